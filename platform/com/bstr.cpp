@@ -1,0 +1,105 @@
+#include "platform/com/bstr.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Layout: [uint32 byte length][padding to alignof(wchar_t)][characters][NUL wchar_t].
+constexpr std::size_t kHeader = alignof(std::max_align_t) > sizeof(UINT) ? alignof(std::max_align_t) : sizeof(UINT);
+
+BSTR AllocBytes(std::size_t bytes) {
+  // Round the character area up to whole characters and add one terminator.
+  std::size_t chars = (bytes + sizeof(wchar_t) - 1) / sizeof(wchar_t);
+  auto* raw = static_cast<char*>(std::calloc(1, kHeader + (chars + 1) * sizeof(wchar_t)));
+  if (raw == nullptr) return nullptr;
+  auto len = static_cast<UINT>(bytes);
+  std::memcpy(raw + kHeader - sizeof(UINT), &len, sizeof(UINT));
+  return reinterpret_cast<BSTR>(raw + kHeader);
+}
+
+char* BaseOf(BSTR b) { return reinterpret_cast<char*>(b) - kHeader; }
+
+}  // namespace
+
+BSTR SysAllocString(const OLECHAR* text) {
+  if (text == nullptr) return nullptr;
+  return SysAllocStringLen(text, static_cast<UINT>(std::wcslen(text)));
+}
+
+BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
+  BSTR b = AllocBytes(static_cast<std::size_t>(length) * sizeof(wchar_t));
+  if (b != nullptr && text != nullptr) std::memcpy(b, text, static_cast<std::size_t>(length) * sizeof(wchar_t));
+  return b;
+}
+
+BSTR SysAllocStringByteLen(const char* bytes, UINT byteLength) {
+  BSTR b = AllocBytes(byteLength);
+  if (b != nullptr && bytes != nullptr) std::memcpy(b, bytes, byteLength);
+  return b;
+}
+
+int SysReAllocString(BSTR* target, const OLECHAR* text) {
+  BSTR fresh = SysAllocString(text);
+  if (text != nullptr && fresh == nullptr) return FALSE;
+  SysFreeString(*target);
+  *target = fresh;
+  return TRUE;
+}
+
+void SysFreeString(BSTR text) {
+  if (text != nullptr) std::free(BaseOf(text));
+}
+
+UINT SysStringByteLen(BSTR text) {
+  if (text == nullptr) return 0;
+  UINT len = 0;
+  std::memcpy(&len, BaseOf(text) + kHeader - sizeof(UINT), sizeof(UINT));
+  return len;
+}
+
+UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(wchar_t); }
+
+namespace com {
+
+BSTR AllocBstr(std::wstring_view text) {
+  BSTR b = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  if (b == nullptr) throw std::bad_alloc();
+  return b;
+}
+
+std::wstring BstrToWString(BSTR text) {
+  if (text == nullptr) return {};
+  return std::wstring(text, SysStringLen(text));
+}
+
+Bstr::Bstr(const Bstr& other) : b_(other.Copy()) {}
+
+Bstr& Bstr::operator=(const Bstr& other) {
+  if (this != &other) {
+    BSTR fresh = other.Copy();
+    SysFreeString(b_);
+    b_ = fresh;
+  }
+  return *this;
+}
+
+Bstr& Bstr::operator=(Bstr&& other) noexcept {
+  if (this != &other) {
+    SysFreeString(b_);
+    b_ = std::exchange(other.b_, nullptr);
+  }
+  return *this;
+}
+
+BSTR Bstr::Copy() const {
+  if (b_ == nullptr) return nullptr;
+  // Byte-exact: the byte length is kept, embedded NULs included.
+  BSTR c = SysAllocStringByteLen(reinterpret_cast<const char*>(b_), SysStringByteLen(b_));
+  if (c == nullptr) throw std::bad_alloc();
+  return c;
+}
+
+}  // namespace com

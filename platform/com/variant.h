@@ -1,0 +1,166 @@
+// VARIANT and the OLE Automation value rules (copy, clear, type change, compare).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/com/bstr.h"
+#include "platform/com/unknown.h"
+
+using VARTYPE = std::uint16_t;
+using VARIANT_BOOL = std::int16_t;
+using DATE = double;  // days since 1899-12-30, fraction = time of day
+using LCID = std::uint32_t;
+
+constexpr VARIANT_BOOL VARIANT_TRUE = -1;
+constexpr VARIANT_BOOL VARIANT_FALSE = 0;
+
+enum VARENUM : VARTYPE {
+  VT_EMPTY = 0,
+  VT_NULL = 1,
+  VT_I2 = 2,
+  VT_I4 = 3,
+  VT_R4 = 4,
+  VT_R8 = 5,
+  VT_CY = 6,
+  VT_DATE = 7,
+  VT_BSTR = 8,
+  VT_DISPATCH = 9,
+  VT_ERROR = 10,
+  VT_BOOL = 11,
+  VT_VARIANT = 12,
+  VT_UNKNOWN = 13,
+  VT_DECIMAL = 14,
+  VT_I1 = 16,
+  VT_UI1 = 17,
+  VT_UI2 = 18,
+  VT_UI4 = 19,
+  VT_I8 = 20,
+  VT_UI8 = 21,
+  VT_INT = 22,
+  VT_UINT = 23,
+  VT_VOID = 24,
+  VT_HRESULT = 25,
+  VT_RECORD = 36,
+  VT_ARRAY = 0x2000,
+  VT_BYREF = 0x4000,
+  VT_TYPEMASK = 0x0FFF,
+};
+
+struct IDispatch;
+struct IRecordInfo;
+struct SAFEARRAY;
+
+struct VARIANT {
+  VARTYPE vt;
+  WORD wReserved1;
+  WORD wReserved2;
+  WORD wReserved3;
+  union {
+    LONGLONG llVal;
+    LONG lVal;
+    BYTE bVal;
+    SHORT iVal;
+    float fltVal;
+    double dblVal;
+    VARIANT_BOOL boolVal;
+    SCODE scode;
+    DATE date;
+    BSTR bstrVal;
+    IUnknown* punkVal;
+    IDispatch* pdispVal;
+    SAFEARRAY* parray;
+    char cVal;
+    USHORT uiVal;
+    ULONG ulVal;
+    ULONGLONG ullVal;
+    INT intVal;
+    UINT uintVal;
+    VARIANT* pvarVal;
+    void* byref;
+    struct {
+      void* pvRecord;
+      IRecordInfo* pRecInfo;
+    };
+  };
+};
+using VARIANTARG = VARIANT;
+
+void VariantInit(VARIANT* v);
+// Frees what the variant owns (BSTR, interface reference, array, record) and sets VT_EMPTY.
+HRESULT VariantClear(VARIANT* v);
+// Deep copy: clears dest first; BSTRs and arrays are duplicated, interfaces AddRef'd.
+HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
+// OLE Automation conversion (flags as the original; 0 is the only one the system uses).
+// dest may equal src. On failure dest is left as VT_EMPTY (unless dest == src, then unchanged).
+HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
+HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags, VARTYPE vt);
+
+// Result of VarCmp.
+constexpr HRESULT VARCMP_LT = 0;
+constexpr HRESULT VARCMP_EQ = 1;
+constexpr HRESULT VARCMP_GT = 2;
+constexpr HRESULT VARCMP_NULL = 3;
+constexpr ULONG NORM_IGNORECASE = 0x00000001;
+HRESULT VarCmp(const VARIANT* left, const VARIANT* right, LCID lcid, ULONG flags);
+
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+
+namespace com {
+
+// The decimal separator of the "user locale" that text conversions use.
+// "." unless a test or the frame sets another.
+wchar_t GetDecimalSeparator();
+void SetDecimalSeparator(wchar_t separator);
+
+// Owning wrapper (the role of _variant_t / CComVariant). Copies are deep.
+class Variant {
+ public:
+  Variant() { VariantInit(&v_); }
+  Variant(const VARIANT& v);  // NOLINT: deep copy
+  Variant(const Variant& o) : Variant(o.v_) {}
+  Variant(Variant&& o) noexcept : v_(o.v_) { VariantInit(&o.v_); }
+  ~Variant() { VariantClear(&v_); }
+  Variant& operator=(const Variant& o);
+  Variant& operator=(Variant&& o) noexcept;
+
+  static Variant Bool(bool b);
+  static Variant I1(signed char x);
+  static Variant I2(SHORT x);
+  static Variant I4(LONG x);
+  static Variant I8(LONGLONG x);
+  static Variant Int(INT x);
+  static Variant UI1(BYTE x);
+  static Variant UI2(USHORT x);
+  static Variant UI4(ULONG x);
+  static Variant UI8(ULONGLONG x);
+  static Variant Uint(UINT x);
+  static Variant R4(float x);
+  static Variant R8(double x);
+  static Variant Date(DATE x);
+  static Variant Str(std::wstring_view s);
+  static Variant NullBstr();  // VT_BSTR holding a null BSTR
+  static Variant Null();      // VT_NULL
+  static Variant Unknown(IUnknown* p);  // AddRef'd
+  // Takes ownership of a raw VARIANT (it is left VT_EMPTY).
+  static Variant Attach(VARIANT* v);
+
+  VARIANT Detach();  // the caller owns the result
+  VARIANT* get() { return &v_; }
+  const VARIANT* get() const { return &v_; }
+  VARIANT* Out() {
+    VariantClear(&v_);
+    return &v_;
+  }
+  VARTYPE vt() const { return v_.vt; }
+  const VARIANT& raw() const { return v_; }
+
+  // Converts in place; returns the HRESULT of VariantChangeType.
+  HRESULT ChangeType(VARTYPE vt);
+
+ private:
+  VARIANT v_;
+};
+
+}  // namespace com
