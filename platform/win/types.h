@@ -35,3 +35,41 @@ using LPVOID = void*;
 #endif
 
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
+
+using UINT_PTR = std::uintptr_t;
+using ULONG_PTR = std::uintptr_t;
+using DWORD_PTR = std::uintptr_t;
+using LONG_PTR = std::intptr_t;
+using INT_PTR = std::intptr_t;
+
+// A waitable kernel object (event, mutex, thread); see platform/win/sync.h.
+using HANDLE = void*;
+
+// 64-bit counts split as the original platform's API passes them
+// (performance counter, stream positions).
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
+};
+
+// A calendar time broken into fields (GetSystemTime, GetLocalTime, dates).
+struct SYSTEMTIME {
+  WORD wYear = 0;
+  WORD wMonth = 0;
+  WORD wDayOfWeek = 0;
+  WORD wDay = 0;
+  WORD wHour = 0;
+  WORD wMinute = 0;
+  WORD wSecond = 0;
+  WORD wMilliseconds = 0;
+};
