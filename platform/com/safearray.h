@@ -1,6 +1,8 @@
 // SAFEARRAY: one-dimensional arrays of automation values with any lower bound.
-// Element types: VT_UI1, VT_I2, VT_I4, VT_R4, VT_R8, VT_BOOL, VT_BSTR, VT_VARIANT,
-// VT_UNKNOWN, VT_DISPATCH and VT_RECORD (records described by IRecordInfo).
+// Element types: VT_UI1, VT_I1, VT_I2, VT_UI2, VT_I4, VT_UI4, VT_INT, VT_UINT, VT_R4,
+// VT_R8, VT_DATE, VT_I8, VT_UI8, VT_BOOL, VT_BSTR, VT_VARIANT, VT_UNKNOWN, VT_DISPATCH and
+// VT_RECORD (records described by IRecordInfo). An array of no elements still has a
+// non-null data pointer.
 #pragma once
 
 #include "platform/com/variant.h"
@@ -29,12 +31,13 @@ struct SAFEARRAY {
   IRecordInfo* pRecInfo;
 };
 
-// Only cDims == 1 is supported; other counts return null.
+// Only cDims == 1 is supported; other counts return null. VT_RECORD needs SafeArrayCreateEx.
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* bounds);
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
 // For VT_RECORD, extra is the IRecordInfo*; otherwise ignored.
 SAFEARRAY* SafeArrayCreateEx(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* bounds, void* extra);
-// Frees every element (BSTRs, references, records) and the array; fails while locked.
+// Frees every element (BSTRs, references, VARIANTs, records) and the array;
+// DISP_E_ARRAYISLOCKED while locked (the array is then left intact). Null is accepted.
 HRESULT SafeArrayDestroy(SAFEARRAY* array);
 HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** copy);
 UINT SafeArrayGetDim(SAFEARRAY* array);
@@ -47,10 +50,15 @@ HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);
 HRESULT SafeArrayUnaccessData(SAFEARRAY* array);
 HRESULT SafeArrayLock(SAFEARRAY* array);
 HRESULT SafeArrayUnlock(SAFEARRAY* array);
-// Deep copy of the element at *index into the array (BSTR copied, VARIANT copied,
-// record copied through its IRecordInfo, interface AddRef'd). index points to one LONG.
+// Deep copy of value into the element at *index (BSTR copied byte for byte, VARIANT
+// copied, record copied through its IRecordInfo, interface AddRef'd); the element's old
+// content is freed. index points to one LONG. As on the original platform, value is the
+// BSTR or interface pointer itself for those types and the address of the value (VARIANT,
+// record, number) for all others. DISP_E_BADINDEX outside the bounds.
 HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* index, void* value);
-// Deep copy out of the array; the caller owns what it receives.
+// Deep copy out of the array into *value (a BSTR*, interface pointer slot, VARIANT*,
+// record buffer or number); whatever value held is overwritten, not freed. The caller
+// owns what it receives.
 HRESULT SafeArrayGetElement(SAFEARRAY* array, LONG* index, void* value);
 
 namespace com {
