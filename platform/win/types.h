@@ -73,3 +73,13 @@ struct SYSTEMTIME {
   WORD wSecond = 0;
   WORD wMilliseconds = 0;
 };
+
+using LPDWORD = DWORD*;
+using LPBYTE = BYTE*;
+
+// A time in 100-nanosecond units since 1601-01-01 (UTC), split in two halves.
+struct FILETIME {
+  DWORD dwLowDateTime = 0;
+  DWORD dwHighDateTime = 0;
+};
+using PFILETIME = FILETIME*;
