@@ -1,0 +1,143 @@
+// The registry store: keys and values under HKEY_LOCAL_MACHINE,
+// HKEY_CLASSES_ROOT and HKEY_CURRENT_USER, kept in one UTF-8 text file.
+//
+// The file is named by the environment variable DTM_REGISTRY; without it the
+// store is $XDG_CONFIG_HOME/dtm/registry.ini (or ~/.config/dtm/registry.ini).
+// The variable is read at every call, so a test can point the store at a file
+// of its own.
+//
+// - Key and value names are case-insensitive and keep the case they were
+//   created with; key paths are separated by backslashes.
+// - Values are strings (REG_SZ, REG_EXPAND_SZ), 32-bit numbers (REG_DWORD) or
+//   bytes (REG_BINARY). The unnamed value of a key has the empty name.
+// - Every change is written at once: a temporary file in the same folder is
+//   written, flushed to disk and renamed over the store, so a crash leaves the
+//   old or the new store, never a half-written one.
+// - A change of the file by another process is picked up at the next call.
+// - A file that cannot be read is logged and taken as an empty store; before
+//   the first change overwrites it, it is kept as "<file>.corrupt".
+// - All functions may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win/error.h"
+#include "platform/win/types.h"
+
+struct HKEY__;
+using HKEY = HKEY__*;
+using PHKEY = HKEY*;
+using REGSAM = DWORD;
+using LSTATUS = LONG;
+
+// The predefined root keys.
+inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(std::uintptr_t{0x80000000u});
+inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(std::uintptr_t{0x80000001u});
+inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(std::uintptr_t{0x80000002u});
+
+// Value types.
+constexpr DWORD REG_NONE = 0;
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_EXPAND_SZ = 2;
+constexpr DWORD REG_BINARY = 3;
+constexpr DWORD REG_DWORD = 4;
+
+// Access rights: accepted and not enforced (the store has no access control).
+constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+constexpr REGSAM KEY_SET_VALUE = 0x0002;
+constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
+constexpr REGSAM KEY_READ = 0x20019;
+constexpr REGSAM KEY_WRITE = 0x20006;
+constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+
+constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+constexpr DWORD REG_CREATED_NEW_KEY = 1;
+constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+// Creates the key (and the keys on its path) or opens it when it exists.
+// `disposition` (optional) tells which. `keyClass`, `options` and `security`
+// are ignored.
+LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
+                        REGSAM sam, const void* security, PHKEY result, LPDWORD disposition);
+// Opens an existing key; ERROR_FILE_NOT_FOUND when it does not exist. A null or
+// empty subKey opens `key` itself again.
+LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM sam, PHKEY result);
+LSTATUS RegCloseKey(HKEY key);
+
+// Reads a value. `type` (optional) receives its type. With `data` null, `*size`
+// receives the size in bytes; with a buffer too small, ERROR_MORE_DATA and the
+// size needed. Strings are wchar_t with their terminator counted.
+LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                         LPDWORD size);
+// Writes a value of the types above; ERROR_INVALID_PARAMETER for another type or
+// a size that does not fit it. A string may be given with or without its
+// terminator; it ends at the first terminator.
+LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                       DWORD size);
+LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName);
+// Deletes a key that has no sub-keys (ERROR_ACCESS_DENIED when it has some).
+LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey);
+// Deletes a key with all its sub-keys and values. With a null subKey, deletes
+// the sub-keys and values of `key` and keeps `key`.
+LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey);
+
+// Enumerates sub-keys in the order of their case-folded names; ERROR_NO_MORE_ITEMS
+// past the last. `*nameLength` is in characters (terminator not counted on return).
+LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
+                      LPWSTR keyClass, LPDWORD classLength, PFILETIME lastWriteTime);
+// Enumerates value names (and optionally their data) in the same way.
+LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
+                      LPDWORD type, LPBYTE data, LPDWORD size);
+
+namespace platform::registry {
+
+// The file the store uses now (DTM_REGISTRY or the per-user default).
+std::filesystem::path StorePath();
+
+// The C++ helper API over the same store. Paths are relative to a root key.
+bool KeyExists(HKEY root, const std::wstring& path);
+LSTATUS CreateKey(HKEY root, const std::wstring& path);
+std::optional<std::wstring> GetString(HKEY root, const std::wstring& path, const std::wstring& name = {});
+std::optional<DWORD> GetDword(HKEY root, const std::wstring& path, const std::wstring& name = {});
+// Create the key when needed and write the value.
+LSTATUS SetString(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& value);
+LSTATUS SetDword(HKEY root, const std::wstring& path, const std::wstring& name, DWORD value);
+LSTATUS DeleteValue(HKEY root, const std::wstring& path, const std::wstring& name);
+// Deletes the key with everything under it.
+LSTATUS DeleteTree(HKEY root, const std::wstring& path);
+// Names of the direct sub-keys, in enumeration order; empty when the key does not exist.
+std::vector<std::wstring> SubKeys(HKEY root, const std::wstring& path);
+
+// Scoped key handle: closes on destruction.
+class Key {
+ public:
+  Key() = default;
+  explicit Key(HKEY handle) : handle_(handle) {}
+  Key(Key&& other) noexcept : handle_(other.Release()) {}
+  Key& operator=(Key&& other) noexcept;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  ~Key() { Close(); }
+
+  static Key Open(HKEY root, const std::wstring& path, LSTATUS* status = nullptr);
+  static Key Create(HKEY root, const std::wstring& path, LSTATUS* status = nullptr);
+
+  HKEY get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  HKEY Release() {
+    HKEY h = handle_;
+    handle_ = nullptr;
+    return h;
+  }
+  void Close();
+
+ private:
+  HKEY handle_ = nullptr;
+};
+
+}  // namespace platform::registry
