@@ -1,0 +1,83 @@
+// The process's one clock. Every time source (GetTickCount, the performance
+// counter, the system time), every wait, every timer and Sleep read it, so
+// that a test can run time faster (a rate factor) or step it forward, and a
+// wizard that waits a minute is tested in a second with the same outcome.
+//
+// Clock time starts at 0 when the process first reads the clock and runs at
+// `Rate()` times real time. Changing the rate re-bases the clock: time never
+// jumps backwards. `Advance` moves clock time forward at once; waits and
+// timers see the new time within a few real milliseconds.
+//
+// All functions may be called from any thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/win/types.h"
+
+namespace platform {
+
+class Clock {
+ public:
+  using Duration = std::chrono::nanoseconds;
+  using RealClock = std::chrono::steady_clock;
+
+  // Ticks per second of the performance counter (100 ns ticks).
+  static constexpr std::int64_t kCounterFrequency = 10'000'000;
+
+  // Clock time elapsed since the clock started.
+  static Duration Now();
+  static std::uint64_t NowMs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Now()).count());
+  }
+  // The performance counter: clock time in ticks of kCounterFrequency.
+  static std::int64_t NowCounter() { return Now().count() / (1'000'000'000 / kCounterFrequency); }
+  // Wall-clock time: the real time at which the clock started plus clock
+  // time elapsed since then, as milliseconds since 1970-01-01 00:00 UTC.
+  static std::int64_t UnixTimeMs();
+
+  // Speed of clock time relative to real time; 1 is real time. Must be > 0.
+  static double Rate();
+  static void SetRate(double rate);
+  // Moves clock time forward by `by` at once (negative values are ignored).
+  static void Advance(Duration by);
+
+  // The real time at which clock time reaches `clockTime` at the current
+  // rate (now if it already has). Waits use it together with a bounded real
+  // slice, so that a rate change or Advance during a wait is noticed.
+  static RealClock::time_point RealDeadline(Duration clockTime);
+  // The longest real time a wait sleeps before it looks at the clock again.
+  static constexpr std::chrono::milliseconds kMaxRealSlice{10};
+
+  // Sleeps the calling thread for `d` of clock time (no message pumping).
+  static void SleepFor(Duration d);
+};
+
+// Sets a clock rate for the lifetime of the object and restores the previous
+// rate afterwards (for tests).
+class ScopedClockRate {
+ public:
+  explicit ScopedClockRate(double rate) : previous_(Clock::Rate()) { Clock::SetRate(rate); }
+  ~ScopedClockRate() { Clock::SetRate(previous_); }
+  ScopedClockRate(const ScopedClockRate&) = delete;
+  ScopedClockRate& operator=(const ScopedClockRate&) = delete;
+
+ private:
+  double previous_;
+};
+
+// Seconds since 1970-01-01 00:00 UTC by the clock (the C runtime's _time64).
+std::int64_t Time64();
+
+}  // namespace platform
+
+// The original platform's time functions, all on the one clock.
+DWORD GetTickCount();          // milliseconds of clock time, wrapping at 2^32
+ULONGLONG GetTickCount64();    // milliseconds of clock time
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);  // always kCounterFrequency
+void Sleep(DWORD milliseconds);                            // Sleep(0) yields
+void GetSystemTime(SYSTEMTIME* time);                       // UTC
+void GetLocalTime(SYSTEMTIME* time);                        // the process's local time zone
+std::int64_t _time64(std::int64_t* out);                    // NOLINT: the runtime's name
