@@ -92,7 +92,7 @@ HRESULT VariantClear(VARIANT* v);
 // Deep copy: clears dest first; BSTRs and arrays are duplicated, interfaces AddRef'd.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // OLE Automation conversion (flags as the original; 0 is the only one the system uses).
-// dest may equal src. On failure dest is left as VT_EMPTY (unless dest == src, then unchanged).
+// dest may equal src. On failure dest keeps what it held (so a variant converted in place is unchanged).
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags, VARTYPE vt);
 
