@@ -1,0 +1,108 @@
+// Ordered collections of the item types, indexed by name, and their conversion
+// to and from one-dimensional SAFEARRAYs of the GenericDtm.tlb records:
+// ItemCollection <-> "DataItem", ItemValueCollection <-> "DataItemValue",
+// ItemResultCollection <-> "DataItemResult", ItemValueResultCollection <->
+// "DataItemValueResult".
+//
+// A collection keeps its entries in insertion order (a name may occur more than
+// once) and an index from name to the entry added last under that name.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CoreLib/DtmLib/Item.h"
+#include "platform/com/recordinfo.h"
+#include "platform/com/safearray.h"
+
+namespace DtmLib {
+
+template <class Entry>
+class NamedEntryCollection {
+ public:
+  using value_type = Entry;
+  using const_iterator = typename std::vector<Entry>::const_iterator;
+
+  // Appends a copy and makes it the index entry of its name.
+  void Add(const Entry& entry) {
+    list_.push_back(entry);
+    index_.insert_or_assign(entry.GetName(), entry);
+  }
+  // True when the index holds the name (adds nothing).
+  bool Contains(const std::wstring& name) const { return index_.find(name) != index_.end(); }
+  // The index entry of a name, or null (adds nothing).
+  const Entry* Find(const std::wstring& name) const {
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &it->second;
+  }
+  // The index entry of a name; a missing name gets a default entry (empty name,
+  // empty value) in the index, not in the list, and that entry is returned.
+  Entry& operator[](const std::wstring& name) { return index_[name]; }
+
+  const std::vector<Entry>& List() const { return list_; }
+  const std::map<std::wstring, Entry>& Index() const { return index_; }
+  std::size_t size() const { return list_.size(); }
+  bool empty() const { return list_.empty(); }
+  const_iterator begin() const { return list_.begin(); }
+  const_iterator end() const { return list_.end(); }
+  const Entry& at(std::size_t i) const { return list_.at(i); }
+  void Clear() {
+    list_.clear();
+    index_.clear();
+  }
+
+ protected:
+  // Removes every list entry of that name and its index entry.
+  void RemoveName(const std::wstring& name) {
+    std::erase_if(list_, [&](const Entry& e) { return e.GetName() == name; });
+    index_.erase(name);
+  }
+
+ private:
+  std::vector<Entry> list_;
+  std::map<std::wstring, Entry> index_;
+};
+
+class ItemCollection : public NamedEntryCollection<Item> {
+ public:
+  // Appends every entry of other, in its order, as Add does.
+  void Append(const ItemCollection& other);
+  void Remove(const Item& item) { RemoveName(item.GetName()); }
+
+  // A new array of "DataItem" records (lower bound 0), owned by the caller; null
+  // without record information (logged) or when the array cannot be filled.
+  static SAFEARRAY* ToSafeArray(const ItemCollection& items, IRecordInfo* recordInfo);
+  // Adds the array's records to the collection. FWP_E_NULL_POINTER for a missing
+  // array or data, E_INVALIDARG for an array of other elements; the array stays the caller's.
+  static HRESULT FromSafeArray(SAFEARRAY* array, ItemCollection& items);
+};
+
+class ItemValueCollection : public NamedEntryCollection<ItemValue> {
+ public:
+  void Remove(const std::wstring& name) { RemoveName(name); }
+
+  static SAFEARRAY* ToSafeArray(const ItemValueCollection& values, IRecordInfo* recordInfo);
+  static HRESULT FromSafeArray(SAFEARRAY* array, ItemValueCollection& values);
+};
+
+class ItemResultCollection : public NamedEntryCollection<ItemResult> {
+ public:
+  static SAFEARRAY* ToSafeArray(const ItemResultCollection& results, IRecordInfo* recordInfo);
+  static HRESULT FromSafeArray(SAFEARRAY* array, ItemResultCollection& results);
+};
+
+class ItemValueResultCollection : public NamedEntryCollection<ItemValueResult> {
+ public:
+  void Remove(const std::wstring& name) { RemoveName(name); }
+
+  // For each item, in the items' order, the index entry of its name; a missing
+  // name gives a default result (empty name, empty value) at that position and
+  // that default result is entered in this collection's index.
+  ItemValueResultCollection Select(const ItemCollection& items);
+
+  static SAFEARRAY* ToSafeArray(const ItemValueResultCollection& results, IRecordInfo* recordInfo);
+  static HRESULT FromSafeArray(SAFEARRAY* array, ItemValueResultCollection& results);
+};
+
+}  // namespace DtmLib

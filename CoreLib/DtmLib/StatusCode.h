@@ -1,0 +1,86 @@
+// DtmLib::StatusCode: the outcome of every internal read, write and command.
+// 0 is success. A status is good when it is not negative and bit 0x04000000 is
+// clear. Non-negative values with that bit set are warnings: one item was not
+// good although the operation as a whole went on. Negative values are errors.
+#pragma once
+
+#include <cstdint>
+
+namespace DtmLib {
+
+using StatusCode = std::int32_t;
+
+inline constexpr std::uint32_t kStatusWarningBit = 0x04000000u;
+
+// Good: not negative and the warning bit clear.
+constexpr bool IsGoodStatus(StatusCode s) { return s >= 0 && (static_cast<std::uint32_t>(s) & kStatusWarningBit) == 0; }
+// Failed: negative or the warning bit set (the opposite of good).
+constexpr bool IsFailedStatus(StatusCode s) { return !IsGoodStatus(s); }
+// Warning: the warning bit set.
+constexpr bool IsWarningStatus(StatusCode s) { return (static_cast<std::uint32_t>(s) & kStatusWarningBit) != 0; }
+
+namespace Status {
+
+constexpr StatusCode Make(std::uint32_t v) { return static_cast<StatusCode>(v); }
+
+inline constexpr StatusCode kSuccess = 0;
+// A read answer arrived but no device-to-host converter exists for the item's data type.
+inline constexpr StatusCode kNoReadConverter = Make(0x04000003u);
+// Host-to-device conversion failed; the item is not written.
+inline constexpr StatusCode kWriteConversionFailed = Make(0x04000004u);
+// The command needs no transaction (nothing to send).
+inline constexpr StatusCode kNoTransactionNeeded = Make(0x04000006u);
+// General failure; also the initial status of a request.
+inline constexpr StatusCode kGeneralFailure = Make(0x80000000u);
+// No request, or a request of an unknown kind, given to a data source.
+inline constexpr StatusCode kNoRequest = Make(0x80000001u);
+// The device answer reports a communication error.
+inline constexpr StatusCode kCommunicationError = Make(0x80000002u);
+// The frame refused the transaction request.
+inline constexpr StatusCode kFrameRefused = Make(0x80000004u);
+// The frame's communication interface could not be taken from the Global Interface Table.
+inline constexpr StatusCode kNoCommunicationInterface = Make(0x80000010u);
+// A bitwise write could not read the current value of its process item.
+inline constexpr StatusCode kProcessItemReadFailed = Make(0x80000011u);
+// The item is not in the value cache.
+inline constexpr StatusCode kNotInCache = Make(0x80000012u);
+// No transaction answer in time, or a synchronous wait timed out.
+inline constexpr StatusCode kTimeout = Make(0x80000016u);
+// An offline value does not convert to the item's data type.
+inline constexpr StatusCode kOfflineConversionFailed = Make(0x8000001Bu);
+// An FDT document object could not be created or lacks the interface asked for.
+inline constexpr StatusCode kDocumentObjectFailed = Make(0x8000001Fu);
+// The request document could not be built.
+inline constexpr StatusCode kRequestDocumentFailed = Make(0x80000020u);
+// A bitwise write has no process item configured.
+inline constexpr StatusCode kNoProcessItem = Make(0x80000021u);
+// The device-to-host conversion of the answer failed.
+inline constexpr StatusCode kReadConversionFailed = Make(0x80000022u);
+// No read command is configured for the item.
+inline constexpr StatusCode kNoReadCommand = Make(0x80000024u);
+// No write command is configured for the item.
+inline constexpr StatusCode kNoWriteCommand = Make(0x80000025u);
+// The read answer is invalid.
+inline constexpr StatusCode kInvalidReadAnswer = Make(0x80000026u);
+// Communication not connected or aborted.
+inline constexpr StatusCode kNotConnected = Make(0x80000027u);
+// The record information of GenericDtm.tlb is missing.
+inline constexpr StatusCode kRecordInfoMissing = Make(0x80000028u);
+// The DTM object is being released or has no transaction manager.
+inline constexpr StatusCode kDtmReleased = Make(0x80000029u);
+// The frame denied write access: the data set could not be locked.
+inline constexpr StatusCode kDataSetNotLocked = Make(0x8000002Bu);
+// The request was stopped while the data source was working on it.
+inline constexpr StatusCode kRequestStopped = Make(0x8000002Cu);
+// The item is missing from the offline data set.
+inline constexpr StatusCode kNotInOfflineDataSet = Make(0x8000002Du);
+// Device (FMS) error codes, mapped from the error class and code of a negative answer.
+inline constexpr StatusCode kDeviceErrorFirst = Make(0x80000055u);
+inline constexpr StatusCode kDeviceErrorLast = Make(0x800001D5u);
+
+constexpr bool IsDeviceError(StatusCode s) {
+  return static_cast<std::uint32_t>(s) >= 0x80000055u && static_cast<std::uint32_t>(s) <= 0x800001D5u;
+}
+
+}  // namespace Status
+}  // namespace DtmLib
