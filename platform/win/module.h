@@ -22,8 +22,9 @@
 struct HINSTANCE__;
 using HMODULE = HINSTANCE__*;
 using HINSTANCE = HMODULE;
-// An export's address; callers cast it to the function type they know.
-using FARPROC = INT_PTR (*)();
+// An export's address; callers cast it to the function type they know
+// (a cast from this generic function type is accepted without a warning).
+using FARPROC = void (*)();
 
 // Loads the module (or adds a reference to it when it is already loaded).
 // Null when the name is refused or the library cannot be loaded (both logged).

@@ -1,0 +1,185 @@
+#include "platform/com/classreg.h"
+
+#include "platform/log.h"
+#include "platform/win/module.h"
+#include "platform/win/registry.h"
+
+namespace {
+
+namespace reg = platform::registry;
+
+std::wstring ClassKey(REFCLSID clsid) { return L"CLSID\\" + com::FormatGuid(clsid); }
+
+std::optional<CLSID> ClsidOfProgIdKey(const std::wstring& progId) {
+  auto text = reg::GetString(HKEY_CLASSES_ROOT, progId + L"\\CLSID");
+  if (!text) return std::nullopt;
+  return com::ParseGuid(*text);
+}
+
+// A ProgID key names one registry key: no separators, not empty.
+bool IsProgIdText(const std::wstring& text) {
+  return !text.empty() && text.find(L'\\') == std::wstring::npos;
+}
+
+HRESULT CallServerEntry(const std::wstring& moduleName, const char* entry) {
+  HMODULE module = GetModuleHandleW(moduleName.c_str());
+  if (!module) module = LoadLibraryW(moduleName.c_str());
+  if (!module) return CO_E_DLLNOTFOUND;
+  auto function = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, entry));
+  if (!function) {
+    PLATFORM_LOG_ERROR("Server library " << platform::Narrow(moduleName) << " has no " << entry);
+    return CO_E_ERRORINDLL;
+  }
+  return function();
+}
+
+}  // namespace
+
+HRESULT CLSIDFromProgID(LPCWSTR progId, CLSID* clsid) {
+  if (!clsid) return E_POINTER;
+  *clsid = GUID_NULL;
+  if (!progId) return E_INVALIDARG;
+  std::wstring text(progId);
+  if (!text.empty() && text.front() == L'{') {
+    auto parsed = com::ParseGuid(text);
+    if (!parsed) return CO_E_CLASSSTRING;
+    *clsid = *parsed;
+    return S_OK;
+  }
+  if (!IsProgIdText(text)) return CO_E_CLASSSTRING;
+  auto found = ClsidOfProgIdKey(text);
+  if (!found) {
+    // A ProgID that names its current version only.
+    auto current = reg::GetString(HKEY_CLASSES_ROOT, text + L"\\CurVer");
+    if (current && IsProgIdText(*current)) found = ClsidOfProgIdKey(*current);
+  }
+  if (!found) return CO_E_CLASSSTRING;
+  *clsid = *found;
+  return S_OK;
+}
+
+HRESULT ProgIDFromCLSID(REFCLSID clsid, std::wstring* progId) {
+  if (!progId) return E_POINTER;
+  progId->clear();
+  auto text = reg::GetString(HKEY_CLASSES_ROOT, ClassKey(clsid) + L"\\ProgID");
+  if (!text || text->empty()) return REGDB_E_CLASSNOTREG;
+  *progId = *text;
+  return S_OK;
+}
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if ((context & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;  // only in-process servers exist
+  auto serverFile = reg::GetString(HKEY_CLASSES_ROOT, ClassKey(clsid) + L"\\InprocServer32");
+  if (!serverFile || serverFile->empty()) return REGDB_E_CLASSNOTREG;
+  HMODULE module = GetModuleHandleW(serverFile->c_str());
+  if (!module) module = LoadLibraryW(serverFile->c_str());
+  if (!module) return CO_E_DLLNOTFOUND;
+  auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(module, "DllGetClassObject"));
+  if (!getClassObject) {
+    PLATFORM_LOG_ERROR("Server " << platform::Narrow(*serverFile) << " has no DllGetClassObject");
+    return CO_E_ERRORINDLL;
+  }
+  return getClassObject(clsid, riid, object);
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  com::ComPtr<IClassFactory> factory;
+  HRESULT hr = CoGetClassObject(clsid, context, nullptr, uuidof<IClassFactory>(), factory.OutVoid());
+  if (FAILED(hr)) return hr;
+  if (!factory) return E_UNEXPECTED;
+  return factory->CreateInstance(outer, riid, object);
+}
+
+namespace com {
+
+HRESULT CreateInstanceByName(const wchar_t* progIdOrClsid, REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  CLSID clsid;
+  HRESULT hr = CLSIDFromProgID(progIdOrClsid, &clsid);
+  if (FAILED(hr)) return hr;
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, riid, object);
+}
+
+HRESULT CreateInstanceByClsid(REFCLSID clsid, REFIID riid, void** object) {
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, riid, object);
+}
+
+HRESULT RegisterServerClass(const ServerClass& serverClass, const std::wstring& serverFile) {
+  const std::wstring classKey = ClassKey(serverClass.clsid);
+  const std::wstring clsidText = FormatGuid(serverClass.clsid);
+  const std::wstring& progId = serverClass.progId;
+  const std::wstring& versioned = serverClass.versionedProgId;
+  if ((!progId.empty() && !IsProgIdText(progId)) || (!versioned.empty() && !IsProgIdText(versioned)) ||
+      serverFile.empty())
+    return E_INVALIDARG;
+
+  bool ok = true;
+  auto set = [&](const std::wstring& key, const std::wstring& name, const std::wstring& value) {
+    ok = ok && reg::SetString(HKEY_CLASSES_ROOT, key, name, value) == ERROR_SUCCESS;
+  };
+  set(classKey, L"", serverClass.description);
+  set(classKey + L"\\InprocServer32", L"", serverFile);
+  set(classKey + L"\\InprocServer32", L"ThreadingModel", serverClass.threadingModel);
+  if (!versioned.empty() || !progId.empty()) set(classKey + L"\\ProgID", L"", versioned.empty() ? progId : versioned);
+  if (!progId.empty()) set(classKey + L"\\VersionIndependentProgID", L"", progId);
+  for (const GUID& category : serverClass.implementedCategories)
+    ok = ok && reg::CreateKey(HKEY_CLASSES_ROOT, classKey + L"\\Implemented Categories\\" + FormatGuid(category)) ==
+                   ERROR_SUCCESS;
+  if (!progId.empty()) {
+    set(progId, L"", serverClass.description);
+    set(progId + L"\\CLSID", L"", clsidText);
+    if (!versioned.empty()) set(progId + L"\\CurVer", L"", versioned);
+  }
+  if (!versioned.empty()) {
+    set(versioned, L"", serverClass.description);
+    set(versioned + L"\\CLSID", L"", clsidText);
+  }
+  if (!ok) {
+    PLATFORM_LOG_ERROR("Cannot register class " << platform::Narrow(clsidText) << " (" << platform::Narrow(serverFile) << ")");
+    return REGDB_E_WRITEREGDB;
+  }
+  return S_OK;
+}
+
+HRESULT UnregisterServerClass(const ServerClass& serverClass) {
+  bool ok = true;
+  auto removeTree = [&](const std::wstring& key) {
+    LSTATUS status = reg::DeleteTree(HKEY_CLASSES_ROOT, key);
+    ok = ok && (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND);
+  };
+  // A ProgID is removed only while it still names this class (another server may own it now).
+  for (const std::wstring* progId : {&serverClass.progId, &serverClass.versionedProgId}) {
+    if (!IsProgIdText(*progId)) continue;
+    auto owner = ClsidOfProgIdKey(*progId);
+    if (owner && *owner == serverClass.clsid) removeTree(*progId);
+  }
+  removeTree(ClassKey(serverClass.clsid));
+  return ok ? S_OK : REGDB_E_WRITEREGDB;
+}
+
+HRESULT RegisterServerLibrary(const std::wstring& moduleName) {
+  return CallServerEntry(moduleName, "DllRegisterServer");
+}
+
+HRESULT UnregisterServerLibrary(const std::wstring& moduleName) {
+  return CallServerEntry(moduleName, "DllUnregisterServer");
+}
+
+std::vector<CLSID> ClassesImplementingCategory(const GUID& category) {
+  std::vector<CLSID> classes;
+  const std::wstring categoryText = FormatGuid(category);
+  for (const std::wstring& name : reg::SubKeys(HKEY_CLASSES_ROOT, L"CLSID")) {
+    auto clsid = ParseGuid(name);
+    if (!clsid) continue;
+    if (reg::KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\" + name + L"\\Implemented Categories\\" + categoryText))
+      classes.push_back(*clsid);
+  }
+  return classes;
+}
+
+}  // namespace com
