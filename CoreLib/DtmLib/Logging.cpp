@@ -17,6 +17,7 @@
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
+#include "platform/win/module.h"
 
 namespace DtmLib {
 
@@ -24,12 +25,13 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-// The full path of the process's executable (not of this library).
+// The full path of the process's executable (not of this library). The buffer
+// is large enough for any path, so the name is never cut off.
 std::wstring ProcessModulePath() {
-  std::vector<char> buffer(4096);
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return {};
-  return platform::Widen(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  std::vector<wchar_t> buffer(32768);
+  DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (length == 0 || length >= buffer.size()) return {};
+  return std::wstring(buffer.data(), length);
 }
 
 bool AllDigits(std::wstring_view text) {
@@ -38,6 +40,13 @@ bool AllDigits(std::wstring_view text) {
     if (c < L'0' || c > L'9') return false;
   }
   return true;
+}
+
+// "<digits>" or "<yyyy>-<mm>-<dd>": the part after ".log." of a rollover file.
+bool IsRolloverSuffix(std::wstring_view suffix) {
+  if (AllDigits(suffix)) return true;
+  return suffix.size() == 10 && suffix[4] == L'-' && suffix[7] == L'-' && AllDigits(suffix.substr(0, 4)) &&
+         AllDigits(suffix.substr(5, 2)) && AllDigits(suffix.substr(8, 2));
 }
 
 // Asks the DTM object for one application value; empty when the call fails or
@@ -82,9 +91,9 @@ std::string LogPidValue(std::wstring_view modulePath, long processId) {
 }
 
 bool IsLogFileName(std::wstring_view fileName) {
-  // Strip an optional rollover suffix ".<digits>".
+  // Strip an optional rollover suffix.
   std::size_t dot = fileName.rfind(L'.');
-  if (dot != std::wstring_view::npos && AllDigits(fileName.substr(dot + 1))) fileName = fileName.substr(0, dot);
+  if (dot != std::wstring_view::npos && IsRolloverSuffix(fileName.substr(dot + 1))) fileName = fileName.substr(0, dot);
   constexpr std::wstring_view kExtension = L".log";
   if (fileName.size() < kExtension.size() || fileName.substr(fileName.size() - kExtension.size()) != kExtension) {
     return false;

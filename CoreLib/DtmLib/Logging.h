@@ -23,9 +23,10 @@ std::wstring ProcessNameFromModulePath(std::wstring_view modulePath);
 std::string LogPidValue(std::wstring_view modulePath, long processId);
 
 // Whether a file name is one of the log files that this library's log4cxx
-// configuration writes, i.e. "${LOGPID}.log" and its rollover backups:
-//   <name>-<digits>.log            the current file
-//   <name>-<digits>.log.<digits>   a backup made by the rolling appender
+// configuration writes, i.e. "${LOGPID}.log" and its rollover files:
+//   <name>-<digits>.log                    the current file
+//   <name>-<digits>.log.<yyyy>-<mm>-<dd>   a daily rollover (4, 2 and 2 digits)
+//   <name>-<digits>.log.<digits>           a size-based backup
 // where <name> is any text (the process name; it may be empty or contain
 // '-') and <digits> one or more decimal digits. Nothing else matches, so the
 // sweep never touches other files of a (possibly shared) log folder.
