@@ -1,0 +1,114 @@
+#include "CoreLib/DtmLib/Configuration/ConfigurationElementDefinition.h"
+
+#include "CoreLib/DtmLib/Configuration/AttributeConversion.h"
+#include "platform/com/bstr.h"
+
+namespace DtmLib {
+
+DTM_IMPLEMENT_DYNCREATE(ConfigurationElementDefinition, DynamicObject);
+
+ConfigurationElementDefinition::ConfigurationElementDefinition() = default;
+
+ConfigurationElementDefinition::~ConfigurationElementDefinition() {
+  // Children first, depth first, in list order.
+  for (auto& child : owned_) child.reset();
+}
+
+void ConfigurationElementDefinition::AddChildElement(std::unique_ptr<ConfigurationElementDefinition> child) {
+  if (!child) return;
+  children_.Add(child->GetName(), child.get());
+  owned_.push_back(std::move(child));
+}
+
+std::unique_ptr<ConfigurationElementDefinition> ConfigurationElementDefinition::RemoveChildElement(
+    ConfigurationElementDefinition* child) {
+  for (auto it = owned_.begin(); it != owned_.end(); ++it) {
+    if (it->get() == child) {
+      children_.Remove(child);
+      std::unique_ptr<ConfigurationElementDefinition> removed = std::move(*it);
+      owned_.erase(it);
+      return removed;
+    }
+  }
+  return nullptr;
+}
+
+void ConfigurationElementDefinition::ParseXML(const XmlNode& node) {
+  node_ = node;
+  if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::ParseXML without a node");
+  name_ = GetAttribute(L"name");
+  if (name_.empty()) name_ = node_.nodeName();
+  type_ = GetAttribute(L"type");
+  value_ = GetAttribute(L"value");
+  label_ = GetAttribute(L"label");
+  id_ = GetAttribute(L"id");
+  ParseChildren();
+}
+
+void ConfigurationElementDefinition::CreateChild(ConfigurationElementDefinition* parent, const XmlNode& node) {
+  if (parent == nullptr || !node) return;
+  const std::wstring tag = node.nodeName();
+  if (tag.empty()) return;
+  std::unique_ptr<ConfigurationElementDefinition> element = CreateElement(tag);
+  if (!element) return;
+  element->ParseXML(node);
+  parent->AddChildElement(std::move(element));
+}
+
+std::wstring ConfigurationElementDefinition::GetAttribute(const std::wstring& name) const {
+  if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::GetAttribute without a node");
+  return node_.getAttribute(name).value_or(std::wstring{});
+}
+
+std::int32_t ConfigurationElementDefinition::GetIntAttribute(const std::wstring& name) const {
+  std::wstring text = GetAttribute(name);
+  if (text.empty()) text = L"0";
+  return WToI(text);
+}
+
+bool ConfigurationElementDefinition::GetBoolAttribute(const std::wstring& name) const {
+  return IsTrueFlag(GetAttribute(name));
+}
+
+com::Variant ConfigurationElementDefinition::GetVariantAttribute(const std::wstring& name) const {
+  com::Variant result = com::Variant::Str(GetAttribute(name));
+  if (result.vt() != VT_BSTR || result.raw().bstrVal == nullptr) throw com::ComError(E_OUTOFMEMORY);
+  return result;
+}
+
+ConfigurationElementDefinition* ConfigurationElementDefinition::GetChildElement(const std::wstring& name) const {
+  return children_.Get(name);
+}
+
+const ConfigurationElementList* ConfigurationElementDefinition::GetChildList(const std::wstring& childName) const {
+  ConfigurationElementDefinition* child = GetChildElement(childName);
+  return child ? &child->GetChildren() : nullptr;
+}
+
+void ConfigurationElementDefinition::ParseChildren() {
+  if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::ParseChildren without a node");
+  const xml::NodeList nodes = node_.childNodes();
+  for (long i = 0; i < nodes.length(); ++i) {
+    xml::Node child = nodes.item(i);
+    if (child) CreateChild(this, child);
+  }
+}
+
+std::unique_ptr<ConfigurationElementDefinition> ConfigurationElementDefinition::CreateElement(
+    const std::wstring& tag) const {
+  return CreateConfigurationElement(tag, classTable_);
+}
+
+std::unique_ptr<ConfigurationElementDefinition> CreateConfigurationElement(const std::wstring& tag,
+                                                                           const ElementClassTable* table) {
+  if (table == nullptr) return nullptr;
+  auto entry = table->find(tag);
+  if (entry == table->end() || entry->second == nullptr) return nullptr;
+  std::unique_ptr<DynamicObject> object = entry->second->CreateObject();
+  if (!object || !object->IsKindOf(&ConfigurationElementDefinition::kClass)) return nullptr;
+  std::unique_ptr<ConfigurationElementDefinition> element(static_cast<ConfigurationElementDefinition*>(object.release()));
+  element->SetElementClassTable(table);
+  return element;
+}
+
+}  // namespace DtmLib
