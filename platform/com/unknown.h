@@ -22,7 +22,9 @@ struct IUnknown {
   virtual ULONG Release() = 0;
 
  protected:
-  virtual ~IUnknown() = default;
+  // Not virtual: an interface's table holds exactly its methods (slots 0-2 here),
+  // as callers that count slots expect. Objects are destroyed by their own Release.
+  ~IUnknown() = default;
 };
 
 template <class T>
@@ -187,7 +189,7 @@ class ComObject : public Interfaces... {
 
  protected:
   using First = std::tuple_element_t<0, std::tuple<Interfaces...>>;
-  ~ComObject() override = default;
+  virtual ~ComObject() = default;
   // Sets *object (without AddRef) and returns true for further identifiers.
   virtual bool QueryExtraInterface(REFIID /*riid*/, void** /*object*/) { return false; }
   IUnknown* UnknownSelf() { return static_cast<IUnknown*>(static_cast<First*>(this)); }
