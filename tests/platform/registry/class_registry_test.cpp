@@ -1,0 +1,132 @@
+#include "platform/com/classreg.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win/module.h"
+#include "platform/win/registry.h"
+#include "tests/platform/registry/registry_fixture.h"
+#include "tests/platform/registry/test_server.h"
+
+namespace {
+
+namespace reg = platform::registry;
+using registry_test::RegistryFixture;
+
+class ClassRegistry : public RegistryFixture {
+ protected:
+  void SetUp() override {
+    RegistryFixture::SetUp();
+    ASSERT_EQ(com::RegisterServerLibrary(L"TestServer"), S_OK);
+  }
+  static std::wstring ClassKey() { return L"CLSID\\" + com::FormatGuid(test_server::kClsid); }
+};
+
+TEST_F(ClassRegistry, RegistrationWritesTheClassAndProgIdKeys) {
+  EXPECT_EQ(reg::GetString(HKEY_CLASSES_ROOT, ClassKey() + L"\\InprocServer32"),
+            platform::GetProgramFolder() + L"libTestServer.so");
+  EXPECT_EQ(reg::GetString(HKEY_CLASSES_ROOT, ClassKey() + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
+  EXPECT_EQ(reg::GetString(HKEY_CLASSES_ROOT, ClassKey() + L"\\ProgID"), test_server::kVersionedProgId);
+  EXPECT_EQ(reg::GetString(HKEY_CLASSES_ROOT, ClassKey() + L"\\VersionIndependentProgID"), test_server::kProgId);
+  EXPECT_EQ(reg::GetString(HKEY_CLASSES_ROOT, std::wstring(test_server::kProgId) + L"\\CurVer"),
+            test_server::kVersionedProgId);
+  for (const wchar_t* progId : {test_server::kProgId, test_server::kVersionedProgId})
+    EXPECT_EQ(reg::GetString(HKEY_CLASSES_ROOT, std::wstring(progId) + L"\\CLSID"),
+              com::FormatGuid(test_server::kClsid));
+  EXPECT_EQ(com::ClassesImplementingCategory(test_server::kCategory), std::vector<CLSID>{test_server::kClsid});
+  EXPECT_TRUE(com::ClassesImplementingCategory(test_server::kClsid).empty());
+
+  std::wstring progId;
+  ASSERT_EQ(ProgIDFromCLSID(test_server::kClsid, &progId), S_OK);
+  EXPECT_EQ(progId, test_server::kVersionedProgId);
+  EXPECT_EQ(ProgIDFromCLSID(test_server::kCategory, &progId), REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(ClassRegistry, CreatesByProgIdInAnyLetterCaseOrByClsidText) {
+  const std::wstring names[] = {L"DtmTest.Server", L"dtmtest.server", L"DTMTEST.SERVER.1", L"DtmTest.Server.1",
+                                com::FormatGuid(test_server::kClsid)};
+  for (const auto& name : names) {
+    SCOPED_TRACE(platform::Narrow(name));
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(name.c_str(), &clsid), S_OK);
+    EXPECT_EQ(clsid, test_server::kClsid);
+    com::ComPtr<test_server::IAnswer> object;
+    ASSERT_EQ(object.CreateInstance(name.c_str()), S_OK);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->Answer(), test_server::kAnswer);
+  }
+  com::ComPtr<IUnknown> unknown;
+  ASSERT_EQ(CoCreateInstance(test_server::kClsid, nullptr, CLSCTX_ALL, uuidof<IUnknown>(), unknown.OutVoid()), S_OK);
+  EXPECT_TRUE(unknown.As<test_server::IAnswer>());
+  // The factory refuses aggregation and interfaces the class does not have.
+  EXPECT_EQ(CoCreateInstance(test_server::kClsid, unknown.get(), CLSCTX_INPROC_SERVER, uuidof<IUnknown>(),
+                             unknown.OutVoid()),
+            CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(CoCreateInstance(test_server::kClsid, nullptr, CLSCTX_INPROC_SERVER, uuidof<IClassFactory>(),
+                             unknown.OutVoid()),
+            E_NOINTERFACE);
+}
+
+TEST_F(ClassRegistry, CreationFailuresCarryTheirHresult) {
+  // A ProgID with only a current version follows CurVer.
+  ASSERT_EQ(reg::SetString(HKEY_CLASSES_ROOT, L"Only.Current\\CurVer", L"", test_server::kVersionedProgId),
+            ERROR_SUCCESS);
+  CLSID clsid;
+  EXPECT_EQ(CLSIDFromProgID(L"only.current", &clsid), S_OK);
+  EXPECT_EQ(clsid, test_server::kClsid);
+
+  const GUID unregistered{0x11111111, 0x2222, 0x3333, {4, 4, 5, 5, 5, 5, 5, 5}};
+  const GUID noExport{0x11111111, 0x2222, 0x3333, {4, 4, 5, 5, 5, 5, 5, 6}};
+  const GUID outside{0x11111111, 0x2222, 0x3333, {4, 4, 5, 5, 5, 5, 5, 7}};
+  ASSERT_EQ(reg::SetString(HKEY_CLASSES_ROOT, L"Registered.ButMissing\\CLSID", L"", com::FormatGuid(unregistered)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(reg::SetString(HKEY_CLASSES_ROOT, L"CLSID\\" + com::FormatGuid(noExport) + L"\\InprocServer32", L"",
+                           L"libplatform.so"),
+            ERROR_SUCCESS);
+  ASSERT_EQ(reg::SetString(HKEY_CLASSES_ROOT, L"CLSID\\" + com::FormatGuid(outside) + L"\\InprocServer32", L"",
+                           L"/tmp/libTestServer.so"),
+            ERROR_SUCCESS);
+  struct Case {
+    std::wstring name;
+    HRESULT expected;
+  } cases[] = {
+      {L"No.Such.ProgId", CO_E_CLASSSTRING},
+      {L"", CO_E_CLASSSTRING},
+      {L"{not-a-guid}", CO_E_CLASSSTRING},
+      {L"DtmTest\\Server", CO_E_CLASSSTRING},
+      {L"Registered.ButMissing", REGDB_E_CLASSNOTREG},
+      {com::FormatGuid(unregistered), REGDB_E_CLASSNOTREG},
+      {com::FormatGuid(noExport), CO_E_ERRORINDLL},
+      {com::FormatGuid(outside), CO_E_DLLNOTFOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.name));
+    com::ComPtr<test_server::IAnswer> object;
+    EXPECT_EQ(object.CreateInstance(c.name.c_str()), c.expected);
+    EXPECT_FALSE(object);
+  }
+  EXPECT_TRUE(Logged("not the program folder"));
+}
+
+TEST_F(ClassRegistry, UnregistrationRemovesTheKeysButNotAProgIdTakenOver) {
+  // Another server has taken over the versioned ProgID meanwhile.
+  const GUID other{0x99999999, 0x2222, 0x3333, {4, 4, 5, 5, 5, 5, 5, 5}};
+  ASSERT_EQ(reg::SetString(HKEY_CLASSES_ROOT, std::wstring(test_server::kVersionedProgId) + L"\\CLSID", L"",
+                           com::FormatGuid(other)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(com::UnregisterServerLibrary(L"TestServer"), S_OK);
+  EXPECT_FALSE(reg::KeyExists(HKEY_CLASSES_ROOT, ClassKey()));
+  EXPECT_FALSE(reg::KeyExists(HKEY_CLASSES_ROOT, test_server::kProgId));
+  EXPECT_TRUE(reg::KeyExists(HKEY_CLASSES_ROOT, test_server::kVersionedProgId));
+  EXPECT_TRUE(com::ClassesImplementingCategory(test_server::kCategory).empty());
+  com::ComPtr<test_server::IAnswer> object;
+  EXPECT_EQ(object.CreateInstance(test_server::kProgId), CO_E_CLASSSTRING);
+  EXPECT_EQ(object.CreateInstance(test_server::kClsid), REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(ClassRegistry, RegisteringAServerThatCannotBeLoadedFails) {
+  EXPECT_EQ(com::RegisterServerLibrary(L"NoSuchServer"), CO_E_DLLNOTFOUND);
+  EXPECT_EQ(com::RegisterServerLibrary(L"../bin/TestServer"), CO_E_DLLNOTFOUND);
+  EXPECT_EQ(com::RegisterServerLibrary(L"platform"), CO_E_ERRORINDLL);
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include "platform/win/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/platform/registry/registry_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+using registry_test::RegistryFixture;
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+class RegistryStore : public RegistryFixture {};
+
+TEST_F(RegistryStore, ValuesSurviveInTheFileAndLoadIntoAFreshStore) {
+  const std::wstring awkward = L"quote \" backslash \\ line\nbreak tab\t \u00e9\u4e2d [x] =y; @";
+  ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor\\Dtm", L"AppData", L"/opt/dtm/data/"), ERROR_SUCCESS);
+  ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor\\Dtm", L"", L"default text"), ERROR_SUCCESS);
+  ASSERT_EQ(reg::SetString(HKEY_CURRENT_USER, L"Software\\Odd]Key", awkward, awkward), ERROR_SUCCESS);
+  ASSERT_EQ(reg::SetDword(HKEY_CURRENT_USER, L"Software\\Vendor", L"EnableFunctionLog", 0xFFFFFFFEu), ERROR_SUCCESS);
+  ASSERT_EQ(reg::CreateKey(HKEY_CLASSES_ROOT, L"Empty\\Leaf"), ERROR_SUCCESS);
+  {
+    reg::Key key = reg::Key::Open(HKEY_LOCAL_MACHINE, L"Software\\Vendor\\Dtm");
+    const BYTE blob[] = {0x00, 0x7f, 0xff};
+    ASSERT_EQ(RegSetValueExW(key.get(), L"Blob", 0, REG_BINARY, blob, sizeof blob), ERROR_SUCCESS);
+  }
+
+  // A copy of the file, read by a store that has never seen it, holds the same.
+  fs::path copy = folder_ / "copy.ini";
+  fs::copy_file(store_, copy);
+  UseStore(copy);
+  EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor\\Dtm", L"AppData"), L"/opt/dtm/data/");
+  EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor\\Dtm"), L"default text");
+  EXPECT_EQ(reg::GetString(HKEY_CURRENT_USER, L"Software\\Odd]Key", awkward), awkward);
+  EXPECT_EQ(reg::GetDword(HKEY_CURRENT_USER, L"Software\\Vendor", L"EnableFunctionLog"), 0xFFFFFFFEu);
+  EXPECT_TRUE(reg::KeyExists(HKEY_CLASSES_ROOT, L"Empty\\Leaf"));
+  reg::Key key = reg::Key::Open(HKEY_LOCAL_MACHINE, L"Software\\Vendor\\Dtm");
+  BYTE blob[8] = {};
+  DWORD type = 0, size = sizeof blob;
+  ASSERT_EQ(RegQueryValueExW(key.get(), L"Blob", nullptr, &type, blob, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_BINARY);
+  ASSERT_EQ(size, 3u);
+  EXPECT_EQ(blob[1], 0x7f);
+  EXPECT_EQ(blob[2], 0xff);
+  // The roots are separate trees.
+  EXPECT_FALSE(reg::KeyExists(HKEY_CURRENT_USER, L"Software\\Vendor\\Dtm"));
+}
+
+TEST_F(RegistryStore, NamesIgnoreLetterCaseAndKeepTheirFirstSpelling) {
+  ASSERT_EQ(reg::SetString(HKEY_CLASSES_ROOT, L"MyLib.MyClass\\CLSID", L"", L"{x}"), ERROR_SUCCESS);
+  ASSERT_EQ(reg::SetDword(HKEY_CLASSES_ROOT, L"MYLIB.MYCLASS", L"Flags", 1), ERROR_SUCCESS);
+  ASSERT_EQ(reg::SetDword(HKEY_CLASSES_ROOT, L"mylib.myclass", L"FLAGS", 2), ERROR_SUCCESS);
+  EXPECT_EQ(reg::GetString(HKEY_CLASSES_ROOT, L"mylib.MYCLASS\\clsid"), L"{x}");
+  EXPECT_EQ(reg::GetDword(HKEY_CLASSES_ROOT, L"MyLib.MyClass", L"flags"), 2u);
+  EXPECT_EQ(reg::SubKeys(HKEY_CLASSES_ROOT, L""), std::vector<std::wstring>{L"MyLib.MyClass"});
+
+  reg::Key key = reg::Key::Open(HKEY_CLASSES_ROOT, L"MYLIB.myclass");
+  wchar_t name[64];
+  DWORD length = 64, type = 0;
+  ASSERT_EQ(RegEnumValueW(key.get(), 0, name, &length, nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(name, length), L"Flags");
+  EXPECT_EQ(type, REG_DWORD);
+  length = 64;
+  EXPECT_EQ(RegEnumValueW(key.get(), 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+}
+
+TEST_F(RegistryStore, Win32CallsAnswerWithTheirErrorCodes) {
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"A\\B", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  HKEY again = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"a\\b", 0, nullptr, 0, KEY_READ, nullptr, &again, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+  EXPECT_EQ(RegCloseKey(again), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(again), ERROR_INVALID_HANDLE);
+
+  const std::wstring text = L"hello";
+  ASSERT_EQ(RegSetValueExW(key, L"Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  // Size query, a buffer too small, a buffer that fits.
+  DWORD type = 0, size = 0;
+  ASSERT_EQ(RegQueryValueExW(key, L"Text", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(size, 6 * sizeof(wchar_t));
+  wchar_t small[3];
+  size = sizeof small;
+  EXPECT_EQ(RegQueryValueExW(key, L"Text", nullptr, nullptr, reinterpret_cast<LPBYTE>(small), &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 6 * sizeof(wchar_t));
+  wchar_t fits[6];
+  ASSERT_EQ(RegQueryValueExW(key, L"Text", nullptr, nullptr, reinterpret_cast<LPBYTE>(fits), &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(fits), text);
+
+  DWORD number = 7;
+  EXPECT_EQ(RegSetValueExW(key, L"N", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 2),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueExW(key, L"N", 0, 11 /* REG_QWORD */, reinterpret_cast<const BYTE*>(&number), 4),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegQueryValueExW(key, L"Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteValueW(key, L"Missing"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteValueW(key, L"TEXT"), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key, L"Text", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+
+  HKEY missing = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"A\\Nope", 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(std::uintptr_t{12345}), L"A", 0, KEY_READ, &missing),
+            ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"A\\bad\nname", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &missing,
+                            nullptr),
+            ERROR_INVALID_PARAMETER);
+
+  // A key with sub-keys is deleted only as a tree.
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"A"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"A\\B"), ERROR_SUCCESS);
+  // The open handle names a key that is gone.
+  EXPECT_EQ(RegSetValueExW(key, L"N", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  ASSERT_EQ(reg::SetDword(HKEY_LOCAL_MACHINE, L"A\\X\\Y", L"N", 1), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"a"), ERROR_SUCCESS);
+  EXPECT_FALSE(reg::KeyExists(HKEY_LOCAL_MACHINE, L"A"));
+  EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"A"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryStore, EnumeratesSubKeysUntilNoMoreItems) {
+  for (const wchar_t* name : {L"Beta", L"alpha", L"Gamma"})
+    ASSERT_EQ(reg::CreateKey(HKEY_CURRENT_USER, std::wstring(L"List\\") + name), ERROR_SUCCESS);
+  reg::Key key = reg::Key::Open(HKEY_CURRENT_USER, L"List");
+  std::vector<std::wstring> names;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[16];
+    DWORD length = 16;
+    LSTATUS status = RegEnumKeyExW(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(status, ERROR_SUCCESS);
+    names.emplace_back(name, length);
+  }
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"alpha", L"Beta", L"Gamma"}));
+  wchar_t tiny[3];
+  DWORD length = 3;
+  EXPECT_EQ(RegEnumKeyExW(key.get(), 0, tiny, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+}
+
+TEST_F(RegistryStore, PicksUpAChangeMadeByAnotherWriter) {
+  ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"Software\\Dtm", L"Mode", L"old"), ERROR_SUCCESS);
+  EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"Software\\Dtm", L"Mode"), L"old");
+  // Another process replaces the file.
+  fs::path other = folder_ / "other.ini";
+  WriteFile(other, "[HKEY_LOCAL_MACHINE\\Software\\Dtm]\n\"Mode\"=sz:\"new\"\n\"Count\"=dword:0000000a\n");
+  fs::rename(other, store_);
+  EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"Software\\Dtm", L"Mode"), L"new");
+  EXPECT_EQ(reg::GetDword(HKEY_LOCAL_MACHINE, L"Software\\Dtm", L"Count"), 10u);
+}
+
+TEST_F(RegistryStore, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
+  ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"K", L"V", L"first"), ERROR_SUCCESS);
+  const std::string before = ReadFile(store_);
+  struct stat st {};
+  ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+  const ino_t inodeBefore = st.st_ino;
+  // A reader that has the old file open keeps seeing the complete old store while a change is written.
+  std::ifstream reader(store_, std::ios::binary);
+  ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"K", L"V", L"second"), ERROR_SUCCESS);
+  std::stringstream seen;
+  seen << reader.rdbuf();
+  EXPECT_EQ(seen.str(), before);
+  ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+  EXPECT_NE(st.st_ino, inodeBefore);
+  EXPECT_NE(ReadFile(store_).find("second"), std::string::npos);
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder_)) files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"registry.ini"});
+}
+
+TEST_F(RegistryStore, AFailedWriteReportsAnErrorAndKeepsNothing) {
+  // The store's folder cannot be created: its parent is a file.
+  WriteFile(folder_ / "plain", "x");
+  UseStore(folder_ / "plain" / "registry.ini");
+  EXPECT_EQ(reg::SetDword(HKEY_CURRENT_USER, L"K", L"N", 5), ERROR_WRITE_FAULT);
+  EXPECT_FALSE(reg::GetDword(HKEY_CURRENT_USER, L"K", L"N").has_value());
+  EXPECT_FALSE(reg::KeyExists(HKEY_CURRENT_USER, L"K"));
+  EXPECT_TRUE(Logged("cannot write"));
+}
+
+TEST_F(RegistryStore, ACorruptFileIsLoggedTakenAsEmptyAndKeptAside) {
+  struct Case {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"garbage", "\x01\x02 not a store at all"},
+      {"value before any key", "\"Name\"=sz:\"x\"\n"},
+      {"unknown root", "[HKEY_NOWHERE\\Key]\n"},
+      {"unterminated text", "[HKEY_CURRENT_USER\\K]\n\"Name\"=sz:\"open\n"},
+      {"bad number", "[HKEY_CURRENT_USER\\K]\n\"N\"=dword:12345678901\n"},
+      {"bad type", "[HKEY_CURRENT_USER\\K]\n\"N\"=qword:1\n"},
+      {"bad hex", "[HKEY_CURRENT_USER\\K]\n\"N\"=hex:0g\n"},
+      {"truncated after a good line", "[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n\"Half\"=s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    capture_->messages.clear();
+    fs::path file = folder_ / (std::string(c.label) + ".ini");
+    fs::remove(fs::path(file.string() + ".corrupt"));
+    WriteFile(file, c.text);
+    UseStore(file);
+    EXPECT_FALSE(reg::KeyExists(HKEY_CURRENT_USER, L"K"));
+    EXPECT_FALSE(reg::GetString(HKEY_CURRENT_USER, L"K", L"Good").has_value());
+    EXPECT_TRUE(Logged("is corrupt"));
+    // The store works on; the corrupt text is kept next to it.
+    ASSERT_EQ(reg::SetDword(HKEY_CURRENT_USER, L"Fresh", L"N", 1), ERROR_SUCCESS);
+    EXPECT_EQ(reg::GetDword(HKEY_CURRENT_USER, L"Fresh", L"N"), 1u);
+    EXPECT_EQ(ReadFile(file.string() + ".corrupt"), c.text);
+  }
+}
+
+TEST_F(RegistryStore, ConcurrentWritersLoseNothing) {
+  constexpr int kThreads = 4, kValues = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kValues; ++i)
+        reg::SetDword(HKEY_CURRENT_USER, L"Threads\\T" + std::to_wstring(t), L"V" + std::to_wstring(i),
+                      static_cast<DWORD>(t * 1000 + i));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  UseStore(store_);  // re-read from the file
+  fs::path copy = folder_ / "copy.ini";
+  fs::copy_file(store_, copy);
+  UseStore(copy);
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kValues; ++i)
+      EXPECT_EQ(reg::GetDword(HKEY_CURRENT_USER, L"Threads\\T" + std::to_wstring(t), L"V" + std::to_wstring(i)),
+                static_cast<DWORD>(t * 1000 + i));
+}
+
+TEST_F(RegistryStore, DefaultFileIsPerUserUnderTheConfigurationFolder) {
+  ::unsetenv("DTM_REGISTRY");
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string saved = xdg ? xdg : "";
+  ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+  EXPECT_EQ(reg::StorePath(), folder_ / "dtm" / "registry.ini");
+  if (xdg) {
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+}  // namespace
