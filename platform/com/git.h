@@ -59,8 +59,10 @@ ComPtr<IGlobalInterfaceTable> GetGlobalInterfaceTable();
 HRESULT CreateStdGlobalInterfaceTable(REFIID riid, void** object);
 
 // Makes a proxy for `real` (a pointer of interface riid, owned by `owner`)
-// and stores a new reference to it in *proxy. The factory runs on the
-// calling thread; `real` must only be used through RunInApartment.
+// and stores a new reference to it in *proxy. The factory takes over the
+// reference that `real` carries (the proxy releases it on the owner thread).
+// It runs on the calling thread; `real` must only be used through
+// RunInApartment.
 using ProxyFactory = std::function<HRESULT(const ApartmentPtr& owner, void* real, void** proxy)>;
 void RegisterProxyFactory(REFIID iid, ProxyFactory factory);
 bool HasProxyFactory(REFIID iid);
@@ -121,9 +123,7 @@ class ComProxy : public ComObject<I> {
     HRESULT rc = RunInApartment(owner_, [&] { hr = real_->QueryInterface(riid, &other); });
     if (FAILED(rc)) return rc;
     if (FAILED(hr) || other == nullptr) return FAILED(hr) ? hr : E_NOINTERFACE;
-    HRESULT made = CreateProxy(owner_, riid, other, object);
-    RunInApartment(owner_, [&] { static_cast<IUnknown*>(other)->Release(); });
-    return made;
+    return CreateProxy(owner_, riid, other, object);  // takes over `other`
   }
 
  private:
@@ -138,8 +138,8 @@ struct ProxyRegistration {
   ProxyRegistration() {
     using I = typename P::Interface;
     RegisterProxyFactory(uuidof<I>(), [](const ApartmentPtr& owner, void* real, void** proxy) -> HRESULT {
+      ComPtr<I> typed = ComPtr<I>::Adopt(static_cast<I*>(real));
       if (proxy == nullptr) return E_POINTER;
-      ComPtr<I> typed(static_cast<I*>(real));
       ComPtr<P> made(new P(owner, std::move(typed)));
       *proxy = static_cast<I*>(made.Detach());
       return S_OK;

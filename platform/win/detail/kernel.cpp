@@ -1,0 +1,114 @@
+#include "platform/win/detail/kernel.h"
+
+#include <utility>
+
+#include "platform/log.h"
+
+namespace platform::win::detail {
+namespace {
+
+// The calling thread's record. Its destructor ends the thread's platform
+// state for threads that were not started by StartThread.
+struct ThreadSlot {
+  std::shared_ptr<ThreadRecord> record;
+  ~ThreadSlot() {
+    if (record) EndThread(record->id);
+  }
+};
+
+thread_local ThreadSlot t_slot;
+
+}  // namespace
+
+Kernel& K() {
+  static Kernel* kernel = new Kernel();  // never destroyed
+  return *kernel;
+}
+
+std::optional<Clock::Duration> DeadlineAfter(DWORD milliseconds) {
+  if (milliseconds == INFINITE) return std::nullopt;
+  return Clock::Now() + std::chrono::milliseconds(milliseconds);
+}
+
+ThreadRecord& CurrentThread() {
+  if (!t_slot.record) {
+    Kernel& k = K();
+    std::lock_guard lock(k.mutex);
+    auto record = std::make_shared<ThreadRecord>(k.nextThreadId++);
+    k.threads.emplace(record->id, record);
+    t_slot.record = std::move(record);
+  }
+  return *t_slot.record;
+}
+
+std::shared_ptr<ThreadRecord> NewThreadRecord() {
+  Kernel& k = K();
+  std::lock_guard lock(k.mutex);
+  auto record = std::make_shared<ThreadRecord>(k.nextThreadId++);
+  k.threads.emplace(record->id, record);
+  return record;
+}
+
+void AdoptThreadRecord(std::shared_ptr<ThreadRecord> record) { t_slot.record = std::move(record); }
+
+void EndThread(DWORD threadId) {
+  Kernel& k = K();
+  std::unique_ptr<MessageQueue> queue;
+  std::vector<std::shared_ptr<WindowRecord>> windows;
+  {
+    std::lock_guard lock(k.mutex);
+    auto it = k.threads.find(threadId);
+    if (it == k.threads.end()) return;
+    std::shared_ptr<ThreadRecord> record = it->second;
+    k.threads.erase(it);
+    record->alive = false;
+    queue = std::move(record->queue);
+    if (queue) {
+      // Senders waiting for this thread get their answer: it will not come.
+      for (auto& item : queue->sent) item->done = true;
+    }
+    windows = TakeWindowsOf(threadId);
+    ReleaseMutexesOf(threadId);
+    k.changed.notify_all();
+  }
+  if (!windows.empty()) {
+    PLATFORM_LOG_DEBUG("thread " << threadId << " ended with " << windows.size() << " window(s) still open");
+  }
+  // The queue (with its tasks) and the windows (with their handlers) are
+  // destroyed here, outside the lock.
+}
+
+MessageQueue* QueueOfThread(DWORD threadId) {
+  Kernel& k = K();
+  auto it = k.threads.find(threadId);
+  if (it == k.threads.end() || !it->second->alive) return nullptr;
+  auto& queue = it->second->queue;
+  if (!queue) queue = std::make_unique<MessageQueue>();
+  return queue.get();
+}
+
+bool ServeSentLocked(Lock& lock, ThreadRecord& self) {
+  bool served = false;
+  while (self.queue && !self.queue->sent.empty()) {
+    std::shared_ptr<SentItem> item = std::move(self.queue->sent.front());
+    self.queue->sent.pop_front();
+    std::function<void()> task = std::move(item->task);
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      task();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    task = nullptr;
+    lock.lock();
+    item->ran = true;
+    item->error = error;
+    item->done = true;
+    served = true;
+    K().changed.notify_all();
+  }
+  return served;
+}
+
+}  // namespace platform::win::detail

@@ -1,0 +1,187 @@
+// Internal to platform/win: the state shared by handles, threads, message
+// queues and windows. One mutex guards all of it and one condition variable
+// announces every change, so that a wait on any mix of objects and a message
+// queue is a predicate checked under that mutex. Code never calls out (window
+// handlers, timer procedures, thread bodies, cross-thread calls) while it
+// holds the mutex, and destroys what it takes out of the tables only after
+// releasing it.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win/clock.h"
+#include "platform/win/message.h"
+#include "platform/win/sync.h"
+#include "platform/win/window.h"
+
+namespace platform::win::detail {
+
+// ---- waitable objects -------------------------------------------------------
+
+struct KernelObject {
+  enum class Kind { kEvent, kMutex, kThread };
+  explicit KernelObject(Kind k) : kind(k) {}
+  virtual ~KernelObject() = default;
+  const Kind kind;
+  std::wstring name;
+};
+
+struct EventObject : KernelObject {
+  EventObject(bool manualReset, bool initial) : KernelObject(Kind::kEvent), manual(manualReset), signalled(initial) {}
+  bool manual;
+  bool signalled;
+};
+
+struct MutexObject : KernelObject {
+  MutexObject() : KernelObject(Kind::kMutex) {}
+  DWORD owner = 0;
+  unsigned count = 0;
+};
+
+struct ThreadObject : KernelObject {
+  explicit ThreadObject(DWORD id, bool startSuspended)
+      : KernelObject(Kind::kThread), threadId(id), suspended(startSuspended) {}
+  DWORD threadId;
+  bool suspended;
+  bool ended = false;
+  DWORD exitCode = STILL_ACTIVE;
+};
+
+using ObjectList = std::vector<std::shared_ptr<KernelObject>>;
+
+// ---- threads and their queues -------------------------------------------------
+
+// A sent message or cross-thread call waiting to be served by its thread.
+struct SentItem {
+  std::function<void()> task;
+  bool done = false;  // served, or given up because the thread ended
+  bool ran = false;
+  std::exception_ptr error;
+};
+
+struct TimerEntry {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  Clock::Duration period{};
+  Clock::Duration due{};
+  TIMERPROC proc = nullptr;
+};
+
+struct MessageQueue {
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<SentItem>> sent;
+  bool quitPending = false;
+  int quitCode = 0;
+  std::vector<TimerEntry> timers;
+};
+
+struct ThreadRecord {
+  explicit ThreadRecord(DWORD i) : id(i) {}
+  const DWORD id;
+  bool alive = true;
+  std::unique_ptr<MessageQueue> queue;  // created on first use
+};
+
+struct WindowRecord {
+  HWND hwnd = nullptr;
+  DWORD threadId = 0;
+  std::shared_ptr<WindowHandler> handler;
+  WindowCreateInfo info;
+  bool needsPaint = false;
+  bool destroying = false;
+  LONG_PTR userData = 0;
+};
+
+struct Kernel {
+  std::mutex mutex;
+  std::condition_variable changed;
+
+  // Threads.
+  DWORD nextThreadId = 1;
+  std::unordered_map<DWORD, std::shared_ptr<ThreadRecord>> threads;
+
+  // Handles.
+  std::uintptr_t nextHandle = 0x1000;
+  std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> handles;
+  std::unordered_map<std::wstring, std::weak_ptr<KernelObject>> names;
+
+  // Windows, in creation order.
+  std::uintptr_t nextWindow = 0x10000;
+  std::map<std::uintptr_t, std::shared_ptr<WindowRecord>> windows;
+
+  // Thread timers' ids.
+  UINT_PTR nextThreadTimerId = 0x7F00;
+};
+
+// The one instance (never destroyed, so that threads ending during process
+// exit still find it).
+Kernel& K();
+
+using Lock = std::unique_lock<std::mutex>;
+
+// Waits under `lock` until `satisfied()` holds or clock time reaches
+// `deadline` (none: no end). Returns whether `satisfied()` holds.
+template <class Pred>
+bool WaitUntil(Lock& lock, std::optional<Clock::Duration> deadline, Pred satisfied) {
+  for (;;) {
+    if (satisfied()) return true;
+    if (!deadline) {
+      K().changed.wait(lock);
+      continue;
+    }
+    if (Clock::Now() >= *deadline) return false;
+    auto slice = Clock::RealClock::now() + Clock::kMaxRealSlice;
+    auto real = Clock::RealDeadline(*deadline);
+    K().changed.wait_until(lock, real < slice ? real : slice);
+  }
+}
+
+// Clock deadline of a time-out in milliseconds; none for INFINITE.
+std::optional<Clock::Duration> DeadlineAfter(DWORD milliseconds);
+
+// The calling thread's record (created and registered on first use; kept,
+// marked ended, after the thread has ended). Must not be called with the
+// lock held.
+ThreadRecord& CurrentThread();
+// A record for a thread about to be started; registered as running.
+std::shared_ptr<ThreadRecord> NewThreadRecord();
+// Makes `record` the calling thread's record (first thing a started thread does).
+void AdoptThreadRecord(std::shared_ptr<ThreadRecord> record);
+// Ends the thread: its queue goes (waiting senders are released), its
+// windows and timers go, the mutexes it owns are released. Idempotent.
+void EndThread(DWORD threadId);
+
+// Lock held: the queue of a running thread, created if needed; null for a
+// thread that has ended or never existed.
+MessageQueue* QueueOfThread(DWORD threadId);
+// Lock held: serves the calling thread's sent items, releasing the lock
+// while each runs. Returns whether any was served.
+bool ServeSentLocked(Lock& lock, ThreadRecord& self);
+
+// Lock held: handle lookups.
+std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle);
+// Lock held: the lowest index that a wait-any could take, or 0 when all
+// can be taken for wait-all; none when the wait is not satisfied.
+std::optional<DWORD> WaitSatisfied(const ObjectList& objects, bool waitAll, DWORD threadId);
+// Lock held: takes the objects (auto-reset events reset, mutexes acquired).
+void AcquireForWait(const ObjectList& objects, bool waitAll, DWORD index, DWORD threadId);
+// Lock held: releases every mutex owned by the thread.
+void ReleaseMutexesOf(DWORD threadId);
+
+// Lock held: window lookups and the paint / timer state of a thread.
+std::shared_ptr<WindowRecord> WindowOf(HWND hwnd);
+// Lock held: removes the thread's windows from the table and returns them
+// (to be destroyed after the lock is released).
+std::vector<std::shared_ptr<WindowRecord>> TakeWindowsOf(DWORD threadId);
+
+}  // namespace platform::win::detail

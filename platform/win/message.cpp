@@ -1,0 +1,460 @@
+#include "platform/win/message.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <string>
+#include <unordered_map>
+
+#include "platform/log.h"
+#include "platform/win/detail/kernel.h"
+
+using platform::Clock;
+using platform::win::detail::K;
+using platform::win::detail::Lock;
+using platform::win::detail::MessageQueue;
+using platform::win::detail::ObjectList;
+using platform::win::detail::SentItem;
+using platform::win::detail::ThreadRecord;
+using platform::win::detail::TimerEntry;
+using platform::win::detail::WindowRecord;
+
+namespace {
+
+HWND const kThreadMessagesOnly = reinterpret_cast<HWND>(std::intptr_t{-1});
+
+struct Filter {
+  HWND hwnd;
+  UINT min;
+  UINT max;
+
+  bool Range(UINT message) const { return (min == 0 && max == 0) || (message >= min && message <= max); }
+  bool Window(HWND target) const {
+    if (hwnd == nullptr) return true;
+    if (hwnd == kThreadMessagesOnly) return target == nullptr;
+    return target == hwnd;
+  }
+  bool Matches(const MSG& msg) const { return Range(msg.message) && Window(msg.hwnd); }
+};
+
+// Lock held: the window of this thread marked for painting that matches.
+std::shared_ptr<WindowRecord> PaintCandidate(DWORD threadId, const Filter& filter) {
+  if (!filter.Range(WM_PAINT)) return nullptr;
+  for (auto& [id, window] : K().windows) {
+    if (window->threadId == threadId && window->needsPaint && filter.Window(window->hwnd)) return window;
+  }
+  return nullptr;
+}
+
+// Lock held: the due timer that matches, earliest first.
+TimerEntry* DueTimer(MessageQueue& queue, const Filter& filter, Clock::Duration now) {
+  if (!filter.Range(WM_TIMER)) return nullptr;
+  TimerEntry* best = nullptr;
+  for (auto& timer : queue.timers) {
+    if (timer.due > now || !filter.Window(timer.hwnd)) continue;
+    if (best == nullptr || timer.due < best->due) best = &timer;
+  }
+  return best;
+}
+
+// Lock held: takes (or, with remove false, looks at) the next message the
+// filter matches, in the queue's order of priority.
+bool NextMessage(MessageQueue& queue, DWORD threadId, const Filter& filter, bool remove, MSG* out) {
+  for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+    if (!filter.Matches(*it)) continue;
+    *out = *it;
+    if (remove) queue.posted.erase(it);
+    return true;
+  }
+  if (queue.quitPending && filter.Range(WM_QUIT)) {
+    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount()};
+    if (remove) queue.quitPending = false;
+    return true;
+  }
+  if (auto window = PaintCandidate(threadId, filter)) {
+    *out = MSG{window->hwnd, WM_PAINT, 0, 0, GetTickCount()};
+    if (remove) window->needsPaint = false;
+    return true;
+  }
+  Clock::Duration now = Clock::Now();
+  if (TimerEntry* timer = DueTimer(queue, filter, now)) {
+    *out = MSG{timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc), GetTickCount()};
+    if (remove) timer->due = now + timer->period;
+    return true;
+  }
+  return false;
+}
+
+// Lock held: the earliest clock time at which a timer of the queue falls due.
+std::optional<Clock::Duration> NextTimerDue(const MessageQueue& queue) {
+  std::optional<Clock::Duration> next;
+  for (auto& timer : queue.timers)
+    if (!next || timer.due < *next) next = timer.due;
+  return next;
+}
+
+std::optional<Clock::Duration> Earlier(std::optional<Clock::Duration> a, std::optional<Clock::Duration> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+// Lock held: input of a kind in `mask` waiting in the queue.
+bool InputAvailable(MessageQueue& queue, DWORD threadId, DWORD mask) {
+  const Filter all{nullptr, 0, 0};
+  if ((mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && (!queue.posted.empty() || queue.quitPending)) return true;
+  if ((mask & QS_PAINT) && PaintCandidate(threadId, all)) return true;
+  if ((mask & QS_TIMER) && DueTimer(queue, all, Clock::Now())) return true;
+  return false;
+}
+
+BOOL PeekOrGet(LPMSG msg, HWND hwnd, UINT minFilter, UINT maxFilter, bool remove, bool wait) {
+  if (msg == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return wait ? -1 : FALSE;
+  }
+  ThreadRecord& self = platform::win::detail::CurrentThread();
+  const Filter filter{hwnd, minFilter, maxFilter};
+  Lock lock(K().mutex);
+  if (hwnd != nullptr && hwnd != kThreadMessagesOnly && !platform::win::detail::WindowOf(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return wait ? -1 : FALSE;
+  }
+  MessageQueue* queue = platform::win::detail::QueueOfThread(self.id);
+  if (queue == nullptr) return wait ? -1 : FALSE;  // the thread is ending
+  for (;;) {
+    platform::win::detail::ServeSentLocked(lock, self);
+    queue = self.queue.get();
+    if (queue == nullptr) return wait ? -1 : FALSE;
+    if (NextMessage(*queue, self.id, filter, remove, msg)) {
+      if (!wait) return TRUE;
+      return msg->message == WM_QUIT ? 0 : 1;
+    }
+    if (!wait) return FALSE;
+    auto deadline = NextTimerDue(*queue);
+    platform::win::detail::WaitUntil(lock, deadline, [&] {
+      MSG probe;
+      return self.queue == nullptr || !self.queue->sent.empty() ||
+             NextMessage(*self.queue, self.id, filter, false, &probe);
+    });
+  }
+}
+
+LRESULT Dispatch(const MSG* msg) {
+  if (msg == nullptr) return 0;
+  if (msg->message == WM_TIMER && msg->lParam != 0) {
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  if (msg->hwnd == nullptr) return 0;
+  DWORD owner = 0;
+  {
+    std::lock_guard lock(K().mutex);
+    auto window = platform::win::detail::WindowOf(msg->hwnd);
+    if (!window) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    owner = window->threadId;
+  }
+  if (owner != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  return platform::win::CallWindowHandler(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+struct RegisteredMessages {
+  std::mutex mutex;
+  std::unordered_map<std::wstring, UINT> ids;
+  UINT next = kFirstRegisteredMessage;
+};
+
+RegisteredMessages& Registered() {
+  static RegisteredMessages* table = new RegisteredMessages();
+  return *table;
+}
+
+}  // namespace
+
+BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT removeFlags) {
+  return PeekOrGet(msg, hwnd, minFilter, maxFilter, (removeFlags & PM_REMOVE) != 0, false);
+}
+
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT removeFlags) {
+  return PeekMessageW(msg, hwnd, minFilter, maxFilter, removeFlags);
+}
+
+BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT minFilter, UINT maxFilter) {
+  return PeekOrGet(msg, hwnd, minFilter, maxFilter, true, true);
+}
+
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT minFilter, UINT maxFilter) {
+  return GetMessageW(msg, hwnd, minFilter, maxFilter);
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessageW(const MSG* msg) { return Dispatch(msg); }
+
+LRESULT DispatchMessageA(const MSG* msg) { return Dispatch(msg); }
+
+static BOOL PostToThread(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  if (hwnd != nullptr) {
+    auto window = platform::win::detail::WindowOf(hwnd);
+    if (!window) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    threadId = window->threadId;
+  }
+  MessageQueue* queue = platform::win::detail::QueueOfThread(threadId);
+  if (queue == nullptr) {
+    SetLastError(hwnd != nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  queue->posted.push_back(MSG{hwnd, message, wParam, lParam, GetTickCount()});
+  k.changed.notify_all();
+  return TRUE;
+}
+
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD self = hwnd == nullptr ? GetCurrentThreadId() : 0;
+  return PostToThread(self, hwnd, message, wParam, lParam);
+}
+
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PostMessageW(hwnd, message, wParam, lParam);
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+  GetCurrentThreadId();  // registers the caller, so that a thread may post to itself
+  return PostToThread(threadId, nullptr, message, wParam, lParam);
+}
+
+BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PostThreadMessageW(threadId, message, wParam, lParam);
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD owner = 0;
+  {
+    std::lock_guard lock(K().mutex);
+    auto window = platform::win::detail::WindowOf(hwnd);
+    if (!window) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    owner = window->threadId;
+  }
+  if (owner == GetCurrentThreadId()) return platform::win::CallWindowHandler(hwnd, message, wParam, lParam);
+  LRESULT result = 0;
+  platform::win::RunOnThread(owner, [&] { result = platform::win::CallWindowHandler(hwnd, message, wParam, lParam); });
+  return result;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return SendMessageW(hwnd, message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+  DWORD self = GetCurrentThreadId();
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  MessageQueue* queue = platform::win::detail::QueueOfThread(self);
+  if (queue == nullptr) return;
+  queue->quitPending = true;
+  queue->quitCode = exitCode;
+  k.changed.notify_all();
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR timerId, UINT elapseMs, TIMERPROC timerProc) {
+  const DWORD self = GetCurrentThreadId();
+  const auto period = std::chrono::milliseconds(std::max<UINT>(elapseMs, USER_TIMER_MINIMUM));
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  DWORD owner = self;
+  if (hwnd != nullptr) {
+    auto window = platform::win::detail::WindowOf(hwnd);
+    if (!window) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    owner = window->threadId;
+  }
+  MessageQueue* queue = platform::win::detail::QueueOfThread(owner);
+  if (queue == nullptr) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return 0;
+  }
+  const Clock::Duration due = Clock::Now() + period;
+  auto same = [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == timerId; };
+  if (auto it = std::find_if(queue->timers.begin(), queue->timers.end(), same); it != queue->timers.end()) {
+    it->period = period;
+    it->due = due;
+    it->proc = timerProc;
+  } else {
+    UINT_PTR id = timerId;
+    if (hwnd == nullptr) {
+      // A new thread timer gets a fresh id.
+      do {
+        id = k.nextThreadTimerId++;
+      } while (id == 0);
+    }
+    queue->timers.push_back(TimerEntry{hwnd, id, period, due, timerProc});
+    timerId = id;
+  }
+  k.changed.notify_all();
+  return hwnd == nullptr ? timerId : (timerId == 0 ? 1 : timerId);
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR timerId) {
+  const DWORD self = GetCurrentThreadId();
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  DWORD owner = self;
+  if (hwnd != nullptr) {
+    auto window = platform::win::detail::WindowOf(hwnd);
+    if (!window) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    owner = window->threadId;
+  }
+  MessageQueue* queue = platform::win::detail::QueueOfThread(owner);
+  if (queue == nullptr) return FALSE;
+  auto before = queue->timers.size();
+  std::erase_if(queue->timers, [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == timerId; });
+  return queue->timers.size() != before ? TRUE : FALSE;
+}
+
+UINT RegisterWindowMessageW(LPCWSTR text) {
+  if (text == nullptr || *text == L'\0') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::wstring key(text);
+  for (auto& c : key) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  auto& table = Registered();
+  std::lock_guard lock(table.mutex);
+  if (auto it = table.ids.find(key); it != table.ids.end()) return it->second;
+  if (table.next > 0xFFFF) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return 0;
+  }
+  UINT id = table.next++;
+  table.ids.emplace(std::move(key), id);
+  return id;
+}
+
+UINT RegisterWindowMessageA(LPCSTR text) {
+  if (text == nullptr) return RegisterWindowMessageW(nullptr);
+  return RegisterWindowMessageW(platform::Widen(text).c_str());
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask) {
+  if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && handles == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  ThreadRecord& self = platform::win::detail::CurrentThread();
+  const auto deadline = platform::win::detail::DeadlineAfter(milliseconds);
+  ObjectList objects;
+  Lock lock(K().mutex);
+  for (DWORD i = 0; i < count; ++i) {
+    auto object = platform::win::detail::ObjectOfHandle(handles[i]);
+    if (!object) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    objects.push_back(std::move(object));
+  }
+  if (platform::win::detail::QueueOfThread(self.id) == nullptr) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return WAIT_FAILED;
+  }
+  const bool all = waitAll != FALSE;
+  for (;;) {
+    if (count > 0) {
+      if (auto index = platform::win::detail::WaitSatisfied(objects, all, self.id)) {
+        platform::win::detail::AcquireForWait(objects, all, *index, self.id);
+        return WAIT_OBJECT_0 + *index;
+      }
+    }
+    if (platform::win::detail::ServeSentLocked(lock, self)) continue;
+    if (self.queue == nullptr) return WAIT_FAILED;
+    if (InputAvailable(*self.queue, self.id, wakeMask)) return WAIT_OBJECT_0 + count;
+    if (deadline && Clock::Now() >= *deadline) return WAIT_TIMEOUT;
+    auto wake = (wakeMask & QS_TIMER) ? Earlier(deadline, NextTimerDue(*self.queue)) : deadline;
+    platform::win::detail::WaitUntil(lock, wake, [&] {
+      return (count > 0 && platform::win::detail::WaitSatisfied(objects, all, self.id)) || self.queue == nullptr ||
+             !self.queue->sent.empty() || InputAvailable(*self.queue, self.id, wakeMask);
+    });
+  }
+}
+
+namespace platform::win {
+
+bool RunOnThread(DWORD threadId, std::function<void()> task) {
+  ThreadRecord& self = detail::CurrentThread();
+  if (threadId == self.id) {
+    task();
+    return true;
+  }
+  auto item = std::make_shared<SentItem>();
+  item->task = std::move(task);
+  Lock lock(K().mutex);
+  MessageQueue* target = detail::QueueOfThread(threadId);
+  if (target == nullptr) return false;
+  target->sent.push_back(item);
+  K().changed.notify_all();
+  for (;;) {
+    detail::WaitUntil(lock, std::nullopt,
+                      [&] { return item->done || (self.queue != nullptr && !self.queue->sent.empty()); });
+    if (item->done) break;
+    detail::ServeSentLocked(lock, self);
+  }
+  std::exception_ptr error = item->error;
+  bool ran = item->ran;
+  auto leftover = std::move(item->task);  // a task never run is destroyed outside the lock
+  lock.unlock();
+  leftover = nullptr;
+  if (error) std::rethrow_exception(error);
+  return ran;
+}
+
+void EnsureMessageQueue() {
+  ThreadRecord& self = detail::CurrentThread();
+  std::lock_guard lock(K().mutex);
+  detail::QueueOfThread(self.id);
+}
+
+bool HasMessageQueue(DWORD threadId) {
+  std::lock_guard lock(K().mutex);
+  auto it = K().threads.find(threadId);
+  return it != K().threads.end() && it->second->alive && it->second->queue != nullptr;
+}
+
+void ServeSentMessages() {
+  ThreadRecord& self = detail::CurrentThread();
+  Lock lock(K().mutex);
+  detail::ServeSentLocked(lock, self);
+}
+
+bool PumpPendingMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+}  // namespace platform::win

@@ -1,0 +1,399 @@
+#include "platform/win/sync.h"
+
+#include <unistd.h>
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/com/hresult.h"
+#include "platform/log.h"
+#include "platform/win/detail/kernel.h"
+
+using platform::win::detail::EventObject;
+using platform::win::detail::K;
+using platform::win::detail::KernelObject;
+using platform::win::detail::Lock;
+using platform::win::detail::MutexObject;
+using platform::win::detail::ObjectList;
+using platform::win::detail::ThreadObject;
+
+namespace {
+
+thread_local DWORD t_lastError = 0;
+
+// Lock held.
+HANDLE AddHandleLocked(std::shared_ptr<KernelObject> object) {
+  auto& k = K();
+  std::uintptr_t id = k.nextHandle;
+  k.nextHandle += 4;
+  k.handles.emplace(id, std::move(object));
+  return reinterpret_cast<HANDLE>(id);
+}
+
+template <class T>
+std::shared_ptr<T> ObjectAs(HANDLE handle, KernelObject::Kind kind) {
+  auto object = platform::win::detail::ObjectOfHandle(handle);
+  if (!object || object->kind != kind) return nullptr;
+  return std::static_pointer_cast<T>(object);
+}
+
+// Creates a named or unnamed object; a name in use opens the existing object
+// when it is of the same kind.
+template <class Make>
+HANDLE CreateNamed(LPCWSTR name, KernelObject::Kind kind, Make make) {
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  if (name != nullptr && *name != L'\0') {
+    auto it = k.names.find(name);
+    if (it != k.names.end()) {
+      if (auto existing = it->second.lock()) {
+        if (existing->kind != kind) {
+          SetLastError(ERROR_INVALID_HANDLE);
+          return nullptr;
+        }
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return AddHandleLocked(existing);
+      }
+      k.names.erase(it);
+    }
+  }
+  std::shared_ptr<KernelObject> object = make();
+  if (name != nullptr && *name != L'\0') {
+    object->name = name;
+    k.names[object->name] = object;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return AddHandleLocked(std::move(object));
+}
+
+HANDLE OpenNamed(LPCWSTR name, KernelObject::Kind kind) {
+  if (name == nullptr || *name == L'\0') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  auto it = k.names.find(name);
+  std::shared_ptr<KernelObject> existing = it == k.names.end() ? nullptr : it->second.lock();
+  if (!existing) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  if (existing->kind != kind) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return AddHandleLocked(existing);
+}
+
+bool IsSignalledFor(const KernelObject& object, DWORD threadId) {
+  switch (object.kind) {
+    case KernelObject::Kind::kEvent:
+      return static_cast<const EventObject&>(object).signalled;
+    case KernelObject::Kind::kMutex: {
+      auto& m = static_cast<const MutexObject&>(object);
+      return m.owner == 0 || m.owner == threadId;
+    }
+    case KernelObject::Kind::kThread:
+      return static_cast<const ThreadObject&>(object).ended;
+  }
+  return false;
+}
+
+void Take(KernelObject& object, DWORD threadId) {
+  if (object.kind == KernelObject::Kind::kEvent) {
+    auto& e = static_cast<EventObject&>(object);
+    if (!e.manual) e.signalled = false;
+  } else if (object.kind == KernelObject::Kind::kMutex) {
+    auto& m = static_cast<MutexObject&>(object);
+    m.owner = threadId;
+    ++m.count;
+  }
+}
+
+// Resolves the handles; false (ERROR_INVALID_HANDLE) when one is unknown.
+bool ResolveHandles(DWORD count, const HANDLE* handles, ObjectList* objects) {
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  for (DWORD i = 0; i < count; ++i) {
+    auto object = platform::win::detail::ObjectOfHandle(handles[i]);
+    if (!object) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+    objects->push_back(std::move(object));
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace platform::win::detail {
+
+std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle) {
+  auto& k = K();
+  auto it = k.handles.find(reinterpret_cast<std::uintptr_t>(handle));
+  return it == k.handles.end() ? nullptr : it->second;
+}
+
+std::optional<DWORD> WaitSatisfied(const ObjectList& objects, bool waitAll, DWORD threadId) {
+  if (waitAll) {
+    for (auto& object : objects)
+      if (!IsSignalledFor(*object, threadId)) return std::nullopt;
+    return 0;
+  }
+  for (DWORD i = 0; i < objects.size(); ++i)
+    if (IsSignalledFor(*objects[i], threadId)) return i;
+  return std::nullopt;
+}
+
+void AcquireForWait(const ObjectList& objects, bool waitAll, DWORD index, DWORD threadId) {
+  if (waitAll) {
+    for (auto& object : objects) Take(*object, threadId);
+  } else {
+    Take(*objects[index], threadId);
+  }
+}
+
+void ReleaseMutexesOf(DWORD threadId) {
+  for (auto& [id, object] : K().handles) {
+    if (object->kind != KernelObject::Kind::kMutex) continue;
+    auto& m = static_cast<MutexObject&>(*object);
+    if (m.owner == threadId) {
+      m.owner = 0;
+      m.count = 0;
+    }
+  }
+}
+
+}  // namespace platform::win::detail
+
+DWORD GetLastError() { return t_lastError; }
+
+void SetLastError(DWORD error) { t_lastError = error; }
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+  return CreateNamed(name, KernelObject::Kind::kEvent,
+                     [&] { return std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE); });
+}
+
+HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) { return OpenNamed(name, KernelObject::Kind::kEvent); }
+
+static BOOL SetEventState(HANDLE event, bool signalled) {
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  auto e = ObjectAs<EventObject>(event, KernelObject::Kind::kEvent);
+  if (!e) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  e->signalled = signalled;
+  if (signalled) k.changed.notify_all();
+  return TRUE;
+}
+
+BOOL SetEvent(HANDLE event) { return SetEventState(event, true); }
+
+BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
+
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
+  DWORD self = GetCurrentThreadId();
+  bool created = false;
+  HANDLE h = CreateNamed(name, KernelObject::Kind::kMutex, [&] {
+    created = true;
+    auto m = std::make_shared<MutexObject>();
+    if (initialOwner) {
+      m->owner = self;
+      m->count = 1;
+    }
+    return m;
+  });
+  if (h != nullptr && !created && initialOwner) {
+    // An existing mutex is not taken by CreateMutex; the caller learns of it
+    // from ERROR_ALREADY_EXISTS (as on the original platform).
+    SetLastError(ERROR_ALREADY_EXISTS);
+  }
+  return h;
+}
+
+HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) { return OpenNamed(name, KernelObject::Kind::kMutex); }
+
+BOOL ReleaseMutex(HANDLE mutex) {
+  DWORD self = GetCurrentThreadId();
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  auto m = ObjectAs<MutexObject>(mutex, KernelObject::Kind::kMutex);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (m->owner != self || m->count == 0) {
+    SetLastError(ERROR_NOT_OWNER);
+    return FALSE;
+  }
+  if (--m->count == 0) {
+    m->owner = 0;
+    k.changed.notify_all();
+  }
+  return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  std::shared_ptr<KernelObject> object;  // destroyed outside the lock
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  auto it = k.handles.find(reinterpret_cast<std::uintptr_t>(handle));
+  if (it == k.handles.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  object = std::move(it->second);
+  k.handles.erase(it);
+  return TRUE;
+}
+
+namespace platform::win {
+
+HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended) {
+  auto record = detail::NewThreadRecord();
+  const DWORD id = record->id;
+  auto object = std::make_shared<ThreadObject>(id, suspended);
+  HANDLE handle;
+  {
+    std::lock_guard lock(K().mutex);
+    handle = AddHandleLocked(object);
+  }
+  try {
+    std::thread([record, object, body = std::move(body)]() mutable {
+      detail::AdoptThreadRecord(record);
+      {
+        Lock lock(K().mutex);
+        detail::WaitUntil(lock, std::nullopt, [&] { return !object->suspended; });
+      }
+      DWORD code = 0;
+      try {
+        auto run = std::move(body);
+        code = run();
+      } catch (const std::exception& e) {
+        PLATFORM_LOG_ERROR("thread " << record->id << " ended by an exception: " << e.what());
+        code = static_cast<DWORD>(E_UNEXPECTED);
+      } catch (...) {
+        PLATFORM_LOG_ERROR("thread " << record->id << " ended by an exception");
+        code = static_cast<DWORD>(E_UNEXPECTED);
+      }
+      detail::EndThread(record->id);
+      std::lock_guard lock(K().mutex);
+      object->exitCode = code;
+      object->ended = true;
+      K().changed.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    PLATFORM_LOG_ERROR("cannot start a thread: " << e.what());
+    detail::EndThread(id);
+    CloseHandle(handle);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (threadId != nullptr) *threadId = id;
+  return handle;
+}
+
+}  // namespace platform::win
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, std::size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD creationFlags, DWORD* threadId) {
+  if (start == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return platform::win::StartThread([start, parameter] { return start(parameter); }, threadId,
+                                    (creationFlags & CREATE_SUSPENDED) != 0);
+}
+
+std::uintptr_t _beginthreadex(void*, unsigned, unsigned (*start)(void*), void* argument, unsigned initFlags,
+                              unsigned* threadId) {
+  if (start == nullptr) return 0;
+  DWORD id = 0;
+  HANDLE h = platform::win::StartThread([start, argument] { return static_cast<DWORD>(start(argument)); }, &id,
+                                        (initFlags & CREATE_SUSPENDED) != 0);
+  if (h != nullptr && threadId != nullptr) *threadId = id;
+  return reinterpret_cast<std::uintptr_t>(h);
+}
+
+DWORD ResumeThread(HANDLE thread) {
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  auto t = ObjectAs<ThreadObject>(thread, KernelObject::Kind::kThread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<DWORD>(-1);
+  }
+  if (!t->suspended) return 0;
+  t->suspended = false;
+  k.changed.notify_all();
+  return 1;
+}
+
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  auto t = ObjectAs<ThreadObject>(thread, KernelObject::Kind::kThread);
+  if (!t || exitCode == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *exitCode = t->ended ? t->exitCode : STILL_ACTIVE;
+  return TRUE;
+}
+
+DWORD GetThreadId(HANDLE thread) {
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  auto t = ObjectAs<ThreadObject>(thread, KernelObject::Kind::kThread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return t->threadId;
+}
+
+DWORD GetCurrentThreadId() { return platform::win::detail::CurrentThread().id; }
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  const DWORD self = GetCurrentThreadId();
+  auto deadline = platform::win::detail::DeadlineAfter(milliseconds);
+  ObjectList objects;
+  if (!ResolveHandles(count, handles, &objects)) return WAIT_FAILED;
+  Lock lock(K().mutex);
+  std::optional<DWORD> index;
+  platform::win::detail::WaitUntil(lock, deadline, [&] {
+    index = platform::win::detail::WaitSatisfied(objects, waitAll != FALSE, self);
+    return index.has_value();
+  });
+  if (!index) return WAIT_TIMEOUT;
+  platform::win::detail::AcquireForWait(objects, waitAll != FALSE, *index, self);
+  return WAIT_OBJECT_0 + *index;
+}
+
+void InitializeCriticalSection(LPCRITICAL_SECTION) {}
+
+BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION, DWORD) { return TRUE; }
+
+void EnterCriticalSection(LPCRITICAL_SECTION section) { section->mutex.lock(); }
+
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) { return section->mutex.try_lock() ? TRUE : FALSE; }
+
+void LeaveCriticalSection(LPCRITICAL_SECTION section) { section->mutex.unlock(); }
+
+void DeleteCriticalSection(LPCRITICAL_SECTION) {}
