@@ -38,6 +38,7 @@ namespace xml {
 namespace detail {
 struct DocState;  // one document object: its properties and current tree
 struct Tree;      // one libxml2 document tree with the nodes created for it
+struct NodeAccess;
 }  // namespace detail
 
 class Document;
@@ -95,10 +96,10 @@ class Node {
  public:
   Node() = default;
 
-  explicit operator bool() const { return node_ != nullptr; }
-  bool isNull() const { return node_ == nullptr; }
+  explicit operator bool() const { return node_ != nullptr || docHandle_; }
+  bool isNull() const { return !static_cast<bool>(*this); }
   // Same underlying node.
-  friend bool operator==(const Node& a, const Node& b) { return a.node_ == b.node_; }
+  friend bool operator==(const Node& a, const Node& b) { return a.raw() == b.raw(); }
 
   NodeType nodeType() const;
   // Qualified name as written ("fdt:Variant"); "#text", "#comment",
@@ -198,18 +199,24 @@ class Node {
   HRESULT putTypedValue(const VARIANT& value);
 
   // Internal: the libxml2 node (xmlNode*, or xmlAttr*/xmlDoc* cast); for the DOM's own code.
-  void* raw() const { return node_; }
+  void* raw() const;
 
  protected:
   friend class Document;
   friend class NodeList;
-  friend struct NodeAccess;
+  friend struct detail::NodeAccess;
   Node(std::shared_ptr<detail::DocState> doc, std::shared_ptr<detail::Tree> tree, void* node)
       : doc_(std::move(doc)), tree_(std::move(tree)), node_(node) {}
+
+  // The libxml2 node and its tree now (a Document handle follows reloads).
+  void* cur() const;
+  std::shared_ptr<detail::Tree> curTree() const;
+  Node wrap(void* node) const;
 
   std::shared_ptr<detail::DocState> doc_;
   std::shared_ptr<detail::Tree> tree_;
   void* node_ = nullptr;
+  bool docHandle_ = false;  // the document node of doc_, whatever tree it holds now
 };
 
 // A snapshot list of nodes (the DOM's lists are live; no caller here relies on that).
@@ -298,7 +305,7 @@ class Document : public Node {
 
  private:
   friend class Node;
-  friend struct NodeAccess;
+  friend struct detail::NodeAccess;
   explicit Document(std::shared_ptr<detail::DocState> state);
 };
 

@@ -1,0 +1,367 @@
+// Document objects: loading with parse errors, properties, node factories, validation, saving.
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include "platform/log.h"
+#include "platform/xml/dom_internal.h"
+#include "platform/xml/libxml_env.h"
+
+namespace xml {
+using namespace detail;
+
+namespace {
+
+constexpr DWORD kErrorFileNotFound = 2;
+constexpr DWORD kErrorAccessDenied = 5;
+
+bool IsBlank(const xmlChar* s) {
+  if (!s) return true;
+  for (; *s; ++s) {
+    if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') return false;
+  }
+  return true;
+}
+
+// Drops whitespace-only text nodes (not CDATA), except under xml:space="preserve".
+void StripBlankText(xmlNodePtr parent) {
+  for (xmlNodePtr c = parent->children; c;) {
+    xmlNodePtr next = c->next;
+    if (c->type == XML_TEXT_NODE && IsBlank(c->content) &&
+        (parent->type != XML_ELEMENT_NODE || xmlNodeGetSpacePreserve(parent) != 1)) {
+      xmlUnlinkNode(c);
+      xmlFreeNode(c);
+    } else if (c->type == XML_ELEMENT_NODE) {
+      StripBlankText(c);
+    }
+    c = next;
+  }
+}
+
+bool StartsWithDeclaration(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  return bytes.size() > 5 && bytes.substr(0, 5) == "<?xml" &&
+         (bytes[5] == ' ' || bytes[5] == '\t' || bytes[5] == '\r' || bytes[5] == '\n');
+}
+
+std::string LineOf(std::string_view bytes, long line) {
+  if (line <= 0) return {};
+  std::size_t pos = 0;
+  for (long l = 1; l < line; ++l) {
+    pos = bytes.find('\n', pos);
+    if (pos == std::string_view::npos) return {};
+    ++pos;
+  }
+  std::size_t end = bytes.find('\n', pos);
+  std::string r(bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+  if (!r.empty() && r.back() == '\r') r.pop_back();
+  return r;
+}
+
+HRESULT ParseCode(int libxmlCode) {
+  return static_cast<HRESULT>(static_cast<std::uint32_t>(XML_E_PARSE_BASE) | static_cast<std::uint32_t>((libxmlCode ? libxmlCode : 1) & 0xFFF));
+}
+
+// Parses bytes into a tree; on failure fills *error and returns null.
+std::shared_ptr<Tree> ParseBytes(std::string_view bytes, const std::string& url, bool fromText,
+                                 bool preserveWhiteSpace, ParseError* error) {
+  EnsureLibxml();
+  *error = ParseError();
+  error->url = Wide(url);
+  auto fail = [&](int code, const std::string& reason, long line, long column) {
+    error->errorCode = ParseCode(code);
+    error->reason = Wide(reason);
+    error->line = line;
+    error->linePos = column;
+    error->srcText = Wide(LineOf(bytes, line));
+    return nullptr;
+  };
+  if (bytes.empty()) return fail(XML_ERR_DOCUMENT_EMPTY, "Document is empty", 1, 1);
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return fail(XML_ERR_NO_MEMORY, "Document is too large", 0, 0);
+
+  ErrorCollector errors;
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) return fail(XML_ERR_NO_MEMORY, "Out of memory", 0, 0);
+  // No network, no entity substitution, no DTD loading or DTD defaults, no XInclude:
+  // the parser reads the given bytes and nothing else.
+  int options = XML_PARSE_NONET | XML_PARSE_NOWARNING;
+  const char* encoding = nullptr;
+  if (fromText) {
+    options |= XML_PARSE_IGNORE_ENC;  // the text is already decoded; a declared encoding is moot
+    encoding = "UTF-8";
+  }
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
+                                    url.empty() ? nullptr : url.c_str(), encoding, options);
+  bool ok = doc != nullptr && ctxt->wellFormed && ctxt->nsWellFormed && !errors.hasError();
+  xmlFreeParserCtxt(ctxt);
+  if (!ok) {
+    if (doc) xmlFreeDoc(doc);
+    if (errors.hasError()) return fail(errors.code(), errors.message(), errors.line(), errors.column());
+    return fail(XML_ERR_INTERNAL_ERROR, "The document could not be parsed", 0, 0);
+  }
+  if (xmlDocGetRootElement(doc) == nullptr) {
+    xmlFreeDoc(doc);
+    return fail(XML_ERR_DOCUMENT_EMPTY, "Document has no root element", 0, 0);
+  }
+  if (!preserveWhiteSpace) StripBlankText(reinterpret_cast<xmlNodePtr>(doc));
+  return std::make_shared<Tree>(doc, StartsWithDeclaration(bytes));
+}
+
+// Parses a SelectionNamespaces text: xmlns:p='uri' (or "uri"), separated by white space.
+bool ParseSelectionNamespaces(std::string_view text, std::vector<std::pair<std::string, std::string>>* out) {
+  out->clear();
+  std::size_t i = 0;
+  auto skipBlank = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  };
+  for (skipBlank(); i < text.size(); skipBlank()) {
+    if (text.substr(i, 5) != "xmlns") return false;
+    i += 5;
+    std::string prefix;
+    if (i < text.size() && text[i] == ':') {
+      ++i;
+      std::size_t start = i;
+      while (i < text.size() && text[i] != '=' && text[i] != ' ' && text[i] != '\t') ++i;
+      prefix = std::string(text.substr(start, i - start));
+      if (prefix.empty() || xmlValidateNCName(X(prefix), 0) != 0) return false;
+    }
+    skipBlank();
+    if (i >= text.size() || text[i] != '=') return false;
+    ++i;
+    skipBlank();
+    if (i >= text.size() || (text[i] != '\'' && text[i] != '"')) return false;
+    char quote = text[i++];
+    std::size_t end = text.find(quote, i);
+    if (end == std::string_view::npos) return false;
+    out->emplace_back(prefix, std::string(text.substr(i, end - i)));
+    i = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+Document::Document() : Document(std::make_shared<DocState>()) {}
+
+Document::Document(std::shared_ptr<DocState> state) {
+  doc_ = std::move(state);
+  docHandle_ = true;
+}
+
+bool Document::load(std::wstring_view path) {
+  std::string native = Utf8(path);
+  std::ifstream in(native, std::ios::binary);
+  if (!in) {
+    int err = errno;
+    doc_->tree = std::make_shared<Tree>();
+    doc_->error = ParseError();
+    doc_->error.url = std::wstring(path);
+    doc_->error.errorCode = HRESULT_FROM_WIN32(err == EACCES ? kErrorAccessDenied : kErrorFileNotFound);
+    doc_->error.reason = err == EACCES ? L"Access is denied." : L"The system cannot locate the object specified.";
+    return false;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ParseError error;
+  auto tree = ParseBytes(bytes, native, false, doc_->preserveWhiteSpace, &error);
+  if (tree && doc_->validateOnParse && doc_->schemas) {
+    xmlNodePtr root = xmlDocGetRootElement(tree->doc);
+    if (doc_->schemas->contains(Wide(NamespaceOf(root)))) {
+      if (FAILED(ValidateTree(*doc_->schemas, tree->doc, &error))) {
+        error.url = std::wstring(path);
+        tree.reset();
+      }
+    }
+  }
+  doc_->error = error;
+  doc_->tree = tree ? tree : std::make_shared<Tree>();
+  return tree != nullptr;
+}
+
+bool Document::loadXML(std::wstring_view text) {
+  std::string bytes = Utf8(text);
+  ParseError error;
+  auto tree = ParseBytes(bytes, "", true, doc_->preserveWhiteSpace, &error);
+  if (tree && doc_->validateOnParse && doc_->schemas) {
+    xmlNodePtr root = xmlDocGetRootElement(tree->doc);
+    if (doc_->schemas->contains(Wide(NamespaceOf(root)))) {
+      if (FAILED(ValidateTree(*doc_->schemas, tree->doc, &error))) tree.reset();
+    }
+  }
+  doc_->error = error;
+  doc_->tree = tree ? tree : std::make_shared<Tree>();
+  return tree != nullptr;
+}
+
+const ParseError& Document::parseError() const { return doc_->error; }
+
+Node Document::documentElement() const { return wrap(xmlDocGetRootElement(doc_->tree->doc)); }
+
+HRESULT Document::setDocumentElement(const Node& element) {
+  if (element.nodeType() != NodeType::Element) return XML_E_WRONG_NODE_TYPE;
+  HRESULT hr = S_OK;
+  Node root = documentElement();
+  if (root) replaceChild(element, root, &hr);
+  else appendChild(element, &hr);
+  return hr;
+}
+
+Node Document::createElement(std::wstring_view qualifiedName) {
+  std::string name = Utf8(qualifiedName);
+  if (name.empty() || xmlValidateQName(X(name), 0) != 0) return Node();
+  auto tree = doc_->tree;
+  xmlNodePtr n = xmlNewDocNode(tree->doc, nullptr, X(name), nullptr);
+  if (!n) return Node();
+  tree->adoptDetached(n);
+  return wrap(n);
+}
+
+Node Document::createAttribute(std::wstring_view qualifiedName) {
+  std::string name = Utf8(qualifiedName);
+  if (name.empty() || xmlValidateQName(X(name), 0) != 0) return Node();
+  auto tree = doc_->tree;
+  xmlAttrPtr a = xmlNewDocProp(tree->doc, X(name), nullptr);
+  if (!a) return Node();
+  tree->adoptDetached(reinterpret_cast<xmlNodePtr>(a));
+  return wrap(a);
+}
+
+Node Document::createNode(NodeType type, std::wstring_view qualifiedName, std::wstring_view namespaceURI) {
+  if (type != NodeType::Element && type != NodeType::Attribute) {
+    switch (type) {
+      case NodeType::Text: return createTextNode(qualifiedName);
+      case NodeType::Comment: return createComment(qualifiedName);
+      case NodeType::CData: return createCDATASection(qualifiedName);
+      case NodeType::ProcessingInstruction: return createProcessingInstruction(qualifiedName, L"");
+      default: return Node();
+    }
+  }
+  std::string name = Utf8(qualifiedName);
+  std::string href = Utf8(namespaceURI);
+  if (name.empty() || xmlValidateQName(X(name), 0) != 0) return Node();
+  auto colon = name.find(':');
+  std::string prefix = colon == std::string::npos ? "" : name.substr(0, colon);
+  std::string local = colon == std::string::npos ? name : name.substr(colon + 1);
+  if (href.empty()) return type == NodeType::Element ? createElement(qualifiedName) : createAttribute(qualifiedName);
+  auto tree = doc_->tree;
+  if (type == NodeType::Element) {
+    xmlNodePtr n = xmlNewDocNode(tree->doc, nullptr, X(local), nullptr);
+    if (!n) return Node();
+    xmlNsPtr ns = xmlNewNs(n, X(href), prefix.empty() ? nullptr : X(prefix));
+    xmlSetNs(n, ns);
+    if (ns) tree->implicitDecls.insert(ns);
+    tree->adoptDetached(n);
+    return wrap(n);
+  }
+  if (prefix.empty()) return Node();  // an attribute in a namespace needs a prefix
+  xmlAttrPtr a = xmlNewDocProp(tree->doc, X(local), nullptr);
+  if (!a) return Node();
+  a->ns = tree->looseNamespace(href, prefix);
+  tree->adoptDetached(reinterpret_cast<xmlNodePtr>(a));
+  return wrap(a);
+}
+
+Node Document::createTextNode(std::wstring_view text) {
+  auto tree = doc_->tree;
+  xmlNodePtr n = xmlNewDocText(tree->doc, X(Utf8(text)));
+  if (!n) return Node();
+  tree->adoptDetached(n);
+  return wrap(n);
+}
+
+Node Document::createComment(std::wstring_view text) {
+  auto tree = doc_->tree;
+  xmlNodePtr n = xmlNewDocComment(tree->doc, X(Utf8(text)));
+  if (!n) return Node();
+  tree->adoptDetached(n);
+  return wrap(n);
+}
+
+Node Document::createCDATASection(std::wstring_view text) {
+  auto tree = doc_->tree;
+  std::string t = Utf8(text);
+  xmlNodePtr n = xmlNewCDataBlock(tree->doc, X(t), static_cast<int>(t.size()));
+  if (!n) return Node();
+  tree->adoptDetached(n);
+  return wrap(n);
+}
+
+Node Document::createProcessingInstruction(std::wstring_view target, std::wstring_view data) {
+  std::string t = Utf8(target);
+  if (t.empty() || xmlValidateNCName(X(t), 0) != 0) return Node();
+  auto tree = doc_->tree;
+  xmlNodePtr n = xmlNewDocPI(tree->doc, X(t), X(Utf8(data)));
+  if (!n) return Node();
+  tree->adoptDetached(n);
+  return wrap(n);
+}
+
+HRESULT Document::setProperty(std::wstring_view name, std::wstring_view value) {
+  if (name == L"SelectionNamespaces") {
+    std::vector<std::pair<std::string, std::string>> parsed;
+    if (!ParseSelectionNamespaces(Utf8(value), &parsed)) return E_INVALIDARG;
+    doc_->selectionNamespaces = std::move(parsed);
+    doc_->selectionNamespacesText = std::wstring(value);
+    return S_OK;
+  }
+  if (name == L"SelectionLanguage") {
+    if (value != L"XPath" && value != L"XSLPattern") return E_INVALIDARG;
+    doc_->selectionLanguage = std::wstring(value);
+    return S_OK;
+  }
+  return E_INVALIDARG;
+}
+
+std::optional<std::wstring> Document::getProperty(std::wstring_view name) const {
+  if (name == L"SelectionNamespaces") return doc_->selectionNamespacesText;
+  if (name == L"SelectionLanguage") return doc_->selectionLanguage;
+  return std::nullopt;
+}
+
+void Document::setSchemas(std::shared_ptr<SchemaCache> schemas) { doc_->schemas = std::move(schemas); }
+std::shared_ptr<SchemaCache> Document::schemas() const { return doc_->schemas; }
+void Document::setValidateOnParse(bool on) { doc_->validateOnParse = on; }
+bool Document::validateOnParse() const { return doc_->validateOnParse; }
+void Document::setPreserveWhiteSpace(bool on) { doc_->preserveWhiteSpace = on; }
+bool Document::preserveWhiteSpace() const { return doc_->preserveWhiteSpace; }
+
+HRESULT Document::validate() {
+  ParseError error;
+  xmlNodePtr root = xmlDocGetRootElement(doc_->tree->doc);
+  std::wstring ns = root ? Wide(NamespaceOf(root)) : L"";
+  if (!root || !doc_->schemas || !doc_->schemas->contains(ns)) {
+    error.errorCode = static_cast<HRESULT>(static_cast<std::uint32_t>(XML_E_VALIDATION_BASE) | 1u);
+    error.reason = root ? L"No schema is available for the namespace '" + ns + L"'." : L"The document has no root element.";
+    doc_->error = error;
+    return error.errorCode;
+  }
+  HRESULT hr = ValidateTree(*doc_->schemas, doc_->tree->doc, &error);
+  doc_->error = error;
+  return hr;
+}
+
+HRESULT Document::save(std::wstring_view path) const {
+  std::wstring body = xml();
+  std::string text = Utf8(body);
+  if (doc_->tree->hasDeclaration) {
+    // Replace the declaration by one naming the encoding actually written.
+    auto end = text.find("?>\r\n");
+    if (end != std::string::npos) text = text.substr(end + 4);
+  }
+  auto* d = doc_->tree->doc;
+  std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"";
+  if (d->standalone == 1) decl += " standalone=\"yes\"";
+  if (d->standalone == 0) decl += " standalone=\"no\"";
+  decl += "?>\r\n";
+  std::ofstream out(Utf8(path), std::ios::binary | std::ios::trunc);
+  if (!out) return HRESULT_FROM_WIN32(errno == EACCES ? kErrorAccessDenied : kErrorFileNotFound);
+  out << decl << text;
+  out.close();
+  return out ? S_OK : E_FAIL;
+}
+
+}  // namespace xml

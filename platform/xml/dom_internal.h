@@ -1,0 +1,81 @@
+// Internal state of the DOM (shared by the DOM's .cpp files only).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <libxml/tree.h>
+
+#include "platform/xml/dom.h"
+
+namespace xml::detail {
+
+// One libxml2 tree. Nodes created for it or removed from it stay here until the
+// tree dies, so that handles to them never dangle.
+struct Tree {
+  Tree();
+  explicit Tree(xmlDocPtr adopted, bool declaration);
+  ~Tree();
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  void adoptDetached(xmlNodePtr node);  // node (or xmlAttr) now has no parent
+  void attached(xmlNodePtr node);       // node got a parent
+  xmlNsPtr looseNamespace(std::string_view href, std::string_view prefix);
+
+  xmlDocPtr doc = nullptr;
+  bool hasDeclaration = false;
+  std::unordered_set<xmlNodePtr> detached;
+  std::vector<xmlNsPtr> loose;                    // namespaces of created attributes not yet placed
+  std::unordered_set<xmlNsPtr> implicitDecls;     // declarations the DOM made for createNode
+  std::unordered_map<const void*, std::wstring> dataTypes;  // set with setDataType
+};
+
+struct DocState {
+  std::shared_ptr<Tree> tree = std::make_shared<Tree>();
+  ParseError error;
+  std::wstring selectionNamespacesText;
+  std::vector<std::pair<std::string, std::string>> selectionNamespaces;  // prefix, uri (UTF-8)
+  std::wstring selectionLanguage = L"XPath";
+  std::shared_ptr<SchemaCache> schemas;
+  bool validateOnParse = true;
+  bool preserveWhiteSpace = false;
+};
+
+// Access to Node internals for the DOM's code.
+struct NodeAccess {
+  static Node Make(const std::shared_ptr<DocState>& doc, const std::shared_ptr<Tree>& tree, xmlNodePtr node) {
+    if (node == nullptr) return Node();
+    return Node(doc, tree, node);
+  }
+  static Document MakeDocument(std::shared_ptr<DocState> doc) { return Document(std::move(doc)); }
+  static const std::shared_ptr<DocState>& Doc(const Node& n) { return n.doc_; }
+};
+
+std::string Utf8(std::wstring_view text);
+std::wstring Wide(const xmlChar* text);
+std::wstring Wide(std::string_view text);
+inline const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+// Qualified name as written / local part / prefix of an element or attribute.
+std::string QualifiedName(xmlNodePtr node);
+std::string LocalName(xmlNodePtr node);
+std::string PrefixOf(xmlNodePtr node);
+std::string NamespaceOf(xmlNodePtr node);
+
+// Validation of a tree against a schema cache (schema_cache.cpp).
+// Fills *error and returns its code (S_OK when valid).
+HRESULT ValidateTree(SchemaCache& cache, xmlDocPtr doc, ParseError* error);
+
+// Typed values (typed_value.cpp).
+bool IsKnownDataType(std::wstring_view type);
+HRESULT TextToTyped(std::wstring_view type, std::wstring_view text, com::Variant* out);
+HRESULT TypedToText(std::wstring_view type, const VARIANT& value, std::wstring* out);
+
+}  // namespace xml::detail
