@@ -1,0 +1,165 @@
+// Requests: a read or write of item values on its way to a data source. The
+// DTM object creates them (the asynchronous reads and writes of the user
+// interfaces, its own synchronous reads and writes, single-device access,
+// upload and download) and hands them to the transaction manager, which keeps
+// them in a PriorityQueue and serves them on its worker thread.
+//
+// A request's fields are written by its creator before it is queued and by the
+// worker while it holds it. Only the state may change from another thread
+// while the worker holds the request (the DTM object cancels it on the frame's
+// thread; a synchronous caller watches it reach "completed"), so the state is
+// atomic: a caller that sees kCompleted also sees the results.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/com/bstr.h"
+#include "platform/com/unknown.h"
+#include "platform/win/types.h"
+
+namespace DtmLib {
+
+class DtmReadRequest;
+class DtmWriteRequest;
+
+// The owner's side of an asynchronous completion. The owner of every request
+// is the DTM object (CDeviceDtmBase), which implements this interface; the
+// requests see their owner only through it. Both operations run on the
+// transaction manager's worker from the request's Complete: the owner sends
+// the results to the requester and deletes the request (so the request is
+// gone when they return). They answer 0.
+class RequestCompletionHandler {
+ public:
+  virtual LONG ReadAsyncCallback(DtmReadRequest* request) = 0;
+  virtual LONG WriteAsyncCallback(DtmWriteRequest* request) = 0;
+
+ protected:
+  ~RequestCompletionHandler() = default;
+};
+
+class Request {
+ public:
+  enum Kind : LONG { kRead = 0, kWrite = 1 };
+  enum State : LONG { kQueued = 0, kTaken = 1, kCompleted = 2, kCancelled = 3 };
+  static constexpr LONG kDefaultPriority = 2;
+
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+  // Frees both ids and releases the requester.
+  virtual ~Request();
+  // Ends the request's life in the queue (see the derived classes).
+  virtual void Complete() = 0;
+
+  // The ids are copied (null gives null, an empty text an empty BSTR); a copy
+  // that cannot be made raises com::ComError(E_OUTOFMEMORY). The getters give
+  // the stored BSTR itself (no copy).
+  void SetRequestId(const OLECHAR* text);
+  BSTR GetRequestId() const { return requestId_.get(); }
+  void SetInvokeId(const OLECHAR* text);
+  BSTR GetInvokeId() const { return invokeId_.get(); }
+
+  // A larger value is served earlier.
+  LONG GetPriority() const { return priority_; }
+  void SetPriority(LONG priority) { priority_ = priority; }
+  // True when a caller waits for the request itself; false when the result
+  // goes back through the requester.
+  BOOL IsSynchronous() const { return synchronous_; }
+  void SetSynchronous(BOOL synchronous) { synchronous_ = synchronous; }
+  // Fixed by the class: read requests are kRead, write requests kWrite (the
+  // data sources dispatch on it, so it must match the object's class).
+  LONG GetKind() const { return kind_; }
+  LONG GetState() const { return state_.load(); }
+  void SetState(LONG state) { state_.store(state); }
+  StatusCode GetStatusCode() const { return status_; }
+  void SetStatusCode(StatusCode status) { status_ = status; }
+
+  RequestCompletionHandler* GetOwner() const { return owner_; }
+  void SetOwner(RequestCompletionHandler* owner) { owner_ = owner; }
+  // The container's IDtmDataExchange of an asynchronous request (counted).
+  IDtmDataExchange* GetRequester() const { return requester_.get(); }
+  void SetRequester(IDtmDataExchange* requester) { requester_ = requester; }
+
+  // The DTM object marks the asynchronous requests it queues for the user
+  // interfaces; such a request that is withdrawn before the worker took it is
+  // deleted by the DTM object (a queued request otherwise belongs to the queue
+  // until it completes).
+  bool IsAsyncMarked() const { return asyncMarked_; }
+  void SetAsyncMarked(bool marked) { asyncMarked_ = marked; }
+
+ protected:
+  explicit Request(Kind kind) : kind_(kind) {}
+
+ private:
+  com::Bstr requestId_{std::wstring_view()};
+  com::Bstr invokeId_{std::wstring_view()};
+  LONG priority_ = kDefaultPriority;
+  BOOL synchronous_ = FALSE;
+  LONG kind_;
+  std::atomic<LONG> state_{kQueued};
+  StatusCode status_ = Status::kGeneralFailure;
+  RequestCompletionHandler* owner_ = nullptr;
+  com::ComPtr<IDtmDataExchange> requester_;
+  bool asyncMarked_ = false;
+};
+
+// A read: the items to read and the value results the data source fills.
+class DtmReadRequest : public Request {
+ public:
+  DtmReadRequest() : Request(kRead) {}
+  // State completed: the waiting caller takes the results.
+  void Complete() override;
+
+  // A copy of the items.
+  ItemCollection GetItems() const { return items_; }
+  // The collections themselves, for the creator and the data sources.
+  ItemCollection& Items() { return items_; }
+  const ItemCollection& Items() const { return items_; }
+  ItemValueResultCollection& Results() { return results_; }
+  const ItemValueResultCollection& Results() const { return results_; }
+
+ private:
+  ItemCollection items_;
+  ItemValueResultCollection results_;
+};
+
+// A write: the values to write and the results the data source fills.
+class DtmWriteRequest : public Request {
+ public:
+  DtmWriteRequest() : Request(kWrite) {}
+  // State completed: the waiting caller takes the results.
+  void Complete() override;
+
+  ItemValueCollection& Values() { return values_; }
+  const ItemValueCollection& Values() const { return values_; }
+  ItemResultCollection& Results() { return results_; }
+  const ItemResultCollection& Results() const { return results_; }
+
+ private:
+  ItemValueCollection values_;
+  ItemResultCollection results_;
+};
+
+// An asynchronous read: completed through the owner's ReadAsyncCallback, which
+// delivers the results to the requester and deletes the request.
+class ReadAsyncRequest : public DtmReadRequest {
+ public:
+  ReadAsyncRequest() { SetSynchronous(FALSE); }
+  // Hands the request to its owner; the request no longer exists afterwards.
+  // The state is not changed. Without an owner nobody could deliver or delete
+  // it: logged, and marked completed so that it is not mistaken for pending.
+  void Complete() override;
+};
+
+// An asynchronous write: completed through the owner's WriteAsyncCallback.
+class WriteAsyncRequest : public DtmWriteRequest {
+ public:
+  WriteAsyncRequest() { SetSynchronous(FALSE); }
+  void Complete() override;
+};
+
+}  // namespace DtmLib
