@@ -75,6 +75,8 @@ TEST(ItemValueTest, GettersConvertACopy) {
   EXPECT_FALSE(ItemValue(L"b", com::Variant::I4(0).raw()).GetBoolValue());
   EXPECT_TRUE(ItemValue(L"b", com::Variant::Bool(true).raw()).GetBoolValue());
   EXPECT_EQ(ItemValue(L"e").GetIntValue(), 0);  // VT_EMPTY converts to 0
+  EXPECT_EQ(ItemValue(L"e").GetStringValue(), L"");
+  EXPECT_EQ(ItemValue(L"b", com::Variant::Bool(true).raw()).GetIntValue(), -1);
   EXPECT_EQ(ItemValue(L"n", com::Variant::NullBstr().raw()).GetStringValue(), L"");
 }
 
