@@ -106,7 +106,7 @@ T Load(const void* p) {
 }
 
 // Reads a value of base type vt stored at p (the VARIANT's union or the target of a reference).
-Scalar ReadScalar(VARTYPE vt, const void* p, int depth = 0) {
+Scalar ReadScalar(VARTYPE vt, const void* p) {
   Scalar s;
   using K = Scalar::Kind;
   switch (vt) {
@@ -129,7 +129,6 @@ Scalar ReadScalar(VARTYPE vt, const void* p, int depth = 0) {
     case VT_BSTR: s.kind = K::Text; s.text = Load<BSTR>(p); break;
     default: s.kind = K::Other; break;
   }
-  (void)depth;
   return s;
 }
 
@@ -540,9 +539,9 @@ HRESULT ConvertInterface(const VARIANT* src, VARTYPE vt, VARIANT* out) {
 
 // Converts src to vt into out (initialised, VT_EMPTY). On failure out stays VT_EMPTY.
 HRESULT Convert(const VARIANT* src, VARTYPE vt, VARIANT* out) {
+  if (vt & ~(VT_TYPEMASK | VT_ARRAY)) return DISP_E_BADVARTYPE;  // a by-reference target is no value
   if (src->vt == vt) return VariantCopy(out, src);
-  if (vt & VT_ARRAY) return (vt & ~VT_ARRAY & ~VT_TYPEMASK) ? DISP_E_BADVARTYPE : DISP_E_TYPEMISMATCH;
-  if (vt & ~VT_TYPEMASK) return DISP_E_BADVARTYPE;
+  if (vt & VT_ARRAY) return DISP_E_TYPEMISMATCH;
   if (!IsValidBaseType(vt) && vt != VT_VARIANT) return DISP_E_BADVARTYPE;
   if (IsInterfaceType(vt)) return ConvertInterface(src, vt, out);
 
