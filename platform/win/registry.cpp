@@ -682,7 +682,9 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
   if (!store.Resolve(key, &at)) return ERROR_INVALID_HANDLE;
   Node* node = platform::registry::Find(store, at);
   if (!node) return ERROR_KEY_DELETED;
-  node->values[platform::registry::Fold(value.name)] = std::move(value);
+  Value& slot = node->values[platform::registry::Fold(value.name)];
+  if (!slot.name.empty()) value.name = slot.name;  // an existing value keeps its spelling
+  slot = std::move(value);
   return store.Save();
 }
 

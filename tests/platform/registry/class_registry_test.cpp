@@ -58,12 +58,14 @@ TEST_F(ClassRegistry, CreatesByProgIdInAnyLetterCaseOrByClsidText) {
   ASSERT_EQ(CoCreateInstance(test_server::kClsid, nullptr, CLSCTX_ALL, uuidof<IUnknown>(), unknown.OutVoid()), S_OK);
   EXPECT_TRUE(unknown.As<test_server::IAnswer>());
   // The factory refuses aggregation and interfaces the class does not have.
+  com::ComPtr<IUnknown> inner;
   EXPECT_EQ(CoCreateInstance(test_server::kClsid, unknown.get(), CLSCTX_INPROC_SERVER, uuidof<IUnknown>(),
-                             unknown.OutVoid()),
+                             inner.OutVoid()),
             CLASS_E_NOAGGREGATION);
   EXPECT_EQ(CoCreateInstance(test_server::kClsid, nullptr, CLSCTX_INPROC_SERVER, uuidof<IClassFactory>(),
-                             unknown.OutVoid()),
+                             inner.OutVoid()),
             E_NOINTERFACE);
+  EXPECT_FALSE(inner);
 }
 
 TEST_F(ClassRegistry, CreationFailuresCarryTheirHresult) {

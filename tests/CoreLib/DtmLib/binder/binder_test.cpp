@@ -116,7 +116,8 @@ TEST_F(Binder, AModuleThatCannotBeLoadedIsNullAndLogged) {
       // Without a full stop the folder and the whole name are joined.
       {L"NoSuchModule", folder_ + L"NoSuchModule"},
       // A module name with a folder is refused: modules load only from the program folder.
-      {L"../bin/BinderTestExports.FeaturePresent", folder_ + L"../bin/BinderTestExports"},
+      // ".." never reaches the module part: the first full stop ends it (here an empty module name).
+      {L"../bin/BinderTestExports.FeaturePresent", folder_},
       {L"sub/BinderTestExports.FeaturePresent", folder_ + L"sub/BinderTestExports"},
       {L"\\tmp\\BinderTestExports.FeaturePresent", folder_ + L"\\tmp\\BinderTestExports"},
   };
