@@ -9,6 +9,7 @@
 // stay loaded for the life of the process.
 #pragma once
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
