@@ -1,0 +1,325 @@
+// Message queues, windows, timers, registered messages, SendMessage across
+// threads and the pumping wait.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "frame_thread.h"
+#include "platform/win/clock.h"
+#include "platform/win/message.h"
+#include "platform/win/sync.h"
+#include "platform/win/window.h"
+
+using platform::Clock;
+using platform::win::StartThread;
+using platform::win::UniqueHandle;
+using threads_test::FrameThread;
+using threads_test::RecordingHandler;
+
+namespace {
+
+// Takes every message that PeekMessage hands out, in order, dispatching each.
+std::vector<MSG> Drain(HWND filter = nullptr, UINT min = 0, UINT max = 0) {
+  std::vector<MSG> out;
+  MSG msg;
+  while (PeekMessageW(&msg, filter, min, max, PM_REMOVE)) {
+    out.push_back(msg);
+    if (msg.message != WM_QUIT) DispatchMessageW(&msg);
+  }
+  return out;
+}
+
+std::vector<UINT> Numbers(const std::vector<MSG>& msgs) {
+  std::vector<UINT> out;
+  for (auto& m : msgs) out.push_back(m.message);
+  return out;
+}
+
+// Each test runs on a fresh thread, so that it starts with an empty queue.
+void OnFreshThread(std::function<void()> body) {
+  UniqueHandle t(StartThread([&] {
+    body();
+    return 0u;
+  }));
+  ASSERT_EQ(WaitForSingleObject(t.get(), INFINITE), WAIT_OBJECT_0);
+}
+
+TEST(Queue, PriorityPostedThenQuitThenPaintThenTimer) {
+  OnFreshThread([] {
+    RecordingHandler handler;
+    HWND hwnd = platform::win::CreateWindowWithHandler(&handler);
+    ASSERT_TRUE(IsWindow(hwnd));
+    ASSERT_NE(SetTimer(hwnd, 5, 100, nullptr), 0u);
+    platform::win::InvalidateWindow(hwnd);
+    PostQuitMessage(3);
+    PostMessageW(hwnd, WM_APP + 1, 1, 0);
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP + 2, 2, 0);
+    Clock::Advance(std::chrono::milliseconds(150));  // the timer is due
+    auto msgs = Drain();
+    EXPECT_EQ(Numbers(msgs), (std::vector<UINT>{WM_APP + 1, WM_APP + 2, WM_QUIT, WM_PAINT, WM_TIMER}));
+    ASSERT_EQ(msgs.size(), 5u);
+    EXPECT_EQ(msgs[0].hwnd, hwnd);
+    EXPECT_EQ(msgs[1].hwnd, nullptr);
+    EXPECT_EQ(msgs[2].wParam, 3u);
+    EXPECT_EQ(msgs[4].wParam, 5u);
+    EXPECT_EQ(handler.Messages(), (std::vector<UINT>{WM_APP + 1, WM_PAINT, WM_TIMER}));
+    // Taken once: the paint mark is cleared, the timer waits for its next period.
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    DestroyWindow(hwnd);
+  });
+}
+
+TEST(Queue, TimerComesOnlyWhenNothingElseIsQueued) {
+  OnFreshThread([] {
+    RecordingHandler handler;
+    HWND hwnd = platform::win::CreateWindowWithHandler(&handler);
+    SetTimer(hwnd, 1, 10, nullptr);
+    Clock::Advance(std::chrono::milliseconds(50));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_TIMER);
+    // A message posted now goes before the due timer.
+    PostMessageW(hwnd, WM_USER, 0, 0);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_TIMER);
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(KillTimer(hwnd, 1));
+    EXPECT_FALSE(KillTimer(hwnd, 1));
+    Clock::Advance(std::chrono::milliseconds(50));
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    DestroyWindow(hwnd);
+  });
+}
+
+std::atomic<int> g_timerCalls{0};
+UINT_PTR g_timerId = 0;
+void CountingTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD) {
+  if (hwnd == nullptr && message == WM_TIMER && id == g_timerId) ++g_timerCalls;
+}
+
+TEST(Queue, ThreadTimerCallsItsProcedureWhenDispatched) {
+  OnFreshThread([] {
+    g_timerCalls = 0;
+    g_timerId = SetTimer(nullptr, 0, 20, CountingTimerProc);
+    ASSERT_NE(g_timerId, 0u);
+    Clock::Advance(std::chrono::milliseconds(25));
+    auto msgs = Drain();
+    ASSERT_EQ(Numbers(msgs), (std::vector<UINT>{WM_TIMER}));
+    EXPECT_EQ(msgs[0].lParam, reinterpret_cast<LPARAM>(&CountingTimerProc));
+    EXPECT_EQ(g_timerCalls.load(), 1);
+    // GetMessage blocks until the next period has passed on the clock.
+    MSG msg;
+    ASSERT_GT(GetMessageW(&msg, nullptr, 0, 0), 0);
+    EXPECT_EQ(msg.message, WM_TIMER);
+    DispatchMessageW(&msg);
+    EXPECT_EQ(g_timerCalls.load(), 2);
+    EXPECT_TRUE(KillTimer(nullptr, g_timerId));
+  });
+}
+
+TEST(Queue, FiltersByWindowAndRange) {
+  OnFreshThread([] {
+    RecordingHandler h1, h2;
+    HWND a = platform::win::CreateWindowWithHandler(&h1);
+    HWND b = platform::win::CreateWindowWithHandler(&h2);
+    PostMessageW(a, WM_USER + 1, 0, 0);
+    PostMessageW(b, WM_USER + 2, 0, 0);
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+    PostMessageW(a, WM_APP + 5, 0, 0);
+    HWND threadOnly = reinterpret_cast<HWND>(std::intptr_t{-1});
+    EXPECT_EQ(Numbers(Drain(b)), (std::vector<UINT>{WM_USER + 2}));
+    EXPECT_EQ(Numbers(Drain(threadOnly)), (std::vector<UINT>{WM_APP}));
+    EXPECT_EQ(Numbers(Drain(nullptr, WM_APP, 0xBFFF)), (std::vector<UINT>{WM_APP + 5}));
+    EXPECT_EQ(Numbers(Drain()), (std::vector<UINT>{WM_USER + 1}));
+    MSG msg;
+    HWND gone = reinterpret_cast<HWND>(std::uintptr_t{0x2});
+    EXPECT_EQ(GetMessageW(&msg, gone, 0, 0), -1);
+    EXPECT_FALSE(PostMessageW(gone, WM_USER, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    DestroyWindow(a);
+    DestroyWindow(b);
+  });
+}
+
+TEST(Queue, GetMessageReturnsZeroOnQuitWithTheExitCode) {
+  FrameThread frame;
+  PostMessageW(frame.Window(), WM_APP + 7, 0, 0);
+  EXPECT_EQ(frame.Stop(17), 17u);
+  EXPECT_EQ(frame.Handler().Messages(), (std::vector<UINT>{WM_APP + 7, WM_DESTROY, WM_NCDESTROY}));
+}
+
+TEST(Queue, PostingToAThreadWithoutQueueGivesItOneAndToAnEndedThreadFails) {
+  UniqueHandle posted(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  HANDLE p = posted.get();
+  DWORD id = 0;
+  UniqueHandle t(StartThread(
+      [p] {
+        EXPECT_FALSE(platform::win::HasMessageQueue(GetCurrentThreadId()));
+        WaitForSingleObject(p, INFINITE);
+        MSG msg{};
+        BOOL got = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+        return got ? static_cast<DWORD>(msg.message) : 0u;
+      },
+      &id));
+  EXPECT_TRUE(PostThreadMessageW(id, WM_APP + 3, 0, 0));
+  EXPECT_TRUE(platform::win::HasMessageQueue(id));
+  SetEvent(p);
+  WaitForSingleObject(t.get(), INFINITE);
+  DWORD code = 0;
+  GetExitCodeThread(t.get(), &code);
+  EXPECT_EQ(code, WM_APP + 3);
+  EXPECT_FALSE(PostThreadMessageW(id, WM_APP, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+  EXPECT_FALSE(PostThreadMessageW(0x7FFFFFFF, WM_APP, 0, 0));
+}
+
+TEST(RegisteredMessages, SameIdForSameTextIgnoringCaseFrom0xC000) {
+  UINT a = RegisterWindowMessageW(L"h5-registered-{5F2A}");
+  UINT b = RegisterWindowMessageW(L"H5-REGISTERED-{5f2a}");
+  UINT c = RegisterWindowMessageW(L"h5-registered-other");
+  UINT d = RegisterWindowMessageA("h5-registered-{5f2a}");
+  EXPECT_GE(a, kFirstRegisteredMessage);
+  EXPECT_LE(a, 0xFFFFu);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a, d);
+  EXPECT_NE(a, c);
+  EXPECT_GE(c, kFirstRegisteredMessage);
+  EXPECT_EQ(RegisterWindowMessageW(L""), 0u);
+  EXPECT_EQ(RegisterWindowMessageW(nullptr), 0u);
+  // The same from another thread.
+  UINT fromThread = 0;
+  UniqueHandle t(StartThread([&] {
+    fromThread = RegisterWindowMessageW(L"h5-registered-{5f2a}");
+    return 0u;
+  }));
+  WaitForSingleObject(t.get(), INFINITE);
+  EXPECT_EQ(fromThread, a);
+}
+
+TEST(SendMessage, SameThreadCallsTheHandlerDirectly) {
+  OnFreshThread([] {
+    RecordingHandler handler([](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT { return m == WM_APP ? w + 1 : 0; });
+    HWND hwnd = platform::win::CreateWindowWithHandler(&handler);
+    EXPECT_EQ(SendMessageW(hwnd, WM_APP, 41, 0), 42);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) << "nothing was queued";
+    DestroyWindow(hwnd);
+    EXPECT_EQ(SendMessageW(hwnd, WM_APP, 1, 0), 0);
+  });
+}
+
+TEST(SendMessage, CrossThreadIsDeliveredWhileTheTargetPumpsAndTheSenderServesCallsToItself) {
+  // The test thread's own window; the frame calls back into it while the
+  // test thread is blocked in SendMessage.
+  RecordingHandler mine([](HWND, UINT, WPARAM w, LPARAM) -> LRESULT { return static_cast<LRESULT>(w) * 10; });
+  HWND myWindow = platform::win::CreateWindowWithHandler(&mine);
+  std::atomic<DWORD> handledOn{0};
+  FrameThread frame([&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != WM_APP) return 0;
+    handledOn = GetCurrentThreadId();
+    LRESULT back = SendMessageW(reinterpret_cast<HWND>(l), WM_APP, w, 0);
+    return back + 1;
+  });
+  EXPECT_EQ(SendMessageW(frame.Window(), WM_APP, 4, reinterpret_cast<LPARAM>(myWindow)), 41);
+  EXPECT_EQ(handledOn.load(), frame.Id());
+  EXPECT_EQ(mine.Messages(), (std::vector<UINT>{WM_APP}));
+  frame.Stop();
+  // The window's thread has ended: the window went with it.
+  EXPECT_FALSE(IsWindow(frame.Window()));
+  EXPECT_EQ(SendMessageW(frame.Window(), WM_APP, 4, 0), 0);
+  DestroyWindow(myWindow);
+}
+
+TEST(SendMessage, WaitsUntilTheTargetPumpsAgain) {
+  FrameThread frame([](HWND, UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_APP ? 7 : 0; });
+  UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  UniqueHandle busy(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  HANDLE r = release.get(), b = busy.get();
+  // The frame is held in a wait that does not pump.
+  UniqueHandle holder(StartThread([&frame, r, b] {
+    frame.Run([r, b] {
+      SetEvent(b);
+      WaitForSingleObject(r, INFINITE);
+    });
+    return 0u;
+  }));
+  WaitForSingleObject(b, INFINITE);
+  std::atomic<LRESULT> result{-1};
+  HWND target = frame.Window();
+  UniqueHandle sender(StartThread([&result, target] {
+    result = SendMessageW(target, WM_APP, 0, 0);
+    return 0u;
+  }));
+  EXPECT_EQ(WaitForSingleObject(sender.get(), 100), WAIT_TIMEOUT) << "served although the frame does not pump";
+  EXPECT_EQ(result.load(), -1);
+  SetEvent(r);
+  EXPECT_EQ(WaitForSingleObject(sender.get(), INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(result.load(), 7);
+  WaitForSingleObject(holder.get(), INFINITE);
+}
+
+TEST(MsgWait, EndsForHandlesForInputAndOnTimeout) {
+  OnFreshThread([] {
+    UniqueHandle e(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    HANDLE h = e.get();
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &h, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
+    SetEvent(h);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &h, FALSE, 20, QS_ALLINPUT), WAIT_OBJECT_0);
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &h, FALSE, 20, QS_TIMER), WAIT_TIMEOUT) << "posted input not asked for";
+    EXPECT_EQ(Numbers(Drain()), (std::vector<UINT>{WM_APP}));
+    // A message posted from another thread wakes the wait.
+    DWORD self = GetCurrentThreadId();
+    UniqueHandle poster(StartThread([self] {
+      Sleep(20);
+      PostThreadMessageW(self, WM_APP + 1, 0, 0);
+      return 0u;
+    }));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_EQ(Numbers(Drain()), (std::vector<UINT>{WM_APP + 1}));
+    WaitForSingleObject(poster.get(), INFINITE);
+  });
+}
+
+TEST(Windows, DestroyWindowSendsDestroyMessagesTakesChildrenAndOnlyOnItsThread) {
+  FrameThread frame;
+  EXPECT_FALSE(DestroyWindow(frame.Window())) << "another thread's window";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  DWORD pid = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(frame.Window(), &pid), frame.Id());
+  EXPECT_EQ(pid, GetCurrentProcessId());
+
+  OnFreshThread([] {
+    RecordingHandler parentHandler, childHandler;
+    auto owned = std::make_shared<RecordingHandler>();
+    std::weak_ptr<RecordingHandler> watch = owned;
+    HWND parent = platform::win::CreateWindowWithHandler(&parentHandler);
+    platform::win::WindowCreateInfo info;
+    info.parent = parent;
+    info.controlId = 1001;
+    HWND child = platform::win::CreateWindowWithHandler(&childHandler, info);
+    HWND shared = platform::win::CreateWindowWithHandler(std::move(owned), info);
+    EXPECT_EQ(GetParent(child), parent);
+    EXPECT_EQ(GetWindowLongPtrW(child, GWLP_ID), 1001);
+    EXPECT_EQ(SetWindowLongPtrW(child, GWLP_USERDATA, 77), 0);
+    EXPECT_EQ(GetWindowLongPtrW(child, GWLP_USERDATA), 77);
+    EXPECT_EQ(platform::win::GetWindowHandler(child), &childHandler);
+    PostMessageW(parent, WM_APP, 0, 0);
+    EXPECT_EQ(DefWindowProcW(parent, WM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(IsWindow(parent));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(IsWindow(shared));
+    EXPECT_TRUE(watch.expired()) << "a shared handler is let go with its window";
+    EXPECT_EQ(parentHandler.Messages(), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(childHandler.Messages(), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "messages of a destroyed window are dropped";
+  });
+}
+
+}  // namespace
