@@ -154,17 +154,20 @@ TEST(Queue, GetMessageReturnsZeroOnQuitWithTheExitCode) {
 
 TEST(Queue, PostingToAThreadWithoutQueueGivesItOneAndToAnEndedThreadFails) {
   UniqueHandle posted(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  HANDLE p = posted.get();
+  UniqueHandle checked(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  HANDLE p = posted.get(), c = checked.get();
   DWORD id = 0;
   UniqueHandle t(StartThread(
-      [p] {
+      [p, c] {
         EXPECT_FALSE(platform::win::HasMessageQueue(GetCurrentThreadId()));
+        SetEvent(c);
         WaitForSingleObject(p, INFINITE);
         MSG msg{};
         BOOL got = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
         return got ? static_cast<DWORD>(msg.message) : 0u;
       },
       &id));
+  WaitForSingleObject(c, INFINITE);
   EXPECT_TRUE(PostThreadMessageW(id, WM_APP + 3, 0, 0));
   EXPECT_TRUE(platform::win::HasMessageQueue(id));
   SetEvent(p);
