@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/ChannelDefinition.h"
 #include "CoreLib/DtmLib/Configuration/ChartDefinitions.h"
+#include "CoreLib/DtmLib/Configuration/CriticalSectionLock.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DataItemEntryDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/DeviceInformationDefinition.h"
@@ -21,6 +22,7 @@
 #include "CoreLib/DtmLib/Configuration/TaskDefinition.h"
 #include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "platform/win/paths.h"
 
 namespace DtmLib {
 
@@ -136,6 +138,7 @@ void DtmConfiguration::ClearTree() {
 
 HRESULT DtmConfiguration::LoadConfiguration(const std::wstring& path) {
   BlockEntryLog trace("DtmConfiguration::LoadConfiguration");
+  CriticalSectionLock lock(lock_);
   path_ = path;
   // A second load replaces the tree; it never mixes two files.
   ClearTree();
@@ -143,7 +146,7 @@ HRESULT DtmConfiguration::LoadConfiguration(const std::wstring& path) {
   try {
     DTM_LOG_DEBUG("DtmConfiguration::LoadConfiguration ... Creating Document Instance");
     document_ = xml::Document();
-    if (!document_.load(path)) {
+    if (!document_.load(platform::NativePath(path))) {
       const xml::ParseError& error = document_.parseError();
       DTM_LOG_ERROR("DtmConfiguration::LoadConfiguration Failed to Load Configuration "
                     << Narrow(path) << " (line " << error.line << ", column " << error.linePos
@@ -180,6 +183,7 @@ HRESULT DtmConfiguration::LoadConfiguration(const std::wstring& path) {
 }
 
 HRESULT DtmConfiguration::GetSectionNode(const std::wstring& sectionName, XmlNode* node) const {
+  CriticalSectionLock lock(lock_);
   ConfigurationElementDefinition* section = GetChildElement(sectionName);
   if (section == nullptr) return E_FAIL;
   XmlNode sectionNode = section->GetXmlNode();
@@ -189,6 +193,7 @@ HRESULT DtmConfiguration::GetSectionNode(const std::wstring& sectionName, XmlNod
 }
 
 HRESULT DtmConfiguration::GetSectionXml(const wchar_t* sectionName, BSTR* xml) const {
+  CriticalSectionLock lock(lock_);
   if (sectionName == nullptr || xml == nullptr) return E_FAIL;
   XmlNode node;
   if (FAILED(GetSectionNode(sectionName, &node))) return E_FAIL;
@@ -198,6 +203,7 @@ HRESULT DtmConfiguration::GetSectionXml(const wchar_t* sectionName, BSTR* xml) c
 
 HRESULT DtmConfiguration::GetSectionElementNode(const std::wstring& sectionName, const std::wstring& elementName,
                                                 XmlNode* node) const {
+  CriticalSectionLock lock(lock_);
   ConfigurationElementDefinition* section = GetChildElement(sectionName);
   if (section == nullptr) return E_FAIL;
   ConfigurationElementDefinition* element = section->GetChildElement(elementName);
@@ -210,6 +216,7 @@ HRESULT DtmConfiguration::GetSectionElementNode(const std::wstring& sectionName,
 
 HRESULT DtmConfiguration::GetSectionElementXml(const wchar_t* sectionName, const wchar_t* elementName,
                                                BSTR* xml) const {
+  CriticalSectionLock lock(lock_);
   if (sectionName == nullptr || elementName == nullptr || xml == nullptr) return E_FAIL;
   XmlNode node;
   if (FAILED(GetSectionElementNode(sectionName, elementName, &node)) || !node) return E_FAIL;
@@ -219,6 +226,7 @@ HRESULT DtmConfiguration::GetSectionElementXml(const wchar_t* sectionName, const
 
 std::wstring DtmConfiguration::GetUseCaseNameByID(const std::wstring& functionId) const {
   BlockEntryLog trace(" DtmConfiguration::GetUseCaseNameById ");
+  CriticalSectionLock lock(lock_);
   ConfigurationElementDefinition* section = GetChildElement(L"useCaseSection");
   if (section == nullptr) {
     DTM_LOG_ERROR("DtmConfiguration::GetUseCaseNameByID useCaseSection null");

@@ -7,6 +7,9 @@
 // configuration helper that reads it, so releasing the helper's definitions
 // never pulls the tree from under the DTM object. The tree is written only by
 // LoadConfiguration, before the object is shared; afterwards it is only read.
+// The lookups that touch the DOM (node text) run under one lock, since the DTM
+// object answers them on whichever thread calls its in-house interface and a
+// DOM document is used by one thread at a time.
 #pragma once
 
 #include <memory>
@@ -14,6 +17,7 @@
 
 #include "CoreLib/DtmLib/Configuration/ConfigurationElementDefinition.h"
 #include "platform/com/bstr.h"
+#include "platform/win/sync.h"
 
 namespace DtmLib {
 
@@ -58,6 +62,7 @@ class DtmConfiguration : public ConfigurationElementDefinition {
  private:
   void ClearTree();
 
+  mutable platform::win::CriticalSection lock_;
   ElementClassTable table_;
   std::wstring path_;
   xml::Document document_;
