@@ -363,7 +363,7 @@ ItemCollection DtmConfigurationHelper::GetUploadItems() const {
   return items;
 }
 
-ConfigurationElementDefinition* DtmConfigurationHelper::GetDataItemDefinition(std::int32_t id) const {
+ConfigurationElementDefinition* DtmConfigurationHelper::GetDataItemDefinition(std::int32_t id) {
   BlockEntryLog trace("DtmConfigurationHelper::GetDataItemDefinition");
   const ConfigurationElementList* list = GetDtmItemListSection();
   if (list == nullptr) return nullptr;

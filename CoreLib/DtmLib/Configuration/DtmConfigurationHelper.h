@@ -107,7 +107,7 @@ class DtmConfigurationHelper {
   // One item per "uploadSection" entry, in document order; empty without the section.
   ItemCollection GetUploadItems() const;
   // The first "dtmItemListSection" entry whose "id" reads as this number; null when none.
-  ConfigurationElementDefinition* GetDataItemDefinition(std::int32_t id) const;
+  ConfigurationElementDefinition* GetDataItemDefinition(std::int32_t id);
 
   // Drops the configuration document and the interface and ends the lookups of
   // data items, enumerations, screens, use cases, validators, features, print

@@ -18,7 +18,9 @@ namespace DtmLib {
 class DtmConfigurationHelper;
 }
 
+#ifndef DTM_EXPORT
 #define DTM_EXPORT __attribute__((visibility("default")))
+#endif
 
 extern "C" {
 
