@@ -60,15 +60,18 @@ TEST(WaitWithMessageLoop, AlreadySignalledReturnsAtOnceWithoutDispatching) {
   FrameThread frame;
   UniqueHandle set = Event();
   SetEvent(set.get());
-  PostMessageW(frame.Window(), WM_APP, 0, 0);
   int result = -1;
   std::vector<UINT> seenDuringWait;
   frame.Run([&] {
+    PostMessageW(frame.Window(), WM_APP, 0, 0);
     result = DtmLib::WaitWithMessageLoop(set.get(), 1000);
     seenDuringWait = frame.Handler().Messages();
   });
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(seenDuringWait.empty());
+  frame.Stop();
+  EXPECT_EQ(frame.Handler().Messages(), (std::vector<UINT>{WM_APP, WM_DESTROY, WM_NCDESTROY}))
+      << "the message stayed for the loop";
 }
 
 TEST(WaitWithMessageLoop, TimesOutOnTheClockAfterTheTimeoutHasBeenExceeded) {
