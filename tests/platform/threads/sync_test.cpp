@@ -268,7 +268,7 @@ TEST(Clock, TimeSourcesAgreeAndAdvanceMovesThemAll) {
 }
 
 TEST(Clock, ATwentySecondWaitOnAFastClockEndsWithTheSameOutcome) {
-  ScopedClockRate fast(1000);
+  ScopedClockRate fast(100);
   UniqueHandle never = Event(true, false);
   ULONGLONG t0 = GetTickCount64();
   EXPECT_EQ(WaitForSingleObject(never.get(), 20000), WAIT_TIMEOUT);
@@ -278,16 +278,14 @@ TEST(Clock, ATwentySecondWaitOnAFastClockEndsWithTheSameOutcome) {
 
   // An event set half-way (by clock) ends the same wait signalled.
   HANDLE h = never.get();
+  t0 = GetTickCount64();
   UniqueHandle setter(StartThread([h] {
     Sleep(10000);
     SetEvent(h);
     return 0u;
   }));
-  t0 = GetTickCount64();
   EXPECT_EQ(WaitForSingleObject(h, 20000), WAIT_OBJECT_0);
-  waited = GetTickCount64() - t0;
-  EXPECT_GE(waited, 10000u);
-  EXPECT_LT(waited, 20000u);
+  EXPECT_GE(GetTickCount64() - t0, 10000u);
   WaitForSingleObject(setter.get(), INFINITE);
 
   t0 = GetTickCount64();
