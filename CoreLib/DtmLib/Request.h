@@ -24,6 +24,7 @@
 
 namespace DtmLib {
 
+class CDeviceDtmBase;  // the owner of every request; derives from RequestCompletionHandler
 class DtmReadRequest;
 class DtmWriteRequest;
 
