@@ -1,5 +1,7 @@
 #include "CoreLib/DtmLib/Utilities.h"
 
+#include "platform/win/paths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,7 +108,7 @@ std::wstring CreateGuidString() { return GuidToWString(com::NewGuid()); }
 com::Bstr CreateGuidBstr() { return com::Bstr(GuidToWString(com::NewGuid())); }
 
 bool ReadFileToString(const std::wstring& path, std::wstring& content) {
-  const std::string native = Narrow(path);
+  const std::string native = Narrow(platform::NativePath(path));
   FileDescriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
   // A folder opens on this system but is no file to read: treat it as missing.
@@ -155,7 +157,7 @@ bool ReadFileToString(const std::wstring& path, std::wstring& content) {
 }
 
 bool WriteStringToFile(std::wstring path, std::wstring content) {
-  const std::string native = Narrow(path);
+  const std::string native = Narrow(platform::NativePath(path));
   FileDescriptor file(::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (file.get() < 0) return false;
   const std::string bytes = ToUtf16LeBytes(content);
