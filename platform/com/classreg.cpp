@@ -1,5 +1,7 @@
 #include "platform/com/classreg.h"
 
+#include "platform/com/git.h"
+
 #include "platform/log.h"
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
@@ -87,6 +89,11 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
+  // The process's Global Interface Table is built in, not served by a library.
+  if (clsid == CLSID_StdGlobalInterfaceTable) {
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    return com::CreateStdGlobalInterfaceTable(riid, object);
+  }
   com::ComPtr<IClassFactory> factory;
   HRESULT hr = CoGetClassObject(clsid, context, nullptr, uuidof<IClassFactory>(), factory.OutVoid());
   if (FAILED(hr)) return hr;

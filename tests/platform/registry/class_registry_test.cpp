@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/com/git.h"
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
 #include "tests/platform/registry/registry_fixture.h"
@@ -132,3 +133,18 @@ TEST_F(ClassRegistry, RegisteringAServerThatCannotBeLoadedFails) {
 }
 
 }  // namespace
+
+// The Global Interface Table is built into the platform: creating it by its
+// class id needs no server library and gives the process's one table.
+TEST_F(ClassRegistry, TheGlobalInterfaceTableIsCreatedWithoutAServer) {
+  com::ComPtr<IGlobalInterfaceTable> first;
+  com::ComPtr<IGlobalInterfaceTable> second;
+  ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                             uuidof<IGlobalInterfaceTable>(), first.OutVoid()),
+            S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                             uuidof<IGlobalInterfaceTable>(), second.OutVoid()),
+            S_OK);
+  EXPECT_EQ(first.get(), second.get());
+  EXPECT_EQ(first.get(), com::GetGlobalInterfaceTable().get());
+}
