@@ -1,0 +1,212 @@
+#include "CoreLib/DtmLib/DataSource.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/CommandDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Request.h"
+#include "platform/win/clock.h"
+
+namespace DtmLib {
+
+DataSource::DataSource() = default;
+
+DataSource::~DataSource() {
+  genericDtm_.Reset();
+  frame_.Reset();
+}
+
+StatusCode DataSource::Read(const Item& item, ItemValueResult& result) {
+  ItemCollection items;
+  items.Add(item);
+  ItemValueResultCollection results;
+  const StatusCode status = Read(items, results);
+  if (status >= 0 && !results.empty()) result = results.at(0);
+  return status;
+}
+
+StatusCode DataSource::Write(const ItemValue& value, ItemResult& result) {
+  ItemValueCollection values;
+  values.Add(value);
+  ItemResultCollection results;
+  const StatusCode status = Write(values, results);
+  if (IsFailedStatus(status) || results.empty()) {
+    result.SetStatus(Status::kGeneralFailure);
+  } else {
+    result = results.at(0);
+  }
+  return status;
+}
+
+StatusCode DataSource::Process(Request* request) {
+  BlockEntryLog trace("DataSource::Process");
+  if (!request) {
+    DTM_LOG_ERROR("DataSource::Process request null ");
+    return Status::kNoRequest;
+  }
+  // The kind is fixed by the request's class, so the casts are exact.
+  switch (request->GetKind()) {
+    case Request::kRead:
+      return Read(static_cast<DtmReadRequest*>(request));
+    case Request::kWrite:
+      return Write(static_cast<DtmWriteRequest*>(request));
+    default:
+      return Status::kNoRequest;
+  }
+}
+
+std::unique_ptr<Command> DataSource::CreateCommand(CommandDefinition* definition) {
+  BlockEntryLog trace("DataSource::CreateCommand");
+  if (!definition) return nullptr;
+  const std::wstring className = definition->GetType();
+  const DynamicClass* runtimeClass = GetCommandRuntimeClass(className);
+  if (!runtimeClass) return nullptr;
+  std::unique_ptr<DynamicObject> object;
+  try {
+    object = runtimeClass->CreateObject();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  if (!object || !object->IsKindOf(&Command::kClass)) return nullptr;
+  std::unique_ptr<Command> command(static_cast<Command*>(object.release()));
+  command->SetName(className);
+  command->SetCommandDefinition(definition);
+  command->SetGenericDtm(genericDtm_.get());
+  command->SetConfigurationHelper(configurationHelper_);
+  return command;
+}
+
+const DynamicClass* DataSource::GetCommandRuntimeClass(const std::wstring& className) const {
+  auto entry = commandRegistry_.find(className);
+  return entry == commandRegistry_.end() ? nullptr : entry->second;
+}
+
+StatusCode DataSource::GetErrorStatusCode(LONG) { return Status::kSuccess; }
+
+void DataSource::ExpireBlockItemsCache(const std::wstring&) {}
+
+void DataSource::SetGenericDtm(IGenericDtm* genericDtm) { genericDtm_ = genericDtm; }
+
+void DataSource::RegisterCommand(const std::wstring& className, const DynamicClass* runtimeClass) {
+  commandRegistry_[className] = runtimeClass;
+}
+
+DeviceToHostConverter* DataSource::GetDeviceToHostConverter(const std::wstring& typeName) const {
+  auto entry = deviceToHostConverters_.find(typeName);
+  return entry == deviceToHostConverters_.end() ? nullptr : entry->second;
+}
+
+HostToDeviceConverter* DataSource::GetHostToDeviceConverter(const std::wstring& typeName) const {
+  auto entry = hostToDeviceConverters_.find(typeName);
+  return entry == hostToDeviceConverters_.end() ? nullptr : entry->second;
+}
+
+void DataSource::RegisterDeviceToHostConverter(const std::wstring& typeName, DeviceToHostConverter* converter) {
+  deviceToHostConverters_[typeName] = converter;
+}
+
+void DataSource::RegisterHostToDeviceConverter(const std::wstring& typeName, HostToDeviceConverter* converter) {
+  hostToDeviceConverters_[typeName] = converter;
+}
+
+DataItemDefinition* DataSource::GetItemDefinition(const std::wstring& itemName) const {
+  return configurationHelper_ ? configurationHelper_->GetDataItemDefinition(itemName) : nullptr;
+}
+
+std::optional<CacheInfo> DataSource::FindEntry(const std::wstring& itemName) const {
+  std::lock_guard lock(cacheLock_);
+  auto entry = cache_.find(itemName);
+  if (entry == cache_.end()) return std::nullopt;
+  return entry->second;  // a copy: the caller reads it without the lock
+}
+
+bool DataSource::IsInCache(const std::wstring& itemName) const {
+  std::lock_guard lock(cacheLock_);
+  return cache_.find(itemName) != cache_.end();
+}
+
+bool DataSource::IsCacheExpired(const std::wstring& itemName, double seconds) const {
+  std::int64_t time = 0;
+  {
+    std::lock_guard lock(cacheLock_);
+    auto entry = cache_.find(itemName);
+    if (entry == cache_.end()) return true;
+    time = entry->second.time;
+  }
+  const double elapsed = static_cast<double>(platform::Time64() - time);
+  if (elapsed < seconds) return false;
+  DTM_LOG_DEBUG("DataSource::IsCacheExpired : Expired");
+  return true;
+}
+
+bool DataSource::IsItemCacheExpired(const std::wstring& itemName) const {
+  const DataItemDefinition* definition = GetItemDefinition(itemName);
+  if (!definition) return false;
+  return IsCacheExpired(itemName, definition->GetCacheExpiry());
+}
+
+bool DataSource::IsCachable(const std::wstring& itemName) const {
+  const DataItemDefinition* definition = GetItemDefinition(itemName);
+  return definition && definition->IsCachable();
+}
+
+com::Variant DataSource::GetCachedValue(const std::wstring& itemName) {
+  if (!IsInCache(itemName)) {
+    DTM_LOG_ERROR("DataSource::GetCachedValue Data Not available in cache");
+    return {};
+  }
+  if (IsItemCacheExpired(itemName)) {
+    DTM_LOG_ERROR("DataSource::GetCachedValue CRITICAL ERROR Trying to read expired cache data");
+  }
+  // Entries are never removed, so the name is still cached.
+  std::optional<CacheInfo> entry = FindEntry(itemName);
+  return entry ? entry->value : com::Variant();
+}
+
+void DataSource::UpdateCache(const std::wstring& itemName, const CacheInfo& entry) {
+  const DataItemDefinition* definition = GetItemDefinition(itemName);
+  if (definition && definition->GetStorageType() == DataItemStorageType_Dynamic) {
+    DTM_LOG_ERROR("DataSource::UpdateCache Updating dynamic value in cache;Dynamic items should not be added into cache");
+  }
+  CacheInfo copy{entry.value, entry.time};  // copied outside the lock; raises on failure
+  std::lock_guard lock(cacheLock_);
+  cache_[itemName] = std::move(copy);
+}
+
+void DataSource::UpdateCacheValue(const std::wstring& itemName, std::int64_t time, const VARIANT& value) {
+  UpdateCache(itemName, CacheInfo{com::Variant(value), time});
+}
+
+void DataSource::ExpireCache(const std::wstring& itemName) {
+  const DataItemDefinition* definition = GetItemDefinition(itemName);
+  if (definition && definition->GetStorageType() == DataItemStorageType_Dynamic) {
+    DTM_LOG_ERROR("DataSource::ExpireCache of dynamic value");
+  }
+  std::lock_guard lock(cacheLock_);
+  auto entry = cache_.find(itemName);
+  if (entry != cache_.end()) entry->second.time = 0;
+}
+
+void DataSource::ExpireAllCache() {
+  for (const std::wstring& name : GetCachedNames()) ExpireCache(name);
+}
+
+void DataSource::ExpireRefreshItemsCache(const DataItemDefinition* definition) {
+  if (!definition) return;
+  const ConfigurationElementList* refreshItems = definition->GetRefreshItems();
+  if (!refreshItems) return;
+  for (const ConfigurationElementDefinition* item : *refreshItems) {
+    if (item) ExpireCache(item->GetName());
+  }
+}
+
+std::vector<std::wstring> DataSource::GetCachedNames() const {
+  std::lock_guard lock(cacheLock_);
+  std::vector<std::wstring> names;
+  names.reserve(cache_.size());
+  for (const auto& [name, entry] : cache_) names.push_back(name);
+  return names;
+}
+
+}  // namespace DtmLib
