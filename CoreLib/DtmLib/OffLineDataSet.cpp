@@ -1,0 +1,135 @@
+#include "CoreLib/DtmLib/OffLineDataSet.h"
+
+#include "platform/com/unknown.h"
+
+namespace DtmLib {
+
+namespace {
+
+constexpr std::wstring_view kItemsPath = L"configuration/dataSection/dataItem";
+constexpr std::wstring_view kSectionPath = L"configuration/dataSection";
+
+// A text that no XML attribute can hold (the null character is not an XML
+// character), so no element can carry it as its name.
+bool IsStorableName(const std::wstring& name) { return name.find(L'\0') == std::wstring::npos; }
+
+void Check(HRESULT hr) {
+  if (FAILED(hr)) throw com::ComError(hr);
+}
+
+}  // namespace
+
+OffLineDataSet::OffLineDataSet() { document_.setPreserveWhiteSpace(true); }
+
+std::wstring OffLineDataSet::XPathStringLiteral(std::wstring_view text) {
+  if (text.find(L'"') == std::wstring_view::npos) return L"\"" + std::wstring(text) + L"\"";
+  if (text.find(L'\'') == std::wstring_view::npos) return L"'" + std::wstring(text) + L"'";
+  // Both quote characters: a concat of runs, each run quoted with the
+  // character it does not contain.
+  std::wstring result = L"concat(";
+  std::size_t start = 0;
+  bool first = true;
+  while (start < text.size()) {
+    const wchar_t quote = text[start] == L'"' ? L'\'' : L'"';
+    std::size_t end = text.find(quote, start);
+    if (end == std::wstring_view::npos) end = text.size();
+    if (!first) result += L',';
+    first = false;
+    result += quote;
+    result.append(text.substr(start, end - start));
+    result += quote;
+    start = end;
+  }
+  result += L')';
+  return result;
+}
+
+bool OffLineDataSet::LoadXML(std::wstring_view text, xml::ParseError* error) {
+  // A fresh document, so that a text that does not load leaves the current
+  // set as it was.
+  xml::Document loaded;
+  loaded.setPreserveWhiteSpace(true);
+  const bool ok = loaded.loadXML(text);
+  if (error != nullptr) *error = loaded.parseError();
+  if (!ok) return false;
+  std::lock_guard guard(lock_);
+  document_ = loaded;
+  return true;
+}
+
+std::wstring OffLineDataSet::GetXML() const {
+  std::lock_guard guard(lock_);
+  return document_.xml();
+}
+
+std::vector<std::wstring> OffLineDataSet::GetItemNames() const {
+  std::lock_guard guard(lock_);
+  HRESULT hr = S_OK;
+  const xml::NodeList items = document_.selectNodes(kItemsPath, &hr);
+  Check(hr);
+  std::vector<std::wstring> names;
+  names.reserve(static_cast<std::size_t>(items.length()));
+  for (const xml::Node& item : items) {
+    std::wstring name = item.getAttribute(L"name").value_or(std::wstring());
+    if (name != kReservedName) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+xml::Node OffLineDataSet::FindItemNode(const std::wstring& name) const {
+  if (!IsStorableName(name)) return {};
+  // The name goes into the expression as a string literal that stands for
+  // exactly the name, so no name can change what the expression selects.
+  const std::wstring path = std::wstring(kItemsPath) + L"[@name=" + XPathStringLiteral(name) + L"]";
+  HRESULT hr = S_OK;
+  xml::Node node = document_.selectSingleNode(path, &hr);
+  Check(hr);
+  return node;
+}
+
+std::optional<std::wstring> OffLineDataSet::GetValueText(const std::wstring& name) const {
+  std::lock_guard guard(lock_);
+  const xml::Node node = FindItemNode(name);
+  if (node.isNull()) return std::nullopt;
+  return node.text();
+}
+
+bool OffLineDataSet::SetValueText(const std::wstring& name, const std::wstring& text) {
+  if (!IsStorableName(name)) return false;
+  std::lock_guard guard(lock_);
+  xml::Node node = FindItemNode(name);
+  if (!node.isNull()) {
+    Check(node.setText(text));
+    if (node.getAttribute(L"isValueModified").has_value()) Check(node.setAttribute(L"isValueModified", L"true"));
+    return true;
+  }
+  HRESULT hr = S_OK;
+  xml::Node section = document_.selectSingleNode(kSectionPath, &hr);
+  Check(hr);
+  if (section.isNull()) return false;
+  xml::Node element = document_.createElement(L"dataItem");
+  if (element.isNull()) throw com::ComError(E_FAIL);
+  Check(element.setAttribute(L"name", name));
+  Check(element.setAttribute(L"isValueModified", L"false"));
+  Check(element.setText(text));
+  xml::Node appended = section.appendChild(element, &hr);
+  Check(hr);
+  if (appended.isNull()) throw com::ComError(E_FAIL);
+  return true;
+}
+
+xml::Node OffLineDataSet::GetItemNode(const std::wstring& name) const {
+  std::wstring text;
+  {
+    std::lock_guard guard(lock_);
+    const xml::Node node = FindItemNode(name);
+    if (node.isNull()) return {};
+    text = node.xml();
+  }
+  xml::Document copy;
+  copy.setPreserveWhiteSpace(true);
+  if (!copy.loadXML(text)) throw com::ComError(E_FAIL);
+  return copy.documentElement();
+}
+
+}  // namespace DtmLib

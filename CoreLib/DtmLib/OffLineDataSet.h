@@ -1,0 +1,84 @@
+// The offline data set: the item values the DTM serves while it works without
+// the device, kept as an XML document in memory.
+//
+//   <configuration>
+//     <dataSection>
+//       <dataItem name="PV" isValueModified="false">25.50000000000000000000</dataItem>
+//       ...
+//     </dataSection>
+//   </configuration>
+//
+// The element's text is the item's value as text; "isValueModified" is
+// "false" for an element this set appended itself and becomes "true" when an
+// existing element that carries the attribute is written again. An element
+// named "RESERVED" is a place-holder: it is found by name but never listed.
+//
+// Threads: the set is used by the transaction manager's worker (offline
+// requests), by the upload and download workers and by the DTM object on the
+// frame's thread. Every operation takes the set's lock, so each one is atomic;
+// no node of the guarded document ever leaves the class (GetItemNode hands out
+// a copy). The lock is held only around document work, never while calling
+// out of the class.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xml/dom.h"
+
+namespace DtmLib {
+
+class OffLineDataSet {
+ public:
+  // The name of the place-holder elements that GetItemNames leaves out.
+  static constexpr std::wstring_view kReservedName = L"RESERVED";
+
+  OffLineDataSet();
+
+  OffLineDataSet(const OffLineDataSet&) = delete;
+  OffLineDataSet& operator=(const OffLineDataSet&) = delete;
+
+  // Replaces the set by the text. When the text does not load the set keeps
+  // its previous content and the parse error is returned in *error (when
+  // given). True when loaded.
+  bool LoadXML(std::wstring_view text, xml::ParseError* error = nullptr);
+  // The set as XML text; "" when nothing was ever loaded.
+  std::wstring GetXML() const;
+
+  // The "name" of every "dataItem" of "configuration/dataSection" in document
+  // order, except "RESERVED" (an element without the attribute gives "").
+  std::vector<std::wstring> GetItemNames() const;
+
+  // The text of the "dataItem" of that name (the first one in document
+  // order), or nothing when the set has no such element.
+  std::optional<std::wstring> GetValueText(const std::wstring& name) const;
+
+  // Stores `text` as the value of the item. An existing element gets the
+  // text, and "true" in its "isValueModified" attribute when it carries one.
+  // Otherwise a new element (name, isValueModified "false", text) is appended
+  // to "configuration/dataSection"; without that node nothing is stored and
+  // the answer is false. Raises com::ComError when the document refuses a
+  // change.
+  bool SetValueText(const std::wstring& name, const std::wstring& text);
+
+  // A detached copy of the "dataItem" element of that name (in a document of
+  // its own, so that it can be read on any thread), or a null node.
+  xml::Node GetItemNode(const std::wstring& name) const;
+
+  // The XPath 1.0 string literal that stands for exactly `text`: quoted with
+  // double quotes, with single quotes when the text holds a double quote,
+  // and as concat(...) of both kinds when it holds both.
+  static std::wstring XPathStringLiteral(std::wstring_view text);
+
+ private:
+  // The element of that name, or null; the caller holds the lock.
+  xml::Node FindItemNode(const std::wstring& name) const;
+
+  mutable std::mutex lock_;
+  xml::Document document_;
+};
+
+}  // namespace DtmLib

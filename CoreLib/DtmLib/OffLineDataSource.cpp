@@ -1,0 +1,179 @@
+#include "CoreLib/DtmLib/OffLineDataSource.h"
+
+#include <charconv>
+#include <exception>
+#include <optional>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Request.h"
+#include "platform/com/apartment.h"
+#include "platform/win/clock.h"
+
+namespace DtmLib {
+
+namespace {
+
+// The value widened to double with 20 decimals, as "%.20f" writes it in the
+// "C" locale (whatever locale the process runs in).
+std::wstring FloatText(float value) {
+  char buffer[128];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                       std::chars_format::fixed, 20);
+  if (ec != std::errc()) return {};  // cannot happen: a float needs at most 60 characters
+  return std::wstring(buffer, end);
+}
+
+// Checks that the value converts to the item's data type with the matching
+// getter; the getters raise when it does not.
+void CheckConvertible(DataItemType type, const ItemValue& value) {
+  switch (type) {
+    case DataItemType_Bool:
+      value.GetBoolValue();
+      break;
+    case DataItemType_Byte:
+      value.GetByteValue();
+      break;
+    case DataItemType_UInt8:
+      value.GetShortValue();
+      break;
+    case DataItemType_Int16:
+    case DataItemType_UInt16:
+    case DataItemType_UInt24:
+    case DataItemType_UInt32:
+      value.GetIntValue();
+      break;
+    case DataItemType_Float:
+      value.GetFloatValue();
+      break;
+    case DataItemType_Time_Value:
+      value.GetStringValue();
+      break;
+    default:
+      break;  // stored without a check
+  }
+}
+
+// The value text the set holds for the item, or nothing when the value does
+// not convert to the item's type or has no text form.
+std::optional<std::wstring> ValueText(const DataItemDefinition& definition, const ItemValue& value) {
+  try {
+    CheckConvertible(definition.GetDataType(), value);
+    if (definition.GetDataType() == DataItemType_Float) return FloatText(value.GetFloatValue());
+    return value.GetStringValue();
+  } catch (const std::exception& e) {
+    DTM_LOG_ERROR("OffLineDataSource::Write conversion failed for item = " << Narrow(value.GetName()) << " : "
+                                                                          << e.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+OffLineDataSource::OffLineDataSource() {
+  // The thread that builds the data source takes part in COM like every
+  // thread of the DTM; the result does not matter (it may already have).
+  (void)CoInitialize(nullptr);
+}
+
+OffLineDataSource::~OffLineDataSource() = default;
+
+StatusCode OffLineDataSource::Initialize() { return Status::kSuccess; }
+
+StatusCode OffLineDataSource::Read(DtmReadRequest* request) {
+  if (request == nullptr) {
+    DTM_LOG_ERROR("OffLineDataSource::Read request null");
+    return Status::kNoRequest;
+  }
+  const ItemCollection items = request->GetItems();
+  ItemValueResultCollection results;
+  const StatusCode status = Read(items, results);
+  request->Results() = results;
+  request->SetStatusCode(status);
+  return status;
+}
+
+StatusCode OffLineDataSource::Read(const ItemCollection& items, ItemValueResultCollection& results) {
+  BlockEntryLog trace("OffLineDataSource::Read");
+  bool anyFound = false;
+  for (const Item& item : items) {
+    const std::wstring& name = item.GetName();
+    std::optional<std::wstring> text = dataSet_.GetValueText(name);
+    if (!text) {
+      results.Add(ItemValueResult(name, com::Variant().raw(), Status::kNotInOfflineDataSet));
+      continue;
+    }
+    anyFound = true;
+    const com::Variant value = com::Variant::Str(*text);
+    results.Add(ItemValueResult(name, value.raw(), Status::kSuccess));
+    if (IsCachable(name)) UpdateCacheValue(name, _time64(nullptr), value.raw());
+  }
+  return anyFound ? Status::kSuccess : Status::kGeneralFailure;
+}
+
+StatusCode OffLineDataSource::Write(DtmWriteRequest* request) {
+  if (request == nullptr) {
+    DTM_LOG_ERROR("OffLineDataSource::Write request null");
+    return Status::kNoRequest;
+  }
+  ItemResultCollection results;
+  const StatusCode status = Write(request->Values(), results);
+  request->Results() = results;
+  request->SetStatusCode(status);
+  return status;
+}
+
+StatusCode OffLineDataSource::Write(const ItemValueCollection& values, ItemResultCollection& results) {
+  for (const ItemValue& value : values) {
+    const std::wstring& name = value.GetName();
+    if (name.empty()) continue;
+
+    // Looked up before the set is touched: the lookup may call into the DTM object.
+    const DataItemDefinition* definition = GetItemDefinition(name);
+    if (definition == nullptr) {
+      // Without a definition the value's type is unknown: nothing is stored
+      // and the old value stays.
+      DTM_LOG_ERROR("OffLineDataSource::Write no data item definition for item = " << Narrow(name));
+      results.Add(ItemResult(name, Status::kGeneralFailure));
+      continue;
+    }
+    const std::optional<std::wstring> text = ValueText(*definition, value);
+    if (!text) {
+      results.Add(ItemResult(name, Status::kOfflineConversionFailed));
+      continue;
+    }
+    if (!dataSet_.SetValueText(name, *text)) {
+      DTM_LOG_ERROR("OffLineDataSource::Write no dataSection for item = " << Narrow(name));
+      results.Add(ItemResult(name, Status::kGeneralFailure));
+      continue;
+    }
+    results.Add(ItemResult(name, Status::kSuccess));
+  }
+  return Status::kSuccess;
+}
+
+VARIANT_BOOL OffLineDataSource::LoadXML(const std::wstring& xmlText) {
+  BlockEntryLog trace(" OffLineDataSource::LoadXML");
+  xml::ParseError error;
+  if (!dataSet_.LoadXML(xmlText, &error)) {
+    DTM_LOG_ERROR("OffLineDataSource::LoadXML Loading XML failed");
+    DTM_LOG_DEBUG("OffLineDataSource::LoadXML reason = " << Narrow(error.reason) << " line = " << error.line);
+    return VARIANT_FALSE;
+  }
+  return VARIANT_TRUE;
+}
+
+std::wstring OffLineDataSource::GetXML() const { return dataSet_.GetXML(); }
+
+StatusCode OffLineDataSource::GetItemCollection(ItemCollection& items) const {
+  for (std::wstring& name : dataSet_.GetItemNames()) items.Add(Item(std::move(name)));
+  return Status::kSuccess;
+}
+
+xml::Node OffLineDataSource::GetDataItemNode(const std::wstring& itemName) const {
+  BlockEntryLog trace("OffLineDataSource::GetDataItemNode");
+  return dataSet_.GetItemNode(itemName);
+}
+
+}  // namespace DtmLib
