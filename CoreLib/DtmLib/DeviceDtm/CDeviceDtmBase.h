@@ -1,0 +1,553 @@
+// CDeviceDtmBase: the one object that carries a DTM instance. Every FDT and
+// in-house interface of the COM object (DtmImpl) forwards into it. It owns the
+// instance's state machine, the frame's interfaces and their Global Interface
+// Table cookies, the transaction manager with its worker thread, the data
+// sources, the configuration and its helper, the user, the data-set lock
+// handler and the registry settings.
+//
+// The class is abstract: the fieldbus layer derives from it and supplies the
+// protocol operations, the device layer derives from that and supplies the
+// device operations. Exactly one instance exists per COM object, created and
+// destroyed with it.
+//
+// Home thread: the frame's user-interface thread (the COM object's
+// single-threaded apartment). Every frame call and every in-house call arrives
+// there; the transaction manager's worker and the upload/download and
+// single-device workers reach the object through Global Interface Table
+// proxies, except for the item reads and writes that those workers call
+// directly. Two structures are also touched from the worker threads and are
+// therefore guarded: the request map (entered before a request is queued,
+// removed by the worker's completion) and the list of finished synchronous
+// requests. Everything else is touched on the home thread only.
+//
+// The implementation is split by concern:
+//   CDeviceDtmBase.cpp              construction, registry, logging, GIT hooks
+//   CDeviceDtmBaseLifecycle.cpp     IDtm::Environment/InitNew/Config/PrepareTo*
+//   CDeviceDtmBasePersistence.cpp   IPersist*, Write/ReadFromStream, parameters
+//   CDeviceDtmBaseApplicationData.cpp  Get/SetApplicationData, channel data
+//   CDeviceDtmBaseNotifications.cpp configuration, menu and container notifications
+//   CDeviceDtmBaseRequests.cpp      request map, queued reads/writes, completions
+//   CDeviceDtmBaseServices.cpp      the remaining services (documents, strings, ...)
+//   DtmState.cpp                    the state table
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/DataSource.h"
+#include "CoreLib/DtmLib/DeviceDtm/DtmState.h"
+#include "CoreLib/DtmLib/DeviceDtm/MessageHandler.h"
+#include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/DtmLib/ReadWrite.h"
+#include "CoreLib/DtmLib/Request.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "interfaces/GenericDtm.h"
+#include "interfaces/XmlObject.h"
+#include "platform/com/bstr.h"
+#include "platform/com/guid.h"
+#include "platform/com/persist.h"
+#include "platform/com/safearray.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
+#include "platform/win/types.h"
+#include "platform/xml/dom.h"
+
+// Frame (FDT) interfaces; defined with the FDT interface declarations.
+struct IFdtContainer;
+struct IDtmEvents;
+struct IFdtDialog;
+struct IFdtCommunication;
+struct IFdtChannelCollection;
+struct IDtmContainerControl;
+struct IGlobalInterfaceTable;
+struct ITypeLib;
+struct IRecordInfo;
+class CHiddenWindow;  // the hidden window of deferred closes (page framework)
+
+namespace DtmLib {
+
+class TransactionManager;
+class DataSetHandler;
+class DtmUser;
+class PersistManager;
+class FeatureDefinition;
+
+// How the channels of an instance are built: from the default channel
+// configuration (new instance) or from the persisted channel data (loaded).
+enum ChannelInitializeType : LONG {
+  ChannelInitializeNew = 0,
+  ChannelInitializeLoaded = 1,
+};
+
+// Kinds of data source the transaction manager serves from (the values of
+// DtmLib::DatasourceStatus that the DTM object uses).
+inline constexpr LONG kDataSourceOnline = 2;
+inline constexpr LONG kDataSourceOffline = 3;
+
+// Connection status values of _ConnectionStatus.
+inline constexpr LONG kConnectionNotConnected = 0;
+inline constexpr LONG kConnectionConnected = 1;
+inline constexpr LONG kConnectionAborted = 2;
+inline constexpr LONG kConnectionInvalidDevice = 3;
+
+// The fixed invoke/request ids of the DTM object's own reads.
+inline constexpr wchar_t kDeviceValidationId[] = L"Generic dtm device validation callback";
+inline constexpr wchar_t kFeaturesReadId[] = L"Features Read";
+
+// Window message of a deferred user-interface close.
+inline constexpr UINT kDeferredCloseMessage = 2259;
+
+// One outside method host registered by invoke id.
+struct MethodHostRecord {
+  com::ComPtr<IUnknown> host;  // one reference
+  LONG functionId = 0;
+};
+
+// The values LoadDtmInformation keeps for the documentation.
+struct DtmInformationValues {
+  std::wstring version;
+  double date = 0.0;
+  LONG dateStatus = 0;
+  std::wstring vendorName;
+  std::wstring classificationId;
+};
+
+class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public RequestCompletionHandler {
+ public:
+  CDeviceDtmBase();
+  ~CDeviceDtmBase() override;
+
+  CDeviceDtmBase(const CDeviceDtmBase&) = delete;
+  CDeviceDtmBase& operator=(const CDeviceDtmBase&) = delete;
+
+  // ---------------------------------------------------------------------
+  // Construction hooks of the COM object
+  // ---------------------------------------------------------------------
+  // First step of final construction: creates the Global Interface Table,
+  // takes the object's IGenericDtm (registered in the table) and
+  // IGenericAuditTrail from `dtm` (the COM object's IDtm / identity).
+  void SetGenericDtm(IUnknown* dtm);
+  // Second step: Initialize(subKey); a failure is logged only.
+  void DtmFinalConstruct(std::wstring subKey);
+  // Final release: a trace only.
+  void DtmFinalRelease();
+
+  virtual BOOL Initialize(const std::wstring& subKey);
+  void UpdateRegistryInfo(const std::wstring& subKey);
+  void InitializeLogging();
+
+  // The single writer of _DtmState; logs "DTM State Set To: <n>" at INFO.
+  void SetDtmState(DtmState state);
+  DtmState GetDtmState() const { return _DtmState; }
+
+  virtual TransactionManager* CreateTransactionManager();
+  CHiddenWindow* GetHiddenWindow();
+  // IMessageHandler: message 2259 closes the user interface whose invoke id
+  // the owned wide text `argument` holds, then frees the text.
+  void HandleMessage(WPARAM message, LPARAM argument) override;
+
+  // ---------------------------------------------------------------------
+  // IReadWrite (synchronous item access)
+  // ---------------------------------------------------------------------
+  using IReadWrite::ReadItem;
+  StatusCode ReadItems(const ItemCollection& items, ItemValueResultCollection& results) override;
+  StatusCode ReadDataFromCache(const ItemCollection& items, ItemValueResultCollection& results) override;
+  StatusCode WriteDataToCache(ItemValueCollection values) override;
+
+  // ---------------------------------------------------------------------
+  // Protocol and device operations (fieldbus and device layers)
+  // ---------------------------------------------------------------------
+  virtual void InitializeDataSource() = 0;
+  virtual void InitializeProtocolConfiguration() = 0;
+  virtual void InitializeProtocolErrorDescription() {}
+  virtual HRESULT OnCommunicationSet() = 0;
+  virtual HRESULT HandleSetParameter(BSTR parameterPath, BSTR parameterXml, VARIANT_BOOL* result) = 0;
+  virtual HRESULT HandleGetParameter(BSTR parameterPath, BSTR* parameterXml) = 0;
+  virtual HRESULT HandleGetInformation(IXmlObject* information) = 0;
+  virtual HRESULT HandleConnectResponse(BSTR invokeId, BSTR responseXml) = 0;
+  virtual IXmlObject* PrepareConnectRequest() = 0;
+  virtual HRESULT PrepareDisConnectRequest(IXmlObject** request) = 0;
+  virtual HRESULT WriteToStream(PersistManager& manager);
+  virtual HRESULT ReadFromStream(PersistManager& manager);
+  virtual StatusCode GetDeviceStatus() = 0;
+  virtual HRESULT HandleGetChannelsCollection(IFdtChannelCollection** channels) = 0;
+  virtual HRESULT HandleTransactionResponse(BSTR invokeId, BSTR responseXml) = 0;
+  virtual HRESULT HandleGetApplicationData(const std::wstring& key, VARIANT* value, VARIANT_BOOL* found);
+  virtual HRESULT HandleSetApplicationData(const std::wstring& key, VARIANT* value, VARIANT_BOOL* result);
+  virtual HRESULT HandleGetChannelData(BSTR channelPath, BSTR channelId, BSTR protocolId, BSTR* channelXml);
+  virtual HRESULT HandleSetChannelData(BSTR channelPath, BSTR channelId, BSTR protocolId, BSTR channelXml,
+                                       VARIANT_BOOL* result);
+  virtual HRESULT HandleInitializeChannel(ChannelInitializeType type);
+  virtual LONG HandlePrepareToRelease();
+  virtual LONG GetProtocolErrorDescription(LONG errorCode, BSTR* text);
+  // The device layer's own check hook (no caller in the base; the device layer answers 1).
+  virtual LONG DeviceSpecificCheck() = 0;
+  virtual HRESULT HandleDeviceIdentificationInformation(BSTR protocolId, BSTR deviceTypeId,
+                                                        BSTR* identificationXml) = 0;
+
+  // ---------------------------------------------------------------------
+  // IDtm / IDtm2 lifecycle
+  // ---------------------------------------------------------------------
+  HRESULT Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result);
+  HRESULT Environment2(BSTR systemTag, IFdtContainer* container, BSTR frameInfoXml, VARIANT_BOOL* result);
+  HRESULT InitNew(BSTR deviceTypeXml, VARIANT_BOOL* result);
+  HRESULT Config(BSTR userInformationXml, VARIANT_BOOL* result);
+  HRESULT PrepareToDelete(VARIANT_BOOL* result);
+  HRESULT PrepareToRelease(VARIANT_BOOL* result);
+  HRESULT NotifyPreparedToRelease();
+  void NotifyActiveX(const std::wstring& invokeId, LONG code);
+  // Communication hand-over and release.
+  HRESULT SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result);
+  HRESULT PrepareToReleaseCommunication(VARIANT_BOOL* result);
+  HRESULT ReleaseCommunication(VARIANT_BOOL* result);
+  // Functions, information and localisation.
+  HRESULT SetLanguage(LONG languageId, VARIANT_BOOL* result);
+  bool IsValidLanguageID(LONG languageId);
+  HRESULT GetFunctions(BSTR operationStateXml, BSTR* functionsXml);
+  HRESULT InvokeFunctionRequest(BSTR invokeId, BSTR functionCallXml, VARIANT_BOOL* result);
+  HRESULT PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result);
+  HRESULT GetInformation(BSTR* informationXml);
+  HRESULT GetActiveXGuid(BSTR functionCallXml, BSTR* guid);
+  HRESULT GetActiveXProgId(BSTR functionCallXml, BSTR* progId);
+  HRESULT SetSystemGuiLabel(BSTR systemGuiLabelXml, VARIANT_BOOL* result);
+  HRESULT GetDeviceIdentificationInformation(BSTR protocolId, BSTR deviceTypeId, BSTR* identificationXml);
+  HRESULT HandleFrameInfo(BSTR frameInfoXml);
+
+  // ---------------------------------------------------------------------
+  // Persistence and parameters
+  // ---------------------------------------------------------------------
+  HRESULT InitNew();
+  HRESULT Load(IPropertyBag* bag, IErrorLog* errorLog);
+  HRESULT Load(IStream* stream);
+  HRESULT Save(IPropertyBag* bag, BOOL clearDirty = FALSE, BOOL saveAllProperties = FALSE);
+  HRESULT Save(IStream* stream, BOOL clearDirty = FALSE);
+  HRESULT IsDirty();
+  HRESULT GetSizeMax(ULONGLONG* size);
+  HRESULT GetParameters(BSTR parameterPath, BSTR* parameterXml);
+  HRESULT SetParameters(BSTR parameterPath, BSTR parameterXml, VARIANT_BOOL* result);
+  virtual HRESULT Import(IStream* stream, VARIANT_BOOL* result);
+  virtual HRESULT Export(IStream* stream, VARIANT_BOOL* result);
+  virtual HRESULT SaveRequest(VARIANT_BOOL* result);
+
+  // ---------------------------------------------------------------------
+  // Communication events, online parameter, diagnosis, documentation
+  // ---------------------------------------------------------------------
+  virtual BOOL InitializeCommunication();
+  HRESULT OnAbort(BSTR communicationReference);
+  HRESULT OnConnectResponse(BSTR invokeId, BSTR responseXml);
+  HRESULT OnConnectResponse2(BSTR invokeId, BSTR responseXml, BSTR parentInformationXml);
+  HRESULT OnDisconnectResponse(BSTR invokeId, BSTR responseXml);
+  virtual HRESULT OnTransactionResponse(BSTR invokeId, BSTR responseXml);
+  HRESULT CancelAction(BSTR invokeId, VARIANT_BOOL* result);
+  HRESULT DownloadRequest(BSTR invokeId, BSTR parameterPath, VARIANT_BOOL* result);
+  HRESULT UploadRequest(BSTR invokeId, BSTR parameterPath, VARIANT_BOOL* result);
+  virtual HRESULT CreateDownloadHandler();
+  HRESULT Compare(BSTR* resultXml);                         // IDtmOnlineDiagnosis
+  HRESULT GetDeviceStatus(BSTR* statusXml);                 // IDtmOnlineDiagnosis
+  HRESULT Verify(VARIANT_BOOL* result);                     // IDtmDiagnosis
+  HRESULT InitCompare(BSTR systemTag, VARIANT_BOOL* result);  // IDtmDiagnosis
+  HRESULT DiagnosisCompare(BSTR* resultXml);                // IDtmDiagnosis::Compare
+  HRESULT ReleaseCompare(VARIANT_BOOL* result);             // IDtmDiagnosis
+  HRESULT OnChildParameterChanged(BSTR systemTag);
+  HRESULT OnParameterChanged(BSTR systemTag, BSTR parameterXml);
+  HRESULT OnLockDataSet(BSTR systemTag, BSTR userName);
+  HRESULT OnUnlockDataSet(BSTR systemTag, BSTR userName, VARIANT_BOOL* result);
+  virtual HRESULT GetDocumentation(BSTR functionCallXml, BSTR* documentationXml);
+  virtual HRESULT SetRootElement();
+  HRESULT GetChannels(IFdtChannelCollection** channels);
+  virtual LONG AddHelpDocument(std::wstring& functionsXml);
+
+  // ---------------------------------------------------------------------
+  // Device validity check and feature reads
+  // ---------------------------------------------------------------------
+  virtual HRESULT DeviceValidityCallBack(SAFEARRAY* results, INT status);
+  virtual BOOL IsValidDevice();
+  virtual BOOL ValidateSoftwareRevisions(const ItemValueResultCollection& results);
+  virtual BOOL ValidateHardwareRevisions(const ItemValueResultCollection& results);
+  virtual LONG GetFeatureItems(ItemCollection& items);
+  virtual LONG FeaturesReadCallback(SAFEARRAY* results, ULONG status);
+  void StartFeaturesRead();
+  HRESULT OnInternalReadCompleted(SAFEARRAY* results, BSTR requestId, ULONG status);
+  void ReadFeatureRefreshItems(FeatureDefinition* feature);
+
+  // ---------------------------------------------------------------------
+  // User-interface management (IGenericDtm)
+  // ---------------------------------------------------------------------
+  HRESULT GetFrameApplication(IUnknown** frame);
+  HRESULT OpenActiveXControl(INT functionId);
+  HRESULT OpenDialogActiveXControl(INT functionId);
+  HRESULT CloseActiveXByInvokeID(BSTR invokeId);
+  LONG CloseActiveXByInvokeIDInternal(const std::wstring& invokeId);
+  HRESULT RegisterActiveX(IDispatch* container, BSTR invokeId);
+  HRESULT CloseActiveX(IDtmContainerControl* container);
+  HRESULT ReleaseActiveX(BSTR invokeId);
+  HRESULT CloseAllActiveXControls();
+  HRESULT GetDtmContainerControl(BSTR invokeId, IDtmContainerControl** container);
+  LONG IsPopUpOpen(LONG functionId, LONG isPopupOnPopup, std::vector<LONG>& openPopupIds);
+
+  // ---------------------------------------------------------------------
+  // Container services (IGenericDtm)
+  // ---------------------------------------------------------------------
+  HRESULT DtmFunctionCall(BSTR moduleName, BSTR functionName, BSTR data);
+  HRESULT Validate(BSTR itemName, VARIANT value, BSTR* errorText, VARIANT_BOOL* ok);
+  HRESULT GetSystemTag(BSTR* systemTag);
+  HRESULT GetCommunicationDtm(IUnknown** communication);
+  HRESULT GetDtmInstanceManager(IUnknown** manager);
+  HRESULT GetCommunicationReference(BSTR* reference);
+  HRESULT GetApplicationPath(BSTR* path);
+  HRESULT GetAppDataPath(BSTR* path);
+  HRESULT GetFileContentAsBSTR(BSTR fileName, BSTR* content, VARIANT_BOOL useCache);
+  bool GetFileContent(const std::wstring& fileName, BSTR* content);
+  HRESULT Parse(BSTR progId, BSTR xml, IXmlObject** object);
+  HRESULT GetConfigurationChildXml(BSTR sectionName, BSTR elementName, BSTR* xml);
+  HRESULT GetConfigurationXml(BSTR sectionName, BSTR* xml);
+  HRESULT GetUseCaseNameByID(BSTR functionId, BSTR* useCaseName);
+  HRESULT EvaluateExpression(BSTR expression, VARIANT_BOOL* result);
+
+  // ---------------------------------------------------------------------
+  // Asynchronous and synchronous item requests
+  // ---------------------------------------------------------------------
+  HRESULT ReadAsync(SAFEARRAY* items, BSTR invokeId, BSTR requestId);
+  HRESULT ReadAsync2(SAFEARRAY* items, BSTR invokeId, BSTR requestId, INT priority);
+  HRESULT WriteAsync2(SAFEARRAY* items, BSTR invokeId, BSTR requestId, INT priority);
+  // RequestCompletionHandler: run on the worker from the request's Complete.
+  LONG ReadAsyncCallback(DtmReadRequest* request) override;
+  LONG WriteAsyncCallback(DtmWriteRequest* request) override;
+  HRESULT GetDtmDataExchangeCallback(BSTR invokeId, IDtmDataExchange** callback);
+  // Enters the request in the request map, then hands it to the queue; a
+  // refused request is taken out of the map again and stays the caller's.
+  bool PutRequestInQueue(Request* request);
+  HRESULT RemoveRequestFromQueueByRequestID(BSTR requestId);
+  void SwitchDatasource(LONG kind);
+  HRESULT ReadSync(SAFEARRAY* items, SAFEARRAY** results, ULONG* status);
+  HRESULT ReadSyncWithoutMessage(SAFEARRAY* items, SAFEARRAY** results, ULONG* status);
+  HRESULT ReadDataFromCache(SAFEARRAY* items, SAFEARRAY** results, ULONG* status);
+  virtual HRESULT WriteSync(SAFEARRAY* items, SAFEARRAY** results, ULONG* status);
+  virtual HRESULT WriteSyncWithoutMessageLoop(SAFEARRAY* items, SAFEARRAY** results, ULONG* status);
+  void ReadItemWithoutMessageQueue(const Item& item, StatusCode& status, ItemValueResult& result);
+  void ReadOffLineItem(const Item& item, StatusCode& status, ItemValueResult& result);
+  StatusCode WriteItem(const ItemValue& value, ItemResult& result);
+  StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results);
+  void WriteItems(ItemResultCollection& results, const ItemValueCollection& values, StatusCode& status);
+  std::wstring GetItemValue(const std::wstring& itemName, StatusCode& status);
+  std::wstring GetItemValueText(const std::wstring& itemName, StatusCode& status);
+  static LONG IsInvalidFloatText(const std::wstring& text);
+
+  // Offline data set, upload and download.
+  virtual HRESULT ReadOffLineItems(SAFEARRAY* items, SAFEARRAY** results);
+  virtual HRESULT WriteOffLineItems(SAFEARRAY* items, SAFEARRAY** results);
+  virtual HRESULT GetModifiedOffLineItems(SAFEARRAY** items);
+  virtual HRESULT SetOffLineFile(BSTR fileName);
+  virtual HRESULT UploadFinished(BSTR xml, ULONG result);
+  virtual HRESULT SetAllDataLoaded(LONG reserved1, LONG reserved2);
+  void UpdateOfflineDataSourceFromCache();
+
+  // ---------------------------------------------------------------------
+  // Configuration, menu and container notifications
+  // ---------------------------------------------------------------------
+  HRESULT LoadConfiguration(const std::wstring& path);
+  virtual HRESULT GetMenuItem(BSTR menuName, VARIANT* menuItem);
+  virtual HRESULT GetUserLevel(BSTR* userLevel);
+  virtual HRESULT NotifyModule(INT reserved, INT functionId, INT code);
+  virtual HRESULT NotifyPage(INT code, INT functionId, BSTR pageName, INT value);
+  virtual HRESULT RefreshAllContainers(SAFEARRAY* items);
+  // The log folder: "LogDirectory", or the application folder + "\" + "Log".
+  std::wstring GetLogDirectory() const;
+  std::wstring GetLogDirectoryPath() const { return GetLogDirectory(); }
+
+  // ---------------------------------------------------------------------
+  // Documents, type library, schemas, DTM information, localisation
+  // ---------------------------------------------------------------------
+  HRESULT LoadTypeLibrary();
+  virtual HRESULT GetRecordInfo(BSTR typeName, IRecordInfo** recordInfo);
+  void InitializeSchemaCache(const std::wstring& schemaFolder);
+  void InitializeDtmInformation();
+  void LoadDtmInformation();
+  void UpdateFDTVersion();
+  void UpdateDtmDeviceTypeID(const std::wstring& deviceTypeId, const std::wstring& version);
+  bool LoadLocalizationStrings(LONG languageId);
+  void ReleaseLocalization();
+  std::wstring GetLocalizedString(const std::wstring& key);
+  HRESULT GetString(BSTR key, BSTR* text);
+  bool IsDtmInspectorFrame() const;
+  bool IsFdtDeviceTypeSupported(const std::wstring& protocolId);
+  virtual HRESULT FdtDeviceTypeSupported(BSTR protocolId, VARIANT_BOOL* result);
+  virtual HRESULT IsLanguageSupported(LONG languageId, VARIANT_BOOL* result);
+
+  // ---------------------------------------------------------------------
+  // Logging through IGenericDtm, frame reports, audit trail, dialogs
+  // ---------------------------------------------------------------------
+  HRESULT Fatal(BSTR loggerName, BSTR text);
+  HRESULT Error(BSTR loggerName, BSTR text);
+  HRESULT Debug(BSTR loggerName, BSTR text);
+  void ShowProgress(ULONG percentage, std::wstring title, VARIANT_BOOL show);
+  void ReportErrorToFrame(const std::wstring& message);
+  virtual HRESULT ReportErrorMessageToFrame(BSTR message);
+  void ReportInvalidDevice(const std::wstring& message);
+  void NotifyParameterChange();
+  HRESULT StartAuditSequence(VARIANT_BOOL* result);
+  HRESULT EndAuditSequence(VARIANT_BOOL* result);
+  HRESULT AuditTrailEvent(BSTR auditTrailXml);
+  virtual HRESULT UserDialog(BSTR userMessageXml, BSTR* resultXml);
+  virtual HRESULT ShowUserDialog(BSTR messageType, BSTR buttons, BSTR defaultButton, BSTR title, BSTR text,
+                                 BSTR* pressedButton);
+  virtual HRESULT UserDialogResult(BSTR resultXml);
+
+  // ---------------------------------------------------------------------
+  // Method hosts (IGenericDtmExternal) and single-device data access
+  // ---------------------------------------------------------------------
+  virtual HRESULT GetFunctionCallDocument(INT functionId, BSTR* functionCallXml);
+  virtual HRESULT GetMeta(INT functionId, BSTR* text);
+  virtual HRESULT IsPrivateDialogEnabled(VARIANT_BOOL* enabled);
+  virtual HRESULT RegisterMethodHost(IUnknown* host, BSTR invokeId, INT functionId);
+  virtual HRESULT UnRegisterMethodHost(BSTR invokeId);
+  virtual HRESULT GetMethodHostByInvokeId(INT functionId, IUnknown** host);
+  void PollDtmMethodHostAndRemove();
+  HRESULT ItemListRequest(BSTR invokeId);
+  HRESULT ReadRequest(BSTR invokeId, BSTR itemSelectionXml);
+  HRESULT WriteRequest(BSTR invokeId, BSTR itemListXml);
+  HRESULT CancelRequest(BSTR invokeId, VARIANT_BOOL* result);
+
+  // ---------------------------------------------------------------------
+  // Accessors for the layers above, the COM template and the workers
+  // ---------------------------------------------------------------------
+  DtmConfigurationHelper& GetConfigurationHelper() { return _ConfigurationHelper; }
+  DtmConfigurationPtr GetConfiguration() const { return _Configuration; }
+  TransactionManager* GetTransactionManager() const { return _TransactionManager; }
+  DataSetHandler* GetDataSetHandler() const { return _DataSetHandler.get(); }
+  DataSource* GetOffLineDataStore() const { return _OffLineDataStore.get(); }
+  DataSource* GetOnlineDataSource() const { return _OnlineDataSource.get(); }
+  const std::wstring& GetStorageState() const { return _StorageState; }
+  const std::wstring& GetDataStage() const { return _DataStage; }
+  LONG GetLanguageId() const { return _LanguageId; }
+  LONG GetConnectionStatus() const { return _ConnectionStatus; }
+  // The number of entries of the request map (guarded).
+  std::size_t GetPendingRequestCount() const;
+
+ protected:
+  // The request map and the finished synchronous requests are shared with the
+  // worker threads; every access goes through these helpers (one lock).
+  void EnterRequest(Request* request);
+  Request* TakeRequest(const std::wstring& requestId, const Request* expected = nullptr);
+  void DeletePendingReadObjects();
+
+  // Writes a refusal line for an operation outside the state table rows.
+  static void LogStateRefusal(const char* prefix, LONG state);
+
+  // --- Members, in declaration order ---------------------------------
+  std::map<std::wstring, MethodHostRecord> _DtmExternalHostMap;
+  bool _UpDownloadRunning = false;
+  bool _UploadDone = false;
+  std::wstring _XmlSchemaPath;
+  std::vector<std::wstring> _DownloadItems;
+  std::vector<LONG> _CheckBoxStatus;
+  LONG _WriteFromDtm = 1;
+  std::wstring _OperationalMode = L"OnlineOffline";
+  std::wstring _LastClosedProgId;
+  bool _OfflineNavigationOpen = false;
+  bool _OnlineNavigationOpen = false;
+  std::wstring _OnlineUiHandle;
+  std::wstring _OfflineUiHandle;
+  bool _CheckIsDirty = false;
+  bool _CompareActive = false;
+  GUID _InstanceGuid{};
+  std::wstring _InstanceGuidText;
+  LONG _PrivateDialogEnabled = 0;
+  LONG _LanguageId = 1033;
+  com::ComPtr<IFdtContainer> _FdtContainer;
+  com::ComPtr<IDtmEvents> _DtmEventsPtr;
+  com::ComPtr<IFdtDialog> _FdtDialog;
+  DtmState _DtmState = DtmStateCreated;
+  com::ComPtr<IGenericDtm> _GenericDtm;
+  com::ComPtr<IGenericAuditTrail> _AuditTrail;
+  LONG _ConnectionStatus = kConnectionNotConnected;
+  std::map<std::wstring, com::ComPtr<IDtmContainerControl>> _ContainerMap;
+  com::ComPtr<IFdtCommunication> _Communication;
+  com::Bstr _CommunicationReference;
+  com::Bstr _AppPath;
+  com::Bstr _AppDataPath;
+  std::wstring _AppDataFolder;
+  com::Bstr _SystemTag;
+  std::unique_ptr<DtmUser> _DtmUser;
+  std::unique_ptr<DataSetHandler> _DataSetHandler;
+  com::ComPtr<IGlobalInterfaceTable> _GIT;
+  std::wstring _StorageState = L"transient";
+  std::wstring _DataStage = L"default";
+  std::map<std::wstring, std::wstring> _StringCache;
+  std::unique_ptr<DataSource> _OffLineDataStore;
+  std::unique_ptr<DataSource> _OnlineDataSource;
+  com::ComPtr<ITypeLib> _Typelib;
+  std::map<std::wstring, com::ComPtr<IRecordInfo>> _RecordMap;
+  com::ComPtr<IUnknown> _pSchemaCache;  // the frame's XML schema collection
+  std::vector<std::wstring> _SchemaNamespaces;
+  // Created by IDtm::Environment; deletes itself when its worker ends, so the
+  // object forgets it once it has been told to stop.
+  TransactionManager* _TransactionManager = nullptr;
+  DWORD _GenericDtmCookie = 0;
+  DWORD _FdtContainerCookie = 0;
+  DWORD _CommunicationCookie = 0;
+  DtmConfigurationPtr _Configuration;
+  std::wstring _UserLevel;
+  std::vector<std::wstring> _InformationNames;
+  std::vector<LONG> _InformationMap;
+  HANDLE _EventOnline = nullptr;
+  HANDLE _EventCancelUpdownloadOperation = nullptr;
+  xml::Document _DomLocalization;
+  bool _LocalizationLoaded = false;
+  std::wstring _DeviceInformationName;
+  DtmInformationValues _DtmInformationValues;
+  std::wstring _LogConfigPath;
+  std::wstring _RegistrySubKey;
+  bool _EnableLog = false;
+  bool _SimulateIOInProgress = false;
+  LONG _TransactionTimeOut = 15000;
+  DtmConfigurationHelper _ConfigurationHelper;
+  std::int64_t _PerformanceFrequency = 0;
+  // Guarded by _RequestLock (worker completions and the frame thread).
+  std::map<std::wstring, Request*> _RequestMap;
+  std::vector<std::unique_ptr<Request>> _PendingReadObjects;
+  bool _ConnectPending = false;
+  LONG _AuditSequenceCount = 0;
+  LONG _DataSourceKind = kDataSourceOffline;
+  com::Bstr _ConnectCommandText;
+  SHORT _FrameReleaseVersion = 0;
+  com::Bstr _MetaText;
+  HANDLE _ReadRequestThread = nullptr;
+  HANDLE _WriteRequestThread = nullptr;
+  HANDLE _UpDownloadThread = nullptr;
+  std::map<std::wstring, HANDLE> _SingleDeviceRequestMap;  // invoke id -> cancel event
+  SHORT _DataSetLocked = 0;
+  LONG _PrepareToReleaseCalled = 0;
+  com::Bstr _DeviceIdTexts[6];  // device type id, its version, FDT major, minor, release, build
+  BYTE _MethodCount = 0;
+  BYTE _ScreenCount = 0;
+  BYTE _PopupOnPopupCount = 0;
+  std::vector<LONG> _OnlinePopupIds;
+  std::vector<LONG> _OfflinePopupIds;
+  std::map<std::wstring, IDtmContainerControl*> _OpenContainerMap;
+  LONG _LogLife = 7;
+  std::wstring _LogDirectory;
+  std::wstring _MutexName;
+  HANDLE _DtmMutex = nullptr;
+  CHiddenWindow* _HiddenWindow = nullptr;  // lives as long as the process
+
+  // DTM identity (DTM information, device types and channels).
+  std::wstring _DtmName;
+  std::vector<std::wstring> _SupportedProtocolIds;
+  std::vector<LONG> _SupportedLanguageIds;
+  std::wstring _GuiLabel;
+
+  // File contents read through GetFileContent, by full path.
+  std::map<std::wstring, std::wstring> _FileCache;
+
+ private:
+  mutable std::mutex _RequestLock;
+};
+
+}  // namespace DtmLib
