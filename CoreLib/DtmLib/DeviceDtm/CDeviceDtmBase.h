@@ -58,12 +58,9 @@
 #include "platform/win/types.h"
 #include "platform/xml/dom.h"
 
-// Frame (FDT) interfaces; defined with the FDT interface declarations.
-struct IFdtContainer;
-struct IDtmEvents;
-struct IFdtDialog;
-struct IFdtCommunication;
-struct IFdtChannelCollection;
+#include "platform/fdt/Channel.h"
+#include "platform/fdt/FdtFrame.h"
+
 struct IDtmContainerControl;
 struct IGlobalInterfaceTable;
 struct ITypeLib;
@@ -216,7 +213,7 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   HRESULT GetActiveXGuid(BSTR functionCallXml, BSTR* guid);
   HRESULT GetActiveXProgId(BSTR functionCallXml, BSTR* progId);
   HRESULT SetSystemGuiLabel(BSTR systemGuiLabelXml, VARIANT_BOOL* result);
-  HRESULT GetDeviceIdentificationInformation(BSTR protocolId, BSTR deviceTypeId, BSTR* identificationXml);
+  HRESULT GetDeviceIdentificationInformation(BSTR deviceTypeId, BSTR protocolId, BSTR* identificationXml);
   HRESULT HandleFrameInfo(BSTR frameInfoXml);
 
   // ---------------------------------------------------------------------
@@ -241,7 +238,7 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   virtual BOOL InitializeCommunication();
   HRESULT OnAbort(BSTR communicationReference);
   HRESULT OnConnectResponse(BSTR invokeId, BSTR responseXml);
-  HRESULT OnConnectResponse2(BSTR invokeId, BSTR responseXml, BSTR parentInformationXml);
+  HRESULT OnConnectResponse2(BSTR invokeId, BSTR parentInformationXml, BSTR responseXml);
   HRESULT OnDisconnectResponse(BSTR invokeId, BSTR responseXml);
   virtual HRESULT OnTransactionResponse(BSTR invokeId, BSTR responseXml);
   HRESULT CancelAction(BSTR invokeId, VARIANT_BOOL* result);
@@ -252,7 +249,7 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   HRESULT GetDeviceStatus(BSTR* statusXml);                 // IDtmOnlineDiagnosis
   HRESULT Verify(VARIANT_BOOL* result);                     // IDtmDiagnosis
   HRESULT InitCompare(BSTR systemTag, VARIANT_BOOL* result);  // IDtmDiagnosis
-  HRESULT DiagnosisCompare(BSTR* resultXml);                // IDtmDiagnosis::Compare
+  HRESULT DiagnosisCompare(VARIANT_BOOL* result);           // IDtmDiagnosis::Compare
   HRESULT ReleaseCompare(VARIANT_BOOL* result);             // IDtmDiagnosis
   HRESULT OnChildParameterChanged(BSTR systemTag);
   HRESULT OnParameterChanged(BSTR systemTag, BSTR parameterXml);
@@ -409,9 +406,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   virtual HRESULT UnRegisterMethodHost(BSTR invokeId);
   virtual HRESULT GetMethodHostByInvokeId(INT functionId, IUnknown** host);
   void PollDtmMethodHostAndRemove();
-  HRESULT ItemListRequest(BSTR invokeId);
-  HRESULT ReadRequest(BSTR invokeId, BSTR itemSelectionXml);
-  HRESULT WriteRequest(BSTR invokeId, BSTR itemListXml);
+  HRESULT ItemListRequest(BSTR invokeId, VARIANT_BOOL* result);
+  HRESULT ReadRequest(BSTR invokeId, BSTR itemSelectionXml, VARIANT_BOOL* result);
+  HRESULT WriteRequest(BSTR invokeId, BSTR itemListXml, VARIANT_BOOL* result);
   HRESULT CancelRequest(BSTR invokeId, VARIANT_BOOL* result);
 
   // ---------------------------------------------------------------------

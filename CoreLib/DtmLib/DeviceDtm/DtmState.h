@@ -7,6 +7,7 @@
 // at WARN, every other row at ERROR) and has no other effect.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -68,9 +69,16 @@ enum class DtmOperation {
 struct DtmStateRule {
   DtmOperation operation;
   std::string_view logPrefix;           // what a refusal log line starts with
-  std::initializer_list<LONG> accepted; // the states in which the call is accepted
+  std::uint32_t acceptedMask;           // bit n set: accepted in state n
   bool warnOnRefusal;                   // refusal logged at WARN instead of ERROR
 };
+
+// The mask of a list of states.
+constexpr std::uint32_t StateMask(std::initializer_list<LONG> states) {
+  std::uint32_t mask = 0;
+  for (LONG state : states) mask |= 1u << state;
+  return mask;
+}
 
 // The row of an operation (every DtmOperation has exactly one).
 const DtmStateRule& GetDtmStateRule(DtmOperation operation);
