@@ -199,15 +199,25 @@ void DocumentCore::PutBytes(const xml::Node& node, SAFEARRAY* bytes) {
 
 // ---- tree building ----
 
+xml::Node DocumentCore::CreateElementNS(std::wstring_view name, std::wstring_view namespaceURI) {
+  xml::Node element = Doc().createNode(xml::NodeType::Element, name, namespaceURI);
+  if (element.isNull()) Raise(E_INVALIDARG);
+  return element;
+}
+
+xml::Node DocumentCore::AppendChild(const xml::Node& parent, const xml::Node& child) {
+  Required(parent);
+  Required(child);
+  HRESULT hr = S_OK;
+  xml::Node placed = xml::Node(parent).appendChild(child, &hr);
+  Check(hr);
+  return placed;
+}
+
 xml::Node DocumentCore::AppendElementNS(const xml::Node& parent, std::wstring_view name,
                                         std::wstring_view namespaceURI) {
   Required(parent);
-  xml::Node element = Doc().createNode(xml::NodeType::Element, name, namespaceURI);
-  if (element.isNull()) Raise(E_INVALIDARG);
-  HRESULT hr = S_OK;
-  xml::Node placed = xml::Node(parent).appendChild(element, &hr);
-  Check(hr);
-  return placed;
+  return AppendChild(parent, CreateElementNS(name, namespaceURI));
 }
 
 xml::Node DocumentCore::AppendElement(const xml::Node& parent, std::wstring_view qualifiedName) {

@@ -138,6 +138,10 @@ class DocumentCore {
   static void ConvertValue(com::Variant& value, VARTYPE vt);
 
   // ---- tree building ----
+  // createNode(element, name, namespaceURI): a detached element of the document.
+  xml::Node CreateElementNS(std::wstring_view name, std::wstring_view namespaceURI);
+  // Appends child as parent's last child and returns it (parent null: 0x800A005B).
+  static xml::Node AppendChild(const xml::Node& parent, const xml::Node& child);
   // createNode(element, name, namespaceURI), appended as parent's last child.
   xml::Node AppendElementNS(const xml::Node& parent, std::wstring_view name, std::wstring_view namespaceURI);
   // createElement(qualifiedName), appended as parent's last child.
