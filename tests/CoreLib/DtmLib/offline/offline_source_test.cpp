@@ -1,0 +1,278 @@
+// The offline data source: the template set, reads with their statuses and the
+// value cache, typed writes with the exact value texts, the modified marks,
+// the place-holder items, requests and the XML round trip.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "CoreLib/DtmLib/Request.h"
+#include "tests/CoreLib/DtmLib/offline/offline_test_support.h"
+
+using namespace DtmLib;
+using offline_test::OffLineSourceTest;
+
+namespace {
+
+std::vector<std::wstring> Names(const ItemCollection& items) {
+  std::vector<std::wstring> names;
+  for (const Item& item : items) names.push_back(item.GetName());
+  return names;
+}
+
+ItemCollection ItemsOf(std::initializer_list<const wchar_t*> names) {
+  ItemCollection items;
+  for (const wchar_t* name : names) items.Add(Item(name));
+  return items;
+}
+
+}  // namespace
+
+TEST_F(OffLineSourceTest, TemplateListsItsItemsInOrderWithoutPlaceHolders) {
+  ItemCollection items;
+  items.Add(Item(L"ALREADY"));
+  EXPECT_EQ(source_.GetItemCollection(items), Status::kSuccess);
+  // Appended after what the collection held; both "RESERVED" elements left out.
+  EXPECT_EQ(Names(items), (std::vector<std::wstring>{L"ALREADY", L"F", L"B", L"I16", L"S", L"CACHED", L"NODEF",
+                                                     L"Q\"D", L"Q'S", L"Q'\"]"}));
+  // A place-holder is readable by name all the same.
+  EXPECT_EQ(Stored(L"RESERVED"), L"0");
+}
+
+TEST_F(OffLineSourceTest, ReadGivesTextValuesAndMissingItemStatuses) {
+  struct Case {
+    const char* what;
+    ItemCollection items;
+    StatusCode call;
+    std::vector<StatusCode> statuses;
+  };
+  const Case cases[] = {
+      {"none found", ItemsOf({L"NOPE", L"ALSO_NOPE"}), Status::kGeneralFailure,
+       {Status::kNotInOfflineDataSet, Status::kNotInOfflineDataSet}},
+      {"one found", ItemsOf({L"NOPE", L"F"}), Status::kSuccess, {Status::kNotInOfflineDataSet, Status::kSuccess}},
+      {"no items", ItemCollection(), Status::kGeneralFailure, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemValueResultCollection results;
+    EXPECT_EQ(source_.Read(c.items, results), c.call);
+    ASSERT_EQ(results.size(), c.statuses.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      EXPECT_EQ(results.at(i).GetName(), c.items.at(i).GetName());
+      EXPECT_EQ(results.at(i).GetStatus(), c.statuses[i]);
+      if (c.statuses[i] == Status::kSuccess) {
+        ASSERT_EQ(results.at(i).Value().vt, VT_BSTR);
+        EXPECT_EQ(results.at(i).GetStringValue(), L"25.50000000000000000000");
+      } else {
+        EXPECT_EQ(results.at(i).Value().vt, VT_EMPTY);
+      }
+    }
+  }
+}
+
+TEST_F(OffLineSourceTest, ReadPutsOnlyCachableItemsIntoTheValueCache) {
+  ItemValueResultCollection results;
+  ASSERT_EQ(source_.Read(ItemsOf({L"CACHED", L"F", L"NOPE"}), results), Status::kSuccess);
+  EXPECT_EQ(source_.GetCachedNames(), std::vector<std::wstring>{L"CACHED"});
+  com::Variant cached = source_.GetCachedValue(L"CACHED");
+  ASSERT_EQ(cached.vt(), VT_BSTR);
+  EXPECT_EQ(com::BstrToWString(cached.raw().bstrVal), L"1.50000000000000000000");
+  EXPECT_FALSE(source_.IsCacheExpired(L"CACHED", 60));
+}
+
+TEST_F(OffLineSourceTest, WriteChecksTheItemTypeAndStoresTheValueText) {
+  struct Case {
+    const wchar_t* item;
+    com::Variant value;
+    StatusCode status;
+    const wchar_t* stored;  // null: the set is unchanged
+  };
+  com::Variant object = com::Variant::Unknown(nullptr);
+  const Case cases[] = {
+      {L"F", com::Variant::R4(0.1f), Status::kSuccess, L"0.10000000149011611938"},
+      {L"F", com::Variant::Str(L"25.5"), Status::kSuccess, L"25.50000000000000000000"},
+      {L"F", com::Variant::I4(-3), Status::kSuccess, L"-3.00000000000000000000"},
+      {L"F", com::Variant::Str(L"abc"), Status::kOfflineConversionFailed, nullptr},
+      {L"B", com::Variant::Bool(true), Status::kSuccess, L"True"},
+      {L"B", com::Variant::Str(L"maybe"), Status::kOfflineConversionFailed, nullptr},
+      {L"BY", com::Variant::I4(200), Status::kSuccess, L"200"},
+      {L"BY", com::Variant::I4(300), Status::kOfflineConversionFailed, nullptr},
+      {L"U8", com::Variant::I4(12), Status::kSuccess, L"12"},
+      {L"U8", com::Variant::I4(40000), Status::kOfflineConversionFailed, nullptr},
+      {L"I16", com::Variant::I4(-7), Status::kSuccess, L"-7"},
+      {L"I16", com::Variant::Str(L"12x"), Status::kOfflineConversionFailed, nullptr},
+      {L"U16", com::Variant::Str(L"65535"), Status::kSuccess, L"65535"},
+      {L"U24", com::Variant::R8(1e20), Status::kOfflineConversionFailed, nullptr},
+      {L"U32", com::Variant::I4(7), Status::kSuccess, L"7"},
+      {L"TV", com::Variant::Str(L"12:00"), Status::kSuccess, L"12:00"},
+      {L"TV", object, Status::kOfflineConversionFailed, nullptr},
+      // No check for an Int32 item: any text is stored.
+      {L"I32", com::Variant::Str(L"not a number"), Status::kSuccess, L"not a number"},
+      // No check for a String item either, but an object has no text form.
+      {L"S", object, Status::kOfflineConversionFailed, nullptr},
+      {L"S", com::Variant::Str(L"<a & \"b\">"), Status::kSuccess, L"<a & \"b\">"},
+      // No definition: the type is unknown, so nothing is stored.
+      {L"NODEF", com::Variant::Str(L"new"), Status::kGeneralFailure, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << platform::Narrow(c.item) << " <- value of type " << c.value.vt());
+    const std::wstring before = Stored(c.item);
+    const std::wstring xmlBefore = source_.GetXML();
+    ItemResultCollection results = WriteOne(c.item, c.value);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results.at(0).GetName(), c.item);
+    EXPECT_EQ(results.at(0).GetStatus(), c.status);
+    if (c.stored) {
+      EXPECT_EQ(Stored(c.item), c.stored);
+    } else {
+      EXPECT_EQ(Stored(c.item), before);
+      EXPECT_EQ(source_.GetXML(), xmlBefore);
+    }
+  }
+}
+
+TEST_F(OffLineSourceTest, WriteOfSeveralValuesGivesOneResultPerNamedValue) {
+  ItemValueCollection values;
+  values.Add(ItemValue(L"I16", com::Variant::I4(1).raw()));
+  values.Add(ItemValue(L"", com::Variant::I4(2).raw()));  // skipped, no result
+  values.Add(ItemValue(L"B", com::Variant::Str(L"no").raw()));
+  values.Add(ItemValue(L"S", com::Variant::Str(L"later").raw()));
+  ItemResultCollection results;
+  EXPECT_EQ(source_.Write(values, results), Status::kSuccess);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results.at(0).GetName(), L"I16");
+  EXPECT_EQ(results.at(0).GetStatus(), Status::kSuccess);
+  EXPECT_EQ(results.at(1).GetName(), L"B");
+  EXPECT_EQ(results.at(1).GetStatus(), Status::kOfflineConversionFailed);
+  EXPECT_EQ(results.at(2).GetName(), L"S");
+  EXPECT_EQ(results.at(2).GetStatus(), Status::kSuccess);
+  // A failed value does not stop the values after it.
+  EXPECT_EQ(Stored(L"S"), L"later");
+  EXPECT_EQ(Stored(L"I16"), L"1");
+  EXPECT_EQ(Stored(L"B"), L"False");
+}
+
+TEST_F(OffLineSourceTest, ModifiedMarks) {
+  // A new item is appended as the last element with the mark "false" ...
+  ASSERT_EQ(WriteOne(L"NEW", com::Variant::I4(3)).at(0).GetStatus(), Status::kSuccess);
+  EXPECT_EQ(Modified(L"NEW"), L"false");
+  ItemCollection items;
+  source_.GetItemCollection(items);
+  EXPECT_EQ(Names(items).back(), L"NEW");
+  // ... and writing it again marks it.
+  WriteOne(L"NEW", com::Variant::I4(4));
+  EXPECT_EQ(Modified(L"NEW"), L"true");
+  EXPECT_EQ(Stored(L"NEW"), L"4");
+
+  // An existing element with the attribute gets "true"; one without keeps none.
+  WriteOne(L"F", com::Variant::R4(1.0f));
+  EXPECT_EQ(Modified(L"F"), L"true");
+  WriteOne(L"S", com::Variant::Str(L"x"));
+  EXPECT_EQ(Modified(L"S"), L"<none>");
+  EXPECT_EQ(Stored(L"S"), L"x");
+  // A failed write leaves the mark as it was.
+  WriteOne(L"B", com::Variant::Str(L"maybe"));
+  EXPECT_EQ(Modified(L"B"), L"false");
+}
+
+TEST_F(OffLineSourceTest, PlaceHolderIsWritableByNameButNeverListed) {
+  ASSERT_EQ(WriteOne(L"RESERVED", com::Variant::Str(L"kept")).at(0).GetStatus(), Status::kSuccess);
+  // The first element of that name is the one written.
+  EXPECT_EQ(Stored(L"RESERVED"), L"kept");
+  EXPECT_NE(source_.GetXML().find(L"<dataItem name=\"RESERVED\" isValueModified=\"false\">0</dataItem>"),
+            std::wstring::npos);
+  ItemCollection items;
+  source_.GetItemCollection(items);
+  EXPECT_FALSE(items.Contains(L"RESERVED"));
+}
+
+TEST_F(OffLineSourceTest, RequestsAndSingleItemsGoThroughTheCollectionForms) {
+  DtmReadRequest read;
+  read.Items().Add(Item(L"NOPE"));
+  read.Items().Add(Item(L"I16"));
+  EXPECT_EQ(source_.Process(&read), Status::kSuccess);
+  EXPECT_EQ(read.GetStatusCode(), Status::kSuccess);
+  ASSERT_EQ(read.Results().size(), 2u);
+  EXPECT_EQ(read.Results().at(0).GetStatus(), Status::kNotInOfflineDataSet);
+  EXPECT_EQ(read.Results().at(1).GetStringValue(), L"5");
+
+  DtmReadRequest missing;
+  missing.Items().Add(Item(L"NOPE"));
+  EXPECT_EQ(source_.Process(&missing), Status::kGeneralFailure);
+  EXPECT_EQ(missing.GetStatusCode(), Status::kGeneralFailure);
+
+  DtmWriteRequest write;
+  write.Values().Add(ItemValue(L"I16", com::Variant::I4(9).raw()));
+  write.Values().Add(ItemValue(L"I16", com::Variant::Str(L"bad").raw()));
+  EXPECT_EQ(source_.Process(&write), Status::kSuccess);
+  EXPECT_EQ(write.GetStatusCode(), Status::kSuccess);
+  ASSERT_EQ(write.Results().size(), 2u);
+  EXPECT_EQ(write.Results().at(0).GetStatus(), Status::kSuccess);
+  EXPECT_EQ(write.Results().at(1).GetStatus(), Status::kOfflineConversionFailed);
+  EXPECT_EQ(Stored(L"I16"), L"9");
+
+  EXPECT_EQ(source_.Read(static_cast<DtmReadRequest*>(nullptr)), Status::kNoRequest);
+  EXPECT_EQ(source_.Write(static_cast<DtmWriteRequest*>(nullptr)), Status::kNoRequest);
+
+  ItemValueResult one;
+  EXPECT_EQ(source_.Read(Item(L"F"), one), Status::kSuccess);
+  EXPECT_EQ(one.GetStringValue(), L"25.50000000000000000000");
+  ItemResult written;
+  EXPECT_EQ(source_.Write(ItemValue(L"F", com::Variant::R4(2.5f).raw()), written), Status::kSuccess);
+  EXPECT_EQ(written.GetStatus(), Status::kSuccess);
+  EXPECT_EQ(Stored(L"F"), L"2.50000000000000000000");
+}
+
+TEST_F(OffLineSourceTest, XmlRoundTripKeepsEveryValueAndMark) {
+  WriteOne(L"NEW", com::Variant::I4(3));
+  WriteOne(L"S", com::Variant::Str(L"  "));  // a value of blanks only
+  WriteOne(L"Q'\"]", com::Variant::Str(L"<&>"));
+  const std::wstring text = source_.GetXML();
+
+  OffLineDataSource copy;
+  copy.SetConfigurationHelper(&helper_);
+  ASSERT_EQ(copy.LoadXML(text), VARIANT_TRUE);
+  EXPECT_EQ(copy.GetXML(), text);
+
+  ItemCollection names;
+  source_.GetItemCollection(names);
+  ItemCollection copiedNames;
+  copy.GetItemCollection(copiedNames);
+  EXPECT_EQ(Names(copiedNames), Names(names));
+  names.Add(Item(L"RESERVED"));
+  ItemValueResultCollection original, copied;
+  source_.Read(names, original);
+  copy.Read(names, copied);
+  ASSERT_EQ(copied.size(), original.size());
+  for (std::size_t i = 0; i < original.size(); ++i) {
+    const std::wstring name = original.at(i).GetName();
+    SCOPED_TRACE(platform::Narrow(name));
+    EXPECT_EQ(copied.at(i).GetStringValue(), original.at(i).GetStringValue());
+    EXPECT_EQ(copy.GetDataItemNode(name).getAttribute(L"isValueModified"),
+              source_.GetDataItemNode(name).getAttribute(L"isValueModified"));
+  }
+  EXPECT_EQ(copy.GetDataItemNode(L"S").text(), L"  ");
+}
+
+TEST_F(OffLineSourceTest, TextThatDoesNotLoadKeepsTheSetAndIsLogged) {
+  const std::wstring before = source_.GetXML();
+  for (const wchar_t* text : {L"", L"<configuration><dataSection>", L"not xml"}) {
+    SCOPED_TRACE(platform::Narrow(text));
+    config_test::LogCapture log;
+    EXPECT_EQ(source_.LoadXML(text), VARIANT_FALSE);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"OffLineDataSource::LoadXML Loading XML failed"});
+    EXPECT_TRUE(log.HasLine("DEBUG", " OffLineDataSource::LoadXML Entering "));
+    EXPECT_EQ(source_.GetXML(), before);
+  }
+  // A data source that never loaded anything serialises as nothing.
+  EXPECT_EQ(OffLineDataSource().GetXML(), L"");
+}
+
+TEST_F(OffLineSourceTest, SetWithoutDataSectionStoresNothingAndSaysSo) {
+  ASSERT_EQ(source_.LoadXML(L"<configuration><other/></configuration>"), VARIANT_TRUE);
+  const std::wstring before = source_.GetXML();
+  ItemResultCollection results = WriteOne(L"I16", com::Variant::I4(1));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results.at(0).GetStatus(), Status::kGeneralFailure);
+  EXPECT_EQ(source_.GetXML(), before);
+  EXPECT_EQ(Stored(L"I16"), L"<none>");
+}
