@@ -1,0 +1,508 @@
+#include "CoreLib/DtmLib/TransactionManager.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/CriticalSectionLock.h"
+#include "CoreLib/DtmLib/DataSource.h"
+#include "CoreLib/DtmLib/GenericDtmProxy.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "platform/com/apartment.h"
+#include "platform/com/variant.h"
+#include "platform/fdt/FdtProxies.h"
+#include "platform/win/clock.h"
+
+namespace DtmLib {
+
+namespace {
+
+// A copy of the whole text (embedded NULs included); null stays null.
+com::Bstr CopyBstr(BSTR text) {
+  if (text == nullptr) return {};
+  com::Bstr copy = com::Bstr::Attach(SysAllocStringLen(text, SysStringLen(text)));
+  if (copy.is_null()) throw com::ComError(E_OUTOFMEMORY);
+  return copy;
+}
+
+std::int64_t ElapsedMs(const LARGE_INTEGER& start, const LARGE_INTEGER& frequency) {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  const std::int64_t ticksPerMs = frequency.QuadPart / 1000;
+  return ticksPerMs > 0 ? (now.QuadPart - start.QuadPart) / ticksPerMs : 0;
+}
+
+}  // namespace
+
+TransactionManager::TransactionManager() {
+  // The worker takes these interfaces out of the Global Interface Table.
+  RegisterGenericDtmProxies();
+  fdt::FrameProxiesRegistered();
+  responseEvent_.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+  if (!responseEvent_) DTM_LOG_ERROR("TransactionRequest::TransactionManager CreateEvent failed ");
+  stopEvent_.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+  if (stopEvent_) ResetEvent(stopEvent_.get());
+}
+
+TransactionManager::~TransactionManager() {
+  communication_.Reset();
+  typeInfoProvider_.Reset();
+  genericDtm_.Reset();
+  git_.Reset();
+}
+
+void TransactionManager::SetGlobalInterfaceTable(IGlobalInterfaceTable* git) {
+  CriticalSectionLock lock(lock_);
+  git_ = git;
+}
+
+void TransactionManager::SetGenericDtmCookie(DWORD cookie) {
+  CriticalSectionLock lock(lock_);
+  genericDtmCookie_ = cookie;
+}
+
+void TransactionManager::SetTimeout(DWORD milliseconds) {
+  CriticalSectionLock lock(lock_);
+  timeout_ = milliseconds;
+}
+
+DWORD TransactionManager::GetTimeout() const {
+  CriticalSectionLock lock(lock_);
+  return timeout_;
+}
+
+void TransactionManager::ThreadEntry() {
+  HRESULT hr = CoInitialize(nullptr);
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("TransactionManager::ThreadEntry CoInitialize failed hr = " << hr);
+  } else {
+    comInitialized_ = true;
+  }
+
+  genericDtm_.Reset();
+  com::ComPtr<IGlobalInterfaceTable> git;
+  DWORD cookie = 0;
+  {
+    CriticalSectionLock lock(lock_);
+    git = git_;
+    cookie = genericDtmCookie_;
+  }
+  hr = git ? git->GetInterfaceFromGlobal(cookie, uuidof<IGenericDtm>(), genericDtm_.OutVoid()) : E_POINTER;
+  if (FAILED(hr) || !genericDtm_) {
+    DTM_LOG_ERROR("TransactionManager::ThreadEntry getting Generic dtm interface from GIT failed hr = " << hr);
+    genericDtm_.Reset();
+    return;
+  }
+  hr = genericDtm_.As(&typeInfoProvider_);
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("TransactionManager::ThreadEntry QueryInterface filed to get TypeInfoProvider interface hr = " << hr);
+  }
+}
+
+void TransactionManager::ThreadExit() {
+  BlockEntryLog trace(" TransactionManager::ThreadExit");
+  try {
+    genericDtm_.Reset();
+    typeInfoProvider_.Reset();
+    communication_.Reset();
+    if (comInitialized_) {
+      comInitialized_ = false;
+      CoUninitialize();
+    }
+  } catch (...) {
+    // The worker is ending; nothing is left to report to.
+  }
+  CThread::ThreadExit();
+}
+
+void TransactionManager::Run() {
+  for (;;) {
+    if (IsStopped()) {
+      ShutDown();
+      return;
+    }
+    const std::size_t size = GetQueueSize();
+    if (size == 0) {
+      Sleep(kIdlePoll);
+      continue;
+    }
+    DTM_LOG_DEBUG("TransactionManager::Run() queue size = " << size);
+    bool cancelled = false;
+    Request* request = GetNextRequest(cancelled);
+    if (!request) {
+      DTM_LOG_DEBUG("TransactionManager::Run request null continuing ....");
+      continue;
+    }
+    if (cancelled) {
+      DTM_LOG_DEBUG("TransactionManager::Run request cancelled continuing ....");
+      continue;
+    }
+    ServeRequest(request);
+  }
+}
+
+void TransactionManager::ServeRequest(Request* request) {
+  if (GetDatasourceStatusLocked() != DatasourceStatus_Configured) ChangeDatasource();
+
+  bool dropCommunication = false;
+  {
+    CriticalSectionLock lock(lock_);
+    std::swap(dropCommunication, dropCommunication_);
+  }
+  if (dropCommunication) communication_.Reset();
+
+  com::ComPtr<IDtmDataExchange> requester;
+  if (!request->IsSynchronous() && genericDtm_) {
+    const HRESULT hr = genericDtm_->GetDtmDataExchangeCallback(request->GetInvokeId(), requester.Out());
+    if (SUCCEEDED(hr) && requester) request->SetRequester(requester.get());
+  }
+
+  DataSource* dataSource = GetCurrentDataSource();
+  if (!dataSource) {
+    // No data source was ever chosen: the request fails, but it is completed
+    // so that its requester or waiting caller is not left waiting.
+    DTM_LOG_ERROR("TransactionManager::Run no data source, request failed");
+    request->SetStatusCode(Status::kGeneralFailure);
+  } else {
+    try {
+      dataSource->Process(request);
+    } catch (const std::exception& error) {
+      DTM_LOG_ERROR("TransactionManager::Run data source failed: " << error.what());
+      request->SetStatusCode(Status::kGeneralFailure);
+    } catch (...) {
+      DTM_LOG_ERROR("TransactionManager::Run data source failed");
+      request->SetStatusCode(Status::kGeneralFailure);
+    }
+  }
+  // An asynchronous request is handed to its owner, which deletes it.
+  request->Complete();
+  requester.Reset();
+}
+
+void TransactionManager::ShutDown() {
+  DTM_LOG_DEBUG("TransactionManager::Run : Waiting for opened activex controls to close");
+  int waits = 0;
+  while (GetActiveControlsCount() > 0) {
+    Sleep(kWaitSlice);
+    if (++waits >= kMaxControlWaits) {
+      DTM_LOG_ERROR("TransactionManager::Run : Waiting for opened activex controls to close, timeout occurred");
+      break;
+    }
+  }
+  DTM_LOG_DEBUG("All opened controls are closed");
+  {
+    CriticalSectionLock lock(lock_);
+    queue_.Clear();
+  }
+  DTM_LOG_DEBUG("TransactionManager::Run : NotifyPreparedToRelease  Calling....");
+  if (genericDtm_) {
+    genericDtm_->NotifyPreparedToRelease();
+  } else {
+    DTM_LOG_ERROR("TransactionManager::Run : NotifyPreparedToRelease not called, no Generic dtm interface");
+  }
+}
+
+Request* TransactionManager::GetNextRequest(bool& cancelled) {
+  cancelled = false;
+  CriticalSectionLock lock(lock_);
+  if (queue_.empty()) return nullptr;
+  Request* request = queue_.top();
+  queue_.pop();
+  if (!request) return nullptr;
+  if (request->GetState() == Request::kCancelled) {
+    cancelled = true;
+  } else {
+    request->SetState(Request::kTaken);
+  }
+  return request;
+}
+
+void TransactionManager::ChangeDatasource() {
+  CriticalSectionLock lock(lock_);
+  switch (datasourceStatus_) {
+    case DatasourceStatus_NotConfigured:
+      DTM_LOG_ERROR("TransactionManager::ChangeDatasource _DatasourceStatus is configured");
+      break;
+    case DatasourceStatus_Configured:
+      DTM_LOG_WARN("TransactionManager::ChangeDatasource _DatasourceStatus not changed");
+      break;
+    case DatasourceStatus_Online:
+      currentDataSource_ = onlineDataSource_;
+      datasourceStatus_ = DatasourceStatus_Configured;
+      break;
+    case DatasourceStatus_Offline:
+      currentDataSource_ = offlineDataSource_;
+      datasourceStatus_ = DatasourceStatus_Configured;
+      break;
+  }
+}
+
+DatasourceStatus TransactionManager::GetDatasourceStatusLocked() const {
+  CriticalSectionLock lock(lock_);
+  return datasourceStatus_;
+}
+
+void TransactionManager::StopThread() {
+  BlockEntryLog trace("TransactionManager::StopThread");
+  CThread::Stop();
+  if (stopEvent_) SetEvent(stopEvent_.get());
+}
+
+StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR* response) {
+  BlockEntryLog trace("TransactionManager::ExecuteCommand");
+  if (response) *response = nullptr;
+  if (IsStopped()) {
+    DTM_LOG_ERROR("TransactionManager::ExecuteCommand Commmunication m_bStop fag is set, returning");
+    return Status::kGeneralFailure;
+  }
+  const CommunicationStatus status = GetCommunicationStatus();
+  if (status == CommunicationStatus_Aborted) {
+    DTM_LOG_ERROR(
+        "TransactionManager::ExecuteCommand Commmunication Aborted in TransactionManager ExecuteCommand STATUS = "
+        << status);
+    return Status::kNotConnected;
+  }
+  if (!responseEvent_ || !stopEvent_) {
+    DTM_LOG_DEBUG("TransactionManager::ExecuteCommand hEvent Null ");
+    return Status::kGeneralFailure;
+  }
+  if (!communication_) {
+    com::ComPtr<IGlobalInterfaceTable> git;
+    DWORD cookie = 0;
+    {
+      CriticalSectionLock lock(lock_);
+      git = git_;
+      cookie = communicationCookie_;
+    }
+    const HRESULT hr =
+        git ? git->GetInterfaceFromGlobal(cookie, uuidof<IFdtCommunication>(), communication_.OutVoid()) : E_POINTER;
+    if (FAILED(hr)) {
+      communication_.Reset();
+      DTM_LOG_ERROR("TransactionManager::ExecuteCommand getting Communication dtm interface from GIT failed hr = "
+                    << hr);
+      return Status::kNoCommunicationInterface;
+    }
+    if (!communication_) {
+      DTM_LOG_ERROR(
+          "TransactionManager::ExecuteCommand getting Communication dtm interface from GIT failed Communication DTM "
+          "Object null ");
+      return Status::kNoCommunicationInterface;
+    }
+  }
+
+  // Set up the hand-over under the lock: the frame's answer is matched against
+  // the pending invoke id on the frame's thread.
+  {
+    CriticalSectionLock lock(lock_);
+    ResetEvent(responseEvent_.get());
+    pendingInvokeId_ = com::BstrToWString(invokeId);
+    pendingResponse_ = com::Bstr();  // a late answer to an earlier transaction
+  }
+
+  DTM_LOG_DEBUG("TransactionManager::ExecuteCommand Request Data");
+  DTM_LOG_DEBUG(Narrow(com::BstrToWString(request)));
+
+  VARIANT_BOOL accepted = VARIANT_FALSE;
+  const HRESULT hr = communication_->TransactionRequest(invokeId, request, &accepted);
+  if (FAILED(hr) || accepted == VARIANT_FALSE) {
+    DTM_LOG_ERROR("TransactionManager::ExecuteCommand TransactionRequest Failed hr = " << hr
+                                                                                       << ", result = " << accepted);
+    return Status::kFrameRefused;
+  }
+
+  enum class Outcome { kResponse, kStop, kTimedOut, kOther };
+  Outcome outcome = Outcome::kOther;
+  const DWORD timeout = GetTimeout();
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER start{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  const HANDLE events[2] = {responseEvent_.get(), stopEvent_.get()};
+  try {
+    for (;;) {
+      // Slices of at most kWaitSlice; never past the time-out.
+      const std::int64_t elapsed = ElapsedMs(start, frequency);
+      const std::int64_t remaining = static_cast<std::int64_t>(timeout) - elapsed;
+      const DWORD slice = static_cast<DWORD>(remaining <= 0 ? 0 : std::min<std::int64_t>(remaining, kWaitSlice));
+      const DWORD waited = WaitForMultipleObjects(2, events, FALSE, slice);
+      if (waited == WAIT_OBJECT_0) {
+        outcome = Outcome::kResponse;
+        break;
+      }
+      if (waited == WAIT_OBJECT_0 + 1) {
+        outcome = Outcome::kStop;
+        break;
+      }
+      if (GetCommunicationStatus() != CommunicationStatus_Connected) break;
+      if (waited != WAIT_TIMEOUT) break;  // a failed wait: neither answer nor time-out
+      if (ElapsedMs(start, frequency) >= static_cast<std::int64_t>(timeout)) {
+        outcome = Outcome::kTimedOut;
+        break;
+      }
+    }
+  } catch (...) {
+    outcome = Outcome::kTimedOut;
+  }
+
+  const CommunicationStatus after = GetCommunicationStatus();
+  if (after != CommunicationStatus_Connected) {
+    DTM_LOG_ERROR("Commmunication not connected in TransactionManager::ExecuteCommand " << after);
+    CriticalSectionLock lock(lock_);
+    pendingResponse_ = com::Bstr();
+    return Status::kNotConnected;
+  }
+  switch (outcome) {
+    case Outcome::kResponse: {
+      CriticalSectionLock lock(lock_);
+      if (response) {
+        *response = pendingResponse_.Detach();
+      } else {
+        pendingResponse_ = com::Bstr();
+      }
+      return Status::kSuccess;
+    }
+    case Outcome::kStop:
+      DTM_LOG_DEBUG("TransactionManager::ExecuteCommand : TransactionRequest stop thread event fired");
+      return Status::kGeneralFailure;
+    case Outcome::kTimedOut:
+      DTM_LOG_ERROR("TransactionManager::ExecuteCommand : TransactionRequest Time out occured");
+      return Status::kTimeout;
+    case Outcome::kOther:
+      break;
+  }
+  return Status::kGeneralFailure;
+}
+
+HRESULT TransactionManager::OnTransactionResponse(BSTR invokeId, BSTR response) {
+  BlockEntryLog trace(" TransactionManager::OnTransactionResponse");
+  CriticalSectionLock lock(lock_);
+  DTM_LOG_DEBUG(Narrow(com::BstrToWString(response)));
+  if (SysStringLen(response) == 0) {
+    DTM_LOG_ERROR("TransactionManager::OnTransactionResponse response received but either NULL or empty");
+  }
+  // An answer without an invoke id belongs to no transaction (the pending id
+  // is empty while none was ever sent).
+  const std::wstring id = com::BstrToWString(invokeId);
+  if (id.empty() || id != pendingInvokeId_) {
+    DTM_LOG_ERROR("TransactionManager::OnTransactionResponse Response not match with Request");
+    return S_FALSE;
+  }
+  pendingResponse_ = CopyBstr(response);
+  if (responseEvent_) SetEvent(responseEvent_.get());
+  return S_OK;
+}
+
+bool TransactionManager::AddRequestToQueue(Request* request) {
+  if (IsStopped()) {
+    DTM_LOG_WARN("TransactionManager::AddRequestToQueue m_bStop fag is set, returning");
+    return false;
+  }
+  if (!request) return false;
+  CriticalSectionLock lock(lock_);
+  queue_.push(request);
+  return true;
+}
+
+void TransactionManager::RemoveRequestsByInvokeId(const std::wstring& invokeId) {
+  CriticalSectionLock lock(lock_);
+  queue_.RemoveByInvokeId(invokeId);
+}
+
+void TransactionManager::RemoveRequestByRequestId(const std::wstring& requestId) {
+  CriticalSectionLock lock(lock_);
+  queue_.RemoveByRequestId(requestId);
+}
+
+std::size_t TransactionManager::GetQueueSize() const {
+  CriticalSectionLock lock(lock_);
+  return queue_.size();
+}
+
+void TransactionManager::SetCommunicationCookie(DWORD cookie) {
+  CriticalSectionLock lock(lock_);
+  communicationCookie_ = cookie;
+}
+
+void TransactionManager::ClearCommunicationCookie() {
+  CriticalSectionLock lock(lock_);
+  communicationCookie_ = 0;
+  dropCommunication_ = true;
+}
+
+void TransactionManager::SetOnlineDataSource(DataSource* dataSource) {
+  CriticalSectionLock lock(lock_);
+  onlineDataSource_ = dataSource;
+}
+
+void TransactionManager::SetOfflineDataSource(DataSource* dataSource) {
+  CriticalSectionLock lock(lock_);
+  offlineDataSource_ = dataSource;
+}
+
+void TransactionManager::SwitchDatasource(DatasourceStatus status) {
+  CriticalSectionLock lock(lock_);
+  DTM_LOG_DEBUG("TransactionManager::SwitchDatasource data source switched to " << status);
+  datasourceStatus_ = status;
+}
+
+void TransactionManager::SetCommunicationStatus(CommunicationStatus status) {
+  CriticalSectionLock lock(lock_);
+  DTM_LOG_DEBUG("TransactionManager::SetCommunicationStatus Connection status set to " << status);
+  communicationStatus_ = status;
+}
+
+CommunicationStatus TransactionManager::GetCommunicationStatus() const {
+  CriticalSectionLock lock(lock_);
+  return communicationStatus_;
+}
+
+void TransactionManager::AbortCommunication() {
+  CriticalSectionLock lock(lock_);
+  BlockEntryLog trace(" TransactionManager::AbortCommunication");
+  communicationStatus_ = CommunicationStatus_Aborted;
+  SignalAbort();
+}
+
+void TransactionManager::SignalAbort() {
+  CriticalSectionLock lock(lock_);
+  pendingResponse_ = com::Bstr();
+  if (responseEvent_) SetEvent(responseEvent_.get());
+}
+
+DataSource* TransactionManager::GetCurrentDataSource() const {
+  CriticalSectionLock lock(lock_);
+  return currentDataSource_;
+}
+
+void TransactionManager::ExpireAllItemsCache() {
+  DataSource* dataSource = GetCurrentDataSource();
+  if (!dataSource) {
+    DTM_LOG_ERROR("TransactionManager::ExpireAllItemsCache DataSource null ");
+    return;
+  }
+  dataSource->ExpireAllCache();
+}
+
+void TransactionManager::ExpireBlockItemsCache(const std::wstring& blockName) {
+  DataSource* dataSource = GetCurrentDataSource();
+  if (dataSource) dataSource->ExpireBlockItemsCache(blockName);
+}
+
+int TransactionManager::GetActiveControlsCount() {
+  BlockEntryLog trace("TransactionManager::GetActiveControlsCount");
+  HRESULT hr = E_POINTER;
+  VARIANT_BOOL found = VARIANT_FALSE;
+  if (genericDtm_) {
+    com::Variant value;
+    hr = genericDtm_->GetApplicationData(com::Bstr(L"ACTIVE_ACTIVEX_COUNT").get(), value.get(), &found);
+    if (SUCCEEDED(hr) && found == VARIANT_TRUE) {
+      // The count as an integer whatever numeric type carries it.
+      if (SUCCEEDED(value.ChangeType(VT_I4))) return static_cast<int>(value.raw().lVal);
+    }
+  }
+  DTM_LOG_ERROR("TransactionManager::GetActiveControlsCount GetParameterData call failed hr = " << hr << ", result = "
+                                                                                                 << found);
+  return 0;
+}
+
+}  // namespace DtmLib
