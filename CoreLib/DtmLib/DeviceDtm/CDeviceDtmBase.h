@@ -47,6 +47,7 @@
 #include "CoreLib/DtmLib/ReadWrite.h"
 #include "CoreLib/DtmLib/Request.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "interfaces/DtmContainerControl.h"
 #include "interfaces/GenericDtm.h"
 #include "interfaces/XmlObject.h"
 #include "platform/com/bstr.h"
@@ -61,7 +62,6 @@
 #include "platform/fdt/Channel.h"
 #include "platform/fdt/FdtFrame.h"
 
-struct IDtmContainerControl;
 struct IGlobalInterfaceTable;
 struct ITypeLib;
 struct IRecordInfo;
@@ -471,7 +471,7 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   com::Bstr _AppDataPath;
   std::wstring _AppDataFolder;
   com::Bstr _SystemTag;
-  std::unique_ptr<DtmUser> _DtmUser;
+  std::shared_ptr<DtmUser> _DtmUser;  // made by IDtm::Config
   std::unique_ptr<DataSetHandler> _DataSetHandler;
   com::ComPtr<IGlobalInterfaceTable> _GIT;
   std::wstring _StorageState = L"transient";
