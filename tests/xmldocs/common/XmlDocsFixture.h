@@ -97,7 +97,9 @@ class XmlDocsFixture : public ::testing::Test {
     com::ComPtr<IXmlObject> object;
     HRESULT hr = object.CreateInstance(progId);
     EXPECT_EQ(hr, S_OK) << platform::Narrow(progId);
-    if (object) EXPECT_EQ(object->Init(dtm_.get(), withSchemas ? Schemas() : nullptr), S_OK);
+    if (object) {
+      EXPECT_EQ(object->Init(dtm_.get(), withSchemas ? Schemas() : nullptr), S_OK);
+    }
     return object;
   }
 

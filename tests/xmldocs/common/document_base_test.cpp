@@ -58,7 +58,9 @@ class DocumentBaseTest : public xmldocs_test::XmlDocsFixture {
  protected:
   com::ComPtr<ProbeDocument> Probe(DocumentTraits traits, bool init = true) {
     auto probe = com::MakeObject<ProbeDocument>(std::move(traits));
-    if (init) EXPECT_EQ(probe->Init(dtm_.get(), Schemas()), S_OK);
+    if (init) {
+      EXPECT_EQ(probe->Init(dtm_.get(), Schemas()), S_OK);
+    }
     return probe;
   }
   static HRESULT ParseText(const com::ComPtr<ProbeDocument>& probe, std::wstring_view text) {
