@@ -4,6 +4,8 @@
 #
 # Libraries get -fsanitize=fuzzer-no-link (coverage for libFuzzer, no main);
 # only the harness programs link the fuzzer runtime (see dtm_add_fuzzer).
+# _GLIBCXX_ASSERTIONS adds the standard library's bounds and precondition
+# checks, so that an out-of-range index into a container is a finding too.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "DTM_FUZZ needs clang (configure with CC=clang CXX=clang++); "
                       "the C++ compiler is ${CMAKE_CXX_COMPILER_ID}")
@@ -14,5 +16,6 @@ endif()
 
 set(DTM_FUZZ_SANITIZERS address,undefined)
 add_compile_options(-fsanitize=fuzzer-no-link,${DTM_FUZZ_SANITIZERS}
-                    -fno-sanitize-recover=undefined -fno-omit-frame-pointer -gline-tables-only)
+                    -fno-sanitize-recover=undefined -fno-omit-frame-pointer -gline-tables-only
+                    -D_GLIBCXX_ASSERTIONS)
 add_link_options(-fsanitize=${DTM_FUZZ_SANITIZERS})
