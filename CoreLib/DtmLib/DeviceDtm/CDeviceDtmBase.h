@@ -434,6 +434,29 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   Request* TakeRequest(const std::wstring& requestId, const Request* expected = nullptr);
   void DeletePendingReadObjects();
 
+  // The open user interface that runs the function: the first container in
+  // invoke-id order that answers that function id; null when none.
+  IDtmContainerControl* FindContainerOfFunction(INT functionId);
+
+  // Reads "SimulateIOInProgress" from the registry key into
+  // _SimulateIOInProgress (kept when the value cannot be read); returns it.
+  bool ReadSimulateIOInProgress();
+
+  // Load and save through a persistence store (see the persistence file).
+  HRESULT LoadFrom(PersistManager& manager, const char* logName);
+  bool SaveTo(PersistManager& manager);
+
+  // Creates the collection of the frame's XML schemas that document objects
+  // validate against (IDtm::Environment); E_NOTIMPL while the document
+  // services provide none.
+  virtual HRESULT CreateSchemaCache(IUnknown** cache);
+  // Removes one namespace from _pSchemaCache.
+  HRESULT RemoveSchemaNamespace(const std::wstring& schemaNamespace);
+  // Empties _SchemaNamespaces from the cache and releases it (release paths).
+  void ReleaseSchemaCache(const char* caller);
+  // IDtm::PrepareToDelete's pass over the registered method hosts.
+  void CloseMethodHostsForDelete();
+
   // Writes a refusal line for an operation outside the state table rows.
   static void LogStateRefusal(const char* prefix, LONG state);
 
@@ -545,6 +568,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
 
  private:
   mutable std::mutex _RequestLock;
+  // The string table and its cache are read by the worker (messages built in
+  // completions) while the frame thread may load another language.
+  std::mutex _LocalizationLock;
 };
 
 }  // namespace DtmLib

@@ -1,0 +1,692 @@
+// CDeviceDtmBase: the remaining frame and in-house calls in the form the
+// lifecycle needs now - each frame-facing call checks its state row first.
+// Calls whose service belongs to the communication, functions, upload and
+// download, diagnosis, documentation, method-host and single-device parts of
+// the object answer E_NOTIMPL after the check (logged as
+// "<call> is not available in this build") until those services are added.
+#include <algorithm>
+#include <cwctype>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/DtmUser.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/TransactionManager.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "platform/com/git.h"
+#include "platform/win/sync.h"
+
+namespace DtmLib {
+namespace {
+
+HRESULT NotAvailable(const char* call) {
+  DTM_LOG_ERROR(call << " is not available in this build");
+  return E_NOTIMPL;
+}
+
+void SetFlag(VARIANT_BOOL* result, bool value) {
+  if (result != nullptr) *result = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Communication hand-over and events
+// ---------------------------------------------------------------------------
+
+HRESULT CDeviceDtmBase::SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::SetCommunication");
+  SetFlag(result, false);
+  if (communication == nullptr) {
+    DTM_LOG_ERROR("CDeviceDtmBase::SetCommunication communication interface Null");
+    return S_OK;
+  }
+  if (!CheckDtmState(DtmOperation::SetCommunication, _DtmState)) return S_OK;
+  DWORD cookie = 0;
+  HRESULT hr = _GIT ? _GIT->RegisterInterfaceInGlobal(communication, uuidof<IFdtCommunication>(), &cookie) : E_POINTER;
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("CDeviceDtmBase::SetCommunication RegisterInterfaceInGlobal failed hr = " << hr);
+    return S_OK;
+  }
+  _Communication = communication;
+  _CommunicationCookie = cookie;
+  _PrepareToReleaseCalled = 0;
+  OnCommunicationSet();
+  SetDtmState(DtmStateCommunicationSet);
+  SetFlag(result, true);
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::PrepareToReleaseCommunication(VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::PrepareToReleaseCommunication");
+  SetFlag(result, false);
+  if (!CheckDtmState(DtmOperation::PrepareToReleaseCommunication, _DtmState)) return S_OK;
+  _PrepareToReleaseCalled = 1;
+  SetFlag(result, true);
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::ReleaseCommunication(VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::ReleaseCommunication");
+  SetFlag(result, false);
+  if (!CheckDtmState(DtmOperation::ReleaseCommunication, _DtmState)) return S_OK;
+  if (_GIT && _CommunicationCookie != 0) _GIT->RevokeInterfaceFromGlobal(_CommunicationCookie);
+  _CommunicationCookie = 0;
+  _Communication = nullptr;
+  if (_TransactionManager != nullptr) _TransactionManager->ClearCommunicationCookie();
+  _ConnectionStatus = kConnectionNotConnected;
+  if (_EventOnline != nullptr) ResetEvent(_EventOnline);
+  SetDtmState(DtmStateConfigured);
+  SetFlag(result, true);
+  return S_OK;
+}
+
+BOOL CDeviceDtmBase::InitializeCommunication() {
+  NotAvailable("CDeviceDtmBase::InitializeCommunication");
+  return FALSE;
+}
+
+HRESULT CDeviceDtmBase::OnAbort(BSTR) {
+  BlockEntryLog trace("CDeviceDtmBase::OnAbort");
+  if (!CheckDtmState(DtmOperation::OnAbort, _DtmState)) return S_OK;
+  if (_DtmEventsPtr) _DtmEventsPtr->OnOnlineStateChanged(_SystemTag.get(), VARIANT_FALSE);
+  _ConnectionStatus = kConnectionAborted;
+  if (!_DtmEventsPtr) {
+    DTM_LOG_ERROR("CDeviceDtmBase::OnAbort _DtmEventsPtr Null ");
+    return S_OK;
+  }
+  HRESULT hr = _DtmEventsPtr->OnFunctionChanged(_SystemTag.get());
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("CDeviceDtmBase::OnAbort OnFunctionChanged Failed");
+    return hr;
+  }
+  if (_TransactionManager != nullptr) _TransactionManager->AbortCommunication();
+  ReportErrorToFrame(GetLocalizedString(L"COMMUNICATION_ABORT_MSG"));
+  SetDtmState(DtmStateCommunicationSet);
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::OnConnectResponse(BSTR invokeId, BSTR responseXml) {
+  BlockEntryLog trace("CDeviceDtmBase::OnConnectResponse");
+  DTM_LOG_DEBUG(Narrow(com::BstrToWString(responseXml)));
+  if (!CheckDtmState(DtmOperation::OnConnectResponse, _DtmState)) return S_OK;
+  _ConnectPending = false;
+  return HandleConnectResponse(invokeId, responseXml);
+}
+
+HRESULT CDeviceDtmBase::OnConnectResponse2(BSTR invokeId, BSTR, BSTR responseXml) {
+  return OnConnectResponse(invokeId, responseXml);
+}
+
+HRESULT CDeviceDtmBase::OnDisconnectResponse(BSTR, BSTR) {
+  if (_DtmEventsPtr) _DtmEventsPtr->OnOnlineStateChanged(_SystemTag.get(), VARIANT_FALSE);
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::OnTransactionResponse(BSTR invokeId, BSTR responseXml) {
+  BlockEntryLog trace("CDeviceDtmBase::OnTransactionResponse");
+  if (!CheckDtmState(DtmOperation::OnTransactionResponse, _DtmState)) return S_OK;
+  return HandleTransactionResponse(invokeId, responseXml);
+}
+
+HRESULT CDeviceDtmBase::CancelAction(BSTR, VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::CancelAction");
+  SetFlag(result, false);
+  if (!CheckDtmState(DtmOperation::CancelAction, _DtmState)) return S_OK;
+  if (_EventCancelUpdownloadOperation != nullptr) {
+    SetEvent(_EventCancelUpdownloadOperation);
+    SetFlag(result, true);
+  }
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::DownloadRequest(BSTR, BSTR, VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::DownloadRequest");
+  SetFlag(result, false);
+  if (!CheckDtmState(DtmOperation::DownloadRequest, _DtmState)) return S_OK;
+  return NotAvailable("CDeviceDtmBase::DownloadRequest");
+}
+
+HRESULT CDeviceDtmBase::UploadRequest(BSTR, BSTR, VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::UploadRequest");
+  SetFlag(result, false);
+  if (!CheckDtmState(DtmOperation::UploadRequest, _DtmState)) return S_OK;
+  return NotAvailable("CDeviceDtmBase::UploadRequest");
+}
+
+HRESULT CDeviceDtmBase::CreateDownloadHandler() { return NotAvailable("CDeviceDtmBase::CreateDownloadHandler"); }
+
+// ---------------------------------------------------------------------------
+// Functions, information, localisation
+// ---------------------------------------------------------------------------
+
+HRESULT CDeviceDtmBase::SetLanguage(LONG languageId, VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::SetLanguage");
+  SetFlag(result, false);
+  if (!CheckDtmState(DtmOperation::SetLanguage, _DtmState)) return S_OK;
+  if (IsValidLanguageID(languageId)) {
+    _LanguageId = languageId;
+    SetFlag(result, true);
+  } else {
+    _LanguageId = 1033;
+    DTM_LOG_ERROR("CDeviceDtmBase::SetLanguage DTM not support language " << languageId
+                                                                          << ". loading default language strings");
+  }
+  LoadLocalizationStrings(_LanguageId);
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetFunctions(BSTR, BSTR*) {
+  BlockEntryLog trace("CDeviceDtmBase::GetFunctions");
+  if (!CheckDtmState(DtmOperation::GetFunctions, _DtmState)) return S_OK;
+  return NotAvailable("CDeviceDtmBase::GetFunctions");
+}
+
+HRESULT CDeviceDtmBase::InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::InvokeFunctionRequest");
+}
+
+HRESULT CDeviceDtmBase::PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::PrivateDialogEnabled");
+  SetFlag(result, false);
+  if (!CheckDtmState(DtmOperation::PrivateDialogEnabled, _DtmState)) return S_OK;
+  _PrivateDialogEnabled = enabled == VARIANT_TRUE ? 1 : 0;
+  SetFlag(result, true);
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetInformation(BSTR*) {
+  BlockEntryLog trace("CDeviceDtmBase::GetInformation");
+  if (!CheckDtmState(DtmOperation::GetInformation, _DtmState)) return S_OK;
+  return NotAvailable("CDeviceDtmBase::GetInformation");
+}
+
+HRESULT CDeviceDtmBase::GetActiveXGuid(BSTR, BSTR*) { return NotAvailable("CDeviceDtmBase::GetActiveXGuid"); }
+HRESULT CDeviceDtmBase::GetActiveXProgId(BSTR, BSTR*) { return NotAvailable("CDeviceDtmBase::GetActiveXProgId"); }
+
+HRESULT CDeviceDtmBase::SetSystemGuiLabel(BSTR, VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::SetSystemGuiLabel");
+}
+
+HRESULT CDeviceDtmBase::GetDeviceIdentificationInformation(BSTR deviceTypeId, BSTR protocolId,
+                                                           BSTR* identificationXml) {
+  if (!CheckDtmState(DtmOperation::GetDeviceIdentificationInformation, _DtmState)) return S_OK;
+  return HandleDeviceIdentificationInformation(deviceTypeId, protocolId, identificationXml);
+}
+
+HRESULT CDeviceDtmBase::HandleFrameInfo(BSTR) { return S_OK; }
+
+HRESULT CDeviceDtmBase::FdtDeviceTypeSupported(BSTR protocolId, VARIANT_BOOL* result) {
+  if (result == nullptr) return E_POINTER;
+  SetFlag(result, IsFdtDeviceTypeSupported(com::BstrToWString(protocolId)));
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::IsLanguageSupported(LONG languageId, VARIANT_BOOL* result) {
+  if (result == nullptr) return E_POINTER;
+  SetFlag(result, IsValidLanguageID(languageId));
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Import/export, save request, diagnosis, documentation, channels
+// ---------------------------------------------------------------------------
+
+HRESULT CDeviceDtmBase::Import(IStream*, VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::Import");
+  SetFlag(result, false);
+  if (!CheckDtmState(DtmOperation::Import, _DtmState)) return S_OK;
+  if (_DtmUser && _DtmUser->IsUserLevel(L"observer")) return S_OK;
+  return NotAvailable("CDeviceDtmBase::Import");
+}
+
+HRESULT CDeviceDtmBase::Export(IStream*, VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::Export");
+  SetFlag(result, false);
+  if (!CheckDtmState(DtmOperation::Export, _DtmState)) return S_OK;
+  return NotAvailable("CDeviceDtmBase::Export");
+}
+
+HRESULT CDeviceDtmBase::SaveRequest(VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  if (!_FdtContainer) return S_OK;
+  return _FdtContainer->SaveRequest(_SystemTag.get(), result);
+}
+
+HRESULT CDeviceDtmBase::Compare(BSTR*) {
+  BlockEntryLog trace("IDtmOnlineDiagnosis::Compare");
+  if (!CheckDtmState(DtmOperation::OnlineCompare, _DtmState)) return S_OK;
+  return NotAvailable("IDtmOnlineDiagnosis::Compare");
+}
+
+HRESULT CDeviceDtmBase::GetDeviceStatus(BSTR*) {
+  BlockEntryLog trace("CDeviceDtmBase::GetDeviceStatus");
+  if (!CheckDtmState(DtmOperation::GetDeviceStatus, _DtmState)) return S_OK;
+  return NotAvailable("IDtmOnlineDiagnosis::GetDeviceStatus");
+}
+
+HRESULT CDeviceDtmBase::Verify(VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::Verify");
+}
+
+HRESULT CDeviceDtmBase::InitCompare(BSTR, VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  if (_DtmState == DtmStatePreparedToDelete) {
+    LogStateRefusal("CDeviceDtmBase::InitCompare", _DtmState);
+    return S_OK;
+  }
+  return NotAvailable("CDeviceDtmBase::InitCompare");
+}
+
+HRESULT CDeviceDtmBase::DiagnosisCompare(VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::Compare");
+}
+
+HRESULT CDeviceDtmBase::ReleaseCompare(VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::ReleaseCompare");
+}
+
+HRESULT CDeviceDtmBase::OnChildParameterChanged(BSTR) { return S_OK; }
+HRESULT CDeviceDtmBase::OnParameterChanged(BSTR, BSTR) { return S_OK; }
+
+HRESULT CDeviceDtmBase::OnLockDataSet(BSTR systemTag, BSTR userName) {
+  return NotAvailable("CDeviceDtmBase::OnLockDataSet");
+}
+
+HRESULT CDeviceDtmBase::OnUnlockDataSet(BSTR, BSTR, VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::OnUnlockDataSet");
+}
+
+HRESULT CDeviceDtmBase::GetDocumentation(BSTR, BSTR*) {
+  BlockEntryLog trace("CDeviceDtmBase::GetDocumentation");
+  if (!CheckDtmState(DtmOperation::GetDocumentation, _DtmState)) return S_OK;
+  return NotAvailable("CDeviceDtmBase::GetDocumentation");
+}
+
+HRESULT CDeviceDtmBase::SetRootElement() { return NotAvailable("CDeviceDtmBase::SetRootElement"); }
+
+HRESULT CDeviceDtmBase::GetChannels(IFdtChannelCollection** channels) {
+  BlockEntryLog trace("CDeviceDtmBase::GetChannels");
+  if (!CheckDtmState(DtmOperation::GetChannels, _DtmState)) return S_OK;
+  return HandleGetChannelsCollection(channels);
+}
+
+// ---------------------------------------------------------------------------
+// Device validity check
+// ---------------------------------------------------------------------------
+
+HRESULT CDeviceDtmBase::DeviceValidityCallBack(SAFEARRAY*, INT) {
+  return NotAvailable("CDeviceDtmBase::DeviceValidityCallBack");
+}
+BOOL CDeviceDtmBase::IsValidDevice() {
+  NotAvailable("CDeviceDtmBase::IsValidDevice");
+  return FALSE;
+}
+BOOL CDeviceDtmBase::ValidateSoftwareRevisions(const ItemValueResultCollection&) { return FALSE; }
+BOOL CDeviceDtmBase::ValidateHardwareRevisions(const ItemValueResultCollection&) { return FALSE; }
+void CDeviceDtmBase::ReadFeatureRefreshItems(FeatureDefinition*) {}
+void CDeviceDtmBase::ReportInvalidDevice(const std::wstring& message) { ReportErrorToFrame(message); }
+
+// ---------------------------------------------------------------------------
+// User interfaces
+// ---------------------------------------------------------------------------
+
+HRESULT CDeviceDtmBase::RegisterActiveX(IDispatch* container, BSTR invokeId) {
+  if (container == nullptr) return E_POINTER;
+  com::ComPtr<IDtmContainerControl> control;
+  HRESULT hr = container->QueryInterface(uuidof<IDtmContainerControl>(), control.OutVoid());
+  if (FAILED(hr) || !control) {
+    DTM_LOG_ERROR("CDeviceDtmBase::RegisterActiveX QueryInterface failed hr = " << hr);
+    return S_OK;
+  }
+  const std::wstring id = com::BstrToWString(invokeId);
+  _ContainerMap[id] = control;
+  if (!IsDtmOwnHostInvokeId(id)) _OpenContainerMap[id] = control.get();
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::ReleaseActiveX(BSTR invokeId) {
+  const std::wstring id = com::BstrToWString(invokeId);
+  _OpenContainerMap.erase(id);
+  _ContainerMap.erase(id);
+  if (_TransactionManager != nullptr) _TransactionManager->RemoveRequestsByInvokeId(id);
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetDtmContainerControl(BSTR invokeId, IDtmContainerControl** container) {
+  if (container == nullptr) return E_POINTER;
+  *container = nullptr;
+  auto it = _ContainerMap.find(com::BstrToWString(invokeId));
+  if (it == _ContainerMap.end() || !it->second) return E_FAIL;
+  *container = com::ComPtr<IDtmContainerControl>(it->second).Detach();
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::CloseAllActiveXControls() {
+  // The frame-side close of each user interface belongs to the user-interface
+  // management; without it the registrations are only forgotten.
+  while (!_ContainerMap.empty()) {
+    com::Bstr id(_ContainerMap.begin()->first);
+    ReleaseActiveX(id.get());
+  }
+  return S_OK;
+}
+
+LONG CDeviceDtmBase::CloseActiveXByInvokeIDInternal(const std::wstring& invokeId) {
+  com::Bstr id(invokeId);
+  ReleaseActiveX(id.get());
+  return 0;
+}
+
+HRESULT CDeviceDtmBase::CloseActiveXByInvokeID(BSTR invokeId) {
+  CloseActiveXByInvokeIDInternal(com::BstrToWString(invokeId));
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::CloseActiveX(IDtmContainerControl* container) {
+  if (container == nullptr) return S_OK;
+  com::Bstr id;
+  if (SUCCEEDED(container->GetInvokeID(id.Out()))) CloseActiveXByInvokeIDInternal(id.str());
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetFrameApplication(IUnknown** frame) {
+  if (frame == nullptr) return E_POINTER;
+  *frame = nullptr;
+  if (!_FdtContainer) {
+    DTM_LOG_ERROR("CDeviceDtmBase::GetFrameApplication _FdtContainer Null");
+    return S_OK;
+  }
+  HRESULT hr = _FdtContainer->QueryInterface(uuidof<IUnknown>(), reinterpret_cast<void**>(frame));
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("CDeviceDtmBase::GetFrameApplication QueryInterface failed hr = " << hr);
+    return S_FALSE;
+  }
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::OpenActiveXControl(INT) { return NotAvailable("CDeviceDtmBase::OpenActiveXControl"); }
+HRESULT CDeviceDtmBase::OpenDialogActiveXControl(INT) {
+  return NotAvailable("CDeviceDtmBase::OpenDialogActiveXControl");
+}
+LONG CDeviceDtmBase::IsPopUpOpen(LONG functionId, LONG isPopupOnPopup, std::vector<LONG>& openPopupIds) {
+  NotAvailable("CDeviceDtmBase::IsPopUpOpen");
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Container services
+// ---------------------------------------------------------------------------
+
+HRESULT CDeviceDtmBase::DtmFunctionCall(BSTR, BSTR, BSTR) { return NotAvailable("CDeviceDtmBase::DtmFunctionCall"); }
+HRESULT CDeviceDtmBase::Validate(BSTR, VARIANT, BSTR*, VARIANT_BOOL* ok) {
+  SetFlag(ok, false);
+  return NotAvailable("CDeviceDtmBase::Validate");
+}
+
+HRESULT CDeviceDtmBase::GetSystemTag(BSTR* systemTag) {
+  if (systemTag == nullptr) return E_POINTER;
+  *systemTag = _SystemTag.Copy();
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetCommunicationDtm(IUnknown** communication) {
+  if (communication != nullptr) *communication = nullptr;
+  return NotAvailable("CDeviceDtmBase::GetCommunicationDtm");
+}
+HRESULT CDeviceDtmBase::GetDtmInstanceManager(IUnknown** manager) {
+  if (manager != nullptr) *manager = nullptr;
+  return NotAvailable("CDeviceDtmBase::GetDtmInstanceManager");
+}
+
+HRESULT CDeviceDtmBase::GetCommunicationReference(BSTR* reference) {
+  if (reference == nullptr) return E_POINTER;
+  *reference = _CommunicationReference.Copy();
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetApplicationPath(BSTR* path) {
+  if (path == nullptr) return E_POINTER;
+  *path = _AppPath.Copy();
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetAppDataPath(BSTR* path) {
+  if (path == nullptr) return E_POINTER;
+  *path = _AppDataPath.Copy();
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetFileContentAsBSTR(BSTR fileName, BSTR* content, VARIANT_BOOL) {
+  if (content == nullptr) return E_POINTER;
+  return GetFileContent(com::BstrToWString(fileName), content) ? S_OK : E_FAIL;
+}
+
+HRESULT CDeviceDtmBase::GetConfigurationChildXml(BSTR sectionName, BSTR elementName, BSTR* xml) {
+  if (!_Configuration) return E_FAIL;
+  return _Configuration->GetSectionElementXml(com::BstrToWString(sectionName).c_str(),
+                                              com::BstrToWString(elementName).c_str(), xml);
+}
+
+HRESULT CDeviceDtmBase::GetConfigurationXml(BSTR sectionName, BSTR* xml) {
+  if (!_Configuration) return E_FAIL;
+  return _Configuration->GetSectionXml(com::BstrToWString(sectionName).c_str(), xml);
+}
+
+HRESULT CDeviceDtmBase::GetUseCaseNameByID(BSTR functionId, BSTR* useCaseName) {
+  if (useCaseName == nullptr) return E_POINTER;
+  std::wstring name;
+  if (_Configuration) name = _Configuration->GetUseCaseNameByID(com::BstrToWString(functionId));
+  *useCaseName = com::AllocBstr(name);
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::EvaluateExpression(BSTR, VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::EvaluateExpression");
+}
+
+// ---------------------------------------------------------------------------
+// Synchronous item access and offline data
+// ---------------------------------------------------------------------------
+
+StatusCode CDeviceDtmBase::ReadItems(const ItemCollection&, ItemValueResultCollection&) {
+  NotAvailable("CDeviceDtmBase::ReadItems");
+  return Status::kGeneralFailure;
+}
+StatusCode CDeviceDtmBase::ReadDataFromCache(const ItemCollection&, ItemValueResultCollection&) {
+  NotAvailable("CDeviceDtmBase::ReadDataFromCache");
+  return Status::kGeneralFailure;
+}
+StatusCode CDeviceDtmBase::WriteDataToCache(ItemValueCollection) {
+  NotAvailable("CDeviceDtmBase::WriteDataToCache");
+  return Status::kGeneralFailure;
+}
+HRESULT CDeviceDtmBase::ReadSync(SAFEARRAY*, SAFEARRAY**, ULONG*) { return NotAvailable("CDeviceDtmBase::ReadSync"); }
+HRESULT CDeviceDtmBase::ReadSyncWithoutMessage(SAFEARRAY*, SAFEARRAY**, ULONG*) {
+  return NotAvailable("CDeviceDtmBase::ReadSyncWithoutMessage");
+}
+HRESULT CDeviceDtmBase::ReadDataFromCache(SAFEARRAY*, SAFEARRAY**, ULONG*) {
+  return NotAvailable("CDeviceDtmBase::ReadDataFromCache");
+}
+HRESULT CDeviceDtmBase::WriteSync(SAFEARRAY*, SAFEARRAY**, ULONG*) { return NotAvailable("CDeviceDtmBase::WriteSync"); }
+HRESULT CDeviceDtmBase::WriteSyncWithoutMessageLoop(SAFEARRAY*, SAFEARRAY**, ULONG*) {
+  return NotAvailable("CDeviceDtmBase::WriteSyncWithoutMessageLoop");
+}
+void CDeviceDtmBase::ReadItemWithoutMessageQueue(const Item&, StatusCode& status, ItemValueResult&) {
+  status = Status::kGeneralFailure;
+  NotAvailable("CDeviceDtmBase::ReadItemWithoutMessageQueue");
+}
+void CDeviceDtmBase::ReadOffLineItem(const Item&, StatusCode& status, ItemValueResult&) {
+  status = Status::kGeneralFailure;
+  NotAvailable("CDeviceDtmBase::ReadOffLineItem");
+}
+StatusCode CDeviceDtmBase::WriteItem(const ItemValue&, ItemResult&) {
+  NotAvailable("CDeviceDtmBase::WriteItem");
+  return Status::kGeneralFailure;
+}
+StatusCode CDeviceDtmBase::WriteItems(const ItemValueCollection&, ItemResultCollection&) {
+  NotAvailable("CDeviceDtmBase::WriteItems");
+  return Status::kGeneralFailure;
+}
+void CDeviceDtmBase::WriteItems(ItemResultCollection&, const ItemValueCollection&, StatusCode& status) {
+  status = Status::kGeneralFailure;
+  NotAvailable("CDeviceDtmBase::WriteItems");
+}
+std::wstring CDeviceDtmBase::GetItemValue(const std::wstring&, StatusCode& status) {
+  status = Status::kGeneralFailure;
+  NotAvailable("CDeviceDtmBase::GetItemValue");
+  return {};
+}
+std::wstring CDeviceDtmBase::GetItemValueText(const std::wstring&, StatusCode& status) {
+  status = Status::kGeneralFailure;
+  NotAvailable("CDeviceDtmBase::GetItemValueText");
+  return {};
+}
+
+LONG CDeviceDtmBase::IsInvalidFloatText(const std::wstring& text) {
+  if (text.find(L'#') != std::wstring::npos) return 1;
+  std::wstring lower = text;
+  for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+  return lower.find(L"nan") != std::wstring::npos ? 1 : 0;
+}
+
+HRESULT CDeviceDtmBase::ReadOffLineItems(SAFEARRAY*, SAFEARRAY**) {
+  return NotAvailable("CDeviceDtmBase::ReadOffLineItems");
+}
+HRESULT CDeviceDtmBase::WriteOffLineItems(SAFEARRAY*, SAFEARRAY**) {
+  return NotAvailable("CDeviceDtmBase::WriteOffLineItems");
+}
+HRESULT CDeviceDtmBase::GetModifiedOffLineItems(SAFEARRAY**) {
+  return NotAvailable("CDeviceDtmBase::GetModifiedOffLineItems");
+}
+HRESULT CDeviceDtmBase::SetOffLineFile(BSTR) { return NotAvailable("CDeviceDtmBase::SetOffLineFile"); }
+HRESULT CDeviceDtmBase::UploadFinished(BSTR, ULONG) { return NotAvailable("CDeviceDtmBase::UploadFinished"); }
+HRESULT CDeviceDtmBase::SetAllDataLoaded(LONG, LONG) {
+  _DataStage = L"allDataLoaded";
+  return S_OK;
+}
+void CDeviceDtmBase::UpdateOfflineDataSourceFromCache() {
+  NotAvailable("CDeviceDtmBase::UpdateOfflineDataSourceFromCache");
+}
+
+// ---------------------------------------------------------------------------
+// Logging through IGenericDtm, audit trail, dialogs
+// ---------------------------------------------------------------------------
+
+HRESULT CDeviceDtmBase::Fatal(BSTR loggerName, BSTR text) {
+  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrToWString(loggerName)));
+  if (logger->isFatalEnabled()) LOG4CXX_FATAL(logger, Narrow(com::BstrToWString(text)));
+  return S_OK;
+}
+HRESULT CDeviceDtmBase::Error(BSTR loggerName, BSTR text) {
+  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrToWString(loggerName)));
+  if (logger->isErrorEnabled()) LOG4CXX_ERROR(logger, Narrow(com::BstrToWString(text)));
+  return S_OK;
+}
+HRESULT CDeviceDtmBase::Debug(BSTR loggerName, BSTR text) {
+  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrToWString(loggerName)));
+  if (logger->isDebugEnabled()) LOG4CXX_DEBUG(logger, Narrow(com::BstrToWString(text)));
+  return S_OK;
+}
+void CDeviceDtmBase::ShowProgress(ULONG, std::wstring, VARIANT_BOOL) {}
+
+HRESULT CDeviceDtmBase::ReportErrorMessageToFrame(BSTR message) {
+  ReportErrorToFrame(com::BstrToWString(message));
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::StartAuditSequence(VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::StartAuditSequence");
+}
+HRESULT CDeviceDtmBase::EndAuditSequence(VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::EndAuditSequence");
+}
+HRESULT CDeviceDtmBase::AuditTrailEvent(BSTR) { return NotAvailable("CDeviceDtmBase::AuditTrailEvent"); }
+HRESULT CDeviceDtmBase::UserDialog(BSTR, BSTR*) { return NotAvailable("CDeviceDtmBase::UserDialog"); }
+HRESULT CDeviceDtmBase::ShowUserDialog(BSTR, BSTR, BSTR, BSTR, BSTR, BSTR* pressedButton) {
+  if (pressedButton != nullptr) *pressedButton = nullptr;
+  return NotAvailable("CDeviceDtmBase::ShowUserDialog");
+}
+HRESULT CDeviceDtmBase::UserDialogResult(BSTR) { return NotAvailable("CDeviceDtmBase::UserDialogResult"); }
+
+// ---------------------------------------------------------------------------
+// Method hosts and single-device data access
+// ---------------------------------------------------------------------------
+
+HRESULT CDeviceDtmBase::GetFunctionCallDocument(INT, BSTR* functionCallXml) {
+  if (functionCallXml != nullptr) *functionCallXml = nullptr;
+  return NotAvailable("CDeviceDtmBase::GetFunctionCallDocument");
+}
+HRESULT CDeviceDtmBase::GetMeta(INT, BSTR* text) {
+  if (text != nullptr) *text = nullptr;
+  return NotAvailable("CDeviceDtmBase::GetMeta");
+}
+HRESULT CDeviceDtmBase::IsPrivateDialogEnabled(VARIANT_BOOL* enabled) {
+  if (enabled == nullptr) return E_POINTER;
+  SetFlag(enabled, _PrivateDialogEnabled != 0);
+  return S_OK;
+}
+HRESULT CDeviceDtmBase::RegisterMethodHost(IUnknown* host, BSTR invokeId, INT functionId) {
+  const std::wstring id = com::BstrToWString(invokeId);
+  if (host == nullptr || _DtmExternalHostMap.contains(id)) return S_FALSE;
+  _DtmExternalHostMap[id] = MethodHostRecord{com::ComPtr<IUnknown>(host), functionId};
+  return S_OK;
+}
+HRESULT CDeviceDtmBase::UnRegisterMethodHost(BSTR invokeId) {
+  return _DtmExternalHostMap.erase(com::BstrToWString(invokeId)) != 0 ? S_OK : S_FALSE;
+}
+HRESULT CDeviceDtmBase::GetMethodHostByInvokeId(INT functionId, IUnknown** host) {
+  if (host == nullptr) return E_POINTER;
+  PollDtmMethodHostAndRemove();
+  *host = nullptr;
+  for (auto& [id, record] : _DtmExternalHostMap) {
+    if (record.functionId == functionId && record.host) {
+      *host = com::ComPtr<IUnknown>(record.host).Detach();
+      break;
+    }
+  }
+  return S_OK;
+}
+// Asking a host for its process needs the method-host interface; until it is
+// part of the build no host is taken for gone.
+void CDeviceDtmBase::PollDtmMethodHostAndRemove() {}
+void CDeviceDtmBase::CloseMethodHostsForDelete() {
+  if (!_DtmExternalHostMap.empty()) {
+    DTM_LOG_ERROR("CDeviceDtmBase::PrepareToDelete method hosts cannot be closed in this build");
+  }
+}
+
+HRESULT CDeviceDtmBase::ItemListRequest(BSTR, VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::ItemListRequest");
+}
+HRESULT CDeviceDtmBase::ReadRequest(BSTR, BSTR, VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::ReadRequest");
+}
+HRESULT CDeviceDtmBase::WriteRequest(BSTR, BSTR, VARIANT_BOOL* result) {
+  SetFlag(result, false);
+  return NotAvailable("CDeviceDtmBase::WriteRequest");
+}
+HRESULT CDeviceDtmBase::CancelRequest(BSTR invokeId, VARIANT_BOOL* result) {
+  if (result == nullptr) return E_POINTER;
+  auto it = _SingleDeviceRequestMap.find(com::BstrToWString(invokeId));
+  if (it == _SingleDeviceRequestMap.end() || it->second == nullptr) {
+    SetFlag(result, false);
+    return S_OK;
+  }
+  SetEvent(it->second);
+  SetFlag(result, true);
+  return S_OK;
+}
+
+}  // namespace DtmLib

@@ -1,0 +1,204 @@
+// CDeviceDtmBase: the request map and the asynchronous item requests.
+//
+// The request map is shared with the transaction manager's worker: a request
+// is entered before it is queued (so a completion that runs at once finds
+// it), and the worker's completion removes it. Both sides go through one lock;
+// the lock is never held while a request is queued, completed or delivered.
+#include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/TransactionManager.h"
+
+namespace DtmLib {
+
+void CDeviceDtmBase::EnterRequest(Request* request) {
+  std::lock_guard<std::mutex> lock(_RequestLock);
+  _RequestMap[com::BstrToWString(request->GetRequestId())] = request;
+}
+
+Request* CDeviceDtmBase::TakeRequest(const std::wstring& requestId, const Request* expected) {
+  std::lock_guard<std::mutex> lock(_RequestLock);
+  auto it = _RequestMap.find(requestId);
+  if (it == _RequestMap.end()) return nullptr;
+  if (expected != nullptr && it->second != expected) return nullptr;  // a later request under that id
+  Request* request = it->second;
+  _RequestMap.erase(it);
+  return request;
+}
+
+std::size_t CDeviceDtmBase::GetPendingRequestCount() const {
+  std::lock_guard<std::mutex> lock(_RequestLock);
+  return _RequestMap.size();
+}
+
+bool CDeviceDtmBase::PutRequestInQueue(Request* request) {
+  if (request == nullptr || _TransactionManager == nullptr) return false;
+  EnterRequest(request);
+  if (_TransactionManager->AddRequestToQueue(request)) return true;
+  TakeRequest(com::BstrToWString(request->GetRequestId()), request);
+  return false;
+}
+
+void CDeviceDtmBase::SwitchDatasource(LONG kind) {
+  if (_TransactionManager != nullptr) _TransactionManager->SwitchDatasource(static_cast<DatasourceStatus>(kind));
+  _DataSourceKind = kind;
+}
+
+HRESULT CDeviceDtmBase::ReadAsync(SAFEARRAY* items, BSTR invokeId, BSTR requestId) {
+  return ReadAsync2(items, invokeId, requestId, 1);
+}
+
+HRESULT CDeviceDtmBase::ReadAsync2(SAFEARRAY* items, BSTR invokeId, BSTR requestId, INT priority) {
+  if (_DtmState == Zombie || _TransactionManager == nullptr) {
+    DTM_LOG_ERROR("CDeviceDtmBase::ReadAsync2 eighter Dtm state is Zombie OR Transaction manager is NULL so read "
+                  "request rejected...DtmState = "
+                  << static_cast<LONG>(_DtmState));
+    return E_FAIL;
+  }
+  if (items == nullptr) return E_FAIL;
+  auto request = std::make_unique<ReadAsyncRequest>();
+  HRESULT hr = ItemCollection::FromSafeArray(items, request->Items());
+  if (FAILED(hr)) return hr;
+  request->SetRequestId(requestId);
+  request->SetInvokeId(invokeId);
+  request->SetPriority(priority);
+  request->SetOwner(this);
+  request->SetAsyncMarked(true);
+  if (!PutRequestInQueue(request.get())) return E_FAIL;
+  request.release();  // the queue's until it completes
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::WriteAsync2(SAFEARRAY* items, BSTR invokeId, BSTR requestId, INT priority) {
+  if (_DtmState == Zombie || _TransactionManager == nullptr) {
+    DTM_LOG_ERROR("CDeviceDtmBase::WriteAsync2 eighter Dtm state is Zombie OR Transaction manager is NULL so write "
+                  "request rejected...DtmState = "
+                  << static_cast<LONG>(_DtmState));
+    return E_FAIL;
+  }
+  if (items == nullptr) return E_FAIL;
+  auto request = std::make_unique<WriteAsyncRequest>();
+  HRESULT hr = ItemValueCollection::FromSafeArray(items, request->Values());
+  if (FAILED(hr)) return hr;
+  request->SetRequestId(requestId);
+  request->SetInvokeId(invokeId);
+  request->SetPriority(priority);
+  request->SetOwner(this);
+  request->SetAsyncMarked(true);
+  if (!PutRequestInQueue(request.get())) return E_FAIL;
+  request.release();
+  return S_OK;
+}
+
+LONG CDeviceDtmBase::ReadAsyncCallback(DtmReadRequest* request) {
+  std::unique_ptr<DtmReadRequest> owned(request);
+  const std::wstring requestId = com::BstrToWString(request->GetRequestId());
+  com::ComPtr<IRecordInfo> record;
+  GetRecordInfo(com::Bstr(L"DataItemValueResult").get(), record.Out());
+  com::SafeArray results(record ? ItemValueResultCollection::ToSafeArray(request->Results(), record.get()) : nullptr);
+  if (IDtmDataExchange* requester = request->GetRequester()) {
+    HRESULT hr = E_FAIL;
+    try {
+      hr = requester->ReadAsyncCallback(results.get(), request->GetRequestId(),
+                                        static_cast<ULONG>(request->GetStatusCode()));
+    } catch (...) {
+      hr = E_FAIL;
+    }
+    if (FAILED(hr)) {
+      DTM_LOG_ERROR("Failed dataExchange->ReadAsyncCallback, may be the method host or active-x no longer available");
+    }
+  } else {
+    OnInternalReadCompleted(results.get(), request->GetRequestId(), static_cast<ULONG>(request->GetStatusCode()));
+  }
+  TakeRequest(requestId, request);
+  return 0;
+}
+
+LONG CDeviceDtmBase::WriteAsyncCallback(DtmWriteRequest* request) {
+  std::unique_ptr<DtmWriteRequest> owned(request);
+  const std::wstring requestId = com::BstrToWString(request->GetRequestId());
+  com::ComPtr<IRecordInfo> record;
+  GetRecordInfo(com::Bstr(L"DataItemResult").get(), record.Out());
+  com::SafeArray results(record ? ItemResultCollection::ToSafeArray(request->Results(), record.get()) : nullptr);
+  if (IDtmDataExchange* requester = request->GetRequester()) {
+    HRESULT hr = E_FAIL;
+    try {
+      hr = requester->WriteAsyncCallback(results.get(), request->GetRequestId(),
+                                         static_cast<ULONG>(request->GetStatusCode()));
+    } catch (...) {
+      hr = E_FAIL;
+    }
+    if (FAILED(hr)) {
+      DTM_LOG_ERROR(
+          "Failed dataExchange->WriteAsyncCallback, may be the method host or active-x no longer available");
+    }
+  } else {
+    DTM_LOG_ERROR("CDeviceDtmBase::WriteAsyncCallback dataExchange is NULL");
+  }
+  TakeRequest(requestId, request);
+  return 0;
+}
+
+HRESULT CDeviceDtmBase::RemoveRequestFromQueueByRequestID(BSTR requestId) {
+  const std::wstring id = com::BstrToWString(requestId);
+  if (_TransactionManager != nullptr) _TransactionManager->RemoveRequestByRequestId(id);
+  std::unique_ptr<Request> withdrawn;
+  {
+    // Under the lock: the worker deletes a request it completed only after it
+    // has taken the request out of the map under the same lock.
+    std::lock_guard<std::mutex> lock(_RequestLock);
+    auto it = _RequestMap.find(id);
+    if (it == _RequestMap.end()) return S_OK;
+    Request* request = it->second;
+    _RequestMap.erase(it);
+    if (request->GetState() == Request::kQueued && request->IsAsyncMarked()) {
+      // Still queued when the manager dropped it: nobody else will complete it.
+      withdrawn.reset(request);
+    } else if (request->GetState() != Request::kCompleted) {
+      request->SetState(Request::kCancelled);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetDtmDataExchangeCallback(BSTR invokeId, IDtmDataExchange** callback) {
+  if (callback == nullptr) return E_POINTER;
+  *callback = nullptr;
+  const std::wstring id = com::BstrToWString(invokeId);
+  auto it = _ContainerMap.find(id);
+  if (it != _ContainerMap.end() && it->second) {
+    return it->second->QueryInterface(uuidof<IDtmDataExchange>(), reinterpret_cast<void**>(callback));
+  }
+  if ((id == kDeviceValidationId || id == kFeaturesReadId) && _GenericDtm) {
+    return _GenericDtm->QueryInterface(uuidof<IDtmDataExchange>(), reinterpret_cast<void**>(callback));
+  }
+  DTM_LOG_ERROR("CDeviceDtmBase::GetDtmDataExchangeCallback unable to find DataExchange callback for given id = "
+                << Narrow(id));
+  return E_FAIL;
+}
+
+HRESULT CDeviceDtmBase::OnInternalReadCompleted(SAFEARRAY* results, BSTR requestId, ULONG status) {
+  const std::wstring id = com::BstrToWString(requestId);
+  if (id == kDeviceValidationId) {
+    if (status != 0x80000004u) DeviceValidityCallBack(results, 1);
+  } else if (id == kFeaturesReadId) {
+    FeaturesReadCallback(results, status);
+  }
+  return S_OK;
+}
+
+void CDeviceDtmBase::StartFeaturesRead() {
+  ItemCollection items;
+  GetFeatureItems(items);
+  if (items.empty()) return;
+  com::ComPtr<IRecordInfo> record;
+  if (FAILED(GetRecordInfo(com::Bstr(L"DataItem").get(), record.Out())) || !record) return;
+  com::SafeArray array(ItemCollection::ToSafeArray(items, record.get()));
+  com::Bstr id(kFeaturesReadId);
+  ReadAsync(array.get(), id.get(), id.get());
+}
+
+LONG CDeviceDtmBase::GetFeatureItems(ItemCollection&) { return 1; }
+
+LONG CDeviceDtmBase::FeaturesReadCallback(SAFEARRAY*, ULONG) { return 0; }
+
+}  // namespace DtmLib
