@@ -2,8 +2,8 @@
 //
 // A configuration of 5,000 data items and 500 enumerations is generated once
 // into a temporary file. BM_ConfigLoad measures DtmLib::DtmConfiguration's
-// load of it into the definition tree; BM_RawParse libxml2's xmlReadFile of the
-// same file; BM_LoadOverParse runs the two alternately and reports
+// load of it into the definition tree; BM_RawParse libxml2's parse of the same
+// file (xmlReadFd); BM_LoadOverParse runs the two alternately and reports
 // load_over_parse = (load time) / (raw parse time), the number to watch (goal:
 // at most 2). Tear-down (tree and libxml2 document) is not timed in either.
 //
@@ -12,6 +12,7 @@
 #include <libxml/parser.h>
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -115,8 +116,13 @@ std::unique_ptr<DtmLib::DtmConfiguration> Load(const std::wstring& path, benchma
   return config;
 }
 
+// libxml2's parse of the file into its own tree, with default options. Read
+// through a descriptor: the system's XML layer installs an external-resource
+// guard that also refuses xmlReadFile's own open of the file outside its loads.
 xmlDocPtr RawParse(const std::string& path, benchmark::State& state) {
-  xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  xmlDocPtr doc = fd < 0 ? nullptr : xmlReadFd(fd, path.c_str(), nullptr, XML_PARSE_NONET);
+  if (fd >= 0) close(fd);
   if (doc == nullptr) state.SkipWithError("libxml2 did not parse the file");
   return doc;
 }
@@ -125,6 +131,7 @@ void BM_ConfigLoad(benchmark::State& state) {
   const std::wstring path = platform::Widen(g_file->path().string());
   for (auto _ : state) {
     auto config = Load(path, state);
+    if (state.error_occurred()) break;
     state.PauseTiming();
     config.reset();
     state.ResumeTiming();
@@ -135,14 +142,16 @@ void BM_RawParse(benchmark::State& state) {
   const std::string path = g_file->path().string();
   for (auto _ : state) {
     xmlDocPtr doc = RawParse(path, state);
+    if (doc == nullptr) break;
     state.PauseTiming();
     xmlFreeDoc(doc);
     state.ResumeTiming();
   }
 }
 
-// Both, alternately, timed by hand: the ratio of the sums is robust against the
-// machine's speed drifting between two separate benchmarks.
+// Both, alternately, timed by hand (each tear-down between them, untimed): the
+// ratio of the sums is robust against the machine's speed drifting between two
+// separate benchmarks.
 void BM_LoadOverParse(benchmark::State& state) {
   const std::wstring wpath = platform::Widen(g_file->path().string());
   const std::string path = g_file->path().string();
@@ -150,15 +159,17 @@ void BM_LoadOverParse(benchmark::State& state) {
   Clock::duration parse{};
   for (auto _ : state) {
     auto t0 = Clock::now();
-    auto config = Load(wpath, state);
-    auto t1 = Clock::now();
     xmlDocPtr doc = RawParse(path, state);
+    auto t1 = Clock::now();
+    if (doc != nullptr) xmlFreeDoc(doc);
     auto t2 = Clock::now();
-    load += t1 - t0;
-    parse += t2 - t1;
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    auto config = Load(wpath, state);
+    auto t3 = Clock::now();
     config.reset();
-    xmlFreeDoc(doc);
+    parse += t1 - t0;
+    load += t3 - t2;
+    state.SetIterationTime(std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count());
+    if (state.error_occurred()) return;
   }
   const double loadSeconds = std::chrono::duration<double>(load).count();
   const double parseSeconds = std::chrono::duration<double>(parse).count();
