@@ -68,7 +68,11 @@ class RegistryStore {
 
  private:
   RegistryStore() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "xmldocs-XXXXXX").string();
+    // A memory file system where there is one: the store syncs every write.
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                                               : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "xmldocs-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
     ::setenv("DTM_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
