@@ -6,7 +6,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/CriticalSectionLock.h"
 #include "CoreLib/DtmLib/DataSource.h"
-#include "CoreLib/DtmLib/GenericDtmProxy.h"
+#include "CoreLib/DtmLib/Proxies/GenericDtmProxies.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "platform/com/apartment.h"
 #include "platform/com/variant.h"

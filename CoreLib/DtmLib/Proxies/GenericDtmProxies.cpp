@@ -1,15 +1,32 @@
 #include "CoreLib/DtmLib/Proxies/GenericDtmProxies.h"
 
+#include <mutex>
+
 #include "interfaces/GenericDtm.h"
 #include "platform/com/git.h"
 #include "platform/fdt/DispatchProxy.h"
 
 namespace DtmLib {
+
 namespace {
+
+// An interface pointer of the owner apartment, returned through an out
+// argument, becomes a proxy when one is registered for it.
+template <class I>
+void WrapOut(const com::ApartmentPtr& owner, I** out) {
+  if (out == nullptr || *out == nullptr || !com::HasProxyFactory(uuidof<I>())) return;
+  void* proxy = nullptr;
+  if (SUCCEEDED(com::CreateProxy(owner, uuidof<I>(), *out, &proxy))) {
+    *out = static_cast<I*>(proxy);
+  } else {
+    *out = nullptr;  // the factory took over the reference
+  }
+}
 
 class GenericDtmProxy final : public fdt::DispatchProxy<IGenericDtm> {
  public:
-  using DispatchProxy::DispatchProxy;
+  using fdt::DispatchProxy<IGenericDtm>::DispatchProxy;
+
   HRESULT GetFrameApplication(IUnknown** frame) override {
     return Call([&](IGenericDtm* real) { return real->GetFrameApplication(frame); });
   }
@@ -134,7 +151,9 @@ class GenericDtmProxy final : public fdt::DispatchProxy<IGenericDtm> {
     return Call([&](IGenericDtm* real) { return real->ShowUserDialog(messageType, buttons, defaultButton, title, text, pressedButton); });
   }
   HRESULT GetDtmDataExchangeCallback(BSTR invokeId, IDtmDataExchange** callback) override {
-    return Call([&](IGenericDtm* real) { return real->GetDtmDataExchangeCallback(invokeId, callback); });
+    HRESULT hr = Call([&](IGenericDtm* real) { return real->GetDtmDataExchangeCallback(invokeId, callback); });
+    WrapOut(Owner(), callback);
+    return hr;
   }
   HRESULT ReadSyncWithoutMessage(SAFEARRAY* items, SAFEARRAY** results, ULONG* status) override {
     return Call([&](IGenericDtm* real) { return real->ReadSyncWithoutMessage(items, results, status); });
@@ -174,17 +193,76 @@ class GenericDtmProxy final : public fdt::DispatchProxy<IGenericDtm> {
   }
 };
 
+class GenericDtm1Proxy final : public fdt::DispatchProxy<IGenericDtm1> {
+ public:
+  using fdt::DispatchProxy<IGenericDtm1>::DispatchProxy;
+
+  HRESULT ReadDataFromCache(SAFEARRAY* items, SAFEARRAY** results, ULONG* status) override {
+    return Call([&](IGenericDtm1* real) { return real->ReadDataFromCache(items, results, status); });
+  }
+};
+
+class GenericDtm2Proxy final : public fdt::DispatchProxy<IGenericDtm2> {
+ public:
+  using fdt::DispatchProxy<IGenericDtm2>::DispatchProxy;
+
+  HRESULT RemoveRequestFromQueueByRequestID(BSTR requestId) override {
+    return Call([&](IGenericDtm2* real) { return real->RemoveRequestFromQueueByRequestID(requestId); });
+  }
+  HRESULT ReportErrorMessageToFrame(BSTR message) override {
+    return Call([&](IGenericDtm2* real) { return real->ReportErrorMessageToFrame(message); });
+  }
+  HRESULT FdtDeviceTypeSupported(BSTR protocolId, VARIANT_BOOL* result) override {
+    return Call([&](IGenericDtm2* real) { return real->FdtDeviceTypeSupported(protocolId, result); });
+  }
+  HRESULT IsLanguageSupported(LONG languageId, VARIANT_BOOL* result) override {
+    return Call([&](IGenericDtm2* real) { return real->IsLanguageSupported(languageId, result); });
+  }
+  HRESULT WriteAsync2(SAFEARRAY* items, BSTR invokeId, BSTR requestId, INT priority) override {
+    return Call([&](IGenericDtm2* real) { return real->WriteAsync2(items, invokeId, requestId, priority); });
+  }
+  HRESULT ReadAsync2(SAFEARRAY* items, BSTR invokeId, BSTR requestId, INT priority) override {
+    return Call([&](IGenericDtm2* real) { return real->ReadAsync2(items, invokeId, requestId, priority); });
+  }
+  HRESULT LockDataSet(VARIANT_BOOL* result) override {
+    return Call([&](IGenericDtm2* real) { return real->LockDataSet(result); });
+  }
+  HRESULT UnlockDataSet(VARIANT_BOOL* result) override {
+    return Call([&](IGenericDtm2* real) { return real->UnlockDataSet(result); });
+  }
+  HRESULT IsDataSetLocked(VARIANT_BOOL* locked) override {
+    return Call([&](IGenericDtm2* real) { return real->IsDataSetLocked(locked); });
+  }
+};
+
+class GenericAuditTrailProxy final : public fdt::DispatchProxy<IGenericAuditTrail> {
+ public:
+  using fdt::DispatchProxy<IGenericAuditTrail>::DispatchProxy;
+
+  HRESULT StartAuditSequence(VARIANT_BOOL* result) override {
+    return Call([&](IGenericAuditTrail* real) { return real->StartAuditSequence(result); });
+  }
+  HRESULT EndAuditSequence(VARIANT_BOOL* result) override {
+    return Call([&](IGenericAuditTrail* real) { return real->EndAuditSequence(result); });
+  }
+  HRESULT AuditTrailEvent(BSTR auditTrailXml) override {
+    return Call([&](IGenericAuditTrail* real) { return real->AuditTrailEvent(auditTrailXml); });
+  }
+};
+
 class TypeInfoProviderProxy final : public fdt::DispatchProxy<ITypeInfoProvider> {
  public:
-  using DispatchProxy::DispatchProxy;
+  using fdt::DispatchProxy<ITypeInfoProvider>::DispatchProxy;
+
   HRESULT GetRecordInfo(BSTR typeName, IRecordInfo** recordInfo) override {
     return Call([&](ITypeInfoProvider* real) { return real->GetRecordInfo(typeName, recordInfo); });
   }
 };
 
-class DataExchangeProxy final : public fdt::DispatchProxy<IDtmDataExchange> {
+class DtmDataExchangeProxy final : public fdt::DispatchProxy<IDtmDataExchange> {
  public:
-  using DispatchProxy::DispatchProxy;
+  using fdt::DispatchProxy<IDtmDataExchange>::DispatchProxy;
+
   HRESULT ReadAsyncCallback(SAFEARRAY* results, BSTR requestId, ULONG status) override {
     return Call([&](IDtmDataExchange* real) { return real->ReadAsyncCallback(results, requestId, status); });
   }
@@ -192,17 +270,44 @@ class DataExchangeProxy final : public fdt::DispatchProxy<IDtmDataExchange> {
     return Call([&](IDtmDataExchange* real) { return real->WriteAsyncCallback(results, requestId, status); });
   }
 };
-struct Registrations {
-  com::ProxyRegistration<GenericDtmProxy> genericDtm;
-  com::ProxyRegistration<TypeInfoProviderProxy> typeInfoProvider;
-  com::ProxyRegistration<DataExchangeProxy> dataExchange;
+
+class GenericDtmExternalProxy final : public fdt::DispatchProxy<IGenericDtmExternal> {
+ public:
+  using fdt::DispatchProxy<IGenericDtmExternal>::DispatchProxy;
+
+  HRESULT GetFunctionCallDocument(INT functionId, BSTR* functionCallXml) override {
+    return Call([&](IGenericDtmExternal* real) { return real->GetFunctionCallDocument(functionId, functionCallXml); });
+  }
+  HRESULT GetMeta(INT functionId, BSTR* text) override {
+    return Call([&](IGenericDtmExternal* real) { return real->GetMeta(functionId, text); });
+  }
+  HRESULT RegisterMethodHost(IUnknown* host, BSTR invokeId, INT functionId) override {
+    return Call([&](IGenericDtmExternal* real) { return real->RegisterMethodHost(host, invokeId, functionId); });
+  }
+  HRESULT UnRegisterMethodHost(BSTR invokeId) override {
+    return Call([&](IGenericDtmExternal* real) { return real->UnRegisterMethodHost(invokeId); });
+  }
+  HRESULT GetMethodHostByFunctionId(INT functionId, IUnknown** host) override {
+    return Call([&](IGenericDtmExternal* real) { return real->GetMethodHostByFunctionId(functionId, host); });
+  }
+  HRESULT IsPrivateDialogEnabled(VARIANT_BOOL* enabled) override {
+    return Call([&](IGenericDtmExternal* real) { return real->IsPrivateDialogEnabled(enabled); });
+  }
 };
 
 }  // namespace
 
 void RegisterGenericDtmProxies() {
-  static const Registrations registrations;  // once, thread-safe
-  (void)registrations;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static com::ProxyRegistration<GenericDtmProxy> genericDtm;
+    static com::ProxyRegistration<GenericDtm1Proxy> genericDtm1;
+    static com::ProxyRegistration<GenericDtm2Proxy> genericDtm2;
+    static com::ProxyRegistration<GenericAuditTrailProxy> auditTrail;
+    static com::ProxyRegistration<TypeInfoProviderProxy> typeInfoProvider;
+    static com::ProxyRegistration<DtmDataExchangeProxy> dataExchange;
+    static com::ProxyRegistration<GenericDtmExternalProxy> external;
+  });
 }
 
 }  // namespace DtmLib
