@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "frame_thread.h"
+#include "tests/support/FrameThread.h"
 #include "platform/com/apartment.h"
 #include "platform/com/git.h"
 #include "platform/win/message.h"
@@ -11,7 +11,7 @@
 
 using platform::win::StartThread;
 using platform::win::UniqueHandle;
-using threads_test::FrameThread;
+using test_support::FrameThread;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <vector>
 
-#include "frame_thread.h"
+#include "tests/support/FrameThread.h"
 #include "platform/win/clock.h"
 #include "platform/win/message.h"
 #include "platform/win/sync.h"
@@ -14,8 +14,8 @@
 using platform::Clock;
 using platform::win::StartThread;
 using platform::win::UniqueHandle;
-using threads_test::FrameThread;
-using threads_test::RecordingHandler;
+using test_support::FrameThread;
+using test_support::RecordingHandler;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "CoreLib/DtmLib/Wait.h"
-#include "frame_thread.h"
+#include "tests/support/FrameThread.h"
 #include "platform/win/clock.h"
 #include "platform/win/message.h"
 #include "platform/win/sync.h"
@@ -14,7 +14,7 @@ using platform::Clock;
 using platform::ScopedClockRate;
 using platform::win::StartThread;
 using platform::win::UniqueHandle;
-using wait_test::FrameThread;
+using test_support::FrameThread;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 
-namespace threads_test {
+namespace test_support {
 
 // Records (message, wParam) pairs; an optional reaction answers them.
 class RecordingHandler : public WindowHandler {
@@ -105,4 +105,4 @@ class FrameThread {
   bool stopped_ = false;
 };
 
-}  // namespace threads_test
+}  // namespace test_support
