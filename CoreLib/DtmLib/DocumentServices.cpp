@@ -132,7 +132,9 @@ bool DocumentServices::FindFileAndAddToSchemaCache(const std::wstring& folder) {
 
 bool DocumentServices::AddFolder(const fs::path& folder, std::set<fs::path>& visited) {
   std::error_code ec;
-  fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, ec);
+  // No folder names no folder (not the current one, nor the root).
+  if (folder.empty()) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  fs::directory_iterator entries = ec ? fs::directory_iterator() : fs::directory_iterator(folder, ec);
   if (ec) {
     DTM_LOG_ERROR("CDeviceDtmBase::InitializeSchemaCache Invalid file handle. Error is, "
                   << EnumerationErrorNumber(ec));

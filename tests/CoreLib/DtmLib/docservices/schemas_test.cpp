@@ -108,6 +108,10 @@ TEST_F(SchemasTest, FolderIsReadAgainOnlyUntilANamespaceWasAdded) {
             std::vector<std::string>{"CDeviceDtmBase::InitializeSchemaCache Invalid file handle. Error is, 3"});
   EXPECT_TRUE(services_.GetSchemaNamespaces().empty());
   EXPECT_FALSE(services_.FindFileAndAddToSchemaCache(schemas.wstring()));
+  // No folder at all is a missing folder, not the current one.
+  log_.Clear();
+  EXPECT_FALSE(services_.FindFileAndAddToSchemaCache(L""));
+  EXPECT_EQ(log_.At("ERROR").size(), 1u);
 
   // A pass that added nothing: the next call reads the folder again.
   Write("schemas/Junk.xsd", "junk");
