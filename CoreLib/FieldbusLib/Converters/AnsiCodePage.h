@@ -1,0 +1,20 @@
+// The system ANSI code page of FF text parameters, Windows-1252, in both
+// directions. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) stand for the control characters of the same value, as the
+// platform's own conversion maps them.
+#pragma once
+
+#include <optional>
+
+#include "platform/win/types.h"
+
+namespace FieldbusLib {
+
+wchar_t AnsiToWide(BYTE byte);
+// The byte of the character; empty for a character the code page cannot hold.
+std::optional<BYTE> WideToAnsi(wchar_t character);
+
+// What a character without a byte is written as.
+inline constexpr BYTE kAnsiDefaultChar = '?';
+
+}  // namespace FieldbusLib
