@@ -22,21 +22,21 @@
 namespace DtmLib {
 namespace {
 
-// The registry value buffers: 260 wide characters with a data size of 260
-// bytes, so a text of more than 129 characters is not read.
-constexpr DWORD kRegistryBufferBytes = 260;
+// The registry value buffers hold 129 characters and the terminator (what a
+// data size of 260 bytes of two-byte characters holds); a longer text is not read.
+constexpr DWORD kRegistryBufferChars = 130;
 
 // Reads a string value as the original buffers did; nothing when the value
 // is missing, not a string, or too long for the buffer.
 std::optional<std::wstring> QueryRegistryText(HKEY key, const wchar_t* name) {
-  wchar_t buffer[260] = {};
-  DWORD size = kRegistryBufferBytes;
+  wchar_t buffer[kRegistryBufferChars] = {};
+  DWORD size = sizeof(buffer);
   DWORD type = REG_NONE;
   if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
-  buffer[259] = L'\0';
+  buffer[kRegistryBufferChars - 1] = L'\0';
   return std::wstring(buffer);
 }
 

@@ -433,6 +433,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   void EnterRequest(Request* request);
   Request* TakeRequest(const std::wstring& requestId, const Request* expected = nullptr);
   void DeletePendingReadObjects();
+  // After the worker has ended: forgets every entered request and deletes the
+  // asynchronous ones, which the ended worker left uncompleted.
+  void AbandonQueuedRequests();
 
   // The open user interface that runs the function: the first container in
   // invoke-id order that answers that function id; null when none.

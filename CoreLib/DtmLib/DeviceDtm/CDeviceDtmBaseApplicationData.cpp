@@ -69,7 +69,7 @@ bool CDeviceDtmBase::ReadSimulateIOInProgress() {
   const std::wstring path = L"SOFTWARE\\" + _RegistrySubKey;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
     wchar_t buffer[130] = {};
-    DWORD size = 260;
+    DWORD size = sizeof(buffer);
     DWORD type = REG_NONE;
     if (RegQueryValueExW(key, L"SimulateIOInProgress", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) ==
             ERROR_SUCCESS &&

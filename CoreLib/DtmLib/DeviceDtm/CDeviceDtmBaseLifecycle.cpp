@@ -206,6 +206,7 @@ HRESULT CDeviceDtmBase::NotifyPreparedToRelease() {
   try {
     DeletePendingReadObjects();
     if (!CheckDtmState(DtmOperation::NotifyPreparedToRelease, _DtmState)) return S_OK;
+    AbandonQueuedRequests();
     if (_GIT) {
       if (_GenericDtmCookie != 0) {
         HRESULT hr = _GIT->RevokeInterfaceFromGlobal(_GenericDtmCookie);
@@ -269,6 +270,21 @@ void CDeviceDtmBase::ReleaseSchemaCache(const char* caller) {
   }
   _SchemaNamespaces.clear();
   _pSchemaCache = nullptr;
+}
+
+void CDeviceDtmBase::AbandonQueuedRequests() {
+  // The worker has ended: it cleared its queue without completing what was
+  // left. The asynchronous requests among them have no other owner and are
+  // deleted here; a synchronous one belongs to its waiting caller, which gives
+  // up now that the state is Zombie.
+  std::vector<std::unique_ptr<Request>> abandoned;
+  {
+    std::lock_guard<std::mutex> lock(_RequestLock);
+    for (auto& [id, request] : _RequestMap) {
+      if (request != nullptr && request->IsAsyncMarked()) abandoned.emplace_back(request);
+    }
+    _RequestMap.clear();
+  }
 }
 
 void CDeviceDtmBase::DeletePendingReadObjects() {
