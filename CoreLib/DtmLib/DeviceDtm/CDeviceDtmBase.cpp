@@ -103,6 +103,15 @@ CDeviceDtmBase::~CDeviceDtmBase() {
     _TransactionManager = nullptr;
   }
   DeletePendingReadObjects();
+  // Interfaces still registered in the table (a frame that destroys the
+  // object without releasing the communication first) would stay alive in
+  // it for the rest of the process.
+  if (_GIT) {
+    for (DWORD* cookie : {&_CommunicationCookie, &_FdtContainerCookie, &_GenericDtmCookie}) {
+      if (*cookie != 0) _GIT->RevokeInterfaceFromGlobal(*cookie);
+      *cookie = 0;
+    }
+  }
   _OffLineDataStore.reset();
 }
 
