@@ -258,9 +258,12 @@ LONG DeviceToHostTimeValueConverter::Convert(const std::vector<BYTE>& data, VARI
     DTM_LOG_ERROR("DeviceToHostTimeValueConverter::Convert : Data size less than 1");
     return 0;
   }
-  // 1/32000 s since 1972-01-01; the whole seconds are a signed 32-bit count.
-  const std::uint64_t ticks = Fold(data, 0, data.size());
-  const auto seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(ticks / 32000));
+  // 1/32000 s since 1972-01-01, two's complement (the write direction encodes
+  // earlier dates as negative counts); the fraction of a second is dropped
+  // towards the earlier second, and the whole seconds are a signed 32-bit count.
+  const auto ticks = static_cast<std::int64_t>(Fold(data, 0, data.size()));
+  const std::int64_t wholeSeconds = ticks / 32000 - (ticks % 32000 < 0 ? 1 : 0);
+  const auto seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(wholeSeconds));
   StoreText(value, FormatDateTime(kTimeValueEpoch, seconds));
   return 1;
 }

@@ -1,0 +1,164 @@
+#include "CoreLib/FieldbusLib/Commands/ReadCommand.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/DataSource.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/FieldbusLib/Commands/CommandSupport.h"
+#include "CoreLib/FieldbusLib/Converters/DeviceToHostConverter.h"
+#include "platform/com/safearray.h"
+#include "xmldocs/fieldbus/H1ReadRequest.h"
+#include "xmldocs/fieldbus/H1ReadResponse.h"
+
+namespace FieldbusLib {
+
+DTM_IMPLEMENT_DYNCREATE(ReadCommand, FieldbusCommand);
+
+using DtmLib::StatusCode;
+namespace Status = DtmLib::Status;
+namespace support = CommandSupport;
+
+StatusCode ReadCommand::Build() {
+  DtmLib::BlockEntryLog trace("ReadCommand::Build");
+  if (!GetDataSource()) {
+    DTM_LOG_ERROR("ReadCommand::Build fieldbusDataSource is NULL");
+    return Status::kGeneralFailure;
+  }
+  IGenericDtm* dtm = GetGenericDtm();
+  if (!dtm) throw com::ComError(E_POINTER);
+
+  com::Bstr text = support::ReadTemplate(dtm, L"ReadRequest.xml");
+  com::ComPtr<IXmlObject> object;
+  const HRESULT hr = support::ParseDocument(dtm, L"FieldbusVarnP.H1ReadRequest", text.get(), object);
+  if (FAILED(hr) && !object) DTM_LOG_ERROR("ReadCommand::Build failed to create Quorvex.ReadRequest hr = " << hr);
+  if (!object) {
+    DTM_LOG_ERROR("ReadCommand::Build GenericDtm NULL ");
+    return Status::kGeneralFailure;
+  }
+  com::ComPtr<_H1ReadRequest> request = support::QueryDocument<_H1ReadRequest>(object);
+  if (!request) {
+    DTM_LOG_ERROR("ReadCommand::Build reqObj query insterface failed");
+    return Status::kDocumentObjectFailed;
+  }
+
+  BSTR reference = nullptr;  // the DTM object's own text: not freed here
+  dtm->GetCommunicationReference(&reference);
+  const FieldbusCommandDefinition* definition = _fieldbusCommandDefinition;
+  const LONG index = definition ? definition->GetIndex() : 0;
+  const LONG subIndex = definition ? definition->GetSubIndex() : 0;
+  // A request the document object could not complete (no index or sub-index
+  // element in the template) is not sent: it would address another object.
+  if (const HRESULT requestHr = request->ReadRequest(reference, index, subIndex); FAILED(requestHr)) {
+    DTM_LOG_ERROR("ReadCommand::Build ReadRequest failed hr = " << requestHr);
+    return Status::kRequestDocumentFailed;
+  }
+
+  com::ComPtr<IXmlBuilder> builder = support::QueryDocument<IXmlBuilder>(object);
+  if (!builder) {
+    DTM_LOG_ERROR("ReadCommand::Build xmlBuilder query insterface failed");
+    return Status::kDocumentObjectFailed;
+  }
+  com::Bstr xml;
+  if (FAILED(builder->Build(xml.Out()))) {
+    DTM_LOG_ERROR(" ReadCommand::Build :  Quorvex.ReadRequest Build XML Failed ");
+    return Status::kRequestDocumentFailed;
+  }
+  SetRequest(std::move(xml));
+  return Status::kSuccess;
+}
+
+StatusCode ReadCommand::ReadAnswerBytes(BSTR response, std::vector<BYTE>& bytes) {
+  IGenericDtm* dtm = GetGenericDtm();
+  if (!dtm) throw com::ComError(E_POINTER);
+
+  com::ComPtr<IXmlObject> object;
+  const HRESULT hr = support::ParseDocument(dtm, L"FieldbusVarnP.H1ReadResponse", response, object);
+  if (FAILED(hr) || !object) {
+    DTM_LOG_ERROR("ReadCommand::Parse failed to create Quorvex.ReadResponse");
+    return Status::kDocumentObjectFailed;
+  }
+  com::ComPtr<_H1ReadResponse> answer = support::QueryDocument<_H1ReadResponse>(object);
+  if (!answer) {
+    DTM_LOG_ERROR("ReadCommand::Parse _ReadResponsePtr query insterface failed");
+    return Status::kDocumentObjectFailed;
+  }
+  com::SafeArray array;
+  com::ThrowIfFailed(answer->get_CommunicationByteData(array.Out()));
+  // An answer without communication data (an error answer) gives no array
+  // or, from the document library, an empty one: no read answer is empty.
+  if (!array || array.size() == 0) {
+    DTM_LOG_ERROR("ReadCommand::Parse Communication Error");
+    return Status::kCommunicationError;
+  }
+  LONG lower = 0;
+  SafeArrayGetLBound(array.get(), 1, &lower);
+  bytes.resize(static_cast<std::size_t>(array.size()));
+  for (LONG i = 0; i < array.size(); ++i) {
+    LONG at = lower + i;
+    SafeArrayGetElement(array.get(), &at, &bytes[static_cast<std::size_t>(i)]);
+  }
+  DTM_LOG_DEBUG("ReadCommand::Parse Communication Byte Data ( " << DtmLib::Narrow(GetName())
+                                                                << " ) : " << support::HexBytes(bytes));
+  return Status::kSuccess;
+}
+
+StatusCode ReadCommand::Parse(BSTR response) {
+  DtmLib::BlockEntryLog trace("ReadCommand::Parse");
+  std::vector<BYTE> bytes;
+  if (const StatusCode status = ReadAnswerBytes(response, bytes); status != Status::kSuccess) return status;
+
+  const DtmLib::ConfigurationElementList* parameters =
+      GetCommandDefinition() ? GetCommandDefinition()->GetReplyParameters() : nullptr;
+  if (!parameters) return Status::kSuccess;
+
+  com::Variant value;  // every conversion overwrites it
+  for (const DtmLib::ConfigurationElementDefinition* element : *parameters) {
+    const DtmLib::ParameterDefinition* parameter = support::AsParameter(element);
+    if (!parameter) {
+      DTM_LOG_ERROR("ReadCommand::Parse paramDef null");
+      continue;
+    }
+    if (parameter->GetSource() == L"Application") continue;
+    DtmLib::DataSource* dataSource = GetDataSource();
+    if (!dataSource) {
+      DTM_LOG_ERROR("ReadCommand::Parse fieldbus dataSource null");
+      return Status::kGeneralFailure;
+    }
+    DtmLib::DeviceToHostConverter* converter = dataSource->GetDeviceToHostConverter(parameter->GetDataType());
+    if (!converter) {
+      DTM_LOG_ERROR("ReadCommand::Parse Device To Host Convertor not found for data type"
+                    << DtmLib::Narrow(parameter->GetDataType()));
+      return Status::kNoReadConverter;
+    }
+
+    // The parameter's bytes: all of them when its length covers the answer,
+    // else position .. position + length - 1 (unsigned, without overflow).
+    const std::uint64_t size = bytes.size();
+    const std::uint64_t length = static_cast<std::uint32_t>(parameter->GetLength());
+    std::vector<BYTE> slice;
+    if (length >= size) {
+      slice = bytes;
+    } else {
+      const std::uint64_t position = static_cast<std::uint32_t>(parameter->GetPosition());
+      const std::uint64_t end = position + length;
+      if (end > size) {
+        DTM_LOG_ERROR("ReadCommand::Parse Invalid Response for item" << DtmLib::Narrow(parameter->GetName()));
+        DTM_LOG_ERROR("ReadCommand::Parse Invalid Response; Rsponse Got is : " << DtmLib::Narrow(com::BstrToWString(response)));
+        return Status::kInvalidReadAnswer;
+      }
+      slice.assign(bytes.begin() + static_cast<std::ptrdiff_t>(position), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    if (const std::int32_t mask = parameter->GetBitMask(); mask != 0) {
+      for (BYTE& b : slice) b &= static_cast<BYTE>(mask & 0xFF);
+    }
+    if (converter->Convert(slice, value.get(), 0) == 0) {
+      DTM_LOG_ERROR("ReadCommand::Parse DeviceToHost Conversion failed");
+      return Status::kReadConversionFailed;
+    }
+    _values[parameter->GetName()] = value;
+  }
+  return Status::kSuccess;
+}
+
+com::Variant ReadCommand::GetValue(const std::wstring& name) { return _values[name]; }
+
+}  // namespace FieldbusLib

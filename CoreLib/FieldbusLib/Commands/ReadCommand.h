@@ -1,0 +1,33 @@
+// The plain FMS read: builds a read request for the definition's object index
+// and sub-index from "ReadRequest.xml", and cuts each reply parameter's value
+// out of the answer's bytes (by position, length and bit mask) with the
+// device-to-host converter of its FF type.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CoreLib/FieldbusLib/Commands/FieldbusCommand.h"
+
+namespace FieldbusLib {
+
+class ReadCommand : public FieldbusCommand {
+  DTM_DECLARE_DYNAMIC_CLASS()
+
+ public:
+  // Fills the request text; 0 on success. Nothing is built (and nothing may be
+  // sent) when the request document cannot be completed.
+  DtmLib::StatusCode Build() override;
+  // Fills the values from the answer; 0 on success. A failure leaves the
+  // values converted before it.
+  DtmLib::StatusCode Parse(BSTR response) override;
+
+  // A copy of the value under the name; an empty value (entered) when none.
+  com::Variant GetValue(const std::wstring& name);
+
+ protected:
+  // The answer's value bytes: 0 and the bytes, or the failure status.
+  DtmLib::StatusCode ReadAnswerBytes(BSTR response, std::vector<BYTE>& bytes);
+};
+
+}  // namespace FieldbusLib
