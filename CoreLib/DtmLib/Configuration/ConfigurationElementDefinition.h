@@ -85,6 +85,10 @@ class ConfigurationElementDefinition : public DynamicObject {
   void SetType(std::wstring type) { type_ = std::move(type); }
   void SetLabel(std::wstring label) { label_ = std::move(label); }
   void SetId(std::wstring id) { id_ = std::move(id); }
+
+ public:
+  // Replaces the "value" text in memory (the static-value write of the
+  // fieldbus layer); the configuration file is not written.
   void SetValue(std::wstring value) { value_ = std::move(value); }
 
  private:
