@@ -65,6 +65,8 @@ inline const xmlChar* X(const std::string& s) { return reinterpret_cast<const xm
 
 // Qualified name as written / local part / prefix of an element or attribute.
 std::string QualifiedName(xmlNodePtr node);
+// True when QualifiedName(node) == qname, without building the name.
+bool HasQualifiedName(xmlNodePtr node, std::string_view qname);
 std::string LocalName(xmlNodePtr node);
 std::string PrefixOf(xmlNodePtr node);
 std::string NamespaceOf(xmlNodePtr node);

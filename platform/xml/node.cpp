@@ -56,7 +56,7 @@ void SetAttrValue(xmlNodePtr attr, const std::string& value) {
 xmlNodePtr FindAttr(xmlNodePtr element, const std::string& qname) {
   if (!IsElement(element)) return nullptr;
   for (xmlAttrPtr a = element->properties; a; a = a->next) {
-    if (QualifiedName(reinterpret_cast<xmlNodePtr>(a)) == qname) return reinterpret_cast<xmlNodePtr>(a);
+    if (HasQualifiedName(reinterpret_cast<xmlNodePtr>(a), qname)) return reinterpret_cast<xmlNodePtr>(a);
   }
   return nullptr;
 }
@@ -529,7 +529,7 @@ NodeList Node::getElementsByTagName(std::wstring_view qualifiedName) const {
   std::function<void(xmlNodePtr)> walk = [&](xmlNodePtr parent) {
     for (xmlNodePtr c = parent->children; c; c = c->next) {
       if (c->type != XML_ELEMENT_NODE) continue;
-      if (all || QualifiedName(c) == name) out.push_back(wrap(c));
+      if (all || HasQualifiedName(c, name)) out.push_back(wrap(c));
       walk(c);
     }
   };
