@@ -8,9 +8,14 @@ log4cxx::LoggerPtr& PlatformLogger() {
 }
 
 std::string Narrow(std::wstring_view text) {
-  std::string out;
+  // ASCII text (the usual case) converts one to one.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && static_cast<char32_t>(text[ascii]) < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  if (ascii == text.size()) return out;
   out.reserve(text.size());
-  for (wchar_t wc : text) {
+  for (wchar_t wc : text.substr(ascii)) {
     auto c = static_cast<char32_t>(wc);
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     if (c < 0x80) {
@@ -33,9 +38,13 @@ std::string Narrow(std::wstring_view text) {
 }
 
 std::wstring Widen(std::string_view text) {
-  std::wstring out;
-  out.reserve(text.size());
+  // ASCII text (the usual case) converts one to one.
   std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  std::wstring out(i, L'\0');
+  for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<wchar_t>(text[k]);
+  if (i == text.size()) return out;
+  out.reserve(text.size());
   while (i < text.size()) {
     auto b = static_cast<unsigned char>(text[i]);
     char32_t c = 0xFFFD;
