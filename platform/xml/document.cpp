@@ -2,8 +2,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -61,6 +61,19 @@ std::string LineOf(std::string_view bytes, long line) {
   std::string r(bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
   if (!r.empty() && r.back() == '\r') r.pop_back();
   return r;
+}
+
+// The rest of the stream, read in large blocks; the file's size, when known,
+// only sizes the buffer (a directory or a pipe simply reads what it gives).
+std::string ReadAll(std::ifstream& in, const std::string& native) {
+  std::string bytes;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(native, ec);
+  if (!ec && size <= static_cast<std::uintmax_t>(INT_MAX)) bytes.reserve(static_cast<std::size_t>(size));
+  std::filebuf* buf = in.rdbuf();
+  char block[64 * 1024];
+  for (std::streamsize n; (n = buf->sgetn(block, sizeof block)) > 0;) bytes.append(block, static_cast<std::size_t>(n));
+  return bytes;
 }
 
 HRESULT ParseCode(int libxmlCode) {
@@ -165,7 +178,7 @@ bool Document::load(std::wstring_view path) {
     doc_->error.reason = err == EACCES ? L"Access is denied." : L"The system cannot locate the object specified.";
     return false;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = ReadAll(in, native);
   ParseError error;
   auto tree = ParseBytes(bytes, native, false, doc_->preserveWhiteSpace, &error);
   if (tree && doc_->validateOnParse && doc_->schemas) {
