@@ -1,0 +1,366 @@
+#include "frame/sim/Transmitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace frame::sim {
+namespace {
+
+constexpr std::uint8_t kBlockErrOosByte1 = 0x01;  // BLOCK_ERR bit 15 (out of service) in the second byte
+constexpr std::uint8_t kRestartRun = 1;
+constexpr std::uint8_t kRestartDefaults = 3;
+
+Bytes InitialValue(const ParameterSpec& p) {
+  if (p.IsSimple()) return EncodeText(p.type, p.size, p.initial).value_or(Bytes(p.size, 0));
+  Bytes value;
+  for (const auto& m : p.members) {
+    Bytes part = EncodeText(m.type, m.size, m.initial).value_or(Bytes(m.size, 0));
+    value.insert(value.end(), part.begin(), part.end());
+  }
+  return value;
+}
+
+int MemberIndex(const ParameterSpec& p, std::wstring_view name) {
+  for (const auto& m : p.members)
+    if (m.name == name) return m.subIndex;
+  return 0;
+}
+
+bool InLimits(const ParameterSpec& p, std::wstring_view type, std::span<const std::uint8_t> bytes) {
+  if (!p.min && !p.max && p.values.empty()) return true;
+  auto value = DecodeNumber(type, bytes);
+  if (!value || std::isnan(*value)) return false;
+  if (p.min && *value < *p.min) return false;
+  if (p.max && *value > *p.max) return false;
+  if (!p.values.empty() && std::find(p.values.begin(), p.values.end(), *value) == p.values.end()) return false;
+  return true;
+}
+
+}  // namespace
+
+Transmitter::Transmitter(ParameterTable table) : table_(std::move(table)) {
+  for (const auto& block : table_.Blocks()) {
+    for (const auto& p : block.parameters)
+      objects_[block.startIndex + static_cast<std::uint32_t>(p.relativeIndex)] = Object{&block, &p, {}};
+    blocks_[block.prefix] = BlockState{&block, 0, std::nullopt, {}};
+  }
+  deviceId_ = table_.Identity().deviceId;
+  pdTag_ = table_.Identity().pdTag;
+  std::lock_guard lock(mutex_);
+  ResetLocked();
+}
+
+void Transmitter::Reset() {
+  std::lock_guard lock(mutex_);
+  ResetLocked();
+}
+
+void Transmitter::ResetLocked() {
+  for (auto& [index, object] : objects_) object.value = InitialValue(*object.parameter);
+  for (auto& [prefix, state] : blocks_) {
+    state.pendingTarget.reset();
+    const ParameterSpec* mode = state.spec->Parameter(L"MODE_BLK");
+    const int actual = MemberIndex(*mode, L"ACTUAL");
+    const Object* object = ObjectOfLocked(*state.spec, L"MODE_BLK");
+    state.followedTarget = object->value[mode->MemberOffset(actual)];
+  }
+  ApplyActualModesLocked();
+}
+
+Transmitter::Object* Transmitter::FindLocked(std::uint32_t index) {
+  auto it = objects_.find(index);
+  return it == objects_.end() ? nullptr : &it->second;
+}
+
+Transmitter::Object* Transmitter::ObjectOfLocked(const BlockSpec& block, std::wstring_view parameter) {
+  const ParameterSpec* p = block.Parameter(parameter);
+  return p ? FindLocked(block.startIndex + static_cast<std::uint32_t>(p->relativeIndex)) : nullptr;
+}
+
+void Transmitter::UpdateModesLocked() {
+  const Duration now = platform::Clock::Now();
+  for (auto& [prefix, state] : blocks_) {
+    if (state.pendingTarget && now >= state.pendingDue) {
+      state.followedTarget = *state.pendingTarget;
+      state.pendingTarget.reset();
+    }
+  }
+  ApplyActualModesLocked();
+}
+
+void Transmitter::ApplyActualModesLocked() {
+  bool resourceOos = false;
+  for (auto& [prefix, state] : blocks_)
+    if (state.spec->kind == L"resource" && (state.followedTarget & kModeOos)) resourceOos = true;
+  for (auto& [prefix, state] : blocks_) {
+    const bool followsResource = state.spec->kind != L"resource" && resourceOos;
+    const std::uint8_t actual = followsResource ? kModeOos : state.followedTarget;
+    const ParameterSpec* mode = state.spec->Parameter(L"MODE_BLK");
+    Object* modeObject = ObjectOfLocked(*state.spec, L"MODE_BLK");
+    modeObject->value[mode->MemberOffset(MemberIndex(*mode, L"ACTUAL"))] = actual;
+    Object* error = ObjectOfLocked(*state.spec, L"BLOCK_ERR");
+    if (error->value.size() >= 2) {
+      if (actual & kModeOos)
+        error->value[1] |= kBlockErrOosByte1;
+      else
+        error->value[1] &= static_cast<std::uint8_t>(~kBlockErrOosByte1);
+    }
+  }
+}
+
+std::uint8_t Transmitter::ActualModeLocked(const BlockSpec& block) {
+  const ParameterSpec* mode = block.Parameter(L"MODE_BLK");
+  return ObjectOfLocked(block, L"MODE_BLK")->value[mode->MemberOffset(MemberIndex(*mode, L"ACTUAL"))];
+}
+
+std::optional<Transmitter::Identification> Transmitter::Identify(int nodeAddress) {
+  std::lock_guard lock(mutex_);
+  ++counters_.identifies;
+  if (nodeAddress != 0 && nodeAddress != table_.Identity().nodeAddress) return std::nullopt;
+  return Identification{deviceId_, pdTag_};
+}
+
+void Transmitter::SetPdTag(std::wstring pdTag) {
+  std::lock_guard lock(mutex_);
+  pdTag_ = std::move(pdTag);
+}
+
+void Transmitter::SetDeviceId(std::wstring deviceId) {
+  std::lock_guard lock(mutex_);
+  deviceId_ = std::move(deviceId);
+}
+
+int Transmitter::NodeAddress() const { return table_.Identity().nodeAddress; }
+
+bool Transmitter::Initiate(int nodeAddress) {
+  std::lock_guard lock(mutex_);
+  ++counters_.initiates;
+  return nodeAddress == 0 || nodeAddress == table_.Identity().nodeAddress;
+}
+
+void Transmitter::SetModeDelay(Duration delay) {
+  std::lock_guard lock(mutex_);
+  modeDelay_ = delay < Duration::zero() ? Duration::zero() : delay;
+}
+
+FmsResult Transmitter::Fail(FmsError error) {
+  ++counters_.failedServices;
+  return FmsResult{{}, std::move(error)};
+}
+
+std::optional<FmsError> Transmitter::TakeErrorFaultLocked(std::uint32_t index) {
+  auto it = faults_.find(index);
+  if (it == faults_.end() || !it->second.error) return std::nullopt;
+  FmsError error = *it->second.error;
+  if (it->second.count > 0 && --it->second.count == 0) faults_.erase(it);
+  return error;
+}
+
+std::optional<std::size_t> Transmitter::TakeTruncationLocked(std::uint32_t index) {
+  auto it = faults_.find(index);
+  if (it == faults_.end() || !it->second.keepBytes) return std::nullopt;
+  const std::size_t keep = *it->second.keepBytes;
+  if (it->second.count > 0 && --it->second.count == 0) faults_.erase(it);
+  return keep;
+}
+
+FmsResult Transmitter::Read(std::uint32_t index, std::uint32_t subIndex) {
+  std::lock_guard lock(mutex_);
+  ++counters_.reads;
+  UpdateModesLocked();
+  if (auto error = TakeErrorFaultLocked(index)) return Fail(*error);
+  Object* object = FindLocked(index);
+  if (!object) return Fail(fms::ObjectNonExistent());
+  const ParameterSpec& p = *object->parameter;
+  FmsResult result;
+  if (subIndex == 0) {
+    result.data = object->value;
+  } else {
+    const MemberSpec* member = p.Member(static_cast<int>(subIndex));
+    if (!member) return Fail(fms::InvalidAddress());
+    const std::size_t offset = p.MemberOffset(member->subIndex);
+    result.data.assign(object->value.begin() + static_cast<std::ptrdiff_t>(offset),
+                       object->value.begin() + static_cast<std::ptrdiff_t>(offset + member->size));
+  }
+  if (auto keep = TakeTruncationLocked(index)) result.data.resize(std::min(*keep, result.data.size()));
+  return result;
+}
+
+std::optional<FmsError> Transmitter::CheckWriteLocked(const Object& object, int subIndex, Bytes& newValue) {
+  const ParameterSpec& p = *object.parameter;
+  if (p.IsSimple()) return InLimits(p, p.type, newValue) ? std::nullopt : std::optional(fms::ObjectConstraintConflict());
+  // Array elements share the parameter's limits.
+  if (p.count > 0) {
+    for (const auto& m : p.members) {
+      if (subIndex != 0 && m.subIndex != subIndex) continue;
+      std::span<const std::uint8_t> bytes(newValue.data() + p.MemberOffset(m.subIndex), m.size);
+      if (!InLimits(p, m.type, bytes)) return fms::ObjectConstraintConflict();
+    }
+    return std::nullopt;
+  }
+  if (p.name == L"MODE_BLK") {
+    const std::uint8_t target = newValue[p.MemberOffset(MemberIndex(p, L"TARGET"))];
+    const std::uint8_t permitted = newValue[p.MemberOffset(MemberIndex(p, L"PERMITTED"))];
+    // A target must name a mode, and only modes the block permits.
+    if (target == 0 || (target & static_cast<std::uint8_t>(~permitted)) != 0) return fms::ObjectConstraintConflict();
+  }
+  return std::nullopt;
+}
+
+FmsResult Transmitter::Write(std::uint32_t index, std::uint32_t subIndex, std::span<const std::uint8_t> data) {
+  std::lock_guard lock(mutex_);
+  ++counters_.writes;
+  UpdateModesLocked();
+  if (auto error = TakeErrorFaultLocked(index)) return Fail(*error);
+  Object* object = FindLocked(index);
+  if (!object) return Fail(fms::ObjectNonExistent());
+  const BlockSpec& block = *object->block;
+  const ParameterSpec& p = *object->parameter;
+  const int sub = static_cast<int>(subIndex);
+  const MemberSpec* member = nullptr;
+  if (sub != 0) {
+    member = p.Member(sub);
+    if (!member || subIndex > 0xFFFF) return Fail(fms::InvalidAddress());
+  }
+  const std::size_t expected = member ? member->size : p.TotalSize();
+  if (data.size() != expected) return Fail(fms::TypeConflict());
+  if (p.access == Access::Read || (member && member->access == Access::Read)) return Fail(fms::ObjectAccessDenied());
+
+  // A write-locked device takes no write but the one that unlocks it.
+  const bool isWriteLock = block.kind == L"resource" && p.name == L"WRITE_LOCK";
+  if (!isWriteLock) {
+    for (const auto& b : table_.Blocks()) {
+      if (b.kind != L"resource") continue;
+      const Object* lockObject = ObjectOfLocked(b, L"WRITE_LOCK");
+      if (lockObject && lockObject->value.size() == 1 && lockObject->value[0] == 2) return Fail(fms::ObjectAccessDenied());
+    }
+  }
+  if (p.writeModes != 0 && (ActualModeLocked(block) & p.writeModes) == 0) return Fail(fms::ObjectStateConflict());
+
+  Bytes newValue = object->value;
+  if (member) {
+    std::copy(data.begin(), data.end(), newValue.begin() + static_cast<std::ptrdiff_t>(p.MemberOffset(sub)));
+  } else if (p.IsSimple()) {
+    newValue.assign(data.begin(), data.end());
+  } else {
+    // Whole record: read-only members keep their value.
+    for (const auto& m : p.members) {
+      if (m.access == Access::Read) continue;
+      const std::size_t offset = p.MemberOffset(m.subIndex);
+      std::copy(data.begin() + static_cast<std::ptrdiff_t>(offset),
+                data.begin() + static_cast<std::ptrdiff_t>(offset + m.size),
+                newValue.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+  }
+  if (auto error = CheckWriteLocked(*object, sub, newValue)) return Fail(*error);
+  object->value = std::move(newValue);
+
+  if (p.name == L"MODE_BLK") {
+    BlockState& state = blocks_[block.prefix];
+    const std::uint8_t target = object->value[p.MemberOffset(MemberIndex(p, L"TARGET"))];
+    if (modeDelay_ <= Duration::zero()) {
+      state.followedTarget = target;
+      state.pendingTarget.reset();
+    } else if (target != state.followedTarget || state.pendingTarget) {
+      state.pendingTarget = target;
+      state.pendingDue = platform::Clock::Now() + modeDelay_;
+    }
+    ApplyActualModesLocked();
+  }
+  if (block.kind == L"resource" && p.name == L"RESTART") {
+    if (object->value[0] == kRestartDefaults) RestoreDefaultsLocked();
+    object->value[0] = kRestartRun;
+  }
+  if (p.parameterClass == ParameterClass::Static) IncrementStRevLocked(block, p.relativeIndex);
+  return FmsResult{};
+}
+
+void Transmitter::IncrementStRevLocked(const BlockSpec& block, int relativeIndex) {
+  Object* stRev = ObjectOfLocked(block, L"ST_REV");
+  const auto revision = static_cast<std::uint16_t>(FromBigEndian(stRev->value) + 1);
+  stRev->value = BigEndian(revision, 2);
+  // The block's update event reports the change.
+  const ParameterSpec* evtSpec = block.Parameter(L"UPDATE_EVT");
+  Object* evt = ObjectOfLocked(block, L"UPDATE_EVT");
+  if (!evtSpec || !evt) return;
+  auto put = [&](std::wstring_view member, const Bytes& bytes) {
+    const int sub = MemberIndex(*evtSpec, member);
+    if (sub == 0 || evtSpec->Member(sub)->size != bytes.size()) return;
+    std::copy(bytes.begin(), bytes.end(), evt->value.begin() + static_cast<std::ptrdiff_t>(evtSpec->MemberOffset(sub)));
+  };
+  put(L"UNACKNOWLEDGED", Bytes{2});
+  put(L"UPDATE_STATE", Bytes{2});
+  put(L"STATIC_REVISION", BigEndian(revision, 2));
+  put(L"RELATIVE_INDEX", BigEndian(static_cast<std::uint64_t>(relativeIndex), 2));
+}
+
+void Transmitter::RestoreDefaultsLocked() {
+  for (auto& [index, object] : objects_) {
+    const ParameterSpec& p = *object.parameter;
+    if (p.parameterClass != ParameterClass::Static || p.name == L"ST_REV" || p.name == L"BLOCK") continue;
+    object.value = InitialValue(p);
+  }
+  for (const auto& block : table_.Blocks()) IncrementStRevLocked(block, 0);
+}
+
+bool Transmitter::SetItem(std::wstring_view item, std::wstring_view valueText, std::wstring* error) {
+  const ItemSpec* spec = table_.Item(item);
+  if (!spec) {
+    if (error) *error = L"no item " + std::wstring(item);
+    return false;
+  }
+  auto bytes = EncodeText(spec->type, spec->length, valueText, error);
+  if (!bytes) return false;
+  std::lock_guard lock(mutex_);
+  UpdateModesLocked();
+  Object* object = FindLocked(spec->index);
+  std::copy(bytes->begin(), bytes->end(), object->value.begin() + static_cast<std::ptrdiff_t>(spec->position));
+  if (spec->parameter->name == L"MODE_BLK" && spec->member && spec->member->name == L"ACTUAL") {
+    BlockState& state = blocks_[spec->block->prefix];
+    state.followedTarget = (*bytes)[0];
+    state.pendingTarget.reset();
+  }
+  ApplyActualModesLocked();
+  return true;
+}
+
+std::optional<Bytes> Transmitter::ItemBytes(std::wstring_view item) {
+  const ItemSpec* spec = table_.Item(item);
+  if (!spec) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  UpdateModesLocked();
+  const Object* object = FindLocked(spec->index);
+  auto first = object->value.begin() + static_cast<std::ptrdiff_t>(spec->position);
+  return Bytes(first, first + static_cast<std::ptrdiff_t>(spec->length));
+}
+
+std::optional<double> Transmitter::ItemNumber(std::wstring_view item) {
+  const ItemSpec* spec = table_.Item(item);
+  auto bytes = ItemBytes(item);
+  if (!spec || !bytes) return std::nullopt;
+  return DecodeNumber(spec->type, *bytes);
+}
+
+void Transmitter::InjectError(std::uint32_t index, FmsError error, int count) {
+  std::lock_guard lock(mutex_);
+  if (count == 0) return;
+  faults_[index] = ObjectFault{std::move(error), std::nullopt, count};
+}
+
+void Transmitter::InjectTruncatedData(std::uint32_t index, std::size_t keepBytes, int count) {
+  std::lock_guard lock(mutex_);
+  if (count == 0) return;
+  faults_[index] = ObjectFault{std::nullopt, keepBytes, count};
+}
+
+void Transmitter::ClearObjectFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+Transmitter::Counters Transmitter::GetCounters() const {
+  std::lock_guard lock(mutex_);
+  return counters_;
+}
+
+}  // namespace frame::sim

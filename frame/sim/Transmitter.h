@@ -1,0 +1,145 @@
+// The simulated FOUNDATION Fieldbus H1 transmitter: an object dictionary built
+// from the device parameter table, answering SM identify, FMS initiate, and
+// FMS read and write by object index and sub-index with the FF encodings.
+//
+// Behaviour a real device shows and the simulation keeps:
+// - writes are checked: read-only objects and a write-locked device (resource
+//   block WRITE_LOCK 2) give access denied, a wrong data length a type
+//   conflict, a value outside the parameter's limits a constraint conflict, a
+//   write in a mode the parameter does not allow an object state conflict;
+// - a successful write of a static parameter increments the block's ST_REV
+//   (and records it in the block's UPDATE_EVT);
+// - a new target mode becomes the actual mode after the mode delay (clock
+//   time of platform::Clock); a block whose resource block is out of service
+//   is out of service itself; BLOCK_ERR shows out of service;
+// - RESTART 3 (defaults) puts every static parameter back to its initial
+//   value; RESTART always reads back 1 (run).
+// Faults of single objects can be injected: an FMS error for an index, and
+// answers cut short. Faults of whole transactions are in BusConditions.
+//
+// Thread-safe: every member may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/sim/BusConditions.h"
+#include "frame/sim/FfEncoding.h"
+#include "frame/sim/FmsError.h"
+#include "frame/sim/ParameterTable.h"
+#include "platform/win/clock.h"
+
+namespace frame::sim {
+
+struct FmsResult {
+  Bytes data;                     // read: the object's bytes
+  std::optional<FmsError> error;  // set when the service failed
+  bool ok() const { return !error.has_value(); }
+};
+
+class Transmitter {
+ public:
+  using Duration = platform::Clock::Duration;
+
+  explicit Transmitter(ParameterTable table);
+  Transmitter(const Transmitter&) = delete;
+  Transmitter& operator=(const Transmitter&) = delete;
+
+  const ParameterTable& Table() const { return table_; }
+  BusConditions& Bus() { return bus_; }
+
+  // ---- system management ----
+  struct Identification {
+    std::wstring deviceId;
+    std::wstring pdTag;
+  };
+  // The device answers for node 0 (the device of this channel) and for its own node address.
+  std::optional<Identification> Identify(int nodeAddress);
+  void SetPdTag(std::wstring pdTag);
+  void SetDeviceId(std::wstring deviceId);
+  int NodeAddress() const;
+
+  // ---- FMS ----
+  // Opens the FMS connection; false when the node is not this device's.
+  bool Initiate(int nodeAddress);
+  FmsResult Read(std::uint32_t index, std::uint32_t subIndex);
+  FmsResult Write(std::uint32_t index, std::uint32_t subIndex, std::span<const std::uint8_t> data);
+
+  // ---- modes ----
+  // Clock time after which the actual mode follows a new target (0: at once).
+  void SetModeDelay(Duration delay);
+
+  // ---- direct access (no checks, no ST_REV change): for tests, scripts and alert bits ----
+  bool SetItem(std::wstring_view item, std::wstring_view valueText, std::wstring* error = nullptr);
+  std::optional<Bytes> ItemBytes(std::wstring_view item);
+  std::optional<double> ItemNumber(std::wstring_view item);
+  // Puts every object back to its initial value.
+  void Reset();
+
+  // ---- object faults ----
+  // Every service on `index` fails with `error` (count times; -1: until cleared).
+  void InjectError(std::uint32_t index, FmsError error, int count = -1);
+  // Reads of `index` return only the first `keepBytes` bytes (count times; -1: until cleared).
+  void InjectTruncatedData(std::uint32_t index, std::size_t keepBytes, int count = -1);
+  void ClearObjectFaults();
+
+  // ---- counters ----
+  struct Counters {
+    int identifies = 0;
+    int initiates = 0;
+    int reads = 0;
+    int writes = 0;
+    int failedServices = 0;  // reads and writes answered with an FMS error
+  };
+  Counters GetCounters() const;
+
+ private:
+  struct Object {
+    const BlockSpec* block = nullptr;
+    const ParameterSpec* parameter = nullptr;
+    Bytes value;  // the whole object
+  };
+  struct BlockState {
+    const BlockSpec* spec = nullptr;
+    std::uint8_t followedTarget = 0;  // the mode the block has reached (before the resource-block rule)
+    std::optional<std::uint8_t> pendingTarget;
+    Duration pendingDue{};
+  };
+  struct ObjectFault {
+    std::optional<FmsError> error;
+    std::optional<std::size_t> keepBytes;
+    int count = -1;
+  };
+
+  void ResetLocked();
+  void UpdateModesLocked();
+  void ApplyActualModesLocked();
+  Object* FindLocked(std::uint32_t index);
+  Object* ObjectOfLocked(const BlockSpec& block, std::wstring_view parameter);
+  std::uint8_t ActualModeLocked(const BlockSpec& block);
+  std::optional<FmsError> TakeErrorFaultLocked(std::uint32_t index);
+  std::optional<std::size_t> TakeTruncationLocked(std::uint32_t index);
+  std::optional<FmsError> CheckWriteLocked(const Object& object, int subIndex, Bytes& newValue);
+  void IncrementStRevLocked(const BlockSpec& block, int relativeIndex);
+  void RestoreDefaultsLocked();
+  FmsResult Fail(FmsError error);
+
+  ParameterTable table_;
+  BusConditions bus_;
+  mutable std::mutex mutex_;
+  std::map<std::uint32_t, Object> objects_;
+  std::map<std::wstring, BlockState, std::less<>> blocks_;  // by prefix
+  std::map<std::uint32_t, ObjectFault> faults_;
+  Duration modeDelay_{};
+  std::wstring deviceId_;
+  std::wstring pdTag_;
+  Counters counters_;
+};
+
+}  // namespace frame::sim
