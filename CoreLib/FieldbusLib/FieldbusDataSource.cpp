@@ -1,0 +1,479 @@
+#include "CoreLib/FieldbusLib/FieldbusDataSource.h"
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/PrintBlockDefinition.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Request.h"
+#include "CoreLib/DtmLib/TransactionManager.h"
+#include "CoreLib/FieldbusLib/Commands/BitwiseApplicationReadCommand.h"
+#include "CoreLib/FieldbusLib/Commands/BitwiseApplicationWriteCommand.h"
+#include "CoreLib/FieldbusLib/Commands/CommandSupport.h"
+#include "CoreLib/FieldbusLib/Commands/ReadCommand.h"
+#include "CoreLib/FieldbusLib/Commands/StaticValueCommands.h"
+#include "CoreLib/FieldbusLib/Commands/WriteCommand.h"
+#include "platform/com/classreg.h"
+#include "platform/win/clock.h"
+
+namespace FieldbusLib {
+
+using DtmLib::StatusCode;
+namespace Status = DtmLib::Status;
+using CommandSupport::Unsigned;
+
+namespace {
+
+// How bad a status is, for the status of a call: success, a good status
+// other than 0 (a command that needed no transaction), a warning, a failure.
+int Severity(StatusCode status) {
+  if (status == Status::kSuccess) return 0;
+  if (status < 0) return 3;
+  if (status == Status::kNoTransactionNeeded || !DtmLib::IsWarningStatus(status)) return 1;
+  return 2;
+}
+
+// The worst status of a call's commands so far; of equally bad ones the first.
+class WorstStatus {
+ public:
+  void Add(StatusCode status) {
+    if (!any_ || Severity(status) > Severity(worst_)) worst_ = status;
+    any_ = true;
+  }
+  StatusCode Get() const { return worst_; }
+
+ private:
+  StatusCode worst_ = Status::kSuccess;
+  bool any_ = false;
+};
+
+// Runs one step of a command. A command raises a COM or standard error for a
+// missing interface; the error becomes the step's status, so that one command
+// cannot take the results of the call's other commands with it.
+template <class Step>
+StatusCode Guarded(const char* operation, const DtmLib::Command& command, Step&& step) {
+  try {
+    return step();
+  } catch (const com::ComError& error) {
+    DTM_LOG_ERROR(operation << " : command " << DtmLib::Narrow(command.GetName()) << " raised " << error.what());
+    return FAILED(error.Error()) ? static_cast<StatusCode>(error.Error()) : Status::kGeneralFailure;
+  } catch (const std::exception& error) {
+    DTM_LOG_ERROR(operation << " : command " << DtmLib::Narrow(command.GetName()) << " raised " << error.what());
+    return Status::kGeneralFailure;
+  }
+}
+
+// The commands of one call, in order of creation, and by definition name.
+template <class CommandClass>
+struct CallCommands {
+  std::vector<std::unique_ptr<CommandClass>> list;
+  std::map<std::wstring, CommandClass*> byName;
+};
+
+// A new command of the definition's class, named after the definition and
+// pointing back at the source; null when the class is unknown or is not of
+// CommandClass.
+template <class CommandClass>
+std::unique_ptr<CommandClass> MakeCommand(DtmLib::DataSource& source, FieldbusCommandDefinition* definition) {
+  std::unique_ptr<DtmLib::Command> command = source.CreateCommand(definition);
+  if (!command || !command->IsKindOf(&CommandClass::kClass)) return nullptr;
+  command->SetName(definition->GetName());
+  command->SetDataSource(&source);
+  return std::unique_ptr<CommandClass>(static_cast<CommandClass*>(command.release()));
+}
+
+// Sends the command's request through the transaction manager; the answer
+// goes into `response`.
+StatusCode Transact(DtmLib::TransactionManager* manager, DtmLib::Command& command, com::Bstr& response) {
+  if (!manager) {
+    DTM_LOG_ERROR("FieldbusDataSource : no transaction manager for command " << DtmLib::Narrow(command.GetName()));
+    return Status::kGeneralFailure;
+  }
+  // A command that built no request (no request parameters) has nothing to send.
+  if (SysStringLen(command.GetRequest()) == 0) {
+    DTM_LOG_ERROR("FieldbusDataSource : command " << DtmLib::Narrow(command.GetName()) << " built no request");
+    return Status::kRequestDocumentFailed;
+  }
+  com::Bstr invokeId = command.GetInvokeId();
+  const StatusCode status = manager->ExecuteCommand(invokeId.get(), command.GetRequest(), response.Out());
+  if (DtmLib::IsGoodStatus(status) && response.is_null()) return Status::kGeneralFailure;
+  return status;
+}
+
+}  // namespace
+
+FieldbusDataSource::FieldbusDataSource() = default;
+
+FieldbusDataSource::~FieldbusDataSource() {
+  if (_GIT) {
+    if (_ReadRequestCookie != 0) _GIT->RevokeInterfaceFromGlobal(_ReadRequestCookie);
+    if (_WriteRequestCookie != 0) _GIT->RevokeInterfaceFromGlobal(_WriteRequestCookie);
+  }
+  _ReadRequestXmlObject.Reset();
+  _WriteRequestXmlObject.Reset();
+  _GIT.Reset();
+}
+
+StatusCode FieldbusDataSource::Initialize() {
+  DtmLib::BlockEntryLog trace("FieldbusDataSource::Initialize");
+  InitializeDeviceToHostConverters();
+  InitializeHostToDeviceConverters();
+  InitializeCommandClasses();
+  InitializeProtocolErrorCodes();
+
+  IGenericDtm* dtm = GetGenericDtm();
+  if (!dtm) DTM_LOG_ERROR("FieldbusDataSource::Initialize _GenericDtmPtr is NULL");
+
+  const HRESULT hr = CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                                      uuidof<IGlobalInterfaceTable>(), _GIT.OutVoid());
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("FieldbusDataSource::Initialize CoCreateInstance of Global Interface Table failed, hr = " << hr);
+  }
+  if (!dtm) throw com::ComError(E_POINTER);
+
+  PrepareTemplate(L"ReadRequest.xml", L"FieldbusVarnP.H1ReadRequest",
+                  "FieldbusDataSource::Initialize failed to create Quorvex.ReadRequest hr = ", _ReadRequestXmlObject,
+                  _ReadRequestCookie);
+  PrepareTemplate(L"WriteRequest.xml", L"FieldbusVarnP.H1WriteRequest",
+                  "FieldbusDataSource::Initialize failed to create Quorvex.WriteRequest, hr = ",
+                  _WriteRequestXmlObject, _WriteRequestCookie);
+  return Status::kSuccess;
+}
+
+void FieldbusDataSource::PrepareTemplate(const wchar_t* file, const wchar_t* progId, const char* failureText,
+                                         com::ComPtr<IXmlObject>& object, DWORD& cookie) {
+  IGenericDtm* dtm = GetGenericDtm();
+  com::Bstr text = CommandSupport::ReadTemplate(dtm, file);
+  object.Reset();
+  const HRESULT hr = CommandSupport::ParseDocument(dtm, progId, text.get(), object);
+  if (FAILED(hr) && !object) DTM_LOG_ERROR(failureText << hr);
+  if (!_GIT) return;
+  if (_GIT && cookie != 0) {
+    _GIT->RevokeInterfaceFromGlobal(cookie);
+    cookie = 0;
+  }
+  const HRESULT registered = _GIT->RegisterInterfaceInGlobal(object.get(), uuidof<IXmlObject>(), &cookie);
+  if (FAILED(registered)) {
+    cookie = 0;
+    DTM_LOG_ERROR("FieldbusDataSource::Initialize : Environment RegisterInterfaceInGlobal fialed for FdtContainer, hr = "
+                  << registered);
+  }
+}
+
+void FieldbusDataSource::InitializeCommandClasses() {
+  RegisterCommand(L"ReadCommand", &ReadCommand::kClass);
+  RegisterCommand(L"WriteCommand", &WriteCommand::kClass);
+  RegisterCommand(L"BitwiseApplicationReadCommand", &BitwiseApplicationReadCommand::kClass);
+  RegisterCommand(L"BitwiseApplicationWriteCommand", &BitwiseApplicationWriteCommand::kClass);
+  RegisterCommand(L"StaticValueReadCommand", &StaticValueReadCommand::kClass);
+  RegisterCommand(L"StaticValueWriteCommand", &StaticValueWriteCommand::kClass);
+  RegisterCommand(L"BitStringBitwiseApplicationReadCommand", &BitStringBitwiseApplicationReadCommand::kClass);
+  RegisterCommand(L"BitStringBitwiseApplicationWriteCommand", &BitStringBitwiseApplicationWriteCommand::kClass);
+}
+
+void FieldbusDataSource::InitializeDeviceToHostConverters() {
+  _DeviceToHostConverters = CreateDeviceToHostConverters();
+  for (auto& [name, converter] : _DeviceToHostConverters) RegisterDeviceToHostConverter(name, converter.get());
+}
+
+void FieldbusDataSource::InitializeHostToDeviceConverters() {
+  _HostToDeviceConverters = CreateHostToDeviceConverters();
+  for (auto& [name, converter] : _HostToDeviceConverters) RegisterHostToDeviceConverter(name, converter.get());
+}
+
+void FieldbusDataSource::InitializeProtocolErrorCodes() {
+  _ErrorStatusCodes.clear();
+  FillFmsErrorStatusCodes(_ErrorStatusCodes);
+}
+
+StatusCode FieldbusDataSource::GetErrorStatusCode(LONG errorKey) {
+  return LookupFmsErrorStatusCode(_ErrorStatusCodes, static_cast<std::uint32_t>(errorKey));
+}
+
+void FieldbusDataSource::ExpireBlockItemsCache(const std::wstring& blockName) {
+  DtmLib::BlockEntryLog trace("FieldbusDataSource::ExpireBlockItemsCache");
+  DtmLib::DtmConfigurationHelper* helper = GetConfigurationHelper();
+  DtmLib::BlockDefinition* block = helper ? helper->GetBlockDefinition(blockName) : nullptr;
+  if (!block) return;
+  for (const DtmLib::ConfigurationElementDefinition* item : block->GetBlockItemCollection()) {
+    if (item) ExpireCache(item->GetName());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Read
+// ---------------------------------------------------------------------------
+
+StatusCode FieldbusDataSource::Read(const DtmLib::ItemCollection& items, DtmLib::ItemValueResultCollection& results) {
+  DtmLib::BlockEntryLog trace("FieldbusDataSource::Read");
+  return ReadItems(items, results, nullptr);
+}
+
+StatusCode FieldbusDataSource::Read(DtmLib::DtmReadRequest* request) {
+  DtmLib::BlockEntryLog trace("FieldbusDataSource::Read");
+  if (!request) {
+    DTM_LOG_ERROR("FieldbusDataSource::Read ReadRequest Null");
+    return Status::kGeneralFailure;
+  }
+  const DtmLib::ItemCollection items = request->GetItems();
+  DtmLib::ItemValueResultCollection results;
+  const StatusCode status = ReadItems(items, results, request);
+  request->Results() = std::move(results);
+  request->SetStatusCode(status);
+  request->SetState(DtmLib::Request::kCompleted);
+  return status;
+}
+
+StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
+                                         DtmLib::ItemValueResultCollection& results,
+                                         DtmLib::DtmReadRequest* request) {
+  if (items.empty()) DTM_LOG_ERROR("FieldbusDataSource::Read : Items to read is 0");
+  CallCommands<FieldbusCommand> commands;
+
+  // Grouping: one command per distinct command definition.
+  for (const DtmLib::Item& item : items) {
+    const std::wstring& name = item.GetName();
+    FieldbusCommandDefinition* definition = _Configuration ? _Configuration->GetReadCommandDefinition(name) : nullptr;
+    if (!definition) {
+      DTM_LOG_ERROR("FieldbusDataSource::Read : Read Command Not found for Item " << DtmLib::Narrow(name));
+      results.Add(DtmLib::ItemValueResult(name, *com::Variant().get(), Status::kNoReadCommand));
+      continue;
+    }
+    const DtmLib::DataItemDefinition* itemDefinition = GetItemDefinition(name);
+    if (!itemDefinition) {
+      DTM_LOG_ERROR("FieldbusDataSource::Read : dataItemDefinition null for item " << DtmLib::Narrow(name));
+      continue;
+    }
+    if (itemDefinition->IsCachable()) {
+      if (!IsCacheExpired(name, itemDefinition->GetCacheExpiry())) {
+        if (!request) {
+          DTM_LOG_DEBUG("  <===> FieldbusDataSource::Read : Reading data from Cache  " << DtmLib::Narrow(name)
+                                                                                      << " <===>");
+        }
+        results.Add(DtmLib::ItemValueResult(name, *GetCachedValue(name).get(), Status::kSuccess));
+        continue;
+      }
+      if (IsInCache(name)) {
+        DTM_LOG_DEBUG(" <===> FieldbusDataSource::Read : Cache Expired for an item  " << DtmLib::Narrow(name)
+                                                                                      << " <===>");
+      }
+    } else {
+      DTM_LOG_DEBUG("  <===> FieldbusDataSource::Read : Data Item is not cachable " << DtmLib::Narrow(name)
+                                                                                   << " <===>");
+    }
+    DTM_LOG_DEBUG("  <===> FieldbusDataSource::Read : Reading data from Device " << DtmLib::Narrow(name) << " <===>");
+
+    if (commands.byName.count(definition->GetName()) != 0) continue;
+    std::unique_ptr<FieldbusCommand> command = MakeCommand<FieldbusCommand>(*this, definition);
+    if (!command) {
+      DTM_LOG_ERROR((request ? "ReadOperationContext::Read : commandToBuild Null "
+                             : "FieldbusDataSource::Read : commandToBuild Null ")
+                    << DtmLib::Narrow(definition->GetName()));
+      continue;
+    }
+    commands.byName[definition->GetName()] = command.get();
+    commands.list.push_back(std::move(command));
+  }
+
+  // The requested items among a command's values, with their status; cachable
+  // ones refresh the cache with the command's time.
+  auto appendValues = [&](FieldbusCommand& command, StatusCode status) {
+    for (const auto& [name, value] : command.GetResultValues()) {
+      if (!items.Contains(name)) continue;
+      results.Add(DtmLib::ItemValueResult(name, value.raw(), status));
+      if (IsCachable(name)) UpdateCacheValue(name, command.GetTransactionTime(), value.raw());
+    }
+  };
+
+  WorstStatus worst;
+  for (const std::unique_ptr<FieldbusCommand>& command : commands.list) {
+    if (request && request->GetState() == DtmLib::Request::kCancelled) {
+      DTM_LOG_ERROR("FieldbusDataSource::Read Request stopped returning ... ");
+      return Status::kRequestStopped;
+    }
+    const StatusCode built = Guarded("FieldbusDataSource::Read", *command, [&] { return command->Build(); });
+
+    if (built == Status::kNoTransactionNeeded) {
+      const StatusCode parsed =
+          Guarded("FieldbusDataSource::Read", *command, [&] { return command->Parse(com::Bstr(L"").get()); });
+      command->SetTransactionTime(platform::Time64());
+      if (parsed == Status::kNotConnected) return Status::kNotConnected;
+      appendValues(*command, parsed);
+      // A command that needed no transaction counts as 1, unless it failed.
+      worst.Add(DtmLib::IsFailedStatus(parsed) ? parsed : 1);
+      continue;
+    }
+
+    StatusCode status = built;
+    com::Bstr response;
+    if (DtmLib::IsGoodStatus(built)) {
+      DTM_LOG_DEBUG("<-----------> FieldbusDataSource::Read Request XML <----------->  "
+                    << DtmLib::Narrow(com::BstrToWString(command->GetRequest())));
+      status = Transact(_TransactionManager, *command, response);
+    } else {
+      DTM_LOG_ERROR("FieldbusDataSource::Read : Command build failed for command " << DtmLib::Narrow(command->GetName())
+                                                                                  << ", StatusCode = " << Unsigned(built));
+    }
+
+    if (DtmLib::IsGoodStatus(status) && !response.is_null()) {
+      command->SetResponse(std::move(response));
+      status = Guarded("FieldbusDataSource::Read", *command, [&] { return command->Parse(command->GetResponse()); });
+      command->SetTransactionTime(platform::Time64());
+      appendValues(*command, status);
+    } else {
+      DTM_LOG_ERROR(" FieldbusDataSource::Read ExecuteCommand failed for Command " << DtmLib::Narrow(command->GetName())
+                                                                                   << ", StatusCode = " << Unsigned(status));
+      const DtmLib::CommandDefinition* definition = command->GetCommandDefinition();
+      const DtmLib::ConfigurationElementList* replies = definition ? definition->GetReplyParameters() : nullptr;
+      if (replies) {
+        for (const DtmLib::ConfigurationElementDefinition* parameter : *replies) {
+          if (!parameter) {
+            DTM_LOG_ERROR("FieldbusDataSource::Parse paramDef null");
+            continue;
+          }
+          if (items.Contains(parameter->GetName())) {
+            results.Add(DtmLib::ItemValueResult(parameter->GetName(), *com::Variant::Int(0).get(), status));
+          }
+        }
+      }
+    }
+    worst.Add(status);
+  }
+  return worst.Get();
+}
+
+// ---------------------------------------------------------------------------
+// Write
+// ---------------------------------------------------------------------------
+
+StatusCode FieldbusDataSource::Write(const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results) {
+  DtmLib::BlockEntryLog trace("FieldbusDataSource::Write");
+  return WriteItems(values, results, nullptr);
+}
+
+StatusCode FieldbusDataSource::Write(DtmLib::DtmWriteRequest* request) {
+  DtmLib::BlockEntryLog trace("FieldbusDataSource::Write");
+  if (IGenericDtm* dtm = GetGenericDtm()) {
+    VARIANT_BOOL stored = VARIANT_FALSE;
+    com::Bstr key(L"DTM_WRITE_FROM_DTM");
+    dtm->SetApplicationData(key.get(), *com::Variant::I4(1).get(), &stored);
+  }
+  if (!request) {
+    DTM_LOG_ERROR("FieldbusDataSource::Write WriteRequest Null");
+    return Status::kGeneralFailure;
+  }
+  const DtmLib::ItemValueCollection values = request->Values();
+  DtmLib::ItemResultCollection results;
+  const StatusCode status = WriteItems(values, results, request);
+  request->Results() = std::move(results);
+  request->SetStatusCode(status);
+  request->SetState(DtmLib::Request::kCompleted);
+  return status;
+}
+
+StatusCode FieldbusDataSource::WriteItems(const DtmLib::ItemValueCollection& values,
+                                          DtmLib::ItemResultCollection& results, DtmLib::DtmWriteRequest* request) {
+  DTM_LOG_DEBUG("FieldbusDataSource::Write Start");
+  if (values.empty()) DTM_LOG_ERROR("FieldbusDataSource::Write : Items to write is 0");
+  CallCommands<WriteCommand> commands;
+
+  for (const DtmLib::ItemValue& value : values) {
+    const std::wstring& name = value.GetName();
+    FieldbusCommandDefinition* definition = _Configuration ? _Configuration->GetWriteCommandDefinition(name) : nullptr;
+    if (!definition) {
+      DTM_LOG_ERROR("FieldbusDataSource::Write : Write Command Not found for Item " << DtmLib::Narrow(name));
+      results.Add(DtmLib::ItemResult(name, Status::kNoWriteCommand));
+      continue;
+    }
+    WriteCommand* command = nullptr;
+    if (auto found = commands.byName.find(definition->GetName()); found != commands.byName.end()) {
+      command = found->second;
+    } else {
+      std::unique_ptr<WriteCommand> made = MakeCommand<WriteCommand>(*this, definition);
+      if (!made) {
+        // Not a write class (a read command's request lists the item, say): the
+        // item cannot be written through it.
+        DTM_LOG_ERROR("FieldbusDataSource::Write : commandToBuild Null or not a write command for Item "
+                      << DtmLib::Narrow(name));
+        results.Add(DtmLib::ItemResult(name, Status::kNoWriteCommand));
+        continue;
+      }
+      command = made.get();
+      commands.byName[definition->GetName()] = command;
+      commands.list.push_back(std::move(made));
+    }
+    command->SetValue(name, value.Value());
+  }
+
+  // Results and cache expiry for the written items of a command.
+  auto report = [&](WriteCommand& command, BSTR message) {
+    for (const auto& [name, written] : command.GetResultValues()) {
+      if (!values.Contains(name)) continue;
+      results.Add(DtmLib::ItemResult(name, command.GetStatusCode(), message));
+      const DtmLib::DataItemDefinition* itemDefinition = GetItemDefinition(name);
+      if (!itemDefinition) {
+        DTM_LOG_ERROR("FieldbusDataSource::Write : dataItemDefinition null for item " << DtmLib::Narrow(name));
+        continue;
+      }
+      if (itemDefinition->IsCachable()) ExpireCache(name);
+      ExpireRefreshItemsCache(itemDefinition);
+    }
+  };
+
+  const char* separator = request ? ", StatusCode = " : "StatusCode = ";
+  WorstStatus worst;
+  for (const std::unique_ptr<WriteCommand>& command : commands.list) {
+    const StatusCode built = Guarded("FieldbusDataSource::Write", *command, [&] { return command->Build(); });
+    if (request && request->GetState() == DtmLib::Request::kCancelled) {
+      DTM_LOG_ERROR("FieldbusDataSource::Write Request stopped returning ... ");
+      return Status::kRequestStopped;
+    }
+
+    if (built == Status::kNoTransactionNeeded) {
+      Guarded("FieldbusDataSource::Write", *command, [&] { return command->Parse(com::Bstr(L"").get()); });
+      const DtmLib::ItemResult result = command->GetResult();
+      results.Add(result);
+      // Values written into the configuration: a cached read of them is stale.
+      for (const auto& [name, written] : command->GetResultValues()) {
+        if (IsInCache(name)) ExpireCache(name);
+      }
+      worst.Add(DtmLib::IsFailedStatus(result.GetStatus()) && result.GetStatus() != Status::kNoTransactionNeeded
+                    ? result.GetStatus()
+                    : Status::kNoTransactionNeeded);
+      continue;
+    }
+
+    StatusCode status = built;
+    com::Bstr response;
+    if (DtmLib::IsGoodStatus(built)) {
+      status = Transact(_TransactionManager, *command, response);
+    } else {
+      DTM_LOG_ERROR("FieldbusDataSource::Write : Command build failed for command "
+                    << DtmLib::Narrow(command->GetName()) << separator << Unsigned(built));
+    }
+
+    com::Bstr message;
+    if (DtmLib::IsGoodStatus(status) && !response.is_null()) {
+      if (!request) DTM_LOG_ERROR("-----------------RESPONSE XML--------- " << DtmLib::Narrow(response.str()));
+      command->SetResponse(std::move(response));
+      // The device's answer decides the command's status (kept in the command).
+      const StatusCode parsed = Guarded("FieldbusDataSource::Write", *command, [&] {
+        return request ? command->Parse(command->GetResponse(), message.Out()) : command->Parse(command->GetResponse());
+      });
+      if (parsed != command->GetStatusCode() && DtmLib::IsFailedStatus(parsed)) command->SetStatusCode(parsed);
+    } else {
+      DTM_LOG_ERROR(" FieldbusDataSource::Write ExecuteCommand failed for Command "
+                    << DtmLib::Narrow(command->GetName()) << separator << Unsigned(status));
+      command->SetStatusCode(status);
+    }
+    report(*command, message.get());
+    worst.Add(command->GetStatusCode());
+  }
+  return worst.Get();
+}
+
+}  // namespace FieldbusLib

@@ -1,0 +1,106 @@
+// The online source of item values of the FF H1 device. The transaction
+// manager's worker hands it every queued read and write; for each item it
+// finds the command definition of FieldbusConfiguration.xml that carries the
+// item, runs one command object (one FMS transaction) per distinct definition,
+// and turns the commands' values into one result per item. Cachable items are
+// answered from the value cache while their entry is younger than the item's
+// cacheExpiry; read results refresh the cache, writes expire the written items.
+//
+// It also holds the tables the commands look up: the command classes by name,
+// the converters by FF type name and the FMS error table.
+//
+// Threads: Initialize runs on the frame's thread before the worker uses the
+// source; reads and writes run on the transaction manager's worker, one
+// request at a time. The working structures of a call are local to it, so a
+// command may read through the source while the call that runs it goes on.
+// The call's status is the worst of its commands' statuses (a failure before a
+// success is not hidden by it).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "CoreLib/DtmLib/DataSource.h"
+#include "CoreLib/FieldbusLib/Converters/FieldbusDeviceToHostConverter.h"
+#include "CoreLib/FieldbusLib/Converters/FieldbusHostToDeviceConverter.h"
+#include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
+#include "CoreLib/FieldbusLib/FmsErrors.h"
+#include "interfaces/XmlObject.h"
+#include "platform/com/git.h"
+
+namespace DtmLib {
+class TransactionManager;
+}
+
+namespace FieldbusLib {
+
+class FieldbusDataSource : public DtmLib::DataSource {
+ public:
+  FieldbusDataSource();
+  // Revokes the template registrations and releases the interfaces.
+  ~FieldbusDataSource() override;
+
+  // Fills the converter, command-class and FMS error tables and prepares the
+  // request templates. The DTM interface and the transaction manager are set
+  // before. Raises com::ComError(E_POINTER) without a DTM interface (after
+  // logging it); every other failure is logged and Initialize goes on.
+  DtmLib::StatusCode Initialize() override;
+
+  using DtmLib::DataSource::Read;
+  using DtmLib::DataSource::Write;
+  DtmLib::StatusCode Read(DtmLib::DtmReadRequest* request) override;
+  DtmLib::StatusCode Read(const DtmLib::ItemCollection& items, DtmLib::ItemValueResultCollection& results) override;
+  DtmLib::StatusCode Write(DtmLib::DtmWriteRequest* request) override;
+  DtmLib::StatusCode Write(const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results) override;
+
+  // The status of an FMS error key (class * 256 + code); 0x80000000 for a key
+  // the table does not hold.
+  DtmLib::StatusCode GetErrorStatusCode(LONG errorKey) override;
+  // Expires the cache entry of every item of the block group.
+  void ExpireBlockItemsCache(const std::wstring& blockName) override;
+
+  // Enters the command classes of this layer; the device's source adds its own.
+  virtual void InitializeCommandClasses();
+  void InitializeDeviceToHostConverters();
+  void InitializeHostToDeviceConverters();
+  void InitializeProtocolErrorCodes();
+
+  // The loaded FieldbusConfiguration.xml (not owned).
+  void SetConfiguration(FieldbusConfiguration* configuration) { _Configuration = configuration; }
+  FieldbusConfiguration* GetConfiguration() const { return _Configuration; }
+  // The DTM object's transaction manager (not owned).
+  void SetTransactionManager(DtmLib::TransactionManager* manager) { _TransactionManager = manager; }
+  DtmLib::TransactionManager* GetTransactionManager() const { return _TransactionManager; }
+
+  IXmlObject* GetReadRequestXmlObject() const { return _ReadRequestXmlObject.get(); }
+  IXmlObject* GetWriteRequestXmlObject() const { return _WriteRequestXmlObject.get(); }
+
+ protected:
+  FieldbusConfiguration* _Configuration = nullptr;
+  DtmLib::TransactionManager* _TransactionManager = nullptr;
+  com::ComPtr<IXmlObject> _ReadRequestXmlObject;
+  com::ComPtr<IXmlObject> _WriteRequestXmlObject;
+  com::ComPtr<IGlobalInterfaceTable> _GIT;
+  DWORD _ReadRequestCookie = 0;
+  DWORD _WriteRequestCookie = 0;
+  FmsErrorStatusCodes _ErrorStatusCodes;
+  // Block-group name -> static-revision item / last revision; used by the device's source.
+  std::map<std::wstring, std::wstring> _BlockStaticRevisionItems;
+  std::map<std::wstring, std::int32_t> _BlockStaticRevisions;
+
+ private:
+  DtmLib::StatusCode ReadItems(const DtmLib::ItemCollection& items, DtmLib::ItemValueResultCollection& results,
+                               DtmLib::DtmReadRequest* request);
+  DtmLib::StatusCode WriteItems(const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results,
+                                DtmLib::DtmWriteRequest* request);
+  // Parses a template file into a document object and registers it in the GIT.
+  void PrepareTemplate(const wchar_t* file, const wchar_t* progId, const char* failureText,
+                       com::ComPtr<IXmlObject>& object, DWORD& cookie);
+
+  // The converter objects live as long as the source; the base's tables refer to them.
+  DeviceToHostConverterTable _DeviceToHostConverters;
+  HostToDeviceConverterTable _HostToDeviceConverters;
+};
+
+}  // namespace FieldbusLib
