@@ -251,7 +251,6 @@ class DtmCoreTest : public ::testing::Test {
     ASSERT_EQ(platform::registry::SetString(HKEY_LOCAL_MACHINE, kKeyPath, L"AppData", data), ERROR_SUCCESS);
     ASSERT_EQ(platform::registry::SetString(HKEY_LOCAL_MACHINE, kKeyPath, L"AppPath", platform::GetProgramFolder()),
               ERROR_SUCCESS);
-    shim_ = com::MakeObject<DtmObjectShim>();
     frame_ = com::MakeObject<FakeFrame>();
   }
 
@@ -266,6 +265,7 @@ class DtmCoreTest : public ::testing::Test {
 
   // Creation as the COM object does it.
   TestDeviceDtm& CreateDtm(bool withFeatureRead = false) {
+    shim_ = com::MakeObject<DtmObjectShim>();  // one COM object per instance
     dtm_ = std::make_unique<TestDeviceDtm>();
     dtm_->withFeatureRead = withFeatureRead;
     shim_->dtm = dtm_.get();

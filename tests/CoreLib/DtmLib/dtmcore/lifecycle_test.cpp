@@ -83,7 +83,6 @@ TEST_F(LifecycleTest, PrepareToReleaseStopsTheWorkerWhichNotifiesTheFrame) {
     EXPECT_EQ(dtm.ReadAsync(nullptr, id.get(), id.get()), E_FAIL);
     DestroyDtm();
     frame_->preparedToRelease.clear();
-    shim_->notifyCalls = 0;
   }
 }
 
