@@ -1,5 +1,6 @@
 // Node handles: names, values, navigation, attributes, search, tree changes and typed values.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -53,12 +54,35 @@ void SetAttrValue(xmlNodePtr attr, const std::string& value) {
   }
 }
 
-xmlNodePtr FindAttr(xmlNodePtr element, const std::string& qname) {
+xmlNodePtr FindAttr(xmlNodePtr element, std::string_view qname) {
   if (!IsElement(element)) return nullptr;
   for (xmlAttrPtr a = element->properties; a; a = a->next) {
     if (HasQualifiedName(reinterpret_cast<xmlNodePtr>(a), qname)) return reinterpret_cast<xmlNodePtr>(a);
   }
   return nullptr;
+}
+
+// The same search for a name given as wide text. A short ASCII name (the usual
+// case) is its own UTF-8 form and is narrowed on the stack.
+xmlNodePtr FindAttr(xmlNodePtr element, std::wstring_view qname) {
+  if (!IsElement(element)) return nullptr;
+  char narrow[64];
+  if (qname.size() <= sizeof narrow) {
+    std::size_t i = 0;
+    for (; i < qname.size() && static_cast<std::uint32_t>(qname[i]) < 0x80; ++i) narrow[i] = static_cast<char>(qname[i]);
+    if (i == qname.size()) return FindAttr(element, std::string_view(narrow, i));
+  }
+  return FindAttr(element, std::string_view(Utf8(qname)));
+}
+
+// An attribute's value as wide text: AttrValue without the copies when the
+// value is one text node (as a parsed attribute's is).
+std::wstring AttrValueWide(xmlNodePtr attr) {
+  xmlNodePtr c = attr->children;
+  if (c != nullptr && c->next == nullptr && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) {
+    return Wide(c->content);
+  }
+  return Wide(AttrValue(attr));
 }
 
 // Links child under parent before ref (at the end when ref is null). Unlike
@@ -302,7 +326,7 @@ std::optional<std::wstring> Node::nodeValue() const {
   xmlNodePtr n = N(cur());
   if (!n) return std::nullopt;
   switch (n->type) {
-    case XML_ATTRIBUTE_NODE: return Wide(AttrValue(n));
+    case XML_ATTRIBUTE_NODE: return AttrValueWide(n);
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
@@ -445,13 +469,13 @@ NodeList Node::attributes() const {
 }
 
 Node Node::getAttributeNode(std::wstring_view qualifiedName) const {
-  return wrap(FindAttr(N(cur()), Utf8(qualifiedName)));
+  return wrap(FindAttr(N(cur()), qualifiedName));
 }
 
 std::optional<std::wstring> Node::getAttribute(std::wstring_view qualifiedName) const {
-  xmlNodePtr a = FindAttr(N(cur()), Utf8(qualifiedName));
+  xmlNodePtr a = FindAttr(N(cur()), qualifiedName);
   if (!a) return std::nullopt;
-  return Wide(AttrValue(a));
+  return AttrValueWide(a);
 }
 
 HRESULT Node::setAttribute(std::wstring_view qualifiedName, std::wstring_view value) {
@@ -511,7 +535,7 @@ HRESULT Node::removeAttribute(std::wstring_view qualifiedName) {
   xmlNodePtr n = N(cur());
   if (!n) return XML_E_NULL_NODE;
   if (!IsElement(n)) return XML_E_WRONG_NODE_TYPE;
-  xmlNodePtr a = FindAttr(n, Utf8(qualifiedName));
+  xmlNodePtr a = FindAttr(n, qualifiedName);
   if (!a) return S_FALSE;
   xmlUnlinkNode(a);
   curTree()->adoptDetached(a);
