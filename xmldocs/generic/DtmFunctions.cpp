@@ -21,7 +21,7 @@ class DtmFunctions : public xmldocs::XmlDocumentObject<_DtmFunctions> {
     *element = nullptr;
     return Untrapped([&] {
       xml::Node created = Create(ElementOf(parentElement), com::BstrToWString(elementName));
-      *element = xmldocs::MakeElement(created).Detach();
+      *element = generic_docs::MakeDomNode(created).Detach();
     });
   }
 
@@ -54,7 +54,7 @@ class DtmFunctions : public xmldocs::XmlDocumentObject<_DtmFunctions> {
  private:
   static xml::Node ElementOf(IXMLDOMElement* element) {
     if (!element) xmldocs::Raise(xmldocs::kErrObjectRequired);
-    return element->Node();
+    return generic_docs::NodeOf(element);
   }
   xml::Node Create(const xml::Node& parent, std::wstring_view name) {
     return AppendElementNS(Required(parent), name, kFunctionsNamespace);

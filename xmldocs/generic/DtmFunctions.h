@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/com/dispatch.h"
-#include "xmldocs/common/XmlElement.h"
+#include "xmldocs/generic/XmlDomNode.h"
 
 struct _DtmFunctions : IDispatch {
   static constexpr GUID kIID{0xdff4e44c, 0x0657, 0x4829, {0xa3, 0x9b, 0x2d, 0xa2, 0x1e, 0xf0, 0x00, 0x46}};
