@@ -1,0 +1,646 @@
+// Consistency of the device content in the data folder: every name that one file
+// gives another (items, enumerations, features, modules, validators, language keys,
+// channels) must be defined there. The configuration is read with the DTM's own
+// loader; the other files with the XML layer the DTM reads them with.
+//
+// The checks are tables: a reference rule names where a name stands (a path of
+// element tags and an attribute) and what kind of definition it must find. New
+// sections (screens, use cases, navigation) only add rows.
+#include <gtest/gtest.h>
+
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "platform/log.h"
+#include "platform/xml/dom.h"
+
+namespace {
+
+using DtmLib::ConfigurationElementDefinition;
+
+const std::string kDataFolder = DTM_SOURCE_DIR "/data/";
+constexpr const wchar_t* kLibrary = L"DTMVarn";
+constexpr const wchar_t* kDtmName = L"VarnP FF V03 DTM Varn03h";
+
+enum class Kind { Item, Enumeration, Feature, Module, Validator, StringKey, Channel, FormatOrKey };
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Item: return "data item";
+    case Kind::Enumeration: return "enumeration";
+    case Kind::Feature: return "feature";
+    case Kind::Module: return "module";
+    case Kind::Validator: return "validator module";
+    case Kind::StringKey: return "language key";
+    case Kind::Channel: return "channel";
+    case Kind::FormatOrKey: return "language key";
+  }
+  return "?";
+}
+
+std::wstring Tag(const ConfigurationElementDefinition& element) {
+  const auto node = element.GetXmlNode();
+  return node ? node.nodeName() : std::wstring();
+}
+
+std::string N(const std::wstring& text) { return platform::Narrow(text); }
+
+// The loaded data folder and the names each file defines.
+class DataFolder {
+ public:
+  DataFolder() {
+    configuration_ = std::make_shared<DtmLib::DtmConfiguration>();
+    configuration_->InitializeElementMap();
+    loaded_ = configuration_->LoadConfiguration(platform::Widen(kDataFolder + "DtmConfiguration.xml")) == S_OK;
+    if (!loaded_) return;
+    Collect(L"dataItemSection", defined_[Kind::Item]);
+    Collect(L"enumerationSection", defined_[Kind::Enumeration]);
+    Collect(L"featureSection", defined_[Kind::Feature]);
+    Collect(L"moduleSection", defined_[Kind::Module]);
+    Collect(L"validatorSection", defined_[Kind::Validator]);
+    Collect(L"channelSection", defined_[Kind::Channel]);
+    strings_.load(platform::Widen(kDataFolder + "Languages/1033/string.xml"));
+    for (const auto& node : strings_.selectNodes(L"/configuration/stringSection/string")) {
+      const auto name = node.getAttribute(L"name");
+      if (name) {
+        if (!defined_[Kind::StringKey].insert(*name).second) duplicateStrings_.push_back(*name);
+        texts_.emplace(*name, node.text());
+      }
+    }
+    defined_[Kind::FormatOrKey] = defined_[Kind::StringKey];
+  }
+
+  bool loaded() const { return loaded_; }
+  const DtmLib::DtmConfiguration& configuration() const { return *configuration_; }
+  ConfigurationElementDefinition* Section(const wchar_t* name) const { return configuration_->GetChildElement(name); }
+  bool Defines(Kind kind, const std::wstring& name) const {
+    auto it = defined_.find(kind);
+    return it != defined_.end() && it->second.count(name) != 0;
+  }
+  const std::set<std::wstring>& Names(Kind kind) const { return defined_.at(kind); }
+  const std::map<std::wstring, std::wstring>& texts() const { return texts_; }
+  const std::vector<std::wstring>& duplicateStrings() const { return duplicateStrings_; }
+
+ private:
+  void Collect(const wchar_t* section, std::set<std::wstring>& names) {
+    if (auto* s = Section(section)) {
+      for (auto* child : s->GetChildren()) names.insert(child->GetName());
+    }
+  }
+
+  std::shared_ptr<DtmLib::DtmConfiguration> configuration_;
+  bool loaded_ = false;
+  xml::Document strings_;
+  std::map<Kind, std::set<std::wstring>> defined_;
+  std::map<std::wstring, std::wstring> texts_;
+  std::vector<std::wstring> duplicateStrings_;
+};
+
+const DataFolder& Data() {
+  static const DataFolder data;
+  return data;
+}
+
+// Problems found by one check, reported together.
+class Problems {
+ public:
+  void Add(std::string text) { lines_.push_back(std::move(text)); }
+  bool empty() const { return lines_.empty(); }
+  std::string str() const {
+    std::ostringstream out;
+    const std::size_t shown = std::min<std::size_t>(lines_.size(), 60);
+    for (std::size_t i = 0; i < shown; ++i) out << "  " << lines_[i] << "\n";
+    if (lines_.size() > shown) out << "  ... and " << lines_.size() - shown << " more\n";
+    return out.str();
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// A name given by an attribute of the elements at a tag path below a section.
+struct ReferenceRule {
+  const wchar_t* path;       // section tag, then element tags, separated by "/"
+  const wchar_t* attribute;  // "name" for the element's own name
+  Kind kind;
+};
+
+const ReferenceRule kReferenceRules[] = {
+    // Data items.
+    {L"dataItemSection/dataItem", L"unitItem", Kind::Item},
+    {L"dataItemSection/dataItem", L"statusItem", Kind::Item},
+    {L"dataItemSection/dataItem", L"lowerRangeItem", Kind::Item},
+    {L"dataItemSection/dataItem", L"upperRangeItem", Kind::Item},
+    {L"dataItemSection/dataItem", L"specialUnitItem", Kind::Item},
+    {L"dataItemSection/dataItem", L"enumeration", Kind::Enumeration},
+    {L"dataItemSection/dataItem", L"label", Kind::StringKey},
+    {L"dataItemSection/dataItem", L"printlabel", Kind::StringKey},
+    {L"dataItemSection/dataItem", L"help", Kind::StringKey},
+    {L"dataItemSection/dataItem", L"textboxlabel", Kind::StringKey},
+    {L"dataItemSection/dataItem", L"formatString", Kind::FormatOrKey},
+    {L"dataItemSection/dataItem/refreshRelation/refreshItem", L"name", Kind::Item},
+    {L"dataItemSection/dataItem/validators/validator", L"name", Kind::Validator},
+    {L"dataItemSection/dataItem/validators/validator", L"errorString", Kind::StringKey},
+    {L"dataItemSection/dataItem/postEditActions/postEditAction", L"name", Kind::Module},
+    {L"dataItemSection/dataItem/postReadActions/postReadAction", L"name", Kind::Module},
+    {L"dataItemSection/dataItem/postWriteActions/postWriteAction", L"name", Kind::Module},
+    {L"dataItemSection/dataItem/preWriteActions/preWriteAction", L"name", Kind::Module},
+    {L"dataItemSection/dataItem/postEditActions/postEditAction", L"includeIf", Kind::Feature},
+    {L"dataItemSection/dataItem/postReadActions/postReadAction", L"includeIf", Kind::Feature},
+    {L"dataItemSection/dataItem/postWriteActions/postWriteAction", L"includeIf", Kind::Feature},
+    {L"dataItemSection/dataItem/preWriteActions/preWriteAction", L"includeIf", Kind::Feature},
+    // Enumerations and features.
+    {L"enumerationSection/enumeration/enum", L"label", Kind::StringKey},
+    {L"enumerationSection/enumeration/enum", L"includeIf", Kind::Feature},
+    {L"featureSection/feature/refreshRelation/refreshItem", L"name", Kind::Item},
+    // Alerts.
+    {L"alertSection/alertGroup/alert", L"itemName", Kind::Item},
+    {L"alertSection/alertGroup/alert", L"includeIf", Kind::Feature},
+    {L"alertSection/alertGroup/alert", L"label", Kind::StringKey},
+    {L"alertSection/alertGroup/alert", L"description", Kind::StringKey},
+    {L"alertSection/alertGroup/alert", L"recommendedAction", Kind::StringKey},
+    {L"alertSection/alertGroup/alert", L"help", Kind::StringKey},
+    {L"alertSection/alertGroup/alert", L"controlUnitItem", Kind::Item},
+    {L"alertSection/alertGroup/alert/alertItems/alertItem", L"name", Kind::Item},
+    // Blocks, identity and data lists.
+    {L"blockSection/blockGroup/blockItem", L"name", Kind::Item},
+    {L"blockSection/blockGroup/blockItem", L"includeIf", Kind::Feature},
+    {L"deviceValidityItemSection/deviceValidityItems", L"deviceTypeIdItem", Kind::Item},
+    {L"deviceValidityItemSection/deviceValidityItems", L"manufacturerCodeItem", Kind::Item},
+    {L"deviceValidityItemSection/deviceValidityItems", L"deviceRevisionItem", Kind::Item},
+    {L"deviceValidityItemSection/deviceValidityItems", L"softwareRevisionItem", Kind::Item},
+    {L"deviceValidityItemSection/deviceValidityItems", L"hardwareRevisionItem", Kind::Item},
+    {L"uploadSection/uploadDataItem", L"name", Kind::Item},
+    {L"uploadSection/uploadDataItem", L"includeIf", Kind::Feature},
+    {L"downloadSection/downloadDataItem", L"name", Kind::Item},
+    {L"downloadSection/downloadDataItem", L"includeIf", Kind::Feature},
+    {L"dtmItemListSection/dtmItem", L"name", Kind::Item},
+    {L"dtmItemListSection/dtmItem", L"lowerRange", Kind::Item},
+    {L"dtmItemListSection/dtmItem", L"upperRange", Kind::Item},
+    {L"dtmItemListSection/dtmItem", L"includeIf", Kind::Feature},
+    // Channels.
+    {L"channelSection/channel", L"label", Kind::StringKey},
+    {L"channelModuleSection/channelModule/option/channelElement", L"name", Kind::Channel},
+    // Pages: screens, use cases, navigation and print groups.
+    {L"screenSection/screen/subscriptionItems/subscriptionItem", L"name", Kind::Item},
+    {L"screenSection/screen/subscriptionItems/subscriptionItem", L"includeIf", Kind::Feature},
+    {L"screenSection/screen/screenPostProcessors/screenPostProcessor", L"includeIf", Kind::Feature},
+    {L"useCaseSection/useCase/screenInfo", L"includeIf", Kind::Feature},
+    {L"useCaseSection/useCase/screenInfo", L"processItem", Kind::Item},
+    {L"useCaseSection/useCase/screenInfo", L"unitItem", Kind::Item},
+    {L"navigationSection/menuGroup/menuItem", L"includeIf", Kind::Feature},
+    {L"offlineNavigationSection/menuGroup/menuItem", L"includeIf", Kind::Feature},
+    {L"printSection/printGroup/printItem", L"name", Kind::Item},
+    {L"printSection/printGroup/printItem", L"includeIf", Kind::Feature},
+    {L"dtmDataGaugeSection/dtmDataGauge", L"name", Kind::Item},
+};
+
+std::vector<std::wstring> Split(const std::wstring& path) {
+  std::vector<std::wstring> parts;
+  std::wstring part;
+  for (wchar_t c : path) {
+    if (c == L'/') {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  parts.push_back(part);
+  return parts;
+}
+
+void Walk(const ConfigurationElementDefinition& element, const std::vector<std::wstring>& tags, std::size_t depth,
+          const std::function<void(const ConfigurationElementDefinition&)>& visit) {
+  if (depth == tags.size()) {
+    visit(element);
+    return;
+  }
+  for (auto* child : element.GetChildren()) {
+    if (child && Tag(*child) == tags[depth]) Walk(*child, tags, depth + 1, visit);
+  }
+}
+
+// Every element at a path, with the section as the first tag.
+void ForEach(const wchar_t* path, const std::function<void(const ConfigurationElementDefinition&)>& visit) {
+  const auto tags = Split(path);
+  if (auto* section = Data().Section(tags[0].c_str())) Walk(*section, tags, 1, visit);
+}
+
+bool IsLiteralFormat(const std::wstring& text) { return text.find(L'%') != std::wstring::npos; }
+
+TEST(DataConsistency, ConfigurationLoadsWithEverySection) {
+  ASSERT_TRUE(Data().loaded());
+  for (const wchar_t* section :
+       {L"moduleSection", L"alertSection", L"dataItemSection", L"enumerationSection", L"validatorSection",
+        L"channelSection", L"channelModuleSection", L"featureSection", L"blockSection", L"deviceValidityItemSection",
+        L"deviceInformationSection", L"uploadSection", L"downloadSection", L"dtmItemListSection"}) {
+    auto* s = Data().Section(section);
+    ASSERT_NE(s, nullptr) << N(section);
+    EXPECT_FALSE(s->GetChildren().empty()) << N(section);
+  }
+  EXPECT_TRUE(Data().duplicateStrings().empty()) << "language keys defined twice, first: "
+                                                 << N(Data().duplicateStrings().empty() ? L"" : Data().duplicateStrings()[0]);
+}
+
+TEST(DataConsistency, EveryNameTheConfigurationGivesIsDefined) {
+  ASSERT_TRUE(Data().loaded());
+  Problems problems;
+  for (const auto& rule : kReferenceRules) {
+    ForEach(rule.path, [&](const ConfigurationElementDefinition& element) {
+      const std::wstring value = std::wstring(rule.attribute) == L"name" ? element.GetName()
+                                                                          : element.GetAttribute(rule.attribute);
+      if (value.empty()) return;
+      if (rule.kind == Kind::FormatOrKey && IsLiteralFormat(value)) return;
+      if (!Data().Defines(rule.kind, value)) {
+        problems.Add(N(rule.path) + " \"" + N(element.GetName()) + "\" " + N(rule.attribute) + "=\"" + N(value) +
+                     "\": no " + KindName(rule.kind));
+      }
+    });
+  }
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+TEST(DataConsistency, DataItemsHaveKnownTypesAccessAndStorage) {
+  ASSERT_TRUE(Data().loaded());
+  const std::set<std::wstring> access = {L"Read", L"Write", L"ReadWrite"};
+  const std::set<std::wstring> storage = {L"Constant", L"NonVolatile", L"Static", L"Dynamic", L"ApplicationRequest"};
+  const std::set<std::wstring> source = {L"Device", L"Application"};
+  Problems problems;
+  ForEach(L"dataItemSection/dataItem", [&](const ConfigurationElementDefinition& element) {
+    const auto* item = dynamic_cast<const DtmLib::DataItemDefinition*>(&element);
+    const std::string name = N(element.GetName());
+    if (!item) {
+      problems.Add(name + ": not read as a data item");
+      return;
+    }
+    if (item->GetDataType() == DtmLib::DataItemType_None) problems.Add(name + ": unknown type \"" + N(element.GetType()) + "\"");
+    if (!access.count(element.GetAttribute(L"access"))) problems.Add(name + ": access missing or unknown");
+    if (!storage.count(element.GetAttribute(L"storageType"))) problems.Add(name + ": storageType missing or unknown");
+    if (!source.count(element.GetAttribute(L"source"))) problems.Add(name + ": source missing or unknown");
+    if (element.GetLabel().empty()) problems.Add(name + ": no label");
+  });
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// Names that the DTM's code and the device rules use directly.
+struct NamedByCode {
+  Kind kind;
+  std::vector<std::wstring> names;
+};
+
+std::vector<NamedByCode> NamesUsedByCode() {
+  std::vector<NamedByCode> table;
+  // Items: device check, tag, static revisions, computed commands, rules and post-processors.
+  std::vector<std::wstring> items = {
+      L"rb_manufac_id", L"rb_dev_rev", L"rb_hardware_revision", L"rb_dev_type", L"LOCAL_DEVICE_TAG",
+      L"DEVICE_STATUS", L"rb_st_rev", L"tb1_st_rev", L"tb2_st_rev", L"tb3_st_rev",
+      L"rb_mode_blk_actual", L"tb1_mode_blk_actual", L"tb2_mode_blk_actual", L"tb3_mode_blk_actual",
+      L"VarnP_MODE_STATUS", L"VarnP_MODE_STATUS_alert", L"VarnP_MODE_STATUS_NO_LINK", L"VarnP_RB_STATUS",
+      L"VarnP_TB1_STATUS", L"VarnP_TB2_STATUS", L"VarnP_TB3_STATUS", L"imgResistance_1_Status",
+      L"imgResistance_2_Status", L"tb1_tc_resistance_snsr1_tc_status", L"tb1_tc_resistance_snsr2_tc_status",
+      L"rb_fd_failed_active", L"rb_fd_offspec_active", L"rb_fd_maint_active", L"rb_fd_check_active",
+      L"rb_simulate_enable_disable", L"tb1_sensr_detailed_status", L"tb1_feature_enable", L"tb1_default_sensor",
+      L"isel_select_type", L"rb_write_lock", L"rb_dev_options", L"tb1_sensor_type_1", L"tb1_sensor_type_2",
+      L"tb1_sensor_connection_1", L"tb1_sensor_connection_2", L"tb1_mode_blk_target_static",
+      L"rb_block_err_3_static", L"imgPV1Status", L"imgPV2Status", L"imgDiffStatus", L"img_pwa_simulate"};
+  for (int n = 1; n <= 4; ++n) {
+    const std::wstring spm = L"tb3_spm" + std::to_wstring(n);
+    for (const wchar_t* suffix : {L"_status", L"_block_type", L"_param_index", L"_block_tag", L"_user_command",
+                                  L"_baseline_stdev", L"_high_variation_lim", L"_low_dynamics_lim", L"_baseline_mean",
+                                  L"_mean_lim", L"_high_stdev_threshold_calc", L"_low_stdev_threshold_calc",
+                                  L"_high_mean_threshold_calc", L"_low_mean_threshold_calc"}) {
+      items.push_back(spm + suffix);
+    }
+    items.push_back(L"tb2_blk_type_" + std::to_wstring(n));
+    items.push_back(L"tb2_param_index_" + std::to_wstring(n));
+  }
+  for (int s = 1; s <= 2; ++s) {
+    const std::wstring k = std::to_wstring(s);
+    for (const wchar_t* c : {L"r0", L"a0", L"b0", L"c0"}) items.push_back(L"tb1_sensor_config_" + k + L"_" + c + L"_coeff");
+    for (const std::wstring n : {L"tb1_sensor_sn_vis_", L"tb1_primary_value_type_", L"tb1_sensor_cal_date_",
+                                 L"tb1_sensor_cal_who_vis_", L"tb1_sensor_cal_loc_vis_", L"tb1_sensor_cal_method_",
+                                 L"tb1_cal_point_lo_", L"tb1_cal_point_hi_"}) {
+      items.push_back(n + k);
+    }
+    items.push_back(L"tb1_primary_value_damping" + k);
+    items.push_back(L"tb1_user_2w_offset" + k);
+  }
+  for (const wchar_t* n : {L"secondary_value_fail", L"primary_value_degraded", L"hs_incomp_fail", L"mem_fail",
+                           L"asic_fail", L"config_error", L"calib_error", L"elect_fail", L"secondary_value_degraded",
+                           L"check", L"proc_anamoly", L"diag_error", L"primary_value_fail"}) {
+    items.push_back(std::wstring(L"rb_dia_sim_") + n + L"_bit");
+  }
+  for (const wchar_t* n : {L"tb1_minmax_track_enable", L"tb1_drift_alert", L"tb1_drift_alert_thresh",
+                           L"tb1_drift_alert_damping", L"tb1_calibrator_mode", L"tb1_open_snsr_holdoff",
+                           L"tb1_transient_filter", L"tb1_differential_calc", L"tb1_differential_damping",
+                           L"tb1_asic_rejection", L"rb_test_date", L"rb_test_time", L"rb_test_dll_time",
+                           L"rb_test_time_diff", L"rb_restart", L"tb3_spm_active"}) {
+    items.push_back(n);
+  }
+  table.push_back({Kind::Item, items});
+  // Language keys the code asks for.
+  std::vector<std::wstring> keys = {
+      L"INVALID_DEVICE", L"INVALID_DEVICE_REVISION", L"INVALID_TRANSMITTER_REVISION", L"INVALID_SOFTWARE_REVISION",
+      L"INVALID_HARDWARE_REVISION", L"COMMUNICATION_ERROR", L"COMMUNICATION_ABORT_MSG", L"DEFAULT_DISPLAY_FORMAT",
+      L"INFORMATION", L"WARNING", L"DIRTY_ITEM_WARNING", L"Empty_value_not_allowed", L"IO_IN_PROGRESS_TITLE",
+      L"IO_IN_PROGRESS_MESSAGE", L"no_command_specific_errors", L"OTHERS_LABEL", L"FieldbusBadCommunicationError_Label",
+      L"BadSimulationFileAccessDenied_Label", L"FieldbusBltinNoLanguageString_Label", L"FieldbusBltinDDSError_Label",
+      L"FIELDBUSACCESSOBJECTNONEXISTENT_LABEL", L"FIELDBUSREJECTPDUSIZE_LABEL", L"FIELDBUSFMSOTHER_LABEL",
+      L"FIELDBUSH1OTHER_LABEL", L"FIELDBUSVFDSTATEOTHER_LABEL", L"messageInformation", L"messageQuestion",
+      L"messageStop", L"messageExclamation", L"buttonsOk", L"buttonsOkCancel", L"buttonsYesNo", L"buttonsYesNoCancel",
+      L"buttonOk", L"buttonCancel", L"buttonYes", L"buttonNo"};
+  table.push_back({Kind::StringKey, keys});
+  // Validator modules the exported validators are bound under.
+  table.push_back({Kind::Validator, {L"rangeValidation", L"lengthValidation"}});
+  return table;
+}
+
+TEST(DataConsistency, NamesUsedByTheCodeAreDefined) {
+  ASSERT_TRUE(Data().loaded());
+  Problems problems;
+  for (const auto& row : NamesUsedByCode()) {
+    for (const auto& name : row.names) {
+      if (!Data().Defines(row.kind, name)) problems.Add(std::string("no ") + KindName(row.kind) + " \"" + N(name) + "\"");
+    }
+  }
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// The device rules that the configuration binds: each export is named by a feature
+// (predicates) or a module (alert conditions, post-processors, post-write actions)
+// whose module text is the library, a point and the export.
+std::vector<std::pair<Kind, std::wstring>> DeviceRuleExports() {
+  std::vector<std::pair<Kind, std::wstring>> exports;
+  const wchar_t* conditions[] = {L"Sensor1Failure1", L"Sensor1Failure2", L"Sensor1Failure3", L"Sensor2Failure1",
+                                 L"Sensor2Failure2", L"Sensor2Failure3", L"TermTempFailure1", L"TermTempFailure2",
+                                 L"Sensor1OutOfRange", L"Sensor1Degraded", L"Sensor1TCDegraded", L"Sensor2OutOfRange",
+                                 L"Sensor2Degraded", L"Sensor2TCDegraded", L"TermTempDegraded", L"SensorDrift",
+                                 L"HotBackupNone", L"HotBackup", L"HotBackupSensor2"};
+  for (const wchar_t* family : {L"FailedAlert", L"OffspecAlert", L"MaintAlert", L"CheckAlert"}) {
+    for (const wchar_t* c : conditions) exports.emplace_back(Kind::Module, std::wstring(family) + c);
+    for (int i = 1; i <= 12; ++i) {
+      exports.emplace_back(Kind::Module, std::wstring(family) + L"ProcessMonitoringAnomalyDetected" + std::to_wstring(i));
+    }
+  }
+  for (const wchar_t* p : {L"DiagnosticPagePostProcessr", L"SimulatePostProcessor", L"FeaturePagePostProcessr",
+                           L"TBStandardPostProcessr", L"TBStandardOnePostProcessr", L"TBCustomPostProcessr",
+                           L"Sensor1PostProcessr", L"Sensor1InfoPostProcessr", L"Sensor1PagePostProcessr",
+                           L"Sensor2PostProcessr", L"Sensor2InfoPostProcessr", L"Sensor2PagePostProcessr",
+                           L"DifferentialPagePostProcessr", L"DevicePagePostProcessr", L"CalibratePagePostProcessr"}) {
+    exports.emplace_back(Kind::Module, p);
+  }
+  for (int n = 1; n <= 4; ++n) {
+    exports.emplace_back(Kind::Module, L"PostWriteActionSPM" + std::to_wstring(n));
+    exports.emplace_back(Kind::Module, L"PostWriteActionDisplay" + std::to_wstring(n));
+  }
+  for (const wchar_t* f :
+       {L"IsWriteLock", L"IsCalUnit1OhmEnabled", L"IsCalUnit1WithOhmEnabled", L"IsCalUnit1MillivoltEnabled",
+        L"IsCalUnit1MillivoltWithEnabled", L"IsCalUnit2OhmEnabled", L"IsCalUnit2WithOhmEnabled",
+        L"IsCalUnit2MillivoltEnabled", L"IsCalUnit2MillivoltWithEnabled", L"IsNotUsedSensorOne", L"IsMVTypeSensorsOne",
+        L"IsOhmicTypeSensorsTwo", L"IsNotUsedSensorTwo", L"IsMVTypeSensorsTwo", L"IsMVTypeNotSensorsTwo", L"IsTBStandard",
+        L"IsTBStandard1", L"IsTBStandardOne", L"IsOverview", L"IsTBStandardOne1", L"IsOverviewPV", L"IsMinMaxTracking",
+        L"IsSensor1TC", L"IsSPMEnable", L"IsDiagnostic1", L"IsDiagnostic2", L"IsOhmicTypeSensorsOne",
+        L"IsOhmicTypeSensorsNotUsedOne", L"IsScreen1", L"IsSensor1NotUsed", L"IsSensor1Page", L"IsSensor1PageNotUsed",
+        L"IsScreen2", L"IsSensor2NotUsed", L"IsSensor2Page", L"IsSensor2PageNotUsed"}) {
+    exports.emplace_back(Kind::Feature, f);
+  }
+  for (const wchar_t* block : {L"Transducer", L"AI", L"AO", L"PID", L"CHAR", L"INT", L"AIRTH", L"ISEL", L"CSEL",
+                               L"OSPL", L"MF"}) {
+    for (int n = 1; n <= 4; ++n) {
+      exports.emplace_back(Kind::Feature, L"Is" + std::wstring(block) + L"BlockSPM" + std::to_wstring(n) + L"Enabled");
+      exports.emplace_back(Kind::Feature, L"Is" + std::wstring(block) + L"BlockType" + std::to_wstring(n) + L"Enabled");
+    }
+  }
+  return exports;
+}
+
+TEST(DataConsistency, EveryDeviceRuleIsBoundByItsExportName) {
+  ASSERT_TRUE(Data().loaded());
+  std::map<std::wstring, std::wstring> moduleOf[2];  // modules, features: name -> module text
+  ForEach(L"moduleSection/module", [&](const ConfigurationElementDefinition& e) {
+    moduleOf[0][e.GetName()] = e.GetAttribute(L"module");
+  });
+  ForEach(L"featureSection/feature", [&](const ConfigurationElementDefinition& e) {
+    moduleOf[1][e.GetName()] = e.GetAttribute(L"module");
+  });
+  Problems problems;
+  for (const auto& [kind, name] : DeviceRuleExports()) {
+    const auto& bound = moduleOf[kind == Kind::Feature ? 1 : 0];
+    const std::wstring expected = std::wstring(kLibrary) + L"." + name;
+    bool found = false;
+    for (const auto& [element, module] : bound) found = found || module == expected;
+    if (!found) problems.Add(std::string("no ") + KindName(kind) + " bound to " + N(expected));
+  }
+  // Every binding names this library and an export.
+  for (const auto& bound : moduleOf) {
+    for (const auto& [element, module] : bound) {
+      const auto point = module.find(L'.');
+      if (point == std::wstring::npos || module.substr(0, point) != kLibrary || point + 1 == module.size()) {
+        problems.Add(N(element) + ": module \"" + N(module) + "\" does not name an export of " + N(kLibrary));
+      }
+    }
+  }
+  // The alerts that the device status and the alert screen evaluate exist and bind a condition.
+  for (const wchar_t* group : {L"alertFailed", L"alertOOS", L"alertMaintenance", L"alertAdvisory"}) {
+    bool present = false;
+    ForEach(L"alertSection/alertGroup", [&](const ConfigurationElementDefinition& g) {
+      if (g.GetName() != group) return;
+      present = true;
+      for (auto* alert : g.GetChildren()) {
+        if (alert->GetAttribute(L"itemName").empty() && !moduleOf[0].count(alert->GetName())) {
+          problems.Add(N(group) + "/" + N(alert->GetName()) + ": no item and no module");
+        }
+      }
+    });
+    if (!present) problems.Add(std::string("no alert group ") + N(group));
+  }
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+TEST(DataConsistency, BlockGroupsAndIdentityMatchTheDtmInformation) {
+  ASSERT_TRUE(Data().loaded());
+  for (const wchar_t* group : {L"ResourceBlock", L"TB1Block", L"TB2Block", L"TB3Block"}) {
+    auto* section = Data().Section(L"blockSection");
+    ASSERT_NE(section, nullptr);
+    auto* block = section->GetChildElement(group);
+    ASSERT_NE(block, nullptr) << N(group);
+    EXPECT_FALSE(block->GetChildren().empty()) << N(group);
+  }
+  auto* info = Data().Section(L"deviceInformationSection")->GetChildElement(kDtmName);
+  ASSERT_NE(info, nullptr);
+  auto* validity = Data().Section(L"deviceValidityItemSection")->GetChildElement(kDtmName);
+  EXPECT_NE(validity, nullptr);
+  for (const char* file : {"DtmInformation.xml", "DtmInformation1_2.xml"}) {
+    SCOPED_TRACE(file);
+    xml::Document doc;
+    ASSERT_TRUE(doc.load(platform::Widen(kDataFolder + file)));
+    doc.setProperty(L"SelectionNamespaces", L"xmlns:i='x-schema:DTMInformationSchema.xml' "
+                                            L"xmlns:t='x-schema:FDTDataTypesSchema.xml'");
+    const auto type = doc.selectSingleNode(L"//t:DtmDeviceType");
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type.getAttribute(L"manufacturerId").value_or(L""), info->GetAttribute(L"manufacturerCode"));
+    EXPECT_EQ(type.getAttribute(L"deviceTypeId").value_or(L""), info->GetAttribute(L"deviceTypeId"));
+    EXPECT_EQ(doc.selectSingleNode(L"//t:VersionInformation").getAttribute(L"name").value_or(L""), kDtmName);
+    // Every declared language has its text file.
+    for (const auto& language : doc.selectNodes(L"//t:LanguageId")) {
+      const std::string id = N(language.getAttribute(L"languageId").value_or(L""));
+      EXPECT_TRUE(std::filesystem::exists(kDataFolder + "Languages/" + id + "/string.xml")) << "language " << id;
+    }
+  }
+}
+
+TEST(DataConsistency, OfflineTemplateHoldsDefinedItemsOnce) {
+  ASSERT_TRUE(Data().loaded());
+  xml::Document doc;
+  ASSERT_TRUE(doc.load(platform::Widen(kDataFolder + "OffLineDataSourceTemplate.xml")));
+  std::set<std::wstring> seen;
+  Problems problems;
+  for (const auto& node : doc.selectNodes(L"configuration/dataSection/dataItem")) {
+    const std::wstring name = node.getAttribute(L"name").value_or(L"");
+    if (!seen.insert(name).second) problems.Add("listed twice: " + N(name));
+    if (name == L"RESERVED") continue;
+    if (!Data().Defines(Kind::Item, name)) problems.Add("not a data item: " + N(name));
+    if (node.getAttribute(L"isValueModified").value_or(L"") != L"false") problems.Add("modified at start: " + N(name));
+  }
+  // Every item that upload writes into the set has its place there.
+  ForEach(L"uploadSection/uploadDataItem", [&](const ConfigurationElementDefinition& e) {
+    if (!seen.count(e.GetName())) problems.Add("uploaded but not in the offline set: " + N(e.GetName()));
+  });
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+TEST(DataConsistency, DefaultChannelConfigurationNamesConfiguredModulesAndOptions) {
+  ASSERT_TRUE(Data().loaded());
+  std::ifstream in(kDataFolder + "DefaultChannelConfiguration.ini");
+  ASSERT_TRUE(in.good());
+  std::string line;
+  bool inModules = false;
+  int modules = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      inModules = line.rfind("[Modules]", 0) == 0;
+      continue;
+    }
+    if (!inModules) continue;
+    const auto eq = line.find('=');
+    ASSERT_NE(eq, std::string::npos) << line;
+    auto trim = [](std::string s) {
+      s.erase(0, s.find_first_not_of(" \t"));
+      s.erase(s.find_last_not_of(" \t\r") + 1);
+      return s;
+    };
+    const std::wstring module = platform::Widen(trim(line.substr(0, eq)));
+    const std::wstring option = platform::Widen(trim(line.substr(eq + 1)));
+    auto* definition = Data().Section(L"channelModuleSection")->GetChildElement(module);
+    ASSERT_NE(definition, nullptr) << N(module);
+    auto* chosen = definition->GetChildElement(option);
+    ASSERT_NE(chosen, nullptr) << N(option);
+    EXPECT_FALSE(chosen->GetChildren().empty()) << N(option);
+    ++modules;
+  }
+  EXPECT_GT(modules, 0);
+}
+
+TEST(DataConsistency, FunctionListsHaveLabelsAndTheOfflineListsAreSubsets) {
+  ASSERT_TRUE(Data().loaded());
+  auto load = [](const char* file, std::map<std::wstring, std::wstring>& functions, Problems& problems) {
+    xml::Document doc;
+    if (!doc.load(platform::Widen(kDataFolder + file))) {
+      problems.Add(std::string(file) + ": does not load");
+      return;
+    }
+    doc.setProperty(L"SelectionNamespaces", L"xmlns:x='x-schema:DTMFunctionsSchema.xml'");
+    for (const auto& f : doc.selectNodes(L"//x:Function")) {
+      const std::wstring id = f.getAttribute(L"functionId").value_or(L"");
+      const std::wstring label = f.getAttribute(L"label").value_or(L"");
+      const std::wstring printable = f.getAttribute(L"printable").value_or(L"");
+      if (!functions.emplace(id, label).second) problems.Add(std::string(file) + ": function " + N(id) + " twice");
+      if (!Data().Defines(Kind::StringKey, label)) problems.Add(std::string(file) + ": no language key " + N(label));
+      if (printable != L"true" && printable != L"false") problems.Add(std::string(file) + ": printable of " + N(id));
+    }
+    if (functions.empty()) problems.Add(std::string(file) + ": no function");
+  };
+  Problems problems;
+  std::map<std::wstring, std::wstring> online, offline, invalid;
+  load("DTMFunctions.xml", online, problems);
+  load("DTMFunctionsOffLine.xml", offline, problems);
+  load("DTMFunctionsInvalidDevice.xml", invalid, problems);
+  for (const auto* subset : {&offline, &invalid}) {
+    for (const auto& [id, label] : *subset) {
+      if (!online.count(id)) problems.Add("function " + N(id) + " is not in the online list");
+    }
+  }
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// The conversions of a printf format, in order ("%%" excluded).
+std::wstring Conversions(const std::wstring& format) {
+  std::wstring result;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != L'%') continue;
+    if (i + 1 < format.size() && format[i + 1] == L'%') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < format.size() && !std::iswalpha(format[j])) ++j;
+    while (j < format.size() && (format[j] == L'l' || format[j] == L'h')) ++j;
+    if (j < format.size()) result += std::wstring(L"%") + format[j];
+    i = j;
+  }
+  return result;
+}
+
+TEST(DataConsistency, FormatTextsTakeWhatTheirCallersPass) {
+  ASSERT_TRUE(Data().loaded());
+  struct Case {
+    const wchar_t* key;
+    const wchar_t* conversions;
+  };
+  const Case cases[] = {
+      {L"INVALID_DEVICE", L""},                       // reported unformatted
+      {L"INVALID_DEVICE_REVISION", L"%s%s"},          // revision, supported list
+      {L"INVALID_TRANSMITTER_REVISION", L"%s%s"},     // revision read, configured revision
+      {L"INVALID_SOFTWARE_REVISION", L"%s%s"},        // revision, supported list
+      {L"INVALID_HARDWARE_REVISION", L"%s%s"},        // revision, supported list
+      {L"DEFAULT_DISPLAY_FORMAT", L"%f"},             // one double
+      {L"COMMUNICATION_ERROR", L""},
+      {L"COMMUNICATION_ABORT_MSG", L""},
+  };
+  for (const auto& c : cases) {
+    auto it = Data().texts().find(c.key);
+    ASSERT_NE(it, Data().texts().end()) << N(c.key);
+    EXPECT_EQ(Conversions(it->second), c.conversions) << N(c.key) << ": " << N(it->second);
+  }
+  // Every format that a data item names formats one floating-point value.
+  Problems problems;
+  ForEach(L"dataItemSection/dataItem", [&](const ConfigurationElementDefinition& e) {
+    const std::wstring format = e.GetAttribute(L"formatString");
+    if (format.empty()) return;
+    auto it = Data().texts().find(format);
+    const std::wstring text = it != Data().texts().end() ? it->second : format;
+    const std::wstring conversions = Conversions(text);
+    if (conversions != L"%f" && conversions != L"%g" && conversions != L"%e") {
+      problems.Add(N(e.GetName()) + ": format \"" + N(text) + "\" is not one floating-point conversion");
+    }
+  });
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+TEST(DataConsistency, ConversionsOfAFormatAreReadInOrder) {
+  EXPECT_EQ(Conversions(L"rev %s of %ls, 100%% %.2f"), L"%s%s%f");
+  EXPECT_EQ(Conversions(L"no conversion"), L"");
+}
+
+}  // namespace
