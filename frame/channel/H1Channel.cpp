@@ -1,0 +1,345 @@
+#include "frame/channel/H1Channel.h"
+
+#include <chrono>
+#include <utility>
+
+#include "frame/channel/H1Documents.h"
+#include "platform/log.h"
+#include "platform/win/clock.h"
+
+namespace frame::channel {
+namespace {
+
+using platform::Clock;
+constexpr UINT_PTR kAnswerTimer = 1;
+
+}  // namespace
+
+struct H1Channel::State : WindowHandler {
+  enum class Kind { Connect, Disconnect, Transaction, Abort };
+  struct Pending {
+    Kind kind = Kind::Transaction;
+    std::wstring invokeId;
+    std::wstring request;
+    Clock::Duration due{};
+  };
+  // What one delivery hands to the DTM, outside the lock.
+  struct Delivery {
+    Kind kind = Kind::Transaction;
+    com::ComPtr<IFdtCommunicationEvents> events;
+    std::wstring invokeId;
+    std::wstring text;
+  };
+
+  LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM) override {
+    if (message == WM_TIMER && wParam == kAnswerTimer) {
+      KillTimer(hwnd, kAnswerTimer);
+    } else if (message != kAnswerMessage) {
+      return DefWindowProcW(hwnd, message, wParam, 0);
+    }
+    DeliverDue(hwnd);
+    return 0;
+  }
+
+  void DeliverDue(HWND hwnd) {
+    for (;;) {
+      Delivery delivery;
+      {
+        std::lock_guard lock(mutex);
+        if (pending.empty()) return;
+        const Clock::Duration now = Clock::Now();
+        if (pending.front().due > now) {
+          const auto wait = std::chrono::ceil<std::chrono::milliseconds>(pending.front().due - now);
+          SetTimer(hwnd, kAnswerTimer, static_cast<UINT>(std::max<long long>(1, wait.count())), nullptr);
+          return;
+        }
+        Pending next = std::move(pending.front());
+        pending.pop_front();
+        delivery = PrepareLocked(next);
+      }
+      Deliver(delivery);
+    }
+  }
+
+  Delivery PrepareLocked(const Pending& p) {
+    Delivery d{p.kind, events, p.invokeId, {}};
+    switch (p.kind) {
+      case Kind::Connect: {
+        H1Request request = ParseRequest(p.request, schemas);
+        if (request.kind != RequestKind::Connect || !request.problem.empty()) {
+          d.text = BuildCommunicationError(L"", request.problem.empty() ? L"not a connect request" : request.problem);
+          break;
+        }
+        connected = true;
+        connectReference = L"H1-" + std::to_wstring(++connections);
+        fmsReference.clear();
+        d.text = BuildConnectResponse(connectReference);
+        break;
+      }
+      case Kind::Disconnect: {
+        const std::wstring reference = fmsReference.empty() ? connectReference : fmsReference;
+        connected = false;
+        connectReference.clear();
+        fmsReference.clear();
+        d.text = BuildDisconnectResponse(reference);
+        events = nullptr;  // the DTM's events are not needed until it connects again
+        break;
+      }
+      case Kind::Abort: {
+        d.text = fmsReference.empty() ? connectReference : fmsReference;
+        AbortLocked();
+        ++counters.aborts;
+        break;
+      }
+      case Kind::Transaction:
+        d.text = AnswerLocked(p.request);
+        break;
+    }
+    return d;
+  }
+
+  // The connection ends: the answers still due are dropped.
+  void AbortLocked() {
+    connected = false;
+    connectReference.clear();
+    fmsReference.clear();
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (it->kind == Kind::Transaction) {
+        ++counters.dropped;
+        it = pending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void Deliver(const Delivery& d) {
+    if (!d.events) {
+      PLATFORM_LOG_ERROR("H1Channel: no IFdtCommunicationEvents to answer invoke id " << platform::Narrow(d.invokeId));
+      std::lock_guard lock(mutex);
+      ++counters.dropped;
+      return;
+    }
+    com::Bstr invokeId(d.invokeId);
+    com::Bstr text(d.text);
+    HRESULT hr = S_OK;
+    switch (d.kind) {
+      case Kind::Connect:
+        hr = d.events->OnConnectResponse(invokeId.get(), text.get());
+        break;
+      case Kind::Disconnect:
+        hr = d.events->OnDisconnectResponse(invokeId.get(), text.get());
+        break;
+      case Kind::Transaction:
+        hr = d.events->OnTransactionResponse(invokeId.get(), text.get());
+        break;
+      case Kind::Abort:
+        hr = d.events->OnAbort(text.get());
+        break;
+    }
+    if (FAILED(hr)) PLATFORM_LOG_WARN("H1Channel: the DTM's answer callback returned hr = " << hr);
+    std::lock_guard lock(mutex);
+    if (d.kind != Kind::Abort) ++counters.answered;
+  }
+
+  bool KnownReferenceLocked(const std::wstring& reference) const {
+    return connected && !reference.empty() && (reference == connectReference || reference == fmsReference);
+  }
+
+  std::wstring AnswerLocked(const std::wstring& text) {
+    H1Request request = ParseRequest(text, schemas);
+    const std::wstring& ref = request.communicationReference;
+    switch (request.kind) {
+      case RequestKind::Unknown:
+      case RequestKind::Connect:
+      case RequestKind::Disconnect:
+        return BuildCommunicationError(ref, request.problem.empty() ? L"service not carried by a transaction"
+                                                                    : request.problem);
+      case RequestKind::SmIdentify: {
+        if (!request.problem.empty()) return BuildCommunicationError(ref, request.problem);
+        if (!KnownReferenceLocked(ref)) return BuildCommunicationError(ref, L"unknown communication reference");
+        auto identity = transmitter->Identify(request.nodeId);
+        if (!identity) return BuildCommunicationError(ref, L"no device at node " + std::to_wstring(request.nodeId));
+        return BuildSmIdentifyResponse(ref, identity->pdTag, identity->deviceId);
+      }
+      case RequestKind::FmsInitiate: {
+        if (!request.problem.empty()) return BuildCommunicationError(ref, request.problem);
+        if (!KnownReferenceLocked(ref)) return BuildCommunicationError(ref, L"unknown communication reference");
+        if (!transmitter->Initiate(request.nodeId))
+          return BuildCommunicationError(ref, L"no device at node " + std::to_wstring(request.nodeId));
+        fmsReference = connectReference + L".VFD-" + std::to_wstring(++initiates);
+        return BuildFmsInitiateResponse(fmsReference);
+      }
+      case RequestKind::FmsRead:
+      case RequestKind::FmsWrite: {
+        // Every failed FMS service carries its error class and code.
+        if (!request.problem.empty()) return BuildFmsServiceError(ref, {5, 4, request.problem});
+        if (!connected || fmsReference.empty() || ref != fmsReference)
+          return BuildFmsServiceError(ref, frame::sim::fms::ApplicationReferenceUnreachable());
+        frame::sim::FmsResult result = request.kind == RequestKind::FmsRead
+                                           ? transmitter->Read(request.index, request.subIndex)
+                                           : transmitter->Write(request.index, request.subIndex, request.data);
+        if (!result.ok()) return BuildFmsServiceError(ref, *result.error);
+        return request.kind == RequestKind::FmsRead ? BuildFmsReadResponse(ref, result.data)
+                                                    : BuildFmsWriteResponse(ref);
+      }
+    }
+    return BuildCommunicationError(ref, L"unknown service");
+  }
+
+  // Queues in due order; entries due at the same time keep their order.
+  void QueueLocked(Pending p) {
+    auto it = pending.end();
+    while (it != pending.begin() && std::prev(it)->due > p.due) --it;
+    pending.insert(it, std::move(p));
+  }
+
+  mutable std::mutex mutex;
+  std::shared_ptr<frame::sim::Transmitter> transmitter;
+  std::shared_ptr<xml::SchemaCache> schemas;
+  DWORD threadId = 0;
+  com::ComPtr<IFdtCommunicationEvents> events;
+  bool connected = false;
+  std::wstring connectReference;
+  std::wstring fmsReference;
+  int connections = 0;
+  int initiates = 0;
+  std::deque<Pending> pending;
+  Counters counters;
+};
+
+H1Channel::H1Channel(std::shared_ptr<frame::sim::Transmitter> transmitter) : state_(std::make_shared<State>()) {
+  state_->transmitter = std::move(transmitter);
+  state_->threadId = GetCurrentThreadId();
+  platform::win::WindowCreateInfo info;
+  info.parent = HWND_MESSAGE;
+  window_ = platform::win::CreateWindowWithHandler(std::static_pointer_cast<WindowHandler>(state_), info);
+}
+
+H1Channel::~H1Channel() {
+  // The window belongs to the frame's thread; released elsewhere, it ends with that thread.
+  if (GetCurrentThreadId() == state_->threadId && IsWindow(window_)) DestroyWindow(window_);
+}
+
+void H1Channel::SetSchemas(std::shared_ptr<xml::SchemaCache> schemas) {
+  std::lock_guard lock(state_->mutex);
+  state_->schemas = std::move(schemas);
+}
+
+void H1Channel::LoseConnection() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->QueueLocked({State::Kind::Abort, {}, {}, Clock::Now()});
+  }
+  PostMessageW(window_, kAnswerMessage, 0, 0);
+}
+
+bool H1Channel::IsConnected() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->connected;
+}
+
+std::wstring H1Channel::CommunicationReference() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->fmsReference.empty() ? state_->connectReference : state_->fmsReference;
+}
+
+H1Channel::Counters H1Channel::GetCounters() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->counters;
+}
+
+DWORD H1Channel::FrameThreadId() const { return state_->threadId; }
+
+HRESULT H1Channel::GetTypeInfoCount(UINT* count) {
+  if (count) *count = 0;
+  return S_OK;
+}
+
+HRESULT H1Channel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invokeId, BSTR, BSTR request,
+                                  VARIANT_BOOL* result) {
+  if (result == nullptr) return E_POINTER;
+  *result = VARIANT_FALSE;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (callback == nullptr) {
+      ++state_->counters.refused;
+      return S_OK;
+    }
+    state_->events = com::ComPtr<IFdtCommunicationEvents>(callback);
+    ++state_->counters.accepted;
+    state_->QueueLocked({State::Kind::Connect, com::BstrToWString(invokeId), com::BstrToWString(request),
+                         Clock::Now() + state_->transmitter->Bus().Latency()});
+  }
+  *result = VARIANT_TRUE;
+  PostMessageW(window_, kAnswerMessage, 0, 0);
+  return S_OK;
+}
+
+HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* result) {
+  if (result == nullptr) return E_POINTER;
+  *result = VARIANT_FALSE;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->connected || !state_->events) {
+      ++state_->counters.refused;
+      return S_OK;
+    }
+    ++state_->counters.accepted;
+    frame::sim::BusConditions& bus = state_->transmitter->Bus();
+    const frame::sim::BusConditions::Fault fault = bus.TakeFault();
+    const Clock::Duration due = Clock::Now() + bus.Latency();
+    using FaultKind = frame::sim::BusConditions::FaultKind;
+    switch (fault.kind) {
+      case FaultKind::NoAnswer:
+        ++state_->counters.dropped;
+        break;
+      case FaultKind::LoseConnection:
+        ++state_->counters.dropped;
+        state_->QueueLocked({State::Kind::Abort, {}, {}, due});
+        break;
+      case FaultKind::LateAnswer:
+        state_->QueueLocked({State::Kind::Transaction, com::BstrToWString(invokeId), com::BstrToWString(request),
+                             due + fault.extraDelay});
+        break;
+      case FaultKind::None:
+        state_->QueueLocked({State::Kind::Transaction, com::BstrToWString(invokeId), com::BstrToWString(request), due});
+        break;
+    }
+  }
+  *result = VARIANT_TRUE;
+  PostMessageW(window_, kAnswerMessage, 0, 0);
+  return S_OK;
+}
+
+HRESULT H1Channel::DisconnectRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* result) {
+  if (result == nullptr) return E_POINTER;
+  *result = VARIANT_FALSE;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->events) {
+      ++state_->counters.refused;
+      return S_OK;
+    }
+    ++state_->counters.accepted;
+    state_->QueueLocked({State::Kind::Disconnect, com::BstrToWString(invokeId), com::BstrToWString(request),
+                         Clock::Now() + state_->transmitter->Bus().Latency()});
+  }
+  *result = VARIANT_TRUE;
+  PostMessageW(window_, kAnswerMessage, 0, 0);
+  return S_OK;
+}
+
+HRESULT H1Channel::AbortRequest(BSTR) {
+  std::lock_guard lock(state_->mutex);
+  state_->AbortLocked();
+  return S_OK;
+}
+
+HRESULT H1Channel::GetSupportedProtocols(BSTR* protocols) {
+  if (protocols == nullptr) return E_POINTER;
+  *protocols = nullptr;
+  return E_NOTIMPL;
+}
+
+}  // namespace frame::channel

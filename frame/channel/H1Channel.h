@@ -1,0 +1,80 @@
+// The frame's FF H1 communication channel (IFdtCommunication) to the simulated
+// transmitter. It lives on the frame's thread: create it there; it owns a
+// hidden window there through which it answers. Every answer is delivered
+// later, from a message posted to that window (never inside the request
+// call), through the IFdtCommunicationEvents the DTM gave with its connect
+// request: one answer per accepted request, echoing the request's invoke id,
+// after the bus latency of the transmitter's BusConditions.
+//
+// Requests and answers are FDT FF H1 documents, read and written by the
+// frame's own code (H1Documents.h). The transmitter is asked when the answer
+// is due, as a device on the bus would answer then.
+//
+// Faults (BusConditions): a transaction without an answer, a late answer, and
+// a lost connection (the channel then aborts the connection through
+// IFdtCommunicationEvents::OnAbort, drops the answers still due, and refuses
+// transactions until the DTM connects again).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "frame/sim/Transmitter.h"
+#include "platform/com/unknown.h"
+#include "platform/fdt/Dtm.h"
+#include "platform/fdt/FdtFrame.h"
+#include "platform/win/window.h"
+#include "platform/xml/dom.h"
+
+namespace frame::channel {
+
+class H1Channel : public com::ComObject<IFdtCommunication> {
+ public:
+  // The posted message that tells the channel's window an answer may be due.
+  static constexpr UINT kAnswerMessage = WM_APP + 0x51;
+
+  struct Counters {
+    int accepted = 0;  // connect, disconnect and transaction requests accepted
+    int refused = 0;   // requests refused (result false)
+    int answered = 0;  // answers delivered to the DTM
+    int dropped = 0;   // accepted requests left without an answer (faults, lost connection, abort)
+    int aborts = 0;    // connections aborted by the channel
+  };
+
+  explicit H1Channel(std::shared_ptr<frame::sim::Transmitter> transmitter);
+  ~H1Channel() override;
+
+  // Requests are validated against these schemas when given (null: not validated).
+  void SetSchemas(std::shared_ptr<xml::SchemaCache> schemas);
+  // Breaks the connection now, as a bus fault would (delivered from the message loop).
+  void LoseConnection();
+
+  bool IsConnected() const;
+  std::wstring CommunicationReference() const;
+  Counters GetCounters() const;
+  DWORD FrameThreadId() const;
+
+  // IDispatch: no type information.
+  HRESULT GetTypeInfoCount(UINT* count) override;
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+
+  // IFdtCommunication
+  HRESULT ConnectRequest(IFdtCommunicationEvents* callback, BSTR invokeId, BSTR protocolId, BSTR request,
+                         VARIANT_BOOL* result) override;
+  HRESULT TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* result) override;
+  HRESULT DisconnectRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* result) override;
+  HRESULT AbortRequest(BSTR communicationReference) override;
+  HRESULT GetSupportedProtocols(BSTR* protocols) override;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+  HWND window_ = nullptr;
+};
+
+}  // namespace frame::channel
