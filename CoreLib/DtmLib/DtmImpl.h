@@ -212,7 +212,10 @@ class DtmImpl : public IDtm,
   void DtmFinalConstruct(std::wstring registrySubKey) {
     ModuleContextScope context;
     RegisterGenericDtmProxies();
-    _DeviceDtm->SetGenericDtm(static_cast<IDtm*>(this));
+    // The object's own interfaces: its identity IDtm, or, when aggregated,
+    // its inner unknown (the outer object is not complete yet and would not
+    // find them).
+    _DeviceDtm->SetGenericDtm(GetInnerUnknown());
     _DeviceDtm->DtmFinalConstruct(registrySubKey);
   }
   void DtmFinalRelease() {
