@@ -289,6 +289,24 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
     }
   };
 
+  // After a failure: every requested reply parameter without a result so far
+  // gets a VT_INT 0 with the failure, so no requested item is left without one.
+  auto appendFailures = [&](FieldbusCommand& command, StatusCode status) {
+    const DtmLib::CommandDefinition* definition = command.GetCommandDefinition();
+    const DtmLib::ConfigurationElementList* replies = definition ? definition->GetReplyParameters() : nullptr;
+    if (!replies) return;
+    for (const DtmLib::ConfigurationElementDefinition* parameter : *replies) {
+      if (!parameter) {
+        DTM_LOG_ERROR("FieldbusDataSource::Parse paramDef null");
+        continue;
+      }
+      const std::wstring& name = parameter->GetName();
+      if (items.Contains(name) && !results.Contains(name)) {
+        results.Add(DtmLib::ItemValueResult(name, *com::Variant::Int(0).get(), status));
+      }
+    }
+  };
+
   WorstStatus worst;
   for (const std::unique_ptr<FieldbusCommand>& command : commands.list) {
     if (request && request->GetState() == DtmLib::Request::kCancelled) {
@@ -303,6 +321,7 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
       command->SetTransactionTime(platform::Time64());
       if (parsed == Status::kNotConnected) return Status::kNotConnected;
       appendValues(*command, parsed);
+      if (DtmLib::IsFailedStatus(parsed)) appendFailures(*command, parsed);
       // A command that needed no transaction counts as 1, unless it failed.
       worst.Add(DtmLib::IsFailedStatus(parsed) ? parsed : 1);
       continue;
@@ -324,22 +343,11 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
       status = Guarded("FieldbusDataSource::Read", *command, [&] { return command->Parse(command->GetResponse()); });
       command->SetTransactionTime(platform::Time64());
       appendValues(*command, status);
+      if (DtmLib::IsFailedStatus(status)) appendFailures(*command, status);
     } else {
       DTM_LOG_ERROR(" FieldbusDataSource::Read ExecuteCommand failed for Command " << DtmLib::Narrow(command->GetName())
                                                                                    << ", StatusCode = " << Unsigned(status));
-      const DtmLib::CommandDefinition* definition = command->GetCommandDefinition();
-      const DtmLib::ConfigurationElementList* replies = definition ? definition->GetReplyParameters() : nullptr;
-      if (replies) {
-        for (const DtmLib::ConfigurationElementDefinition* parameter : *replies) {
-          if (!parameter) {
-            DTM_LOG_ERROR("FieldbusDataSource::Parse paramDef null");
-            continue;
-          }
-          if (items.Contains(parameter->GetName())) {
-            results.Add(DtmLib::ItemValueResult(parameter->GetName(), *com::Variant::Int(0).get(), status));
-          }
-        }
-      }
+      appendFailures(*command, status);
     }
     worst.Add(status);
   }

@@ -60,10 +60,10 @@ StatusCode WriteCommand::Build() {
       DtmLib::ItemCollection items;
       items.Add(DtmLib::Item(name));
       DtmLib::ItemValueResultCollection results;
-      dataSource->Read(items, results);
+      const StatusCode readStatus = dataSource->Read(items, results);
       if (results.empty()) {
         DTM_LOG_ERROR("WriteCommand::Build resultCollection null");
-        return Status::kGeneralFailure;
+        return DtmLib::IsFailedStatus(readStatus) ? readStatus : Status::kGeneralFailure;
       }
       const DtmLib::ItemValueResult& current = results.at(0);
       // Without the current value the write would put a made-up value into
