@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "frame/sim/Transmitter.h"
+#include "platform/win/clock.h"
+#include "tests/frame/sim/SimFixture.h"
+
+using frame::sim::Bytes;
+using frame::sim::FmsError;
+using frame::sim::Transmitter;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string N(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+class TransmitterTest : public ::testing::Test {
+ protected:
+  const frame::sim::ItemSpec& Item(const wchar_t* name) {
+    const auto* item = DeviceTable().Item(name);
+    if (!item) throw std::runtime_error("no item " + N(name));
+    return *item;
+  }
+  // Writes an item through FMS by its index and sub-index.
+  frame::sim::FmsResult WriteItem(const wchar_t* name, const wchar_t* text) {
+    const auto& item = Item(name);
+    auto bytes = frame::sim::EncodeText(item.type, item.length, text);
+    if (!bytes) throw std::runtime_error("bad value");
+    return device.Write(item.index, static_cast<std::uint32_t>(item.subIndex), *bytes);
+  }
+  std::uint32_t Index(const wchar_t* item) { return Item(item).index; }
+  double Number(const wchar_t* item) { return device.ItemNumber(item).value_or(-12345); }
+
+  Transmitter device{DeviceTable()};
+};
+
+TEST_F(TransmitterTest, ReadsObjectsByIndexAndSubIndexAsAHealthyDualRtdTransmitter) {
+  // Whole objects and single members, in bus byte order.
+  EXPECT_EQ(device.Read(Index(L"rb_manufac_id"), 0).data, (Bytes{0x00, 0x00, 0x11, 0x7E}));
+  const auto mode = device.Read(Index(L"rb_mode_blk_target"), 0);
+  ASSERT_TRUE(mode.ok());
+  EXPECT_EQ(mode.data, (Bytes{0x08, 0x08, 0x88, 0x08}));  // target, actual Auto; permitted OOS|Auto; normal Auto
+  EXPECT_EQ(device.Read(Index(L"rb_mode_blk_actual"), 2).data, (Bytes{0x08}));
+  EXPECT_EQ(device.Read(Index(L"tb1_mode_blk_actual"), 2).data, (Bytes{0x08}));
+  EXPECT_EQ(device.Read(Index(L"tb1_block_err"), 0).data, (Bytes{0x00, 0x00}));
+  const auto pv = device.Read(Index(L"tb1_primary_value_1_value"), 0);
+  ASSERT_EQ(pv.data.size(), 5u);
+  EXPECT_EQ(pv.data[0], 0x80);  // status good
+  EXPECT_NEAR(*frame::sim::DecodeNumber(L"Float", std::span(pv.data).subspan(1)), 21.53, 1e-4);
+  // Two RTD sensors in use: ohmic type 128 (not 0xFFFE, not used).
+  EXPECT_EQ(Number(L"tb1_sensor_type_1"), 128);
+  EXPECT_EQ(Number(L"tb1_sensor_type_2"), 128);
+  EXPECT_EQ(device.Read(Index(L"rb_block_tag"), 1).data.size(), 32u);
+}
+
+TEST_F(TransmitterTest, RefusedServicesAnswerWithFmsErrorClassAndCode) {
+  const auto* rb = DeviceTable().Block(L"rb");
+  struct Case {
+    const char* what;
+    std::function<frame::sim::FmsResult()> call;
+    FmsError expected;
+  };
+  const Case cases[] = {
+      {"no object at the index", [&] { return device.Read(3, 0); }, frame::sim::fms::ObjectNonExistent()},
+      {"index beyond the last block", [&] { return device.Write(60000, 0, Bytes{1}); },
+       frame::sim::fms::ObjectNonExistent()},
+      {"sub-index beyond the record", [&] { return device.Read(Index(L"rb_mode_blk_target"), 5); },
+       frame::sim::fms::InvalidAddress()},
+      {"sub-index of a simple variable", [&] { return device.Read(Index(L"rb_write_lock"), 1); },
+       frame::sim::fms::InvalidAddress()},
+      {"read-only parameter", [&] { return device.Write(Index(L"rb_manufac_id"), 0, Bytes{0, 0, 0, 1}); },
+       frame::sim::fms::ObjectAccessDenied()},
+      {"read-only member", [&] { return device.Write(Index(L"rb_mode_blk_actual"), 2, Bytes{0x80}); },
+       frame::sim::fms::ObjectAccessDenied()},
+      {"data longer than the object", [&] { return device.Write(Index(L"rb_write_lock"), 0, Bytes{1, 1}); },
+       frame::sim::fms::TypeConflict()},
+      {"data shorter than the record", [&] { return device.Write(Index(L"rb_mode_blk_target"), 0, Bytes{0x08}); },
+       frame::sim::fms::TypeConflict()},
+      {"value not among the accepted ones", [&] { return WriteItem(L"rb_write_lock", L"3"); },
+       frame::sim::fms::ObjectConstraintConflict()},
+      {"value above the maximum", [&] { return WriteItem(L"tb1_primary_value_damping1", L"33"); },
+       frame::sim::fms::ObjectConstraintConflict()},
+      {"target mode the block does not permit", [&] { return WriteItem(L"tb1_mode_blk_target", L"0x10"); },
+       frame::sim::fms::ObjectConstraintConflict()},
+      {"no target mode at all", [&] { return WriteItem(L"tb1_mode_blk_target", L"0"); },
+       frame::sim::fms::ObjectConstraintConflict()},
+      {"out-of-service parameter while in Auto", [&] { return WriteItem(L"tb1_sensor_type_1", L"129"); },
+       frame::sim::fms::ObjectStateConflict()},
+  };
+  for (const auto& c : cases) {
+    const auto result = c.call();
+    ASSERT_FALSE(result.ok()) << c.what;
+    EXPECT_EQ(*result.error, c.expected) << c.what << ": got " << int(result.error->errorClass) << "/"
+                                         << int(result.error->errorCode);
+    EXPECT_TRUE(result.data.empty()) << c.what;
+  }
+  // None of them changed the device.
+  EXPECT_EQ(Number(L"rb_st_rev"), 0);
+  EXPECT_EQ(Number(L"tb1_st_rev"), 0);
+  EXPECT_EQ(Number(L"tb1_sensor_type_1"), 128);
+  EXPECT_EQ(Number(L"rb_write_lock"), 1);
+  EXPECT_EQ(device.GetCounters().failedServices, static_cast<int>(std::size(cases)));
+  (void)rb;
+}
+
+TEST_F(TransmitterTest, WriteLockRefusesEveryWriteButTheUnlock) {
+  ASSERT_TRUE(WriteItem(L"rb_write_lock", L"2").ok());
+  EXPECT_EQ(*WriteItem(L"tb1_primary_value_damping1", L"3").error, frame::sim::fms::ObjectAccessDenied());
+  EXPECT_EQ(*WriteItem(L"ai1_mode_blk_target", L"0x80").error, frame::sim::fms::ObjectAccessDenied());
+  EXPECT_TRUE(device.Read(Index(L"tb1_primary_value_damping1"), 0).ok());  // reads still work
+  ASSERT_TRUE(WriteItem(L"rb_write_lock", L"1").ok());
+  EXPECT_TRUE(WriteItem(L"tb1_primary_value_damping1", L"3").ok());
+  EXPECT_EQ(Number(L"tb1_primary_value_damping1"), 3);
+}
+
+TEST_F(TransmitterTest, StaticWritesIncrementTheBlocksStRev) {
+  struct Case {
+    const wchar_t* item;
+    const wchar_t* value;
+    const wchar_t* stRev;
+    int increment;
+  };
+  const Case cases[] = {
+      {L"tb1_primary_value_damping1", L"2.5", L"tb1_st_rev", 1},  // static
+      {L"tb1_tc_resistance_snsr1_trigger_level", L"5000", L"tb1_st_rev", 1},  // static record member, same value
+      {L"tb1_mode_blk_target", L"0x88", L"tb1_st_rev", 0},        // non-volatile
+      {L"tb1_minmax_track_reset", L"1", L"tb1_st_rev", 0},        // dynamic
+      {L"ai2_alert_key", L"7", L"ai2_st_rev", 1},
+      {L"rb_tag_desc", L"BOILER 3", L"rb_st_rev", 1},
+  };
+  for (const auto& c : cases) {
+    const double before = Number(c.stRev);
+    ASSERT_TRUE(WriteItem(c.item, c.value).ok()) << N(c.item);
+    EXPECT_EQ(Number(c.stRev), before + c.increment) << N(c.item);
+  }
+  // The update event reports the last static change: its revision and relative index.
+  EXPECT_EQ(Number(L"ai2_update_evt_static_revision"), Number(L"ai2_st_rev"));
+  EXPECT_EQ(Number(L"ai2_update_evt_relative_index"), 4);
+  // A refused write leaves ST_REV alone; other blocks are not touched.
+  const double tb1 = Number(L"tb1_st_rev");
+  EXPECT_FALSE(WriteItem(L"tb1_primary_value_damping1", L"99").ok());
+  EXPECT_EQ(Number(L"tb1_st_rev"), tb1);
+  EXPECT_EQ(Number(L"tb2_st_rev"), 0);
+}
+
+TEST_F(TransmitterTest, ActualModeFollowsTheTargetAfterTheModeDelay) {
+  device.SetModeDelay(30s);
+  ASSERT_TRUE(WriteItem(L"tb1_mode_blk_target", L"0x80").ok());
+  EXPECT_EQ(Number(L"tb1_mode_blk_target"), 0x80);
+  EXPECT_EQ(Number(L"tb1_mode_blk_actual"), 0x08);  // still Auto
+  // Out-of-service parameters stay refused until the block is really out of service.
+  EXPECT_EQ(*WriteItem(L"tb1_sensor_type_1", L"129").error, frame::sim::fms::ObjectStateConflict());
+  platform::Clock::Advance(29s);
+  EXPECT_EQ(Number(L"tb1_mode_blk_actual"), 0x08);
+  platform::Clock::Advance(2s);
+  EXPECT_EQ(Number(L"tb1_mode_blk_actual"), 0x80);
+  EXPECT_EQ(device.Read(Index(L"tb1_block_err"), 0).data, (Bytes{0x00, 0x01}));  // out of service
+  EXPECT_TRUE(WriteItem(L"tb1_sensor_type_1", L"129").ok());
+  EXPECT_EQ(Number(L"tb1_sensor_type_1"), 129);
+
+  // The resource block out of service takes every other block out of service.
+  device.SetModeDelay(0s);
+  ASSERT_TRUE(WriteItem(L"rb_mode_blk_target", L"0x80").ok());
+  EXPECT_EQ(Number(L"rb_mode_blk_actual"), 0x80);
+  EXPECT_EQ(Number(L"ai1_mode_blk_actual"), 0x80);
+  EXPECT_EQ(Number(L"ai1_mode_blk_target"), 0x08);
+  ASSERT_TRUE(WriteItem(L"rb_mode_blk_target", L"0x08").ok());
+  EXPECT_EQ(Number(L"ai1_mode_blk_actual"), 0x08);
+  EXPECT_EQ(device.Read(Index(L"ai1_block_err"), 0).data, (Bytes{0x00, 0x00}));
+}
+
+TEST_F(TransmitterTest, WholeRecordWriteKeepsReadOnlyMembers) {
+  ASSERT_TRUE(device.Write(Index(L"ai3_mode_blk_target"), 0, Bytes{0x10, 0x80, 0x98, 0x08}).ok());
+  EXPECT_EQ(device.Read(Index(L"ai3_mode_blk_target"), 0).data, (Bytes{0x10, 0x10, 0x98, 0x08}));
+}
+
+TEST_F(TransmitterTest, InjectedObjectFaultsAndRestart) {
+  const std::uint32_t index = Index(L"rb_manufac_id");
+  device.InjectError(index, FmsError{6, 2, L"hardware fault"}, 1);
+  auto failed = device.Read(index, 0);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error->errorClass, 6);
+  EXPECT_EQ(failed.error->errorCode, 2);
+  EXPECT_TRUE(device.Read(index, 0).ok());  // once only
+
+  device.InjectTruncatedData(index, 3);
+  EXPECT_EQ(device.Read(index, 0).data, (Bytes{0x00, 0x00, 0x11}));
+  EXPECT_EQ(device.Read(index, 0).data.size(), 3u);  // until cleared
+  device.ClearObjectFaults();
+  EXPECT_EQ(device.Read(index, 0).data.size(), 4u);
+
+  // RESTART with defaults puts static parameters back; RESTART reads back as run.
+  ASSERT_TRUE(WriteItem(L"tb1_primary_value_damping2", L"9").ok());
+  const double stRev = Number(L"tb1_st_rev");
+  ASSERT_TRUE(WriteItem(L"rb_restart", L"3").ok());
+  EXPECT_EQ(Number(L"tb1_primary_value_damping2"), 5);
+  EXPECT_GT(Number(L"tb1_st_rev"), stRev);
+  EXPECT_EQ(Number(L"rb_restart"), 1);
+
+  const auto counters = device.GetCounters();
+  EXPECT_EQ(counters.reads, 5);
+  EXPECT_EQ(counters.writes, 2);
+  EXPECT_EQ(counters.failedServices, 1);
+}
+
+TEST_F(TransmitterTest, IdentifiesAndInitiatesForItsOwnNodeOnly) {
+  device.SetPdTag(L"TT-202");
+  auto id = device.Identify(0);
+  ASSERT_TRUE(id);
+  EXPECT_EQ(id->pdTag, L"TT-202");
+  EXPECT_EQ(id->deviceId, DeviceTable().Identity().deviceId);
+  EXPECT_TRUE(device.Identify(device.NodeAddress()));
+  EXPECT_FALSE(device.Identify(device.NodeAddress() + 1));
+  EXPECT_TRUE(device.Initiate(0));
+  EXPECT_FALSE(device.Initiate(device.NodeAddress() + 1));
+  EXPECT_EQ(device.GetCounters().identifies, 3);
+  EXPECT_EQ(device.GetCounters().initiates, 2);
+}
+
+TEST_F(TransmitterTest, SetItemChangesValuesWithoutTheFmsChecks) {
+  std::wstring error;
+  ASSERT_TRUE(device.SetItem(L"tb1_sensr_detailed_status", L"0x40", &error)) << N(error);
+  EXPECT_EQ(Number(L"tb1_sensr_detailed_status"), 0x40);
+  EXPECT_EQ(Number(L"tb1_st_rev"), 0);
+  ASSERT_TRUE(device.SetItem(L"pid1_mode_blk_actual", L"0x08"));
+  EXPECT_EQ(device.Read(Index(L"pid1_block_err"), 0).data, (Bytes{0x00, 0x00}));
+  EXPECT_FALSE(device.SetItem(L"tb1_no_such_item", L"1", &error));
+  EXPECT_FALSE(device.SetItem(L"tb1_sensor_type_1", L"70000", &error));
+  device.Reset();
+  EXPECT_EQ(Number(L"tb1_sensr_detailed_status"), 0);
+}
+
+}  // namespace
