@@ -55,22 +55,22 @@ void ConfigurationElementDefinition::CreateChild(ConfigurationElementDefinition*
   parent->AddChildElement(std::move(element));
 }
 
-std::wstring ConfigurationElementDefinition::GetAttribute(const std::wstring& name) const {
+std::wstring ConfigurationElementDefinition::GetAttribute(std::wstring_view name) const {
   if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::GetAttribute without a node");
   return node_.getAttribute(name).value_or(std::wstring{});
 }
 
-std::int32_t ConfigurationElementDefinition::GetIntAttribute(const std::wstring& name) const {
+std::int32_t ConfigurationElementDefinition::GetIntAttribute(std::wstring_view name) const {
   std::wstring text = GetAttribute(name);
   if (text.empty()) text = L"0";
   return WToI(text);
 }
 
-bool ConfigurationElementDefinition::GetBoolAttribute(const std::wstring& name) const {
+bool ConfigurationElementDefinition::GetBoolAttribute(std::wstring_view name) const {
   return IsTrueFlag(GetAttribute(name));
 }
 
-com::Variant ConfigurationElementDefinition::GetVariantAttribute(const std::wstring& name) const {
+com::Variant ConfigurationElementDefinition::GetVariantAttribute(std::wstring_view name) const {
   com::Variant result = com::Variant::Str(GetAttribute(name));
   if (result.vt() != VT_BSTR || result.raw().bstrVal == nullptr) throw com::ComError(E_OUTOFMEMORY);
   return result;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CoreLib/DtmLib/Configuration/DynamicClass.h"
@@ -47,13 +48,13 @@ class ConfigurationElementDefinition : public DynamicObject {
   virtual void CreateChild(ConfigurationElementDefinition* parent, const XmlNode& node);
 
   // Attribute text of the node; empty when absent. Raises com::ComError(E_POINTER) without a node.
-  std::wstring GetAttribute(const std::wstring& name) const;
+  std::wstring GetAttribute(std::wstring_view name) const;
   // GetAttribute converted as the C run-time's wide text-to-int does (empty gives 0).
-  std::int32_t GetIntAttribute(const std::wstring& name) const;
+  std::int32_t GetIntAttribute(std::wstring_view name) const;
   // True only for the exact text "true".
-  bool GetBoolAttribute(const std::wstring& name) const;
+  bool GetBoolAttribute(std::wstring_view name) const;
   // A VT_BSTR VARIANT holding a copy of the text (empty text -> empty BSTR).
-  com::Variant GetVariantAttribute(const std::wstring& name) const;
+  com::Variant GetVariantAttribute(std::wstring_view name) const;
 
   // The last child added under that name, or null.
   ConfigurationElementDefinition* GetChildElement(const std::wstring& name) const;
