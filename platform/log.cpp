@@ -11,8 +11,7 @@ std::string Narrow(std::wstring_view text) {
   // ASCII text (the usual case) converts one to one.
   std::size_t ascii = 0;
   while (ascii < text.size() && static_cast<char32_t>(text[ascii]) < 0x80) ++ascii;
-  std::string out(ascii, '\0');
-  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  std::string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii));
   if (ascii == text.size()) return out;
   out.reserve(text.size());
   for (wchar_t wc : text.substr(ascii)) {
@@ -41,8 +40,7 @@ std::wstring Widen(std::string_view text) {
   // ASCII text (the usual case) converts one to one.
   std::size_t i = 0;
   while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-  std::wstring out(i, L'\0');
-  for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<wchar_t>(text[k]);
+  std::wstring out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
   if (i == text.size()) return out;
   out.reserve(text.size());
   while (i < text.size()) {

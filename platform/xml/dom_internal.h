@@ -65,8 +65,28 @@ inline const xmlChar* X(const std::string& s) { return reinterpret_cast<const xm
 
 // Qualified name as written / local part / prefix of an element or attribute.
 std::string QualifiedName(xmlNodePtr node);
+
+// s (NUL-terminated; null reads as "") equals text exactly. A NUL in text never
+// matches: s ends at its first NUL.
+inline bool SameText(const xmlChar* s, std::string_view text) {
+  if (s == nullptr) return text.empty();
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if (s[i] == 0 || static_cast<char>(s[i]) != text[i]) return false;
+  }
+  return s[i] == 0;
+}
+
 // True when QualifiedName(node) == qname, without building the name.
-bool HasQualifiedName(xmlNodePtr node, std::string_view qname);
+inline bool HasQualifiedName(xmlNodePtr node, std::string_view qname) {
+  if (node->ns && node->ns->prefix) {
+    // prefix ":" name; the prefix has no colon, so it ends at the first one.
+    auto colon = qname.find(':');
+    if (colon == std::string_view::npos) return false;
+    return SameText(node->ns->prefix, qname.substr(0, colon)) && SameText(node->name, qname.substr(colon + 1));
+  }
+  return SameText(node->name, qname);
+}
 std::string LocalName(xmlNodePtr node);
 std::string PrefixOf(xmlNodePtr node);
 std::string NamespaceOf(xmlNodePtr node);

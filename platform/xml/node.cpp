@@ -62,17 +62,37 @@ xmlNodePtr FindAttr(xmlNodePtr element, std::string_view qname) {
   return nullptr;
 }
 
-// The same search for a name given as wide text. A short ASCII name (the usual
-// case) is its own UTF-8 form and is narrowed on the stack.
+// The same search for a name given as wide text. An ASCII name (the usual
+// case) is its own UTF-8 form: it is compared with the UTF-8 names directly.
 xmlNodePtr FindAttr(xmlNodePtr element, std::wstring_view qname) {
   if (!IsElement(element)) return nullptr;
-  char narrow[64];
-  if (qname.size() <= sizeof narrow) {
-    std::size_t i = 0;
-    for (; i < qname.size() && static_cast<std::uint32_t>(qname[i]) < 0x80; ++i) narrow[i] = static_cast<char>(qname[i]);
-    if (i == qname.size()) return FindAttr(element, std::string_view(narrow, i));
+  std::size_t colon = std::wstring_view::npos;
+  for (std::size_t i = 0; i < qname.size(); ++i) {
+    const auto c = static_cast<std::uint32_t>(qname[i]);
+    if (c >= 0x80) return FindAttr(element, std::string_view(Utf8(qname)));
+    if (c == 0) return nullptr;  // no name holds a NUL
+    if (c == ':' && colon == std::wstring_view::npos) colon = i;
   }
-  return FindAttr(element, std::string_view(Utf8(qname)));
+  // s (NUL-terminated, null as "") equals the ASCII text q of length n.
+  auto same = [](const xmlChar* s, const wchar_t* q, std::size_t n) {
+    if (s == nullptr) return n == 0;
+    std::size_t i = 0;
+    while (i < n && static_cast<wchar_t>(s[i]) == q[i]) ++i;
+    return i == n && s[i] == 0;
+  };
+  const wchar_t* q = qname.data();
+  for (xmlAttrPtr a = element->properties; a; a = a->next) {
+    if (a->ns && a->ns->prefix) {
+      // prefix ":" name; the prefix has no colon, so it ends at the first one.
+      if (colon != std::wstring_view::npos && same(a->ns->prefix, q, colon) &&
+          same(a->name, q + colon + 1, qname.size() - colon - 1)) {
+        return reinterpret_cast<xmlNodePtr>(a);
+      }
+    } else if (same(a->name, q, qname.size())) {
+      return reinterpret_cast<xmlNodePtr>(a);
+    }
+  }
+  return nullptr;
 }
 
 // An attribute's value as wide text: AttrValue without the copies when the
@@ -290,7 +310,9 @@ std::wstring Node::nodeName() const {
   if (!n) return {};
   switch (n->type) {
     case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE: return Wide(QualifiedName(n));
+    case XML_ATTRIBUTE_NODE:
+      if (n->ns && n->ns->prefix) return Wide(QualifiedName(n));
+      return Wide(n->name);
     case XML_TEXT_NODE: return L"#text";
     case XML_CDATA_SECTION_NODE: return L"#cdata-section";
     case XML_COMMENT_NODE: return L"#comment";

@@ -50,31 +50,6 @@ std::string QualifiedName(xmlNodePtr node) {
   return name;
 }
 
-namespace {
-
-// s (NUL-terminated, may be null as "") equals text exactly.
-bool SameText(const xmlChar* s, std::string_view text) {
-  if (s == nullptr) return text.empty();
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    // A NUL in text never matches: s ends at its first NUL.
-    if (s[i] == 0 || static_cast<char>(s[i]) != text[i]) return false;
-  }
-  return s[i] == 0;
-}
-
-}  // namespace
-
-bool HasQualifiedName(xmlNodePtr node, std::string_view qname) {
-  if (node->ns && node->ns->prefix) {
-    // prefix ":" name; the prefix has no colon, so it ends at the first one.
-    auto colon = qname.find(':');
-    if (colon == std::string_view::npos) return false;
-    return SameText(node->ns->prefix, qname.substr(0, colon)) && SameText(node->name, qname.substr(colon + 1));
-  }
-  return SameText(node->name, qname);
-}
-
 std::string LocalName(xmlNodePtr node) {
   std::string name = node->name ? reinterpret_cast<const char*>(node->name) : "";
   if (node->ns) return name;
