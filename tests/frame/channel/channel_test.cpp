@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/win/clock.h"
+#include "tests/frame/channel/ChannelFixture.h"
+
+using namespace channel_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST_F(ChannelTest, ConnectsIdentifiesInitiatesReadsAndWritesWithSchemaValidAnswers) {
+  device->SetPdTag(L"TT-101");
+  const std::wstring fmsRef = Connect();
+  const auto calls = events->Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].kind, "connect");
+  EXPECT_EQ(calls[0].invokeId, L"c1");
+  const Answer identify = Parse(calls[1]);
+  ASSERT_TRUE(identify.Valid()) << N(identify.Reason());
+  EXPECT_EQ(identify.At(L"//c:SmIdentifyResponseEntry/@fdt:tag"), L"TT-101");
+  EXPECT_EQ(identify.At(L"//c:SmIdentifyResponseEntry/@ff:devID"), device->Table().Identity().deviceId);
+  EXPECT_FALSE(fmsRef.empty());
+  EXPECT_EQ(channel->CommunicationReference(), fmsRef);
+
+  // Read a whole object and a member; the bytes travel as hexadecimal text.
+  ASSERT_TRUE(Send(L"r1", Read(fmsRef, Index(L"rb_manufac_id"), 0)));
+  ASSERT_TRUE(Send(L"r2", Read(fmsRef, Index(L"tb1_mode_blk_actual"), 2)));
+  PumpUntil(5);
+  const auto reads = events->Calls();
+  for (std::size_t i = 3; i < 5; ++i) ASSERT_TRUE(Parse(reads[i]).Valid()) << N(Parse(reads[i]).Reason());
+  EXPECT_EQ(Parse(reads[3]).At(L"//fms:FmsReadResponse/fdt:CommunicationData/@byteArray"), L"0000117e");
+  EXPECT_EQ(Parse(reads[3]).At(L"//fms:FmsReadResponse/@ff:communicationReference"), fmsRef);
+  EXPECT_EQ(Parse(reads[4]).At(L"//fdt:CommunicationData/@byteArray"), L"08");
+
+  // A write: the standard answer, the new value, the block's ST_REV incremented.
+  ASSERT_TRUE(Send(L"w1", Write(fmsRef, Index(L"tb1_primary_value_damping1"), 0, L"40200000")));
+  PumpUntil(6);
+  const Answer written = Parse(Last());
+  ASSERT_TRUE(written.Valid()) << N(written.Reason());
+  EXPECT_TRUE(written.Has(L"//fms:FmsStandardResponse"));
+  EXPECT_FALSE(written.Has(L"//fms:ErrorInfo"));
+  EXPECT_EQ(device->ItemNumber(L"tb1_primary_value_damping1"), 2.5);
+  EXPECT_EQ(device->ItemNumber(L"tb1_st_rev"), 1);
+
+  // A refused write carries its FMS error class and code.
+  ASSERT_TRUE(Send(L"w2", Write(fmsRef, Index(L"rb_manufac_id"), 0, L"00000001")));
+  PumpUntil(7);
+  const Answer refused = Parse(Last());
+  ASSERT_TRUE(refused.Valid()) << N(refused.Reason());
+  EXPECT_EQ(refused.At(L"//fms:FmsServiceError/@ff:communicationReference"), fmsRef);
+  EXPECT_EQ(refused.At(L"//fms:ErrorInfo/@errorClass"), L"6");
+  EXPECT_EQ(refused.At(L"//fms:ErrorInfo/@errorCode"), L"3");
+  EXPECT_FALSE(refused.Has(L"//fms:FmsStandardResponse"));
+
+  // Disconnect: answered, the channel refuses transactions afterwards.
+  VARIANT_BOOL result = VARIANT_FALSE;
+  ASSERT_EQ(channel->DisconnectRequest(com::Bstr(L"d1").get(),
+                                       com::Bstr(Request("DisconnectRequest.xml", {})).get(), &result),
+            S_OK);
+  EXPECT_EQ(result, VARIANT_TRUE);
+  PumpUntil(8);
+  EXPECT_EQ(Last().kind, "disconnect");
+  EXPECT_EQ(Last().invokeId, L"d1");
+  EXPECT_TRUE(Parse(Last()).Valid());
+  EXPECT_FALSE(channel->IsConnected());
+  EXPECT_FALSE(Send(L"r3", Read(fmsRef, Index(L"rb_manufac_id"), 0)));
+
+  const auto counters = device->GetCounters();
+  EXPECT_EQ(counters.identifies, 1);
+  EXPECT_EQ(counters.initiates, 1);
+  EXPECT_EQ(counters.reads, 2);
+  EXPECT_EQ(counters.writes, 2);
+  EXPECT_EQ(counters.failedServices, 1);
+}
+
+TEST_F(ChannelTest, AnswersArePostedOnePerRequestWithTheEchoedInvokeId) {
+  const std::wstring fmsRef = Connect();
+  const std::size_t before = events->Count();
+  // A request sent from inside an answer (as the DTM sends its FMS initiate from the
+  // identify answer) is answered later as well.
+  bool chained = false;
+  events->onCall = [&](const RecordingEvents::Call& call) {
+    if (call.invokeId == L"t2" && !chained) {
+      chained = true;
+      EXPECT_TRUE(Send(L"t-chained", Read(fmsRef, Index(L"rb_dev_type"), 0)));
+      EXPECT_EQ(events->Count(), before + 2);  // not answered inside the request
+    }
+  };
+  const std::vector<std::wstring> ids = {L"t1", L"t2", L"t3", L"t4", L"t5"};
+  ASSERT_TRUE(Send(ids[0], Read(fmsRef, Index(L"rb_dev_rev"), 0)));
+  ASSERT_TRUE(Send(ids[1], Read(fmsRef, 3, 0)));  // no such object: still one answer
+  ASSERT_TRUE(Send(ids[2], Write(fmsRef, Index(L"rb_write_lock"), 0, L"0102")));  // wrong length
+  ASSERT_TRUE(Send(ids[3], L"<not-a-request/>"));
+  ASSERT_TRUE(Send(ids[4], Read(fmsRef, Index(L"rb_manufac_id"), 0)));
+  EXPECT_EQ(events->Count(), before);  // nothing answered inside TransactionRequest
+  PumpUntil(before + 6);
+  platform::win::PumpPendingMessages();
+  const auto calls = events->Calls();
+  ASSERT_EQ(calls.size(), before + 6);
+  std::vector<std::wstring> answered;
+  for (std::size_t i = before; i < calls.size(); ++i) {
+    answered.push_back(calls[i].invokeId);
+    EXPECT_EQ(calls[i].kind, "transaction");
+    EXPECT_FALSE(calls[i].insideRequest);
+    EXPECT_EQ(calls[i].threadId, channel->FrameThreadId());
+    EXPECT_TRUE(Parse(calls[i]).Valid()) << N(Parse(calls[i]).Reason());
+  }
+  EXPECT_EQ(answered, (std::vector<std::wstring>{L"t1", L"t2", L"t3", L"t4", L"t5", L"t-chained"}));
+  EXPECT_EQ(Parse(calls[before + 1]).At(L"//fms:ErrorInfo/@errorCode"), L"7");
+  EXPECT_EQ(Parse(calls[before + 2]).At(L"//fms:ErrorInfo/@errorCode"), L"8");
+  EXPECT_TRUE(Parse(calls[before + 3]).Has(L"//fdt:CommunicationError"));
+  const auto counters = channel->GetCounters();
+  EXPECT_EQ(counters.accepted, counters.answered);
+}
+
+TEST_F(ChannelTest, RefusesWhatItCannotAnswer) {
+  VARIANT_BOOL result = VARIANT_TRUE;
+  EXPECT_FALSE(Send(L"early", Read(L"H1-1.VFD-1", 400, 0)));  // no connection yet
+  EXPECT_EQ(channel->TransactionRequest(com::Bstr(L"x").get(), com::Bstr(L"<x/>").get(), nullptr), E_POINTER);
+  EXPECT_EQ(channel->ConnectRequest(nullptr, com::Bstr(L"c").get(), nullptr, com::Bstr(L"<x/>").get(), &result),
+            S_OK);
+  EXPECT_EQ(result, VARIANT_FALSE);
+  platform::win::PumpPendingMessages();
+  EXPECT_EQ(events->Count(), 0u);
+  EXPECT_EQ(channel->GetCounters().refused, 2);
+
+  // A connect request that is not one is answered with a communication error.
+  ASSERT_EQ(channel->ConnectRequest(events.get(), com::Bstr(L"c2").get(), nullptr,
+                                    com::Bstr(Request("DisconnectRequest.xml", {})).get(), &result),
+            S_OK);
+  PumpUntil(1);
+  EXPECT_TRUE(Parse(Last()).Has(L"//fdt:CommunicationError"));
+  EXPECT_FALSE(channel->IsConnected());
+}
+
+TEST_F(ChannelTest, RequestsOfAnotherConnectionOrNodeAreRefusedByTheDevice) {
+  const std::wstring fmsRef = Connect();
+  const std::size_t before = events->Count();
+  ASSERT_TRUE(Send(L"a", Read(L"someone else", Index(L"rb_manufac_id"), 0)));
+  ASSERT_TRUE(Send(L"b", Request("FFH1SmIdentifyRequest.xml",
+                                 {{L"//c:SmIdentifyRequest/@ff:communicationReference", fmsRef},
+                                  {L"//ff:DataLinkAddress/@nodeId", std::to_wstring(device->NodeAddress() + 1)}})));
+  ASSERT_TRUE(Send(L"c", Request("FmsInitiateRequest.xml",
+                                 {{L"//fms:FmsInitiateRequest/@ff:communicationReference", L"stale"}})));
+  PumpUntil(before + 3);
+  const auto calls = events->Calls();
+  ASSERT_EQ(calls.size(), before + 3);
+  EXPECT_EQ(Parse(calls[before]).At(L"//fms:ErrorInfo/@errorClass"), L"2");
+  EXPECT_EQ(Parse(calls[before]).At(L"//fms:ErrorInfo/@errorCode"), L"1");
+  EXPECT_TRUE(Parse(calls[before + 1]).Has(L"//fdt:CommunicationError"));
+  EXPECT_FALSE(Parse(calls[before + 1]).Has(L"//c:SmIdentifyResponseEntry"));
+  EXPECT_TRUE(Parse(calls[before + 2]).Has(L"//fdt:CommunicationError"));
+  EXPECT_FALSE(Parse(calls[before + 2]).Has(L"//fms:FmsInitiateResponse"));
+}
+
+TEST_F(ChannelTest, InjectedFaultsShapeTheAnswers) {
+  const std::wstring fmsRef = Connect();
+  std::size_t expected = events->Count();
+  const std::uint32_t manufacturer = Index(L"rb_manufac_id");
+
+  // No answer: accepted, never answered; the next request is answered normally.
+  device->Bus().DropNextAnswers(1);
+  ASSERT_TRUE(Send(L"lost", Read(fmsRef, manufacturer, 0)));
+  ASSERT_TRUE(Send(L"next", Read(fmsRef, manufacturer, 0)));
+  PumpUntil(++expected);
+  platform::win::PumpPendingMessages();
+  EXPECT_EQ(events->Count(), expected);
+  EXPECT_EQ(Last().invokeId, L"next");
+
+  // An error class and code for an index, and data cut short.
+  device->InjectError(manufacturer, frame::sim::FmsError{6, 2, L"hardware fault"}, 1);
+  ASSERT_TRUE(Send(L"err", Read(fmsRef, manufacturer, 0)));
+  PumpUntil(++expected);
+  EXPECT_EQ(Parse(Last()).At(L"//fms:ErrorInfo/@errorClass"), L"6");
+  EXPECT_EQ(Parse(Last()).At(L"//fms:ErrorInfo/@errorCode"), L"2");
+  EXPECT_EQ(Parse(Last()).At(L"//fms:ErrorInfo/@additionalDescription"), L"hardware fault");
+  device->InjectTruncatedData(manufacturer, 1, 1);
+  ASSERT_TRUE(Send(L"short", Read(fmsRef, manufacturer, 0)));
+  PumpUntil(++expected);
+  EXPECT_EQ(Parse(Last()).At(L"//fdt:CommunicationData/@byteArray"), L"00");
+
+  // Bus latency and a late answer, on the clock: nothing before it is due.
+  device->Bus().SetLatency(200ms);
+  device->Bus().DelayNextAnswers(5s, 1);
+  ASSERT_TRUE(Send(L"late", Read(fmsRef, manufacturer, 0)));
+  ASSERT_TRUE(Send(L"timely", Read(fmsRef, manufacturer, 0)));
+  platform::win::PumpPendingMessages();
+  EXPECT_EQ(events->Count(), expected);
+  platform::Clock::Advance(250ms);
+  PumpUntil(expected + 1);
+  EXPECT_EQ(events->Count(), expected + 1);
+  EXPECT_EQ(Last().invokeId, L"timely");
+  platform::Clock::Advance(5s);
+  PumpUntil(expected + 2);
+  EXPECT_EQ(Last().invokeId, L"late");
+  expected += 2;
+  device->Bus().SetLatency(0ms);
+
+  // A lost connection: the frame aborts it, answers nothing more, refuses until a new connect.
+  device->Bus().LoseConnectionAtNextTransaction();
+  ASSERT_TRUE(Send(L"breaks", Read(fmsRef, manufacturer, 0)));
+  PumpUntil(++expected);
+  EXPECT_EQ(Last().kind, "abort");
+  EXPECT_EQ(Last().text, fmsRef);
+  EXPECT_FALSE(channel->IsConnected());
+  EXPECT_FALSE(Send(L"after", Read(fmsRef, manufacturer, 0)));
+  const std::wstring again = Connect();
+  EXPECT_NE(again, fmsRef);
+  ASSERT_TRUE(Send(L"back", Read(again, manufacturer, 0)));
+  PumpUntil(expected + 4);
+  EXPECT_EQ(Last().invokeId, L"back");
+  EXPECT_EQ(Parse(Last()).At(L"//fdt:CommunicationData/@byteArray"), L"0000117e");
+  EXPECT_EQ(channel->GetCounters().dropped, 2);
+  EXPECT_EQ(channel->GetCounters().aborts, 1);
+}
+
+TEST_F(ChannelTest, RequestsFromAnotherThreadAreAnsweredOnTheFrameThread) {
+  const std::wstring fmsRef = Connect();
+  const std::size_t before = events->Count();
+  std::thread worker([&] {
+    for (int i = 0; i < 20; ++i) {
+      VARIANT_BOOL result = VARIANT_FALSE;
+      channel->TransactionRequest(com::Bstr(L"w" + std::to_wstring(i)).get(),
+                                  com::Bstr(Read(fmsRef, Index(L"tb1_primary_value_1_value"), 2)).get(), &result);
+      EXPECT_EQ(result, VARIANT_TRUE);
+    }
+  });
+  worker.join();
+  PumpUntil(before + 20);
+  const auto calls = events->Calls();
+  ASSERT_EQ(calls.size(), before + 20);
+  for (std::size_t i = before; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].threadId, channel->FrameThreadId());
+    EXPECT_EQ(calls[i].invokeId, L"w" + std::to_wstring(i - before));
+  }
+}
+
+}  // namespace
