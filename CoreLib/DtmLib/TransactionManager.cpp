@@ -413,6 +413,25 @@ void TransactionManager::RemoveRequestByRequestId(const std::wstring& requestId)
   queue_.RemoveByRequestId(requestId);
 }
 
+bool TransactionManager::WithdrawRequest(Request* request) {
+  if (!request) return false;
+  CriticalSectionLock lock(lock_);
+  const std::vector<Request*>& entries = queue_.Entries();
+  if (std::find(entries.begin(), entries.end(), request) != entries.end()) {
+    // The queue erases by id only, and another queued request may carry the
+    // same id: rebuild it without this one (equal priorities keep no order).
+    std::vector<Request*> others;
+    others.reserve(entries.size());
+    for (Request* entry : entries)
+      if (entry != request) others.push_back(entry);
+    queue_.Clear();
+    for (Request* entry : others) queue_.push(entry);
+    return true;
+  }
+  // Taken requests are marked under this lock as they leave the queue.
+  return request->GetState() == Request::kQueued;
+}
+
 std::size_t TransactionManager::GetQueueSize() const {
   CriticalSectionLock lock(lock_);
   return queue_.size();

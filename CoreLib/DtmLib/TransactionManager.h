@@ -104,6 +104,11 @@ class TransactionManager : public CThread {
   // (they are not deleted).
   void RemoveRequestsByInvokeId(const std::wstring& invokeId);
   void RemoveRequestByRequestId(const std::wstring& requestId);
+  // Under the lock: takes this very request out of the queue. True when the
+  // worker never took it (it was still queued, or the queue was emptied at
+  // shut-down while it waited), so that the caller may free it; false when
+  // the worker has taken it (the worker completes it).
+  bool WithdrawRequest(Request* request);
   std::size_t GetQueueSize() const;
 
   void SetCommunicationCookie(DWORD cookie);

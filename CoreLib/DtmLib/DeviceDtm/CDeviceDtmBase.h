@@ -31,6 +31,7 @@
 //   DtmState.cpp                    the state table
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -327,11 +328,22 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   HRESULT ReadDataFromCache(SAFEARRAY* items, SAFEARRAY** results, ULONG* status);
   virtual HRESULT WriteSync(SAFEARRAY* items, SAFEARRAY** results, ULONG* status);
   virtual HRESULT WriteSyncWithoutMessageLoop(SAFEARRAY* items, SAFEARRAY** results, ULONG* status);
-  void ReadItemWithoutMessageQueue(const Item& item, StatusCode& status, ItemValueResult& result);
-  void ReadOffLineItem(const Item& item, StatusCode& status, ItemValueResult& result);
+  // Synchronous item access (queued with priority 2, then waited for).
+  // Called on the transaction worker itself they are refused at once with
+  // the general failure: only the worker could complete them.
+  StatusCode ReadItemsWithoutMessageQueue(const ItemCollection& items, ItemValueResultCollection& results);
+  StatusCode ReadItemWithoutMessageQueue(const Item& item, ItemValueResult& result);
+  StatusCode ReadOffLineItems(const ItemCollection& items, ItemValueResultCollection& results);
+  StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result);
   StatusCode WriteItem(const ItemValue& value, ItemResult& result);
   StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results);
-  void WriteItems(ItemResultCollection& results, const ItemValueCollection& values, StatusCode& status);
+  StatusCode WriteItemsWithoutMessageLoop(const ItemValueCollection& values, ItemResultCollection& results);
+  // Wait until the worker has completed the request: 1 done, 0 not (still
+  // queued after kSyncQueueTimeoutMs, DTM released, or the thread's WM_QUIT).
+  int WaitWithMessageLoop(Request* request);
+  int WaitWithoutMessageLoop(Request* request);
+  // How long a synchronous request may stay queued before its wait gives up.
+  static constexpr std::int64_t kSyncQueueTimeoutMs = 20000;
   std::wstring GetItemValue(const std::wstring& itemName, StatusCode& status);
   std::wstring GetItemValueText(const std::wstring& itemName, StatusCode& status);
   static LONG IsInvalidFloatText(const std::wstring& text);
@@ -433,6 +445,19 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   void EnterRequest(Request* request);
   Request* TakeRequest(const std::wstring& requestId, const Request* expected = nullptr);
   void DeletePendingReadObjects();
+  // A synchronous request whose wait ended: into the finished list (freed
+  // when the object is prepared for release).
+  void KeepFinishedRequest(std::unique_ptr<Request> request);
+  // A synchronous request whose wait failed: its map entry is removed; it is
+  // freed when the worker never took it (withdrawn from the queue under the
+  // manager's lock), else kept in the finished list until release.
+  void AbandonSyncRequest(std::unique_ptr<Request> request);
+  // True on the transaction manager's worker thread.
+  bool IsTransactionWorkerThread() const;
+  // The body of WriteSync and WriteSyncWithoutMessageLoop.
+  HRESULT WriteSyncQueued(SAFEARRAY* items, SAFEARRAY** results, ULONG* status, bool pumpMessages);
+  // The body of ReadItems and ReadItemsWithoutMessageQueue.
+  StatusCode ReadItemsQueued(const ItemCollection& items, ItemValueResultCollection& results, bool pumpMessages);
   // After the worker has ended: forgets every entered request and deletes the
   // asynchronous ones, which the ended worker left uncompleted.
   void AbandonQueuedRequests();
@@ -486,7 +511,8 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   com::ComPtr<IFdtContainer> _FdtContainer;
   com::ComPtr<IDtmEvents> _DtmEventsPtr;
   com::ComPtr<IFdtDialog> _FdtDialog;
-  DtmState _DtmState = DtmStateCreated;
+  // Written on the frame's thread; the waits of worker threads read it.
+  std::atomic<DtmState> _DtmState{DtmStateCreated};
   com::ComPtr<IGenericDtm> _GenericDtm;
   com::ComPtr<IGenericAuditTrail> _AuditTrail;
   LONG _ConnectionStatus = kConnectionNotConnected;

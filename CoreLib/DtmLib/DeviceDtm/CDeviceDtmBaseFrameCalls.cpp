@@ -359,15 +359,6 @@ HRESULT CDeviceDtmBase::ReleaseActiveX(BSTR invokeId) {
   return S_OK;
 }
 
-HRESULT CDeviceDtmBase::GetDtmContainerControl(BSTR invokeId, IDtmContainerControl** container) {
-  if (container == nullptr) return E_POINTER;
-  *container = nullptr;
-  auto it = _ContainerMap.find(com::BstrToWString(invokeId));
-  if (it == _ContainerMap.end() || !it->second) return E_FAIL;
-  *container = com::ComPtr<IDtmContainerControl>(it->second).Detach();
-  return S_OK;
-}
-
 HRESULT CDeviceDtmBase::CloseAllActiveXControls() {
   // The frame-side close of each user interface belongs to the user-interface
   // management; without it the registrations are only forgotten.
@@ -496,10 +487,6 @@ HRESULT CDeviceDtmBase::EvaluateExpression(BSTR, VARIANT_BOOL* result) {
 // Synchronous item access and offline data
 // ---------------------------------------------------------------------------
 
-StatusCode CDeviceDtmBase::ReadItems(const ItemCollection&, ItemValueResultCollection&) {
-  NotAvailable("CDeviceDtmBase::ReadItems");
-  return Status::kGeneralFailure;
-}
 StatusCode CDeviceDtmBase::ReadDataFromCache(const ItemCollection&, ItemValueResultCollection&) {
   NotAvailable("CDeviceDtmBase::ReadDataFromCache");
   return Status::kGeneralFailure;
@@ -508,36 +495,8 @@ StatusCode CDeviceDtmBase::WriteDataToCache(ItemValueCollection) {
   NotAvailable("CDeviceDtmBase::WriteDataToCache");
   return Status::kGeneralFailure;
 }
-HRESULT CDeviceDtmBase::ReadSync(SAFEARRAY*, SAFEARRAY**, ULONG*) { return NotAvailable("CDeviceDtmBase::ReadSync"); }
-HRESULT CDeviceDtmBase::ReadSyncWithoutMessage(SAFEARRAY*, SAFEARRAY**, ULONG*) {
-  return NotAvailable("CDeviceDtmBase::ReadSyncWithoutMessage");
-}
 HRESULT CDeviceDtmBase::ReadDataFromCache(SAFEARRAY*, SAFEARRAY**, ULONG*) {
   return NotAvailable("CDeviceDtmBase::ReadDataFromCache");
-}
-HRESULT CDeviceDtmBase::WriteSync(SAFEARRAY*, SAFEARRAY**, ULONG*) { return NotAvailable("CDeviceDtmBase::WriteSync"); }
-HRESULT CDeviceDtmBase::WriteSyncWithoutMessageLoop(SAFEARRAY*, SAFEARRAY**, ULONG*) {
-  return NotAvailable("CDeviceDtmBase::WriteSyncWithoutMessageLoop");
-}
-void CDeviceDtmBase::ReadItemWithoutMessageQueue(const Item&, StatusCode& status, ItemValueResult&) {
-  status = Status::kGeneralFailure;
-  NotAvailable("CDeviceDtmBase::ReadItemWithoutMessageQueue");
-}
-void CDeviceDtmBase::ReadOffLineItem(const Item&, StatusCode& status, ItemValueResult&) {
-  status = Status::kGeneralFailure;
-  NotAvailable("CDeviceDtmBase::ReadOffLineItem");
-}
-StatusCode CDeviceDtmBase::WriteItem(const ItemValue&, ItemResult&) {
-  NotAvailable("CDeviceDtmBase::WriteItem");
-  return Status::kGeneralFailure;
-}
-StatusCode CDeviceDtmBase::WriteItems(const ItemValueCollection&, ItemResultCollection&) {
-  NotAvailable("CDeviceDtmBase::WriteItems");
-  return Status::kGeneralFailure;
-}
-void CDeviceDtmBase::WriteItems(ItemResultCollection&, const ItemValueCollection&, StatusCode& status) {
-  status = Status::kGeneralFailure;
-  NotAvailable("CDeviceDtmBase::WriteItems");
 }
 std::wstring CDeviceDtmBase::GetItemValue(const std::wstring&, StatusCode& status) {
   status = Status::kGeneralFailure;

@@ -4,6 +4,14 @@
 // is entered before it is queued (so a completion that runs at once finds
 // it), and the worker's completion removes it. Both sides go through one lock;
 // the lock is never held while a request is queued, completed or delivered.
+//
+// Who frees a request: the worker's completion frees an asynchronous request
+// it took; a cancellation frees one the worker never took. The cancellation
+// decides which under the map's lock and, inside it, the manager's lock
+// (WithdrawRequest), the order every path takes the two locks in; the
+// completion takes the map entry out under the map's lock before it frees the
+// request, so a request the cancellation found stays alive until it is done.
+#include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/TransactionManager.h"
@@ -31,9 +39,11 @@ std::size_t CDeviceDtmBase::GetPendingRequestCount() const {
 }
 
 bool CDeviceDtmBase::PutRequestInQueue(Request* request) {
-  if (request == nullptr || _TransactionManager == nullptr) return false;
+  BlockEntryLog trace("CDeviceDtmBase::PutRequestInQueue");
+  TransactionManager* manager = _TransactionManager;
+  if (request == nullptr || manager == nullptr) return false;
   EnterRequest(request);
-  if (_TransactionManager->AddRequestToQueue(request)) return true;
+  if (manager->AddRequestToQueue(request)) return true;
   TakeRequest(com::BstrToWString(request->GetRequestId()), request);
   return false;
 }
@@ -44,20 +54,28 @@ void CDeviceDtmBase::SwitchDatasource(LONG kind) {
 }
 
 HRESULT CDeviceDtmBase::ReadAsync(SAFEARRAY* items, BSTR invokeId, BSTR requestId) {
+  BlockEntryLog trace("CDeviceDtmBase::ReadAsync");
   return ReadAsync2(items, invokeId, requestId, 1);
 }
 
 HRESULT CDeviceDtmBase::ReadAsync2(SAFEARRAY* items, BSTR invokeId, BSTR requestId, INT priority) {
+  BlockEntryLog trace("CDeviceDtmBase::ReadAsync2");
   if (_DtmState == Zombie || _TransactionManager == nullptr) {
     DTM_LOG_ERROR("CDeviceDtmBase::ReadAsync2 eighter Dtm state is Zombie OR Transaction manager is NULL so read "
                   "request rejected...DtmState = "
                   << static_cast<LONG>(_DtmState));
     return E_FAIL;
   }
-  if (items == nullptr) return E_FAIL;
+  if (items == nullptr) {
+    DTM_LOG_ERROR("CDeviceDtmBase::ReadAsync2 itemCollection NULL");
+    return E_FAIL;
+  }
   auto request = std::make_unique<ReadAsyncRequest>();
   HRESULT hr = ItemCollection::FromSafeArray(items, request->Items());
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("CDeviceDtmBase::ReadAsync2 ItemCollection::FromSafeArray failed hr = " << hr);
+    return hr;
+  }
   request->SetRequestId(requestId);
   request->SetInvokeId(invokeId);
   request->SetPriority(priority);
@@ -69,16 +87,17 @@ HRESULT CDeviceDtmBase::ReadAsync2(SAFEARRAY* items, BSTR invokeId, BSTR request
 }
 
 HRESULT CDeviceDtmBase::WriteAsync2(SAFEARRAY* items, BSTR invokeId, BSTR requestId, INT priority) {
+  BlockEntryLog trace("CDeviceDtmBase::WriteAsync2");
   if (_DtmState == Zombie || _TransactionManager == nullptr) {
-    DTM_LOG_ERROR("CDeviceDtmBase::WriteAsync2 eighter Dtm state is Zombie OR Transaction manager is NULL so write "
+    DTM_LOG_ERROR("CDeviceDtmBase::WriteAsync2 : eighter Dtm state is Zombie OR Transaction manager is NULL so read "
                   "request rejected...DtmState = "
                   << static_cast<LONG>(_DtmState));
-    return E_FAIL;
+    return S_FALSE;
   }
-  if (items == nullptr) return E_FAIL;
   auto request = std::make_unique<WriteAsyncRequest>();
-  HRESULT hr = ItemValueCollection::FromSafeArray(items, request->Values());
-  if (FAILED(hr)) return hr;
+  // A null or unreadable array gives a write without values; it is still
+  // carried out (and completed to the requester).
+  if (FAILED(ItemValueCollection::FromSafeArray(items, request->Values()))) request->Values() = ItemValueCollection();
   request->SetRequestId(requestId);
   request->SetInvokeId(invokeId);
   request->SetPriority(priority);
@@ -94,6 +113,7 @@ LONG CDeviceDtmBase::ReadAsyncCallback(DtmReadRequest* request) {
   const std::wstring requestId = com::BstrToWString(request->GetRequestId());
   com::ComPtr<IRecordInfo> record;
   GetRecordInfo(com::Bstr(L"DataItemValueResult").get(), record.Out());
+  if (!record) DTM_LOG_ERROR("CDeviceDtmBase::ReadAsyncCallback pRecInfo null, results not converted");
   com::SafeArray results(record ? ItemValueResultCollection::ToSafeArray(request->Results(), record.get()) : nullptr);
   if (IDtmDataExchange* requester = request->GetRequester()) {
     HRESULT hr = E_FAIL;
@@ -118,6 +138,7 @@ LONG CDeviceDtmBase::WriteAsyncCallback(DtmWriteRequest* request) {
   const std::wstring requestId = com::BstrToWString(request->GetRequestId());
   com::ComPtr<IRecordInfo> record;
   GetRecordInfo(com::Bstr(L"DataItemResult").get(), record.Out());
+  if (!record) DTM_LOG_ERROR("CDeviceDtmBase::WriteAsyncCallback pRecInfo null, results not converted");
   com::SafeArray results(record ? ItemResultCollection::ToSafeArray(request->Results(), record.get()) : nullptr);
   if (IDtmDataExchange* requester = request->GetRequester()) {
     HRESULT hr = E_FAIL;
@@ -139,21 +160,25 @@ LONG CDeviceDtmBase::WriteAsyncCallback(DtmWriteRequest* request) {
 }
 
 HRESULT CDeviceDtmBase::RemoveRequestFromQueueByRequestID(BSTR requestId) {
+  BlockEntryLog trace("CDeviceDtmBase::RemoveRequestFromQueueByRequestID");
   const std::wstring id = com::BstrToWString(requestId);
-  if (_TransactionManager != nullptr) _TransactionManager->RemoveRequestByRequestId(id);
+  TransactionManager* manager = _TransactionManager;
   std::unique_ptr<Request> withdrawn;
   {
-    // Under the lock: the worker deletes a request it completed only after it
-    // has taken the request out of the map under the same lock.
     std::lock_guard<std::mutex> lock(_RequestLock);
     auto it = _RequestMap.find(id);
     if (it == _RequestMap.end()) return S_OK;
     Request* request = it->second;
     _RequestMap.erase(it);
-    if (request->GetState() == Request::kQueued && request->IsAsyncMarked()) {
-      // Still queued when the manager dropped it: nobody else will complete it.
-      withdrawn.reset(request);
+    // Withdrawn from the queue under the manager's lock: the worker can no
+    // longer take it. Otherwise the worker has it (or its completion is about
+    // to free it, which waits for this lock to remove the map entry first).
+    const bool neverTaken = manager != nullptr && manager->WithdrawRequest(request);
+    if (neverTaken && request->IsAsyncMarked()) {
+      withdrawn.reset(request);  // nobody else completes it: freed, no callback
     } else if (request->GetState() != Request::kCompleted) {
+      // Taken: the worker finishes it and its completion still delivers. A
+      // withdrawn synchronous request stays its waiting caller's.
       request->SetState(Request::kCancelled);
     }
   }
@@ -161,19 +186,46 @@ HRESULT CDeviceDtmBase::RemoveRequestFromQueueByRequestID(BSTR requestId) {
 }
 
 HRESULT CDeviceDtmBase::GetDtmDataExchangeCallback(BSTR invokeId, IDtmDataExchange** callback) {
+  BlockEntryLog trace("CDeviceDtmBase::GetDtmDataExchangeCallback");
   if (callback == nullptr) return E_POINTER;
   *callback = nullptr;
   const std::wstring id = com::BstrToWString(invokeId);
   auto it = _ContainerMap.find(id);
   if (it != _ContainerMap.end() && it->second) {
-    return it->second->QueryInterface(uuidof<IDtmDataExchange>(), reinterpret_cast<void**>(callback));
+    HRESULT hr = it->second->QueryInterface(uuidof<IDtmDataExchange>(), reinterpret_cast<void**>(callback));
+    if (FAILED(hr)) {
+      DTM_LOG_ERROR("CDeviceDtmBase::GetDtmDataExchangeCallback QueryInterface failed for IID_IDtmDataExchange hr = "
+                    << hr);
+    }
+    return hr;
   }
-  if ((id == kDeviceValidationId || id == kFeaturesReadId) && _GenericDtm) {
-    return _GenericDtm->QueryInterface(uuidof<IDtmDataExchange>(), reinterpret_cast<void**>(callback));
+  if (id == kDeviceValidationId || id == kFeaturesReadId) {
+    HRESULT hr = _GenericDtm ? _GenericDtm->QueryInterface(uuidof<IDtmDataExchange>(), reinterpret_cast<void**>(callback))
+                             : E_NOINTERFACE;
+    if (FAILED(hr)) {
+      DTM_LOG_ERROR("CDeviceDtmBase::GetDtmDataExchangeCallback QueryInterface(DEVICE_VALIDATION_CALLBACK) failed for "
+                    "IID_IDtmDataExchange hr = "
+                    << hr);
+    }
+    return hr;
   }
   DTM_LOG_ERROR("CDeviceDtmBase::GetDtmDataExchangeCallback unable to find DataExchange callback for given id = "
                 << Narrow(id));
   return E_FAIL;
+}
+
+HRESULT CDeviceDtmBase::GetDtmContainerControl(BSTR invokeId, IDtmContainerControl** container) {
+  BlockEntryLog trace("CDeviceDtmBase::GetDtmContainerControl");
+  if (container == nullptr) return E_POINTER;
+  const std::wstring id = com::BstrToWString(invokeId);
+  auto it = _ContainerMap.find(id);
+  if (it == _ContainerMap.end() || !it->second) {
+    DTM_LOG_WARN("CDeviceDtmBase::GetDtmContainerControl _ContainerMap not having container prt for given invokeID = "
+                 << Narrow(id));
+    return S_FALSE;
+  }
+  *container = com::ComPtr<IDtmContainerControl>(it->second).Detach();
+  return S_OK;
 }
 
 HRESULT CDeviceDtmBase::OnInternalReadCompleted(SAFEARRAY* results, BSTR requestId, ULONG status) {
