@@ -1,0 +1,344 @@
+#include "frame/core/Commands.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "frame/core/Frame.h"
+#include "frame/core/FrameLog.h"
+#include "frame/core/Registration.h"
+#include "platform/com/apartment.h"
+#include "platform/win/module.h"
+#include "platform/win/registry.h"
+
+#ifndef DTM_FRAME_DATA_DIR
+#define DTM_FRAME_DATA_DIR ""
+#endif
+
+namespace frame {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+const char kUsageText[] =
+    "usage: dtmframe register [--data DIR] [--log-dir DIR] [--no-log] [--function-log] [--log-life DAYS]\n"
+    "                         [--library NAME]...\n"
+    "       dtmframe new PROJECT [--progid PROGID] [--tag TAG] [--persistence stream|bag]\n"
+    "                            [--user-level LEVEL] [--language ID] [--answer MATCH=BUTTON]...\n"
+    "       dtmframe info PROJECT [--user-level LEVEL] [--language ID] [--answer MATCH=BUTTON]...\n";
+
+// Parsed command line: positional arguments, options with values, flags.
+struct Arguments {
+  std::vector<std::string> positional;
+  std::multimap<std::string, std::string> options;
+  std::vector<std::string> flags;
+
+  std::optional<std::string> Get(const std::string& name) const {
+    auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    return it->second;
+  }
+  std::vector<std::string> All(const std::string& name) const {
+    std::vector<std::string> values;
+    auto [first, last] = options.equal_range(name);
+    for (auto it = first; it != last; ++it) values.push_back(it->second);
+    return values;
+  }
+  bool Has(const std::string& flag) const {
+    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+  }
+};
+
+// Options that take a value and flags that do not, per command.
+struct Grammar {
+  std::vector<std::string> valueOptions;
+  std::vector<std::string> flagOptions;
+  std::size_t positionals;
+};
+
+bool Parse(const std::vector<std::string>& args, const Grammar& grammar, Arguments* parsed, std::ostream& err) {
+  auto contains = [](const std::vector<std::string>& list, const std::string& s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) == 0) {
+      if (contains(grammar.flagOptions, arg)) {
+        parsed->flags.push_back(arg);
+      } else if (contains(grammar.valueOptions, arg)) {
+        if (i + 1 >= args.size()) {
+          err << "dtmframe: " << arg << " needs a value\n";
+          return false;
+        }
+        parsed->options.emplace(arg, args[++i]);
+      } else {
+        err << "dtmframe: unknown option " << arg << "\n";
+        return false;
+      }
+    } else {
+      parsed->positional.push_back(arg);
+    }
+  }
+  if (parsed->positional.size() != grammar.positionals) {
+    err << "dtmframe: expected " << grammar.positionals << " argument(s), got " << parsed->positional.size() << "\n";
+    return false;
+  }
+  return true;
+}
+
+std::wstring W(const std::string& text) { return platform::Widen(text); }
+std::string N(const std::wstring& text) { return platform::Narrow(text); }
+
+std::optional<long> ParseInteger(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    long value = std::stol(text, &used, 10);
+    if (used != text.size()) return std::nullopt;
+    return value;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// --- register ---------------------------------------------------------------------
+
+int Register(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Arguments a;
+  if (!Parse(args, {{"--data", "--log-dir", "--log-life", "--library"}, {"--no-log", "--function-log"}, 0}, &a, err)) {
+    err << kUsageText;
+    return kUsage;
+  }
+  std::error_code ec;
+  DtmSettings settings;
+  settings.appPath = platform::GetProgramFolder();
+  while (settings.appPath.size() > 1 && settings.appPath.back() == L'/') settings.appPath.pop_back();
+  fs::path data = a.Get("--data") ? fs::path(*a.Get("--data")) : fs::path(DefaultDataFolder());
+  if (data.empty() || !fs::is_directory(data, ec)) {
+    err << "dtmframe: the data folder " << data << " does not exist (give it with --data DIR)\n";
+    return kFailed;
+  }
+  data = fs::weakly_canonical(fs::absolute(data), ec);
+  if (!fs::exists(data / "DtmConfiguration.xml", ec))
+    err << "dtmframe: warning: " << (data / "DtmConfiguration.xml") << " is missing; the DTM will not start\n";
+  settings.appData = data.wstring();
+  fs::path logs = a.Get("--log-dir") ? fs::path(*a.Get("--log-dir"))
+                                     : platform::registry::StorePath().parent_path() / "log";
+  settings.logDirectory = fs::absolute(logs, ec).lexically_normal().wstring();
+  settings.enableLog = !a.Has("--no-log");
+  settings.enableFunctionLog = a.Has("--function-log");
+  if (auto life = a.Get("--log-life")) {
+    auto days = ParseInteger(*life);
+    if (!days || *days < 0 || *days > 36500) {
+      err << "dtmframe: --log-life takes a number of days\n";
+      return kUsage;
+    }
+    settings.logLife = static_cast<LONG>(*days);
+  }
+
+  std::vector<std::wstring> libraries = DeliverableLibraries();
+  for (const std::string& extra : a.All("--library")) libraries.push_back(W(extra));
+
+  com::ScopedCoInit coInit;
+  out << "Registry store: " << platform::registry::StorePath().string() << "\n";
+  out << "Program folder: " << N(platform::GetProgramFolder()) << "\n";
+  bool failed = false;
+  for (const LibraryRegistration& result : RegisterLibraries(libraries)) {
+    out << "  " << N(result.library) << ": ";
+    switch (result.status) {
+      case LibraryStatus::Registered: out << "registered\n"; break;
+      case LibraryStatus::Missing: out << "not available (no library in the program folder)\n"; break;
+      case LibraryStatus::Failed:
+        out << "FAILED, HRESULT 0x" << std::hex << static_cast<unsigned>(result.hr) << std::dec << "\n";
+        failed = true;
+        break;
+    }
+  }
+  std::string error;
+  if (!WriteDtmSettings(settings, &error)) {
+    err << "dtmframe: " << error << "\n";
+    return kFailed;
+  }
+  out << "HKLM\\" << N(kDtmSettingsKey) << ":\n"
+      << "  AppPath=" << N(settings.appPath) << "\n"
+      << "  AppData=" << N(settings.appData) << "\n"
+      << "  EnableLog=" << (settings.enableLog ? 1 : 0) << "\n"
+      << "  EnableFunctionLog=" << (settings.enableFunctionLog ? 1 : 0) << "\n"
+      << "  LogDirectory=" << N(settings.logDirectory) << "\n"
+      << "  LogLife=" << settings.logLife << "\n";
+  if (failed) {
+    err << "dtmframe: a library failed to register\n";
+    return kFailed;
+  }
+  return kOk;
+}
+
+// --- new / info ------------------------------------------------------------------
+
+// The frame's options from the registered settings and the command line.
+bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& err) {
+  auto settings = ReadDtmSettings();
+  if (!settings || settings->appData.empty()) {
+    err << "dtmframe: the DTM is not registered in " << platform::registry::StorePath()
+        << "; run 'dtmframe register' first\n";
+    return false;
+  }
+  options->schemaFolder = (fs::path(settings->appData) / "schemas").wstring();
+  if (auto level = a.Get("--user-level")) options->user.userLevel = W(*level);
+  if (auto language = a.Get("--language")) {
+    auto id = ParseInteger(*language);
+    if (!id || *id <= 0 || *id > 0xFFFF) {
+      err << "dtmframe: --language takes a language identifier such as 1033\n";
+      return false;
+    }
+    options->languageId = static_cast<LONG>(*id);
+  }
+  return true;
+}
+
+bool ScriptUser(const Arguments& a, Frame& frame, std::ostream& err) {
+  for (const std::string& answer : a.All("--answer")) {
+    if (!frame.User().ScriptFromText(W(answer))) {
+      err << "dtmframe: --answer takes MATCH=BUTTON, not " << answer << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+void PrintEvents(Frame& frame, std::ostream& out) {
+  frame.Container().Events().SetObserver(
+      [&out](const FrameEvent& event) { out << "  event: " << DescribeFrameEvent(event) << "\n"; });
+}
+
+int Finish(Frame& frame, int code, std::ostream& err) {
+  std::string error;
+  if (!frame.ReleaseAll(&error)) {
+    err << "dtmframe: " << error << "\n";
+    code = kFailed;
+  }
+  frame.Container().Events().SetObserver(nullptr);
+  return code;
+}
+
+const std::vector<std::string> kSessionOptions = {"--user-level", "--language", "--answer"};
+
+std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more) {
+  list.insert(list.end(), more);
+  return list;
+}
+
+int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Arguments a;
+  if (!Parse(args, {With(kSessionOptions, {"--progid", "--tag", "--persistence"}), {}, 1}, &a, err)) {
+    err << kUsageText;
+    return kUsage;
+  }
+  const fs::path project = a.positional[0];
+  PersistenceKind persistence = PersistenceKind::Stream;
+  if (auto kind = a.Get("--persistence")) {
+    if (*kind == "stream") {
+      persistence = PersistenceKind::Stream;
+    } else if (*kind == "bag") {
+      persistence = PersistenceKind::PropertyBag;
+    } else {
+      err << "dtmframe: --persistence takes stream or bag\n";
+      return kUsage;
+    }
+  }
+  std::error_code ec;
+  if (fs::exists(project, ec)) {
+    err << "dtmframe: " << project << " exists; a new project is not written over it\n";
+    return kFailed;
+  }
+  FrameOptions options;
+  if (!FrameOptionsFrom(a, &options, err)) return kFailed;
+
+  com::ScopedCoInit coInit;
+  Frame frame(options);
+  if (!ScriptUser(a, frame, err)) return kUsage;
+  PrintEvents(frame, out);
+  const std::wstring progId = a.Get("--progid") ? W(*a.Get("--progid")) : std::wstring(kDefaultDtmProgId);
+  const std::wstring tag = a.Get("--tag") ? W(*a.Get("--tag")) : frame.NewSystemTag();
+  std::string error;
+  DtmInstance* instance = frame.CreateNew(progId, tag, persistence, &error);
+  if (!instance) {
+    err << "dtmframe: " << error << "\n";
+    return Finish(frame, kFailed, err);
+  }
+  out << "New DTM instance " << N(tag) << " (" << N(progId) << "): " << InstanceStepName(instance->Step()) << "\n";
+  if (!frame.SaveProject(project, &error)) {
+    err << "dtmframe: " << error << "\n";
+    return Finish(frame, kFailed, err);
+  }
+  out << "Project " << project.string() << " saved: 1 instance, " << N(PersistenceKindName(persistence))
+      << " persistence\n";
+  return Finish(frame, kOk, err);
+}
+
+int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Arguments a;
+  if (!Parse(args, {kSessionOptions, {}, 1}, &a, err)) {
+    err << kUsageText;
+    return kUsage;
+  }
+  const fs::path project = a.positional[0];
+  FrameOptions options;
+  if (!FrameOptionsFrom(a, &options, err)) return kFailed;
+
+  com::ScopedCoInit coInit;
+  Frame frame(options);
+  if (!ScriptUser(a, frame, err)) return kUsage;
+  PrintEvents(frame, out);
+  std::string error;
+  if (!frame.OpenProject(project, &error)) {
+    err << "dtmframe: " << error << "\n";
+    return Finish(frame, kFailed, err);
+  }
+  out << "Project " << project.string() << ": " << frame.Instances().size() << " instance(s)\n";
+  for (const auto& instance : frame.Instances()) {
+    const InstanceReport report = frame.Describe(*instance);
+    out << "Instance " << N(report.systemTag) << "\n"
+        << "  ProgID: " << N(report.progId) << "\n"
+        << "  CLSID: " << N(report.clsid) << "\n"
+        << "  Persistence: " << N(PersistenceKindName(report.persistence)) << "\n"
+        << "  Frame step: " << InstanceStepName(report.step) << "\n"
+        << "  DTM state: " << (report.dtmState ? std::to_string(*report.dtmState) : "not reported") << "\n"
+        << "  Data set: "
+        << (report.dirty ? (*report.dirty ? "modified (transient)" : "saved (persistent)") : "not reported") << "\n";
+    if (report.information) {
+      out << "  DTM information:\n" << N(*report.information) << "\n";
+    } else {
+      out << "  DTM information: not reported\n";
+    }
+  }
+  return Finish(frame, kOk, err);
+}
+
+}  // namespace
+
+std::wstring DefaultDataFolder() { return platform::Widen(DTM_FRAME_DATA_DIR); }
+
+int RunDtmFrame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    (args.empty() ? err : out) << kUsageText;
+    return args.empty() ? kUsage : kOk;
+  }
+  const std::string& command = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  try {
+    if (command == "register") return Register(rest, out, err);
+    if (command == "new") return New(rest, out, err);
+    if (command == "info") return Info(rest, out, err);
+  } catch (const std::exception& e) {
+    err << "dtmframe: " << command << " failed: " << e.what() << "\n";
+    return kFailed;
+  }
+  err << "dtmframe: unknown command " << command << "\n" << kUsageText;
+  return kUsage;
+}
+
+}  // namespace frame

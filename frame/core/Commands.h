@@ -1,0 +1,37 @@
+// The dtmframe program's commands, callable in-process (the program's main is
+// a thin wrapper, so tests run exactly what a user runs):
+//
+//   dtmframe register [--data DIR] [--log-dir DIR] [--no-log] [--function-log]
+//                     [--log-life DAYS] [--library NAME]...
+//       registers the four DTM libraries that are in the program folder (and
+//       any further --library), reports the missing ones, and writes the DTM's
+//       settings (AppPath, AppData, EnableLog, EnableFunctionLog, LogDirectory,
+//       LogLife) to the registry store named by DTM_REGISTRY.
+//   dtmframe new PROJECT [--progid PROGID] [--tag TAG] [--persistence stream|bag]
+//                        [--user-level LEVEL] [--language ID] [--answer MATCH=BUTTON]...
+//       a new project file with one new DTM instance, saved; an existing file is
+//       not overwritten.
+//   dtmframe info PROJECT [--user-level LEVEL] [--language ID] [--answer MATCH=BUTTON]...
+//       opens the project and prints each instance's DTM information and state.
+//
+// Exit codes: 0 success; 1 the command failed (the message says why);
+// 2 wrong usage.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace frame {
+
+// The DTM class the frame creates unless told otherwise.
+inline constexpr wchar_t kDefaultDtmProgId[] = L"DTMVarn.DtmBO";
+
+// `args` without the program name. Requires nothing of the caller: COM is
+// initialised on the calling thread for the command's duration.
+int RunDtmFrame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The data folder `register` writes when --data is not given.
+std::wstring DefaultDataFolder();
+
+}  // namespace frame

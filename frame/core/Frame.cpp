@@ -1,0 +1,352 @@
+#include "frame/core/Frame.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "frame/core/FrameLog.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/com/classreg.h"
+#include "platform/com/guid.h"
+#include "platform/com/persist.h"
+#include "platform/win/message.h"
+#include "platform/win/sync.h"
+
+namespace frame {
+namespace {
+
+std::string Hex(HRESULT hr) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(hr));
+  return buffer;
+}
+
+std::string Name(const std::wstring& text) { return "\"" + platform::Narrow(text) + "\""; }
+
+bool Fail(std::string* error, const std::string& text) {
+  FRAME_LOG_ERROR(text);
+  if (error) *error = text;
+  return false;
+}
+
+// A failed out-flag call of the IDtm family: the HRESULT or the flag.
+bool Check(HRESULT hr, VARIANT_BOOL ok, const std::string& what, std::string* error) {
+  if (FAILED(hr)) return Fail(error, what + " failed, HRESULT " + Hex(hr));
+  if (ok != VARIANT_TRUE) return Fail(error, what + " answered FALSE (see the DTM's log)");
+  return true;
+}
+
+}  // namespace
+
+const char* InstanceStepName(InstanceStep step) {
+  switch (step) {
+    case InstanceStep::Created: return "created";
+    case InstanceStep::PersistInitialized: return "persistence initialised";
+    case InstanceStep::Loaded: return "loaded";
+    case InstanceStep::EnvironmentSet: return "environment set";
+    case InstanceStep::Initialized: return "initialised";
+    case InstanceStep::Configured: return "configured";
+    case InstanceStep::Released: return "released";
+  }
+  return "?";
+}
+
+Frame::Frame(FrameOptions options)
+    : options_(std::move(options)), container_(com::MakeObject<FrameContainer>(options_.schemaFolder)) {
+  platform::win::EnsureMessageQueue();
+}
+
+Frame::~Frame() {
+  std::string ignored;
+  ReleaseAll(&ignored);
+}
+
+DtmInstance* Frame::Find(const std::wstring& systemTag) const {
+  for (const auto& instance : instances_)
+    if (instance->SystemTag() == systemTag) return instance.get();
+  return nullptr;
+}
+
+std::wstring Frame::NewSystemTag() const {
+  for (int n = 1;; ++n) {
+    std::wstring tag = L"DTM" + std::to_wstring(n);
+    if (!Find(tag)) return tag;
+  }
+}
+
+// --- Lifecycle ----------------------------------------------------------------------
+
+DtmInstance* Frame::Create(const std::wstring& progId, const std::wstring& systemTag, PersistenceKind persistence,
+                           std::string* error) {
+  if (systemTag.empty()) {
+    Fail(error, "a DTM instance needs a system tag");
+    return nullptr;
+  }
+  if (Find(systemTag)) {
+    Fail(error, "the system tag " + Name(systemTag) + " is already used in this project");
+    return nullptr;
+  }
+  CLSID clsid{};
+  HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+  if (FAILED(hr)) {
+    Fail(error, "the DTM class " + Name(progId) + " is not registered (HRESULT " + Hex(hr) +
+                    "); its library must be in the program folder and registered with 'dtmframe register'");
+    return nullptr;
+  }
+  com::ComPtr<IDtm> dtm;
+  hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, uuidof<IDtm>(), dtm.OutVoid());
+  if (FAILED(hr) || !dtm) {
+    const char* why = hr == CO_E_DLLNOTFOUND ? " (its server library cannot be loaded)" : "";
+    Fail(error, "creating the DTM " + Name(progId) + " failed, HRESULT " + Hex(hr) + why);
+    return nullptr;
+  }
+  FRAME_LOG_INFO("Created DTM " << Name(progId) << " as " << Name(systemTag));
+  instances_.push_back(std::make_unique<DtmInstance>(systemTag, progId, persistence, std::move(dtm)));
+  return instances_.back().get();
+}
+
+bool Frame::StartEnvironment(DtmInstance& instance, std::string* error) {
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  com::Bstr tag(instance.SystemTag());
+  HRESULT hr = instance.dtm_->Environment(tag.get(), container_.get(), &ok);
+  if (!Check(hr, ok, "IDtm::Environment of " + Name(instance.SystemTag()), error)) return false;
+  instance.step_ = instance.step_ == InstanceStep::Loaded ? InstanceStep::Initialized : InstanceStep::EnvironmentSet;
+  return true;
+}
+
+bool Frame::ConfigureUser(DtmInstance& instance, std::string* error) {
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  com::Bstr user(UserInformationDocument(options_.user));
+  HRESULT hr = instance.dtm_->Config(user.get(), &ok);
+  if (!Check(hr, ok, "IDtm::Config of " + Name(instance.SystemTag()), error)) return false;
+  instance.step_ = InstanceStep::Configured;
+  if (options_.languageId != 0) {
+    ok = VARIANT_FALSE;
+    hr = instance.dtm_->SetLanguage(options_.languageId, &ok);
+    if (!Check(hr, ok, "IDtm::SetLanguage(" + std::to_string(options_.languageId) + ") of " + Name(instance.SystemTag()),
+               error))
+      return false;
+  }
+  return true;
+}
+
+DtmInstance* Frame::CreateNew(const std::wstring& progId, const std::wstring& systemTag, PersistenceKind persistence,
+                              std::string* error) {
+  DtmInstance* instance = Create(progId, systemTag, persistence, error);
+  if (!instance) return nullptr;
+  HRESULT hr = E_NOINTERFACE;
+  const char* what = "";
+  if (persistence == PersistenceKind::Stream) {
+    what = "IPersistStreamInit::InitNew";
+    if (auto persist = instance->As<IPersistStreamInit>()) hr = persist->InitNew();
+  } else {
+    what = "IPersistPropertyBag::InitNew";
+    if (auto persist = instance->As<IPersistPropertyBag>()) hr = persist->InitNew();
+  }
+  if (hr != S_OK) {
+    Fail(error, std::string(what) + " of " + Name(systemTag) + " failed, HRESULT " + Hex(hr));
+    Discard(*instance);
+    return nullptr;
+  }
+  instance->step_ = InstanceStep::PersistInitialized;
+  if (!StartEnvironment(*instance, error)) {
+    Discard(*instance);
+    return nullptr;
+  }
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  com::Bstr deviceType(DeviceTypeDocument(options_.protocolId));
+  hr = instance->dtm_->InitNew(deviceType.get(), &ok);
+  if (!Check(hr, ok, "IDtm::InitNew of " + Name(systemTag), error)) {
+    Discard(*instance);
+    return nullptr;
+  }
+  instance->step_ = InstanceStep::Initialized;
+  if (!ConfigureUser(*instance, error)) {
+    Discard(*instance);
+    return nullptr;
+  }
+  return instance;
+}
+
+DtmInstance* Frame::LoadInstance(const ProjectEntry& entry, std::string* error) {
+  DtmInstance* instance = Create(entry.progId, entry.systemTag, entry.persistence, error);
+  if (!instance) return nullptr;
+  HRESULT hr = E_NOINTERFACE;
+  const char* what = "";
+  if (entry.persistence == PersistenceKind::Stream) {
+    what = "IPersistStreamInit::Load";
+    if (auto persist = instance->As<IPersistStreamInit>()) {
+      com::ComPtr<IStream> stream = com::CreateMemoryStream(entry.stream);
+      hr = persist->Load(stream.get());
+    }
+  } else {
+    what = "IPersistPropertyBag::Load";
+    if (auto persist = instance->As<IPersistPropertyBag>()) {
+      auto bag = com::MakeObject<com::MemoryPropertyBag>();
+      for (const auto& [name, value] : entry.properties) bag->Write(name.c_str(), value.get());
+      hr = persist->Load(bag.get(), nullptr);
+    }
+  }
+  if (hr != S_OK) {
+    Fail(error, std::string(what) + " of " + Name(entry.systemTag) + " failed, HRESULT " + Hex(hr) +
+                    (hr == S_FALSE ? " (the DTM could not read its data set; see its log)" : ""));
+    Discard(*instance);
+    return nullptr;
+  }
+  instance->step_ = InstanceStep::Loaded;
+  if (!StartEnvironment(*instance, error) || !ConfigureUser(*instance, error)) {
+    Discard(*instance);
+    return nullptr;
+  }
+  return instance;
+}
+
+bool Frame::SaveInstance(DtmInstance& instance, ProjectEntry* entry, std::string* error) {
+  ProjectEntry saved;
+  saved.systemTag = instance.SystemTag();
+  saved.progId = instance.ProgId();
+  saved.persistence = instance.Persistence();
+  HRESULT hr = E_NOINTERFACE;
+  if (instance.Persistence() == PersistenceKind::Stream) {
+    auto persist = instance.As<IPersistStreamInit>();
+    com::ComPtr<IStream> stream;
+    if (persist) hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());
+    if (SUCCEEDED(hr)) hr = persist->Save(stream.get(), TRUE);
+    if (hr == S_OK) hr = com::GetMemoryStreamBytes(stream.get(), &saved.stream);
+    if (hr != S_OK)
+      return Fail(error, "IPersistStreamInit::Save of " + Name(instance.SystemTag()) + " failed, HRESULT " + Hex(hr));
+  } else {
+    auto persist = instance.As<IPersistPropertyBag>();
+    auto bag = com::MakeObject<com::MemoryPropertyBag>();
+    if (persist) hr = persist->Save(bag.get(), TRUE, TRUE);
+    if (hr != S_OK)
+      return Fail(error, "IPersistPropertyBag::Save of " + Name(instance.SystemTag()) + " failed, HRESULT " + Hex(hr));
+    for (const std::wstring& name : bag->Names()) saved.properties.emplace_back(name, *bag->Get(name));
+  }
+  *entry = std::move(saved);
+  return true;
+}
+
+void Frame::Discard(DtmInstance& instance) {
+  std::string ignored;
+  ReleaseInstance(instance, &ignored);
+}
+
+bool Frame::ReleaseInstance(DtmInstance& instance, std::string* error) {
+  auto it = std::find_if(instances_.begin(), instances_.end(), [&](const auto& p) { return p.get() == &instance; });
+  if (it == instances_.end()) return Fail(error, "not an instance of this frame");
+  std::unique_ptr<DtmInstance> owned = std::move(*it);
+  instances_.erase(it);
+  bool released = true;
+  // Only an instance that has its environment has anything to prepare.
+  if (owned->step_ != InstanceStep::Created && owned->step_ != InstanceStep::PersistInitialized &&
+      owned->step_ != InstanceStep::Loaded) {
+    const std::wstring& tag = owned->SystemTag();
+    const std::size_t before = container_->Events().Count(FrameEventKind::PreparedToRelease, tag);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    const HRESULT hr = owned->dtm_->PrepareToRelease(&ok);
+    if (FAILED(hr) || ok != VARIANT_TRUE) {
+      released = Fail(error, "IDtm::PrepareToRelease of " + Name(tag) + " was refused (HRESULT " + Hex(hr) +
+                                 ", step " + InstanceStepName(owned->step_) + "); the instance is dropped");
+    } else if (!PumpUntil([&] { return container_->Events().Count(FrameEventKind::PreparedToRelease, tag) > before; },
+                          options_.releaseTimeout)) {
+      released = Fail(error, "the DTM " + Name(tag) + " did not report OnPreparedToRelease in time");
+    }
+  }
+  owned->step_ = InstanceStep::Released;
+  owned->dtm_ = nullptr;
+  PumpPending();
+  return released;
+}
+
+bool Frame::ReleaseAll(std::string* error) {
+  bool ok = true;
+  // Last opened first.
+  while (!instances_.empty()) ok = ReleaseInstance(*instances_.back(), error) && ok;
+  return ok;
+}
+
+// --- Project --------------------------------------------------------------------------
+
+bool Frame::SaveProject(const std::filesystem::path& path, std::string* error) {
+  Project project;
+  for (const auto& instance : instances_) {
+    ProjectEntry entry;
+    if (!SaveInstance(*instance, &entry, error)) return false;
+    project.entries.push_back(std::move(entry));
+  }
+  std::string why;
+  if (!SaveProjectFile(path, project, &why)) return Fail(error, "the project was not saved: " + why);
+  projectPath_ = path;
+  FRAME_LOG_INFO("Project saved: " << path.string() << " (" << project.entries.size() << " instances)");
+  return true;
+}
+
+bool Frame::OpenProject(const std::filesystem::path& path, std::string* error) {
+  Project project;
+  std::string why;
+  if (!LoadProjectFile(path, &project, &why)) return Fail(error, "the project cannot be opened: " + why);
+  projectPath_ = path;
+  for (const ProjectEntry& entry : project.entries)
+    if (!LoadInstance(entry, error)) return false;
+  return true;
+}
+
+bool Frame::ServiceSaveRequests(std::string* error) {
+  const std::vector<std::wstring> requests = container_->TakeSaveRequests();
+  if (requests.empty()) return true;
+  if (!projectPath_) return Fail(error, "a DTM asked to be saved, but the project has no file yet");
+  return SaveProject(*projectPath_, error);
+}
+
+InstanceReport Frame::Describe(const DtmInstance& instance) const {
+  InstanceReport report;
+  report.systemTag = instance.SystemTag();
+  report.progId = instance.ProgId();
+  report.persistence = instance.Persistence();
+  report.step = instance.Step();
+  CLSID clsid{};
+  if (SUCCEEDED(CLSIDFromProgID(instance.ProgId().c_str(), &clsid))) report.clsid = com::FormatGuid(clsid);
+  if (!instance.Dtm()) return report;
+  HRESULT dirty = E_NOINTERFACE;
+  if (instance.Persistence() == PersistenceKind::Stream) {
+    if (auto persist = instance.As<IPersistStreamInit>()) dirty = persist->IsDirty();
+  } else if (auto persist = instance.As<IPersistStream>()) {
+    dirty = persist->IsDirty();
+  } else if (auto persistInit = instance.As<IPersistStreamInit>()) {
+    dirty = persistInit->IsDirty();
+  }
+  if (dirty == S_OK || dirty == S_FALSE) report.dirty = dirty == S_OK;
+  if (auto generic = instance.As<IGenericDtm>()) {
+    com::Variant value;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    com::Bstr key(L"DTM_STATE_MACHINE");
+    if (SUCCEEDED(generic->GetApplicationData(key.get(), value.Out(), &found)) && found == VARIANT_TRUE &&
+        SUCCEEDED(value.ChangeType(VT_I4)))
+      report.dtmState = value.raw().lVal;
+  }
+  if (auto information = instance.As<IDtmInformation>()) {
+    BSTR text = nullptr;
+    if (SUCCEEDED(information->GetInformation(&text)) && text) report.information = com::BstrToWString(text);
+    SysFreeString(text);
+  }
+  return report;
+}
+
+// --- Pumping ---------------------------------------------------------------------------
+
+void Frame::PumpPending() {
+  platform::win::ServeSentMessages();
+  platform::win::PumpPendingMessages();
+}
+
+bool Frame::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto giveUp = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    PumpPending();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= giveUp) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+}  // namespace frame

@@ -1,0 +1,96 @@
+#include "frame/core/FrameEvents.h"
+
+#include <sstream>
+
+#include "platform/log.h"
+
+namespace frame {
+
+const char* FrameEventName(FrameEventKind kind) {
+  switch (kind) {
+    case FrameEventKind::ParameterChanged: return "OnParameterChanged";
+    case FrameEventKind::ErrorMessage: return "OnErrorMessage";
+    case FrameEventKind::Progress: return "OnProgress";
+    case FrameEventKind::UploadFinished: return "OnUploadFinished";
+    case FrameEventKind::DownloadFinished: return "OnDownloadFinished";
+    case FrameEventKind::FunctionChanged: return "OnFunctionChanged";
+    case FrameEventKind::OnlineStateChanged: return "OnOnlineStateChanged";
+    case FrameEventKind::ApplicationClosed: return "OnApplicationClosed";
+    case FrameEventKind::InvokedFunctionFinished: return "OnInvokedFunctionFinished";
+    case FrameEventKind::PreparedToRelease: return "OnPreparedToRelease";
+    case FrameEventKind::PreparedToReleaseCommunication: return "OnPreparedToReleaseCommunication";
+    case FrameEventKind::LockDataSet: return "LockDataSet";
+    case FrameEventKind::UnlockDataSet: return "UnlockDataSet";
+    case FrameEventKind::SaveRequest: return "SaveRequest";
+  }
+  return "?";
+}
+
+std::string DescribeFrameEvent(const FrameEvent& event) {
+  std::ostringstream out;
+  out << FrameEventName(event.kind) << " " << platform::Narrow(event.source);
+  switch (event.kind) {
+    case FrameEventKind::ParameterChanged:
+      out << ": " << event.text.size() << " characters of parameters";
+      break;
+    case FrameEventKind::ErrorMessage:
+      out << ": " << platform::Narrow(event.text);
+      break;
+    case FrameEventKind::Progress:
+      out << ": " << event.number << "% " << platform::Narrow(event.text) << (event.flag ? " (shown)" : " (hidden)");
+      break;
+    case FrameEventKind::UploadFinished:
+    case FrameEventKind::DownloadFinished:
+    case FrameEventKind::InvokedFunctionFinished:
+      out << (event.flag ? ": succeeded" : ": failed");
+      break;
+    case FrameEventKind::OnlineStateChanged:
+      out << (event.flag ? ": online" : ": offline");
+      break;
+    case FrameEventKind::LockDataSet:
+    case FrameEventKind::UnlockDataSet:
+    case FrameEventKind::SaveRequest:
+      out << (event.flag ? ": granted" : ": refused");
+      break;
+    default:
+      break;
+  }
+  return out.str();
+}
+
+void FrameEventLog::Add(FrameEvent event) {
+  Observer observer;
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+    observer = observer_;
+  }
+  if (observer) observer(event);
+}
+
+std::vector<FrameEvent> FrameEventLog::Events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<FrameEvent> FrameEventLog::Of(FrameEventKind kind, const std::wstring& source) const {
+  std::lock_guard lock(mutex_);
+  std::vector<FrameEvent> out;
+  for (const FrameEvent& e : events_)
+    if (e.kind == kind && (source.empty() || e.source == source)) out.push_back(e);
+  return out;
+}
+
+std::size_t FrameEventLog::Count(FrameEventKind kind, const std::wstring& source) const { return Of(kind, source).size(); }
+
+void FrameEventLog::Clear() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+}
+
+void FrameEventLog::SetObserver(Observer observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
+}
+
+}  // namespace frame

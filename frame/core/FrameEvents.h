@@ -1,0 +1,66 @@
+// What the DTMs told or asked the frame: every IDtmEvents notification and
+// every container request (data-set lock, save request), in arrival order.
+// The program prints them; tests assert on them.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win/types.h"
+
+namespace frame {
+
+enum class FrameEventKind {
+  // IDtmEvents
+  ParameterChanged,
+  ErrorMessage,
+  Progress,
+  UploadFinished,
+  DownloadFinished,
+  FunctionChanged,
+  OnlineStateChanged,
+  ApplicationClosed,
+  InvokedFunctionFinished,
+  PreparedToRelease,
+  PreparedToReleaseCommunication,
+  // IFdtContainer
+  LockDataSet,
+  UnlockDataSet,
+  SaveRequest,
+};
+
+const char* FrameEventName(FrameEventKind kind);
+
+struct FrameEvent {
+  FrameEventKind kind;
+  std::wstring source;  // the system tag, or the invoke id where the event carries one
+  std::wstring text;    // message, parameter document or progress title
+  int number = 0;       // progress percentage
+  bool flag = false;    // success, online, show progress; for container requests: the answer given
+};
+
+// One line of text for a person: "OnProgress TT-101: 50% Uploading (shown)".
+std::string DescribeFrameEvent(const FrameEvent& event);
+
+// Thread-safe record of the events; an optional observer sees each as it arrives.
+class FrameEventLog {
+ public:
+  using Observer = std::function<void(const FrameEvent&)>;
+
+  void Add(FrameEvent event);
+  std::vector<FrameEvent> Events() const;
+  // The events of one kind (and, when `source` is non-empty, of that source).
+  std::vector<FrameEvent> Of(FrameEventKind kind, const std::wstring& source = {}) const;
+  std::size_t Count(FrameEventKind kind, const std::wstring& source = {}) const;
+  void Clear();
+  void SetObserver(Observer observer);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<FrameEvent> events_;
+  Observer observer_;
+};
+
+}  // namespace frame

@@ -1,0 +1,18 @@
+// Logging of the frame stand-in: log4cxx logger "dtmframe".
+// Messages are narrow (UTF-8) stream expressions; wrap wide text in platform::Narrow.
+#pragma once
+
+#include <log4cxx/logger.h>
+
+#include "platform/log.h"
+
+namespace frame {
+
+log4cxx::LoggerPtr& FrameLogger();
+
+}  // namespace frame
+
+#define FRAME_LOG_DEBUG(msg) LOG4CXX_DEBUG(::frame::FrameLogger(), msg)
+#define FRAME_LOG_INFO(msg) LOG4CXX_INFO(::frame::FrameLogger(), msg)
+#define FRAME_LOG_WARN(msg) LOG4CXX_WARN(::frame::FrameLogger(), msg)
+#define FRAME_LOG_ERROR(msg) LOG4CXX_ERROR(::frame::FrameLogger(), msg)

@@ -1,0 +1,67 @@
+// The frame's project file: one entry per DTM instance with the data set the
+// DTM persisted, so that a session can be saved, closed and opened again.
+//
+// Text format (UTF-8, one item per line; lines starting with '#' and empty
+// lines are ignored):
+//
+//   [Project]
+//   Format=dtmframe-project 1
+//
+//   [Instance]                      one section per DTM instance, in order
+//   SystemTag="TT-101"              unique within the project
+//   ProgId="DTMVarn.DtmBO"          the DTM class
+//   Persistence=Stream              Stream or PropertyBag
+//   Stream=<base64>                 Stream: the bytes IPersistStreamInit::Save wrote
+//   Property="Name";I4;1033         PropertyBag: one line per value, in the
+//   Property="Text";BSTR;"abc"        order the DTM wrote them
+//
+// Texts are quoted; inside the quotes every character outside printable ASCII,
+// and '"', ';' and '%', is written as %{hex code}, so any text (also one with
+// characters that UTF-8 cannot carry) reads back unchanged. A null text is
+// written as null. Property value forms by VARIANT type:
+//   EMPTY, NULL                     no value (the field is empty)
+//   BSTR                            quoted text or null
+//   I1 I2 I4 I8 INT UI1 UI2 UI4 UI8 UINT ERROR CY BOOL   decimal (CY: the 64-bit
+//                                   scaled count; BOOL: the 16-bit value)
+//   R4 R8 DATE                      shortest decimal that reads back exactly
+//   UI1[] (VT_ARRAY|VT_UI1)         lower bound ':' base64 of the bytes
+// Any other type is refused when saving (the project is then not written).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/com/variant.h"
+#include "platform/win/types.h"
+
+namespace frame {
+
+enum class PersistenceKind { Stream, PropertyBag };
+
+const wchar_t* PersistenceKindName(PersistenceKind kind);
+
+struct ProjectEntry {
+  std::wstring systemTag;
+  std::wstring progId;
+  PersistenceKind persistence = PersistenceKind::Stream;
+  std::vector<BYTE> stream;                                     // Stream form
+  std::vector<std::pair<std::wstring, com::Variant>> properties;  // PropertyBag form, in write order
+};
+
+struct Project {
+  std::vector<ProjectEntry> entries;
+};
+
+// The file text; false (with `error`) when a value cannot be written.
+bool FormatProject(const Project& project, std::string* text, std::string* error);
+// Parses a file text; false (with `error` naming the line) when it is not a project.
+bool ParseProject(const std::string& text, Project* project, std::string* error);
+
+// Writes the file atomically (temporary file + rename); false with `error`,
+// leaving any existing file unchanged.
+bool SaveProjectFile(const std::filesystem::path& path, const Project& project, std::string* error);
+bool LoadProjectFile(const std::filesystem::path& path, Project* project, std::string* error);
+
+}  // namespace frame

@@ -1,0 +1,98 @@
+#include "frame/core/Registration.h"
+
+#include "frame/core/FrameLog.h"
+#include "platform/com/classreg.h"
+#include "platform/win/module.h"
+#include "platform/win/registry.h"
+
+namespace frame {
+namespace {
+
+namespace reg = platform::registry;
+
+// A library that is there but cannot be loaded is a failure, not a missing one.
+bool LibraryFileExists(const std::wstring& library) {
+  auto path = platform::ResolveModulePath(library);
+  std::error_code ignored;
+  return path && std::filesystem::exists(*path, ignored);
+}
+
+std::vector<LibraryRegistration> CallEach(const std::vector<std::wstring>& libraries,
+                                          HRESULT (*call)(const std::wstring&)) {
+  std::vector<LibraryRegistration> results;
+  for (const std::wstring& library : libraries) {
+    const HRESULT hr = call(library);
+    LibraryStatus status = LibraryStatus::Registered;
+    if (hr == CO_E_DLLNOTFOUND && !LibraryFileExists(library)) {
+      status = LibraryStatus::Missing;
+    } else if (FAILED(hr)) {
+      status = LibraryStatus::Failed;
+    }
+    results.push_back({library, status, hr});
+  }
+  return results;
+}
+
+bool ReadFlag(const std::wstring& name, bool fallback) {
+  auto text = reg::GetString(HKEY_LOCAL_MACHINE, kDtmSettingsKey, name);
+  if (!text) return fallback;
+  return *text == L"1";
+}
+
+}  // namespace
+
+const std::vector<std::wstring>& DeliverableLibraries() {
+  static const std::vector<std::wstring> libraries = {L"DTMVarn", L"DTMControlsVarnP", L"GenericVarnP",
+                                                      L"FieldbusVarnP"};
+  return libraries;
+}
+
+bool WriteDtmSettings(const DtmSettings& settings, std::string* error) {
+  const std::pair<const wchar_t*, std::wstring> values[] = {
+      {L"AppPath", settings.appPath},
+      {L"AppData", settings.appData},
+      {L"EnableLog", settings.enableLog ? L"1" : L"0"},
+      {L"EnableFunctionLog", settings.enableFunctionLog ? L"1" : L"0"},
+      {L"LogDirectory", settings.logDirectory},
+      {L"LogLife", std::to_wstring(settings.logLife)},
+  };
+  for (const auto& [name, value] : values) {
+    const LSTATUS status = reg::SetString(HKEY_LOCAL_MACHINE, kDtmSettingsKey, name, value);
+    if (status != ERROR_SUCCESS) {
+      if (error)
+        *error = "cannot write " + platform::Narrow(name) + " to the registry store " + reg::StorePath().string() +
+                 " (error " + std::to_string(status) + ")";
+      FRAME_LOG_ERROR("WriteDtmSettings: " << platform::Narrow(name) << " failed, status " << status);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<DtmSettings> ReadDtmSettings() {
+  if (!reg::KeyExists(HKEY_LOCAL_MACHINE, kDtmSettingsKey)) return std::nullopt;
+  DtmSettings settings;
+  settings.appPath = reg::GetString(HKEY_LOCAL_MACHINE, kDtmSettingsKey, L"AppPath").value_or(L"");
+  settings.appData = reg::GetString(HKEY_LOCAL_MACHINE, kDtmSettingsKey, L"AppData").value_or(L"");
+  settings.logDirectory = reg::GetString(HKEY_LOCAL_MACHINE, kDtmSettingsKey, L"LogDirectory").value_or(L"");
+  settings.enableLog = ReadFlag(L"EnableLog", false);
+  settings.enableFunctionLog = ReadFlag(L"EnableFunctionLog", false);
+  if (auto life = reg::GetString(HKEY_LOCAL_MACHINE, kDtmSettingsKey, L"LogLife")) {
+    try {
+      settings.logLife = std::stol(*life);
+    } catch (...) {
+      settings.logLife = 7;
+    }
+  }
+  return settings;
+}
+
+std::vector<LibraryRegistration> RegisterLibraries(const std::vector<std::wstring>& libraries) {
+  return CallEach(libraries, &com::RegisterServerLibrary);
+}
+
+std::vector<LibraryRegistration> UnregisterLibraries(const std::vector<std::wstring>& libraries) {
+  return CallEach(libraries, &com::UnregisterServerLibrary);
+}
+
+}  // namespace frame

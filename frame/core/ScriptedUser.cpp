@@ -1,0 +1,70 @@
+#include "frame/core/ScriptedUser.h"
+
+#include <algorithm>
+
+#include "frame/core/FrameLog.h"
+
+namespace frame {
+namespace {
+
+bool Fits(const std::wstring& match, const DialogRequest& request) {
+  if (match == L"*") return true;
+  if (match.empty()) return false;
+  return request.title.find(match) != std::wstring::npos || request.message.find(match) != std::wstring::npos;
+}
+
+bool Offers(const DialogRequest& request, const std::wstring& button) {
+  return request.buttons.empty() ||
+         std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
+}
+
+}  // namespace
+
+void ScriptedUser::Script(std::wstring match, std::wstring button) {
+  std::lock_guard lock(mutex_);
+  lines_.push_back({std::move(match), std::move(button), false});
+}
+
+bool ScriptedUser::ScriptFromText(const std::wstring& line) {
+  const std::size_t equals = line.rfind(L'=');
+  if (equals == std::wstring::npos || equals == 0 || equals + 1 == line.size()) return false;
+  Script(line.substr(0, equals), line.substr(equals + 1));
+  return true;
+}
+
+std::wstring ScriptedUser::Answer(const DialogRequest& request) {
+  std::lock_guard lock(mutex_);
+  DialogRecord record{request, request.defaultButton, false};
+  for (Line& line : lines_) {
+    if (line.used || !Fits(line.match, request)) continue;
+    line.used = true;
+    if (Offers(request, line.button)) {
+      record.answer = line.button;
+      record.scripted = true;
+    } else {
+      FRAME_LOG_WARN("Dialog \"" << platform::Narrow(request.title) << "\": scripted button \""
+                                 << platform::Narrow(line.button) << "\" is not offered; default \""
+                                 << platform::Narrow(request.defaultButton) << "\" taken");
+    }
+    break;
+  }
+  if (!record.scripted) {
+    FRAME_LOG_INFO("Dialog \"" << platform::Narrow(request.title) << "\" (" << platform::Narrow(request.message)
+                               << ") unanswered by the script: default \""
+                               << platform::Narrow(request.defaultButton) << "\" taken");
+  }
+  history_.push_back(record);
+  return record.answer;
+}
+
+std::vector<DialogRecord> ScriptedUser::History() const {
+  std::lock_guard lock(mutex_);
+  return history_;
+}
+
+std::size_t ScriptedUser::PendingScripts() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [](const Line& l) { return !l.used; }));
+}
+
+}  // namespace frame

@@ -1,0 +1,11 @@
+// dtmframe: the FDT frame stand-in on the command line (see frame/core/Commands.h).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "frame/core/Commands.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return frame::RunDtmFrame(args, std::cout, std::cerr);
+}
