@@ -370,6 +370,16 @@ HRESULT CDeviceDtmBase::WriteSyncQueued(SAFEARRAY* items, SAFEARRAY** results, U
     ReportErrorToFrame(L"Frame application denied write access. Data exchange impossible!!!");
     DTM_LOG_ERROR("CDeviceDtmBase::WriteSync lock dataset failed");
     *status = static_cast<ULONG>(Status::kDataSetNotLocked);
+    // Every value the caller asked for carries the refusal, so that no item
+    // reads as written.
+    com::ComPtr<IRecordInfo> record;
+    GetRecordInfo(com::Bstr(L"DataItemResult").get(), record.Out());
+    if (results != nullptr && record) {
+      ItemResultCollection refused;
+      for (const ItemValue& value : request->Values())
+        refused.Add(ItemResult(value.GetName(), Status::kDataSetNotLocked));
+      *results = ItemResultCollection::ToSafeArray(refused, record.get());
+    }
     return S_FALSE;
   }
   if (!PutRequestInQueue(request.get())) return E_FAIL;  // the scope unlocks
@@ -421,9 +431,10 @@ StatusCode CDeviceDtmBase::WriteItems(const ItemValueCollection& values, ItemRes
   com::SafeArray written;
   ULONG status = static_cast<ULONG>(Status::kGeneralFailure);
   const HRESULT hr = _GenericDtm->WriteSync(toWrite.get(), written.Out(), &status);
-  if (hr != S_OK) return Status::kGeneralFailure;
-  ItemResultCollection::FromSafeArray(written.get(), results);
-  return static_cast<StatusCode>(status);
+  // Per-item results also come back from a refused write (the data set
+  // could not be locked): the caller sees why each item was not written.
+  if (written.get() != nullptr) ItemResultCollection::FromSafeArray(written.get(), results);
+  return hr == S_OK ? static_cast<StatusCode>(status) : Status::kGeneralFailure;
 }
 
 StatusCode CDeviceDtmBase::WriteItemsWithoutMessageLoop(const ItemValueCollection& values,
@@ -440,9 +451,10 @@ StatusCode CDeviceDtmBase::WriteItemsWithoutMessageLoop(const ItemValueCollectio
   com::SafeArray written;
   ULONG status = static_cast<ULONG>(Status::kGeneralFailure);
   const HRESULT hr = WriteSyncWithoutMessageLoop(toWrite.get(), written.Out(), &status);
-  if (hr != S_OK) return Status::kGeneralFailure;
-  ItemResultCollection::FromSafeArray(written.get(), results);
-  return static_cast<StatusCode>(status);
+  // Per-item results also come back from a refused write (the data set
+  // could not be locked): the caller sees why each item was not written.
+  if (written.get() != nullptr) ItemResultCollection::FromSafeArray(written.get(), results);
+  return hr == S_OK ? static_cast<StatusCode>(status) : Status::kGeneralFailure;
 }
 
 StatusCode CDeviceDtmBase::WriteItem(const ItemValue& value, ItemResult& result) {
