@@ -169,6 +169,21 @@ class Reader {
       for (int i = 1; i <= spec.count; ++i)
         spec.members.push_back(MemberSpec{i, std::to_wstring(i), spec.type, spec.size, spec.access, spec.initial});
     }
+    // Exact item names: a simple parameter's own, or a record member's.
+    for (const xml::Node& n : p.selectNodes(L"itemName")) {
+      const std::wstring exact = Attr(n, L"name");
+      if (exact.empty()) return Fail(where + L": itemName without name");
+      const auto member = n.getAttribute(L"member");
+      if (!member) {
+        if (!spec.structure.empty() || spec.count != 0) return Fail(where + L": itemName needs a member");
+        spec.itemBase = exact;
+        continue;
+      }
+      auto m = std::find_if(spec.members.begin(), spec.members.end(),
+                            [&](const MemberSpec& ms) { return ms.name == *member; });
+      if (m == spec.members.end()) return Fail(where + L": itemName of unknown member " + *member);
+      m->itemName = exact;
+    }
     // Every initial value must encode.
     std::wstring why;
     if (spec.IsSimple()) {
@@ -236,6 +251,7 @@ std::size_t ParameterSpec::MemberOffset(int subIndex) const {
 std::wstring ParameterSpec::ItemName(int subIndex) const {
   const MemberSpec* m = Member(subIndex);
   if (!m) return itemBase;
+  if (!m->itemName.empty()) return m->itemName;
   std::wstring name = itemBase + L"_" + Lower(m->name);
   if (!memberSuffix.empty()) name += L"_" + Lower(memberSuffix);
   return name;

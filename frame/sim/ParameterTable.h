@@ -8,6 +8,10 @@
 //   auto table = frame::sim::ParameterTable::Load(path, &error);
 //   for (const auto& item : table->Items()) ...   // every item with index, sub-index, position
 //
+// Item names are derived (prefix_parameter[_member[_suffix]], lower case) unless
+// the parameter gives an exact name: <itemName name="..."/> for a simple
+// parameter, <itemName member="MEMBER" name="..."/> for a record member.
+//
 // Records: sub-index 0 addresses the whole record (its members' bytes in
 // order), sub-index n member n. Arrays (count) are records of equal members
 // named "1" .. "n". A simple variable has sub-index 0 only.
@@ -44,6 +48,7 @@ struct MemberSpec {
   std::size_t size = 0;
   Access access = Access::ReadWrite;
   std::wstring initial;  // value text; empty: zero bytes (blanks for String)
+  std::wstring itemName;  // exact item name given by the table; empty: derived from the parameter
 };
 
 struct ParameterSpec {

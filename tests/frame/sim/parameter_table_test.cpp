@@ -19,7 +19,9 @@ TEST(ParameterTable, HoldsEveryBlockOfTheTransmitter) {
   std::vector<std::wstring> prefixes;
   for (const auto& b : table.Blocks()) prefixes.push_back(b.prefix);
   EXPECT_EQ(prefixes, (std::vector<std::wstring>{L"rb", L"tb1", L"tb2", L"tb3", L"ai1", L"ai2", L"ai3", L"ai4",
-                                                 L"pid1", L"pid2", L"isel", L"char", L"arith", L"ospl"}));
+                                                 L"pid1", L"pid2", L"isel", L"char", L"arith", L"ospl",
+                                                 L"index_2400", L"index_2500", L"index_2600", L"index_2700",
+                                                 L"index_2800", L"index_2900", L"index_3000", L"index_3100"}));
   // The identity the DTM's information document announces.
   EXPECT_EQ(table.Identity().manufacturerId, 4478u);
   EXPECT_EQ(table.Identity().deviceType, 3);
