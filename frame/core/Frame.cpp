@@ -201,12 +201,17 @@ DtmInstance* Frame::LoadInstance(const ProjectEntry& entry, std::string* error) 
 }
 
 bool Frame::SaveInstance(DtmInstance& instance, ProjectEntry* entry, std::string* error) {
+  return SaveInstance(instance, instance.Persistence(), entry, error);
+}
+
+bool Frame::SaveInstance(DtmInstance& instance, PersistenceKind persistence, ProjectEntry* entry, std::string* error) {
+  if (!instance.Dtm()) return Fail(error, "the instance " + Name(instance.SystemTag()) + " is released");
   ProjectEntry saved;
   saved.systemTag = instance.SystemTag();
   saved.progId = instance.ProgId();
-  saved.persistence = instance.Persistence();
+  saved.persistence = persistence;
   HRESULT hr = E_NOINTERFACE;
-  if (instance.Persistence() == PersistenceKind::Stream) {
+  if (persistence == PersistenceKind::Stream) {
     auto persist = instance.As<IPersistStreamInit>();
     com::ComPtr<IStream> stream;
     if (persist) hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());

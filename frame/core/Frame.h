@@ -92,8 +92,10 @@ class Frame {
                          std::string* error);
   // A stored instance: create by ProgID -> IPersist*::Load -> IDtm::Environment -> IDtm::Config.
   DtmInstance* LoadInstance(const ProjectEntry& entry, std::string* error);
-  // The instance's data set in the form it was created with.
+  // The instance's data set in the form it was created with, or in the other
+  // form (a project converted from one form to the other).
   bool SaveInstance(DtmInstance& instance, ProjectEntry* entry, std::string* error);
+  bool SaveInstance(DtmInstance& instance, PersistenceKind persistence, ProjectEntry* entry, std::string* error);
   // IDtm::PrepareToRelease, then waits (pumping) for OnPreparedToRelease, then
   // drops the instance. False when the DTM refused or did not report in time
   // (the instance is dropped anyway).

@@ -22,15 +22,14 @@ std::wstring EscapeXmlAttribute(const std::wstring& text) {
 }
 
 std::wstring DeviceTypeDocument(const std::wstring& protocolId) {
+  // Valid against the FDT data-types schema, which the DTM validates with.
   return L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          L"<fdt:FDT xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\n"
-         L"  <fdt:DtmDeviceType>\n"
-         L"    <fdt:BusCategories>\n"
-         L"      <fdt:BusCategory busCategory=\"" +
+         L"  <fdt:BusCategories>\n"
+         L"    <fdt:BusCategory busCategory=\"" +
          EscapeXmlAttribute(protocolId) +
          L"\"/>\n"
-         L"    </fdt:BusCategories>\n"
-         L"  </fdt:DtmDeviceType>\n"
+         L"  </fdt:BusCategories>\n"
          L"</fdt:FDT>\n";
 }
 

@@ -1,0 +1,124 @@
+// The dtmframe commands run in-process exactly as the program runs them.
+#include <gtest/gtest.h>
+
+#include "frame/core/AtomicFile.h"
+#include "frame/core/Registration.h"
+#include "platform/win/registry.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::FrameFolderTest;
+namespace fs = std::filesystem;
+using frame_test::RunCommand;
+
+class CommandsTest : public FrameFolderTest {};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(CommandsTest, RegisterInstallsLibrariesAndSettings) {
+  const CommandResult result = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--log-dir",
+                                    (folder_ / "logs").string(), "--function-log", "--log-life", "3", "--library",
+                                    "TestDtmServer", "--library", "NoSuchServer"});
+  ASSERT_EQ(result.code, 0) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out, "GenericVarnP: registered")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "FieldbusVarnP: registered")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "TestDtmServer: registered")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "NoSuchServer: not available")) << result.out;
+  EXPECT_TRUE(Contains(result.out, platform::registry::StorePath().string())) << result.out;
+
+  auto settings = frame::ReadDtmSettings();
+  ASSERT_TRUE(settings.has_value());
+  EXPECT_EQ(fs::path(settings->appData), fs::weakly_canonical(DTM_SOURCE_DIR "/data"));
+  EXPECT_EQ(settings->appPath + L"/", platform::GetProgramFolder());
+  EXPECT_EQ(fs::path(settings->logDirectory), folder_ / "logs");
+  EXPECT_TRUE(settings->enableLog);
+  EXPECT_TRUE(settings->enableFunctionLog);
+  EXPECT_EQ(settings->logLife, 3);
+}
+
+TEST_F(CommandsTest, NewThenInfoWithTheTestDtm) {
+  Register();
+  const std::string project = (folder_ / "one.dtmproj").string();
+  CommandResult created = RunCommand({"new", project, "--progid", "TestDtmServer.TestDtm", "--tag", "TT-9"});
+  ASSERT_EQ(created.code, 0) << created.out << created.err;
+  EXPECT_TRUE(Contains(created.out, "New DTM instance TT-9 (TestDtmServer.TestDtm): configured")) << created.out;
+  EXPECT_TRUE(Contains(created.out, "event: OnPreparedToRelease TT-9")) << created.out;
+  const auto written = frame::ReadWholeFile(project);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_TRUE(Contains(*written, "SystemTag=\"TT-9\"")) << *written;
+
+  // An existing project is not written over.
+  CommandResult again = RunCommand({"new", project, "--progid", "TestDtmServer.TestDtm"});
+  EXPECT_EQ(again.code, 1);
+  EXPECT_TRUE(Contains(again.err, "exists")) << again.err;
+  EXPECT_EQ(frame::ReadWholeFile(project), written);
+
+  CommandResult info = RunCommand({"info", project});
+  ASSERT_EQ(info.code, 0) << info.out << info.err;
+  EXPECT_TRUE(Contains(info.out, "Instance TT-9")) << info.out;
+  EXPECT_TRUE(Contains(info.out, "ProgID: TestDtmServer.TestDtm")) << info.out;
+  EXPECT_TRUE(Contains(info.out, "Frame step: configured")) << info.out;
+  EXPECT_TRUE(Contains(info.out, "Data set: saved (persistent)")) << info.out;
+
+  // The property-bag form through the program as well.
+  const std::string bagProject = (folder_ / "bag.dtmproj").string();
+  ASSERT_EQ(RunCommand({"new", bagProject, "--progid", "TestDtmServer.TestDtm", "--persistence", "bag"}).code, 0);
+  CommandResult bagInfo = RunCommand({"info", bagProject});
+  ASSERT_EQ(bagInfo.code, 0) << bagInfo.err;
+  EXPECT_TRUE(Contains(bagInfo.out, "Instance DTM1")) << bagInfo.out;
+  EXPECT_TRUE(Contains(bagInfo.out, "Persistence: PropertyBag")) << bagInfo.out;
+}
+
+TEST_F(CommandsTest, FailuresSayWhatIsMissing) {
+  const std::string project = (folder_ / "p.dtmproj").string();
+  // Before registration.
+  CommandResult early = RunCommand({"new", project});
+  EXPECT_EQ(early.code, 1);
+  EXPECT_TRUE(Contains(early.err, "run 'dtmframe register' first")) << early.err;
+
+  Register();
+  // The default DTM class, when its library is not in the program folder.
+  CLSID clsid{};
+  if (FAILED(CLSIDFromProgID(frame::kDefaultDtmProgId, &clsid))) {
+    CommandResult missing = RunCommand({"new", project});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(Contains(missing.err, "\"DTMVarn.DtmBO\" is not registered")) << missing.err;
+    EXPECT_FALSE(fs::exists(project));
+  }
+  CommandResult noProject = RunCommand({"info", (folder_ / "none.dtmproj").string()});
+  EXPECT_EQ(noProject.code, 1);
+  EXPECT_TRUE(Contains(noProject.err, "cannot be opened")) << noProject.err;
+
+  ASSERT_TRUE(frame::WriteFileAtomically(folder_ / "bad.dtmproj", "[Project]\nFormat=other\n"));
+  CommandResult bad = RunCommand({"info", (folder_ / "bad.dtmproj").string()});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_TRUE(Contains(bad.err, "line 2")) << bad.err;
+
+  CommandResult noData = RunCommand({"register", "--data", (folder_ / "nothing").string()});
+  EXPECT_EQ(noData.code, 1);
+  EXPECT_TRUE(Contains(noData.err, "does not exist")) << noData.err;
+}
+
+TEST_F(CommandsTest, WrongUsageExitsWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"new"},
+      {"new", "a", "b"},
+      {"new", "a", "--persistence", "xml"},
+      {"new", "a", "--tag"},
+      {"info", "a", "--progid", "X"},
+      {"register", "--log-life", "many"},
+      {"register", "--colour"},
+  };
+  for (const auto& args : cases) {
+    CommandResult result = RunCommand(args);
+    EXPECT_EQ(result.code, 2) << ::testing::PrintToString(args) << "\n" << result.err;
+    EXPECT_FALSE(result.err.empty());
+  }
+  EXPECT_EQ(RunCommand({"--help"}).code, 0);
+}
+
+}  // namespace
