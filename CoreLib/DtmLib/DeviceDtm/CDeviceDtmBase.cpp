@@ -112,6 +112,7 @@ CDeviceDtmBase::~CDeviceDtmBase() {
       *cookie = 0;
     }
   }
+  std::unique_lock dataSources(_DataSourceLock);
   _OffLineDataStore.reset();
 }
 
@@ -249,39 +250,10 @@ void CDeviceDtmBase::LogStateRefusal(const char* prefix, LONG state) {
 // Type library and configuration
 // ---------------------------------------------------------------------------
 
-HRESULT CDeviceDtmBase::LoadTypeLibrary() {
-  _RecordMap.clear();
-  _Typelib = nullptr;
-  const std::wstring file = platform::NativePath(_AppPath.str() + L"GenericDtm.tlb");
-  HRESULT hr = LoadTypeLib(file.c_str(), _Typelib.Out());
-  if (FAILED(hr) || !_Typelib) {
-    DTM_LOG_ERROR("CDeviceDtmBase::LoadTypeLibrary LoadTypeLib failed hr = " << hr);
-    return FAILED(hr) ? hr : E_FAIL;
-  }
-  for (const wchar_t* name : {L"DataItem", L"DataItemValue", L"DataItemValueResult", L"DataItemResult"}) {
-    com::ComPtr<IRecordInfo> info;
-    HRESULT recordHr = _Typelib->GetRecordInfoByName(name, info.Out());
-    if (SUCCEEDED(recordHr) && info) {
-      _RecordMap[name] = info;
-    } else {
-      DTM_LOG_ERROR("CDeviceDtmBase::LoadTypeLibrary record info missing for " << Narrow(name) << " hr = "
-                                                                                  << recordHr);
-      hr = recordHr;
-    }
-  }
-  return hr;
-}
+HRESULT CDeviceDtmBase::LoadTypeLibrary() { return _DocumentServices.LoadTypeLibrary(_AppPath.str()); }
 
 HRESULT CDeviceDtmBase::GetRecordInfo(BSTR typeName, IRecordInfo** recordInfo) {
-  if (recordInfo == nullptr) return E_POINTER;
-  *recordInfo = nullptr;
-  auto it = _RecordMap.find(com::BstrToWString(typeName));
-  if (it == _RecordMap.end() || !it->second) {
-    DTM_LOG_ERROR("CDeviceDtmBase::GetRecordInfo record info not found for " << Narrow(com::BstrToWString(typeName)));
-    return E_FAIL;
-  }
-  *recordInfo = com::ComPtr<IRecordInfo>(it->second).Detach();
-  return S_OK;
+  return _DocumentServices.GetRecordInfo(typeName, recordInfo);
 }
 
 }  // namespace DtmLib

@@ -28,6 +28,8 @@
 //   CDeviceDtmBaseNotifications.cpp configuration, menu and container notifications
 //   CDeviceDtmBaseRequests.cpp      request map, queued reads/writes, completions
 //   CDeviceDtmBaseServices.cpp      the remaining services (documents, strings, ...)
+//   CDeviceDtmBaseValidation.cpp    own reads, feature reads, expressions, value cache, related-item refresh
+//   CDeviceDtmBaseOffline.cpp       save request, import/export, offline data set, upload results
 //   DtmState.cpp                    the state table
 #pragma once
 
@@ -36,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,7 @@
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/DataSource.h"
 #include "CoreLib/DtmLib/DeviceDtm/DtmState.h"
+#include "CoreLib/DtmLib/DocumentServices.h"
 #include "CoreLib/DtmLib/DeviceDtm/MessageHandler.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "CoreLib/DtmLib/ReadWrite.h"
@@ -97,6 +101,11 @@ inline constexpr LONG kConnectionInvalidDevice = 3;
 // The fixed invoke/request ids of the DTM object's own reads.
 inline constexpr wchar_t kDeviceValidationId[] = L"Generic dtm device validation callback";
 inline constexpr wchar_t kFeaturesReadId[] = L"Features Read";
+
+// A feature predicate, exported by a module of the installation folder and
+// named by the feature's "module": reads values through `readWrite` (the
+// value cache) and answers non-zero when the feature is present.
+using FeatureFunction = int (*)(IReadWrite* readWrite, FeatureDefinition* feature);
 
 // Window message of a deferred user-interface close.
 inline constexpr UINT kDeferredCloseMessage = 2259;
@@ -273,6 +282,14 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   void StartFeaturesRead();
   HRESULT OnInternalReadCompleted(SAFEARRAY* results, BSTR requestId, ULONG status);
   void ReadFeatureRefreshItems(FeatureDefinition* feature);
+  // Queues an asynchronous read of the items under the id "Features Read".
+  void ReadFeatures(ItemCollection items);
+  void ReadFeature(std::wstring itemName);
+  // The cached value of the current data source; 0x80000012 when none (an
+  // expired online entry is answered and its refresh queued).
+  ItemValueResult ReadCachedItem(std::wstring itemName);
+  // Reads the items of the element's "refreshRelation" child synchronously.
+  void ReadRefreshRelationItems(ConfigurationElementDefinition* element);
 
   // ---------------------------------------------------------------------
   // User-interface management (IGenericDtm)
@@ -475,12 +492,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   bool SaveTo(PersistManager& manager);
 
   // Creates the collection of the frame's XML schemas that document objects
-  // validate against (IDtm::Environment); E_NOTIMPL while the document
-  // services provide none.
+  // validate against (IDtm::Environment): a new, empty collection.
   virtual HRESULT CreateSchemaCache(IUnknown** cache);
-  // Removes one namespace from _pSchemaCache.
-  HRESULT RemoveSchemaNamespace(const std::wstring& schemaNamespace);
-  // Empties _SchemaNamespaces from the cache and releases it (release paths).
+  // Removes the added namespaces from the schema collection and releases it (release paths).
   void ReleaseSchemaCache(const char* caller);
   // IDtm::PrepareToDelete's pass over the registered method hosts.
   void CloseMethodHostsForDelete();
@@ -531,10 +545,12 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::map<std::wstring, std::wstring> _StringCache;
   std::unique_ptr<DataSource> _OffLineDataStore;
   std::unique_ptr<DataSource> _OnlineDataSource;
-  com::ComPtr<ITypeLib> _Typelib;
-  std::map<std::wstring, com::ComPtr<IRecordInfo>> _RecordMap;
-  com::ComPtr<IUnknown> _pSchemaCache;  // the frame's XML schema collection
-  std::vector<std::wstring> _SchemaNamespaces;
+  // Record types, the frame's schema collection and document creation.
+  DocumentServices _DocumentServices;
+  // Keeps _OnlineDataSource and _OffLineDataStore alive while their caches
+  // and the offline data set are used from any thread (shared); taken
+  // exclusively only to drop them.
+  mutable std::shared_mutex _DataSourceLock;
   // Created by IDtm::Environment; deletes itself when its worker ends, so the
   // object forgets it once it has been told to stop.
   TransactionManager* _TransactionManager = nullptr;
@@ -563,7 +579,8 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::vector<std::unique_ptr<Request>> _PendingReadObjects;
   bool _ConnectPending = false;
   LONG _AuditSequenceCount = 0;
-  LONG _DataSourceKind = kDataSourceOffline;
+  // Written on the frame's thread; the cache reads of any thread read it.
+  std::atomic<LONG> _DataSourceKind{kDataSourceOffline};
   com::Bstr _ConnectCommandText;
   SHORT _FrameReleaseVersion = 0;
   com::Bstr _MetaText;

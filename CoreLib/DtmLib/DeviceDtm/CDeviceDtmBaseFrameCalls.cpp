@@ -234,27 +234,6 @@ HRESULT CDeviceDtmBase::IsLanguageSupported(LONG languageId, VARIANT_BOOL* resul
 // Import/export, save request, diagnosis, documentation, channels
 // ---------------------------------------------------------------------------
 
-HRESULT CDeviceDtmBase::Import(IStream*, VARIANT_BOOL* result) {
-  BlockEntryLog trace("CDeviceDtmBase::Import");
-  SetFlag(result, false);
-  if (!CheckDtmState(DtmOperation::Import, _DtmState)) return S_OK;
-  if (_DtmUser && _DtmUser->IsUserLevel(L"observer")) return S_OK;
-  return NotAvailable("CDeviceDtmBase::Import");
-}
-
-HRESULT CDeviceDtmBase::Export(IStream*, VARIANT_BOOL* result) {
-  BlockEntryLog trace("CDeviceDtmBase::Export");
-  SetFlag(result, false);
-  if (!CheckDtmState(DtmOperation::Export, _DtmState)) return S_OK;
-  return NotAvailable("CDeviceDtmBase::Export");
-}
-
-HRESULT CDeviceDtmBase::SaveRequest(VARIANT_BOOL* result) {
-  SetFlag(result, false);
-  if (!_FdtContainer) return S_OK;
-  return _FdtContainer->SaveRequest(_SystemTag.get(), result);
-}
-
 HRESULT CDeviceDtmBase::Compare(BSTR*) {
   BlockEntryLog trace("IDtmOnlineDiagnosis::Compare");
   if (!CheckDtmState(DtmOperation::OnlineCompare, _DtmState)) return S_OK;
@@ -330,7 +309,6 @@ BOOL CDeviceDtmBase::IsValidDevice() {
 }
 BOOL CDeviceDtmBase::ValidateSoftwareRevisions(const ItemValueResultCollection&) { return FALSE; }
 BOOL CDeviceDtmBase::ValidateHardwareRevisions(const ItemValueResultCollection&) { return FALSE; }
-void CDeviceDtmBase::ReadFeatureRefreshItems(FeatureDefinition*) {}
 void CDeviceDtmBase::ReportInvalidDevice(const std::wstring& message) { ReportErrorToFrame(message); }
 
 // ---------------------------------------------------------------------------
@@ -478,26 +456,11 @@ HRESULT CDeviceDtmBase::GetUseCaseNameByID(BSTR functionId, BSTR* useCaseName) {
   return S_OK;
 }
 
-HRESULT CDeviceDtmBase::EvaluateExpression(BSTR, VARIANT_BOOL* result) {
-  SetFlag(result, false);
-  return NotAvailable("CDeviceDtmBase::EvaluateExpression");
-}
 
 // ---------------------------------------------------------------------------
 // Synchronous item access and offline data
 // ---------------------------------------------------------------------------
 
-StatusCode CDeviceDtmBase::ReadDataFromCache(const ItemCollection&, ItemValueResultCollection&) {
-  NotAvailable("CDeviceDtmBase::ReadDataFromCache");
-  return Status::kGeneralFailure;
-}
-StatusCode CDeviceDtmBase::WriteDataToCache(ItemValueCollection) {
-  NotAvailable("CDeviceDtmBase::WriteDataToCache");
-  return Status::kGeneralFailure;
-}
-HRESULT CDeviceDtmBase::ReadDataFromCache(SAFEARRAY*, SAFEARRAY**, ULONG*) {
-  return NotAvailable("CDeviceDtmBase::ReadDataFromCache");
-}
 std::wstring CDeviceDtmBase::GetItemValue(const std::wstring&, StatusCode& status) {
   status = Status::kGeneralFailure;
   NotAvailable("CDeviceDtmBase::GetItemValue");
@@ -516,24 +479,6 @@ LONG CDeviceDtmBase::IsInvalidFloatText(const std::wstring& text) {
   return lower.find(L"nan") != std::wstring::npos ? 1 : 0;
 }
 
-HRESULT CDeviceDtmBase::ReadOffLineItems(SAFEARRAY*, SAFEARRAY**) {
-  return NotAvailable("CDeviceDtmBase::ReadOffLineItems");
-}
-HRESULT CDeviceDtmBase::WriteOffLineItems(SAFEARRAY*, SAFEARRAY**) {
-  return NotAvailable("CDeviceDtmBase::WriteOffLineItems");
-}
-HRESULT CDeviceDtmBase::GetModifiedOffLineItems(SAFEARRAY**) {
-  return NotAvailable("CDeviceDtmBase::GetModifiedOffLineItems");
-}
-HRESULT CDeviceDtmBase::SetOffLineFile(BSTR) { return NotAvailable("CDeviceDtmBase::SetOffLineFile"); }
-HRESULT CDeviceDtmBase::UploadFinished(BSTR, ULONG) { return NotAvailable("CDeviceDtmBase::UploadFinished"); }
-HRESULT CDeviceDtmBase::SetAllDataLoaded(LONG, LONG) {
-  _DataStage = L"allDataLoaded";
-  return S_OK;
-}
-void CDeviceDtmBase::UpdateOfflineDataSourceFromCache() {
-  NotAvailable("CDeviceDtmBase::UpdateOfflineDataSourceFromCache");
-}
 
 // ---------------------------------------------------------------------------
 // Logging through IGenericDtm, audit trail, dialogs

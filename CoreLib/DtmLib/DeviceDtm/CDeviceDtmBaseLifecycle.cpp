@@ -67,8 +67,8 @@ HRESULT CDeviceDtmBase::Environment(BSTR systemTag, IFdtContainer* container, VA
 
   com::ComPtr<IUnknown> schemaCache;
   hr = CreateSchemaCache(schemaCache.Out());
+  if (SUCCEEDED(hr) && schemaCache) hr = _DocumentServices.SetSchemaCache(schemaCache.get());
   if (SUCCEEDED(hr) && schemaCache) {
-    _pSchemaCache = schemaCache;
     InitializeSchemaCache(_XmlSchemaPath);
   } else {
     DTM_LOG_ERROR("CDeviceDtmBase::Environment: _pSchemaCache creation failed hr = " << hr);
@@ -164,7 +164,8 @@ HRESULT CDeviceDtmBase::PrepareToDelete(VARIANT_BOOL* result) {
     DTM_LOG_ERROR("CDeviceDtmBase::PrepareToDelete dtm activex control(s) currently opened");
     return S_OK;
   }
-  ReleaseSchemaCache("CDeviceDtmBase::PrepareToDelete");
+  // The schema collection stays: the worker may still create documents with
+  // it until PrepareToRelease has stopped it; NotifyPreparedToRelease drops it.
   _ConfigurationHelper.ReleaseDefinitions();
   SetDtmState(DtmStatePreparedToDelete);
   _DataStage = L"zombie";
@@ -236,8 +237,11 @@ HRESULT CDeviceDtmBase::NotifyPreparedToRelease() {
     }
     ReleaseSchemaCache("CDeviceDtmBase::NotifyPreparedToRelease");
     _DtmUser.reset();
-    _OffLineDataStore.reset();
-    _OnlineDataSource.reset();
+    {
+      std::unique_lock dataSources(_DataSourceLock);
+      _OffLineDataStore.reset();
+      _OnlineDataSource.reset();
+    }
     _GenericDtm = nullptr;
     _FdtContainer = nullptr;
     _FdtDialog = nullptr;
@@ -260,16 +264,8 @@ void CDeviceDtmBase::NotifyActiveX(const std::wstring& invokeId, LONG code) {
 }
 
 void CDeviceDtmBase::ReleaseSchemaCache(const char* caller) {
-  if (!_pSchemaCache) return;
-  for (const std::wstring& ns : _SchemaNamespaces) {
-    HRESULT hr = RemoveSchemaNamespace(ns);
-    if (FAILED(hr)) {
-      DTM_LOG_ERROR(caller << ": OnPrepareToRelease failed to remove " << Narrow(ns) << " from _pSchemaCache hr = "
-                           << hr);
-    }
-  }
-  _SchemaNamespaces.clear();
-  _pSchemaCache = nullptr;
+  DTM_LOG_DEBUG(caller << ": releasing the schema collection");
+  _DocumentServices.ReleaseSchemaCache();
 }
 
 void CDeviceDtmBase::AbandonQueuedRequests() {

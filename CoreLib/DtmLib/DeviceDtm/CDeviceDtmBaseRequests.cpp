@@ -228,29 +228,4 @@ HRESULT CDeviceDtmBase::GetDtmContainerControl(BSTR invokeId, IDtmContainerContr
   return S_OK;
 }
 
-HRESULT CDeviceDtmBase::OnInternalReadCompleted(SAFEARRAY* results, BSTR requestId, ULONG status) {
-  const std::wstring id = com::BstrToWString(requestId);
-  if (id == kDeviceValidationId) {
-    if (status != 0x80000004u) DeviceValidityCallBack(results, 1);
-  } else if (id == kFeaturesReadId) {
-    FeaturesReadCallback(results, status);
-  }
-  return S_OK;
-}
-
-void CDeviceDtmBase::StartFeaturesRead() {
-  ItemCollection items;
-  GetFeatureItems(items);
-  if (items.empty()) return;
-  com::ComPtr<IRecordInfo> record;
-  if (FAILED(GetRecordInfo(com::Bstr(L"DataItem").get(), record.Out())) || !record) return;
-  com::SafeArray array(ItemCollection::ToSafeArray(items, record.get()));
-  com::Bstr id(kFeaturesReadId);
-  ReadAsync(array.get(), id.get(), id.get());
-}
-
-LONG CDeviceDtmBase::GetFeatureItems(ItemCollection&) { return 1; }
-
-LONG CDeviceDtmBase::FeaturesReadCallback(SAFEARRAY*, ULONG) { return 0; }
-
 }  // namespace DtmLib

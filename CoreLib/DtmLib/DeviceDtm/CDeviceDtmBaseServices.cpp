@@ -34,35 +34,9 @@ std::wstring ToLower(std::wstring text) {
 // ---------------------------------------------------------------------------
 
 HRESULT CDeviceDtmBase::Parse(BSTR progId, BSTR xml, IXmlObject** object) {
-  if (object == nullptr) return E_POINTER;
-  *object = nullptr;
-  const std::wstring name = com::BstrToWString(progId);
-  // Only the document classes of the two document libraries are created.
-  if (!name.starts_with(L"GenericVarnP.") && !name.starts_with(L"FieldbusVarnP.")) {
-    DTM_LOG_ERROR("CDeviceDtmBase::Parse refused ProgID " << Narrow(name));
-    return E_INVALIDARG;
-  }
-  CLSID clsid{};
-  HRESULT hr = CLSIDFromProgID(name.c_str(), &clsid);
-  if (FAILED(hr)) {
-    DTM_LOG_ERROR("CDeviceDtmBase::Parse CLSIDFromProgID failed for " << Narrow(name) << " hr = " << hr);
-    return hr;
-  }
-  com::ComPtr<IXmlObject> document;
-  hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, uuidof<IXmlObject>(), document.OutVoid());
-  if (FAILED(hr) || !document) {
-    DTM_LOG_ERROR("CDeviceDtmBase::Parse CoCreateInstance failed for " << Narrow(name) << " hr = " << hr);
-    return FAILED(hr) ? hr : E_FAIL;
-  }
-  hr = document->Init(_GenericDtm.get(), _pSchemaCache.get());
-  if (FAILED(hr)) return hr;
-  com::ComPtr<IXmlParser> parser;
-  hr = document->QueryInterface(uuidof<IXmlParser>(), parser.OutVoid());
-  if (FAILED(hr) || !parser) return FAILED(hr) ? hr : E_NOINTERFACE;
-  hr = parser->Parse(xml);
-  if (FAILED(hr)) return hr;
-  *object = document.Detach();
-  return S_OK;
+  // Any registered class is created by its ProgID, in any letter case; the
+  // platform loads servers only from the program folder.
+  return _DocumentServices.Parse(_GenericDtm.get(), progId, xml, object);
 }
 
 bool CDeviceDtmBase::GetFileContent(const std::wstring& fileName, BSTR* content) {
@@ -85,14 +59,11 @@ bool CDeviceDtmBase::GetFileContent(const std::wstring& fileName, BSTR* content)
 // Schema collection
 // ---------------------------------------------------------------------------
 
-HRESULT CDeviceDtmBase::CreateSchemaCache(IUnknown** cache) {
-  if (cache != nullptr) *cache = nullptr;
-  return E_NOTIMPL;
+HRESULT CDeviceDtmBase::CreateSchemaCache(IUnknown** cache) { return DocumentServices::CreateSchemaCache(cache); }
+
+void CDeviceDtmBase::InitializeSchemaCache(const std::wstring& schemaFolder) {
+  _DocumentServices.InitializeSchemaCache(schemaFolder);
 }
-
-void CDeviceDtmBase::InitializeSchemaCache(const std::wstring&) {}
-
-HRESULT CDeviceDtmBase::RemoveSchemaNamespace(const std::wstring&) { return S_OK; }
 
 // ---------------------------------------------------------------------------
 // DTM information: supported protocols and languages

@@ -1,0 +1,186 @@
+// CDeviceDtmBase: the small services IGenericDtm offers the user-interface
+// containers, the controls and the document objects - running an exported
+// function by name, the validators of a data item, the frame's interfaces,
+// the folders, the system tag, the communication reference and the data
+// files of the data folder (optionally through a cache).
+//
+// Everything here runs on the DTM object's home thread; callers on worker
+// threads reach it through the Global Interface Table. The file cache
+// therefore takes no lock.
+#include "CoreLib/DtmLib/Binder.h"
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "platform/com/git.h"
+
+namespace DtmLib {
+namespace {
+
+// The exported validators' signature (see Configuration/Validators.h).
+using ValidatorFunction = VARIANT_BOOL (*)(const wchar_t* itemName, IGenericDtm* genericDtm, VARIANT value,
+                                           BSTR* errorText, DtmConfigurationHelper* helper);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Exported functions and validators
+// ---------------------------------------------------------------------------
+
+HRESULT CDeviceDtmBase::DtmFunctionCall(BSTR moduleName, BSTR functionName, BSTR /*data*/) {
+  BlockEntryLog trace("CDeviceDtmBase::DtmFunctionCall");
+  const std::wstring module = com::BstrToWString(moduleName);
+  const std::wstring function = com::BstrToWString(functionName);
+  try {
+    auto call = reinterpret_cast<DtmFunction>(GetModuleFunction(_AppPath.str(), module, function));
+    if (call == nullptr) {
+      DTM_LOG_ERROR("CDeviceDtmBase::DtmFunctionCall DtmFunction Null for ModuleName : " << Narrow(module)
+                                                                                      << " FunctionName "
+                                                                                      << Narrow(function));
+      return S_OK;
+    }
+    com::Variant result;
+    com::Bstr text(L"");
+    call(result.get(), nullptr, _GenericDtm.get(), text.get());
+  } catch (...) {
+    DTM_LOG_ERROR("Exception occured in CDeviceDtmBase::DtmFunctionCall ");
+  }
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::Validate(BSTR itemName, VARIANT value, BSTR* errorText, VARIANT_BOOL* ok) {
+  BlockEntryLog trace("CDeviceDtmBase::Validate");
+  if (ok == nullptr) return E_POINTER;
+  *ok = VARIANT_TRUE;
+  const std::wstring name = com::BstrToWString(itemName);
+  // A caller that does not want the error text still gets it written somewhere.
+  com::Bstr unwanted;
+  BSTR* errorOut = errorText != nullptr ? errorText : unwanted.Out();
+  DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(name);
+  const ConfigurationElementList* validators = item != nullptr ? item->GetValidatorList() : nullptr;
+  if (validators == nullptr) return S_OK;
+  for (ConfigurationElementDefinition* entry : *validators) {
+    if (entry == nullptr) continue;
+    ValidatorDefinition* validator = _ConfigurationHelper.GetValidatorDefinition(entry->GetName());
+    if (validator == nullptr) continue;
+    auto check = reinterpret_cast<ValidatorFunction>(GetCallbackFunction(_AppPath.str(), validator->GetModule()));
+    if (check == nullptr) {
+      DTM_LOG_ERROR("CDeviceDtmBase::Validate Validator Function not found " << Narrow(validator->GetModule()));
+      return S_FALSE;
+    }
+    // The validator takes its copy of the value by value and clears it.
+    com::Variant copy(value);
+    *ok = check(name.c_str(), _GenericDtm.get(), copy.Detach(), errorOut, &_ConfigurationHelper);
+    if (*ok == VARIANT_FALSE) break;
+  }
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Frame interfaces, folders, tag and reference
+// ---------------------------------------------------------------------------
+
+HRESULT CDeviceDtmBase::GetFrameApplication(IUnknown** frame) {
+  BlockEntryLog trace("CDeviceDtmBase::GetFrameApplication");
+  if (frame == nullptr) return E_POINTER;
+  if (!_FdtContainer) {
+    DTM_LOG_ERROR("CDeviceDtmBase::GetFrameApplication _FdtContainer Null");
+    return S_OK;
+  }
+  HRESULT hr = _FdtContainer->QueryInterface(uuidof<IUnknown>(), reinterpret_cast<void**>(frame));
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("CDeviceDtmBase::GetFrameApplication Query interface failed");
+    return S_FALSE;
+  }
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetCommunicationDtm(IUnknown** communication) {
+  BlockEntryLog trace("CDeviceDtmBase::GetCommunicationDtm");
+  if (communication == nullptr) return E_POINTER;
+  if (!_GIT) {
+    DTM_LOG_ERROR("CDeviceDtmBase::GetCommunicationDtm _GIT Null");
+    return S_OK;
+  }
+  HRESULT hr = _GIT->GetInterfaceFromGlobal(_CommunicationCookie, uuidof<IFdtCommunication>(),
+                                            reinterpret_cast<void**>(communication));
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("CDeviceDtmBase::GetCommunicationDtm Query interface failed");
+    return S_FALSE;
+  }
+  DTM_LOG_DEBUG("CDeviceDtmBase::GetCommunicationDtm Query interface Success");
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetDtmInstanceManager(IUnknown** /*manager*/) {
+  BlockEntryLog trace("CDeviceDtmBase::GetDtmInstanceManager");
+  DTM_LOG_ERROR("CDeviceDtmBase::GetDtmInstanceManager function is obsolute please remove this function defenition");
+  return S_FALSE;
+}
+
+HRESULT CDeviceDtmBase::GetCommunicationReference(BSTR* reference) {
+  BlockEntryLog trace("CDeviceDtmBase::GetCommunicationReference");
+  if (reference == nullptr) return E_POINTER;
+  *reference = _CommunicationReference.Copy();
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetApplicationPath(BSTR* path) {
+  BlockEntryLog trace("CDeviceDtmBase::GetApplicationPath");
+  if (path == nullptr) return E_POINTER;
+  *path = _AppPath.Copy();
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetAppDataPath(BSTR* path) {
+  BlockEntryLog trace("CDeviceDtmBase::GetAppDataPath");
+  if (path == nullptr) return E_POINTER;
+  *path = _AppDataPath.Copy();
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::GetSystemTag(BSTR* systemTag) {
+  BlockEntryLog trace("CDeviceDtmBase::GetSystemTag");
+  if (systemTag == nullptr) return E_POINTER;
+  *systemTag = _SystemTag.Copy();
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Data files
+// ---------------------------------------------------------------------------
+
+bool CDeviceDtmBase::GetFileContent(const std::wstring& fileName, BSTR* content) {
+  BlockEntryLog trace("CDeviceDtmBase::GetFileContent");
+  if (content == nullptr) return false;
+  const std::wstring path = _AppDataFolder + fileName;
+  bool available = true;
+  auto it = _FileContentCache.find(path);
+  if (it == _FileContentCache.end()) {
+    // Entered after a failed read too: later cached readers get the empty text.
+    std::wstring text;
+    available = ReadFileToString(path, text);
+    if (!available) text.clear();
+    it = _FileContentCache.emplace(path, std::move(text)).first;
+  }
+  *content = com::AllocBstr(it->second);
+  return available;
+}
+
+HRESULT CDeviceDtmBase::GetFileContentAsBSTR(BSTR fileName, BSTR* content, VARIANT_BOOL useCache) {
+  BlockEntryLog trace("CDeviceDtmBase::GetFileContentAsBSTR");
+  if (content == nullptr) return E_POINTER;
+  const std::wstring name = com::BstrToWString(fileName);
+  if (useCache == VARIANT_TRUE) {
+    GetFileContent(name, content);
+    return S_OK;
+  }
+  std::wstring text;
+  if (!ReadFileToString(_AppDataFolder + name, text)) text.clear();
+  *content = com::AllocBstr(text);
+  return S_OK;
+}
+
+}  // namespace DtmLib
