@@ -230,18 +230,6 @@ void CDeviceDtmBase::SetDtmState(DtmState state) {
 
 TransactionManager* CDeviceDtmBase::CreateTransactionManager() { return new TransactionManager(); }
 
-CHiddenWindow* CDeviceDtmBase::GetHiddenWindow() {
-  // The hidden window belongs to the page framework; until it is part of the
-  // build there is no window, and CloseActiveXByInvokeID closes at once.
-  return _HiddenWindow;
-}
-
-void CDeviceDtmBase::HandleMessage(WPARAM message, LPARAM argument) {
-  if (message != kDeferredCloseMessage || argument == 0) return;
-  std::unique_ptr<std::wstring> invokeId(reinterpret_cast<std::wstring*>(argument));
-  CloseActiveXByInvokeIDInternal(*invokeId);
-}
-
 void CDeviceDtmBase::LogStateRefusal(const char* prefix, LONG state) {
   DTM_LOG_ERROR(prefix << " state machine failed, current state = " << state);
 }

@@ -30,6 +30,8 @@
 //   CDeviceDtmBaseServices.cpp      the remaining services (documents, strings, ...)
 //   CDeviceDtmBaseValidation.cpp    own reads, feature reads, expressions, value cache, related-item refresh
 //   CDeviceDtmBaseOffline.cpp       save request, import/export, offline data set, upload results
+//   CDeviceDtmBaseUserInterfaces.cpp   registration, close, release, pop-up rule, opening screens
+//   CDeviceDtmBaseContainerServices.cpp exported functions, validators, paths, data files
 //   DtmState.cpp                    the state table
 #pragma once
 
@@ -109,6 +111,20 @@ using FeatureFunction = int (*)(IReadWrite* readWrite, FeatureDefinition* featur
 
 // Window message of a deferred user-interface close.
 inline constexpr UINT kDeferredCloseMessage = 2259;
+
+// Destroys the hidden window with the DTM object (on the window's thread the
+// closes still queued for it are discarded and their invoke-id texts freed).
+struct HiddenWindowDeleter {
+  void operator()(CHiddenWindow* window) const;
+};
+
+// The one signature of an export that IGenericDtm::DtmFunctionCall runs (a
+// function button names its module and function): a result VARIANT that the
+// function may fill (cleared afterwards), a reserved null pointer, the DTM
+// object's IGenericDtm and an empty text. Its answer is not examined.
+extern "C" {
+using DtmFunction = HRESULT (*)(VARIANT* result, void* reserved, IGenericDtm* genericDtm, BSTR text);
+}
 
 // One outside method host registered by invoke id.
 struct MethodHostRecord {
@@ -304,7 +320,11 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   HRESULT ReleaseActiveX(BSTR invokeId);
   HRESULT CloseAllActiveXControls();
   HRESULT GetDtmContainerControl(BSTR invokeId, IDtmContainerControl** container);
+  // 1 when the screen is refused (the user has been told), 0 when admitted
+  // (its id appended to openPopupIds).
   LONG IsPopUpOpen(LONG functionId, LONG isPopupOnPopup, std::vector<LONG>& openPopupIds);
+  // The FDT function-call document of the function (the caller frees it), or null.
+  BSTR BuildFunctionCallDocument(INT functionId);
 
   // ---------------------------------------------------------------------
   // Container services (IGenericDtm)
@@ -483,6 +503,13 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // invoke-id order that answers that function id; null when none.
   IDtmContainerControl* FindContainerOfFunction(INT functionId);
 
+  // The counters and pop-up lists after a user interface was closed or
+  // released; `mode` receives the closed use case's operationalMode (left as
+  // it is when none is found).
+  void ApplyUseCaseBookkeeping(IDtmContainerControl* container, const char* caller, std::wstring& mode);
+  // The navigation flags and handles after a close (closing) or a release.
+  void ApplyNavigationBookkeeping(bool closing, const std::wstring& mode);
+
   // Reads "SimulateIOInProgress" from the registry key into
   // _SimulateIOInProgress (kept when the value cannot be read); returns it.
   bool ReadSimulateIOInProgress();
@@ -601,7 +628,7 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::wstring _LogDirectory;
   std::wstring _MutexName;
   HANDLE _DtmMutex = nullptr;
-  CHiddenWindow* _HiddenWindow = nullptr;  // lives as long as the process
+  std::unique_ptr<CHiddenWindow, HiddenWindowDeleter> _HiddenWindow;  // made by the first deferred close
 
   // DTM identity (DTM information, device types and channels).
   std::wstring _DtmName;
@@ -610,7 +637,7 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::wstring _GuiLabel;
 
   // File contents read through GetFileContent, by full path.
-  std::map<std::wstring, std::wstring> _FileCache;
+  std::map<std::wstring, std::wstring> _FileContentCache;
 
  private:
   mutable std::mutex _RequestLock;

@@ -39,22 +39,6 @@ HRESULT CDeviceDtmBase::Parse(BSTR progId, BSTR xml, IXmlObject** object) {
   return _DocumentServices.Parse(_GenericDtm.get(), progId, xml, object);
 }
 
-bool CDeviceDtmBase::GetFileContent(const std::wstring& fileName, BSTR* content) {
-  if (content == nullptr) return false;
-  const std::wstring path = _AppDataPath.str() + fileName;
-  auto it = _FileCache.find(path);
-  if (it == _FileCache.end()) {
-    std::wstring text;
-    if (!ReadFileToString(path, text)) {
-      *content = com::AllocBstr(L"");
-      return false;
-    }
-    it = _FileCache.emplace(path, std::move(text)).first;
-  }
-  *content = com::AllocBstr(it->second);
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Schema collection
 // ---------------------------------------------------------------------------

@@ -1,0 +1,52 @@
+// UTF-8 <-> wide conversion: ASCII runs, multi-byte characters, and the
+// replacement of what cannot be converted, wherever it falls in the text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/log.h"
+
+namespace {
+
+struct WidenCase {
+  const char* what;
+  std::string utf8;
+  std::wstring wide;
+};
+
+TEST(Utf8Conversion, WidenDecodesAndReplacesBadSequences) {
+  const WidenCase cases[] = {
+      {"empty", "", L""},
+      {"ASCII only", "dataItem name", L"dataItem name"},
+      {"two-byte after ASCII", "ab\xC3\xA4", L"ab\u00e4"},
+      {"three- and four-byte", "\xE2\x82\xAC-\xF0\x9F\x98\x80", L"\u20ac-\U0001F600"},
+      {"ASCII after multi-byte", "\xC3\xA4xyz", L"\u00e4xyz"},
+      {"stray continuation byte", "a\x80z", L"a\xFFFDz"},
+      {"bad lead byte", "a\xFFz", L"a\xFFFDz"},
+      {"truncated at the end", "ab\xE2\x82", L"ab\xFFFD"},
+      {"broken continuation", "a\xC3z", L"a\xFFFDz"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::Widen(c.utf8), c.wide) << c.what;
+}
+
+struct NarrowCase {
+  const char* what;
+  std::wstring wide;
+  std::string utf8;
+};
+
+TEST(Utf8Conversion, NarrowEncodesAndReplacesInvalidUnits) {
+  const NarrowCase cases[] = {
+      {"empty", L"", ""},
+      {"ASCII only", L"cacheExpiry", "cacheExpiry"},
+      {"multi-byte after ASCII", L"ab\u00e4\u20ac", "ab\xC3\xA4\xE2\x82\xAC"},
+      {"four-byte", L"x\U0001F600", "x\xF0\x9F\x98\x80"},
+      {"lone surrogate", L"ab" + std::wstring(1, static_cast<wchar_t>(0xD800)) + L"c", "ab\xEF\xBF\xBD" "c"},
+      {"beyond Unicode", std::wstring(1, static_cast<wchar_t>(0x110000)), "\xEF\xBF\xBD"},
+      {"negative unit", L"a" + std::wstring(1, static_cast<wchar_t>(-1)), "a\xEF\xBF\xBD"},
+      {"embedded NUL kept", std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::Narrow(c.wide), c.utf8) << c.what;
+}
+
+}  // namespace
