@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,7 @@ struct NodeAccess;
 
 class Document;
 class NodeList;
+class AttributeSet;
 class SchemaCache;
 
 // DOM node types with their standard numbers.
@@ -142,6 +144,9 @@ class Node {
   Node getAttributeNode(std::wstring_view qualifiedName) const;
   // Value of the attribute with that qualified name; nullopt when absent.
   std::optional<std::wstring> getAttribute(std::wstring_view qualifiedName) const;
+  // Every attribute's name and value read in one pass, for a caller that asks
+  // for many of them while the element does not change. Empty when not an element.
+  AttributeSet attributeSet() const;
   // Sets (creating when absent) the attribute; a prefix bound in scope gives the
   // attribute that namespace.
   HRESULT setAttribute(std::wstring_view qualifiedName, std::wstring_view value);
@@ -235,6 +240,29 @@ class NodeList {
 
  private:
   std::vector<Node> nodes_;
+};
+
+// A copy of an element's attributes (qualified name as written, value) taken at
+// one moment; later changes to the element do not show in it.
+class AttributeSet {
+ public:
+  std::size_t size() const { return spans_.size(); }
+  std::wstring_view name(std::size_t i) const { return view(spans_[i].name, spans_[i].nameLength); }
+  std::wstring_view value(std::size_t i) const { return view(spans_[i].value, spans_[i].valueLength); }
+  // What Node::getAttribute answered when the copy was taken: the value of the
+  // first attribute with that qualified name; nullopt when there is none.
+  std::optional<std::wstring> get(std::wstring_view qualifiedName) const;
+
+ private:
+  friend class Node;
+  struct Span {
+    std::uint32_t name, nameLength, value, valueLength;
+  };
+  std::wstring_view view(std::uint32_t at, std::uint32_t length) const {
+    return std::wstring_view(text_).substr(at, length);
+  }
+  std::wstring text_;  // names and values back to back
+  std::vector<Span> spans_;
 };
 
 // A document object. Copies of a Document handle share the same document.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <unordered_map>
 
@@ -93,6 +94,12 @@ xmlNodePtr FindAttr(xmlNodePtr element, std::wstring_view qname) {
     }
   }
   return nullptr;
+}
+
+// Qualified name as written of an element or attribute, wide.
+std::wstring nodeNameOf(xmlNodePtr n) {
+  if (n->ns && n->ns->prefix) return Wide(QualifiedName(n));
+  return Wide(n->name);
 }
 
 // An attribute's value as wide text: AttrValue without the copies when the
@@ -310,9 +317,7 @@ std::wstring Node::nodeName() const {
   if (!n) return {};
   switch (n->type) {
     case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE:
-      if (n->ns && n->ns->prefix) return Wide(QualifiedName(n));
-      return Wide(n->name);
+    case XML_ATTRIBUTE_NODE: return nodeNameOf(n);
     case XML_TEXT_NODE: return L"#text";
     case XML_CDATA_SECTION_NODE: return L"#cdata-section";
     case XML_COMMENT_NODE: return L"#comment";
@@ -498,6 +503,75 @@ std::optional<std::wstring> Node::getAttribute(std::wstring_view qualifiedName) 
   xmlNodePtr a = FindAttr(N(cur()), qualifiedName);
   if (!a) return std::nullopt;
   return AttrValueWide(a);
+}
+
+AttributeSet Node::attributeSet() const {
+  AttributeSet set;
+  xmlNodePtr n = N(cur());
+  if (!IsElement(n)) return set;
+  std::size_t count = 0;
+  for (xmlAttrPtr a = n->properties; a; a = a->next) ++count;
+  set.spans_.reserve(count);
+  set.text_.reserve(count * 24);
+  // Appends UTF-8 text widened as Wide() does; ASCII (the usual case) directly.
+  auto append = [&set](const xmlChar* text, std::uint32_t* at, std::uint32_t* length) {
+    const std::size_t start = set.text_.size();
+    if (text != nullptr) {
+      std::size_t i = 0;
+      while (text[i] != 0 && text[i] < 0x80) ++i;
+      if (text[i] == 0) {
+        set.text_.resize(start + i);
+        wchar_t* out = set.text_.data() + start;
+        for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<wchar_t>(text[k]);
+      } else {
+        set.text_.append(Wide(text));
+      }
+    }
+    *at = static_cast<std::uint32_t>(start);
+    *length = static_cast<std::uint32_t>(set.text_.size() - start);
+  };
+  for (xmlAttrPtr a = n->properties; a; a = a->next) {
+    auto* attr = reinterpret_cast<xmlNodePtr>(a);
+    AttributeSet::Span span{};
+    if (attr->ns && attr->ns->prefix) {
+      const std::string qname = QualifiedName(attr);
+      append(X(qname), &span.name, &span.nameLength);
+    } else {
+      append(attr->name, &span.name, &span.nameLength);
+    }
+    xmlNodePtr c = attr->children;
+    if (c != nullptr && c->next == nullptr && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) {
+      append(c->content, &span.value, &span.valueLength);
+    } else {
+      const std::string value = AttrValue(attr);
+      append(X(value), &span.value, &span.valueLength);
+    }
+    set.spans_.push_back(span);
+  }
+  return set;
+}
+
+std::optional<std::wstring> AttributeSet::get(std::wstring_view qualifiedName) const {
+  // getAttribute compares UTF-8 forms. Names are valid UTF-8, so for a name that
+  // is valid Unicode comparing the wide forms is the same; any other name is
+  // compared in the form it takes through UTF-8 (its invalid units become U+FFFD).
+  std::wstring converted;
+  for (wchar_t wc : qualifiedName) {
+    const auto c = static_cast<std::uint32_t>(wc);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      converted = Wide(Utf8(qualifiedName));
+      qualifiedName = converted;
+      break;
+    }
+  }
+  const wchar_t* text = text_.data();
+  for (const Span& span : spans_) {
+    if (span.nameLength == qualifiedName.size() &&
+        std::wmemcmp(text + span.name, qualifiedName.data(), qualifiedName.size()) == 0) {
+      return std::wstring(text + span.value, span.valueLength);
+    }
+  }
+  return std::nullopt;
 }
 
 HRESULT Node::setAttribute(std::wstring_view qualifiedName, std::wstring_view value) {
