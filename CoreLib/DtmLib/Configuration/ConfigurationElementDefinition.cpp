@@ -51,12 +51,25 @@ void ConfigurationElementDefinition::CreateChild(ConfigurationElementDefinition*
   if (tag.empty()) return;
   std::unique_ptr<ConfigurationElementDefinition> element = CreateElement(tag);
   if (!element) return;
-  element->ParseXML(node);
+  {
+    // The definitions ask for many attributes each, most of them absent: they
+    // answer from one reading of the node's attributes while the element parses.
+    const ParsingAttributes attributes{node, node.attributeSet()};
+    struct Done {
+      ConfigurationElementDefinition* element;
+      ~Done() { element->parsingAttributes_ = nullptr; }
+    } done{element.get()};
+    element->parsingAttributes_ = &attributes;
+    element->ParseXML(node);
+  }
   parent->AddChildElement(std::move(element));
 }
 
 std::wstring ConfigurationElementDefinition::GetAttribute(std::wstring_view name) const {
   if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::GetAttribute without a node");
+  if (parsingAttributes_ != nullptr && parsingAttributes_->node == node_) {
+    return parsingAttributes_->attributes.get(name).value_or(std::wstring{});
+  }
   return node_.getAttribute(name).value_or(std::wstring{});
 }
 

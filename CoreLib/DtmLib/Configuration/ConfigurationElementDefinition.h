@@ -95,6 +95,13 @@ class ConfigurationElementDefinition : public DynamicObject {
  private:
   // Owns the children, in the same order as the child list.
   std::vector<std::unique_ptr<ConfigurationElementDefinition>> owned_;
+  // While CreateChild has this element parse its node: the node's attributes,
+  // read once (the node does not change meanwhile). Null otherwise.
+  struct ParsingAttributes {
+    XmlNode node;
+    xml::AttributeSet attributes;
+  };
+  const ParsingAttributes* parsingAttributes_ = nullptr;
   ConfigurationElementList children_;
   XmlNode node_;
   std::wstring name_;
