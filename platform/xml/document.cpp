@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -28,18 +29,56 @@ bool IsBlank(const xmlChar* s) {
   return true;
 }
 
-// Drops whitespace-only text nodes (not CDATA), except under xml:space="preserve".
-void StripBlankText(xmlNodePtr parent) {
+// Drops the whitespace-only text children (not CDATA) of parent, except under
+// xml:space="preserve". Only the children: the element's own subtree below them
+// has been stripped already when it ended.
+void StripBlankChildren(xmlNodePtr parent) {
+  // Whether the parent preserves white space, looked up once (on its first blank child).
+  enum { kUnknown, kPreserve, kStrip } space = kUnknown;
+  auto strips = [&] {
+    if (space == kUnknown) {
+      space = parent->type != XML_ELEMENT_NODE || xmlNodeGetSpacePreserve(parent) != 1 ? kStrip : kPreserve;
+    }
+    return space == kStrip;
+  };
   for (xmlNodePtr c = parent->children; c;) {
     xmlNodePtr next = c->next;
-    if (c->type == XML_TEXT_NODE && IsBlank(c->content) &&
-        (parent->type != XML_ELEMENT_NODE || xmlNodeGetSpacePreserve(parent) != 1)) {
+    if (c->type == XML_TEXT_NODE && IsBlank(c->content) && strips()) {
       xmlUnlinkNode(c);
       xmlFreeNode(c);
-    } else if (c->type == XML_ELEMENT_NODE) {
-      StripBlankText(c);
     }
     c = next;
+  }
+}
+
+// Blank text is dropped as each element of the document ends, while its
+// children are fresh, instead of in a second walk over the finished tree. The
+// outcome is the same: whether a text node goes depends only on its text and on
+// the xml:space of its element and the ancestors, all known by then. Elements of
+// entity replacement text are parsed by other parser contexts: they are left as
+// they are, as the walk over the tree (which does not enter entity references) did.
+struct Stripping {
+  xmlParserCtxtPtr context = nullptr;  // the document's own parser context
+  bool ran = false;                    // the parser called the hook
+};
+thread_local Stripping* t_stripping = nullptr;
+
+void EndElementStrippingBlanks(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  xmlNodePtr element = ctxt->node;
+  xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+  if (t_stripping != nullptr && ctxt == t_stripping->context && element != nullptr &&
+      element->type == XML_ELEMENT_NODE) {
+    t_stripping->ran = true;
+    StripBlankChildren(element);
+  }
+}
+
+// The same in one walk over a finished tree.
+void StripBlankTree(xmlNodePtr parent) {
+  StripBlankChildren(parent);
+  for (xmlNodePtr c = parent->children; c; c = c->next) {
+    if (c->type == XML_ELEMENT_NODE) StripBlankTree(c);
   }
 }
 
@@ -108,8 +147,16 @@ std::shared_ptr<Tree> ParseBytes(std::string_view bytes, const std::string& url,
     options |= XML_PARSE_IGNORE_ENC;  // the text is already decoded; a declared encoding is moot
     encoding = "UTF-8";
   }
+  Stripping stripping;
+  Stripping* outerStripping = t_stripping;
+  if (!preserveWhiteSpace && ctxt->sax != nullptr && ctxt->sax->endElementNs == xmlSAX2EndElementNs) {
+    ctxt->sax->endElementNs = EndElementStrippingBlanks;
+    stripping.context = ctxt;
+    t_stripping = &stripping;
+  }
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
                                     url.empty() ? nullptr : url.c_str(), encoding, options);
+  t_stripping = outerStripping;
   bool ok = doc != nullptr && ctxt->wellFormed && ctxt->nsWellFormed && !errors.hasError();
   xmlFreeParserCtxt(ctxt);
   if (!ok) {
@@ -121,7 +168,12 @@ std::shared_ptr<Tree> ParseBytes(std::string_view bytes, const std::string& url,
     xmlFreeDoc(doc);
     return fail(XML_ERR_DOCUMENT_EMPTY, "Document has no root element", 0, 0);
   }
-  if (!preserveWhiteSpace) StripBlankText(reinterpret_cast<xmlNodePtr>(doc));
+  if (!preserveWhiteSpace) {
+    // The elements were stripped as they ended (when the parser called the hook);
+    // the document's own children remain.
+    if (stripping.ran) StripBlankChildren(reinterpret_cast<xmlNodePtr>(doc));
+    else StripBlankTree(reinterpret_cast<xmlNodePtr>(doc));
+  }
   return std::make_shared<Tree>(doc, StartsWithDeclaration(bytes));
 }
 
