@@ -20,7 +20,12 @@ std::string Hex(HRESULT hr) {
   return buffer;
 }
 
-std::string Name(const std::wstring& text) { return "\"" + platform::Narrow(text) + "\""; }
+std::string Name(const std::wstring& text) {
+  std::string quoted(1, '"');
+  quoted += platform::Narrow(text);
+  quoted += '"';
+  return quoted;
+}
 
 bool Fail(std::string* error, const std::string& text) {
   FRAME_LOG_ERROR(text);

@@ -16,3 +16,13 @@ log4cxx::LoggerPtr& FrameLogger();
 #define FRAME_LOG_INFO(msg) LOG4CXX_INFO(::frame::FrameLogger(), msg)
 #define FRAME_LOG_WARN(msg) LOG4CXX_WARN(::frame::FrameLogger(), msg)
 #define FRAME_LOG_ERROR(msg) LOG4CXX_ERROR(::frame::FrameLogger(), msg)
+
+namespace frame {
+
+// The program's own log: the frame's and the platform layer's loggers write to
+// "dtmframe.log" in `logDirectory` (created when needed), or, when it is empty
+// or cannot be created, warnings and errors go to stderr. The root logger is
+// left alone: it belongs to the DTM's logging set-up.
+void ConfigureFrameLogging(const std::wstring& logDirectory);
+
+}  // namespace frame
