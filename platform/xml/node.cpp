@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <functional>
 #include <unordered_map>
 
@@ -552,24 +551,24 @@ AttributeSet Node::attributeSet() const {
 }
 
 std::optional<std::wstring> AttributeSet::get(std::wstring_view qualifiedName) const {
-  // getAttribute compares UTF-8 forms. Names are valid UTF-8, so for a name that
-  // is valid Unicode comparing the wide forms is the same; any other name is
+  const wchar_t* text = text_.data();
+  auto find = [&](std::wstring_view query) -> std::optional<std::wstring> {
+    for (const Span& span : spans_) {
+      if (span.nameLength != query.size()) continue;
+      const wchar_t* name = text + span.name;
+      std::size_t i = 0;
+      while (i < query.size() && name[i] == query[i]) ++i;
+      if (i == query.size()) return std::wstring(text + span.value, span.valueLength);
+    }
+    return std::nullopt;
+  };
+  if (auto found = find(qualifiedName)) return found;
+  // getAttribute compares UTF-8 forms. Names are valid Unicode, so a name that is
+  // valid Unicode as well matches as above or not at all; any other name is
   // compared in the form it takes through UTF-8 (its invalid units become U+FFFD).
-  std::wstring converted;
   for (wchar_t wc : qualifiedName) {
     const auto c = static_cast<std::uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      converted = Wide(Utf8(qualifiedName));
-      qualifiedName = converted;
-      break;
-    }
-  }
-  const wchar_t* text = text_.data();
-  for (const Span& span : spans_) {
-    if (span.nameLength == qualifiedName.size() &&
-        std::wmemcmp(text + span.name, qualifiedName.data(), qualifiedName.size()) == 0) {
-      return std::wstring(text + span.value, span.valueLength);
-    }
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return find(Wide(Utf8(qualifiedName)));
   }
   return std::nullopt;
 }
