@@ -154,7 +154,10 @@ HRESULT DtmConfiguration::LoadConfiguration(const std::wstring& path) {
       document_ = xml::Document();
       return E_FAIL;
     }
-    const xml::Node root = document_.getElementsByTagName(L"configuration").item(0);
+    // The first "configuration" element in document order: the root element when
+    // it has that name (no search through the whole tree then).
+    xml::Node root = document_.documentElement();
+    if (root.nodeName() != L"configuration") root = document_.getElementsByTagName(L"configuration").item(0);
     if (root) {
       const xml::NodeList nodes = root.childNodes();
       for (long i = 0; i < nodes.length(); ++i) {
