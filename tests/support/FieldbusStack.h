@@ -405,6 +405,9 @@ struct StackOptions {
   DWORD timeout = DtmLib::TransactionManager::kDefaultTimeout;
   // The channel validates every request against the FDT schemas.
   bool validateRequests = true;
+  // Makes the online data source (null: a FieldbusDataSource); a benchmark
+  // hands in a derived source that measures its processing.
+  std::function<std::unique_ptr<FieldbusLib::FieldbusDataSource>()> makeSource;
 };
 
 class FieldbusStack {
@@ -450,7 +453,7 @@ class FieldbusStack {
       helper_.SetConfiguration(dtmConfiguration_);
       helper_.SetGenericDtm(dtm_);
       // As the device DTM does: interfaces, Initialize, then the configurations.
-      source_ = std::make_unique<FieldbusLib::FieldbusDataSource>();
+      source_ = options_.makeSource ? options_.makeSource() : std::make_unique<FieldbusLib::FieldbusDataSource>();
       source_->SetGenericDtm(dtm_.get());
       source_->SetTransactionManager(manager_);
       source_->Initialize();

@@ -1,0 +1,154 @@
+// Item reads through the whole fieldbus stack with zero bus latency: the
+// transaction manager's queue and worker, the FieldbusDataSource with its
+// read command and FF H1 document objects, the frame's H1 channel on its
+// frame thread and the simulated transmitter (tests/support/FieldbusStack.h).
+//
+// Each iteration queues a batch of synchronous reads at once and waits until
+// the worker has completed every one (the idle worker polls its queue every
+// 10 ms, so a batch pays that poll once; large batches show the per-request
+// cost). Counters:
+//   items_per_second         item results delivered per second of real time;
+//   dtm_cpu_us_per_txn       CPU time of the worker thread inside the data
+//                            source's Process (build, transaction hand-over,
+//                            parse, results), over the FMS transactions the
+//                            transmitter served, in microseconds;
+//   worker_cpu_us_per_txn    the worker thread's whole CPU time over the same
+//                            span (queue, data-source switch, completion and
+//                            idle polls included), per transaction.
+// The frame thread's work (channel, answer documents, transmitter) is not in
+// either CPU figure: it is the frame's side.
+//
+// Arguments: batch size; items per request (1: one item of one command, 2: two
+// items of the same command, one transaction); 1 to let the channel validate
+// every request against the FDT schemas (the frame stand-in's own checking).
+//
+// Logging is off: the figures measure the stack, not the log. Run in a
+// Release build without sanitizers (see CMakeLists.txt).
+#include <benchmark/benchmark.h>
+#include <log4cxx/level.h>
+#include <log4cxx/logger.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "CoreLib/DtmLib/Log.h"
+#include "platform/log.h"
+#include "tests/support/FieldbusStack.h"
+
+namespace {
+
+using fieldbus_stack::FieldbusStack;
+using fieldbus_stack::Pending;
+using fieldbus_stack::StackOptions;
+using fieldbus_stack::StackReadRequest;
+
+std::int64_t CpuNanoseconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The fieldbus data source, with the worker's CPU time inside Process added up.
+class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
+ public:
+  DtmLib::StatusCode Process(DtmLib::Request* request) override {
+    if (!workerKnown_.load(std::memory_order_acquire)) {
+      worker_ = pthread_self();
+      workerKnown_.store(true, std::memory_order_release);
+    }
+    const std::int64_t start = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+    const DtmLib::StatusCode status = FieldbusDataSource::Process(request);
+    processing_.fetch_add(CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - start, std::memory_order_relaxed);
+    return status;
+  }
+  std::int64_t ProcessingNanoseconds() const { return processing_.load(std::memory_order_relaxed); }
+  // The worker thread's CPU clock (known after the first request).
+  bool WorkerClock(clockid_t* clock) const {
+    return workerKnown_.load(std::memory_order_acquire) && pthread_getcpuclockid(worker_, clock) == 0;
+  }
+
+ private:
+  std::atomic<bool> workerKnown_{false};
+  pthread_t worker_{};
+  std::atomic<std::int64_t> processing_{0};
+};
+
+void BM_ItemReads(benchmark::State& state) {
+  DtmLib::Logger()->setLevel(log4cxx::Level::getOff());
+  platform::PlatformLogger()->setLevel(log4cxx::Level::getOff());
+  log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
+  const auto batch = static_cast<std::size_t>(state.range(0));
+  const bool twoItems = state.range(1) == 2;
+  StackOptions options;
+  options.validateRequests = state.range(2) != 0;
+  TimedFieldbusDataSource* source = nullptr;
+  options.makeSource = [&source] {
+    auto made = std::make_unique<TimedFieldbusDataSource>();
+    source = made.get();
+    return std::unique_ptr<FieldbusLib::FieldbusDataSource>(std::move(made));
+  };
+
+  try {
+    FieldbusStack stack(options);
+    stack.Connect();
+    const std::vector<std::wstring> items =
+        twoItems ? std::vector<std::wstring>{L"tb1_primary_value_1_status", L"tb1_primary_value_1_value"}
+                 : std::vector<std::wstring>{L"tb1_primary_value_1_value"};
+    // Warm-up: templates into the file cache, the worker's interfaces, the worker's clock.
+    if (stack.Read(items).status != DtmLib::Status::kSuccess) {
+      state.SkipWithError("warm-up read failed");
+      return;
+    }
+    clockid_t workerClock{};
+    if (!source->WorkerClock(&workerClock)) {
+      state.SkipWithError("no worker clock");
+      return;
+    }
+
+    const int readsBefore = stack.Device().GetCounters().reads;
+    const std::int64_t processingBefore = source->ProcessingNanoseconds();
+    const std::int64_t workerBefore = CpuNanoseconds(workerClock);
+    std::size_t failed = 0;
+    std::vector<std::unique_ptr<Pending<StackReadRequest>>> pending;
+    pending.reserve(batch);
+    for (auto _ : state) {
+      pending.clear();
+      for (std::size_t i = 0; i < batch; ++i) pending.push_back(stack.QueueRead(items));
+      for (auto& request : pending) {
+        if (!request->Wait() || request->Request().GetStatusCode() != DtmLib::Status::kSuccess) ++failed;
+      }
+    }
+    pending.clear();
+    const std::int64_t workerCpu = CpuNanoseconds(workerClock) - workerBefore;
+    const std::int64_t processingCpu = source->ProcessingNanoseconds() - processingBefore;
+    const int transactions = stack.Device().GetCounters().reads - readsBefore;
+    if (failed != 0) state.SkipWithError("reads failed");
+
+    const double itemsRead = static_cast<double>(state.iterations() * batch * items.size());
+    state.SetItemsProcessed(static_cast<std::int64_t>(itemsRead));
+    state.counters["items_per_second"] = benchmark::Counter(itemsRead, benchmark::Counter::kIsRate);
+    state.counters["transactions"] = transactions;
+    if (transactions > 0) {
+      state.counters["dtm_cpu_us_per_txn"] = static_cast<double>(processingCpu) / 1000.0 / transactions;
+      state.counters["worker_cpu_us_per_txn"] = static_cast<double>(workerCpu) / 1000.0 / transactions;
+    }
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+BENCHMARK(BM_ItemReads)
+    ->ArgNames({"batch", "items", "validate"})
+    ->Args({1, 1, 0})
+    ->Args({100, 1, 0})
+    ->Args({1000, 1, 0})
+    ->Args({1000, 2, 0})
+    ->Args({1000, 1, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
