@@ -18,6 +18,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/win/module.h"
+#include "platform/win/paths.h"
 
 namespace DtmLib {
 
@@ -109,11 +110,13 @@ void InitializeLogger(const std::wstring& logDirectory, std::int32_t logLifeDays
   // process writes into LOGDIR under a name made from LOGPID.
   std::string logPid = LogPidValue(ProcessModulePath(), static_cast<long>(::getpid()));
   ::setenv("LOGPID", logPid.c_str(), 1);
-  ::setenv("LOGDIR", Narrow(logDirectory).c_str(), 1);
+  // The settings carry Windows-style paths; the log system and the sweep get native ones.
+  const std::wstring nativeDirectory = platform::NativePath(logDirectory);
+  ::setenv("LOGDIR", Narrow(nativeDirectory).c_str(), 1);
 
-  log4cxx::xml::DOMConfigurator::configure(configurationFile);
+  log4cxx::xml::DOMConfigurator::configure(platform::NativePath(configurationFile));
 
-  if (logLifeDays > 0) DeleteOldLogFiles(logDirectory, logLifeDays);
+  if (logLifeDays > 0) DeleteOldLogFiles(nativeDirectory, logLifeDays);
 }
 
 void DeleteOldLogFiles(const std::wstring& directory, std::int32_t lifeDays) {

@@ -136,6 +136,16 @@ TEST(InitializeLoggerTest, SetsTheVariablesConfiguresAndSweeps) {
   DtmLib::InitializeLogger(folder.wpath(), 0, ShippedConfiguration());
   EXPECT_TRUE(folder.Exists("frame-2.log"));
 
+  // The DTM's settings give Windows-style paths (a data folder ending with a
+  // backslash joined with the file name): they reach the log system natively.
+  log4cxx::Logger::getRootLogger()->removeAllAppenders();
+  std::wstring windowsConfiguration = ShippedConfiguration();
+  windowsConfiguration.replace(windowsConfiguration.rfind(L'/'), 1, L"\\\\");
+  DtmLib::InitializeLogger(folder.wpath() + L"\\", 1, windowsConfiguration);
+  EXPECT_EQ(std::string(std::getenv("LOGDIR")), folder.path().string() + "/");
+  EXPECT_FALSE(log4cxx::Logger::getRootLogger()->getAllAppenders().empty());
+  EXPECT_FALSE(folder.Exists("frame-2.log"));
+
   log4cxx::Logger::getRootLogger()->removeAllAppenders();
 }
 
