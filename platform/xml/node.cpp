@@ -281,9 +281,8 @@ void* Node::raw() const { return cur(); }
 Node Node::wrap(void* p) const {
   xmlNodePtr n = N(p);
   if (n == nullptr) return Node();
-  auto tree = curTree();
   if (IsDocNode(n) && doc_ && reinterpret_cast<xmlDocPtr>(n) == doc_->tree->doc) return NodeAccess::MakeDocument(doc_);
-  return NodeAccess::Make(doc_, tree, n);
+  return NodeAccess::Make(doc_, docHandle_ ? doc_->tree : tree_, n);
 }
 
 // ---- names and values ----
@@ -468,6 +467,9 @@ NodeList Node::childNodes() const {
   xmlNodePtr n = N(cur());
   std::vector<Node> out;
   if (n && !IsAttr(n)) {
+    std::size_t count = 0;
+    for (xmlNodePtr c = n->children; c; c = c->next) ++count;
+    out.reserve(count);
     for (xmlNodePtr c = n->children; c; c = c->next) out.push_back(wrap(c));
   }
   return NodeList(std::move(out));
