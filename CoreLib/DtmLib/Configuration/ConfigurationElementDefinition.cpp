@@ -35,6 +35,8 @@ std::unique_ptr<ConfigurationElementDefinition> ConfigurationElementDefinition::
 
 void ConfigurationElementDefinition::ParseXML(const XmlNode& node) {
   node_ = node;
+  // The attributes CreateChild read are this node's only (an override may parse another).
+  if (parsingAttributes_ != nullptr && !(parsingAttributes_->node == node_)) parsingAttributes_ = nullptr;
   if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::ParseXML without a node");
   name_ = GetAttribute(L"name");
   if (name_.empty()) name_ = node_.nodeName();
@@ -67,7 +69,7 @@ void ConfigurationElementDefinition::CreateChild(ConfigurationElementDefinition*
 
 std::wstring ConfigurationElementDefinition::GetAttribute(std::wstring_view name) const {
   if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::GetAttribute without a node");
-  if (parsingAttributes_ != nullptr && parsingAttributes_->node == node_) {
+  if (parsingAttributes_ != nullptr) {
     return parsingAttributes_->attributes.get(name).value_or(std::wstring{});
   }
   return node_.getAttribute(name).value_or(std::wstring{});
@@ -101,8 +103,7 @@ const ConfigurationElementList* ConfigurationElementDefinition::GetChildList(con
 void ConfigurationElementDefinition::ParseChildren() {
   if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::ParseChildren without a node");
   const xml::NodeList nodes = node_.childNodes();
-  for (long i = 0; i < nodes.length(); ++i) {
-    xml::Node child = nodes.item(i);
+  for (const xml::Node& child : nodes) {
     if (child) CreateChild(this, child);
   }
 }

@@ -98,7 +98,7 @@ class ConfigurationElementDefinition : public DynamicObject {
   // While CreateChild has this element parse its node: the node's attributes,
   // read once (the node does not change meanwhile). Null otherwise.
   struct ParsingAttributes {
-    XmlNode node;
+    const XmlNode& node;
     xml::AttributeSet attributes;
   };
   const ParsingAttributes* parsingAttributes_ = nullptr;
