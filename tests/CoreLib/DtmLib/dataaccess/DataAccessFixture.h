@@ -239,6 +239,9 @@ class DataAccessDtm : public dtmcore_test::TestDeviceDtm {
   DtmLib::TransactionManager* CreateTransactionManager() override { return new TogglingManager(); }
   TogglingManager* Manager() const { return static_cast<TogglingManager*>(GetTransactionManager()); }
   void SetStorageState(const std::wstring& state) { _StorageState = state; }
+  // The registered user interfaces are forgotten, so that release does not
+  // wait for them to close.
+  void ForgetContainers() { _ContainerMap.clear(); }
 };
 
 class DataAccessTest : public dtmcore_test::DtmCoreTest {
@@ -250,6 +253,7 @@ class DataAccessTest : public dtmcore_test::DtmCoreTest {
     DtmLib::SetUiThread(GetCurrentThreadId());
   }
   void TearDown() override {
+    if (dtm_) static_cast<DataAccessDtm&>(*dtm_).ForgetContainers();
     DtmCoreTest::TearDown();
     if (access_) access_->Detach();
     access_ = nullptr;

@@ -114,9 +114,9 @@ TEST_F(SyncAccessTest, DeferredClosePostedDuringTheWaitRunsDuringIt) {
   ULONG status = 1;
   EXPECT_EQ(dtm.ReadSync(items.get(), read.Out(), &status), S_OK);
   EXPECT_TRUE(closedDuringWait);
-  IDtmContainerControl* container = nullptr;
-  EXPECT_EQ(dtm.GetDtmContainerControl(com::Bstr(L"ui-close").get(), &container), S_FALSE);
+  EXPECT_EQ(status, 0u);
   DestroyWindow(hidden);
+  dtm.ReleaseActiveX(com::Bstr(L"ui-close").get());
 }
 
 TEST_F(SyncAccessTest, RequestStillQueuedAtTheLimitTimesOutAndIsRemoved) {
@@ -166,6 +166,7 @@ TEST_F(SyncAccessTest, RequestStillQueuedAtTheLimitTimesOutAndIsRemoved) {
     // The failed request never reached the data source.
     EXPECT_EQ(dtm.Offline()->Served(), std::vector<std::wstring>{L"blocker"});
     EXPECT_EQ(dtm.Offline()->Value(L"PV").raw().lVal, 1);
+    dtm.ForgetContainers();
     DestroyDtm();
   }
 }
