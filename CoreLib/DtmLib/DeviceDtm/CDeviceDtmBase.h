@@ -443,7 +443,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   virtual HRESULT UserDialog(BSTR userMessageXml, BSTR* resultXml);
   virtual HRESULT ShowUserDialog(BSTR messageType, BSTR buttons, BSTR defaultButton, BSTR title, BSTR text,
                                  BSTR* pressedButton);
-  virtual HRESULT UserDialogResult(BSTR resultXml);
+  // Shows a ready user-message document; *pressedButton receives the frame's
+  // "resultMessage" (untouched on failure).
+  virtual HRESULT UserDialogResult(BSTR userMessageXml, BSTR* pressedButton);
 
   // ---------------------------------------------------------------------
   // Method hosts (IGenericDtmExternal) and single-device data access

@@ -379,26 +379,6 @@ HRESULT CDeviceDtmBase::Debug(BSTR loggerName, BSTR text) {
 }
 void CDeviceDtmBase::ShowProgress(ULONG, std::wstring, VARIANT_BOOL) {}
 
-HRESULT CDeviceDtmBase::ReportErrorMessageToFrame(BSTR message) {
-  ReportErrorToFrame(com::BstrToWString(message));
-  return S_OK;
-}
-
-HRESULT CDeviceDtmBase::StartAuditSequence(VARIANT_BOOL* result) {
-  SetFlag(result, false);
-  return NotAvailable("CDeviceDtmBase::StartAuditSequence");
-}
-HRESULT CDeviceDtmBase::EndAuditSequence(VARIANT_BOOL* result) {
-  SetFlag(result, false);
-  return NotAvailable("CDeviceDtmBase::EndAuditSequence");
-}
-HRESULT CDeviceDtmBase::AuditTrailEvent(BSTR) { return NotAvailable("CDeviceDtmBase::AuditTrailEvent"); }
-HRESULT CDeviceDtmBase::UserDialog(BSTR, BSTR*) { return NotAvailable("CDeviceDtmBase::UserDialog"); }
-HRESULT CDeviceDtmBase::ShowUserDialog(BSTR, BSTR, BSTR, BSTR, BSTR, BSTR* pressedButton) {
-  if (pressedButton != nullptr) *pressedButton = nullptr;
-  return NotAvailable("CDeviceDtmBase::ShowUserDialog");
-}
-HRESULT CDeviceDtmBase::UserDialogResult(BSTR) { return NotAvailable("CDeviceDtmBase::UserDialogResult"); }
 
 // ---------------------------------------------------------------------------
 // Method hosts and single-device data access

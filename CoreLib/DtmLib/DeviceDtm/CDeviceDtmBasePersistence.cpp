@@ -263,18 +263,6 @@ HRESULT CDeviceDtmBase::SetParameters(BSTR parameterPath, BSTR parameterXml, VAR
   return HandleSetParameter(parameterPath, parameterXml, result);
 }
 
-void CDeviceDtmBase::NotifyParameterChange() {
-  com::Bstr document;
-  HRESULT hr = GetParameters(nullptr, document.Out());
-  if (FAILED(hr)) {
-    DTM_LOG_ERROR("CDeviceDtmBase::NotifyParameterChange GetParameters failed hr = " << hr);
-    return;
-  }
-  if (document.is_null() || !_DtmEventsPtr) return;
-  hr = _DtmEventsPtr->OnParameterChanged(_SystemTag.get(), document.get());
-  if (FAILED(hr)) DTM_LOG_ERROR("CDeviceDtmBase::NotifyParameterChange OnParameterChanged call failed hr = " << hr);
-}
-
 // ---------------------------------------------------------------------------
 // IDtm::Config
 // ---------------------------------------------------------------------------

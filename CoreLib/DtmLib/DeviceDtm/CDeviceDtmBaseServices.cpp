@@ -181,28 +181,6 @@ std::wstring CDeviceDtmBase::GetLocalizedString(const std::wstring& key) {
 }
 
 // ---------------------------------------------------------------------------
-// Frame reports
-// ---------------------------------------------------------------------------
-
-void CDeviceDtmBase::ReportErrorToFrame(const std::wstring& message) {
-  if (!_GIT) {
-    DTM_LOG_ERROR("CDeviceDtmBase::ReportErrorToFrame : _GIT Null");
-    return;
-  }
-  com::ComPtr<IFdtContainer> container;
-  HRESULT hr = _GIT->GetInterfaceFromGlobal(_FdtContainerCookie, uuidof<IFdtContainer>(), container.OutVoid());
-  com::ComPtr<IDtmEvents> events;
-  if (SUCCEEDED(hr) && container) hr = container->QueryInterface(uuidof<IDtmEvents>(), events.OutVoid());
-  if (FAILED(hr) || !events) {
-    DTM_LOG_ERROR("CDeviceDtmBase::ReportErrorToFrame GetInterfaceFromGlobal failed for IID_IFdtEvents hr = " << hr);
-    return;
-  }
-  com::Bstr text(message);
-  hr = events->OnErrorMessage(_SystemTag.get(), text.get());
-  if (FAILED(hr)) DTM_LOG_ERROR("CDeviceDtmBase::ReportErrorToFrame OnErrorMessage failed  hr = " << hr);
-}
-
-// ---------------------------------------------------------------------------
 // Base answers of the protocol layer's operations
 // ---------------------------------------------------------------------------
 
