@@ -247,8 +247,8 @@ class NodeList {
 class AttributeSet {
  public:
   std::size_t size() const { return spans_.size(); }
-  std::wstring_view name(std::size_t i) const { return view(spans_[i].name, spans_[i].nameLength); }
-  std::wstring_view value(std::size_t i) const { return view(spans_[i].value, spans_[i].valueLength); }
+  std::wstring name(std::size_t i) const;
+  std::wstring value(std::size_t i) const;
   // What Node::getAttribute answered when the copy was taken: the value of the
   // first attribute with that qualified name; nullopt when there is none.
   std::optional<std::wstring> get(std::wstring_view qualifiedName) const;
@@ -258,10 +258,7 @@ class AttributeSet {
   struct Span {
     std::uint32_t name, nameLength, value, valueLength;
   };
-  std::wstring_view view(std::uint32_t at, std::uint32_t length) const {
-    return std::wstring_view(text_).substr(at, length);
-  }
-  std::wstring text_;  // names and values back to back
+  std::string text_;  // names and values back to back, UTF-8 as in the document
   std::vector<Span> spans_;
 };
 

@@ -514,63 +514,64 @@ AttributeSet Node::attributeSet() const {
   for (xmlAttrPtr a = n->properties; a; a = a->next) ++count;
   set.spans_.reserve(count);
   set.text_.reserve(count * 24);
-  // Appends UTF-8 text widened as Wide() does; ASCII (the usual case) directly.
-  auto append = [&set](const xmlChar* text, std::uint32_t* at, std::uint32_t* length) {
-    const std::size_t start = set.text_.size();
-    if (text != nullptr) {
-      std::size_t i = 0;
-      while (text[i] != 0 && text[i] < 0x80) ++i;
-      if (text[i] == 0) {
-        set.text_.resize(start + i);
-        wchar_t* out = set.text_.data() + start;
-        for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<wchar_t>(text[k]);
-      } else {
-        set.text_.append(Wide(text));
-      }
-    }
-    *at = static_cast<std::uint32_t>(start);
-    *length = static_cast<std::uint32_t>(set.text_.size() - start);
+  auto append = [&set](std::string_view text, std::uint32_t* at, std::uint32_t* length) {
+    *at = static_cast<std::uint32_t>(set.text_.size());
+    *length = static_cast<std::uint32_t>(text.size());
+    set.text_.append(text);
+  };
+  auto view = [](const xmlChar* text) {
+    return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
   };
   for (xmlAttrPtr a = n->properties; a; a = a->next) {
     auto* attr = reinterpret_cast<xmlNodePtr>(a);
     AttributeSet::Span span{};
-    if (attr->ns && attr->ns->prefix) {
-      const std::string qname = QualifiedName(attr);
-      append(X(qname), &span.name, &span.nameLength);
-    } else {
-      append(attr->name, &span.name, &span.nameLength);
-    }
+    if (attr->ns && attr->ns->prefix) append(QualifiedName(attr), &span.name, &span.nameLength);
+    else append(view(attr->name), &span.name, &span.nameLength);
     xmlNodePtr c = attr->children;
     if (c != nullptr && c->next == nullptr && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) {
-      append(c->content, &span.value, &span.valueLength);
+      append(view(c->content), &span.value, &span.valueLength);
     } else {
-      const std::string value = AttrValue(attr);
-      append(X(value), &span.value, &span.valueLength);
+      append(AttrValue(attr), &span.value, &span.valueLength);
     }
     set.spans_.push_back(span);
   }
   return set;
 }
 
+std::wstring AttributeSet::name(std::size_t i) const {
+  return Wide(std::string_view(text_).substr(spans_[i].name, spans_[i].nameLength));
+}
+
+std::wstring AttributeSet::value(std::size_t i) const {
+  return Wide(std::string_view(text_).substr(spans_[i].value, spans_[i].valueLength));
+}
+
 std::optional<std::wstring> AttributeSet::get(std::wstring_view qualifiedName) const {
-  const wchar_t* text = text_.data();
-  auto find = [&](std::wstring_view query) -> std::optional<std::wstring> {
-    for (const Span& span : spans_) {
-      if (span.nameLength != query.size()) continue;
-      const wchar_t* name = text + span.name;
-      std::size_t i = 0;
-      while (i < query.size() && name[i] == query[i]) ++i;
-      if (i == query.size()) return std::wstring(text + span.value, span.valueLength);
-    }
-    return std::nullopt;
-  };
-  if (auto found = find(qualifiedName)) return found;
-  // getAttribute compares UTF-8 forms. Names are valid Unicode, so a name that is
-  // valid Unicode as well matches as above or not at all; any other name is
-  // compared in the form it takes through UTF-8 (its invalid units become U+FFFD).
+  // Compared in UTF-8, as getAttribute does. An ASCII name (the usual case) is
+  // its own UTF-8 form and is compared without converting it.
+  const char* text = text_.data();
+  bool ascii = true;
   for (wchar_t wc : qualifiedName) {
-    const auto c = static_cast<std::uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return find(Wide(Utf8(qualifiedName)));
+    if (static_cast<std::uint32_t>(wc) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  std::string converted;
+  if (!ascii) converted = Utf8(qualifiedName);
+  for (const Span& span : spans_) {
+    const char* name = text + span.name;
+    bool same = false;
+    if (ascii) {
+      if (span.nameLength == qualifiedName.size()) {
+        std::size_t i = 0;
+        while (i < qualifiedName.size() && static_cast<wchar_t>(static_cast<unsigned char>(name[i])) == qualifiedName[i]) ++i;
+        same = i == qualifiedName.size();
+      }
+    } else {
+      same = std::string_view(name, span.nameLength) == converted;
+    }
+    if (same) return Wide(std::string_view(text + span.value, span.valueLength));
   }
   return std::nullopt;
 }
