@@ -306,3 +306,57 @@ TEST_F(FieldbusStackTest, LateAnswerTimesOutAndIsNotTakenForTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data folder's own DtmConfiguration.xml and FieldbusConfiguration.xml on
+// the same stack: their commands address the transmitter's objects, share
+// transactions, use the cache, write, and carry the device's refusals.
+TEST(FieldbusStackDataFiles, ServeTheSimulatedTransmitter) {
+  StackOptions options;
+  options.dtmConfiguration = fieldbus_stack::SourcePath("data/DtmConfiguration.xml");
+  options.fieldbusConfiguration = fieldbus_stack::SourcePath("data/FieldbusConfiguration.xml");
+  FieldbusStack stack(options);
+  stack.Connect();
+  auto reads = [&] { return stack.Device().GetCounters().reads; };
+  const int start = reads();
+
+  // Status and value of the primary value: one command, one transaction.
+  const auto pv = stack.Read({kPvValue, kPvStatus});
+  EXPECT_EQ(pv.status, Status::kSuccess);
+  EXPECT_EQ(reads(), start + 1);
+  EXPECT_EQ(Number(Result(pv.results, kPvStatus).Value()), 0x80);
+  EXPECT_FLOAT_EQ(static_cast<float>(Number(Result(pv.results, kPvValue).Value())), 21.53f);
+
+  // A cachable item: read once, served from the cache, written, read again.
+  stack.Read({kAlertKey});
+  const auto cached = stack.Read({kAlertKey});
+  EXPECT_EQ(reads(), start + 2);
+  EXPECT_EQ(Number(Result(cached.results, kAlertKey).Value()), 1);
+  const auto written = stack.Write({{kAlertKey, com::Variant::UI1(7)}});
+  EXPECT_EQ(written.status, Status::kSuccess);
+  EXPECT_EQ(stack.Device().ItemNumber(kAlertKey), 7);
+  EXPECT_EQ(Number(Result(stack.Read({kAlertKey}).results, kAlertKey).Value()), 7);
+  EXPECT_EQ(reads(), start + 3);
+
+  // The range's unit may be written out of service only: the device refuses
+  // it in AUTO with its own text; the unit and its refresh relations are read
+  // from the device again.
+  constexpr wchar_t kUnits[] = L"tb1_primary_value_range_1_units_index_r_1";
+  constexpr wchar_t kEu100[] = L"tb1_primary_value_range_1_eu_100_r_1";
+  const auto range = stack.Read({kUnits, kEu100});
+  EXPECT_EQ(Number(Result(range.results, kUnits).Value()), 1001);
+  EXPECT_EQ(Number(Result(range.results, kEu100).Value()), 850);
+  const auto refused = stack.Write({{kUnits, com::Variant::UI2(1000)}});
+  const StatusCode expected = stack.Source().GetErrorStatusCode(5 * 256 + 1);
+  ASSERT_TRUE(DtmLib::IsFailedStatus(expected));
+  EXPECT_EQ(Result(refused.results, kUnits).GetStatus(), expected);
+  EXPECT_EQ(com::BstrToWString(Result(refused.results, kUnits).Message()),
+            L"write not allowed in the block's actual mode");
+  EXPECT_EQ(stack.Device().ItemNumber(kUnits), 1001);
+  const int afterWrite = reads();
+  stack.Read({kUnits, kEu100});
+  EXPECT_EQ(reads(), afterWrite + 1);  // both expired; one command carries both
+}
+
+}  // namespace
