@@ -58,11 +58,14 @@ const char* InstanceStepName(InstanceStep step) {
 Frame::Frame(FrameOptions options)
     : options_(std::move(options)), container_(com::MakeObject<FrameContainer>(options_.schemaFolder)) {
   platform::win::EnsureMessageQueue();
+  container_->Dialogs().SetUser(&user_);
 }
 
 Frame::~Frame() {
   std::string ignored;
   ReleaseAll(&ignored);
+  // The container may outlive the frame in a DTM's hands; its dialogs then take their defaults.
+  container_->Dialogs().SetUser(nullptr);
 }
 
 DtmInstance* Frame::Find(const std::wstring& systemTag) const {

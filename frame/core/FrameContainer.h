@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/core/FrameAuditTrail.h"
+#include "frame/core/FrameDialogs.h"
 #include "frame/core/FrameEvents.h"
 #include "platform/fdt/FdtFrame.h"
 
@@ -34,7 +36,7 @@ struct ContainerAnswers {
   Answer saveRequest = Answer::Grant;
 };
 
-class FrameContainer : public com::ComObject<IFdtContainer, IDtmEvents> {
+class FrameContainer : public com::ComObject<IFdtContainer, IDtmEvents, IFdtDialog, IFdtAuditTrailEvents> {
  public:
   explicit FrameContainer(std::wstring schemaFolder);
 
@@ -46,6 +48,8 @@ class FrameContainer : public com::ComObject<IFdtContainer, IDtmEvents> {
   // Takes the queued save requests (system tags, in request order, each once).
   std::vector<std::wstring> TakeSaveRequests();
   FrameEventLog& Events() { return events_; }
+  FrameDialogs& Dialogs() { return dialogs_; }
+  FrameAuditTrail& AuditTrail() { return auditTrail_; }
 
   // --- IDispatch (the FDT interfaces are dual; no late binding here) ---------
   HRESULT GetTypeInfoCount(UINT* count) override;
@@ -72,6 +76,22 @@ class FrameContainer : public com::ComObject<IFdtContainer, IDtmEvents> {
   HRESULT OnPreparedToRelease(BSTR systemTag) override;
   HRESULT OnPreparedToReleaseCommunication(BSTR systemTag) override;
 
+  // --- IFdtDialog (answered by the scripted user) ----------------------------
+  HRESULT UserDialog(BSTR systemTag, BSTR userMessage, BSTR* answer) override {
+    return dialogs_.UserDialog(systemTag, userMessage, answer);
+  }
+
+  // --- The audit-trail events -------------------------------------------------
+  HRESULT OnStartTransaction(BSTR systemTag, VARIANT_BOOL* result) override {
+    return auditTrail_.OnStartTransaction(systemTag, result);
+  }
+  HRESULT OnAuditTrailEvent(BSTR systemTag, BSTR auditTrail) override {
+    return auditTrail_.OnAuditTrailEvent(systemTag, auditTrail);
+  }
+  HRESULT OnEndTransaction(BSTR systemTag, VARIANT_BOOL* result) override {
+    return auditTrail_.OnEndTransaction(systemTag, result);
+  }
+
  private:
   void Record(FrameEventKind kind, BSTR source, std::wstring text = {}, int number = 0, bool flag = false);
 
@@ -81,6 +101,8 @@ class FrameContainer : public com::ComObject<IFdtContainer, IDtmEvents> {
   std::set<std::wstring> locked_;
   std::vector<std::wstring> saveRequests_;
   FrameEventLog events_;
+  FrameDialogs dialogs_{events_};
+  FrameAuditTrail auditTrail_{events_};
 };
 
 }  // namespace frame

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "frame/core/FrameAuditTrail.h"
 #include "platform/log.h"
 
 namespace frame {
@@ -22,6 +23,10 @@ const char* FrameEventName(FrameEventKind kind) {
     case FrameEventKind::LockDataSet: return "LockDataSet";
     case FrameEventKind::UnlockDataSet: return "UnlockDataSet";
     case FrameEventKind::SaveRequest: return "SaveRequest";
+    case FrameEventKind::UserDialog: return "UserDialog";
+    case FrameEventKind::AuditSequenceStart: return "OnStartTransaction";
+    case FrameEventKind::AuditTrailEvent: return "OnAuditTrailEvent";
+    case FrameEventKind::AuditSequenceEnd: return "OnEndTransaction";
   }
   return "?";
 }
@@ -51,6 +56,16 @@ std::string DescribeFrameEvent(const FrameEvent& event) {
     case FrameEventKind::UnlockDataSet:
     case FrameEventKind::SaveRequest:
       out << (event.flag ? ": granted" : ": refused");
+      break;
+    case FrameEventKind::UserDialog:
+      out << ": " << platform::Narrow(event.text) << (event.flag ? " (scripted)" : " (default)");
+      break;
+    case FrameEventKind::AuditSequenceStart:
+    case FrameEventKind::AuditSequenceEnd:
+      out << (event.flag ? ": accepted" : ": refused");
+      break;
+    case FrameEventKind::AuditTrailEvent:
+      out << ": " << platform::Narrow(SummarizeAuditTrail(event.text));
       break;
     default:
       break;

@@ -29,6 +29,12 @@ enum class FrameEventKind {
   LockDataSet,
   UnlockDataSet,
   SaveRequest,
+  // IFdtDialog: text is the pressed button, flag whether the script chose it
+  UserDialog,
+  // The audit-trail events: flag is the answer given; text the audit-trail document
+  AuditSequenceStart,
+  AuditTrailEvent,
+  AuditSequenceEnd,
 };
 
 const char* FrameEventName(FrameEventKind kind);
