@@ -9,7 +9,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/git.h"
 #include "platform/win/sync.h"
-#include "tests/platform/threads/frame_thread.h"
+#include "tests/support/FrameThread.h"
 #include "tests/support/DtmLogCapture.h"
 #include "tests/support/FakeFdtContainer.h"
 #include "tests/support/FakeGenericDtm.h"
@@ -182,7 +182,7 @@ TEST(DataSetLockConstruction, MissingTableOrGenericDtmIsLoggedAndRequestsFail) {
 // A worker in its own apartment locks and unlocks: the frame's container runs
 // each call on the frame's thread, through the table's proxy.
 TEST(DataSetLockThreads, WorkerRequestsRunOnTheFrameThread) {
-  threads_test::FrameThread frame;
+  test_support::FrameThread frame;
   com::ComPtr<FakeFdtContainer> container;
   DWORD cookie = 0;
   auto git = com::GetGlobalInterfaceTable();

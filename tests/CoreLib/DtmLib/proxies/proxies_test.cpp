@@ -13,7 +13,7 @@
 #include "platform/com/git.h"
 #include "platform/fdt/FdtProxies.h"
 #include "platform/win/sync.h"
-#include "tests/platform/threads/frame_thread.h"
+#include "tests/support/FrameThread.h"
 #include "tests/support/FakeFdtContainer.h"
 #include "tests/support/FakeGenericDtm.h"
 
@@ -78,7 +78,7 @@ class FrameObject : public com::ComObject<IFdtCommunication, IDtmEvents> {
 
 TEST(FdtProxies, FrameInterfacesCalledFromAWorkerRunOnTheFrameThread) {
   ASSERT_TRUE(fdt::FrameProxiesRegistered());
-  threads_test::FrameThread frame;
+  test_support::FrameThread frame;
   auto git = com::GetGlobalInterfaceTable();
   com::ComPtr<FrameObject> object;
   DWORD cookie = 0;
@@ -152,7 +152,7 @@ TEST(GenericDtmProxies, InHouseInterfacesCalledFromAWorkerRunOnTheDtmThread) {
   ASSERT_TRUE(com::HasProxyFactory(uuidof<ITypeInfoProvider>()));
   ASSERT_TRUE(com::HasProxyFactory(uuidof<IDtmDataExchange>()));
 
-  threads_test::FrameThread frame;
+  test_support::FrameThread frame;
   auto git = com::GetGlobalInterfaceTable();
   com::ComPtr<DtmObject> dtm;
   DWORD cookie = 0;
