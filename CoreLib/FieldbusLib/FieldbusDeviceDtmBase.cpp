@@ -1,0 +1,74 @@
+// FieldbusDeviceDtmBase: construction, destruction, the start-up hooks of the
+// DTM object's initialisation and the protocol error texts.
+#include "CoreLib/FieldbusLib/FieldbusDeviceDtmBase.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/OffLineDataSource.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
+#include "platform/com/classreg.h"
+
+namespace FieldbusLib {
+
+FieldbusDeviceDtmBase::FieldbusDeviceDtmBase() {
+  CLSID clsid{};
+  HRESULT hr = CLSIDFromProgID(kChannelDictionaryProgId, &clsid);
+  if (SUCCEEDED(hr)) {
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, uuidof<IChannelDictionary>(), _ChannelsDictionary.OutVoid());
+  }
+  if (FAILED(hr) || !_ChannelsDictionary) {
+    _ChannelsDictionary = nullptr;
+    DTM_LOG_ERROR("FieldbusDeviceDtmBase::FieldbusDeviceDtmBase Failed to create _ChannelsDictionary hr = " << hr);
+  }
+  _ProtocolId = com::Bstr(kFfH1ProtocolId);
+}
+
+FieldbusDeviceDtmBase::~FieldbusDeviceDtmBase() {
+  DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::~FieldbusDeviceDtmBase");
+  _ProtocolConfiguration.reset();
+  _ChannelsDictionary = nullptr;
+}
+
+void FieldbusDeviceDtmBase::InitializeDataSource() {
+  DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::InitializeDataSource");
+  auto offline = std::make_unique<DtmLib::OffLineDataSource>();
+  offline->SetConfigurationHelper(&_ConfigurationHelper);
+  offline->SetGenericDtm(_GenericDtm.get());
+  std::wstring text;
+  // A missing file or a text that does not load is logged by these two.
+  DtmLib::ReadFileToString(_AppDataPath.str() + L"OffLineDataSourceTemplate.xml", text);
+  offline->LoadXML(text);
+  std::unique_lock lock(_DataSourceLock);
+  _OffLineDataStore = std::move(offline);
+}
+
+void FieldbusDeviceDtmBase::InitializeProtocolConfiguration() {
+  DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::InitializeProtocolConfiguration");
+  _ProtocolConfiguration = std::make_unique<FieldbusConfiguration>();
+  _ProtocolConfiguration->InitializeElementMap();
+  const long result = _ProtocolConfiguration->LoadConfiguration(_AppDataPath.str() + L"FieldbusConfiguration.xml");
+  if (result == 0) {
+    _ProtocolConfiguration->Initialize();
+  } else {
+    DTM_LOG_ERROR("FieldbusDeviceDtmBase::InitializeProtocolConfiguration  LoadConfiguration failed.");
+  }
+}
+
+void FieldbusDeviceDtmBase::InitializeProtocolErrorDescription() {
+  DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::InitializeProtocolErrorDescription");
+  FillProtocolErrorDescriptions(_ProtocolErrorDescriptions);
+}
+
+LONG FieldbusDeviceDtmBase::GetProtocolErrorDescription(LONG errorCode, BSTR* text) {
+  DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::GetProtocolErrorDescription");
+  // A code without an entry gets the empty key entered, as the table lookup does.
+  const std::wstring& key = _ProtocolErrorDescriptions[static_cast<DtmLib::StatusCode>(errorCode)];
+  const std::wstring localized = key.empty() ? std::wstring() : GetLocalizedString(key);
+  if (text != nullptr) *text = com::AllocBstr(localized);
+  return S_OK;
+}
+
+BOOL FieldbusDeviceDtmBase::IsValidDevice() { return 0; }
+
+}  // namespace FieldbusLib
