@@ -27,7 +27,9 @@
 //   CDeviceDtmBaseApplicationData.cpp  Get/SetApplicationData, channel data
 //   CDeviceDtmBaseNotifications.cpp configuration, menu and container notifications
 //   CDeviceDtmBaseRequests.cpp      request map, queued reads/writes, completions
-//   CDeviceDtmBaseServices.cpp      the remaining services (documents, strings, ...)
+//   CDeviceDtmBaseServices.cpp      the remaining services (documents, files, frame reports, ...)
+//   CDeviceDtmBaseInformation.cpp   functions, DTM information, language, frame/parent information
+//   CDeviceDtmBaseTexts.cpp         localised strings, item value and enumeration texts
 //   CDeviceDtmBaseValidation.cpp    own reads, feature reads, expressions, value cache, related-item refresh
 //   CDeviceDtmBaseOffline.cpp       save request, import/export, offline data set, upload results
 //   CDeviceDtmBaseUserInterfaces.cpp   registration, close, release, pop-up rule, opening screens
@@ -132,14 +134,13 @@ struct MethodHostRecord {
   LONG functionId = 0;
 };
 
-// The values LoadDtmInformation keeps for the documentation.
-struct DtmInformationValues {
-  std::wstring version;
-  double date = 0.0;
-  LONG dateStatus = 0;
-  std::wstring vendorName;
-  std::wstring classificationId;
-};
+// Feature name -> whether the feature is present: filled while one
+// documentation run formats its item values, so each predicate runs once.
+using FeatureTable = std::map<std::wstring, bool>;
+
+// True when `text` (a float rendered as text) contains "#" or, in any letter
+// case, "nan": the runtime's rendering of infinities and not-a-numbers.
+bool IsNotANumberText(std::wstring text);
 
 class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public RequestCompletionHandler {
  public:
@@ -238,9 +239,15 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   HRESULT GetInformation(BSTR* informationXml);
   HRESULT GetActiveXGuid(BSTR functionCallXml, BSTR* guid);
   HRESULT GetActiveXProgId(BSTR functionCallXml, BSTR* progId);
+  // The function id of a function-call document in decimal; "0" when none.
+  std::wstring GetFunctionCallID(BSTR functionCallXml);
   HRESULT SetSystemGuiLabel(BSTR systemGuiLabelXml, VARIANT_BOOL* result);
   HRESULT GetDeviceIdentificationInformation(BSTR deviceTypeId, BSTR protocolId, BSTR* identificationXml);
-  HRESULT HandleFrameInfo(BSTR frameInfoXml);
+  // The frame's FDT version (IDtm2::Environment2): 0 taken in or ignorable,
+  // 1 when Environment2 must answer FALSE.
+  LONG HandleFrameInfo(BSTR frameInfoXml);
+  // The parent component's FDT version (OnConnectResponse2); always 0.
+  LONG HandleParentInformation(BSTR parentInformationXml);
 
   // ---------------------------------------------------------------------
   // Persistence and parameters
@@ -381,9 +388,16 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   int WaitWithoutMessageLoop(Request* request);
   // How long a synchronous request may stay queued before its wait gives up.
   static constexpr std::int64_t kSyncQueueTimeoutMs = 20000;
-  std::wstring GetItemValue(const std::wstring& itemName, StatusCode& status);
-  std::wstring GetItemValueText(const std::wstring& itemName, StatusCode& status);
-  static LONG IsInvalidFloatText(const std::wstring& text);
+  // The documentation's item texts: read synchronously, an enumeration value
+  // replaced by its localised label; the formatting form also shows "Bit"
+  // items as read and formats "Float" items ("NaN" for a non-number). A
+  // failed read (negative status) gives the empty text.
+  std::wstring GetItemValue(const std::wstring& itemName, FeatureTable& features, StatusCode& status);
+  std::wstring GetItemValueText(const std::wstring& itemName, FeatureTable& features, StatusCode& status);
+  // The localised label of the enumeration entry whose code is `value`;
+  // `value` + "[Undefined]" when none matches.
+  std::wstring GetEnumerationString(const std::wstring& enumerationName, const std::wstring& value,
+                                    FeatureTable& features);
 
   // Offline data set, upload and download.
   virtual HRESULT ReadOffLineItems(SAFEARRAY* items, SAFEARRAY** results);
@@ -421,6 +435,11 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   void ReleaseLocalization();
   std::wstring GetLocalizedString(const std::wstring& key);
   HRESULT GetString(BSTR key, BSTR* text);
+  // The lookup for the method hosts: the empty key is looked up like any
+  // other, and only found texts are cached.
+  std::wstring GetString(const std::wstring& key);
+  // The "unitItem" of the item's definition; empty without a definition.
+  std::wstring GetUnitItemName(const std::wstring& itemName);
   bool IsDtmInspectorFrame() const;
   bool IsFdtDeviceTypeSupported(const std::wstring& protocolId);
   virtual HRESULT FdtDeviceTypeSupported(BSTR protocolId, VARIANT_BOOL* result);
@@ -528,6 +547,15 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // IDtm::PrepareToDelete's pass over the registered method hosts.
   void CloseMethodHostsForDelete();
 
+  // "DtmInformation.xml" for a frame that reported a non-zero FDT release
+  // number, else "DtmInformation1_2.xml".
+  const wchar_t* DtmInformationFileName() const;
+  // The shared body of GetActiveXGuid and GetActiveXProgId.
+  HRESULT ResolveActiveXUseCase(BSTR functionCallXml, BSTR* out, bool forProgId);
+  // The shared body of the two GetItemValue forms.
+  std::wstring ReadItemValueText(const std::wstring& itemName, FeatureTable& features, StatusCode& status,
+                                 bool applyDataType);
+
   // Writes a refusal line for an operation outside the state table rows.
   static void LogStateRefusal(const char* prefix, LONG state);
 
@@ -571,7 +599,8 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   com::ComPtr<IGlobalInterfaceTable> _GIT;
   std::wstring _StorageState = L"transient";
   std::wstring _DataStage = L"default";
-  std::map<std::wstring, std::wstring> _StringCache;
+  // Every answer of the BSTR string lookup since the last load, misses included.
+  std::map<std::wstring, std::wstring> _LocalizationCache;
   std::unique_ptr<DataSource> _OffLineDataStore;
   std::unique_ptr<DataSource> _OnlineDataSource;
   // Record types, the frame's schema collection and document creation.
@@ -588,14 +617,12 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   DWORD _CommunicationCookie = 0;
   DtmConfigurationPtr _Configuration;
   std::wstring _UserLevel;
-  std::vector<std::wstring> _InformationNames;
-  std::vector<LONG> _InformationMap;
   HANDLE _EventOnline = nullptr;
   HANDLE _EventCancelUpdownloadOperation = nullptr;
   xml::Document _DomLocalization;
-  bool _LocalizationLoaded = false;
+  // False until the first load (and after a release): no lookup runs then.
+  bool _DomLocalizationCreated = false;
   std::wstring _DeviceInformationName;
-  DtmInformationValues _DtmInformationValues;
   std::wstring _LogConfigPath;
   std::wstring _RegistrySubKey;
   bool _EnableLog = false;
@@ -619,7 +646,23 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::map<std::wstring, HANDLE> _SingleDeviceRequestMap;  // invoke id -> cancel event
   SHORT _DataSetLocked = 0;
   LONG _PrepareToReleaseCalled = 0;
-  com::Bstr _DeviceIdTexts[6];  // device type id, its version, FDT major, minor, release, build
+  // The DTM device type identifier (class id text without braces) and its version.
+  com::Bstr _DtmDeviceTypeID;
+  com::Bstr _DtmDeviceTypeIDVersion;
+  // The FDT version the DTM declares, from the configuration's device information.
+  com::Bstr _FdtMajorVersion;
+  com::Bstr _FdtMinorVersion;
+  com::Bstr _FdtReleaseVersion;
+  com::Bstr _FdtBuildVersion;
+  // The frame's FDT version (IDtm2::Environment2) and the parent component's
+  // (OnConnectResponse2); _FrameReleaseVersion non-zero marks an FDT 1.2.1 frame.
+  SHORT _FrameMajorVersion = 0;
+  SHORT _FrameMinorVersion = 0;
+  SHORT _FrameBuildVersion = 0;
+  SHORT _ParentMajorVersion = 0;
+  SHORT _ParentMinorVersion = 0;
+  SHORT _ParentBuildVersion = 0;
+  SHORT _ParentReleaseVersion = 0;
   BYTE _MethodCount = 0;
   BYTE _ScreenCount = 0;
   BYTE _PopupOnPopupCount = 0;
@@ -634,6 +677,13 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
 
   // DTM identity (DTM information, device types and channels).
   std::wstring _DtmName;
+  std::wstring _DtmVersion;
+  DATE _DtmDate = 0;
+  bool _DtmDateValid = false;
+  std::wstring _DtmVendorName;
+  LONG _DeviceTypeId = 0;
+  LONG _DtmManufacturerId = 0;
+  std::wstring _DtmClassificationId;
   std::vector<std::wstring> _SupportedProtocolIds;
   std::vector<LONG> _SupportedLanguageIds;
   std::wstring _GuiLabel;

@@ -114,10 +114,6 @@ HRESULT CDeviceDtmBase::OnConnectResponse(BSTR invokeId, BSTR responseXml) {
   return HandleConnectResponse(invokeId, responseXml);
 }
 
-HRESULT CDeviceDtmBase::OnConnectResponse2(BSTR invokeId, BSTR, BSTR responseXml) {
-  return OnConnectResponse(invokeId, responseXml);
-}
-
 HRESULT CDeviceDtmBase::OnDisconnectResponse(BSTR, BSTR) {
   if (_DtmEventsPtr) _DtmEventsPtr->OnOnlineStateChanged(_SystemTag.get(), VARIANT_FALSE);
   return S_OK;
@@ -159,76 +155,6 @@ HRESULT CDeviceDtmBase::CreateDownloadHandler() { return NotAvailable("CDeviceDt
 // ---------------------------------------------------------------------------
 // Functions, information, localisation
 // ---------------------------------------------------------------------------
-
-HRESULT CDeviceDtmBase::SetLanguage(LONG languageId, VARIANT_BOOL* result) {
-  BlockEntryLog trace("CDeviceDtmBase::SetLanguage");
-  SetFlag(result, false);
-  if (!CheckDtmState(DtmOperation::SetLanguage, _DtmState)) return S_OK;
-  if (IsValidLanguageID(languageId)) {
-    _LanguageId = languageId;
-    SetFlag(result, true);
-  } else {
-    _LanguageId = 1033;
-    DTM_LOG_ERROR("CDeviceDtmBase::SetLanguage DTM not support language " << languageId
-                                                                          << ". loading default language strings");
-  }
-  LoadLocalizationStrings(_LanguageId);
-  return S_OK;
-}
-
-HRESULT CDeviceDtmBase::GetFunctions(BSTR, BSTR*) {
-  BlockEntryLog trace("CDeviceDtmBase::GetFunctions");
-  if (!CheckDtmState(DtmOperation::GetFunctions, _DtmState)) return S_OK;
-  return NotAvailable("CDeviceDtmBase::GetFunctions");
-}
-
-HRESULT CDeviceDtmBase::InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL* result) {
-  SetFlag(result, false);
-  return NotAvailable("CDeviceDtmBase::InvokeFunctionRequest");
-}
-
-HRESULT CDeviceDtmBase::PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) {
-  BlockEntryLog trace("CDeviceDtmBase::PrivateDialogEnabled");
-  SetFlag(result, false);
-  if (!CheckDtmState(DtmOperation::PrivateDialogEnabled, _DtmState)) return S_OK;
-  _PrivateDialogEnabled = enabled == VARIANT_TRUE ? 1 : 0;
-  SetFlag(result, true);
-  return S_OK;
-}
-
-HRESULT CDeviceDtmBase::GetInformation(BSTR*) {
-  BlockEntryLog trace("CDeviceDtmBase::GetInformation");
-  if (!CheckDtmState(DtmOperation::GetInformation, _DtmState)) return S_OK;
-  return NotAvailable("CDeviceDtmBase::GetInformation");
-}
-
-HRESULT CDeviceDtmBase::GetActiveXGuid(BSTR, BSTR*) { return NotAvailable("CDeviceDtmBase::GetActiveXGuid"); }
-HRESULT CDeviceDtmBase::GetActiveXProgId(BSTR, BSTR*) { return NotAvailable("CDeviceDtmBase::GetActiveXProgId"); }
-
-HRESULT CDeviceDtmBase::SetSystemGuiLabel(BSTR, VARIANT_BOOL* result) {
-  SetFlag(result, false);
-  return NotAvailable("CDeviceDtmBase::SetSystemGuiLabel");
-}
-
-HRESULT CDeviceDtmBase::GetDeviceIdentificationInformation(BSTR deviceTypeId, BSTR protocolId,
-                                                           BSTR* identificationXml) {
-  if (!CheckDtmState(DtmOperation::GetDeviceIdentificationInformation, _DtmState)) return S_OK;
-  return HandleDeviceIdentificationInformation(deviceTypeId, protocolId, identificationXml);
-}
-
-HRESULT CDeviceDtmBase::HandleFrameInfo(BSTR) { return S_OK; }
-
-HRESULT CDeviceDtmBase::FdtDeviceTypeSupported(BSTR protocolId, VARIANT_BOOL* result) {
-  if (result == nullptr) return E_POINTER;
-  SetFlag(result, IsFdtDeviceTypeSupported(com::BstrToWString(protocolId)));
-  return S_OK;
-}
-
-HRESULT CDeviceDtmBase::IsLanguageSupported(LONG languageId, VARIANT_BOOL* result) {
-  if (result == nullptr) return E_POINTER;
-  SetFlag(result, IsValidLanguageID(languageId));
-  return S_OK;
-}
 
 // ---------------------------------------------------------------------------
 // Import/export, save request, diagnosis, documentation, channels
@@ -290,12 +216,6 @@ HRESULT CDeviceDtmBase::GetDocumentation(BSTR, BSTR*) {
 
 HRESULT CDeviceDtmBase::SetRootElement() { return NotAvailable("CDeviceDtmBase::SetRootElement"); }
 
-HRESULT CDeviceDtmBase::GetChannels(IFdtChannelCollection** channels) {
-  BlockEntryLog trace("CDeviceDtmBase::GetChannels");
-  if (!CheckDtmState(DtmOperation::GetChannels, _DtmState)) return S_OK;
-  return HandleGetChannelsCollection(channels);
-}
-
 // ---------------------------------------------------------------------------
 // Device validity check
 // ---------------------------------------------------------------------------
@@ -339,45 +259,10 @@ HRESULT CDeviceDtmBase::GetUseCaseNameByID(BSTR functionId, BSTR* useCaseName) {
 // Synchronous item access and offline data
 // ---------------------------------------------------------------------------
 
-std::wstring CDeviceDtmBase::GetItemValue(const std::wstring&, StatusCode& status) {
-  status = Status::kGeneralFailure;
-  NotAvailable("CDeviceDtmBase::GetItemValue");
-  return {};
-}
-std::wstring CDeviceDtmBase::GetItemValueText(const std::wstring&, StatusCode& status) {
-  status = Status::kGeneralFailure;
-  NotAvailable("CDeviceDtmBase::GetItemValueText");
-  return {};
-}
-
-LONG CDeviceDtmBase::IsInvalidFloatText(const std::wstring& text) {
-  if (text.find(L'#') != std::wstring::npos) return 1;
-  std::wstring lower = text;
-  for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
-  return lower.find(L"nan") != std::wstring::npos ? 1 : 0;
-}
-
 
 // ---------------------------------------------------------------------------
 // Logging through IGenericDtm, audit trail, dialogs
 // ---------------------------------------------------------------------------
-
-HRESULT CDeviceDtmBase::Fatal(BSTR loggerName, BSTR text) {
-  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrToWString(loggerName)));
-  if (logger->isFatalEnabled()) LOG4CXX_FATAL(logger, Narrow(com::BstrToWString(text)));
-  return S_OK;
-}
-HRESULT CDeviceDtmBase::Error(BSTR loggerName, BSTR text) {
-  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrToWString(loggerName)));
-  if (logger->isErrorEnabled()) LOG4CXX_ERROR(logger, Narrow(com::BstrToWString(text)));
-  return S_OK;
-}
-HRESULT CDeviceDtmBase::Debug(BSTR loggerName, BSTR text) {
-  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrToWString(loggerName)));
-  if (logger->isDebugEnabled()) LOG4CXX_DEBUG(logger, Narrow(com::BstrToWString(text)));
-  return S_OK;
-}
-void CDeviceDtmBase::ShowProgress(ULONG, std::wstring, VARIANT_BOOL) {}
 
 
 // ---------------------------------------------------------------------------

@@ -103,15 +103,6 @@ HRESULT CDeviceDtmBase::Environment(BSTR systemTag, IFdtContainer* container, VA
   return S_OK;
 }
 
-HRESULT CDeviceDtmBase::Environment2(BSTR systemTag, IFdtContainer* container, BSTR frameInfoXml,
-                                     VARIANT_BOOL* result) {
-  HRESULT hr = Environment(systemTag, container, result);
-  if (hr == S_OK && result != nullptr) {
-    *result = HandleFrameInfo(frameInfoXml) == S_FALSE ? VARIANT_FALSE : VARIANT_TRUE;
-  }
-  return S_OK;
-}
-
 HRESULT CDeviceDtmBase::InitNew(BSTR deviceTypeXml, VARIANT_BOOL* result) {
   BlockEntryLog trace("CDeviceDtmBase::InitNew");
   if (result == nullptr) return E_POINTER;
