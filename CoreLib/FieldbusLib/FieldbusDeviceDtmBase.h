@@ -28,6 +28,7 @@
 
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/FieldbusLib/ChannelComponents.h"
 #include "CoreLib/FieldbusLib/FmsErrors.h"
 #include "platform/com/bstr.h"
 #include "platform/com/dispatch.h"
@@ -41,31 +42,6 @@ class FieldbusConfiguration;
 
 // The FDT protocol identifier of FOUNDATION Fieldbus H1 (without braces).
 inline constexpr wchar_t kFfH1ProtocolId[] = L"036D1691-387B-11D4-86E1-00E0987270B9";
-// The outside channel components, created by ProgID.
-inline constexpr wchar_t kChannelDictionaryProgId[] = L"KelFdtDtmComponent.ChannelDictionary";
-inline constexpr wchar_t kGenericChannelProgId[] = L"KelFdtDtmComponent.GenricFdtDtmChannel";
-
-// The own dispatch interface of the channel dictionary: Add (slot 7) lists a
-// channel under its identifier, Clear (slot 9) forgets every channel. The
-// dictionary also answers IFdtChannelCollection over the listed channels.
-struct IChannelDictionary : IDispatch {
-  static constexpr GUID kIID{0x3E0C5B10, 0x7A21, 0x4D6B, {0x9C, 0x11, 0x52, 0x4F, 0x60, 0x1A, 0x7B, 0x01}};
-  using BaseInterface = IDispatch;
-  virtual HRESULT Add(BSTR channelId, IFdtChannel* channel) = 0;  // 7
-  virtual HRESULT Remove(BSTR channelId) = 0;                     // 8
-  virtual HRESULT Clear() = 0;                                    // 9
-};
-
-// The own dispatch interface of a generic channel object: Initialize (slot 7)
-// binds it to its channel identifier and the DTM object's IGenericDtm, through
-// which it answers the frame's IFdtChannel calls (GetChannelData and
-// SetChannelData with that identifier).
-struct IGenericChannel : IDispatch {
-  static constexpr GUID kIID{0x3E0C5B11, 0x7A21, 0x4D6B, {0x9C, 0x11, 0x52, 0x4F, 0x60, 0x1A, 0x7B, 0x02}};
-  using BaseInterface = IDispatch;
-  virtual HRESULT Initialize(BSTR channelId, IUnknown* genericDtm) = 0;  // 7
-};
-
 // Phases of the connect sequence (_FFH1CommunicationState): where a
 // transaction response of the frame goes.
 enum FFH1CommunicationState : LONG {

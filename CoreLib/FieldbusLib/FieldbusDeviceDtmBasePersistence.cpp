@@ -1,0 +1,166 @@
+// FieldbusDeviceDtmBase: the fieldbus entries of the persisted data set and
+// the bus-address application data.
+//
+// The record is read back by position from a stream, so every entry is
+// always written, in this order, after the DTM object's three:
+//   NodeID, ThisNode, LinkID, SelectorID (VT_I2), DeviceID, DeviceTag,
+//   PdTag (VT_BSTR), SlaveAddress (VT_I2), OffLineData (VT_BSTR, empty
+//   without an offline data set), ChannelData (VT_BSTR, the ANSI INI text
+//   widened).
+// The VFD tag is not part of the record.
+#include <stdexcept>
+#include <string>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/OffLineDataSource.h"
+#include "CoreLib/DtmLib/PersistManager.h"
+#include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
+#include "CoreLib/FieldbusLib/FieldbusDeviceDtmBase.h"
+#include "platform/com/variant.h"
+
+namespace FieldbusLib {
+namespace {
+
+std::wstring AnsiToWideText(const std::string& text) {
+  std::wstring wide;
+  wide.reserve(text.size());
+  for (char c : text) wide.push_back(AnsiToWide(static_cast<BYTE>(c)));
+  return wide;
+}
+
+std::string WideToAnsiText(const std::wstring& text) {
+  std::string narrow;
+  narrow.reserve(text.size());
+  for (wchar_t c : text) narrow.push_back(static_cast<char>(WideToAnsi(c).value_or(kAnsiDefaultChar)));
+  return narrow;
+}
+
+void WriteShort(DtmLib::PersistManager& manager, const wchar_t* key, SHORT value) {
+  com::Variant v = com::Variant::I2(value);
+  manager.Write(key, v.get());
+}
+
+void WriteText(DtmLib::PersistManager& manager, const wchar_t* key, const std::wstring& value) {
+  com::Variant v = com::Variant::Str(value);
+  manager.Write(key, v.get());
+}
+
+// The stored value of the key as a 16-bit integer; a value that is no
+// number ends the load like a failed read.
+SHORT ReadShort(DtmLib::PersistManager& manager, const wchar_t* key) {
+  com::Variant v;
+  manager.Read(key, v.get());
+  if (FAILED(v.ChangeType(VT_I2))) {
+    DTM_LOG_ERROR("FieldbusDeviceDtmBase::ReadFromStream value of " << DtmLib::Narrow(key) << " is not a number");
+    throw std::runtime_error("Read Failed");
+  }
+  return v.raw().iVal;
+}
+
+std::wstring ReadText(DtmLib::PersistManager& manager, const wchar_t* key) {
+  com::Variant v;
+  manager.Read(key, v.get());
+  if (v.vt() == VT_EMPTY || v.vt() == VT_NULL) return {};
+  if (v.vt() != VT_BSTR && FAILED(v.ChangeType(VT_BSTR))) {
+    DTM_LOG_ERROR("FieldbusDeviceDtmBase::ReadFromStream value of " << DtmLib::Narrow(key) << " is not a text");
+    throw std::runtime_error("Read Failed");
+  }
+  return com::BstrToWString(v.raw().bstrVal);
+}
+
+}  // namespace
+
+HRESULT FieldbusDeviceDtmBase::WriteToStream(DtmLib::PersistManager& manager) {
+  DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::WriteToStream");
+  DtmLib::CDeviceDtmBase::WriteToStream(manager);
+  WriteShort(manager, L"NodeID", _NodeID);
+  WriteShort(manager, L"ThisNode", _ThisNode);
+  WriteShort(manager, L"LinkID", _LinkID);
+  WriteShort(manager, L"SelectorID", _SelectorID);
+  WriteText(manager, L"DeviceID", _DeviceID);
+  WriteText(manager, L"DeviceTag", _DeviceTag);
+  WriteText(manager, L"PdTag", _PdTag);
+  WriteShort(manager, L"SlaveAddress", _SlaveAddress);
+  std::wstring offlineXml;
+  if (auto* offline = dynamic_cast<DtmLib::OffLineDataSource*>(GetOffLineDataStore())) {
+    offlineXml = offline->GetXML();
+  } else {
+    // Still written: the entries after it are read back by position.
+    DTM_LOG_ERROR("FieldbusDeviceDtmBase::WriteToStream OffLine Data Source Null");
+  }
+  WriteText(manager, L"OffLineData", offlineXml);
+  WriteText(manager, L"ChannelData", AnsiToWideText(_ChannelData));
+  return S_OK;
+}
+
+HRESULT FieldbusDeviceDtmBase::ReadFromStream(DtmLib::PersistManager& manager) {
+  DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::ReadFromStream");
+  DtmLib::CDeviceDtmBase::ReadFromStream(manager);
+  _NodeID = ReadShort(manager, L"NodeID");
+  _ThisNode = ReadShort(manager, L"ThisNode");
+  _LinkID = ReadShort(manager, L"LinkID");
+  _SelectorID = ReadShort(manager, L"SelectorID");
+  _DeviceID = ReadText(manager, L"DeviceID");
+  _DeviceTag = ReadText(manager, L"DeviceTag");
+  _PdTag = ReadText(manager, L"PdTag");
+  _SlaveAddress = ReadShort(manager, L"SlaveAddress");
+  const std::wstring offlineXml = ReadText(manager, L"OffLineData");
+  // An empty entry was written without an offline data set: the current set stays.
+  if (!offlineXml.empty()) {
+    if (auto* offline = dynamic_cast<DtmLib::OffLineDataSource*>(GetOffLineDataStore())) offline->LoadXML(offlineXml);
+  }
+  _ChannelData = WideToAnsiText(ReadText(manager, L"ChannelData"));
+  HandleInitializeChannel(DtmLib::ChannelInitializeLoaded);
+  DTM_LOG_DEBUG("FieldbusDeviceDtmBase::ReadFromStream _DeviceTag = " << DtmLib::Narrow(_DeviceTag));
+  return S_OK;
+}
+
+HRESULT FieldbusDeviceDtmBase::HandleGetApplicationData(const std::wstring& key, VARIANT* value,
+                                                         VARIANT_BOOL* found) {
+  DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::HandleGetApplicationData");
+  com::Variant answer;
+  if (key == L"PARAM_VFD_TAG") {
+    answer = com::Variant::Str(_VfdTag);
+  } else if (key == L"PARAM_LINK_ID") {
+    answer = com::Variant::I4(_LinkID);
+  } else if (key == L"PARAM_SELECTOR") {
+    answer = com::Variant::I4(_SelectorID);
+  } else {
+    return DtmLib::CDeviceDtmBase::HandleGetApplicationData(key, value, found);
+  }
+  if (value != nullptr) {
+    VariantClear(value);
+    *value = answer.Detach();
+  }
+  if (found != nullptr) *found = VARIANT_TRUE;
+  return S_OK;
+}
+
+HRESULT FieldbusDeviceDtmBase::HandleSetApplicationData(const std::wstring& key, VARIANT* value,
+                                                         VARIANT_BOOL* result) {
+  DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::HandleSetApplicationData");
+  const bool vfdTag = key == L"PARAM_VFD_TAG";
+  const bool linkId = key == L"PARAM_LINK_ID";
+  const bool selector = key == L"PARAM_SELECTOR";
+  if (!vfdTag && !linkId && !selector) return DtmLib::CDeviceDtmBase::HandleSetApplicationData(key, value, result);
+  if (value == nullptr) return E_POINTER;
+  com::Variant copy(*value);
+  if (vfdTag) {
+    if (copy.vt() == VT_BSTR || SUCCEEDED(copy.ChangeType(VT_BSTR))) {
+      _VfdTag = com::BstrToWString(copy.raw().bstrVal);
+    } else {
+      DTM_LOG_ERROR("FieldbusDeviceDtmBase::HandleSetApplicationData PARAM_VFD_TAG value is not a text");
+    }
+  } else if (SUCCEEDED(copy.ChangeType(VT_I2))) {
+    (linkId ? _LinkID : _SelectorID) = copy.raw().iVal;
+  } else {
+    // The member keeps its value.
+    DTM_LOG_ERROR("FieldbusDeviceDtmBase::HandleSetApplicationData " << DtmLib::Narrow(key)
+                                                                     << " value is not a 16-bit integer");
+  }
+  if (result != nullptr) *result = VARIANT_TRUE;
+  return S_OK;
+}
+
+}  // namespace FieldbusLib
