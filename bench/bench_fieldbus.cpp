@@ -83,6 +83,9 @@ void BM_ItemReads(benchmark::State& state) {
   const auto batch = static_cast<std::size_t>(state.range(0));
   const bool twoItems = state.range(1) == 2;
   StackOptions options;
+  // The data folder's configurations, as the device DTM loads them.
+  options.dtmConfiguration = fieldbus_stack::SourcePath("data/DtmConfiguration.xml");
+  options.fieldbusConfiguration = fieldbus_stack::SourcePath("data/FieldbusConfiguration.xml");
   options.validateRequests = state.range(2) != 0;
   TimedFieldbusDataSource* source = nullptr;
   options.makeSource = [&source] {
