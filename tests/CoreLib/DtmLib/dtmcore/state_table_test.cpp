@@ -113,11 +113,10 @@ std::vector<Row> Rows() {
          com::Bstr out;
          return Plain(d.GetInformation(out.Out()));
        }},
-      {DtmOperation::GetDeviceIdentificationInformation, "GetDeviceIdentificationInformation",
-       [](TestDeviceDtm& d, FakeFrame*, auto&) {
-         com::Bstr out;
-         return Plain(d.GetDeviceIdentificationInformation(nullptr, nullptr, out.Out()));
-       }},
+      // GetDeviceIdentificationInformation is not in this table: it checks the
+      // device type and the protocol before the state, and no protocol is
+      // supported before Environment, so its state refusal cannot be reached
+      // in every state. The information tests cover its answers.
       {DtmOperation::GetParameters, "GetParameters",
        [](TestDeviceDtm& d, FakeFrame*, auto&) {
          com::Bstr out;
