@@ -29,7 +29,9 @@ TEST_F(CacheThreadsTest, WorkerFrameAndRuleThreadShareTheCache) {
       DtmLib::ItemValueResult result;
       const DtmLib::StatusCode status = dtm.ReadItemFromCache(L"plain", result);
       // Until the release drops the sources the value is there.
-      if (status == 0) EXPECT_EQ(result.Value().lVal, 5);
+      if (status == 0) {
+        EXPECT_EQ(result.Value().lVal, 5);
+      }
       ++ruleReads;
     }
   });

@@ -85,7 +85,9 @@ TEST_F(ExpressionCacheTest, OwnReadCompletionsByExactId) {
     dtm.validityCalls.clear();
     EXPECT_EQ(dtm.OnInternalReadCompleted(results.get(), com::Bstr(c.id).get(), c.status), S_OK);
     EXPECT_EQ(dtm.validityCalls.size(), c.validityCalls);
-    if (c.validityCalls == 1) EXPECT_EQ(dtm.validityCalls.front(), 1);
+    if (c.validityCalls == 1) {
+      EXPECT_EQ(dtm.validityCalls.front(), 1);
+    }
     EXPECT_EQ(dtm.WatchedOnline()->IsInCache(L"rb_flag"), c.cached);
   }
 }
@@ -163,7 +165,9 @@ TEST_F(ExpressionCacheTest, ReadDataFromCacheAllOrNothing) {
         EXPECT_EQ(fromArray.at(i).GetStatus(), 0);
         EXPECT_EQ(values.at(i).GetName(), c.names[i]);
       }
-      if (!c.names.empty()) EXPECT_EQ(values.at(1).GetStringValue(), L"TT-101");
+      if (!c.names.empty()) {
+        EXPECT_EQ(values.at(1).GetStringValue(), L"TT-101");
+      }
     } else {
       EXPECT_EQ(hr, kItemNotCached);
       EXPECT_EQ(raw, nullptr);

@@ -39,7 +39,9 @@ class OfflineTest : public ValidationTest {
     SAFEARRAY* raw = nullptr;
     const HRESULT hr = dtm.ReadOffLineItems(items.get(), &raw);
     com::SafeArray results(raw);
-    if (raw != nullptr) EXPECT_EQ(DtmLib::ItemValueResultCollection::FromSafeArray(raw, out), S_OK);
+    if (raw != nullptr) {
+      EXPECT_EQ(DtmLib::ItemValueResultCollection::FromSafeArray(raw, out), S_OK);
+    }
     return hr;
   }
   std::wstring TagText(ValidationDtm& dtm) { return dtm.OfflineSet()->GetDataItemNode(L"rb_tag").text(); }
