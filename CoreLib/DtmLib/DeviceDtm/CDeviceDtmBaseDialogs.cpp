@@ -40,7 +40,8 @@ HRESULT CDeviceDtmBase::ShowUserDialog(BSTR messageType, BSTR buttons, BSTR defa
   if (SUCCEEDED(hr) && message) hr = object->QueryInterface(uuidof<IXmlBuilder>(), builder.OutVoid());
   if (FAILED(hr) || !message || !builder) {
     DTM_LOG_ERROR("CDeviceDtmBase::ShowUserDialog 4 arguments : Parse Failed");
-    return hr;
+    // No document object means no dialog: never a success.
+    return FAILED(hr) ? hr : E_FAIL;
   }
 
   message->put_MessageType(messageType);
