@@ -1,0 +1,233 @@
+#include "device/dtm/CVarnDeviceDtm.h"
+
+#include <exception>
+#include <mutex>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DeviceInformationDefinition.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/datasource/CVarnDataSource.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/com/bstr.h"
+#include "platform/com/recordinfo.h"
+#include "platform/com/safearray.h"
+#include "platform/com/variant.h"
+#include "platform/text/checked_format.h"
+
+namespace dtmvarn {
+namespace {
+
+// One identity value of the validation read: present only when its result
+// was good and its value converted.
+struct IdentityValues {
+  LONG manufacturer = 0;
+  std::wstring deviceType;
+  std::wstring deviceRevision;
+  std::wstring hardwareRevision;
+};
+
+// The good result of an item, or null (missing or failed).
+const DtmLib::ItemValueResult* GoodResult(const DtmLib::ItemValueResultCollection& results, const wchar_t* item) {
+  const DtmLib::ItemValueResult* result = results.Find(item);
+  if (result == nullptr || !DtmLib::IsGoodStatus(result->GetStatus())) return nullptr;
+  return result;
+}
+
+}  // namespace
+
+CVarnDeviceDtm::CVarnDeviceDtm() { _DeviceTag = kDeviceInformationName; }
+
+CVarnDeviceDtm::~CVarnDeviceDtm() = default;
+
+void CVarnDeviceDtm::InitializeDataSource() { FieldbusLib::FieldbusDeviceDtmBase::InitializeDataSource(); }
+
+LONG CVarnDeviceDtm::DeviceSpecificCheck() { return 1; }
+
+LONG CVarnDeviceDtm::GetFeatureItems(DtmLib::ItemCollection&) { return 0; }
+
+// ---------------------------------------------------------------------------
+// Online data source and device tag
+// ---------------------------------------------------------------------------
+
+void CVarnDeviceDtm::InitializeFieldbusDataSource() {
+  DtmLib::BlockEntryLog trace("CVarnDeviceDtm::InitializeFieldbusDataSource");
+  auto source = std::make_unique<CVarnDataSource>();
+  source->SetGenericDtm(_GenericDtm.get());
+  source->SetTransactionManager(_TransactionManager);
+  source->SetFrameInterface(_DtmEventsPtr.get());
+  source->Initialize();
+  source->SetConfiguration(GetProtocolConfiguration());
+  source->SetConfigurationHelper(&_ConfigurationHelper);
+  std::unique_lock lock(_DataSourceLock);
+  _OnlineDataSource = std::move(source);
+}
+
+void CVarnDeviceDtm::UpdateDeviceTag() {
+  DtmLib::BlockEntryLog trace("CVarnDeviceDtm::UpdateDeviceTag");
+  // The online data source is replaced or dropped only on this thread.
+  DtmLib::DataSource* source = _OnlineDataSource.get();
+  if (source == nullptr) {
+    DTM_LOG_ERROR("CVarnDeviceDtm::UpdateDeviceTag _OnLineDataSource Null");
+    return;
+  }
+  com::Variant tag = com::Variant::Str(_DeviceTag);
+  DtmLib::ItemValue value(kLocalDeviceTagItem, tag.raw());
+  DtmLib::ItemResult result;
+  const DtmLib::StatusCode status = source->Write(value, result);
+  if (DtmLib::IsFailedStatus(status)) DTM_LOG_ERROR("CVarnDeviceDtm::UpdateDeviceTag Write failed");
+}
+
+// ---------------------------------------------------------------------------
+// Device check
+// ---------------------------------------------------------------------------
+
+BOOL CVarnDeviceDtm::IsValidDevice() {
+  DtmLib::BlockEntryLog trace("CVarnDeviceDtm::IsValidDevice");
+  DtmLib::ItemCollection items;
+  for (const wchar_t* name : {kManufacturerItem, kDeviceRevisionItem, kHardwareRevisionItem, kDeviceTypeItem})
+    items.Add(DtmLib::Item(name));
+
+  com::ComPtr<ITypeInfoProvider> provider;
+  if (_GenericDtm) _GenericDtm->QueryInterface(uuidof<ITypeInfoProvider>(), provider.OutVoid());
+  if (!provider) {
+    DTM_LOG_ERROR(" CVarnDeviceDtm::IsValidDevice : typeInfoProvider is Null");
+    TakeNotCheckedPath("no type information provider");
+    return 0;
+  }
+  com::ComPtr<IRecordInfo> record;
+  com::Bstr recordName(L"DataItem");
+  if (FAILED(provider->GetRecordInfo(recordName.get(), record.Out())) || !record) {
+    DTM_LOG_ERROR(" CVarnDeviceDtm::IsValidDevice : record information of DataItem missing");
+    TakeNotCheckedPath("no record information");
+    return 0;
+  }
+  com::SafeArray array(DtmLib::ItemCollection::ToSafeArray(items, record.get()));
+  com::Bstr id(DtmLib::kDeviceValidationId);
+  const HRESULT hr = ReadAsync(array.get(), id.get(), id.get());
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("CVarnDeviceDtm::IsValidDevice validation read not queued hr = " << hr);
+    TakeNotCheckedPath("validation read not queued");
+    return 0;
+  }
+  return 1;
+}
+
+HRESULT CVarnDeviceDtm::OnDeviceValidationRead(SAFEARRAY* results, ULONG status) {
+  DtmLib::BlockEntryLog trace("CVarnDeviceDtm::OnDeviceValidationRead");
+  if (static_cast<DtmLib::StatusCode>(status) == DtmLib::Status::kFrameRefused) {
+    DTM_LOG_ERROR("CVarnDeviceDtm::OnDeviceValidationRead the frame refused the validation read");
+    TakeNotCheckedPath("validation read refused by the frame");
+    return S_OK;
+  }
+  return DeviceValidityCallBack(results, 1);
+}
+
+HRESULT CVarnDeviceDtm::DeviceValidityCallBack(SAFEARRAY* results, INT flag) {
+  DtmLib::BlockEntryLog trace("CVarnDeviceDtm::DeviceValidityCallBack");
+  if (flag == 0) {
+    _LastCheckOutcome = DeviceCheckOutcome::InvalidDevice;
+    TakeInvalidDevicePath();
+    return 0;
+  }
+  DtmLib::ItemValueResultCollection collection;
+  if (results != nullptr) DtmLib::ItemValueResultCollection::FromSafeArray(results, collection);
+
+  DtmLib::DeviceInformationDefinition* deviceInfo =
+      _ConfigurationHelper.GetDeviceInformationDefinition(kDeviceInformationName);
+  if (deviceInfo == nullptr) {
+    DTM_LOG_ERROR("DeviceValidityCallBack deviceInfo  Null");
+    TakeNotCheckedPath("no deviceInformation entry");
+    return 0;
+  }
+
+  // Compare only what the device really answered: a missing, failed or
+  // unconvertible identity value means the check cannot be made.
+  IdentityValues read;
+  const DtmLib::ItemValueResult* manufacturer = GoodResult(collection, kManufacturerItem);
+  const DtmLib::ItemValueResult* deviceType = GoodResult(collection, kDeviceTypeItem);
+  const DtmLib::ItemValueResult* deviceRevision = GoodResult(collection, kDeviceRevisionItem);
+  if (manufacturer == nullptr || deviceType == nullptr || deviceRevision == nullptr) {
+    DTM_LOG_ERROR("DeviceValidityCallBack identity not read: manufacturer "
+                  << (manufacturer ? "read" : "missing") << ", device type " << (deviceType ? "read" : "missing")
+                  << ", device revision " << (deviceRevision ? "read" : "missing"));
+    TakeNotCheckedPath("identity values not read");
+    return 0;
+  }
+  try {
+    read.manufacturer = manufacturer->GetIntValue();
+    read.deviceType = DtmLib::TrimString(deviceType->GetStringValue());
+    read.deviceRevision = DtmLib::TrimString(deviceRevision->GetStringValue());
+    if (const DtmLib::ItemValueResult* hardware = GoodResult(collection, kHardwareRevisionItem))
+      read.hardwareRevision = DtmLib::TrimString(hardware->GetStringValue());
+  } catch (const std::exception& error) {
+    DTM_LOG_ERROR("DeviceValidityCallBack identity value not convertible: " << error.what());
+    TakeNotCheckedPath("identity values not convertible");
+    return 0;
+  }
+
+  const LONG expectedManufacturer = deviceInfo->GetManufacturerCode();
+  const std::wstring& expectedType = deviceInfo->GetDeviceTypeId();
+  if (read.manufacturer == expectedManufacturer && read.deviceType == expectedType) {
+    // An unsupported revision turns the outcome and takes the DTM offline there.
+    _LastCheckOutcome = DeviceCheckOutcome::Valid;
+    ValidateSoftwareRevisions(read.deviceRevision, deviceInfo);
+    StartFeaturesRead();
+    return 0;
+  }
+
+  DTM_LOG_ERROR("DeviceValidityCallBack connected device not valid one. Expected Manufacture ID = "
+                << expectedManufacturer << ", Device ID = " << DtmLib::Narrow(expectedType));
+  DTM_LOG_ERROR("DeviceValidityCallBack Connected device Manufacture ID = "
+                << read.manufacturer << ", Device ID = " << DtmLib::Narrow(read.deviceType));
+  _LastCheckOutcome = DeviceCheckOutcome::InvalidDevice;
+  TakeInvalidDevicePath();
+  return 0;
+}
+
+bool CVarnDeviceDtm::ValidateSoftwareRevisions(const std::wstring& revision,
+                                               DtmLib::DeviceInformationDefinition* definition) {
+  DtmLib::BlockEntryLog trace("CVarnDeviceDtm::ValidateSoftwareRevisions");
+  const DtmLib::ConfigurationElementList* revisions = definition ? definition->GetSoftwareRevisions() : nullptr;
+  if (revisions == nullptr) return false;
+  std::wstring list;
+  for (const auto& child : *revisions) {
+    const std::wstring listed = child->GetAttribute(L"revision");
+    if (listed == revision) return true;
+    list += listed + L";";
+  }
+  const std::wstring text = platform::text::CheckedFormat(GetLocalizedString(L"INVALID_DEVICE_REVISION"),
+                                                          {revision, list});
+  ReportErrorToFrame(text);
+  _LastCheckOutcome = DeviceCheckOutcome::UnsupportedRevision;
+  _ConnectionStatus = DtmLib::kConnectionNotConnected;
+  SwitchDatasource(DtmLib::kDataSourceOffline);
+  if (!_DtmEventsPtr) {
+    DTM_LOG_ERROR("CVarnDeviceDtm::ValidateSoftwareRevisions _DtmEventsPtr Null ");
+  } else {
+    _DtmEventsPtr->OnOnlineStateChanged(_SystemTag.get(), VARIANT_FALSE);
+    _DtmEventsPtr->OnFunctionChanged(_SystemTag.get());
+  }
+  return true;
+}
+
+void CVarnDeviceDtm::TakeInvalidDevicePath() {
+  _ConnectionStatus = DtmLib::kConnectionNotConnected;
+  SwitchDatasource(DtmLib::kDataSourceOffline);
+  if (!_DtmEventsPtr) {
+    DTM_LOG_ERROR("CVarnDeviceDtm::DeviceValidityCallBack _DtmEventsPtr Null ");
+  } else {
+    _DtmEventsPtr->OnOnlineStateChanged(_SystemTag.get(), VARIANT_FALSE);
+    _DtmEventsPtr->OnFunctionChanged(_SystemTag.get());
+  }
+  ReportInvalidDevice(GetLocalizedString(L"INVALID_DEVICE"));
+}
+
+void CVarnDeviceDtm::TakeNotCheckedPath(const char* reason) {
+  DTM_LOG_ERROR("CVarnDeviceDtm device check not made (" << reason << "); the DTM goes offline");
+  _LastCheckOutcome = DeviceCheckOutcome::NotChecked;
+  AbandonConnectSequence("CVarnDeviceDtm::DeviceCheck", GetLocalizedString(L"COMMUNICATION_ERROR"));
+}
+
+}  // namespace dtmvarn

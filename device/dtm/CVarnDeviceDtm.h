@@ -1,0 +1,97 @@
+// CVarnDeviceDtm: the DTM object of the VarnP FF temperature transmitter, on
+// the FF H1 layer. It adds what is particular to the device:
+//   - its initial tag (also the name of its deviceInformation entry);
+//   - the device check right after the FF H1 connection: manufacturer,
+//     device type and device revision read from the resource block and
+//     compared with the deviceInformation entry of DtmConfiguration.xml. A
+//     device of another maker or type is reported invalid and served
+//     offline; an unsupported revision is reported and served offline;
+//   - the write of the device's tag to the local item LOCAL_DEVICE_TAG;
+//   - the device's online data source CVarnDataSource.
+//
+// A check that cannot be made (the validation read refused or failed, an
+// identity value missing, unreadable or unconvertible, no record description,
+// no deviceInformation entry) never leaves an unverified device online and
+// never calls a genuine device invalid: the DTM goes offline and the frame is
+// told of a communication error. Values are compared only from good results.
+//
+// Home thread: the frame's user-interface thread (the DTM object's
+// apartment). The validation read runs on the transaction worker; its
+// completion reaches OnDeviceValidationRead on the home thread.
+#pragma once
+
+#include <string>
+
+#include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/FieldbusLib/FieldbusDeviceDtmBase.h"
+
+namespace DtmLib {
+class DeviceInformationDefinition;
+}
+
+namespace dtmvarn {
+
+// The device's initial tag and the name of its deviceInformation entry.
+inline constexpr wchar_t kDeviceInformationName[] = L"VarnP FF V03 DTM Varn03h";
+// The items the device check reads, in this order.
+inline constexpr wchar_t kManufacturerItem[] = L"rb_manufac_id";
+inline constexpr wchar_t kDeviceRevisionItem[] = L"rb_dev_rev";
+inline constexpr wchar_t kHardwareRevisionItem[] = L"rb_hardware_revision";
+inline constexpr wchar_t kDeviceTypeItem[] = L"rb_dev_type";
+// The local item that receives the device's tag.
+inline constexpr wchar_t kLocalDeviceTagItem[] = L"LOCAL_DEVICE_TAG";
+
+// What the device check concluded.
+enum class DeviceCheckOutcome {
+  Valid,                // identity and revision passed (or no revision list)
+  UnsupportedRevision,  // right device, revision not in the list: offline
+  InvalidDevice,        // another manufacturer or device type: invalid device
+  NotChecked,           // the check could not be made: offline, communication error
+};
+
+class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
+ public:
+  CVarnDeviceDtm();
+  ~CVarnDeviceDtm() override;
+
+  void InitializeDataSource() override;
+  LONG DeviceSpecificCheck() override;
+
+  // The device check on the validation read's results (SAFEARRAY of
+  // "DataItemValueResult" records). Flag 0 takes the invalid-device path at
+  // once. Always 0.
+  HRESULT DeviceValidityCallBack(SAFEARRAY* results, INT flag) override;
+  // Queues the validation read of the four identity items; 1 when queued.
+  BOOL IsValidDevice() override;
+  using DtmLib::CDeviceDtmBase::ValidateSoftwareRevisions;
+  // True when the definition has a softwareRevisions list (whether or not
+  // the revision is in it); a revision not in it is reported and the DTM
+  // goes offline. False without a list (every revision accepted).
+  virtual bool ValidateSoftwareRevisions(const std::wstring& revision,
+                                         DtmLib::DeviceInformationDefinition* definition);
+  // The device names no feature items: 0 and nothing added.
+  LONG GetFeatureItems(DtmLib::ItemCollection& items) override;
+  // Creates and wires the CVarnDataSource as the online data source.
+  void InitializeFieldbusDataSource() override;
+  // Writes _DeviceTag to LOCAL_DEVICE_TAG through the online data source.
+  void UpdateDeviceTag() override;
+
+  // Completion of the validation read, whatever its status (the DTM
+  // object's read completion drops the frame's refusal without calling
+  // DeviceValidityCallBack, so the COM class routes it here).
+  HRESULT OnDeviceValidationRead(SAFEARRAY* results, ULONG status);
+
+  // The outcome of the last device check (NotChecked before the first).
+  DeviceCheckOutcome LastCheckOutcome() const { return _LastCheckOutcome; }
+  const std::wstring& GetDeviceTag() const { return _DeviceTag; }
+
+ private:
+  void TakeInvalidDevicePath();
+  // The check could not be made: offline, and the frame told of a
+  // communication error.
+  void TakeNotCheckedPath(const char* reason);
+
+  DeviceCheckOutcome _LastCheckOutcome = DeviceCheckOutcome::NotChecked;
+};
+
+}  // namespace dtmvarn
