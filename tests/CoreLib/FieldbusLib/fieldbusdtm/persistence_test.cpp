@@ -1,0 +1,149 @@
+// The fieldbus entries of the persisted data set and the bus-address
+// application data.
+#include "tests/CoreLib/FieldbusLib/fieldbusdtm/FieldbusDtmFixture.h"
+
+namespace fieldbusdtm_test {
+namespace {
+
+const std::vector<std::wstring> kRecordKeys = {L"DtmDataStage", L"DtmStorageState", L"LanguageCode", L"NodeID",
+                                               L"ThisNode",     L"LinkID",          L"SelectorID",   L"DeviceID",
+                                               L"DeviceTag",    L"PdTag",           L"SlaveAddress", L"OffLineData",
+                                               L"ChannelData"};
+
+void FillMembers(TestFieldbusDtm& dtm) {
+  dtm.NodeID() = -20;
+  dtm.ThisNode() = -1;
+  dtm.LinkID() = -32768;
+  dtm.SelectorID() = 32767;
+  dtm.SlaveAddress() = -17;
+  dtm.DeviceID() = L"0011AB-Device";
+  dtm.DeviceTag() = L"TT-101";
+  dtm.PdTag() = L"PD tag \u00e9";
+  dtm.VfdTag() = L"Other VFD";
+  dtm.ChannelData() = "[Modules]\nTemperatureInputs = SingleSensor\n";
+}
+
+void ExpectMembersRestored(TestFieldbusDtm& dtm) {
+  EXPECT_EQ(dtm.NodeID(), -20);
+  EXPECT_EQ(dtm.ThisNode(), -1);
+  EXPECT_EQ(dtm.LinkID(), -32768);
+  EXPECT_EQ(dtm.SelectorID(), 32767);
+  EXPECT_EQ(dtm.SlaveAddress(), -17);
+  EXPECT_EQ(dtm.DeviceID(), L"0011AB-Device");
+  EXPECT_EQ(dtm.DeviceTag(), L"TT-101");
+  EXPECT_EQ(dtm.PdTag(), L"PD tag \u00e9");
+  EXPECT_EQ(dtm.VfdTag(), L"FB VFD");  // not part of the record
+  EXPECT_EQ(dtm.ChannelData(), "[Modules]\nTemperatureInputs = SingleSensor\n");
+}
+
+TEST_F(FieldbusDtmTest, RecordRoundTripsThroughStreamAndPropertyBag) {
+  for (bool useStream : {true, false}) {
+    SCOPED_TRACE(useStream ? "stream" : "property bag");
+    TestFieldbusDtm& source = CreateDtm();
+    FillMembers(source);
+    com::ComPtr<IStream> stream = com::CreateMemoryStream();
+    com::ComPtr<com::MemoryPropertyBag> bag = com::MakeObject<com::MemoryPropertyBag>();
+    {
+      auto manager = useStream ? std::make_unique<DtmLib::PersistManager>(stream.get())
+                               : std::make_unique<DtmLib::PersistManager>(bag.get(), nullptr);
+      ASSERT_EQ(source.WriteToStream(*manager), S_OK);
+    }
+    if (!useStream) {
+      EXPECT_EQ(bag->Names(), kRecordKeys);
+      EXPECT_EQ(bag->Get(L"NodeID")->vt(), VT_I2);
+      EXPECT_EQ(bag->Get(L"LanguageCode")->vt(), VT_I4);
+      EXPECT_EQ(bag->Get(L"OffLineData")->vt(), VT_BSTR);
+    }
+    TestFieldbusDtm& target = CreateDtm();
+    LONGLONG zero = 0;
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    auto manager = useStream ? std::make_unique<DtmLib::PersistManager>(stream.get())
+                             : std::make_unique<DtmLib::PersistManager>(bag.get(), nullptr);
+    ASSERT_EQ(target.ReadFromStream(*manager), S_OK);
+    ExpectMembersRestored(target);
+    // The loaded channel configuration rebuilt the channels of its option.
+    com::ComPtr<IFdtChannelCollection> channels;
+    ASSERT_EQ(target.HandleGetChannelsCollection(channels.Out()), S_OK);
+    LONG count = 0;
+    channels->get_Count(&count);
+    EXPECT_EQ(count, 2);
+  }
+}
+
+TEST_F(FieldbusDtmTest, RecordWithoutOfflineDataSetKeepsEveryEntryInPlace) {
+  TestFieldbusDtm& source = CreateDtm();
+  FillMembers(source);
+  // No offline data set: "OffLineData" is still written (empty), so the
+  // stream, read by position, gives ChannelData its own value.
+  source.SetOffLineDataStoreForTest(nullptr);
+  com::ComPtr<com::MemoryPropertyBag> bag = com::MakeObject<com::MemoryPropertyBag>();
+  com::ComPtr<IStream> stream = com::CreateMemoryStream();
+  {
+    DtmLib::PersistManager toBag(bag.get(), nullptr);
+    ASSERT_EQ(source.WriteToStream(toBag), S_OK);
+    DtmLib::PersistManager toStream(stream.get());
+    ASSERT_EQ(source.WriteToStream(toStream), S_OK);
+  }
+  EXPECT_EQ(bag->Names(), kRecordKeys);
+  EXPECT_EQ(com::BstrToWString(bag->Get(L"OffLineData")->raw().bstrVal), L"");
+  TestFieldbusDtm& target = CreateDtm();
+  LONGLONG zero = 0;
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  DtmLib::PersistManager fromStream(stream.get());
+  ASSERT_EQ(target.ReadFromStream(fromStream), S_OK);
+  ExpectMembersRestored(target);
+}
+
+TEST_F(FieldbusDtmTest, MissingEntryEndsTheLoadAndKeepsLaterMembers) {
+  TestFieldbusDtm& source = CreateDtm();
+  FillMembers(source);
+  com::ComPtr<com::MemoryPropertyBag> bag = com::MakeObject<com::MemoryPropertyBag>();
+  DtmLib::PersistManager toBag(bag.get(), nullptr);
+  source.WriteToStream(toBag);
+  ASSERT_TRUE(bag->Remove(L"PdTag"));
+  TestFieldbusDtm& target = CreateDtm();
+  DtmLib::PersistManager fromBag(bag.get(), nullptr);
+  EXPECT_THROW(target.ReadFromStream(fromBag), std::exception);
+  EXPECT_EQ(target.DeviceTag(), L"TT-101");
+  EXPECT_EQ(target.PdTag(), L"Corvane VarnFF DTM");
+  EXPECT_EQ(target.SlaveAddress(), 0);
+  EXPECT_TRUE(target.ChannelData().empty());
+}
+
+TEST_F(FieldbusDtmTest, BusAddressApplicationData) {
+  TestFieldbusDtm& dtm = CreateDtm();
+  struct Case {
+    const wchar_t* key;
+    com::Variant input;
+    VARTYPE answerType;
+    const wchar_t* answerText;
+  };
+  const Case cases[] = {
+      {L"PARAM_LINK_ID", com::Variant::Str(L"12"), VT_I4, L"12"},
+      {L"PARAM_SELECTOR", com::Variant::I4(-3), VT_I4, L"-3"},
+      {L"PARAM_VFD_TAG", com::Variant::Str(L"VFD 2"), VT_BSTR, L"VFD 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.key));
+    com::Variant in = c.input;
+    VARIANT_BOOL handled = VARIANT_FALSE;
+    ASSERT_EQ(dtm.HandleSetApplicationData(c.key, in.get(), &handled), S_OK);
+    EXPECT_EQ(handled, VARIANT_TRUE);
+    com::Variant out;
+    handled = VARIANT_FALSE;
+    ASSERT_EQ(dtm.HandleGetApplicationData(c.key, out.get(), &handled), S_OK);
+    EXPECT_EQ(handled, VARIANT_TRUE);
+    EXPECT_EQ(out.vt(), c.answerType);
+    ASSERT_EQ(out.ChangeType(VT_BSTR), S_OK);
+    EXPECT_EQ(com::BstrToWString(out.raw().bstrVal), c.answerText);
+  }
+  // A value that is no 16-bit number leaves the member as it was.
+  com::Variant tooBig = com::Variant::I4(70000);
+  VARIANT_BOOL handled = VARIANT_FALSE;
+  dtm.HandleSetApplicationData(L"PARAM_LINK_ID", tooBig.get(), &handled);
+  EXPECT_EQ(dtm.LinkID(), 12);
+  EXPECT_EQ(dtm.StorageState(), L"transient");
+}
+
+}  // namespace
+}  // namespace fieldbusdtm_test
