@@ -208,7 +208,11 @@ TEST_F(DeviceTypeTest, ListsCarryOneEmptyEntryAfterTheirValues) {
   EXPECT_EQ(bus.upper, 1);
   EXPECT_EQ(bus.entries, (std::vector<std::wstring>{L"036D1691-387B-11D4-86E1-00E0987270B9", L"<null>"}));
   ListAnswer language = ReadList(languages.get());
-  EXPECT_EQ(language.entries, (std::vector<std::wstring>{L"1033", L"1031", L"<null>"}));
+  EXPECT_EQ(language.entries, (std::vector<std::wstring>{L"1033", L"<null>"}));
+  // Several values keep their order, the empty entry after the last.
+  types = Load(L"<t xmlns:fdt='urn:f'><fdt:LanguageId languageId='1033'/><fdt:LanguageId languageId='1031'/></t>");
+  ASSERT_EQ(types->get_Language(languages.Out()), S_OK);
+  EXPECT_EQ(ReadList(languages.get()).entries, (std::vector<std::wstring>{L"1033", L"1031", L"<null>"}));
 
   // A document without such elements: one empty entry.
   types = Load(L"<x:Types xmlns:x='urn:t' xmlns:fdt='urn:f'><fdt:Other/></x:Types>");
