@@ -131,10 +131,16 @@ class StackDtm : public FakeGenericDtm {
  public:
   explicit StackDtm(DtmLib::DtmConfigurationPtr configuration) : configuration_(std::move(configuration)) {}
 
-  // The FMS connection's reference, handed out as the DTM object's own text.
+  // The FMS connection's reference; the DTM object hands out copies of it.
   // Set while the worker is idle (between requests).
-  void SetCommunicationReference(const std::wstring& reference) { reference_ = com::Bstr(reference); }
-  std::wstring CommunicationReference() const { return reference_.str(); }
+  void SetCommunicationReference(const std::wstring& reference) {
+    std::lock_guard lock(mutex_);
+    reference_ = com::Bstr(reference);
+  }
+  std::wstring CommunicationReference() const {
+    std::lock_guard lock(mutex_);
+    return reference_.str();
+  }
   com::Variant AppData(const std::wstring& key) const {
     std::lock_guard lock(mutex_);
     auto entry = appData_.find(key);
@@ -161,10 +167,11 @@ class StackDtm : public FakeGenericDtm {
   HRESULT Parse(BSTR progId, BSTR xml, IXmlObject** object) override {
     return DocumentLibraries::Instance().Services().Parse(this, progId, xml, object);
   }
-  // The commands take the DTM object's own text and do not free it.
+  // A fresh copy the caller frees, as the DTM object hands it out.
   HRESULT GetCommunicationReference(BSTR* reference) override {
     if (reference == nullptr) return E_POINTER;
-    *reference = reference_.get();
+    std::lock_guard lock(mutex_);
+    *reference = reference_.Copy();
     return S_OK;
   }
   HRESULT SetApplicationData(BSTR key, VARIANT value, VARIANT_BOOL* result) override {

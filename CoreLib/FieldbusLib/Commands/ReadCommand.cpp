@@ -40,14 +40,14 @@ StatusCode ReadCommand::Build() {
     return Status::kDocumentObjectFailed;
   }
 
-  BSTR reference = nullptr;  // the DTM object's own text: not freed here
-  dtm->GetCommunicationReference(&reference);
+  com::Bstr reference;  // a copy handed out by the DTM object: freed here
+  dtm->GetCommunicationReference(reference.Out());
   const FieldbusCommandDefinition* definition = _fieldbusCommandDefinition;
   const LONG index = definition ? definition->GetIndex() : 0;
   const LONG subIndex = definition ? definition->GetSubIndex() : 0;
   // A request the document object could not complete (no index or sub-index
   // element in the template) is not sent: it would address another object.
-  if (const HRESULT requestHr = request->ReadRequest(reference, index, subIndex); FAILED(requestHr)) {
+  if (const HRESULT requestHr = request->ReadRequest(reference.get(), index, subIndex); FAILED(requestHr)) {
     DTM_LOG_ERROR("ReadCommand::Build ReadRequest failed hr = " << requestHr);
     return Status::kRequestDocumentFailed;
   }

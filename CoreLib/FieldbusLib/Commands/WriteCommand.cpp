@@ -99,9 +99,9 @@ StatusCode WriteCommand::Build() {
     return Status::kDocumentObjectFailed;
   }
 
-  BSTR reference = nullptr;  // the DTM object's own text: not freed here
-  dtm->GetCommunicationReference(&reference);
-  DTM_LOG_DEBUG(" WriteCommand::Build : Communication Reference" << DtmLib::Narrow(com::BstrToWString(reference)));
+  com::Bstr reference;  // a copy handed out by the DTM object: freed here
+  dtm->GetCommunicationReference(reference.Out());
+  DTM_LOG_DEBUG(" WriteCommand::Build : Communication Reference" << DtmLib::Narrow(reference.str()));
 
   com::SafeArray array(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size())));
   if (!array) return Status::kGeneralFailure;
@@ -115,7 +115,7 @@ StatusCode WriteCommand::Build() {
   SAFEARRAY* raw = array.get();
   // A request the document object could not complete (no index, sub-index or
   // data element in the template) is not sent.
-  if (const HRESULT requestHr = request->WriteRequest(reference, definition ? definition->GetIndex() : 0,
+  if (const HRESULT requestHr = request->WriteRequest(reference.get(), definition ? definition->GetIndex() : 0,
                                                       definition ? definition->GetSubIndex() : 0, &raw);
       FAILED(requestHr)) {
     DTM_LOG_ERROR("WriteCommand::Build WriteRequest failed hr = " << requestHr);

@@ -218,10 +218,15 @@ class CommandsDtm : public FakeGenericDtm {
   HRESULT Parse(BSTR progId, BSTR xml, IXmlObject** object) override {
     return DocumentLibraries::Instance().Services().Parse(this, progId, xml, object);
   }
+  // A fresh copy the caller frees, as the DTM object hands it out; the copies
+  // are remembered so that a test can tell whether the caller freed them.
   HRESULT GetCommunicationReference(BSTR* reference) override {
-    *reference = reference_.get();  // the object's own text, as the DTM object hands it out
+    if (reference == nullptr) return E_POINTER;
+    *reference = reference_.Copy();
+    handedOut_.push_back(*reference);
     return S_OK;
   }
+  const std::vector<BSTR>& HandedOutReferences() const { return handedOut_; }
   HRESULT SetApplicationData(BSTR key, VARIANT value, VARIANT_BOOL* result) override {
     appData_[com::BstrToWString(key)] = com::Variant(value);
     if (result) *result = VARIANT_TRUE;
@@ -235,6 +240,7 @@ class CommandsDtm : public FakeGenericDtm {
  private:
   DtmLib::DtmConfigurationPtr configuration_;
   com::Bstr reference_{L"CR-17"};
+  std::vector<BSTR> handedOut_;  // not owned: the callers free them
   std::map<std::wstring, std::wstring> files_;
   std::map<std::wstring, com::Variant> appData_;
 };

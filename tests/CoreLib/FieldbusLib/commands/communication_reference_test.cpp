@@ -1,0 +1,74 @@
+// The communication reference the commands put into their requests: the DTM
+// object hands out a copy that the caller owns, so every copy a command takes
+// must be freed once the request is built (one would leak per transaction).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "CoreLib/FieldbusLib/Commands/ReadCommand.h"
+#include "CoreLib/FieldbusLib/Commands/WriteCommand.h"
+#include "tests/CoreLib/FieldbusLib/commands/CannedDevice.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DTM_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DTM_TEST_ASAN 1
+#endif
+#endif
+#if defined(DTM_TEST_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace fieldbus_commands_test {
+namespace {
+
+namespace Status = DtmLib::Status;
+
+class CommunicationReferenceTest : public CommandsFixture {
+ protected:
+  template <typename Command>
+  std::unique_ptr<Command> Prepared(DtmLib::CommandDefinition* definition) {
+    auto command = std::make_unique<Command>();
+    command->SetCommandDefinition(definition);
+    command->SetGenericDtm(dtm_.get());
+    command->SetDataSource(&source_);
+    return command;
+  }
+};
+
+TEST_F(CommunicationReferenceTest, EachBuiltRequestCarriesTheReferenceAndFreesItsCopy) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<DtmLib::Command>()> make;
+  } cases[] = {
+      {"read", [this] { return Prepared<FieldbusLib::ReadCommand>(ReadDefinition(L"MODE")); }},
+      {"write",
+       [this] {
+         auto command = Prepared<FieldbusLib::WriteCommand>(fieldbusConfiguration_.GetWriteCommandDefinition(L"RANGE_HI"));
+         command->SetValue(L"RANGE_HI", *com::Variant::R4(100.0f).get());
+         command->SetValue(L"RANGE_LO", *com::Variant::R4(-10.0f).get());
+         return command;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = dtm_->HandedOutReferences().size();
+    auto command = c.make();
+    ASSERT_EQ(command->Build(), Status::kSuccess);
+    const std::wstring request = com::BstrToWString(command->GetRequest());
+    EXPECT_NE(request.find(L"fftypes:communicationReference=\"CR-17\""), std::wstring::npos) << platform::Narrow(request);
+
+    const std::vector<BSTR>& copies = dtm_->HandedOutReferences();
+    ASSERT_GT(copies.size(), before);  // the command asked the DTM object for it
+#if defined(DTM_TEST_ASAN)
+    // A freed copy is poisoned (held in the allocator's quarantine); a kept one is not.
+    for (std::size_t i = before; i < copies.size(); ++i) {
+      EXPECT_TRUE(__asan_address_is_poisoned(copies[i])) << "copy " << i << " was not freed";
+    }
+#endif
+  }
+}
+
+}  // namespace
+}  // namespace fieldbus_commands_test
