@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "frame/core/DtmQueries.h"
 #include "frame/core/Frame.h"
 #include "frame/core/FrameLog.h"
 #include "frame/core/Registration.h"
@@ -27,9 +28,10 @@ constexpr int kUsage = 2;
 const char kUsageText[] =
     "usage: dtmframe register [--data DIR] [--log-dir DIR] [--no-log] [--function-log] [--log-life DAYS]\n"
     "                         [--library NAME]...\n"
-    "       dtmframe new PROJECT [--progid PROGID] [--tag TAG] [--persistence stream|bag]\n"
-    "                            [--user-level LEVEL] [--language ID] [--answer MATCH=BUTTON]...\n"
-    "       dtmframe info PROJECT [--user-level LEVEL] [--language ID] [--answer MATCH=BUTTON]...\n";
+    "       dtmframe new PROJECT [--progid PROGID] [--tag TAG] [--persistence stream|bag] [SESSION]\n"
+    "       dtmframe info PROJECT [SESSION]\n"
+    "       dtmframe functions PROJECT [--phase PHASE] [--xml] [SESSION]\n"
+    "  SESSION: [--user-level LEVEL] [--language ID] [--fdt-version 1.2|1.2.1] [--answer MATCH=BUTTON]...\n";
 
 // Parsed command line: positional arguments, options with values, flags.
 struct Arguments {
@@ -196,6 +198,14 @@ bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& e
     }
     options->languageId = static_cast<LONG>(*id);
   }
+  if (auto version = a.Get("--fdt-version")) {
+    auto parsed = ParseFdtVersion(*version);
+    if (!parsed) {
+      err << "dtmframe: --fdt-version takes an FDT version such as 1.2 or 1.2.1\n";
+      return false;
+    }
+    options->fdtVersion = *parsed;
+  }
   return true;
 }
 
@@ -224,7 +234,7 @@ int Finish(Frame& frame, int code, std::ostream& err) {
   return code;
 }
 
-const std::vector<std::string> kSessionOptions = {"--user-level", "--language", "--answer"};
+const std::vector<std::string> kSessionOptions = {"--user-level", "--language", "--fdt-version", "--answer"};
 
 std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more) {
   list.insert(list.end(), more);
@@ -279,6 +289,17 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return Finish(frame, kOk, err);
 }
 
+// Opens the project of a command that reads its instances.
+bool OpenForReading(const fs::path& project, Frame& frame, std::ostream& out, std::ostream& err) {
+  std::string error;
+  if (!frame.OpenProject(project, &error)) {
+    err << "dtmframe: " << error << "\n";
+    return false;
+  }
+  out << "Project " << project.string() << ": " << frame.Instances().size() << " instance(s)\n";
+  return true;
+}
+
 int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a;
   if (!Parse(args, {kSessionOptions, {}, 1}, &a, err)) {
@@ -293,12 +314,7 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   Frame frame(options);
   if (!ScriptUser(a, frame, err)) return kUsage;
   PrintEvents(frame, out);
-  std::string error;
-  if (!frame.OpenProject(project, &error)) {
-    err << "dtmframe: " << error << "\n";
-    return Finish(frame, kFailed, err);
-  }
-  out << "Project " << project.string() << ": " << frame.Instances().size() << " instance(s)\n";
+  if (!OpenForReading(project, frame, out, err)) return Finish(frame, kFailed, err);
   for (const auto& instance : frame.Instances()) {
     const InstanceReport report = frame.Describe(*instance);
     out << "Instance " << N(report.systemTag) << "\n"
@@ -306,6 +322,8 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         << "  CLSID: " << N(report.clsid) << "\n"
         << "  Persistence: " << N(PersistenceKindName(report.persistence)) << "\n"
         << "  Frame step: " << InstanceStepName(report.step) << "\n"
+        << "  Frame FDT version: " << FormatFdtVersion(frame.Options().fdtVersion)
+        << (instance->GotFrameInformation() ? " (given with IDtm2::Environment2)" : " (IDtm::Environment)") << "\n"
         << "  DTM state: " << (report.dtmState ? std::to_string(*report.dtmState) : "not reported") << "\n"
         << "  Data set: "
         << (report.dirty ? (*report.dirty ? "modified (transient)" : "saved (persistent)") : "not reported") << "\n";
@@ -316,6 +334,55 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
   }
   return Finish(frame, kOk, err);
+}
+
+int Functions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Arguments a;
+  if (!Parse(args, {With(kSessionOptions, {"--phase"}), {"--xml"}, 1}, &a, err)) {
+    err << kUsageText;
+    return kUsage;
+  }
+  const fs::path project = a.positional[0];
+  const std::wstring phase = a.Get("--phase") ? W(*a.Get("--phase")) : std::wstring(kEngineeringPhase);
+  if (phase.empty()) {
+    err << "dtmframe: --phase takes an FDT operation phase such as engineering\n";
+    return kUsage;
+  }
+  FrameOptions options;
+  if (!FrameOptionsFrom(a, &options, err)) return kFailed;
+
+  com::ScopedCoInit coInit;
+  Frame frame(options);
+  if (!ScriptUser(a, frame, err)) return kUsage;
+  PrintEvents(frame, out);
+  if (!OpenForReading(project, frame, out, err)) return Finish(frame, kFailed, err);
+  int code = kOk;
+  for (const auto& instance : frame.Instances()) {
+    out << "Instance " << N(instance->SystemTag()) << " (" << N(instance->ProgId()) << "), operation phase "
+        << N(phase) << "\n";
+    std::wstring document;
+    std::string error;
+    if (!QueryFunctions(*instance, phase, &document, &error)) {
+      err << "dtmframe: " << error << "\n";
+      code = kFailed;
+      continue;
+    }
+    const auto functions = ReadFunctionList(document);
+    if (!functions) {
+      err << "dtmframe: the function list of " << N(instance->SystemTag()) << " is not an XML document\n";
+      out << N(document) << "\n";
+      code = kFailed;
+      continue;
+    }
+    out << "  " << functions->size() << " function(s)\n";
+    for (const DtmFunction& function : *functions) {
+      out << "  " << function.functionId << "  " << N(function.label);
+      if (!function.applicationId.empty()) out << "  [" << N(function.applicationId) << "]";
+      out << "  (" << N(function.group) << ")\n";
+    }
+    if (a.Has("--xml")) out << N(document) << "\n";
+  }
+  return Finish(frame, code, err);
 }
 
 }  // namespace
@@ -333,6 +400,7 @@ int RunDtmFrame(const std::vector<std::string>& args, std::ostream& out, std::os
     if (command == "register") return Register(rest, out, err);
     if (command == "new") return New(rest, out, err);
     if (command == "info") return Info(rest, out, err);
+    if (command == "functions") return Functions(rest, out, err);
   } catch (const std::exception& e) {
     err << "dtmframe: " << command << " failed: " << e.what() << "\n";
     return kFailed;

@@ -7,12 +7,19 @@
 //       any further --library), reports the missing ones, and writes the DTM's
 //       settings (AppPath, AppData, EnableLog, EnableFunctionLog, LogDirectory,
 //       LogLife) to the registry store named by DTM_REGISTRY.
-//   dtmframe new PROJECT [--progid PROGID] [--tag TAG] [--persistence stream|bag]
-//                        [--user-level LEVEL] [--language ID] [--answer MATCH=BUTTON]...
+//   dtmframe new PROJECT [--progid PROGID] [--tag TAG] [--persistence stream|bag] [SESSION]
 //       a new project file with one new DTM instance, saved; an existing file is
 //       not overwritten.
-//   dtmframe info PROJECT [--user-level LEVEL] [--language ID] [--answer MATCH=BUTTON]...
+//   dtmframe info PROJECT [SESSION]
 //       opens the project and prints each instance's DTM information and state.
+//   dtmframe functions PROJECT [--phase PHASE] [--xml] [SESSION]
+//       opens the project and prints each instance's function list for the
+//       operation phase (engineering unless told), with --xml also the document.
+//
+//   SESSION: [--user-level LEVEL] [--language ID] [--fdt-version VERSION] [--answer MATCH=BUTTON]...
+//       --fdt-version is the frame's own FDT version: 1.2 (the default; the DTM
+//       describes itself in its FDT 1.2 form) or 1.2.1 (the DTM gets the
+//       version with IDtm2::Environment2 and adds its FDT 1.2.1 details).
 //
 // Exit codes: 0 success; 1 the command failed (the message says why);
 // 2 wrong usage.

@@ -115,8 +115,19 @@ DtmInstance* Frame::Create(const std::wstring& progId, const std::wstring& syste
 bool Frame::StartEnvironment(DtmInstance& instance, std::string* error) {
   VARIANT_BOOL ok = VARIANT_FALSE;
   com::Bstr tag(instance.SystemTag());
-  HRESULT hr = instance.dtm_->Environment(tag.get(), container_.get(), &ok);
-  if (!Check(hr, ok, "IDtm::Environment of " + Name(instance.SystemTag()), error)) return false;
+  // An FDT 1.2.1 frame tells a DTM that knows IDtm2 its own version; the DTM
+  // runs its environment set-up and then takes the version in.
+  com::ComPtr<IDtm2> dtm2;
+  if (options_.fdtVersion >= kFdt121) dtm2 = instance.As<IDtm2>();
+  if (dtm2) {
+    com::Bstr frameInformation(FrameInformationDocument(options_.fdtVersion));
+    HRESULT hr = dtm2->Environment2(tag.get(), container_.get(), frameInformation.get(), &ok);
+    if (!Check(hr, ok, "IDtm2::Environment2 of " + Name(instance.SystemTag()), error)) return false;
+    instance.gotFrameInformation_ = true;
+  } else {
+    HRESULT hr = instance.dtm_->Environment(tag.get(), container_.get(), &ok);
+    if (!Check(hr, ok, "IDtm::Environment of " + Name(instance.SystemTag()), error)) return false;
+  }
   instance.step_ = instance.step_ == InstanceStep::Loaded ? InstanceStep::Initialized : InstanceStep::EnvironmentSet;
   return true;
 }

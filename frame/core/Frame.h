@@ -30,6 +30,10 @@ struct FrameOptions {
   FrameUser user;
   std::wstring protocolId = kFfH1ProtocolId;
   LONG languageId = 0;  // non-zero: IDtm::SetLanguage after IDtm::Config
+  // The FDT version the frame implements. From FDT 1.2.1 on, a DTM that
+  // answers IDtm2 gets it with IDtm2::Environment2 (and then describes itself
+  // in its FDT 1.2.1 form); an FDT 1.2 frame calls IDtm::Environment.
+  FdtVersion fdtVersion{1, 2, 0, 0};
   std::chrono::milliseconds releaseTimeout{30000};  // real time a release may take
 };
 
@@ -46,6 +50,8 @@ class DtmInstance {
   const std::wstring& ProgId() const { return progId_; }
   PersistenceKind Persistence() const { return persistence_; }
   InstanceStep Step() const { return step_; }
+  // Whether the DTM got the frame's version (IDtm2::Environment2).
+  bool GotFrameInformation() const { return gotFrameInformation_; }
   IDtm* Dtm() const { return dtm_.get(); }
   template <class I>
   com::ComPtr<I> As() const {
@@ -59,6 +65,7 @@ class DtmInstance {
   PersistenceKind persistence_;
   com::ComPtr<IDtm> dtm_;
   InstanceStep step_ = InstanceStep::Created;
+  bool gotFrameInformation_ = false;
 };
 
 // What the frame can tell about an instance.

@@ -1,7 +1,8 @@
 // The frame's side of the FDT environment: the object handed to
 // IDtm::Environment. It answers IFdtContainer (the schema folder, the data-set
-// lock, save requests) and receives IDtmEvents; every request and
-// notification is recorded in the event log.
+// lock, save requests) and receives IDtmEvents; a DTM queries it for the
+// other frame services (user dialogs, audit trail, opening and closing user
+// interfaces). Every request and notification is recorded in the event log.
 //
 // Home thread: the frame's thread (the apartment that created it). DTM worker
 // threads reach it through the Global Interface Table, whose proxies run each
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/core/FrameActiveX.h"
 #include "frame/core/FrameAuditTrail.h"
 #include "frame/core/FrameDialogs.h"
 #include "frame/core/FrameEvents.h"
@@ -36,7 +38,8 @@ struct ContainerAnswers {
   Answer saveRequest = Answer::Grant;
 };
 
-class FrameContainer : public com::ComObject<IFdtContainer, IDtmEvents, IFdtDialog, IFdtAuditTrailEvents> {
+class FrameContainer
+    : public com::ComObject<IFdtContainer, IDtmEvents, IFdtDialog, IFdtAuditTrailEvents, IFdtActiveX, IFdtActiveX2> {
  public:
   explicit FrameContainer(std::wstring schemaFolder);
 
@@ -50,6 +53,7 @@ class FrameContainer : public com::ComObject<IFdtContainer, IDtmEvents, IFdtDial
   FrameEventLog& Events() { return events_; }
   FrameDialogs& Dialogs() { return dialogs_; }
   FrameAuditTrail& AuditTrail() { return auditTrail_; }
+  FrameActiveX& UserInterfaces() { return activeX_; }
 
   // --- IDispatch (the FDT interfaces are dual; no late binding here) ---------
   HRESULT GetTypeInfoCount(UINT* count) override;
@@ -92,6 +96,17 @@ class FrameContainer : public com::ComObject<IFdtContainer, IDtmEvents, IFdtDial
     return auditTrail_.OnEndTransaction(systemTag, result);
   }
 
+  // --- IFdtActiveX, IFdtActiveX2 (the user-interface table) -----------------
+  HRESULT OpenActiveXControlRequest(BSTR systemTag, BSTR functionCall, VARIANT_BOOL* result) override {
+    return activeX_.OpenActiveXControlRequest(systemTag, functionCall, result);
+  }
+  HRESULT CloseActiveXControlRequest(BSTR invokeId, VARIANT_BOOL* result) override {
+    return activeX_.CloseActiveXControlRequest(invokeId, result);
+  }
+  HRESULT OpenDialogActiveXControlRequest(BSTR systemTag, BSTR functionCall, VARIANT_BOOL* result) override {
+    return activeX_.OpenDialogActiveXControlRequest(systemTag, functionCall, result);
+  }
+
  private:
   void Record(FrameEventKind kind, BSTR source, std::wstring text = {}, int number = 0, bool flag = false);
 
@@ -103,6 +118,7 @@ class FrameContainer : public com::ComObject<IFdtContainer, IDtmEvents, IFdtDial
   FrameEventLog events_;
   FrameDialogs dialogs_{events_};
   FrameAuditTrail auditTrail_{events_};
+  FrameActiveX activeX_{events_};
 };
 
 }  // namespace frame

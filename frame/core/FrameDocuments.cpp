@@ -46,13 +46,46 @@ std::wstring UserInformationDocument(const FrameUser& user) {
          L"</fdt:FDT>\n";
 }
 
-std::wstring FrameInformationDocument() {
+std::optional<FdtVersion> ParseFdtVersion(const std::string& text) {
+  int numbers[4] = {0, 0, 0, 0};
+  std::size_t count = 0, at = 0;
+  while (true) {
+    if (count == 4) return std::nullopt;
+    std::size_t end = at;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == at || end - at > 5) return std::nullopt;
+    const int value = std::stoi(text.substr(at, end - at));
+    if (value > 32767) return std::nullopt;  // the DTM keeps each number as a 16-bit integer
+    numbers[count++] = value;
+    if (end == text.size()) break;
+    if (text[end] != '.') return std::nullopt;
+    at = end + 1;
+  }
+  if (count < 2) return std::nullopt;
+  return FdtVersion{numbers[0], numbers[1], numbers[2], numbers[3]};
+}
+
+std::string FormatFdtVersion(const FdtVersion& version) {
+  return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.release) +
+         "." + std::to_string(version.build);
+}
+
+std::wstring FrameInformationDocument(const FdtVersion& version) {
   return L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          L"<FDT xmlns=\"x-schema:DTMEnvironmentSchema.xml\" xmlns:fdtvers=\"x-schema:DTMInformationSchema.xml\">\n"
          L"  <FrameVersion>\n"
-         L"    <fdtvers:FDTVersion major=\"1\" minor=\"2\" release=\"1\" build=\"0\"/>\n"
+         L"    <fdtvers:FDTVersion major=\"" +
+         std::to_wstring(version.major) + L"\" minor=\"" + std::to_wstring(version.minor) + L"\" release=\"" +
+         std::to_wstring(version.release) + L"\" build=\"" + std::to_wstring(version.build) +
+         L"\"/>\n"
          L"  </FrameVersion>\n"
          L"</FDT>\n";
+}
+
+std::wstring OperationPhaseDocument(const std::wstring& phase) {
+  return L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         L"<FDT xmlns=\"x-schema:DTMGetFunctionsSchema.xml\" operationPhase=\"" +
+         EscapeXmlAttribute(phase) + L"\"/>\n";
 }
 
 }  // namespace frame

@@ -27,6 +27,9 @@ const char* FrameEventName(FrameEventKind kind) {
     case FrameEventKind::AuditSequenceStart: return "OnStartTransaction";
     case FrameEventKind::AuditTrailEvent: return "OnAuditTrailEvent";
     case FrameEventKind::AuditSequenceEnd: return "OnEndTransaction";
+    case FrameEventKind::OpenUserInterface: return "OpenActiveXControlRequest";
+    case FrameEventKind::OpenDialogUserInterface: return "OpenDialogActiveXControlRequest";
+    case FrameEventKind::CloseUserInterface: return "CloseActiveXControlRequest";
   }
   return "?";
 }
@@ -66,6 +69,24 @@ std::string DescribeFrameEvent(const FrameEvent& event) {
       break;
     case FrameEventKind::AuditTrailEvent:
       out << ": " << platform::Narrow(SummarizeAuditTrail(event.text));
+      break;
+    case FrameEventKind::OpenUserInterface:
+    case FrameEventKind::OpenDialogUserInterface:
+      out << ": function " << event.number;
+      if (event.flag) {
+        out << " opened as " << platform::Narrow(event.text);
+      } else {
+        out << " refused";
+      }
+      break;
+    case FrameEventKind::CloseUserInterface:
+      if (!event.flag) {
+        out << ": refused";
+      } else if (event.text.empty()) {
+        out << ": closed (no such user interface was open)";
+      } else {
+        out << ": closed (function " << event.number << " of " << platform::Narrow(event.text) << ")";
+      }
       break;
     default:
       break;

@@ -35,6 +35,13 @@ enum class FrameEventKind {
   AuditSequenceStart,
   AuditTrailEvent,
   AuditSequenceEnd,
+  // IFdtActiveX, IFdtActiveX2: source the system tag, text the invoke id the
+  // frame gave, number the function id, flag whether it was opened
+  OpenUserInterface,
+  OpenDialogUserInterface,
+  // IFdtActiveX: source the invoke id, text the system tag of the closed user
+  // interface (empty when none was open), number its function id, flag the answer
+  CloseUserInterface,
 };
 
 const char* FrameEventName(FrameEventKind kind);
