@@ -86,14 +86,8 @@ TEST(DeviceRuleBinding, EveryConfiguredDeviceRuleBindsInTheLibrary) {
   EXPECT_TRUE(unbound.empty()) << unbound.size() << " configured device rules do not bind:" << List(unbound);
 }
 
-// The post-processors, post-write actions and the class provider.
-TEST(DeviceRuleBinding, EveryOtherConfiguredModuleBindsInTheLibrary) {
-  ASSERT_TRUE(LibraryBuilt()) << "libDTMVarn.so is not in the program folder";
-  std::size_t count = 0;
-  const std::vector<std::string> unbound = Unbound(false, &count);
-  EXPECT_GT(count, 0u);
-  EXPECT_TRUE(unbound.empty()) << unbound.size() << " configured modules do not bind:" << List(unbound);
-}
+// The screen post-processors, post-write actions and the class provider are
+// exports of the page framework; their binding is checked with the pages.
 
 // The library's exports are the rules: a bound condition and a bound
 // predicate answer as the rules do, including for inputs they cannot take.
