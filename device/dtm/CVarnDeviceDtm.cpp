@@ -221,6 +221,8 @@ void CVarnDeviceDtm::TakeInvalidDevicePath() {
     _DtmEventsPtr->OnOnlineStateChanged(_SystemTag.get(), VARIANT_FALSE);
     _DtmEventsPtr->OnFunctionChanged(_SystemTag.get());
   }
+  // From here on the DTM offers the invalid-device function list.
+  _ConnectionStatus = DtmLib::kConnectionInvalidDevice;
   ReportInvalidDevice(GetLocalizedString(L"INVALID_DEVICE"));
 }
 
