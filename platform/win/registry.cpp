@@ -364,11 +364,17 @@ class Store {
 
   // Brings the tree up to date with the file. Call with `mu` held.
   void Sync() {
-    std::filesystem::path path = StorePath();
+    const std::filesystem::path& path = CurrentPath();
     FileSignature sig = SignatureOf(path);
-    if (loaded_ && path == path_ && sig == signature_) return;
+    if (loaded_ && pathLoaded_ == pathGeneration_ && sig == signature_) return;
     Load(path, sig);
+    pathLoaded_ = pathGeneration_;
   }
+
+  // Rises whenever the tree may differ from what a caller saw before: a
+  // re-read (another process changed the file, another file was named) or a
+  // change written by this process. Call with `mu` held, after Sync.
+  std::uint64_t ChangeCount() const { return changes_; }
 
   // Writes the tree to the file. Call with `mu` held. On failure the change
   // is dropped: the next call re-reads the file.
@@ -382,6 +388,7 @@ class Store {
     }
     corrupt_ = false;
     signature_ = SignatureOf(path_);
+    ++changes_;
     return ERROR_SUCCESS;
   }
 
@@ -415,7 +422,30 @@ class Store {
   }
 
  private:
+  // The store's file, worked out again only when one of the variables that
+  // name it has changed since the last call (they are still read every call,
+  // so a test may point the store elsewhere at any time).
+  const std::filesystem::path& CurrentPath() {
+    const char* variables[kPathVariables] = {std::getenv("DTM_REGISTRY"), std::getenv("XDG_CONFIG_HOME"),
+                                             std::getenv("HOME")};
+    bool same = pathKnown_;
+    for (int i = 0; same && i < kPathVariables; ++i)
+      same = (variables[i] == nullptr) == !pathVariables_[i].has_value() &&
+             (variables[i] == nullptr || *pathVariables_[i] == variables[i]);
+    if (same) return currentPath_;
+    for (int i = 0; i < kPathVariables; ++i)
+      pathVariables_[i] = variables[i] ? std::optional<std::string>(variables[i]) : std::nullopt;
+    std::filesystem::path path = StorePath();
+    if (!pathKnown_ || path != currentPath_) {
+      currentPath_ = std::move(path);
+      ++pathGeneration_;
+    }
+    pathKnown_ = true;
+    return currentPath_;
+  }
+
   void Load(const std::filesystem::path& path, const FileSignature& sig) {
+    ++changes_;
     for (auto& root : roots_) root = Node{};
     path_ = path;
     signature_ = sig;
@@ -496,7 +526,15 @@ class Store {
     return true;
   }
 
+  static constexpr int kPathVariables = 3;  // DTM_REGISTRY, XDG_CONFIG_HOME, HOME
+
   Node roots_[kRootCount];
+  std::optional<std::string> pathVariables_[kPathVariables];
+  bool pathKnown_ = false;
+  std::filesystem::path currentPath_;  // what the variables name now
+  std::uint64_t pathGeneration_ = 0;   // rises when currentPath_ changes
+  std::uint64_t pathLoaded_ = 0;       // the generation of the path the tree was read from
+  std::uint64_t changes_ = 0;
   std::filesystem::path path_;
   FileSignature signature_;
   bool loaded_ = false;
@@ -807,7 +845,34 @@ Key Key::Create(HKEY root, const std::wstring& path, LSTATUS* status) {
   return Key(s == ERROR_SUCCESS ? h : nullptr);
 }
 
-bool KeyExists(HKEY root, const std::wstring& path) { return static_cast<bool>(Key::Open(root, path)); }
+namespace {
+
+// Runs `read` on the node at root\path (null when there is none) under one
+// hold of the store's lock, after one check of the file: a read through the
+// helper API costs one look at the file, not one per registry call.
+template <class Read>
+auto ReadNode(HKEY root, const std::wstring& path, Read read) {
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  store.Sync();
+  Handle at;
+  const Node* node = nullptr;
+  if (Locate(store, root, path.c_str(), &at) == ERROR_SUCCESS) node = Find(store, at);
+  return read(node);
+}
+
+}  // namespace
+
+std::uint64_t ChangeCount() {
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  store.Sync();
+  return store.ChangeCount();
+}
+
+bool KeyExists(HKEY root, const std::wstring& path) {
+  return ReadNode(root, path, [](const Node* node) { return node != nullptr; });
+}
 
 LSTATUS CreateKey(HKEY root, const std::wstring& path) {
   LSTATUS status = ERROR_SUCCESS;
@@ -816,28 +881,23 @@ LSTATUS CreateKey(HKEY root, const std::wstring& path) {
 }
 
 std::optional<std::wstring> GetString(HKEY root, const std::wstring& path, const std::wstring& name) {
-  Key key = Key::Open(root, path);
-  if (!key) return std::nullopt;
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
-  std::wstring text(size / sizeof(wchar_t), L'\0');
-  if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(text.data()), &size) !=
-      ERROR_SUCCESS)
-    return std::nullopt;
-  text.resize(std::wcslen(text.c_str()));
-  return text;
+  return ReadNode(root, path, [&](const Node* node) -> std::optional<std::wstring> {
+    if (!node) return std::nullopt;
+    auto it = node->values.find(Fold(name));
+    if (it == node->values.end()) return std::nullopt;
+    const Value& value = it->second;
+    if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) return std::nullopt;
+    return value.text.substr(0, value.text.find(L'\0'));  // up to the first terminator
+  });
 }
 
 std::optional<DWORD> GetDword(HKEY root, const std::wstring& path, const std::wstring& name) {
-  Key key = Key::Open(root, path);
-  if (!key) return std::nullopt;
-  DWORD type = 0, value = 0, size = sizeof value;
-  if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
-          ERROR_SUCCESS ||
-      type != REG_DWORD)
-    return std::nullopt;
-  return value;
+  return ReadNode(root, path, [&](const Node* node) -> std::optional<DWORD> {
+    if (!node) return std::nullopt;
+    auto it = node->values.find(Fold(name));
+    if (it == node->values.end() || it->second.type != REG_DWORD) return std::nullopt;
+    return it->second.number;
+  });
 }
 
 LSTATUS SetString(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& value) {
@@ -868,16 +928,12 @@ LSTATUS DeleteTree(HKEY root, const std::wstring& path) {
 }
 
 std::vector<std::wstring> SubKeys(HKEY root, const std::wstring& path) {
-  std::vector<std::wstring> names;
-  Key key = Key::Open(root, path);
-  if (!key) return names;
-  for (DWORD i = 0;; ++i) {
-    wchar_t buffer[512];
-    DWORD length = 512;
-    if (RegEnumKeyExW(key.get(), i, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    names.emplace_back(buffer, length);
-  }
-  return names;
+  return ReadNode(root, path, [](const Node* node) {
+    std::vector<std::wstring> names;
+    if (node)
+      for (const auto& [folded, child] : node->children) names.push_back(child->name);
+    return names;
+  });
 }
 
 }  // namespace platform::registry

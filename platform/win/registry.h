@@ -4,7 +4,7 @@
 // The file is named by the environment variable DTM_REGISTRY; without it the
 // store is $XDG_CONFIG_HOME/dtm/registry.ini (or ~/.config/dtm/registry.ini).
 // The variable is read at every call, so a test can point the store at a file
-// of its own.
+// of its own; the path is worked out again only when it has changed.
 //
 // - Key and value names are case-insensitive and keep the case they were
 //   created with; key paths are separated by backslashes.
@@ -99,7 +99,14 @@ namespace platform::registry {
 // The file the store uses now (DTM_REGISTRY or the per-user default).
 std::filesystem::path StorePath();
 
+// A number that rises whenever the store may have changed since it was last
+// taken: a change written by this process, the file changed by another
+// process, or another file named by the variables. Checks the file first.
+// Lets a caller keep what it derived from the store until the number moves.
+std::uint64_t ChangeCount();
+
 // The C++ helper API over the same store. Paths are relative to a root key.
+// Each call looks at the file once.
 bool KeyExists(HKEY root, const std::wstring& path);
 LSTATUS CreateKey(HKEY root, const std::wstring& path);
 std::optional<std::wstring> GetString(HKEY root, const std::wstring& path, const std::wstring& name = {});

@@ -169,6 +169,43 @@ TEST_F(RegistryStore, PicksUpAChangeMadeByAnotherWriter) {
   EXPECT_EQ(reg::GetDword(HKEY_LOCAL_MACHINE, L"Software\\Dtm", L"Count"), 10u);
 }
 
+// The change count stays while only reads happen and moves with a write of
+// this process, a file replaced by another writer and another file named;
+// the file named is followed back and forth.
+TEST_F(RegistryStore, ChangeCountMovesWithEveryChangeAndOnlyThen) {
+  ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"K", L"V", L"mine"), ERROR_SUCCESS);
+  std::uint64_t count = reg::ChangeCount();
+  EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"K", L"V"), L"mine");
+  EXPECT_TRUE(reg::KeyExists(HKEY_LOCAL_MACHINE, L"K"));
+  EXPECT_EQ(reg::ChangeCount(), count);
+
+  auto moved = [&count] {
+    const std::uint64_t now = reg::ChangeCount();
+    const bool changed = now > count;
+    count = now;
+    return changed;
+  };
+  ASSERT_EQ(reg::SetDword(HKEY_LOCAL_MACHINE, L"K", L"N", 1), ERROR_SUCCESS);
+  EXPECT_TRUE(moved());
+
+  const fs::path first = store_;
+  const fs::path second = folder_ / "second.ini";
+  WriteFile(second, "[HKEY_LOCAL_MACHINE\\K]\n\"V\"=sz:\"second\"\n");
+  UseStore(second);
+  EXPECT_TRUE(moved());
+  EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"K", L"V"), L"second");
+  UseStore(first);
+  EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"K", L"V"), L"mine");
+  EXPECT_TRUE(moved());
+
+  fs::path other = folder_ / "other.ini";
+  WriteFile(other, "[HKEY_LOCAL_MACHINE\\K]\n\"V\"=sz:\"theirs\"\n");
+  fs::rename(other, first);
+  EXPECT_TRUE(moved());
+  EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"K", L"V"), L"theirs");
+  EXPECT_FALSE(moved());
+}
+
 TEST_F(RegistryStore, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
   ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"K", L"V", L"first"), ERROR_SUCCESS);
   const std::string before = ReadFile(store_);
