@@ -1,5 +1,9 @@
 #include "platform/com/classreg.h"
 
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
 #include "platform/com/git.h"
 
 #include "platform/log.h"
@@ -22,6 +26,71 @@ std::optional<CLSID> ClsidOfProgIdKey(const std::wstring& progId) {
 bool IsProgIdText(const std::wstring& text) {
   return !text.empty() && text.find(L'\\') == std::wstring::npos;
 }
+
+// What creation by ProgID found in the store, kept until the store changes:
+// a class (un)registered by this process, the file rewritten by another
+// process or another file named all move the store's change count, and the
+// next lookup then starts afresh. Only successful lookups are kept, so
+// failures are looked up (and logged) every time as before.
+class ClassCache {
+ public:
+  static ClassCache& Instance() {
+    static ClassCache* cache = new ClassCache();  // lives for the process; used from static destructors too
+    return *cache;
+  }
+
+  // The store's change count now (one check of the file); pass it to the
+  // calls below so that a value found meanwhile is kept only when nothing
+  // changed since.
+  static std::uint64_t Now() { return reg::ChangeCount(); }
+
+  std::optional<CLSID> FindClass(std::uint64_t now, const std::wstring& progId) {
+    std::lock_guard lock(mu_);
+    Refresh(now);
+    auto it = classes_.find(Fold(progId));
+    if (it == classes_.end()) return std::nullopt;
+    return it->second;
+  }
+  void KeepClass(std::uint64_t now, const std::wstring& progId, const CLSID& clsid) {
+    std::lock_guard lock(mu_);
+    Refresh(now);
+    if (changeCount_ == now) classes_[Fold(progId)] = clsid;
+  }
+
+  DllGetClassObjectFunction FindServer(std::uint64_t now, const CLSID& clsid) {
+    std::lock_guard lock(mu_);
+    Refresh(now);
+    auto it = servers_.find(clsid);
+    return it == servers_.end() ? nullptr : it->second;
+  }
+  void KeepServer(std::uint64_t now, const CLSID& clsid, DllGetClassObjectFunction entry) {
+    std::lock_guard lock(mu_);
+    Refresh(now);
+    if (changeCount_ == now) servers_[clsid] = entry;
+  }
+
+ private:
+  // Drops everything found under an older change count. A caller that took
+  // its count before another caller's newer one keeps nothing.
+  void Refresh(std::uint64_t now) {
+    if (now <= changeCount_) return;
+    changeCount_ = now;
+    classes_.clear();
+    servers_.clear();
+  }
+  // ProgIDs compare without regard to ASCII letter case, as the store's key names do.
+  static std::wstring Fold(const std::wstring& text) {
+    std::wstring out(text);
+    for (auto& c : out)
+      if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return out;
+  }
+
+  std::mutex mu_;
+  std::uint64_t changeCount_ = 0;
+  std::unordered_map<std::wstring, CLSID> classes_;                    // by folded ProgID
+  std::unordered_map<CLSID, DllGetClassObjectFunction> servers_;       // DllGetClassObject of the class's server
+};
 
 HRESULT CallServerEntry(const std::wstring& moduleName, const char* entry) {
   HMODULE module = GetModuleHandleW(moduleName.c_str());
@@ -49,6 +118,12 @@ HRESULT CLSIDFromProgID(LPCWSTR progId, CLSID* clsid) {
     return S_OK;
   }
   if (!IsProgIdText(text)) return CO_E_CLASSSTRING;
+  ClassCache& cache = ClassCache::Instance();
+  const std::uint64_t now = ClassCache::Now();
+  if (auto kept = cache.FindClass(now, text)) {
+    *clsid = *kept;
+    return S_OK;
+  }
   auto found = ClsidOfProgIdKey(text);
   if (!found) {
     // A ProgID that names its current version only.
@@ -56,6 +131,7 @@ HRESULT CLSIDFromProgID(LPCWSTR progId, CLSID* clsid) {
     if (current && IsProgIdText(*current)) found = ClsidOfProgIdKey(*current);
   }
   if (!found) return CO_E_CLASSSTRING;
+  cache.KeepClass(now, text, *found);
   *clsid = *found;
   return S_OK;
 }
@@ -73,16 +149,23 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
   if (!object) return E_POINTER;
   *object = nullptr;
   if ((context & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;  // only in-process servers exist
+  ClassCache& cache = ClassCache::Instance();
+  const std::uint64_t now = ClassCache::Now();
+  if (DllGetClassObjectFunction kept = cache.FindServer(now, clsid)) return kept(clsid, riid, object);
+
   auto serverFile = reg::GetString(HKEY_CLASSES_ROOT, ClassKey(clsid) + L"\\InprocServer32");
   if (!serverFile || serverFile->empty()) return REGDB_E_CLASSNOTREG;
-  HMODULE module = GetModuleHandleW(serverFile->c_str());
-  if (!module) module = LoadLibraryW(serverFile->c_str());
+  // The server is loaded with a reference of its own (also when another part
+  // of the process had loaded it already): a kept entry point must not
+  // outlive its library when that part frees its reference.
+  HMODULE module = LoadLibraryW(serverFile->c_str());
   if (!module) return CO_E_DLLNOTFOUND;
   auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(module, "DllGetClassObject"));
   if (!getClassObject) {
     PLATFORM_LOG_ERROR("Server " << platform::Narrow(*serverFile) << " has no DllGetClassObject");
     return CO_E_ERRORINDLL;
   }
+  cache.KeepServer(now, clsid, getClassObject);
   return getClassObject(clsid, riid, object);
 }
 

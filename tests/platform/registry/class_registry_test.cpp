@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
 #include "platform/com/git.h"
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
@@ -124,6 +130,60 @@ TEST_F(ClassRegistry, UnregistrationRemovesTheKeysButNotAProgIdTakenOver) {
   com::ComPtr<test_server::IAnswer> object;
   EXPECT_EQ(object.CreateInstance(test_server::kProgId), CO_E_CLASSSTRING);
   EXPECT_EQ(object.CreateInstance(test_server::kClsid), REGDB_E_CLASSNOTREG);
+}
+
+// What creation found in the store is used only while the store is
+// unchanged: a class registered again with another server, the file rewritten
+// by another process, a ProgID pointed elsewhere and an unregistration are all
+// seen by the next creation (each step creates twice, so a kept answer is used).
+TEST_F(ClassRegistry, CreationFollowsEveryChangeOfTheRegistration) {
+  // The answer of an object created by `name`, or the failure.
+  auto created = [](const std::wstring& name) {
+    com::ComPtr<test_server::IAnswer> object;
+    const HRESULT hr = object.CreateInstance(name.c_str());
+    return std::make_pair(hr, object ? object->Answer() : 0);
+  };
+  const std::wstring clsidText = com::FormatGuid(test_server::kClsid);
+  const std::wstring names[] = {test_server::kProgId, test_server::kVersionedProgId, clsidText};
+  auto expectAll = [&](HRESULT hr, int answer, const char* step) {
+    SCOPED_TRACE(step);
+    for (int round = 0; round < 2; ++round)
+      for (const auto& name : names) EXPECT_EQ(created(name), std::make_pair(hr, answer)) << platform::Narrow(name);
+  };
+  expectAll(S_OK, test_server::kAnswer, "first server");
+
+  ASSERT_EQ(com::RegisterServerLibrary(L"TestServerOther"), S_OK);
+  expectAll(S_OK, test_server::kOtherAnswer, "registered again with another server");
+
+  // Another process registers the first server again: it replaces the file.
+  std::string text;
+  {
+    std::ifstream in(store_, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string other = "libTestServerOther.so";
+  const std::size_t at = text.find(other);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, other.size(), "libTestServer.so");
+  const std::filesystem::path written = folder_ / "written-elsewhere.ini";
+  std::ofstream(written, std::ios::binary) << text;
+  std::filesystem::rename(written, store_);
+  expectAll(S_OK, test_server::kAnswer, "registered again by another process");
+
+  // The ProgID now names a class without a server.
+  const GUID unserved{0x11111111, 0x2222, 0x3333, {4, 4, 5, 5, 5, 5, 5, 9}};
+  ASSERT_EQ(reg::SetString(HKEY_CLASSES_ROOT, std::wstring(test_server::kProgId) + L"\\CLSID", L"",
+                           com::FormatGuid(unserved)),
+            ERROR_SUCCESS);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(test_server::kProgId, &clsid), S_OK);
+  EXPECT_EQ(clsid, unserved);
+  EXPECT_EQ(created(test_server::kProgId), std::make_pair(REGDB_E_CLASSNOTREG, 0));
+  EXPECT_EQ(created(test_server::kVersionedProgId), std::make_pair(S_OK, test_server::kAnswer));
+
+  ASSERT_EQ(com::UnregisterServerLibrary(L"TestServer"), S_OK);
+  EXPECT_EQ(created(test_server::kVersionedProgId), std::make_pair(CO_E_CLASSSTRING, 0));
+  EXPECT_EQ(created(clsidText), std::make_pair(REGDB_E_CLASSNOTREG, 0));
 }
 
 TEST_F(ClassRegistry, RegisteringAServerThatCannotBeLoadedFails) {

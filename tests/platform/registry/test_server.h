@@ -13,6 +13,7 @@ struct IAnswer : IUnknown {
 constexpr CLSID kClsid{0x7d2c8e41, 0x1a3b, 0x4c5d, {0x8e, 0x9f, 0x01, 0x12, 0x23, 0x34, 0x45, 0x56}};
 constexpr GUID kCategory{0x0c1d2e3f, 0x4a5b, 0x6c7d, {0x8e, 0x9f, 0xa0, 0xb1, 0xc2, 0xd3, 0xe4, 0xf5}};
 constexpr int kAnswer = 42;
+constexpr int kOtherAnswer = 7;  // libTestServerOther: the same class and names, another server
 inline constexpr const wchar_t* kProgId = L"DtmTest.Server";
 inline constexpr const wchar_t* kVersionedProgId = L"DtmTest.Server.1";
 

@@ -1,4 +1,7 @@
-// An in-process server with one class, registered under the names of test_server.h.
+// An in-process server with one class, registered under the names of
+// test_server.h. Built twice: libTestServer answers kAnswer; libTestServerOther
+// (TEST_SERVER_OTHER) serves the same class under the same names and answers
+// kOtherAnswer, so a test can tell which server created an object.
 #include "platform/com/classreg.h"
 #include "platform/win/module.h"
 #include "tests/platform/registry/test_server.h"
@@ -7,7 +10,11 @@ namespace {
 
 class AnswerObject : public com::ComObject<test_server::IAnswer> {
  public:
+#ifdef TEST_SERVER_OTHER
+  int Answer() override { return test_server::kOtherAnswer; }
+#else
   int Answer() override { return test_server::kAnswer; }
+#endif
 };
 
 com::ServerClass Registration() {
