@@ -666,17 +666,49 @@ NodeList Node::selectNodes(std::wstring_view xpath, HRESULT* hr) const {
     return NodeList();
   }
   ErrorCollector errors;
-  xmlXPathContextPtr ctx = xmlXPathNewContext(n->doc ? n->doc : reinterpret_cast<xmlDocPtr>(n));
-  if (!ctx) {
-    SetHr(hr, E_OUTOFMEMORY);
-    return NodeList();
-  }
-  ctx->node = n;
-  if (doc_) {
-    for (const auto& [prefix, uri] : doc_->selectionNamespaces) {
+  xmlDocPtr target = n->doc ? n->doc : reinterpret_cast<xmlDocPtr>(n);
+  static const std::vector<std::pair<std::string, std::string>> kNoNamespaces;
+  const auto& namespaces = doc_ ? doc_->selectionNamespaces : kNoNamespaces;
+  auto registerNamespaces = [&namespaces](xmlXPathContextPtr ctx) {
+    for (const auto& [prefix, uri] : namespaces) {
       if (!prefix.empty()) xmlXPathRegisterNs(ctx, X(prefix), X(uri));
     }
+  };
+  // The tree's own context when the node is in the tree's document and no
+  // other query is using it; otherwise a context for this query only.
+  std::shared_ptr<Tree> tree = curTree();
+  std::unique_lock<std::mutex> reuse;
+  xmlXPathContextPtr ctx = nullptr;
+  if (tree && tree->doc == target) {
+    reuse = std::unique_lock<std::mutex>(tree->xpathMutex, std::try_to_lock);
+    if (reuse.owns_lock()) {
+      if (!tree->xpath) {
+        tree->xpath = xmlXPathNewContext(target);
+        tree->xpathNamespaces.clear();
+      }
+      ctx = tree->xpath;
+      if (ctx && tree->xpathNamespaces != namespaces) {
+        xmlXPathRegisteredNsCleanup(ctx);
+        registerNamespaces(ctx);
+        tree->xpathNamespaces = namespaces;
+      }
+      if (!ctx) reuse.unlock();
+    }
   }
+  const bool own = ctx == nullptr;
+  if (own) {
+    ctx = xmlXPathNewContext(target);
+    if (!ctx) {
+      SetHr(hr, E_OUTOFMEMORY);
+      return NodeList();
+    }
+    registerNamespaces(ctx);
+  }
+  // What a fresh context starts with.
+  ctx->doc = target;
+  ctx->node = n;
+  ctx->contextSize = -1;
+  ctx->proximityPosition = -1;
   std::string expr = Utf8(xpath);
   xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expr), ctx);
   std::vector<Node> out;
@@ -691,7 +723,7 @@ NodeList Node::selectNodes(std::wstring_view xpath, HRESULT* hr) const {
     }
   }
   if (result) xmlXPathFreeObject(result);
-  xmlXPathFreeContext(ctx);
+  if (own) xmlXPathFreeContext(ctx);
   SetHr(hr, status);
   return NodeList(std::move(out));
 }
