@@ -2,7 +2,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include <libxml/tree.h>
-#include <libxml/xpath.h>
 
 #include "platform/xml/dom.h"
 
@@ -37,15 +35,6 @@ struct Tree {
   std::vector<xmlNsPtr> loose;                    // namespaces of created attributes not yet placed
   std::unordered_set<xmlNsPtr> implicitDecls;     // declarations the DOM made for createNode
   std::unordered_map<const void*, std::wstring> dataTypes;  // set with setDataType
-
-  // The XPath context of queries in this tree: made at the first query and
-  // reused by the next ones (a new context registers every XPath function
-  // again). One query uses it at a time (xpathMutex); a query that finds it
-  // in use makes a context of its own. xpathNamespaces are the selection
-  // namespaces registered in it.
-  xmlXPathContextPtr xpath = nullptr;
-  std::vector<std::pair<std::string, std::string>> xpathNamespaces;
-  std::mutex xpathMutex;
 };
 
 struct DocState {

@@ -265,6 +265,88 @@ std::string EscapeAttr(const std::string& v) {
   return r;
 }
 
+using SelectionNamespaces = std::vector<std::pair<std::string, std::string>>;
+
+// The XPath context of this thread's queries. Making a context registers
+// every XPath function again, which costs more than most queries; so each
+// thread keeps one and points it at the document of each query, registering
+// the selection namespaces again only when they differ from the last query's.
+// A query made while the thread's context is in use (not expected: no XPath
+// callbacks reach the DOM) gets a context of its own.
+class ThreadXPathContext {
+ public:
+  ~ThreadXPathContext() {
+    if (context_) xmlXPathFreeContext(context_);
+  }
+
+  // The context of one query, set up as a fresh context for `doc` with
+  // `namespaces` would be.
+  class Use {
+   public:
+    Use(xmlDocPtr doc, const SelectionNamespaces& namespaces) {
+      ThreadXPathContext& mine = Instance();
+      if (!mine.busy_) {
+        if (!mine.context_) {
+          mine.context_ = xmlXPathNewContext(doc);
+          mine.namespaces_.clear();
+        }
+        if (mine.context_) {
+          mine.busy_ = true;
+          owner_ = &mine;
+          context_ = mine.context_;
+          if (mine.namespaces_ != namespaces) {
+            xmlXPathRegisteredNsCleanup(context_);
+            Register(context_, namespaces);
+            mine.namespaces_ = namespaces;
+          }
+        }
+      }
+      if (!context_) {
+        context_ = xmlXPathNewContext(doc);
+        if (context_) Register(context_, namespaces);
+      }
+      if (context_) {
+        context_->doc = doc;
+        context_->node = nullptr;
+        context_->contextSize = -1;
+        context_->proximityPosition = -1;
+      }
+    }
+    ~Use() {
+      if (owner_) {
+        owner_->context_->node = nullptr;
+        owner_->context_->doc = nullptr;  // kept no longer than the query: the document may go
+        owner_->busy_ = false;
+      } else if (context_) {
+        xmlXPathFreeContext(context_);
+      }
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    xmlXPathContextPtr context() const { return context_; }
+
+   private:
+    ThreadXPathContext* owner_ = nullptr;
+    xmlXPathContextPtr context_ = nullptr;
+  };
+
+ private:
+  static ThreadXPathContext& Instance() {
+    thread_local ThreadXPathContext context;
+    return context;
+  }
+  static void Register(xmlXPathContextPtr context, const SelectionNamespaces& namespaces) {
+    for (const auto& [prefix, uri] : namespaces) {
+      if (!prefix.empty()) xmlXPathRegisterNs(context, X(prefix), X(uri));
+    }
+  }
+
+  xmlXPathContextPtr context_ = nullptr;
+  SelectionNamespaces namespaces_;  // registered in context_
+  bool busy_ = false;
+};
+
 }  // namespace
 
 // ---- handle plumbing ----
@@ -667,48 +749,14 @@ NodeList Node::selectNodes(std::wstring_view xpath, HRESULT* hr) const {
   }
   ErrorCollector errors;
   xmlDocPtr target = n->doc ? n->doc : reinterpret_cast<xmlDocPtr>(n);
-  static const std::vector<std::pair<std::string, std::string>> kNoNamespaces;
-  const auto& namespaces = doc_ ? doc_->selectionNamespaces : kNoNamespaces;
-  auto registerNamespaces = [&namespaces](xmlXPathContextPtr ctx) {
-    for (const auto& [prefix, uri] : namespaces) {
-      if (!prefix.empty()) xmlXPathRegisterNs(ctx, X(prefix), X(uri));
-    }
-  };
-  // The tree's own context when the node is in the tree's document and no
-  // other query is using it; otherwise a context for this query only.
-  std::shared_ptr<Tree> tree = curTree();
-  std::unique_lock<std::mutex> reuse;
-  xmlXPathContextPtr ctx = nullptr;
-  if (tree && tree->doc == target) {
-    reuse = std::unique_lock<std::mutex>(tree->xpathMutex, std::try_to_lock);
-    if (reuse.owns_lock()) {
-      if (!tree->xpath) {
-        tree->xpath = xmlXPathNewContext(target);
-        tree->xpathNamespaces.clear();
-      }
-      ctx = tree->xpath;
-      if (ctx && tree->xpathNamespaces != namespaces) {
-        xmlXPathRegisteredNsCleanup(ctx);
-        registerNamespaces(ctx);
-        tree->xpathNamespaces = namespaces;
-      }
-      if (!ctx) reuse.unlock();
-    }
+  static const SelectionNamespaces kNoNamespaces;
+  ThreadXPathContext::Use use(target, doc_ ? doc_->selectionNamespaces : kNoNamespaces);
+  xmlXPathContextPtr ctx = use.context();
+  if (!ctx) {
+    SetHr(hr, E_OUTOFMEMORY);
+    return NodeList();
   }
-  const bool own = ctx == nullptr;
-  if (own) {
-    ctx = xmlXPathNewContext(target);
-    if (!ctx) {
-      SetHr(hr, E_OUTOFMEMORY);
-      return NodeList();
-    }
-    registerNamespaces(ctx);
-  }
-  // What a fresh context starts with.
-  ctx->doc = target;
   ctx->node = n;
-  ctx->contextSize = -1;
-  ctx->proximityPosition = -1;
   std::string expr = Utf8(xpath);
   xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expr), ctx);
   std::vector<Node> out;
@@ -723,7 +771,6 @@ NodeList Node::selectNodes(std::wstring_view xpath, HRESULT* hr) const {
     }
   }
   if (result) xmlXPathFreeObject(result);
-  if (own) xmlXPathFreeContext(ctx);
   SetHr(hr, status);
   return NodeList(std::move(out));
 }

@@ -15,7 +15,6 @@ Tree::Tree() {
 Tree::Tree(xmlDocPtr adopted, bool declaration) : doc(adopted), hasDeclaration(declaration) {}
 
 Tree::~Tree() {
-  if (xpath) xmlXPathFreeContext(xpath);
   // Detached subtrees first: their names may live in the document's dictionary.
   for (xmlNodePtr n : detached) {
     if (n->parent != nullptr) continue;

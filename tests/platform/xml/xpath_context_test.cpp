@@ -1,6 +1,7 @@
-// Queries of one document share the document's XPath state between calls:
-// each query still sees the selection namespaces, the tree and the context
-// node of its own moment, also when several threads query one document.
+// Queries share XPath state between calls and documents (each thread keeps
+// one context): each query still sees the selection namespaces, the document
+// and the context node of its own moment, also when several threads query
+// one document.
 #include <gtest/gtest.h>
 
 #include <atomic>
