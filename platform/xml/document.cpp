@@ -1,9 +1,14 @@
 // Document objects: loading with parse errors, properties, node factories, validation, saving.
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <unordered_map>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -209,6 +214,74 @@ bool ParseSelectionNamespaces(std::string_view text, std::vector<std::pair<std::
   return true;
 }
 
+// Texts loaded again and again (the request templates every document object
+// of a kind starts from) are parsed and validated once: from the second
+// successful load of a text on, a copy of the tree is kept, and later loads
+// of the same text with the same settings get a copy of that copy. The
+// outcome is the one a parse would give: only successful loads are kept, and
+// the key holds everything the outcome depends on - the text, white-space
+// handling and, when validating, the exact schema content.
+class LoadedTexts {
+ public:
+  struct Key {
+    std::string bytes;
+    bool preserveWhiteSpace = false;
+    std::uint64_t schemas = 0;  // SchemaCacheVersion when validating, else 0
+    bool operator==(const Key&) const = default;
+  };
+
+  static LoadedTexts& Instance() {
+    static LoadedTexts* texts = new LoadedTexts();  // lives for the process; used from static destructors too
+    return *texts;
+  }
+
+  // A fresh tree for a text kept before, or null.
+  std::shared_ptr<Tree> Find(const Key& key, std::size_t hash) {
+    std::lock_guard lock(mutex_);
+    auto range = kept_.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (!(it->second.key == key)) continue;
+      xmlDocPtr copy = xmlCopyDoc(it->second.doc, 1);
+      if (!copy) return nullptr;
+      return std::make_shared<Tree>(copy, it->second.hasDeclaration);
+    }
+    return nullptr;
+  }
+
+  // A text loaded successfully into `tree` (not yet handed out): kept when
+  // the same text was loaded shortly before.
+  void Loaded(Key key, std::size_t hash, const Tree& tree) {
+    std::lock_guard lock(mutex_);
+    auto seen = std::find(recent_.begin(), recent_.end(), hash);
+    if (seen == recent_.end()) {
+      recent_[next_] = hash;
+      next_ = (next_ + 1) % recent_.size();
+      return;
+    }
+    xmlDocPtr copy = xmlCopyDoc(tree.doc, 1);
+    if (!copy) return;
+    if (kept_.size() >= kMaxKept) Clear();
+    kept_.emplace(hash, Entry{std::move(key), copy, tree.hasDeclaration});
+  }
+
+ private:
+  static constexpr std::size_t kMaxKept = 64;
+  struct Entry {
+    Key key;
+    xmlDocPtr doc;
+    bool hasDeclaration;
+  };
+  void Clear() {
+    for (auto& [hash, entry] : kept_) xmlFreeDoc(entry.doc);
+    kept_.clear();
+  }
+
+  std::mutex mutex_;
+  std::array<std::size_t, 64> recent_{};  // hashes of the last texts loaded once
+  std::size_t next_ = 0;
+  std::unordered_multimap<std::size_t, Entry> kept_;
+};
+
 }  // namespace
 
 Document::Document() : Document(std::make_shared<DocState>()) {}
@@ -248,15 +321,24 @@ bool Document::load(std::wstring_view path) {
 }
 
 bool Document::loadXML(std::wstring_view text) {
-  std::string bytes = Utf8(text);
+  const bool validating = doc_->validateOnParse && doc_->schemas;
+  LoadedTexts::Key key{Utf8(text), doc_->preserveWhiteSpace, validating ? SchemaCacheVersion(*doc_->schemas) : 0};
+  const std::size_t hash = std::hash<std::string>()(key.bytes);
+  LoadedTexts& texts = LoadedTexts::Instance();
+  if (auto kept = texts.Find(key, hash)) {
+    doc_->error = ParseError();
+    doc_->tree = std::move(kept);
+    return true;
+  }
   ParseError error;
-  auto tree = ParseBytes(bytes, "", true, doc_->preserveWhiteSpace, &error);
-  if (tree && doc_->validateOnParse && doc_->schemas) {
+  auto tree = ParseBytes(key.bytes, "", true, doc_->preserveWhiteSpace, &error);
+  if (tree && validating) {
     xmlNodePtr root = xmlDocGetRootElement(tree->doc);
     if (doc_->schemas->contains(Wide(NamespaceOf(root)))) {
       if (FAILED(ValidateTree(*doc_->schemas, tree->doc, &error))) tree.reset();
     }
   }
+  if (tree) texts.Loaded(std::move(key), hash, *tree);
   doc_->error = error;
   doc_->tree = tree ? tree : std::make_shared<Tree>();
   return tree != nullptr;

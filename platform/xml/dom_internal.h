@@ -1,6 +1,7 @@
 // Internal state of the DOM (shared by the DOM's .cpp files only).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,9 @@ std::string NamespaceOf(xmlNodePtr node);
 // Validation of a tree against a schema cache (schema_cache.cpp).
 // Fills *error and returns its code (S_OK when valid).
 HRESULT ValidateTree(SchemaCache& cache, xmlDocPtr doc, ParseError* error);
+// A number that differs for every content a schema cache has had (any cache
+// of the process): equal numbers mean the same schemas.
+std::uint64_t SchemaCacheVersion(const SchemaCache& cache);
 
 // Typed values (typed_value.cpp).
 bool IsKnownDataType(std::wstring_view type);

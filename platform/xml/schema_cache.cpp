@@ -1,5 +1,6 @@
 // Schema collection: XSD files by namespace, validation with libxml2 and the
 // data types the schemas declare for attributes and elements.
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -209,6 +210,13 @@ struct SchemaCache::Impl {
   };
   mutable std::mutex mutex;
   std::vector<Entry> entries;
+  // Tells this cache's content apart from every other content of any cache
+  // in the process: a new number at creation and at every change.
+  std::uint64_t version = NextVersion();
+  static std::uint64_t NextVersion() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+  }
   std::shared_ptr<xmlSchema> combined;  // compiled on first validation after a change
   std::string combinedError;
   bool combinedBuilt = false;
@@ -319,6 +327,7 @@ HRESULT SchemaCache::add(std::wstring_view namespaceURI, std::wstring_view path,
     }
   }
   if (!replaced) impl_->entries.push_back(std::move(entry));
+  impl_->version = Impl::NextVersion();
   impl_->combinedBuilt = false;
   impl_->combined.reset();
   return S_OK;
@@ -329,6 +338,7 @@ HRESULT SchemaCache::remove(std::wstring_view namespaceURI) {
   for (auto it = impl_->entries.begin(); it != impl_->entries.end(); ++it) {
     if (it->ns == namespaceURI) {
       impl_->entries.erase(it);
+      impl_->version = Impl::NextVersion();
       impl_->combinedBuilt = false;
       impl_->combined.reset();
       return S_OK;
@@ -397,6 +407,11 @@ std::optional<std::wstring> SchemaCache::elementType(std::wstring_view elemNames
 }
 
 namespace detail {
+
+std::uint64_t SchemaCacheVersion(const SchemaCache& cache) {
+  std::lock_guard<std::mutex> lock(cache.impl().mutex);
+  return cache.impl().version;
+}
 
 HRESULT ValidateTree(SchemaCache& cache, xmlDocPtr doc, ParseError* error) {
   *error = ParseError();
