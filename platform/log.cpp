@@ -3,8 +3,9 @@
 namespace platform {
 
 log4cxx::LoggerPtr& PlatformLogger() {
-  static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("platform");
-  return logger;
+  // Never destroyed, for threads still ending while the process exits.
+  static auto* logger = new log4cxx::LoggerPtr(log4cxx::Logger::getLogger("platform"));
+  return *logger;
 }
 
 std::string Narrow(std::wstring_view text) {

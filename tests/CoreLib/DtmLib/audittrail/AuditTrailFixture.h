@@ -61,6 +61,7 @@ class AuditTrailTest : public ::testing::Test {
 
   // A DTM in state 2 whose frame is `container` (the stand-in's by default).
   AuditDtm& CreateDtm(IFdtContainer* container = nullptr) {
+    DestroyDtm();  // one instance at a time: an earlier one is released as the frame would
     shim_ = com::MakeObject<dtmcore_test::DtmObjectShim>();
     dtm_ = std::make_unique<AuditDtm>();
     shim_->dtm = dtm_.get();

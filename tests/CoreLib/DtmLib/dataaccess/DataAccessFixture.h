@@ -264,6 +264,7 @@ class DataAccessTest : public dtmcore_test::DtmCoreTest {
   // The instance after IDtm::Environment: the worker runs and serves from
   // the offline data source.
   DataAccessDtm& CreateAccessDtm() {
+    DestroyDtm();  // one instance at a time: an earlier one is released as the frame would
     access_ = com::MakeObject<DataAccessShim>();
     shim_ = com::ComPtr<dtmcore_test::DtmObjectShim>(access_.get());
     auto dtm = std::make_unique<DataAccessDtm>();

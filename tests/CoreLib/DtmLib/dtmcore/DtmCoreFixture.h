@@ -265,6 +265,7 @@ class DtmCoreTest : public ::testing::Test {
 
   // Creation as the COM object does it.
   TestDeviceDtm& CreateDtm(bool withFeatureRead = false) {
+    DestroyDtm();  // one instance at a time: an earlier one is released as the frame would
     shim_ = com::MakeObject<DtmObjectShim>();  // one COM object per instance
     dtm_ = std::make_unique<TestDeviceDtm>();
     dtm_->withFeatureRead = withFeatureRead;

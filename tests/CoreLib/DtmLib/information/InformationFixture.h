@@ -178,6 +178,7 @@ class InformationTest : public DtmCoreTest {
   IFdtContainer* Container() { return static_cast<IFdtContainer*>(frame_.get()); }
 
   InfoDtm& CreateInfoDtm() {
+    DestroyDtm();  // one instance at a time: an earlier one is released as the frame would
     auto shim = com::MakeObject<InfoShim>();
     shim_ = shim;
     auto dtm = std::make_unique<InfoDtm>();

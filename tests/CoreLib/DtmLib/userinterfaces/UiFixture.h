@@ -161,6 +161,7 @@ class UiTest : public DtmCoreTest {
 
   // Created as the COM object does it, then taken to the configured state.
   UiDtm& CreateUiDtm() {
+    DestroyDtm();  // one instance at a time: an earlier one is released as the frame would
     shim_ = com::MakeObject<UiShim>();
     dtm_ = std::make_unique<UiDtm>();
     shim_->dtm = dtm_.get();

@@ -201,6 +201,7 @@ class ValidationTest : public DtmCoreTest {
 
   // Creation as the COM object does it, with this folder's doubles.
   ValidationDtm& CreateValidationDtm(bool realOffline = false) {
+    DestroyDtm();  // one instance at a time: an earlier one is released as the frame would
     vshim_ = com::MakeObject<ValidationShim>();
     shim_ = vshim_.get();
     auto dtm = std::make_unique<ValidationDtm>();

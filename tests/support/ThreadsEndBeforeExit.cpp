@@ -1,0 +1,40 @@
+// Linked into every test program: after the last test, waits (bounded) until
+// the threads the tests started have ended. Self-deleting workers (the
+// transaction manager, transfers) end a little after the object that started
+// them is released; left running into the process's exit they would meet
+// static objects of the libraries already destroyed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+std::size_t CountThreads() {
+  std::error_code error;
+  std::size_t count = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
+class ThreadsEndBeforeExit : public ::testing::Environment {
+ public:
+  void SetUp() override { baseline_ = CountThreads(); }
+  void TearDown() override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (CountThreads() > baseline_ && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  std::size_t baseline_ = 1;
+};
+
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new ThreadsEndBeforeExit);
+
+}  // namespace
