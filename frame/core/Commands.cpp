@@ -142,6 +142,7 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
 
   std::vector<std::wstring> libraries = DeliverableLibraries();
+  libraries.insert(libraries.end(), FrameComponentLibraries().begin(), FrameComponentLibraries().end());
   for (const std::string& extra : a.All("--library")) libraries.push_back(W(extra));
 
   com::ScopedCoInit coInit;

@@ -47,6 +47,11 @@ const std::vector<std::wstring>& DeliverableLibraries() {
   return libraries;
 }
 
+const std::vector<std::wstring>& FrameComponentLibraries() {
+  static const std::vector<std::wstring> libraries = {L"KelFdtDtmComponent"};
+  return libraries;
+}
+
 bool WriteDtmSettings(const DtmSettings& settings, std::string* error) {
   const std::pair<const wchar_t*, std::wstring> values[] = {
       {L"AppPath", settings.appPath},

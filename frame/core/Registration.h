@@ -19,6 +19,10 @@ inline constexpr wchar_t kDtmSettingsKey[] = L"SOFTWARE\\Corvane\\DTMVarn";
 // The four deliverables, in registration order.
 const std::vector<std::wstring>& DeliverableLibraries();
 
+// The frame's own components that the DTM creates by ProgID (the channel
+// dictionary and the channel objects), registered after the deliverables.
+const std::vector<std::wstring>& FrameComponentLibraries();
+
 // The DTM's settings. The DTM reads every value as text.
 struct DtmSettings {
   std::wstring appPath;       // the program folder (where the server libraries are)

@@ -24,6 +24,7 @@ TEST_F(CommandsTest, RegisterInstallsLibrariesAndSettings) {
   ASSERT_EQ(result.code, 0) << result.out << result.err;
   EXPECT_TRUE(Contains(result.out, "GenericVarnP: registered")) << result.out;
   EXPECT_TRUE(Contains(result.out, "FieldbusVarnP: registered")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "KelFdtDtmComponent: registered")) << result.out;
   EXPECT_TRUE(Contains(result.out, "TestDtmServer: registered")) << result.out;
   EXPECT_TRUE(Contains(result.out, "NoSuchServer: not available")) << result.out;
   EXPECT_TRUE(Contains(result.out, platform::registry::StorePath().string())) << result.out;
