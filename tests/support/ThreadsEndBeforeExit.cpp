@@ -2,12 +2,15 @@
 // the threads the tests started have ended. Self-deleting workers (the
 // transaction manager, transfers) end a little after the object that started
 // them is released; left running into the process's exit they would meet
-// static objects of the libraries already destroyed.
+// static objects of the libraries already destroyed. The wait keeps serving
+// this thread's messages and cross-apartment calls.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include "platform/win/message.h"
 
 namespace {
 
@@ -27,7 +30,14 @@ class ThreadsEndBeforeExit : public ::testing::Environment {
   void TearDown() override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (CountThreads() > baseline_ && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // A worker may be ending with a call into this thread's apartment (its
+      // release notice): serve it, as the frame's loop would.
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
 
