@@ -230,6 +230,10 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   HRESULT SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result);
   HRESULT PrepareToReleaseCommunication(VARIANT_BOOL* result);
   HRESULT ReleaseCommunication(VARIANT_BOOL* result);
+  // Sends the fieldbus layer's disconnect request to the frame.
+  HRESULT DisconnectRequest();
+  // Revokes one Global Interface Table cookie and sets it to 0.
+  HRESULT RevokeInterfaceFromGlobal(DWORD& cookie);
   // Functions, information and localisation.
   HRESULT SetLanguage(LONG languageId, VARIANT_BOOL* result);
   bool IsValidLanguageID(LONG languageId);
@@ -455,6 +459,11 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   void ReportErrorToFrame(const std::wstring& message);
   virtual HRESULT ReportErrorMessageToFrame(BSTR message);
   void ReportInvalidDevice(const std::wstring& message);
+  // The base form of the revision-list checks: true when `revision` is one of
+  // the deviceInformation's software (or hardware) revisions; otherwise the
+  // frame is told the revision and the supported ones.
+  bool CheckRevisionList(const std::wstring& revision, DeviceInformationDefinition* deviceInformation,
+                         bool hardware);
   void NotifyParameterChange();
   HRESULT StartAuditSequence(VARIANT_BOOL* result);
   HRESULT EndAuditSequence(VARIANT_BOOL* result);
@@ -692,6 +701,12 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::map<std::wstring, std::wstring> _FileContentCache;
 
  private:
+  // Asks open user interfaces about unsaved values and, when one holds some,
+  // the user what to do with them; false when the user cancelled.
+  bool RunUnsavedValuesCheck();
+  // The answer to a question with the given buttons; empty when the dialog failed.
+  std::wstring AskUser(const wchar_t* buttons, const std::wstring& title, const std::wstring& text);
+
   mutable std::mutex _RequestLock;
   // The string table and its cache are read by the worker (messages built in
   // completions) while the frame thread may load another language.

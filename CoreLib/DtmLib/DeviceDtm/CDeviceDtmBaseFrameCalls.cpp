@@ -31,110 +31,8 @@ void SetFlag(VARIANT_BOOL* result, bool value) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Communication hand-over and events
+// Upload and download
 // ---------------------------------------------------------------------------
-
-HRESULT CDeviceDtmBase::SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) {
-  BlockEntryLog trace("CDeviceDtmBase::SetCommunication");
-  SetFlag(result, false);
-  if (communication == nullptr) {
-    DTM_LOG_ERROR("CDeviceDtmBase::SetCommunication communication interface Null");
-    return S_OK;
-  }
-  if (!CheckDtmState(DtmOperation::SetCommunication, _DtmState)) return S_OK;
-  DWORD cookie = 0;
-  HRESULT hr = _GIT ? _GIT->RegisterInterfaceInGlobal(communication, uuidof<IFdtCommunication>(), &cookie) : E_POINTER;
-  if (FAILED(hr)) {
-    DTM_LOG_ERROR("CDeviceDtmBase::SetCommunication RegisterInterfaceInGlobal failed hr = " << hr);
-    return S_OK;
-  }
-  _Communication = communication;
-  _CommunicationCookie = cookie;
-  _PrepareToReleaseCalled = 0;
-  OnCommunicationSet();
-  SetDtmState(DtmStateCommunicationSet);
-  SetFlag(result, true);
-  return S_OK;
-}
-
-HRESULT CDeviceDtmBase::PrepareToReleaseCommunication(VARIANT_BOOL* result) {
-  BlockEntryLog trace("CDeviceDtmBase::PrepareToReleaseCommunication");
-  SetFlag(result, false);
-  if (!CheckDtmState(DtmOperation::PrepareToReleaseCommunication, _DtmState)) return S_OK;
-  _PrepareToReleaseCalled = 1;
-  SetFlag(result, true);
-  return S_OK;
-}
-
-HRESULT CDeviceDtmBase::ReleaseCommunication(VARIANT_BOOL* result) {
-  BlockEntryLog trace("CDeviceDtmBase::ReleaseCommunication");
-  SetFlag(result, false);
-  if (!CheckDtmState(DtmOperation::ReleaseCommunication, _DtmState)) return S_OK;
-  if (_GIT && _CommunicationCookie != 0) _GIT->RevokeInterfaceFromGlobal(_CommunicationCookie);
-  _CommunicationCookie = 0;
-  _Communication = nullptr;
-  if (_TransactionManager != nullptr) _TransactionManager->ClearCommunicationCookie();
-  _ConnectionStatus = kConnectionNotConnected;
-  if (_EventOnline != nullptr) ResetEvent(_EventOnline);
-  SetDtmState(DtmStateConfigured);
-  SetFlag(result, true);
-  return S_OK;
-}
-
-BOOL CDeviceDtmBase::InitializeCommunication() {
-  NotAvailable("CDeviceDtmBase::InitializeCommunication");
-  return FALSE;
-}
-
-HRESULT CDeviceDtmBase::OnAbort(BSTR) {
-  BlockEntryLog trace("CDeviceDtmBase::OnAbort");
-  if (!CheckDtmState(DtmOperation::OnAbort, _DtmState)) return S_OK;
-  if (_DtmEventsPtr) _DtmEventsPtr->OnOnlineStateChanged(_SystemTag.get(), VARIANT_FALSE);
-  _ConnectionStatus = kConnectionAborted;
-  if (!_DtmEventsPtr) {
-    DTM_LOG_ERROR("CDeviceDtmBase::OnAbort _DtmEventsPtr Null ");
-    return S_OK;
-  }
-  HRESULT hr = _DtmEventsPtr->OnFunctionChanged(_SystemTag.get());
-  if (FAILED(hr)) {
-    DTM_LOG_ERROR("CDeviceDtmBase::OnAbort OnFunctionChanged Failed");
-    return hr;
-  }
-  if (_TransactionManager != nullptr) _TransactionManager->AbortCommunication();
-  ReportErrorToFrame(GetLocalizedString(L"COMMUNICATION_ABORT_MSG"));
-  SetDtmState(DtmStateCommunicationSet);
-  return S_OK;
-}
-
-HRESULT CDeviceDtmBase::OnConnectResponse(BSTR invokeId, BSTR responseXml) {
-  BlockEntryLog trace("CDeviceDtmBase::OnConnectResponse");
-  DTM_LOG_DEBUG(Narrow(com::BstrToWString(responseXml)));
-  if (!CheckDtmState(DtmOperation::OnConnectResponse, _DtmState)) return S_OK;
-  _ConnectPending = false;
-  return HandleConnectResponse(invokeId, responseXml);
-}
-
-HRESULT CDeviceDtmBase::OnDisconnectResponse(BSTR, BSTR) {
-  if (_DtmEventsPtr) _DtmEventsPtr->OnOnlineStateChanged(_SystemTag.get(), VARIANT_FALSE);
-  return S_OK;
-}
-
-HRESULT CDeviceDtmBase::OnTransactionResponse(BSTR invokeId, BSTR responseXml) {
-  BlockEntryLog trace("CDeviceDtmBase::OnTransactionResponse");
-  if (!CheckDtmState(DtmOperation::OnTransactionResponse, _DtmState)) return S_OK;
-  return HandleTransactionResponse(invokeId, responseXml);
-}
-
-HRESULT CDeviceDtmBase::CancelAction(BSTR, VARIANT_BOOL* result) {
-  BlockEntryLog trace("CDeviceDtmBase::CancelAction");
-  SetFlag(result, false);
-  if (!CheckDtmState(DtmOperation::CancelAction, _DtmState)) return S_OK;
-  if (_EventCancelUpdownloadOperation != nullptr) {
-    SetEvent(_EventCancelUpdownloadOperation);
-    SetFlag(result, true);
-  }
-  return S_OK;
-}
 
 HRESULT CDeviceDtmBase::DownloadRequest(BSTR, BSTR, VARIANT_BOOL* result) {
   BlockEntryLog trace("CDeviceDtmBase::DownloadRequest");
@@ -215,21 +113,6 @@ HRESULT CDeviceDtmBase::GetDocumentation(BSTR, BSTR*) {
 }
 
 HRESULT CDeviceDtmBase::SetRootElement() { return NotAvailable("CDeviceDtmBase::SetRootElement"); }
-
-// ---------------------------------------------------------------------------
-// Device validity check
-// ---------------------------------------------------------------------------
-
-HRESULT CDeviceDtmBase::DeviceValidityCallBack(SAFEARRAY*, INT) {
-  return NotAvailable("CDeviceDtmBase::DeviceValidityCallBack");
-}
-BOOL CDeviceDtmBase::IsValidDevice() {
-  NotAvailable("CDeviceDtmBase::IsValidDevice");
-  return FALSE;
-}
-BOOL CDeviceDtmBase::ValidateSoftwareRevisions(const ItemValueResultCollection&) { return FALSE; }
-BOOL CDeviceDtmBase::ValidateHardwareRevisions(const ItemValueResultCollection&) { return FALSE; }
-void CDeviceDtmBase::ReportInvalidDevice(const std::wstring& message) { ReportErrorToFrame(message); }
 
 // ---------------------------------------------------------------------------
 // Configuration texts
