@@ -1,6 +1,6 @@
 // CDeviceDtmBase: the remaining frame and in-house calls in the form the
 // lifecycle needs now - each frame-facing call checks its state row first.
-// Calls whose service belongs to the communication, functions, upload and
+// Calls whose service belongs to the functions, upload and
 // download, diagnosis, documentation, method-host and single-device parts of
 // the object answer E_NOTIMPL after the check (logged as
 // "<call> is not available in this build") until those services are added.
