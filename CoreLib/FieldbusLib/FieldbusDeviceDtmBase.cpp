@@ -22,6 +22,7 @@ FieldbusDeviceDtmBase::FieldbusDeviceDtmBase() {
     DTM_LOG_ERROR("FieldbusDeviceDtmBase::FieldbusDeviceDtmBase Failed to create _ChannelsDictionary hr = " << hr);
   }
   _ProtocolId = com::Bstr(kFfH1ProtocolId);
+  _ConnectCommandText = com::Bstr(kFfH1ProtocolId);  // the protocol the connect request asks for
 }
 
 FieldbusDeviceDtmBase::~FieldbusDeviceDtmBase() {
