@@ -135,7 +135,9 @@ TEST_F(CreationTest, FrameCreatesTheDtmByProgIdAndTheLibraryUnloadsOnlyAfterRele
   ASSERT_NE(module, nullptr);
   auto canUnload = reinterpret_cast<DllCanUnloadNowFunction>(GetProcAddress(module, "DllCanUnloadNow"));
   ASSERT_NE(canUnload, nullptr);
-  EXPECT_EQ(canUnload(), S_OK);
+  // Nothing of the library is alive yet (objects of the fixture's set-up are
+  // released on this thread as it pumps).
+  EXPECT_TRUE(frame_->PumpUntil([&] { return canUnload() == S_OK; }, std::chrono::seconds(30)));
 
   frame::DtmInstance* instance = NewDtm(L"TT-101");
   ASSERT_NE(instance, nullptr);
