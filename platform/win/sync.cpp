@@ -1,5 +1,7 @@
 #include "platform/win/sync.h"
 
+#include <atomic>
+
 #include <unistd.h>
 
 #include <system_error>
@@ -255,6 +257,12 @@ BOOL CloseHandle(HANDLE handle) {
 
 namespace platform::win {
 
+namespace {
+std::atomic<std::size_t> g_runningThreads{0};
+}  // namespace
+
+std::size_t RunningThreadCount() { return g_runningThreads.load(); }
+
 HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended) {
   auto record = detail::NewThreadRecord();
   const DWORD id = record->id;
@@ -264,6 +272,7 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended)
     std::lock_guard lock(K().mutex);
     handle = AddHandleLocked(object);
   }
+  ++g_runningThreads;
   try {
     std::thread([record, object, body = std::move(body)]() mutable {
       detail::AdoptThreadRecord(record);
@@ -283,12 +292,16 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended)
         code = static_cast<DWORD>(E_UNEXPECTED);
       }
       detail::EndThread(record->id);
-      std::lock_guard lock(K().mutex);
-      object->exitCode = code;
-      object->ended = true;
-      K().changed.notify_all();
+      {
+        std::lock_guard lock(K().mutex);
+        object->exitCode = code;
+        object->ended = true;
+        K().changed.notify_all();
+      }
+      --g_runningThreads;
     }).detach();
   } catch (const std::system_error& e) {
+    --g_runningThreads;
     PLATFORM_LOG_ERROR("cannot start a thread: " << e.what());
     detail::EndThread(id);
     CloseHandle(handle);

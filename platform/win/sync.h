@@ -115,6 +115,9 @@ class ScopedCriticalSection {
 // Starts a thread running `body`; its result is the thread's exit code.
 // Returns the thread's handle (the caller closes it) and its id, or null.
 HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId = nullptr, bool suspended = false);
+// Threads started by StartThread/CreateThread whose body has not yet returned.
+// Lets a program (or a test) wait until self-deleting workers have finished.
+std::size_t RunningThreadCount();
 
 // Owns a HANDLE and closes it.
 class UniqueHandle {

@@ -7,29 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "platform/win/message.h"
+#include "platform/win/sync.h"
 
 namespace {
 
-std::size_t CountThreads() {
-  std::error_code error;
-  std::size_t count = 0;
-  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
-       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    ++count;
-  }
-  return count;
-}
-
 class ThreadsEndBeforeExit : public ::testing::Environment {
  public:
-  void SetUp() override { baseline_ = CountThreads(); }
+  void SetUp() override { baseline_ = platform::win::RunningThreadCount(); }
   void TearDown() override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (CountThreads() > baseline_ && std::chrono::steady_clock::now() < deadline) {
+    while (platform::win::RunningThreadCount() > baseline_ && std::chrono::steady_clock::now() < deadline) {
       // A worker may be ending with a call into this thread's apartment (its
       // release notice): serve it, as the frame's loop would.
       MSG msg;
@@ -42,7 +32,7 @@ class ThreadsEndBeforeExit : public ::testing::Environment {
   }
 
  private:
-  std::size_t baseline_ = 1;
+  std::size_t baseline_ = 0;
 };
 
 const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new ThreadsEndBeforeExit);

@@ -209,6 +209,24 @@ TEST(Threads, CreateThreadSuspendedRunsAfterResume) {
   EXPECT_EQ(code, 42u);
 }
 
+TEST(Threads, RunningCountFollowsThreadBodies) {
+  UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  HANDLE releaseHandle = release.get();
+  UniqueHandle t(platform::win::StartThread([releaseHandle]() -> DWORD {
+    WaitForSingleObject(releaseHandle, INFINITE);
+    return 0;
+  }));
+  ASSERT_TRUE(t);
+  // Threads of earlier tests may still be ending: they can only lower the count.
+  const std::size_t whileHeld = platform::win::RunningThreadCount();
+  EXPECT_GE(whileHeld, 1u);
+  SetEvent(releaseHandle);
+  ASSERT_EQ(WaitForSingleObject(t.get(), INFINITE), WAIT_OBJECT_0);
+  // The count drops when the body has returned, just after the handle is signalled.
+  for (int i = 0; i < 1000 && platform::win::RunningThreadCount() >= whileHeld; ++i) Sleep(1);
+  EXPECT_LT(platform::win::RunningThreadCount(), whileHeld);
+}
+
 TEST(Threads, LastErrorIsPerThread) {
   SetLastError(1234);
   EXPECT_EQ(RunThread([] {

@@ -19,6 +19,7 @@
 #include "platform/com/classreg.h"
 #include "platform/fdt/FdtFrame.h"
 #include "platform/win/message.h"
+#include "platform/win/sync.h"
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
 #include "tests/CoreLib/DtmLib/dtmimpl/TestDtm.h"
@@ -43,12 +44,9 @@ inline bool PumpUntil(const std::function<bool()>& done) {
   return true;
 }
 
-// The number of threads of this process.
-inline std::size_t ThreadCount() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
+// The number of worker threads of this process that are still running
+// (sanitizer runtimes start threads of their own, so /proc is no measure).
+inline std::size_t ThreadCount() { return platform::win::RunningThreadCount(); }
 
 // The frame stand-in: its container (with a scriptable data-set lock answer)
 // and event sink.
