@@ -1,13 +1,19 @@
 #include "frame/core/Commands.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <map>
 #include <optional>
 
+#include "frame/core/Connection.h"
 #include "frame/core/DtmQueries.h"
 #include "frame/core/Frame.h"
 #include "frame/core/FrameLog.h"
 #include "frame/core/Registration.h"
+#include "frame/sim/ParameterTable.h"
+#include "frame/sim/Transmitter.h"
 #include "platform/com/apartment.h"
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
@@ -31,6 +37,7 @@ const char kUsageText[] =
     "       dtmframe new PROJECT [--progid PROGID] [--tag TAG] [--persistence stream|bag] [SESSION]\n"
     "       dtmframe info PROJECT [SESSION]\n"
     "       dtmframe functions PROJECT [--phase PHASE] [--xml] [SESSION]\n"
+    "       dtmframe connect PROJECT [--timeout SECONDS] [SESSION]\n"
     "  SESSION: [--user-level LEVEL] [--language ID] [--fdt-version 1.2|1.2.1] [--answer MATCH=BUTTON]...\n";
 
 // Parsed command line: positional arguments, options with values, flags.
@@ -386,6 +393,108 @@ int Functions(const std::vector<std::string>& args, std::ostream& out, std::ostr
   return Finish(frame, code, err);
 }
 
+// --- connect ----------------------------------------------------------------------
+
+// The identity items the DTM reads from the device, with the line they print on.
+struct IdentityItem {
+  const wchar_t* item;
+  const char* label;
+};
+constexpr IdentityItem kIdentityItems[] = {
+    {L"rb_manufac_id", "Manufacturer"},         {L"rb_dev_type", "Device type"},
+    {L"rb_dev_rev", "Device revision"},          {L"rb_software_rev", "Software revision"},
+    {L"rb_hardware_revision", "Hardware revision"}, {L"rb_pid_tag", "Tag"},
+};
+
+int Connect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Arguments a;
+  if (!Parse(args, {With(kSessionOptions, {"--timeout"}), {}, 1}, &a, err)) {
+    err << kUsageText;
+    return kUsage;
+  }
+  const fs::path project = a.positional[0];
+  long timeoutSeconds = 30;
+  if (auto text = a.Get("--timeout")) {
+    auto seconds = ParseInteger(*text);
+    if (!seconds || *seconds <= 0 || *seconds > 3600) {
+      err << "dtmframe: --timeout takes a number of seconds from 1 to 3600\n";
+      return kUsage;
+    }
+    timeoutSeconds = *seconds;
+  }
+  FrameOptions options;
+  if (!FrameOptionsFrom(a, &options, err)) return kFailed;
+  const auto settings = ReadDtmSettings();
+  const fs::path tablePath = fs::path(settings->appData) / frame::sim::ParameterTable::DefaultFileName();
+  std::wstring tableError;
+  auto table = frame::sim::ParameterTable::Load(tablePath.wstring(), &tableError);
+  if (!table) {
+    err << "dtmframe: the simulated transmitter has no parameter table: " << N(tableError) << "\n";
+    return kFailed;
+  }
+  auto transmitter = std::make_shared<frame::sim::Transmitter>(std::move(*table));
+
+  com::ScopedCoInit coInit;
+  Frame frame(options);
+  if (!ScriptUser(a, frame, err)) return kUsage;
+  PrintEvents(frame, out);
+  if (!OpenForReading(project, frame, out, err)) return Finish(frame, kFailed, err);
+  if (frame.Instances().size() != 1) {
+    err << "dtmframe: connect needs a project with one instance, " << project.string() << " has "
+        << frame.Instances().size() << "\n";
+    return Finish(frame, kFailed, err);
+  }
+  DtmInstance& instance = *frame.Instances().front();
+  out << "Instance " << N(instance.SystemTag()) << " (" << N(instance.ProgId()) << "): connecting\n";
+  int code = kOk;
+  std::string error;
+  {
+    DeviceConnection connection(frame, instance, transmitter);
+    if (!connection.Connect(std::chrono::seconds(timeoutSeconds), &error)) {
+      err << "dtmframe: " << error << "\n";
+      code = kFailed;
+    } else {
+      std::vector<std::wstring> names;
+      for (const IdentityItem& entry : kIdentityItems) names.emplace_back(entry.item);
+      std::vector<ReadValue> values;
+      if (!connection.ReadItems(names, &values, &error)) {
+        err << "dtmframe: " << error << "\n";
+        code = kFailed;
+      } else {
+        // Read after the identity read: the DTM's own validity check of the
+        // device is done by then.
+        const LONG status = connection.ConnectionStatus();
+        out << "Connection status: " << status << " (" << ConnectionStatusName(status) << ")\n";
+        if (status != kConnected) code = kFailed;
+        for (const IdentityItem& entry : kIdentityItems) {
+          auto found = std::find_if(values.begin(), values.end(),
+                                    [&](const ReadValue& value) { return value.name == entry.item; });
+          out << "  " << entry.label << ": ";
+          if (found == values.end()) {
+            out << "not answered\n";
+            code = kFailed;
+          } else if (!found->good()) {
+            out << "not read (status " << found->status << ")\n";
+            code = kFailed;
+          } else {
+            // Device strings are padded with blanks to their size.
+            std::wstring text = found->text;
+            while (!text.empty() && (text.back() == L' ' || text.back() == L'\0')) text.pop_back();
+            out << N(text) << "\n";
+          }
+        }
+      }
+    }
+    if (!connection.Release(&error)) {
+      err << "dtmframe: " << error << "\n";
+      code = kFailed;
+    } else {
+      out << "Disconnected\n";
+    }
+  }
+  return Finish(frame, code, err);
+}
+
 }  // namespace
 
 std::wstring DefaultDataFolder() { return platform::Widen(DTM_FRAME_DATA_DIR); }
@@ -402,6 +511,7 @@ int RunDtmFrame(const std::vector<std::string>& args, std::ostream& out, std::os
     if (command == "new") return New(rest, out, err);
     if (command == "info") return Info(rest, out, err);
     if (command == "functions") return Functions(rest, out, err);
+    if (command == "connect") return Connect(rest, out, err);
   } catch (const std::exception& e) {
     err << "dtmframe: " << command << " failed: " << e.what() << "\n";
     return kFailed;

@@ -15,6 +15,11 @@
 //   dtmframe functions PROJECT [--phase PHASE] [--xml] [SESSION]
 //       opens the project and prints each instance's function list for the
 //       operation phase (engineering unless told), with --xml also the document.
+//   dtmframe connect PROJECT [--timeout SECONDS] [SESSION]
+//       opens the project (one instance), gives its DTM the FF H1 channel to the
+//       simulated transmitter, waits (30 s unless told) until the DTM is online,
+//       prints the connection status and the device's identity as the DTM reads
+//       it, then releases the communication.
 //
 //   SESSION: [--user-level LEVEL] [--language ID] [--fdt-version VERSION] [--answer MATCH=BUTTON]...
 //       --fdt-version is the frame's own FDT version: 1.2 (the default; the DTM
