@@ -15,7 +15,7 @@
 //   dtmframe functions PROJECT [--phase PHASE] [--xml] [SESSION]
 //       opens the project and prints each instance's function list for the
 //       operation phase (engineering unless told), with --xml also the document.
-//   dtmframe connect PROJECT [--timeout SECONDS] [SESSION]
+//   dtmframe connect PROJECT [ONLINE]
 //       opens the project (one instance), gives its DTM the FF H1 channel to the
 //       simulated transmitter, waits (30 s unless told) until the DTM is online,
 //       prints the connection status and the device's identity as the DTM reads
@@ -25,6 +25,12 @@
 //       --fdt-version is the frame's own FDT version: 1.2 (the default; the DTM
 //       describes itself in its FDT 1.2 form) or 1.2.1 (the DTM gets the
 //       version with IDtm2::Environment2 and adds its FDT 1.2.1 details).
+//   ONLINE: SESSION [--timeout SECONDS] [--sim ITEM=VALUE]...
+//       --sim sets a parameter of the simulated transmitter before the session
+//       (for example --sim rb_manufac_id=4660).
+//
+// The commands themselves are in CommandList.h (one file each, Cmd*.cpp), what
+// they share in CommandSupport.h.
 //
 // Exit codes: 0 success; 1 the command failed (the message says why);
 // 2 wrong usage.

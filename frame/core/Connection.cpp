@@ -142,6 +142,7 @@ bool DeviceConnection::ReadItems(const std::vector<std::wstring>& names, std::ve
 bool DeviceConnection::Release(std::string* error) {
   if (!communicationSet_) return true;
   communicationSet_ = false;
+  released_ = true;
   IDtm* dtm = instance_.Dtm();
   if (dtm == nullptr) return Fail(error, "the DTM " + Name(instance_) + " is gone");
   bool ok = true;

@@ -59,6 +59,8 @@ class DeviceConnection {
   bool ReadItems(const std::vector<std::wstring>& names, std::vector<ReadValue>* values, std::string* error);
   // PrepareToReleaseCommunication (the DTM disconnects), ReleaseCommunication.
   bool Release(std::string* error);
+  // True once Release has given back a communication the DTM held.
+  bool WasConnected() const { return released_; }
 
   frame::channel::H1Channel& Channel() { return *channel_; }
 
@@ -68,6 +70,7 @@ class DeviceConnection {
   std::shared_ptr<frame::sim::Transmitter> transmitter_;
   com::ComPtr<frame::channel::H1Channel> channel_;
   bool communicationSet_ = false;
+  bool released_ = false;
 };
 
 }  // namespace frame

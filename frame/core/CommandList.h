@@ -1,0 +1,19 @@
+// The dtmframe commands, one function each (see CommandSupport.h); the table
+// in Commands.cpp names them with their usage lines.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace frame::cmd {
+
+using CommandArgs = std::vector<std::string>;
+
+int Register(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int New(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int Info(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int Functions(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int Connect(const CommandArgs& args, std::ostream& out, std::ostream& err);
+
+}  // namespace frame::cmd

@@ -1,0 +1,128 @@
+// What the dtmframe commands share: the command-line grammar, the session
+// options every command takes, the frame they open and, for the commands that
+// go online, the session with the simulated transmitter.
+//
+// A command is a function `int Run(args, out, err)` (args without the command
+// name) listed in the command table of Commands.cpp; it returns kOk, kFailed or
+// kUsage and writes what it did to `out`, why it failed to `err`.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frame/core/Connection.h"
+#include "frame/core/Frame.h"
+#include "frame/sim/Transmitter.h"
+#include "platform/com/apartment.h"
+
+namespace frame::cmd {
+
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kUsage = 2;
+
+// Parsed command line: positional arguments, options with values, flags.
+struct Arguments {
+  std::vector<std::string> positional;
+  std::multimap<std::string, std::string> options;
+  std::vector<std::string> flags;
+
+  std::optional<std::string> Get(const std::string& name) const;
+  std::vector<std::string> All(const std::string& name) const;
+  bool Has(const std::string& flag) const;
+};
+
+// Options that take a value and flags that do not, per command. `positionals`
+// is the exact count of positional arguments, or with `morePositionals` the
+// least count.
+struct Grammar {
+  std::vector<std::string> valueOptions;
+  std::vector<std::string> flagOptions;
+  std::size_t positionals;
+  bool morePositionals = false;
+};
+
+// False with the reason on `err` for an unknown option, a missing value or a
+// wrong number of positional arguments.
+bool Parse(const std::vector<std::string>& args, const Grammar& grammar, Arguments* parsed, std::ostream& err);
+
+std::wstring W(const std::string& text);
+std::string N(const std::wstring& text);
+std::optional<long> ParseInteger(const std::string& text);
+// Device strings are padded with blanks (or zeros) to their size.
+std::wstring TrimPadding(std::wstring text);
+
+// The options every command that opens a project takes:
+//   [--user-level LEVEL] [--language ID] [--fdt-version 1.2|1.2.1] [--answer MATCH=BUTTON]...
+extern const std::vector<std::string> kSessionOptions;
+// The options of a command that goes online: the session options plus
+//   [--timeout SECONDS] [--sim ITEM=VALUE]...
+extern const std::vector<std::string> kOnlineOptions;
+std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more);
+
+// The frame's options from the registered settings and the command line.
+bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& err);
+// Scripts the frame's user with the --answer options.
+bool ScriptUser(const Arguments& a, Frame& frame, std::ostream& err);
+// Prints every frame event as it arrives ("  event: ...").
+void PrintEvents(Frame& frame, std::ostream& out);
+// Releases every instance and stops printing events; kFailed when a release failed.
+int Finish(Frame& frame, int code, std::ostream& err);
+// Opens the project and says how many instances it holds.
+bool OpenForReading(const std::filesystem::path& project, Frame& frame, std::ostream& out, std::ostream& err);
+
+// A command's online session: the simulated transmitter built from the data
+// folder's parameter table with the --sim values applied, the frame with the
+// project's single instance, and the instance's connection to the transmitter.
+//
+//   OnlineSession session(a, out, err);
+//   if (!session.Open(project)) return session.Finish(kFailed);
+//   if (!session.Connect()) return session.Finish(kFailed);
+//   ... session.Connection().ReadItems(...) ...
+//   return session.Finish(code);   // releases the communication, then the DTM
+class OnlineSession {
+ public:
+  OnlineSession(const Arguments& a, std::ostream& out, std::ostream& err);
+  ~OnlineSession();
+  OnlineSession(const OnlineSession&) = delete;
+  OnlineSession& operator=(const OnlineSession&) = delete;
+
+  // Everything up to a configured instance; false with the reason on `err`
+  // (UsageError() tells a wrong option from a failure).
+  bool Open(const std::filesystem::path& project);
+  // Hands the instance the channel and waits for it to go online (the
+  // --timeout, 30 seconds unless told); false with the reason on `err`.
+  bool Connect();
+  // Releases the communication (when held), then every instance; returns
+  // `code`, or kFailed when a release failed (kUsage stays kUsage).
+  int Finish(int code);
+  bool UsageError() const { return usageError_; }
+
+  Frame& GetFrame() { return *frame_; }
+  DtmInstance& Instance() { return *instance_; }
+  DeviceConnection& Connection() { return *connection_; }
+  frame::sim::Transmitter& Transmitter() { return *transmitter_; }
+  std::chrono::milliseconds Timeout() const { return timeout_; }
+  std::ostream& Out() { return out_; }
+  std::ostream& Err() { return err_; }
+
+ private:
+  const Arguments& arguments_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool usageError_ = false;
+  std::chrono::milliseconds timeout_{std::chrono::seconds(30)};
+  std::shared_ptr<frame::sim::Transmitter> transmitter_;
+  std::optional<com::ScopedCoInit> coInit_;
+  std::unique_ptr<Frame> frame_;
+  DtmInstance* instance_ = nullptr;
+  std::unique_ptr<DeviceConnection> connection_;
+};
+
+}  // namespace frame::cmd
