@@ -2,6 +2,7 @@
 
 #include <log4cxx/consoleappender.h>
 #include <log4cxx/fileappender.h>
+#include <log4cxx/helpers/loglog.h>
 #include <log4cxx/patternlayout.h>
 
 #include <filesystem>
@@ -32,6 +33,9 @@ void ConfigureFrameLogging(const std::wstring& logDirectory) {
     logger->setAdditivity(false);
     logger->setLevel(level);
   }
+  // A DTM whose logging is off leaves its logger without appenders; its lines
+  // are meant to go nowhere, so log4cxx need not warn about it on the console.
+  log4cxx::helpers::LogLog::setQuietMode(true);
 }
 
 }  // namespace frame
