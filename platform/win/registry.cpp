@@ -626,6 +626,25 @@ using platform::registry::Node;
 using platform::registry::Store;
 using platform::registry::Value;
 
+namespace {
+
+// Runs `use(store, node)` on the node an open key names, under the store's
+// lock with the store brought up to date first. A handle the store does not
+// know is invalid; a node that is gone was deleted behind the handle.
+template <class Use>
+LSTATUS WithKeyNode(HKEY key, Use&& use) {
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  store.Sync();
+  Handle at;
+  if (!store.Resolve(key, &at)) return ERROR_INVALID_HANDLE;
+  Node* node = platform::registry::Find(store, at);
+  if (!node) return at.path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+  return use(store, *node);
+}
+
+}  // namespace
+
 LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, const void*, PHKEY result,
                         LPDWORD disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
@@ -676,16 +695,11 @@ LSTATUS RegCloseKey(HKEY key) {
 }
 
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
-  Store& store = Store::Instance();
-  std::lock_guard lock(store.mu);
-  store.Sync();
-  Handle at;
-  if (!store.Resolve(key, &at)) return ERROR_INVALID_HANDLE;
-  Node* node = platform::registry::Find(store, at);
-  if (!node) return at.path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-  auto it = node->values.find(platform::registry::Fold(platform::registry::NameOrEmpty(valueName)));
-  if (it == node->values.end()) return ERROR_FILE_NOT_FOUND;
-  return platform::registry::CopyValueOut(it->second, type, data, size);
+  return WithKeyNode(key, [&](Store&, Node& node) -> LSTATUS {
+    auto it = node.values.find(platform::registry::Fold(platform::registry::NameOrEmpty(valueName)));
+    if (it == node.values.end()) return ERROR_FILE_NOT_FOUND;
+    return platform::registry::CopyValueOut(it->second, type, data, size);
+  });
 }
 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
@@ -713,30 +727,20 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
     default:
       return ERROR_INVALID_PARAMETER;
   }
-  Store& store = Store::Instance();
-  std::lock_guard lock(store.mu);
-  store.Sync();
-  Handle at;
-  if (!store.Resolve(key, &at)) return ERROR_INVALID_HANDLE;
-  Node* node = platform::registry::Find(store, at);
-  if (!node) return ERROR_KEY_DELETED;
-  Value& slot = node->values[platform::registry::Fold(value.name)];
-  if (!slot.name.empty()) value.name = slot.name;  // an existing value keeps its spelling
-  slot = std::move(value);
-  return store.Save();
+  return WithKeyNode(key, [&](Store& store, Node& node) -> LSTATUS {
+    Value& slot = node.values[platform::registry::Fold(value.name)];
+    if (!slot.name.empty()) value.name = slot.name;  // an existing value keeps its spelling
+    slot = std::move(value);
+    return store.Save();
+  });
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
-  Store& store = Store::Instance();
-  std::lock_guard lock(store.mu);
-  store.Sync();
-  Handle at;
-  if (!store.Resolve(key, &at)) return ERROR_INVALID_HANDLE;
-  Node* node = platform::registry::Find(store, at);
-  if (!node) return ERROR_KEY_DELETED;
-  if (node->values.erase(platform::registry::Fold(platform::registry::NameOrEmpty(valueName))) == 0)
-    return ERROR_FILE_NOT_FOUND;
-  return store.Save();
+  return WithKeyNode(key, [&](Store& store, Node& node) -> LSTATUS {
+    if (node.values.erase(platform::registry::Fold(platform::registry::NameOrEmpty(valueName))) == 0)
+      return ERROR_FILE_NOT_FOUND;
+    return store.Save();
+  });
 }
 
 namespace {
@@ -779,38 +783,28 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPWSTR keyClass,
                       LPDWORD classLength, PFILETIME lastWriteTime) {
-  Store& store = Store::Instance();
-  std::lock_guard lock(store.mu);
-  store.Sync();
-  Handle at;
-  if (!store.Resolve(key, &at)) return ERROR_INVALID_HANDLE;
-  Node* node = platform::registry::Find(store, at);
-  if (!node) return ERROR_KEY_DELETED;
-  if (index >= node->children.size()) return ERROR_NO_MORE_ITEMS;
-  auto it = std::next(node->children.begin(), index);
-  if (keyClass && classLength && *classLength > 0) {
-    keyClass[0] = L'\0';
-    *classLength = 0;
-  }
-  if (lastWriteTime) *lastWriteTime = FILETIME{};
-  return platform::registry::CopyNameOut(it->second->name, name, nameLength);
+  return WithKeyNode(key, [&](Store&, Node& node) -> LSTATUS {
+    if (index >= node.children.size()) return ERROR_NO_MORE_ITEMS;
+    auto it = std::next(node.children.begin(), index);
+    if (keyClass && classLength && *classLength > 0) {
+      keyClass[0] = L'\0';
+      *classLength = 0;
+    }
+    if (lastWriteTime) *lastWriteTime = FILETIME{};
+    return platform::registry::CopyNameOut(it->second->name, name, nameLength);
+  });
 }
 
 LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPDWORD type,
                       LPBYTE data, LPDWORD size) {
-  Store& store = Store::Instance();
-  std::lock_guard lock(store.mu);
-  store.Sync();
-  Handle at;
-  if (!store.Resolve(key, &at)) return ERROR_INVALID_HANDLE;
-  Node* node = platform::registry::Find(store, at);
-  if (!node) return ERROR_KEY_DELETED;
-  if (index >= node->values.size()) return ERROR_NO_MORE_ITEMS;
-  auto it = std::next(node->values.begin(), index);
-  if (LSTATUS status = platform::registry::CopyNameOut(it->second.name, name, nameLength);
-      status != ERROR_SUCCESS)
-    return status;
-  return platform::registry::CopyValueOut(it->second, type, data, size);
+  return WithKeyNode(key, [&](Store&, Node& node) -> LSTATUS {
+    if (index >= node.values.size()) return ERROR_NO_MORE_ITEMS;
+    auto it = std::next(node.values.begin(), index);
+    if (LSTATUS status = platform::registry::CopyNameOut(it->second.name, name, nameLength);
+        status != ERROR_SUCCESS)
+      return status;
+    return platform::registry::CopyValueOut(it->second, type, data, size);
+  });
 }
 
 // ---------------------------------------------------------------------------
