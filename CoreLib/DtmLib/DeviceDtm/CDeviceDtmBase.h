@@ -34,6 +34,7 @@
 //   CDeviceDtmBaseOffline.cpp       save request, import/export, offline data set, upload results
 //   CDeviceDtmBaseUserInterfaces.cpp   registration, close, release, pop-up rule, opening screens
 //   CDeviceDtmBaseContainerServices.cpp exported functions, validators, paths, data files
+//   CDeviceDtmBaseDiagnosis.cpp     online compare, device status, IDtmDiagnosis, data-set events
 //   DtmState.cpp                    the state table
 #pragma once
 
@@ -42,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -72,6 +74,7 @@
 #include "platform/fdt/FdtFrame.h"
 
 struct IGlobalInterfaceTable;
+struct IGenericDtmDocument;
 struct ITypeLib;
 struct IRecordInfo;
 class CHiddenWindow;  // the hidden window of deferred closes (page framework)
@@ -83,6 +86,9 @@ class DataSetHandler;
 class DtmUser;
 class PersistManager;
 class FeatureDefinition;
+class DownloadHandler;
+class UploadDownloadBase;
+class DeviceTransferDtm;
 
 // How the channels of an instance are built: from the default channel
 // configuration (new instance) or from the persisted channel data (loaded).
@@ -105,6 +111,10 @@ inline constexpr LONG kConnectionInvalidDevice = 3;
 // The fixed invoke/request ids of the DTM object's own reads.
 inline constexpr wchar_t kDeviceValidationId[] = L"Generic dtm device validation callback";
 inline constexpr wchar_t kFeaturesReadId[] = L"Features Read";
+// Application data (get, VT_BOOL): TRUE while the device validity check of
+// the current connection runs (its read queued, its completion not handled).
+// The frame waits for it to end before it counts a connection as made.
+inline constexpr wchar_t kDeviceCheckPendingKey[] = L"PARAM_DEVICE_CHECK_PENDING";
 
 // A feature predicate, exported by a module of the installation folder and
 // named by the feature's "module": reads values through `readWrite` (the
@@ -281,7 +291,8 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   HRESULT CancelAction(BSTR invokeId, VARIANT_BOOL* result);
   HRESULT DownloadRequest(BSTR invokeId, BSTR parameterPath, VARIANT_BOOL* result);
   HRESULT UploadRequest(BSTR invokeId, BSTR parameterPath, VARIANT_BOOL* result);
-  virtual HRESULT CreateDownloadHandler();
+  // A new download worker; a device layer may return its own kind.
+  virtual std::unique_ptr<DownloadHandler> CreateDownloadHandler();
   HRESULT Compare(BSTR* resultXml);                         // IDtmOnlineDiagnosis
   HRESULT GetDeviceStatus(BSTR* statusXml);                 // IDtmOnlineDiagnosis
   HRESULT Verify(VARIANT_BOOL* result);                     // IDtmDiagnosis
@@ -292,8 +303,20 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   HRESULT OnParameterChanged(BSTR systemTag, BSTR parameterXml);
   HRESULT OnLockDataSet(BSTR systemTag, BSTR userName);
   HRESULT OnUnlockDataSet(BSTR systemTag, BSTR userName, VARIANT_BOOL* result);
+  // Waits, pumping messages, until the device is online: for a connect
+  // request already on its way, else for a new one (only when it went out).
+  // `resetText` is logged when a new request is made. The caller tests
+  // _ConnectionStatus afterwards.
+  void WaitForOnlineConnection(const char* resetText);
   virtual HRESULT GetDocumentation(BSTR functionCallXml, BSTR* documentationXml);
-  virtual HRESULT SetRootElement();
+  // True unless the function list of the connection status says the function
+  // may not be printed; every failure allows printing.
+  bool IsPrintEnabledForFunctionID(const std::wstring& functionId);
+  // The documentation header; fails only without a document (E_POINTER raised).
+  virtual HRESULT SetRootElement(IGenericDtmDocument* document, BSTR title);
+  // One group: the print group's items with their values, units and ranges.
+  void SetDocumentVariables(IGenericDtmDocument* document, const std::wstring& printGroupName,
+                            FeatureTable& features);
   HRESULT GetChannels(IFdtChannelCollection** channels);
   virtual LONG AddHelpDocument(std::wstring& functionsXml);
 
@@ -411,6 +434,7 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   virtual HRESULT UploadFinished(BSTR xml, ULONG result);
   virtual HRESULT SetAllDataLoaded(LONG reserved1, LONG reserved2);
   void UpdateOfflineDataSourceFromCache();
+  void UpdateCacheFromOfflineDataSource();
 
   // ---------------------------------------------------------------------
   // Configuration, menu and container notifications
@@ -485,6 +509,10 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   virtual HRESULT UnRegisterMethodHost(BSTR invokeId);
   virtual HRESULT GetMethodHostByInvokeId(INT functionId, IUnknown** host);
   void PollDtmMethodHostAndRemove();
+  // Forgets the host and the container tables' entries of the invoke id. On
+  // the transaction worker it only queues the id; the frame thread drops it
+  // at its next method-host call (the tables belong to the frame thread).
+  void RemoveActiveXHostReferences(BSTR invokeId);
   HRESULT ItemListRequest(BSTR invokeId, VARIANT_BOOL* result);
   HRESULT ReadRequest(BSTR invokeId, BSTR itemSelectionXml, VARIANT_BOOL* result);
   HRESULT WriteRequest(BSTR invokeId, BSTR itemListXml, VARIANT_BOOL* result);
@@ -555,6 +583,18 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   void ReleaseSchemaCache(const char* caller);
   // IDtm::PrepareToDelete's pass over the registered method hosts.
   void CloseMethodHostsForDelete();
+  // Runs the removals the transaction worker queued (frame thread only).
+  void DropQueuedHostReferences();
+  // Whether the feature of an include-if is present: the call's table first,
+  // else its rule (run once, result kept). nullopt when the rule could not be
+  // run (logged with the caller's texts); such a feature is not kept.
+  struct FeatureTestTexts {
+    const char* appPathFailed;
+    const char* noDefinition;
+    const char* noFunction;
+  };
+  std::optional<bool> TestDocumentationFeature(const std::wstring& featureName, FeatureTable& features,
+                                               const FeatureTestTexts& texts);
 
   // "DtmInformation.xml" for a frame that reported a non-zero FDT release
   // number, else "DtmInformation1_2.xml".
@@ -570,7 +610,8 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
 
   // --- Members, in declaration order ---------------------------------
   std::map<std::wstring, MethodHostRecord> _DtmExternalHostMap;
-  bool _UpDownloadRunning = false;
+  // Set on the frame's thread, cleared by the transfer's worker.
+  std::atomic<bool> _UpDownloadRunning{false};
   bool _UploadDone = false;
   std::wstring _XmlSchemaPath;
   std::vector<std::wstring> _DownloadItems;
@@ -584,6 +625,10 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::wstring _OfflineUiHandle;
   bool _CheckIsDirty = false;
   bool _CompareActive = false;
+  // IDtmDiagnosis: set by a successful InitCompare (never cleared), and the
+  // system tag of the last InitCompare that the frame answered.
+  BYTE _CompareInitialized = 0;
+  std::wstring _CompareSystemTag;
   GUID _InstanceGuid{};
   std::wstring _InstanceGuidText;
   LONG _PrivateDialogEnabled = 0;
@@ -596,6 +641,8 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   com::ComPtr<IGenericDtm> _GenericDtm;
   com::ComPtr<IGenericAuditTrail> _AuditTrail;
   LONG _ConnectionStatus = kConnectionNotConnected;
+  // The device validity check runs (frame's thread only).
+  bool _DeviceCheckPending = false;
   std::map<std::wstring, com::ComPtr<IDtmContainerControl>> _ContainerMap;
   com::ComPtr<IFdtCommunication> _Communication;
   com::Bstr _CommunicationReference;
@@ -700,7 +747,27 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // File contents read through GetFileContent, by full path.
   std::map<std::wstring, std::wstring> _FileContentCache;
 
+  // Documentation: one screen's share of the progress display and the progress so far.
+  std::uint32_t _PrintProgressStep = 0;
+  float _PrintProgress = 0.0f;
+
+  // Invoke ids whose method-host references the transaction worker asked to
+  // drop (guarded by _HostRemovalLock; applied on the frame thread).
+  std::vector<std::wstring> _QueuedHostRemovals;
+  std::mutex _HostRemovalLock;
+
  private:
+  friend class DeviceTransferDtm;  // the transfer workers' view of this object
+  // The connection wait of the transfers: true when connected in the end.
+  bool WaitForTransferConnection(const char* caller, bool newRequestAfterPending);
+  // Configures and starts a transfer worker with a cancel event of its own;
+  // false (worker and handles freed) when the thread does not start.
+  bool StartTransfer(std::unique_ptr<UploadDownloadBase> worker, const std::wstring& invokeId);
+  // Names the running upload read (handed over by its worker before it
+  // reports its end); the cache copy into the offline data set takes only these.
+  std::mutex _UploadedItemsLock;
+  std::vector<std::wstring> _UploadedItems;
+
   // Asks open user interfaces about unsaved values and, when one holds some,
   // the user what to do with them; false when the user cancelled.
   bool RunUnsavedValuesCheck();
