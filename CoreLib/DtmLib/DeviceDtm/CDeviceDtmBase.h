@@ -35,6 +35,7 @@
 //   CDeviceDtmBaseUserInterfaces.cpp   registration, close, release, pop-up rule, opening screens
 //   CDeviceDtmBaseContainerServices.cpp exported functions, validators, paths, data files
 //   CDeviceDtmBaseDiagnosis.cpp     online compare, device status, IDtmDiagnosis, data-set events
+//   CDeviceDtmBaseSingleDevice.cpp  single-device data access (item list, read, write, cancel)
 //   DtmState.cpp                    the state table
 #pragma once
 
@@ -56,6 +57,7 @@
 #include "CoreLib/DtmLib/DeviceDtm/MessageHandler.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "CoreLib/DtmLib/ReadWrite.h"
+#include "CoreLib/DtmLib/SingleDevice/SingleDeviceRequests.h"
 #include "CoreLib/DtmLib/Request.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "interfaces/DtmContainerControl.h"
@@ -86,6 +88,7 @@ class DataSetHandler;
 class DtmUser;
 class PersistManager;
 class FeatureDefinition;
+class SingleDeviceAccess;
 class DownloadHandler;
 class UploadDownloadBase;
 class DeviceTransferDtm;
@@ -517,6 +520,23 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   HRESULT ReadRequest(BSTR invokeId, BSTR itemSelectionXml, VARIANT_BOOL* result);
   HRESULT WriteRequest(BSTR invokeId, BSTR itemListXml, VARIANT_BOOL* result);
   HRESULT CancelRequest(BSTR invokeId, VARIANT_BOOL* result);
+  // Starts a single-device worker set up for this object; with `cancellable`
+  // the request gets a cancel event of its own under `invokeId`. 1 when the
+  // thread started (the object then tracks it until it has ended), 0 when not
+  // (the worker is freed).
+  LONG CreateSingleDeviceRequestHandler(std::unique_ptr<SingleDeviceAccess> worker, const std::wstring& invokeId,
+                                        bool cancellable = true);
+  // The item numbers of a read request's selection, in document order; none
+  // when the text does not parse or holds no selection list.
+  std::optional<std::vector<SHORT>> GetDtmSelectionItemIDs(BSTR itemSelectionList);
+  // Waits, pumping messages, until every single-device worker has ended.
+  void WaitForSingleDeviceWorkers();
+  // Set by every accepted single-device write request; reported by the DTM
+  // parameter document, cleared by upload and download.
+  VARIANT_BOOL GetModifiedInDevice() const { return _ModifiedInDevice; }
+  void SetModifiedInDevice(VARIANT_BOOL modified) { _ModifiedInDevice = modified; }
+  // The longest wait of a read or write request for the connection.
+  static constexpr DWORD kSingleDeviceConnectWaitMs = 20000;
 
   // ---------------------------------------------------------------------
   // Accessors for the layers above, the COM template and the workers
@@ -696,10 +716,10 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   com::Bstr _ConnectCommandText;
   SHORT _FrameReleaseVersion = 0;
   com::Bstr _MetaText;
-  HANDLE _ReadRequestThread = nullptr;
-  HANDLE _WriteRequestThread = nullptr;
   HANDLE _UpDownloadThread = nullptr;
-  std::map<std::wstring, HANDLE> _SingleDeviceRequestMap;  // invoke id -> cancel event
+  // Cancel events by invoke id and the threads of the single-device workers.
+  SingleDeviceRequests _SingleDeviceRequests;
+  VARIANT_BOOL _ModifiedInDevice = VARIANT_FALSE;
   SHORT _DataSetLocked = 0;
   LONG _PrepareToReleaseCalled = 0;
   // The DTM device type identifier (class id text without braces) and its version.
@@ -758,6 +778,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
 
  private:
   friend class DeviceTransferDtm;  // the transfer workers' view of this object
+  // The connection wait of a single-device read or write request (the two
+  // texts are logged when a new connect request is made).
+  void WaitForSingleDeviceConnection(const char* notConnectedText, const char* resetText);
   // The connection wait of the transfers: true when connected in the end.
   bool WaitForTransferConnection(const char* caller, bool newRequestAfterPending);
   // Configures and starts a transfer worker with a cancel event of its own;

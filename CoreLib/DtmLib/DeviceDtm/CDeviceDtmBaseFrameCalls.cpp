@@ -76,28 +76,5 @@ HRESULT CDeviceDtmBase::GetUseCaseNameByID(BSTR functionId, BSTR* useCaseName) {
 // Method hosts and single-device data access
 // ---------------------------------------------------------------------------
 
-HRESULT CDeviceDtmBase::ItemListRequest(BSTR, VARIANT_BOOL* result) {
-  SetFlag(result, false);
-  return NotAvailable("CDeviceDtmBase::ItemListRequest");
-}
-HRESULT CDeviceDtmBase::ReadRequest(BSTR, BSTR, VARIANT_BOOL* result) {
-  SetFlag(result, false);
-  return NotAvailable("CDeviceDtmBase::ReadRequest");
-}
-HRESULT CDeviceDtmBase::WriteRequest(BSTR, BSTR, VARIANT_BOOL* result) {
-  SetFlag(result, false);
-  return NotAvailable("CDeviceDtmBase::WriteRequest");
-}
-HRESULT CDeviceDtmBase::CancelRequest(BSTR invokeId, VARIANT_BOOL* result) {
-  if (result == nullptr) return E_POINTER;
-  auto it = _SingleDeviceRequestMap.find(com::BstrToWString(invokeId));
-  if (it == _SingleDeviceRequestMap.end() || it->second == nullptr) {
-    SetFlag(result, false);
-    return S_OK;
-  }
-  SetEvent(it->second);
-  SetFlag(result, true);
-  return S_OK;
-}
 
 }  // namespace DtmLib

@@ -204,18 +204,7 @@ HRESULT CDeviceDtmBase::SetOffLineFile(BSTR fileName) {
   return S_OK;
 }
 
-void CDeviceDtmBase::UpdateOfflineDataSourceFromCache() {
-  std::shared_lock lock(_DataSourceLock);
-  if (!_OnlineDataSource || !_OffLineDataStore) return;
-  ItemValueCollection values;
-  for (const std::wstring& name : _OnlineDataSource->GetCachedNames()) {
-    com::Variant value = _OnlineDataSource->GetCachedValue(name);
-    if (value.raw().vt != VT_EMPTY) values.Add(ItemValue(name, value.raw()));
-  }
-  if (values.empty()) return;
-  ItemResultCollection results;
-  _OffLineDataStore->Write(values, results);
-}
+// UpdateOfflineDataSourceFromCache: with the upload and download requests.
 
 // ---------------------------------------------------------------------------
 // Upload results

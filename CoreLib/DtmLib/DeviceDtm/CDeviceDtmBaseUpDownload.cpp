@@ -1,0 +1,272 @@
+// CDeviceDtmBase: the online upload and download of the whole data set
+// (IDtmOnlineParameter::UploadRequest / DownloadRequest), the factory of the
+// download worker, and the two copies between the offline data set and the
+// online value cache that frame a transfer.
+//
+// Each transfer has its own cancel event. The object keeps one handle in
+// _EventCancelUpdownloadOperation (signalled and closed by CancelAction, or
+// closed when the next transfer starts or the object goes); the worker gets a
+// second handle of its own to the same event and closes that one when its
+// thread ends. So neither side ever uses a handle the other has closed.
+#include <algorithm>
+#include <ctime>
+#include <cwctype>
+#include <mutex>
+#include <set>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/DataSetHandler.h"
+#include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/DtmUser.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/OffLineDataSource.h"
+#include "CoreLib/DtmLib/TransactionManager.h"
+#include "CoreLib/DtmLib/UploadDownload/DownloadHandler.h"
+#include "CoreLib/DtmLib/UploadDownload/UploadHandler.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "CoreLib/DtmLib/Wait.h"
+#include "platform/com/guid.h"
+#include "platform/win/sync.h"
+
+namespace DtmLib {
+
+// The transfer workers' view of the DTM object. The frame's facts are taken
+// when the transfer starts (on the frame's thread), so the worker never reads
+// members the frame's thread may change meanwhile.
+class DeviceTransferDtm final : public TransferDtm {
+ public:
+  explicit DeviceTransferDtm(CDeviceDtmBase& dtm)
+      : dtm_(dtm),
+        schemaPath_(dtm._XmlSchemaPath),
+        downloadItems_(dtm._DownloadItems),
+        frameRelease_(dtm._FrameReleaseVersion),
+        inspector_(dtm.IsDtmInspectorFrame()) {}
+
+  StatusCode ReadItemWithoutMessageQueue(const Item& item, ItemValueResult& result) override {
+    return dtm_.ReadItemWithoutMessageQueue(item, result);
+  }
+  StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) override {
+    return dtm_.ReadOffLineItem(item, result);
+  }
+  StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) override {
+    return dtm_.WriteItems(values, results);
+  }
+  StatusCode WriteItem(const ItemValue& value, ItemResult& result) override { return dtm_.WriteItem(value, result); }
+  std::wstring XmlSchemaPath() override { return schemaPath_; }
+  std::vector<std::wstring> DownloadItems() override { return downloadItems_; }
+  SHORT FrameReleaseVersion() override { return frameRelease_; }
+  bool IsDtmInspectorFrame() override { return inspector_; }
+  std::wstring GetLocalizedString(const std::wstring& key) override { return dtm_.GetLocalizedString(key); }
+  void TransferEnded() override { dtm_._UpDownloadRunning = false; }
+  void SetUploadedItems(std::vector<std::wstring> names) override {
+    std::lock_guard lock(dtm_._UploadedItemsLock);
+    dtm_._UploadedItems = std::move(names);
+  }
+
+ private:
+  CDeviceDtmBase& dtm_;
+  const std::wstring schemaPath_;
+  const std::vector<std::wstring> downloadItems_;
+  const SHORT frameRelease_;
+  const bool inspector_;
+};
+
+namespace {
+
+constexpr DWORD kConnectionWaitMs = 20000;
+
+void SetFlag(VARIANT_BOOL* result, bool value) {
+  if (result != nullptr) *result = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+}  // namespace
+
+std::unique_ptr<DownloadHandler> CDeviceDtmBase::CreateDownloadHandler() { return std::make_unique<DownloadHandler>(); }
+
+bool CDeviceDtmBase::WaitForTransferConnection(const char* caller, bool newRequestAfterPending) {
+  if (_ConnectionStatus == kConnectionConnected) return true;
+  bool waited = false;
+  if (_ConnectPending) {
+    if (_EventOnline != nullptr) DtmLib::WaitWithMessageLoop(_EventOnline, kConnectionWaitMs);
+    waited = true;
+    if (!newRequestAfterPending) _ConnectPending = false;
+  }
+  if (_ConnectionStatus != kConnectionConnected && (!waited || newRequestAfterPending)) {
+    if (!newRequestAfterPending) {
+      DTM_LOG_DEBUG(caller << " communication not initialized, present CONNECTION STATUS = " << _ConnectionStatus);
+    }
+    DTM_LOG_DEBUG(caller << " _EventOnline Reseted");
+    if (_EventOnline != nullptr) ResetEvent(_EventOnline);
+    InitializeCommunication();
+    if (_EventOnline != nullptr) DtmLib::WaitWithMessageLoop(_EventOnline, kConnectionWaitMs);
+    _ConnectPending = false;
+  }
+  return _ConnectionStatus == kConnectionConnected;
+}
+
+bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, const std::wstring& invokeId) {
+  // A new event for this transfer: the object's handle and the worker's own
+  // handle name it (a unique name lets the second handle be opened).
+  const std::wstring eventName = L"DtmTransferCancel-" + GuidToString(com::NewGuid());
+  HANDLE event = CreateEventW(nullptr, TRUE, TRUE, eventName.c_str());
+  if (event != nullptr) ResetEvent(event);
+  HANDLE workerEvent = event != nullptr ? OpenEventW(0, FALSE, eventName.c_str()) : nullptr;
+  if (_EventCancelUpdownloadOperation != nullptr) CloseHandle(_EventCancelUpdownloadOperation);
+  _EventCancelUpdownloadOperation = event;
+
+  worker->SetDtm(std::make_unique<DeviceTransferDtm>(*this));
+  worker->SetInvokeId(invokeId);
+  worker->SetSystemTag(_SystemTag.str());
+  worker->SetGlobalInterfaceTable(_GIT.get());
+  worker->SetGenericDtmCookie(_GenericDtmCookie);
+  worker->SetFdtContainerCookie(_FdtContainerCookie);
+  worker->SetConfigurationHelper(&_ConfigurationHelper);
+  worker->SetCancelEvent(workerEvent);
+  worker->SetAutoDelete(true);
+  {
+    std::lock_guard lock(_UploadedItemsLock);
+    _UploadedItems.clear();
+  }
+
+  HANDLE thread = nullptr;
+  UploadDownloadBase* started = worker.get();
+  _UpDownloadRunning = true;  // before the start: the worker may end at once and clear it
+  if (!CreateNewThread(started, &thread)) {
+    _UpDownloadRunning = false;
+    // The worker never ran: it is freed here with its handle; the object's
+    // handle goes as well, nothing can be cancelled.
+    CloseHandle(_EventCancelUpdownloadOperation);
+    _EventCancelUpdownloadOperation = nullptr;
+    return false;
+  }
+  worker.release();  // the thread deletes it when it ends
+  // The release of the communication waits for this thread.
+  if (_UpDownloadThread != nullptr) CloseHandle(_UpDownloadThread);
+  _UpDownloadThread = thread;
+  return true;
+}
+
+HRESULT CDeviceDtmBase::DownloadRequest(BSTR invokeId, BSTR, VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::DownloadRequest");
+  try {
+    SetFlag(result, false);
+    if (!IsDtmStateAccepted(DtmOperation::DownloadRequest, _DtmState)) {
+      ReportErrorToFrame(L" Dtm is not in Online state data exchange impossible!!!");
+      CheckDtmState(DtmOperation::DownloadRequest, _DtmState);
+      return S_OK;
+    }
+    if (!_DtmUser) {
+      DTM_LOG_DEBUG("CDeviceDtmBase::DownloadRequest _DtmUser Null");
+      return S_OK;
+    }
+    if (_DtmUser->IsUserLevel(L"observer") || _DtmUser->IsUserLevel(L"Operator")) {
+      ReportErrorToFrame(L" Dtm User Level is Observer data exchange impossible!!!");
+      DTM_LOG_DEBUG("CDeviceDtmBase::DownloadRequest User Level observer or Operator, rejecting parameter");
+      return S_OK;
+    }
+    if (!WaitForTransferConnection("CDeviceDtmBase::DownloadRequest", true)) {
+      DTM_LOG_ERROR("CDeviceDtmBase::DownloadRequest communication not estabilished, data exchange impossible!!!");
+      ReportErrorToFrame(L"Communication state is not set data exchange impossible!!!");
+      SetFlag(result, true);
+      if (_DtmEventsPtr) _DtmEventsPtr->OnDownloadFinished(invokeId, VARIANT_FALSE);
+      return S_OK;
+    }
+    UpdateCacheFromOfflineDataSource();
+    std::unique_ptr<DownloadHandler> worker = CreateDownloadHandler();
+    if (!worker) {
+      DTM_LOG_ERROR("CDeviceDtmBase::DownloadRequest no download handler");
+      return S_OK;
+    }
+    if (!StartTransfer(std::move(worker), com::BstrToWString(invokeId))) {
+      DTM_LOG_ERROR("CDeviceDtmBase::DownloadRequest CreateNewThread failed ");
+      return S_OK;
+    }
+    _DataStage = L"allDataLoaded";
+    SetFlag(result, true);
+  } catch (...) {
+    DTM_LOG_ERROR("CDeviceDtmBase::DownloadRequest Unknown exception caught");
+  }
+  return S_OK;
+}
+
+HRESULT CDeviceDtmBase::UploadRequest(BSTR invokeId, BSTR, VARIANT_BOOL* result) {
+  BlockEntryLog trace("CDeviceDtmBase::UploadRequest");
+  try {
+    SetFlag(result, false);
+    if (!IsDtmStateAccepted(DtmOperation::UploadRequest, _DtmState)) {
+      ReportErrorToFrame(L" Dtm is not in Online state data exchange impossible!!!");
+      CheckDtmState(DtmOperation::UploadRequest, _DtmState);
+      return S_OK;
+    }
+    if (!_Communication) {
+      ReportErrorToFrame(L"UploadRequest: Communication is null exchange impossible!!!");
+      DTM_LOG_ERROR("CDeviceDtmBase::UploadRequest Communication is null exchange impossible!!!");
+      return S_OK;
+    }
+    if (!WaitForTransferConnection("CDeviceDtmBase::UploadRequest", false)) {
+      DTM_LOG_ERROR("CDeviceDtmBase::UploadRequest communication not estabilished, data exchange impossible!!!");
+      ReportErrorToFrame(L"Communication state is not set, data exchange impossible!!!");
+      SetFlag(result, true);
+      if (_DtmEventsPtr) _DtmEventsPtr->OnUploadFinished(invokeId, VARIANT_FALSE);
+      return S_OK;
+    }
+    if (!_DataSetHandler || !_DataSetHandler->LockDataSet()) {
+      DTM_LOG_ERROR("CDeviceDtmBase::UploadRequest Unable to lock dataset, data exchange impossible!!!");
+      ReportErrorToFrame(L"Unable to lock dataset, data exchange impossible!!!");
+      return S_OK;
+    }
+    DTM_LOG_INFO("CDeviceDtmBase::UploadRequest DataSet Locked ");
+    // The upload reads from the device, not from values cached before.
+    if (_TransactionManager != nullptr) _TransactionManager->ExpireAllItemsCache();
+    if (!StartTransfer(std::make_unique<UploadHandler>(), com::BstrToWString(invokeId))) {
+      DTM_LOG_ERROR("CDeviceDtmBase::UploadRequest CreateNewThread failed ");
+      return S_OK;
+    }
+    SetFlag(result, true);
+  } catch (...) {
+    DTM_LOG_ERROR("IDtmOnlineParameter::UploadRequest Unknown exception caught");
+  }
+  return S_OK;
+}
+
+void CDeviceDtmBase::UpdateCacheFromOfflineDataSource() {
+  BlockEntryLog trace("CDeviceDtmBase::UpdateCacheFromOfflineDataSource");
+  std::shared_lock lock(_DataSourceLock);
+  auto* offline = dynamic_cast<OffLineDataSource*>(_OffLineDataStore.get());
+  if (offline == nullptr || !_OnlineDataSource) return;
+  ItemCollection items;
+  offline->GetItemCollection(items);
+  ItemValueResultCollection results;
+  offline->Read(items, results);
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  for (const ItemValueResult& entry : results) {
+    _OnlineDataSource->UpdateCacheValue(entry.GetName(), now, entry.Value());
+  }
+}
+
+void CDeviceDtmBase::UpdateOfflineDataSourceFromCache() {
+  BlockEntryLog trace("CDeviceDtmBase::UpdateOfflineDataSourceFromCache");
+  // Only what the finished upload read: a cached value of an item whose read
+  // failed is older than the upload and must not enter the offline data set
+  // as if it had been uploaded.
+  std::set<std::wstring> uploaded;
+  {
+    std::lock_guard lock(_UploadedItemsLock);
+    uploaded.insert(_UploadedItems.begin(), _UploadedItems.end());
+    _UploadedItems.clear();
+  }
+  if (uploaded.empty()) return;
+  std::shared_lock lock(_DataSourceLock);
+  if (!_OnlineDataSource || !_OffLineDataStore) return;
+  ItemValueCollection values;
+  for (const std::wstring& name : _OnlineDataSource->GetCachedNames()) {
+    if (!uploaded.contains(name)) continue;
+    com::Variant value = _OnlineDataSource->GetCachedValue(name);
+    values.Add(ItemValue(name, value.raw()));
+  }
+  if (values.empty()) return;
+  ItemResultCollection results;
+  _OffLineDataStore->Write(values, results);
+}
+
+}  // namespace DtmLib

@@ -1,0 +1,52 @@
+// TransferDtm: what an upload or download worker asks of the DTM object
+// directly on its own thread (not through the Global Interface Table): the
+// item reads and writes, the frame facts the item lists depend on, texts, and
+// the end of the transfer. CDeviceDtmBase answers it with DeviceTransferDtm;
+// the worker tests answer it with a fake.
+//
+// Every operation may be called from the worker's thread while the DTM
+// object's own thread runs; implementations are safe for that.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CoreLib/DtmLib/Item.h"
+#include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "platform/win/types.h"
+
+namespace DtmLib {
+
+class TransferDtm {
+ public:
+  virtual ~TransferDtm() = default;
+
+  // One item from the device, waiting without a message loop.
+  virtual StatusCode ReadItemWithoutMessageQueue(const Item& item, ItemValueResult& result) = 0;
+  // One item from the offline data set.
+  virtual StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) = 0;
+  // Values to the device in one synchronous transfer / one value.
+  virtual StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) = 0;
+  virtual StatusCode WriteItem(const ItemValue& value, ItemResult& result) = 0;
+
+  // The frame's XML schema folder as the frame gave it.
+  virtual std::wstring XmlSchemaPath() = 0;
+  // The item names chosen for download through the application data, in order.
+  virtual std::vector<std::wstring> DownloadItems() = 0;
+  // The frame's FDT release number (non-zero: an FDT 1.2.1 frame).
+  virtual SHORT FrameReleaseVersion() = 0;
+  // True under the dtminspector test frame.
+  virtual bool IsDtmInspectorFrame() = 0;
+  // The localised text of a key (the key itself when the table has none).
+  virtual std::wstring GetLocalizedString(const std::wstring& key) = 0;
+
+  // The worker has ended its transfer: the DTM object's running flag goes down.
+  virtual void TransferEnded() = 0;
+  // The names the upload read from the device, handed over before the
+  // upload reports its end; the DTM object's copy of the value cache into the
+  // offline data set takes only these.
+  virtual void SetUploadedItems(std::vector<std::wstring> names) = 0;
+};
+
+}  // namespace DtmLib
