@@ -86,10 +86,10 @@ CDeviceDtmBase::~CDeviceDtmBase() {
     CloseHandle(_EventCancelUpdownloadOperation);
     _EventCancelUpdownloadOperation = nullptr;
   }
-  for (auto& [invokeId, event] : _SingleDeviceRequestMap) {
-    if (event != nullptr) CloseHandle(event);
-  }
-  _SingleDeviceRequestMap.clear();
+  // Single-device workers still running use this object: no answer is sent
+  // any more, and the object goes only once they have ended.
+  _SingleDeviceRequests.CancelAll();
+  if (_SingleDeviceRequests.HasRunningWorkers()) _SingleDeviceRequests.WaitForAll(true);
   if (_DtmMutex != nullptr) {
     ReleaseMutex(_DtmMutex);
     CloseHandle(_DtmMutex);

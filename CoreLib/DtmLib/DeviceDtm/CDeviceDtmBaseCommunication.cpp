@@ -4,10 +4,12 @@
 // communication events, and the generic device validity check.
 #include <cwctype>
 #include <exception>
+#include <shared_mutex>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/DeviceInformationDefinition.h"
 #include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
+#include "CoreLib/DtmLib/DataSource.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
@@ -108,6 +110,7 @@ HRESULT CDeviceDtmBase::SetCommunication(IFdtCommunication* communication, VARIA
   if (!CheckDtmState(DtmOperation::SetCommunication, _DtmState)) return S_OK;
   SetDtmState(DtmStateCommunicationSet);
   _Communication = communication;
+  _DeviceCheckPending = false;
 
   if (!_GIT) {
     DTM_LOG_ERROR(Narrow(L"CDeviceDtmBase::SetCommunication _GIT Null"));
@@ -154,9 +157,8 @@ HRESULT CDeviceDtmBase::PrepareToReleaseCommunication(VARIANT_BOOL* result) {
 
   // The single-device and upload/download threads end first; the frame's
   // thread keeps dispatching messages meanwhile.
-  for (HANDLE thread : {_ReadRequestThread, _WriteRequestThread, _UpDownloadThread}) {
-    if (thread != nullptr) DtmLib::WaitWithMessageLoop(thread, INFINITE);
-  }
+  WaitForSingleDeviceWorkers();
+  if (_UpDownloadThread != nullptr) DtmLib::WaitWithMessageLoop(_UpDownloadThread, INFINITE);
 
   if (!CheckDtmState(DtmOperation::PrepareToReleaseCommunication, _DtmState)) return S_OK;
   if (_UpDownloadRunning) {
@@ -190,6 +192,7 @@ HRESULT CDeviceDtmBase::PrepareToReleaseCommunication(VARIANT_BOOL* result) {
     return hr;
   }
   _ConnectionStatus = kConnectionNotConnected;
+  _DeviceCheckPending = false;  // a check still running has nothing left to check
   hr = _DtmEventsPtr->OnFunctionChanged(_SystemTag.get());
   if (FAILED(hr)) {
     DTM_LOG_ERROR("CDeviceDtmBase::PrepareToReleaseCommunication OnFunctionChanged Failed");
@@ -255,6 +258,7 @@ HRESULT CDeviceDtmBase::ReleaseCommunication(VARIANT_BOOL* result) {
   SetDtmState(DtmStateConfigured);
   _ConnectionStatus = kConnectionNotConnected;
   _ConnectPending = false;  // no answer can come on a channel that is gone
+  _DeviceCheckPending = false;
   if (_EventOnline != nullptr) ResetEvent(_EventOnline);
   if (!_DtmEventsPtr) {
     DTM_LOG_ERROR("CDeviceDtmBase::ReleaseCommunication _DtmEventsPtr Null ");
@@ -265,7 +269,13 @@ HRESULT CDeviceDtmBase::ReleaseCommunication(VARIANT_BOOL* result) {
     DTM_LOG_ERROR("CDeviceDtmBase::ReleaseCommunication: OnFunctionChanged Failed");
     return hr;
   }
-  if (_TransactionManager != nullptr) _TransactionManager->ExpireAllItemsCache();
+  // The device's values read over the channel are stale now; the offline
+  // data set (the current data source since the release was prepared) keeps
+  // its values.
+  {
+    std::shared_lock lock(_DataSourceLock);
+    if (_OnlineDataSource) _OnlineDataSource->ExpireAllCache();
+  }
   SetFlag(result, true);
   return S_OK;
 }
@@ -440,12 +450,17 @@ BOOL CDeviceDtmBase::IsValidDevice() {
   com::SafeArray array(ItemCollection::ToSafeArray(items, record.get()));
   com::Bstr id(kDeviceValidationId);
   HRESULT hr = ReadAsync(array.get(), id.get(), id.get());
-  if (FAILED(hr)) DTM_LOG_ERROR("CDeviceDtmBase::IsValidDevice validation read not queued hr = " << hr);
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("CDeviceDtmBase::IsValidDevice validation read not queued hr = " << hr);
+  } else {
+    _DeviceCheckPending = true;
+  }
   return 1;
 }
 
 HRESULT CDeviceDtmBase::DeviceValidityCallBack(SAFEARRAY* results, INT status) {
   BlockEntryLog trace("CDeviceDtmBase::DeviceValidityCallBack");
+  _DeviceCheckPending = false;
   if (status == 0) {
     ReportInvalidDevice(GetLocalizedString(L"INVALID_DEVICE"));
     return S_OK;
