@@ -15,5 +15,9 @@ int New(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Info(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Functions(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Connect(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int Upload(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int Download(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int Read(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int Write(const CommandArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace frame::cmd

@@ -253,6 +253,10 @@ const CommandEntry kCommands[] = {
     {"info", "PROJECT [SESSION]", cmd::Info},
     {"functions", "PROJECT [--phase PHASE] [--xml] [SESSION]", cmd::Functions},
     {"connect", "PROJECT [ONLINE]", cmd::Connect},
+    {"upload", "PROJECT [--cancel-at PERCENT] [--drop-after TRANSACTIONS] [ONLINE]", cmd::Upload},
+    {"download", "PROJECT [--cancel-at PERCENT] [--drop-after TRANSACTIONS] [ONLINE]", cmd::Download},
+    {"read", "PROJECT ITEM... [ONLINE]", cmd::Read},
+    {"write", "PROJECT ITEM=VALUE... [ONLINE]", cmd::Write},
 };
 
 void PrintUsage(std::ostream& stream) {

@@ -1,5 +1,6 @@
 #include "frame/core/Connection.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "CoreLib/DtmLib/DataItemRecords.h"
@@ -48,7 +49,8 @@ DeviceConnection::DeviceConnection(Frame& frame, DtmInstance& instance,
 }
 
 DeviceConnection::~DeviceConnection() {
-  if (communicationSet_) {
+  // A release the DTM refused is not forced (nor asked about again) here.
+  if (communicationSet_ && !releaseRefused_) {
     std::string ignored;
     Release(&ignored);
   }
@@ -62,6 +64,12 @@ bool DeviceConnection::Connect(std::chrono::milliseconds timeout, std::string* e
 
   FrameEventLog& events = frame_.Container().Events();
   const std::size_t before = events.Count(FrameEventKind::OnlineStateChanged, instance_.SystemTag());
+  const std::size_t messagesBefore = events.Count(FrameEventKind::ErrorMessage, instance_.SystemTag());
+  const auto giveUp = std::chrono::steady_clock::now() + timeout;
+  auto remaining = [&] {
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now()),
+                    std::chrono::milliseconds(0));
+  };
   VARIANT_BOOL accepted = VARIANT_FALSE;
   const HRESULT hr = dtm->SetCommunication(channel_.get(), &accepted);
   if (FAILED(hr)) return Fail(error, "IDtm::SetCommunication failed for " + Name(instance_));
@@ -75,14 +83,24 @@ bool DeviceConnection::Connect(std::chrono::milliseconds timeout, std::string* e
     const LONG status = ConnectionStatus();
     return status == kConnectionAborted || status == kInvalidDevice;
   };
-  if (!frame_.PumpUntil(reported, timeout))
+  if (!frame_.PumpUntil(reported, remaining()))
     return Fail(error, "the DTM " + Name(instance_) + " did not report the connection in time");
+  // Online is not yet connected to the right device: the DTM reads the
+  // device's identity after it went online and takes the connection back
+  // when the device is not one it serves.
+  auto checked = [&] { return !DeviceCheckPending() || ConnectionStatus() != kConnected; };
+  if (!frame_.PumpUntil(checked, remaining()))
+    return Fail(error, "the DTM " + Name(instance_) + " did not finish checking the device in time");
   const auto online = events.Of(FrameEventKind::OnlineStateChanged, instance_.SystemTag());
   const bool wentOnline = online.size() > before && online.back().flag;
   const LONG status = ConnectionStatus();
-  if (!wentOnline || status != kConnected)
-    return Fail(error, "the DTM " + Name(instance_) + " did not connect to the device (connection status " +
-                           std::to_string(status) + ", " + ConnectionStatusName(status) + ")");
+  if (!wentOnline || status != kConnected) {
+    std::string why = "the DTM " + Name(instance_) + " did not connect to the device (connection status " +
+                      std::to_string(status) + ", " + ConnectionStatusName(status) + ")";
+    const auto messages = events.Of(FrameEventKind::ErrorMessage, instance_.SystemTag());
+    if (messages.size() > messagesBefore) why += ": " + platform::Narrow(messages.back().text);
+    return Fail(error, why);
+  }
   return true;
 }
 
@@ -96,6 +114,17 @@ LONG DeviceConnection::ConnectionStatus() const {
     return kNotConnected;
   if (FAILED(value.ChangeType(VT_I4))) return kNotConnected;
   return value.raw().lVal;
+}
+
+bool DeviceConnection::DeviceCheckPending() const {
+  com::ComPtr<IGenericDtm> generic = instance_.As<IGenericDtm>();
+  if (!generic) return false;
+  com::Bstr key(L"PARAM_DEVICE_CHECK_PENDING");
+  com::Variant value;
+  VARIANT_BOOL found = VARIANT_FALSE;
+  if (FAILED(generic->GetApplicationData(key.get(), value.get(), &found)) || found != VARIANT_TRUE) return false;
+  if (FAILED(value.ChangeType(VT_BOOL))) return false;
+  return value.raw().boolVal != VARIANT_FALSE;
 }
 
 bool DeviceConnection::ReadItems(const std::vector<std::wstring>& names, std::vector<ReadValue>* values,
@@ -133,7 +162,49 @@ bool DeviceConnection::ReadItems(const std::vector<std::wstring>& names, std::ve
   for (LONG i = 0; i < results.size(); ++i) {
     DtmLib::DataItemValueResult record{};
     if (FAILED(SafeArrayGetElement(results.get(), &i, &record))) return Fail(error, "unreadable read result");
-    values->push_back({com::BstrToWString(record.name), ValueText(record.value), record.status});
+    values->push_back({com::BstrToWString(record.name), ValueText(record.value), record.status, com::Variant(record.value)});
+    resultRecord->RecordClear(&record);
+  }
+  return true;
+}
+
+bool DeviceConnection::WriteItems(const std::vector<WriteValue>& values, std::vector<WriteResult>* results,
+                                  std::string* error) {
+  results->clear();
+  com::ComPtr<IGenericDtm> generic = instance_.As<IGenericDtm>();
+  com::ComPtr<ITypeInfoProvider> types = instance_.As<ITypeInfoProvider>();
+  if (!generic || !types) return Fail(error, "the DTM " + Name(instance_) + " offers no item access");
+  com::ComPtr<IRecordInfo> valueRecord;
+  if (FAILED(types->GetRecordInfo(com::Bstr(DtmLib::kDataItemValueRecord).get(), valueRecord.Out())) || !valueRecord)
+    return Fail(error, "the DTM " + Name(instance_) + " describes no DataItemValue record");
+
+  SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
+  com::SafeArray items(SafeArrayCreateEx(VT_RECORD, 1, &bound, valueRecord.get()));
+  if (!items) return Fail(error, "no item array");
+  for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
+    const WriteValue& entry = values[static_cast<std::size_t>(i)];
+    com::Bstr name(entry.name);
+    DtmLib::DataItemValue item{name.get(), entry.value.raw()};  // copied by SafeArrayPutElement
+    if (FAILED(SafeArrayPutElement(items.get(), &i, &item))) return Fail(error, "no item array");
+  }
+
+  com::SafeArray answers;
+  ULONG status = 0;
+  const HRESULT hr = generic->WriteSync(items.get(), answers.Out(), &status);
+  if (FAILED(hr) || !answers)
+    return Fail(error, "the DTM " + Name(instance_) + " could not write the items (status " +
+                           std::to_string(static_cast<LONG>(status)) + ")");
+  VARTYPE vt = VT_EMPTY;
+  com::ComPtr<IRecordInfo> resultRecord;
+  ULONG size = 0;
+  if (FAILED(SafeArrayGetVartype(answers.get(), &vt)) || vt != VT_RECORD ||
+      FAILED(SafeArrayGetRecordInfo(answers.get(), resultRecord.Out())) || !resultRecord ||
+      FAILED(resultRecord->GetSize(&size)) || size != sizeof(DtmLib::DataItemResult))
+    return Fail(error, "the DTM " + Name(instance_) + " answered the write in an unknown form");
+  for (LONG i = 0; i < answers.size(); ++i) {
+    DtmLib::DataItemResult record{};
+    if (FAILED(SafeArrayGetElement(answers.get(), &i, &record))) return Fail(error, "unreadable write result");
+    results->push_back({com::BstrToWString(record.name), record.status, com::BstrToWString(record.message)});
     resultRecord->RecordClear(&record);
   }
   return true;
@@ -141,16 +212,27 @@ bool DeviceConnection::ReadItems(const std::vector<std::wstring>& names, std::ve
 
 bool DeviceConnection::Release(std::string* error) {
   if (!communicationSet_) return true;
-  communicationSet_ = false;
-  released_ = true;
   IDtm* dtm = instance_.Dtm();
-  if (dtm == nullptr) return Fail(error, "the DTM " + Name(instance_) + " is gone");
+  if (dtm == nullptr) {
+    communicationSet_ = false;
+    return Fail(error, "the DTM " + Name(instance_) + " is gone");
+  }
   bool ok = true;
   FrameEventLog& events = frame_.Container().Events();
   const std::size_t before = events.Count(FrameEventKind::PreparedToReleaseCommunication, instance_.SystemTag());
   VARIANT_BOOL prepared = VARIANT_FALSE;
-  if (FAILED(dtm->PrepareToReleaseCommunication(&prepared)) || prepared != VARIANT_TRUE) {
-    ok = Fail(error, "the DTM " + Name(instance_) + " refused to prepare the release of the communication");
+  const HRESULT hr = dtm->PrepareToReleaseCommunication(&prepared);
+  if (SUCCEEDED(hr) && prepared != VARIANT_TRUE) {
+    // The DTM keeps the device (its user cancelled, or a transfer runs):
+    // taking the channel away now would lose what it still has to do.
+    releaseRefused_ = true;
+    return Fail(error, "the DTM " + Name(instance_) + " refused to prepare the release of the communication");
+  }
+  communicationSet_ = false;
+  released_ = true;
+  releaseRefused_ = false;
+  if (FAILED(hr)) {
+    ok = Fail(error, "the DTM " + Name(instance_) + " failed to prepare the release of the communication");
   } else if (!frame_.PumpUntil(
                  [&] {
                    return events.Count(FrameEventKind::PreparedToReleaseCommunication, instance_.SystemTag()) > before;

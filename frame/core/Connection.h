@@ -10,7 +10,8 @@
 // channel is created there and answers through messages posted to it, so the
 // waits pump that thread's messages. Connect waits until the DTM reports the
 // device online (OnOnlineStateChanged) or a connection status that means
-// failure, bounded by the timeout.
+// failure, then until the DTM's check of the device has ended, all bounded by
+// the timeout.
 #pragma once
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "frame/core/Frame.h"
 #include "frame/sim/Transmitter.h"
 #include "platform/com/unknown.h"
+#include "platform/com/variant.h"
 
 namespace frame {
 
@@ -39,6 +41,19 @@ struct ReadValue {
   std::wstring name;
   std::wstring text;
   LONG status = 0;
+  com::Variant value;  // the value as the DTM answered it
+  bool good() const { return status >= 0; }
+};
+
+// One item to write through the DTM, and the DTM's outcome of writing it.
+struct WriteValue {
+  std::wstring name;
+  com::Variant value;
+};
+struct WriteResult {
+  std::wstring name;
+  LONG status = 0;
+  std::wstring message;  // the DTM's explanation, when it gives one
   bool good() const { return status >= 0; }
 };
 
@@ -50,14 +65,25 @@ class DeviceConnection {
   DeviceConnection(const DeviceConnection&) = delete;
   DeviceConnection& operator=(const DeviceConnection&) = delete;
 
-  // SetCommunication, then pumps until the device is online; false with
-  // `error` when the DTM refused, reported failure, or did not finish in time.
+  // SetCommunication, then pumps until the device is online and the DTM has
+  // finished checking that it is the right device (application data
+  // "PARAM_DEVICE_CHECK_PENDING"); false with `error` when the DTM refused,
+  // reported failure (with the message it gave the frame), or did not finish
+  // in time.
   bool Connect(std::chrono::milliseconds timeout, std::string* error);
   // The DTM's connection status (kNotConnected when it reports none).
   LONG ConnectionStatus() const;
+  // True while the DTM checks the connected device (false for a DTM that
+  // does not say).
+  bool DeviceCheckPending() const;
   // Reads the items through the DTM (pumping while it waits for the device).
   bool ReadItems(const std::vector<std::wstring>& names, std::vector<ReadValue>* values, std::string* error);
+  // Writes the values through the DTM (IGenericDtm::WriteSync, pumping while
+  // it waits); one result per item the DTM answered for.
+  bool WriteItems(const std::vector<WriteValue>& values, std::vector<WriteResult>* results, std::string* error);
   // PrepareToReleaseCommunication (the DTM disconnects), ReleaseCommunication.
+  // When the DTM refuses to prepare (its user cancelled), the communication
+  // stays with the DTM: false with `error`, and a later Release may try again.
   bool Release(std::string* error);
   // True once Release has given back a communication the DTM held.
   bool WasConnected() const { return released_; }
@@ -71,6 +97,7 @@ class DeviceConnection {
   com::ComPtr<frame::channel::H1Channel> channel_;
   bool communicationSet_ = false;
   bool released_ = false;
+  bool releaseRefused_ = false;
 };
 
 }  // namespace frame

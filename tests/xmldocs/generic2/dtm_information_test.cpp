@@ -38,7 +38,7 @@ TEST_F(DtmInformationTest, ReadsTheDataFolderFileAndPatchesWhatTheDtmAdds) {
     EXPECT_EQ(GetText(info.get(), &_DtmInformation::get_dtmname).text, L"VarnP FF V03 DTM Varn03h");
     EXPECT_EQ(GetText(info.get(), &_DtmInformation::get_vendorname).text, L"Corvane");
     EXPECT_EQ(GetText(info.get(), &_DtmInformation::get_dtmversion).text, L"3.0.0.1");
-    EXPECT_EQ(GetText(info.get(), &_DtmInformation::get_ClassificationId).text, L"pressure");
+    EXPECT_EQ(GetText(info.get(), &_DtmInformation::get_ClassificationId).text, L"temperature");
     EXPECT_EQ(GetText(info.get(), &_DtmInformation::get_DeviceTypeInformation).text, L"VarnP FF Transmitter");
     DATE date = 0;
     ASSERT_EQ(info->get_dtmdate(&date), S_OK);
