@@ -406,7 +406,9 @@ HRESULT CDeviceDtmBase::CancelAction(BSTR, VARIANT_BOOL* result) {
       DTM_LOG_INFO("CDeviceDtmBase::CancelAction Upload/Download operation canceled by user event = "
                    << _EventCancelUpdownloadOperation);
       SetEvent(_EventCancelUpdownloadOperation);
-      _EventCancelUpdownloadOperation = nullptr;  // the running operation owns and closes the handle
+      // The worker holds a handle of its own; this one is the object's.
+      CloseHandle(_EventCancelUpdownloadOperation);
+      _EventCancelUpdownloadOperation = nullptr;
       _UpDownloadRunning = false;
       SetFlag(result, true);
     } else {
