@@ -138,9 +138,15 @@ class FakeMethodHost : public com::ComObject<IActiveXHost> {
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+  HRESULT Init(BSTR, BSTR, BSTR, IDtm*, VARIANT_BOOL*) override { return S_OK; }
   HRESULT CloseActiveXHostWindow(LONG, VARIANT_BOOL* result) override {
     ++closes;
     *result = VARIANT_TRUE;
+    return S_OK;
+  }
+  HRESULT Activate() override { return S_OK; }
+  HRESULT GetProcessId(LONG* processId) override {
+    *processId = 1;
     return S_OK;
   }
   int closes = 0;
