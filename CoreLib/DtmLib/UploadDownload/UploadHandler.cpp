@@ -69,7 +69,9 @@ void UploadHandler::Run() {
         readFailed = true;
       }
       lastFailedStatus = status;
-      if (result.GetStatus() == Status::kNotConnected) {
+      // A read refused as a whole leaves the result untouched: the call's
+      // own status then tells that the connection is gone.
+      if (result.GetStatus() == Status::kNotConnected || status == Status::kNotConnected) {
         ++connectionLost;
         if (connectionLost > kConnectionLostLimit) {
           DTM_LOG_DEBUG("UploadHandler::Run : Upload connectionAborted count reached to 10 breaking loop");
