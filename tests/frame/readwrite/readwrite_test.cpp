@@ -119,6 +119,10 @@ class ItemWalkTest : public ReadWriteTest {
     instance_ = frame_->CreateNew(frame::kDefaultDtmProgId, L"TT-101", frame::PersistenceKind::Stream, &error);
     ASSERT_NE(instance_, nullptr) << error;
     connection_ = std::make_unique<frame::DeviceConnection>(*frame_, *instance_, transmitter_);
+  }
+
+  void Connect() {
+    std::string error;
     ASSERT_TRUE(connection_->Connect(std::chrono::seconds(60), &error)) << error;
   }
   void TearDown() override {
@@ -191,6 +195,18 @@ class ItemWalkTest : public ReadWriteTest {
   std::unique_ptr<frame::DeviceConnection> connection_;
 };
 
+std::uint32_t ReverseBitsPerOctet(std::uint32_t value) {
+  std::uint32_t result = 0;
+  for (int octet = 0; octet < 4; ++octet) {
+    const std::uint32_t byte = (value >> (8 * octet)) & 0xFFu;
+    std::uint32_t reversed = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      if (byte & (1u << bit)) reversed |= 1u << (7 - bit);
+    result |= reversed << (8 * octet);
+  }
+  return result;
+}
+
 std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += "\n  " + line;
@@ -198,6 +214,7 @@ std::string Join(const std::vector<std::string>& lines) {
 }
 
 TEST_F(ItemWalkTest, EveryConfiguredItemReadsAndEveryWritableItemTakesItsValueBack) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
   const std::vector<ConfiguredItem> items = ConfiguredItems();
   ASSERT_FALSE(items.empty());
   std::vector<std::wstring> readable;
@@ -261,6 +278,91 @@ TEST_F(ItemWalkTest, EveryConfiguredItemReadsAndEveryWritableItemTakesItsValueBa
                                       << Join(rereadFailures);
   EXPECT_TRUE(changed.empty()) << changed.size() << " item(s) read otherwise after writing their value back:"
                                << Join(changed);
+}
+
+// Every numeric and text device item is given a value of its own before the DTM goes
+// online; the DTM must read each from its own place in the device, in its own
+// encoding.
+TEST_F(ItemWalkTest, EveryDeviceItemReadsTheValueTheDeviceHolds) {
+  // Items whose value the device does not keep as it was set, or that the DTM
+  // checks when it goes online.
+  const std::set<std::wstring> kKeptAsTheyAre = {
+      L"rb_manufac_id", L"rb_dev_type", L"rb_dev_rev", L"rb_dd_rev",  // the DTM's check of the device
+      L"rb_restart",                                                  // always reads back "run"
+  };
+  auto excluded = [&](const std::wstring& name) {
+    // Modes follow the device's mode rules, and BLOCK_ERR's out-of-service bit follows the actual mode.
+    return kKeptAsTheyAre.count(name) != 0 || name.find(L"_mode_blk_") != std::wstring::npos ||
+           (name.size() > 10 && name.compare(name.size() - 10, 10, L"_block_err") == 0);
+  };
+  std::set<std::wstring> configured;
+  for (const ConfiguredItem& item : ConfiguredItems()) configured.insert(item.name);
+  std::map<std::wstring, double> given;
+  std::map<std::wstring, std::wstring> givenTexts;
+  std::vector<std::wstring> names;
+  int k = 0;
+  for (const frame::sim::ItemSpec& spec : transmitter_->Table().Items()) {
+    if (configured.count(spec.name) == 0 || excluded(spec.name)) continue;
+    ++k;
+    double value = 0;
+    if (spec.type == L"UInt8") value = 1 + k % 250;
+    else if (spec.type == L"UInt16") value = 1000 + k;
+    else if (spec.type == L"UInt32") value = 100000 + k;
+    // The DTM has no signed 8-bit type: its configuration reads the device's
+    // Int8 parameters (TEST_RW's integer, SCALING's DECIMAL) as UInt8, which
+    // agrees for 0..127 only (a negative DECIMAL has no meaning anyway).
+    else if (spec.type == L"Int8") value = 1 + k % 120;
+    else if (spec.type == L"Int16") value = -(1000 + k);
+    else if (spec.type == L"Int32") value = -(100000 + k);
+    else if (spec.type == L"Float") value = k + 0.25;
+    else if (spec.type == L"BitString8") value = 1 + k % 250;
+    else if (spec.type == L"BitString16") value = 1000 + k;
+    else if (spec.type == L"BitString32") value = 100000 + k;
+    else if (spec.type == L"String" || spec.type == L"OctetString") {
+      const std::wstring text = L"T" + std::to_wstring(k);
+      std::wstring error;
+      ASSERT_TRUE(transmitter_->SetItem(spec.name, text, &error)) << platform::Narrow(error);
+      givenTexts[spec.name] = text;
+      names.push_back(spec.name);
+      continue;
+    } else {
+      continue;
+    }
+    std::wostringstream text;
+    text << value;
+    // The DTM numbers the bits of a bit string as the bus does (bit 0 the
+    // first octet's most significant bit): its value has each octet's bits
+    // reversed against the octets as a number.
+    if (spec.type.rfind(L"BitString", 0) == 0) value = static_cast<double>(ReverseBitsPerOctet(static_cast<std::uint32_t>(value)));
+    std::wstring error;
+    ASSERT_TRUE(transmitter_->SetItem(spec.name, text.str(), &error)) << platform::Narrow(spec.name) << ": "
+                                                                      << platform::Narrow(error);
+    given[spec.name] = value;
+    names.push_back(spec.name);
+  }
+  ASSERT_FALSE(names.empty());
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  std::vector<std::string> failures;
+  const std::map<std::wstring, frame::ReadValue> read = ReadAll(names, &failures);
+  for (const auto& [name, value] : given) {
+    auto found = read.find(name);
+    if (found == read.end() || !Done(found->second.status)) continue;  // reported by ReadAll
+    com::Variant number(found->second.value);
+    if (FAILED(number.ChangeType(VT_R8)) || number.raw().dblVal != value) {
+      std::ostringstream line;
+      line << platform::Narrow(name) << ": device holds " << value << ", the DTM reads "
+           << platform::Narrow(found->second.text);
+      failures.push_back(line.str());
+    }
+  }
+  for (const auto& [name, text] : givenTexts) {
+    auto found = read.find(name);
+    if (found == read.end() || !Done(found->second.status)) continue;
+    if (Unpadded(found->second.text) != text)
+      failures.push_back(platform::Narrow(name) + ": device holds " + platform::Narrow(text) + ", the DTM reads " +
+                         platform::Narrow(found->second.text));
+  }
+  EXPECT_TRUE(failures.empty()) << failures.size() << " item(s) not read as the device holds them:" << Join(failures);
 }
 
 // --- dtmframe read / write ---------------------------------------------------------
