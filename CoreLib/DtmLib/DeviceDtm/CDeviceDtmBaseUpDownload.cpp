@@ -22,6 +22,7 @@
 #include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/TransactionManager.h"
 #include "CoreLib/DtmLib/UploadDownload/DownloadHandler.h"
+#include "CoreLib/DtmLib/UploadDownload/TransferCancelEvent.h"
 #include "CoreLib/DtmLib/UploadDownload/UploadHandler.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/Wait.h"
@@ -105,14 +106,10 @@ bool CDeviceDtmBase::WaitForTransferConnection(const char* caller, bool newReque
 }
 
 bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, const std::wstring& invokeId) {
-  // A new event for this transfer: the object's handle and the worker's own
-  // handle name it (a unique name lets the second handle be opened).
-  const std::wstring eventName = L"DtmTransferCancel-" + GuidToString(com::NewGuid());
-  HANDLE event = CreateEventW(nullptr, TRUE, TRUE, eventName.c_str());
-  if (event != nullptr) ResetEvent(event);
-  HANDLE workerEvent = event != nullptr ? OpenEventW(0, FALSE, eventName.c_str()) : nullptr;
+  TransferCancelHandles cancel;
+  if (!CreateTransferCancelEvent(&cancel)) DTM_LOG_ERROR("CDeviceDtmBase: the transfer's cancel event was not created");
   if (_EventCancelUpdownloadOperation != nullptr) CloseHandle(_EventCancelUpdownloadOperation);
-  _EventCancelUpdownloadOperation = event;
+  _EventCancelUpdownloadOperation = cancel.owner;
 
   worker->SetDtm(std::make_unique<DeviceTransferDtm>(*this));
   worker->SetInvokeId(invokeId);
@@ -121,7 +118,7 @@ bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, c
   worker->SetGenericDtmCookie(_GenericDtmCookie);
   worker->SetFdtContainerCookie(_FdtContainerCookie);
   worker->SetConfigurationHelper(&_ConfigurationHelper);
-  worker->SetCancelEvent(workerEvent);
+  worker->SetCancelEvent(cancel.worker);
   worker->SetAutoDelete(true);
   {
     std::lock_guard lock(_UploadedItemsLock);
@@ -135,7 +132,7 @@ bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, c
     _UpDownloadRunning = false;
     // The worker never ran: it is freed here with its handle; the object's
     // handle goes as well, nothing can be cancelled.
-    CloseHandle(_EventCancelUpdownloadOperation);
+    if (_EventCancelUpdownloadOperation != nullptr) CloseHandle(_EventCancelUpdownloadOperation);
     _EventCancelUpdownloadOperation = nullptr;
     return false;
   }

@@ -1,0 +1,262 @@
+// Test doubles of the transfer workers' world: the DTM object's direct
+// operations (FakeTransferDtm), its IGenericDtm with the record types of
+// GenericDtm.tlb (TransferGenericDtm), and the frame's container and event
+// sink (RecordingFrame). A test runs a worker's ThreadEntry, Run and
+// ThreadExit on its own thread, where the Global Interface Table hands out
+// the fakes themselves.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/UploadDownload/TransferDtm.h"
+#include "platform/com/bstr.h"
+#include "platform/com/recordinfo.h"
+#include "platform/com/safearray.h"
+#include "platform/fdt/FdtFrame.h"
+#include "platform/win/module.h"
+#include "tests/support/FakeGenericDtm.h"
+
+namespace updownload_test {
+
+using DtmLib::StatusCode;
+
+// How the device (or the offline data set) answers one item.
+struct ReadAnswer {
+  StatusCode call = 0;  // the read call's status
+  StatusCode item = 0;  // the result's status
+  bool noResult = false;  // the call leaves the result untouched
+};
+
+class FakeTransferDtm : public DtmLib::TransferDtm {
+ public:
+  // Answers by item name; an item not listed reads well with value 100 + its position.
+  std::map<std::wstring, ReadAnswer> deviceReads;
+  std::map<std::wstring, ReadAnswer> offlineReads;
+  std::map<std::wstring, StatusCode> writeStatus;  // a name not listed is written well
+  std::vector<std::wstring> downloadItems;
+  std::wstring schemaPath = L"/frame/schemas/";
+  SHORT frameRelease = 1;
+  // Runs before each device read (a test cancels from here).
+  std::function<void(const std::wstring&)> beforeDeviceRead;
+
+  std::vector<std::wstring> deviceReadNames;
+  std::vector<std::wstring> offlineReadNames;
+  std::vector<std::wstring> writtenNames;
+  int writeBatches = 0;
+  bool ended = false;
+  bool uploadedSet = false;
+  std::vector<std::wstring> uploaded;
+
+  StatusCode ReadItemWithoutMessageQueue(const DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
+    if (beforeDeviceRead) beforeDeviceRead(item.GetName());
+    deviceReadNames.push_back(item.GetName());
+    return Answer(deviceReads, item.GetName(), static_cast<LONG>(100 + deviceReadNames.size()), result);
+  }
+  StatusCode ReadOffLineItem(const DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
+    offlineReadNames.push_back(item.GetName());
+    return Answer(offlineReads, item.GetName(), static_cast<LONG>(offlineReadNames.size()), result);
+  }
+  StatusCode WriteItems(const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results) override {
+    ++writeBatches;
+    for (const DtmLib::ItemValue& value : values) {
+      writtenNames.push_back(value.GetName());
+      auto it = writeStatus.find(value.GetName());
+      results.Add(DtmLib::ItemResult(value.GetName(), it == writeStatus.end() ? 0 : it->second));
+    }
+    return 0;
+  }
+  StatusCode WriteItem(const DtmLib::ItemValue& value, DtmLib::ItemResult& result) override {
+    DtmLib::ItemValueCollection values;
+    values.Add(value);
+    DtmLib::ItemResultCollection results;
+    WriteItems(values, results);
+    result = results.at(0);
+    return result.GetStatus();
+  }
+  std::wstring XmlSchemaPath() override { return schemaPath; }
+  std::vector<std::wstring> DownloadItems() override { return downloadItems; }
+  SHORT FrameReleaseVersion() override { return frameRelease; }
+  bool IsDtmInspectorFrame() override { return schemaPath.find(L"dtminspector") != std::wstring::npos; }
+  std::wstring GetLocalizedString(const std::wstring& key) override { return key; }
+  void TransferEnded() override { ended = true; }
+  void SetUploadedItems(std::vector<std::wstring> names) override {
+    uploadedSet = true;
+    uploaded = std::move(names);
+  }
+
+ private:
+  static StatusCode Answer(const std::map<std::wstring, ReadAnswer>& table, const std::wstring& name, LONG value,
+                           DtmLib::ItemValueResult& result) {
+    auto it = table.find(name);
+    const ReadAnswer answer = it == table.end() ? ReadAnswer{} : it->second;
+    if (!answer.noResult) {
+      result = DtmLib::ItemValueResult(name, *com::Variant::I4(value).get(), answer.item);
+    }
+    return answer.call;
+  }
+};
+
+// The record types of the program folder's GenericDtm.tlb.
+class RecordTypes : public com::ComObject<ITypeInfoProvider> {
+ public:
+  RecordTypes() {
+    const std::wstring file = platform::GetProgramFolder() + L"/GenericDtm.tlb";
+    LoadTypeLib(file.c_str(), library_.Out());
+  }
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (count) *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+  HRESULT GetRecordInfo(BSTR typeName, IRecordInfo** recordInfo) override {
+    if (!library_) return TYPE_E_CANTLOADLIBRARY;
+    return library_->GetRecordInfoByName(com::BstrToWString(typeName).c_str(), recordInfo);
+  }
+
+ private:
+  com::ComPtr<ITypeLib> library_;
+};
+
+// The DTM object's IGenericDtm as the workers use it.
+class TransferGenericDtm : public FakeGenericDtm {
+ public:
+  explicit TransferGenericDtm(DtmLib::DtmConfigurationPtr configuration)
+      : configuration_(std::move(configuration)), types_(com::MakeObject<RecordTypes>()) {}
+
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (object != nullptr && riid == uuidof<ITypeInfoProvider>()) return types_->QueryInterface(riid, object);
+    return FakeGenericDtm::QueryInterface(riid, object);
+  }
+  HRESULT GetConfigurationChildXml(BSTR section, BSTR element, BSTR* xml) override {
+    return configuration_->GetSectionElementXml(com::BstrToWString(section).c_str(),
+                                                com::BstrToWString(element).c_str(), xml);
+  }
+  HRESULT GetConfigurationXml(BSTR section, BSTR* xml) override {
+    return configuration_->GetSectionXml(com::BstrToWString(section).c_str(), xml);
+  }
+  HRESULT GetApplicationPath(BSTR* path) override {
+    if (failApplicationPath) return E_FAIL;
+    std::wstring folder = platform::GetProgramFolder();
+    if (folder.empty() || folder.back() != L'/') folder += L'/';
+    *path = com::AllocBstr(folder);
+    return S_OK;
+  }
+  HRESULT UploadFinished(BSTR invokeId, ULONG result) override {
+    uploadFinished.push_back({com::BstrToWString(invokeId), result});
+    return S_OK;
+  }
+  HRESULT SetAllDataLoaded(LONG, LONG) override {
+    ++allDataLoaded;
+    return S_OK;
+  }
+  HRESULT WriteOffLineItems(SAFEARRAY* items, SAFEARRAY** results) override {
+    DtmLib::ItemValueCollection values;
+    DtmLib::ItemValueCollection::FromSafeArray(items, values);
+    offlineWrites.push_back(values);
+    if (results) *results = nullptr;
+    return S_OK;
+  }
+  HRESULT ShowUserDialog(BSTR messageType, BSTR buttons, BSTR defaultButton, BSTR title, BSTR text,
+                         BSTR* pressed) override {
+    dialogs.push_back({com::BstrToWString(messageType), com::BstrToWString(buttons),
+                       com::BstrToWString(defaultButton), com::BstrToWString(title), com::BstrToWString(text)});
+    if (pressed) *pressed = com::AllocBstr(L"buttonOk");
+    return S_OK;
+  }
+
+  struct Finished {
+    std::wstring invokeId;
+    ULONG result;
+  };
+  std::vector<Finished> uploadFinished;
+  int allDataLoaded = 0;
+  bool failApplicationPath = false;
+  std::vector<DtmLib::ItemValueCollection> offlineWrites;
+  std::vector<std::vector<std::wstring>> dialogs;
+
+ private:
+  DtmLib::DtmConfigurationPtr configuration_;
+  com::ComPtr<RecordTypes> types_;
+};
+
+// The frame's container and event sink, recording what the workers tell it.
+class RecordingFrame : public com::ComObject<IFdtContainer, IDtmEvents> {
+ public:
+  struct Progress {
+    std::wstring text;
+    int percent;
+    bool shown;
+  };
+  struct Finish {
+    std::wstring invokeId;
+    bool success;
+  };
+  std::vector<Progress> progress;
+  std::vector<std::wstring> errors;
+  std::vector<Finish> uploads;
+  std::vector<Finish> downloads;
+
+  // The percentages shown (OnProgress with show), in order.
+  std::vector<int> ShownPercents() const {
+    std::vector<int> out;
+    for (const Progress& p : progress)
+      if (p.shown) out.push_back(p.percent);
+    return out;
+  }
+
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (count) *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+  // IFdtContainer
+  HRESULT SaveRequest(BSTR, VARIANT_BOOL* result) override { return Grant(result); }
+  HRESULT GetXmlSchemaPath(BSTR* path) override {
+    *path = com::AllocBstr(L"/frame/schemas/");
+    return S_OK;
+  }
+  HRESULT LockDataSet(BSTR, VARIANT_BOOL* result) override { return Grant(result); }
+  HRESULT UnlockDataSet(BSTR, VARIANT_BOOL* result) override { return Grant(result); }
+  // IDtmEvents
+  HRESULT OnParameterChanged(BSTR, BSTR) override { return S_OK; }
+  HRESULT OnErrorMessage(BSTR, BSTR message) override {
+    errors.push_back(com::BstrToWString(message));
+    return S_OK;
+  }
+  HRESULT OnProgress(BSTR, BSTR title, SHORT percent, VARIANT_BOOL show) override {
+    progress.push_back({com::BstrToWString(title), percent, show != VARIANT_FALSE});
+    return S_OK;
+  }
+  HRESULT OnUploadFinished(BSTR invokeId, VARIANT_BOOL success) override {
+    uploads.push_back({com::BstrToWString(invokeId), success == VARIANT_TRUE});
+    return S_OK;
+  }
+  HRESULT OnDownloadFinished(BSTR invokeId, VARIANT_BOOL success) override {
+    downloads.push_back({com::BstrToWString(invokeId), success == VARIANT_TRUE});
+    return S_OK;
+  }
+  HRESULT OnFunctionChanged(BSTR) override { return S_OK; }
+  HRESULT OnOnlineStateChanged(BSTR, VARIANT_BOOL) override { return S_OK; }
+  HRESULT OnApplicationClosed(BSTR) override { return S_OK; }
+  HRESULT OnInvokedFunctionFinished(BSTR, VARIANT_BOOL) override { return S_OK; }
+  HRESULT OnPreparedToRelease(BSTR) override { return S_OK; }
+  HRESULT OnPreparedToReleaseCommunication(BSTR) override { return S_OK; }
+
+ private:
+  static HRESULT Grant(VARIANT_BOOL* result) {
+    if (result) *result = VARIANT_TRUE;
+    return S_OK;
+  }
+};
+
+}  // namespace updownload_test

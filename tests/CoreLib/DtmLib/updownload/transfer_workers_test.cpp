@@ -1,0 +1,440 @@
+// The upload and download workers against fakes of the DTM object, its
+// IGenericDtm and the frame: the item lists, what reaches the offline data
+// set and the device, the progress, the messages and the finish reports.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/UploadDownload/DownloadHandler.h"
+#include "CoreLib/DtmLib/UploadDownload/TransferCancelEvent.h"
+#include "CoreLib/DtmLib/UploadDownload/UploadHandler.h"
+#include "platform/com/apartment.h"
+#include "platform/com/git.h"
+#include "platform/log.h"
+#include "platform/win/message.h"
+#include "platform/win/sync.h"
+#include "tests/CoreLib/DtmLib/updownload/TransferFakes.h"
+
+namespace {
+
+using namespace DtmLib;
+using updownload_test::FakeTransferDtm;
+using updownload_test::ReadAnswer;
+using updownload_test::RecordingFrame;
+using updownload_test::TransferGenericDtm;
+
+constexpr wchar_t kInvokeId[] = L"7E0C2D1A-0000-4000-8000-000000000001";
+constexpr wchar_t kSaveMessage[] =
+    L"Please save the FDT project if you would like to save the information that was uploaded from the device.";
+
+std::vector<std::wstring> Items(int from, int to) {
+  std::vector<std::wstring> names;
+  for (int i = from; i <= to; ++i) names.push_back((i < 10 ? L"ITEM0" : L"ITEM") + std::to_wstring(i));
+  return names;
+}
+
+std::vector<std::wstring> NamesOf(const ItemValueCollection& values) {
+  std::vector<std::wstring> names;
+  for (const ItemValue& value : values) names.push_back(value.GetName());
+  return names;
+}
+
+std::vector<std::wstring> NamesOf(const TransferItemList& list) {
+  std::vector<std::wstring> names;
+  for (ConfigurationElementDefinition* definition : list) names.push_back(definition->GetName());
+  return names;
+}
+
+class TransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    configuration_ = std::make_shared<DtmConfiguration>();
+    configuration_->InitializeElementMap();
+    ASSERT_EQ(configuration_->LoadConfiguration(
+                  platform::Widen(DTM_SOURCE_DIR "/tests/CoreLib/DtmLib/updownload/fixtures/DtmConfiguration.xml")),
+              S_OK);
+    dtm_ = com::MakeObject<TransferGenericDtm>(configuration_);
+    frame_ = com::MakeObject<RecordingFrame>();
+    helper_.SetConfiguration(configuration_);
+    helper_.SetGenericDtm(com::ComPtr<IGenericDtm>(dtm_.get()));
+    git_ = com::GetGlobalInterfaceTable();
+    ASSERT_EQ(git_->RegisterInterfaceInGlobal(dtm_.get(), uuidof<IGenericDtm>(), &dtmCookie_), S_OK);
+    ASSERT_EQ(git_->RegisterInterfaceInGlobal(static_cast<IFdtContainer*>(frame_.get()), uuidof<IFdtContainer>(),
+                                              &containerCookie_),
+              S_OK);
+    ASSERT_TRUE(CreateTransferCancelEvent(&cancel_));
+  }
+  void TearDown() override {
+    git_->RevokeInterfaceFromGlobal(dtmCookie_);
+    git_->RevokeInterfaceFromGlobal(containerCookie_);
+    if (cancel_.owner != nullptr) CloseHandle(cancel_.owner);
+    cancel_ = {};  // the worker's handle belongs to the worker
+  }
+
+  // A fresh world for the next case of a table.
+  void Reset() {
+    TearDown();
+    SetUp();
+  }
+
+  // A worker with the context the DTM object gives it; the fake DTM object
+  // stays reachable through fake_ while the worker lives.
+  template <class Worker>
+  std::unique_ptr<Worker> Make() {
+    auto worker = std::make_unique<Worker>();
+    auto fake = std::make_unique<FakeTransferDtm>();
+    fake_ = fake.get();
+    worker->SetDtm(std::move(fake));
+    worker->SetInvokeId(kInvokeId);
+    worker->SetSystemTag(L"TT-101");
+    worker->SetGlobalInterfaceTable(git_.get());
+    worker->SetGenericDtmCookie(dtmCookie_);
+    worker->SetFdtContainerCookie(containerCookie_);
+    worker->SetConfigurationHelper(&helper_);
+    worker->SetCancelEvent(cancel_.worker);
+    return worker;
+  }
+
+  // The thread's life of the worker, run on this thread.
+  static void RunWorker(UploadDownloadBase& worker) {
+    worker.ThreadEntry();
+    worker.Run();
+    worker.ThreadExit();
+  }
+
+  // Serves this thread's messages (the user message window) for a while.
+  void PumpUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
+      MSG msg{};
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  static void PumpPending() {
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+
+  com::ScopedCoInit coInit_;
+  DtmConfigurationPtr configuration_;
+  com::ComPtr<TransferGenericDtm> dtm_;
+  com::ComPtr<RecordingFrame> frame_;
+  DtmConfigurationHelper helper_;
+  com::ComPtr<IGlobalInterfaceTable> git_;
+  DWORD dtmCookie_ = 0;
+  DWORD containerCookie_ = 0;
+  TransferCancelHandles cancel_;
+  FakeTransferDtm* fake_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Upload
+// ---------------------------------------------------------------------------
+
+TEST_F(TransferTest, UploadKeepsWhatWasReadAndReportsEachFailedRead) {
+  struct Case {
+    const char* name;
+    std::map<std::wstring, ReadAnswer> answers;
+    std::vector<std::wstring> kept;
+    std::vector<std::wstring> errors;
+    bool success;
+    ULONG finishedStatus;
+  };
+  std::vector<std::wstring> allButTwo = Items(1, 13);
+  allButTwo.erase(allButTwo.begin() + 1);
+  const Case cases[] = {
+      {"every read good", {}, Items(1, 13), {}, true, 0},
+      {"the item's status fails",
+       {{L"ITEM02", {Status::kProcessItemReadFailed, Status::kProcessItemReadFailed}}},
+       allButTwo,
+       {L"Read failed for Label 02(ITEM02)"},
+       false,
+       0x80000011u},
+      {"the call fails and leaves no result",
+       {{L"ITEM02", {Status::kTimeout, 0, true}}},
+       allButTwo,
+       {L"Read failed for Label 02(ITEM02)"},
+       false,
+       0x80000016u},
+      // A failed call whose result names the item with a good status is not
+      // reported, but its value is not taken either.
+      {"the call fails, the result looks good", {{L"ITEM02", {Status::kCommunicationError, 0}}}, allButTwo, {}, true,
+       0x80000002u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    auto worker = Make<UploadHandler>();
+    fake_->deviceReads = c.answers;
+    RunWorker(*worker);
+    PumpUntil([&] { return !dtm_->dialogs.empty(); });
+
+    EXPECT_EQ(fake_->deviceReadNames, Items(1, 13));
+    ASSERT_EQ(dtm_->offlineWrites.size(), 1u);
+    EXPECT_EQ(NamesOf(dtm_->offlineWrites[0]), c.kept);
+    // The DTM object's cache copy is limited to the same names.
+    EXPECT_TRUE(fake_->uploadedSet);
+    EXPECT_EQ(fake_->uploaded, c.kept);
+    EXPECT_EQ(frame_->errors, c.errors);
+    ASSERT_EQ(frame_->uploads.size(), 1u);
+    EXPECT_EQ(frame_->uploads[0].invokeId, kInvokeId);
+    EXPECT_EQ(frame_->uploads[0].success, c.success);
+    ASSERT_EQ(dtm_->uploadFinished.size(), 1u);
+    EXPECT_EQ(dtm_->uploadFinished[0].result, c.finishedStatus);
+    ASSERT_EQ(dtm_->dialogs.size(), 1u);
+    EXPECT_EQ(dtm_->dialogs[0],
+              (std::vector<std::wstring>{L"messageInformation", L"buttonsOk", L"buttonOk", L"Information", kSaveMessage}));
+    EXPECT_TRUE(fake_->ended);
+  }
+}
+
+TEST_F(TransferTest, UploadProgressCountsTheItemsDoneAndClosesTheDisplay) {
+  auto worker = Make<UploadHandler>();
+  RunWorker(*worker);
+  EXPECT_EQ(frame_->ShownPercents(), (std::vector<int>{0, 7, 15, 23, 30, 38, 46, 53, 61, 69, 76, 84, 92}));
+  EXPECT_EQ(frame_->progress.front().text, L"Uploading Label 01");
+  ASSERT_FALSE(frame_->progress.empty());
+  EXPECT_EQ(frame_->progress.back().text, L"Done");
+  EXPECT_EQ(frame_->progress.back().percent, 100);
+  EXPECT_FALSE(frame_->progress.back().shown);
+}
+
+TEST_F(TransferTest, ConnectionLossEndsTheUploadOnTheEleventhLostItem) {
+  struct Case {
+    const char* name;
+    int lost;
+    ReadAnswer answer;
+    std::vector<std::wstring> read;
+  };
+  const ReadAnswer itemLost{Status::kNotConnected, Status::kNotConnected};
+  const ReadAnswer callLost{Status::kNotConnected, 0, true};
+  const Case cases[] = {
+      {"ten lost items", 10, itemLost, Items(1, 13)},
+      {"eleven lost items", 11, itemLost, Items(1, 11)},
+      {"eleven reads refused for the lost connection", 11, callLost, Items(1, 11)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    auto worker = Make<UploadHandler>();
+    for (const std::wstring& name : Items(1, c.lost)) fake_->deviceReads[name] = c.answer;
+    RunWorker(*worker);
+    EXPECT_EQ(fake_->deviceReadNames, c.read);
+    ASSERT_EQ(frame_->uploads.size(), 1u);
+    EXPECT_FALSE(frame_->uploads[0].success);
+  }
+}
+
+TEST_F(TransferTest, CancelledUploadKeepsTheValuesReadSoFarAndReportsNoFinish) {
+  auto worker = Make<UploadHandler>();
+  HANDLE owner = cancel_.owner;
+  fake_->beforeDeviceRead = [owner](const std::wstring& name) {
+    if (name == L"ITEM03") SetEvent(owner);  // the frame cancels while item 3 is read
+  };
+  RunWorker(*worker);
+  PumpPending();  // a dialog handed over would be shown now
+
+  EXPECT_EQ(fake_->deviceReadNames, Items(1, 3));
+  ASSERT_EQ(dtm_->offlineWrites.size(), 1u);
+  EXPECT_EQ(NamesOf(dtm_->offlineWrites[0]), Items(1, 3));
+  EXPECT_TRUE(frame_->uploads.empty());
+  EXPECT_TRUE(dtm_->uploadFinished.empty());
+  EXPECT_TRUE(dtm_->dialogs.empty());
+  EXPECT_TRUE(fake_->ended);
+}
+
+TEST_F(TransferTest, UploadListFollowsTheFeaturesAndTheFrame) {
+  struct Case {
+    const char* name;
+    std::wstring schemaPath;
+    std::vector<std::wstring> list;
+  };
+  const Case cases[] = {
+      {"an ordinary frame: the upload section", L"/frame/schemas/", Items(1, 13)},
+      // Under the test frame the download section's items, each feature-checked:
+      // present kept, absent and unknown features left out.
+      {"the dtminspector frame: the download section", L"/opt/DtmInspector/schemas/", {L"SENSOR2"}},
+      {"the word at the very start does not count", L"dtminspector/schemas/", Items(1, 13)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto worker = Make<UploadHandler>();
+    fake_->schemaPath = c.schemaPath;
+    worker->ThreadEntry();
+    TransferItemList list;
+    worker->GetUploadItemCollection(list);
+    EXPECT_EQ(NamesOf(list), c.list);
+    worker->ThreadExit();
+    worker.reset();
+    Reset();
+  }
+}
+
+TEST_F(TransferTest, DownloadListIsTheChosenItemsOrTheFilteredSection) {
+  struct Case {
+    const char* name;
+    std::vector<std::wstring> chosen;
+    std::wstring schemaPath;
+    std::vector<std::wstring> list;
+  };
+  const Case cases[] = {
+      {"two chosen items", {L"ITEM05", L"ITEM01"}, L"/frame/schemas/", {L"ITEM05", L"ITEM01"}},
+      {"none chosen", {}, L"/frame/schemas/", {L"SENSOR2"}},
+      {"chosen, under the test frame", {L"ITEM05"}, L"/x/dtminspector/", {L"ITEM05", L"SENSOR2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto worker = Make<DownloadHandler>();
+    fake_->downloadItems = c.chosen;
+    fake_->schemaPath = c.schemaPath;
+    worker->ThreadEntry();
+    TransferItemList list;
+    worker->GetDownloadItemCollection(list);
+    EXPECT_EQ(NamesOf(list), c.list);
+    worker->ThreadExit();
+    worker.reset();
+    Reset();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Download
+// ---------------------------------------------------------------------------
+
+TEST_F(TransferTest, DownloadProgressFromEmptyToManyItems) {
+  struct Case {
+    const char* name;
+    std::vector<std::wstring> chosen;
+    std::vector<int> shown;
+    bool success;
+  };
+  const Case cases[] = {
+      // Nothing to download: still 0, 60 and 100, and a failed finish.
+      {"no items", {}, {0, 60, 100}, false},
+      {"seven items", Items(1, 7), {0, 7, 14, 21, 28, 35, 42, 50, 60, 65, 70, 75, 80, 85, 90, 95, 100}, true},
+      // Above 40 names the write step is 0.
+      {"one item", Items(1, 1), {0, 50, 60, 100, 100}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    auto worker = Make<DownloadHandler>();
+    fake_->downloadItems = c.chosen;
+    // Without the application folder no section item passes its feature check.
+    dtm_->failApplicationPath = c.chosen.empty();
+    RunWorker(*worker);
+    EXPECT_EQ(frame_->ShownPercents(), c.shown);
+    for (const auto& p : frame_->progress) {
+      if (p.shown) EXPECT_EQ(p.text, L"Downloading..");
+    }
+    EXPECT_EQ(fake_->writtenNames, c.chosen);
+    ASSERT_EQ(frame_->downloads.size(), 1u);
+    EXPECT_EQ(frame_->downloads[0].success, c.success);
+    EXPECT_EQ(dtm_->allDataLoaded, 1);
+    if (c.chosen.empty()) {
+      EXPECT_EQ(frame_->errors, std::vector<std::wstring>{L"No items to download, data exchange impossible!!!"});
+      EXPECT_EQ(fake_->writeBatches, 0);
+    }
+    EXPECT_TRUE(fake_->ended);
+  }
+}
+
+TEST_F(TransferTest, WriteFailuresAreReportedAndOnlyCommunicationFailuresFailTheDownload) {
+  struct Case {
+    StatusCode status;
+    bool success;
+  };
+  const Case cases[] = {
+      {Status::kNoRequest, true},          {Status::kProcessItemReadFailed, true},
+      {Status::kNoCommunicationInterface, false}, {Status::kFrameRefused, false},
+      {Status::kNotConnected, false},      {Status::kCommunicationError, false},
+      {Status::kTimeout, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << static_cast<std::uint32_t>(c.status));
+    Reset();
+    auto worker = Make<DownloadHandler>();
+    fake_->downloadItems = Items(1, 3);
+    fake_->writeStatus[L"ITEM02"] = c.status;
+    RunWorker(*worker);
+    EXPECT_EQ(frame_->errors, std::vector<std::wstring>{L"Write Item Failed for : Label 02\n"});
+    ASSERT_EQ(frame_->downloads.size(), 1u);
+    EXPECT_EQ(frame_->downloads[0].success, c.success);
+  }
+}
+
+TEST_F(TransferTest, AnItemWhoseOfflineReadFailedIsNotWrittenNorCounted) {
+  auto worker = Make<DownloadHandler>();
+  fake_->downloadItems = Items(1, 4);
+  fake_->offlineReads[L"ITEM03"] = {Status::kNotInOfflineDataSet, Status::kNotInOfflineDataSet};
+  RunWorker(*worker);
+  EXPECT_EQ(fake_->writtenNames, (std::vector<std::wstring>{L"ITEM01", L"ITEM02", L"ITEM04"}));
+  // Reads 12.5 each; then 60 and three written items of 10 each.
+  EXPECT_EQ(frame_->ShownPercents(), (std::vector<int>{0, 12, 25, 37, 50, 60, 70, 80, 90, 100}));
+  ASSERT_EQ(frame_->downloads.size(), 1u);
+  EXPECT_TRUE(frame_->downloads[0].success);
+}
+
+TEST_F(TransferTest, ReleaseDuringADownloadAfterAFailedItemReportsFailure) {
+  auto worker = Make<DownloadHandler>();
+  fake_->downloadItems = Items(1, 3);
+  fake_->writeStatus[L"ITEM02"] = Status::kNoRequest;
+  dtm_->SetValue(L"PARAM_PREPARE_TO_RELEASE_CALLED", com::Variant::Bool(true));
+  RunWorker(*worker);
+  ASSERT_EQ(frame_->downloads.size(), 1u);
+  EXPECT_FALSE(frame_->downloads[0].success);
+  EXPECT_TRUE(frame_->errors.empty());
+  EXPECT_TRUE(fake_->ended);
+  // Item 1 counted (60 + 13), item 3's result never looked at.
+  EXPECT_EQ(frame_->ShownPercents().back(), 73);
+}
+
+TEST_F(TransferTest, CancelledDownloadWritesNothingAndLeavesTheEndToTheCancel) {
+  auto worker = Make<DownloadHandler>();
+  fake_->downloadItems = Items(1, 3);
+  SetEvent(cancel_.owner);
+  RunWorker(*worker);
+  EXPECT_TRUE(fake_->offlineReadNames.empty());
+  EXPECT_EQ(fake_->writeBatches, 0);
+  EXPECT_TRUE(frame_->downloads.empty());
+  EXPECT_EQ(dtm_->allDataLoaded, 0);
+  EXPECT_FALSE(fake_->ended);
+}
+
+// ---------------------------------------------------------------------------
+// The cancel event's two handles
+// ---------------------------------------------------------------------------
+
+TEST(TransferCancelEvent, EachSideClosesOnlyItsOwnHandle) {
+  struct Case {
+    const char* name;
+    bool workerClosesFirst;
+  };
+  for (const Case& c : {Case{"the worker ends first", true}, Case{"the object cancels and forgets first", false}}) {
+    SCOPED_TRACE(c.name);
+    TransferCancelHandles handles;
+    ASSERT_TRUE(CreateTransferCancelEvent(&handles));
+    ASSERT_NE(handles.owner, handles.worker);
+    EXPECT_EQ(WaitForSingleObject(handles.worker, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    if (c.workerClosesFirst) {
+      ASSERT_TRUE(CloseHandle(handles.worker));
+      // A cancel after the worker has gone signals a live event.
+      EXPECT_TRUE(SetEvent(handles.owner));
+      EXPECT_EQ(WaitForSingleObject(handles.owner, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+      EXPECT_TRUE(CloseHandle(handles.owner));
+    } else {
+      ASSERT_TRUE(SetEvent(handles.owner));
+      ASSERT_TRUE(CloseHandle(handles.owner));
+      // The worker still sees the cancel through its own handle.
+      EXPECT_EQ(WaitForSingleObject(handles.worker, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+      EXPECT_TRUE(CloseHandle(handles.worker));
+    }
+  }
+}
+
+}  // namespace
