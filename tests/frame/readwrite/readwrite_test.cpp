@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -363,6 +364,89 @@ TEST_F(ItemWalkTest, EveryDeviceItemReadsTheValueTheDeviceHolds) {
                          platform::Narrow(found->second.text));
   }
   EXPECT_TRUE(failures.empty()) << failures.size() << " item(s) not read as the device holds them:" << Join(failures);
+}
+
+// Every writable device item takes a new value the device accepts (another of
+// its accepted values, a value inside its limits, or a value of its own) and
+// reads it back: the DTM encodes each value for its own place in the device.
+TEST_F(ItemWalkTest, EveryWritableDeviceItemTakesANewValue) {
+  // Items whose new value would change what the walk relies on.
+  const std::set<std::wstring> kLeftAlone = {
+      L"rb_write_lock",  // locked, the device takes no further write
+      L"rb_restart",     // restarts or resets the device; always reads back "run"
+  };
+  auto leftAlone = [&](const std::wstring& name) {
+    return kLeftAlone.count(name) != 0 ||
+           name.find(L"_mode_blk_") != std::wstring::npos ||  // modes follow the device's mode rules
+           name.find(L"_update_evt_") != std::wstring::npos;  // the device records each static write there
+  };
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  std::vector<std::string> failures;
+  WriteAll({{L"rb_mode_blk_target", com::Variant::Str(L"128")}}, &failures);
+  ASSERT_TRUE(failures.empty()) << Join(failures);
+
+  std::map<std::wstring, ConfiguredItem> configured;
+  for (const ConfiguredItem& item : ConfiguredItems()) configured.emplace(item.name, item);
+  std::vector<frame::WriteValue> values;
+  std::map<std::wstring, std::wstring> expected;  // item -> the text it must read back
+  int k = 0;
+  for (const frame::sim::ItemSpec& spec : transmitter_->Table().Items()) {
+    auto item = configured.find(spec.name);
+    if (item == configured.end() || item->second.access != L"ReadWrite" || leftAlone(spec.name)) continue;
+    if (spec.access != frame::sim::Access::ReadWrite) continue;  // the table and the DTM agree elsewhere
+    ++k;
+    const frame::sim::ParameterSpec& parameter = *spec.parameter;
+    const double current = transmitter_->ItemNumber(spec.name).value_or(0);
+    std::wstring text;
+    if (spec.type == L"String" || spec.type == L"OctetString") {
+      text = L"W" + std::to_wstring(k);
+    } else if (spec.type.rfind(L"BitString", 0) == 0 || spec.type == L"Date_Time" || spec.type == L"Time" ||
+               spec.type == L"Duration" || spec.type == L"Time_Value" || spec.type == L"Bool") {
+      continue;  // written back unchanged by the first walk
+    } else {
+      double value = 0;
+      if (spec.member == nullptr && !parameter.values.empty()) {
+        value = parameter.values.back() != current ? parameter.values.back() : parameter.values.front();
+        if (value == current) continue;  // one accepted value only
+      } else if (spec.member == nullptr && (parameter.min || parameter.max)) {
+        const double low = parameter.min.value_or(0);
+        const double high = parameter.max.value_or(low + 100);
+        value = spec.type == L"Float" ? low + (high - low) / 4 : std::floor(low + (high - low) / 3);
+        if (value == current) value = high;
+      } else if (spec.type == L"Float") {
+        value = k + 0.5;
+      } else if (spec.type == L"Int8" || spec.type == L"UInt8") {
+        value = 1 + k % 100;
+      } else {
+        value = 200 + k;
+      }
+      std::wostringstream number;
+      number << value;
+      text = number.str();
+    }
+    values.push_back({spec.name, com::Variant::Str(text)});
+    expected[spec.name] = text;
+  }
+  ASSERT_FALSE(values.empty());
+  WriteAll(values, &failures);
+
+  std::vector<std::wstring> names;
+  for (const auto& [name, text] : expected) names.push_back(name);
+  const std::map<std::wstring, frame::ReadValue> read = ReadAll(names, &failures);
+  for (const auto& [name, text] : expected) {
+    auto found = read.find(name);
+    if (found == read.end() || !Done(found->second.status)) continue;  // reported by ReadAll
+    std::wstring got = Unpadded(found->second.text);
+    if (com::Variant number(found->second.value); number.vt() != VT_BSTR && SUCCEEDED(number.ChangeType(VT_R8))) {
+      std::wostringstream normal;
+      normal << number.raw().dblVal;
+      got = normal.str();
+    }
+    if (got != text)
+      failures.push_back(platform::Narrow(name) + ": wrote " + platform::Narrow(text) + ", reads " +
+                         platform::Narrow(found->second.text));
+  }
+  EXPECT_TRUE(failures.empty()) << failures.size() << " item(s) did not take their new value:" << Join(failures);
 }
 
 // --- dtmframe read / write ---------------------------------------------------------
