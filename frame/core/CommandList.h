@@ -15,9 +15,12 @@ int New(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Info(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Functions(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Connect(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int Status(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int Compare(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Upload(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Download(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Read(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Write(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int Doc(const CommandArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace frame::cmd

@@ -253,10 +253,13 @@ const CommandEntry kCommands[] = {
     {"info", "PROJECT [SESSION]", cmd::Info},
     {"functions", "PROJECT [--phase PHASE] [--xml] [SESSION]", cmd::Functions},
     {"connect", "PROJECT [ONLINE]", cmd::Connect},
+    {"status", "PROJECT [ONLINE]", cmd::Status},
+    {"compare", "PROJECT [ONLINE]", cmd::Compare},
     {"upload", "PROJECT [--cancel-at PERCENT] [--drop-after TRANSACTIONS] [ONLINE]", cmd::Upload},
     {"download", "PROJECT [--cancel-at PERCENT] [--drop-after TRANSACTIONS] [ONLINE]", cmd::Download},
     {"read", "PROJECT ITEM... [ONLINE]", cmd::Read},
     {"write", "PROJECT ITEM=VALUE... [ONLINE]", cmd::Write},
+    {"doc", "PROJECT [--function ID] [--xml] [--offline] [ONLINE]", cmd::Doc},
 };
 
 void PrintUsage(std::ostream& stream) {
