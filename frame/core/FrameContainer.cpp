@@ -146,4 +146,24 @@ HRESULT FrameContainer::OnPreparedToReleaseCommunication(BSTR systemTag) {
   return S_OK;
 }
 
+HRESULT FrameContainer::OnItemListResponse(BSTR invokeId, BSTR response) {
+  Record(FrameEventKind::ItemListResponse, invokeId, com::BstrToWString(response));
+  return S_OK;
+}
+
+HRESULT FrameContainer::OnItemListChanged(BSTR systemTag) {
+  Record(FrameEventKind::ItemListChanged, systemTag);
+  return S_OK;
+}
+
+HRESULT FrameContainer::OnReadResponse(BSTR invokeId, BSTR response) {
+  Record(FrameEventKind::ReadResponse, invokeId, com::BstrToWString(response));
+  return S_OK;
+}
+
+HRESULT FrameContainer::OnWriteResponse(BSTR invokeId, BSTR response) {
+  Record(FrameEventKind::WriteResponse, invokeId, com::BstrToWString(response));
+  return S_OK;
+}
+
 }  // namespace frame

@@ -39,7 +39,8 @@ struct ContainerAnswers {
 };
 
 class FrameContainer
-    : public com::ComObject<IFdtContainer, IDtmEvents, IFdtDialog, IFdtAuditTrailEvents, IFdtActiveX, IFdtActiveX2> {
+    : public com::ComObject<IFdtContainer, IDtmEvents, IFdtDialog, IFdtAuditTrailEvents, IFdtActiveX, IFdtActiveX2,
+                            IDtmSingleDeviceDataAccessEvents> {
  public:
   explicit FrameContainer(std::wstring schemaFolder);
 
@@ -106,6 +107,12 @@ class FrameContainer
   HRESULT OpenDialogActiveXControlRequest(BSTR systemTag, BSTR functionCall, VARIANT_BOOL* result) override {
     return activeX_.OpenDialogActiveXControlRequest(systemTag, functionCall, result);
   }
+
+  // --- IDtmSingleDeviceDataAccessEvents (recorded with the invoke id) ------
+  HRESULT OnItemListResponse(BSTR invokeId, BSTR response) override;
+  HRESULT OnItemListChanged(BSTR systemTag) override;
+  HRESULT OnReadResponse(BSTR invokeId, BSTR response) override;
+  HRESULT OnWriteResponse(BSTR invokeId, BSTR response) override;
 
  private:
   void Record(FrameEventKind kind, BSTR source, std::wstring text = {}, int number = 0, bool flag = false);

@@ -30,6 +30,10 @@ const char* FrameEventName(FrameEventKind kind) {
     case FrameEventKind::OpenUserInterface: return "OpenActiveXControlRequest";
     case FrameEventKind::OpenDialogUserInterface: return "OpenDialogActiveXControlRequest";
     case FrameEventKind::CloseUserInterface: return "CloseActiveXControlRequest";
+    case FrameEventKind::ItemListResponse: return "OnItemListResponse";
+    case FrameEventKind::ItemListChanged: return "OnItemListChanged";
+    case FrameEventKind::ReadResponse: return "OnReadResponse";
+    case FrameEventKind::WriteResponse: return "OnWriteResponse";
   }
   return "?";
 }
@@ -87,6 +91,11 @@ std::string DescribeFrameEvent(const FrameEvent& event) {
       } else {
         out << ": closed (function " << event.number << " of " << platform::Narrow(event.text) << ")";
       }
+      break;
+    case FrameEventKind::ItemListResponse:
+    case FrameEventKind::ReadResponse:
+    case FrameEventKind::WriteResponse:
+      out << ": " << event.text.size() << " characters";
       break;
     default:
       break;

@@ -42,6 +42,12 @@ enum class FrameEventKind {
   // IFdtActiveX: source the invoke id, text the system tag of the closed user
   // interface (empty when none was open), number its function id, flag the answer
   CloseUserInterface,
+  // IDtmSingleDeviceDataAccessEvents: source the invoke id of the request (the
+  // system tag for ItemListChanged), text the answer document as sent
+  ItemListResponse,
+  ItemListChanged,
+  ReadResponse,
+  WriteResponse,
 };
 
 const char* FrameEventName(FrameEventKind kind);
