@@ -1,7 +1,9 @@
 // Reading and writing the device's items through the device's own DTM
 // (libDTMVarn.so) online with the simulated transmitter: every item the DTM's
 // configuration declares is read, every writable one written back and read
-// again; and `dtmframe read` / `dtmframe write` print what the DTM shows.
+// again, every device item read as the device holds it and every writable
+// device item given a new value; and `dtmframe read` / `dtmframe write` print
+// what the DTM shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
