@@ -1,0 +1,249 @@
+// The whole data set between the simulated transmitter and the project with
+// the device's own DTM (libDTMVarn.so): `dtmframe upload` and `dtmframe
+// download`, and the same requests driven in-process where a test needs the
+// transmitter or the DTM between the steps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "CoreLib/DtmLib/ItemCollection.h"
+#include "frame/core/CommandSupport.h"
+#include "frame/sim/FmsError.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/com/recordinfo.h"
+#include "platform/fdt/Dtm.h"
+#include "platform/win/module.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::RunCommand;
+
+constexpr char kSaveDialog[] =
+    "Dialog \"Information\": Please save the FDT project if you would like to save the information that was "
+    "uploaded from the device. -> buttonOk";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
+std::wstring Trimmed(std::wstring text) {
+  while (!text.empty() && (text.back() == L' ' || text.back() == L'\0')) text.pop_back();
+  return text;
+}
+
+// The offline values of the instance, as text, by item name.
+std::map<std::wstring, std::wstring> OfflineValues(frame::DtmInstance& instance, const std::vector<std::wstring>& names) {
+  std::map<std::wstring, std::wstring> out;
+  auto generic = instance.As<IGenericDtm>();
+  auto types = instance.As<ITypeInfoProvider>();
+  if (!generic || !types) return out;
+  com::ComPtr<IRecordInfo> record;
+  if (FAILED(types->GetRecordInfo(com::Bstr(L"DataItem").get(), record.Out())) || !record) return out;
+  DtmLib::ItemCollection items;
+  for (const std::wstring& name : names) items.Add(DtmLib::Item(name));
+  com::SafeArray request(DtmLib::ItemCollection::ToSafeArray(items, record.get()));
+  com::SafeArray answer;
+  if (FAILED(generic->ReadOffLineItems(request.get(), answer.Out())) || !answer) return out;
+  DtmLib::ItemValueResultCollection results;
+  DtmLib::ItemValueResultCollection::FromSafeArray(answer.get(), results);
+  for (const DtmLib::ItemValueResult& result : results) {
+    com::Variant text;
+    if (result.GetStatus() >= 0 &&
+        SUCCEEDED(VariantChangeType(text.get(), const_cast<VARIANT*>(&result.Value()), 0, VT_BSTR)))
+      out[result.GetName()] = Trimmed(com::BstrToWString(text.raw().bstrVal));
+  }
+  return out;
+}
+
+class TransferTest : public frame_test::FrameFolderTest {
+ protected:
+  void SetUp() override {
+    FrameFolderTest::SetUp();
+    if (!std::filesystem::exists(std::filesystem::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
+      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
+    CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
+                                           (folder_ / "log").string()});
+    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+    project_ = (folder_ / "device.dtmproj").string();
+    CommandResult created = RunCommand({"new", project_, "--tag", "TT-101"});
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+  }
+
+  // The saved project's offline values of these items.
+  std::map<std::wstring, std::wstring> SavedOfflineValues(const std::vector<std::wstring>& names) {
+    frame::cmd::Arguments none;
+    std::ostringstream out, err;
+    frame::FrameOptions options;
+    EXPECT_TRUE(frame::cmd::FrameOptionsFrom(none, &options, err)) << err.str();
+    com::ScopedCoInit coInit;
+    frame::Frame frame(options);
+    std::string error;
+    EXPECT_TRUE(frame.OpenProject(project_, &error)) << error;
+    if (frame.Instances().empty()) return {};
+    auto values = OfflineValues(*frame.Instances().front(), names);
+    frame.ReleaseAll(&error);
+    return values;
+  }
+
+  // An online session of the project with these options (as on the command line).
+  struct Session {
+    frame::cmd::Arguments arguments;
+    std::ostringstream out, err;
+    std::unique_ptr<frame::cmd::OnlineSession> session;
+  };
+  std::unique_ptr<Session> Open(std::multimap<std::string, std::string> options = {}) {
+    auto s = std::make_unique<Session>();
+    s->arguments.options = std::move(options);
+    s->session = std::make_unique<frame::cmd::OnlineSession>(s->arguments, s->out, s->err);
+    EXPECT_TRUE(s->session->Open(project_)) << s->err.str();
+    EXPECT_TRUE(s->session->Connect()) << s->err.str();
+    return s;
+  }
+
+  // Starts the transfer and serves the frame until the DTM reports its end;
+  // the reported success, or nothing when no end came.
+  std::optional<bool> Transfer(frame::cmd::OnlineSession& session, bool upload) {
+    auto online = session.Instance().As<IDtmOnlineParameter>();
+    if (!online) return std::nullopt;
+    const com::Bstr invokeId(L"0F0F0F0F-1111-4222-8333-444455556666");
+    VARIANT_BOOL taken = VARIANT_FALSE;
+    if (upload) {
+      online->UploadRequest(invokeId.get(), com::Bstr(L"").get(), &taken);
+    } else {
+      online->DownloadRequest(invokeId.get(), com::Bstr(L"").get(), &taken);
+    }
+    if (taken != VARIANT_TRUE) return std::nullopt;
+    auto& events = session.GetFrame().Container().Events();
+    const auto kind = upload ? frame::FrameEventKind::UploadFinished : frame::FrameEventKind::DownloadFinished;
+    if (!session.GetFrame().PumpUntil([&] { return events.Count(kind, invokeId.str()) > 0; }, std::chrono::minutes(5)))
+      return std::nullopt;
+    return events.Of(kind, invokeId.str()).back().flag;
+  }
+
+  std::string project_;
+};
+
+TEST_F(TransferTest, UploadStoresTheDeviceValuesInTheSavedProject) {
+  CommandResult uploaded = RunCommand({"upload", project_, "--sim", "rb_tag_desc=FROM THE DEVICE"});
+  ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+  const std::string& out = uploaded.out;
+  EXPECT_TRUE(Contains(out, "  [....................]   0% Uploading ")) << out;
+  EXPECT_TRUE(Contains(out, "  [##########..........]  50% Uploading ")) << out;
+  EXPECT_TRUE(Contains(out, "  [####################] 100% Done\n")) << out;
+  EXPECT_TRUE(Contains(out, "Upload succeeded\n")) << out;
+  EXPECT_TRUE(Contains(out, kSaveDialog)) << out;
+  EXPECT_FALSE(Contains(out, "Read failed")) << out;
+  // Saved after the DTM's worker had ended, then released.
+  const std::size_t saved = out.find("Project " + project_ + " saved\n");
+  ASSERT_NE(saved, std::string::npos) << out;
+  EXPECT_LT(out.find("event: OnPreparedToReleaseCommunication"), saved) << out;
+  EXPECT_EQ(SavedOfflineValues({L"rb_tag_desc"})[L"rb_tag_desc"], L"FROM THE DEVICE");
+}
+
+TEST_F(TransferTest, AReadThatFailsLeavesTheOfflineValueAsItWas) {
+  std::wstring before;
+  {
+    auto s = Open({{"--sim", "rb_tag_desc=CACHED BEFORE"}});
+    frame::cmd::OnlineSession& session = *s->session;
+    before = OfflineValues(session.Instance(), {L"rb_tag_desc"})[L"rb_tag_desc"];
+    ASSERT_NE(before, L"CACHED BEFORE");
+    // The device's value enters the DTM's value cache ...
+    std::vector<frame::ReadValue> values;
+    std::string error;
+    ASSERT_TRUE(session.Connection().ReadItems({L"rb_tag_desc"}, &values, &error)) << error;
+    ASSERT_EQ(Trimmed(values.at(0).text), L"CACHED BEFORE");
+    // ... and then its read fails during the upload.
+    const frame::sim::ItemSpec* spec = session.Transmitter().Table().Item(L"rb_tag_desc");
+    ASSERT_NE(spec, nullptr);
+    session.Transmitter().InjectError(spec->index, frame::sim::fms::ObjectAccessDenied());
+    EXPECT_EQ(Transfer(session, true), std::optional<bool>(false));
+    std::string released;
+    ASSERT_TRUE(session.Connection().Release(&released)) << released;
+    const auto& errors = session.GetFrame().Container().Events().Of(frame::FrameEventKind::ErrorMessage);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [](const frame::FrameEvent& e) { return e.text.ends_with(L"(rb_tag_desc)"); }));
+    // Neither the stale cached value nor anything else took its place.
+    EXPECT_EQ(OfflineValues(session.Instance(), {L"rb_tag_desc"})[L"rb_tag_desc"], before);
+    EXPECT_EQ(session.Finish(frame::cmd::kOk), frame::cmd::kOk) << s->err.str();
+  }
+}
+
+TEST_F(TransferTest, ALostConnectionEndsTheUploadAfterTheEleventhLostItem) {
+  CommandResult uploaded = RunCommand({"upload", project_, "--drop-after", "5"});
+  EXPECT_EQ(uploaded.code, 1) << uploaded.out << uploaded.err;
+  const std::string& out = uploaded.out;
+  EXPECT_EQ(Occurrences(out, "event: OnErrorMessage TT-101: Read failed for "), 11) << out;
+  EXPECT_TRUE(Contains(out, "Upload failed\n")) << out;
+  // What was read before the loss is kept in the saved project.
+  EXPECT_TRUE(Contains(out, "Project " + project_ + " saved\n")) << out;
+}
+
+TEST_F(TransferTest, ACancelledUploadKeepsTheValuesReadSoFar) {
+  CommandResult uploaded = RunCommand(
+      {"upload", project_, "--cancel-at", "50", "--sim", "rb_tag_desc=EARLY ITEM", "--sim", "ospl_block_tag=LATE ITEM"});
+  ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+  const std::string& out = uploaded.out;
+  EXPECT_TRUE(Contains(out, "Cancel requested: accepted\n")) << out;
+  EXPECT_TRUE(Contains(out, "Upload cancelled\n")) << out;
+  EXPECT_FALSE(Contains(out, "OnUploadFinished")) << out;
+  EXPECT_FALSE(Contains(out, "Dialog \"Information\"")) << out;
+  const auto values = SavedOfflineValues({L"rb_tag_desc", L"ospl_block_tag"});
+  EXPECT_EQ(values.at(L"rb_tag_desc"), L"EARLY ITEM");
+  EXPECT_NE(values.at(L"ospl_block_tag"), L"LATE ITEM");
+}
+
+TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {
+  ASSERT_EQ(RunCommand({"upload", project_, "--sim", "rb_tag_desc=KEPT IN THE PROJECT"}).code, 0);
+  auto s = Open();  // a transmitter with its own defaults
+  frame::cmd::OnlineSession& session = *s->session;
+  auto initial = session.Transmitter().ItemBytes(L"rb_tag_desc");
+  ASSERT_TRUE(initial.has_value());
+  ASSERT_NE(Trimmed(platform::Widen(std::string(initial->begin(), initial->end()))), L"KEPT IN THE PROJECT");
+  EXPECT_EQ(Transfer(session, false), std::optional<bool>(true));
+  std::string error;
+  ASSERT_TRUE(session.Connection().Release(&error)) << error;
+  auto bytes = session.Transmitter().ItemBytes(L"rb_tag_desc");
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(Trimmed(platform::Widen(std::string(bytes->begin(), bytes->end()))), L"KEPT IN THE PROJECT");
+  // The progress the frame saw: the reads up to 50, the batch at 60, the end at 100.
+  std::vector<int> shown;
+  for (const auto& e : session.GetFrame().Container().Events().Of(frame::FrameEventKind::Progress))
+    if (e.flag) shown.push_back(e.number);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), 0);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_NE(std::find(shown.begin(), shown.end(), 50), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), 60), shown.end());
+  EXPECT_EQ(shown.back(), 100);
+  EXPECT_EQ(session.Finish(frame::cmd::kOk), frame::cmd::kOk) << s->err.str();
+}
+
+TEST_F(TransferTest, TransferCommandsRefuseWrongUsage) {
+  const std::string missing = (folder_ / "missing.dtmproj").string();
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {{"upload"}, 2},
+      {{"download", project_, "extra"}, 2},
+      {{"upload", project_, "--cancel-at", "101"}, 2},
+      {{"upload", project_, "--cancel-at", "half"}, 2},
+      {{"download", project_, "--drop-after", "-1"}, 2},
+      {{"upload", missing}, 1},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunCommand(c.args);
+    EXPECT_EQ(result.code, c.code) << c.args[0] << " " << result.out << result.err;
+  }
+}
+
+}  // namespace
