@@ -119,13 +119,15 @@ int ReportDeviceStatus(OnlineSession& session) {
   int code = kOk;
 
   // The status the DTM computes.
+  // Each part is reported even when an earlier one failed: what the DTM
+  // says about the device must show however little of it could be read.
   std::string error;
   std::vector<ReadValue> status;
   if (!connection.ReadItems({L"DEVICE_STATUS"}, &status, &error) || status.empty()) {
+    out << "Device status: not read\n";
     err << "dtmframe: " << (error.empty() ? "DEVICE_STATUS was not answered" : error) << "\n";
-    return kFailed;
-  }
-  if (!status.front().good()) {
+    code = kFailed;
+  } else if (!status.front().good()) {
     out << "Device status: not read (status " << status.front().status << ")\n";
     err << "dtmframe: the DTM could not compute the device status\n";
     code = kFailed;
@@ -151,8 +153,16 @@ int ReportDeviceStatus(OnlineSession& session) {
           if (std::find(inputs.begin(), inputs.end(), item) == inputs.end()) inputs.push_back(item);
     std::vector<ReadValue> values;
     if (!inputs.empty() && !connection.ReadItems(inputs, &values, &error)) {
+      out << "Alert inputs: not read\n";
       err << "dtmframe: " << error << "\n";
-      return kFailed;
+      code = kFailed;
+      values.clear();
+    }
+    // An input without a result is handed on as not read: the conditions
+    // then cannot decide instead of taking it for 0.
+    for (const std::wstring& input : inputs) {
+      if (std::none_of(values.begin(), values.end(), [&](const ReadValue& v) { return v.name == input; }))
+        values.push_back(ReadValue{input, L"", static_cast<LONG>(0x80000000u)});
     }
     DtmLib::ItemValueResultCollection results;
     for (const ReadValue& value : values) {

@@ -1,0 +1,239 @@
+// The program against the simulated transmitter with the device's own DTM:
+// `dtmframe status` shows the device status the DTM computes from the alert
+// groups and the alerts its own conditions find active; `dtmframe compare`
+// runs the DTM's online compare of its data set with the device.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/core/DiagnosisReports.h"
+#include "frame/sim/FmsError.h"
+#include "frame/sim/ParameterTable.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::RunCommand;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The 31 conditions of every alert group, in the groups' order.
+const char* const kConditions[] = {
+    "Sensor1Failure1", "Sensor1Failure2", "Sensor1Failure3", "Sensor2Failure1", "Sensor2Failure2",
+    "Sensor2Failure3", "TermTempFailure1", "TermTempFailure2", "Sensor1OutOfRange", "Sensor1Degraded",
+    "Sensor1TCDegraded", "Sensor2OutOfRange", "Sensor2Degraded", "Sensor2TCDegraded", "TermTempDegraded",
+    "SensorDrift", "ProcessMonitoringAnomalyDetected1", "ProcessMonitoringAnomalyDetected2",
+    "ProcessMonitoringAnomalyDetected3", "ProcessMonitoringAnomalyDetected4", "ProcessMonitoringAnomalyDetected5",
+    "ProcessMonitoringAnomalyDetected6", "ProcessMonitoringAnomalyDetected7", "ProcessMonitoringAnomalyDetected8",
+    "ProcessMonitoringAnomalyDetected9", "ProcessMonitoringAnomalyDetected10", "ProcessMonitoringAnomalyDetected11",
+    "ProcessMonitoringAnomalyDetected12", "HotBackupNone", "HotBackup", "HotBackupSensor2"};
+
+// The alert export families with the mask item each tests.
+struct Family {
+  const char* prefix;
+  const char* mask;
+};
+constexpr Family kFamilies[] = {
+    {"FailedAlert", "rb_fd_failed_active"},
+    {"OffspecAlert", "rb_fd_offspec_active"},
+    {"MaintAlert", "rb_fd_maint_active"},
+    {"CheckAlert", "rb_fd_check_active"},
+};
+
+// Every group bit the conditions test.
+constexpr const char* kAllGroupBits = "0x1E6";
+// Detailed-status bit of Sensor1Failure1 (group bit 0x100).
+constexpr const char* kSensor1Open = "0x40";
+// Detailed-status bit of an active hot backup.
+constexpr const char* kHotBackupActive = "0x200000";
+
+class DiagnosisProgramTest : public frame_test::FrameFolderTest {
+ protected:
+  void SetUp() override {
+    FrameFolderTest::SetUp();
+    if (!std::filesystem::exists(std::filesystem::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
+      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
+    CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
+                                           (folder_ / "log").string()});
+    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+    project_ = (folder_ / "device.dtmproj").string();
+    CommandResult created = RunCommand({"new", project_, "--tag", "TT-101"});
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+  }
+
+  CommandResult Run(const std::string& command, const std::vector<std::string>& sims) {
+    std::vector<std::string> args{command, project_};
+    for (const std::string& sim : sims) {
+      args.push_back("--sim");
+      args.push_back(sim);
+    }
+    return RunCommand(args);
+  }
+
+  std::string project_;
+};
+
+// ---------------------------------------------------------------------------
+// dtmframe status
+// ---------------------------------------------------------------------------
+
+struct StatusSeed {
+  const char* name;
+  std::vector<std::string> sims;
+  const char* statusLine;
+  const char* documentLine;
+};
+
+TEST_F(DiagnosisProgramTest, DeviceStatusIsTheMostSevereActiveGroup) {
+  const std::string open = std::string("tb1_sensr_detailed_status=") + kSensor1Open;
+  const StatusSeed seeds[] = {
+      {"no alert", {}, "Device status: 0 (Good)\n", "statusFlag = ok, deviceInitiatedCommunication = 1"},
+      {"group bit without its detail", {"rb_fd_failed_active=0x100"}, "Device status: 0 (Good)\n",
+       "statusFlag = ok"},
+      {"failed", {"rb_fd_failed_active=0x100", open}, "Device status: 1 (Failure)\n",
+       "statusFlag = error, deviceInitiatedCommunication = 1"},
+      {"out of spec", {"rb_fd_offspec_active=0x100", open}, "Device status: 2 (Out of Spec)\n", "statusFlag = error"},
+      {"maintenance", {"rb_fd_maint_active=0x100", open}, "Device status: 3 (Maintenance Required)\n",
+       "statusFlag = error"},
+      {"advisory", {"rb_fd_check_active=0x100", open}, "Device status: 4 (Function Check)\n", "statusFlag = error"},
+      {"failed wins over advisory", {"rb_fd_check_active=0x100", "rb_fd_failed_active=0x100", open},
+       "Device status: 1 (Failure)\n", "statusFlag = error"},
+      {"out of spec wins over maintenance", {"rb_fd_maint_active=0x100", "rb_fd_offspec_active=0x100", open},
+       "Device status: 2 (Out of Spec)\n", "statusFlag = error"},
+  };
+  for (const StatusSeed& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    CommandResult result = Run("status", seed.sims);
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, seed.statusLine)) << result.out;
+    EXPECT_TRUE(Contains(result.out, std::string("Device status document: ") + seed.documentLine)) << result.out;
+  }
+}
+
+TEST_F(DiagnosisProgramTest, ActiveAlertsAreListedUnderTheirGroup) {
+  CommandResult result = Run("status", {"rb_fd_maint_active=0x100", std::string("tb1_sensr_detailed_status=") +
+                                                                        kSensor1Open});
+  ASSERT_EQ(result.code, 0) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out,
+                       "  alertOOS (device status 2): none\n"
+                       "  alertMaintenance (device status 3):\n"
+                       "    MaintAlertSensor1Failure1 (Sensor 1 Open)\n"
+                       "  alertAdvisory (device status 4): none\n"))
+      << result.out;
+}
+
+TEST_F(DiagnosisProgramTest, SimulationActivatesEveryConditionButHotBackupNone) {
+  std::vector<std::string> sims{"rb_simulate_enable_disable=2",
+                                std::string("tb1_sensr_detailed_status=") + kHotBackupActive};
+  for (const Family& family : kFamilies) sims.push_back(std::string(family.mask) + "=" + kAllGroupBits);
+  CommandResult result = Run("status", sims);
+  ASSERT_EQ(result.code, 0) << result.out << result.err;
+  for (const Family& family : kFamilies) {
+    for (const char* condition : kConditions) {
+      const std::string line = std::string("    ") + family.prefix + condition + " (";
+      const bool expected = std::string(condition) != "HotBackupNone";
+      EXPECT_EQ(Contains(result.out, line), expected) << family.prefix << condition << "\n" << result.out;
+    }
+  }
+  EXPECT_TRUE(Contains(result.out, "Device status: 1 (Failure)\n")) << result.out;
+
+  // The same device with simulation off: the masks alone activate nothing
+  // whose detail is not set.
+  sims[0] = "rb_simulate_enable_disable=1";
+  CommandResult off = Run("status", sims);
+  ASSERT_EQ(off.code, 0) << off.out << off.err;
+  for (const Family& family : kFamilies) {
+    EXPECT_FALSE(Contains(off.out, std::string("    ") + family.prefix + "Sensor1Failure1 (")) << off.out;
+    EXPECT_FALSE(Contains(off.out, std::string("    ") + family.prefix + "ProcessMonitoringAnomalyDetected1 ("))
+        << off.out;
+  }
+}
+
+// A session the test can shape after the device went online.
+class DiagnosisSessionTest : public DiagnosisProgramTest {
+ protected:
+  struct Session {
+    frame::cmd::Arguments arguments;
+    std::ostringstream out, err;
+    std::unique_ptr<frame::cmd::OnlineSession> session;
+  };
+  std::unique_ptr<Session> Online() {
+    auto s = std::make_unique<Session>();
+    s->arguments.positional = {project_};
+    s->session = std::make_unique<frame::cmd::OnlineSession>(s->arguments, s->out, s->err);
+    EXPECT_TRUE(s->session->Open(project_)) << s->err.str();
+    EXPECT_TRUE(s->session->Connect()) << s->err.str();
+    return s;
+  }
+  void FailReads(frame::cmd::OnlineSession& session, const wchar_t* item) {
+    const frame::sim::ItemSpec* spec = session.Transmitter().Table().Item(item);
+    ASSERT_NE(spec, nullptr) << platform::Narrow(item);
+    session.Transmitter().InjectError(spec->index, frame::sim::fms::ObjectAccessDenied());
+  }
+};
+
+TEST_F(DiagnosisSessionTest, AFailedAlertInputReadNeverReportsAHealthyDevice) {
+  const wchar_t* inputs[] = {L"rb_fd_failed_active", L"rb_fd_check_active", L"tb1_sensr_detailed_status",
+                             L"rb_simulate_enable_disable"};
+  for (const wchar_t* input : inputs) {
+    SCOPED_TRACE(platform::Narrow(input));
+    std::unique_ptr<Session> s = Online();
+    if (HasFailure()) return;
+    FailReads(*s->session, input);
+    const int code = frame::cmd::ReportDeviceStatus(*s->session);
+    const std::string out = s->out.str();
+    EXPECT_NE(code, frame::cmd::kOk) << out;
+    EXPECT_FALSE(Contains(out, "Device status: 0")) << out;
+    EXPECT_TRUE(Contains(out, "Device status document: statusFlag = error")) << out << s->err.str();
+    EXPECT_FALSE(s->err.str().empty());
+    s->session->Finish(code);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// dtmframe compare
+// ---------------------------------------------------------------------------
+
+TEST_F(DiagnosisSessionTest, CompareFindsEqualityAChangedFloatOrTheCommunicationError) {
+  CommandResult uploaded = RunCommand({"upload", project_});
+  ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+
+  CommandResult equal = Run("compare", {});
+  EXPECT_EQ(equal.code, 0) << equal.out << equal.err;
+  EXPECT_TRUE(Contains(equal.out, "Compare: equal\n")) << equal.out;
+
+  struct Case {
+    std::string sim;
+    const char* line;
+  };
+  const Case changed[] = {
+      {"tb1_cal_point_hi_1=77.5",
+       "Compare: tb1_cal_point_hi_1: Dtm value = 100.00000000000000000000, Device value = 77.50000000000000000000\n"},
+      {"tb1_cal_point_hi_1=100.00001",
+       "Compare: tb1_cal_point_hi_1: Dtm value = 100.00000000000000000000, Device value = 100.00000762939453125000\n"},
+      {"rb_tag_desc=Changed", "Compare: rb_tag_desc: Dtm value = "},
+  };
+  for (const Case& c : changed) {
+    SCOPED_TRACE(c.sim);
+    CommandResult result = Run("compare", {c.sim});
+    EXPECT_EQ(result.code, 1) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, c.line)) << result.out;
+    EXPECT_TRUE(Contains(result.err, "differs from the DTM's data set")) << result.err;
+  }
+
+  std::unique_ptr<Session> s = Online();
+  if (HasFailure()) return;
+  FailReads(*s->session, L"rb_block_tag");
+  const int code = frame::cmd::ReportCompare(*s->session);
+  EXPECT_EQ(code, frame::cmd::kFailed);
+  EXPECT_TRUE(Contains(s->out.str(),
+                       "Compare: communication error unknownError (communication error data exchange not possible)\n"))
+      << s->out.str();
+  EXPECT_TRUE(Contains(s->err.str(), "could not be compared")) << s->err.str();
+  s->session->Finish(code);
+}
+
+}  // namespace
