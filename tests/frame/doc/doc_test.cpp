@@ -1,0 +1,95 @@
+// `dtmframe doc`: the device DTM's printable documentation of a function,
+// online with the values the DTM reads from the simulated transmitter, or
+// offline from the project's data set.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win/module.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::RunCommand;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class DocTest : public frame_test::FrameFolderTest {
+ protected:
+  void SetUp() override {
+    FrameFolderTest::SetUp();
+    if (!std::filesystem::exists(std::filesystem::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
+      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
+    CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
+                                           (folder_ / "log").string()});
+    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+    project_ = (folder_ / "device.dtmproj").string();
+    CommandResult created = RunCommand({"new", project_, "--tag", "TT-101"});
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+  }
+  std::string project_;
+};
+
+TEST_F(DocTest, OnlineDocumentationShowsTheDeviceValuesWithUnitsAndRanges) {
+  CommandResult doc = RunCommand({"doc", project_, "--sim", "tb1_primary_value_1_value=42.5", "--sim",
+                                  "tb1_primary_value_range_1_eu_0_r_1=-50", "--sim",
+                                  "tb1_primary_value_range_1_eu_100_r_1=400", "--sim", "rb_pid_tag=DOC-7"});
+  ASSERT_EQ(doc.code, 0) << doc.out << doc.err;
+  const std::string& out = doc.out;
+  for (const char* line : {
+           "event: OnOnlineStateChanged TT-101: online",
+           "Function 103, values read from the device\n",
+           "Documentation: Device_Information\n",
+           "manufacturer 4478, device type 3\n",
+           "  Group DeviceIdentity\n",
+           "    Pid tag: DOC-7  [ok]\n",
+           "  Group SensorPrimaryValue\n",
+           "    Primary value 1 value: 42.50 degC  range -50 .. 400  [ok]\n",
+           "    Primary value range 1 eu 0 r 1: -50.00 degC  [ok]\n",
+           "event: OnProgress TT-101: 0% Print:Setting Headers (shown)",
+           "event: OnProgress TT-101: 0%  (hidden)",
+           "Disconnected\n",
+       }) {
+    EXPECT_TRUE(Contains(out, line)) << line << "\n" << out;
+  }
+  // The groups in the order of the use case's screens.
+  EXPECT_LT(out.find("Group DeviceIdentity"), out.find("Group SensorPrimaryValue")) << out;
+}
+
+TEST_F(DocTest, OfflineDocumentationUsesTheDataSetWithoutAConnection) {
+  CommandResult doc = RunCommand({"doc", project_, "--offline", "--xml"});
+  ASSERT_EQ(doc.code, 0) << doc.out << doc.err;
+  EXPECT_TRUE(Contains(doc.out, "Function 103, offline data set\n")) << doc.out;
+  EXPECT_TRUE(Contains(doc.out, "  Group DeviceIdentity\n")) << doc.out;
+  EXPECT_TRUE(Contains(doc.out, "    Manufac id: 4478  [ok]\n")) << doc.out;
+  EXPECT_TRUE(Contains(doc.out, "<DocumentVariables")) << doc.out;  // --xml: the document itself
+  EXPECT_FALSE(Contains(doc.out, "OnOnlineStateChanged")) << doc.out;
+}
+
+TEST_F(DocTest, RefusedAndWrongRequests) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--function", "999", "--offline"}, 1, "the DTM gave no documentation of function 999"},
+      {{"--function", "abc", "--offline"}, 2, "--function takes an FDT function id"},
+      {{"--function", "0"}, 2, "--function takes an FDT function id"},
+      {{"--offline", "--sim", "rb_pid_tag=X"}, 2, "do not go with --offline"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"doc", project_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CommandResult doc = RunCommand(args);
+    EXPECT_EQ(doc.code, c.code) << c.error << "\n" << doc.out << doc.err;
+    EXPECT_TRUE(Contains(doc.err, c.error)) << doc.err;
+  }
+  CommandResult missing = RunCommand({"doc", (folder_ / "none.dtmproj").string(), "--offline"});
+  EXPECT_EQ(missing.code, 1) << missing.out << missing.err;
+}
+
+}  // namespace
