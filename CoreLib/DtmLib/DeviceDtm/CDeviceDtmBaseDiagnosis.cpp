@@ -176,7 +176,12 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
       DTM_LOG_ERROR("CDeviceDtmBase::Compare pXmlBuilder Null");
       return E_FAIL;
     }
-    builder->Build(resultXml);
+    hr = builder->Build(resultXml);
+    // No document is no answer: the frame must not take it for one.
+    if (FAILED(hr)) {
+      DTM_LOG_ERROR("CDeviceDtmBase::Compare Build failed hr = " << hr);
+      return hr;
+    }
     if (resultXml != nullptr) DTM_LOG_DEBUG(Narrow(com::BstrToWString(*resultXml)));
     return S_OK;
   } catch (const com::ComError& error) {
@@ -187,7 +192,9 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
   } catch (...) {
     DTM_LOG_ERROR("Exception in CDeviceDtmBase::Compare (unknown exp) ");
   }
-  return S_OK;
+  // The compare did not finish and the output holds no document: a failure,
+  // not an answer.
+  return E_FAIL;
 }
 
 HRESULT CDeviceDtmBase::GetDeviceStatus(BSTR* statusXml) {
@@ -219,7 +226,12 @@ HRESULT CDeviceDtmBase::GetDeviceStatus(BSTR* statusXml) {
   document->put_DeviceInitiatedCommunication(com::Bstr(deviceInitiated).get());
   com::ComPtr<IXmlBuilder> builder;
   object->QueryInterface(uuidof<IXmlBuilder>(), builder.OutVoid());
-  if (builder) builder->Build(statusXml);
+  // Without a built document there is no answer to give the frame.
+  const HRESULT hr = builder ? builder->Build(statusXml) : E_FAIL;
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("CDeviceDtmBase::GetDeviceStatus Build failed hr = " << hr);
+    return hr;
+  }
   return S_OK;
 }
 

@@ -1,5 +1,7 @@
 // The online compare of the offline data set against the device, the device
 // status document, and the frame's parameter-change and data-set events.
+#include <fstream>
+
 #include "CoreLib/DtmLib/Utilities.h"
 #include "DiagnosisFixture.h"
 
@@ -163,12 +165,34 @@ TEST_F(DiagnosisTest, DiagnosisOutsideCommunicationIsRefusedAndLeavesTheOutput) 
   EXPECT_EQ(dtm.deviceStatusReads, 0);
 }
 
-TEST_F(DiagnosisTest, CompareWithoutTemplateFails) {
-  DiagnosisDtm& dtm = Online();
-  fs::remove(folder_ / "data" / "OnlineCompare.xml");
-  BSTR compare = nullptr;
-  EXPECT_EQ(dtm.Compare(&compare), E_FAIL);
-  EXPECT_EQ(compare, nullptr);
+// A compare that cannot produce its document fails; it never answers S_OK
+// without one.
+TEST_F(DiagnosisTest, CompareWithoutUsableTemplateFails) {
+  struct Case {
+    const char* name;
+    const wchar_t* templateText;  // null: no template file
+  };
+  const Case cases[] = {
+      {"no template", nullptr},
+      {"result without status flag",
+       L"<fdt:FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:CompareResult deviceInitiatedCommunication='0'/>"
+       L"</fdt:FDT>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiagnosisDtm& dtm = Online();
+    Store(dtm, {Variant::Str(L"T"), Variant::R4(1.0f), Variant::I2(1)},
+          {Variant::Str(L"T"), Variant::R4(1.0f), Variant::I2(1)});
+    const fs::path file = folder_ / "data" / "OnlineCompare.xml";
+    if (c.templateText == nullptr) {
+      fs::remove(file);
+    } else {
+      std::ofstream(file) << platform::Narrow(c.templateText);
+    }
+    BSTR compare = nullptr;
+    EXPECT_EQ(dtm.Compare(&compare), E_FAIL);
+    EXPECT_EQ(compare, nullptr);
+  }
 }
 
 struct DeviceStatusCase {
