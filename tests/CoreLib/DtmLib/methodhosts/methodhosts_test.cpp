@@ -4,6 +4,7 @@
 // and the pass over the hosts when the DTM is deleted.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -199,6 +200,35 @@ TEST_F(MethodHostTest, ForgettingAnInvokeIdDropsHostAndContainerEntries) {
   EXPECT_EQ(host->RefCount(), held - 1);
   dtm.RemoveActiveXHostReferences(com::Bstr(kIdC).get());  // unknown: nothing happens
   EXPECT_TRUE(dtm.HasContainer(kIdB));
+}
+
+// A delivery that failed on the transaction worker only queues the invoke id:
+// the registry and the container tables belong to the frame thread, which
+// drops the entries at its next method-host call.
+TEST_F(MethodHostTest, ForgettingOnTheWorkerIsAppliedOnTheFrameThread) {
+  HostDtm& dtm = Dtm();
+  auto host = com::MakeObject<FakeActiveXHost>();
+  ASSERT_EQ(Register(dtm, host.get(), kIdA, 301), S_OK);
+  dtm.AddContainer(kIdA, nullptr);
+  dtm.Offline()->SetValue(L"any_item", com::Variant::Str(L"1"));
+  std::atomic<bool> ranOnWorker{false};
+  std::atomic<bool> tablesUntouched{false};
+  dtm.Offline()->SetHook([&](DtmLib::Request&) {
+    dtm.RemoveActiveXHostReferences(com::Bstr(kIdA).get());
+    tablesUntouched = dtm.HasHost(kIdA) && dtm.HasContainer(kIdA);
+    ranOnWorker = true;
+  });
+  DtmLib::ItemCollection items;
+  items.Add(DtmLib::Item(L"any_item"));
+  dtm.ReadFeatures(items);  // served on the worker
+  ASSERT_TRUE(dtmcore_test::PumpUntil([&] { return ranOnWorker.load(); }));
+  dtm.Offline()->SetHook(nullptr);
+  EXPECT_TRUE(tablesUntouched.load());
+  EXPECT_TRUE(dtm.HasHost(kIdA));  // nothing yet on this thread either
+
+  EXPECT_EQ(Lookup(dtm, 301), nullptr);  // the next call applies the queued removal
+  EXPECT_FALSE(dtm.HasHost(kIdA));
+  EXPECT_FALSE(dtm.HasContainer(kIdA));
 }
 
 // The host window's settings: one section, five keys in order, CR LF lines.
