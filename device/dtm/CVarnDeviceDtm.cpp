@@ -111,11 +111,13 @@ BOOL CVarnDeviceDtm::IsValidDevice() {
     TakeNotCheckedPath("validation read not queued");
     return 0;
   }
+  _DeviceCheckPending = true;
   return 1;
 }
 
 HRESULT CVarnDeviceDtm::OnDeviceValidationRead(SAFEARRAY* results, ULONG status) {
   DtmLib::BlockEntryLog trace("CVarnDeviceDtm::OnDeviceValidationRead");
+  _DeviceCheckPending = false;
   if (static_cast<DtmLib::StatusCode>(status) == DtmLib::Status::kFrameRefused) {
     DTM_LOG_ERROR("CVarnDeviceDtm::OnDeviceValidationRead the frame refused the validation read");
     TakeNotCheckedPath("validation read refused by the frame");
@@ -126,6 +128,7 @@ HRESULT CVarnDeviceDtm::OnDeviceValidationRead(SAFEARRAY* results, ULONG status)
 
 HRESULT CVarnDeviceDtm::DeviceValidityCallBack(SAFEARRAY* results, INT flag) {
   DtmLib::BlockEntryLog trace("CVarnDeviceDtm::DeviceValidityCallBack");
+  _DeviceCheckPending = false;
   if (flag == 0) {
     _LastCheckOutcome = DeviceCheckOutcome::InvalidDevice;
     TakeInvalidDevicePath();
@@ -215,14 +218,9 @@ bool CVarnDeviceDtm::ValidateSoftwareRevisions(const std::wstring& revision,
 void CVarnDeviceDtm::TakeInvalidDevicePath() {
   _ConnectionStatus = DtmLib::kConnectionNotConnected;
   SwitchDatasource(DtmLib::kDataSourceOffline);
-  if (!_DtmEventsPtr) {
-    DTM_LOG_ERROR("CVarnDeviceDtm::DeviceValidityCallBack _DtmEventsPtr Null ");
-  } else {
-    _DtmEventsPtr->OnOnlineStateChanged(_SystemTag.get(), VARIANT_FALSE);
-    _DtmEventsPtr->OnFunctionChanged(_SystemTag.get());
-  }
-  // From here on the DTM offers the invalid-device function list.
-  _ConnectionStatus = DtmLib::kConnectionInvalidDevice;
+  // ReportInvalidDevice sets the invalid-device status (from then on the DTM
+  // offers the invalid-device function list) and tells the frame, once each:
+  // the message, offline, and that the functions changed.
   ReportInvalidDevice(GetLocalizedString(L"INVALID_DEVICE"));
 }
 

@@ -4,6 +4,8 @@
 
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
+#include "frame/core/DtmQueries.h"
+#include "frame/core/FrameDocuments.h"
 
 namespace frame::cmd {
 namespace {
@@ -19,13 +21,34 @@ constexpr IdentityItem kIdentityItems[] = {
     {L"rb_hardware_revision", "Hardware revision"}, {L"rb_pid_tag", "Tag"},
 };
 
+// What the DTM offers after a connection it did not make: its connection
+// status and the functions it now lists (the invalid-device list for a
+// device it does not serve).
+void PrintRefusedConnection(OnlineSession& session, std::ostream& out) {
+  const LONG status = session.Connection().ConnectionStatus();
+  out << "Connection status: " << status << " (" << ConnectionStatusName(status) << ")\n";
+  std::wstring document;
+  std::string error;
+  if (!QueryFunctions(session.Instance(), kEngineeringPhase, &document, &error)) return;
+  const auto functions = ReadFunctionList(document);
+  if (!functions) return;
+  out << "Functions:";
+  for (const DtmFunction& function : *functions) out << " " << function.functionId << " " << N(function.label);
+  out << "\n";
+}
+
 }  // namespace
 
 int Connect(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   Arguments a;
   if (!Parse(args, {kOnlineOptions, {}, 1}, &a, err)) return kUsage;
   OnlineSession session(a, out, err);
-  if (!session.Open(a.positional[0]) || !session.Connect()) return session.Finish(kFailed);
+  if (!session.Open(a.positional[0])) return session.Finish(kFailed);
+  // Connect succeeds only once the DTM has checked the device and kept it.
+  if (!session.Connect()) {
+    PrintRefusedConnection(session, out);
+    return session.Finish(kFailed);
+  }
   DeviceConnection& connection = session.Connection();
   int code = kOk;
   std::string error;
@@ -36,8 +59,6 @@ int Connect(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     err << "dtmframe: " << error << "\n";
     return session.Finish(kFailed);
   }
-  // Read after the identity read: the DTM's own validity check of the
-  // device is done by then.
   const LONG status = connection.ConnectionStatus();
   out << "Connection status: " << status << " (" << ConnectionStatusName(status) << ")\n";
   if (status != kConnected) code = kFailed;

@@ -127,6 +127,9 @@ HRESULT CDeviceDtmBase::HandleGetApplicationData(const std::wstring& key, VARIAN
   } else if (key == L"PARAM_GET_CONNECTION_STATUS") {
     SetI4(value, _ConnectionStatus);
     *found = _ConnectionStatus == kConnectionNotConnected ? VARIANT_FALSE : VARIANT_TRUE;
+  } else if (key == kDeviceCheckPendingKey) {
+    SetBool(value, _DeviceCheckPending);
+    *found = VARIANT_TRUE;
   } else if (key == L"PARAM_GET_DTM_NAME") {
     SetBstr(value, _DtmName);
     *found = VARIANT_TRUE;

@@ -121,40 +121,44 @@ class DeviceCheckTest : public DeviceFrameTest {
       texts.push_back(event.text);
     return texts;
   }
-  bool ToldOffline() {
+  // How often the frame was told that the DTM went offline.
+  std::size_t OfflineNotices() {
+    std::size_t notices = 0;
     for (const auto& event : frame_->Container().Events().Of(frame::FrameEventKind::OnlineStateChanged))
-      if (!event.flag) return true;
-    return false;
+      if (!event.flag) ++notices;
+    return notices;
   }
+  std::size_t FunctionNotices() { return frame_->Container().Events().Count(frame::FrameEventKind::FunctionChanged); }
 
   void ExpectOutcome(Outcome outcome, const std::string& label) {
     SCOPED_TRACE(label);
     frame_->PumpPending();
     const std::vector<std::wstring> texts = ErrorTexts();
+    // Every outcome but a valid device tells the frame once that the DTM is
+    // offline and once that its functions changed.
+    const std::size_t notices = outcome == Outcome::Valid ? 0u : 1u;
+    EXPECT_EQ(OfflineNotices(), notices);
+    EXPECT_EQ(FunctionNotices(), notices);
     switch (outcome) {
       case Outcome::Valid:
         EXPECT_TRUE(texts.empty());
-        EXPECT_FALSE(ToldOffline());
         EXPECT_EQ(Functions(), offlineFunctions_);  // not connected in this test: stays as it was
         break;
       case Outcome::InvalidDevice:
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_NE(texts[0].find(L"not a VarnP FF temperature transmitter"), std::wstring::npos);
-        EXPECT_TRUE(ToldOffline());
         EXPECT_NE(Functions(), offlineFunctions_);  // the invalid-device function list
         break;
       case Outcome::UnsupportedRevision:
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_NE(texts[0].find(L"revision 7,"), std::wstring::npos) << platform::Narrow(texts[0]);
         EXPECT_NE(texts[0].find(L"Supported revisions: 2;3;"), std::wstring::npos) << platform::Narrow(texts[0]);
-        EXPECT_TRUE(ToldOffline());
         EXPECT_EQ(Functions(), offlineFunctions_);
         break;
       case Outcome::NotChecked:
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_NE(texts[0].find(L"Communication with the device could not be established"), std::wstring::npos)
             << platform::Narrow(texts[0]);
-        EXPECT_TRUE(ToldOffline());
         EXPECT_EQ(Functions(), offlineFunctions_);
         break;
     }

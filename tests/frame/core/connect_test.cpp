@@ -147,7 +147,8 @@ TEST_F(DeviceConnectionTest, TheDtmReadsTheDeviceAndChecksItsIdentity) {
     const std::size_t errors = frame_->Container().Events().Count(frame::FrameEventKind::ErrorMessage, instance->SystemTag());
 
     frame::DeviceConnection connection(*frame_, *instance, transmitter_);
-    ASSERT_TRUE(connection.Connect(std::chrono::seconds(30), &error)) << error;
+    // Connect waits for the DTM's check of the device and succeeds only with a device it serves.
+    ASSERT_EQ(connection.Connect(std::chrono::seconds(30), &error), c.status == frame::kConnected) << error;
     EXPECT_TRUE(connection.Channel().IsConnected());
     const auto online = transmitter_->GetCounters();
     EXPECT_GT(online.identifies, before.identifies);

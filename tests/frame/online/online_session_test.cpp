@@ -1,0 +1,422 @@
+// The program online with the device's own DTM (libDTMVarn.so), end to end:
+// a connection to a device the DTM does not serve, a connection lost during
+// the session, the release with its question about unsaved values, and a
+// project saved by the dtmframe program that loads again in a new process.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "frame/core/Commands.h"
+#include "frame/core/Connection.h"
+#include "frame/core/DtmQueries.h"
+#include "frame/core/FrameDocuments.h"
+#include "frame/core/ProjectFile.h"
+#include "frame/sim/ParameterTable.h"
+#include "frame/sim/Transmitter.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
+#include "platform/win/module.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using frame_test::CommandResult;
+using frame_test::RunCommand;
+
+// The frame's texts of the device check and of a lost connection (the data
+// folder's English language file).
+constexpr char kInvalidDeviceText[] =
+    "The connected device is not a VarnP FF temperature transmitter. The DTM works offline.";
+constexpr char kUnsupportedRevisionText[] =
+    "The connected device has revision 7, which this DTM does not support. Supported revisions: 2;3;";
+constexpr wchar_t kAbortText[] = L"Communication with the device was aborted.";
+constexpr wchar_t kDirtyQuestion[] = L"Some values were changed but not applied. Do you want to apply them now?";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the built dtmframe program as a child process: the argument vector as
+// given (no shell), the test's environment (its registry store), stdout and
+// stderr collected through files of `folder`.
+CommandResult RunProgram(const fs::path& folder, const std::vector<std::string>& args) {
+  const fs::path program = fs::path(platform::GetProgramFolder()) / "dtmframe";
+  const fs::path outPath = folder / "child.out";
+  const fs::path errPath = folder / "child.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> argvText = {program.string()};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argvText) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {-1, {}, "cannot start " + program.string() + ": " + std::strerror(spawned)};
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return {-1, {}, "lost the child process"};
+  }
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  return {code, ReadFile(outPath), ReadFile(errPath)};
+}
+
+frame::sim::ParameterTable Table() {
+  std::wstring error;
+  auto table = frame::sim::ParameterTable::Load(
+      platform::Widen(DTM_SOURCE_DIR "/data/" + platform::Narrow(frame::sim::ParameterTable::DefaultFileName())),
+      &error);
+  if (!table) throw std::runtime_error(platform::Narrow(error));
+  return std::move(*table);
+}
+
+// The DTM installed in the test's registry store.
+class OnlineTest : public frame_test::FrameFolderTest {
+ protected:
+  void SetUp() override {
+    FrameFolderTest::SetUp();
+    if (!fs::exists(fs::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
+      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
+    CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
+                                           (folder_ / "log").string()});
+    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+  }
+
+  std::string NewProject(const std::string& persistence = "stream") {
+    const std::string project = (folder_ / ("device-" + persistence + ".dtmproj")).string();
+    CommandResult created = RunCommand({"new", project, "--tag", "TT-101", "--persistence", persistence});
+    EXPECT_EQ(created.code, 0) << created.out << created.err;
+    return project;
+  }
+};
+
+TEST_F(OnlineTest, ConnectSucceedsOnlyWithADeviceTheDtmServes) {
+  const std::string project = NewProject();
+  struct Case {
+    std::string sim;
+    int code;
+    std::string status;     // the status line
+    std::string message;    // the DTM's message to the frame (empty: none)
+    std::string functions;  // a function the DTM offers afterwards (empty: not listed)
+    std::string notOffered;
+  };
+  const Case cases[] = {
+      {"rb_pid_tag=XY-7", 0, "Connection status: 1 (online)\n", "", "", ""},
+      // Another maker or type: the invalid-device function list only.
+      {"rb_manufac_id=4242", 1, "Connection status: 3 (invalid device)\n", kInvalidDeviceText,
+       "Functions: 103 Device_Information_label\n", ""},
+      {"rb_dev_type=9", 1, "Connection status: 3 (invalid device)\n", kInvalidDeviceText,
+       "Functions: 103 Device_Information_label\n", ""},
+      // The right device in a revision the DTM does not support: offline.
+      {"rb_dev_rev=7", 1, "Connection status: 0 (not connected)\n", kUnsupportedRevisionText,
+       " 101 Offline_Parameterize_label", " 102 Diagnosis_label"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sim);
+    CommandResult result = RunCommand({"connect", project, "--sim", c.sim});
+    EXPECT_EQ(result.code, c.code) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, c.status)) << result.out;
+    // The session ends with the release in every case.
+    EXPECT_TRUE(Contains(result.out, "Disconnected\n")) << result.out;
+    if (c.message.empty()) {
+      EXPECT_FALSE(Contains(result.out, "OnErrorMessage")) << result.out;
+      EXPECT_TRUE(Contains(result.out, "  Manufacturer: ")) << result.out;
+      continue;
+    }
+    // The frame is told once; the command says why it failed.
+    EXPECT_EQ(Occurrences(result.out, "event: OnErrorMessage TT-101: " + c.message + "\n"), 1u) << result.out;
+    EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+    EXPECT_TRUE(Contains(result.err, "did not connect to the device")) << result.err;
+    EXPECT_TRUE(Contains(result.out, c.functions)) << result.out;
+    if (!c.notOffered.empty()) EXPECT_FALSE(Contains(result.out, c.notOffered)) << result.out;
+    // No identity is reported as read from a device the DTM refused.
+    EXPECT_FALSE(Contains(result.out, "  Manufacturer: ")) << result.out;
+  }
+}
+
+// The frame's connection in this process, over a transmitter the test shapes.
+class OnlineConnectionTest : public OnlineTest {
+ protected:
+  void SetUp() override {
+    OnlineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    frame::FrameOptions options;
+    options.schemaFolder = platform::Widen(DTM_SOURCE_DIR "/data/schemas");
+    frame_ = std::make_unique<frame::Frame>(options);
+    transmitter_ = std::make_shared<frame::sim::Transmitter>(Table());
+    std::string error;
+    instance_ = frame_->CreateNew(frame::kDefaultDtmProgId, L"TT-101", frame::PersistenceKind::Stream, &error);
+    ASSERT_NE(instance_, nullptr) << error;
+    dtm_ = instance_->As<IGenericDtm>();
+    ASSERT_TRUE(dtm_);
+  }
+  void TearDown() override {
+    dtm_.Reset();
+    if (frame_) {
+      std::string error;
+      EXPECT_TRUE(frame_->ReleaseAll(&error)) << error;
+      frame_.reset();
+    }
+    OnlineTest::TearDown();
+  }
+
+  LONG DtmState() {
+    com::Variant value;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    EXPECT_EQ(dtm_->GetApplicationData(com::Bstr(L"DTM_STATE_MACHINE").get(), value.get(), &found), S_OK);
+    EXPECT_EQ(found, VARIANT_TRUE);
+    return value.raw().lVal;
+  }
+  void SetDirty() {
+    com::Variant dirty = com::Variant::Bool(true);
+    VARIANT_BOOL found = VARIANT_FALSE;
+    ASSERT_EQ(dtm_->SetApplicationData(com::Bstr(L"SET_CHECK_IS_DIRTY").get(), dirty.raw(), &found), S_OK);
+  }
+  std::vector<std::wstring> ErrorTexts() {
+    std::vector<std::wstring> texts;
+    for (const auto& event : frame_->Container().Events().Of(frame::FrameEventKind::ErrorMessage, L"TT-101"))
+      texts.push_back(event.text);
+    return texts;
+  }
+
+  com::ScopedCoInit coInit_;
+  std::unique_ptr<frame::Frame> frame_;
+  std::shared_ptr<frame::sim::Transmitter> transmitter_;
+  frame::DtmInstance* instance_ = nullptr;
+  com::ComPtr<IGenericDtm> dtm_;
+};
+
+TEST_F(OnlineConnectionTest, ConnectWaitsForTheDeviceCheckAndReportsTheRefusal) {
+  ASSERT_TRUE(transmitter_->SetItem(L"rb_manufac_id", L"4242"));
+  frame::DeviceConnection connection(*frame_, *instance_, transmitter_);
+  std::string error;
+  EXPECT_FALSE(connection.Connect(std::chrono::seconds(30), &error));
+  EXPECT_TRUE(Contains(error, "connection status 3")) << error;
+  EXPECT_TRUE(Contains(error, kInvalidDeviceText)) << error;
+  EXPECT_FALSE(connection.DeviceCheckPending());
+  EXPECT_EQ(connection.ConnectionStatus(), frame::kInvalidDevice);
+  // Each notification of the invalid device reaches the frame once.
+  const auto& events = frame_->Container().Events();
+  EXPECT_EQ(ErrorTexts(), std::vector<std::wstring>{platform::Widen(kInvalidDeviceText)});
+  const auto online = events.Of(frame::FrameEventKind::OnlineStateChanged, L"TT-101");
+  ASSERT_EQ(online.size(), 2u);  // online after the initiate, offline after the check
+  EXPECT_TRUE(online[0].flag);
+  EXPECT_FALSE(online[1].flag);
+  std::wstring document;
+  ASSERT_TRUE(frame::QueryFunctions(*instance_, frame::kEngineeringPhase, &document, &error)) << error;
+  const auto functions = frame::ReadFunctionList(document);
+  ASSERT_TRUE(functions);
+  ASSERT_EQ(functions->size(), 1u);
+  EXPECT_EQ(functions->front().functionId, 103);
+  ASSERT_TRUE(connection.Release(&error)) << error;
+  EXPECT_EQ(DtmState(), 5);
+}
+
+TEST_F(OnlineConnectionTest, ALostConnectionIsReportedToTheFrame) {
+  struct Case {
+    const char* label;
+    bool duringRead;  // lost at the next transaction, or while idle
+  };
+  const Case cases[] = {{"during a read", true}, {"while idle", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    frame_->Container().Events().Clear();
+    frame::DeviceConnection connection(*frame_, *instance_, transmitter_);
+    std::string error;
+    ASSERT_TRUE(connection.Connect(std::chrono::seconds(30), &error)) << error;
+    EXPECT_TRUE(ErrorTexts().empty());
+    if (c.duringRead) {
+      transmitter_->Bus().LoseConnectionAtNextTransaction();
+      std::vector<frame::ReadValue> values;
+      // The read ends (it does not wait for an answer that cannot come) and
+      // gives no good value.
+      if (connection.ReadItems({L"tb1_strategy"}, &values, &error)) {
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_FALSE(values[0].good());
+      }
+    } else {
+      connection.Channel().LoseConnection();
+    }
+    frame_->PumpUntil([&] { return connection.ConnectionStatus() == frame::kConnectionAborted; },
+                      std::chrono::seconds(30));
+    EXPECT_EQ(connection.ConnectionStatus(), frame::kConnectionAborted);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::wstring>{kAbortText});
+    const auto online = frame_->Container().Events().Of(frame::FrameEventKind::OnlineStateChanged, L"TT-101");
+    ASSERT_FALSE(online.empty());
+    EXPECT_FALSE(online.back().flag);
+    // The frame still takes the communication back.
+    ASSERT_TRUE(connection.Release(&error)) << error;
+    EXPECT_EQ(DtmState(), 5);
+    EXPECT_EQ(connection.ConnectionStatus(), frame::kNotConnected);
+    transmitter_->Bus().ClearFaults();
+  }
+}
+
+TEST_F(OnlineConnectionTest, ReleaseAsksAboutUnsavedValuesAndDisconnectsUnlessCancelled) {
+  struct Case {
+    const char* label;
+    bool dirty;
+    const wchar_t* answer;  // scripted answer to the unsaved-values question
+    bool released;
+  };
+  const Case cases[] = {
+      {"nothing unsaved", false, nullptr, true},
+      {"yes", true, L"buttonYes", true},
+      {"no", true, L"buttonNo", true},
+      {"cancel", true, L"buttonCancel", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    frame::DeviceConnection connection(*frame_, *instance_, transmitter_);
+    std::string error;
+    ASSERT_TRUE(connection.Connect(std::chrono::seconds(30), &error)) << error;
+    const LONG onlineState = DtmState();
+    if (c.dirty) SetDirty();
+    if (c.answer != nullptr) frame_->User().Script(L"not applied", c.answer);
+    const std::size_t asked = frame_->User().History().size();
+
+    EXPECT_EQ(connection.Release(&error), c.released) << error;
+    const auto history = frame_->User().History();
+    if (!c.dirty) {
+      EXPECT_EQ(history.size(), asked);
+    } else {
+      ASSERT_EQ(history.size(), asked + 1);
+      const frame::DialogRecord& question = history.back();
+      EXPECT_EQ(question.request.title, L"Information");
+      EXPECT_EQ(question.request.message, kDirtyQuestion);
+      EXPECT_EQ(question.request.buttons, (std::vector<std::wstring>{L"buttonYes", L"buttonNo", L"buttonCancel"}));
+      EXPECT_EQ(question.answer, c.answer);
+      EXPECT_TRUE(question.scripted);
+    }
+    if (c.released) {
+      // Disconnected and back to the configured state.
+      EXPECT_FALSE(connection.Channel().IsConnected());
+      EXPECT_EQ(DtmState(), 5);
+      EXPECT_EQ(connection.ConnectionStatus(), frame::kNotConnected);
+      continue;
+    }
+    // Cancelled: nothing changed; the DTM keeps the device.
+    EXPECT_TRUE(connection.Channel().IsConnected());
+    EXPECT_EQ(DtmState(), onlineState);
+    EXPECT_EQ(connection.ConnectionStatus(), frame::kConnected);
+    // Asked again, the user lets it go.
+    frame_->User().Script(L"not applied", L"buttonNo");
+    ASSERT_TRUE(connection.Release(&error)) << error;
+    EXPECT_FALSE(connection.Channel().IsConnected());
+    EXPECT_EQ(DtmState(), 5);
+  }
+}
+
+// A project saved by the program loads in another process: the DTM's
+// persisted record comes back as it was stored.
+TEST_F(OnlineTest, ASavedProjectLoadsInANewProcess) {
+  // The record of the fieldbus DTM in its stored order, with the VARIANT type of each value.
+  const std::vector<std::pair<std::wstring, VARTYPE>> kRecord = {
+      {L"DtmDataStage", VT_BSTR}, {L"DtmStorageState", VT_BSTR}, {L"LanguageCode", VT_I4},
+      {L"NodeID", VT_I2},         {L"ThisNode", VT_I2},          {L"LinkID", VT_I2},
+      {L"SelectorID", VT_I2},     {L"DeviceID", VT_BSTR},        {L"DeviceTag", VT_BSTR},
+      {L"PdTag", VT_BSTR},        {L"SlaveAddress", VT_I2},      {L"OffLineData", VT_BSTR},
+      {L"ChannelData", VT_BSTR},
+  };
+  // Values other than the defaults for the keys the DTM takes as they are.
+  const std::vector<std::pair<std::wstring, com::Variant>> kChanged = {
+      {L"NodeID", com::Variant::I2(0x21)},        {L"ThisNode", com::Variant::I2(-3)},
+      {L"LinkID", com::Variant::I2(0x1234)},      {L"SelectorID", com::Variant::I2(7)},
+      {L"DeviceID", com::Variant::Str(L"0011AA-3-42")}, {L"DeviceTag", com::Variant::Str(L"TT 9; %quoted\"")},
+      {L"PdTag", com::Variant::Str(L"PD-9")},     {L"SlaveAddress", com::Variant::I2(300)},
+  };
+
+  // Installed and saved by the program in processes of their own.
+  CommandResult registered = RunProgram(folder_, {"register", "--data", DTM_SOURCE_DIR "/data", "--no-log",
+                                                  "--log-dir", (folder_ / "log").string()});
+  ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+  const fs::path project = folder_ / "saved.dtmproj";
+  CommandResult created = RunProgram(folder_, {"new", project.string(), "--tag", "TT-101", "--persistence", "bag"});
+  ASSERT_EQ(created.code, 0) << created.out << created.err;
+
+  frame::Project saved;
+  std::string error;
+  ASSERT_TRUE(frame::LoadProjectFile(project, &saved, &error)) << error;
+  ASSERT_EQ(saved.entries.size(), 1u);
+  ASSERT_EQ(saved.entries[0].persistence, frame::PersistenceKind::PropertyBag);
+  auto& properties = saved.entries[0].properties;
+  ASSERT_EQ(properties.size(), kRecord.size());
+  for (std::size_t i = 0; i < kRecord.size(); ++i) {
+    EXPECT_EQ(properties[i].first, kRecord[i].first) << i;
+    EXPECT_EQ(properties[i].second.raw().vt, kRecord[i].second) << platform::Narrow(kRecord[i].first);
+  }
+
+  // The loading processes see the project as saved: `info` and `connect`.
+  CommandResult info = RunProgram(folder_, {"info", project.string()});
+  EXPECT_EQ(info.code, 0) << info.out << info.err;
+  EXPECT_TRUE(Contains(info.out, "Instance TT-101\n")) << info.out;
+  EXPECT_TRUE(Contains(info.out, "  Data set: saved (persistent)\n")) << info.out;
+  CommandResult connected = RunProgram(folder_, {"connect", project.string()});
+  EXPECT_EQ(connected.code, 0) << connected.out << connected.err;
+  EXPECT_TRUE(Contains(connected.out, "Connection status: 1 (online)\n")) << connected.out;
+
+  // Changed values, loaded by a new process and saved again, come back as
+  // they were stored, in the same order and with the same types.
+  for (auto& [key, value] : properties) {
+    for (const auto& [changedKey, changedValue] : kChanged)
+      if (key == changedKey) value = changedValue;
+  }
+  ASSERT_TRUE(frame::SaveProjectFile(project, saved, &error)) << error;
+  CommandResult reloaded = RunProgram(folder_, {"info", project.string()});
+  EXPECT_EQ(reloaded.code, 0) << reloaded.out << reloaded.err;
+
+  const fs::path again = folder_ / "again.dtmproj";
+  {
+    com::ScopedCoInit coInit;
+    frame::FrameOptions options;
+    options.schemaFolder = platform::Widen(DTM_SOURCE_DIR "/data/schemas");
+    frame::Frame frame(options);
+    ASSERT_TRUE(frame.OpenProject(project, &error)) << error;
+    ASSERT_TRUE(frame.SaveProject(again, &error)) << error;
+    ASSERT_TRUE(frame.ReleaseAll(&error)) << error;
+  }
+  frame::Project resaved;
+  ASSERT_TRUE(frame::LoadProjectFile(again, &resaved, &error)) << error;
+  ASSERT_EQ(resaved.entries.size(), 1u);
+  const auto& back = resaved.entries[0].properties;
+  ASSERT_EQ(back.size(), properties.size());
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    SCOPED_TRACE(platform::Narrow(properties[i].first));
+    EXPECT_EQ(back[i].first, properties[i].first);
+    ASSERT_EQ(back[i].second.raw().vt, properties[i].second.raw().vt);
+    com::Variant expected = properties[i].second;
+    com::Variant actual = back[i].second;
+    ASSERT_EQ(expected.ChangeType(VT_BSTR), S_OK);
+    ASSERT_EQ(actual.ChangeType(VT_BSTR), S_OK);
+    EXPECT_EQ(com::BstrToWString(actual.raw().bstrVal), com::BstrToWString(expected.raw().bstrVal));
+  }
+}
+
+}  // namespace
