@@ -49,6 +49,8 @@ constexpr wchar_t kCacheKeyPrefix[] = L"CACHE::";
 HRESULT CDeviceDtmBase::OnInternalReadCompleted(SAFEARRAY* results, BSTR requestId, ULONG status) {
   const std::wstring id = com::BstrToWString(requestId);
   if (id == kDeviceValidationId) {
+    // The check's read is over whatever its outcome; the frame waits on this.
+    _DeviceCheckPending = false;
     // A refused transaction says nothing about the device.
     if (status != static_cast<ULONG>(Status::kFrameRefused)) DeviceValidityCallBack(results, 1);
   } else if (id == kFeaturesReadId) {
