@@ -171,7 +171,9 @@ int ReportDeviceStatus(OnlineSession& session) {
         code = kFailed;
         results.Add(DtmLib::ItemValueResult(value.name, value.status));
       } else {
-        results.Add(DtmLib::ItemValueResult(value.name, *com::Variant::Str(value.text).get(), value.status));
+        // The value as the DTM answered it, as the DTM's own evaluation sees it.
+        const com::Variant typed = value.value.vt() != VT_EMPTY ? value.value : com::Variant::Str(value.text);
+        results.Add(DtmLib::ItemValueResult(value.name, typed.raw(), value.status));
       }
     }
 
