@@ -1,7 +1,7 @@
 // CDeviceDtmBase: the remaining frame and in-house calls in the form the
 // lifecycle needs now - each frame-facing call checks its state row first.
 // Calls whose service belongs to the functions, upload and
-// download, diagnosis, documentation, method-host and single-device parts of
+// download, documentation, method-host and single-device parts of
 // the object answer E_NOTIMPL after the check (logged as
 // "<call> is not available in this build") until those services are added.
 #include <algorithm>
@@ -35,7 +35,7 @@ void SetFlag(VARIANT_BOOL* result, bool value) {
 // ---------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------
-// Import/export, save request, diagnosis, documentation, channels
+// Import/export, save request, documentation, channels
 // ---------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------
