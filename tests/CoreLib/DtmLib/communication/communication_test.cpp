@@ -1,6 +1,7 @@
 // The communication hand-over and release, the connect request and the
 // frame's communication events of a device DTM.
 #include "CommunicationFixture.h"
+#include "CoreLib/DtmLib/UploadDownload/TransferCancelEvent.h"
 
 namespace communication_test {
 namespace {
@@ -284,8 +285,12 @@ TEST_F(CommunicationTest, AbortReportsAndReturnsToCommunicationSet) {
 
 TEST_F(CommunicationTest, CancelActionSignalsTheRunningTransfer) {
   CommDtm& dtm = Connected();
-  HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  dtm.SetCancelEvent(cancel);
+  // The object gets a handle of its own (it closes it once it has signalled);
+  // the test watches the event through the transfer's other handle.
+  DtmLib::TransferCancelHandles handles;
+  ASSERT_TRUE(DtmLib::CreateTransferCancelEvent(&handles));
+  HANDLE cancel = handles.worker;
+  dtm.SetCancelEvent(handles.owner);
   dtm.SetUpDownloadRunning(true);
   VARIANT_BOOL ok = VARIANT_TRUE;
 
