@@ -50,7 +50,7 @@ class DeviceTransferDtm final : public TransferDtm {
     return dtm_.ReadOffLineItem(item, result);
   }
   StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) override {
-    return dtm_.WriteItems(values, results);
+    return dtm_.WriteItemsWithoutMessageLoop(values, results);
   }
   StatusCode WriteItem(const ItemValue& value, ItemResult& result) override { return dtm_.WriteItem(value, result); }
   std::wstring XmlSchemaPath() override { return schemaPath_; }
