@@ -226,6 +226,30 @@ TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {
   EXPECT_EQ(session.Finish(frame::cmd::kOk), frame::cmd::kOk) << s->err.str();
 }
 
+TEST_F(TransferTest, ObserversAndOperatorsMayUploadButNotDownload) {
+  struct Case {
+    const char* command;
+    const char* level;
+    int code;
+  };
+  const Case cases[] = {
+      {"download", "Operator", 1},
+      {"download", "observer", 1},
+      {"upload", "Operator", 0},
+      {"download", "Planning Engineer", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " as " + c.level);
+    CommandResult result = RunCommand({c.command, project_, "--user-level", c.level});
+    EXPECT_EQ(result.code, c.code) << result.out << result.err;
+    const bool refused = Contains(result.err, std::string("the DTM refused the ") + c.command);
+    EXPECT_EQ(refused, c.code != 0) << result.err;
+    if (refused) {
+      EXPECT_TRUE(Contains(result.out, "Dtm User Level is Observer data exchange impossible!!!")) << result.out;
+    }
+  }
+}
+
 TEST_F(TransferTest, TransferCommandsRefuseWrongUsage) {
   const std::string missing = (folder_ / "missing.dtmproj").string();
   struct Case {
