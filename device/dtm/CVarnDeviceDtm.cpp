@@ -37,7 +37,10 @@ const DtmLib::ItemValueResult* GoodResult(const DtmLib::ItemValueResultCollectio
 
 }  // namespace
 
-CVarnDeviceDtm::CVarnDeviceDtm() { _DeviceTag = kDeviceInformationName; }
+CVarnDeviceDtm::CVarnDeviceDtm() {
+  _DeviceTag = kDeviceInformationName;
+  _DeviceInformationName = kDeviceInformationName;
+}
 
 CVarnDeviceDtm::~CVarnDeviceDtm() = default;
 

@@ -516,6 +516,7 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // the transaction worker it only queues the id; the frame thread drops it
   // at its next method-host call (the tables belong to the frame thread).
   void RemoveActiveXHostReferences(BSTR invokeId);
+  void ForgetUnreachableHost(BSTR invokeId);
   HRESULT ItemListRequest(BSTR invokeId, VARIANT_BOOL* result);
   HRESULT ReadRequest(BSTR invokeId, BSTR itemSelectionXml, VARIANT_BOOL* result);
   HRESULT WriteRequest(BSTR invokeId, BSTR itemListXml, VARIANT_BOOL* result);

@@ -13,6 +13,7 @@
 // request, so a request the cancellation found stays alive until it is done.
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/TransactionManager.h"
 
@@ -108,6 +109,12 @@ HRESULT CDeviceDtmBase::WriteAsync2(SAFEARRAY* items, BSTR invokeId, BSTR reques
   return S_OK;
 }
 
+// Results that could not be delivered to a method host of this DTM's own mean
+// the host is gone: its references are dropped (queued for the frame thread).
+void CDeviceDtmBase::ForgetUnreachableHost(BSTR invokeId) {
+  if (invokeId != nullptr && IsDtmOwnHostInvokeId(com::BstrToWString(invokeId))) RemoveActiveXHostReferences(invokeId);
+}
+
 LONG CDeviceDtmBase::ReadAsyncCallback(DtmReadRequest* request) {
   std::unique_ptr<DtmReadRequest> owned(request);
   const std::wstring requestId = com::BstrToWString(request->GetRequestId());
@@ -125,6 +132,7 @@ LONG CDeviceDtmBase::ReadAsyncCallback(DtmReadRequest* request) {
     }
     if (FAILED(hr)) {
       DTM_LOG_ERROR("Failed dataExchange->ReadAsyncCallback, may be the method host or active-x no longer available");
+      ForgetUnreachableHost(request->GetInvokeId());
     }
   } else {
     OnInternalReadCompleted(results.get(), request->GetRequestId(), static_cast<ULONG>(request->GetStatusCode()));
@@ -151,6 +159,7 @@ LONG CDeviceDtmBase::WriteAsyncCallback(DtmWriteRequest* request) {
     if (FAILED(hr)) {
       DTM_LOG_ERROR(
           "Failed dataExchange->WriteAsyncCallback, may be the method host or active-x no longer available");
+      ForgetUnreachableHost(request->GetInvokeId());
     }
   } else {
     DTM_LOG_ERROR("CDeviceDtmBase::WriteAsyncCallback dataExchange is NULL");
