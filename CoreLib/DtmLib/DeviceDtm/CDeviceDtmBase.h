@@ -788,9 +788,10 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // false (worker and handles freed) when the thread does not start.
   bool StartTransfer(std::unique_ptr<UploadDownloadBase> worker, const std::wstring& invokeId);
   // Names the running upload read (handed over by its worker before it
-  // reports its end); the cache copy into the offline data set takes only these.
+  // reports its end); the cache copy into the offline data set takes only
+  // these. Empty (no list) when no upload worker reported one.
   std::mutex _UploadedItemsLock;
-  std::vector<std::wstring> _UploadedItems;
+  std::optional<std::vector<std::wstring>> _UploadedItems;
 
   // Asks open user interfaces about unsaved values and, when one holds some,
   // the user what to do with them; false when the user cancelled.

@@ -122,7 +122,7 @@ bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, c
   worker->SetAutoDelete(true);
   {
     std::lock_guard lock(_UploadedItemsLock);
-    _UploadedItems.clear();
+    _UploadedItems.reset();
   }
 
   HANDLE thread = nullptr;
@@ -243,22 +243,23 @@ void CDeviceDtmBase::UpdateCacheFromOfflineDataSource() {
 
 void CDeviceDtmBase::UpdateOfflineDataSourceFromCache() {
   BlockEntryLog trace("CDeviceDtmBase::UpdateOfflineDataSourceFromCache");
-  // Only what the finished upload read: a cached value of an item whose read
-  // failed is older than the upload and must not enter the offline data set
-  // as if it had been uploaded.
-  std::set<std::wstring> uploaded;
+  // After an upload worker's report only what that upload read: a cached
+  // value of an item whose read failed is older than the upload and must not
+  // enter the offline data set as if it had been uploaded. Reached without
+  // such a report (a direct IGenericDtm::UploadFinished), the whole cache.
+  std::optional<std::set<std::wstring>> uploaded;
   {
     std::lock_guard lock(_UploadedItemsLock);
-    uploaded.insert(_UploadedItems.begin(), _UploadedItems.end());
-    _UploadedItems.clear();
+    if (_UploadedItems) uploaded.emplace(_UploadedItems->begin(), _UploadedItems->end());
+    _UploadedItems.reset();
   }
-  if (uploaded.empty()) return;
   std::shared_lock lock(_DataSourceLock);
   if (!_OnlineDataSource || !_OffLineDataStore) return;
   ItemValueCollection values;
   for (const std::wstring& name : _OnlineDataSource->GetCachedNames()) {
-    if (!uploaded.contains(name)) continue;
+    if (uploaded && !uploaded->contains(name)) continue;
     com::Variant value = _OnlineDataSource->GetCachedValue(name);
+    if (value.raw().vt == VT_EMPTY) continue;  // no value was ever read
     values.Add(ItemValue(name, value.raw()));
   }
   if (values.empty()) return;
