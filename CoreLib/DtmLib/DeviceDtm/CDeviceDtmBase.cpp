@@ -86,10 +86,13 @@ CDeviceDtmBase::~CDeviceDtmBase() {
     CloseHandle(_EventCancelUpdownloadOperation);
     _EventCancelUpdownloadOperation = nullptr;
   }
-  // Single-device workers still running use this object: no answer is sent
-  // any more, and the object goes only once they have ended.
+  // Single-device workers still running send no answer any more. They are
+  // not waited for here: a worker that uses this object holds a reference to
+  // it through its IGenericDtm proxy (so the object cannot be going while it
+  // does), and the last release may be that worker's own, served on this
+  // thread while the worker waits for it. Their cancel events are shared
+  // with them and stay open until they end.
   _SingleDeviceRequests.CancelAll();
-  if (_SingleDeviceRequests.HasRunningWorkers()) _SingleDeviceRequests.WaitForAll(true);
   if (_DtmMutex != nullptr) {
     ReleaseMutex(_DtmMutex);
     CloseHandle(_DtmMutex);

@@ -152,7 +152,7 @@ LONG CDeviceDtmBase::CreateSingleDeviceRequestHandler(std::unique_ptr<SingleDevi
   worker->SetInvokeId(invokeId);
   worker->SetSystemTag(_SystemTag.str());
   worker->SetConfigurationHelper(&_ConfigurationHelper);
-  worker->SetCancelEvent(cancel ? cancel->get() : nullptr);
+  worker->SetCancelEvent(cancel);
 
   HANDLE thread = nullptr;
   if (!CreateNewThread(worker.get(), &thread)) {

@@ -60,8 +60,7 @@ void SingleDeviceAccess::ThreadExit() {
     _GenericDtmPtr.Reset();
     _FdtContainerPtr.Reset();
     _DtmEventsPtr.Reset();
-    // The cancel event belongs to the DTM object.
-    _CancelEvent = nullptr;
+    _CancelEvent.reset();
     if (_ComInitialized) {
       _ComInitialized = false;
       CoUninitialize();
@@ -73,7 +72,7 @@ void SingleDeviceAccess::ThreadExit() {
 }
 
 bool SingleDeviceAccess::IsCancelled() const {
-  return _CancelEvent != nullptr && WaitForSingleObject(_CancelEvent, 0) == WAIT_OBJECT_0;
+  return _CancelEvent && *_CancelEvent && WaitForSingleObject(_CancelEvent->get(), 0) == WAIT_OBJECT_0;
 }
 
 com::ComPtr<IDtmSingleDeviceDataAccessEvents> SingleDeviceAccess::SingleDeviceEvents() const {

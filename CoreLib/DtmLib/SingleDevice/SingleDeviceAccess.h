@@ -11,6 +11,7 @@
 // writes go to the DTM object directly.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "platform/com/git.h"
 #include "platform/com/unknown.h"
 #include "platform/fdt/FdtFrame.h"
+#include "platform/win/sync.h"
 #include "platform/win/types.h"
 
 namespace DtmLib {
@@ -49,10 +51,10 @@ class SingleDeviceAccess : public CThread {
   void SetInvokeId(const std::wstring& invokeId) { _InvokeId = com::Bstr(invokeId); }
   void SetSystemTag(const std::wstring& systemTag) { _SystemTag = com::Bstr(systemTag); }
   void SetConfigurationHelper(DtmConfigurationHelper* helper) { _DtmConfigurationHelper = helper; }
-  // The event the DTM object signals when the frame cancels the request (not
-  // owned; the DTM object keeps it open until this worker has ended). Null:
-  // the request cannot be cancelled.
-  void SetCancelEvent(HANDLE event) { _CancelEvent = event; }
+  // The event the DTM object signals when the frame cancels the request,
+  // shared with the DTM object's request table, so that it stays open for as
+  // long as either needs it. Null: the request cannot be cancelled.
+  void SetCancelEvent(std::shared_ptr<platform::win::UniqueHandle> event) { _CancelEvent = std::move(event); }
 
   const std::wstring InvokeId() const { return _InvokeId.str(); }
 
@@ -84,7 +86,7 @@ class SingleDeviceAccess : public CThread {
   CDeviceDtmBase* _Dtm = nullptr;
   com::Bstr _InvokeId;
   com::Bstr _SystemTag;
-  HANDLE _CancelEvent = nullptr;
+  std::shared_ptr<platform::win::UniqueHandle> _CancelEvent;
   com::ComPtr<IGenericDtm> _GenericDtmPtr;
   com::ComPtr<IFdtContainer> _FdtContainerPtr;
   com::ComPtr<IDtmEvents> _DtmEventsPtr;

@@ -2,8 +2,8 @@
 // read and write request, found by invoke id, and the thread of every worker
 // the object started.
 //
-// Ownership: a cancel event is shared by the invoke-id entry that names it and
-// by the record of the worker that tests it. A later request with the same
+// Ownership: a cancel event is shared by the invoke-id entry that names it, by
+// the record of the worker that tests it and by the worker itself. A later request with the same
 // invoke id replaces the entry, but the earlier worker's event stays open
 // until that worker has ended, so no worker ever tests a closed handle and a
 // cancel only ever signals the newest request of an invoke id. Finished
@@ -32,7 +32,8 @@ class SingleDeviceRequests {
   SingleDeviceRequests() = default;
   SingleDeviceRequests(const SingleDeviceRequests&) = delete;
   SingleDeviceRequests& operator=(const SingleDeviceRequests&) = delete;
-  // Closes what is left. The owner waits for the workers first (WaitForAll).
+  // Closes the thread handles; events still used by running workers stay
+  // open until those workers end.
   ~SingleDeviceRequests() = default;
 
   // A new manual-reset event, not signalled, stored under `invokeId`; null
