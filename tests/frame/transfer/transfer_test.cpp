@@ -161,9 +161,9 @@ TEST_F(TransferTest, AReadThatFailsLeavesTheOfflineValueAsItWas) {
     ASSERT_TRUE(session.Connection().ReadItems({L"rb_tag_desc"}, &values, &error)) << error;
     ASSERT_EQ(Trimmed(values.at(0).text), L"CACHED BEFORE");
     // ... and then its read fails during the upload.
-    const frame::sim::ItemSpec* spec = session.Transmitter().Table().Item(L"rb_tag_desc");
-    ASSERT_NE(spec, nullptr);
-    session.Transmitter().InjectError(spec->index, frame::sim::fms::ObjectAccessDenied());
+    const frame::sim::ItemSpec* item = session.Transmitter().Table().Item(L"rb_tag_desc");
+    ASSERT_NE(item, nullptr);
+    session.Transmitter().InjectError(item->index, frame::sim::fms::ObjectAccessDenied());
     EXPECT_EQ(Transfer(session, true), std::optional<bool>(false));
     std::string released;
     ASSERT_TRUE(session.Connection().Release(&released)) << released;
