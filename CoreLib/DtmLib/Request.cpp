@@ -1,8 +1,48 @@
 #include "CoreLib/DtmLib/Request.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 #include "CoreLib/DtmLib/Log.h"
+#include "platform/win/clock.h"
 
 namespace DtmLib {
+
+namespace {
+
+// One wake-up for all requests: state changes are rare next to the bus time,
+// and a waiter checks its own request's state after every wake-up.
+std::mutex& StateMutex() {
+  static auto* mutex = new std::mutex;  // never destroyed: workers may outlive statics
+  return *mutex;
+}
+std::condition_variable& StateChanged() {
+  static auto* changed = new std::condition_variable;
+  return *changed;
+}
+
+}  // namespace
+
+void Request::SetState(LONG state) {
+  state_.store(state);
+  {
+    // Taken between the store and the notification, so a waiter that checked
+    // the old state is already waiting when it is notified.
+    std::lock_guard lock(StateMutex());
+  }
+  StateChanged().notify_all();
+}
+
+bool Request::WaitForState(LONG state, std::chrono::milliseconds timeout) const {
+  // `timeout` is time of the process clock, which tests may run faster; the
+  // real wait is bounded by a slice so a rate change is noticed as by Sleep.
+  const auto now = platform::Clock::RealClock::now();
+  const auto deadline = std::min(platform::Clock::RealDeadline(platform::Clock::Now() + timeout),
+                                 now + platform::Clock::kMaxRealSlice);
+  std::unique_lock lock(StateMutex());
+  return StateChanged().wait_until(lock, deadline, [&] { return state_.load() == state; });
+}
 
 namespace {
 

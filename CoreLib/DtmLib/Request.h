@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -75,7 +76,12 @@ class Request {
   // data sources dispatch on it, so it must match the object's class).
   LONG GetKind() const { return kind_; }
   LONG GetState() const { return state_.load(); }
-  void SetState(LONG state) { state_.store(state); }
+  // Also wakes every WaitForState caller, so a waiting thread learns of a
+  // completion at once instead of at its next poll.
+  void SetState(LONG state);
+  // Waits until the request has `state` or `timeout` has passed; true when it
+  // has the state. For threads that wait without a message loop.
+  bool WaitForState(LONG state, std::chrono::milliseconds timeout) const;
   StatusCode GetStatusCode() const { return status_; }
   void SetStatusCode(StatusCode status) { status_ = status; }
 

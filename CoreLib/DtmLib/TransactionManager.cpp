@@ -42,6 +42,7 @@ TransactionManager::TransactionManager() {
   if (!responseEvent_) DTM_LOG_ERROR("TransactionRequest::TransactionManager CreateEvent failed ");
   stopEvent_.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
   if (stopEvent_) ResetEvent(stopEvent_.get());
+  queuedEvent_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 }
 
 TransactionManager::~TransactionManager() {
@@ -123,7 +124,11 @@ void TransactionManager::Run() {
     }
     const std::size_t size = GetQueueSize();
     if (size == 0) {
-      Sleep(kIdlePoll);
+      if (queuedEvent_) {
+        WaitForSingleObject(queuedEvent_.get(), kIdlePoll);
+      } else {
+        Sleep(kIdlePoll);
+      }
       continue;
     }
     DTM_LOG_DEBUG("TransactionManager::Run() queue size = " << size);
@@ -246,6 +251,7 @@ void TransactionManager::StopThread() {
   BlockEntryLog trace("TransactionManager::StopThread");
   CThread::Stop();
   if (stopEvent_) SetEvent(stopEvent_.get());
+  if (queuedEvent_) SetEvent(queuedEvent_.get());
 }
 
 StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR* response) {
@@ -398,8 +404,11 @@ bool TransactionManager::AddRequestToQueue(Request* request) {
     return false;
   }
   if (!request) return false;
-  CriticalSectionLock lock(lock_);
-  queue_.push(request);
+  {
+    CriticalSectionLock lock(lock_);
+    queue_.push(request);
+  }
+  if (queuedEvent_) SetEvent(queuedEvent_.get());
   return true;
 }
 

@@ -166,6 +166,9 @@ class TransactionManager : public CThread {
   PriorityQueue queue_;
   platform::win::UniqueHandle responseEvent_;
   platform::win::UniqueHandle stopEvent_;
+  // Set when a request is queued (auto-reset): an idle worker that polls its
+  // queue every kIdlePoll wakes at once for a new request.
+  platform::win::UniqueHandle queuedEvent_;
   com::Bstr pendingResponse_;
   std::wstring pendingInvokeId_;
   CommunicationStatus communicationStatus_ = CommunicationStatus_NotConnected;

@@ -179,7 +179,9 @@ int CDeviceDtmBase::WaitWithoutMessageLoop(Request* request) {
     DTM_LOG_ERROR("CDeviceDtmBase::WaitWithoutMessageLoop request Null");
     return 0;
   }
-  Sleep(10);
+  // Polls every 10 ms, but wakes at once when the worker completes the request.
+  constexpr std::chrono::milliseconds kPoll{10};
+  request->WaitForState(Request::kCompleted, kPoll);
   for (;;) {
     if (request->GetState() == Request::kCompleted) return 1;
     if (_DtmState == Zombie) {
@@ -187,7 +189,7 @@ int CDeviceDtmBase::WaitWithoutMessageLoop(Request* request) {
       return 0;
     }
     if (MayGiveUp(*request) && ElapsedMs(start, frequency) > kSyncQueueTimeoutMs) return 0;
-    Sleep(10);
+    request->WaitForState(Request::kCompleted, kPoll);
   }
 }
 
