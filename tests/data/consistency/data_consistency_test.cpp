@@ -566,7 +566,10 @@ TEST(DataConsistency, FunctionListsHaveLabelsAndTheOfflineListsAreSubsets) {
       const std::wstring label = f.getAttribute(L"label").value_or(L"");
       const std::wstring printable = f.getAttribute(L"printable").value_or(L"");
       if (!functions.emplace(id, label).second) problems.Add(std::string(file) + ": function " + N(id) + " twice");
-      if (!Data().Defines(Kind::StringKey, label)) problems.Add(std::string(file) + ": no language key " + N(label));
+      // The frame shows a function list as it stands: labels are texts, not language keys.
+      if (label.empty()) problems.Add(std::string(file) + ": function " + N(id) + " has no label");
+      if (auto text = Data().texts().find(label); text != Data().texts().end() && text->second != label)
+        problems.Add(std::string(file) + ": function " + N(id) + " is labelled with the language key " + N(label));
       if (printable != L"true" && printable != L"false") problems.Add(std::string(file) + ": printable of " + N(id));
     }
     if (functions.empty()) problems.Add(std::string(file) + ": no function");

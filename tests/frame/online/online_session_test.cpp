@@ -131,12 +131,12 @@ TEST_F(OnlineTest, ConnectSucceedsOnlyWithADeviceTheDtmServes) {
       {"rb_pid_tag=XY-7", 0, "Connection status: 1 (online)\n", "", "", ""},
       // Another maker or type: the invalid-device function list only.
       {"rb_manufac_id=4242", 1, "Connection status: 3 (invalid device)\n", kInvalidDeviceText,
-       "Functions: 103 Device_Information_label\n", ""},
+       "Functions: 103 Device Information\n", ""},
       {"rb_dev_type=9", 1, "Connection status: 3 (invalid device)\n", kInvalidDeviceText,
-       "Functions: 103 Device_Information_label\n", ""},
+       "Functions: 103 Device Information\n", ""},
       // The right device in a revision the DTM does not support: offline.
       {"rb_dev_rev=7", 1, "Connection status: 0 (not connected)\n", kUnsupportedRevisionText,
-       " 101 Offline_Parameterize_label", " 102 Diagnosis_label"},
+       " 101 Offline Parameterize", " 102 Diagnosis"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sim);
