@@ -66,6 +66,36 @@ class FrameFolderTest : public ::testing::Test {
   fs::path folder_;
 };
 
+// The device's own DTM (libDTMVarn.so) installed in the test's registry store
+// with the real data folder; skipped where the library is not built.
+class InstalledDtmTest : public FrameFolderTest {
+ protected:
+  void SetUp() override {
+    FrameFolderTest::SetUp();
+    if (!fs::exists(fs::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
+      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
+    CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
+                                           (folder_ / "log").string()});
+    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+  }
+};
+
+// Plus a project with one new instance of it, tagged TT-101.
+class DeviceProjectTest : public InstalledDtmTest {
+ protected:
+  void SetUp() override {
+    InstalledDtmTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    project_ = (folder_ / "device.dtmproj").string();
+    CommandResult created = RunCommand({"new", project_, "--tag", "TT-101"});
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+  }
+
+  std::string project_;
+};
+
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // Plus a frame on this thread.
 class FrameTest : public FrameFolderTest {
  protected:

@@ -19,7 +19,7 @@ namespace {
 using frame_test::CommandResult;
 using frame_test::RunCommand;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using frame_test::Contains;
 
 frame::sim::ParameterTable Table() {
   std::wstring error;
@@ -39,17 +39,7 @@ std::string Initial(const frame::sim::ParameterTable& table, const wchar_t* item
   return platform::Narrow(text);
 }
 
-class ConnectTest : public frame_test::FrameFolderTest {
- protected:
-  void SetUp() override {
-    FrameFolderTest::SetUp();
-    if (!std::filesystem::exists(std::filesystem::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
-      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
-    CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
-                                           (folder_ / "log").string()});
-    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
-  }
-};
+class ConnectTest : public frame_test::InstalledDtmTest {};
 
 TEST_F(ConnectTest, ConnectPrintsTheStatusAndTheIdentityTheDtmReadsAndDisconnects) {
   const std::string project = (folder_ / "device.dtmproj").string();

@@ -18,7 +18,7 @@ namespace {
 using frame_test::CommandResult;
 using frame_test::RunCommand;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using frame_test::Contains;
 
 // The 31 conditions of every alert group, in the groups' order.
 const char* const kConditions[] = {
@@ -50,19 +50,8 @@ constexpr const char* kSensor1Open = "0x40";
 // Detailed-status bit of an active hot backup.
 constexpr const char* kHotBackupActive = "0x200000";
 
-class DiagnosisProgramTest : public frame_test::FrameFolderTest {
+class DiagnosisProgramTest : public frame_test::DeviceProjectTest {
  protected:
-  void SetUp() override {
-    FrameFolderTest::SetUp();
-    if (!std::filesystem::exists(std::filesystem::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
-      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
-    CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
-                                           (folder_ / "log").string()});
-    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
-    project_ = (folder_ / "device.dtmproj").string();
-    CommandResult created = RunCommand({"new", project_, "--tag", "TT-101"});
-    ASSERT_EQ(created.code, 0) << created.out << created.err;
-  }
 
   CommandResult Run(const std::string& command, const std::vector<std::string>& sims) {
     std::vector<std::string> args{command, project_};
@@ -73,7 +62,6 @@ class DiagnosisProgramTest : public frame_test::FrameFolderTest {
     return RunCommand(args);
   }
 
-  std::string project_;
 };
 
 // ---------------------------------------------------------------------------

@@ -15,23 +15,9 @@ namespace {
 using frame_test::CommandResult;
 using frame_test::RunCommand;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using frame_test::Contains;
 
-class DocTest : public frame_test::FrameFolderTest {
- protected:
-  void SetUp() override {
-    FrameFolderTest::SetUp();
-    if (!std::filesystem::exists(std::filesystem::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
-      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
-    CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
-                                           (folder_ / "log").string()});
-    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
-    project_ = (folder_ / "device.dtmproj").string();
-    CommandResult created = RunCommand({"new", project_, "--tag", "TT-101"});
-    ASSERT_EQ(created.code, 0) << created.out << created.err;
-  }
-  std::string project_;
-};
+class DocTest : public frame_test::DeviceProjectTest {};
 
 TEST_F(DocTest, OnlineDocumentationShowsTheDeviceValuesWithUnitsAndRanges) {
   CommandResult doc = RunCommand({"doc", project_, "--sim", "tb1_primary_value_1_value=42.5", "--sim",

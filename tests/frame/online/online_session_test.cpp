@@ -46,7 +46,7 @@ constexpr char kUnsupportedRevisionText[] =
 constexpr wchar_t kAbortText[] = L"Communication with the device was aborted.";
 constexpr wchar_t kDirtyQuestion[] = L"Some values were changed but not applied. Do you want to apply them now?";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using frame_test::Contains;
 std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -98,16 +98,8 @@ frame::sim::ParameterTable Table() {
 }
 
 // The DTM installed in the test's registry store.
-class OnlineTest : public frame_test::FrameFolderTest {
+class OnlineTest : public frame_test::InstalledDtmTest {
  protected:
-  void SetUp() override {
-    FrameFolderTest::SetUp();
-    if (!fs::exists(fs::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
-      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
-    CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
-                                           (folder_ / "log").string()});
-    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
-  }
 
   std::string NewProject(const std::string& persistence = "stream") {
     const std::string project = (folder_ / ("device-" + persistence + ".dtmproj")).string();

@@ -30,7 +30,7 @@ using frame_test::RunCommand;
 
 const std::string kData = DTM_SOURCE_DIR "/data";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using frame_test::Contains;
 
 // A data item as the DTM's configuration declares it.
 struct ConfiguredItem {
@@ -90,21 +90,9 @@ std::wstring Unpadded(std::wstring text) {
 // end the out-of-service state the other writes need.
 bool IsResourceTarget(const std::wstring& item) { return item.rfind(L"rb_mode_blk_target", 0) == 0; }
 
-class ReadWriteTest : public frame_test::FrameFolderTest {
+class ReadWriteTest : public frame_test::DeviceProjectTest {
  protected:
-  void SetUp() override {
-    FrameFolderTest::SetUp();
-    if (!std::filesystem::exists(std::filesystem::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
-      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
-    CommandResult registered =
-        RunCommand({"register", "--data", kData, "--no-log", "--log-dir", (folder_ / "log").string()});
-    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
-    project_ = (folder_ / "device.dtmproj").string();
-    CommandResult created = RunCommand({"new", project_, "--tag", "TT-101"});
-    ASSERT_EQ(created.code, 0) << created.out << created.err;
-  }
 
-  std::string project_;
 };
 
 // --- the walk over every item -------------------------------------------------------

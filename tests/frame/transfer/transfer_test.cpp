@@ -26,7 +26,7 @@ constexpr char kSaveDialog[] =
     "Dialog \"Information\": Please save the FDT project if you would like to save the information that was "
     "uploaded from the device. -> buttonOk";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using frame_test::Contains;
 
 int Occurrences(const std::string& text, const std::string& part) {
   int found = 0;
@@ -63,19 +63,8 @@ std::map<std::wstring, std::wstring> OfflineValues(frame::DtmInstance& instance,
   return out;
 }
 
-class TransferTest : public frame_test::FrameFolderTest {
+class TransferTest : public frame_test::DeviceProjectTest {
  protected:
-  void SetUp() override {
-    FrameFolderTest::SetUp();
-    if (!std::filesystem::exists(std::filesystem::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
-      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
-    CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
-                                           (folder_ / "log").string()});
-    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
-    project_ = (folder_ / "device.dtmproj").string();
-    CommandResult created = RunCommand({"new", project_, "--tag", "TT-101"});
-    ASSERT_EQ(created.code, 0) << created.out << created.err;
-  }
 
   // The saved project's offline values of these items.
   std::map<std::wstring, std::wstring> SavedOfflineValues(const std::vector<std::wstring>& names) {
@@ -128,7 +117,6 @@ class TransferTest : public frame_test::FrameFolderTest {
     return events.Of(kind, invokeId.str()).back().flag;
   }
 
-  std::string project_;
 };
 
 TEST_F(TransferTest, UploadStoresTheDeviceValuesInTheSavedProject) {
