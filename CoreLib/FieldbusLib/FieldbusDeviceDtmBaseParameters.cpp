@@ -73,7 +73,7 @@ HRESULT FieldbusDeviceDtmBase::HandleGetParameter(BSTR, BSTR* parameterXml) {
     LogFailed(parameter->put_StorageState(storage.get()), "HandleGetParameter objParameter put_StorageState Failed");
     LogFailed(parameter->put_DataSetState(dataSet.get()), "HandleGetParameter objParameter put_DataSetState Failed");
     if (release) {
-      hr = parameter->AddModifiedInDevice(VARIANT_FALSE);
+      hr = parameter->AddModifiedInDevice(GetModifiedInDevice());
       if (FAILED(hr)) DTM_LOG_ERROR("HandleGetParameter objParameter AddModifiedInDevice Failed hr = " << hr);
       hr = parameter->AddDtmDevTypeIdandVersion(_DtmDeviceTypeID.get(), _DtmDeviceTypeIDVersion.get());
       if (FAILED(hr)) DTM_LOG_ERROR("HandleGetParameter objParameter AddDtmDevTypeIdandVersion Failed hr = " << hr);

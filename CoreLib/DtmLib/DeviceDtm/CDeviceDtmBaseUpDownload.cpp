@@ -140,6 +140,8 @@ bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, c
   // The release of the communication waits for this thread.
   if (_UpDownloadThread != nullptr) CloseHandle(_UpDownloadThread);
   _UpDownloadThread = thread;
+  // The data set is about to match the device again (either way round).
+  _ModifiedInDevice = VARIANT_FALSE;
   return true;
 }
 

@@ -167,6 +167,22 @@ TEST_F(FieldbusDtmTest, ParameterDocumentCarriesAddressChannelsAndVariables) {
   }
 }
 
+// From FDT 1.2.1 on the document reports the DTM's modified-in-device flag
+// (set by single-device writes, cleared by up- and download).
+TEST_F(FieldbusDtmTest, ParameterDocumentReportsTheModifiedInDeviceFlag) {
+  TestFieldbusDtm& dtm = CreateDtm();
+  dtm.HandleInitializeChannel(DtmLib::ChannelInitializeNew);
+  dtm.FrameRelease() = 1;
+  for (VARIANT_BOOL modified : {VARIANT_TRUE, VARIANT_FALSE}) {
+    SCOPED_TRACE(modified);
+    dtm.SetModifiedInDevice(modified);
+    com::Bstr xml;
+    ASSERT_EQ(dtm.HandleGetParameter(nullptr, xml.Out()), S_OK);
+    const std::wstring expected = modified ? L"modifiedInDevice=\"1\"" : L"modifiedInDevice=\"0\"";
+    EXPECT_NE(xml.str().find(expected), std::wstring::npos) << platform::Narrow(xml.str());
+  }
+}
+
 TEST_F(FieldbusDtmTest, SetParametersTakesAddressMarksModifiedAndRequestsSave) {
   TestFieldbusDtm& dtm = CreateDtm();
   dtm.HandleInitializeChannel(DtmLib::ChannelInitializeNew);
