@@ -21,6 +21,13 @@ std::vector<LibraryRegistration> CallEach(const std::vector<std::wstring>& libra
                                           HRESULT (*call)(const std::wstring&)) {
   std::vector<LibraryRegistration> results;
   for (const std::wstring& library : libraries) {
+    // A library that is not in the program folder is reported as missing
+    // without trying to load it (which would log a load failure). A name the
+    // loader refuses still goes to the call, which logs why.
+    if (platform::ResolveModulePath(library) && !LibraryFileExists(library)) {
+      results.push_back({library, LibraryStatus::Missing, CO_E_DLLNOTFOUND});
+      continue;
+    }
     const HRESULT hr = call(library);
     LibraryStatus status = LibraryStatus::Registered;
     if (hr == CO_E_DLLNOTFOUND && !LibraryFileExists(library)) {
