@@ -11,7 +11,13 @@
 //   total_ms         real time from the request to the finish event;
 //   overhead_ms      total_ms - bus_ms: what the DTM (queue, worker, data
 //                    source, documents) and the frame stand-in add;
-//   overhead_pct     overhead_ms over bus_ms, in percent.
+//   overhead_pct     overhead_ms over bus_ms, in percent;
+//   link_ms          of the overhead, what the frame stand-in's channel and
+//                    the simulated device take: answering each transaction
+//                    and delivering answers later than due (timer and
+//                    message-loop delays);
+//   dtm_ms, dtm_pct  the rest of the overhead: the DTM's own share (queue,
+//                    worker, data source, documents), also over bus_ms.
 //
 // Argument: the bus latency in milliseconds (20: H1-like; 0: the software alone).
 // Run in a Release build without sanitizers (see CMakeLists.txt); logging is off.
@@ -78,7 +84,7 @@ void BM_Upload(benchmark::State& state) {
     return;
   }
   const auto latency = std::chrono::milliseconds(state.range(0));
-  double items = 0, busMs = 0, totalMs = 0;
+  double items = 0, busMs = 0, totalMs = 0, linkMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     frame::cmd::Arguments arguments;
@@ -91,6 +97,7 @@ void BM_Upload(benchmark::State& state) {
     auto online = session->Instance().As<IDtmOnlineParameter>();
     session->Transmitter().Bus().SetLatency(latency);
     const int readsBefore = session->Transmitter().GetCounters().reads;
+    const auto linkBefore = session->Connection().Channel().GetCounters();
     auto& events = session->GetFrame().Container().Events();
     const com::Bstr invokeId(L"0B0B0B0B-2222-4333-8444-555566667777");
     state.ResumeTiming();
@@ -114,6 +121,10 @@ void BM_Upload(benchmark::State& state) {
     items += reads;
     busMs += reads * std::chrono::duration<double, std::milli>(latency).count();
     totalMs += std::chrono::duration<double, std::milli>(stop - start).count();
+    const auto linkAfter = session->Connection().Channel().GetCounters();
+    linkMs += std::chrono::duration<double, std::milli>((linkAfter.answerTime - linkBefore.answerTime) +
+                                                        (linkAfter.deliveryDelay - linkBefore.deliveryDelay))
+                  .count();
     session->Finish(frame::cmd::kOk);
     session.reset();
     // Windows the DTM's workers left on this thread close as it pumps.
@@ -127,6 +138,9 @@ void BM_Upload(benchmark::State& state) {
   state.counters["total_ms"] = totalMs / n;
   state.counters["overhead_ms"] = (totalMs - busMs) / n;
   state.counters["overhead_pct"] = busMs > 0 ? 100.0 * (totalMs - busMs) / busMs : 0.0;
+  state.counters["link_ms"] = linkMs / n;
+  state.counters["dtm_ms"] = (totalMs - busMs - linkMs) / n;
+  state.counters["dtm_pct"] = busMs > 0 ? 100.0 * (totalMs - busMs - linkMs) / busMs : 0.0;
 }
 
 BENCHMARK(BM_Upload)->Arg(20)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();

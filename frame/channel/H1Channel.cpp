@@ -55,7 +55,11 @@ struct H1Channel::State : WindowHandler {
         }
         Pending next = std::move(pending.front());
         pending.pop_front();
+        const bool transaction = next.kind == Kind::Transaction;
+        if (transaction) counters.deliveryDelay += now - next.due;
+        const auto started = std::chrono::steady_clock::now();
         delivery = PrepareLocked(next);
+        if (transaction) counters.answerTime += std::chrono::steady_clock::now() - started;
       }
       Deliver(delivery);
     }

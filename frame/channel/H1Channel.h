@@ -16,6 +16,8 @@
 // transactions until the DTM connects again).
 #pragma once
 
+#include <chrono>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -42,6 +44,11 @@ class H1Channel : public com::ComObject<IFdtCommunication> {
     int answered = 0;  // answers delivered to the DTM
     int dropped = 0;   // accepted requests left without an answer (faults, lost connection, abort)
     int aborts = 0;    // connections aborted by the channel
+    // Where the time of the answered transactions went on the channel's side:
+    // answering them (request parsed, device served, answer built) and
+    // delivering them later than due (timer and message-loop delays).
+    std::chrono::nanoseconds answerTime{};
+    std::chrono::nanoseconds deliveryDelay{};
   };
 
   explicit H1Channel(std::shared_ptr<frame::sim::Transmitter> transmitter);
