@@ -138,23 +138,19 @@ int Doc(const CommandArgs& args, std::ostream& out, std::ostream& err) {
       err << "dtmframe: --timeout and --sim need the device; they do not go with --offline\n";
       return kUsage;
     }
-    FrameOptions options;
-    if (!FrameOptionsFrom(a, &options, err)) return kFailed;
-    com::ScopedCoInit coInit;
-    Frame frame(options);
-    if (!ScriptUser(a, frame, err)) return kUsage;
-    PrintEvents(frame, out);
-    if (!OpenForReading(project, frame, out, err)) return Finish(frame, kFailed, err);
+    ProjectSession session(a, out, err);
+    if (!session.Open(project)) return session.Finish(kFailed);
+    Frame& frame = session.GetFrame();
     if (frame.Instances().size() != 1) {
       err << "dtmframe: doc documents a project of one instance\n";
-      return Finish(frame, kFailed, err);
+      return session.Finish(kFailed);
     }
     out << "Function " << functionId << ", offline data set\n";
-    return Finish(frame, Document(*frame.Instances().front(), functionId, a.Has("--xml"), out, err), err);
+    return session.Finish(Document(*frame.Instances().front(), functionId, a.Has("--xml"), out, err));
   }
 
   OnlineSession session(a, out, err);
-  if (!session.Open(project)) return session.Finish(session.UsageError() ? kUsage : kFailed);
+  if (!session.Open(project)) return session.Finish(kFailed);
   if (!session.Connect()) return session.Finish(kFailed);
   out << "Function " << functionId << ", values read from the device\n";
   return session.Finish(Document(session.Instance(), functionId, a.Has("--xml"), out, err));

@@ -223,7 +223,7 @@ int Status(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   Arguments a;
   if (!Parse(args, {kOnlineOptions, {}, 1}, &a, err)) return kUsage;
   OnlineSession session(a, out, err);
-  if (!session.Open(a.positional[0])) return session.Finish(session.UsageError() ? kUsage : kFailed);
+  if (!session.Open(a.positional[0])) return session.Finish(kFailed);
   if (!session.Connect()) return session.Finish(kFailed);
   return session.Finish(ReportDeviceStatus(session));
 }

@@ -156,13 +156,45 @@ bool OpenForReading(const fs::path& project, Frame& frame, std::ostream& out, st
 }
 
 
+// --- project session --------------------------------------------------------------
+
+ProjectSession::ProjectSession(const Arguments& a, std::ostream& out, std::ostream& err)
+    : arguments_(a), out_(out), err_(err) {}
+
+ProjectSession::~ProjectSession() {
+  if (frame_) Finish(kOk);
+}
+
+bool ProjectSession::Open(const fs::path& project) {
+  FrameOptions options;
+  if (!FrameOptionsFrom(arguments_, &options, err_)) return false;
+  coInit_.emplace();
+  frame_ = std::make_unique<Frame>(options);
+  if (!ScriptUser(arguments_, *frame_, err_)) {
+    usageError_ = true;
+    return false;
+  }
+  PrintEvents(*frame_, out_);
+  return OpenForReading(project, *frame_, out_, err_);
+}
+
+int ProjectSession::Finish(int code) {
+  if (usageError_ && code == kFailed) code = kUsage;
+  if (frame_) {
+    code = cmd::Finish(*frame_, code, err_);
+    frame_.reset();
+  }
+  coInit_.reset();
+  return code;
+}
+
 // --- online session ---------------------------------------------------------------
 
 OnlineSession::OnlineSession(const Arguments& a, std::ostream& out, std::ostream& err)
-    : arguments_(a), out_(out), err_(err) {}
+    : arguments_(a), out_(out), err_(err), project_(a, out, err) {}
 
 OnlineSession::~OnlineSession() {
-  if (frame_) Finish(kOk);
+  if (opened_) Finish(kOk);
 }
 
 bool OnlineSession::Open(const fs::path& project) {
@@ -204,21 +236,19 @@ bool OnlineSession::Open(const fs::path& project) {
     out_ << "Simulated transmitter: " << assignment << "\n";
   }
 
-  coInit_.emplace();
-  frame_ = std::make_unique<Frame>(options);
-  if (!ScriptUser(arguments_, *frame_, err_)) {
-    usageError_ = true;
+  opened_ = true;
+  if (!project_.Open(project)) {
+    usageError_ = usageError_ || project_.UsageError();
     return false;
   }
-  PrintEvents(*frame_, out_);
-  if (!OpenForReading(project, *frame_, out_, err_)) return false;
-  if (frame_->Instances().size() != 1) {
+  Frame& frame = project_.GetFrame();
+  if (frame.Instances().size() != 1) {
     err_ << "dtmframe: this command needs a project with one instance, " << project.string() << " has "
-         << frame_->Instances().size() << "\n";
+         << frame.Instances().size() << "\n";
     return false;
   }
-  instance_ = frame_->Instances().front().get();
-  connection_ = std::make_unique<DeviceConnection>(*frame_, *instance_, transmitter_);
+  instance_ = frame.Instances().front().get();
+  connection_ = std::make_unique<DeviceConnection>(frame, *instance_, transmitter_);
   return true;
 }
 
@@ -245,12 +275,11 @@ int OnlineSession::Finish(int code) {
     }
     connection_.reset();
   }
-  if (frame_) {
-    code = cmd::Finish(*frame_, code, err_);
-    frame_.reset();
-  }
   instance_ = nullptr;
-  coInit_.reset();
+  if (opened_) {
+    opened_ = false;
+    code = project_.Finish(code);
+  }
   return code;
 }
 

@@ -77,6 +77,38 @@ int Finish(Frame& frame, int code, std::ostream& err);
 // Opens the project and says how many instances it holds.
 bool OpenForReading(const std::filesystem::path& project, Frame& frame, std::ostream& out, std::ostream& err);
 
+// A command's session with a saved project: COM on the calling thread, the
+// frame with the session options and scripted user, events printed, the
+// project's instances loaded.
+//
+//   ProjectSession session(a, out, err);
+//   if (!session.Open(project)) return session.Finish(kFailed);
+//   ... session.GetFrame().Instances() ...
+//   return session.Finish(code);   // releases every instance
+class ProjectSession {
+ public:
+  ProjectSession(const Arguments& a, std::ostream& out, std::ostream& err);
+  ~ProjectSession();
+  ProjectSession(const ProjectSession&) = delete;
+  ProjectSession& operator=(const ProjectSession&) = delete;
+
+  // False with the reason on `err` (UsageError() tells a wrong option from a failure).
+  bool Open(const std::filesystem::path& project);
+  // Releases every instance; returns `code`, or kFailed when a release failed
+  // (a wrong option gives kUsage).
+  int Finish(int code);
+  bool UsageError() const { return usageError_; }
+  Frame& GetFrame() { return *frame_; }
+
+ private:
+  const Arguments& arguments_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool usageError_ = false;
+  std::optional<com::ScopedCoInit> coInit_;
+  std::unique_ptr<Frame> frame_;
+};
+
 // A command's online session: the simulated transmitter built from the data
 // folder's parameter table with the --sim values applied, the frame with the
 // project's single instance, and the instance's connection to the transmitter.
@@ -104,7 +136,7 @@ class OnlineSession {
   int Finish(int code);
   bool UsageError() const { return usageError_; }
 
-  Frame& GetFrame() { return *frame_; }
+  Frame& GetFrame() { return project_.GetFrame(); }
   DtmInstance& Instance() { return *instance_; }
   DeviceConnection& Connection() { return *connection_; }
   frame::sim::Transmitter& Transmitter() { return *transmitter_; }
@@ -119,8 +151,8 @@ class OnlineSession {
   bool usageError_ = false;
   std::chrono::milliseconds timeout_{std::chrono::seconds(30)};
   std::shared_ptr<frame::sim::Transmitter> transmitter_;
-  std::optional<com::ScopedCoInit> coInit_;
-  std::unique_ptr<Frame> frame_;
+  ProjectSession project_;
+  bool opened_ = false;
   DtmInstance* instance_ = nullptr;
   std::unique_ptr<DeviceConnection> connection_;
 };

@@ -156,15 +156,9 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   if (!Parse(args, {kSessionOptions, {}, 1}, &a, err)) {
     return kUsage;
   }
-  const fs::path project = a.positional[0];
-  FrameOptions options;
-  if (!FrameOptionsFrom(a, &options, err)) return kFailed;
-
-  com::ScopedCoInit coInit;
-  Frame frame(options);
-  if (!ScriptUser(a, frame, err)) return kUsage;
-  PrintEvents(frame, out);
-  if (!OpenForReading(project, frame, out, err)) return Finish(frame, kFailed, err);
+  ProjectSession session(a, out, err);
+  if (!session.Open(a.positional[0])) return session.Finish(kFailed);
+  Frame& frame = session.GetFrame();
   for (const auto& instance : frame.Instances()) {
     const InstanceReport report = frame.Describe(*instance);
     out << "Instance " << N(report.systemTag) << "\n"
@@ -183,7 +177,7 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       out << "  DTM information: not reported\n";
     }
   }
-  return Finish(frame, kOk, err);
+  return session.Finish(kOk);
 }
 
 int Functions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -197,14 +191,9 @@ int Functions(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "dtmframe: --phase takes an FDT operation phase such as engineering\n";
     return kUsage;
   }
-  FrameOptions options;
-  if (!FrameOptionsFrom(a, &options, err)) return kFailed;
-
-  com::ScopedCoInit coInit;
-  Frame frame(options);
-  if (!ScriptUser(a, frame, err)) return kUsage;
-  PrintEvents(frame, out);
-  if (!OpenForReading(project, frame, out, err)) return Finish(frame, kFailed, err);
+  ProjectSession session(a, out, err);
+  if (!session.Open(project)) return session.Finish(kFailed);
+  Frame& frame = session.GetFrame();
   int code = kOk;
   for (const auto& instance : frame.Instances()) {
     out << "Instance " << N(instance->SystemTag()) << " (" << N(instance->ProgId()) << "), operation phase "
@@ -231,7 +220,7 @@ int Functions(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (a.Has("--xml")) out << N(document) << "\n";
   }
-  return Finish(frame, code, err);
+  return session.Finish(code);
 }
 
 }  // namespace cmd
