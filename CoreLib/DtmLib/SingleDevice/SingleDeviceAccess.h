@@ -15,7 +15,9 @@
 #include <optional>
 #include <string>
 
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Thread.h"
+#include "CoreLib/DtmLib/Utilities.h"
 #include "interfaces/GenericDtm.h"
 #include "interfaces/XmlObject.h"
 #include "platform/com/bstr.h"
@@ -72,6 +74,13 @@ class SingleDeviceAccess : public CThread {
                                               const char* getContentFailed, const char* parseFailed) const;
   // The XML text of a document (empty when it cannot be built).
   static std::wstring BuildText(IXmlObject* document);
+  // Adds the answer entry of item `id` to a read or write response: its value
+  // (`value` set) as "good" with the item's FDT data type, "bad" with
+  // "invalidValue" (`value` empty), or, offline, "noConnection" with the
+  // system tag.
+  template <class Response>
+  HRESULT AddItemAnswer(Response& response, SHORT id, bool online, const DataItemDefinition& dataItem,
+                        const std::optional<std::wstring>& value) const;
   // The DTM object's "DATA_MODE": true online, false offline; none when the
   // question fails or the key is not found.
   std::optional<bool> DataMode() const;
@@ -94,5 +103,22 @@ class SingleDeviceAccess : public CThread {
  private:
   bool _ComInitialized = false;
 };
+
+template <class Response>
+HRESULT SingleDeviceAccess::AddItemAnswer(Response& response, SHORT id, bool online,
+                                          const DataItemDefinition& dataItem,
+                                          const std::optional<std::wstring>& value) const {
+  const com::Bstr stamp(SingleDeviceTimeStamp());
+  if (!online) {
+    return response.AddDtmItemInfoWithComError(id, stamp.get(), com::Bstr(L"good").get(),
+                                               com::Bstr(L"noConnection").get(), _SystemTag.get());
+  }
+  if (!value) {
+    return response.AddDtmItemInfoWithError(id, stamp.get(), com::Bstr(L"bad").get(),
+                                            com::Bstr(L"invalidValue").get());
+  }
+  return response.AddDtmItemInfo(id, stamp.get(), com::Bstr(L"good").get(),
+                                 com::Bstr(GetFdtDataType(dataItem.GetTypeName())).get(), com::Bstr(*value).get());
+}
 
 }  // namespace DtmLib

@@ -32,34 +32,20 @@ std::wstring SingleDeviceReadRequestHandler::BuildSingleDeviceReadResponse(IXmlO
     if (dataItem == nullptr) continue;
     const std::optional<bool> online = DataMode();
     if (!online) continue;
-    HRESULT hr = S_OK;
+    std::optional<std::wstring> value;
     if (*online) {
       ItemValueResult result;
       const StatusCode status = _Dtm->ReadItem(Item(dataItem->GetName()), result);
-      bool good = IsGoodStatus(status) && IsGoodStatus(result.GetStatus());
-      std::wstring value;
-      if (good) {
+      if (IsGoodStatus(status) && IsGoodStatus(result.GetStatus())) {
         try {
           value = result.GetStringValue();
         } catch (const std::exception& e) {
           DTM_LOG_ERROR("SingleDeviceReadRequestHandler::BuildSingleDeviceReadResponse value of "
                         << Narrow(dataItem->GetName()) << " has no text: " << e.what());
-          good = false;
         }
       }
-      if (good) {
-        hr = response->AddDtmItemInfo(id, com::Bstr(SingleDeviceTimeStamp()).get(), com::Bstr(L"good").get(),
-                                      com::Bstr(GetFdtDataType(dataItem->GetTypeName())).get(),
-                                      com::Bstr(value).get());
-      } else {
-        hr = response->AddDtmItemInfoWithError(id, com::Bstr(SingleDeviceTimeStamp()).get(),
-                                               com::Bstr(L"bad").get(), com::Bstr(L"invalidValue").get());
-      }
-    } else {
-      hr = response->AddDtmItemInfoWithComError(id, com::Bstr(SingleDeviceTimeStamp()).get(),
-                                                com::Bstr(L"good").get(), com::Bstr(L"noConnection").get(),
-                                                _SystemTag.get());
     }
+    const HRESULT hr = AddItemAnswer(*response, id, *online, *dataItem, value);
     if (FAILED(hr)) {
       DTM_LOG_ERROR("SingleDeviceReadRequestHandler::BuildSingleDeviceReadResponse adding item " << id
                                                                                                   << " failed hr = " << hr);

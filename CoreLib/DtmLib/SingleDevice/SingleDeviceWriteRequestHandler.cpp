@@ -68,12 +68,14 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
     if (dataItem == nullptr) continue;
     const std::optional<bool> online = DataMode();
     if (!online) continue;
+    // The value written as the answer gives it; none: "bad"/"invalidValue".
+    std::optional<std::wstring> answer;
+    bool reachable = *online;
     if (dataItem->GetAccess() == DataItemAccess_Read) {
       // Published with write access 0: never written.
       DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse item "
                     << Narrow(dataItem->GetName()) << " is read-only; not written");
-      hr = response->AddDtmItemInfoWithError(id, com::Bstr(SingleDeviceTimeStamp()).get(), com::Bstr(L"bad").get(),
-                                             com::Bstr(L"invalidValue").get());
+      reachable = true;
     } else if (*online) {
       ItemValue written;
       ItemResult result;
@@ -85,19 +87,9 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
         DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse writing "
                       << Narrow(dataItem->GetName()) << " failed: " << e.what());
       }
-      if (IsGoodStatus(status) && IsGoodStatus(result.GetStatus())) {
-        hr = response->AddDtmItemInfo(id, com::Bstr(SingleDeviceTimeStamp()).get(), com::Bstr(L"good").get(),
-                                      com::Bstr(GetFdtDataType(dataItem->GetTypeName())).get(),
-                                      com::Bstr(ValueText(written)).get());
-      } else {
-        hr = response->AddDtmItemInfoWithError(id, com::Bstr(SingleDeviceTimeStamp()).get(),
-                                               com::Bstr(L"bad").get(), com::Bstr(L"invalidValue").get());
-      }
-    } else {
-      hr = response->AddDtmItemInfoWithComError(id, com::Bstr(SingleDeviceTimeStamp()).get(),
-                                                com::Bstr(L"good").get(), com::Bstr(L"noConnection").get(),
-                                                _SystemTag.get());
+      if (IsGoodStatus(status) && IsGoodStatus(result.GetStatus())) answer = ValueText(written);
     }
+    hr = AddItemAnswer(*response, id, reachable, *dataItem, answer);
     if (FAILED(hr)) {
       DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse adding item "
                     << id << " failed hr = " << hr);
