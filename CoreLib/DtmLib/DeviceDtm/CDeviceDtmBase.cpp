@@ -86,6 +86,12 @@ CDeviceDtmBase::~CDeviceDtmBase() {
     CloseHandle(_EventCancelUpdownloadOperation);
     _EventCancelUpdownloadOperation = nullptr;
   }
+  // The last transfer's thread handle (the thread itself holds a reference
+  // to this object through its own IGenericDtm proxy while it runs).
+  if (_UpDownloadThread != nullptr) {
+    CloseHandle(_UpDownloadThread);
+    _UpDownloadThread = nullptr;
+  }
   // Single-device workers still running send no answer any more. They are
   // not waited for here: a worker that uses this object holds a reference to
   // it through its IGenericDtm proxy (so the object cannot be going while it
