@@ -779,6 +779,8 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
 
  private:
   friend class DeviceTransferDtm;  // the transfer workers' view of this object
+  // WriteItems and WriteItemsWithoutMessageLoop: the values written as records.
+  StatusCode WriteItemRecords(const ItemValueCollection& values, ItemResultCollection& results, bool withMessageLoop);
   // The connection wait of a single-device read or write request (the two
   // texts are logged when a new connect request is made).
   void WaitForSingleDeviceConnection(const char* notConnectedText, const char* resetText);

@@ -422,26 +422,19 @@ HRESULT CDeviceDtmBase::WriteSyncWithoutMessageLoop(SAFEARRAY* items, SAFEARRAY*
 
 StatusCode CDeviceDtmBase::WriteItems(const ItemValueCollection& values, ItemResultCollection& results) {
   BlockEntryLog trace("CDeviceDtmBase::WriteItems");
-  com::ComPtr<ITypeInfoProvider> provider;
-  if (!_GenericDtm || FAILED(_GenericDtm->QueryInterface(uuidof<ITypeInfoProvider>(), provider.OutVoid())) ||
-      !provider) {
-    throw com::ComError(E_POINTER);
-  }
-  com::ComPtr<IRecordInfo> record;
-  provider->GetRecordInfo(com::Bstr(L"DataItemValue").get(), record.Out());
-  com::SafeArray toWrite(record ? ItemValueCollection::ToSafeArray(values, record.get()) : nullptr);
-  com::SafeArray written;
-  ULONG status = static_cast<ULONG>(Status::kGeneralFailure);
-  const HRESULT hr = _GenericDtm->WriteSync(toWrite.get(), written.Out(), &status);
-  // Per-item results also come back from a refused write (the data set
-  // could not be locked): the caller sees why each item was not written.
-  if (written.get() != nullptr) ItemResultCollection::FromSafeArray(written.get(), results);
-  return hr == S_OK ? static_cast<StatusCode>(status) : Status::kGeneralFailure;
+  return WriteItemRecords(values, results, true);
 }
 
 StatusCode CDeviceDtmBase::WriteItemsWithoutMessageLoop(const ItemValueCollection& values,
                                                         ItemResultCollection& results) {
   BlockEntryLog trace("CDeviceDtmBase::WriteItems");
+  return WriteItemRecords(values, results, false);
+}
+
+// The values as DataItemValue records, written through IGenericDtm::WriteSync
+// (the frame thread's wait) or WriteSyncWithoutMessageLoop (a worker's).
+StatusCode CDeviceDtmBase::WriteItemRecords(const ItemValueCollection& values, ItemResultCollection& results,
+                                            bool withMessageLoop) {
   com::ComPtr<ITypeInfoProvider> provider;
   if (!_GenericDtm || FAILED(_GenericDtm->QueryInterface(uuidof<ITypeInfoProvider>(), provider.OutVoid())) ||
       !provider) {
@@ -452,7 +445,8 @@ StatusCode CDeviceDtmBase::WriteItemsWithoutMessageLoop(const ItemValueCollectio
   com::SafeArray toWrite(record ? ItemValueCollection::ToSafeArray(values, record.get()) : nullptr);
   com::SafeArray written;
   ULONG status = static_cast<ULONG>(Status::kGeneralFailure);
-  const HRESULT hr = WriteSyncWithoutMessageLoop(toWrite.get(), written.Out(), &status);
+  const HRESULT hr = withMessageLoop ? _GenericDtm->WriteSync(toWrite.get(), written.Out(), &status)
+                                     : WriteSyncWithoutMessageLoop(toWrite.get(), written.Out(), &status);
   // Per-item results also come back from a refused write (the data set
   // could not be locked): the caller sees why each item was not written.
   if (written.get() != nullptr) ItemResultCollection::FromSafeArray(written.get(), results);
