@@ -64,6 +64,7 @@
 #include "platform/win/sync.h"
 #include "platform/xml/dom.h"
 #include "tests/support/FakeGenericDtm.h"
+#include "tests/support/FrameThread.h"
 
 namespace fieldbus_stack {
 
@@ -277,36 +278,11 @@ class StackEvents : public com::ComObject<IFdtCommunicationEvents> {
 // message loop, through which the channel answers.
 class FrameLoop {
  public:
-  FrameLoop() {
-    platform::win::UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    handle_.Reset(platform::win::StartThread(
-        [&ready] {
-          CoInitialize(nullptr);
-          platform::win::EnsureMessageQueue();
-          SetEvent(ready.get());
-          MSG msg;
-          while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-          }
-          CoUninitialize();
-          return DWORD{0};
-        },
-        &id_));
-    WaitForSingleObject(ready.get(), INFINITE);
-  }
-  ~FrameLoop() {
-    PostThreadMessageW(id_, WM_QUIT, 0, 0);
-    WaitForSingleObject(handle_.get(), INFINITE);
-  }
-  FrameLoop(const FrameLoop&) = delete;
-  FrameLoop& operator=(const FrameLoop&) = delete;
-
   // Runs `work` on the frame thread and returns when it has run; an exception
   // it raises is raised again here.
   void Run(const std::function<void()>& work) {
     std::exception_ptr failure;
-    if (!platform::win::RunOnThread(id_, [&] {
+    if (!platform::win::RunOnThread(thread_.Id(), [&] {
           try {
             work();
           } catch (...) {
@@ -319,8 +295,7 @@ class FrameLoop {
   }
 
  private:
-  platform::win::UniqueHandle handle_;
-  DWORD id_ = 0;
+  test_support::FrameThread thread_;
 };
 
 // Set once by the worker's Complete; waited for by the request's creator.

@@ -30,6 +30,7 @@
 #include "tests/support/FakeDataSource.h"
 #include "tests/support/FakeFrameCommunication.h"
 #include "tests/support/FakeGenericDtm.h"
+#include "tests/support/FrameThread.h"
 
 namespace engine_test {
 
@@ -186,42 +187,8 @@ class EngineDtm : public FakeGenericDtm {
   int notifications_ = 0;  // frame thread only
 };
 
-// A thread running a message loop in its own single-threaded apartment.
-class FrameThread {
- public:
-  FrameThread() {
-    platform::win::UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    handle_.Reset(platform::win::StartThread(
-        [&ready] {
-          CoInitialize(nullptr);
-          platform::win::EnsureMessageQueue();
-          SetEvent(ready.get());
-          MSG msg;
-          while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-          }
-          CoUninitialize();
-          return DWORD{0};
-        },
-        &id_));
-    WaitForSingleObject(ready.get(), INFINITE);
-  }
-  ~FrameThread() {
-    PostThreadMessageW(id_, WM_QUIT, 0, 0);
-    WaitForSingleObject(handle_.get(), INFINITE);
-  }
-  FrameThread(const FrameThread&) = delete;
-  FrameThread& operator=(const FrameThread&) = delete;
-
-  DWORD Id() const { return id_; }
-  // Runs `work` on the frame thread and returns when it has run.
-  void Run(std::function<void()> work) { ASSERT_TRUE(platform::win::RunOnThread(id_, std::move(work))); }
-
- private:
-  platform::win::UniqueHandle handle_;
-  DWORD id_ = 0;
-};
+// The frame's thread: a message loop in its own single-threaded apartment.
+using FrameThread = test_support::FrameThread;
 
 // A transaction manager wired as the DTM object wires it: the DTM object's
 // interface and the frame's communication registered in the Global Interface
