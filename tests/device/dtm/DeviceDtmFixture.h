@@ -5,12 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,44 +15,24 @@
 #include "frame/core/Frame.h"
 #include "platform/com/apartment.h"
 #include "platform/log.h"
+#include "tests/frame/core/FrameCoreFixture.h"
 
 namespace device_test {
 
 namespace fs = std::filesystem;
 
-struct CommandResult {
-  int code;
-  std::string out;
-  std::string err;
-};
+using frame_test::CommandResult;
+using frame_test::RunCommand;
 
-inline CommandResult RunCommand(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int code = frame::RunDtmFrame(args, out, err);
-  return {code, out.str(), err.str()};
-}
-
-class RegistryFolderTest : public ::testing::Test {
+// A registry store of the test's own in a temporary folder; Register installs
+// the DTM's libraries there with the real data folder, logging off.
+class RegistryFolderTest : public frame_test::FrameFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("device-dtm-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    ::setenv("DTM_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("DTM_REGISTRY");
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
   void Register() {
     const CommandResult result = RunCommand(
         {"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir", (folder_ / "log").string()});
     ASSERT_EQ(result.code, 0) << result.out << result.err;
   }
-
-  fs::path folder_;
 };
 
 // Plus a frame on this thread with the DTM's libraries registered.
