@@ -11,13 +11,14 @@
 
 #include "interfaces/ActiveXHost.h"
 #include "platform/com/bstr.h"
+#include "tests/support/DispatchObject.h"
 
 namespace test_support {
 
 // The failure a call into a host whose process has ended answers with.
 inline constexpr HRESULT kServerUnavailable = static_cast<HRESULT>(0x800706BAu);
 
-class FakeActiveXHost : public com::ComObject<IActiveXHost> {
+class FakeActiveXHost : public test_support::DispatchObject<IActiveXHost> {
  public:
   explicit FakeActiveXHost(LONG processId = 4242) : processId_(processId) {}
 
@@ -45,15 +46,6 @@ class FakeActiveXHost : public com::ComObject<IActiveXHost> {
     }
     return ComObject::QueryInterface(riid, object);
   }
-
-  // IDispatch: not used through late binding.
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 
   // IActiveXHost
   HRESULT Init(BSTR invokeId, BSTR functionCallXml, BSTR hostSettings, IDtm*, VARIANT_BOOL* result) override {

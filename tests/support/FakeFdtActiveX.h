@@ -18,8 +18,9 @@
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
 #include "platform/fdt/FdtFrame.h"
+#include "tests/support/DispatchObject.h"
 
-class FakeFdtActiveX : public com::ComObject<IFdtActiveX, IFdtActiveX2> {
+class FakeFdtActiveX : public test_support::DispatchObject<IFdtActiveX, IFdtActiveX2> {
  public:
   enum class Kind { Open, OpenDialog, Close };
   struct Call {
@@ -65,15 +66,6 @@ class FakeFdtActiveX : public com::ComObject<IFdtActiveX, IFdtActiveX2> {
     }
     return false;
   }
-
-  // IDispatch: no type information.
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 
   // IFdtActiveX
   HRESULT OpenActiveXControlRequest(BSTR systemTag, BSTR functionCall, VARIANT_BOOL* result) override {

@@ -17,8 +17,9 @@
 #include "platform/com/unknown.h"
 #include "platform/fdt/FdtFrame.h"
 #include "platform/win/sync.h"
+#include "tests/support/DispatchObject.h"
 
-class FakeFdtContainer : public com::ComObject<IFdtContainer> {
+class FakeFdtContainer : public test_support::DispatchObject<IFdtContainer> {
  public:
   struct Call {
     std::wstring method;  // "LockDataSet", "UnlockDataSet" or "SaveRequest"
@@ -50,15 +51,6 @@ class FakeFdtContainer : public com::ComObject<IFdtContainer> {
     for (const auto& call : Calls()) n += call.method == method ? 1 : 0;
     return n;
   }
-
-  // IDispatch: no type information.
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 
   // IFdtContainer
   HRESULT SaveRequest(BSTR systemTag, VARIANT_BOOL* result) override {

@@ -30,8 +30,9 @@
 #include "platform/win/message.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
+#include "tests/support/DispatchObject.h"
 
-class FakeFrameCommunication : public com::ComObject<IFdtCommunication> {
+class FakeFrameCommunication : public test_support::DispatchObject<IFdtCommunication> {
  public:
   using Answer = std::function<void(const std::wstring& invokeId, const std::wstring& request)>;
 
@@ -81,15 +82,6 @@ class FakeFrameCommunication : public com::ComObject<IFdtCommunication> {
     return state_->maxOutstanding;
   }
   DWORD FrameThreadId() const { return state_->threadId; }
-
-  // IDispatch: no type information.
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 
   // IFdtCommunication
   HRESULT ConnectRequest(IFdtCommunicationEvents*, BSTR, BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }

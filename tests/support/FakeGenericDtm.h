@@ -18,8 +18,9 @@
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
 #include "platform/com/variant.h"
+#include "tests/support/DispatchObject.h"
 
-class FakeGenericDtm : public com::ComObject<IGenericDtm> {
+class FakeGenericDtm : public test_support::DispatchObject<IGenericDtm> {
  public:
   struct LogCall {
     std::wstring level;  // "Fatal", "Error", "Debug" or "Info"
@@ -35,15 +36,6 @@ class FakeGenericDtm : public com::ComObject<IGenericDtm> {
 
   const std::vector<std::wstring>& QueriedKeys() const { return queriedKeys_; }
   const std::vector<LogCall>& LogCalls() const { return logCalls_; }
-
-  // IDispatch: no type information.
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 
   // IGenericDtm
   HRESULT GetFrameApplication(IUnknown**) override { return E_NOTIMPL; }

@@ -65,6 +65,7 @@
 #include "platform/xml/dom.h"
 #include "tests/support/FakeGenericDtm.h"
 #include "tests/support/FrameThread.h"
+#include "tests/support/DispatchObject.h"
 
 namespace fieldbus_stack {
 
@@ -213,7 +214,7 @@ class StackDtm : public FakeGenericDtm {
 // ids are kept for the harness; every other transaction answer goes to the
 // transaction manager, and a lost connection aborts the manager's
 // communication.
-class StackEvents : public com::ComObject<IFdtCommunicationEvents> {
+class StackEvents : public test_support::DispatchObject<IFdtCommunicationEvents> {
  public:
   explicit StackEvents(DtmLib::TransactionManager* manager) : manager_(manager) {}
 
@@ -232,14 +233,6 @@ class StackEvents : public com::ComObject<IFdtCommunicationEvents> {
     std::lock_guard lock(mutex_);
     return aborts_;
   }
-
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 
   HRESULT OnAbort(BSTR) override {
     {

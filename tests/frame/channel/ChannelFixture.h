@@ -21,6 +21,7 @@
 #include "platform/com/bstr.h"
 #include "platform/win/message.h"
 #include "platform/xml/dom.h"
+#include "tests/support/DispatchObject.h"
 
 namespace channel_test {
 
@@ -33,7 +34,7 @@ inline std::string N(const std::wstring& w) { return std::string(w.begin(), w.en
 // True while the test is inside a request call of the channel.
 inline std::atomic<bool> g_insideRequest{false};
 
-class RecordingEvents : public com::ComObject<IFdtCommunicationEvents> {
+class RecordingEvents : public test_support::DispatchObject<IFdtCommunicationEvents> {
  public:
   struct Call {
     std::string kind;
@@ -53,13 +54,6 @@ class RecordingEvents : public com::ComObject<IFdtCommunicationEvents> {
     return calls_.size();
   }
 
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
   HRESULT OnAbort(BSTR reference) override { return Record("abort", nullptr, reference); }
   HRESULT OnConnectResponse(BSTR id, BSTR text) override { return Record("connect", id, text); }
   HRESULT OnDisconnectResponse(BSTR id, BSTR text) override { return Record("disconnect", id, text); }

@@ -29,6 +29,7 @@
 #include "CoreLib/DtmLib/TransactionManager.h"
 #include "CoreLib/DtmLib/Wait.h"
 #include "tests/CoreLib/DtmLib/dtmcore/DtmCoreFixture.h"
+#include "tests/support/DispatchObject.h"
 
 namespace dataaccess_test {
 
@@ -84,15 +85,8 @@ struct Completion {
 };
 
 // A user interface: its container registration and its result callback.
-class RecordingUi : public com::ComObject<IDtmContainerControl, IDtmDataExchange> {
+class RecordingUi : public test_support::DispatchObject<IDtmContainerControl, IDtmDataExchange> {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
   // IDtmContainerControl
   HRESULT UserValueChanged(IDtmControl*) override { return S_OK; }
   HRESULT GetInvokeID(BSTR* invokeId) override {
@@ -183,15 +177,8 @@ class ScriptedFrame : public dtmcore_test::FakeFrame {
 
 // The record descriptions and the DTM's own result callback, as the COM
 // object hands them out beside IGenericDtm.
-class TypeInfoTearOff : public com::ComObject<ITypeInfoProvider> {
+class TypeInfoTearOff : public test_support::DispatchObject<ITypeInfoProvider> {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
   HRESULT GetRecordInfo(BSTR name, IRecordInfo** info) override { return dtm ? dtm->GetRecordInfo(name, info) : E_FAIL; }
   DtmLib::CDeviceDtmBase* dtm = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "interfaces/GenericDtmDocument.h"
 #include "platform/xml/dom.h"
 #include "tests/CoreLib/DtmLib/information/InformationFixture.h"
+#include "tests/support/DispatchObject.h"
 
 namespace documentation_test {
 namespace {
@@ -26,18 +27,10 @@ fs::path DocumentationData() { return fs::path(DTM_SOURCE_DIR "/tests/CoreLib/Dt
 com::Variant Text(const wchar_t* text) { return com::Variant::Str(text); }
 
 // A documentation document that records every call (name, then arguments).
-class RecordingDocument : public com::ComObject<IGenericDtmDocument> {
+class RecordingDocument : public test_support::DispatchObject<IGenericDtmDocument> {
  public:
   std::vector<Call> calls;
   HRESULT failWith = S_OK;  // answer of every call
-
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 
   HRESULT SetTitle(BSTR a) override { return Record(L"SetTitle", {a}); }
   HRESULT SetManufacturerId(BSTR a) override { return Record(L"SetManufacturerId", {a}); }

@@ -31,6 +31,7 @@
 #include "tests/support/FakeFrameCommunication.h"
 #include "tests/support/FakeGenericDtm.h"
 #include "tests/support/FrameThread.h"
+#include "tests/support/DispatchObject.h"
 
 namespace engine_test {
 
@@ -116,15 +117,8 @@ class LogCapture {
 };
 
 // A requester of asynchronous requests; records the thread its calls run on.
-class RecordingDataExchange : public com::ComObject<IDtmDataExchange> {
+class RecordingDataExchange : public test_support::DispatchObject<IDtmDataExchange> {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
   HRESULT ReadAsyncCallback(SAFEARRAY*, BSTR requestId, ULONG) override {
     std::lock_guard lock(mutex_);
     calls_.push_back({com::BstrToWString(requestId), GetCurrentThreadId()});

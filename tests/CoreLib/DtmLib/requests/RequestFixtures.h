@@ -9,6 +9,7 @@
 #include "CoreLib/DtmLib/Request.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/unknown.h"
+#include "tests/support/DispatchObject.h"
 
 namespace requests_test {
 
@@ -26,15 +27,8 @@ inline std::unique_ptr<DtmLib::DtmReadRequest> MakeRead(LONG priority, const std
 inline std::wstring IdOf(const DtmLib::Request* r) { return r ? com::BstrToWString(r->GetRequestId()) : L"<null>"; }
 
 // A requester that records nothing: only its reference count matters.
-class FakeDataExchange : public com::ComObject<IDtmDataExchange> {
+class FakeDataExchange : public test_support::DispatchObject<IDtmDataExchange> {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
   HRESULT ReadAsyncCallback(SAFEARRAY*, BSTR, ULONG) override { return S_OK; }
   HRESULT WriteAsyncCallback(SAFEARRAY*, BSTR, ULONG) override { return S_OK; }
 };

@@ -21,6 +21,7 @@
 #include "platform/fdt/FdtFrame.h"
 #include "platform/win/module.h"
 #include "tests/support/FakeGenericDtm.h"
+#include "tests/support/DispatchObject.h"
 
 namespace updownload_test {
 
@@ -103,19 +104,12 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
 };
 
 // The record types of the program folder's GenericDtm.tlb.
-class RecordTypes : public com::ComObject<ITypeInfoProvider> {
+class RecordTypes : public test_support::DispatchObject<ITypeInfoProvider> {
  public:
   RecordTypes() {
     const std::wstring file = platform::GetProgramFolder() + L"/GenericDtm.tlb";
     LoadTypeLib(file.c_str(), library_.Out());
   }
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
   HRESULT GetRecordInfo(BSTR typeName, IRecordInfo** recordInfo) override {
     if (!library_) return TYPE_E_CANTLOADLIBRARY;
     return library_->GetRecordInfoByName(com::BstrToWString(typeName).c_str(), recordInfo);
@@ -188,7 +182,7 @@ class TransferGenericDtm : public FakeGenericDtm {
 };
 
 // The frame's container and event sink, recording what the workers tell it.
-class RecordingFrame : public com::ComObject<IFdtContainer, IDtmEvents> {
+class RecordingFrame : public test_support::DispatchObject<IFdtContainer, IDtmEvents> {
  public:
   struct Progress {
     std::wstring text;
@@ -212,13 +206,6 @@ class RecordingFrame : public com::ComObject<IFdtContainer, IDtmEvents> {
     return out;
   }
 
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
   // IFdtContainer
   HRESULT SaveRequest(BSTR, VARIANT_BOOL* result) override { return Grant(result); }
   HRESULT GetXmlSchemaPath(BSTR* path) override {

@@ -10,6 +10,7 @@
 #include "interfaces/DtmContainerControl.h"
 #include "tests/CoreLib/DtmLib/dtmcore/DtmCoreFixture.h"
 #include "tests/support/FakeFdtActiveX.h"
+#include "tests/support/DispatchObject.h"
 
 namespace ui_test {
 
@@ -97,16 +98,9 @@ class UiFrame : public FakeFrame {
 };
 
 // A user-interface container: its function id and invoke id.
-class FakeContainer : public com::ComObject<IDtmContainerControl> {
+class FakeContainer : public test_support::DispatchObject<IDtmContainerControl> {
  public:
   FakeContainer(INT functionId, std::wstring invokeId) : functionId_(functionId), invokeId_(std::move(invokeId)) {}
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
   HRESULT UserValueChanged(IDtmControl*) override { return S_OK; }
   HRESULT GetInvokeID(BSTR* invokeId) override {
     *invokeId = com::AllocBstr(invokeId_);
@@ -129,15 +123,8 @@ class FakeContainer : public com::ComObject<IDtmContainerControl> {
 };
 
 // An outside method host: counts its window closes.
-class FakeMethodHost : public com::ComObject<IActiveXHost> {
+class FakeMethodHost : public test_support::DispatchObject<IActiveXHost> {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
   HRESULT Init(BSTR, BSTR, BSTR, IDtm*, VARIANT_BOOL*) override { return S_OK; }
   HRESULT CloseActiveXHostWindow(LONG, VARIANT_BOOL* result) override {
     ++closes;

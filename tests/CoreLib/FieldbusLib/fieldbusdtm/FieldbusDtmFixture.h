@@ -26,6 +26,7 @@
 #include "platform/win/registry.h"
 #include "platform/log.h"
 #include "tests/support/FakeGenericDtm.h"
+#include "tests/support/DispatchObject.h"
 
 namespace fieldbusdtm_test {
 
@@ -90,15 +91,8 @@ class DtmObjectShim : public FakeGenericDtm {
 };
 
 // The frame's container and event sink, recording what the DTM tells it.
-class RecordingFrame : public com::ComObject<IFdtContainer, IDtmEvents> {
+class RecordingFrame : public test_support::DispatchObject<IFdtContainer, IDtmEvents> {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
   HRESULT SaveRequest(BSTR, VARIANT_BOOL* result) override {
     ++saveRequests;
     *result = VARIANT_TRUE;
