@@ -9,7 +9,7 @@
 namespace frame::cmd {
 namespace {
 
-std::wstring Attribute(const xml::Node& node, const wchar_t* name) {
+std::wstring ItemAttribute(const xml::Node& node, const wchar_t* name) {
   return node.getAttribute(name).value_or(L"");
 }
 
@@ -38,9 +38,9 @@ int ReportCompare(OnlineSession& session) {
   document.setProperty(L"SelectionNamespaces", L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'");
 
   if (const xml::Node error = document.selectSingleNode(L"fdt:FDT/fdt:CommunicationError")) {
-    out << "Compare: communication error " << N(Attribute(error, L"communicationError")) << " ("
-        << N(Attribute(error, L"tag")) << ")\n";
-    err << "dtmframe: the device could not be compared: " << N(Attribute(error, L"communicationError")) << "\n";
+    out << "Compare: communication error " << N(ItemAttribute(error, L"communicationError")) << " ("
+        << N(ItemAttribute(error, L"tag")) << ")\n";
+    err << "dtmframe: the device could not be compared: " << N(ItemAttribute(error, L"communicationError")) << "\n";
     return kFailed;
   }
   const xml::Node compareResult = document.selectSingleNode(L"fdt:FDT/fdt:CompareResult");
@@ -48,15 +48,15 @@ int ReportCompare(OnlineSession& session) {
     err << "dtmframe: the compare document holds no result: " << N(result.str()) << "\n";
     return kFailed;
   }
-  const std::wstring flag = Attribute(compareResult, L"statusFlag");
+  const std::wstring flag = ItemAttribute(compareResult, L"statusFlag");
   if (flag == L"equal") {
     out << "Compare: equal\n";
     return kOk;
   }
   const xml::Node entry = compareResult.selectSingleNode(L"fdt:StatusInformation/fdt:EnumeratorEntry");
   if (entry) {
-    out << "Compare: " << N(Attribute(entry, L"name")) << ": " << N(Attribute(entry, L"descriptor")) << "\n";
-    err << "dtmframe: the device differs from the DTM's data set in " << N(Attribute(entry, L"name")) << "\n";
+    out << "Compare: " << N(ItemAttribute(entry, L"name")) << ": " << N(ItemAttribute(entry, L"descriptor")) << "\n";
+    err << "dtmframe: the device differs from the DTM's data set in " << N(ItemAttribute(entry, L"name")) << "\n";
   } else {
     out << "Compare: " << N(flag) << "\n";
     err << "dtmframe: the DTM did not find the device equal to its data set\n";

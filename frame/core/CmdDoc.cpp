@@ -25,7 +25,7 @@ std::wstring FunctionCallDocument(long functionId) {
 }
 
 // An attribute's text without the blanks that pad device strings to their size.
-std::string Attribute(const xml::Node& node, const wchar_t* name) {
+std::string PrintedAttribute(const xml::Node& node, const wchar_t* name) {
   if (node.isNull()) return {};
   return N(TrimPadding(node.getAttribute(name).value_or(L"")));
 }
@@ -43,21 +43,21 @@ xml::Node Child(const xml::Node& parent, const std::wstring& localName) {
 
 // One documented variable: "  Label: value unit  (range lower .. upper)  [status]".
 void PrintVariable(const xml::Node& variable, std::ostream& out) {
-  out << "    " << Attribute(variable, L"fdt:name") << ": " << Attribute(variable, L"fdt:display");
+  out << "    " << PrintedAttribute(variable, L"fdt:name") << ": " << PrintedAttribute(variable, L"fdt:display");
   const xml::Node entry = Child(Child(Child(Child(variable, L"Unit"), L"EnumeratorVariable"), L"Variable"),
                                 L"EnumeratorEntry");
   if (!entry.isNull()) {
-    out << " " << Attribute(entry, L"name");
-    const std::string description = Attribute(entry, L"descriptor");
+    out << " " << PrintedAttribute(entry, L"name");
+    const std::string description = PrintedAttribute(entry, L"descriptor");
     if (!description.empty()) out << " (" << description << ")";
   }
   const xml::Node range = Child(Child(variable, L"Ranges"), L"Range");
   if (!range.isNull()) {
-    out << "  range " << Attribute(Child(Child(range, L"LowerRange"), L"NumberData"), L"number") << " .. "
-        << Attribute(Child(Child(range, L"UpperRange"), L"NumberData"), L"number");
+    out << "  range " << PrintedAttribute(Child(Child(range, L"LowerRange"), L"NumberData"), L"number") << " .. "
+        << PrintedAttribute(Child(Child(range, L"UpperRange"), L"NumberData"), L"number");
   }
-  out << "  [" << Attribute(variable, L"fdt:statusFlag") << "]";
-  const std::string help = Attribute(variable, L"fdt:descriptor");
+  out << "  [" << PrintedAttribute(variable, L"fdt:statusFlag") << "]";
+  const std::string help = PrintedAttribute(variable, L"fdt:descriptor");
   if (!help.empty()) out << "  - " << help;
   out << "\n";
 }
@@ -75,18 +75,18 @@ bool PrintDocumentation(const std::wstring& text, std::ostream& out, std::ostrea
   for (const xml::Node& child : root.childNodes()) {
     if (child.nodeName() == L"DocumentGroup" || child.nodeName().ends_with(L":DocumentGroup")) mainGroup = child;
   }
-  out << "Documentation: " << Attribute(root, L"title") << "\n"
-      << "  DTM: " << Attribute(device, L"descriptor") << ", version " << Attribute(device, L"version")
-      << ", vendor " << Attribute(device, L"vendor") << ", date " << Attribute(root, L"fdt:date") << "\n"
-      << "  Device: " << Attribute(device, L"name") << " (" << Attribute(root, L"dtmi:deviceTypeInformation")
-      << "), manufacturer " << Attribute(root, L"fdt:manufacturerId") << ", device type "
-      << Attribute(root, L"fdt:deviceTypeId") << "\n";
+  out << "Documentation: " << PrintedAttribute(root, L"title") << "\n"
+      << "  DTM: " << PrintedAttribute(device, L"descriptor") << ", version " << PrintedAttribute(device, L"version")
+      << ", vendor " << PrintedAttribute(device, L"vendor") << ", date " << PrintedAttribute(root, L"fdt:date") << "\n"
+      << "  Device: " << PrintedAttribute(device, L"name") << " (" << PrintedAttribute(root, L"dtmi:deviceTypeInformation")
+      << "), manufacturer " << PrintedAttribute(root, L"fdt:manufacturerId") << ", device type "
+      << PrintedAttribute(root, L"fdt:deviceTypeId") << "\n";
   int groups = 0;
   if (!mainGroup.isNull()) {
     for (const xml::Node& group : mainGroup.childNodes()) {
       if (group.nodeName() != L"DocumentVariables") continue;
       ++groups;
-      out << "  Group " << Attribute(group, L"fdt:name") << "\n";
+      out << "  Group " << PrintedAttribute(group, L"fdt:name") << "\n";
       for (const xml::Node& variable : group.childNodes()) {
         if (variable.nodeName() == L"DocumentVariable") PrintVariable(variable, out);
       }

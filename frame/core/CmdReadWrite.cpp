@@ -15,6 +15,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
+#include "frame/core/FrameLog.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/text/checked_format.h"
@@ -157,12 +158,6 @@ class ItemTexts {
   std::map<std::wstring, std::optional<ItemInfo>> items_;
 };
 
-std::string Hex(LONG status) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(status));
-  return buffer;
-}
-
 // A per-item status as the program reports it: good, a warning or an error.
 // "No transaction needed" (the value was already there) counts as done.
 bool ItemDone(LONG status) {
@@ -191,7 +186,7 @@ std::string StatusText(LONG status) {
       {Status::kNotConnected, "not connected"},
       {Status::kDataSetNotLocked, "the data set is locked by another user"},
   };
-  std::string text = "status " + Hex(status);
+  std::string text = "status " + HexCode(status);
   for (const Known& known : kKnown)
     if (known.code == status) return text + ", " + known.text;
   if (Status::IsDeviceError(status)) return text + ", refused by the device";

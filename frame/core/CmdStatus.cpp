@@ -44,7 +44,7 @@ struct Alert {
   std::vector<std::wstring> items;
 };
 
-std::wstring Attribute(const xml::Node& node, const wchar_t* name) {
+std::wstring AlertAttribute(const xml::Node& node, const wchar_t* name) {
   return node.getAttribute(name).value_or(L"");
 }
 
@@ -66,11 +66,11 @@ std::wstring Localised(IGenericDtm& dtm, const std::wstring& key) {
 std::vector<Alert> AlertsOf(const xml::Document& section, const wchar_t* group) {
   std::vector<Alert> alerts;
   for (const xml::Node& groupNode : section.selectNodes(L"//alertGroup")) {
-    if (Attribute(groupNode, L"name") != group) continue;
+    if (AlertAttribute(groupNode, L"name") != group) continue;
     for (const xml::Node& alertNode : groupNode.selectNodes(L"alert")) {
-      Alert alert{Attribute(alertNode, L"name"), Attribute(alertNode, L"label"), {}};
+      Alert alert{AlertAttribute(alertNode, L"name"), AlertAttribute(alertNode, L"label"), {}};
       for (const xml::Node& item : alertNode.selectNodes(L"alertItems/alertItem"))
-        alert.items.push_back(Attribute(item, L"name"));
+        alert.items.push_back(AlertAttribute(item, L"name"));
       alerts.push_back(std::move(alert));
     }
   }
@@ -81,7 +81,7 @@ std::vector<Alert> AlertsOf(const xml::Document& section, const wchar_t* group) 
 std::wstring ModuleOf(const std::optional<xml::Document>& modules, const std::wstring& name) {
   if (!modules) return {};
   for (const xml::Node& node : modules->selectNodes(L"//module"))
-    if (Attribute(node, L"name") == name) return Attribute(node, L"module");
+    if (AlertAttribute(node, L"name") == name) return AlertAttribute(node, L"module");
   return {};
 }
 
@@ -97,11 +97,11 @@ void PrintDocument(const std::wstring& document, std::ostream& out) {
     out << "Device status document: no DtmDeviceStatus: " << N(document) << "\n";
     return;
   }
-  out << "Device status document: statusFlag = " << N(Attribute(status, L"fdt:statusFlag"))
-      << ", deviceInitiatedCommunication = " << N(Attribute(status, L"deviceInitiatedCommunication")) << "\n";
+  out << "Device status document: statusFlag = " << N(AlertAttribute(status, L"fdt:statusFlag"))
+      << ", deviceInitiatedCommunication = " << N(AlertAttribute(status, L"deviceInitiatedCommunication")) << "\n";
   for (const xml::Node& entry : status.selectNodes(L"fdt:StatusInformation/fdt:EnumeratorEntry")) {
-    out << "  entry " << N(Attribute(entry, L"index")) << ": " << N(Attribute(entry, L"name")) << " - "
-        << N(Attribute(entry, L"descriptor")) << "\n";
+    out << "  entry " << N(AlertAttribute(entry, L"index")) << ": " << N(AlertAttribute(entry, L"name")) << " - "
+        << N(AlertAttribute(entry, L"descriptor")) << "\n";
   }
 }
 

@@ -14,7 +14,7 @@
 namespace frame {
 namespace {
 
-bool Fail(std::string* error, std::string text) {
+bool FailWith(std::string* error, std::string text) {
   if (error) *error = std::move(text);
   return false;
 }
@@ -59,8 +59,8 @@ DeviceConnection::~DeviceConnection() {
 bool DeviceConnection::Connect(std::chrono::milliseconds timeout, std::string* error) {
   IDtm* dtm = instance_.Dtm();
   if (dtm == nullptr || instance_.Step() != InstanceStep::Configured)
-    return Fail(error, "the DTM " + Name(instance_) + " is not configured");
-  if (communicationSet_) return Fail(error, "the DTM " + Name(instance_) + " already has the communication");
+    return FailWith(error, "the DTM " + Name(instance_) + " is not configured");
+  if (communicationSet_) return FailWith(error, "the DTM " + Name(instance_) + " already has the communication");
 
   FrameEventLog& events = frame_.Container().Events();
   const std::size_t before = events.Count(FrameEventKind::OnlineStateChanged, instance_.SystemTag());
@@ -72,8 +72,8 @@ bool DeviceConnection::Connect(std::chrono::milliseconds timeout, std::string* e
   };
   VARIANT_BOOL accepted = VARIANT_FALSE;
   const HRESULT hr = dtm->SetCommunication(channel_.get(), &accepted);
-  if (FAILED(hr)) return Fail(error, "IDtm::SetCommunication failed for " + Name(instance_));
-  if (accepted != VARIANT_TRUE) return Fail(error, "the DTM " + Name(instance_) + " refused the communication");
+  if (FAILED(hr)) return FailWith(error, "IDtm::SetCommunication failed for " + Name(instance_));
+  if (accepted != VARIANT_TRUE) return FailWith(error, "the DTM " + Name(instance_) + " refused the communication");
   communicationSet_ = true;
 
   // The DTM tells the frame whether the device went online; a connection it
@@ -84,13 +84,13 @@ bool DeviceConnection::Connect(std::chrono::milliseconds timeout, std::string* e
     return status == kConnectionAborted || status == kInvalidDevice;
   };
   if (!frame_.PumpUntil(reported, remaining()))
-    return Fail(error, "the DTM " + Name(instance_) + " did not report the connection in time");
+    return FailWith(error, "the DTM " + Name(instance_) + " did not report the connection in time");
   // Online is not yet connected to the right device: the DTM reads the
   // device's identity after it went online and takes the connection back
   // when the device is not one it serves.
   auto checked = [&] { return !DeviceCheckPending() || ConnectionStatus() != kConnected; };
   if (!frame_.PumpUntil(checked, remaining()))
-    return Fail(error, "the DTM " + Name(instance_) + " did not finish checking the device in time");
+    return FailWith(error, "the DTM " + Name(instance_) + " did not finish checking the device in time");
   const auto online = events.Of(FrameEventKind::OnlineStateChanged, instance_.SystemTag());
   const bool wentOnline = online.size() > before && online.back().flag;
   const LONG status = ConnectionStatus();
@@ -99,7 +99,7 @@ bool DeviceConnection::Connect(std::chrono::milliseconds timeout, std::string* e
                       std::to_string(status) + ", " + ConnectionStatusName(status) + ")";
     const auto messages = events.Of(FrameEventKind::ErrorMessage, instance_.SystemTag());
     if (messages.size() > messagesBefore) why += ": " + platform::Narrow(messages.back().text);
-    return Fail(error, why);
+    return FailWith(error, why);
   }
   return true;
 }
@@ -132,25 +132,25 @@ bool DeviceConnection::ReadItems(const std::vector<std::wstring>& names, std::ve
   values->clear();
   com::ComPtr<IGenericDtm> generic = instance_.As<IGenericDtm>();
   com::ComPtr<ITypeInfoProvider> types = instance_.As<ITypeInfoProvider>();
-  if (!generic || !types) return Fail(error, "the DTM " + Name(instance_) + " offers no item access");
+  if (!generic || !types) return FailWith(error, "the DTM " + Name(instance_) + " offers no item access");
   com::ComPtr<IRecordInfo> itemRecord;
   if (FAILED(types->GetRecordInfo(com::Bstr(DtmLib::kDataItemRecord).get(), itemRecord.Out())) || !itemRecord)
-    return Fail(error, "the DTM " + Name(instance_) + " describes no DataItem record");
+    return FailWith(error, "the DTM " + Name(instance_) + " describes no DataItem record");
 
   SAFEARRAYBOUND bound{static_cast<ULONG>(names.size()), 0};
   com::SafeArray items(SafeArrayCreateEx(VT_RECORD, 1, &bound, itemRecord.get()));
-  if (!items) return Fail(error, "no item array");
+  if (!items) return FailWith(error, "no item array");
   for (LONG i = 0; i < static_cast<LONG>(names.size()); ++i) {
     com::Bstr name(names[static_cast<std::size_t>(i)]);
     DtmLib::DataItem item{name.get()};
-    if (FAILED(SafeArrayPutElement(items.get(), &i, &item))) return Fail(error, "no item array");
+    if (FAILED(SafeArrayPutElement(items.get(), &i, &item))) return FailWith(error, "no item array");
   }
 
   com::SafeArray results;
   ULONG status = 0;
   const HRESULT hr = generic->ReadSync(items.get(), results.Out(), &status);
   if (FAILED(hr) || !results)
-    return Fail(error, "the DTM " + Name(instance_) + " could not read the items (status " +
+    return FailWith(error, "the DTM " + Name(instance_) + " could not read the items (status " +
                            std::to_string(static_cast<LONG>(status)) + ")");
   VARTYPE vt = VT_EMPTY;
   com::ComPtr<IRecordInfo> resultRecord;
@@ -158,10 +158,10 @@ bool DeviceConnection::ReadItems(const std::vector<std::wstring>& names, std::ve
   if (FAILED(SafeArrayGetVartype(results.get(), &vt)) || vt != VT_RECORD ||
       FAILED(SafeArrayGetRecordInfo(results.get(), resultRecord.Out())) || !resultRecord ||
       FAILED(resultRecord->GetSize(&size)) || size != sizeof(DtmLib::DataItemValueResult))
-    return Fail(error, "the DTM " + Name(instance_) + " answered the read in an unknown form");
+    return FailWith(error, "the DTM " + Name(instance_) + " answered the read in an unknown form");
   for (LONG i = 0; i < results.size(); ++i) {
     DtmLib::DataItemValueResult record{};
-    if (FAILED(SafeArrayGetElement(results.get(), &i, &record))) return Fail(error, "unreadable read result");
+    if (FAILED(SafeArrayGetElement(results.get(), &i, &record))) return FailWith(error, "unreadable read result");
     values->push_back({com::BstrToWString(record.name), ValueText(record.value), record.status, com::Variant(record.value)});
     resultRecord->RecordClear(&record);
   }
@@ -173,26 +173,26 @@ bool DeviceConnection::WriteItems(const std::vector<WriteValue>& values, std::ve
   results->clear();
   com::ComPtr<IGenericDtm> generic = instance_.As<IGenericDtm>();
   com::ComPtr<ITypeInfoProvider> types = instance_.As<ITypeInfoProvider>();
-  if (!generic || !types) return Fail(error, "the DTM " + Name(instance_) + " offers no item access");
+  if (!generic || !types) return FailWith(error, "the DTM " + Name(instance_) + " offers no item access");
   com::ComPtr<IRecordInfo> valueRecord;
   if (FAILED(types->GetRecordInfo(com::Bstr(DtmLib::kDataItemValueRecord).get(), valueRecord.Out())) || !valueRecord)
-    return Fail(error, "the DTM " + Name(instance_) + " describes no DataItemValue record");
+    return FailWith(error, "the DTM " + Name(instance_) + " describes no DataItemValue record");
 
   SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
   com::SafeArray items(SafeArrayCreateEx(VT_RECORD, 1, &bound, valueRecord.get()));
-  if (!items) return Fail(error, "no item array");
+  if (!items) return FailWith(error, "no item array");
   for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
     const WriteValue& entry = values[static_cast<std::size_t>(i)];
     com::Bstr name(entry.name);
     DtmLib::DataItemValue item{name.get(), entry.value.raw()};  // copied by SafeArrayPutElement
-    if (FAILED(SafeArrayPutElement(items.get(), &i, &item))) return Fail(error, "no item array");
+    if (FAILED(SafeArrayPutElement(items.get(), &i, &item))) return FailWith(error, "no item array");
   }
 
   com::SafeArray answers;
   ULONG status = 0;
   const HRESULT hr = generic->WriteSync(items.get(), answers.Out(), &status);
   if (FAILED(hr) || !answers)
-    return Fail(error, "the DTM " + Name(instance_) + " could not write the items (status " +
+    return FailWith(error, "the DTM " + Name(instance_) + " could not write the items (status " +
                            std::to_string(static_cast<LONG>(status)) + ")");
   VARTYPE vt = VT_EMPTY;
   com::ComPtr<IRecordInfo> resultRecord;
@@ -200,10 +200,10 @@ bool DeviceConnection::WriteItems(const std::vector<WriteValue>& values, std::ve
   if (FAILED(SafeArrayGetVartype(answers.get(), &vt)) || vt != VT_RECORD ||
       FAILED(SafeArrayGetRecordInfo(answers.get(), resultRecord.Out())) || !resultRecord ||
       FAILED(resultRecord->GetSize(&size)) || size != sizeof(DtmLib::DataItemResult))
-    return Fail(error, "the DTM " + Name(instance_) + " answered the write in an unknown form");
+    return FailWith(error, "the DTM " + Name(instance_) + " answered the write in an unknown form");
   for (LONG i = 0; i < answers.size(); ++i) {
     DtmLib::DataItemResult record{};
-    if (FAILED(SafeArrayGetElement(answers.get(), &i, &record))) return Fail(error, "unreadable write result");
+    if (FAILED(SafeArrayGetElement(answers.get(), &i, &record))) return FailWith(error, "unreadable write result");
     results->push_back({com::BstrToWString(record.name), record.status, com::BstrToWString(record.message)});
     resultRecord->RecordClear(&record);
   }
@@ -215,7 +215,7 @@ bool DeviceConnection::Release(std::string* error) {
   IDtm* dtm = instance_.Dtm();
   if (dtm == nullptr) {
     communicationSet_ = false;
-    return Fail(error, "the DTM " + Name(instance_) + " is gone");
+    return FailWith(error, "the DTM " + Name(instance_) + " is gone");
   }
   bool ok = true;
   FrameEventLog& events = frame_.Container().Events();
@@ -226,25 +226,25 @@ bool DeviceConnection::Release(std::string* error) {
     // The DTM keeps the device (its user cancelled, or a transfer runs):
     // taking the channel away now would lose what it still has to do.
     releaseRefused_ = true;
-    return Fail(error, "the DTM " + Name(instance_) + " refused to prepare the release of the communication");
+    return FailWith(error, "the DTM " + Name(instance_) + " refused to prepare the release of the communication");
   }
   communicationSet_ = false;
   released_ = true;
   releaseRefused_ = false;
   if (FAILED(hr)) {
-    ok = Fail(error, "the DTM " + Name(instance_) + " failed to prepare the release of the communication");
+    ok = FailWith(error, "the DTM " + Name(instance_) + " failed to prepare the release of the communication");
   } else if (!frame_.PumpUntil(
                  [&] {
                    return events.Count(FrameEventKind::PreparedToReleaseCommunication, instance_.SystemTag()) > before;
                  },
                  frame_.Options().releaseTimeout)) {
-    ok = Fail(error, "the DTM " + Name(instance_) + " did not report OnPreparedToReleaseCommunication in time");
+    ok = FailWith(error, "the DTM " + Name(instance_) + " did not report OnPreparedToReleaseCommunication in time");
   }
   // The disconnect answer arrives through the channel; let it be delivered.
   frame_.PumpUntil([&] { return !channel_->IsConnected(); }, std::chrono::milliseconds(2000));
   VARIANT_BOOL released = VARIANT_FALSE;
   if (FAILED(dtm->ReleaseCommunication(&released)) || released != VARIANT_TRUE) {
-    if (ok) ok = Fail(error, "the DTM " + Name(instance_) + " refused to release the communication");
+    if (ok) ok = FailWith(error, "the DTM " + Name(instance_) + " refused to release the communication");
   }
   frame_.PumpPending();
   return ok;

@@ -34,12 +34,6 @@ void Collect(const xml::Node& element, std::vector<DtmFunction>* functions) {
   }
 }
 
-std::string Hex(HRESULT hr) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(hr));
-  return buffer;
-}
-
 }  // namespace
 
 std::optional<std::vector<DtmFunction>> ReadFunctionList(const std::wstring& document) {
@@ -62,7 +56,7 @@ bool QueryFunctions(const DtmInstance& instance, const std::wstring& phase, std:
   com::Bstr request(OperationPhaseDocument(phase));
   com::Bstr answer;
   const HRESULT hr = instance.Dtm()->GetFunctions(request.get(), answer.Out());
-  if (FAILED(hr)) return fail("IDtm::GetFunctions of " + tag + " failed, HRESULT " + Hex(hr));
+  if (FAILED(hr)) return fail("IDtm::GetFunctions of " + tag + " failed, HRESULT " + HexCode(hr));
   if (answer.is_null() || answer.length() == 0)
     return fail("the DTM " + tag + " gave no function list (step " + InstanceStepName(instance.Step()) +
                 "; see the DTM's log)");

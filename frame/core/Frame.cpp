@@ -14,12 +14,6 @@
 namespace frame {
 namespace {
 
-std::string Hex(HRESULT hr) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(hr));
-  return buffer;
-}
-
 std::string Name(const std::wstring& text) {
   std::string quoted(1, '"');
   quoted += platform::Narrow(text);
@@ -35,7 +29,7 @@ bool Fail(std::string* error, const std::string& text) {
 
 // A failed out-flag call of the IDtm family: the HRESULT or the flag.
 bool Check(HRESULT hr, VARIANT_BOOL ok, const std::string& what, std::string* error) {
-  if (FAILED(hr)) return Fail(error, what + " failed, HRESULT " + Hex(hr));
+  if (FAILED(hr)) return Fail(error, what + " failed, HRESULT " + HexCode(hr));
   if (ok != VARIANT_TRUE) return Fail(error, what + " answered FALSE (see the DTM's log)");
   return true;
 }
@@ -96,7 +90,7 @@ DtmInstance* Frame::Create(const std::wstring& progId, const std::wstring& syste
   CLSID clsid{};
   HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
   if (FAILED(hr)) {
-    Fail(error, "the DTM class " + Name(progId) + " is not registered (HRESULT " + Hex(hr) +
+    Fail(error, "the DTM class " + Name(progId) + " is not registered (HRESULT " + HexCode(hr) +
                     "); its library must be in the program folder and registered with 'dtmframe register'");
     return nullptr;
   }
@@ -104,7 +98,7 @@ DtmInstance* Frame::Create(const std::wstring& progId, const std::wstring& syste
   hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, uuidof<IDtm>(), dtm.OutVoid());
   if (FAILED(hr) || !dtm) {
     const char* why = hr == CO_E_DLLNOTFOUND ? " (its server library cannot be loaded)" : "";
-    Fail(error, "creating the DTM " + Name(progId) + " failed, HRESULT " + Hex(hr) + why);
+    Fail(error, "creating the DTM " + Name(progId) + " failed, HRESULT " + HexCode(hr) + why);
     return nullptr;
   }
   FRAME_LOG_INFO("Created DTM " << Name(progId) << " as " << Name(systemTag));
@@ -162,7 +156,7 @@ DtmInstance* Frame::CreateNew(const std::wstring& progId, const std::wstring& sy
     if (auto persist = instance->As<IPersistPropertyBag>()) hr = persist->InitNew();
   }
   if (hr != S_OK) {
-    Fail(error, std::string(what) + " of " + Name(systemTag) + " failed, HRESULT " + Hex(hr));
+    Fail(error, std::string(what) + " of " + Name(systemTag) + " failed, HRESULT " + HexCode(hr));
     Discard(*instance);
     return nullptr;
   }
@@ -206,7 +200,7 @@ DtmInstance* Frame::LoadInstance(const ProjectEntry& entry, std::string* error) 
     }
   }
   if (hr != S_OK) {
-    Fail(error, std::string(what) + " of " + Name(entry.systemTag) + " failed, HRESULT " + Hex(hr) +
+    Fail(error, std::string(what) + " of " + Name(entry.systemTag) + " failed, HRESULT " + HexCode(hr) +
                     (hr == S_FALSE ? " (the DTM could not read its data set; see its log)" : ""));
     Discard(*instance);
     return nullptr;
@@ -237,13 +231,13 @@ bool Frame::SaveInstance(DtmInstance& instance, PersistenceKind persistence, Pro
     if (SUCCEEDED(hr)) hr = persist->Save(stream.get(), TRUE);
     if (hr == S_OK) hr = com::GetMemoryStreamBytes(stream.get(), &saved.stream);
     if (hr != S_OK)
-      return Fail(error, "IPersistStreamInit::Save of " + Name(instance.SystemTag()) + " failed, HRESULT " + Hex(hr));
+      return Fail(error, "IPersistStreamInit::Save of " + Name(instance.SystemTag()) + " failed, HRESULT " + HexCode(hr));
   } else {
     auto persist = instance.As<IPersistPropertyBag>();
     auto bag = com::MakeObject<com::MemoryPropertyBag>();
     if (persist) hr = persist->Save(bag.get(), TRUE, TRUE);
     if (hr != S_OK)
-      return Fail(error, "IPersistPropertyBag::Save of " + Name(instance.SystemTag()) + " failed, HRESULT " + Hex(hr));
+      return Fail(error, "IPersistPropertyBag::Save of " + Name(instance.SystemTag()) + " failed, HRESULT " + HexCode(hr));
     for (const std::wstring& name : bag->Names()) saved.properties.emplace_back(name, *bag->Get(name));
   }
   *entry = std::move(saved);
@@ -269,7 +263,7 @@ bool Frame::ReleaseInstance(DtmInstance& instance, std::string* error) {
     VARIANT_BOOL ok = VARIANT_FALSE;
     const HRESULT hr = owned->dtm_->PrepareToRelease(&ok);
     if (FAILED(hr) || ok != VARIANT_TRUE) {
-      released = Fail(error, "IDtm::PrepareToRelease of " + Name(tag) + " was refused (HRESULT " + Hex(hr) +
+      released = Fail(error, "IDtm::PrepareToRelease of " + Name(tag) + " was refused (HRESULT " + HexCode(hr) +
                                  ", step " + InstanceStepName(owned->step_) + "); the instance is dropped");
     } else if (!PumpUntil([&] { return container_->Events().Count(FrameEventKind::PreparedToRelease, tag) > before; },
                           options_.releaseTimeout)) {

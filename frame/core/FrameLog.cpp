@@ -5,6 +5,7 @@
 #include <log4cxx/helpers/loglog.h>
 #include <log4cxx/patternlayout.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace frame {
@@ -36,6 +37,12 @@ void ConfigureFrameLogging(const std::wstring& logDirectory) {
   // A DTM whose logging is off leaves its logger without appenders; its lines
   // are meant to go nowhere, so log4cxx need not warn about it on the console.
   log4cxx::helpers::LogLog::setQuietMode(true);
+}
+
+std::string HexCode(std::uint32_t code) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(code));
+  return buffer;
 }
 
 }  // namespace frame

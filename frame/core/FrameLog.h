@@ -4,6 +4,9 @@
 
 #include <log4cxx/logger.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/log.h"
 
 namespace frame {
@@ -24,5 +27,8 @@ namespace frame {
 // or cannot be created, warnings and errors go to stderr. The root logger is
 // left alone: it belongs to the DTM's logging set-up.
 void ConfigureFrameLogging(const std::wstring& logDirectory);
+
+// An HRESULT or a status word as the program prints it: "0x" and eight hex digits.
+std::string HexCode(std::uint32_t code);
 
 }  // namespace frame

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/log.h"
+#include "platform/text/case.h"
 
 namespace {
 
@@ -150,13 +151,6 @@ class MemoryStream final : public com::ComObject<IStream> {
   ULONGLONG position_;  // guarded by buffer_->mutex
 };
 
-bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-           return std::towupper(static_cast<wint_t>(x)) == std::towupper(static_cast<wint_t>(y));
-         });
-}
-
 void PutLE(BYTE* out, ULONGLONG value, int width) {
   for (int i = 0; i < width; ++i) out[i] = static_cast<BYTE>(value >> (8 * i));
 }
@@ -222,7 +216,7 @@ HRESULT GetMemoryStreamBytes(IStream* stream, std::vector<BYTE>* bytes) {
 
 std::vector<MemoryPropertyBag::Entry>::const_iterator MemoryPropertyBag::Find(std::wstring_view name) const {
   return std::find_if(entries_.begin(), entries_.end(),
-                      [&](const Entry& e) { return EqualsIgnoreCase(e.name, name); });
+                      [&](const Entry& e) { return platform::text::EqualsIgnoreCase(e.name, name); });
 }
 
 HRESULT MemoryPropertyBag::Read(const wchar_t* name, VARIANT* value, IErrorLog* errorLog) {
@@ -263,7 +257,7 @@ HRESULT MemoryPropertyBag::Write(const wchar_t* name, const VARIANT* value) {
   if (FAILED(hr)) return hr;
   std::lock_guard lock(mutex_);
   auto it = std::find_if(entries_.begin(), entries_.end(),
-                         [&](const Entry& e) { return EqualsIgnoreCase(e.name, name); });
+                         [&](const Entry& e) { return platform::text::EqualsIgnoreCase(e.name, name); });
   if (it != entries_.end()) {
     it->value = std::move(copy);
   } else {

@@ -13,6 +13,7 @@
 #include "platform/com/oledate.h"
 #include "platform/com/recordinfo.h"
 #include "platform/com/safearray.h"
+#include "platform/text/case.h"
 
 namespace {
 
@@ -419,13 +420,6 @@ HRESULT ToDate(const Scalar& s, DATE* out) {
   return S_OK;
 }
 
-bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (std::towlower(static_cast<wint_t>(a[k])) != std::towlower(static_cast<wint_t>(b[k]))) return false;
-  return true;
-}
-
 HRESULT ToBool(const Scalar& s, VARIANT_BOOL* out) {
   using K = Scalar::Kind;
   bool value = false;
@@ -447,9 +441,9 @@ HRESULT ToBool(const Scalar& s, VARIANT_BOOL* out) {
       break;
     case K::Text: {
       std::wstring_view t = Trim(s.TextView());
-      if (EqualsIgnoreCase(t, L"true")) {
+      if (platform::text::EqualsIgnoreCase(t, L"true")) {
         value = true;
-      } else if (EqualsIgnoreCase(t, L"false")) {
+      } else if (platform::text::EqualsIgnoreCase(t, L"false")) {
         value = false;
       } else {
         Decimal d;

@@ -259,9 +259,11 @@ namespace platform::win {
 
 namespace {
 std::atomic<std::size_t> g_runningThreads{0};
+std::atomic<std::size_t> g_startedThreads{0};
 }  // namespace
 
 std::size_t RunningThreadCount() { return g_runningThreads.load(); }
+std::size_t StartedThreadCount() { return g_startedThreads.load(); }
 
 HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended) {
   auto record = detail::NewThreadRecord();
@@ -273,6 +275,7 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended)
     handle = AddHandleLocked(object);
   }
   ++g_runningThreads;
+  ++g_startedThreads;
   try {
     std::thread([record, object, body = std::move(body)]() mutable {
       detail::AdoptThreadRecord(record);

@@ -118,6 +118,8 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId = nullptr, bool 
 // Threads started by StartThread/CreateThread whose body has not yet returned.
 // Lets a program (or a test) wait until self-deleting workers have finished.
 std::size_t RunningThreadCount();
+// Threads ever started by StartThread/CreateThread in this process.
+std::size_t StartedThreadCount();
 
 // Owns a HANDLE and closes it.
 class UniqueHandle {

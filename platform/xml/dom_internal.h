@@ -17,6 +17,9 @@
 
 namespace xml::detail {
 
+// The namespace of the typed-value attribute "dt:dt" and of schema data types.
+inline constexpr const char* kDatatypesNs = "urn:schemas-microsoft-com:datatypes";
+
 // One libxml2 tree. Nodes created for it or removed from it stay here until the
 // tree dies, so that handles to them never dangle.
 struct Tree {

@@ -17,8 +17,6 @@ using namespace detail;
 
 namespace {
 
-constexpr const char* kDatatypesNs = "urn:schemas-microsoft-com:datatypes";
-
 xmlNodePtr N(void* p) { return static_cast<xmlNodePtr>(p); }
 bool IsElement(xmlNodePtr n) { return n != nullptr && n->type == XML_ELEMENT_NODE; }
 bool IsAttr(xmlNodePtr n) { return n != nullptr && n->type == XML_ATTRIBUTE_NODE; }

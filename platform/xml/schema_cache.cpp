@@ -21,7 +21,6 @@ using namespace detail;
 namespace {
 
 constexpr const char* kXsdNs = "http://www.w3.org/2001/XMLSchema";
-constexpr const char* kDatatypesNs = "urn:schemas-microsoft-com:datatypes";
 
 HRESULT ValidationCode(int libxmlCode) {
   return static_cast<HRESULT>(static_cast<std::uint32_t>(XML_E_VALIDATION_BASE) |

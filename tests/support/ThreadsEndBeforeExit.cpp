@@ -18,6 +18,12 @@ class ThreadsEndBeforeExit : public ::testing::Environment {
  public:
   void SetUp() override { baseline_ = platform::win::RunningThreadCount(); }
   void TearDown() override {
+#ifndef DTM_TEST_LABELLED_THREADS
+    // The ThreadSanitizer stage runs only the programs labelled "threads"; a
+    // program that starts platform threads without the label would escape it.
+    EXPECT_EQ(platform::win::StartedThreadCount(), 0u)
+        << "this test program starts threads: give it the label \"threads\" in its CMakeLists.txt";
+#endif
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (platform::win::RunningThreadCount() > baseline_ && std::chrono::steady_clock::now() < deadline) {
       // A worker may be ending with a call into this thread's apartment (its

@@ -71,7 +71,7 @@ struct ServerClassRegistrar {
 // (a wide literal) with the fixed CLSID `clsid`. Use once, in the class's .cpp.
 #define XMLDOCS_REGISTER_CLASS(Type, className, clsid)                                        \
   namespace {                                                                                 \
-  const ::xmldocs::ServerClassRegistrar XMLDOCS_CONCAT(xmldocsRegistrar_, __LINE__){           \
+  const ::xmldocs::ServerClassRegistrar XMLDOCS_CONCAT(xmldocsRegistrar_, __COUNTER__){           \
       ::xmldocs::ServerClassEntry{clsid, className, &::xmldocs::CreateServerObject<Type>}};   \
   }
 

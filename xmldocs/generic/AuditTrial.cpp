@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr const wchar_t* kLabel = L"AuditTrial";
+constexpr const wchar_t* kAuditTrialLabel = L"AuditTrial";
 constexpr const wchar_t* kAuditNamespace = L"x-schema:DTMAuditTrailSchema.xml";
 
 class AuditTrial : public xmldocs::XmlDocumentObject<_AuditTrial> {
  public:
-  AuditTrial() : XmlDocumentObject({.label = kLabel}) {}
+  AuditTrial() : XmlDocumentObject({.label = kAuditTrialLabel}) {}
 
   HRESULT VariableEvent(BSTR name, BSTR oldvalue, BSTR newvalue) override {
     return TrappedWith(
@@ -28,7 +28,7 @@ class AuditTrial : public xmldocs::XmlDocumentObject<_AuditTrial> {
     return TrappedWith(
         [&] {
           xml::Node root = SelectNode(L"fdt:FDT");
-          if (root.isNull()) LogError(kLabel, L"FunctionEvent::nodeFDT is NULL");
+          if (root.isNull()) LogError(kAuditTrialLabel, L"FunctionEvent::nodeFDT is NULL");
           xml::Node event = Append(root, L"AuditTrailFunctionEvent");
           AddAttributeText(event, L"fdt:display", com::BstrToWString(name));
         },
@@ -57,8 +57,8 @@ class AuditTrial : public xmldocs::XmlDocumentObject<_AuditTrial> {
     AddAttributeText(variable, L"fdt:display", com::BstrToWString(value));
   }
   void LogTrap(const xmldocs::DocError& error) {
-    LogError(kLabel, L"VariableEvent::" + Doc().parseError().reason);
-    LogError(kLabel, L"VariableEvent::IDtmInstanceManager_Parse::" + xmldocs::TrapText(error));
+    LogError(kAuditTrialLabel, L"VariableEvent::" + Doc().parseError().reason);
+    LogError(kAuditTrialLabel, L"VariableEvent::IDtmInstanceManager_Parse::" + xmldocs::TrapText(error));
   }
 };
 

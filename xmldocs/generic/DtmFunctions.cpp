@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr const wchar_t* kLabel = L"DtmFunctions";
+constexpr const wchar_t* kDtmFunctionsLabel = L"DtmFunctions";
 constexpr const wchar_t* kFunctionsNamespace = L"x-schema:DTMFunctionsSchema.xml";
 
 class DtmFunctions : public xmldocs::XmlDocumentObject<_DtmFunctions> {
  public:
-  DtmFunctions() : XmlDocumentObject({.label = kLabel, .loadFailurePrefix = L"::Parse Load Failed"}) {}
+  DtmFunctions() : XmlDocumentObject({.label = kDtmFunctionsLabel, .loadFailurePrefix = L"::Parse Load Failed"}) {}
 
   HRESULT AddAttribute(IXMLDOMElement** nodeElement, BSTR attrbuteName, BSTR value) override {
     return Untrapped([&] { SetAttribute(ElementOf(nodeElement ? *nodeElement : nullptr), attrbuteName, value); });
@@ -42,7 +42,7 @@ class DtmFunctions : public xmldocs::XmlDocumentObject<_DtmFunctions> {
     list_ = xml::Node();
     root_ = SelectNode(L"fdt:FDT");
     if (root_.isNull()) {
-      LogError(kLabel, L"DtmFunctions Parse: Getting fdt:FDT Parent node Failed");
+      LogError(kDtmFunctionsLabel, L"DtmFunctions Parse: Getting fdt:FDT Parent node Failed");
       return;
     }
     xml::Node first = root_.childNodes().item(0);

@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr const wchar_t* kLabel = L"DtmMenu";
+constexpr const wchar_t* kDtmMenuLabel = L"DtmMenu";
 
 class DtmMenu : public xmldocs::XmlDocumentObject<_DtmMenu> {
  public:
   DtmMenu()
-      : XmlDocumentObject({.label = kLabel,
+      : XmlDocumentObject({.label = kDtmMenuLabel,
                            .form = xmldocs::ParseForm::kFixedList,
                            .selectionNamespaces = L"xmlns:x='x-schema:DTMFunctionsSchema.xml' "
                                                   L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml' "
@@ -24,13 +24,13 @@ class DtmMenu : public xmldocs::XmlDocumentObject<_DtmMenu> {
         [&] {
           xml::Node function = FindFunction(id);
           if (function.isNull()) {
-            LogError(kLabel, L"Given function id " + id + L" Not defined in the xml data");
+            LogError(kDtmMenuLabel, L"Given function id " + id + L" Not defined in the xml data");
             return;
           }
           *enabled = BoolValue(Required(AttributeByName(function, L"printable"))) ? VARIANT_TRUE : VARIANT_FALSE;
         },
         [&](const xmldocs::DocError& error) {
-          LogError(kLabel, L"Error in IsPrintIsEnabled: " + std::to_wstring(error.Number()) + L"  " + error.Description());
+          LogError(kDtmMenuLabel, L"Error in IsPrintIsEnabled: " + std::to_wstring(error.Number()) + L"  " + error.Description());
         });
   }
 

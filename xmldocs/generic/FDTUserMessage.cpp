@@ -4,13 +4,13 @@
 
 namespace {
 
-constexpr const wchar_t* kLabel = L"FDTUserMessage";
+constexpr const wchar_t* kFDTUserMessageLabel = L"FDTUserMessage";
 constexpr const wchar_t* kMessagePath = L"fdt:FDT/fdt:FDTUserMessage";
 constexpr const wchar_t* kMessageNamespace = L"x-schema:FDTUserMessageSchema.xml";
 
 class FDTUserMessage : public xmldocs::XmlDocumentObject<_FDTUserMessage> {
  public:
-  FDTUserMessage() : XmlDocumentObject({.label = kLabel}) {}
+  FDTUserMessage() : XmlDocumentObject({.label = kFDTUserMessageLabel}) {}
 
   HRESULT get_ResultMessage(BSTR* value) override { return GetAttributeText(L"resultMessage", value); }
   HRESULT get_MessageType(BSTR* value) override { return GetAttributeText(L"messageType", value); }
@@ -23,10 +23,10 @@ class FDTUserMessage : public xmldocs::XmlDocumentObject<_FDTUserMessage> {
   HRESULT put_Title(BSTR value) override { return SetAttributeText(L"title", value); }
 
   HRESULT AddTextLine(BSTR textLine) override {
-    return Trapped(kLabel, L"AddTextLine::AddTextLine::", [&] {
+    return Trapped(kFDTUserMessageLabel, L"AddTextLine::AddTextLine::", [&] {
       xml::Node message = SelectNode(kMessagePath);
       xml::Node line = CreateElementNS(L"TextLine", kMessageNamespace);
-      HRESULT added = Trapped(kLabel, L"GetAttributeText::AddAttribute::",
+      HRESULT added = Trapped(kFDTUserMessageLabel, L"GetAttributeText::AddAttribute::",
                               [&] { AddAttributeText(line, L"fdt:string", com::BstrToWString(textLine)); });
       xmldocs::Check(added);
       AppendChild(message, line);
@@ -37,13 +37,13 @@ class FDTUserMessage : public xmldocs::XmlDocumentObject<_FDTUserMessage> {
   HRESULT GetAttributeText(std::wstring_view name, BSTR* value) {
     if (!value) return E_POINTER;
     *value = nullptr;
-    return Trapped(kLabel, L"GetAttributeText::GetAttributeText::", [&] {
+    return Trapped(kFDTUserMessageLabel, L"GetAttributeText::GetAttributeText::", [&] {
       *value = com::AllocBstr(TextValue(Required(AttributeByName(SelectNode(kMessagePath), name))));
     });
   }
 
   HRESULT SetAttributeText(std::wstring_view name, BSTR value) {
-    return Trapped(kLabel, L"SetAttributeText::SetAttributeText::", [&] {
+    return Trapped(kFDTUserMessageLabel, L"SetAttributeText::SetAttributeText::", [&] {
       PutText(Required(AttributeByName(SelectNode(kMessagePath), name)), com::BstrToWString(value));
     });
   }

@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr const wchar_t* kLabel = L"SingleDeviceReadRequest";
+constexpr const wchar_t* kSingleDevReadRequestLabel = L"SingleDeviceReadRequest";
 
 class SingleDevReadRequest : public xmldocs::XmlDocumentObject<_SingleDevReadRequest> {
  public:
-  SingleDevReadRequest() : XmlDocumentObject({.label = kLabel, .validateOnParse = true}) {}
+  SingleDevReadRequest() : XmlDocumentObject({.label = kSingleDevReadRequestLabel, .validateOnParse = true}) {}
 
   HRESULT GetDtmItemSelectionList(SAFEARRAY** ids) override {
     if (!ids) return E_POINTER;
@@ -18,7 +18,7 @@ class SingleDevReadRequest : public xmldocs::XmlDocumentObject<_SingleDevReadReq
     return Untrapped([&] {
       xml::Node list = SelectNode(L"fdt:FDT/fdt:DtmItemSelectionList");
       if (list.isNull()) {
-        LogError(kLabel, L"Failed to get dtmItemSelectionList");
+        LogError(kSingleDevReadRequestLabel, L"Failed to get dtmItemSelectionList");
         return;
       }
       xml::NodeList items = list.childNodes();

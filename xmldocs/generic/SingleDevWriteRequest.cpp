@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr const wchar_t* kLabel = L"SingleDeviceWriteRequest";
+constexpr const wchar_t* kSingleDevWriteRequestLabel = L"SingleDeviceWriteRequest";
 
 class SingleDevWriteRequest : public xmldocs::XmlDocumentObject<_SingleDevWriteRequest> {
  public:
-  SingleDevWriteRequest() : XmlDocumentObject({.label = kLabel, .validateOnParse = true}) {}
+  SingleDevWriteRequest() : XmlDocumentObject({.label = kSingleDevWriteRequestLabel, .validateOnParse = true}) {}
 
   HRESULT ParseRequestData() override { return Untrapped([&] { ReadRequestData(); }); }
 
@@ -43,7 +43,7 @@ class SingleDevWriteRequest : public xmldocs::XmlDocumentObject<_SingleDevWriteR
   void ReadRequestData() {
     xml::Node list = SelectNode(L"fdt:FDT/fdt:DtmItemList");
     if (list.isNull()) {
-      LogError(kLabel, L"Failed to get DtmItemList");
+      LogError(kSingleDevWriteRequestLabel, L"Failed to get DtmItemList");
       return;
     }
     xml::NodeList items = list.childNodes();

@@ -11,6 +11,7 @@
 #include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
 #include "CoreLib/DtmLib/DataSource.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/DeviceDtm/ResultFlag.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/TransactionManager.h"
@@ -30,10 +31,6 @@ namespace {
 constexpr LONG kNotifyCheckDirty = 333;
 constexpr LONG kNotifyDirtyYes = 111;
 constexpr LONG kNotifyDirtyNo = 222;
-
-void SetFlag(VARIANT_BOOL* result, bool value) {
-  if (result != nullptr) *result = value ? VARIANT_TRUE : VARIANT_FALSE;
-}
 
 // Decimal text to integer: leading white space, an optional sign, then the
 // leading digits; 0 when there are none.

@@ -9,6 +9,7 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/DeviceDtm/ResultFlag.h"
 #include "CoreLib/DtmLib/DtmUser.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/TransactionManager.h"
@@ -22,10 +23,6 @@ namespace {
 HRESULT NotAvailable(const char* call) {
   DTM_LOG_ERROR(call << " is not available in this build");
   return E_NOTIMPL;
-}
-
-void SetFlag(VARIANT_BOOL* result, bool value) {
-  if (result != nullptr) *result = value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 }  // namespace

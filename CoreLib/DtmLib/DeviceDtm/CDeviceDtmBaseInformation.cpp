@@ -21,6 +21,7 @@
 #include "CoreLib/DtmLib/Configuration/DeviceInformationDefinition.h"
 #include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/DeviceDtm/ResultFlag.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -37,10 +38,6 @@
 
 namespace DtmLib {
 namespace {
-
-void SetFlag(VARIANT_BOOL* result, bool value) {
-  if (result != nullptr) *result = value ? VARIANT_TRUE : VARIANT_FALSE;
-}
 
 std::wstring ToUpper(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));

@@ -12,6 +12,7 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/DeviceDtm/ResultFlag.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/SingleDevice/SingleDeviceAccess.h"
 #include "CoreLib/DtmLib/SingleDevice/SingleDeviceItemListHandler.h"
@@ -25,10 +26,6 @@
 
 namespace DtmLib {
 namespace {
-
-void SetFlag(VARIANT_BOOL* result, bool value) {
-  if (result != nullptr) *result = value ? VARIANT_TRUE : VARIANT_FALSE;
-}
 
 // The 16-bit numbers of a one-dimensional array, from its lower to its upper bound.
 std::optional<std::vector<SHORT>> ItemNumbers(SAFEARRAY* array) {

@@ -17,6 +17,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/DataSetHandler.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/DeviceDtm/ResultFlag.h"
 #include "CoreLib/DtmLib/DtmUser.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/OffLineDataSource.h"
@@ -75,10 +76,6 @@ class DeviceTransferDtm final : public TransferDtm {
 namespace {
 
 constexpr DWORD kConnectionWaitMs = 20000;
-
-void SetFlag(VARIANT_BOOL* result, bool value) {
-  if (result != nullptr) *result = value ? VARIANT_TRUE : VARIANT_FALSE;
-}
 
 }  // namespace
 

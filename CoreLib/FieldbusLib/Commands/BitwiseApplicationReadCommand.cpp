@@ -16,8 +16,6 @@ namespace support = CommandSupport;
 
 namespace {
 
-enum class BitOrder { kMostSignificantFirst, kLeastSignificantFirst };
-
 // Bit `shift` of raw; 0 for a shift outside 0..63.
 std::int32_t BitAt(std::uint64_t raw, std::int64_t shift) {
   if (shift < 0 || shift >= 64) return 0;

@@ -19,8 +19,6 @@ namespace support = CommandSupport;
 
 namespace {
 
-enum class BitOrder { kMostSignificantFirst, kLeastSignificantFirst };
-
 struct Texts {
   const char* noProcessItem;
   const char* nullParameter;

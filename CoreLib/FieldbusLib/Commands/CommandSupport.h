@@ -16,6 +16,11 @@
 #include "platform/com/variant.h"
 #include "platform/win/types.h"
 
+namespace FieldbusLib {
+// Which end of a device value the first configured bit item takes.
+enum class BitOrder { kMostSignificantFirst, kLeastSignificantFirst };
+}  // namespace FieldbusLib
+
 namespace FieldbusLib::CommandSupport {
 
 // The text of a data-folder file through the DTM object's file cache.

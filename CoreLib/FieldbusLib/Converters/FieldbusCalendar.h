@@ -14,6 +14,11 @@ struct CalendarDate {
   int day = 1;    // 1..31
 };
 
+// Day 0 of the FF encodings: TimeValue counts from 1972-01-01, Time (days and
+// milliseconds) from 1984-01-01.
+inline constexpr CalendarDate kTimeValueEpoch{1972, 1, 1};
+inline constexpr CalendarDate kTimeEpoch{1984, 1, 1};
+
 // Days from 1970-01-01 to the date (negative before it).
 std::int64_t DaysFromCivil(const CalendarDate& date);
 // The date that lies `days` days after 1970-01-01.

@@ -47,8 +47,6 @@ VARIANT* Reset(VARIANT* value, VARTYPE type) {
 // The host text form of the FF date and time types.
 void StoreText(VARIANT* value, const std::wstring& text) { Reset(value, VT_BSTR)->bstrVal = com::AllocBstr(text); }
 
-constexpr CalendarDate kTimeValueEpoch{1972, 1, 1};
-constexpr CalendarDate kTimeEpoch{1984, 1, 1};
 
 }  // namespace
 

@@ -217,8 +217,6 @@ bool IsValidDateTime(const DateTimeFields& f) {
 
 std::int64_t SecondOfDay(const DateTimeFields& f) { return f.hour * 3600 + f.minute * 60 + f.second; }
 
-constexpr CalendarDate kTimeValueEpoch{1972, 1, 1};
-constexpr CalendarDate kTimeEpoch{1984, 1, 1};
 
 }  // namespace
 

@@ -9,13 +9,13 @@
 namespace {
 
 using frame_test::CommandResult;
+using frame_test::Contains;
 using frame_test::FrameFolderTest;
 namespace fs = std::filesystem;
 using frame_test::RunCommand;
 
 class CommandsTest : public FrameFolderTest {};
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(CommandsTest, RegisterInstallsLibrariesAndSettings) {
   const CommandResult result = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--log-dir",

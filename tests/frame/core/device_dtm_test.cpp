@@ -11,9 +11,9 @@
 namespace {
 
 using frame_test::CommandResult;
+using frame_test::Contains;
 using frame_test::RunCommand;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The text after `label` up to the end of its line.
 std::string LineValue(const std::string& text, const std::string& label) {

@@ -11,9 +11,9 @@
 namespace {
 
 using frame_test::CommandResult;
+using frame_test::Contains;
 using frame_test::RunCommand;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class FunctionsCommandTest : public frame_test::FrameFolderTest {
  protected:

@@ -12,7 +12,7 @@ using frame::sim::ParameterTable;
 
 namespace {
 
-std::string N(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+std::string Narrowed(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 TEST(ParameterTable, HoldsEveryBlockOfTheTransmitter) {
   const auto& table = DeviceTable();
@@ -34,7 +34,7 @@ TEST(ParameterTable, StandardBlocksFollowTheFfParameterOrder) {
                                             L"ALERT_KEY", L"MODE_BLK", L"BLOCK_ERR"};
   for (const auto& b : table.Blocks()) {
     for (int i = 0; i < static_cast<int>(common.size()); ++i)
-      EXPECT_EQ(b.Parameter(i)->name, common[static_cast<std::size_t>(i)]) << N(b.prefix) << " relative index " << i;
+      EXPECT_EQ(b.Parameter(i)->name, common[static_cast<std::size_t>(i)]) << Narrowed(b.prefix) << " relative index " << i;
   }
   struct Case {
     const wchar_t* block;
@@ -50,9 +50,9 @@ TEST(ParameterTable, StandardBlocksFollowTheFfParameterOrder) {
   };
   for (const auto& c : cases) {
     const auto* block = table.Block(c.block);
-    ASSERT_NE(block, nullptr) << N(c.block);
-    ASSERT_NE(block->Parameter(c.relativeIndex), nullptr) << N(c.block) << " " << c.relativeIndex;
-    EXPECT_EQ(block->Parameter(c.relativeIndex)->name, c.name) << N(c.block) << " " << c.relativeIndex;
+    ASSERT_NE(block, nullptr) << Narrowed(c.block);
+    ASSERT_NE(block->Parameter(c.relativeIndex), nullptr) << Narrowed(c.block) << " " << c.relativeIndex;
+    EXPECT_EQ(block->Parameter(c.relativeIndex)->name, c.name) << Narrowed(c.block) << " " << c.relativeIndex;
   }
 }
 
@@ -85,20 +85,20 @@ TEST(ParameterTable, ItemsCarryIndexSubIndexAndPosition) {
   };
   for (const auto& c : cases) {
     const auto* item = table.Item(c.item);
-    ASSERT_NE(item, nullptr) << N(c.item);
-    EXPECT_EQ(item->index, c.index) << N(c.item);
-    EXPECT_EQ(item->subIndex, c.subIndex) << N(c.item);
-    EXPECT_EQ(item->position, c.position) << N(c.item);
-    EXPECT_EQ(item->length, c.length) << N(c.item);
-    EXPECT_EQ(item->type, c.type) << N(c.item);
-    EXPECT_EQ(item->access, c.access) << N(c.item);
+    ASSERT_NE(item, nullptr) << Narrowed(c.item);
+    EXPECT_EQ(item->index, c.index) << Narrowed(c.item);
+    EXPECT_EQ(item->subIndex, c.subIndex) << Narrowed(c.item);
+    EXPECT_EQ(item->position, c.position) << Narrowed(c.item);
+    EXPECT_EQ(item->length, c.length) << Narrowed(c.item);
+    EXPECT_EQ(item->type, c.type) << Narrowed(c.item);
+    EXPECT_EQ(item->access, c.access) << Narrowed(c.item);
   }
   // Items the DTM's screens name are in the table.
   for (const wchar_t* name : {L"tb1_sensor_connection_1", L"tb1_user_2w_offset2", L"tb1_sensor_cal_date_1",
                               L"tb1_tc_resistance_snsr2_trigger_level", L"tb2_display_param_sel", L"tb2_blk_type_4",
                               L"tb3_spm4_low_dynamics_lim", L"tb3_diag_evt_unacknowledged", L"rb_dev_options",
                               L"rb_restart", L"isel_select_type", L"ai4_block_tag"})
-    EXPECT_NE(table.Item(name), nullptr) << N(name);
+    EXPECT_NE(table.Item(name), nullptr) << Narrowed(name);
 }
 
 TEST(ParameterTable, RefusesInconsistentTables) {
@@ -119,7 +119,7 @@ TEST(ParameterTable, RefusesInconsistentTables) {
            L"</deviceParameterTable>";
   };
   std::wstring error;
-  ASSERT_TRUE(ParameterTable::LoadText(table(header(L"tb1", 100) + L"</block>"), &error)) << N(error);
+  ASSERT_TRUE(ParameterTable::LoadText(table(header(L"tb1", 100) + L"</block>"), &error)) << Narrowed(error);
 
   struct Case {
     std::wstring text;
@@ -152,8 +152,8 @@ TEST(ParameterTable, RefusesInconsistentTables) {
   };
   for (const auto& c : cases) {
     error.clear();
-    EXPECT_FALSE(ParameterTable::LoadText(c.text, &error)) << N(c.reason);
-    EXPECT_NE(error.find(c.reason), std::wstring::npos) << "expected '" << N(c.reason) << "' in: " << N(error);
+    EXPECT_FALSE(ParameterTable::LoadText(c.text, &error)) << Narrowed(c.reason);
+    EXPECT_NE(error.find(c.reason), std::wstring::npos) << "expected '" << Narrowed(c.reason) << "' in: " << Narrowed(error);
   }
 }
 
@@ -186,8 +186,8 @@ TEST(FfEncoding, EncodesTableTextsAsBusBytes) {
   for (const auto& c : cases) {
     std::wstring error;
     auto bytes = frame::sim::EncodeText(c.type, c.size, c.text, &error);
-    ASSERT_TRUE(bytes) << N(c.type) << " " << N(c.text) << ": " << N(error);
-    EXPECT_EQ(*bytes, c.bytes) << N(c.type) << " " << N(c.text);
+    ASSERT_TRUE(bytes) << Narrowed(c.type) << " " << Narrowed(c.text) << ": " << Narrowed(error);
+    EXPECT_EQ(*bytes, c.bytes) << Narrowed(c.type) << " " << Narrowed(c.text);
   }
   struct Bad {
     const wchar_t* type;
@@ -197,7 +197,7 @@ TEST(FfEncoding, EncodesTableTextsAsBusBytes) {
   const Bad bad[] = {{L"UInt8", 1, L"256"},   {L"UInt16", 2, L"-1"},        {L"Int8", 1, L"128"},
                      {L"Float", 4, L"ten"},   {L"String", 2, L"ABC"},       {L"Date_Time", 7, L"2015-13-01 00:00:00"},
                      {L"UInt8", 2, L"1"},     {L"Duration", 6, L"hex:0011"}, {L"Nope", 1, L"1"}};
-  for (const auto& c : bad) EXPECT_FALSE(frame::sim::EncodeText(c.type, c.size, c.text)) << N(c.type) << " " << N(c.text);
+  for (const auto& c : bad) EXPECT_FALSE(frame::sim::EncodeText(c.type, c.size, c.text)) << Narrowed(c.type) << " " << Narrowed(c.text);
 
   EXPECT_EQ(frame::sim::DecodeNumber(L"Int16", Bytes{0xFF, 0x38}), -200.0);
   EXPECT_EQ(frame::sim::DecodeNumber(L"Float", Bytes{0xC0, 0x20, 0x00, 0x00}), -2.5);

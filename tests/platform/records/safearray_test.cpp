@@ -1,4 +1,5 @@
 #include "platform/com/safearray.h"
+#include "tests/platform/records/counted_object.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,8 @@
 namespace {
 
 // An object whose reference count the tests can watch.
-class Counted : public com::ComObject<IUnknown> {};
-
-ULONG Refs(IUnknown* p) {
-  p->AddRef();
-  return p->Release();
-}
+using records_test::Counted;
+using records_test::Refs;
 
 TEST(SafeArray, ElementSizesAndFeaturesByType) {
   struct Case {

@@ -9,17 +9,14 @@
 #include "platform/com/recordinfo.h"
 #include "platform/com/safearray.h"
 #include "platform/log.h"
+#include "tests/platform/records/counted_object.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Counted : public com::ComObject<IUnknown> {};
-
-ULONG Refs(IUnknown* p) {
-  p->AddRef();
-  return p->Release();
-}
+using records_test::Counted;
+using records_test::Refs;
 
 // The C++ form of the "Sample" record below: natural alignment, fields in order.
 struct Sample {

@@ -8,17 +8,14 @@
 
 #include "platform/log.h"
 #include "platform/xml/dom.h"
+#include "tests/platform/xml/load_text.h"
 
 namespace {
 
 using xml::Document;
 using xml::Node;
 
-Document Load(std::wstring_view text) {
-  Document doc;
-  EXPECT_TRUE(doc.loadXML(text)) << platform::Narrow(doc.parseError().reason);
-  return doc;
-}
+using xml_test::Load;
 
 std::wstring Unit(unsigned value) { return std::wstring(1, static_cast<wchar_t>(value)); }
 

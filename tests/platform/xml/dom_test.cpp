@@ -5,6 +5,7 @@
 
 #include "platform/log.h"
 #include "platform/xml/dom.h"
+#include "tests/platform/xml/load_text.h"
 #include "tests/platform/xml/temp_dir.h"
 
 namespace {
@@ -19,11 +20,7 @@ std::vector<std::wstring> Names(const xml::NodeList& list) {
   return names;
 }
 
-Document Load(std::wstring_view text) {
-  Document doc;
-  EXPECT_TRUE(doc.loadXML(text)) << platform::Narrow(doc.parseError().reason);
-  return doc;
-}
+using xml_test::Load;
 
 constexpr wchar_t kFdt[] =
     L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -23,6 +23,9 @@
 
 namespace xmldocs_test {
 
+// The declaration the document classes put before their XML text.
+inline constexpr const wchar_t* kDecl = L"<?xml version=\"1.0\"?>\r\n";
+
 inline std::filesystem::path SourcePath(const std::string& relative) {
   return std::filesystem::path(DTM_SOURCE_DIR) / relative;
 }

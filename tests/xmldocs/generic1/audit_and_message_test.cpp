@@ -10,7 +10,7 @@ namespace {
 
 using AuditAndMessageTest = xmldocs_test::XmlDocsFixture;
 
-constexpr const wchar_t* kDecl = L"<?xml version=\"1.0\"?>\r\n";
+using xmldocs_test::kDecl;
 constexpr const wchar_t* kAuditRoot =
     L"<FDT xmlns=\"x-schema:DTMAuditTrailSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">";
 

@@ -13,7 +13,7 @@ namespace {
 using xmldocs::kErrObjectRequired;
 using FunctionDocumentsTest = xmldocs_test::XmlDocsFixture;
 
-constexpr const wchar_t* kDecl = L"<?xml version=\"1.0\"?>\r\n";
+using xmldocs_test::kDecl;
 
 TEST_F(FunctionDocumentsTest, FunctionCallTemplateGoldenAndRoundTrip) {
   auto call = Create(L"GenericVarnP.DTMFunctionCall");

@@ -12,7 +12,7 @@ namespace {
 
 using SingleDeviceTest = xmldocs_test::XmlDocsFixture;
 
-constexpr const wchar_t* kDecl = L"<?xml version=\"1.0\"?>\r\n";
+using xmldocs_test::kDecl;
 constexpr const wchar_t* kRoot =
     L"<FDT xmlns=\"x-schema:DTMItemListSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">";
 

@@ -23,6 +23,7 @@
 #include "platform/com/classreg.h"
 #include "platform/fdt/FdtFrame.h"
 #include "platform/log.h"
+#include "platform/win/clock.h"
 #include "platform/win/message.h"
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
@@ -278,8 +279,13 @@ class DtmCoreTest : public ::testing::Test {
   // Release as the frame does it: PrepareToRelease (when the state allows
   // it), then pump until the worker's NotifyPreparedToRelease has arrived,
   // then the COM object's final release and deletion.
+  static constexpr double kShutDownClockRate = 100.0;
+
   void DestroyDtm() {
     if (!dtm_) return;
+    // A test may leave user interfaces open: the worker then waits seconds of
+    // clock time for them before it ends. Let that time pass quickly.
+    platform::ScopedClockRate fastShutDown(kShutDownClockRate);
     if (dtm_->GetTransactionManager() != nullptr) {
       VARIANT_BOOL released = VARIANT_FALSE;
       dtm_->PrepareToRelease(&released);

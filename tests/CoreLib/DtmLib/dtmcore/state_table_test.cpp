@@ -179,7 +179,12 @@ bool IsPersistence(DtmOperation operation) {
          operation == DtmOperation::LoadStream;
 }
 
-class StateTableTest : public DtmCoreTest {};
+// Transfers asked for in a connected state wait for a connection that never
+// comes (seconds of clock time each): the table runs on a fast clock.
+class StateTableTest : public DtmCoreTest {
+ protected:
+  platform::ScopedClockRate fastClock_{100.0};
+};
 
 TEST_F(StateTableTest, EveryOperationInEveryState) {
   // A saved data set for the stream load.
