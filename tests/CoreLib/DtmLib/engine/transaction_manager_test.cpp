@@ -169,6 +169,10 @@ TEST(TransactionManager, TransactionOutcomes) {
     ASSERT_EQ(request->Results().size(), 1u);
     EXPECT_EQ(request->Results().at(0).GetStatus(), c.status);
     EXPECT_EQ(engine.comm->Transactions().size(), c.sent ? 1u : 0u);
+    // The frame's answer call returns after it has completed the request.
+    const bool answered = std::string(c.name).find("invoke id") != std::string::npos ||
+                          std::string(c.name) == "empty answer";
+    if (answered) ASSERT_TRUE(WaitUntil([&] { return answerResult.load() != E_FAIL; }));
     if (std::string(c.name).find("invoke id") != std::string::npos) EXPECT_EQ(answerResult.load(), S_FALSE);
     if (std::string(c.name) == "empty answer") {
       EXPECT_EQ(answerResult.load(), S_OK);
