@@ -42,7 +42,8 @@ TEST_F(CommandsTest, RegisterInstallsLibrariesAndSettings) {
 TEST_F(CommandsTest, NewThenInfoWithTheTestDtm) {
   Register();
   const std::string project = (folder_ / "one.dtmproj").string();
-  CommandResult created = RunCommand({"new", project, "--progid", "TestDtmServer.TestDtm", "--tag", "TT-9"});
+  CommandResult created =
+      RunCommand({"new", project, "--progid", "TestDtmServer.TestDtm", "--tag", "TT-9", "--verbose"});
   ASSERT_EQ(created.code, 0) << created.out << created.err;
   EXPECT_TRUE(Contains(created.out, "New DTM instance TT-9 (TestDtmServer.TestDtm): configured")) << created.out;
   EXPECT_TRUE(Contains(created.out, "event: OnPreparedToRelease TT-9")) << created.out;
