@@ -74,9 +74,10 @@ std::wstring ProcessNameFromModulePath(std::wstring_view modulePath) {
   std::wstring_view name = modulePath;
   std::size_t separator = name.find_last_of(L"\\/");
   if (separator != std::wstring_view::npos) name.remove_prefix(separator + 1);
+  // The last full stop separates an extension ("Frame.EXE"); a program
+  // without one (as programs on this system are) is named by its whole file name.
   std::size_t dot = name.rfind(L'.');
-  // A file name without a full stop gives the empty process name.
-  name = dot == std::wstring_view::npos ? std::wstring_view{} : name.substr(0, dot);
+  if (dot != std::wstring_view::npos) name = name.substr(0, dot);
   std::wstring lower;
   lower.reserve(name.size());
   for (wchar_t c : name) lower += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));

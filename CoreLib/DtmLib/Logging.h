@@ -14,12 +14,12 @@ struct IGenericDtm;
 namespace DtmLib {
 
 // The process name of an executable path: the part after the last path
-// separator ('\\' or '/'), then the part before its last full stop, in lower
-// case, trimmed of white space. A file name without a full stop gives "".
+// separator ('\\' or '/'), then the part before its last full stop (the whole
+// name when it has none), in lower case, trimmed of white space.
 std::wstring ProcessNameFromModulePath(std::wstring_view modulePath);
 
 // The value of LOGPID: "<process name>-<process id>" ("Frame.EXE", 1234 ->
-// "frame-1234"; "frame", 1234 -> "-1234"). Narrow (UTF-8).
+// "frame-1234"; "dtmframe", 1234 -> "dtmframe-1234"). Narrow (UTF-8).
 std::string LogPidValue(std::wstring_view modulePath, long processId);
 
 // Whether a file name is one of the log files that this library's log4cxx

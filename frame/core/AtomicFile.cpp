@@ -1,61 +1,120 @@
 #include "frame/core/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace frame {
 namespace {
 
+namespace fs = std::filesystem;
+
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
+// "<name>.tmp.<pid>.<n>": the temporary files WriteFileAtomically makes.
+constexpr char kTempInfix[] = ".tmp.";
+
+// Removes temporary files of `target` left by a process that no longer runs.
+void RemoveStaleTemporaries(const fs::path& target) {
+  const std::string lead = target.filename().string() + kTempInfix;
+  std::error_code ec;
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= lead.size() || name.compare(0, lead.size(), lead) != 0) continue;
+    const std::string rest = name.substr(lead.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size()) continue;
+    if (rest.find_first_not_of("0123456789") != dot ||
+        rest.find_first_not_of("0123456789", dot + 1) != std::string::npos || dot > 10)
+      continue;
+    const long long pid = std::stoll(rest.substr(0, dot));
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == static_cast<long long>(::getpid())) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    ::unlink(it->path().c_str());
+  }
+}
+
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text, std::string* error) {
-  const std::filesystem::path folder = path.parent_path();
+fs::path FinalLinkTarget(const fs::path& path) {
+  fs::path current = path;
+  std::error_code ec;
+  // As many links as the system itself follows before it gives up.
+  for (int hops = 0; hops < 40 && fs::is_symlink(current, ec); ++hops) {
+    fs::path next = fs::read_symlink(current, ec);
+    if (ec) break;
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  return current;
+}
+
+bool WriteFileAtomically(const fs::path& path, const std::string& text, std::string* error, int* lockedFd) {
+  const fs::path target = FinalLinkTarget(path);
+  const fs::path folder = target.parent_path();
+  RemoveStaleTemporaries(target);
   static std::atomic<unsigned> counter{0};
-  std::filesystem::path temp = path;
-  temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  fs::path temp = target;
+  temp += kTempInfix + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     SetError(error, "cannot create " + temp.string() + ": " + std::strerror(errno));
     return false;
   }
-  const char* data = text.data();
-  std::size_t left = text.size();
   bool ok = true;
   int failure = 0;
-  while (left > 0) {
+  auto failWith = [&](int code) {
+    ok = false;
+    failure = code;
+  };
+  // The replaced file's permissions, owner and group stay (the owner only
+  // where this process may give it).
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) {
+    if (::fchmod(fd, old.st_mode & 07777) != 0) failWith(errno);
+    // An owner or group not ours to give: the file then belongs to this user, as a new file does.
+    if (ok && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) errno = 0;
+    }
+  }
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (ok && left > 0) {
     const ssize_t n = ::write(fd, data, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = false;
-      failure = errno;
+      failWith(n < 0 ? errno : EIO);
       break;
     }
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    failure = errno;
-  }
-  ::close(fd);
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    failure = errno;
-  }
+  if (ok && ::fsync(fd) != 0) failWith(errno);
+  if (ok && lockedFd != nullptr && ::flock(fd, LOCK_EX) != 0) failWith(errno);
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) failWith(errno);
   if (!ok) {
+    ::close(fd);
     ::unlink(temp.c_str());
-    SetError(error, "cannot write " + path.string() + ": " + std::strerror(failure));
+    SetError(error, "cannot write " + target.string() + ": " + std::strerror(failure));
     return false;
+  }
+  if (lockedFd != nullptr) {
+    *lockedFd = fd;
+  } else {
+    ::close(fd);
   }
   // Make the rename itself durable.
   const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -66,7 +125,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& t
   return true;
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::string* error) {
+std::optional<std::string> ReadWholeFile(const fs::path& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     SetError(error, "cannot open " + path.string() + ": " + std::strerror(errno));

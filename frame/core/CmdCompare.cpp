@@ -1,8 +1,11 @@
 // dtmframe compare: the device online, then the DTM's online compare of the
 // parameters in its data set with those in the device
-// (IDtmOnlineDiagnosis::Compare), read from the FDT compare document.
+// (IDtmOnlineDiagnosis::Compare), read from the FDT compare document; the
+// values of the first difference it names are shown in the item's display
+// format with its unit.
 #include "frame/core/CommandList.h"
 #include "frame/core/DiagnosisReports.h"
+#include "frame/core/ItemTexts.h"
 #include "platform/fdt/Dtm.h"
 #include "platform/xml/dom.h"
 
@@ -11,6 +14,41 @@ namespace {
 
 std::wstring ItemAttribute(const xml::Node& node, const wchar_t* name) {
   return node.getAttribute(name).value_or(L"");
+}
+
+// The DTM names the first difference with its two raw values ("Dtm value =
+// A, Device value = B"); shown here as read shows values, in the item's
+// display format with its unit: "NAME (LABEL): project A UNIT, device B UNIT".
+// The DTM's own text where it is not of that form.
+std::wstring DifferenceText(OnlineSession& session, const std::wstring& name, const std::wstring& descriptor) {
+  constexpr std::wstring_view kProject = L"Dtm value = ";
+  constexpr std::wstring_view kDevice = L", Device value = ";
+  const std::size_t split = descriptor.find(kDevice);
+  ItemTexts texts(session.Instance());
+  const ItemInfo* info = texts.Describe(name);
+  if (info == nullptr || !descriptor.starts_with(kProject) || split == std::wstring::npos)
+    return name + L": " + descriptor;
+  std::map<std::wstring, ReadValue> read;
+  if (!info->unitItem.empty()) {
+    std::vector<ReadValue> values;
+    std::string error;
+    if (session.Connection().ReadItems({info->unitItem}, &values, &error))
+      for (ReadValue& value : values) read.insert_or_assign(value.name, std::move(value));
+  }
+  const std::wstring unit = texts.Unit(*info, read);
+  auto shown = [&](const std::wstring& raw) {
+    std::wstring text = TrimPadding(texts.ValueText(*info, raw, com::Variant()));
+    if (text.empty()) return std::wstring(L"(empty)");
+    return unit.empty() ? text : text + L" " + unit;
+  };
+  const std::wstring project = descriptor.substr(kProject.size(), split - kProject.size());
+  const std::wstring device = descriptor.substr(split + kDevice.size());
+  std::wstring text = name;
+  if (const std::wstring label = texts.Label(name); !label.empty() && label != name) text += L" (" + label + L")";
+  text += L": project " + shown(project) + L", device " + shown(device);
+  // A difference finer than the display format shows: the values as the DTM compared them.
+  if (shown(project) == shown(device)) text += L" (" + project + L" and " + device + L")";
+  return text;
 }
 
 }  // namespace
@@ -55,8 +93,9 @@ int ReportCompare(OnlineSession& session) {
   }
   const xml::Node entry = compareResult.selectSingleNode(L"fdt:StatusInformation/fdt:EnumeratorEntry");
   if (entry) {
-    out << "Compare: " << N(ItemAttribute(entry, L"name")) << ": " << N(ItemAttribute(entry, L"descriptor")) << "\n";
-    err << "dtmframe: the device differs from the DTM's data set in " << N(ItemAttribute(entry, L"name")) << "\n";
+    const std::wstring name = ItemAttribute(entry, L"name");
+    out << "Compare: " << N(DifferenceText(session, name, ItemAttribute(entry, L"descriptor"))) << "\n";
+    err << "dtmframe: the device differs from the DTM's data set in " << N(name) << "\n";
   } else {
     out << "Compare: " << N(flag) << "\n";
     err << "dtmframe: the DTM did not find the device equal to its data set\n";
@@ -66,7 +105,7 @@ int ReportCompare(OnlineSession& session) {
 
 int Compare(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {kOnlineOptions, {}, 1}, &a, err)) return kUsage;
+  if (!Parse(args, {kOnlineOptions, kOnlineFlags, 1}, &a, err)) return kUsage;
   OnlineSession session(a, out, err);
   if (!session.Open(a.positional[0])) return session.Finish(kFailed);
   if (!session.Connect()) return session.Finish(kFailed);

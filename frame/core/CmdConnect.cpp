@@ -41,7 +41,7 @@ void PrintRefusedConnection(OnlineSession& session, std::ostream& out) {
 
 int Connect(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {kOnlineOptions, {}, 1}, &a, err)) return kUsage;
+  if (!Parse(args, {kOnlineOptions, kOnlineFlags, 1}, &a, err)) return kUsage;
   OnlineSession session(a, out, err);
   if (!session.Open(a.positional[0])) return session.Finish(kFailed);
   // Connect succeeds only once the DTM has checked the device and kept it.

@@ -121,7 +121,8 @@ int Document(DtmInstance& instance, long functionId, bool xmlText, std::ostream&
 
 int Doc(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {With(kOnlineOptions, {"--function"}), {"--offline", "--xml"}, 1}, &a, err)) return kUsage;
+  if (!Parse(args, {With(kOnlineOptions, {"--function"}), With(kOnlineFlags, {"--offline", "--xml"}), 1}, &a, err))
+    return kUsage;
   long functionId = kDefaultFunctionId;
   if (auto given = a.Get("--function")) {
     auto id = ParseInteger(*given);
@@ -134,8 +135,8 @@ int Doc(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   const std::filesystem::path project = a.positional[0];
 
   if (a.Has("--offline")) {
-    if (a.Get("--timeout") || a.Get("--sim")) {
-      err << "dtmframe: --timeout and --sim need the device; they do not go with --offline\n";
+    if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset")) {
+      err << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
       return kUsage;
     }
     ProjectSession session(a, out, err);

@@ -7,15 +7,29 @@
 // item's definition and its enumeration come from the DTM's configuration
 // (IGenericDtm::GetConfigurationChildXml), labels and formats from its
 // language file (IGenericDtm::GetString).
+//
+// write checks every value before it writes any, as the page's control for
+// the item would take it: an enumerated item takes its code or its label, an
+// integer item whole numbers in its type's range, a number item a number, a
+// text item no more characters than the device keeps and only characters of
+// the device's code page; then the item's own validators (IGenericDtm::
+// Validate) with their messages. One refused value refuses the whole batch.
+// An observer, whose pages change no value, writes nothing.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameLog.h"
+#include "frame/core/ItemTexts.h"
+#include "frame/core/Registration.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/text/checked_format.h"
@@ -25,138 +39,6 @@ namespace frame::cmd {
 namespace {
 
 namespace Status = DtmLib::Status;
-
-// One entry of an enumeration: the value text that selects it and its label key.
-struct EnumEntry {
-  std::wstring code;
-  std::wstring label;
-  bool conditional = false;  // shown only when a feature of the DTM is present
-};
-
-// What the DTM's configuration says about an item.
-struct ItemInfo {
-  std::wstring type;
-  std::wstring access;  // "Read", "Write", "ReadWrite"
-  std::wstring enumeration;
-  std::wstring unit;
-  std::wstring unitItem;
-  std::wstring formatString;
-  std::vector<EnumEntry> entries;
-  bool Writable() const { return access == L"Write" || access == L"ReadWrite"; }
-};
-
-// The item descriptions and texts of one DTM instance, asked once per name.
-class ItemTexts {
- public:
-  explicit ItemTexts(DtmInstance& instance) : generic_(instance.As<IGenericDtm>()) {}
-
-  // Null when the configuration has no such item.
-  const ItemInfo* Describe(const std::wstring& name) {
-    auto known = items_.find(name);
-    if (known != items_.end()) return known->second ? &*known->second : nullptr;
-    std::optional<ItemInfo> info;
-    xml::Document dom;
-    if (const auto text = ChildXml(L"dataItemSection", name); text && dom.loadXML(*text)) {
-      const xml::Node item = dom.documentElement();
-      if (item && item.getAttribute(L"name").value_or(L"") == name) {
-        info.emplace();
-        info->type = item.getAttribute(L"type").value_or(L"");
-        info->access = item.getAttribute(L"access").value_or(L"");
-        info->enumeration = item.getAttribute(L"enumeration").value_or(L"");
-        info->unit = item.getAttribute(L"unit").value_or(L"");
-        info->unitItem = item.getAttribute(L"unitItem").value_or(L"");
-        info->formatString = item.getAttribute(L"formatString").value_or(L"");
-        if (!info->enumeration.empty()) info->entries = Entries(info->enumeration);
-      }
-    }
-    auto& slot = items_[name];
-    slot = std::move(info);
-    return slot ? &*slot : nullptr;
-  }
-
-  // The value as the DTM shows it: "Bit" items as read, enumerated values by
-  // their label (a value no entry has: the value followed by "[Undefined]"),
-  // "Float" values with the item's format ("NaN" for not-a-number).
-  std::wstring ValueText(const ItemInfo& info, const ReadValue& read) {
-    if (info.type == L"Bit") return read.text;
-    std::wstring text = read.text;
-    if (!info.enumeration.empty()) text = EnumerationText(info, text);
-    if (info.type != L"Float") return text;
-    if (text.find(L'#') != std::wstring::npos || Lower(text).find(L"nan") != std::wstring::npos) return L"NaN";
-    std::wstring format = String(info.formatString);
-    if (format.empty()) format = String(L"DEFAULT_DISPLAY_FORMAT");
-    com::Variant number(read.value);
-    if (FAILED(number.ChangeType(VT_R4))) return text;
-    return platform::text::CheckedFormat(format, {static_cast<double>(number.raw().fltVal)});
-  }
-
-  // The code of an enumerated item whose label (as the DTM shows it) is
-  // `text`; nothing when `text` is a code itself or no label matches.
-  std::optional<std::wstring> CodeOfLabel(const ItemInfo& info, const std::wstring& text) {
-    for (const EnumEntry& entry : info.entries)
-      if (entry.code == text) return std::nullopt;
-    for (const EnumEntry& entry : info.entries)
-      if (String(entry.label) == text) return entry.code;
-    return std::nullopt;
-  }
-
-  std::wstring String(const std::wstring& key) {
-    if (key.empty() || !generic_) return key;
-    com::Bstr text;
-    if (FAILED(generic_->GetString(com::Bstr(key).get(), text.Out())) || text.is_null()) return key;
-    return text.str();
-  }
-
- private:
-  std::optional<std::wstring> ChildXml(const wchar_t* section, const std::wstring& name) {
-    if (!generic_) return std::nullopt;
-    com::Bstr xml;
-    if (generic_->GetConfigurationChildXml(com::Bstr(section).get(), com::Bstr(name).get(), xml.Out()) != S_OK ||
-        xml.is_null())
-      return std::nullopt;
-    return xml.str();
-  }
-
-  std::vector<EnumEntry> Entries(const std::wstring& enumeration) {
-    std::vector<EnumEntry> entries;
-    xml::Document dom;
-    const auto text = ChildXml(L"enumerationSection", enumeration);
-    if (!text || !dom.loadXML(*text)) return entries;
-    const xml::Node root = dom.documentElement();
-    if (!root) return entries;
-    for (const xml::Node& child : root.childNodes()) {
-      if (child.nodeType() != xml::NodeType::Element) continue;
-      entries.push_back({child.getAttribute(L"code").value_or(L""), child.getAttribute(L"label").value_or(L""),
-                         !child.getAttribute(L"includeIf").value_or(L"").empty()});
-    }
-    return entries;
-  }
-
-  // Entries whose condition is a feature of the DTM cannot be decided here;
-  // an unconditional entry of the code wins, otherwise the first conditional
-  // one (the entries of one code carry the same label).
-  std::wstring EnumerationText(const ItemInfo& info, const std::wstring& value) {
-    const EnumEntry* match = nullptr;
-    for (const EnumEntry& entry : info.entries) {
-      if (entry.code != value) continue;
-      if (!entry.conditional) {
-        match = &entry;
-        break;
-      }
-      if (match == nullptr) match = &entry;
-    }
-    if (match == nullptr) return value + L"[Undefined]";
-    return String(match->label);
-  }
-
-  static std::wstring Lower(std::wstring text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return static_cast<wchar_t>(towlower(c)); });
-    return text;
-  }
-
-  com::ComPtr<IGenericDtm> generic_;
-  std::map<std::wstring, std::optional<ItemInfo>> items_;
-};
 
 // A per-item status as the program reports it: good, a warning or an error.
 // "No transaction needed" (the value was already there) counts as done.
@@ -194,18 +76,6 @@ std::string StatusText(LONG status) {
   return text;
 }
 
-// The unit shown after a value: the label of the unit item's value when the
-// item names one and it was read, otherwise the item's unit text.
-std::wstring UnitText(ItemTexts& texts, const ItemInfo& info, const std::map<std::wstring, ReadValue>& read) {
-  if (!info.unitItem.empty()) {
-    auto unit = read.find(info.unitItem);
-    const ItemInfo* unitInfo = texts.Describe(info.unitItem);
-    if (unit != read.end() && unit->second.good() && unitInfo != nullptr)
-      return texts.ValueText(*unitInfo, unit->second);
-  }
-  return texts.String(info.unit);
-}
-
 // Reads `names` (with the unit items they name) through the DTM; the answers
 // by item name.
 bool ReadWithUnits(DeviceConnection& connection, ItemTexts& texts, const std::vector<std::wstring>& names,
@@ -230,6 +100,7 @@ bool ReadWithUnits(DeviceConnection& connection, ItemTexts& texts, const std::ve
 bool PrintValue(std::ostream& out, ItemTexts& texts, const std::wstring& name,
                 const std::map<std::wstring, ReadValue>& read, const char* failure) {
   out << "  " << N(name);
+  if (const std::wstring label = texts.Label(name); !label.empty() && label != name) out << " (" << N(label) << ")";
   auto found = read.find(name);
   const ItemInfo* info = texts.Describe(name);
   if (found == read.end()) {
@@ -242,10 +113,101 @@ bool PrintValue(std::ostream& out, ItemTexts& texts, const std::wstring& name,
     return false;
   }
   std::wstring text = TrimPadding(texts.ValueText(*info, value));
-  const std::wstring unit = UnitText(texts, *info, read);
+  const std::wstring unit = texts.Unit(*info, read);
   if (!unit.empty()) text += L" " + unit;
   out << " = " << N(text) << "  (" << StatusText(value.status) << ")\n";
   return true;
+}
+
+// The byte length of each text item as the DTM's fieldbus configuration
+// sends it (the "length" of its String parameters).
+std::map<std::wstring, std::size_t> TextLengths() {
+  std::map<std::wstring, std::size_t> lengths;
+  const auto settings = ReadDtmSettings();
+  if (!settings) return lengths;
+  xml::Document document;
+  if (!document.load((std::filesystem::path(settings->appData) / "FieldbusConfiguration.xml").wstring()))
+    return lengths;
+  for (const xml::Node& param : document.selectNodes(L"//param[@type='String']")) {
+    const auto length = ParseInteger(N(param.getAttribute(L"length").value_or(L"")));
+    if (length && *length > 0) lengths[param.getAttribute(L"name").value_or(L"")] = static_cast<std::size_t>(*length);
+  }
+  return lengths;
+}
+
+struct IntegerRange {
+  const wchar_t* type;
+  long long min;
+  long long max;
+};
+constexpr IntegerRange kIntegerRanges[] = {
+    {L"Int8", -128, 127},          {L"Int16", -32768, 32767},   {L"Int32", -2147483648LL, 2147483647LL},
+    {L"UInt8", 0, 255},            {L"UInt16", 0, 65535},       {L"UInt32", 0, 4294967295LL},
+};
+
+// Why the value cannot go to the item, as the page's control would refuse it;
+// empty when it may be written. `value` is what is sent.
+std::string RefusalOf(ItemTexts& texts, IGenericDtm* dtm, const std::map<std::wstring, std::size_t>& lengths,
+                      const std::wstring& name, const std::wstring& text, com::Variant* value) {
+  const ItemInfo* info = texts.Describe(name);
+  if (info == nullptr) return "the DTM's configuration has no such item";
+  if (!info->Writable()) return "the item is read-only";
+  std::wstring sent = text;
+  if (!info->entries.empty()) {
+    // An enumerated item takes its code or its label, nothing else.
+    if (!texts.IsEntry(*info, text)) {
+      std::string choices;
+      for (const EnumEntry& entry : info->entries) {
+        const std::string choice = N(entry.code) + " (" + N(texts.String(entry.label)) + ")";
+        if (choices.find(choice) == std::string::npos) choices += (choices.empty() ? "" : ", ") + choice;
+      }
+      return "\"" + N(text) + "\" is none of its values: " + choices;
+    }
+    sent = texts.CodeOfLabel(*info, text).value_or(text);
+  }
+  for (const IntegerRange& range : kIntegerRanges) {
+    if (info->type != range.type) continue;
+    const bool digits = !sent.empty() && sent.find_first_not_of(L"0123456789", sent[0] == L'-' ? 1 : 0) ==
+                                             std::wstring::npos && sent != L"-";
+    long long number = 0;
+    try {
+      if (digits) number = std::stoll(sent);
+    } catch (...) {
+      number = range.max + 1LL;
+    }
+    if (!digits) return "the item takes whole numbers only, not \"" + N(sent) + "\"";
+    if (number < range.min || number > range.max)
+      return N(sent) + " is outside the range of a " + N(range.type) + " item (" + std::to_string(range.min) +
+             " to " + std::to_string(range.max) + ")";
+  }
+  if (info->type == L"Float") {
+    const std::string narrow = N(sent);
+    char* end = nullptr;
+    const double number = std::strtod(narrow.c_str(), &end);
+    if (narrow.empty() || end != narrow.c_str() + narrow.size() || !std::isfinite(number))
+      return "the item takes a number, not \"" + narrow + "\"";
+  }
+  if (info->type == L"String") {
+    if (auto length = lengths.find(name); length != lengths.end() && sent.size() > length->second)
+      return "the text has " + std::to_string(sent.size()) + " characters; the item holds " +
+             std::to_string(length->second);
+    for (wchar_t c : sent) {
+      if (!FieldbusLib::WideToAnsi(c))
+        return "the device cannot hold the character '" + N(std::wstring(1, c)) + "' (its texts are Windows-1252)";
+    }
+  }
+  *value = com::Variant::Str(sent);
+  // The item's own validators, with their messages.
+  if (dtm != nullptr) {
+    com::Bstr message;
+    VARIANT_BOOL ok = VARIANT_TRUE;
+    com::Variant copy(*value);
+    if (SUCCEEDED(dtm->Validate(com::Bstr(name).get(), copy.raw(), message.Out(), &ok)) && ok == VARIANT_FALSE) {
+      const std::wstring key = message.is_null() ? std::wstring() : message.str();
+      return key.empty() ? "the item's validator refuses it" : N(texts.String(key));
+    }
+  }
+  return {};
 }
 
 void ReportFailed(std::ostream& err, const char* what, const std::vector<std::wstring>& failed) {
@@ -258,7 +220,7 @@ void ReportFailed(std::ostream& err, const char* what, const std::vector<std::ws
 
 int Read(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {kOnlineOptions, {}, 2, /*morePositionals=*/true}, &a, err)) return kUsage;
+  if (!Parse(args, {kOnlineOptions, kOnlineFlags, 2, /*morePositionals=*/true}, &a, err)) return kUsage;
   std::vector<std::wstring> names;
   for (std::size_t i = 1; i < a.positional.size(); ++i) {
     std::wstring name = W(a.positional[i]);
@@ -300,7 +262,7 @@ int Read(const CommandArgs& args, std::ostream& out, std::ostream& err) {
 
 int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {kOnlineOptions, {}, 2, /*morePositionals=*/true}, &a, err)) return kUsage;
+  if (!Parse(args, {kOnlineOptions, kOnlineFlags, 2, /*morePositionals=*/true}, &a, err)) return kUsage;
   std::vector<std::pair<std::wstring, std::wstring>> assignments;
   for (std::size_t i = 1; i < a.positional.size(); ++i) {
     const std::string& text = a.positional[i];
@@ -319,24 +281,35 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     assignments.emplace_back(std::move(name), W(text.substr(equals + 1)));
   }
   OnlineSession session(a, out, err);
-  if (!session.Open(a.positional[0]) || !session.Connect()) return session.Finish(kFailed);
+  if (!session.Open(a.positional[0])) return session.Finish(kFailed);
+  // The pages offer an observer no value to change; neither does this.
+  if (IsObserver(session.GetFrame().Options().user.userLevel)) {
+    err << "dtmframe: the user level observer may not write to the device\n";
+    return session.Finish(kFailed);
+  }
 
+  // Every value is checked before anything is written: a batch with one
+  // value refused writes nothing.
   ItemTexts texts(session.Instance());
+  const std::map<std::wstring, std::size_t> lengths = TextLengths();
+  const com::ComPtr<IGenericDtm> dtm = session.Instance().As<IGenericDtm>();
   std::vector<std::wstring> failed;
-  std::map<std::wstring, std::string> refused;  // item -> why it was not sent
   std::vector<WriteValue> values;
   for (const auto& [name, text] : assignments) {
-    const ItemInfo* info = texts.Describe(name);
-    if (info == nullptr) {
-      refused[name] = "the DTM's configuration has no such item";
-    } else if (!info->Writable()) {
-      refused[name] = "the item is read-only";
+    com::Variant value;
+    const std::string refusal = RefusalOf(texts, dtm.get(), lengths, name, text, &value);
+    if (refusal.empty()) {
+      values.push_back({name, std::move(value)});
     } else {
-      // An enumerated item takes its code or its label.
-      const std::optional<std::wstring> code = texts.CodeOfLabel(*info, text);
-      values.push_back({name, com::Variant::Str(code ? *code : text)});
+      out << "  " << N(name) << " = " << N(text) << ": refused, " << refusal << "\n";
+      failed.push_back(name);
     }
   }
+  if (!failed.empty()) {
+    ReportFailed(err, "refused (nothing was written)", failed);
+    return session.Finish(kFailed);
+  }
+  if (!session.Connect()) return session.Finish(kFailed);
   std::map<std::wstring, WriteResult> written;
   std::string error;
   if (!values.empty()) {
@@ -364,11 +337,6 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
 
   out << "Wrote " << assignments.size() << " item(s):\n";
   for (const auto& [name, text] : assignments) {
-    if (auto reason = refused.find(name); reason != refused.end()) {
-      out << "  " << N(name) << ": not written, " << reason->second << "\n";
-      failed.push_back(name);
-      continue;
-    }
     auto result = written.find(name);
     if (result == written.end()) {
       out << "  " << N(name) << ": not written, the DTM did not answer for it\n";

@@ -1,6 +1,7 @@
 // dtmframe status: the device online, then what the DTM says about its state -
 // the device status (DEVICE_STATUS), the active alerts of each alert group and
-// the FDT device-status document.
+// the FDT device-status document. Each active alert is shown with the action
+// the DTM recommends for it.
 //
 // The alerts are decided the way the DTM decides them: the frame reads every
 // alert input through the DTM and hands the results to the DTM library's own
@@ -13,6 +14,7 @@
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "frame/core/CommandList.h"
 #include "frame/core/DiagnosisReports.h"
+#include "frame/core/ItemTexts.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/fdt/Dtm.h"
 #include "platform/xml/dom.h"
@@ -40,20 +42,13 @@ constexpr AlertGroupSeverity kAlertGroups[] = {
 
 struct Alert {
   std::wstring name;
-  std::wstring label;  // the localised label key
+  std::wstring label;   // the localised label key
+  std::wstring action;  // the localised recommended action key
   std::vector<std::wstring> items;
 };
 
 std::wstring AlertAttribute(const xml::Node& node, const wchar_t* name) {
   return node.getAttribute(name).value_or(L"");
-}
-
-std::optional<xml::Document> Section(IGenericDtm& dtm, const wchar_t* name) {
-  com::Bstr text;
-  if (FAILED(dtm.GetConfigurationXml(com::Bstr(name).get(), text.Out())) || text.is_null()) return std::nullopt;
-  xml::Document document;
-  if (!document.loadXML(text.str())) return std::nullopt;
-  return document;
 }
 
 std::wstring Localised(IGenericDtm& dtm, const std::wstring& key) {
@@ -68,7 +63,8 @@ std::vector<Alert> AlertsOf(const xml::Document& section, const wchar_t* group) 
   for (const xml::Node& groupNode : section.selectNodes(L"//alertGroup")) {
     if (AlertAttribute(groupNode, L"name") != group) continue;
     for (const xml::Node& alertNode : groupNode.selectNodes(L"alert")) {
-      Alert alert{AlertAttribute(alertNode, L"name"), AlertAttribute(alertNode, L"label"), {}};
+      Alert alert{AlertAttribute(alertNode, L"name"), AlertAttribute(alertNode, L"label"),
+                  AlertAttribute(alertNode, L"recommendedAction"), {}};
       for (const xml::Node& item : alertNode.selectNodes(L"alertItems/alertItem"))
         alert.items.push_back(AlertAttribute(item, L"name"));
       alerts.push_back(std::move(alert));
@@ -138,8 +134,9 @@ int ReportDeviceStatus(OnlineSession& session) {
   }
 
   // The alerts, group by group.
-  const std::optional<xml::Document> alertSection = Section(*dtm, L"alertSection");
-  const std::optional<xml::Document> moduleSection = Section(*dtm, L"moduleSection");
+  ItemTexts texts(session.Instance());
+  const std::optional<xml::Document> alertSection = texts.Section(L"alertSection");
+  const std::optional<xml::Document> moduleSection = texts.Section(L"moduleSection");
   com::Bstr applicationPath;
   dtm->GetApplicationPath(applicationPath.Out());
   if (!alertSection) {
@@ -195,6 +192,7 @@ int ReportDeviceStatus(OnlineSession& session) {
         const int outcome = condition(results);
         if (outcome == kAlertActive) {
           out << "\n    " << N(alert.name) << " (" << N(Localised(*dtm, alert.label)) << ")";
+          if (!alert.action.empty()) out << "\n      Recommended action: " << N(Localised(*dtm, alert.action));
           any = true;
         } else if (outcome == kAlertNotEvaluable) {
           out << "\n    " << N(alert.name) << ": cannot evaluate";
@@ -221,7 +219,7 @@ int ReportDeviceStatus(OnlineSession& session) {
 
 int Status(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {kOnlineOptions, {}, 1}, &a, err)) return kUsage;
+  if (!Parse(args, {kOnlineOptions, kOnlineFlags, 1}, &a, err)) return kUsage;
   OnlineSession session(a, out, err);
   if (!session.Open(a.positional[0])) return session.Finish(kFailed);
   if (!session.Connect()) return session.Finish(kFailed);

@@ -2,14 +2,21 @@
 // transmitter and the project, as an FDT frame asks a DTM for it
 // (IDtmOnlineParameter::UploadRequest / DownloadRequest). The DTM works on a
 // thread of its own and reports progress (IDtmEvents::OnProgress, shown here
-// as a text progress bar) and the end (OnUploadFinished / OnDownloadFinished);
+// as a progress bar) and the end (OnUploadFinished / OnDownloadFinished);
 // the frame serves its calls meanwhile.
 //
-// After an upload the frame saves the project, so the uploaded offline data
-// set is kept. --cancel-at PERCENT has the frame cancel the transfer
+// The project is saved after an upload that succeeded as a whole. A
+// cancelled upload, or one that failed (a read refused, the link lost),
+// leaves the project file as it was: what the DTM read so far stays in its
+// offline data set only for this session. A download succeeds when every
+// item was written: the DTM reports each item it could not write in an error
+// message, and the frame names them ("N of M items not written").
+//
+// --cancel-at PERCENT has the frame cancel the transfer
 // (IDtmOnlineParameter::CancelAction) once the progress reaches PERCENT;
 // --drop-after N has the simulated link lose the connection after N more
-// transactions.
+// transactions. A cancelled transfer exits with 1.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -18,6 +25,7 @@
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameEvents.h"
+#include "frame/core/ItemTexts.h"
 #include "platform/com/guid.h"
 #include "platform/fdt/Dtm.h"
 
@@ -44,6 +52,96 @@ std::string ProgressBar(int percent) {
   line.width(3);
   line << clamped << "%";
   return line.str();
+}
+
+// The progress as the output can show it: on a terminal one line redrawn at
+// each new percentage; elsewhere (a log, a pipe) a line at the start, at each
+// quarter passed and at the end.
+class ProgressView {
+ public:
+  ProgressView(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  ~ProgressView() { EndLine(); }
+
+  void Show(int percent, const std::string& text) {
+    if (percent == shown_) return;
+    const int quarter = percent / kQuarter;
+    if (terminal_) {
+      std::string line = ProgressBar(percent) + " " + text;
+      const std::size_t width = line.size();
+      if (width < drawnWidth_) line.append(drawnWidth_ - width, ' ');
+      out_ << "\r" << line << std::flush;
+      drawnWidth_ = width;
+      open_ = true;
+    } else if (shown_ < 0 || quarter > shownQuarter_ || percent == 100) {
+      out_ << ProgressBar(percent) << " " << text << "\n";
+      shownQuarter_ = quarter;
+    } else {
+      return;
+    }
+    shown_ = percent;
+  }
+  // The bar was taken down: the next one starts afresh.
+  void Close(int percent, const std::string& text) {
+    if (terminal_) {
+      Show(percent, text);
+      EndLine();
+    } else if (percent != shown_) {
+      out_ << ProgressBar(percent) << " " << text << "\n";
+    }
+    shown_ = -1;
+    shownQuarter_ = -1;
+  }
+  void EndLine() {
+    if (!open_) return;
+    out_ << "\n";
+    open_ = false;
+    drawnWidth_ = 0;
+  }
+
+ private:
+  static constexpr int kQuarter = 25;
+  std::ostream& out_;
+  const bool terminal_;
+  int shown_ = -1;
+  int shownQuarter_ = -1;
+  std::size_t drawnWidth_ = 0;
+  bool open_ = false;
+};
+
+// The names of the items of a transfer section of the DTM's configuration.
+std::vector<std::wstring> SectionItems(ItemTexts& texts, const wchar_t* section, const wchar_t* element) {
+  std::vector<std::wstring> names;
+  const auto document = texts.Section(section);
+  if (!document) return names;
+  for (const xml::Node& node : document->selectNodes(std::wstring(L"//") + element))
+    names.push_back(node.getAttribute(L"name").value_or(L""));
+  return names;
+}
+
+// The items a download could not write, from the DTM's error messages
+// ("Write Item Failed for : LABEL", one line each): their names where the
+// label is one of the download's items, the label otherwise.
+std::vector<std::wstring> NotWritten(const std::vector<FrameEvent>& errors, ItemTexts& texts,
+                                     const std::vector<std::wstring>& items) {
+  constexpr std::wstring_view kLead = L"Write Item Failed for : ";
+  std::vector<std::wstring> failed;
+  for (const FrameEvent& event : errors) {
+    std::wistringstream lines(event.text);
+    std::wstring line;
+    while (std::getline(lines, line)) {
+      if (!line.starts_with(kLead)) continue;
+      const std::wstring label = line.substr(kLead.size());
+      std::wstring name = label;
+      for (const std::wstring& item : items) {
+        if (texts.Label(item) == label && std::find(failed.begin(), failed.end(), item) == failed.end()) {
+          name = item;
+          break;
+        }
+      }
+      failed.push_back(name);
+    }
+  }
+  return failed;
 }
 
 struct TransferOptions {
@@ -74,7 +172,8 @@ bool ParseTransferOptions(const Arguments& a, TransferOptions* options, std::ost
 int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, std::ostream& err) {
   const char* what = direction == Direction::Upload ? "upload" : "download";
   Arguments a;
-  if (!Parse(args, {With(kOnlineOptions, {"--cancel-at", "--drop-after"}), {}, 1}, &a, err)) return kUsage;
+  if (!Parse(args, {With(kOnlineOptions, {"--cancel-at", "--drop-after"}), kOnlineFlags, 1}, &a, err))
+    return kUsage;
   TransferOptions options;
   if (!ParseTransferOptions(a, &options, err)) return kUsage;
   OnlineSession session(a, out, err);
@@ -88,24 +187,23 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
     return session.Finish(kFailed);
   }
 
-  // Progress as a bar, one line per new percentage; every other event as the
-  // session prints it.
+  // Progress as a bar; with --verbose every other event as the session prints it.
   std::atomic<bool> cancelDue{false};
-  int lastShown = -1;
+  ProgressView progress(out, OutputIsTerminal());
+  const bool verbose = a.Has("--verbose");
   frame.Container().Events().SetObserver([&](const FrameEvent& event) {
     if (event.kind != FrameEventKind::Progress) {
-      out << "  event: " << DescribeFrameEvent(event) << "\n";
+      if (verbose) {
+        progress.EndLine();
+        out << "  event: " << DescribeFrameEvent(event) << "\n";
+      }
       return;
     }
     if (!event.flag) {
-      out << ProgressBar(event.number) << " " << N(event.text) << "\n";
-      lastShown = -1;
+      progress.Close(event.number, N(event.text));
       return;
     }
-    if (event.number != lastShown) {
-      out << ProgressBar(event.number) << " " << N(event.text) << "\n";
-      lastShown = event.number;
-    }
+    progress.Show(event.number, N(event.text));
     if (options.cancelAt && event.number >= *options.cancelAt) cancelDue = true;
   });
 
@@ -121,16 +219,24 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
       direction == Direction::Upload ? FrameEventKind::UploadFinished : FrameEventKind::DownloadFinished;
   out << (direction == Direction::Upload ? "Uploading the data set from the device\n"
                                          : "Downloading the data set into the device\n");
+  FrameEventLog& events = frame.Container().Events();
+  const std::size_t errorsBefore = events.Count(FrameEventKind::ErrorMessage);
   VARIANT_BOOL taken = VARIANT_FALSE;
   const HRESULT hr = direction == Direction::Upload
                          ? online->UploadRequest(com::Bstr(invokeId).get(), com::Bstr(L"").get(), &taken)
                          : online->DownloadRequest(com::Bstr(invokeId).get(), com::Bstr(L"").get(), &taken);
   if (FAILED(hr) || taken != VARIANT_TRUE) {
-    err << "dtmframe: the DTM refused the " << what << "\n";
+    // With the reason the DTM gave the frame.
+    err << "dtmframe: the DTM refused the " << what;
+    const std::vector<FrameEvent> errors = events.Of(FrameEventKind::ErrorMessage);
+    for (std::size_t i = errorsBefore; i < errors.size(); ++i) {
+      const std::wstring& text = errors[i].text;
+      err << ": " << N(text.substr(std::min(text.find_first_not_of(L' '), text.size())));
+    }
+    err << "\n";
     return session.Finish(kFailed);
   }
 
-  FrameEventLog& events = frame.Container().Events();
   bool cancelled = false;
   const bool ended = frame.PumpUntil(
       [&] {
@@ -138,27 +244,53 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
           VARIANT_BOOL done = VARIANT_FALSE;
           online->CancelAction(com::Bstr(invokeId).get(), &done);
           cancelled = true;
+          progress.EndLine();
           out << "Cancel requested: " << (done == VARIANT_TRUE ? "accepted" : "refused") << "\n";
           if (done == VARIANT_TRUE) return true;
         }
         return events.Count(finishKind, invokeId) > 0;
       },
       kTransferBound);
+  progress.EndLine();
   if (!ended) {
     err << "dtmframe: the DTM did not report the end of the " << what << "\n";
     return session.Finish(kFailed);
   }
 
   int code = kOk;
-  if (events.Count(finishKind, invokeId) > 0) {
-    const bool success = events.Of(finishKind, invokeId).back().flag;
-    out << (direction == Direction::Upload ? "Upload " : "Download ") << (success ? "succeeded" : "failed") << "\n";
-    if (!success) code = kFailed;
-  } else {
-    out << (direction == Direction::Upload ? "Upload" : "Download") << " cancelled\n";
+  const bool finished = events.Count(finishKind, invokeId) > 0;
+  bool success = finished && events.Of(finishKind, invokeId).back().flag;
+  const char* title = direction == Direction::Upload ? "Upload" : "Download";
+  if (direction == Direction::Download && finished) {
+    // Items the device did not take, each named in the DTM's error messages.
+    ItemTexts texts(instance);
+    const std::vector<std::wstring> items = SectionItems(texts, L"downloadSection", L"downloadDataItem");
+    std::vector<FrameEvent> errors = events.Of(FrameEventKind::ErrorMessage);
+    errors.erase(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(std::min(errorsBefore, errors.size())));
+    const std::vector<std::wstring> failed = NotWritten(errors, texts, items);
+    if (!failed.empty()) {
+      out << "Download incomplete: " << failed.size() << " of " << items.size() << " items not written:\n";
+      for (const std::wstring& name : failed) {
+        out << "  " << N(name);
+        if (const std::wstring label = texts.Label(name); !label.empty() && label != name) out << " (" << N(label) << ")";
+        out << "\n";
+      }
+      err << "dtmframe: " << failed.size() << " of " << items.size() << " items not written\n";
+      success = false;
+      code = kFailed;
+    }
+  }
+  if (!finished) {
+    out << title << " cancelled\n";
+    code = kFailed;
+  } else if (success) {
+    out << title << " succeeded\n";
+  } else if (code == kOk) {
+    out << title << " failed\n";
+    code = kFailed;
   }
 
-  if (direction == Direction::Upload && !cancelled) {
+  if (direction == Direction::Upload && finished) {
     // The DTM asks the user to save; the frame shows it as any user dialog.
     const std::wstring message = W(kUploadSaveMessage);
     auto shown = [&] {
@@ -168,8 +300,10 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
       return false;
     };
     if (!frame.PumpUntil(shown, kDialogBound)) {
-      err << "dtmframe: the DTM did not ask to save the uploaded data set\n";
-      code = kFailed;
+      if (success) {
+        err << "dtmframe: the DTM did not ask to save the uploaded data set\n";
+        code = kFailed;
+      }
     }
     for (const DialogRecord& record : frame.User().History()) {
       if (record.request.message == message)
@@ -187,11 +321,14 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
   }
   if (direction == Direction::Upload) {
     const auto& project = frame.ProjectPath();
-    if (!project || !frame.SaveProject(*project, &error)) {
-      err << "dtmframe: the project was not saved: " << (project ? error : std::string("no project path")) << "\n";
+    if (code != kOk) {
+      out << "Project " << (project ? project->string() : std::string()) << " left as it was\n";
+    } else if (!project || !frame.SaveProject(*project, &error)) {
+      err << "dtmframe: " << (project ? error : std::string("the project was not saved: it has no file")) << "\n";
       return session.Finish(kFailed);
+    } else {
+      out << "Project " << project->string() << " saved\n";
     }
-    out << "Project " << project->string() << " saved\n";
   }
   return session.Finish(code);
 }

@@ -14,6 +14,7 @@ int Register(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int New(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Info(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Functions(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int Items(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Connect(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Status(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Compare(const CommandArgs& args, std::ostream& out, std::ostream& err);

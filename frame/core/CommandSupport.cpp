@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/core/AtomicFile.h"
 #include "frame/core/FrameLog.h"
 #include "frame/core/Registration.h"
 #include "frame/sim/ParameterTable.h"
@@ -27,6 +28,86 @@ std::vector<std::string> Arguments::All(const std::string& name) const {
 
 bool Arguments::Has(const std::string& flag) const {
   return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+namespace {
+
+// The language identifiers the data folder has texts for (its Languages
+// sub-folders); empty when the DTM is not registered or the folder unreadable.
+std::vector<long> AvailableLanguages() {
+  std::vector<long> languages;
+  const auto settings = ReadDtmSettings();
+  if (!settings || settings->appData.empty()) return languages;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(settings->appData) / "Languages", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!it->is_directory(ec)) continue;
+    if (auto id = ParseInteger(it->path().filename().string()); id && *id > 0) languages.push_back(*id);
+  }
+  std::sort(languages.begin(), languages.end());
+  return languages;
+}
+
+// The values of the session options, each against its valid choices.
+bool CheckChoices(const Arguments& a, std::ostream& err) {
+  if (auto level = a.Get("--user-level"); level && !UserLevelFrom(*level)) {
+    err << "dtmframe: --user-level " << *level << " is not a user level; choose one of:";
+    for (const std::wstring& known : kUserLevels) err << " " << N(known);
+    err << "\n";
+    return false;
+  }
+  if (auto version = a.Get("--fdt-version")) {
+    const auto parsed = ParseFdtVersion(*version);
+    if (!parsed || (*parsed != FdtVersion{1, 2, 0, 0} && *parsed != kFdt121)) {
+      err << "dtmframe: --fdt-version " << *version << " is not a frame version this frame implements; choose 1.2 or 1.2.1\n";
+      return false;
+    }
+  }
+  if (auto language = a.Get("--language")) {
+    const auto id = ParseInteger(*language);
+    const std::vector<long> available = AvailableLanguages();
+    const bool known = id && *id > 0 && *id <= 0xFFFF &&
+                       (available.empty() || std::find(available.begin(), available.end(), *id) != available.end());
+    if (!known) {
+      err << "dtmframe: --language " << *language << " is not a language of the DTM; choose ";
+      if (available.empty()) err << "a language identifier such as 1033";
+      for (std::size_t i = 0; i < available.size(); ++i) err << (i > 0 ? " or " : "") << available[i];
+      err << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool gOutputIsTerminal = false;
+
+}  // namespace
+
+const std::vector<std::wstring> kUserLevels = {L"observer",         L"operator",      L"maintenance",
+                                               L"planningEngineer", L"administrator", L"OEMService"};
+
+std::optional<std::wstring> UserLevelFrom(const std::string& text) {
+  auto folded = [](std::wstring_view name) {
+    std::wstring out;
+    for (wchar_t c : name)
+      if (c != L' ') out += static_cast<wchar_t>(towlower(c));
+    return out;
+  };
+  const std::wstring given = folded(W(text));
+  for (const std::wstring& level : kUserLevels)
+    if (folded(level) == given) return level;
+  return std::nullopt;
+}
+
+bool IsObserver(const std::wstring& userLevel) { return UserLevelFrom(N(userLevel)) == kUserLevels.front(); }
+
+void SetOutputIsTerminal(bool terminal) { gOutputIsTerminal = terminal; }
+bool OutputIsTerminal() { return gOutputIsTerminal; }
+
+fs::path SimulatorStatePath(const fs::path& project) {
+  fs::path state = project;
+  state += ".sim";
+  return state;
 }
 
 bool Parse(const std::vector<std::string>& args, const Grammar& grammar, Arguments* parsed, std::ostream& err) {
@@ -58,7 +139,7 @@ bool Parse(const std::vector<std::string>& args, const Grammar& grammar, Argumen
         << " argument(s), got " << count << "\n";
     return false;
   }
-  return true;
+  return CheckChoices(*parsed, err);
 }
 
 std::wstring W(const std::string& text) { return platform::Widen(text); }
@@ -81,8 +162,10 @@ std::wstring TrimPadding(std::wstring text) {
 }
 
 const std::vector<std::string> kSessionOptions = {"--user-level", "--language", "--fdt-version", "--answer"};
+const std::vector<std::string> kSessionFlags = {"--verbose"};
 const std::vector<std::string> kOnlineOptions = {"--user-level", "--language", "--fdt-version",
                                                  "--answer",     "--timeout",  "--sim"};
+const std::vector<std::string> kOnlineFlags = {"--verbose", "--sim-reset"};
 
 std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more) {
   list.insert(list.end(), more);
@@ -92,29 +175,29 @@ std::vector<std::string> With(std::vector<std::string> list, std::initializer_li
 // The frame's options from the registered settings and the command line.
 bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& err) {
   auto settings = ReadDtmSettings();
+  if ((!settings || settings->appData.empty()) && platform::registry::StoreIsCorrupt()) {
+    err << "dtmframe: the registry store " << platform::registry::StorePath().string()
+        << " is corrupt and cannot be read; run 'dtmframe register' to write it anew (the old file is kept as "
+        << platform::registry::StorePath().string() << ".corrupt)\n";
+    return false;
+  }
   if (!settings || settings->appData.empty()) {
-    err << "dtmframe: the DTM is not registered in " << platform::registry::StorePath()
+    err << "dtmframe: the DTM is not registered in " << platform::registry::StorePath().string()
         << "; run 'dtmframe register' first\n";
     return false;
   }
+  std::error_code ec;
+  if (!fs::is_directory(fs::path(settings->appData), ec)) {
+    err << "dtmframe: the data folder " << N(settings->appData) << " registered in "
+        << platform::registry::StorePath().string()
+        << " does not exist; run 'dtmframe register --data DIR' with the data folder\n";
+    return false;
+  }
   options->schemaFolder = (fs::path(settings->appData) / "schemas").wstring();
-  if (auto level = a.Get("--user-level")) options->user.userLevel = W(*level);
-  if (auto language = a.Get("--language")) {
-    auto id = ParseInteger(*language);
-    if (!id || *id <= 0 || *id > 0xFFFF) {
-      err << "dtmframe: --language takes a language identifier such as 1033\n";
-      return false;
-    }
-    options->languageId = static_cast<LONG>(*id);
-  }
-  if (auto version = a.Get("--fdt-version")) {
-    auto parsed = ParseFdtVersion(*version);
-    if (!parsed) {
-      err << "dtmframe: --fdt-version takes an FDT version such as 1.2 or 1.2.1\n";
-      return false;
-    }
-    options->fdtVersion = *parsed;
-  }
+  // The values were checked against their choices when the line was parsed.
+  if (auto level = a.Get("--user-level")) options->user.userLevel = UserLevelFrom(*level).value_or(W(*level));
+  if (auto language = a.Get("--language")) options->languageId = static_cast<LONG>(ParseInteger(*language).value_or(0));
+  if (auto version = a.Get("--fdt-version")) options->fdtVersion = ParseFdtVersion(*version).value_or(FdtVersion{});
   return true;
 }
 
@@ -128,7 +211,8 @@ bool ScriptUser(const Arguments& a, Frame& frame, std::ostream& err) {
   return true;
 }
 
-void PrintEvents(Frame& frame, std::ostream& out) {
+void PrintEvents(const Arguments& a, Frame& frame, std::ostream& out) {
+  if (!a.Has("--verbose")) return;
   frame.Container().Events().SetObserver(
       [&out](const FrameEvent& event) { out << "  event: " << DescribeFrameEvent(event) << "\n"; });
 }
@@ -168,13 +252,22 @@ ProjectSession::~ProjectSession() {
 bool ProjectSession::Open(const fs::path& project) {
   FrameOptions options;
   if (!FrameOptionsFrom(arguments_, &options, err_)) return false;
+  std::string error;
+  ProjectLock::Failure failure = ProjectLock::Failure::None;
+  lock_ = ProjectLock::Acquire(project, ProjectLock::Mode::Existing, kProjectLockWait, &error, &failure);
+  if (!lock_) {
+    err_ << "dtmframe: " << (failure == ProjectLock::Failure::InUse ? "" : "the project cannot be opened: ") << error
+         << "\n";
+    return false;
+  }
   coInit_.emplace();
   frame_ = std::make_unique<Frame>(options);
+  frame_->SetProjectLock(lock_.get());
   if (!ScriptUser(arguments_, *frame_, err_)) {
     usageError_ = true;
     return false;
   }
-  PrintEvents(*frame_, out_);
+  PrintEvents(arguments_, *frame_, out_);
   return OpenForReading(project, *frame_, out_, err_);
 }
 
@@ -185,6 +278,7 @@ int ProjectSession::Finish(int code) {
     frame_.reset();
   }
   coInit_.reset();
+  lock_.reset();
   return code;
 }
 
@@ -207,8 +301,23 @@ bool OnlineSession::Open(const fs::path& project) {
     }
     timeout_ = std::chrono::seconds(*seconds);
   }
-  FrameOptions options;
-  if (!FrameOptionsFrom(arguments_, &options, err_)) return false;
+  std::vector<std::pair<std::wstring, std::wstring>> simValues;
+  for (const std::string& assignment : arguments_.All("--sim")) {
+    const std::size_t equals = assignment.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      err_ << "dtmframe: --sim takes ITEM=VALUE, not " << assignment << "\n";
+      usageError_ = true;
+      return false;
+    }
+    simValues.emplace_back(W(assignment.substr(0, equals)), W(assignment.substr(equals + 1)));
+  }
+
+  // The project first: its hold also covers the device's state beside it.
+  opened_ = true;
+  if (!project_.Open(project)) {
+    usageError_ = usageError_ || project_.UsageError();
+    return false;
+  }
   const auto settings = ReadDtmSettings();
   const fs::path tablePath = fs::path(settings->appData) / frame::sim::ParameterTable::DefaultFileName();
   std::wstring tableError;
@@ -218,29 +327,36 @@ bool OnlineSession::Open(const fs::path& project) {
     return false;
   }
   transmitter_ = std::make_shared<frame::sim::Transmitter>(std::move(*table));
+  statePath_ = SimulatorStatePath(project);
+  std::error_code ec;
+  if (arguments_.Has("--sim-reset")) {
+    out_ << "Simulated transmitter: reset to a new device\n";
+  } else if (fs::exists(statePath_, ec)) {
+    std::string error;
+    const auto size = fs::file_size(statePath_, ec);
+    const auto text = !ec && size <= frame::sim::Transmitter::kMaxStateSize ? ReadWholeFile(statePath_, &error)
+                                                                            : std::nullopt;
+    std::wstring why;
+    if (!text || !transmitter_->LoadState(*text, &why)) {
+      err_ << "dtmframe: the simulated transmitter's state " << statePath_.string() << " cannot be used: "
+           << (ec ? ec.message() : !text ? (error.empty() ? "it is too large" : error) : N(why))
+           << " (--sim-reset starts with a new device)\n";
+      transmitter_.reset();
+      return false;
+    }
+  }
   // --sim ITEM=VALUE sets a parameter of the simulated transmitter before the
   // session starts (its value text as the parameter table writes values).
-  for (const std::string& assignment : arguments_.All("--sim")) {
-    const std::size_t equals = assignment.find('=');
-    if (equals == std::string::npos || equals == 0) {
-      err_ << "dtmframe: --sim takes ITEM=VALUE, not " << assignment << "\n";
-      usageError_ = true;
-      return false;
-    }
+  for (const auto& [item, value] : simValues) {
     std::wstring error;
-    if (!transmitter_->SetItem(W(assignment.substr(0, equals)), W(assignment.substr(equals + 1)), &error)) {
-      err_ << "dtmframe: --sim " << assignment << ": " << N(error) << "\n";
+    if (!transmitter_->SetItem(item, value, &error)) {
+      err_ << "dtmframe: --sim " << N(item) << "=" << N(value) << ": " << N(error) << "\n";
       usageError_ = true;
       return false;
     }
-    out_ << "Simulated transmitter: " << assignment << "\n";
+    out_ << "Simulated transmitter: " << N(item) << "=" << N(value) << "\n";
   }
 
-  opened_ = true;
-  if (!project_.Open(project)) {
-    usageError_ = usageError_ || project_.UsageError();
-    return false;
-  }
   Frame& frame = project_.GetFrame();
   if (frame.Instances().size() != 1) {
     err_ << "dtmframe: this command needs a project with one instance, " << project.string() << " has "
@@ -276,6 +392,15 @@ int OnlineSession::Finish(int code) {
     connection_.reset();
   }
   instance_ = nullptr;
+  // The device keeps what this session did to it, for the project's next command.
+  if (transmitter_ && !statePath_.empty()) {
+    std::string error;
+    if (!WriteFileAtomically(statePath_, transmitter_->SaveState(), &error)) {
+      err_ << "dtmframe: the simulated transmitter's state was not kept: " << error << "\n";
+      if (code == kOk) code = kFailed;
+    }
+    statePath_.clear();
+  }
   if (opened_) {
     opened_ = false;
     code = project_.Finish(code);

@@ -48,8 +48,10 @@ struct Grammar {
   bool morePositionals = false;
 };
 
-// False with the reason on `err` for an unknown option, a missing value or a
-// wrong number of positional arguments.
+// False with the reason on `err` for an unknown option, a missing value, a
+// wrong number of positional arguments, or a value of --user-level,
+// --language or --fdt-version that is none of the valid choices (the reason
+// lists them).
 bool Parse(const std::vector<std::string>& args, const Grammar& grammar, Arguments* parsed, std::ostream& err);
 
 std::wstring W(const std::string& text);
@@ -59,27 +61,44 @@ std::optional<long> ParseInteger(const std::string& text);
 std::wstring TrimPadding(std::wstring text);
 
 // The options every command that opens a project takes:
-//   [--user-level LEVEL] [--language ID] [--fdt-version 1.2|1.2.1] [--answer MATCH=BUTTON]...
+//   [--user-level LEVEL] [--language ID] [--fdt-version 1.2|1.2.1] [--answer MATCH=BUTTON]... [--verbose]
 extern const std::vector<std::string> kSessionOptions;
+extern const std::vector<std::string> kSessionFlags;
 // The options of a command that goes online: the session options plus
-//   [--timeout SECONDS] [--sim ITEM=VALUE]...
+//   [--timeout SECONDS] [--sim ITEM=VALUE]... [--sim-reset]
 extern const std::vector<std::string> kOnlineOptions;
+extern const std::vector<std::string> kOnlineFlags;
 std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more);
+
+// The user levels a frame gives a DTM, as FDT names them; --user-level takes
+// them in any case and with or without blanks ("planning engineer").
+extern const std::vector<std::wstring> kUserLevels;
+// The FDT name of a user level given on the command line; nothing for another text.
+std::optional<std::wstring> UserLevelFrom(const std::string& text);
+bool IsObserver(const std::wstring& userLevel);
+
+// Whether the program's output is a terminal (the progress bar then redraws
+// one line). Set by the program's main; false unless told.
+void SetOutputIsTerminal(bool terminal);
+bool OutputIsTerminal();
+
+// The file beside a project that keeps the state of its simulated transmitter.
+std::filesystem::path SimulatorStatePath(const std::filesystem::path& project);
 
 // The frame's options from the registered settings and the command line.
 bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& err);
 // Scripts the frame's user with the --answer options.
 bool ScriptUser(const Arguments& a, Frame& frame, std::ostream& err);
-// Prints every frame event as it arrives ("  event: ...").
-void PrintEvents(Frame& frame, std::ostream& out);
+// With --verbose: prints every frame event as it arrives ("  event: ...").
+void PrintEvents(const Arguments& a, Frame& frame, std::ostream& out);
 // Releases every instance and stops printing events; kFailed when a release failed.
 int Finish(Frame& frame, int code, std::ostream& err);
 // Opens the project and says how many instances it holds.
 bool OpenForReading(const std::filesystem::path& project, Frame& frame, std::ostream& out, std::ostream& err);
 
-// A command's session with a saved project: COM on the calling thread, the
-// frame with the session options and scripted user, events printed, the
-// project's instances loaded.
+// A command's session with a saved project: the project held (ProjectLock)
+// until Finish, COM on the calling thread, the frame with the session options
+// and scripted user, events printed (--verbose), the project's instances loaded.
 //
 //   ProjectSession session(a, out, err);
 //   if (!session.Open(project)) return session.Finish(kFailed);
@@ -105,13 +124,17 @@ class ProjectSession {
   std::ostream& out_;
   std::ostream& err_;
   bool usageError_ = false;
+  std::unique_ptr<ProjectLock> lock_;
   std::optional<com::ScopedCoInit> coInit_;
   std::unique_ptr<Frame> frame_;
 };
 
-// A command's online session: the simulated transmitter built from the data
-// folder's parameter table with the --sim values applied, the frame with the
-// project's single instance, and the instance's connection to the transmitter.
+// A command's online session: the frame with the project's single instance,
+// the simulated transmitter built from the data folder's parameter table in
+// the state the project's earlier commands left it (SimulatorStatePath; a new
+// device on first use or with --sim-reset) with the --sim values applied, and
+// the instance's connection to the transmitter. Finish writes the device's
+// state back.
 //
 //   OnlineSession session(a, out, err);
 //   if (!session.Open(project)) return session.Finish(kFailed);
@@ -131,8 +154,9 @@ class OnlineSession {
   // Hands the instance the channel and waits for it to go online (the
   // --timeout, 30 seconds unless told); false with the reason on `err`.
   bool Connect();
-  // Releases the communication (when held), then every instance; returns
-  // `code`, or kFailed when a release failed (kUsage stays kUsage).
+  // Releases the communication (when held), keeps the device's state, then
+  // releases every instance; returns `code`, or kFailed when a release or the
+  // state failed (kUsage stays kUsage).
   int Finish(int code);
   bool UsageError() const { return usageError_; }
 
@@ -153,6 +177,7 @@ class OnlineSession {
   std::shared_ptr<frame::sim::Transmitter> transmitter_;
   ProjectSession project_;
   bool opened_ = false;
+  std::filesystem::path statePath_;
   DtmInstance* instance_ = nullptr;
   std::unique_ptr<DeviceConnection> connection_;
 };

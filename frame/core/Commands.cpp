@@ -70,6 +70,8 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
   com::ScopedCoInit coInit;
   out << "Registry store: " << platform::registry::StorePath().string() << "\n";
+  // The store's first change sets an unreadable file aside.
+  const bool storeWasCorrupt = platform::registry::StoreIsCorrupt();
   out << "Program folder: " << N(platform::GetProgramFolder()) << "\n";
   bool failed = false;
   for (const LibraryRegistration& result : RegisterLibraries(libraries)) {
@@ -87,6 +89,12 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (!WriteDtmSettings(settings, &error)) {
     err << "dtmframe: " << error << "\n";
     return kFailed;
+  }
+  if (storeWasCorrupt) {
+    fs::path kept = platform::registry::StorePath();
+    kept += ".corrupt";
+    out << "The registry store could not be read: the old file was set aside as " << kept.string()
+        << " and the store written anew\n";
   }
   out << "HKLM\\" << N(kDtmSettingsKey) << ":\n"
       << "  AppPath=" << N(settings.appPath) << "\n"
@@ -106,7 +114,7 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {With(kSessionOptions, {"--progid", "--tag", "--persistence"}), {}, 1}, &a, err)) {
+  if (!Parse(args, {With(kSessionOptions, {"--progid", "--tag", "--persistence"}), kSessionFlags, 1}, &a, err)) {
     return kUsage;
   }
   const fs::path project = a.positional[0];
@@ -121,21 +129,31 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return kUsage;
     }
   }
-  std::error_code ec;
-  if (fs::exists(project, ec)) {
-    err << "dtmframe: " << project << " exists; a new project is not written over it\n";
-    return kFailed;
-  }
   FrameOptions options;
   if (!FrameOptionsFrom(a, &options, err)) return kFailed;
+  // The file is created here, exclusively: of two commands making one
+  // project, the second finds it there.
+  std::string error;
+  ProjectLock::Failure failure = ProjectLock::Failure::None;
+  std::unique_ptr<ProjectLock> lock =
+      ProjectLock::Acquire(project, ProjectLock::Mode::CreateNew, kProjectLockWait, &error, &failure);
+  if (!lock) {
+    err << "dtmframe: " << error << "\n";
+    return kFailed;
+  }
 
   com::ScopedCoInit coInit;
   Frame frame(options);
+  frame.SetProjectLock(lock.get());
+  // A project that could not be written is not left behind empty.
+  struct DiscardUnsaved {
+    ProjectLock& lock;
+    ~DiscardUnsaved() { lock.DiscardIfUnsaved(); }
+  } discardUnsaved{*lock};
   if (!ScriptUser(a, frame, err)) return kUsage;
-  PrintEvents(frame, out);
+  PrintEvents(a, frame, out);
   const std::wstring progId = a.Get("--progid") ? W(*a.Get("--progid")) : std::wstring(kDefaultDtmProgId);
   const std::wstring tag = a.Get("--tag") ? W(*a.Get("--tag")) : frame.NewSystemTag();
-  std::string error;
   DtmInstance* instance = frame.CreateNew(progId, tag, persistence, &error);
   if (!instance) {
     err << "dtmframe: " << error << "\n";
@@ -153,7 +171,7 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {kSessionOptions, {}, 1}, &a, err)) {
+  if (!Parse(args, {kSessionOptions, kSessionFlags, 1}, &a, err)) {
     return kUsage;
   }
   ProjectSession session(a, out, err);
@@ -182,7 +200,7 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 
 int Functions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {With(kSessionOptions, {"--phase"}), {"--xml"}, 1}, &a, err)) {
+  if (!Parse(args, {With(kSessionOptions, {"--phase"}), With(kSessionFlags, {"--xml"}), 1}, &a, err)) {
     return kUsage;
   }
   const fs::path project = a.positional[0];
@@ -231,25 +249,80 @@ struct CommandEntry {
   const char* name;
   // The command's arguments after its name.
   const char* usage;
+  // What it does, in one line.
+  const char* summary;
+  // Its own options, one "  --option VALUE   what it does" line each.
+  const char* options;
+  // Which shared options it takes besides.
+  enum class Shared { None, Session, Online } shared;
   int (*run)(const cmd::CommandArgs& args, std::ostream& out, std::ostream& err);
 };
+
+using Shared = CommandEntry::Shared;
 
 // Every dtmframe command, in the order the usage text lists them.
 const CommandEntry kCommands[] = {
     {"register", "[--data DIR] [--log-dir DIR] [--no-log] [--function-log] [--log-life DAYS] [--library NAME]...",
-     cmd::Register},
-    {"new", "PROJECT [--progid PROGID] [--tag TAG] [--persistence stream|bag] [SESSION]", cmd::New},
-    {"info", "PROJECT [SESSION]", cmd::Info},
-    {"functions", "PROJECT [--phase PHASE] [--xml] [SESSION]", cmd::Functions},
-    {"connect", "PROJECT [ONLINE]", cmd::Connect},
-    {"status", "PROJECT [ONLINE]", cmd::Status},
-    {"compare", "PROJECT [ONLINE]", cmd::Compare},
-    {"upload", "PROJECT [--cancel-at PERCENT] [--drop-after TRANSACTIONS] [ONLINE]", cmd::Upload},
-    {"download", "PROJECT [--cancel-at PERCENT] [--drop-after TRANSACTIONS] [ONLINE]", cmd::Download},
-    {"read", "PROJECT ITEM... [ONLINE]", cmd::Read},
-    {"write", "PROJECT ITEM=VALUE... [ONLINE]", cmd::Write},
-    {"doc", "PROJECT [--function ID] [--xml] [--offline] [ONLINE]", cmd::Doc},
+     "install the DTM's libraries and settings in the registry store",
+     "  --data DIR         the DTM's data folder (default: the one built with the program)\n"
+     "  --log-dir DIR      the folder of the log files (default: log/ beside the registry store)\n"
+     "  --no-log           the DTM writes no log\n"
+     "  --function-log     the DTM's log traces each call it serves\n"
+     "  --log-life DAYS    log files older than this are deleted (default 7)\n"
+     "  --library NAME     register a further COM server library of the program folder\n",
+     Shared::None, cmd::Register},
+    {"new", "PROJECT [--progid PROGID] [--tag TAG] [--persistence stream|bag] [SESSION]",
+     "create a project with one new DTM instance",
+     "  --progid PROGID    the DTM class (default DTMVarn.DtmBO)\n"
+     "  --tag TAG          the instance's system tag (default DTM1)\n"
+     "  --persistence stream|bag   how the DTM's data set is kept in the project (default stream)\n",
+     Shared::Session, cmd::New},
+    {"info", "PROJECT [SESSION]", "show each instance's DTM information and state", "", Shared::Session, cmd::Info},
+    {"functions", "PROJECT [--phase PHASE] [--xml] [SESSION]", "list the functions each DTM offers",
+     "  --phase PHASE      the FDT operation phase (default engineering)\n"
+     "  --xml              also print the function document\n",
+     Shared::Session, cmd::Functions},
+    {"items", "PROJECT [--block PREFIX] [SESSION]", "list the device's items (name, label, type, access, unit)",
+     "  --block PREFIX     only the items whose names start with PREFIX (a block: rb, tb1, ai1 ...)\n",
+     Shared::Session, cmd::Items},
+    {"connect", "PROJECT [ONLINE]", "connect to the device and show its identity", "", Shared::Online, cmd::Connect},
+    {"status", "PROJECT [ONLINE]", "show the device status and its active alerts with their recommended actions", "",
+     Shared::Online, cmd::Status},
+    {"compare", "PROJECT [ONLINE]", "compare the project's data set with the device", "", Shared::Online,
+     cmd::Compare},
+    {"upload", "PROJECT [--cancel-at PERCENT] [--drop-after TRANSACTIONS] [ONLINE]",
+     "read the device's data set into the project (saved only when the whole upload succeeded)",
+     "  --cancel-at PERCENT        cancel the upload once its progress reaches PERCENT\n"
+     "  --drop-after TRANSACTIONS  the simulated link breaks after this many transactions\n",
+     Shared::Online, cmd::Upload},
+    {"download", "PROJECT [--cancel-at PERCENT] [--drop-after TRANSACTIONS] [ONLINE]",
+     "write the project's data set into the device",
+     "  --cancel-at PERCENT        cancel the download once its progress reaches PERCENT\n"
+     "  --drop-after TRANSACTIONS  the simulated link breaks after this many transactions\n",
+     Shared::Online, cmd::Download},
+    {"read", "PROJECT ITEM... [ONLINE]", "read items of the device", "", Shared::Online, cmd::Read},
+    {"write", "PROJECT ITEM=VALUE... [ONLINE]",
+     "write items of the device (each value checked first; nothing is written when one is refused)",
+     "  ITEM=VALUE         an enumerated item takes its code or its label\n", Shared::Online, cmd::Write},
+    {"doc", "PROJECT [--function ID] [--xml] [--offline] [ONLINE]", "print the DTM's documentation of a function",
+     "  --function ID      the function (default: the DTM's parameter documentation)\n"
+     "  --xml              also print the documentation document\n"
+     "  --offline          document the project's data set without going online\n",
+     Shared::Online, cmd::Doc},
 };
+
+constexpr char kSessionHelp[] =
+    "  SESSION:\n"
+    "  --user-level LEVEL  observer, operator, maintenance, planningEngineer (default), administrator or OEMService\n"
+    "  --language ID       the language of the DTM's texts (a language of its data folder, such as 1033)\n"
+    "  --fdt-version V     the frame's FDT version: 1.2 (default) or 1.2.1\n"
+    "  --answer MATCH=BUTTON  the button the user presses in a dialog whose text contains MATCH\n"
+    "  --verbose           also print every event the DTM reports to the frame\n";
+constexpr char kOnlineHelp[] =
+    "  ONLINE: SESSION and\n"
+    "  --timeout SECONDS   how long to wait for the device (default 30)\n"
+    "  --sim ITEM=VALUE    set a parameter of the simulated transmitter first (kept for later commands)\n"
+    "  --sim-reset         start with a new simulated transmitter instead of the project's\n";
 
 void PrintUsage(std::ostream& stream) {
   const char* lead = "usage: ";
@@ -257,8 +330,32 @@ void PrintUsage(std::ostream& stream) {
     stream << lead << "dtmframe " << command.name << " " << command.usage << "\n";
     lead = "       ";
   }
-  stream << "  SESSION: [--user-level LEVEL] [--language ID] [--fdt-version 1.2|1.2.1] [--answer MATCH=BUTTON]...\n"
-         << "  ONLINE: SESSION [--timeout SECONDS] [--sim ITEM=VALUE]...\n";
+  stream << "  SESSION: [--user-level LEVEL] [--language ID] [--fdt-version 1.2|1.2.1] [--answer MATCH=BUTTON]... "
+            "[--verbose]\n"
+         << "  ONLINE: SESSION [--timeout SECONDS] [--sim ITEM=VALUE]... [--sim-reset]\n"
+         << "'dtmframe COMMAND --help' describes a command's options.\n";
+}
+
+void PrintSummary(std::ostream& stream) {
+  stream << "dtmframe: the FDT frame stand-in with the DTM and a simulated FF H1 transmitter.\n"
+         << "usage: dtmframe COMMAND ARGUMENTS (dtmframe COMMAND --help for its options)\n\ncommands:\n";
+  for (const CommandEntry& command : kCommands) {
+    std::string name = command.name;
+    name.resize(11, ' ');
+    stream << "  " << name << command.summary << "\n";
+  }
+  stream << "\nExit codes: 0 done, 1 failed (the message says why), 2 wrong usage.\n";
+}
+
+void PrintCommandHelp(const CommandEntry& command, std::ostream& stream) {
+  stream << "usage: dtmframe " << command.name << " " << command.usage << "\n" << command.summary << ".\n";
+  if (*command.options != '\0' || command.shared != Shared::None) stream << "\noptions:\n" << command.options;
+  if (command.shared != Shared::None) stream << kSessionHelp;
+  if (command.shared == Shared::Online) stream << kOnlineHelp;
+}
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
 }
 
 }  // namespace
@@ -266,14 +363,22 @@ void PrintUsage(std::ostream& stream) {
 std::wstring DefaultDataFolder() { return platform::Widen(DTM_FRAME_DATA_DIR); }
 
 int RunDtmFrame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    PrintUsage(args.empty() ? err : out);
-    return args.empty() ? cmd::kUsage : cmd::kOk;
+  if (args.empty()) {
+    PrintUsage(err);
+    return cmd::kUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    PrintSummary(out);
+    return cmd::kOk;
   }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   for (const CommandEntry& entry : kCommands) {
     if (command != entry.name) continue;
+    if (AsksForHelp(rest)) {
+      PrintCommandHelp(entry, out);
+      return cmd::kOk;
+    }
     try {
       const int code = entry.run(rest, out, err);
       if (code == cmd::kUsage) err << "usage: dtmframe " << entry.name << " " << entry.usage << "\n";

@@ -15,25 +15,30 @@
 //   dtmframe functions PROJECT [--phase PHASE] [--xml] [SESSION]
 //       opens the project and prints each instance's function list for the
 //       operation phase (engineering unless told), with --xml also the document.
-//   dtmframe connect PROJECT [ONLINE]
-//       opens the project (one instance), gives its DTM the FF H1 channel to the
-//       simulated transmitter, waits (30 s unless told) until the DTM is online,
-//       prints the connection status and the device's identity as the DTM reads
-//       it, then releases the communication.
+//   dtmframe items PROJECT [--block PREFIX] [SESSION]
+//       the device's items from the DTM's single-device item list.
+//   dtmframe connect | status | compare | upload | download | read | write | doc PROJECT ... [ONLINE]
+//       the commands that go online with the simulated transmitter (one file
+//       each, Cmd*.cpp); `dtmframe COMMAND --help` describes each.
 //
-//   SESSION: [--user-level LEVEL] [--language ID] [--fdt-version VERSION] [--answer MATCH=BUTTON]...
+//   SESSION: [--user-level LEVEL] [--language ID] [--fdt-version VERSION] [--answer MATCH=BUTTON]... [--verbose]
 //       --fdt-version is the frame's own FDT version: 1.2 (the default; the DTM
 //       describes itself in its FDT 1.2 form) or 1.2.1 (the DTM gets the
 //       version with IDtm2::Environment2 and adds its FDT 1.2.1 details).
-//   ONLINE: SESSION [--timeout SECONDS] [--sim ITEM=VALUE]...
+//       --verbose prints every event the DTM reports to the frame.
+//   ONLINE: SESSION [--timeout SECONDS] [--sim ITEM=VALUE]... [--sim-reset]
 //       --sim sets a parameter of the simulated transmitter before the session
-//       (for example --sim rb_manufac_id=4660).
+//       (for example --sim rb_manufac_id=4660); the transmitter's state is kept
+//       beside the project between commands, --sim-reset starts afresh.
+//
+// A command holds its project for its whole run (ProjectLock): a second
+// command on the same project waits briefly, then fails.
 //
 // The commands themselves are in CommandList.h (one file each, Cmd*.cpp), what
 // they share in CommandSupport.h.
 //
 // Exit codes: 0 success; 1 the command failed (the message says why);
-// 2 wrong usage.
+// 2 wrong usage (also an option value that is none of its choices).
 #pragma once
 
 #include <ostream>

@@ -293,7 +293,9 @@ bool Frame::SaveProject(const std::filesystem::path& path, std::string* error) {
     project.entries.push_back(std::move(entry));
   }
   std::string why;
-  if (!SaveProjectFile(path, project, &why)) return Fail(error, "the project was not saved: " + why);
+  const bool saved = projectLock_ != nullptr && projectLock_->Path() == path ? projectLock_->Save(project, &why)
+                                                                              : SaveProjectFile(path, project, &why);
+  if (!saved) return Fail(error, "the project was not saved: " + why);
   projectPath_ = path;
   FRAME_LOG_INFO("Project saved: " << path.string() << " (" << project.entries.size() << " instances)");
   return true;

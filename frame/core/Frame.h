@@ -115,6 +115,9 @@ class Frame {
   // so far stay open and `error` names the one that failed.
   bool OpenProject(const std::filesystem::path& path, std::string* error);
   const std::optional<std::filesystem::path>& ProjectPath() const { return projectPath_; }
+  // A command's hold on its project: saves of that path go through it (and
+  // keep it). Null to drop it; the caller keeps the lock alive meanwhile.
+  void SetProjectLock(ProjectLock* lock) { projectLock_ = lock; }
   // Saves the project when a DTM asked for it (granted SaveRequest) and the
   // project has a file; true when nothing was asked or the save succeeded.
   bool ServiceSaveRequests(std::string* error);
@@ -143,6 +146,7 @@ class Frame {
   ScriptedUser user_;
   std::vector<std::unique_ptr<DtmInstance>> instances_;
   std::optional<std::filesystem::path> projectPath_;
+  ProjectLock* projectLock_ = nullptr;
 };
 
 }  // namespace frame

@@ -1,6 +1,13 @@
 #include "frame/core/ProjectFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <thread>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -432,6 +439,81 @@ bool LoadProjectFile(const std::filesystem::path& path, Project* project, std::s
     return false;
   }
   return true;
+}
+
+// --- project lock -------------------------------------------------------------------
+
+std::unique_ptr<ProjectLock> ProjectLock::Acquire(const std::filesystem::path& path, Mode mode,
+                                                  std::chrono::milliseconds wait, std::string* error,
+                                                  Failure* failure) {
+  auto fail = [&](Failure why, const std::string& text) -> std::unique_ptr<ProjectLock> {
+    if (failure) *failure = why;
+    if (error) *error = text;
+    return nullptr;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    bool created = false;
+    int fd = -1;
+    if (mode == Mode::CreateNew) {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      created = fd >= 0;
+      if (fd < 0 && errno != EEXIST)
+        return fail(Failure::CannotOpen, "cannot create " + path.string() + ": " + std::strerror(errno));
+    }
+    if (fd < 0) {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return fail(Failure::CannotOpen, "cannot open " + path.string() + ": " + std::strerror(errno));
+    }
+    bool locked = false;
+    for (;;) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        locked = true;
+        break;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (!locked) {
+      ::close(fd);
+      return fail(Failure::InUse, "project in use: " + path.string() + " is held by another dtmframe command");
+    }
+    // The file may have been replaced (saved) or removed while this waited:
+    // the hold counts only on the file the path names now.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      if (mode == Mode::CreateNew && !created) {
+        ::close(fd);
+        return fail(Failure::Exists, path.string() + " exists; a new project is not written over it");
+      }
+      return std::unique_ptr<ProjectLock>(new ProjectLock(path, fd, created));
+    }
+    ::close(fd);
+  }
+}
+
+ProjectLock::~ProjectLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ProjectLock::Save(const Project& project, std::string* error) {
+  std::string text;
+  if (!FormatProject(project, &text, error)) return false;
+  int newFd = -1;
+  if (!WriteFileAtomically(path_, text, error, &newFd)) return false;
+  // The old file's lock goes with its descriptor; the new file is locked already.
+  ::close(fd_);
+  fd_ = newFd;
+  saved_ = true;
+  return true;
+}
+
+void ProjectLock::DiscardIfUnsaved() {
+  if (!created_ || saved_) return;
+  ::unlink(path_.c_str());
+  created_ = false;
 }
 
 }  // namespace frame

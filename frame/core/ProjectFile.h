@@ -28,7 +28,9 @@
 // Any other type is refused when saving (the project is then not written).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,5 +65,50 @@ bool ParseProject(const std::string& text, Project* project, std::string* error)
 // leaving any existing file unchanged.
 bool SaveProjectFile(const std::filesystem::path& path, const Project& project, std::string* error);
 bool LoadProjectFile(const std::filesystem::path& path, Project* project, std::string* error);
+
+// An exclusive hold on a project file for the whole of a command, so that two
+// commands on one project run one after the other instead of both saving
+// from the same start. The hold is an flock on the file itself; a save
+// through the hold locks the new file before it replaces the old one, so the
+// hold never lapses, and a waiter that gets the lock of a file replaced
+// meanwhile tries again on the new one.
+//
+//   std::string error;
+//   auto lock = ProjectLock::Acquire(path, ProjectLock::Mode::Existing, kProjectLockWait, &error);
+//   if (!lock) ...   // error: "project in use: ..." or why the file cannot be opened
+//   lock->Save(project, &error);
+class ProjectLock {
+ public:
+  enum class Mode {
+    Existing,   // the project file must exist
+    CreateNew,  // the file is created here and must not exist yet
+  };
+  enum class Failure { None, InUse, Exists, CannotOpen };
+
+  // Waits up to `wait` while another command holds the project.
+  static std::unique_ptr<ProjectLock> Acquire(const std::filesystem::path& path, Mode mode,
+                                              std::chrono::milliseconds wait, std::string* error,
+                                              Failure* failure = nullptr);
+  ~ProjectLock();
+  ProjectLock(const ProjectLock&) = delete;
+  ProjectLock& operator=(const ProjectLock&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  // Writes the project atomically (as SaveProjectFile) and keeps the hold.
+  bool Save(const Project& project, std::string* error);
+  // A file this hold created and nothing was saved into: removed.
+  void DiscardIfUnsaved();
+
+ private:
+  ProjectLock(std::filesystem::path path, int fd, bool created) : path_(std::move(path)), fd_(fd), created_(created) {}
+
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool created_ = false;
+  bool saved_ = false;
+};
+
+// How long a command waits for another one on the same project.
+inline constexpr std::chrono::milliseconds kProjectLockWait{2000};
 
 }  // namespace frame

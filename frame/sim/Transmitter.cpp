@@ -1,7 +1,12 @@
 #include "frame/sim/Transmitter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <set>
+#include <sstream>
+
+#include "platform/log.h"
 
 namespace frame::sim {
 namespace {
@@ -57,12 +62,13 @@ void Transmitter::Reset() {
 
 void Transmitter::ResetLocked() {
   for (auto& [index, object] : objects_) object.value = InitialValue(*object.parameter);
+  TakeActualModesLocked();
+}
+
+void Transmitter::TakeActualModesLocked() {
   for (auto& [prefix, state] : blocks_) {
     state.pendingTarget.reset();
-    const ParameterSpec* mode = state.spec->Parameter(L"MODE_BLK");
-    const int actual = MemberIndex(*mode, L"ACTUAL");
-    const Object* object = ObjectOfLocked(*state.spec, L"MODE_BLK");
-    state.followedTarget = object->value[mode->MemberOffset(actual)];
+    state.followedTarget = ActualModeLocked(*state.spec);
   }
   ApplyActualModesLocked();
 }
@@ -361,6 +367,117 @@ void Transmitter::ClearObjectFaults() {
 Transmitter::Counters Transmitter::GetCounters() const {
   std::lock_guard lock(mutex_);
   return counters_;
+}
+
+namespace {
+
+constexpr std::string_view kStateFormat = "dtmframe-sim 1";
+constexpr std::size_t kMaxStateTextBytes = 256;  // device id and tag
+
+std::string HexOfText(const std::wstring& text) {
+  const std::string utf8 = platform::Narrow(text);
+  return platform::Narrow(ToHex(std::span(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size())));
+}
+
+}  // namespace
+
+std::string Transmitter::SaveState() {
+  std::lock_guard lock(mutex_);
+  UpdateModesLocked();
+  std::ostringstream out;
+  out << "# The simulated transmitter of a dtmframe project (dtmframe --sim-reset starts afresh).\n"
+      << "Format=" << kStateFormat << "\n"
+      << "DeviceId=" << HexOfText(deviceId_) << "\n"
+      << "PdTag=" << HexOfText(pdTag_) << "\n";
+  for (const auto& [prefix, state] : blocks_)
+    out << "Mode=" << platform::Narrow(prefix) << ":" << static_cast<int>(state.followedTarget) << "\n";
+  for (const auto& [index, object] : objects_) out << "Object=" << index << ":" << platform::Narrow(ToHex(object.value)) << "\n";
+  return out.str();
+}
+
+bool Transmitter::LoadState(std::string_view text, std::wstring* error) {
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = platform::Widen((number > 0 ? "line " + std::to_string(number) + ": " : std::string()) + why);
+    return false;
+  };
+  if (text.size() > kMaxStateSize) return fail("the state is larger than " + std::to_string(kMaxStateSize) + " bytes");
+  auto textOf = [&](std::string_view hex, std::wstring* value) {
+    auto bytes = FromHex(platform::Widen(hex));
+    if (!bytes || bytes->size() > kMaxStateTextBytes) return false;
+    *value = platform::Widen(std::string(bytes->begin(), bytes->end()));
+    return true;
+  };
+  bool sawFormat = false;
+  std::optional<std::wstring> deviceId, pdTag;
+  std::map<std::uint32_t, Bytes> values;
+  std::map<std::wstring, std::uint8_t> modes;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return fail("expected Key=Value");
+    const std::string_view key = line.substr(0, equals);
+    const std::string_view value = line.substr(equals + 1);
+    if (!sawFormat) {
+      if (key != "Format" || value != kStateFormat) return fail("not a simulated transmitter state (Format=" + std::string(kStateFormat) + " first)");
+      sawFormat = true;
+    } else if (key == "DeviceId" || key == "PdTag") {
+      std::optional<std::wstring>& slot = key == "DeviceId" ? deviceId : pdTag;
+      if (slot) return fail(std::string(key) + " given twice");
+      std::wstring parsed;
+      if (!textOf(value, &parsed)) return fail(std::string(key) + " is not the hexadecimal form of a short text");
+      slot = std::move(parsed);
+    } else if (key == "Mode") {
+      const std::size_t colon = value.find(':');
+      const std::wstring prefix = platform::Widen(value.substr(0, colon == std::string_view::npos ? 0 : colon));
+      int mode = -1;
+      const char* first = value.data() + (colon == std::string_view::npos ? value.size() : colon + 1);
+      const auto parsed = std::from_chars(first, value.data() + value.size(), mode);
+      if (colon == std::string_view::npos || parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() ||
+          mode < 0 || mode > 0xFF)
+        return fail("Mode takes BLOCK:MODE (a number from 0 to 255)");
+      if (!blocks_.contains(prefix)) return fail("the device has no block " + platform::Narrow(prefix));
+      if (!modes.emplace(prefix, static_cast<std::uint8_t>(mode)).second)
+        return fail("the mode of block " + platform::Narrow(prefix) + " given twice");
+    } else if (key == "Object") {
+      const std::size_t colon = value.find(':');
+      std::uint32_t index = 0;
+      const char* first = value.data();
+      const char* last = value.data() + (colon == std::string_view::npos ? value.size() : colon);
+      const auto parsed = std::from_chars(first, last, index);
+      if (colon == std::string_view::npos || parsed.ec != std::errc() || parsed.ptr != last)
+        return fail("Object takes INDEX:HEX");
+      const auto object = objects_.find(index);
+      if (object == objects_.end()) return fail("the device has no object " + std::to_string(index));
+      auto bytes = FromHex(platform::Widen(value.substr(colon + 1)));
+      if (!bytes) return fail("the value of object " + std::to_string(index) + " is not hexadecimal");
+      if (bytes->size() != object->second.parameter->TotalSize())
+        return fail("the value of object " + std::to_string(index) + " has " + std::to_string(bytes->size()) +
+                    " bytes, not " + std::to_string(object->second.parameter->TotalSize()));
+      if (!values.emplace(index, std::move(*bytes)).second) return fail("object " + std::to_string(index) + " given twice");
+    } else {
+      return fail("unknown key " + std::string(key));
+    }
+  }
+  number = 0;
+  if (!sawFormat) return fail("not a simulated transmitter state (no Format line)");
+
+  std::lock_guard lock(mutex_);
+  for (auto& [index, value] : values) objects_.at(index).value = std::move(value);
+  if (deviceId) deviceId_ = *deviceId;
+  if (pdTag) pdTag_ = *pdTag;
+  TakeActualModesLocked();
+  // The mode each block had reached; its actual mode may show the resource block's instead.
+  for (const auto& [prefix, mode] : modes) blocks_.at(prefix).followedTarget = mode;
+  ApplyActualModesLocked();
+  return true;
 }
 
 }  // namespace frame::sim

@@ -82,6 +82,24 @@ class Transmitter {
   // Puts every object back to its initial value.
   void Reset();
 
+  // ---- state kept between sessions ----
+  // The device's state as text: the identity the bus shows and every
+  // object's value (faults, bus conditions and pending mode changes are not
+  // part of it):
+  //   Format=dtmframe-sim 1
+  //   DeviceId=<hex of the UTF-8 bytes>
+  //   PdTag=<hex of the UTF-8 bytes>
+  //   Mode=<block prefix>:<mode bits>                 the mode each block has reached
+  //   Object=<index>:<hex of the object's bytes>     one line per object
+  std::string SaveState();
+  // Takes a state SaveState wrote. The text may have been edited, so it is
+  // checked whole before anything changes: an unknown key or object, a value
+  // of the wrong size, a repeated line or a text over kMaxStateSize refuses
+  // it (false, the reason with its line number in `error`) and the device
+  // stays as it was. Objects it does not name keep their value.
+  bool LoadState(std::string_view text, std::wstring* error = nullptr);
+  static constexpr std::size_t kMaxStateSize = 4 * 1024 * 1024;
+
   // ---- object faults ----
   // Every service on `index` fails with `error` (count times; -1: until cleared).
   void InjectError(std::uint32_t index, FmsError error, int count = -1);
@@ -118,6 +136,8 @@ class Transmitter {
   };
 
   void ResetLocked();
+  // Every block follows the actual mode its MODE_BLK holds (after the objects were set wholesale).
+  void TakeActualModesLocked();
   void UpdateModesLocked();
   void ApplyActualModesLocked();
   Object* FindLocked(std::uint32_t index);

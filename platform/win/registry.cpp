@@ -375,6 +375,8 @@ class Store {
   // re-read (another process changed the file, another file was named) or a
   // change written by this process. Call with `mu` held, after Sync.
   std::uint64_t ChangeCount() const { return changes_; }
+  // Whether the file read last could not be parsed. Call with `mu` held, after Sync.
+  bool Corrupt() const { return corrupt_; }
 
   // Writes the tree to the file. Call with `mu` held. On failure the change
   // is dropped: the next call re-reads the file.
@@ -862,6 +864,13 @@ std::uint64_t ChangeCount() {
   std::lock_guard lock(store.mu);
   store.Sync();
   return store.ChangeCount();
+}
+
+bool StoreIsCorrupt() {
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  store.Sync();
+  return store.Corrupt();
 }
 
 bool KeyExists(HKEY root, const std::wstring& path) {

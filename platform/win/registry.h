@@ -105,6 +105,10 @@ std::filesystem::path StorePath();
 // Lets a caller keep what it derived from the store until the number moves.
 std::uint64_t ChangeCount();
 
+// Whether the store's file could not be read at the last look: the store is
+// then empty, and the file is kept as "<file>.corrupt" when next written.
+bool StoreIsCorrupt();
+
 // The C++ helper API over the same store. Paths are relative to a root key.
 // Each call looks at the file once.
 bool KeyExists(HKEY root, const std::wstring& path);

@@ -42,7 +42,8 @@ TEST_F(CommandsTest, RegisterInstallsLibrariesAndSettings) {
 TEST_F(CommandsTest, NewThenInfoWithTheTestDtm) {
   Register();
   const std::string project = (folder_ / "one.dtmproj").string();
-  CommandResult created = RunCommand({"new", project, "--progid", "TestDtmServer.TestDtm", "--tag", "TT-9"});
+  CommandResult created =
+      RunCommand({"new", project, "--progid", "TestDtmServer.TestDtm", "--tag", "TT-9", "--verbose"});
   ASSERT_EQ(created.code, 0) << created.out << created.err;
   EXPECT_TRUE(Contains(created.out, "New DTM instance TT-9 (TestDtmServer.TestDtm): configured")) << created.out;
   EXPECT_TRUE(Contains(created.out, "event: OnPreparedToRelease TT-9")) << created.out;
@@ -99,6 +100,28 @@ TEST_F(CommandsTest, FailuresSayWhatIsMissing) {
 
   CommandResult noData = RunCommand({"register", "--data", (folder_ / "nothing").string()});
   EXPECT_EQ(noData.code, 1);
+  EXPECT_TRUE(Contains(noData.err, "does not exist")) << noData.err;
+}
+
+TEST_F(CommandsTest, ACorruptRegistryStoreAndAMissingDataFolderAreNamed) {
+  const fs::path store = folder_ / "registry.ini";
+  ASSERT_TRUE(frame::WriteFileAtomically(store, "garbage \x01\n[[[\n"));
+  const std::string project = (folder_ / "p.dtmproj").string();
+  CommandResult unread = RunCommand({"info", project});
+  EXPECT_EQ(unread.code, 1);
+  EXPECT_TRUE(Contains(unread.err, "registry store " + store.string() + " is corrupt")) << unread.err;
+
+  const fs::path data = folder_ / "data";
+  fs::create_directories(data);
+  CommandResult registered = RunCommand({"register", "--data", data.string(), "--no-log"});
+  ASSERT_EQ(registered.code, 0) << registered.err;
+  EXPECT_TRUE(Contains(registered.out, "set aside as " + store.string() + ".corrupt")) << registered.out;
+  EXPECT_EQ(frame::ReadWholeFile(store.string() + ".corrupt"), "garbage \x01\n[[[\n");
+
+  fs::remove_all(data);
+  CommandResult noData = RunCommand({"info", project});
+  EXPECT_EQ(noData.code, 1);
+  EXPECT_TRUE(Contains(noData.err, "the data folder " + data.string() + " registered in")) << noData.err;
   EXPECT_TRUE(Contains(noData.err, "does not exist")) << noData.err;
 }
 

@@ -46,7 +46,7 @@ TEST_F(ConnectTest, ConnectPrintsTheStatusAndTheIdentityTheDtmReadsAndDisconnect
   CommandResult created = RunCommand({"new", project, "--tag", "TT-101"});
   ASSERT_EQ(created.code, 0) << created.out << created.err;
 
-  CommandResult connected = RunCommand({"connect", project});
+  CommandResult connected = RunCommand({"connect", project, "--verbose"});
   ASSERT_EQ(connected.code, 0) << connected.out << connected.err;
   const std::string& out = connected.out;
   const frame::sim::ParameterTable table = Table();

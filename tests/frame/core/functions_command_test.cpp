@@ -99,8 +99,8 @@ TEST_F(FunctionsCommandTest, BadArgumentsAndMissingProjectsAreRefused) {
       {{"functions", project_, "--phase"}, 2, "needs a value"},
       {{"functions", project_, "--phase", ""}, 2, "--phase takes"},
       {{"functions", project_, "--progid", "X"}, 2, "unknown option"},
-      {{"functions", project_, "--fdt-version", "1.2.x"}, 1, "--fdt-version takes"},
-      {{"info", project_, "--fdt-version", "one"}, 1, "--fdt-version takes"},
+      {{"functions", project_, "--fdt-version", "1.2.x"}, 2, "choose 1.2 or 1.2.1"},
+      {{"info", project_, "--fdt-version", "one"}, 2, "choose 1.2 or 1.2.1"},
       {{"functions", missing}, 1, "cannot be opened"},
   };
   for (const Case& c : cases) {

@@ -53,8 +53,9 @@ constexpr const char* kHotBackupActive = "0x200000";
 class DiagnosisProgramTest : public frame_test::DeviceProjectTest {
  protected:
 
+  // Each run with a new device that has just the given values.
   CommandResult Run(const std::string& command, const std::vector<std::string>& sims) {
-    std::vector<std::string> args{command, project_};
+    std::vector<std::string> args{command, project_, "--sim-reset"};
     for (const std::string& sim : sims) {
       args.push_back("--sim");
       args.push_back(sim);
@@ -109,6 +110,8 @@ TEST_F(DiagnosisProgramTest, ActiveAlertsAreListedUnderTheirGroup) {
                        "  alertOOS (device status 2): none\n"
                        "  alertMaintenance (device status 3):\n"
                        "    MaintAlertSensor1Failure1 (Sensor 1 Open)\n"
+                       "      Recommended action: Check the sensor 1 wiring and connections; replace the sensor if it "
+                       "is damaged.\n"
                        "  alertAdvisory (device status 4): none\n"))
       << result.out;
 }
@@ -198,11 +201,13 @@ TEST_F(DiagnosisSessionTest, CompareFindsEqualityAChangedFloatOrTheCommunication
     const char* line;
   };
   const Case changed[] = {
-      {"tb1_cal_point_hi_1=77.5",
-       "Compare: tb1_cal_point_hi_1: Dtm value = 100.00000000000000000000, Device value = 77.50000000000000000000\n"},
+      // in the item's display format with its unit
+      {"tb1_cal_point_hi_1=77.5", "Compare: tb1_cal_point_hi_1 (Cal point hi 1): project 100.00 degC, device 77.50 degC\n"},
+      // a difference the display format hides: also the values as compared
       {"tb1_cal_point_hi_1=100.00001",
-       "Compare: tb1_cal_point_hi_1: Dtm value = 100.00000000000000000000, Device value = 100.00000762939453125000\n"},
-      {"rb_tag_desc=Changed", "Compare: rb_tag_desc: Dtm value = "},
+       "Compare: tb1_cal_point_hi_1 (Cal point hi 1): project 100.00 degC, device 100.00 degC "
+       "(100.00000000000000000000 and 100.00000762939453125000)\n"},
+      {"rb_tag_desc=Changed", "Compare: rb_tag_desc (Tag desc): project (empty), device Changed\n"},
   };
   for (const Case& c : changed) {
     SCOPED_TRACE(c.sim);

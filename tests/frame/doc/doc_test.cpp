@@ -22,7 +22,7 @@ class DocTest : public frame_test::DeviceProjectTest {};
 TEST_F(DocTest, OnlineDocumentationShowsTheDeviceValuesWithUnitsAndRanges) {
   CommandResult doc = RunCommand({"doc", project_, "--sim", "tb1_primary_value_1_value=42.5", "--sim",
                                   "tb1_primary_value_range_1_eu_0_r_1=-50", "--sim",
-                                  "tb1_primary_value_range_1_eu_100_r_1=400", "--sim", "rb_pid_tag=DOC-7"});
+                                  "tb1_primary_value_range_1_eu_100_r_1=400", "--sim", "rb_pid_tag=DOC-7", "--verbose"});
   ASSERT_EQ(doc.code, 0) << doc.out << doc.err;
   const std::string& out = doc.out;
   for (const char* line : {

@@ -54,6 +54,13 @@ std::vector<ConfiguredItem> ConfiguredItems() {
 }
 
 // The English text of a language key of the DTM.
+std::string Text(const std::wstring& key);
+
+// "  NAME (LABEL)": how read and write begin an item's line.
+std::string Named(const std::string& name) {
+  return "  " + name + " (" + Text(platform::Widen(name) + L"_label") + ")";
+}
+
 std::string Text(const std::wstring& key) {
   xml::Document dom;
   if (!dom.load(platform::Widen(kData + "/Languages/1033/string.xml"))) return "(no language file)";
@@ -448,16 +455,16 @@ TEST_F(ReadWriteTest, ReadPrintsEachItemAsTheDtmShowsIt) {
   };
   const Case cases[] = {
       // an enumerated value by its label
-      {"rb_mode_blk_target", "  rb_mode_blk_target = " + Text(L"BlockMode_8_label") + "  (status 0x00000000, good)\n"},
+      {"rb_mode_blk_target", Named("rb_mode_blk_target") + " = " + Text(L"BlockMode_8_label") + "  (status 0x00000000, good)\n"},
       // a floating-point value in the item's format, with the label of its unit item's value
       {"tb1_primary_value_range_1_eu_100_r_1",
-       "  tb1_primary_value_range_1_eu_100_r_1 = 150.25 " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
+       Named("tb1_primary_value_range_1_eu_100_r_1") + " = 150.25 " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
       // a string without its padding
-      {"rb_tag_desc", "  rb_tag_desc = Boiler feed  (status 0x00000000, good)\n"},
+      {"rb_tag_desc", Named("rb_tag_desc") + " = Boiler feed  (status 0x00000000, good)\n"},
       {"tb1_primary_value_range_1_units_index_r_1",
-       "  tb1_primary_value_range_1_units_index_r_1 = " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
+       Named("tb1_primary_value_range_1_units_index_r_1") + " = " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
       // a code no enumeration entry has
-      {"rb_mode_blk_normal", "  rb_mode_blk_normal = 3[Undefined]  (status 0x00000000, good)\n"},
+      {"rb_mode_blk_normal", Named("rb_mode_blk_normal") + " = 3[Undefined]  (status 0x00000000, good)\n"},
   };
   std::vector<std::string> args = {"read", project_,
                                    "--sim", "tb1_primary_value_range_1_eu_100_r_1=150.25",
@@ -484,11 +491,11 @@ TEST_F(ReadWriteTest, ReadAndWriteFailNamingTheItemsThatFailed) {
        1,
        "  no_such_item: not read, the DTM's configuration has no such item\n",
        "1 item(s) not read: no_such_item"},
-      {{"write", project_, "rb_dev_type=7"}, 1, "  rb_dev_type: not written, the item is read-only\n",
-       "1 item(s) not written: rb_dev_type"},
+      {{"write", project_, "rb_dev_type=7"}, 1, "  rb_dev_type = 7: refused, the item is read-only\n",
+       "1 item(s) refused (nothing was written): rb_dev_type"},
       // the device refuses a value outside the parameter's limits
-      {{"write", project_, "rb_alert_key=0", "rb_tag_desc=ok"}, 1, "  rb_alert_key: not written, status 0x",
-       "1 item(s) not written: rb_alert_key"},
+      {{"write", project_, "rb_mode_blk_target=" + Text(L"BlockMode_16_label")}, 1,
+       "  rb_mode_blk_target: not written, status 0x", "1 item(s) not written: rb_mode_blk_target"},
       {{"write", project_, "rb_tag_desc"}, 2, "", "ITEM=VALUE"},
       {{"write", project_, "rb_tag_desc=a", "rb_tag_desc=b"}, 2, "", "more than one value"},
       {{"read", project_}, 2, "", "at least 2"},
@@ -508,11 +515,11 @@ TEST_F(ReadWriteTest, WriteTakesCodesLabelsAndTextsAndPrintsWhatTheDeviceHoldsTh
     std::string line;
   };
   const Case cases[] = {
-      {"rb_tag_desc=Feed pump 2", "  rb_tag_desc = Feed pump 2  (status 0x00000000, good)\n"},
-      {"rb_alert_key=17", "  rb_alert_key = 17  (status 0x00000000, good)\n"},
+      {"rb_tag_desc=Feed pump 2", Named("rb_tag_desc") + " = Feed pump 2  (status 0x00000000, good)\n"},
+      {"rb_alert_key=17", Named("rb_alert_key") + " = 17  (status 0x00000000, good)\n"},
       // an enumerated item by its label
       {"rb_mode_blk_target=" + Text(L"BlockMode_128_label"),
-       "  rb_mode_blk_target = " + Text(L"BlockMode_128_label") + "  (status 0x00000000, good)\n"},
+       Named("rb_mode_blk_target") + " = " + Text(L"BlockMode_128_label") + "  (status 0x00000000, good)\n"},
   };
   std::vector<std::string> args = {"write", project_};
   for (const Case& c : cases) args.push_back(c.assignment);

@@ -234,3 +234,61 @@ TEST_F(TransmitterTest, SetItemChangesValuesWithoutTheFmsChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The state a device leaves for the next session, and the refusal of a state
+// text that was spoilt by hand.
+TEST_F(TransmitterTest, StateCarriesValuesModesAndIdentityIntoANewDevice) {
+  ASSERT_TRUE(WriteItem(L"rb_tag_desc", L"CARRIED OVER").ok());
+  ASSERT_TRUE(WriteItem(L"rb_mode_blk_target", L"0x80").ok());  // every block follows it out of service
+  device.SetPdTag(L"TT-STATE");
+  const std::string state = device.SaveState();
+
+  Transmitter next{DeviceTable()};
+  std::wstring error;
+  ASSERT_TRUE(next.LoadState(state, &error)) << N(error);
+  EXPECT_EQ(next.ItemBytes(L"rb_tag_desc"), device.ItemBytes(L"rb_tag_desc"));
+  EXPECT_EQ(next.ItemNumber(L"rb_st_rev"), Number(L"rb_st_rev"));
+  EXPECT_EQ(next.Identify(0)->pdTag, L"TT-STATE");
+  // The modes the blocks reached: back in service with the resource block.
+  EXPECT_EQ(next.ItemNumber(L"ai1_mode_blk_actual"), 0x80);
+  const auto& target = Item(L"rb_mode_blk_target");
+  ASSERT_TRUE(next.Write(target.index, static_cast<std::uint32_t>(target.subIndex), Bytes{0x08}).ok());
+  EXPECT_EQ(next.ItemNumber(L"ai1_mode_blk_actual"), 0x08);
+}
+
+TEST_F(TransmitterTest, AStateThatDoesNotFitTheDeviceIsRefusedWhole) {
+  const std::string good = device.SaveState();
+  const std::string lead = "Format=dtmframe-sim 1\n";
+  const std::string tag = "Object=" + std::to_string(Index(L"rb_tag_desc")) + ":" + std::string(64, '4') + "\n";
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "no Format line"},
+      {"Format=dtmframe-sim 2\n", "line 1: not a simulated transmitter state"},
+      {lead + tag + "Object=999999:00\n", "line 3: the device has no object 999999"},
+      {lead + "Object=" + std::to_string(Index(L"rb_tag_desc")) + ":4141\n", "has 2 bytes, not 32"},
+      {lead + "Object=" + std::to_string(Index(L"rb_tag_desc")) + ":zz\n", "is not hexadecimal"},
+      {lead + "Object=-1:00\n", "Object takes INDEX:HEX"},
+      {lead + tag + tag, "line 3: object " + std::to_string(Index(L"rb_tag_desc")) + " given twice"},
+      {lead + "Mode=xx1:8\n", "no block xx1"},
+      {lead + "Mode=rb:256\n", "Mode takes BLOCK:MODE"},
+      {lead + "PdTag=" + std::string(600, '4') + "\n", "PdTag is not the hexadecimal form of a short text"},
+      {lead + "Colour=blue\n", "line 2: unknown key Colour"},
+      {lead + "no equals sign\n", "expected Key=Value"},
+      {std::string(Transmitter::kMaxStateSize + 1, '#'), "larger than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::wstring error;
+    EXPECT_FALSE(device.LoadState(c.text, &error));
+    EXPECT_NE(N(error).find(c.reason), std::string::npos) << N(error);
+  }
+  // Nothing of a refused state was taken, not even the good line before the bad one.
+  EXPECT_EQ(device.SaveState(), good);
+}
+
+}  // namespace

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "CoreLib/DtmLib/ItemCollection.h"
+#include "frame/core/AtomicFile.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/sim/FmsError.h"
 #include "interfaces/GenericDtm.h"
@@ -88,9 +90,11 @@ class TransferTest : public frame_test::DeviceProjectTest {
     std::ostringstream out, err;
     std::unique_ptr<frame::cmd::OnlineSession> session;
   };
-  std::unique_ptr<Session> Open(std::multimap<std::string, std::string> options = {}) {
+  std::unique_ptr<Session> Open(std::multimap<std::string, std::string> options = {},
+                                std::vector<std::string> flags = {}) {
     auto s = std::make_unique<Session>();
     s->arguments.options = std::move(options);
+    s->arguments.flags = std::move(flags);
     s->session = std::make_unique<frame::cmd::OnlineSession>(s->arguments, s->out, s->err);
     EXPECT_TRUE(s->session->Open(project_)) << s->err.str();
     EXPECT_TRUE(s->session->Connect()) << s->err.str();
@@ -120,7 +124,7 @@ class TransferTest : public frame_test::DeviceProjectTest {
 };
 
 TEST_F(TransferTest, UploadStoresTheDeviceValuesInTheSavedProject) {
-  CommandResult uploaded = RunCommand({"upload", project_, "--sim", "rb_tag_desc=FROM THE DEVICE"});
+  CommandResult uploaded = RunCommand({"upload", project_, "--sim", "rb_tag_desc=FROM THE DEVICE", "--verbose"});
   ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
   const std::string& out = uploaded.out;
   EXPECT_TRUE(Contains(out, "  [....................]   0% Uploading ")) << out;
@@ -164,33 +168,63 @@ TEST_F(TransferTest, AReadThatFailsLeavesTheOfflineValueAsItWas) {
   }
 }
 
-TEST_F(TransferTest, ALostConnectionEndsTheUploadAfterTheEleventhLostItem) {
-  CommandResult uploaded = RunCommand({"upload", project_, "--drop-after", "5"});
+TEST_F(TransferTest, ALostConnectionEndsTheUploadAfterTheEleventhLostItemAndLeavesTheProject) {
+  const auto before = frame::ReadWholeFile(project_);
+  ASSERT_TRUE(before.has_value());
+  CommandResult uploaded =
+      RunCommand({"upload", project_, "--drop-after", "5", "--sim", "rb_tag_desc=READ BEFORE THE LOSS", "--verbose"});
   EXPECT_EQ(uploaded.code, 1) << uploaded.out << uploaded.err;
   const std::string& out = uploaded.out;
   EXPECT_EQ(Occurrences(out, "event: OnErrorMessage TT-101: Read failed for "), 11) << out;
   EXPECT_TRUE(Contains(out, "Upload failed\n")) << out;
-  // What was read before the loss is kept in the saved project.
-  EXPECT_TRUE(Contains(out, "Project " + project_ + " saved\n")) << out;
+  // A partial data set is not saved: the project file is as it was.
+  EXPECT_FALSE(Contains(out, " saved\n")) << out;
+  EXPECT_TRUE(Contains(out, "Project " + project_ + " left as it was\n")) << out;
+  EXPECT_EQ(frame::ReadWholeFile(project_), before);
+  EXPECT_NE(SavedOfflineValues({L"rb_tag_desc"})[L"rb_tag_desc"], L"READ BEFORE THE LOSS");
 }
 
-TEST_F(TransferTest, ACancelledUploadKeepsTheValuesReadSoFar) {
-  CommandResult uploaded = RunCommand(
-      {"upload", project_, "--cancel-at", "50", "--sim", "rb_tag_desc=EARLY ITEM", "--sim", "ospl_block_tag=LATE ITEM"});
-  ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+TEST_F(TransferTest, ACancelledUploadFailsAndLeavesTheProject) {
+  const auto before = frame::ReadWholeFile(project_);
+  ASSERT_TRUE(before.has_value());
+  CommandResult uploaded = RunCommand({"upload", project_, "--cancel-at", "50", "--sim", "rb_tag_desc=EARLY ITEM",
+                                       "--sim", "ospl_block_tag=LATE ITEM", "--verbose"});
+  EXPECT_EQ(uploaded.code, 1) << uploaded.out << uploaded.err;
   const std::string& out = uploaded.out;
   EXPECT_TRUE(Contains(out, "Cancel requested: accepted\n")) << out;
   EXPECT_TRUE(Contains(out, "Upload cancelled\n")) << out;
   EXPECT_FALSE(Contains(out, "OnUploadFinished")) << out;
   EXPECT_FALSE(Contains(out, "Dialog \"Information\"")) << out;
+  EXPECT_EQ(frame::ReadWholeFile(project_), before);
   const auto values = SavedOfflineValues({L"rb_tag_desc", L"ospl_block_tag"});
-  EXPECT_EQ(values.at(L"rb_tag_desc"), L"EARLY ITEM");
+  EXPECT_NE(values.at(L"rb_tag_desc"), L"EARLY ITEM");
   EXPECT_NE(values.at(L"ospl_block_tag"), L"LATE ITEM");
+}
+
+TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
+  // The device refuses the parameters it takes out of service only (its
+  // transducer block runs in automatic).
+  CommandResult downloaded = RunCommand({"download", project_});
+  EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
+  const std::string& out = downloaded.out;
+  EXPECT_FALSE(Contains(out, "Download succeeded")) << out;
+  const std::size_t at = out.find("Download incomplete: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  int failed = 0, total = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "Download incomplete: %d of %d items not written:", &failed, &total), 2)
+      << out;
+  EXPECT_GT(failed, 0);
+  EXPECT_LT(failed, total);
+  EXPECT_TRUE(Contains(downloaded.err, std::to_string(failed) + " of " + std::to_string(total) + " items not written"))
+      << downloaded.err;
+  // Each by its name (and label), one line each.
+  EXPECT_TRUE(Contains(out, "\n  tb1_sensor_type_1 (Sensor type 1)\n")) << out;
+  EXPECT_EQ(Occurrences(out.substr(at), "\n  "), failed) << out;
 }
 
 TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {
   ASSERT_EQ(RunCommand({"upload", project_, "--sim", "rb_tag_desc=KEPT IN THE PROJECT"}).code, 0);
-  auto s = Open();  // a transmitter with its own defaults
+  auto s = Open({}, {"--sim-reset"});  // a transmitter with its own defaults
   frame::cmd::OnlineSession& session = *s->session;
   auto initial = session.Transmitter().ItemBytes(L"rb_tag_desc");
   ASSERT_TRUE(initial.has_value());
@@ -218,22 +252,26 @@ TEST_F(TransferTest, ObserversAndOperatorsMayUploadButNotDownload) {
   struct Case {
     const char* command;
     const char* level;
-    int code;
+    bool refused;
   };
   const Case cases[] = {
-      {"download", "Operator", 1},
-      {"download", "observer", 1},
-      {"upload", "Operator", 0},
-      {"download", "Planning Engineer", 0},
+      {"download", "Operator", true},
+      {"download", "observer", true},
+      {"upload", "Operator", false},
+      {"download", "Planning Engineer", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " as " + c.level);
     CommandResult result = RunCommand({c.command, project_, "--user-level", c.level});
-    EXPECT_EQ(result.code, c.code) << result.out << result.err;
     const bool refused = Contains(result.err, std::string("the DTM refused the ") + c.command);
-    EXPECT_EQ(refused, c.code != 0) << result.err;
+    EXPECT_EQ(refused, c.refused) << result.err;
     if (refused) {
-      EXPECT_TRUE(Contains(result.out, "Dtm User Level is Observer data exchange impossible!!!")) << result.out;
+      EXPECT_EQ(result.code, 1);
+      EXPECT_TRUE(Contains(result.err, "refused the download: Dtm User Level is Observer data exchange impossible!!!"))
+          << result.err;
+    } else {
+      // Taken: the transfer ran to its end (a download of the defaults leaves some items unwritten).
+      EXPECT_TRUE(Contains(result.out, "100%")) << result.out;
     }
   }
 }

@@ -25,8 +25,8 @@ TEST(LogPidTest, ProcessNameFromExecutablePath) {
       {L"Frame.EXE", 1234, "frame-1234"},
       {L"C:\\Program Files\\Frame\\Frame.EXE", 1234, "frame-1234"},
       {L"/opt/frame/bin/Frame.EXE", 1234, "frame-1234"},
-      {L"/opt/frame/bin/frame", 1234, "-1234"},  // no full stop: empty process name
-      {L"/opt/frame.d/bin/frame", 7, "-7"},      // a full stop of a folder does not count
+      {L"/opt/frame/bin/dtmframe", 1234, "dtmframe-1234"},  // no full stop: the whole name
+      {L"/opt/frame.d/bin/frame", 7, "frame-7"},            // a full stop of a folder does not count
       {L"C:\\x\\My.Tool.exe", 5, "my.tool-5"},   // the last full stop separates the extension
       {L"/x/ Padded Name .bin", 42, "padded name-42"},
       {L"", 1, "-1"},
@@ -119,8 +119,9 @@ TEST(InitializeLoggerTest, SetsTheVariablesConfiguresAndSweeps) {
 
   DtmLib::InitializeLogger(folder.wpath(), 1, ShippedConfiguration());
 
-  // The test program's name has no full stop, so the process name is empty.
-  const std::string logPid = "-" + std::to_string(::getpid());
+  // The test program's name has no full stop: it is the process name whole.
+  const std::string logPid =
+      fs::read_symlink("/proc/self/exe").filename().string() + "-" + std::to_string(::getpid());
   ASSERT_NE(std::getenv("LOGPID"), nullptr);
   EXPECT_EQ(std::string(std::getenv("LOGPID")), logPid);
   ASSERT_NE(std::getenv("LOGDIR"), nullptr);

@@ -1,0 +1,135 @@
+#include "frame/core/ItemTexts.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "platform/com/bstr.h"
+#include "platform/text/checked_format.h"
+
+namespace frame {
+
+const ItemInfo* ItemTexts::Describe(const std::wstring& name) {
+  auto known = items_.find(name);
+  if (known != items_.end()) return known->second ? &*known->second : nullptr;
+  std::optional<ItemInfo> info;
+  xml::Document dom;
+  if (const auto text = ChildXml(L"dataItemSection", name); text && dom.loadXML(*text)) {
+    const xml::Node item = dom.documentElement();
+    if (item && item.getAttribute(L"name").value_or(L"") == name) {
+      info.emplace();
+      info->type = item.getAttribute(L"type").value_or(L"");
+      info->access = item.getAttribute(L"access").value_or(L"");
+      info->label = item.getAttribute(L"label").value_or(L"");
+      info->enumeration = item.getAttribute(L"enumeration").value_or(L"");
+      info->unit = item.getAttribute(L"unit").value_or(L"");
+      info->unitItem = item.getAttribute(L"unitItem").value_or(L"");
+      info->formatString = item.getAttribute(L"formatString").value_or(L"");
+      if (!info->enumeration.empty()) info->entries = Entries(info->enumeration);
+    }
+  }
+  auto& slot = items_[name];
+  slot = std::move(info);
+  return slot ? &*slot : nullptr;
+}
+
+std::wstring ItemTexts::Label(const std::wstring& name) {
+  const ItemInfo* info = Describe(name);
+  return info == nullptr || info->label.empty() ? std::wstring() : String(info->label);
+}
+
+std::wstring ItemTexts::ValueText(const ItemInfo& info, const std::wstring& read, const com::Variant& value) {
+  if (info.type == L"Bit") return read;
+  std::wstring text = read;
+  if (!info.enumeration.empty()) text = EnumerationText(info, text);
+  if (info.type != L"Float") return text;
+  std::wstring lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return static_cast<wchar_t>(towlower(c)); });
+  if (text.find(L'#') != std::wstring::npos || lower.find(L"nan") != std::wstring::npos) return L"NaN";
+  std::wstring format = String(info.formatString);
+  if (format.empty()) format = String(L"DEFAULT_DISPLAY_FORMAT");
+  com::Variant number(value.vt() == VT_EMPTY ? com::Variant::Str(read) : value);
+  if (FAILED(number.ChangeType(VT_R4))) return text;
+  return platform::text::CheckedFormat(format, {static_cast<double>(number.raw().fltVal)});
+}
+
+std::wstring ItemTexts::Unit(const ItemInfo& info, const std::map<std::wstring, ReadValue>& read) {
+  if (!info.unitItem.empty()) {
+    auto unit = read.find(info.unitItem);
+    const ItemInfo* unitInfo = Describe(info.unitItem);
+    if (unit != read.end() && unit->second.good() && unitInfo != nullptr) return ValueText(*unitInfo, unit->second);
+  }
+  return String(info.unit);
+}
+
+std::optional<std::wstring> ItemTexts::CodeOfLabel(const ItemInfo& info, const std::wstring& text) {
+  for (const EnumEntry& entry : info.entries)
+    if (entry.code == text) return std::nullopt;
+  for (const EnumEntry& entry : info.entries)
+    if (String(entry.label) == text) return entry.code;
+  return std::nullopt;
+}
+
+bool ItemTexts::IsEntry(const ItemInfo& info, const std::wstring& text) {
+  return std::any_of(info.entries.begin(), info.entries.end(), [&](const EnumEntry& entry) {
+    return entry.code == text || String(entry.label) == text;
+  });
+}
+
+std::wstring ItemTexts::String(const std::wstring& key) {
+  if (key.empty() || !generic_) return key;
+  com::Bstr text;
+  if (FAILED(generic_->GetString(com::Bstr(key).get(), text.Out())) || text.is_null()) return key;
+  return text.str();
+}
+
+std::optional<xml::Document> ItemTexts::Section(const wchar_t* name) {
+  com::Bstr text;
+  if (!generic_ || FAILED(generic_->GetConfigurationXml(com::Bstr(name).get(), text.Out())) || text.is_null())
+    return std::nullopt;
+  xml::Document document;
+  if (!document.loadXML(text.str())) return std::nullopt;
+  return document;
+}
+
+std::optional<std::wstring> ItemTexts::ChildXml(const wchar_t* section, const std::wstring& name) {
+  if (!generic_) return std::nullopt;
+  com::Bstr xml;
+  if (generic_->GetConfigurationChildXml(com::Bstr(section).get(), com::Bstr(name).get(), xml.Out()) != S_OK ||
+      xml.is_null())
+    return std::nullopt;
+  return xml.str();
+}
+
+std::vector<EnumEntry> ItemTexts::Entries(const std::wstring& enumeration) {
+  std::vector<EnumEntry> entries;
+  xml::Document dom;
+  const auto text = ChildXml(L"enumerationSection", enumeration);
+  if (!text || !dom.loadXML(*text)) return entries;
+  const xml::Node root = dom.documentElement();
+  if (!root) return entries;
+  for (const xml::Node& child : root.childNodes()) {
+    if (child.nodeType() != xml::NodeType::Element) continue;
+    entries.push_back({child.getAttribute(L"code").value_or(L""), child.getAttribute(L"label").value_or(L""),
+                       !child.getAttribute(L"includeIf").value_or(L"").empty()});
+  }
+  return entries;
+}
+
+// Entries whose condition is a feature of the DTM cannot be decided here; an
+// unconditional entry of the code wins, otherwise the first conditional one
+// (the entries of one code carry the same label).
+std::wstring ItemTexts::EnumerationText(const ItemInfo& info, const std::wstring& value) {
+  const EnumEntry* match = nullptr;
+  for (const EnumEntry& entry : info.entries) {
+    if (entry.code != value) continue;
+    if (!entry.conditional) {
+      match = &entry;
+      break;
+    }
+    if (match == nullptr) match = &entry;
+  }
+  if (match == nullptr) return value + L"[Undefined]";
+  return String(match->label);
+}
+
+}  // namespace frame

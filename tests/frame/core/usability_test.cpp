@@ -1,0 +1,219 @@
+// The program as a user meets it with the device's own DTM: one project held
+// by one command at a time, saves that keep the file's mode and links, the
+// simulated transmitter kept between commands, values checked before they are
+// written, and the help and the refusal of option values.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "frame/core/AtomicFile.h"
+#include "frame/core/CommandSupport.h"
+#include "frame/core/ProjectFile.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::Contains;
+using frame_test::RunCommand;
+namespace fs = std::filesystem;
+
+class UsabilityTest : public frame_test::DeviceProjectTest {
+ protected:
+  // The device's value of an item as `read` prints it ("" when not read).
+  std::string DeviceValue(const std::string& item, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"read", project_, item};
+    args.insert(args.end(), more.begin(), more.end());
+    const CommandResult result = RunCommand(args);
+    const std::size_t at = result.out.find("  " + item + " ");
+    if (result.code != 0 || at == std::string::npos) return "";
+    const std::size_t equals = result.out.find(" = ", at);
+    const std::size_t end = result.out.find("  (status", equals);
+    return result.out.substr(equals + 3, end - equals - 3);
+  }
+};
+
+TEST_F(UsabilityTest, ACommandWaitsForTheProjectAndFailsWhileAnotherHoldsIt) {
+  std::string error;
+  auto held = frame::ProjectLock::Acquire(project_, frame::ProjectLock::Mode::Existing,
+                                          std::chrono::milliseconds(0), &error);
+  ASSERT_NE(held, nullptr) << error;
+  const auto started = std::chrono::steady_clock::now();
+  CommandResult busy = RunCommand({"info", project_});
+  EXPECT_EQ(busy.code, 1) << busy.out;
+  EXPECT_TRUE(Contains(busy.err, "project in use")) << busy.err;
+  EXPECT_GE(std::chrono::steady_clock::now() - started, frame::kProjectLockWait);
+  // A second `new` on a path being created is refused the same way.
+  const std::string fresh = (folder_ / "fresh.dtmproj").string();
+  auto creating = frame::ProjectLock::Acquire(fresh, frame::ProjectLock::Mode::CreateNew,
+                                              std::chrono::milliseconds(0), &error);
+  ASSERT_NE(creating, nullptr) << error;
+  CommandResult second = RunCommand({"new", fresh});
+  EXPECT_EQ(second.code, 1);
+  EXPECT_TRUE(Contains(second.err, "project in use")) << second.err;
+  creating->DiscardIfUnsaved();
+  creating.reset();
+  EXPECT_FALSE(fs::exists(fresh));
+
+  // Held briefly: the command waits and then runs.
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    held.reset();
+  });
+  CommandResult waited = RunCommand({"info", project_});
+  release.join();
+  EXPECT_EQ(waited.code, 0) << waited.err;
+
+  // `new` never writes over a project, also one another command just made.
+  ASSERT_EQ(RunCommand({"new", fresh}).code, 0);
+  CommandResult again = RunCommand({"new", fresh});
+  EXPECT_EQ(again.code, 1);
+  EXPECT_TRUE(Contains(again.err, "exists")) << again.err;
+}
+
+TEST_F(UsabilityTest, ASaveKeepsTheFileModeWritesThroughALinkAndRemovesStaleTemporaries) {
+  const fs::path project = project_;
+  const fs::path link = folder_ / "link.dtmproj";
+  fs::create_symlink(project, link);
+  ASSERT_EQ(::chmod(project.c_str(), 0640), 0);
+  // Left by a write that crashed (no such process), and a file of someone else's.
+  const fs::path stale = project.string() + ".tmp.2147483646.0";
+  const fs::path foreign = project.string() + ".tmp.notours";
+  std::ofstream(stale) << "half";
+  std::ofstream(foreign) << "kept";
+  const auto before = frame::ReadWholeFile(project);
+
+  CommandResult uploaded = RunCommand({"upload", link.string()});
+  ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), project);
+  EXPECT_NE(frame::ReadWholeFile(project), before);
+  struct stat info {};
+  ASSERT_EQ(::stat(project.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(foreign));
+}
+
+TEST_F(UsabilityTest, TheSimulatedTransmitterKeepsItsStateBetweenCommands) {
+  const std::string initial = DeviceValue("rb_tag_desc");
+  ASSERT_EQ(RunCommand({"write", project_, "rb_tag_desc=KEPT BETWEEN COMMANDS"}).code, 0);
+  EXPECT_EQ(DeviceValue("rb_tag_desc"), "KEPT BETWEEN COMMANDS");
+  // --sim changes stay as well.
+  ASSERT_EQ(RunCommand({"connect", project_, "--sim", "rb_strategy=7"}).code, 0);
+  EXPECT_EQ(DeviceValue("rb_strategy"), "7");
+  // A new device on request.
+  EXPECT_EQ(DeviceValue("rb_tag_desc", {"--sim-reset"}), initial);
+  EXPECT_EQ(DeviceValue("rb_tag_desc"), initial);
+
+  // The state file may have been edited: a broken one is refused, naming the
+  // line, and --sim-reset starts afresh.
+  const fs::path state = frame::cmd::SimulatorStatePath(project_);
+  ASSERT_TRUE(fs::exists(state));
+  auto text = frame::ReadWholeFile(state);
+  ASSERT_TRUE(text.has_value());
+  ASSERT_TRUE(frame::WriteFileAtomically(state, *text + "Object=4000000000:00\n"));
+  CommandResult broken = RunCommand({"read", project_, "rb_tag_desc"});
+  EXPECT_EQ(broken.code, 1);
+  EXPECT_TRUE(Contains(broken.err, state.string())) << broken.err;
+  EXPECT_TRUE(Contains(broken.err, "no object 4000000000")) << broken.err;
+  EXPECT_TRUE(Contains(broken.err, "--sim-reset")) << broken.err;
+  EXPECT_EQ(DeviceValue("rb_tag_desc", {"--sim-reset"}), initial);
+}
+
+TEST_F(UsabilityTest, WriteChecksEveryValueAndWritesNothingWhenOneIsRefused) {
+  ASSERT_EQ(RunCommand({"write", project_, "rb_tag_desc=BEFORE", "rb_alert_key=9", "rb_strategy=3"}).code, 0);
+  struct Case {
+    std::string assignment;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"rb_alert_key=1.5", "takes whole numbers only"},
+      {"rb_alert_key=300", "outside the range of a UInt8 item (0 to 255)"},
+      {"rb_alert_key=0", "Enter an alert key from 1 to 255."},  // the item's validator, its message
+      {"rb_tag_desc=" + std::string(33, 'T'), "the text has 33 characters; the item holds 32"},
+      {"rb_block_tag=Ofen-\xE6\xB8\xA9\xE5\xBA\xA6", "cannot hold the character"},
+      {"tb1_sensor_type_1=Thermometer", "is none of its values"},
+      {"rb_dev_type=7", "the item is read-only"},
+      {"no_such_item=1", "has no such item"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    // Each with a good value beside it, which is not written either.
+    CommandResult result = RunCommand({"write", project_, "rb_strategy=5", c.assignment});
+    EXPECT_EQ(result.code, 1) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, ": refused, ")) << result.out;
+    EXPECT_TRUE(Contains(result.out, c.reason)) << result.out;
+    EXPECT_TRUE(Contains(result.err, "nothing was written")) << result.err;
+  }
+  EXPECT_EQ(DeviceValue("rb_tag_desc"), "BEFORE");
+  EXPECT_EQ(DeviceValue("rb_alert_key"), "9");
+  EXPECT_EQ(DeviceValue("rb_strategy"), "3");
+
+  // An observer's pages change nothing; neither does write.
+  for (const char* level : {"observer", "Observer"}) {
+    CommandResult observer = RunCommand({"write", project_, "rb_tag_desc=AFTER", "--user-level", level});
+    EXPECT_EQ(observer.code, 1);
+    EXPECT_TRUE(Contains(observer.err, "observer may not write")) << observer.err;
+  }
+  EXPECT_EQ(DeviceValue("rb_tag_desc"), "BEFORE");
+  CommandResult operatorWrite = RunCommand({"write", project_, "rb_tag_desc=AFTER", "--user-level", "operator"});
+  EXPECT_EQ(operatorWrite.code, 0) << operatorWrite.out << operatorWrite.err;
+}
+
+TEST_F(UsabilityTest, HelpDescribesEveryCommandAndWrongOptionValuesExitWithTwo) {
+  CommandResult help = RunCommand({"--help"});
+  EXPECT_EQ(help.code, 0);
+  for (const char* command : {"register", "new", "info", "functions", "items", "connect", "status", "compare",
+                              "upload", "download", "read", "write", "doc"})
+    EXPECT_TRUE(Contains(help.out, std::string("\n  ") + command + " ")) << command << "\n" << help.out;
+  for (const char* flag : {"--help", "-h"}) {
+    CommandResult upload = RunCommand({"upload", flag});
+    EXPECT_EQ(upload.code, 0);
+    EXPECT_TRUE(Contains(upload.out, "usage: dtmframe upload PROJECT")) << upload.out;
+    EXPECT_TRUE(Contains(upload.out, "--cancel-at PERCENT ")) << upload.out;
+    EXPECT_TRUE(Contains(upload.out, "--sim-reset ")) << upload.out;
+  }
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* choices;
+  };
+  const Case cases[] = {
+      {{"info", project_, "--fdt-version", "2.0"}, "choose 1.2 or 1.2.1"},
+      {{"read", project_, "rb_tag_desc", "--user-level", "nonsense"}, "choose one of: observer operator"},
+      {{"connect", project_, "--language", "0"}, "choose 1033"},
+      {{"info", project_, "--language", "1031"}, "choose 1033"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2] + " " + c.args.back());
+    CommandResult result = RunCommand(c.args);
+    EXPECT_EQ(result.code, 2) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.err, c.choices)) << result.err;
+  }
+}
+
+TEST_F(UsabilityTest, ItemsListsTheDeviceItemsAndReadShowsTheirLabels) {
+  CommandResult items = RunCommand({"items", project_, "--block", "rb"});
+  ASSERT_EQ(items.code, 0) << items.out << items.err;
+  EXPECT_TRUE(Contains(items.out, "  rb_tag_desc         Tag desc         ascii  read/write")) << items.out;
+  EXPECT_FALSE(Contains(items.out, "tb1_")) << items.out;
+  CommandResult all = RunCommand({"items", project_});
+  ASSERT_EQ(all.code, 0) << all.err;
+  EXPECT_TRUE(Contains(all.out, "tb1_primary_value_1_value")) << all.out;
+  CommandResult none = RunCommand({"items", project_, "--block", "zz"});
+  EXPECT_EQ(none.code, 1);
+
+  CommandResult read = RunCommand({"read", project_, "rb_tag_desc", "--sim", "rb_tag_desc=LABELLED"});
+  ASSERT_EQ(read.code, 0) << read.err;
+  EXPECT_TRUE(Contains(read.out, "  rb_tag_desc (Tag desc) = LABELLED  (status")) << read.out;
+  // The frame's events only when asked for.
+  EXPECT_FALSE(Contains(read.out, "event: ")) << read.out;
+  EXPECT_TRUE(Contains(RunCommand({"read", project_, "rb_tag_desc", "--verbose"}).out, "event: "));
+}
+
+}  // namespace
