@@ -150,7 +150,8 @@ BOOL DestroyWindow(HWND hwnd) {
       k.windows.erase(it);
     }
     if (auto* queue = platform::win::detail::QueueOfThread(self)) {
-      std::erase_if(queue->posted, [&](const MSG& m) { return m.hwnd == hwnd; });
+      std::erase_if(queue->posted,
+                    [&](const platform::win::detail::PostedEntry& e) { return !e.call && e.msg.hwnd == hwnd; });
       std::erase_if(queue->timers, [&](const platform::win::detail::TimerEntry& t) { return t.hwnd == hwnd; });
     }
     k.changed.notify_all();

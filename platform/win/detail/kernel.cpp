@@ -66,6 +66,8 @@ void EndThread(DWORD threadId) {
     if (queue) {
       // Senders waiting for this thread get their answer: it will not come.
       for (auto& item : queue->sent) item->done = true;
+      for (auto& entry : queue->posted)
+        if (entry.call) entry.call->done = true;
     }
     windows = TakeWindowsOf(threadId);
     ReleaseMutexesOf(threadId);
@@ -87,28 +89,49 @@ MessageQueue* QueueOfThread(DWORD threadId) {
   return queue.get();
 }
 
+void ServeItemLocked(Lock& lock, std::shared_ptr<SentItem> item) {
+  std::function<void()> task = std::move(item->task);
+  lock.unlock();
+  std::exception_ptr error;
+  try {
+    task();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  task = nullptr;
+  lock.lock();
+  item->ran = true;
+  item->error = error;
+  item->done = true;
+  K().changed.notify_all();
+}
+
 bool ServeSentLocked(Lock& lock, ThreadRecord& self) {
   bool served = false;
   while (self.queue && !self.queue->sent.empty()) {
     std::shared_ptr<SentItem> item = std::move(self.queue->sent.front());
     self.queue->sent.pop_front();
-    std::function<void()> task = std::move(item->task);
-    lock.unlock();
-    std::exception_ptr error;
-    try {
-      task();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    task = nullptr;
-    lock.lock();
-    item->ran = true;
-    item->error = error;
-    item->done = true;
+    ServeItemLocked(lock, std::move(item));
     served = true;
-    K().changed.notify_all();
   }
   return served;
+}
+
+bool ServeCallsLocked(Lock& lock, ThreadRecord& self, bool all) {
+  bool served = false;
+  for (;;) {
+    if (!self.queue) return served;
+    auto& posted = self.queue->posted;
+    auto it = posted.begin();
+    if (all) {
+      while (it != posted.end() && !it->call) ++it;
+    }
+    if (it == posted.end() || !it->call) return served;
+    std::shared_ptr<SentItem> item = std::move(it->call);
+    posted.erase(it);
+    ServeItemLocked(lock, std::move(item));
+    served = true;
+  }
 }
 
 }  // namespace platform::win::detail

@@ -77,9 +77,16 @@ struct TimerEntry {
   TIMERPROC proc = nullptr;
 };
 
+// One entry of a queue's posted list: a posted message, or a cross-thread
+// call (RunOnThread), which travels in line with the posted messages.
+struct PostedEntry {
+  MSG msg;
+  std::shared_ptr<SentItem> call;  // set for a call; msg is unused then
+};
+
 struct MessageQueue {
-  std::deque<MSG> posted;
-  std::deque<std::shared_ptr<SentItem>> sent;
+  std::deque<PostedEntry> posted;              // posted messages and calls, first in first out
+  std::deque<std::shared_ptr<SentItem>> sent;  // messages sent from other threads (served first)
   bool quitPending = false;
   int quitCode = 0;
   std::vector<TimerEntry> timers;
@@ -164,9 +171,22 @@ void EndThread(DWORD threadId);
 // Lock held: the queue of a running thread, created if needed; null for a
 // thread that has ended or never existed.
 MessageQueue* QueueOfThread(DWORD threadId);
-// Lock held: serves the calling thread's sent items, releasing the lock
+// Lock held: serves the calling thread's sent messages, releasing the lock
 // while each runs. Returns whether any was served.
 bool ServeSentLocked(Lock& lock, ThreadRecord& self);
+// Lock held: runs one item taken out of a queue (the lock is released while
+// it runs) and marks it done.
+void ServeItemLocked(Lock& lock, std::shared_ptr<SentItem> item);
+// Lock held: serves the calls at the front of the calling thread's posted
+// list (none goes ahead of a posted message); with `all`, every call in the
+// list, leaving the posted messages in place. Returns whether any was served.
+bool ServeCallsLocked(Lock& lock, ThreadRecord& self, bool all);
+
+// Hands `task` to thread `threadId` and waits until it has run (see
+// RunOnThread). `inLine`: a call, queued in line with the posted messages;
+// otherwise a sent message, served ahead of them. Must not be called with
+// the lock held.
+bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine);
 
 // Lock held: handle lookups.
 std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle);
