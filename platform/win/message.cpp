@@ -167,7 +167,7 @@ BOOL PeekOrGet(LPMSG msg, HWND hwnd, UINT minFilter, UINT maxFilter, bool remove
         break;
     }
     if (!wait) return FALSE;
-    platform::win::detail::WaitUntil(lock, NextTimerDue(*queue, filter), [&] {
+    platform::win::detail::WaitUntil(lock, self, NextTimerDue(*queue, filter), [&] {
       MSG probe;
       return self.queue == nullptr || !self.queue->sent.empty() ||
              NextMessage(*self.queue, self.id, filter, false, &probe, nullptr) != NextEntry::kNone;
@@ -252,7 +252,7 @@ static BOOL PostToThread(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam,
     return FALSE;
   }
   queue->posted.push_back(PostedEntry{MSG{hwnd, message, wParam, lParam, GetTickCount()}, nullptr});
-  k.changed.notify_all();
+  platform::win::detail::WakeOwner(*queue);
   return TRUE;
 }
 
@@ -304,7 +304,6 @@ void PostQuitMessage(int exitCode) {
   if (queue == nullptr) return;
   queue->quitPending = true;
   queue->quitCode = exitCode;
-  k.changed.notify_all();
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR timerId, UINT elapseMs, TIMERPROC timerProc) {
@@ -343,7 +342,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR timerId, UINT elapseMs, TIMERPROC timerPro
     queue->timers.push_back(TimerEntry{hwnd, id, period, due, timerProc});
     timerId = id;
   }
-  k.changed.notify_all();
+  platform::win::detail::WakeOwner(*queue);  // its wait may now end earlier
   return hwnd == nullptr ? timerId : (timerId == 0 ? 1 : timerId);
 }
 
@@ -413,6 +412,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     SetLastError(ERROR_INVALID_THREAD_ID);
     return WAIT_FAILED;
   }
+  platform::win::detail::ObjectWaits waits(objects, self);
   const bool all = waitAll != FALSE;
   for (;;) {
     if (count > 0) {
@@ -429,7 +429,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     if (InputAvailable(*self.queue, self.id, wakeMask)) return WAIT_OBJECT_0 + count;
     if (deadline && Clock::Now() >= *deadline) return WAIT_TIMEOUT;
     auto wake = (wakeMask & QS_TIMER) ? Earlier(deadline, NextTimerDue(*self.queue, kEveryMessage)) : deadline;
-    platform::win::detail::WaitUntil(lock, wake, [&] {
+    platform::win::detail::WaitUntil(lock, self, wake, [&] {
       return (count > 0 && platform::win::detail::WaitSatisfied(objects, all, self.id)) || self.queue == nullptr ||
              !self.queue->sent.empty() || CallAtFront(*self.queue) || InputAvailable(*self.queue, self.id, wakeMask);
     });
@@ -451,6 +451,7 @@ bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine) {
   }
   auto item = std::make_shared<SentItem>();
   item->task = std::move(task);
+  item->sender = &self;
   Lock lock(K().mutex);
   MessageQueue* target = detail::QueueOfThread(threadId);
   if (target == nullptr) return false;
@@ -459,9 +460,9 @@ bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine) {
   } else {
     target->sent.push_back(item);
   }
-  K().changed.notify_all();
+  detail::WakeOwner(*target);
   for (;;) {
-    detail::WaitUntil(lock, std::nullopt, [&] {
+    detail::WaitUntil(lock, self, std::nullopt, [&] {
       return item->done || (self.queue != nullptr && (!self.queue->sent.empty() || AnyCall(*self.queue)));
     });
     if (item->done) break;

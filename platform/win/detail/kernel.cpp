@@ -65,13 +65,18 @@ void EndThread(DWORD threadId) {
     queue = std::move(record->queue);
     if (queue) {
       // Senders waiting for this thread get their answer: it will not come.
-      for (auto& item : queue->sent) item->done = true;
-      for (auto& entry : queue->posted)
-        if (entry.call) entry.call->done = true;
+      for (auto& item : queue->sent) {
+        item->done = true;
+        WakeThread(item->sender);
+      }
+      for (auto& entry : queue->posted) {
+        if (!entry.call) continue;
+        entry.call->done = true;
+        WakeThread(entry.call->sender);
+      }
     }
     windows = TakeWindowsOf(threadId);
     ReleaseMutexesOf(threadId);
-    k.changed.notify_all();
   }
   if (!windows.empty()) {
     PLATFORM_LOG_DEBUG("thread " << threadId << " ended with " << windows.size() << " window(s) still open");
@@ -85,7 +90,10 @@ MessageQueue* QueueOfThread(DWORD threadId) {
   auto it = k.threads.find(threadId);
   if (it == k.threads.end() || !it->second->alive) return nullptr;
   auto& queue = it->second->queue;
-  if (!queue) queue = std::make_unique<MessageQueue>();
+  if (!queue) {
+    queue = std::make_unique<MessageQueue>();
+    queue->owner = it->second.get();
+  }
   return queue.get();
 }
 
@@ -103,7 +111,7 @@ void ServeItemLocked(Lock& lock, std::shared_ptr<SentItem> item) {
   item->ran = true;
   item->error = error;
   item->done = true;
-  K().changed.notify_all();
+  WakeThread(item->sender);
 }
 
 bool ServeSentLocked(Lock& lock, ThreadRecord& self) {
