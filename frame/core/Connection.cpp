@@ -21,12 +21,13 @@ bool FailWith(std::string* error, std::string text) {
 
 std::string Name(const DtmInstance& instance) { return platform::Narrow(instance.SystemTag()); }
 
-// A read value as text: strings as they are, everything else converted.
+// A read value as text: strings as they are, everything else converted;
+// booleans as "True"/"False".
 std::wstring ValueText(const VARIANT& value) {
   if (value.vt == VT_BSTR) return com::BstrToWString(value.bstrVal);
   if (value.vt == VT_EMPTY || value.vt == VT_NULL) return {};
   com::Variant copy;
-  if (FAILED(VariantCopy(copy.get(), &value)) || FAILED(copy.ChangeType(VT_BSTR))) return L"(not printable)";
+  if (FAILED(VariantChangeType(copy.get(), &value, VARIANT_ALPHABOOL, VT_BSTR))) return L"(not printable)";
   return com::BstrToWString(copy.raw().bstrVal);
 }
 

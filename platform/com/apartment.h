@@ -3,11 +3,13 @@
 // COINIT_APARTMENTTHREADED) belongs to its thread: an object created there is
 // called only on that thread, and other threads reach it through the Global
 // Interface Table (platform/com/git.h), whose proxies run each call on the
-// owner thread with RunInApartment while the caller blocks. The owner serves
-// such calls whenever it pumps messages (its message loop, PeekMessage,
-// MsgWaitForMultipleObjects, a wait of its own for a cross-thread call); a
-// wait that does not pump (WaitForSingleObject, Sleep) holds them until it
-// returns.
+// owner thread with RunInApartment while the caller blocks. A call reaches
+// the owner in line with the messages posted to it: its message loop
+// (GetMessage, PeekMessage) serves the call after the messages posted before
+// it; MsgWaitForMultipleObjects serves it when no posted message is ahead of
+// it, and a wait of the owner's own for a cross-thread call serves it at
+// once. A wait that does not pump (WaitForSingleObject, Sleep) holds it until
+// it returns.
 //
 // The multithreaded apartment (COINIT_MULTITHREADED) is one for the whole
 // process: its objects are called directly from any thread.

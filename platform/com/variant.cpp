@@ -226,6 +226,76 @@ bool ParseDecimal(std::wstring_view text, wchar_t separator, Decimal* out) {
   return true;
 }
 
+// The decimal form of a whole number.
+Decimal DecimalOfInteger(std::int64_t value) {
+  Decimal d;
+  d.negative = value < 0;
+  const std::uint64_t magnitude = d.negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  if (magnitude == 0) return d;
+  std::string digits = std::to_string(magnitude);
+  const std::size_t last = digits.find_last_not_of('0');
+  d.exponent = static_cast<std::int64_t>(digits.size() - 1 - last);
+  digits.resize(last + 1);
+  d.digits = std::move(digits);
+  return d;
+}
+
+enum class RadixText { kNone, kNumber, kMismatch, kOverflow };
+
+// Reads "&H" hexadecimal or "&O" octal digits (letters in either case),
+// surrounded by optional white space. The bits read are taken as a signed
+// number of 16 bits when they fit in 16 (for hexadecimal: at most four
+// digits), else of 32 bits when they fit in 32 (at most eight digits), else
+// of 64 bits. kNone: the text has no such prefix.
+RadixText ParseRadixText(std::wstring_view text, std::int64_t* value) {
+  std::wstring_view t = Trim(text);
+  if (t.size() < 2 || t[0] != L'&') return RadixText::kNone;
+  const wchar_t kind = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(t[1])));
+  if (kind != L'H' && kind != L'O') return RadixText::kNone;
+  const unsigned shift = kind == L'H' ? 4 : 3;
+  t.remove_prefix(2);
+  if (t.empty()) return RadixText::kMismatch;
+  std::uint64_t bits = 0;
+  for (wchar_t c : t) {
+    int digit = -1;
+    if (c >= L'0' && c <= L'9') digit = c - L'0';
+    if (shift == 4 && c >= L'a' && c <= L'f') digit = c - L'a' + 10;
+    if (shift == 4 && c >= L'A' && c <= L'F') digit = c - L'A' + 10;
+    if (digit < 0 || digit >= (1 << shift)) return RadixText::kMismatch;
+    if (bits > (UINT64_MAX >> shift)) return RadixText::kOverflow;
+    bits = (bits << shift) | static_cast<std::uint64_t>(digit);
+  }
+  const bool fits16 = shift == 4 ? t.size() <= 4 : bits <= 0xFFFF;
+  const bool fits32 = shift == 4 ? t.size() <= 8 : bits <= 0xFFFFFFFFu;
+  if (fits16) {
+    *value = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+  } else if (fits32) {
+    *value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+  } else {
+    *value = static_cast<std::int64_t>(bits);
+  }
+  return RadixText::kNumber;
+}
+
+// A number in text, decimal or "&H"/"&O" (see ParseRadixText). S_OK,
+// DISP_E_TYPEMISMATCH for a text that is no number, DISP_E_OVERFLOW for
+// radix digits beyond 64 bits.
+HRESULT ParseNumberText(std::wstring_view text, Decimal* out) {
+  std::int64_t value = 0;
+  switch (ParseRadixText(text, &value)) {
+    case RadixText::kNumber:
+      *out = DecimalOfInteger(value);
+      return S_OK;
+    case RadixText::kMismatch:
+      return DISP_E_TYPEMISMATCH;
+    case RadixText::kOverflow:
+      return DISP_E_OVERFLOW;
+    case RadixText::kNone:
+      break;
+  }
+  return ParseDecimal(text, g_decimalSeparator.load(std::memory_order_relaxed), out) ? S_OK : DISP_E_TYPEMISMATCH;
+}
+
 // Rounds to the nearest integer, halves to even; false when the magnitude
 // exceeds anything an integer type can hold.
 bool DecimalToInteger(const Decimal& d, Int128* value) {
@@ -358,8 +428,7 @@ HRESULT ToInteger(const Scalar& s, const IntegerRange& range, Int128* out) {
     }
     case K::Text: {
       Decimal d;
-      if (!ParseDecimal(s.TextView(), g_decimalSeparator.load(std::memory_order_relaxed), &d))
-        return DISP_E_TYPEMISMATCH;
+      if (HRESULT hr = ParseNumberText(s.TextView(), &d); FAILED(hr)) return hr;
       if (!DecimalToInteger(d, &v)) return DISP_E_OVERFLOW;
       break;
     }
@@ -387,8 +456,7 @@ HRESULT ToDouble(const Scalar& s, double* out) {
       return S_OK;
     case K::Text: {
       Decimal d;
-      if (!ParseDecimal(s.TextView(), g_decimalSeparator.load(std::memory_order_relaxed), &d))
-        return DISP_E_TYPEMISMATCH;
+      if (HRESULT hr = ParseNumberText(s.TextView(), &d); FAILED(hr)) return hr;
       return DecimalToDouble(d, out);
     }
     default:
@@ -400,7 +468,7 @@ HRESULT ToFloat(const Scalar& s, float* out) {
   double d = 0;
   HRESULT hr = ToDouble(s, &d);
   if (FAILED(hr)) return hr;
-  if (std::isfinite(d) && std::fabs(d) > FLT_MAX) return DISP_E_OVERFLOW;
+  if (std::isinf(d) || std::fabs(d) > FLT_MAX) return DISP_E_OVERFLOW;  // NaN stays NaN
   *out = static_cast<float>(d);
   return S_OK;
 }
@@ -447,7 +515,7 @@ HRESULT ToBool(const Scalar& s, VARIANT_BOOL* out) {
         value = false;
       } else {
         Decimal d;
-        if (!ParseDecimal(t, g_decimalSeparator.load(std::memory_order_relaxed), &d)) return DISP_E_TYPEMISMATCH;
+        if (HRESULT hr = ParseNumberText(t, &d); FAILED(hr)) return hr;
         value = !d.digits.empty();
       }
       break;
@@ -459,14 +527,18 @@ HRESULT ToBool(const Scalar& s, VARIANT_BOOL* out) {
   return S_OK;
 }
 
-HRESULT ToText(const Scalar& s, BSTR* out) {
+HRESULT ToText(const Scalar& s, USHORT flags, BSTR* out) {
   using K = Scalar::Kind;
   std::wstring text;
   switch (s.kind) {
     case K::Empty:
       break;
     case K::Bool:
-      text = s.i != 0 ? L"True" : L"False";
+      if (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) {
+        text = s.i != 0 ? L"True" : L"False";
+      } else {
+        text = std::to_wstring(s.i);  // the stored number: "-1" for VARIANT_TRUE
+      }
       break;
     case K::Signed:
       text = std::to_wstring(s.i);
@@ -532,7 +604,7 @@ HRESULT ConvertInterface(const VARIANT* src, VARTYPE vt, VARIANT* out) {
 }
 
 // Converts src to vt into out (initialised, VT_EMPTY). On failure out stays VT_EMPTY.
-HRESULT Convert(const VARIANT* src, VARTYPE vt, VARIANT* out) {
+HRESULT Convert(const VARIANT* src, VARTYPE vt, USHORT flags, VARIANT* out) {
   if (vt & ~(VT_TYPEMASK | VT_ARRAY)) return DISP_E_BADVARTYPE;  // a by-reference target is no value
   if (src->vt == vt) return VariantCopy(out, src);
   if (vt & VT_ARRAY) return DISP_E_TYPEMISMATCH;
@@ -586,7 +658,7 @@ HRESULT Convert(const VARIANT* src, VARTYPE vt, VARIANT* out) {
       hr = ToBool(s, &out->boolVal);
       break;
     case VT_BSTR:
-      hr = ToText(s, &out->bstrVal);
+      hr = ToText(s, flags, &out->bstrVal);
       break;
     default:  // VT_CY, VT_DECIMAL, VT_ERROR, VT_RECORD, VT_VARIANT
       hr = DISP_E_TYPEMISMATCH;
@@ -739,11 +811,11 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
   return VariantChangeTypeEx(dest, src, LOCALE_USER_DEFAULT, flags, vt);
 }
 
-HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID /*lcid*/, USHORT /*flags*/, VARTYPE vt) {
+HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID /*lcid*/, USHORT flags, VARTYPE vt) {
   if (dest == nullptr || src == nullptr) return E_INVALIDARG;
   VARIANT result;
   VariantInit(&result);
-  HRESULT hr = Convert(src, vt, &result);
+  HRESULT hr = Convert(src, vt, flags, &result);
   if (FAILED(hr)) return hr;  // dest keeps what it held
   hr = VariantClear(dest);
   if (FAILED(hr)) {

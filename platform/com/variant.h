@@ -91,8 +91,19 @@ void VariantInit(VARIANT* v);
 HRESULT VariantClear(VARIANT* v);
 // Deep copy: clears dest first; BSTRs and arrays are duplicated, interfaces AddRef'd.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
-// OLE Automation conversion (flags as the original; 0 is the only one the system uses).
-// dest may equal src. On failure dest keeps what it held (so a variant converted in place is unchanged).
+// VariantChangeType flags (the platform's values). Without either, a VT_BOOL
+// becomes the text of its number ("-1", "0"); with either, "True" or "False"
+// (the user locale's words for true and false, which are these).
+constexpr USHORT VARIANT_ALPHABOOL = 0x02;
+constexpr USHORT VARIANT_LOCALBOOL = 0x10;
+
+// OLE Automation conversion. Text converts to a number in decimal form
+// (with the decimal separator of GetDecimalSeparator) or as "&H" hexadecimal
+// or "&O" octal digits, read as OLE reads them: a value of up to 16 bits
+// (four hexadecimal digits) is a signed 16-bit number, one of up to 32 bits a
+// signed 32-bit number ("&HFFFF" is -1, "&H80000005" is -2147483643).
+// dest may equal src. On failure dest keeps what it held (so a variant
+// converted in place is unchanged).
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags, VARTYPE vt);
 

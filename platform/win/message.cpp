@@ -13,6 +13,7 @@ using platform::win::detail::K;
 using platform::win::detail::Lock;
 using platform::win::detail::MessageQueue;
 using platform::win::detail::ObjectList;
+using platform::win::detail::PostedEntry;
 using platform::win::detail::SentItem;
 using platform::win::detail::ThreadRecord;
 using platform::win::detail::TimerEntry;
@@ -36,6 +37,8 @@ struct Filter {
   bool Matches(const MSG& msg) const { return Range(msg.message) && Window(msg.hwnd); }
 };
 
+const Filter kEveryMessage{nullptr, 0, 0};
+
 // Lock held: the window of this thread marked for painting that matches.
 std::shared_ptr<WindowRecord> PaintCandidate(DWORD threadId, const Filter& filter) {
   if (!filter.Range(WM_PAINT)) return nullptr;
@@ -56,40 +59,67 @@ TimerEntry* DueTimer(MessageQueue& queue, const Filter& filter, Clock::Duration 
   return best;
 }
 
+enum class NextEntry { kNone, kMessage, kCall };
+
 // Lock held: takes (or, with remove false, looks at) the next message the
-// filter matches, in the queue's order of priority.
-bool NextMessage(MessageQueue& queue, DWORD threadId, const Filter& filter, bool remove, MSG* out) {
+// filter matches, in the queue's order of priority. A cross-thread call met
+// on the way in the posted list is taken out into *call (with remove false
+// too: calls are served, never handed to the caller); only a filter that
+// takes every window takes calls.
+NextEntry NextMessage(MessageQueue& queue, DWORD threadId, const Filter& filter, bool remove, MSG* out,
+                      std::shared_ptr<SentItem>* call) {
   for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
-    if (!filter.Matches(*it)) continue;
-    *out = *it;
+    if (it->call) {
+      if (filter.hwnd != nullptr) continue;
+      if (call != nullptr) {
+        *call = std::move(it->call);
+        queue.posted.erase(it);
+      }
+      return NextEntry::kCall;
+    }
+    if (!filter.Matches(it->msg)) continue;
+    *out = it->msg;
     if (remove) queue.posted.erase(it);
-    return true;
+    return NextEntry::kMessage;
   }
   if (queue.quitPending && filter.Range(WM_QUIT)) {
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount()};
     if (remove) queue.quitPending = false;
-    return true;
+    return NextEntry::kMessage;
   }
   if (auto window = PaintCandidate(threadId, filter)) {
     *out = MSG{window->hwnd, WM_PAINT, 0, 0, GetTickCount()};
     if (remove) window->needsPaint = false;
-    return true;
+    return NextEntry::kMessage;
   }
   Clock::Duration now = Clock::Now();
   if (TimerEntry* timer = DueTimer(queue, filter, now)) {
     *out = MSG{timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc), GetTickCount()};
     if (remove) timer->due = now + timer->period;
-    return true;
+    return NextEntry::kMessage;
   }
-  return false;
+  return NextEntry::kNone;
 }
 
-// Lock held: the earliest clock time at which a timer of the queue falls due.
-std::optional<Clock::Duration> NextTimerDue(const MessageQueue& queue) {
+// Lock held: the earliest clock time at which a timer of the queue that the
+// filter takes falls due. Timers the filter leaves out do not count: a wait
+// for them would end at once and never deliver anything.
+std::optional<Clock::Duration> NextTimerDue(const MessageQueue& queue, const Filter& filter) {
   std::optional<Clock::Duration> next;
+  if (!filter.Range(WM_TIMER)) return next;
   for (auto& timer : queue.timers)
-    if (!next || timer.due < *next) next = timer.due;
+    if (filter.Window(timer.hwnd) && (!next || timer.due < *next)) next = timer.due;
   return next;
+}
+
+// Lock held: whether a cross-thread call waits at the front of the posted list.
+bool CallAtFront(const MessageQueue& queue) { return !queue.posted.empty() && queue.posted.front().call; }
+
+// Lock held: whether a cross-thread call waits anywhere in the posted list.
+bool AnyCall(const MessageQueue& queue) {
+  for (auto& entry : queue.posted)
+    if (entry.call) return true;
+  return false;
 }
 
 std::optional<Clock::Duration> Earlier(std::optional<Clock::Duration> a, std::optional<Clock::Duration> b) {
@@ -100,7 +130,7 @@ std::optional<Clock::Duration> Earlier(std::optional<Clock::Duration> a, std::op
 
 // Lock held: input of a kind in `mask` waiting in the queue.
 bool InputAvailable(MessageQueue& queue, DWORD threadId, DWORD mask) {
-  const Filter all{nullptr, 0, 0};
+  const Filter& all = kEveryMessage;
   if ((mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && (!queue.posted.empty() || queue.quitPending)) return true;
   if ((mask & QS_PAINT) && PaintCandidate(threadId, all)) return true;
   if ((mask & QS_TIMER) && DueTimer(queue, all, Clock::Now())) return true;
@@ -125,16 +155,22 @@ BOOL PeekOrGet(LPMSG msg, HWND hwnd, UINT minFilter, UINT maxFilter, bool remove
     platform::win::detail::ServeSentLocked(lock, self);
     queue = self.queue.get();
     if (queue == nullptr) return wait ? -1 : FALSE;
-    if (NextMessage(*queue, self.id, filter, remove, msg)) {
-      if (!wait) return TRUE;
-      return msg->message == WM_QUIT ? 0 : 1;
+    std::shared_ptr<SentItem> call;
+    switch (NextMessage(*queue, self.id, filter, remove, msg, &call)) {
+      case NextEntry::kCall:
+        platform::win::detail::ServeItemLocked(lock, std::move(call));
+        continue;
+      case NextEntry::kMessage:
+        if (!wait) return TRUE;
+        return msg->message == WM_QUIT ? 0 : 1;
+      case NextEntry::kNone:
+        break;
     }
     if (!wait) return FALSE;
-    auto deadline = NextTimerDue(*queue);
-    platform::win::detail::WaitUntil(lock, deadline, [&] {
+    platform::win::detail::WaitUntil(lock, self, NextTimerDue(*queue, filter), [&] {
       MSG probe;
       return self.queue == nullptr || !self.queue->sent.empty() ||
-             NextMessage(*self.queue, self.id, filter, false, &probe);
+             NextMessage(*self.queue, self.id, filter, false, &probe, nullptr) != NextEntry::kNone;
     });
   }
 }
@@ -215,8 +251,8 @@ static BOOL PostToThread(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam,
     SetLastError(hwnd != nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_THREAD_ID);
     return FALSE;
   }
-  queue->posted.push_back(MSG{hwnd, message, wParam, lParam, GetTickCount()});
-  k.changed.notify_all();
+  queue->posted.push_back(PostedEntry{MSG{hwnd, message, wParam, lParam, GetTickCount()}, nullptr});
+  platform::win::detail::WakeOwner(*queue);
   return TRUE;
 }
 
@@ -251,7 +287,8 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (owner == GetCurrentThreadId()) return platform::win::CallWindowHandler(hwnd, message, wParam, lParam);
   LRESULT result = 0;
-  platform::win::RunOnThread(owner, [&] { result = platform::win::CallWindowHandler(hwnd, message, wParam, lParam); });
+  platform::win::detail::SendToThread(
+      owner, [&] { result = platform::win::CallWindowHandler(hwnd, message, wParam, lParam); }, false);
   return result;
 }
 
@@ -267,7 +304,6 @@ void PostQuitMessage(int exitCode) {
   if (queue == nullptr) return;
   queue->quitPending = true;
   queue->quitCode = exitCode;
-  k.changed.notify_all();
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR timerId, UINT elapseMs, TIMERPROC timerProc) {
@@ -306,7 +342,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR timerId, UINT elapseMs, TIMERPROC timerPro
     queue->timers.push_back(TimerEntry{hwnd, id, period, due, timerProc});
     timerId = id;
   }
-  k.changed.notify_all();
+  platform::win::detail::WakeOwner(*queue);  // its wait may now end earlier
   return hwnd == nullptr ? timerId : (timerId == 0 ? 1 : timerId);
 }
 
@@ -376,6 +412,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     SetLastError(ERROR_INVALID_THREAD_ID);
     return WAIT_FAILED;
   }
+  platform::win::detail::ObjectWaits waits(objects, self);
   const bool all = waitAll != FALSE;
   for (;;) {
     if (count > 0) {
@@ -385,20 +422,28 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
       }
     }
     if (platform::win::detail::ServeSentLocked(lock, self)) continue;
+    // Calls are served only while none waits behind a posted message: the
+    // caller's loop takes them in their turn.
+    if (platform::win::detail::ServeCallsLocked(lock, self, false)) continue;
     if (self.queue == nullptr) return WAIT_FAILED;
     if (InputAvailable(*self.queue, self.id, wakeMask)) return WAIT_OBJECT_0 + count;
     if (deadline && Clock::Now() >= *deadline) return WAIT_TIMEOUT;
-    auto wake = (wakeMask & QS_TIMER) ? Earlier(deadline, NextTimerDue(*self.queue)) : deadline;
-    platform::win::detail::WaitUntil(lock, wake, [&] {
+    auto wake = (wakeMask & QS_TIMER) ? Earlier(deadline, NextTimerDue(*self.queue, kEveryMessage)) : deadline;
+    platform::win::detail::WaitUntil(lock, self, wake, [&] {
       return (count > 0 && platform::win::detail::WaitSatisfied(objects, all, self.id)) || self.queue == nullptr ||
-             !self.queue->sent.empty() || InputAvailable(*self.queue, self.id, wakeMask);
+             !self.queue->sent.empty() || CallAtFront(*self.queue) || InputAvailable(*self.queue, self.id, wakeMask);
     });
   }
 }
 
 namespace platform::win {
 
-bool RunOnThread(DWORD threadId, std::function<void()> task) {
+namespace detail {
+
+// While it waits, the caller serves the messages sent and the calls made to
+// itself: it cannot take its posted messages now, and a call coming back to
+// it must not wait for them.
+bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine) {
   ThreadRecord& self = detail::CurrentThread();
   if (threadId == self.id) {
     task();
@@ -406,16 +451,23 @@ bool RunOnThread(DWORD threadId, std::function<void()> task) {
   }
   auto item = std::make_shared<SentItem>();
   item->task = std::move(task);
+  item->sender = &self;
   Lock lock(K().mutex);
   MessageQueue* target = detail::QueueOfThread(threadId);
   if (target == nullptr) return false;
-  target->sent.push_back(item);
-  K().changed.notify_all();
+  if (inLine) {
+    target->posted.push_back(PostedEntry{MSG{}, item});
+  } else {
+    target->sent.push_back(item);
+  }
+  detail::WakeOwner(*target);
   for (;;) {
-    detail::WaitUntil(lock, std::nullopt,
-                      [&] { return item->done || (self.queue != nullptr && !self.queue->sent.empty()); });
+    detail::WaitUntil(lock, self, std::nullopt, [&] {
+      return item->done || (self.queue != nullptr && (!self.queue->sent.empty() || AnyCall(*self.queue)));
+    });
     if (item->done) break;
     detail::ServeSentLocked(lock, self);
+    detail::ServeCallsLocked(lock, self, true);
   }
   std::exception_ptr error = item->error;
   bool ran = item->ran;
@@ -424,6 +476,12 @@ bool RunOnThread(DWORD threadId, std::function<void()> task) {
   leftover = nullptr;
   if (error) std::rethrow_exception(error);
   return ran;
+}
+
+}  // namespace detail
+
+bool RunOnThread(DWORD threadId, std::function<void()> task) {
+  return detail::SendToThread(threadId, std::move(task), true);
 }
 
 void EnsureMessageQueue() {
@@ -441,7 +499,8 @@ bool HasMessageQueue(DWORD threadId) {
 void ServeSentMessages() {
   ThreadRecord& self = detail::CurrentThread();
   Lock lock(K().mutex);
-  detail::ServeSentLocked(lock, self);
+  while (detail::ServeSentLocked(lock, self) || detail::ServeCallsLocked(lock, self, false)) {
+  }
 }
 
 bool PumpPendingMessages() {

@@ -5,11 +5,18 @@
 // getting a message, a timer, or a message posted to it from elsewhere).
 //
 // What a queue hands out, in this order:
-//   1. sent messages and cross-thread calls (see RunOnThread) are served
-//      inside GetMessage, PeekMessage, MsgWaitForMultipleObjects and while the
-//      thread itself waits for a sent message or call of its own; they are
+//   1. messages sent from other threads (SendMessage) are served inside
+//      GetMessage, PeekMessage, MsgWaitForMultipleObjects and while the
+//      thread itself waits for a message it sent or a call it made; they are
 //      never returned to the caller;
-//   2. posted messages, first in first out;
+//   2. posted messages and cross-thread calls (see RunOnThread), first in
+//      first out: a call travels in line with the posted messages, so a call
+//      made after a post is served after that message was taken. Calls are
+//      served, never returned, by GetMessage and PeekMessage with a filter
+//      that takes every window (hwnd null); MsgWaitForMultipleObjects serves
+//      the calls at the front of the list only, and a thread waiting for its
+//      own sent message or call serves every call made to it (it cannot take
+//      its posted messages meanwhile);
 //   3. WM_QUIT once PostQuitMessage was called (with its exit code in wParam);
 //   4. WM_PAINT for a window marked for painting (InvalidateWindow);
 //   5. WM_TIMER for a due timer: only when nothing else is queued.
@@ -126,15 +133,16 @@ UINT RegisterWindowMessageA(LPCSTR text);
 // Waits for the handles like WaitForMultipleObjects, and also ends with
 // WAIT_OBJECT_0 + count when the queue holds input of a kind in wakeMask
 // (posted messages and WM_QUIT: QS_POSTMESSAGE/QS_ALLPOSTMESSAGE; QS_PAINT;
-// QS_TIMER for a due timer). Sent messages and calls are served during the
-// wait. Leaves every message in the queue.
+// QS_TIMER for a due timer). Sent messages, and calls with no posted message
+// ahead of them, are served during the wait. Leaves every message in the queue.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 DWORD wakeMask);
 
 namespace platform::win {
 
-// Runs `task` on thread `threadId` the next time that thread pumps (see the
-// list at the top) and returns when it has run; on the calling thread itself
+// Runs `task` on thread `threadId` when that thread's pumping reaches it: it
+// is queued in line with the messages posted to that thread (see the list at
+// the top). Returns when it has run; on the calling thread itself
 // it runs at once. While it waits, the caller serves sent messages and calls
 // made to it. An exception thrown by the task is raised again in the caller.
 // Returns false, without running the task, when the thread has ended or ends
@@ -145,8 +153,9 @@ bool RunOnThread(DWORD threadId, std::function<void()> task);
 void EnsureMessageQueue();
 // True while the thread is running and has a queue.
 bool HasMessageQueue(DWORD threadId);
-// Serves the sent messages and calls waiting for the calling thread; posted
-// messages stay queued.
+// Serves the sent messages waiting for the calling thread and the calls at
+// the front of its posted list; posted messages (and calls behind them) stay
+// queued.
 void ServeSentMessages();
 
 // Dispatches every message in the calling thread's queue (including due

@@ -1,6 +1,9 @@
 #include "platform/win/registry.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,11 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
@@ -42,6 +43,10 @@ bool HasControlCharacter(std::wstring_view text) {
 
 // Longest key name (one part of a path), as on the original platform.
 constexpr std::size_t kMaxKeyNameLength = 255;
+// Deepest key below a root key, as on the original platform. Deeper keys are
+// neither created nor loaded: the tree is walked recursively when it is
+// written and destroyed.
+constexpr std::size_t kMaxKeyDepth = 512;
 
 // Splits "A\B\C" into its parts; empty parts (doubled or trailing separators) are skipped.
 // Returns false for a part with a control character (it could not be stored) or one
@@ -184,10 +189,8 @@ bool ReadQuoted(std::string_view line, std::size_t* pos, std::wstring* text) {
   return false;  // no closing quote
 }
 
-void WriteNode(std::string* out, const Node& node, const std::wstring& path) {
-  *out += '[';
-  *out += Narrow(path);
-  *out += "]\n";
+// Writes the value lines of `node`.
+void WriteValues(std::string* out, const Node& node) {
   for (const auto& [folded, value] : node.values) {
     if (value.name.empty()) {
       *out += '@';
@@ -222,15 +225,45 @@ void WriteNode(std::string* out, const Node& node, const std::wstring& path) {
     }
     *out += '\n';
   }
+}
+
+// Writes the section of `node` and then those of its sub-keys. `path` holds
+// the key's path in UTF-8; each level appends its name and takes it off
+// again, so a deep tree costs no copies of the path.
+void WriteNode(std::string* out, const Node& node, std::string* path) {
+  *out += '[';
+  *out += *path;
+  *out += "]\n";
+  WriteValues(out, node);
   *out += '\n';
-  for (const auto& [folded, child] : node.children) WriteNode(out, *child, path + L'\\' + child->name);
+  for (const auto& [folded, child] : node.children) {
+    const std::size_t length = path->size();
+    *path += '\\';
+    *path += Narrow(child->name);
+    WriteNode(out, *child, path);
+    path->resize(length);
+  }
 }
 
 std::string Serialize(const Node (&roots)[kRootCount]) {
   std::string out = "; Registry store of the DTM platform layer. UTF-8; edit only while no program uses it.\n\n";
-  for (int i = 0; i < kRootCount; ++i)
-    for (const auto& [folded, child] : roots[i].children)
-      WriteNode(&out, *child, std::wstring(kRootNames[i]) + L'\\' + child->name);
+  std::string path;
+  for (int i = 0; i < kRootCount; ++i) {
+    path = Narrow(kRootNames[i]);
+    if (!roots[i].values.empty()) {
+      // Values of the root key itself; its sub-keys follow as sections of their own.
+      out += '[' + path + "]\n";
+      WriteValues(&out, roots[i]);
+      out += '\n';
+    }
+    const std::size_t length = path.size();
+    for (const auto& [folded, child] : roots[i].children) {
+      path += '\\';
+      path += Narrow(child->name);
+      WriteNode(&out, *child, &path);
+      path.resize(length);
+    }
+  }
   return out;
 }
 
@@ -286,8 +319,12 @@ bool ParseValueLine(std::string_view line, Node* node) {
   return true;
 }
 
-// Parses the whole text; on failure `error` names the line and the tree is left partly filled.
-bool Parse(std::string_view text, Node (&roots)[kRootCount], std::string* error) {
+// Parses the text into `roots`, line by line. A malformed line is left out
+// and described in the result ("line N: <text>"); the lines around it are
+// kept. Values after a malformed key line are left out too: the key they
+// belong to is unknown.
+std::vector<std::string> Parse(std::string_view text, Node (&roots)[kRootCount]) {
+  std::vector<std::string> bad;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   Node* current = nullptr;
   int number = 0;
@@ -300,26 +337,25 @@ bool Parse(std::string_view text, Node (&roots)[kRootCount], std::string* error)
     if (line.empty() || line[0] == ';') continue;
     bool ok = false;
     if (line[0] == '[' && line.back() == ']') {
+      current = nullptr;
       std::vector<std::wstring> parts;
       std::wstring path = Widen(line.substr(1, line.size() - 2));
-      if (SplitPath(path, &parts) && parts.size() >= 2) {
+      if (SplitPath(path, &parts) && !parts.empty() && parts.size() - 1 <= kMaxKeyDepth) {
         int root = RootIndexOfName(parts[0]);
         if (root >= 0) {
-          current = &roots[root];
+          Node* node = &roots[root];
           bool created = false;
-          for (std::size_t i = 1; i < parts.size(); ++i) current = current->AddChild(parts[i], &created);
+          for (std::size_t i = 1; i < parts.size(); ++i) node = node->AddChild(parts[i], &created);
+          current = node;
           ok = true;
         }
       }
     } else if (current && (line[0] == '@' || line[0] == '"')) {
       ok = ParseValueLine(line, current);
     }
-    if (!ok) {
-      *error = "line " + std::to_string(number) + ": " + std::string(line.substr(0, 80));
-      return false;
-    }
+    if (!ok) bad.push_back("line " + std::to_string(number) + ": " + std::string(line.substr(0, 80)));
   }
-  return true;
+  return bad;
 }
 
 // ---------------------------------------------------------------------------
@@ -335,10 +371,8 @@ struct FileSignature {
   bool operator==(const FileSignature&) const = default;
 };
 
-FileSignature SignatureOf(const std::filesystem::path& path) {
+FileSignature SignatureOfStat(const struct stat& st) {
   FileSignature sig;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return sig;
   sig.exists = true;
   sig.device = st.st_dev;
   sig.inode = st.st_ino;
@@ -347,6 +381,158 @@ FileSignature SignatureOf(const std::filesystem::path& path) {
   sig.ctimeNs = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
   return sig;
 }
+
+FileSignature SignatureOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return FileSignature{};
+  return SignatureOfStat(st);
+}
+
+// Writes `text` to `target` through a temporary file in the same folder that
+// is flushed and renamed over it, so that a crash leaves the old or the new
+// file, never a half-written one.
+bool WriteFileAtomically(const std::filesystem::path& target, const std::string& text, std::string* error) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temp = target;
+  temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  const char* data = text.data();
+  std::size_t left = text.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (!ok) *error = std::strerror(errno);
+  ::close(fd);
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    *error = std::strerror(errno);
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  const std::filesystem::path folder = target.parent_path();
+  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+// Reads the whole file open on `fd`; false on a read error.
+bool ReadAll(int fd, std::string* text) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text->append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// The lock file next to the store ("<store>.lock") that the processes using
+// the store share:
+// - an advisory lock (flock) that a process holds from reading the store to
+//   replacing it, so that two writers never lose each other's changes;
+// - a change generation (the file's first 8 bytes, mapped into memory) that
+//   each writer raises after it has replaced the store, so that a reader
+//   learns of another process's change without looking at the store file.
+class StoreLockFile {
+ public:
+  StoreLockFile() {
+    // A child made by fork shares the parent's open lock file, and with it
+    // the parent's lock: it opens the file again before it uses it.
+    static const int registered = ::pthread_atfork(nullptr, nullptr, [] { ++ForkCount(); });
+    (void)registered;
+  }
+  StoreLockFile(const StoreLockFile&) = delete;
+  StoreLockFile& operator=(const StoreLockFile&) = delete;
+  ~StoreLockFile() { Close(); }
+
+  // Opens (creating) the lock file of `store`; false when its folder is
+  // missing or not writable. The store then works without either.
+  bool Open(const std::filesystem::path& store) {
+    Close();
+    std::filesystem::path path = store;
+    path += ".lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    fd_ = fd;
+    store_ = store;
+    forks_ = ForkCount().load(std::memory_order_relaxed);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size < static_cast<off_t>(sizeof(std::uint64_t)) &&
+        ::ftruncate(fd, sizeof(std::uint64_t)) != 0) {
+      return true;  // locks work; changes are found by looking at the store
+    }
+    void* map = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED) generation_ = static_cast<std::uint64_t*>(map);
+    return true;
+  }
+  bool IsOpenFor(const std::filesystem::path& store) const {
+    return fd_ >= 0 && forks_ == ForkCount().load(std::memory_order_relaxed) && store_ == store;
+  }
+  // Closing never unlocks explicitly: a descriptor inherited through fork
+  // shares the parent's lock, which must stay with the parent.
+  void Close() {
+    if (generation_) ::munmap(generation_, sizeof(std::uint64_t));
+    generation_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    store_.clear();
+  }
+
+  // Takes the lock (waits for another process holding it); false when
+  // the file is not open or the lock cannot be had.
+  bool Lock() {
+    if (fd_ < 0) return false;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
+  void Unlock() {
+    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+  }
+
+  // The shared generation; none when it is not mapped.
+  std::optional<std::uint64_t> Generation() const {
+    if (!generation_) return std::nullopt;
+    return std::atomic_ref<std::uint64_t>(*generation_).load(std::memory_order_acquire);
+  }
+  // Raises the generation after a change; call while holding the lock.
+  std::optional<std::uint64_t> Raise() {
+    if (!generation_) return std::nullopt;
+    return std::atomic_ref<std::uint64_t>(*generation_).fetch_add(1, std::memory_order_acq_rel) + 1;
+  }
+
+ private:
+  static std::atomic<unsigned>& ForkCount() {
+    static std::atomic<unsigned> count{0};
+    return count;
+  }
+
+  int fd_ = -1;
+  unsigned forks_ = 0;  // ForkCount when the file was opened
+  std::uint64_t* generation_ = nullptr;
+  std::filesystem::path store_;
+};
 
 struct Handle {
   int root = 0;
@@ -362,13 +548,42 @@ class Store {
 
   std::mutex mu;
 
-  // Brings the tree up to date with the file. Call with `mu` held.
+  // Holds the lock file's lock for a change (read, change, write) of the
+  // store; see StoreLockFile.
+  class WriteLock {
+   public:
+    explicit WriteLock(Store& store) : store_(store) {
+      const std::filesystem::path& path = store.CurrentPath();
+      std::error_code ec;
+      if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+      if (!store.lockFile_.IsOpenFor(path)) store.lockFile_.Open(path);
+      locked_ = store.lockFile_.Lock();
+      store.writing_ = true;
+    }
+    ~WriteLock() {
+      store_.writing_ = false;
+      if (locked_) store_.lockFile_.Unlock();
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+   private:
+    Store& store_;
+    bool locked_ = false;
+  };
+
+  // Brings the tree up to date with the file. Call with `mu` held (and, for
+  // a change, a WriteLock). While nothing moved the shared generation since
+  // the last look, the file is not looked at; a change always looks.
   void Sync() {
     const std::filesystem::path& path = CurrentPath();
-    FileSignature sig = SignatureOf(path);
-    if (loaded_ && pathLoaded_ == pathGeneration_ && sig == signature_) return;
-    Load(path, sig);
+    const bool samePath = loaded_ && pathLoaded_ == pathGeneration_;
+    if (!lockFile_.IsOpenFor(path)) lockFile_.Open(path);
+    const std::optional<std::uint64_t> generation = lockFile_.Generation();
+    if (samePath && !writing_ && generation && seenGeneration_ == generation) return;
+    if (!samePath || SignatureOf(path) != signature_) Load(path);
     pathLoaded_ = pathGeneration_;
+    seenGeneration_ = generation;
   }
 
   // Rises whenever the tree may differ from what a caller saw before: a
@@ -378,18 +593,19 @@ class Store {
   // Whether the file read last could not be parsed. Call with `mu` held, after Sync.
   bool Corrupt() const { return corrupt_; }
 
-  // Writes the tree to the file. Call with `mu` held. On failure the change
-  // is dropped: the next call re-reads the file.
+  // Writes the tree to the file. Call with `mu` and a WriteLock held. On
+  // failure the change is dropped: the next call re-reads the file.
   LSTATUS Save() {
     std::string text = Serialize(roots_);
     std::string error;
-    if (!WriteAtomically(text, &error)) {
+    if (!KeepUnreadableAside(&error) || !WriteFileAtomically(path_, text, &error)) {
       PLATFORM_LOG_ERROR("Registry store: cannot write " << path_.string() << ": " << error);
       loaded_ = false;
       return ERROR_WRITE_FAULT;
     }
-    corrupt_ = false;
+    unreadable_ = false;
     signature_ = SignatureOf(path_);
+    if (lockFile_.IsOpenFor(path_)) seenGeneration_ = lockFile_.Raise();
     ++changes_;
     return ERROR_SUCCESS;
   }
@@ -426,10 +642,12 @@ class Store {
  private:
   // The store's file, worked out again only when one of the variables that
   // name it has changed since the last call (they are still read every call,
-  // so a test may point the store elsewhere at any time).
+  // so a test may point the store elsewhere at any time; while DTM_REGISTRY
+  // names the file, the other two do not matter).
   const std::filesystem::path& CurrentPath() {
-    const char* variables[kPathVariables] = {std::getenv("DTM_REGISTRY"), std::getenv("XDG_CONFIG_HOME"),
-                                             std::getenv("HOME")};
+    const char* named = std::getenv("DTM_REGISTRY");
+    if (pathKnown_ && named && *named && pathVariables_[0] && *pathVariables_[0] == named) return currentPath_;
+    const char* variables[kPathVariables] = {named, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")};
     bool same = pathKnown_;
     for (int i = 0; same && i < kPathVariables; ++i)
       same = (variables[i] == nullptr) == !pathVariables_[i].has_value() &&
@@ -446,84 +664,89 @@ class Store {
     return currentPath_;
   }
 
-  void Load(const std::filesystem::path& path, const FileSignature& sig) {
+  // Reads the tree from the file. Malformed lines are logged and left out;
+  // the file as read is then copied aside (see SetAside) before anything
+  // replaces it. A file that cannot be read at all is taken as empty and
+  // renamed aside when the store is next written.
+  void Load(const std::filesystem::path& path) {
     ++changes_;
     for (auto& root : roots_) root = Node{};
     path_ = path;
-    signature_ = sig;
+    signature_ = FileSignature{};
     loaded_ = true;
-    corrupt_ = false;
-    if (!sig.exists) return;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string error;
-    if (!in.good() && !in.eof()) {
-      error = "cannot read the file";
-    } else if (Parse(buffer.str(), roots_, &error)) {
+    unreadable_ = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) return;  // no store yet
+      PLATFORM_LOG_ERROR("Registry store " << path.string() << " cannot be opened (" << std::strerror(errno)
+                                           << "); it is taken as empty and kept as " << path.string()
+                                           << ".corrupt when next written");
+      unreadable_ = true;
       return;
     }
-    PLATFORM_LOG_ERROR("Registry store " << path.string() << " is corrupt (" << error
-                                         << "); it is taken as empty and kept as "
-                                         << path.string() << ".corrupt when next written");
-    for (auto& root : roots_) root = Node{};
-    corrupt_ = true;
+    struct stat st {};
+    std::string text;
+    const bool read = ::fstat(fd, &st) == 0 && ReadAll(fd, &text);
+    ::close(fd);
+    if (!read) {
+      PLATFORM_LOG_ERROR("Registry store " << path.string() << " cannot be read; it is taken as empty and kept as "
+                                           << path.string() << ".corrupt when next written");
+      unreadable_ = true;
+      return;
+    }
+    signature_ = SignatureOfStat(st);
+    const std::vector<std::string> bad = Parse(text, roots_);
+    if (bad.empty()) return;
+    constexpr std::size_t kLinesLogged = 10;
+    for (std::size_t i = 0; i < bad.size() && i < kLinesLogged; ++i)
+      PLATFORM_LOG_ERROR("Registry store " << path.string() << " is corrupt: " << bad[i] << " (left out)");
+    if (bad.size() > kLinesLogged)
+      PLATFORM_LOG_ERROR("Registry store " << path.string() << ": " << bad.size() - kLinesLogged
+                                           << " more malformed lines left out");
+    std::string error;
+    if (auto kept = SetAside(path, text, &error)) {
+      PLATFORM_LOG_ERROR("Registry store " << path.string() << ": the file as read is kept as " << kept->string());
+    } else {
+      PLATFORM_LOG_ERROR("Registry store " << path.string() << ": cannot keep a copy of the corrupt file: " << error);
+    }
   }
 
-  bool WriteAtomically(const std::string& text, std::string* error) {
+  // Keeps a copy of the corrupt `text` of `path` as "<path>.corrupt" (or
+  // "<path>.corrupt.N" when that holds an earlier, different text), unless
+  // an identical copy is there already. Returns the copy's name.
+  static std::optional<std::filesystem::path> SetAside(const std::filesystem::path& path, const std::string& text,
+                                                       std::string* error) {
+    constexpr int kMaxCopies = 100;
+    for (int n = 0; n < kMaxCopies; ++n) {
+      std::filesystem::path keep = path;
+      keep += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+      int fd = ::open(keep.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        std::string existing;
+        const bool read = ReadAll(fd, &existing);
+        ::close(fd);
+        if (read && existing == text) return keep;
+        continue;
+      }
+      if (errno != ENOENT) continue;
+      if (!WriteFileAtomically(keep, text, error)) return std::nullopt;
+      return keep;
+    }
+    *error = "too many copies kept already";
+    return std::nullopt;
+  }
+
+  // Before the first write over a file that could not be read, renames it to
+  // "<file>.corrupt", so that nothing of it is lost.
+  bool KeepUnreadableAside(std::string* error) {
     std::error_code ec;
-    std::filesystem::path folder = path_.parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (!unreadable_ || !std::filesystem::exists(path_, ec)) return true;
+    std::filesystem::path keep = path_;
+    keep += ".corrupt";
+    std::filesystem::rename(path_, keep, ec);
     if (ec) {
-      *error = ec.message();
+      *error = "cannot keep the unreadable store: " + ec.message();
       return false;
-    }
-    if (corrupt_ && std::filesystem::exists(path_, ec)) {
-      std::filesystem::path keep = path_;
-      keep += ".corrupt";
-      std::filesystem::rename(path_, keep, ec);
-      if (ec) {
-        *error = "cannot keep the corrupt store: " + ec.message();
-        return false;
-      }
-    }
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp = path_;
-    temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      *error = std::strerror(errno);
-      return false;
-    }
-    const char* data = text.data();
-    std::size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-      ssize_t n = ::write(fd, data, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (!ok) *error = std::strerror(errno);
-    ::close(fd);
-    if (ok && ::rename(temp.c_str(), path_.c_str()) != 0) {
-      ok = false;
-      *error = std::strerror(errno);
-    }
-    if (!ok) {
-      ::unlink(temp.c_str());
-      return false;
-    }
-    // Make the rename itself durable.
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
     }
     return true;
   }
@@ -540,7 +763,10 @@ class Store {
   std::filesystem::path path_;
   FileSignature signature_;
   bool loaded_ = false;
-  bool corrupt_ = false;
+  bool unreadable_ = false;
+  bool writing_ = false;                         // a WriteLock is held
+  StoreLockFile lockFile_;                       // of currentPath_
+  std::optional<std::uint64_t> seenGeneration_;  // the lock file's generation when the file was last looked at
   std::unordered_map<std::uintptr_t, Handle> handles_;
   std::uintptr_t nextHandle_ = 0x1000;
 };
@@ -631,12 +857,15 @@ using platform::registry::Value;
 namespace {
 
 // Runs `use(store, node)` on the node an open key names, under the store's
-// lock with the store brought up to date first. A handle the store does not
-// know is invalid; a node that is gone was deleted behind the handle.
+// lock with the store brought up to date first; `change`: under the lock
+// file's lock as well (use changes the node and saves). A handle the store
+// does not know is invalid; a node that is gone was deleted behind the handle.
 template <class Use>
-LSTATUS WithKeyNode(HKEY key, Use&& use) {
+LSTATUS WithKeyNode(HKEY key, bool change, Use&& use) {
   Store& store = Store::Instance();
   std::lock_guard lock(store.mu);
+  std::optional<Store::WriteLock> fileLock;
+  if (change) fileLock.emplace(store);
   store.Sync();
   Handle at;
   if (!store.Resolve(key, &at)) return ERROR_INVALID_HANDLE;
@@ -652,10 +881,12 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, 
   if (!result) return ERROR_INVALID_PARAMETER;
   Store& store = Store::Instance();
   std::lock_guard lock(store.mu);
+  Store::WriteLock fileLock(store);
   store.Sync();
   Handle at;
   if (LSTATUS status = platform::registry::Locate(store, key, subKey, &at); status != ERROR_SUCCESS)
     return status;
+  if (at.path.size() > platform::registry::kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
   Handle base;
   store.Resolve(key, &base);
   if (!platform::registry::Find(store, base)) return ERROR_KEY_DELETED;
@@ -697,7 +928,7 @@ LSTATUS RegCloseKey(HKEY key) {
 }
 
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
-  return WithKeyNode(key, [&](Store&, Node& node) -> LSTATUS {
+  return WithKeyNode(key, false, [&](Store&, Node& node) -> LSTATUS {
     auto it = node.values.find(platform::registry::Fold(platform::registry::NameOrEmpty(valueName)));
     if (it == node.values.end()) return ERROR_FILE_NOT_FOUND;
     return platform::registry::CopyValueOut(it->second, type, data, size);
@@ -729,7 +960,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
     default:
       return ERROR_INVALID_PARAMETER;
   }
-  return WithKeyNode(key, [&](Store& store, Node& node) -> LSTATUS {
+  return WithKeyNode(key, true, [&](Store& store, Node& node) -> LSTATUS {
     Value& slot = node.values[platform::registry::Fold(value.name)];
     if (!slot.name.empty()) value.name = slot.name;  // an existing value keeps its spelling
     slot = std::move(value);
@@ -738,7 +969,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
-  return WithKeyNode(key, [&](Store& store, Node& node) -> LSTATUS {
+  return WithKeyNode(key, true, [&](Store& store, Node& node) -> LSTATUS {
     if (node.values.erase(platform::registry::Fold(platform::registry::NameOrEmpty(valueName))) == 0)
       return ERROR_FILE_NOT_FOUND;
     return store.Save();
@@ -750,6 +981,7 @@ namespace {
 LSTATUS DeleteKey(HKEY key, LPCWSTR subKey, bool recursive) {
   Store& store = Store::Instance();
   std::lock_guard lock(store.mu);
+  Store::WriteLock fileLock(store);
   store.Sync();
   Handle at;
   if (LSTATUS status = platform::registry::Locate(store, key, subKey, &at); status != ERROR_SUCCESS)
@@ -785,7 +1017,7 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPWSTR keyClass,
                       LPDWORD classLength, PFILETIME lastWriteTime) {
-  return WithKeyNode(key, [&](Store&, Node& node) -> LSTATUS {
+  return WithKeyNode(key, false, [&](Store&, Node& node) -> LSTATUS {
     if (index >= node.children.size()) return ERROR_NO_MORE_ITEMS;
     auto it = std::next(node.children.begin(), index);
     if (keyClass && classLength && *classLength > 0) {
@@ -799,7 +1031,7 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
 
 LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPDWORD type,
                       LPBYTE data, LPDWORD size) {
-  return WithKeyNode(key, [&](Store&, Node& node) -> LSTATUS {
+  return WithKeyNode(key, false, [&](Store&, Node& node) -> LSTATUS {
     if (index >= node.values.size()) return ERROR_NO_MORE_ITEMS;
     auto it = std::next(node.values.begin(), index);
     if (LSTATUS status = platform::registry::CopyNameOut(it->second.name, name, nameLength);

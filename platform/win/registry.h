@@ -13,9 +13,20 @@
 // - Every change is written at once: a temporary file in the same folder is
 //   written, flushed to disk and renamed over the store, so a crash leaves the
 //   old or the new store, never a half-written one.
-// - A change of the file by another process is picked up at the next call.
-// - A file that cannot be read is logged and taken as an empty store; before
-//   the first change overwrites it, it is kept as "<file>.corrupt".
+// - Processes share the store through "<file>.lock" next to it: a change
+//   holds its advisory lock (flock) from reading the store to renaming the new
+//   one over it, so concurrent writers never lose each other's values; and
+//   each change raises a generation number kept in that file, which the other
+//   processes read from memory (it is mapped), so a call looks at the store
+//   file only after another process has changed it. A program that edits the
+//   file without the lock file is not seen until the store next changes: edit
+//   only while no program uses it.
+// - Keys are at most 512 levels deep below their root key.
+// - A malformed line of the file is logged and left out; the lines around it
+//   are kept. The file as read is copied aside at once as "<file>.corrupt"
+//   (or "<file>.corrupt.N" when that holds an earlier corruption), so the next
+//   change, which writes the good lines only, loses nothing. A file that cannot be read at all is taken as empty
+//   and renamed to "<file>.corrupt" before the first change overwrites it.
 // - All functions may be called from any thread.
 #pragma once
 
@@ -101,8 +112,10 @@ std::filesystem::path StorePath();
 
 // A number that rises whenever the store may have changed since it was last
 // taken: a change written by this process, the file changed by another
-// process, or another file named by the variables. Checks the file first.
-// Lets a caller keep what it derived from the store until the number moves.
+// process, or another file named by the variables. Looks at the file only
+// when the shared generation moved (see above): cheap enough for every
+// lookup. Lets a caller keep what it derived from the store until the number
+// moves.
 std::uint64_t ChangeCount();
 
 // Whether the store's file could not be read at the last look: the store is

@@ -165,6 +165,7 @@ void ReleaseMutexesOf(DWORD threadId) {
     if (m.owner == threadId) {
       m.owner = 0;
       m.count = 0;
+      platform::win::detail::WakeWaiters(m);
     }
   }
 }
@@ -191,7 +192,7 @@ static BOOL SetEventState(HANDLE event, bool signalled) {
     return FALSE;
   }
   e->signalled = signalled;
-  if (signalled) k.changed.notify_all();
+  if (signalled) platform::win::detail::WakeWaiters(*e);
   return TRUE;
 }
 
@@ -236,7 +237,7 @@ BOOL ReleaseMutex(HANDLE mutex) {
   }
   if (--m->count == 0) {
     m->owner = 0;
-    k.changed.notify_all();
+    platform::win::detail::WakeWaiters(*m);
   }
   return TRUE;
 }
@@ -281,7 +282,9 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended)
       detail::AdoptThreadRecord(record);
       {
         Lock lock(K().mutex);
-        detail::WaitUntil(lock, std::nullopt, [&] { return !object->suspended; });
+        const ObjectList self{object};
+        detail::ObjectWaits waits(self, *record);
+        detail::WaitUntil(lock, *record, std::nullopt, [&] { return !object->suspended; });
       }
       DWORD code = 0;
       try {
@@ -299,7 +302,7 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended)
         std::lock_guard lock(K().mutex);
         object->exitCode = code;
         object->ended = true;
-        K().changed.notify_all();
+        detail::WakeWaiters(*object);
       }
       --g_runningThreads;
     }).detach();
@@ -347,7 +350,7 @@ DWORD ResumeThread(HANDLE thread) {
   }
   if (!t->suspended) return 0;
   t->suspended = false;
-  k.changed.notify_all();
+  platform::win::detail::WakeWaiters(*t);
   return 1;
 }
 
@@ -387,13 +390,15 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  const DWORD self = GetCurrentThreadId();
+  platform::win::detail::ThreadRecord& thread = platform::win::detail::CurrentThread();
+  const DWORD self = thread.id;
   auto deadline = platform::win::detail::DeadlineAfter(milliseconds);
   ObjectList objects;
   if (!ResolveHandles(count, handles, &objects)) return WAIT_FAILED;
   Lock lock(K().mutex);
+  platform::win::detail::ObjectWaits waits(objects, thread);
   std::optional<DWORD> index;
-  platform::win::detail::WaitUntil(lock, deadline, [&] {
+  platform::win::detail::WaitUntil(lock, thread, deadline, [&] {
     index = platform::win::detail::WaitSatisfied(objects, waitAll != FALSE, self);
     return index.has_value();
   });

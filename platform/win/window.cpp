@@ -94,7 +94,8 @@ void InvalidateWindow(HWND hwnd) {
   std::lock_guard lock(K().mutex);
   if (auto window = detail::WindowOf(hwnd)) {
     window->needsPaint = true;
-    K().changed.notify_all();
+    auto it = K().threads.find(window->threadId);
+    if (it != K().threads.end()) detail::WakeThread(it->second.get());
   }
 }
 
@@ -150,10 +151,10 @@ BOOL DestroyWindow(HWND hwnd) {
       k.windows.erase(it);
     }
     if (auto* queue = platform::win::detail::QueueOfThread(self)) {
-      std::erase_if(queue->posted, [&](const MSG& m) { return m.hwnd == hwnd; });
+      std::erase_if(queue->posted,
+                    [&](const platform::win::detail::PostedEntry& e) { return !e.call && e.msg.hwnd == hwnd; });
       std::erase_if(queue->timers, [&](const platform::win::detail::TimerEntry& t) { return t.hwnd == hwnd; });
     }
-    k.changed.notify_all();
   }
   return TRUE;
 }

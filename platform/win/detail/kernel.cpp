@@ -65,11 +65,18 @@ void EndThread(DWORD threadId) {
     queue = std::move(record->queue);
     if (queue) {
       // Senders waiting for this thread get their answer: it will not come.
-      for (auto& item : queue->sent) item->done = true;
+      for (auto& item : queue->sent) {
+        item->done = true;
+        WakeThread(item->sender);
+      }
+      for (auto& entry : queue->posted) {
+        if (!entry.call) continue;
+        entry.call->done = true;
+        WakeThread(entry.call->sender);
+      }
     }
     windows = TakeWindowsOf(threadId);
     ReleaseMutexesOf(threadId);
-    k.changed.notify_all();
   }
   if (!windows.empty()) {
     PLATFORM_LOG_DEBUG("thread " << threadId << " ended with " << windows.size() << " window(s) still open");
@@ -83,8 +90,28 @@ MessageQueue* QueueOfThread(DWORD threadId) {
   auto it = k.threads.find(threadId);
   if (it == k.threads.end() || !it->second->alive) return nullptr;
   auto& queue = it->second->queue;
-  if (!queue) queue = std::make_unique<MessageQueue>();
+  if (!queue) {
+    queue = std::make_unique<MessageQueue>();
+    queue->owner = it->second.get();
+  }
   return queue.get();
+}
+
+void ServeItemLocked(Lock& lock, std::shared_ptr<SentItem> item) {
+  std::function<void()> task = std::move(item->task);
+  lock.unlock();
+  std::exception_ptr error;
+  try {
+    task();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  task = nullptr;
+  lock.lock();
+  item->ran = true;
+  item->error = error;
+  item->done = true;
+  WakeThread(item->sender);
 }
 
 bool ServeSentLocked(Lock& lock, ThreadRecord& self) {
@@ -92,23 +119,27 @@ bool ServeSentLocked(Lock& lock, ThreadRecord& self) {
   while (self.queue && !self.queue->sent.empty()) {
     std::shared_ptr<SentItem> item = std::move(self.queue->sent.front());
     self.queue->sent.pop_front();
-    std::function<void()> task = std::move(item->task);
-    lock.unlock();
-    std::exception_ptr error;
-    try {
-      task();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    task = nullptr;
-    lock.lock();
-    item->ran = true;
-    item->error = error;
-    item->done = true;
+    ServeItemLocked(lock, std::move(item));
     served = true;
-    K().changed.notify_all();
   }
   return served;
+}
+
+bool ServeCallsLocked(Lock& lock, ThreadRecord& self, bool all) {
+  bool served = false;
+  for (;;) {
+    if (!self.queue) return served;
+    auto& posted = self.queue->posted;
+    auto it = posted.begin();
+    if (all) {
+      while (it != posted.end() && !it->call) ++it;
+    }
+    if (it == posted.end() || !it->call) return served;
+    std::shared_ptr<SentItem> item = std::move(it->call);
+    posted.erase(it);
+    ServeItemLocked(lock, std::move(item));
+    served = true;
+  }
 }
 
 }  // namespace platform::win::detail

@@ -1,12 +1,18 @@
 // Internal to platform/win: the state shared by handles, threads, message
-// queues and windows. One mutex guards all of it and one condition variable
-// announces every change, so that a wait on any mix of objects and a message
-// queue is a predicate checked under that mutex. Code never calls out (window
+// queues and windows. One mutex guards all of it, so that a wait on any mix of
+// objects and a message queue is a predicate checked under that mutex. Each
+// thread sleeps on a condition variable of its own; whoever changes what a
+// wait depends on wakes only the threads that wait for it: the waiters
+// registered on an object (event set, mutex released, thread ended or
+// resumed), the owner of a queue (message posted, call or sent message
+// queued, timer set, window invalidated), the sender of a sent item (served,
+// or given up). Code never calls out (window
 // handlers, timer procedures, thread bodies, cross-thread calls) while it
 // holds the mutex, and destroys what it takes out of the tables only after
 // releasing it.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -28,12 +34,15 @@ namespace platform::win::detail {
 
 // ---- waitable objects -------------------------------------------------------
 
+struct ThreadRecord;
+
 struct KernelObject {
   enum class Kind { kEvent, kMutex, kThread };
   explicit KernelObject(Kind k) : kind(k) {}
   virtual ~KernelObject() = default;
   const Kind kind;
   std::wstring name;
+  std::vector<ThreadRecord*> waiters;  // threads in a wait on this object (see ObjectWaits)
 };
 
 struct EventObject : KernelObject {
@@ -64,6 +73,7 @@ using ObjectList = std::vector<std::shared_ptr<KernelObject>>;
 // A sent message or cross-thread call waiting to be served by its thread.
 struct SentItem {
   std::function<void()> task;
+  ThreadRecord* sender = nullptr;  // waits until done (so it outlives the item's wait)
   bool done = false;  // served, or given up because the thread ended
   bool ran = false;
   std::exception_ptr error;
@@ -77,12 +87,20 @@ struct TimerEntry {
   TIMERPROC proc = nullptr;
 };
 
+// One entry of a queue's posted list: a posted message, or a cross-thread
+// call (RunOnThread), which travels in line with the posted messages.
+struct PostedEntry {
+  MSG msg;
+  std::shared_ptr<SentItem> call;  // set for a call; msg is unused then
+};
+
 struct MessageQueue {
-  std::deque<MSG> posted;
-  std::deque<std::shared_ptr<SentItem>> sent;
+  std::deque<PostedEntry> posted;              // posted messages and calls, first in first out
+  std::deque<std::shared_ptr<SentItem>> sent;  // messages sent from other threads (served first)
   bool quitPending = false;
   int quitCode = 0;
   std::vector<TimerEntry> timers;
+  ThreadRecord* owner = nullptr;  // the thread whose queue this is
 };
 
 struct ThreadRecord {
@@ -90,6 +108,7 @@ struct ThreadRecord {
   const DWORD id;
   bool alive = true;
   std::unique_ptr<MessageQueue> queue;  // created on first use
+  std::condition_variable wake;         // the thread's waits sleep on it
 };
 
 struct WindowRecord {
@@ -104,7 +123,6 @@ struct WindowRecord {
 
 struct Kernel {
   std::mutex mutex;
-  std::condition_variable changed;
 
   // Threads.
   DWORD nextThreadId = 1;
@@ -129,20 +147,56 @@ Kernel& K();
 
 using Lock = std::unique_lock<std::mutex>;
 
+// Lock held: wakes a thread sleeping in a wait (null: nobody).
+inline void WakeThread(ThreadRecord* thread) {
+  if (thread != nullptr) thread->wake.notify_one();
+}
+// Lock held: wakes the threads waiting on `object`.
+inline void WakeWaiters(const KernelObject& object) {
+  for (ThreadRecord* waiter : object.waiters) waiter->wake.notify_one();
+}
+// Lock held: wakes the thread that owns `queue`.
+inline void WakeOwner(const MessageQueue& queue) { WakeThread(queue.owner); }
+
+// Registers `self` as a waiter on each of `objects` for the lifetime of the
+// object; create and destroy it with the lock held.
+class ObjectWaits {
+ public:
+  ObjectWaits(const ObjectList& objects, ThreadRecord& self) : objects_(objects), self_(&self) {
+    for (auto& object : objects_) object->waiters.push_back(self_);
+  }
+  ~ObjectWaits() {
+    // One entry each: a wait nested in a call served meanwhile may have
+    // registered the same thread on the same object again.
+    for (auto& object : objects_) {
+      auto& waiters = object->waiters;
+      if (auto it = std::find(waiters.begin(), waiters.end(), self_); it != waiters.end()) waiters.erase(it);
+    }
+  }
+  ObjectWaits(const ObjectWaits&) = delete;
+  ObjectWaits& operator=(const ObjectWaits&) = delete;
+
+ private:
+  const ObjectList& objects_;
+  ThreadRecord* self_;
+};
+
 // Waits under `lock` until `satisfied()` holds or clock time reaches
-// `deadline` (none: no end). Returns whether `satisfied()` holds.
+// `deadline` (none: no end). `self` is the calling thread: whoever makes
+// `satisfied()` true wakes it (see the top). Returns whether `satisfied()`
+// holds.
 template <class Pred>
-bool WaitUntil(Lock& lock, std::optional<Clock::Duration> deadline, Pred satisfied) {
+bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> deadline, Pred satisfied) {
   for (;;) {
     if (satisfied()) return true;
     if (!deadline) {
-      K().changed.wait(lock);
+      self.wake.wait(lock);
       continue;
     }
     if (Clock::Now() >= *deadline) return false;
     auto slice = Clock::RealClock::now() + Clock::kMaxRealSlice;
     auto real = Clock::RealDeadline(*deadline);
-    K().changed.wait_until(lock, real < slice ? real : slice);
+    self.wake.wait_until(lock, real < slice ? real : slice);
   }
 }
 
@@ -164,9 +218,22 @@ void EndThread(DWORD threadId);
 // Lock held: the queue of a running thread, created if needed; null for a
 // thread that has ended or never existed.
 MessageQueue* QueueOfThread(DWORD threadId);
-// Lock held: serves the calling thread's sent items, releasing the lock
+// Lock held: serves the calling thread's sent messages, releasing the lock
 // while each runs. Returns whether any was served.
 bool ServeSentLocked(Lock& lock, ThreadRecord& self);
+// Lock held: runs one item taken out of a queue (the lock is released while
+// it runs) and marks it done.
+void ServeItemLocked(Lock& lock, std::shared_ptr<SentItem> item);
+// Lock held: serves the calls at the front of the calling thread's posted
+// list (none goes ahead of a posted message); with `all`, every call in the
+// list, leaving the posted messages in place. Returns whether any was served.
+bool ServeCallsLocked(Lock& lock, ThreadRecord& self, bool all);
+
+// Hands `task` to thread `threadId` and waits until it has run (see
+// RunOnThread). `inLine`: a call, queued in line with the posted messages;
+// otherwise a sent message, served ahead of them. Must not be called with
+// the lock held.
+bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine);
 
 // Lock held: handle lookups.
 std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle);
@@ -175,7 +242,7 @@ std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle);
 std::optional<DWORD> WaitSatisfied(const ObjectList& objects, bool waitAll, DWORD threadId);
 // Lock held: takes the objects (auto-reset events reset, mutexes acquired).
 void AcquireForWait(const ObjectList& objects, bool waitAll, DWORD index, DWORD threadId);
-// Lock held: releases every mutex owned by the thread.
+// Lock held: releases every mutex owned by the thread (and wakes its waiters).
 void ReleaseMutexesOf(DWORD threadId);
 
 // Lock held: window lookups and the paint / timer state of a thread.

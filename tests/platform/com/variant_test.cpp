@@ -157,6 +157,8 @@ std::vector<ChangeCase> ChangeTable() {
       {Variant::I8(-1), VT_UI8, OVF, none},
       {Variant::UI4(4000000000u), VT_I8, OK, Variant::I8(4000000000)},
       {Variant::R8(1e300), VT_R4, OVF, none},
+      {Variant::R8(std::numeric_limits<double>::infinity()), VT_R4, OVF, none},
+      {Variant::R8(-std::numeric_limits<double>::infinity()), VT_R4, OVF, none},
       {Variant::Str(L"1e400"), VT_R8, OVF, none},
       {Variant::Str(L"1e-400"), VT_R8, OK, Variant::R8(0.0)},
       {Variant::R8(3e6), VT_DATE, OVF, none},
@@ -199,6 +201,31 @@ std::vector<ChangeCase> ChangeTable() {
       {Variant::Str(L"12.5"), VT_R4, OK, Variant::R4(12.5f)},
       {Variant::Str(L"0.1"), VT_R4, OK, Variant::R4(0.1f)},
       {Variant::Str(L"-0.000"), VT_I4, OK, Variant::I4(0)},
+      // "&H" hexadecimal and "&O" octal text: up to 16 bits a signed 16-bit
+      // number, up to 32 bits a signed 32-bit one (system colours have the high bit set).
+      {Variant::Str(L"&HFF0000"), VT_I4, OK, Variant::I4(16711680)},
+      {Variant::Str(L" &hff "), VT_I4, OK, Variant::I4(255)},
+      {Variant::Str(L"&HFFFF"), VT_I4, OK, Variant::I4(-1)},
+      {Variant::Str(L"&H0FFFF"), VT_I4, OK, Variant::I4(65535)},
+      {Variant::Str(L"&H8000"), VT_I2, OK, Variant::I2(-32768)},
+      {Variant::Str(L"&H80000005"), VT_I4, OK, Variant::I4(-2147483643)},
+      {Variant::Str(L"&H80000005"), VT_R8, OK, Variant::R8(-2147483643.0)},
+      {Variant::Str(L"&H8000000F"), VT_UI4, OVF, none},
+      {Variant::Str(L"&H100000000"), VT_I8, OK, Variant::I8(4294967296)},
+      {Variant::Str(L"&H100000000"), VT_I4, OVF, none},
+      {Variant::Str(L"&HFFFFFFFFFFFFFFFF"), VT_I8, OK, Variant::I8(-1)},
+      {Variant::Str(L"&H10000000000000000"), VT_I8, OVF, none},
+      {Variant::Str(L"&HFF"), VT_UI1, OK, Variant::UI1(255)},
+      {Variant::Str(L"&O17"), VT_I4, OK, Variant::I4(15)},
+      {Variant::Str(L"&o177777"), VT_I4, OK, Variant::I4(-1)},
+      {Variant::Str(L"&H0"), VT_BOOL, OK, Variant::Bool(false)},
+      {Variant::Str(L"&H1"), VT_BOOL, OK, Variant::Bool(true)},
+      {Variant::Str(L"&H"), VT_I4, MIS, none},
+      {Variant::Str(L"&HFG"), VT_I4, MIS, none},
+      {Variant::Str(L"&O8"), VT_I4, MIS, none},
+      {Variant::Str(L"&HFF&"), VT_I4, MIS, none},
+      {Variant::Str(L"-&H1"), VT_I4, MIS, none},
+      {Variant::Str(L"&X1"), VT_I4, MIS, none},
       // Booleans: true is -1, bit for bit in unsigned types; any nonzero is true.
       {Variant::Bool(true), VT_I4, OK, Variant::I4(-1)},
       {Variant::Bool(false), VT_I4, OK, Variant::I4(0)},
@@ -206,8 +233,9 @@ std::vector<ChangeCase> ChangeTable() {
       {Variant::Bool(true), VT_R8, OK, Variant::R8(-1.0)},
       {Variant::Bool(true), VT_UI1, OK, Variant::UI1(255)},
       {Variant::Bool(true), VT_UI2, OK, Variant::UI2(65535)},
-      {Variant::Bool(true), VT_BSTR, OK, Variant::Str(L"True")},
-      {Variant::Bool(false), VT_BSTR, OK, Variant::Str(L"False")},
+      // Without flags a boolean becomes the text of its number (see BoolText for the flags).
+      {Variant::Bool(true), VT_BSTR, OK, Variant::Str(L"-1")},
+      {Variant::Bool(false), VT_BSTR, OK, Variant::Str(L"0")},
       {Variant::I4(5), VT_BOOL, OK, Variant::Bool(true)},
       {Variant::I4(0), VT_BOOL, OK, Variant::Bool(false)},
       {Variant::R8(0.1), VT_BOOL, OK, Variant::Bool(true)},
@@ -323,6 +351,43 @@ TEST(ChangeType, DecimalSeparatorDecidesWhatTextIsANumber) {
   Variant single = Variant::R4(0.25f);
   ASSERT_EQ(single.ChangeType(VT_BSTR), S_OK);
   EXPECT_EQ(com::BstrToWString(single.raw().bstrVal), L"0,25");
+}
+
+// A boolean becomes "True"/"False" only with VARIANT_ALPHABOOL or
+// VARIANT_LOCALBOOL; without them, the text of the number it holds.
+TEST(ChangeType, BoolTextFollowsTheFlags) {
+  VARIANT one;
+  VariantInit(&one);
+  one.vt = VT_BOOL;
+  one.boolVal = 1;  // a true that is not VARIANT_TRUE
+  struct Case {
+    Variant source;
+    USHORT flags;
+    const wchar_t* text;
+  } cases[] = {
+      {Variant::Bool(true), 0, L"-1"},
+      {Variant::Bool(false), 0, L"0"},
+      {Variant(one), 0, L"1"},
+      {Variant::Bool(true), VARIANT_ALPHABOOL, L"True"},
+      {Variant::Bool(false), VARIANT_ALPHABOOL, L"False"},
+      {Variant(one), VARIANT_ALPHABOOL, L"True"},
+      {Variant::Bool(true), VARIANT_LOCALBOOL, L"True"},
+      {Variant::Bool(false), VARIANT_LOCALBOOL | VARIANT_ALPHABOOL, L"False"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Describe(c.source.raw()) + " flags " + std::to_string(c.flags));
+    Variant dest;
+    ASSERT_EQ(VariantChangeType(dest.get(), c.source.get(), c.flags, VT_BSTR), S_OK);
+    EXPECT_EQ(com::BstrToWString(dest.raw().bstrVal), c.text);
+    // The text reads back as the same truth value.
+    Variant back;
+    ASSERT_EQ(VariantChangeType(back.get(), dest.get(), 0, VT_BOOL), S_OK);
+    EXPECT_EQ(back.raw().boolVal, c.source.raw().boolVal != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+  }
+  // The flags change nothing else.
+  Variant number;
+  ASSERT_EQ(VariantChangeType(number.get(), Variant::I4(-1).get(), VARIANT_ALPHABOOL, VT_BSTR), S_OK);
+  EXPECT_EQ(com::BstrToWString(number.raw().bstrVal), L"-1");
 }
 
 TEST(ChangeType, FailureKeepsTheDestination) {

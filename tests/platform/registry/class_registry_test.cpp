@@ -155,19 +155,12 @@ TEST_F(ClassRegistry, CreationFollowsEveryChangeOfTheRegistration) {
   ASSERT_EQ(com::RegisterServerLibrary(L"TestServerOther"), S_OK);
   expectAll(S_OK, test_server::kOtherAnswer, "registered again with another server");
 
-  // Another process registers the first server again: it replaces the file.
-  std::string text;
-  {
-    std::ifstream in(store_, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  const std::string other = "libTestServerOther.so";
-  const std::size_t at = text.find(other);
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, other.size(), "libTestServer.so");
-  const std::filesystem::path written = folder_ / "written-elsewhere.ini";
-  std::ofstream(written, std::ios::binary) << text;
-  std::filesystem::rename(written, store_);
+  // Another process registers the first server again.
+  ASSERT_EQ(registry_test::RunWriter({"string", "HKCR",
+                                      "CLSID\\" + platform::Narrow(com::FormatGuid(test_server::kClsid)) +
+                                          "\\InprocServer32",
+                                      "-", "libTestServer.so"}),
+            0);
   expectAll(S_OK, test_server::kAnswer, "registered again by another process");
 
   // The ProgID now names a class without a server.

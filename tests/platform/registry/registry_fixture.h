@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <log4cxx/appenderskeleton.h>
 #include <log4cxx/spi/loggingevent.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,8 +16,39 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/win/registry.h"
+
+extern char** environ;
 
 namespace registry_test {
+
+// Starts registry_writer (next to the test program) with `args`, writing
+// into the store DTM_REGISTRY names now; returns its process id, or -1.
+inline pid_t StartWriter(const std::vector<std::string>& args) {
+  const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "registry_writer").string();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// Waits for a process StartWriter started; its exit code, or -1 when it did not exit normally.
+inline int WaitForWriter(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs registry_writer to its end; its exit code.
+inline int RunWriter(const std::vector<std::string>& args) {
+  pid_t pid = StartWriter(args);
+  return pid < 0 ? -1 : WaitForWriter(pid);
+}
 
 class CaptureAppender : public log4cxx::AppenderSkeleton {
  public:
@@ -44,6 +78,14 @@ class RegistryFixture : public ::testing::Test {
   void UseStore(const std::filesystem::path& file) {
     store_ = file;
     ::setenv("DTM_REGISTRY", file.c_str(), 1);
+  }
+  // Makes the store read its file again, as a fresh process would: another
+  // file is named for one call.
+  void ReadAgain() {
+    const std::filesystem::path file = store_;
+    UseStore(folder_ / "read-again.ini");
+    platform::registry::ChangeCount();
+    UseStore(file);
   }
   bool Logged(const std::string& part) const {
     for (const auto& line : capture_->messages)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -158,19 +159,17 @@ TEST_F(RegistryStore, EnumeratesSubKeysUntilNoMoreItems) {
   EXPECT_EQ(RegEnumKeyExW(key.get(), 0, tiny, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
 }
 
-TEST_F(RegistryStore, PicksUpAChangeMadeByAnotherWriter) {
+TEST_F(RegistryStore, PicksUpAChangeMadeByAnotherProcess) {
   ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"Software\\Dtm", L"Mode", L"old"), ERROR_SUCCESS);
   EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"Software\\Dtm", L"Mode"), L"old");
-  // Another process replaces the file.
-  fs::path other = folder_ / "other.ini";
-  WriteFile(other, "[HKEY_LOCAL_MACHINE\\Software\\Dtm]\n\"Mode\"=sz:\"new\"\n\"Count\"=dword:0000000a\n");
-  fs::rename(other, store_);
+  ASSERT_EQ(registry_test::RunWriter({"string", "HKLM", "Software\\Dtm", "Mode", "new"}), 0);
+  ASSERT_EQ(registry_test::RunWriter({"dwords", "HKLM", "Software\\Dtm", "Count", "3"}), 0);
   EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"Software\\Dtm", L"Mode"), L"new");
-  EXPECT_EQ(reg::GetDword(HKEY_LOCAL_MACHINE, L"Software\\Dtm", L"Count"), 10u);
+  EXPECT_EQ(reg::GetDword(HKEY_LOCAL_MACHINE, L"Software\\Dtm", L"Count2"), 2u);
 }
 
 // The change count stays while only reads happen and moves with a write of
-// this process, a file replaced by another writer and another file named;
+// this process, a change written by another process and another file named;
 // the file named is followed back and forth.
 TEST_F(RegistryStore, ChangeCountMovesWithEveryChangeAndOnlyThen) {
   ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"K", L"V", L"mine"), ERROR_SUCCESS);
@@ -198,9 +197,7 @@ TEST_F(RegistryStore, ChangeCountMovesWithEveryChangeAndOnlyThen) {
   EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"K", L"V"), L"mine");
   EXPECT_TRUE(moved());
 
-  fs::path other = folder_ / "other.ini";
-  WriteFile(other, "[HKEY_LOCAL_MACHINE\\K]\n\"V\"=sz:\"theirs\"\n");
-  fs::rename(other, first);
+  ASSERT_EQ(registry_test::RunWriter({"string", "HKLM", "K", "V", "theirs"}), 0);
   EXPECT_TRUE(moved());
   EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"K", L"V"), L"theirs");
   EXPECT_FALSE(moved());
@@ -223,7 +220,8 @@ TEST_F(RegistryStore, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
   EXPECT_NE(ReadFile(store_).find("second"), std::string::npos);
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(folder_)) files.push_back(entry.path().filename().string());
-  EXPECT_EQ(files, std::vector<std::string>{"registry.ini"});
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"registry.ini", "registry.ini.lock"}));
 }
 
 TEST_F(RegistryStore, AFailedWriteReportsAnErrorAndKeepsNothing) {
@@ -236,35 +234,79 @@ TEST_F(RegistryStore, AFailedWriteReportsAnErrorAndKeepsNothing) {
   EXPECT_TRUE(Logged("cannot write"));
 }
 
-TEST_F(RegistryStore, ACorruptFileIsLoggedTakenAsEmptyAndKeptAside) {
+// A malformed line is logged and left out; the lines around it are kept, and
+// the file as read is copied aside before a write replaces it.
+TEST_F(RegistryStore, MalformedLinesAreLoggedAndLeftOutAndTheFileIsKeptAside) {
   struct Case {
     const char* label;
     std::string text;
+    bool goodKept;  // HKCU\K "Good"="yes" survives
   } cases[] = {
-      {"garbage", "\x01\x02 not a store at all"},
-      {"value before any key", "\"Name\"=sz:\"x\"\n"},
-      {"unknown root", "[HKEY_NOWHERE\\Key]\n"},
-      {"unterminated text", "[HKEY_CURRENT_USER\\K]\n\"Name\"=sz:\"open\n"},
-      {"bad number", "[HKEY_CURRENT_USER\\K]\n\"N\"=dword:12345678901\n"},
-      {"bad type", "[HKEY_CURRENT_USER\\K]\n\"N\"=qword:1\n"},
-      {"bad hex", "[HKEY_CURRENT_USER\\K]\n\"N\"=hex:0g\n"},
-      {"truncated after a good line", "[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n\"Half\"=s"},
+      {"garbage", "\x01\x02 not a store at all", false},
+      {"value before any key", "\"Name\"=sz:\"x\"\n[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n", true},
+      {"unknown root", "[HKEY_NOWHERE\\K]\n\"Good\"=sz:\"lost\"\n[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n", true},
+      {"values of a malformed key go with it", "[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n[HKEY_NOWHERE\\K]\n\"Good\"=sz:\"no\"\n", true},
+      {"unterminated text", "[HKEY_CURRENT_USER\\K]\n\"Name\"=sz:\"open\n\"Good\"=sz:\"yes\"\n", true},
+      {"bad number", "[HKEY_CURRENT_USER\\K]\n\"N\"=dword:12345678901\n\"Good\"=sz:\"yes\"\n", true},
+      {"bad type", "[HKEY_CURRENT_USER\\K]\n\"N\"=qword:1\n\"Good\"=sz:\"yes\"\n", true},
+      {"bad hex", "[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n\"N\"=hex:0g\n", true},
+      {"truncated after a good line", "[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n\"Half\"=s", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     capture_->messages.clear();
     fs::path file = folder_ / (std::string(c.label) + ".ini");
-    fs::remove(fs::path(file.string() + ".corrupt"));
     WriteFile(file, c.text);
     UseStore(file);
-    EXPECT_FALSE(reg::KeyExists(HKEY_CURRENT_USER, L"K"));
-    EXPECT_FALSE(reg::GetString(HKEY_CURRENT_USER, L"K", L"Good").has_value());
+    EXPECT_EQ(reg::GetString(HKEY_CURRENT_USER, L"K", L"Good"),
+              c.goodKept ? std::optional<std::wstring>(L"yes") : std::nullopt);
+    EXPECT_FALSE(reg::GetString(HKEY_CURRENT_USER, L"K", L"Name").has_value());
+    EXPECT_FALSE(reg::GetDword(HKEY_CURRENT_USER, L"K", L"N").has_value());
     EXPECT_TRUE(Logged("is corrupt"));
-    // The store works on; the corrupt text is kept next to it.
+    EXPECT_TRUE(Logged(".corrupt"));
+    EXPECT_EQ(ReadFile(file.string() + ".corrupt"), c.text) << "the file as read is kept aside at once";
+    // The store works on; the next write keeps the good lines only.
     ASSERT_EQ(reg::SetDword(HKEY_CURRENT_USER, L"Fresh", L"N", 1), ERROR_SUCCESS);
     EXPECT_EQ(reg::GetDword(HKEY_CURRENT_USER, L"Fresh", L"N"), 1u);
+    ReadAgain();
+    capture_->messages.clear();
+    EXPECT_EQ(reg::GetDword(HKEY_CURRENT_USER, L"Fresh", L"N"), 1u);
+    EXPECT_EQ(reg::GetString(HKEY_CURRENT_USER, L"K", L"Good").has_value(), c.goodKept);
+    EXPECT_FALSE(Logged("is corrupt")) << "the store was written without the malformed lines";
     EXPECT_EQ(ReadFile(file.string() + ".corrupt"), c.text);
   }
+  // A later, different corruption of the same file keeps the earlier copy.
+  const fs::path file = folder_ / "garbage.ini";
+  WriteFile(file, "[HKEY_CURRENT_USER\\K]\nsecond corruption\n");
+  UseStore(file);
+  EXPECT_TRUE(reg::KeyExists(HKEY_CURRENT_USER, L"K"));
+  EXPECT_EQ(ReadFile(file.string() + ".corrupt"), cases[0].text);
+  EXPECT_EQ(ReadFile(file.string() + ".corrupt.1"), "[HKEY_CURRENT_USER\\K]\nsecond corruption\n");
+}
+
+// Keys are at most 512 levels deep below their root: deeper key lines are
+// refused on load (the tree is walked recursively when it is written), and
+// deeper keys are not created.
+TEST_F(RegistryStore, KeysDeeperThan512LevelsAreRefused) {
+  auto path = [](int levels, const std::string& name) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += (i ? "\\" : "") + name;
+    return text;
+  };
+  const std::string deepest = path(512, "d");
+  const std::string tooDeep = path(20000, "x");
+  WriteFile(store_, "[HKEY_CURRENT_USER\\" + deepest + "]\n\"V\"=dword:00000001\n[HKEY_CURRENT_USER\\" + tooDeep +
+                        "]\n\"V\"=dword:00000002\n[HKEY_CURRENT_USER\\" + path(513, "d") + "]\n");
+  ReadAgain();
+  EXPECT_EQ(reg::GetDword(HKEY_CURRENT_USER, platform::Widen(deepest), L"V"), 1u);
+  EXPECT_FALSE(reg::KeyExists(HKEY_CURRENT_USER, L"x"));
+  EXPECT_FALSE(reg::KeyExists(HKEY_CURRENT_USER, platform::Widen(path(513, "d"))));
+  EXPECT_TRUE(Logged("is corrupt"));
+  // A write goes through the deepest key without trouble.
+  ASSERT_EQ(reg::SetDword(HKEY_CURRENT_USER, platform::Widen(deepest), L"W", 3), ERROR_SUCCESS);
+  EXPECT_EQ(reg::CreateKey(HKEY_CURRENT_USER, platform::Widen(path(513, "d"))), ERROR_INVALID_PARAMETER);
+  ReadAgain();
+  EXPECT_EQ(reg::GetDword(HKEY_CURRENT_USER, platform::Widen(deepest), L"W"), 3u);
 }
 
 TEST_F(RegistryStore, ConcurrentWritersLoseNothing) {
@@ -278,7 +320,7 @@ TEST_F(RegistryStore, ConcurrentWritersLoseNothing) {
     });
   }
   for (auto& thread : threads) thread.join();
-  UseStore(store_);  // re-read from the file
+  ReadAgain();
   fs::path copy = folder_ / "copy.ini";
   fs::copy_file(store_, copy);
   UseStore(copy);
@@ -286,6 +328,23 @@ TEST_F(RegistryStore, ConcurrentWritersLoseNothing) {
     for (int i = 0; i < kValues; ++i)
       EXPECT_EQ(reg::GetDword(HKEY_CURRENT_USER, L"Threads\\T" + std::to_wstring(t), L"V" + std::to_wstring(i)),
                 static_cast<DWORD>(t * 1000 + i));
+}
+
+// Processes that write at the same time lose none of each other's values:
+// each holds the lock file's lock from reading the store to replacing it.
+TEST_F(RegistryStore, ConcurrentProcessesLoseNothing) {
+  constexpr int kProcesses = 4, kValues = 50;
+  std::vector<pid_t> writers;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = registry_test::StartWriter({"dwords", "HKCU", "Procs\\P" + std::to_string(p), "V", std::to_string(kValues)});
+    ASSERT_GT(pid, 0);
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) EXPECT_EQ(registry_test::WaitForWriter(pid), 0);
+  for (int p = 0; p < kProcesses; ++p)
+    for (int i = 0; i < kValues; ++i)
+      EXPECT_EQ(reg::GetDword(HKEY_CURRENT_USER, L"Procs\\P" + std::to_wstring(p), L"V" + std::to_wstring(i)),
+                static_cast<DWORD>(i));
 }
 
 TEST_F(RegistryStore, DefaultFileIsPerUserUnderTheConfigurationFolder) {

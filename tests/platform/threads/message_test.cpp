@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "tests/support/FrameThread.h"
@@ -142,6 +143,94 @@ TEST(Queue, FiltersByWindowAndRange) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
     DestroyWindow(a);
     DestroyWindow(b);
+  });
+}
+
+// A due timer that the filter leaves out must not end GetMessage's wait: it
+// would wake at once, find nothing and wait again for the same timer,
+// holding the queues' lock so that nobody could post what it waits for.
+TEST(Queue, FilteredGetMessageWaitsPastADueTimerItLeavesOut) {
+  OnFreshThread([] {
+    RecordingHandler timedHandler, targetHandler;
+    HWND timed = platform::win::CreateWindowWithHandler(&timedHandler);
+    HWND target = platform::win::CreateWindowWithHandler(&targetHandler);
+    const HWND threadOnly = reinterpret_cast<HWND>(std::intptr_t{-1});
+    struct Case {
+      const char* label;
+      HWND filter;
+      UINT min, max;
+      HWND postTo;  // null: a thread message
+      UINT message;
+    } cases[] = {
+        {"another window", target, 0, 0, target, WM_APP},
+        {"a range without WM_TIMER", nullptr, WM_APP + 1, WM_APP + 1, target, WM_APP + 1},
+        {"thread messages only", threadOnly, 0, 0, nullptr, WM_APP + 2},
+    };
+    const DWORD self = GetCurrentThreadId();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.label);
+      ASSERT_NE(SetTimer(timed, 1, 10, nullptr), 0u);
+      UniqueHandle poster(StartThread([&c, self] {
+        Sleep(40);  // the timer is due by now
+        BOOL posted = c.postTo ? PostMessageW(c.postTo, c.message, 0, 0) : PostThreadMessageW(self, c.message, 0, 0);
+        return posted ? 1u : 0u;
+      }));
+      MSG msg{};
+      ASSERT_GT(GetMessageW(&msg, c.filter, c.min, c.max), 0);
+      EXPECT_EQ(msg.message, c.message);
+      EXPECT_EQ(msg.hwnd, c.postTo);
+      ASSERT_EQ(WaitForSingleObject(poster.get(), INFINITE), WAIT_OBJECT_0);
+      // The timer left out is still there for a loop that takes it.
+      ASSERT_TRUE(PeekMessageW(&msg, timed, 0, 0, PM_REMOVE));
+      EXPECT_EQ(msg.message, WM_TIMER);
+      EXPECT_TRUE(KillTimer(timed, 1));
+    }
+    DestroyWindow(timed);
+    DestroyWindow(target);
+  });
+}
+
+// A worker that posts its completion and then calls in reaches the owner in
+// that order: the call waits in line behind the posted message. Messages
+// sent from another thread still go ahead of everything posted.
+TEST(Queue, CallsTravelInLineWithPostedMessagesAndSentMessagesGoFirst) {
+  OnFreshThread([] {
+    std::vector<std::string> order;  // touched on this thread only
+    RecordingHandler handler([&order](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+      if (m == WM_APP || m == WM_APP + 1) order.push_back(m == WM_APP ? "completion" : "sent");
+      return 0;
+    });
+    HWND hwnd = platform::win::CreateWindowWithHandler(&handler);
+    const DWORD self = GetCurrentThreadId();
+    UniqueHandle worker(StartThread([&order, hwnd, self] {
+      PostMessageW(hwnd, WM_APP, 0, 0);
+      return platform::win::RunOnThread(self, [&order] { order.push_back("call"); }) ? 1u : 0u;
+    }));
+    // The worker's call waits until this thread pumps.
+    EXPECT_EQ(WaitForSingleObject(worker.get(), 50), WAIT_TIMEOUT);
+    // Waits that serve only what is at the front leave it behind the post.
+    platform::win::ServeSentMessages();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_TRUE(order.empty());
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(order, (std::vector<std::string>{"completion", "call"}));
+    ASSERT_EQ(WaitForSingleObject(worker.get(), INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(worker.get(), &code);
+    EXPECT_EQ(code, 1u);
+
+    order.clear();
+    UniqueHandle sender(StartThread([hwnd] {
+      PostMessageW(hwnd, WM_APP, 0, 0);
+      SendMessageW(hwnd, WM_APP + 1, 0, 0);
+      return 0u;
+    }));
+    EXPECT_EQ(WaitForSingleObject(sender.get(), 50), WAIT_TIMEOUT);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(order, (std::vector<std::string>{"sent", "completion"}));
+    ASSERT_EQ(WaitForSingleObject(sender.get(), INFINITE), WAIT_OBJECT_0);
+    DestroyWindow(hwnd);
   });
 }
 

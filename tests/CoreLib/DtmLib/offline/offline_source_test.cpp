@@ -92,7 +92,7 @@ TEST_F(OffLineSourceTest, WriteChecksTheItemTypeAndStoresTheValueText) {
       {L"F", com::Variant::Str(L"25.5"), Status::kSuccess, L"25.50000000000000000000"},
       {L"F", com::Variant::I4(-3), Status::kSuccess, L"-3.00000000000000000000"},
       {L"F", com::Variant::Str(L"abc"), Status::kOfflineConversionFailed, nullptr},
-      {L"B", com::Variant::Bool(true), Status::kSuccess, L"True"},
+      {L"B", com::Variant::Bool(true), Status::kSuccess, L"-1"},  // the automation text without flags
       {L"B", com::Variant::Str(L"maybe"), Status::kOfflineConversionFailed, nullptr},
       {L"BY", com::Variant::I4(200), Status::kSuccess, L"200"},
       {L"BY", com::Variant::I4(300), Status::kOfflineConversionFailed, nullptr},

@@ -1,0 +1,140 @@
+// Hand-overs between threads and registry lookups of the platform layer.
+//
+// BM_EventHandOver/N: two threads pass the turn back and forth through two
+// auto-reset events while N other threads sit in waits of their own (on
+// events nobody sets); counter "handovers_per_second". A wake-up that reached
+// every waiting thread would make each hand-over cost more with every idle
+// thread.
+//
+// BM_CrossThreadCall/N: calls run on a thread that pumps its message loop
+// (RunOnThread, as a Global Interface Table proxy does) while N other threads
+// pump their own empty queues; counter "calls_per_second".
+//
+// BM_RegistryLookup: one change-count check and one value read of the
+// registry store, as a lookup by ProgID does; counter "lookups_per_second".
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win/clock.h"
+#include "platform/win/message.h"
+#include "platform/win/registry.h"
+#include "platform/win/sync.h"
+
+namespace {
+
+using platform::win::StartThread;
+using platform::win::UniqueHandle;
+
+// N threads that wait until Stop: in WaitForSingleObject or, with `pump`, in
+// GetMessage.
+class IdleThreads {
+ public:
+  IdleThreads(int count, bool pump) : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    for (int i = 0; i < count; ++i) {
+      DWORD id = 0;
+      HANDLE stop = stop_.get();
+      threads_.emplace_back(StartThread(
+          [stop, pump] {
+            if (!pump) return WaitForSingleObject(stop, INFINITE);
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+            return 0u;
+          },
+          &id));
+      ids_.push_back(id);
+    }
+    if (pump)
+      for (DWORD id : ids_)
+        while (!platform::win::HasMessageQueue(id)) Sleep(1);
+  }
+  ~IdleThreads() {
+    SetEvent(stop_.get());
+    for (DWORD id : ids_) PostThreadMessageW(id, WM_QUIT, 0, 0);
+    for (auto& t : threads_) WaitForSingleObject(t.get(), INFINITE);
+  }
+
+ private:
+  UniqueHandle stop_;
+  std::vector<UniqueHandle> threads_;
+  std::vector<DWORD> ids_;
+};
+
+void BM_EventHandOver(benchmark::State& state) {
+  IdleThreads idle(static_cast<int>(state.range(0)), false);
+  UniqueHandle ping(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  UniqueHandle pong(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  std::atomic<bool> done{false};
+  HANDLE pi = ping.get(), po = pong.get();
+  UniqueHandle partner(StartThread([pi, po, &done] {
+    for (;;) {
+      WaitForSingleObject(pi, INFINITE);
+      if (done.load()) return 0u;
+      SetEvent(po);
+    }
+  }));
+  std::int64_t handovers = 0;
+  for (auto _ : state) {
+    SetEvent(pi);
+    WaitForSingleObject(po, INFINITE);
+    handovers += 2;
+  }
+  done = true;
+  SetEvent(pi);
+  WaitForSingleObject(partner.get(), INFINITE);
+  state.counters["handovers_per_second"] = benchmark::Counter(static_cast<double>(handovers), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EventHandOver)->Arg(0)->Arg(8)->Arg(32)->UseRealTime();
+
+void BM_CrossThreadCall(benchmark::State& state) {
+  IdleThreads idle(static_cast<int>(state.range(0)), true);
+  DWORD ownerId = 0;
+  UniqueHandle owner(StartThread(
+      [] {
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+        return 0u;
+      },
+      &ownerId));
+  while (!platform::win::HasMessageQueue(ownerId)) Sleep(1);
+  std::int64_t calls = 0;
+  int value = 0;
+  for (auto _ : state) {
+    platform::win::RunOnThread(ownerId, [&value] { ++value; });
+    ++calls;
+  }
+  benchmark::DoNotOptimize(value);
+  PostThreadMessageW(ownerId, WM_QUIT, 0, 0);
+  WaitForSingleObject(owner.get(), INFINITE);
+  state.counters["calls_per_second"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CrossThreadCall)->Arg(0)->Arg(8)->Arg(32)->UseRealTime();
+
+void BM_RegistryLookup(benchmark::State& state) {
+  std::string folder = (std::filesystem::temp_directory_path() / "dtm-bench-registry-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  ::setenv("DTM_REGISTRY", (std::filesystem::path(folder) / "registry.ini").c_str(), 1);
+  namespace reg = platform::registry;
+  reg::SetString(HKEY_CLASSES_ROOT, L"Bench.Class\\CLSID", L"", L"{00000000-0000-0000-0000-000000000001}");
+  std::int64_t lookups = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reg::ChangeCount());
+    benchmark::DoNotOptimize(reg::GetString(HKEY_CLASSES_ROOT, L"Bench.Class\\CLSID"));
+    ++lookups;
+  }
+  ::unsetenv("DTM_REGISTRY");
+  std::filesystem::remove_all(folder);
+  state.counters["lookups_per_second"] = benchmark::Counter(static_cast<double>(lookups), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RegistryLookup);
+
+}  // namespace
+
+BENCHMARK_MAIN();
