@@ -1,6 +1,7 @@
 // Fuzzes the channel configuration text (8-bit, the DTM's ChannelData): a
 // loaded text saved and loaded again reads the same sections, keys and
 // values, and saving that gives the same text again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,10 +17,14 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& text) { fuzz::Finding("channel INI harness", what, text); }
 
-// Every section with its keys and values, in the order of the text.
+// Every section with its keys and values, in the order of the text, except
+// that the unnamed section comes first: a save writes its keys first (without
+// a header), wherever its "[]" line stood.
 std::vector<std::wstring> Content(const FieldbusLib::ChannelIni& ini) {
+  std::vector<std::wstring> sections = ini.Sections();
+  std::stable_partition(sections.begin(), sections.end(), [](const std::wstring& name) { return name.empty(); });
   std::vector<std::wstring> content;
-  for (const std::wstring& section : ini.Sections()) {
+  for (const std::wstring& section : sections) {
     content.push_back(L"[" + section + L"]");
     for (const std::wstring& key : ini.Keys(section)) content.push_back(key + L"=" + ini.GetText(section, key, L"<none>"));
   }

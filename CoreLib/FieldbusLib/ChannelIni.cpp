@@ -83,7 +83,12 @@ ChannelIni::~ChannelIni() = default;
 bool ChannelIni::Load(const std::string& ansiText) {
   impl_->ini.Reset();
   const std::string text = CloseOpenSectionLines(ansiText);
-  return impl_->ini.LoadData(text.data(), text.size()) >= 0;
+  if (impl_->ini.LoadData(text.data(), text.size()) < 0) return false;
+  // An unnamed section line ("[]") without keys after it leaves an empty
+  // unnamed section, which a save writes as a blank line only: drop it, so
+  // that the text saved reads back as the same content and saves the same.
+  if (impl_->ini.GetSectionSize(L"") == 0) impl_->ini.Delete(L"", nullptr);
+  return true;
 }
 
 std::string ChannelIni::Save() const {

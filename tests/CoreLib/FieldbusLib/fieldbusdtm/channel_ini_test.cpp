@@ -12,7 +12,8 @@ namespace {
 using FieldbusLib::ChannelIni;
 
 // A section line without its closing bracket names the section up to the end
-// of the line, and the keys under it stay there through any number of saves.
+// of the line, and the keys under it stay there through any number of saves;
+// an unnamed section without keys (which a save cannot write) is dropped.
 TEST(ChannelIni, SectionLineWithoutClosingBracketIsClosedAndSaveAndLoadAreInverse) {
   struct Case {
     const char* name;
@@ -23,6 +24,7 @@ TEST(ChannelIni, SectionLineWithoutClosingBracketIsClosedAndSaveAndLoadAreInvers
       {"carriage returns, blanks around the line", "[Modules]\r\nkind=1\r\n  [Channel 1 \r\nindex=2\r\n",
        {L"Modules", L"Channel 1"}},
       {"last line of the text", "[Modules]\nkind=1\n[Channel 1", {L"Modules", L"Channel 1"}},
+      {"an unnamed section without keys", "[Modules]\nkind=1\n[\n", {L"Modules"}},
       {"closed lines are left alone", "[Modules]\nkind=1\n[Channel 1]\nindex=2\n", {L"Modules", L"Channel 1"}},
   };
   for (const Case& c : cases) {
