@@ -82,7 +82,11 @@ ChannelIni::~ChannelIni() = default;
 
 bool ChannelIni::Load(const std::string& ansiText) {
   impl_->ini.Reset();
-  const std::string text = CloseOpenSectionLines(ansiText);
+  std::string text = CloseOpenSectionLines(ansiText);
+  // The parser takes leading bytes EF BB BF for a UTF-8 byte-order mark and
+  // drops them; in this 8-bit store they are text ("\u00ef\u00bb\u00bf"). A
+  // blank line in front keeps them.
+  if (text.starts_with("\xEF\xBB\xBF")) text.insert(0, 1, '\n');
   if (impl_->ini.LoadData(text.data(), text.size()) < 0) return false;
   // An unnamed section line ("[]") without keys after it leaves an empty
   // unnamed section, which a save writes as a blank line only: drop it, so

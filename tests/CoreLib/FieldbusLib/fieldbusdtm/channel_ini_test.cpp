@@ -50,4 +50,20 @@ TEST(ChannelIni, SectionLineWithoutClosingBracketIsClosedAndSaveAndLoadAreInvers
   }
 }
 
+// The store is 8-bit text: leading bytes that look like a UTF-8 byte-order
+// mark are part of the first key, through any number of saves and loads.
+TEST(ChannelIni, LeadingBytesOfAByteOrderMarkAreText) {
+  const std::wstring key = L"\u00ef\u00bb\u00bfkey";
+  std::string text = "\xEF\xBB\xBFkey=1\n[Modules]\nkind=2\n";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ChannelIni ini;
+    ASSERT_TRUE(ini.Load(text));
+    EXPECT_EQ(ini.Keys(L""), std::vector<std::wstring>{key});
+    EXPECT_EQ(ini.GetText(L"", key, L""), L"1");
+    EXPECT_EQ(ini.GetText(L"Modules", L"kind", L""), L"2");
+    text = ini.Save();
+  }
+}
+
 }  // namespace
