@@ -2,6 +2,11 @@
 // DtmLib::DtmConfiguration loads into its definition tree (every element class
 // of the table parses its attributes), then the whole-file lookups run and the
 // tree is walked with the name lookups the readers use.
+//
+// The same file is then loaded through the element map of the fieldbus
+// configuration (FieldbusLib::FieldbusConfiguration: commands, transactions,
+// parameters), whose item lookups run for every parameter of the tree. At
+// start-up the real data/FieldbusConfiguration.xml must load that way.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +15,7 @@
 #include <string>
 
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/com/bstr.h"
 #include "platform/log.h"
@@ -42,11 +48,47 @@ void RequireWellFormed(const com::Bstr& xml) {
   std::abort();
 }
 
+// Asks the fieldbus lookups for every parameter name of the tree (and each
+// command's definition for its own name).
+void LookUpParameters(const FieldbusLib::FieldbusConfiguration& config, const DtmLib::ConfigurationElementDefinition& element,
+                      int depth) {
+  if (depth > 64) return;
+  for (DtmLib::ConfigurationElementDefinition* child : element.GetChildren()) {
+    if (dynamic_cast<DtmLib::ParameterDefinition*>(child) != nullptr) {
+      FieldbusLib::FieldbusCommandDefinition* read = config.GetReadCommandDefinition(child->GetName());
+      FieldbusLib::FieldbusCommandDefinition* write = config.GetWriteCommandDefinition(child->GetName());
+      for (FieldbusLib::FieldbusCommandDefinition* command : {read, write}) {
+        if (command != nullptr) (void)(command->GetIndex() + command->GetSubIndex() + command->GetOperation());
+      }
+    }
+    LookUpParameters(config, *child, depth + 1);
+  }
+}
+
+void LoadFieldbusConfiguration(const std::string& path) {
+  FieldbusLib::FieldbusConfiguration config;
+  config.InitializeElementMap();
+  if (FAILED(config.LoadConfiguration(platform::Widen(path)))) return;
+  config.Initialize();
+  Walk(config, 0);
+  LookUpParameters(config, config, 0);
+  com::Bstr xml;
+  if (SUCCEEDED(config.GetSectionXml(L"commandSection", xml.Out()))) RequireWellFormed(xml);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::SilenceLogging();
   (void)Input();
+  FieldbusLib::FieldbusConfiguration real;
+  real.InitializeElementMap();
+  if (FAILED(real.LoadConfiguration(platform::Widen(DTM_SOURCE_DIR "/data/FieldbusConfiguration.xml")))) {
+    std::fprintf(stderr, "data/FieldbusConfiguration.xml does not load through its element map\n");
+    std::abort();
+  }
+  real.Initialize();
+  LookUpParameters(real, real, 0);
   return 0;
 }
 
@@ -70,5 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   (void)config->GetUseCaseNameByID(L"101");
+  config.reset();
+
+  LoadFieldbusConfiguration(path);
   return 0;
 }

@@ -35,6 +35,7 @@
 #include "xmldocs/fieldbus/H1WriteRequest.h"
 #include "xmldocs/fieldbus/H1WriteResponse.h"
 #include "xmldocs/generic/AuditTrial.h"
+#include "xmldocs/generic/BasicChannelParameters.h"
 #include "xmldocs/generic/DTMFunctionCall.h"
 #include "xmldocs/generic/DTMGetFunctions.h"
 #include "xmldocs/generic/DeviceStatus.h"
@@ -402,6 +403,19 @@ const DocumentClass kClasses[] = {
        (void)doc->get_ErrorClass(text.Out());
        (void)doc->get_ErrorCode(text.Out());
        (void)doc->get_ErrorDesc(text.Out());
+     }},
+    // Appended last: the first bytes of the seeds keep naming their classes.
+    {L"GenericVarnP.BasicChannelParameters",
+     [](const auto& object) {
+       auto doc = As<_BasicChannelParameters>(object);
+       com::Bstr name, vendor, version, tag, id, category;
+       DATE date = 0;
+       (void)doc->GetVersionInformation(name.Out(), vendor.Out(), version.Out(), &date);
+       (void)doc->GetBasicChannel(tag.Out(), id.Out());
+       (void)doc->get_GatewayBusCategory(category.Out());
+       (void)doc->SetVersionInformation(kOther.get(), kName.get(), kValue.get(), 45000.5);
+       (void)doc->SetBasicChannel(kName.get(), kOther.get());
+       (void)doc->put_GatewayBusCategory(kOther.get());
      }},
 };
 

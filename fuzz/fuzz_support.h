@@ -19,8 +19,17 @@ namespace fuzz {
 // formatting those lines would cost most of the run and flood its output.
 inline void SilenceLogging() { log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff()); }
 
-// One file, private to this process, that a harness rewrites with each input
-// for parsers that only read from a path. Removed when the process ends normally.
+// Ends the run as a finding: the harness's name, what it found and the text
+// the finding concerns (may be empty). libFuzzer saves the input that led here.
+[[noreturn]] inline void Finding(const char* harness, const std::string& what, const std::string& text = {}) {
+  std::fprintf(stderr, "%s: %s\n", harness, what.c_str());
+  if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
+  std::abort();
+}
+
+// A folder private to this process (for a harness's files, its registry
+// store or one input file that it rewrites with each input, for parsers that
+// only read from a path). Removed when the process ends normally.
 class InputFile {
  public:
   InputFile() {
@@ -38,6 +47,8 @@ class InputFile {
   }
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
+
+  const std::filesystem::path& Folder() const { return dir_; }
 
   // Writes the bytes to <dir>/<name> and returns that path.
   std::filesystem::path Write(const std::string& name, const std::uint8_t* data, std::size_t size) const {

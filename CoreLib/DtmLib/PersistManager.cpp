@@ -146,15 +146,42 @@ HRESULT SaveObject(IStream* stream, IUnknown* object) {
   return SUCCEEDED(hr) ? persistInit->Save(stream, TRUE) : hr;
 }
 
-// The standard object-from-stream load. A class that is not registered reads
-// as success with no object.
-HRESULT LoadObject(IStream* stream, VARTYPE vt, VARIANT* value) {
+// True while this thread loads an object through ReadValueRecord: the
+// object's own reads must not create further objects.
+thread_local int persistObjectLoadDepth = 0;
+
+class PersistObjectLoadScope {
+ public:
+  PersistObjectLoadScope() { ++persistObjectLoadDepth; }
+  ~PersistObjectLoadScope() { --persistObjectLoadDepth; }
+  PersistObjectLoadScope(const PersistObjectLoadScope&) = delete;
+  PersistObjectLoadScope& operator=(const PersistObjectLoadScope&) = delete;
+};
+
+// The standard object-from-stream load, for the classes the caller expects.
+// A listed class that is not registered reads as success with no object.
+HRESULT LoadObject(IStream* stream, VARTYPE vt, VARIANT* value, std::span<const CLSID> objectClasses) {
+  if (objectClasses.empty() || persistObjectLoadDepth > 0) {
+    DTM_LOG_ERROR("PersistManager: an object record where none is expected was refused");
+    return E_ACCESSDENIED;
+  }
   CLSID clsid{};
   HRESULT hr = ReadClassStm(stream, &clsid);
   if (FAILED(hr)) return hr;
+  if (clsid == GUID_NULL) {
+    value->vt = vt;
+    value->punkVal = nullptr;
+    return S_OK;
+  }
+  bool expected = false;
+  for (const CLSID& allowed : objectClasses) expected = expected || allowed == clsid;
+  if (!expected) {
+    DTM_LOG_ERROR("PersistManager: an object record of an unexpected class was refused");
+    return E_ACCESSDENIED;
+  }
   value->vt = vt;
   value->punkVal = nullptr;
-  if (clsid == GUID_NULL) return S_OK;
+  PersistObjectLoadScope loading;
   com::ComPtr<IUnknown> object;
   hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, uuidof<IUnknown>(), object.OutVoid());
   if (hr == REGDB_E_CLASSNOTREG) return S_OK;
@@ -192,7 +219,7 @@ HRESULT WriteValueRecord(IStream* stream, const VARIANT& value) {
   return WriteCountedString(stream, text.get()->bstrVal);
 }
 
-HRESULT ReadValueRecord(IStream* stream, VARIANT* value) {
+HRESULT ReadValueRecord(IStream* stream, VARIANT* value, std::span<const CLSID> objectClasses) {
   if (stream == nullptr || value == nullptr) return E_POINTER;
   VariantInit(value);
   VARTYPE vt = VT_EMPTY;
@@ -208,7 +235,7 @@ HRESULT ReadValueRecord(IStream* stream, VARIANT* value) {
     *value = read;
     return S_OK;
   }
-  if (IsObject(vt)) return LoadObject(stream, vt, value);
+  if (IsObject(vt)) return LoadObject(stream, vt, value, objectClasses);
   BSTR text = nullptr;
   hr = ReadCountedString(stream, &text);
   if (FAILED(hr)) return hr;

@@ -15,6 +15,7 @@
 //   VT_I4, VT_R4, VT_ERROR, VT_UI4, VT_INT, VT_UINT      4 bytes
 //   VT_R8, VT_CY, VT_DATE, VT_I8, VT_UI8                 8 bytes
 //   VT_DISPATCH, VT_UNKNOWN     class identifier + the object's own stream data
+//                               (read only where the reader names the class, below)
 //   anything else               4-byte byte count, UTF-16LE text with a 2-byte
 //                               zero terminator (count includes it); a null
 //                               text is count 0. Values that are not VT_BSTR
@@ -23,10 +24,19 @@
 // A key record is a VT_BSTR value record. Reading refuses a count of 1 and
 // counts above kMaxStringBytes.
 //
+// Object records: reading one creates the named class and lets it read the
+// stream that follows, so a stream from a project file could have any
+// registered class created, or the reading object's own class, which would
+// read the next record the same way without end. The DTM's data set holds
+// only texts and numbers, so PersistManager::Read refuses every object
+// record; ReadValueRecord reads one only when the caller names the class,
+// and never while it is already loading an object on the same thread.
+//
 // Failures are logged and raised as PersistError ("Write Failed" / "Read
 // Failed"); nothing written before a failure is rolled back.
 #pragma once
 
+#include <span>
 #include <stdexcept>
 
 #include "platform/com/persist.h"
@@ -60,8 +70,9 @@ class PersistManager {
   // S_OK, or S_FALSE when the manager holds neither bag nor stream.
   HRESULT Write(const wchar_t* key, VARIANT* value);
   // Fetches one value into the caller's variant (in the stream form its
-  // previous content is released first; the stored key is not compared).
-  // S_OK, or S_FALSE when the manager holds neither bag nor stream.
+  // previous content is released first; the stored key is not compared; an
+  // object record fails the read). S_OK, or S_FALSE when the manager holds
+  // neither bag nor stream.
   HRESULT Read(const wchar_t* key, VARIANT* value);
 
  private:
@@ -75,6 +86,12 @@ class PersistManager {
 HRESULT WriteValueRecord(IStream* stream, const VARIANT& value);
 // Reads one value record into *value (which must be empty or released by the
 // caller). Fewer bytes than the record needs: E_FAIL.
-HRESULT ReadValueRecord(IStream* stream, VARIANT* value);
+//
+// An object record is read only when its class is one of `objectClasses`
+// (a null class identifier reads as no object); any other class, or an
+// object record met while an object loaded by this function reads its own
+// data, is refused with E_ACCESSDENIED before anything is created. A listed
+// class that is not registered reads as success with no object.
+HRESULT ReadValueRecord(IStream* stream, VARIANT* value, std::span<const CLSID> objectClasses = {});
 
 }  // namespace DtmLib

@@ -1,6 +1,7 @@
 #include "CoreLib/FieldbusLib/ChannelIni.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
 
@@ -39,6 +40,30 @@ class AnsiConverter {
 
 using Ini = CSimpleIniTempl<wchar_t, SI_GenericNoCase<wchar_t>, AnsiConverter>;
 
+// The INI parser skips a section line that lacks its closing bracket but
+// keeps the rest of the text as the name of the section that the next key
+// goes to, so that name takes in the following lines and grows with every
+// save and load. Such a line is closed here first: "[name" reads as "[name]".
+std::string CloseOpenSectionLines(const std::string& text) {
+  std::string closed;
+  closed.reserve(text.size());
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    closed.append(line);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string_view::npos && line[first] == '[' && line.find(']', first) == std::string_view::npos) {
+      closed.push_back(']');
+    }
+    const std::size_t next = text.find_first_not_of("\r\n", end);
+    closed.append(text, end, (next == std::string::npos ? text.size() : next) - end);
+    start = next == std::string::npos ? text.size() : next;
+  }
+  return closed;
+}
+
 std::vector<std::wstring> Names(Ini::TNamesDepend names) {
   names.sort(Ini::Entry::LoadOrder());
   std::vector<std::wstring> out;
@@ -57,7 +82,17 @@ ChannelIni::~ChannelIni() = default;
 
 bool ChannelIni::Load(const std::string& ansiText) {
   impl_->ini.Reset();
-  return impl_->ini.LoadData(ansiText.data(), ansiText.size()) >= 0;
+  std::string text = CloseOpenSectionLines(ansiText);
+  // The parser takes leading bytes EF BB BF for a UTF-8 byte-order mark and
+  // drops them; in this 8-bit store they are text ("\u00ef\u00bb\u00bf"). A
+  // blank line in front keeps them.
+  if (text.starts_with("\xEF\xBB\xBF")) text.insert(0, 1, '\n');
+  if (impl_->ini.LoadData(text.data(), text.size()) < 0) return false;
+  // An unnamed section line ("[]") without keys after it leaves an empty
+  // unnamed section, which a save writes as a blank line only: drop it, so
+  // that the text saved reads back as the same content and saves the same.
+  if (impl_->ini.GetSectionSize(L"") == 0) impl_->ini.Delete(L"", nullptr);
+  return true;
 }
 
 std::string ChannelIni::Save() const {

@@ -173,8 +173,13 @@ HRESULT FieldbusDeviceDtmBase::HandleGetChannelData(BSTR channelPath, BSTR chann
       return E_POINTER;
     }
     com::Bstr dtmName(_DtmName), vendor(_DtmVendorName), version(_DtmVersion), tag(label), bstrId(id);
-    channel->SetVersionInformation(dtmName.get(), vendor.get(), version.get(), _DtmDate);
-    channel->SetBasicChannel(tag.get(), bstrId.get());
+    // The basic document answers its failures instead of logging them.
+    if (FAILED(channel->SetVersionInformation(dtmName.get(), vendor.get(), version.get(), _DtmDate))) {
+      DTM_LOG_ERROR("FieldbusDeviceDtmBase::HandleGetChannelData(BasicChannelParameter) SetVersionInformation Failed");
+    }
+    if (FAILED(channel->SetBasicChannel(tag.get(), bstrId.get()))) {
+      DTM_LOG_ERROR("FieldbusDeviceDtmBase::HandleGetChannelData(BasicChannelParameter) SetBasicChannel Failed");
+    }
     com::Bstr text;
     HRESULT hr = BuildDocument(object.get(), text);
     if (hr == E_NOINTERFACE) return E_POINTER;

@@ -7,7 +7,8 @@
 //   PdTag (VT_BSTR), SlaveAddress (VT_I2), OffLineData (VT_BSTR, empty
 //   without an offline data set), ChannelData (VT_BSTR, the ANSI INI text
 //   widened).
-// The VFD tag is not part of the record.
+// The VFD tag is not part of the record. A load takes the entries only once
+// all of them were read.
 #include <stdexcept>
 #include <string>
 
@@ -96,21 +97,36 @@ HRESULT FieldbusDeviceDtmBase::WriteToStream(DtmLib::PersistManager& manager) {
 
 HRESULT FieldbusDeviceDtmBase::ReadFromStream(DtmLib::PersistManager& manager) {
   DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::ReadFromStream");
-  DtmLib::CDeviceDtmBase::ReadFromStream(manager);
-  _NodeID = ReadShort(manager, L"NodeID");
-  _ThisNode = ReadShort(manager, L"ThisNode");
-  _LinkID = ReadShort(manager, L"LinkID");
-  _SelectorID = ReadShort(manager, L"SelectorID");
-  _DeviceID = ReadText(manager, L"DeviceID");
-  _DeviceTag = ReadText(manager, L"DeviceTag");
-  _PdTag = ReadText(manager, L"PdTag");
-  _SlaveAddress = ReadShort(manager, L"SlaveAddress");
+  // Every entry is read before any member changes: a stream cut short or a
+  // value that does not convert ends the load with the instance (and its
+  // offline data set) as it was.
+  PersistedBaseValues base = ReadBaseValues(manager);
+  const SHORT nodeId = ReadShort(manager, L"NodeID");
+  const SHORT thisNode = ReadShort(manager, L"ThisNode");
+  const SHORT linkId = ReadShort(manager, L"LinkID");
+  const SHORT selectorId = ReadShort(manager, L"SelectorID");
+  std::wstring deviceId = ReadText(manager, L"DeviceID");
+  std::wstring deviceTag = ReadText(manager, L"DeviceTag");
+  std::wstring pdTag = ReadText(manager, L"PdTag");
+  const SHORT slaveAddress = ReadShort(manager, L"SlaveAddress");
   const std::wstring offlineXml = ReadText(manager, L"OffLineData");
-  // An empty entry was written without an offline data set: the current set stays.
+  std::string channelData = WideToAnsiText(ReadText(manager, L"ChannelData"));
+
+  // An empty entry was written without an offline data set: the current set
+  // stays. A text that does not load is logged and leaves the set as it was.
   if (!offlineXml.empty()) {
     if (auto* offline = dynamic_cast<DtmLib::OffLineDataSource*>(GetOffLineDataStore())) offline->LoadXML(offlineXml);
   }
-  _ChannelData = WideToAnsiText(ReadText(manager, L"ChannelData"));
+  TakeBaseValues(std::move(base));
+  _NodeID = nodeId;
+  _ThisNode = thisNode;
+  _LinkID = linkId;
+  _SelectorID = selectorId;
+  _DeviceID = std::move(deviceId);
+  _DeviceTag = std::move(deviceTag);
+  _PdTag = std::move(pdTag);
+  _SlaveAddress = slaveAddress;
+  _ChannelData = std::move(channelData);
   HandleInitializeChannel(DtmLib::ChannelInitializeLoaded);
   DTM_LOG_DEBUG("FieldbusDeviceDtmBase::ReadFromStream _DeviceTag = " << DtmLib::Narrow(_DeviceTag));
   return S_OK;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <thread>
@@ -346,6 +347,10 @@ bool ParseProject(const std::string& text, Project* project, std::string* error)
       return fail("the stream instance before this line has no Stream");
     if (entry.persistence == PersistenceKind::PropertyBag && hasStream)
       return fail("the property-bag instance before this line has a Stream");
+    // A stream instance keeps only its stream: Property lines would be
+    // dropped without a word by the next save.
+    if (entry.persistence == PersistenceKind::Stream && !entry.properties.empty())
+      return fail("the stream instance before this line has Property lines (only a PropertyBag instance has them)");
     if (!tags.insert(entry.systemTag).second) return fail("system tag " + NarrowKey(entry.systemTag) + " used twice");
     return true;
   };
@@ -427,9 +432,67 @@ bool SaveProjectFile(const std::filesystem::path& path, const Project& project, 
   return WriteFileAtomically(path, text, error);
 }
 
+namespace {
+
+// The project file's text, read only from a regular file and only up to
+// kMaxProjectFileBytes: a device, a pipe or an endless file is refused rather
+// than read without end. The file is opened without blocking (a FIFO would
+// otherwise wait for a writer) and checked on the open descriptor.
+std::optional<std::string> ReadProjectText(const std::filesystem::path& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot open " + path.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    *error = "cannot read " + path.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *error = path.string() + " is not a regular file";
+    return std::nullopt;
+  }
+  const std::string tooLarge = path.string() + " is larger than a project file may be (" +
+                               std::to_string(kMaxProjectFileBytes) + " bytes)";
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxProjectFileBytes) {
+    *error = tooLarge;
+    return std::nullopt;
+  }
+  // Read up to one byte past the limit: a file that grew since fstat is refused too.
+  std::string text;
+  text.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) {
+      if (text.size() > kMaxProjectFileBytes) {
+        *error = tooLarge;
+        return std::nullopt;
+      }
+      text.resize(std::min<std::size_t>(text.size() * 2, kMaxProjectFileBytes + 1));
+    }
+    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *error = "cannot read " + path.string() + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  text.resize(used);
+  return text;
+}
+
+}  // namespace
+
 bool LoadProjectFile(const std::filesystem::path& path, Project* project, std::string* error) {
   std::string why;
-  auto text = ReadWholeFile(path, &why);
+  auto text = ReadProjectText(path, &why);
   if (!text) {
     *error = why;
     return false;

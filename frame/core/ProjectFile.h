@@ -15,6 +15,10 @@
 //   Property="Name";I4;1033         PropertyBag: one line per value, in the
 //   Property="Text";BSTR;"abc"        order the DTM wrote them
 //
+// A Stream instance has no Property lines and a PropertyBag instance no
+// Stream line; a file that mixes them is refused, since a save would drop
+// the part its kind does not keep.
+//
 // Texts are quoted; inside the quotes every character outside printable ASCII,
 // and '"', ';' and '%', is written as %{hex code}, so any text (also one with
 // characters that UTF-8 cannot carry) reads back unchanged. A null text is
@@ -29,6 +33,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,6 +69,12 @@ bool ParseProject(const std::string& text, Project* project, std::string* error)
 // Writes the file atomically (temporary file + rename); false with `error`,
 // leaving any existing file unchanged.
 bool SaveProjectFile(const std::filesystem::path& path, const Project& project, std::string* error);
+
+// The largest project file that is read.
+inline constexpr std::uintmax_t kMaxProjectFileBytes = std::uintmax_t{64} << 20;
+
+// Reads and parses the file; false with `error` when it cannot be read, is
+// not a regular file, is larger than kMaxProjectFileBytes or is not a project.
 bool LoadProjectFile(const std::filesystem::path& path, Project* project, std::string* error);
 
 // An exclusive hold on a project file for the whole of a command, so that two

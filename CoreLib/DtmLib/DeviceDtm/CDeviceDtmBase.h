@@ -595,6 +595,16 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
 
   // Load and save through a persistence store (see the persistence file).
   HRESULT LoadFrom(PersistManager& manager, const char* logName);
+  // The base class's entries of the persisted data set, read but not yet
+  // taken: a reader that goes on reading takes them only once the whole data
+  // set was read, so a failed load leaves the instance as it was.
+  struct PersistedBaseValues {
+    std::wstring dataStage;
+    std::wstring storageState;
+    LONG languageId = 0;
+  };
+  PersistedBaseValues ReadBaseValues(PersistManager& manager);
+  void TakeBaseValues(PersistedBaseValues values);
   bool SaveTo(PersistManager& manager);
 
   // Creates the collection of the frame's XML schemas that document objects

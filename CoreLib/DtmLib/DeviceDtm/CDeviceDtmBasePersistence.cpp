@@ -62,13 +62,25 @@ HRESULT CDeviceDtmBase::WriteToStream(PersistManager& manager) {
 
 HRESULT CDeviceDtmBase::ReadFromStream(PersistManager& manager) {
   BlockEntryLog trace("CDeviceDtmBase::ReadFromStream");
-  com::Variant dataStage = ReadTyped(manager, kDataStageKey, VT_BSTR);
-  _DataStage = com::BstrToWString(dataStage.raw().bstrVal);
-  com::Variant storageState = ReadTyped(manager, kStorageStateKey, VT_BSTR);
-  _StorageState = com::BstrToWString(storageState.raw().bstrVal);
-  com::Variant language = ReadTyped(manager, kLanguageCodeKey, VT_I4);
-  _LanguageId = language.raw().lVal;
+  TakeBaseValues(ReadBaseValues(manager));
   return S_OK;
+}
+
+CDeviceDtmBase::PersistedBaseValues CDeviceDtmBase::ReadBaseValues(PersistManager& manager) {
+  PersistedBaseValues values;
+  com::Variant dataStage = ReadTyped(manager, kDataStageKey, VT_BSTR);
+  values.dataStage = com::BstrToWString(dataStage.raw().bstrVal);
+  com::Variant storageState = ReadTyped(manager, kStorageStateKey, VT_BSTR);
+  values.storageState = com::BstrToWString(storageState.raw().bstrVal);
+  com::Variant language = ReadTyped(manager, kLanguageCodeKey, VT_I4);
+  values.languageId = language.raw().lVal;
+  return values;
+}
+
+void CDeviceDtmBase::TakeBaseValues(PersistedBaseValues values) {
+  _DataStage = std::move(values.dataStage);
+  _StorageState = std::move(values.storageState);
+  _LanguageId = values.languageId;
 }
 
 // ---------------------------------------------------------------------------

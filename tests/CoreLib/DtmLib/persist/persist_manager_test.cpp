@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -317,13 +318,16 @@ TEST(PersistStream, ObjectsAreStoredWithTheirClassIdentifier) {
                          0x20, 0x1f, 0xAA, 0xBB, 0xCC}});
   EXPECT_EQ(StreamBytes(stream.get()), expected);
 
+  // Read back by a caller that expects the class.
+  const CLSID expectedClasses[] = {PersistedObject::kClsid};
   Rewind(stream.get());
   com::Variant back;
-  ASSERT_EQ(DtmLib::ReadValueRecord(stream.get(), back.get()), S_OK);
+  ASSERT_EQ(DtmLib::ReadValueRecord(stream.get(), back.get(), expectedClasses), S_OK);
   EXPECT_EQ(back.get()->vt, VT_UNKNOWN);
   EXPECT_EQ(back.get()->punkVal, nullptr);
   com::Variant unregistered;
-  EXPECT_EQ(DtmLib::ReadValueRecord(stream.get(), unregistered.get()), S_OK) << "an unregistered class reads as none";
+  EXPECT_EQ(DtmLib::ReadValueRecord(stream.get(), unregistered.get(), expectedClasses), S_OK)
+      << "an unregistered class reads as none";
   EXPECT_EQ(unregistered.get()->punkVal, nullptr);
 
   DtmLogCapture log;
@@ -333,6 +337,52 @@ TEST(PersistStream, ObjectsAreStoredWithTheirClassIdentifier) {
   EXPECT_EQ(ErrorOf([&] { store.Write(L"Obj", plain.get()); }), "Write Failed");
   EXPECT_EQ(log.At("ERROR"), std::vector<std::string>{"PersistManager::Write HR = -2147467262 Name Obj"});
   EXPECT_EQ(plain.get()->vt, VT_UNKNOWN) << "a failed write leaves the value";
+}
+
+// A stream from a project file must not choose which classes are created:
+// object records are read only where the caller names the class, and the
+// data set (texts and numbers) names none.
+TEST(PersistStream, ObjectRecordsAreReadOnlyForTheClassesTheCallerExpects) {
+  const CLSID other{0x0badc0de, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}};
+  auto objectRecord = [](const CLSID& clsid) {
+    auto stream = com::CreateMemoryStream();
+    com::Variant none = com::Variant::Unknown(nullptr);
+    EXPECT_EQ(DtmLib::WriteValueRecord(stream.get(), *none.get()), S_OK);
+    Bytes bytes = StreamBytes(stream.get());
+    std::memcpy(bytes.data() + 2, &clsid, sizeof clsid);
+    return bytes;
+  };
+  const CLSID expected[] = {PersistedObject::kClsid};
+  struct Case {
+    const char* name;
+    Bytes record;
+    std::span<const CLSID> classes;
+    HRESULT result;
+  } cases[] = {
+      {"no class expected", objectRecord(PersistedObject::kClsid), {}, E_ACCESSDENIED},
+      {"null object, no class expected", objectRecord(GUID_NULL), {}, E_ACCESSDENIED},
+      {"another class than the expected one", objectRecord(other), expected, E_ACCESSDENIED},
+      {"the expected class", objectRecord(PersistedObject::kClsid), expected, S_OK},
+      {"null object, a class expected", objectRecord(GUID_NULL), expected, S_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto stream = com::CreateMemoryStream(c.record);
+    com::Variant back;
+    EXPECT_EQ(DtmLib::ReadValueRecord(stream.get(), back.get(), c.classes), c.result);
+  }
+
+  // The store's Read: an object record in place of a value fails the read,
+  // whatever class it names (here one that is not even registered).
+  Bytes key = Cat({{0x08, 0x00, 0x04, 0, 0, 0}, Utf16z("K")});
+  for (const CLSID& clsid : {PersistedObject::kClsid, other}) {
+    DtmLogCapture log;
+    auto stream = com::CreateMemoryStream(Cat({key, objectRecord(clsid)}));
+    PersistManager store(stream.get());
+    com::Variant value;
+    EXPECT_EQ(ErrorOf([&] { store.Read(L"K", value.get()); }), "Read Failed");
+    EXPECT_EQ(log.At("ERROR", "PersistManager::Read from stream failed for value").size(), 1u);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
 #include "platform/log.h"
+#include "tests/support/DeviceDtmShim.h"
 #include "tests/support/FakeGenericDtm.h"
 #include "tests/support/DispatchObject.h"
 
@@ -72,23 +73,7 @@ class TestFieldbusDtm : public FieldbusLib::FieldbusDeviceDtmBase {
 };
 
 // The COM object's IGenericDtm: the calls the channel objects make reach the DTM object.
-class DtmObjectShim : public FakeGenericDtm {
- public:
-  DtmLib::CDeviceDtmBase* dtm = nullptr;
-  HRESULT GetChannelData(BSTR path, BSTR id, BSTR protocol, BSTR* xml) override {
-    return dtm ? dtm->HandleGetChannelData(path, id, protocol, xml) : E_FAIL;
-  }
-  HRESULT SetChannelData(BSTR path, BSTR id, BSTR protocol, BSTR xml, VARIANT_BOOL* result) override {
-    return dtm ? dtm->HandleSetChannelData(path, id, protocol, xml, result) : E_FAIL;
-  }
-  HRESULT GetConfigurationChildXml(BSTR section, BSTR element, BSTR* xml) override {
-    return dtm ? dtm->GetConfigurationChildXml(section, element, xml) : E_FAIL;
-  }
-  HRESULT GetConfigurationXml(BSTR section, BSTR* xml) override {
-    return dtm ? dtm->GetConfigurationXml(section, xml) : E_FAIL;
-  }
-  HRESULT GetString(BSTR key, BSTR* text) override { return dtm ? dtm->GetString(key, text) : E_FAIL; }
-};
+using DtmObjectShim = DeviceDtmShim;
 
 // The frame's container and event sink, recording what the DTM tells it.
 class RecordingFrame : public test_support::DispatchObject<IFdtContainer, IDtmEvents> {

@@ -1,5 +1,9 @@
 // The fieldbus entries of the persisted data set and the bus-address
 // application data.
+#include <map>
+#include <optional>
+
+#include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "tests/CoreLib/FieldbusLib/fieldbusdtm/FieldbusDtmFixture.h"
 
 namespace fieldbusdtm_test {
@@ -94,20 +98,98 @@ TEST_F(FieldbusDtmTest, RecordWithoutOfflineDataSetKeepsEveryEntryInPlace) {
   ExpectMembersRestored(target);
 }
 
-TEST_F(FieldbusDtmTest, MissingEntryEndsTheLoadAndKeepsLaterMembers) {
+// What a load may change: every persisted member, the base's entries and the
+// offline data set.
+struct PersistedState {
+  SHORT nodeId, thisNode, linkId, selectorId, slaveAddress;
+  std::wstring deviceId, deviceTag, pdTag, dataStage, storageState, offlineXml;
+  std::string channelData;
+  bool operator==(const PersistedState&) const = default;
+};
+
+PersistedState StateOf(TestFieldbusDtm& dtm) {
+  auto* offline = dynamic_cast<DtmLib::OffLineDataSource*>(dtm.GetOffLineDataStore());
+  return {dtm.NodeID(),   dtm.ThisNode(),   dtm.LinkID(),    dtm.SelectorID(),
+          dtm.SlaveAddress(), dtm.DeviceID(), dtm.DeviceTag(), dtm.PdTag(),
+          dtm.DataStage(), dtm.StorageState(), offline ? offline->GetXML() : L"<none>", dtm.ChannelData()};
+}
+
+// A load that fails at any entry, in either form, changes nothing: neither
+// the entries before the failing one nor the offline data set.
+TEST_F(FieldbusDtmTest, FailedLoadLeavesTheInstanceAsItWas) {
   TestFieldbusDtm& source = CreateDtm();
   FillMembers(source);
+  source.DataStage() = L"validModified";
+  auto* sourceOffline = dynamic_cast<DtmLib::OffLineDataSource*>(source.GetOffLineDataStore());
+  ASSERT_NE(sourceOffline, nullptr);
+  ASSERT_EQ(sourceOffline->LoadXML(L"<configuration><dataSection><dataItem name=\"PV\">7</dataItem>"
+                                   L"</dataSection></configuration>"),
+            VARIANT_TRUE);
+  com::ComPtr<IStream> stream = com::CreateMemoryStream();
   com::ComPtr<com::MemoryPropertyBag> bag = com::MakeObject<com::MemoryPropertyBag>();
-  DtmLib::PersistManager toBag(bag.get(), nullptr);
-  source.WriteToStream(toBag);
-  ASSERT_TRUE(bag->Remove(L"PdTag"));
+  {
+    DtmLib::PersistManager toStream(stream.get());
+    ASSERT_EQ(source.WriteToStream(toStream), S_OK);
+    DtmLib::PersistManager toBag(bag.get(), nullptr);
+    ASSERT_EQ(source.WriteToStream(toBag), S_OK);
+  }
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(com::GetMemoryStreamBytes(stream.get(), &bytes), S_OK);
+  // Where each entry of the stream ends.
+  std::map<std::wstring, std::size_t> endOf;
+  {
+    auto reader = com::CreateMemoryStream(bytes);
+    DtmLib::PersistManager store(reader.get());
+    for (const std::wstring& key : kRecordKeys) {
+      com::Variant value;
+      store.Read(key.c_str(), value.get());
+      ULONGLONG position = 0;
+      reader->Seek(0, STREAM_SEEK_CUR, &position);
+      endOf[key] = static_cast<std::size_t>(position);
+    }
+  }
+  auto cut = [&](std::size_t size) { return std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)); };
+  auto bagWith = [&](const wchar_t* key, std::optional<com::Variant> value) {
+    com::ComPtr<com::MemoryPropertyBag> changed = com::MakeObject<com::MemoryPropertyBag>();
+    for (const std::wstring& name : bag->Names()) {
+      com::Variant stored = name == key ? value.value_or(com::Variant()) : *bag->Get(name);
+      if (name == key && !value) continue;
+      changed->Write(name.c_str(), stored.get());
+    }
+    return changed;
+  };
+  struct Case {
+    const char* name;
+    std::vector<BYTE> stream;                 // the stream form when not empty
+    com::ComPtr<com::MemoryPropertyBag> bag;  // otherwise the bag form
+  } cases[] = {
+      {"stream cut after DeviceTag", cut(endOf[L"DeviceTag"]), nullptr},
+      {"stream cut after OffLineData", cut(endOf[L"OffLineData"]), nullptr},
+      {"stream cut inside ChannelData", cut(bytes.size() - 3), nullptr},
+      {"bag without PdTag", {}, bagWith(L"PdTag", std::nullopt)},
+      {"bag without ChannelData", {}, bagWith(L"ChannelData", std::nullopt)},
+      {"bag with a SlaveAddress that is no number", {}, bagWith(L"SlaveAddress", com::Variant::Str(L"twenty"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFieldbusDtm& target = CreateDtm();
+    const PersistedState before = StateOf(target);
+    auto input = com::CreateMemoryStream(c.stream);
+    auto manager = c.bag ? std::make_unique<DtmLib::PersistManager>(c.bag.get(), nullptr)
+                         : std::make_unique<DtmLib::PersistManager>(input.get());
+    EXPECT_THROW(target.ReadFromStream(*manager), std::exception);
+    EXPECT_TRUE(StateOf(target) == before);
+    EXPECT_EQ(target.DeviceTag(), before.deviceTag);
+    EXPECT_EQ(target.PdTag(), L"Corvane VarnFF DTM");
+  }
+
+  // The whole data set then loads and takes every entry.
   TestFieldbusDtm& target = CreateDtm();
   DtmLib::PersistManager fromBag(bag.get(), nullptr);
-  EXPECT_THROW(target.ReadFromStream(fromBag), std::exception);
-  EXPECT_EQ(target.DeviceTag(), L"TT-101");
-  EXPECT_EQ(target.PdTag(), L"Corvane VarnFF DTM");
-  EXPECT_EQ(target.SlaveAddress(), 0);
-  EXPECT_TRUE(target.ChannelData().empty());
+  ASSERT_EQ(target.ReadFromStream(fromBag), S_OK);
+  ExpectMembersRestored(target);
+  EXPECT_EQ(target.DataStage(), L"validModified");
+  EXPECT_TRUE(StateOf(target) == StateOf(source));
 }
 
 TEST_F(FieldbusDtmTest, BusAddressApplicationData) {
