@@ -675,6 +675,7 @@ class Store {
     signature_ = FileSignature{};
     loaded_ = true;
     unreadable_ = false;
+    corrupt_ = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) return;  // no store yet
@@ -682,6 +683,7 @@ class Store {
                                            << "); it is taken as empty and kept as " << path.string()
                                            << ".corrupt when next written");
       unreadable_ = true;
+      corrupt_ = true;
       return;
     }
     struct stat st {};
@@ -692,11 +694,13 @@ class Store {
       PLATFORM_LOG_ERROR("Registry store " << path.string() << " cannot be read; it is taken as empty and kept as "
                                            << path.string() << ".corrupt when next written");
       unreadable_ = true;
+      corrupt_ = true;
       return;
     }
     signature_ = SignatureOfStat(st);
     const std::vector<std::string> bad = Parse(text, roots_);
     if (bad.empty()) return;
+    corrupt_ = true;
     constexpr std::size_t kLinesLogged = 10;
     for (std::size_t i = 0; i < bad.size() && i < kLinesLogged; ++i)
       PLATFORM_LOG_ERROR("Registry store " << path.string() << " is corrupt: " << bad[i] << " (left out)");
@@ -764,6 +768,7 @@ class Store {
   FileSignature signature_;
   bool loaded_ = false;
   bool unreadable_ = false;
+  bool corrupt_ = false;     // the file read last had lines that could not be parsed, or could not be read
   bool writing_ = false;                         // a WriteLock is held
   StoreLockFile lockFile_;                       // of currentPath_
   std::optional<std::uint64_t> seenGeneration_;  // the lock file's generation when the file was last looked at

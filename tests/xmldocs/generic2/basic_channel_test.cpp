@@ -9,7 +9,7 @@ namespace {
 using namespace generic2_test;
 
 constexpr wchar_t kProgId[] = L"GenericVarnP.BasicChannelParameters";
-constexpr wchar_t kNamespaces[] =
+constexpr wchar_t kChannelNamespaces[] =
     L"xmlns:x='x-schema:FDTBasicChannelParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'";
 
 class BasicChannelTest : public xmldocs_test::XmlDocsFixture {
@@ -30,7 +30,7 @@ TEST_F(BasicChannelTest, TemplateWrittenAndReadBackThroughEveryMember) {
   EXPECT_EQ(channel->SetBasicChannel(com::Bstr(L"Sensor 1").get(), com::Bstr(L"M\\C1").get()), S_OK);
   EXPECT_EQ(channel->put_GatewayBusCategory(com::Bstr(L"{bus}").get()), S_OK);
 
-  const xml::Document built = LoadBuilt(Build(object_), kNamespaces);
+  const xml::Document built = LoadBuilt(Build(object_), kChannelNamespaces);
   EXPECT_EQ(AttributeAt(built, L"x:FDT/x:FDTChannelType/fdt:VersionInformation", L"name"), L"Varn DTM");
   EXPECT_EQ(AttributeAt(built, L"x:FDT/x:FDTChannelType/fdt:VersionInformation", L"date"), L"2023-03-15");
   EXPECT_EQ(AttributeAt(built, L"x:FDT/x:FDTBasicChannel", L"fdt:id"), L"M\\C1");
