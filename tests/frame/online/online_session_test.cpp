@@ -147,7 +147,9 @@ TEST_F(OnlineTest, ConnectSucceedsOnlyWithADeviceTheDtmServes) {
     EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
     EXPECT_TRUE(Contains(result.err, "did not connect to the device")) << result.err;
     EXPECT_TRUE(Contains(result.out, c.functions)) << result.out;
-    if (!c.notOffered.empty()) EXPECT_FALSE(Contains(result.out, c.notOffered)) << result.out;
+    if (!c.notOffered.empty()) {
+      EXPECT_FALSE(Contains(result.out, c.notOffered)) << result.out;
+    }
     // No identity is reported as read from a device the DTM refused.
     EXPECT_FALSE(Contains(result.out, "  Manufacturer: ")) << result.out;
   }

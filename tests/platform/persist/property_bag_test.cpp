@@ -39,7 +39,9 @@ void ExpectSameValue(const VARIANT& expected, const VARIANT& actual, const std::
     case VT_BSTR:
       EXPECT_EQ(actual.bstrVal == nullptr, expected.bstrVal == nullptr) << label;
       EXPECT_EQ(com::BstrToWString(actual.bstrVal), com::BstrToWString(expected.bstrVal)) << label;
-      if (expected.bstrVal != nullptr) EXPECT_NE(actual.bstrVal, expected.bstrVal) << label << ": not a copy";
+      if (expected.bstrVal != nullptr) {
+        EXPECT_NE(actual.bstrVal, expected.bstrVal) << label << ": not a copy";
+      }
       break;
     default:
       break;

@@ -43,7 +43,9 @@ TEST(XPathContext, EachQuerySeesTheNamespacesSetBeforeIt) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.namespaces ? platform::Narrow(step.namespaces) : "unchanged");
-    if (step.namespaces) ASSERT_EQ(doc.setProperty(L"SelectionNamespaces", step.namespaces), S_OK);
+    if (step.namespaces) {
+      ASSERT_EQ(doc.setProperty(L"SelectionNamespaces", step.namespaces), S_OK);
+    }
     HRESULT hr = S_OK;
     EXPECT_EQ(FirstName(doc, L"r/p:item", &hr), step.name);
     EXPECT_EQ(hr, step.hr);

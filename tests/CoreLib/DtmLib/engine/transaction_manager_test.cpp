@@ -169,7 +169,9 @@ TEST(TransactionManager, TransactionOutcomes) {
     ASSERT_EQ(request->Results().size(), 1u);
     EXPECT_EQ(request->Results().at(0).GetStatus(), c.status);
     EXPECT_EQ(engine.comm->Transactions().size(), c.sent ? 1u : 0u);
-    if (std::string(c.name).find("invoke id") != std::string::npos) EXPECT_EQ(answerResult.load(), S_FALSE);
+    if (std::string(c.name).find("invoke id") != std::string::npos) {
+      EXPECT_EQ(answerResult.load(), S_FALSE);
+    }
     if (std::string(c.name) == "empty answer") {
       EXPECT_EQ(answerResult.load(), S_OK);
       EXPECT_EQ(request->Results().at(0).GetStringValue(), L"");
