@@ -4,24 +4,9 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/ModuleContext.h"
 
 namespace DtmLib {
-
-namespace {
-
-// Selects this library's module context for the duration of a call and
-// restores the caller's afterwards. The library has one module state (there
-// is no per-module resource or activation context to switch on this system),
-// so the scope does nothing; it marks where the switch belongs.
-class ModuleContextScope {
- public:
-  ModuleContextScope() {}
-  ~ModuleContextScope() {}
-  ModuleContextScope(const ModuleContextScope&) = delete;
-  ModuleContextScope& operator=(const ModuleContextScope&) = delete;
-};
-
-}  // namespace
 
 FARPROC GetFunction(std::wstring folder, std::wstring module, std::wstring function) {
   ModuleContextScope moduleContext;

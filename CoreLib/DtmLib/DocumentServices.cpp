@@ -177,10 +177,16 @@ void DocumentServices::AddSchemaFile(const fs::path& file) {
   _SchemaNamespaces.push_back(schemaNamespace);
 }
 
-void DocumentServices::ReleaseSchemaCache() {
+void DocumentServices::ReleaseSchemaCache(const char* failureText) {
   if (_pSchemaCache) {
-    // A namespace listed twice was filed once; its second removal finds nothing.
-    for (const std::wstring& schemaNamespace : _SchemaNamespaces) _pSchemaCache->Cache()->remove(schemaNamespace);
+    // A namespace listed twice (the same file name in two folders) was filed
+    // once and is removed once.
+    std::set<std::wstring> removed;
+    for (const std::wstring& schemaNamespace : _SchemaNamespaces) {
+      if (!removed.insert(schemaNamespace).second) continue;
+      HRESULT hr = _pSchemaCache->Cache()->remove(schemaNamespace);
+      if (FAILED(hr)) DTM_LOG_ERROR(failureText << Narrow(schemaNamespace) << " from _pSchemaCache hr = " << hr);
+    }
   }
   _SchemaNamespaces.clear();
   _pSchemaCache = nullptr;

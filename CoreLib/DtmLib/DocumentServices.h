@@ -91,9 +91,11 @@ class DocumentServices {
   // Every namespace added successfully, in the order added (a name added
   // twice is listed twice).
   const std::vector<std::wstring>& GetSchemaNamespaces() const { return _SchemaNamespaces; }
-  // Release path (after the worker has stopped): removes every listed
-  // namespace from the collection, forgets the list and the collection.
-  void ReleaseSchemaCache();
+  // Release paths (IDtm::PrepareToDelete, NotifyPreparedToRelease): removes
+  // every listed namespace from the collection, forgets the list and the
+  // collection. A removal that fails is logged as an error: failureText,
+  // the namespace, " from _pSchemaCache hr = " and the HRESULT.
+  void ReleaseSchemaCache(const char* failureText);
 
   // ---------------------------------------------------------------------
   // Document objects

@@ -1,5 +1,5 @@
 // The non-template parts of the DTM object's COM template: the fixed item
-// list, the IDispatch answers, and the server library's object count and file.
+// list and the server library's object count and file.
 #include "CoreLib/DtmLib/DtmImpl.h"
 
 #include "platform/win/module.h"
@@ -20,30 +20,6 @@ const wchar_t kEmptyItemList[] =
     L"<FDT xmlns='x-schema:DTMItemListSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
     L" <DtmItemInfoList>  </DtmItemInfoList>"
     L"</FDT>";
-
-HRESULT DispatchGetTypeInfoCount(UINT* count) {
-  if (count == nullptr) return E_POINTER;
-  *count = 0;
-  return S_OK;
-}
-
-HRESULT DispatchGetTypeInfo(UINT, ITypeInfo** info) {
-  if (info == nullptr) return E_POINTER;
-  *info = nullptr;
-  return E_NOTIMPL;
-}
-
-HRESULT DispatchGetIDsOfNames(REFIID riid, UINT count, DISPID* ids) {
-  if (!(riid == GUID{})) return DISP_E_UNKNOWNINTERFACE;
-  if (count > 0 && ids == nullptr) return E_POINTER;
-  for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-  return DISP_E_UNKNOWNNAME;
-}
-
-HRESULT DispatchInvoke(REFIID riid) {
-  if (!(riid == GUID{})) return DISP_E_UNKNOWNINTERFACE;
-  return DISP_E_MEMBERNOTFOUND;
-}
 
 void ModuleAddRef() { ++ModuleLocks(); }
 void ModuleRelease() { --ModuleLocks(); }

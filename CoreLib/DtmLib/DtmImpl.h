@@ -20,12 +20,13 @@
 // lock, the single-instance data access, GetClassID, Info, the write
 // completion and the IDispatch part).
 //
-// IDispatch: every interface except the persistence ones is dual. This
-// platform has no method-level type information (ITypeInfo describes records
-// only), so the IDispatch part of all interfaces answers "no type
-// information": GetTypeInfoCount 0, GetTypeInfo E_NOTIMPL, GetIDsOfNames
-// DISP_E_UNKNOWNNAME, Invoke DISP_E_MEMBERNOTFOUND. Every caller in the system
-// binds early (by slot).
+// IDispatch: every interface except the persistence ones is dual, and each
+// answers its own IDispatch part from its description in a type library of
+// the program folder (FdtDtm.tlb for the FDT interfaces, GenericDtm.tlb for
+// the in-house ones), loaded on first use and kept for the process:
+// GetTypeInfoCount 1, GetTypeInfo, GetIDsOfNames and Invoke by those
+// descriptions (com::DualInterface). QueryInterface answers IDispatch with
+// IDtm. The system's own callers bind early (by slot).
 //
 // Life: the class factory creates the object, holds a reference while the
 // concrete class's FinalConstruct runs (which calls DtmFinalConstruct), then
@@ -56,6 +57,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/classreg.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/dualdispatch.h"
 #include "platform/com/persist.h"
 #include "platform/com/unknown.h"
 #include "platform/fdt/Dtm.h"
@@ -74,12 +76,11 @@ namespace dtmimpl {
 // The fixed, empty FDT item list of IDtmSingleInstanceDataAccess::GetItemList.
 extern const wchar_t kEmptyItemList[];
 
-// The IDispatch part of every dual interface of the DTM object (no type
-// information on this platform; see the top of this file).
-HRESULT DispatchGetTypeInfoCount(UINT* count);
-HRESULT DispatchGetTypeInfo(UINT index, ITypeInfo** info);
-HRESULT DispatchGetIDsOfNames(REFIID riid, UINT count, DISPID* ids);
-HRESULT DispatchInvoke(REFIID riid);
+// The type libraries that describe the object's dual interfaces: the FDT
+// interfaces and the in-house ones (files of the program folder).
+inline constexpr com::TypeLibraryFile kFdtTypeLibrary{
+    L"FdtDtm.tlb", {0x036D1471, 0x387B, 0x11D4, {0x86, 0xE1, 0x00, 0xE0, 0x98, 0x72, 0x70, 0xB9}}, 1, 0};
+inline constexpr com::TypeLibraryFile kGenericDtmTypeLibrary{L"GenericDtm.tlb", LIBID_GenericDtm, 1, 0};
 
 // The live DTM objects and class-factory locks of the server library this
 // copy of the template is linked into (DllCanUnloadNow).
@@ -94,31 +95,31 @@ LONG ModuleLockCount();
 std::wstring ThisServerFile();
 
 template <class T, const CLSID* ClassId, class ThreadModel = ApartmentThreadModel>
-class DtmImpl : public IDtm,
-                public IDtmInformation,
-                public IDtmDocumentation,
-                public IDtmActiveXInformation,
-                public IDtmParameter,
-                public IFdtCommunicationEvents,
-                public IDtmOnlineDiagnosis,
-                public IFdtEvents,
-                public IDtmChannel,
-                public IGenericDtm,
-                public IGenericDtm1,
-                public IGenericDtm2,
-                public IGenericAuditTrail,
-                public ITypeInfoProvider,
-                public IDtmDataExchange,
+class DtmImpl : public com::DualInterface<IDtm, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IDtmInformation, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IDtmDocumentation, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IDtmActiveXInformation, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IDtmParameter, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IFdtCommunicationEvents, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IDtmOnlineDiagnosis, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IFdtEvents, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IDtmChannel, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IGenericDtm, dtmimpl::kGenericDtmTypeLibrary>,
+                public com::DualInterface<IGenericDtm1, dtmimpl::kGenericDtmTypeLibrary>,
+                public com::DualInterface<IGenericDtm2, dtmimpl::kGenericDtmTypeLibrary>,
+                public com::DualInterface<IGenericAuditTrail, dtmimpl::kGenericDtmTypeLibrary>,
+                public com::DualInterface<ITypeInfoProvider, dtmimpl::kGenericDtmTypeLibrary>,
+                public com::DualInterface<IDtmDataExchange, dtmimpl::kGenericDtmTypeLibrary>,
                 public IPersistPropertyBag,
                 public IPersistStreamInit,
-                public IDtm2,
-                public IDtmInformation2,
-                public IDtmDiagnosis,
-                public IDtmSingleInstanceDataAccess,
-                public IFdtCommunicationEvents2,
-                public IDtmSingleDeviceDataAccess,
-                public IDtmOnlineParameter,
-                public IGenericDtmExternal {
+                public com::DualInterface<IDtm2, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IDtmInformation2, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IDtmDiagnosis, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IDtmSingleInstanceDataAccess, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IFdtCommunicationEvents2, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IDtmSingleDeviceDataAccess, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IDtmOnlineParameter, dtmimpl::kFdtTypeLibrary>,
+                public com::DualInterface<IGenericDtmExternal, dtmimpl::kGenericDtmTypeLibrary> {
  public:
   // The virtual operations the template adds after the IDtm methods of its
   // first interface table, in this order: the destructor, Import, Export.
@@ -224,20 +225,6 @@ class DtmImpl : public IDtm,
   }
 
   CDeviceDtmBase* GetDeviceDtm() const { return _DeviceDtm; }
-
-  // ---------------------------------------------------------------------
-  // IDispatch (all dual interfaces)
-  // ---------------------------------------------------------------------
-  HRESULT GetTypeInfoCount(UINT* count) override { return dtmimpl::DispatchGetTypeInfoCount(count); }
-  HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
-    return dtmimpl::DispatchGetTypeInfo(index, info);
-  }
-  HRESULT GetIDsOfNames(REFIID riid, const wchar_t**, UINT count, LCID, DISPID* ids) override {
-    return dtmimpl::DispatchGetIDsOfNames(riid, count, ids);
-  }
-  HRESULT Invoke(DISPID, REFIID riid, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return dtmimpl::DispatchInvoke(riid);
-  }
 
   // ---------------------------------------------------------------------
   // IDtm

@@ -1,7 +1,9 @@
 #include "CoreLib/DtmLib/ItemCollection.h"
 
+#include <cstddef>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "CoreLib/DtmLib/DataItemRecords.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -73,10 +75,94 @@ ItemValueResult Make(const DataItemValueResult& r) {
   return ItemValueResult(com::BstrToWString(r.name), r.value, r.status, aux);
 }
 
+// ---- the compiled layout of each record ----
+//
+// Records are copied between the C++ structs and the arrays with the layout the
+// type library describes; a library whose record differs from the compiled
+// struct (size, field order, types, offsets) would make those copies read and
+// write past the struct. Every conversion checks the whole layout first.
+
+struct CompiledRecordField {
+  const wchar_t* name;
+  VARTYPE vt;
+  std::size_t offset;
+  ULONG count;
+};
+
+struct CompiledRecordLayout {
+  GUID guid;
+  std::size_t size;
+  std::span<const CompiledRecordField> fields;
+};
+
+constexpr CompiledRecordField kDataItemFields[] = {{L"name", VT_BSTR, offsetof(DataItem, name), 1}};
+constexpr CompiledRecordField kDataItemValueFields[] = {
+    {L"name", VT_BSTR, offsetof(DataItemValue, name), 1},
+    {L"value", VT_VARIANT, offsetof(DataItemValue, value), 1}};
+constexpr CompiledRecordField kDataItemResultFields[] = {
+    {L"name", VT_BSTR, offsetof(DataItemResult, name), 1},
+    {L"status", VT_I4, offsetof(DataItemResult, status), 1},
+    {L"reserved", VT_I4, offsetof(DataItemResult, reserved), 2},
+    {L"message", VT_BSTR, offsetof(DataItemResult, message), 1}};
+constexpr CompiledRecordField kDataItemValueResultFields[] = {
+    {L"name", VT_BSTR, offsetof(DataItemValueResult, name), 1},
+    {L"value", VT_VARIANT, offsetof(DataItemValueResult, value), 1},
+    {L"status", VT_I4, offsetof(DataItemValueResult, status), 1},
+    {L"auxiliary", VT_I4, offsetof(DataItemValueResult, auxiliary), 1},
+    {L"reserved", VT_I4, offsetof(DataItemValueResult, reserved), 2}};
+
+template <class Record>
+CompiledRecordLayout CompiledLayoutOf();
+template <>
+CompiledRecordLayout CompiledLayoutOf<DataItem>() {
+  return {kDataItemGuid, sizeof(DataItem), kDataItemFields};
+}
+template <>
+CompiledRecordLayout CompiledLayoutOf<DataItemValue>() {
+  return {kDataItemValueGuid, sizeof(DataItemValue), kDataItemValueFields};
+}
+template <>
+CompiledRecordLayout CompiledLayoutOf<DataItemResult>() {
+  return {kDataItemResultGuid, sizeof(DataItemResult), kDataItemResultFields};
+}
+template <>
+CompiledRecordLayout CompiledLayoutOf<DataItemValueResult>() {
+  return {kDataItemValueResultGuid, sizeof(DataItemValueResult), kDataItemValueResultFields};
+}
+
+// True when the description has the compiled record's identity, size and exactly
+// its fields (names in order, element types, offsets, element counts).
+bool MatchesCompiledLayout(IRecordInfo* info, const CompiledRecordLayout& layout) {
+  GUID guid{};
+  ULONG size = 0;
+  ULONG count = 0;
+  if (info == nullptr || FAILED(info->GetGuid(&guid)) || !(guid == layout.guid) || FAILED(info->GetSize(&size)) ||
+      size != layout.size || FAILED(info->GetFieldNames(&count, nullptr)) || count != layout.fields.size())
+    return false;
+  std::vector<BSTR> names(count, nullptr);
+  if (FAILED(info->GetFieldNames(&count, names.data())) || count != layout.fields.size()) return false;
+  bool same = true;
+  for (ULONG i = 0; i < count; ++i) {
+    const CompiledRecordField& expected = layout.fields[i];
+    VARTYPE vt = VT_EMPTY;
+    ULONG offset = 0;
+    ULONG elements = 0;
+    same = same && com::BstrToWString(names[i]) == expected.name &&
+           SUCCEEDED(info->GetFieldLayout(expected.name, &vt, &offset, &elements)) && vt == expected.vt &&
+           offset == expected.offset && elements == expected.count;
+    SysFreeString(names[i]);
+  }
+  return same;
+}
+
 template <class Record, class Collection>
 SAFEARRAY* ToArray(const Collection& entries, IRecordInfo* recordInfo, const char* who) {
   if (recordInfo == nullptr) {
     DTM_LOG_ERROR(" " << who << "::ToSafeArray RecordInfo Null ");
+    return nullptr;
+  }
+  if (!MatchesCompiledLayout(recordInfo, CompiledLayoutOf<Record>())) {
+    DTM_LOG_ERROR(" " << who << "::ToSafeArray the record information does not describe this record's layout");
     return nullptr;
   }
   SAFEARRAYBOUND bound{static_cast<ULONG>(entries.size()), 0};
@@ -108,14 +194,12 @@ SAFEARRAY* ToArray(const Collection& entries, IRecordInfo* recordInfo, const cha
 }
 
 template <class Record, class Collection>
-HRESULT FromArray(SAFEARRAY* array, Collection& entries, const GUID& recordGuid, const char* who,
-                  const char* recordText) {
+HRESULT FromArray(SAFEARRAY* array, Collection& entries, const char* who, const char* recordText) {
   if (array == nullptr) return FWP_E_NULL_POINTER;
-  // Only arrays of this very record type are read: anything else would be
-  // taken apart with the wrong layout.
-  GUID guid{};
-  if (array->vt != VT_RECORD || array->cDims != 1 || array->pRecInfo == nullptr ||
-      array->cbElements != sizeof(Record) || FAILED(array->pRecInfo->GetGuid(&guid)) || !(guid == recordGuid)) {
+  // Only arrays of this very record type, laid out as compiled, are read:
+  // anything else would be taken apart with the wrong layout.
+  if (array->vt != VT_RECORD || array->cDims != 1 || array->cbElements != sizeof(Record) ||
+      !MatchesCompiledLayout(array->pRecInfo, CompiledLayoutOf<Record>())) {
     DTM_LOG_ERROR(" " << who << "::FromSafeArray the array does not hold " << recordText << " records");
     return E_INVALIDARG;
   }
@@ -167,7 +251,7 @@ SAFEARRAY* ItemCollection::ToSafeArray(const ItemCollection& items, IRecordInfo*
 }
 
 HRESULT ItemCollection::FromSafeArray(SAFEARRAY* array, ItemCollection& items) {
-  return FromArray<DataItem>(array, items, kDataItemGuid, "ItemCollection", "dataItem");
+  return FromArray<DataItem>(array, items, "ItemCollection", "dataItem");
 }
 
 SAFEARRAY* ItemValueCollection::ToSafeArray(const ItemValueCollection& values, IRecordInfo* recordInfo) {
@@ -175,7 +259,7 @@ SAFEARRAY* ItemValueCollection::ToSafeArray(const ItemValueCollection& values, I
 }
 
 HRESULT ItemValueCollection::FromSafeArray(SAFEARRAY* array, ItemValueCollection& values) {
-  return FromArray<DataItemValue>(array, values, kDataItemValueGuid, "ItemValueCollection", "dataItemValue");
+  return FromArray<DataItemValue>(array, values, "ItemValueCollection", "dataItemValue");
 }
 
 SAFEARRAY* ItemResultCollection::ToSafeArray(const ItemResultCollection& results, IRecordInfo* recordInfo) {
@@ -183,7 +267,7 @@ SAFEARRAY* ItemResultCollection::ToSafeArray(const ItemResultCollection& results
 }
 
 HRESULT ItemResultCollection::FromSafeArray(SAFEARRAY* array, ItemResultCollection& results) {
-  return FromArray<DataItemResult>(array, results, kDataItemResultGuid, "ItemResultCollection", "dataItemResult");
+  return FromArray<DataItemResult>(array, results, "ItemResultCollection", "dataItemResult");
 }
 
 SAFEARRAY* ItemValueResultCollection::ToSafeArray(const ItemValueResultCollection& results, IRecordInfo* recordInfo) {
@@ -191,7 +275,7 @@ SAFEARRAY* ItemValueResultCollection::ToSafeArray(const ItemValueResultCollectio
 }
 
 HRESULT ItemValueResultCollection::FromSafeArray(SAFEARRAY* array, ItemValueResultCollection& results) {
-  return FromArray<DataItemValueResult>(array, results, kDataItemValueResultGuid, "ItemValueResultCollection",
+  return FromArray<DataItemValueResult>(array, results, "ItemValueResultCollection",
                                         "dataItemValueResult");
 }
 

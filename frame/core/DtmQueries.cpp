@@ -46,7 +46,9 @@ std::optional<std::vector<DtmFunction>> ReadFunctionList(const std::wstring& doc
 
 bool QueryFunctions(const DtmInstance& instance, const std::wstring& phase, std::wstring* functions,
                     std::string* error) {
-  const std::string tag = "\"" + platform::Narrow(instance.SystemTag()) + "\"";
+  std::string tag = "\"";
+  tag += platform::Narrow(instance.SystemTag());
+  tag += '"';
   auto fail = [&](const std::string& text) {
     FRAME_LOG_ERROR(text);
     if (error) *error = text;

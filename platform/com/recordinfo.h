@@ -54,12 +54,29 @@ enum TYPEKIND {
   TKIND_UNION = 7,
 };
 
-// The description of one type of a type library. Record types also answer IRecordInfo.
+struct DISPPARAMS;
+struct EXCEPINFO;
+
+// The description of one type of a type library. Record types also answer
+// IRecordInfo; interface types (TKIND_DISPATCH, the dual interfaces) answer
+// the late-bound calls of IDispatch. The other kinds answer GetIDsOfNames and
+// Invoke with TYPE_E_WRONGTYPEKIND.
 struct ITypeInfo : IUnknown {
   static constexpr GUID kIID{0x00020401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
   virtual HRESULT GetGuid(GUID* guid) = 0;
   virtual HRESULT GetName(BSTR* name) = 0;
   virtual HRESULT GetTypeKind(TYPEKIND* kind) = 0;
+  // names[0] is a method name, the others that method's parameter names (case
+  // does not matter). ids receive the method's dispatch id and the parameters'
+  // positions; DISP_E_UNKNOWNNAME (and DISPID_UNKNOWN) for a name not found.
+  virtual HRESULT GetIDsOfNames(const wchar_t** names, UINT count, LONG* ids) = 0;
+  // Calls the method with dispatch id `id` on `instance` (a pointer to an
+  // object's interface of this type), as IDispatch::Invoke: the arguments in
+  // reverse order, out parameters as VT_BYREF arguments, the last out
+  // parameter as the result. A failing method gives DISP_E_EXCEPTION with its
+  // HRESULT in the exception's scode.
+  virtual HRESULT Invoke(void* instance, LONG id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO* exception, UINT* argError) = 0;
 };
 
 struct ITypeLib : IUnknown {

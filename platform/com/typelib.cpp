@@ -11,23 +11,37 @@
 //     <type> <field>[<count>]              a fixed array of <count> elements
 //   end
 //
+//   interface <name> <GUID>                a dual interface; its methods follow, one a
+//     <method>(<param>, ...)               line, in the order of the interface's table
+//   end                                    (the first at slot 7, after IDispatch)
+//   reference <name> <GUID> [dual]         an interface described elsewhere, named so
+//                                          that parameters can take or give it
+//
 // Field types: I1 UI1 I2 UI2 I4 UI4 INT UINT I8 UI8 R4 R8 BOOL DATE ERROR BSTR VARIANT
-// UNKNOWN DISPATCH. A GUID is written in the registry form, with or without braces.
-// Further kinds of type (interfaces) are added as further block keywords; a keyword
-// this reader does not know makes the file malformed, so that a library is never
-// half understood.
+// UNKNOWN DISPATCH. A parameter is "[out|retval] <type> <name>", with the types BSTR
+// BOOL I4 INT UI4 VARIANT SAFEARRAY UNKNOWN DISPATCH or the name of an interface of
+// the library (an interface or a reference); "out" passes a pointer the method writes
+// through, "retval" (the last parameter only) is an out parameter that IDispatch::Invoke
+// answers as its result. A method's dispatch id is its position, counted from 1.
+// A GUID is written in the registry form, with or without braces. Names of records,
+// interfaces and references are unique together. A keyword this reader does not
+// know makes the file malformed, so that a library is never half understood.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/com/interfacetype.h"
 #include "platform/com/recordinfo.h"
 #include "platform/com/safearray.h"
 #include "platform/log.h"
@@ -79,6 +93,9 @@ constexpr TypeName kTypes[] = {
 };
 
 constexpr ULONG kMaxArrayCount = 4096;
+// The largest record a library may describe. Sizes are added up in 64 bits and
+// checked against this after every field, so that no layout wraps around.
+constexpr std::uint64_t kMaxRecordBytes = 1u << 20;
 constexpr std::size_t kMaxFileBytes = 1u << 20;
 
 bool OwnsResources(VARTYPE vt) {
@@ -354,6 +371,8 @@ class RecordType final : public com::ComObject<IRecordInfo, ITypeInfo> {
     *kind = TKIND_RECORD;
     return S_OK;
   }
+  HRESULT GetIDsOfNames(const wchar_t**, UINT, LONG*) override { return TYPE_E_WRONGTYPEKIND; }
+  HRESULT Invoke(void*, LONG, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return TYPE_E_WRONGTYPEKIND; }
 
   const RecordDesc& desc() const { return d_; }
 
@@ -369,8 +388,14 @@ class RecordType final : public com::ComObject<IRecordInfo, ITypeInfo> {
 
 class TypeLibrary final : public com::ComObject<ITypeLib> {
  public:
-  TypeLibrary(std::wstring name, GUID guid, WORD major, WORD minor, std::vector<com::ComPtr<RecordType>> records)
-      : name_(std::move(name)), guid_(guid), major_(major), minor_(minor), records_(std::move(records)) {}
+  TypeLibrary(std::wstring name, GUID guid, WORD major, WORD minor, std::vector<com::ComPtr<RecordType>> records,
+              std::vector<com::ComPtr<ITypeInfo>> interfaces)
+      : name_(std::move(name)),
+        guid_(guid),
+        major_(major),
+        minor_(minor),
+        records_(std::move(records)),
+        interfaces_(std::move(interfaces)) {}
 
   HRESULT GetLibraryGuid(GUID* guid) override {
     if (guid == nullptr) return E_INVALIDARG;
@@ -405,6 +430,13 @@ class TypeLibrary final : public com::ComObject<ITypeLib> {
         return S_OK;
       }
     }
+    for (const auto& i : interfaces_) {
+      GUID iid{};
+      if (SUCCEEDED(i->GetGuid(&iid)) && iid == guid) {
+        *info = com::ComPtr<ITypeInfo>(i).Detach();
+        return S_OK;
+      }
+    }
     return TYPE_E_ELEMENTNOTFOUND;
   }
 
@@ -433,6 +465,7 @@ class TypeLibrary final : public com::ComObject<ITypeLib> {
   WORD major_;
   WORD minor_;
   std::vector<com::ComPtr<RecordType>> records_;
+  std::vector<com::ComPtr<ITypeInfo>> interfaces_;
 };
 
 // ---- reading the text form ----
@@ -467,7 +500,7 @@ const TypeName* FindType(const std::string& s) {
   return nullptr;
 }
 
-ULONG AlignUp(ULONG v, ULONG a) { return (v + a - 1) / a * a; }
+std::uint64_t AlignUp(std::uint64_t v, std::uint64_t a) { return (v + a - 1) / a * a; }
 
 struct ParsedLibrary {
   std::wstring name;
@@ -475,26 +508,75 @@ struct ParsedLibrary {
   WORD major = 0;
   WORD minor = 0;
   std::vector<RecordDesc> records;
+  std::vector<com::typelib::InterfaceDesc> interfaces;
 };
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+constexpr std::size_t kMaxMethods = 1024;
+constexpr std::size_t kMaxParams = 32;
+
+struct NamedParamType {
+  const char* text;
+  com::typelib::ParamType type;
+};
+
+constexpr NamedParamType kParamTypes[] = {
+    {"BSTR", com::typelib::ParamType::kBstr},       {"BOOL", com::typelib::ParamType::kBool},
+    {"I4", com::typelib::ParamType::kI4},           {"INT", com::typelib::ParamType::kInt},
+    {"UI4", com::typelib::ParamType::kUI4},         {"VARIANT", com::typelib::ParamType::kVariant},
+    {"SAFEARRAY", com::typelib::ParamType::kArray}, {"UNKNOWN", com::typelib::ParamType::kUnknown},
+    {"DISPATCH", com::typelib::ParamType::kDispatch},
+};
+
+// A parameter whose type names an interface; resolved once the whole file is read.
+struct PendingInterfaceParam {
+  std::size_t interfaceIndex;
+  std::size_t methodIndex;
+  std::size_t paramIndex;
+  std::string typeName;
+  int line;
+};
+
+struct InterfaceReference {
+  GUID iid;
+  bool dual;
+};
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::istringstream words(text);
+  std::vector<std::string> w;
+  for (std::string s; words >> s;) w.push_back(s);
+  return w;
+}
 
 ParsedLibrary Parse(std::istream& in) {
   ParsedLibrary lib;
   bool haveFormat = false;
   bool haveLibrary = false;
   std::optional<RecordDesc> open;  // record being read
+  std::uint64_t openSize = 0;      // its size so far, in 64 bits
+  std::set<std::wstring> openFieldNames;
   ULONG openAlign = 1;
+  std::optional<com::typelib::InterfaceDesc> openInterface;  // interface being read
+  std::set<std::wstring> openMethodNames;
+  std::set<std::string> typeNames;  // records, interfaces and references share one name space
+  std::set<std::string> typeGuids;
+  std::map<std::string, InterfaceReference> interfaceTypes;
+  std::vector<PendingInterfaceParam> pending;
   std::string text;
   int lineNo = 0;
   auto fail = [&](const std::string& why) { throw ParseError{lineNo, why}; };
+  auto declareType = [&](const std::string& name, const GUID& guid, const std::string& guidText) {
+    if (!typeNames.insert(name).second) fail("duplicate type " + name);
+    if (!typeGuids.insert(std::string(reinterpret_cast<const char*>(&guid), sizeof guid)).second)
+      fail("duplicate type GUID " + guidText);
+  };
 
   while (std::getline(in, text)) {
     ++lineNo;
     if (auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);
-    std::istringstream words(text);
-    std::vector<std::string> w;
-    for (std::string s; words >> s;) w.push_back(s);
+    std::vector<std::string> w = SplitWords(text);
     if (w.empty()) continue;
 
     if (!haveFormat) {
@@ -504,11 +586,71 @@ ParsedLibrary Parse(std::istream& in) {
       continue;
     }
 
+    if (openInterface) {
+      if (w[0] == "end") {
+        if (w.size() != 1) fail("'end' takes no arguments");
+        lib.interfaces.push_back(std::move(*openInterface));
+        openInterface.reset();
+        continue;
+      }
+      // <name>(<param>, ...), each parameter "[out|retval] <type> <name>"
+      const auto lp = text.find('(');
+      const auto rp = text.rfind(')');
+      if (lp == std::string::npos || rp == std::string::npos || rp < lp) fail("a method is '<name>(<parameters>)'");
+      if (!SplitWords(text.substr(rp + 1)).empty()) fail("text after a method's ')'");
+      const auto nameWords = SplitWords(text.substr(0, lp));
+      if (nameWords.size() != 1 || !IsIdentifier(nameWords[0])) fail("bad method name");
+      if (openInterface->methods.size() >= kMaxMethods) fail("too many methods");
+      com::typelib::MethodDesc method;
+      method.name = Wide(nameWords[0]);
+      if (!openMethodNames.insert(method.name).second) fail("duplicate method " + nameWords[0]);
+      method.id = static_cast<DISPID>(openInterface->methods.size() + 1);
+      method.slot = static_cast<ULONG>(7 + openInterface->methods.size());
+      const std::string list = text.substr(lp + 1, rp - lp - 1);
+      std::set<std::wstring> paramNames;
+      if (!SplitWords(list).empty()) {
+        std::istringstream items(list);
+        for (std::string item; std::getline(items, item, ',');) {
+          auto pw = SplitWords(item);
+          com::typelib::ParamDesc param;
+          if (!pw.empty() && (pw[0] == "out" || pw[0] == "retval")) {
+            param.out = true;
+            param.retval = pw[0] == "retval";
+            pw.erase(pw.begin());
+          }
+          if (pw.size() != 2 || !IsIdentifier(pw[1])) fail("a parameter is '[out|retval] <type> <name>'");
+          if (method.params.size() >= kMaxParams) fail("too many parameters");
+          if (!method.params.empty() && method.params.back().retval) fail("'retval' must be the last parameter");
+          param.name = Wide(pw[1]);
+          if (!paramNames.insert(param.name).second) fail("duplicate parameter " + pw[1]);
+          bool known = false;
+          for (const auto& t : kParamTypes) {
+            if (pw[0] == t.text) {
+              param.type = t.type;
+              known = true;
+            }
+          }
+          if (param.type == com::typelib::ParamType::kUnknown) param.iid = uuidof<IUnknown>();
+          if (param.type == com::typelib::ParamType::kDispatch) param.iid = IDispatch::kIID;
+          if (!known) {
+            if (!IsIdentifier(pw[0])) fail("bad parameter type " + pw[0]);
+            pending.push_back({lib.interfaces.size(), openInterface->methods.size(), method.params.size(), pw[0],
+                               lineNo});
+          }
+          method.params.push_back(std::move(param));
+        }
+      }
+      openInterface->methods.push_back(std::move(method));
+      continue;
+    }
+
     if (open) {
       if (w[0] == "end") {
         if (w.size() != 1) fail("'end' takes no arguments");
         if (open->fields.empty()) fail("record without fields");
-        open->size = AlignUp(open->size, openAlign);
+        openSize = AlignUp(openSize, openAlign);
+        if (openSize > kMaxRecordBytes) fail("record " + platform::Narrow(open->name) + " is too large");
+        open->size = static_cast<ULONG>(openSize);
         lib.records.push_back(std::move(*open));
         open.reset();
         continue;
@@ -528,13 +670,14 @@ ParsedLibrary Parse(std::istream& in) {
       if (!IsIdentifier(name)) fail("bad field name " + name);
       FieldDesc f;
       f.name = Wide(name);
-      for (const auto& other : open->fields)
-        if (other.name == f.name) fail("duplicate field " + name);
+      if (!openFieldNames.insert(f.name).second) fail("duplicate field " + name);
       f.vt = t->vt;
       f.elementSize = t->size;
       f.count = count;
-      f.offset = AlignUp(open->size, t->align);
-      open->size = f.offset + t->size * count;
+      const std::uint64_t offset = AlignUp(openSize, t->align);
+      openSize = offset + static_cast<std::uint64_t>(t->size) * count;
+      if (openSize > kMaxRecordBytes) fail("record " + platform::Narrow(open->name) + " is too large");
+      f.offset = static_cast<ULONG>(offset);
       if (t->align > openAlign) openAlign = t->align;
       open->fields.push_back(std::move(f));
       continue;
@@ -558,25 +701,51 @@ ParsedLibrary Parse(std::istream& in) {
       haveLibrary = true;
       continue;
     }
-    if (w[0] == "record") {
-      if (!haveLibrary) fail("'record' before 'library'");
-      if (w.size() != 3) fail("'record <name> <GUID>' expected");
-      if (!IsIdentifier(w[1])) fail("bad record name " + w[1]);
+    if (w[0] == "record" || w[0] == "interface") {
+      if (!haveLibrary) fail("'" + w[0] + "' before 'library'");
+      if (w.size() != 3) fail("'" + w[0] + " <name> <GUID>' expected");
+      if (!IsIdentifier(w[1])) fail("bad " + w[0] + " name " + w[1]);
       auto g = ParseGuidWord(w[2]);
-      if (!g) fail("bad record GUID " + w[2]);
-      for (const auto& r : lib.records) {
-        if (r.name == Wide(w[1])) fail("duplicate record " + w[1]);
-        if (r.guid == *g) fail("duplicate record GUID " + w[2]);
+      if (!g) fail("bad " + w[0] + " GUID " + w[2]);
+      declareType(w[1], *g, w[2]);
+      if (w[0] == "record") {
+        open = RecordDesc{Wide(w[1]), *g, {}, 0};
+        openSize = 0;
+        openFieldNames.clear();
+        openAlign = 1;
+      } else {
+        openInterface = com::typelib::InterfaceDesc{Wide(w[1]), *g, {}};
+        openMethodNames.clear();
+        interfaceTypes[w[1]] = InterfaceReference{*g, true};
       }
-      open = RecordDesc{Wide(w[1]), *g, {}, 0};
-      openAlign = 1;
+      continue;
+    }
+    if (w[0] == "reference") {
+      if (!haveLibrary) fail("'reference' before 'library'");
+      if (w.size() != 3 && !(w.size() == 4 && w[3] == "dual")) fail("'reference <name> <GUID> [dual]' expected");
+      if (!IsIdentifier(w[1])) fail("bad reference name " + w[1]);
+      auto g = ParseGuidWord(w[2]);
+      if (!g) fail("bad reference GUID " + w[2]);
+      declareType(w[1], *g, w[2]);
+      interfaceTypes[w[1]] = InterfaceReference{*g, w.size() == 4};
       continue;
     }
     fail("unknown statement '" + w[0] + "'");
   }
   if (open) fail("record " + platform::Narrow(open->name) + " is not closed with 'end'");
+  if (openInterface) fail("interface " + platform::Narrow(openInterface->name) + " is not closed with 'end'");
   if (!haveFormat) fail("empty file");
   if (!haveLibrary) fail("no 'library' statement");
+  for (const auto& p : pending) {
+    auto it = interfaceTypes.find(p.typeName);
+    if (it == interfaceTypes.end()) {
+      lineNo = p.line;
+      fail("unknown parameter type " + p.typeName);
+    }
+    auto& param = lib.interfaces[p.interfaceIndex].methods[p.methodIndex].params[p.paramIndex];
+    param.type = it->second.dual ? com::typelib::ParamType::kDispatch : com::typelib::ParamType::kUnknown;
+    param.iid = it->second.iid;
+  }
   return lib;
 }
 
@@ -613,11 +782,16 @@ HRESULT LoadTypeLib(const wchar_t* file, ITypeLib** library) {
   try {
     std::vector<com::ComPtr<RecordType>> records;
     for (auto& r : parsed.records) records.push_back(com::MakeObject<RecordType>(std::move(r)));
+    std::vector<com::ComPtr<ITypeInfo>> interfaces;
+    for (auto& i : parsed.interfaces) interfaces.push_back(com::typelib::MakeInterfaceType(std::move(i)));
     auto lib = com::MakeObject<TypeLibrary>(std::move(parsed.name), parsed.guid, parsed.major, parsed.minor,
-                                            std::move(records));
+                                            std::move(records), std::move(interfaces));
     *library = lib.Detach();
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  } catch (const std::runtime_error& e) {
+    PLATFORM_LOG_ERROR("LoadTypeLib: " << path << ": " << e.what());
+    return TYPE_E_INVDATAREAD;
   }
   return S_OK;
 }

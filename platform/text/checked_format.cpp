@@ -40,7 +40,12 @@ bool ReadNumber(std::wstring_view format, std::size_t& at, int& value) {
 }
 
 std::string Describe(std::wstring_view format, std::size_t start, std::size_t end) {
-  return "\"" + Narrow(format.substr(start, end - start)) + "\" at offset " + std::to_string(start);
+  // Appended piece by piece: "literal" + std::string&& trips a false -Wrestrict of g++ 12.
+  std::string text = "\"";
+  text += Narrow(format.substr(start, end - start));
+  text += "\" at offset ";
+  text += std::to_string(start);
+  return text;
 }
 
 // Parses the conversion that starts at format[at] == '%' (not "%%"); on
@@ -105,9 +110,13 @@ bool ParseSpec(std::wstring_view format, std::size_t& at, Spec& spec, std::strin
 }
 
 std::string NarrowSpec(const Spec& spec, const char* length, char conversion) {
-  std::string out = "%" + spec.flags;
+  std::string out = "%";
+  out += spec.flags;
   if (spec.width >= 0) out += std::to_string(spec.width);
-  if (spec.precision >= 0) out += "." + std::to_string(spec.precision);
+  if (spec.precision >= 0) {
+    out += '.';
+    out += std::to_string(spec.precision);
+  }
   out += length;
   out += conversion;
   return out;

@@ -15,6 +15,7 @@
 #include "CoreLib/DtmLib/Configuration/ScreenDefinition.h"
 #include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/ModuleContext.h"
 #include "platform/com/bstr.h"
 
 namespace DtmLib {
@@ -65,6 +66,7 @@ DtmConfigurationPtr DtmConfigurationHelper::GetConfiguration() const {
 }
 
 void DtmConfigurationHelper::Initialize() {
+  ModuleContextScope context;
   BlockEntryLog trace("DtmConfigurationHelper::Initialize");
   auto configuration = std::make_shared<DtmConfiguration>();
   configuration->InitializeElementMap();
@@ -149,6 +151,7 @@ std::unique_ptr<ConfigurationElementDefinition> DtmConfigurationHelper::Create(c
 
 ConfigurationElementDefinition* DtmConfigurationHelper::GetDefinition(const Lookup& lookup, const std::wstring& name,
                                                                       const DynamicClass* expected) {
+  ModuleContextScope context;
   BlockEntryLog trace(lookup.traceName);
   if (name.empty()) {
     DTM_LOG_ERROR(lookup.emptyText);

@@ -4,6 +4,7 @@
 
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
 
 namespace DtmLib {
@@ -84,6 +85,7 @@ bool CheckLength(const wchar_t* itemName, com::Variant& value, BSTR* errorText, 
 
 extern "C" VARIANT_BOOL RangeValidator(const wchar_t* itemName, IGenericDtm* genericDtm, VARIANT value,
                                        BSTR* errorText, DtmLib::DtmConfigurationHelper* helper) {
+  DtmLib::ModuleContextScope context;
   com::Variant owned = com::Variant::Attach(&value);  // cleared on return
   try {
     return DtmLib::CheckRange(itemName, genericDtm, owned, errorText, helper) ? VARIANT_TRUE : VARIANT_FALSE;
@@ -94,6 +96,7 @@ extern "C" VARIANT_BOOL RangeValidator(const wchar_t* itemName, IGenericDtm* gen
 
 extern "C" VARIANT_BOOL LengthValidator(const wchar_t* itemName, IGenericDtm* genericDtm, VARIANT value,
                                         BSTR* errorText, DtmLib::DtmConfigurationHelper* helper) {
+  DtmLib::ModuleContextScope context;
   com::Variant owned = com::Variant::Attach(&value);
   try {
     return DtmLib::CheckLength(itemName, owned, errorText, helper) ? VARIANT_TRUE : VARIANT_FALSE;

@@ -610,8 +610,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // Creates the collection of the frame's XML schemas that document objects
   // validate against (IDtm::Environment): a new, empty collection.
   virtual HRESULT CreateSchemaCache(IUnknown** cache);
-  // Removes the added namespaces from the schema collection and releases it (release paths).
-  void ReleaseSchemaCache(const char* caller);
+  // Removes the added namespaces from the schema collection and releases it
+  // (release paths); failureText starts the error line of a failed removal.
+  void ReleaseSchemaCache(const char* failureText);
   // IDtm::PrepareToDelete's pass over the registered method hosts.
   void CloseMethodHostsForDelete();
   // Runs the removals the transaction worker queued (frame thread only).

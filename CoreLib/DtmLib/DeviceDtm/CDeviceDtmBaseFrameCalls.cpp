@@ -1,43 +1,9 @@
-// CDeviceDtmBase: the remaining frame and in-house calls in the form the
-// lifecycle needs now - each frame-facing call checks its state row first.
-// Calls whose service belongs to the functions, upload and
-// download, documentation, method-host and single-device parts of
-// the object answer E_NOTIMPL after the check (logged as
-// "<call> is not available in this build") until those services are added.
-#include <algorithm>
-#include <cwctype>
-
-#include "CoreLib/DtmLib/BlockEntryLog.h"
+// CDeviceDtmBase: the configuration texts that IGenericDtm hands to the
+// controls and the configuration helper (the XML of a section or of one of its
+// elements, and the use case that serves a function).
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
-#include "CoreLib/DtmLib/DeviceDtm/ResultFlag.h"
-#include "CoreLib/DtmLib/DtmUser.h"
-#include "CoreLib/DtmLib/Log.h"
-#include "CoreLib/DtmLib/TransactionManager.h"
-#include "CoreLib/DtmLib/Utilities.h"
-#include "platform/com/git.h"
-#include "platform/win/sync.h"
 
 namespace DtmLib {
-namespace {
-
-HRESULT NotAvailable(const char* call) {
-  DTM_LOG_ERROR(call << " is not available in this build");
-  return E_NOTIMPL;
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Functions, information, localisation
-// ---------------------------------------------------------------------------
-
-// ---------------------------------------------------------------------------
-// Import/export, save request, documentation, channels
-// ---------------------------------------------------------------------------
-
-// ---------------------------------------------------------------------------
-// Configuration texts
-// ---------------------------------------------------------------------------
 
 HRESULT CDeviceDtmBase::GetConfigurationChildXml(BSTR sectionName, BSTR elementName, BSTR* xml) {
   if (!_Configuration) return E_FAIL;
@@ -57,21 +23,5 @@ HRESULT CDeviceDtmBase::GetUseCaseNameByID(BSTR functionId, BSTR* useCaseName) {
   *useCaseName = com::AllocBstr(name);
   return S_OK;
 }
-
-
-// ---------------------------------------------------------------------------
-// Synchronous item access and offline data
-// ---------------------------------------------------------------------------
-
-
-// ---------------------------------------------------------------------------
-// Logging through IGenericDtm, audit trail, dialogs
-// ---------------------------------------------------------------------------
-
-
-// ---------------------------------------------------------------------------
-// Method hosts and single-device data access
-// ---------------------------------------------------------------------------
-
 
 }  // namespace DtmLib

@@ -155,8 +155,10 @@ HRESULT CDeviceDtmBase::PrepareToDelete(VARIANT_BOOL* result) {
     DTM_LOG_ERROR("CDeviceDtmBase::PrepareToDelete dtm activex control(s) currently opened");
     return S_OK;
   }
-  // The schema collection stays: the worker may still create documents with
-  // it until PrepareToRelease has stopped it; NotifyPreparedToRelease drops it.
+  // Documents parsed from here on (the worker runs until PrepareToRelease;
+  // its calls come through IGenericDtm on this thread) load without schema
+  // validation, as without a schema collection.
+  ReleaseSchemaCache("CDeviceDtmBase::PrepareToDelete failed to remove ");
   _ConfigurationHelper.ReleaseDefinitions();
   SetDtmState(DtmStatePreparedToDelete);
   _DataStage = L"zombie";
@@ -226,7 +228,7 @@ HRESULT CDeviceDtmBase::NotifyPreparedToRelease() {
       if (FAILED(hr)) DTM_LOG_ERROR("PrepareToRelease OnPrepareToRelease failed hr = " << hr);
       _DtmEventsPtr = nullptr;
     }
-    ReleaseSchemaCache("CDeviceDtmBase::NotifyPreparedToRelease");
+    ReleaseSchemaCache("CDeviceDtmBase::NotifyPreparedToRelease: OnPrepareToRelease failed to remove ");
     _DtmUser.reset();
     {
       std::unique_lock dataSources(_DataSourceLock);
@@ -254,10 +256,7 @@ void CDeviceDtmBase::NotifyActiveX(const std::wstring& invokeId, LONG code) {
   }
 }
 
-void CDeviceDtmBase::ReleaseSchemaCache(const char* caller) {
-  DTM_LOG_DEBUG(caller << ": releasing the schema collection");
-  _DocumentServices.ReleaseSchemaCache();
-}
+void CDeviceDtmBase::ReleaseSchemaCache(const char* failureText) { _DocumentServices.ReleaseSchemaCache(failureText); }
 
 void CDeviceDtmBase::AbandonQueuedRequests() {
   // The worker has ended: it cleared its queue without completing what was

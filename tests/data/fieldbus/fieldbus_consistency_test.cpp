@@ -311,7 +311,9 @@ TEST(FieldbusConfigurationData, ItemsTheRulesReadHaveTheirLayoutAndClass) {
     EXPECT_EQ(c->GetCommandType(), L"BitStringBitwiseApplicationReadCommand") << N(b.item);
     EXPECT_EQ(c->GetProcessItemName(), b.processItem) << N(b.item);
     for (auto* p : Params(c->GetReplyParameters()))
-      if (p->GetName() == b.item) EXPECT_EQ(p->GetPosition(), b.position) << N(b.item);
+      if (p->GetName() == b.item) {
+        EXPECT_EQ(p->GetPosition(), b.position) << N(b.item);
+      }
   }
 
   struct Served {

@@ -479,6 +479,34 @@ TEST_F(ReadWriteTest, ReadPrintsEachItemAsTheDtmShowsIt) {
   EXPECT_TRUE(Contains(result.out, "Disconnected\n")) << result.out;
 }
 
+// The status pictures of the process values name the quality of the value's
+// status byte: the same computed code that the picture shows has the text that
+// belongs to it (Good for a good value, and so on).
+TEST_F(ReadWriteTest, StatusPicturesNameTheQualityOfTheProcessValueStatus) {
+  struct Case {
+    const char* status;  // tb1_primary_value_1_status as the device holds it
+    const char* quality;
+  };
+  const Case cases[] = {
+      {"128", "Good"},                // 0x80 Good (non-cascade)
+      {"203", "Good"},                // 0xCB Good (cascade)
+      {"64", "Uncertain"},            // 0x40 Uncertain
+      {"0", "Bad"},                   // 0x00 Bad: non-specific
+      {"28", "Bad"},                  // 0x1C Bad: out of service
+      {"9", "Bad: not connected"},    // 0x09 Bad: not connected, low limited
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    CommandResult result = RunCommand({"read", project_, "--sim", std::string("tb1_primary_value_1_status=") + c.status,
+                                       "imgPV1Status", "imgFeatureStatus"});
+    ASSERT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, std::string("  imgPV1Status = ") + c.quality + "  (status")) << result.out;
+    // The feature picture has no code of its own for a disconnected sensor.
+    const std::string feature = std::string(c.quality) == "Bad: not connected" ? "Bad" : c.quality;
+    EXPECT_TRUE(Contains(result.out, "  imgFeatureStatus = " + feature + "  (status")) << result.out;
+  }
+}
+
 TEST_F(ReadWriteTest, ReadAndWriteFailNamingTheItemsThatFailed) {
   struct Case {
     std::vector<std::string> args;

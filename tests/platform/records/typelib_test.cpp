@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/com/dispatch.h"
 #include "platform/com/recordinfo.h"
 #include "platform/com/safearray.h"
 #include "platform/log.h"
@@ -85,6 +86,7 @@ TEST_F(TypeLibTest, MissingFileFailsToLoad) {
 TEST_F(TypeLibTest, MalformedFilesFailToLoad) {
   const std::string head = "typelib 1\nlibrary L {A1B2C3D4-0001-0002-0003-000000000004} 1.0\n";
   const std::string rec = "record R {11111111-2222-3333-4444-555555555555}\n";
+  const std::string iface = "interface I {11111111-2222-3333-4444-555555555557}\n";
   const struct {
     const char* what;
     std::string text;
@@ -108,7 +110,27 @@ TEST_F(TypeLibTest, MalformedFilesFailToLoad) {
       {"bad field name", head + rec + "I4 9a\nend\n"},
       {"extra words", head + rec + "I4 a b\nend\n"},
       {"duplicate record", head + rec + "I4 a\nend\n" + rec + "I4 a\nend\n"},
-      {"unknown statement", head + "interface I {11111111-2222-3333-4444-555555555555}\nend\n"},
+      {"unknown statement", head + "module M {11111111-2222-3333-4444-555555555555}\nend\n"},
+      {"record over the size limit", head + rec + [] {
+         std::string fields;
+         for (int i = 0; i < 11; ++i) fields += "VARIANT v" + std::to_string(i) + "[4096]\n";
+         return fields + "end\n";
+       }()},
+      // 43,691 fields of 98,304 bytes add up to just over 4 GiB: a 32-bit sum wraps to a small size.
+      {"record size past 32 bits", head + rec + [] {
+         std::string fields;
+         for (int i = 0; i < 43691; ++i) fields += "VARIANT x" + std::to_string(i) + "[4096]\n";
+         return fields + "end\n";
+       }()},
+      {"method without parentheses", head + iface + "Go\nend\n"},
+      {"text after a method", head + iface + "Go() x\nend\n"},
+      {"retval before another parameter", head + iface + "Go(retval BSTR a, BSTR b)\nend\n"},
+      {"parameter without a name", head + iface + "Go(BSTR)\nend\n"},
+      {"unknown parameter type", head + iface + "Go(IMissing a)\nend\n"},
+      {"duplicate method", head + iface + "Go()\nGo()\nend\n"},
+      {"duplicate parameter", head + iface + "Go(BSTR a, I4 a)\nend\n"},
+      {"unclosed interface", head + iface + "Go()\n"},
+      {"record and interface of one name", head + "record I {11111111-2222-3333-4444-555555555556}\nI4 a\nend\n" + iface + "end\n"},
       {"binary", std::string("\x00\x01\x02typelib 1", 12)},
   };
   for (const auto& c : cases) {
@@ -323,6 +345,157 @@ TEST_F(TypeLibTest, ArraysOfRecordsCopyDeeply) {
   EXPECT_EQ(com::BstrToWString(copied[1].text), L"again");
   EXPECT_EQ(SafeArrayDestroy(copy), S_OK);
   EXPECT_EQ(Refs(info.get()), before);
+}
+
+// An interface described in a test library and called late-bound through its
+// type information.
+struct ISample : IDispatch {
+  static constexpr GUID kIID{0x5A3B1C00, 0x0001, 0x0002, {0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A}};
+  virtual HRESULT Join(BSTR text, LONG number, VARIANT_BOOL flag, VARIANT any, BSTR* joined) = 0;  // 7
+  virtual HRESULT Split(BSTR text, BSTR* first, SAFEARRAY** parts, ULONG* count) = 0;              // 8
+  virtual HRESULT Echo(IUnknown* value, IUnknown** same) = 0;                                      // 9
+  virtual HRESULT Fail(INT code) = 0;                                                              // 10
+};
+
+const char kInterfaceLibrary[] =
+    "typelib 1\n"
+    "library CallLib {A1B2C3D4-0001-0002-0003-000000000005} 1.0\n"
+    "interface ISample {5A3B1C00-0001-0002-0304-05060708090A}\n"
+    "  Join(BSTR text, I4 number, BOOL flag, VARIANT any, retval BSTR joined)\n"
+    "  Split(BSTR text, out BSTR first, out SAFEARRAY parts, retval UI4 count)\n"
+    "  Echo(UNKNOWN value, retval UNKNOWN same)\n"
+    "  Fail(INT code)\n"
+    "end\n";
+
+class SampleObject : public com::ComObject<ISample> {
+ public:
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+
+  HRESULT Join(BSTR text, LONG number, VARIANT_BOOL flag, VARIANT any, BSTR* joined) override {
+    VARIANT asText;
+    VariantInit(&asText);
+    VariantChangeType(&asText, &any, 0, VT_BSTR);
+    std::wstring all = com::BstrToWString(text) + L"/" + std::to_wstring(number) + L"/" +
+                       (flag == VARIANT_TRUE ? L"yes" : L"no") + L"/" + com::BstrToWString(asText.bstrVal);
+    VariantClear(&asText);
+    *joined = com::AllocBstr(all);
+    return S_OK;
+  }
+  HRESULT Split(BSTR text, BSTR* first, SAFEARRAY** parts, ULONG* count) override {
+    const std::wstring all = com::BstrToWString(text);
+    *first = com::AllocBstr(all.substr(0, 1));
+    *parts = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(all.size()));
+    *count = static_cast<ULONG>(all.size());
+    return S_FALSE;
+  }
+  HRESULT Echo(IUnknown* value, IUnknown** same) override {
+    if (value) value->AddRef();
+    *same = value;
+    return S_OK;
+  }
+  HRESULT Fail(INT code) override { return MakeHresult(0x80040000u | static_cast<unsigned>(code)); }
+};
+
+VARIANT Arg(VARTYPE vt) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = vt;
+  return v;
+}
+
+TEST_F(TypeLibTest, InterfaceTypesCallMethodsByTheirDescription) {
+  com::ComPtr<ITypeLib> lib;
+  ASSERT_EQ(LoadTypeLib(Write("calls.tlb", kInterfaceLibrary).c_str(), lib.Out()), S_OK);
+  com::ComPtr<ITypeInfo> info;
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(ISample::kIID, info.Out()), S_OK);
+  TYPEKIND kind = TKIND_RECORD;
+  ASSERT_EQ(info->GetTypeKind(&kind), S_OK);
+  EXPECT_EQ(kind, TKIND_DISPATCH);
+  auto object = com::MakeObject<SampleObject>();
+  ISample* sample = object.get();
+
+  const wchar_t* names[] = {L"split", L"PARTS"};
+  DISPID ids[2] = {0, 0};
+  ASSERT_EQ(info->GetIDsOfNames(names, 2, ids), S_OK);
+  EXPECT_EQ(ids[0], 2);
+  EXPECT_EQ(ids[1], 2);
+
+  // Join: arguments in reverse order, each converted to its parameter's type.
+  com::Bstr text(L"abc");
+  com::Bstr number(L"42");
+  VARIANT join[4] = {Arg(VT_R8), Arg(VT_BOOL), Arg(VT_BSTR), Arg(VT_BSTR)};
+  join[0].dblVal = 2.5;
+  join[1].boolVal = VARIANT_TRUE;
+  join[2].bstrVal = number.get();
+  join[3].bstrVal = text.get();
+  DISPPARAMS joinParams{join, nullptr, 4, 0};
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(info->Invoke(sample, 1, DISPATCH_METHOD, &joinParams, &result, nullptr, nullptr), S_OK);
+  ASSERT_EQ(result.vt, VT_BSTR);
+  EXPECT_EQ(com::BstrToWString(result.bstrVal), L"abc/42/yes/2.5");
+  VariantClear(&result);
+
+  // Split: a by-reference BSTR, an array into a by-reference VARIANT, the count as
+  // the result; the old content of the BSTR is freed. S_FALSE is a success.
+  BSTR first = SysAllocString(L"old");
+  VARIANT parts;
+  VariantInit(&parts);
+  VARIANT split[3] = {Arg(VT_BYREF | VT_VARIANT), Arg(VT_BYREF | VT_BSTR), Arg(VT_BSTR)};
+  split[0].pvarVal = &parts;
+  split[1].byref = &first;
+  split[2].bstrVal = text.get();
+  DISPPARAMS splitParams{split, nullptr, 3, 0};
+  ASSERT_EQ(info->Invoke(sample, 2, DISPATCH_METHOD, &splitParams, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(com::BstrToWString(first), L"a");
+  ASSERT_EQ(parts.vt, VT_ARRAY | VT_BSTR);
+  EXPECT_EQ(parts.parray->rgsabound[0].cElements, 3u);
+  EXPECT_EQ(result.vt, VT_UI4);
+  EXPECT_EQ(result.ulVal, 3u);
+  SysFreeString(first);
+  VariantClear(&parts);
+
+  // Echo: an interface in and out, with its references counted.
+  auto counted = com::MakeObject<Counted>();
+  const ULONG before = Refs(counted.get());
+  VARIANT echo[1] = {Arg(VT_UNKNOWN)};
+  echo[0].punkVal = counted.get();
+  DISPPARAMS echoParams{echo, nullptr, 1, 0};
+  ASSERT_EQ(info->Invoke(sample, 3, DISPATCH_METHOD, &echoParams, &result, nullptr, nullptr), S_OK);
+  ASSERT_EQ(result.vt, VT_UNKNOWN);
+  EXPECT_EQ(result.punkVal, static_cast<IUnknown*>(counted.get()));
+  EXPECT_EQ(Refs(counted.get()), before + 1);
+  VariantClear(&result);
+  EXPECT_EQ(Refs(counted.get()), before);
+
+  // Fail: the method's failure comes back as an exception with its HRESULT.
+  VARIANT fail[1] = {Arg(VT_I4)};
+  fail[0].lVal = 7;
+  DISPPARAMS failParams{fail, nullptr, 1, 0};
+  EXCEPINFO exception{};
+  EXPECT_EQ(info->Invoke(sample, 4, DISPATCH_METHOD, &failParams, &result, &exception, nullptr), DISP_E_EXCEPTION);
+  EXPECT_EQ(exception.scode, MakeHresult(0x80040007u));
+
+  // Out arguments that cannot take the value are refused before the call.
+  VARIANT wrongOut[3] = {Arg(VT_BYREF | VT_VARIANT), Arg(VT_BYREF | VT_I4), Arg(VT_BSTR)};
+  LONG notAText = 0;
+  wrongOut[0].pvarVal = &parts;
+  wrongOut[1].byref = &notAText;
+  wrongOut[2].bstrVal = text.get();
+  DISPPARAMS wrongParams{wrongOut, nullptr, 3, 0};
+  UINT argError = 99;
+  EXPECT_EQ(info->Invoke(sample, 2, DISPATCH_METHOD, &wrongParams, &result, nullptr, &argError), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(argError, 1u);
+
+  // Records are no interfaces.
+  com::ComPtr<ITypeLib> records;
+  ASSERT_EQ(LoadTypeLib(Write("ok.tlb", kLibrary).c_str(), records.Out()), S_OK);
+  com::ComPtr<ITypeInfo> record;
+  ASSERT_EQ(records->GetTypeInfoOfGuid(kSampleGuid, record.Out()), S_OK);
+  EXPECT_EQ(record->Invoke(sample, 1, DISPATCH_METHOD, &joinParams, &result, nullptr, nullptr), TYPE_E_WRONGTYPEKIND);
 }
 
 }  // namespace

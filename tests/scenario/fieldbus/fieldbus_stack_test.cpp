@@ -185,7 +185,9 @@ TEST_F(FieldbusStackTest, RefusedWriteReturnsTheDevicesMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start({});
-    if (c.lockItem) ASSERT_TRUE(stack_->Device().SetItem(c.lockItem, L"2"));
+    if (c.lockItem) {
+      ASSERT_TRUE(stack_->Device().SetItem(c.lockItem, L"2"));
+    }
     stack_->Read({kDamping});
     const int reads = Reads();
     const int refused = stack_->Device().GetCounters().failedServices;

@@ -91,7 +91,9 @@ TEST_F(ReadWriteTest, IncompleteRequestsFailAndLog) {
     SAFEARRAY* raw = c.nullData ? nullptr : data.get();
     HRESULT hr = request->WriteRequest(com::Bstr(L"CR").get(), c.index, c.subIndex, &raw);
     EXPECT_TRUE(FAILED(hr));
-    if (c.hr != E_FAIL) EXPECT_EQ(hr, c.hr);
+    if (c.hr != E_FAIL) {
+      EXPECT_EQ(hr, c.hr);
+    }
     ASSERT_EQ(Logs().size(), 1u);
     EXPECT_EQ(Logs()[0].rfind(L"Error|H1WriteRequest::WriteRequest|ErroCode = ", 0), 0u) << platform::Narrow(Logs()[0]);
   }

@@ -79,7 +79,9 @@ class AuditTrailTest : public ::testing::Test {
     if (dtm_->GetTransactionManager() != nullptr) {
       VARIANT_BOOL released = VARIANT_FALSE;
       dtm_->PrepareToRelease(&released);
-      if (released == VARIANT_TRUE) EXPECT_TRUE(PumpUntil([&] { return shim_->notifyCalls.load() > 0; }));
+      if (released == VARIANT_TRUE) {
+        EXPECT_TRUE(PumpUntil([&] { return shim_->notifyCalls.load() > 0; }));
+      }
     }
     dtm_->DtmFinalRelease();
     shim_->dtm = nullptr;

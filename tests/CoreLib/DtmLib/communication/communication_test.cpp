@@ -45,7 +45,9 @@ TEST_F(CommunicationTest, EveryFailedConnectRequestClearsThePendingFlag) {
     EXPECT_EQ(dtm.InitializeCommunication(), c.expected);
     EXPECT_FALSE(dtm.ConnectPending());
     EXPECT_EQ(events_->functionChanged - before, c.functionChangedCalls);
-    if (c.functionChangedCalls > 0) EXPECT_EQ(dtm.ConnectionStatus(), DtmLib::kConnectionNotConnected);
+    if (c.functionChangedCalls > 0) {
+      EXPECT_EQ(dtm.ConnectionStatus(), DtmLib::kConnectionNotConnected);
+    }
     events_->functionChangedResult = S_OK;
     channel_ = com::MakeObject<FakeCommunication>();
   }

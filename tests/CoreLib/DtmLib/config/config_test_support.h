@@ -3,6 +3,8 @@
 // double that serves configuration XML from a loaded configuration.
 #pragma once
 
+#include "CoreLib/DtmLib/ModuleContext.h"
+
 #include <log4cxx/appenderskeleton.h>
 #include <log4cxx/spi/loggingevent.h>
 
@@ -82,6 +84,7 @@ class ConfigServingDtm : public FakeGenericDtm {
 
   HRESULT GetConfigurationChildXml(BSTR section, BSTR element, BSTR* xml) override {
     ++childXmlCalls;
+    childXmlInModuleContext = DtmLib::IsThisModuleContextCurrent();
     return configuration_->GetSectionElementXml(com::Bstr(com::BstrToWString(section)).c_str(),
                                                 com::Bstr(com::BstrToWString(element)).c_str(), xml);
   }
@@ -100,6 +103,7 @@ class ConfigServingDtm : public FakeGenericDtm {
   }
 
   std::atomic<int> childXmlCalls{0};
+  std::atomic<bool> childXmlInModuleContext{false};  // of the last call
   std::atomic<int> sectionXmlCalls{0};
   std::wstring lastSection;
   std::wstring appDataPath = FixtureFolder();

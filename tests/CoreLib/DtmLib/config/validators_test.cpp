@@ -104,3 +104,28 @@ TEST(ExportedValidators, AnswerAtTheEdgesOfTheConfiguredLimits) {
   EXPECT_EQ(RangeValidator(L"COUNT", nullptr, com::Variant::I4(5).Detach(), &error, &helper), VARIANT_FALSE);
   EXPECT_EQ(error, nullptr);
 }
+
+// The exported validators and the definition getters run in this library's
+// module context (they are entered from other libraries) and give the
+// caller's context back.
+TEST(ExportedValidators, RunInTheLibrarysModuleContext) {
+  DtmConfigurationPtr configuration = config_test::LoadFixture();
+  ASSERT_TRUE(configuration);
+  auto dtm = com::MakeObject<ConfigServingDtm>(configuration);
+  DtmConfigurationHelper helper;
+  helper.SetConfiguration(configuration);
+  helper.SetGenericDtm(com::ComPtr<IGenericDtm>(dtm.get()));
+  ASSERT_FALSE(DtmLib::IsThisModuleContextCurrent());
+
+  BSTR error = nullptr;
+  RangeValidator(L"COUNT", dtm.get(), *com::Variant::I4(1).get(), &error, &helper);
+  SysFreeString(error);
+  EXPECT_GT(dtm->childXmlCalls.load(), 0);
+  EXPECT_TRUE(dtm->childXmlInModuleContext.load());
+  EXPECT_FALSE(DtmLib::IsThisModuleContextCurrent());
+
+  dtm->childXmlInModuleContext = false;
+  EXPECT_NE(helper.GetDataItemDefinition(L"TAG_DESC"), nullptr);
+  EXPECT_TRUE(dtm->childXmlInModuleContext.load());
+  EXPECT_FALSE(DtmLib::IsThisModuleContextCurrent());
+}

@@ -62,7 +62,9 @@ TEST_F(DiagnosisTest, InitCompareNeedsTheOtherDtmAndItsParameters) {
       EXPECT_TRUE(topology->lent.empty());
       dtm.SetState(DtmLib::DtmStateConfigured);
     }
-    if (c.answer == VARIANT_TRUE) EXPECT_EQ(topology->other->paths, std::vector<std::wstring>{L"FDT"});
+    if (c.answer == VARIANT_TRUE) {
+      EXPECT_EQ(topology->other->paths, std::vector<std::wstring>{L"FDT"});
+    }
   }
 }
 

@@ -102,7 +102,7 @@ TEST_F(RecordsTest, UnusableLibraryLeavesEveryLookUpFailing) {
   const std::string otherLibrary =
       "typelib 1\nlibrary Other {0D6F5A5E-1111-4222-8333-944455556666} 1.0\n"
       "record DataItem {37F2DB2E-8E8F-426D-AD69-973D7DD3A427}\n  BSTR name\nend\n";
-  const std::string unknownKeyword = header + "interface IThing {0D6F5A5E-1111-4222-8333-944455556667}\nend\n";
+  const std::string unknownKeyword = header + "module IThing {0D6F5A5E-1111-4222-8333-944455556667}\nend\n";
   const Case cases[] = {
       {"missing file", nullptr},
       {"not a type library", "<xml>this is not a type library</xml>\n"},

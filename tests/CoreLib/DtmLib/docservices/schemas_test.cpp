@@ -146,11 +146,26 @@ TEST_F(SchemasTest, ReleaseRemovesEveryAddedNamespaceFromTheSharedCollection) {
   // A namespace the services did not add stays.
   ASSERT_EQ(cache_->add(L"x-schema:Own.xsd", Write("own/Own.xsd", Schema("Own.xsd")).wstring()), S_OK);
 
-  services_.ReleaseSchemaCache();
+  services_.ReleaseSchemaCache("Release failed to remove ");
   EXPECT_EQ(cache_->namespaces(), std::vector<std::wstring>{L"x-schema:Own.xsd"});
   EXPECT_TRUE(services_.GetSchemaNamespaces().empty());
   EXPECT_EQ(services_.GetSchemaCache(), nullptr);
   EXPECT_TRUE(log_.At("ERROR").empty());
+}
+
+// A namespace that is no longer in the collection is logged with the caller's
+// text and the HRESULT; the other namespaces are removed all the same.
+TEST_F(SchemasTest, FailedRemovalIsLoggedAndTheRestIsRemoved) {
+  Write("A.xsd", Schema("A.xsd"));
+  Write("B.xsd", Schema("B.xsd"));
+  ASSERT_TRUE(services_.FindFileAndAddToSchemaCache(folder_.wstring()));
+  ASSERT_EQ(cache_->remove(L"x-schema:A.xsd"), S_OK);
+
+  services_.ReleaseSchemaCache("CDeviceDtmBase::PrepareToDelete failed to remove ");
+  EXPECT_EQ(log_.At("ERROR"), std::vector<std::string>{"CDeviceDtmBase::PrepareToDelete failed to remove "
+                                                       "x-schema:A.xsd from _pSchemaCache hr = -2147024809"});
+  EXPECT_TRUE(cache_->namespaces().empty());
+  EXPECT_EQ(services_.GetSchemaCache(), nullptr);
 }
 
 TEST_F(SchemasTest, CollectionMustBeASchemaCollection) {

@@ -138,6 +138,14 @@ class TestDeviceDtm : public DtmLib::CDeviceDtmBase {
   bool HasDataSetHandler() const { return static_cast<bool>(_DataSetHandler); }
   DWORD GenericDtmCookie() const { return _GenericDtmCookie; }
   bool MutexHeld() const { return _DtmMutex != nullptr; }
+  bool HasSchemaCache() const { return _DocumentServices.GetSchemaCache() != nullptr; }
+  // The registry-driven settings.
+  std::wstring AppDataPath() const { return _AppDataPath.str(); }
+  std::wstring AppDataFolder() const { return _AppDataFolder; }
+  std::wstring AppPath() const { return _AppPath.str(); }
+  LONG LogLife() const { return _LogLife; }
+  std::wstring LogDirectory() const { return _LogDirectory; }
+  bool EnableLog() const { return _EnableLog; }
 
   int channelInitializations = 0;
   bool withFeatureRead = false;
@@ -289,7 +297,9 @@ class DtmCoreTest : public ::testing::Test {
     if (dtm_->GetTransactionManager() != nullptr) {
       VARIANT_BOOL released = VARIANT_FALSE;
       dtm_->PrepareToRelease(&released);
-      if (released == VARIANT_TRUE) EXPECT_TRUE(PumpUntil([&] { return shim_->notifyCalls.load() > 0; }));
+      if (released == VARIANT_TRUE) {
+        EXPECT_TRUE(PumpUntil([&] { return shim_->notifyCalls.load() > 0; }));
+      }
     }
     dtm_->DtmFinalRelease();
     shim_->dtm = nullptr;

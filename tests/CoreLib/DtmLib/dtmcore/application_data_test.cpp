@@ -19,9 +19,15 @@ struct GetCase {
 
 void ExpectValue(const VARIANT& v, const GetCase& c) {
   ASSERT_EQ(v.vt, c.type);
-  if (std::holds_alternative<LONG>(c.value)) EXPECT_EQ(v.vt == VT_INT ? v.intVal : v.lVal, std::get<LONG>(c.value));
-  if (std::holds_alternative<bool>(c.value)) EXPECT_EQ(v.boolVal, std::get<bool>(c.value) ? VARIANT_TRUE : VARIANT_FALSE);
-  if (std::holds_alternative<std::wstring>(c.value)) EXPECT_EQ(com::BstrToWString(v.bstrVal), std::get<std::wstring>(c.value));
+  if (std::holds_alternative<LONG>(c.value)) {
+    EXPECT_EQ(v.vt == VT_INT ? v.intVal : v.lVal, std::get<LONG>(c.value));
+  }
+  if (std::holds_alternative<bool>(c.value)) {
+    EXPECT_EQ(v.boolVal, std::get<bool>(c.value) ? VARIANT_TRUE : VARIANT_FALSE);
+  }
+  if (std::holds_alternative<std::wstring>(c.value)) {
+    EXPECT_EQ(com::BstrToWString(v.bstrVal), std::get<std::wstring>(c.value));
+  }
 }
 
 class ApplicationDataTest : public DtmCoreTest {

@@ -269,10 +269,12 @@ TEST_F(StateTableTest, FrameSequencesMoveTheState) {
   com::Bstr level;
   ASSERT_EQ(dtm.GetUserLevel(level.Out()), S_OK);
   EXPECT_EQ(level.str(), L"observer");
+  EXPECT_TRUE(dtm.HasSchemaCache());
   ASSERT_EQ(dtm.PrepareToDelete(&ok), S_OK);
   EXPECT_EQ(ok, VARIANT_TRUE);
   EXPECT_EQ(dtm.GetDtmState(), DtmLib::DtmStatePreparedToDelete);
   EXPECT_EQ(dtm.GetDataStage(), L"zombie");
+  EXPECT_FALSE(dtm.HasSchemaCache()) << "the schema collection goes with the deletion";
 }
 
 TEST_F(StateTableTest, PrepareToDeleteRefusedWhileAUserInterfaceIsOpen) {
@@ -283,6 +285,7 @@ TEST_F(StateTableTest, PrepareToDeleteRefusedWhileAUserInterfaceIsOpen) {
   ASSERT_EQ(dtm.PrepareToDelete(&ok), S_OK);
   EXPECT_EQ(ok, VARIANT_FALSE);
   EXPECT_EQ(dtm.GetDtmState(), DtmLib::DtmStateConfigured);
+  EXPECT_TRUE(dtm.HasSchemaCache());
   EXPECT_EQ(dtm.GetDataStage(), L"default");
 }
 

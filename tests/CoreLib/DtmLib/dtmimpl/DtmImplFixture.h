@@ -163,7 +163,9 @@ class DtmImplTest : public ::testing::Test {
     VARIANT_BOOL released = VARIANT_FALSE;
     if (Device().GetTransactionManager() != nullptr) {
       dtm_->PrepareToRelease(&released);
-      if (released == VARIANT_TRUE) EXPECT_TRUE(PumpUntil([&] { return frame_->preparedToRelease.load() > 0; }));
+      if (released == VARIANT_TRUE) {
+        EXPECT_TRUE(PumpUntil([&] { return frame_->preparedToRelease.load() > 0; }));
+      }
     }
     if (released != VARIANT_TRUE) {
       Device().SetState(DtmLib::Zombie);

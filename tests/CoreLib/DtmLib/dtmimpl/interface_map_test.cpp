@@ -1,5 +1,5 @@
 // The interface map of the DTM object: every interface of the map, its
-// identity, nothing else; the IDispatch part; aggregation.
+// identity, nothing else; aggregation.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,24 +112,6 @@ TEST_F(DtmImplTest, ReferencesAreCountedAcrossInterfaces) {
   const ULONG withoutSecond = dtm_->AddRef();
   dtm_->Release();
   EXPECT_EQ(withSecond, withoutSecond + 1);
-}
-
-TEST_F(DtmImplTest, DispatchPartAnswersThatThereIsNoTypeInformation) {
-  com::ComPtr<IDispatch> dispatch = dtm_.As<IDispatch>();
-  UINT count = 99;
-  EXPECT_EQ(dispatch->GetTypeInfoCount(&count), S_OK);
-  EXPECT_EQ(count, 0u);
-  ITypeInfo* info = reinterpret_cast<ITypeInfo*>(0x1);
-  EXPECT_EQ(dispatch->GetTypeInfo(0, 0, &info), E_NOTIMPL);
-  EXPECT_EQ(info, nullptr);
-  const wchar_t* names[] = {L"Environment", L"Config"};
-  DISPID ids[2] = {7, 7};
-  EXPECT_EQ(dispatch->GetIDsOfNames(GUID{}, names, 2, 0, ids), DISP_E_UNKNOWNNAME);
-  EXPECT_EQ(ids[0], DISPID_UNKNOWN);
-  EXPECT_EQ(ids[1], DISPID_UNKNOWN);
-  EXPECT_EQ(dispatch->GetIDsOfNames(uuidof<IDtm>(), names, 1, 0, ids), DISP_E_UNKNOWNINTERFACE);
-  DISPPARAMS none{nullptr, nullptr, 0, 0};
-  EXPECT_EQ(dispatch->Invoke(1, GUID{}, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
 }
 
 // An outer object that aggregates the DTM object and answers only IUnknown itself.

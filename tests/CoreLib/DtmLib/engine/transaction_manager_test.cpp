@@ -172,8 +172,12 @@ TEST(TransactionManager, TransactionOutcomes) {
     // The frame's answer call returns after it has completed the request.
     const bool answered = std::string(c.name).find("invoke id") != std::string::npos ||
                           std::string(c.name) == "empty answer";
-    if (answered) ASSERT_TRUE(WaitUntil([&] { return answerResult.load() != E_FAIL; }));
-    if (std::string(c.name).find("invoke id") != std::string::npos) EXPECT_EQ(answerResult.load(), S_FALSE);
+    if (answered) {
+      ASSERT_TRUE(WaitUntil([&] { return answerResult.load() != E_FAIL; }));
+    }
+    if (std::string(c.name).find("invoke id") != std::string::npos) {
+      EXPECT_EQ(answerResult.load(), S_FALSE);
+    }
     if (std::string(c.name) == "empty answer") {
       EXPECT_EQ(answerResult.load(), S_OK);
       EXPECT_EQ(request->Results().at(0).GetStringValue(), L"");

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "CoreLib/DtmLib/DataItemRecords.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
@@ -261,6 +264,49 @@ TEST_F(RecordArrayTest, ArraysOfOtherElementsAreRefused) {
   EXPECT_EQ(ItemCollection::FromSafeArray(texts.get(), c), E_INVALIDARG);
   EXPECT_TRUE(results.empty() && c.empty());
   EXPECT_EQ(texts.get()->cLocks, 0u);
+}
+
+// A library whose records carry the right identifiers but another layout
+// than the compiled structs: every conversion refuses it, in both directions,
+// instead of copying past the struct or reading fields at wrong offsets.
+TEST_F(RecordArrayTest, RecordsLaidOutOtherwiseThanCompiledAreRefused) {
+  const std::string head =
+      "typelib 1\nlibrary GenericDtm {6DD0E484-27E1-4F6F-88E4-2CF88B1C9BF6} 1.0\n";
+  const struct {
+    const char* what;
+    std::string record;
+  } cases[] = {
+      {"larger", "record DataItemValue {680CF539-4BF0-4FC3-85AE-AC828BE41178}\n"
+                 "BSTR name\nVARIANT value\nVARIANT extra[64]\nend\n"},
+      {"same size, fields swapped", "record DataItemValue {680CF539-4BF0-4FC3-85AE-AC828BE41178}\n"
+                                    "VARIANT value\nBSTR name\nend\n"},
+      {"same size, another type", "record DataItemValue {680CF539-4BF0-4FC3-85AE-AC828BE41178}\n"
+                                  "BSTR name\nI8 value[3]\nend\n"},
+      {"smaller", "record DataItemValue {680CF539-4BF0-4FC3-85AE-AC828BE41178}\nBSTR name\nend\n"},
+  };
+  const auto file = std::filesystem::temp_directory_path() / ("otherlayout-" + std::to_string(::getpid()) + ".tlb");
+  ItemValueCollection values;
+  values.Add(ItemValue(L"x", *com::Variant::R8(1.5).get()));
+  com::SafeArray good(ItemValueCollection::ToSafeArray(values, Record(kDataItemValueRecord).get()));
+  ASSERT_TRUE(good);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary) << head << c.record;
+    com::ComPtr<ITypeLib> other;
+    ASSERT_EQ(LoadTypeLib(file.wstring().c_str(), other.Out()), S_OK);
+    com::ComPtr<IRecordInfo> info;
+    ASSERT_EQ(other->GetRecordInfoByName(kDataItemValueRecord, info.Out()), S_OK);
+    EXPECT_EQ(ItemValueCollection::ToSafeArray(values, info.get()), nullptr);
+
+    // An array of the other layout, of the size the library gives.
+    SAFEARRAYBOUND bound{1, 0};
+    com::SafeArray foreign(SafeArrayCreateEx(VT_RECORD, 1, &bound, info.get()));
+    ASSERT_TRUE(foreign);
+    ItemValueCollection back;
+    EXPECT_EQ(ItemValueCollection::FromSafeArray(foreign.get(), back), E_INVALIDARG);
+    EXPECT_TRUE(back.empty());
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -330,7 +330,9 @@ TEST_F(TransferTest, DownloadProgressFromEmptyToManyItems) {
     RunWorker(*worker);
     EXPECT_EQ(frame_->ShownPercents(), c.shown);
     for (const auto& p : frame_->progress) {
-      if (p.shown) EXPECT_EQ(p.text, L"Downloading..");
+      if (p.shown) {
+        EXPECT_EQ(p.text, L"Downloading..");
+      }
     }
     EXPECT_EQ(fake_->writtenNames, c.chosen);
     ASSERT_EQ(frame_->downloads.size(), 1u);

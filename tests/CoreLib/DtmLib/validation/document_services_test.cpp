@@ -55,9 +55,9 @@ TEST_F(DocumentServicesTest, ParseByAnyRegisteredProgId) {
 }
 
 // IDtm::Environment fills the collection once from the frame's schema
-// folder; it lives through PrepareToDelete (the worker may still use it) and
-// is emptied when the worker has stopped.
-TEST_F(DocumentServicesTest, SchemaCollectionLivesUntilTheWorkerHasStopped) {
+// folder; IDtm::PrepareToDelete removes its namespaces and releases it, and
+// the release that follows finds nothing left to do.
+TEST_F(DocumentServicesTest, SchemaCollectionGoesWithPrepareToDelete) {
   scripted_->schemaFolder = platform::Widen(DTM_SOURCE_DIR "/data/schemas/");
   ValidationDtm& dtm = CreateValidationDtm();
   EXPECT_EQ(dtm.Documents().GetSchemaCache(), nullptr);
@@ -67,11 +67,13 @@ TEST_F(DocumentServicesTest, SchemaCollectionLivesUntilTheWorkerHasStopped) {
   ASSERT_FALSE(added.empty());
   for (const std::wstring& ns : added) EXPECT_TRUE(ns.starts_with(L"x-schema:")) << DtmLib::Narrow(ns);
 
+  DtmLogCapture log;
   VARIANT_BOOL ok = VARIANT_FALSE;
   ASSERT_EQ(dtm.PrepareToDelete(&ok), S_OK);
   ASSERT_EQ(ok, VARIANT_TRUE);
-  EXPECT_NE(dtm.Documents().GetSchemaCache(), nullptr);
-  EXPECT_EQ(dtm.Documents().GetSchemaNamespaces(), added);
+  EXPECT_EQ(dtm.Documents().GetSchemaCache(), nullptr);
+  EXPECT_TRUE(dtm.Documents().GetSchemaNamespaces().empty());
+  EXPECT_TRUE(log.At("ERROR", "CDeviceDtmBase::PrepareToDelete failed to remove").empty());
 
   ASSERT_EQ(dtm.PrepareToRelease(&ok), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return shim_->notifyCalls.load() > 0; }));
