@@ -694,6 +694,7 @@ ClassProcedure ProcedureOfClass(const std::wstring& className) {
   if (is(kDatePickerClass)) return DatePickerProcedure;
   if (is(kTabControlClass)) return TabProcedure;
   if (is(kScrollBarClass)) return ScrollBarProcedure;
+  if (is(kControlHostClass)) return HostedControlProcedure;
   return DefaultProcedure;
 }
 

@@ -12,6 +12,7 @@
 namespace platform::ui {
 
 struct UiWindowRecord;
+struct HostedControlState;
 // The window class's own message handling (standard controls, dialogs, plain windows).
 using ClassProcedure = LRESULT (*)(UiWindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -53,7 +54,7 @@ struct UiWindowRecord : WindowHandler {
   int curSel = -1;
   std::vector<TabItem> tabs;
   std::vector<TreeItem> treeItems;
-  bool dialogDone = false;
+  std::shared_ptr<HostedControlState> hosted;  // a control host window's control
 };
 
 UiWindowRecord* RecordOf(HWND hwnd);
@@ -61,6 +62,8 @@ UiWindowRecord* RecordOf(HWND hwnd);
 std::wstring CanonicalClassName(const std::wstring& className);
 // The window class's procedure for a class name ("Button", ...).
 ClassProcedure ProcedureOfClass(const std::wstring& className);
+// The control host window's procedure.
+LRESULT HostedControlProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 // Default handling shared by every class.
 LRESULT DefaultProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 // The device context of the paint in progress (renderer), or null.

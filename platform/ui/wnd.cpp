@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/window_record.h"
 
 namespace platform::ui {
@@ -217,6 +218,11 @@ HWND CreateUiWindow(CWnd* object, DWORD exStyle, LPCWSTR className, LPCWSTR text
   record->exStyle = exStyle;
   record->parent = parent;
   record->rect = rect;
+  if (record->className == L"ComboBox") {
+    // The height a template gives a combo box is that of its dropped list;
+    // the box itself is one line of the dialog font high.
+    record->rect.bottom = std::min<LONG>(rect.bottom, rect.top + MeasureText(DialogFont(), L"Ag").cy + 8);
+  }
   record->wnd = object;
   record->procedure = ProcedureOfClass(record->className);
   record->font = nullptr;

@@ -32,6 +32,8 @@ class CDC;
 class CFont;
 class CScrollBar;
 class CMenu;
+struct IStream;
+struct IUnknown;
 
 // ---- the window functions ------------------------------------------------------
 // Standard class names: "Button", "Static", "Edit", "ComboBox", "ListBox",
@@ -338,6 +340,12 @@ class CWnd : public CObject {
   void SetDlgItemText(int id, LPCWSTR text);
   CDC* GetDC();
   int ReleaseDC(CDC* dc);
+  // Creates a hosted control by ProgID (or braced CLSID) as a child of
+  // `parent` and attaches this object to its host window (see control_host.h).
+  BOOL CreateControl(LPCWSTR progId, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                     IStream* persist = nullptr);
+  // The hosted control's IUnknown (no reference added); null for other windows.
+  IUnknown* GetControlUnknown() const;
 
   // Handlers the message-map macros call; each does the default handling.
   void OnTimer(UINT_PTR) { Default(); }
