@@ -66,6 +66,16 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
   return record->temporary.get();
 }
 
+CWnd* CWnd::ReplaceTemporary(HWND hwnd, CWnd* wrapper) {
+  std::unique_ptr<CWnd> owned(wrapper);
+  auto* record = platform::ui::RecordOf(hwnd);
+  if (record == nullptr) return nullptr;
+  owned->m_hWnd = hwnd;
+  owned->temporary_ = true;
+  record->temporary = std::move(owned);
+  return record->temporary.get();
+}
+
 BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent,
                     UINT id, void*) {
   if (m_hWnd != nullptr) return FALSE;
@@ -156,9 +166,18 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
   if (message == WM_NOTIFY) code = reinterpret_cast<const NMHDR*>(lParam)->code;
   const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(GetMessageMap(), WM_REFLECT_BASE + message, code, 0);
   if (entry == nullptr) return FALSE;
+  platform::ui::SetReflectResult(true);
   *result = entry->thunk(this, wParam, lParam);
-  return TRUE;
+  return platform::ui::TakeReflectResult() ? TRUE : FALSE;
 }
+
+namespace platform::ui {
+namespace {
+thread_local bool uiReflectConsumed = true;
+}
+void SetReflectResult(bool consumed) { uiReflectConsumed = consumed; }
+bool TakeReflectResult() { return std::exchange(uiReflectConsumed, true); }
+}  // namespace platform::ui
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   auto* record = platform::ui::RecordOf(m_hWnd);

@@ -130,6 +130,9 @@ RECT ClientInsets(HWND hwnd);
 bool PreTranslate(MSG* msg);
 // Gets one message, lets PreTranslate see it and dispatches it; false on WM_QUIT.
 bool PumpMessage();
+// Set by an ON_NOTIFY_REFLECT_EX handler: whether the control consumed the notification.
+void SetReflectResult(bool consumed);
+bool TakeReflectResult();
 
 }  // namespace platform::ui
 
@@ -204,6 +207,16 @@ struct AFX_MSGMAP {
      static_cast<ThisClass*>(w)->fn(reinterpret_cast<NMHDR*>(l), &r);                                           \
      return r;                                                                                                  \
    }},
+// As ON_NOTIFY_REFLECT, but `fn` returns BOOL: FALSE lets the parent's map
+// see the notification too.
+#define ON_NOTIFY_REFLECT_EX(code, fn)                                                                           \
+  {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0,                                                  \
+   [](CWnd* w, WPARAM, LPARAM l) -> LRESULT {                                                                   \
+     LRESULT r = 0;                                                                                             \
+     const BOOL done = static_cast<ThisClass*>(w)->fn(reinterpret_cast<NMHDR*>(l), &r);                         \
+     ::platform::ui::SetReflectResult(done != FALSE);                                                           \
+     return r;                                                                                                  \
+   }},
 #define ON_CONTROL_REFLECT(code, fn)                                                                             \
   {WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0, [](CWnd* w, WPARAM, LPARAM) -> LRESULT {        \
      static_cast<ThisClass*>(w)->fn();                                                                          \
@@ -260,6 +273,15 @@ class CWnd : public CObject {
   // window goes) for a window without one; null for null or a dead handle.
   static CWnd* FromHandle(HWND hwnd);
   static CWnd* FromHandlePermanent(HWND hwnd);
+  // FromHandle with a wrapper of class T (a temporary T for a window whose
+  // object is not one); null when the window's own object is not a T.
+  template <class T>
+  static T* FromHandleAs(HWND hwnd) {
+    if (CWnd* permanent = FromHandlePermanent(hwnd)) return DYNAMIC_DOWNCAST(T, permanent);
+    CWnd* wrapper = FromHandle(hwnd);
+    if (wrapper == nullptr || wrapper->IsKindOf(T::GetThisClass())) return static_cast<T*>(wrapper);
+    return static_cast<T*>(ReplaceTemporary(hwnd, new T));
+  }
 
   // Creates a window of `className` with this object attached.
   virtual BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style, const RECT& rect,
@@ -366,7 +388,7 @@ class CWnd : public CObject {
   static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id);
 
  private:
-  friend class CWndAccess;
+  static CWnd* ReplaceTemporary(HWND hwnd, CWnd* wrapper);
   bool temporary_ = false;  // made by FromHandle for a window without an object
 };
 
