@@ -683,6 +683,27 @@ std::wstring CanonicalClassName(const std::wstring& className) {
   return className;
 }
 
+void DragScrollThumb(HWND hwnd, int bar, int pos) {
+  auto* record = RecordOf(hwnd);
+  if (record == nullptr || bar < SB_HORZ || bar > SB_CTL) return;
+  const bool vertical = bar == SB_VERT || (bar == SB_CTL && (record->style & SBS_VERT) != 0);
+  const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+  HWND target = bar == SB_CTL ? record->parent : hwnd;
+  const LPARAM control = bar == SB_CTL ? reinterpret_cast<LPARAM>(hwnd) : 0;
+  record->scroll[bar].nTrackPos = pos;
+  SendMessageW(target, message, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)), control);
+  SendMessageW(target, message, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)), control);
+  if (auto* again = RecordOf(hwnd)) again->scroll[bar].nTrackPos = again->scroll[bar].nPos;
+  SendMessageW(target, message, MAKEWPARAM(SB_ENDSCROLL, 0), control);
+}
+
+LRESULT TurnMouseWheel(HWND hwnd, int delta) {
+  POINT at;
+  ClientToScreen(hwnd, &at);
+  return SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))),
+                      MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+}
+
 ClassProcedure ProcedureOfClass(const std::wstring& className) {
   auto is = [&](const wchar_t* name) { return className == name; };
   if (is(kButtonClass)) return ButtonProcedure;

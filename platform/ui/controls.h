@@ -62,4 +62,13 @@ int TabRowHeight(HWND tab);
 // the control is disabled, hidden or the click was refused.
 bool ClickControl(HWND control, int tabIndex = -1);
 
+// The user drags the thumb of a scroll bar to `pos`: the window's own bar
+// (SB_HORZ, SB_VERT; messages to the window) or a scroll bar control (SB_CTL;
+// messages to its parent with the control in lParam). The track position is
+// `pos` meanwhile; WM_HSCROLL/WM_VSCROLL come with SB_THUMBTRACK, then
+// SB_THUMBPOSITION, then SB_ENDSCROLL.
+void DragScrollThumb(HWND hwnd, int bar, int pos);
+// The user turns the mouse wheel over the window by `delta` (WHEEL_DELTA per notch).
+LRESULT TurnMouseWheel(HWND hwnd, int delta);
+
 }  // namespace platform::ui

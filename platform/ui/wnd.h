@@ -222,7 +222,7 @@ struct AFX_MSGMAP {
      static_cast<ThisClass*>(w)->fn();                                                                          \
      return 0;                                                                                                  \
    }},
-#define DTM_ON_WM(msg, body) {msg, 0, 0, 0, [](CWnd* w, WPARAM p, LPARAM l) -> LRESULT body},
+#define DTM_ON_WM(msg, ...) {msg, 0, 0, 0, [](CWnd* w, WPARAM p, LPARAM l) -> LRESULT __VA_ARGS__},
 #define ON_WM_TIMER() DTM_ON_WM(WM_TIMER, { static_cast<ThisClass*>(w)->OnTimer(static_cast<UINT_PTR>(p)); (void)l; return 0; })
 #define ON_WM_PAINT() DTM_ON_WM(WM_PAINT, { static_cast<ThisClass*>(w)->OnPaint(); (void)p; (void)l; return 0; })
 #define ON_WM_DESTROY() DTM_ON_WM(WM_DESTROY, { static_cast<ThisClass*>(w)->OnDestroy(); (void)p; (void)l; return 0; })

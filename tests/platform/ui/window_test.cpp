@@ -280,3 +280,54 @@ TEST_F(UiTest, SystemMenuItemsReportTheirPreviousState) {
 }
 
 }  // namespace
+
+namespace {
+
+class WheelParent : public CWnd {
+ public:
+  BOOL OnMouseWheel(UINT, short delta, POINT) {
+    UINT lines = 0;
+    ::SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    scrolledLines += -delta / WHEEL_DELTA * static_cast<int>(lines);
+    return TRUE;
+  }
+  void OnPaint() {
+    CPaintDC dc(this);
+    ++paints;
+  }
+  int scrolledLines = 0;
+  int paints = 0;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(WheelParent, CWnd)
+ON_WM_MOUSEWHEEL()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST_F(UiTest, WheelCursorAndRepaintingFollowTheSystemValues) {
+  WheelParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));
+  HWND child = Child(parent, L"Plain", L"", 0, 1);
+  // An unhandled wheel turn over a child reaches the parent.
+  platform::ui::TurnMouseWheel(child, -2 * WHEEL_DELTA);
+  EXPECT_EQ(parent.scrolledLines, 6);
+  EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
+
+  HCURSOR first = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  EXPECT_EQ(::SetCursor(first), IDC_WAIT);
+  EXPECT_EQ(::GetCursor(), first);
+
+  platform::win::PumpPendingMessages();  // the first paint
+  const int painted = parent.paints;
+  ::UpdateWindow(parent);  // nothing marked: no paint
+  EXPECT_EQ(parent.paints, painted);
+  parent.Invalidate();
+  ::UpdateWindow(parent);
+  EXPECT_EQ(parent.paints, painted + 1);
+  parent.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(parent.paints, painted + 2);
+  platform::win::PumpPendingMessages();  // painted already: no WM_PAINT left in the queue
+  EXPECT_EQ(parent.paints, painted + 2);
+}
+
+}  // namespace
