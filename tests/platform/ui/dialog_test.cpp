@@ -7,6 +7,7 @@
 #include "platform/ui/control_host.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/property_sheet.h"
 #include "tests/platform/registry/registry_fixture.h"
 #include "tests/platform/ui/test_control.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -209,6 +210,23 @@ TEST_F(HostedControlTest, ControlsCreatedByProgIdAtRunTimeFireEventsToTheirSink)
   CWnd truncated;
   EXPECT_FALSE(truncated.CreateControl(ui_test::kGaugeProgId, L"", WS_VISIBLE, RECT{0, 0, 10, 10}, &parent, 79, stream.get()));
   EXPECT_TRUE(Logged("(id 79) cannot load its properties"));
+}
+
+TEST_F(HostedControlTest, ClassesOfOneLibraryAreCreatedByNameFromAnother) {
+  // The class lives in libUiTestControl (loaded by the fixture), not in this program.
+  std::unique_ptr<CObject> object(CRuntimeClass::CreateObject("UiTestCrossLibraryPage"));
+  ASSERT_NE(object, nullptr);
+  EXPECT_STREQ(object->GetRuntimeClass()->m_lpszClassName, "UiTestCrossLibraryPage");
+  EXPECT_TRUE(object->IsKindOf(RUNTIME_CLASS(CPropertyPage)));
+  EXPECT_TRUE(object->IsKindOf(RUNTIME_CLASS(CWnd)));
+  auto* page = DYNAMIC_DOWNCAST(CPropertyPage, object.get());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->m_nIDTemplate, 202u);
+  EXPECT_EQ(DYNAMIC_DOWNCAST(CTabCtrl, object.get()), nullptr);
+  EXPECT_EQ(CRuntimeClass::CreateObject("NoSuchClass"), nullptr);
+  EXPECT_TRUE(Logged("run-time class \"NoSuchClass\" is not registered"));
+  EXPECT_EQ(CRuntimeClass::CreateObject("CDialog"), nullptr);  // known, but not creatable by name
+  EXPECT_EQ(CRuntimeClass::FromName(L"CDialog"), RUNTIME_CLASS(CDialog));
 }
 
 TEST_F(HostedControlTest, ModalDialogRunsUntilItsButtonEndsIt) {

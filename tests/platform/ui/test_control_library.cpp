@@ -4,6 +4,7 @@
 #include "platform/com/classreg.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/property_sheet.h"
 #include "platform/win/module.h"
 #include "tests/platform/ui/test_control.h"
 
@@ -187,6 +188,19 @@ class Gauge : public com::ComObject<ui_test::ITestGauge, IOleObject, IPersistStr
   com::ComPtr<IOleClientSite> site_;
   com::ComPtr<GaugeEventsPoint> events_;
 };
+
+}  // namespace
+
+// A page class of this library that other modules create by its name.
+class UiTestCrossLibraryPage : public CPropertyPage {
+  DECLARE_DYNCREATE(UiTestCrossLibraryPage)
+
+ public:
+  UiTestCrossLibraryPage() : CPropertyPage(202) {}
+};
+IMPLEMENT_DYNCREATE(UiTestCrossLibraryPage, CPropertyPage)
+
+namespace {
 
 com::ServerClass GaugeRegistration() {
   com::ServerClass serverClass;
