@@ -284,6 +284,20 @@ void CDC::ApplyClip() {
   cairo_clip(cairo_);
 }
 
+void CDC::FillAndStrokePath() {
+  if (!state_.nullBrush) {
+    CairoColor(state_.brushColor);
+    cairo_fill_preserve(cairo_);
+  }
+  if (state_.penStyle == PS_NULL) {
+    cairo_new_path(cairo_);
+    return;
+  }
+  CairoColor(state_.penColor);
+  cairo_set_line_width(cairo_, state_.penWidth);
+  cairo_stroke(cairo_);
+}
+
 void CDC::CairoColor(COLORREF color) {
   cairo_set_source_rgb(cairo_, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
 }
@@ -397,13 +411,7 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
     cairo_scale(cairo_, (right - left - 1) / 2.0, (bottom - top - 1) / 2.0);
     cairo_arc(cairo_, 0, 0, 1, 0, 2 * M_PI);
     cairo_restore(cairo_);
-    if (!state_.nullBrush) {
-      CairoColor(state_.brushColor);
-      cairo_fill_preserve(cairo_);
-    }
-    CairoColor(state_.penColor);
-    cairo_set_line_width(cairo_, 1);
-    cairo_stroke(cairo_);
+    FillAndStrokePath();
   }
   return TRUE;
 }
@@ -415,13 +423,7 @@ BOOL CDC::Polygon(const POINT* points, int count) {
     cairo_move_to(cairo_, origin_.x + points[0].x, origin_.y + points[0].y);
     for (int i = 1; i < count; ++i) cairo_line_to(cairo_, origin_.x + points[i].x, origin_.y + points[i].y);
     cairo_close_path(cairo_);
-    if (!state_.nullBrush) {
-      CairoColor(state_.brushColor);
-      cairo_fill_preserve(cairo_);
-    }
-    CairoColor(state_.penColor);
-    cairo_set_line_width(cairo_, 1);
-    cairo_stroke(cairo_);
+    FillAndStrokePath();
   }
   return TRUE;
 }

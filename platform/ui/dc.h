@@ -231,6 +231,8 @@ class CDC {
   DrawCall& Record(DrawCall::Op op);
   void ApplyClip();
   void CairoColor(COLORREF color);
+  // Fills the current cairo path with the brush and outlines it with the pen.
+  void FillAndStrokePath();
 
   std::vector<DrawCall> calls_;
   std::vector<State> saved_;

@@ -11,6 +11,7 @@
 #include "tests/platform/registry/registry_fixture.h"
 #include "tests/platform/ui/test_control.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/platform/ui/ui_test_doubles.h"
 
 namespace {
 
@@ -72,23 +73,6 @@ TEST(DialogTemplateReader, ReadsControlsStylesStreamsAndUnits) {
 }
 
 // A dialog whose owner-drawn tab control draws yellow tabs and whose edit is bound.
-class YellowTabs : public CTabCtrl {
- public:
-  void DrawItem(LPDRAWITEMSTRUCT item) override {
-    CDC* dc = CDC::FromHandle(item->hDC);
-    dc->FillSolidRect(&item->rcItem, (item->itemState & ODS_SELECTED) ? RGB(255, 255, 0) : RGB(255, 240, 160));
-    TCITEMW tab;
-    wchar_t text[64];
-    tab.mask = TCIF_TEXT;
-    tab.pszText = text;
-    tab.cchTextMax = 64;
-    GetItem(static_cast<int>(item->itemID), &tab);
-    RECT r = item->rcItem;
-    dc->SetBkMode(TRANSPARENT);
-    dc->DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  }
-};
-
 class SampleDialog : public CDialog {
  public:
   SampleDialog() : CDialog(100) {}
@@ -103,25 +87,13 @@ class SampleDialog : public CDialog {
     DDX_Control(dx, 1011, tabs);
     DDX_Text(dx, 1002, value);
   }
-  YellowTabs tabs;
+  ui_test::TwoColourTabs tabs{RGB(255, 255, 0), RGB(255, 240, 160)};
   std::wstring value = L"42.0";
   int childrenAtInit = -1;
 };
 
-class HostedControlTest : public registry_test::RegistryFixture {
+class HostedControlTest : public ui_test::HostedControlFixture {
  protected:
-  void SetUp() override {
-    RegistryFixture::SetUp();
-    platform::win::EnsureMessageQueue();
-    HMODULE library = LoadLibraryW(L"UiTestControl");
-    ASSERT_NE(library, nullptr);
-    auto registerServer = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllRegisterServer"));
-    ASSERT_EQ(registerServer(), S_OK);
-  }
-  void TearDown() override {
-    platform::win::PumpPendingMessages();
-    RegistryFixture::TearDown();
-  }
   static com::ComPtr<ui_test::ITestGauge> GaugeOf(HWND host) {
     com::ComPtr<ui_test::ITestGauge> gauge;
     if (IUnknown* unknown = platform::ui::HostedControlUnknown(host)) unknown->QueryInterface(ui_test::ITestGauge::kIID, gauge.OutVoid());

@@ -12,7 +12,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/render.h"
-#include "tests/platform/registry/registry_fixture.h"
+#include "tests/platform/ui/ui_test_doubles.h"
 
 namespace {
 
@@ -27,23 +27,6 @@ BEGIN_MESSAGE_MAP(ScrolledContainer, CWnd)
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 END_MESSAGE_MAP()
-
-class OrangeTabs : public CTabCtrl {
- public:
-  void DrawItem(LPDRAWITEMSTRUCT item) override {
-    CDC* dc = CDC::FromHandle(item->hDC);
-    dc->FillSolidRect(&item->rcItem, (item->itemState & ODS_SELECTED) ? RGB(255, 255, 0) : RGB(200, 200, 255));
-    wchar_t text[32];
-    TCITEMW tab;
-    tab.mask = TCIF_TEXT;
-    tab.pszText = text;
-    tab.cchTextMax = 32;
-    GetItem(static_cast<int>(item->itemID), &tab);
-    RECT r = item->rcItem;
-    dc->SetBkMode(TRANSPARENT);
-    dc->DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  }
-};
 
 class SamplePage : public CDialog {
  public:
@@ -63,22 +46,13 @@ class SamplePage : public CDialog {
     DDX_Text(dx, 1002, value);
     DDX_Check(dx, 1006, squareRoot);
   }
-  OrangeTabs tabs;
+  ui_test::TwoColourTabs tabs{RGB(255, 255, 0), RGB(200, 200, 255)};
   CComboBox combo;
   std::wstring value = L"23.75";
   int squareRoot = BST_CHECKED;
 };
 
-class ScrolledDialogTest : public registry_test::RegistryFixture {
- protected:
-  void SetUp() override {
-    RegistryFixture::SetUp();
-    platform::win::EnsureMessageQueue();
-    HMODULE library = LoadLibraryW(L"UiTestControl");
-    ASSERT_NE(library, nullptr);
-    ASSERT_EQ(reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllRegisterServer"))(), S_OK);
-  }
-};
+using ScrolledDialogTest = ui_test::HostedControlFixture;
 
 TEST_F(ScrolledDialogTest, SampleDialogIsCreatedBoundScrolledAndDrawn) {
   ScrolledContainer container;
