@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/log.h"
 #include "platform/ui/window_record.h"
@@ -65,7 +67,18 @@ PangoThreadState& PangoState() {
   return state;
 }
 
-PangoFontDescription* DescriptionOf(HFONT font) {
+// The Pango description of a font, made once per thread and font.
+const PangoFontDescription* DescriptionOf(HFONT font) {
+  struct Descriptions {
+    std::unordered_map<HFONT, PangoFontDescription*> byFont;
+    ~Descriptions() {
+      for (auto& [font, desc] : byFont) pango_font_description_free(desc);
+    }
+  };
+  thread_local Descriptions descriptions;
+  if (font == nullptr) font = DialogFont();
+  auto it = descriptions.byFont.find(font);
+  if (it != descriptions.byFont.end()) return it->second;
   const LOGFONTW lf = FontOf(font);
   PangoFontDescription* desc = pango_font_description_new();
   pango_font_description_set_family(desc, InstalledFace(lf.lfFaceName).c_str());
@@ -73,6 +86,7 @@ PangoFontDescription* DescriptionOf(HFONT font) {
   pango_font_description_set_absolute_size(desc, px * PANGO_SCALE);
   pango_font_description_set_weight(desc, lf.lfWeight >= FW_BOLD ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(desc, lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  descriptions.byFont.emplace(font, desc);
   return desc;
 }
 
@@ -80,9 +94,7 @@ PangoFontDescription* DescriptionOf(HFONT font) {
 // (or ellipsizes) at that width.
 PangoLayout* MakeLayout(HFONT font, const std::wstring& text, int width = -1, bool ellipsize = false) {
   PangoLayout* layout = pango_layout_new(PangoState().context);
-  PangoFontDescription* desc = DescriptionOf(font);
-  pango_layout_set_font_description(layout, desc);
-  pango_font_description_free(desc);
+  pango_layout_set_font_description(layout, DescriptionOf(font));
   const std::string utf8 = Narrow(text);
   pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
   if (width > 0) {
@@ -128,9 +140,16 @@ LOGFONTW FontOf(HFONT font) {
 }
 
 SIZE MeasureText(HFONT font, const std::wstring& text) {
+  // Windows measure the same few texts again and again (line heights, tab
+  // widths): the results are kept per thread, up to a bound.
+  thread_local std::map<std::pair<HFONT, std::wstring>, SIZE> measured;
+  auto key = std::make_pair(font, text);
+  if (auto it = measured.find(key); it != measured.end()) return it->second;
   PangoLayout* layout = MakeLayout(font, text);
   const SIZE size = LayoutSize(layout);
   g_object_unref(layout);
+  if (measured.size() >= 4096) measured.clear();
+  measured.emplace(std::move(key), size);
   return size;
 }
 
