@@ -1,0 +1,663 @@
+#include "platform/ui/dc.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/log.h"
+#include "platform/ui/window_record.h"
+#include "platform/ui/wnd.h"
+
+namespace platform::ui {
+namespace {
+
+struct FontEntry {
+  LOGFONTW logFont;
+  std::unique_ptr<CFont> object;
+};
+
+struct FontTable {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<FontEntry>> fonts;
+};
+
+FontTable& Fonts() {
+  static auto* table = new FontTable;  // fonts live for the process
+  return *table;
+}
+
+bool SameFont(const LOGFONTW& a, const LOGFONTW& b) {
+  return a.lfHeight == b.lfHeight && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+         a.lfUnderline == b.lfUnderline && std::wcsncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+FontEntry* EntryOf(HFONT font) { return reinterpret_cast<FontEntry*>(font); }
+
+// One Pango context per thread (Pango objects are not shared between threads),
+// with fixed font options so that measured and drawn text agree.
+struct PangoThreadState {
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;
+  cairo_font_options_t* options = nullptr;
+  PangoThreadState() {
+    fontMap = pango_cairo_font_map_new();
+    context = pango_font_map_create_context(fontMap);
+    options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    pango_cairo_context_set_resolution(context, 96.0);
+  }
+  ~PangoThreadState() {
+    cairo_font_options_destroy(options);
+    g_object_unref(context);
+    g_object_unref(fontMap);
+  }
+};
+
+PangoThreadState& PangoState() {
+  thread_local PangoThreadState state;
+  return state;
+}
+
+// The Pango description of a font, made once per thread and font.
+const PangoFontDescription* DescriptionOf(HFONT font) {
+  struct Descriptions {
+    std::unordered_map<HFONT, PangoFontDescription*> byFont;
+    ~Descriptions() {
+      for (auto& [font, desc] : byFont) pango_font_description_free(desc);
+    }
+  };
+  thread_local Descriptions descriptions;
+  if (font == nullptr) font = DialogFont();
+  auto it = descriptions.byFont.find(font);
+  if (it != descriptions.byFont.end()) return it->second;
+  const LOGFONTW lf = FontOf(font);
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, InstalledFace(lf.lfFaceName).c_str());
+  const double px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight > 0 ? lf.lfHeight * 0.8 : 11.0;
+  pango_font_description_set_absolute_size(desc, px * PANGO_SCALE);
+  pango_font_description_set_weight(desc, lf.lfWeight >= FW_BOLD ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(desc, lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  descriptions.byFont.emplace(font, desc);
+  return desc;
+}
+
+// A layout of the text in the font; the caller unrefs it. width > 0 wraps
+// (or ellipsizes) at that width.
+PangoLayout* MakeLayout(HFONT font, const std::wstring& text, int width = -1, bool ellipsize = false) {
+  PangoLayout* layout = pango_layout_new(PangoState().context);
+  pango_layout_set_font_description(layout, DescriptionOf(font));
+  const std::string utf8 = Narrow(text);
+  pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+  if (width > 0) {
+    pango_layout_set_width(layout, width * PANGO_SCALE);
+    if (ellipsize) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    else pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  }
+  return layout;
+}
+
+SIZE LayoutSize(PangoLayout* layout) {
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  return SIZE{logical.width, logical.height};
+}
+
+// "&&" -> "&", "&x" -> "x" (the mnemonic underline is not drawn).
+std::wstring WithoutPrefix(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'&' && i + 1 < text.size()) ++i;
+    else if (text[i] == L'&') continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string InstalledFace(const std::wstring& face) {
+  static const wchar_t* const kWindowsFaces[] = {L"MS Shell Dlg", L"MS Shell Dlg 2", L"MS Sans Serif",
+                                                 L"Microsoft Sans Serif", L"Tahoma", L"Arial", L"Segoe UI",
+                                                 L"Verdana", L""};
+  for (const wchar_t* known : kWindowsFaces)
+    if (face == known) return "DejaVu Sans";
+  return Narrow(face);
+}
+
+LOGFONTW FontOf(HFONT font) {
+  if (font == nullptr) return FontOf(DialogFont());
+  return EntryOf(font)->logFont;
+}
+
+SIZE MeasureText(HFONT font, const std::wstring& text) {
+  // Windows measure the same few texts again and again (line heights, tab
+  // widths): the results are kept per thread, up to a bound.
+  thread_local std::map<std::pair<HFONT, std::wstring>, SIZE> measured;
+  auto key = std::make_pair(font, text);
+  if (auto it = measured.find(key); it != measured.end()) return it->second;
+  PangoLayout* layout = MakeLayout(font, text);
+  const SIZE size = LayoutSize(layout);
+  g_object_unref(layout);
+  if (measured.size() >= 4096) measured.clear();
+  measured.emplace(std::move(key), size);
+  return size;
+}
+
+HFONT DialogFont() {
+  static HFONT font = [] {
+    LOGFONTW lf;
+    lf.lfHeight = -11;  // 8 pt at 96 dots per inch
+    std::wcsncpy(lf.lfFaceName, L"MS Shell Dlg", LF_FACESIZE - 1);
+    return CreateFontIndirectW(&lf);
+  }();
+  return font;
+}
+
+const CDC* LastPaint(HWND hwnd) {
+  auto* record = RecordOf(hwnd);
+  return record ? record->lastPaint.get() : nullptr;
+}
+
+}  // namespace platform::ui
+
+using platform::ui::FontOf;
+
+COLORREF GetSysColor(int index) {
+  switch (index) {
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT:
+    case COLOR_BTNTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNFACE: return RGB(240, 240, 240);
+    case COLOR_BTNSHADOW: return RGB(160, 160, 160);
+    case COLOR_GRAYTEXT: return RGB(109, 109, 109);
+    case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
+    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    default: return RGB(240, 240, 240);
+  }
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* font) {
+  if (font == nullptr) return nullptr;
+  auto& table = platform::ui::Fonts();
+  std::lock_guard lock(table.mutex);
+  for (auto& entry : table.fonts)
+    if (platform::ui::SameFont(entry->logFont, *font)) return reinterpret_cast<HFONT>(entry.get());
+  auto entry = std::make_unique<platform::ui::FontEntry>();
+  entry->logFont = *font;
+  entry->logFont.lfFaceName[LF_FACESIZE - 1] = L'\0';
+  auto* raw = entry.get();
+  table.fonts.push_back(std::move(entry));
+  return reinterpret_cast<HFONT>(raw);
+}
+
+int GetObjectW(HGDIOBJ object, int size, void* buffer) {
+  if (object == nullptr || buffer == nullptr || size < static_cast<int>(sizeof(LOGFONTW))) return 0;
+  *static_cast<LOGFONTW*>(buffer) = FontOf(static_cast<HFONT>(object));
+  return sizeof(LOGFONTW);
+}
+
+HGDIOBJ GetStockObject(int index) {
+  return index == DEFAULT_GUI_FONT ? static_cast<HGDIOBJ>(platform::ui::DialogFont()) : nullptr;
+}
+
+BOOL DeleteObject(HGDIOBJ object) { return object != nullptr ? TRUE : FALSE; }
+
+BOOL CPen::CreatePen(int style, int width, COLORREF color) {
+  m_style = style;
+  m_width = std::max(1, width);
+  m_color = color;
+  m_created = true;
+  return TRUE;
+}
+
+BOOL CBrush::CreateSolidBrush(COLORREF color) {
+  m_color = color;
+  m_created = true;
+  return TRUE;
+}
+
+BOOL CFont::CreateFontIndirect(const LOGFONTW* font) {
+  m_hObject = CreateFontIndirectW(font);
+  return m_hObject != nullptr ? TRUE : FALSE;
+}
+
+BOOL CFont::CreatePointFont(int pointSize10, LPCWSTR face, CDC*) {
+  LOGFONTW lf;
+  lf.lfHeight = -static_cast<LONG>(std::lround(pointSize10 * 96.0 / 720.0));
+  if (face != nullptr) std::wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return CreateFontIndirect(&lf);
+}
+
+int CFont::GetLogFont(LOGFONTW* font) const { return GetObjectW(m_hObject, sizeof(LOGFONTW), font); }
+
+CFont* CFont::FromHandle(HFONT font) {
+  if (font == nullptr) return nullptr;
+  auto& table = platform::ui::Fonts();
+  std::lock_guard lock(table.mutex);
+  auto* entry = platform::ui::EntryOf(font);
+  if (!entry->object) {
+    entry->object = std::make_unique<CFont>();
+    entry->object->m_hObject = font;
+  }
+  return entry->object.get();
+}
+
+// ---- CDC --------------------------------------------------------------------------------------------
+
+CDC::CDC() { state_.font = platform::ui::DialogFont(); }
+CDC::~CDC() = default;
+
+void CDC::BeginWindow(HWND window, POINT origin, RECT clip) {
+  window_ = window;
+  origin_ = origin;
+  windowClip_ = clip;
+  saved_.clear();
+  state_ = State{};
+  HFONT font = window ? reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)) : nullptr;
+  state_.font = font ? font : platform::ui::DialogFont();
+  ApplyClip();
+}
+
+DrawCall& CDC::Record(DrawCall::Op op) {
+  static thread_local DrawCall discarded{DrawCall::Op::SaveDC};
+  if (!recording_) {
+    discarded = DrawCall{op};
+    return discarded;
+  }
+  DrawCall call{op};
+  call.window = window_;
+  call.penColor = state_.penColor;
+  call.penStyle = state_.penStyle;
+  call.brushColor = state_.brushColor;
+  call.nullBrush = state_.nullBrush;
+  call.textColor = state_.textColor;
+  call.bkColor = state_.bkColor;
+  call.bkMode = state_.bkMode;
+  call.font = state_.font;
+  calls_.push_back(std::move(call));
+  return calls_.back();
+}
+
+void CDC::ApplyClip() {
+  if (!cairo_) return;
+  cairo_reset_clip(cairo_);
+  RECT clip = windowClip_;
+  if (state_.clip) {
+    clip.left = std::max(clip.left, state_.clip->left);
+    clip.top = std::max(clip.top, state_.clip->top);
+    clip.right = std::min(clip.right, state_.clip->right);
+    clip.bottom = std::min(clip.bottom, state_.clip->bottom);
+  }
+  cairo_rectangle(cairo_, origin_.x + clip.left, origin_.y + clip.top, std::max<LONG>(0, clip.Width()),
+                  std::max<LONG>(0, clip.Height()));
+  cairo_clip(cairo_);
+}
+
+void CDC::FillAndStrokePath() {
+  if (!state_.nullBrush) {
+    CairoColor(state_.brushColor);
+    cairo_fill_preserve(cairo_);
+  }
+  if (state_.penStyle == PS_NULL) {
+    cairo_new_path(cairo_);
+    return;
+  }
+  CairoColor(state_.penColor);
+  cairo_set_line_width(cairo_, state_.penWidth);
+  cairo_stroke(cairo_);
+}
+
+void CDC::CairoColor(COLORREF color) {
+  cairo_set_source_rgb(cairo_, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+}
+
+CPen* CDC::SelectObject(CPen* pen) {
+  CPen* previous = state_.pen;
+  state_.pen = pen;
+  state_.penColor = pen ? pen->m_color : 0;
+  state_.penStyle = pen ? pen->m_style : PS_SOLID;
+  state_.penWidth = pen ? pen->m_width : 1;
+  Record(DrawCall::Op::SelectPen);
+  return previous;
+}
+
+CBrush* CDC::SelectObject(CBrush* brush) {
+  CBrush* previous = state_.brush;
+  state_.brush = brush;
+  state_.brushColor = brush ? brush->m_color : RGB(255, 255, 255);
+  state_.nullBrush = false;
+  Record(DrawCall::Op::SelectBrush);
+  return previous;
+}
+
+void CDC::SelectNullBrush() {
+  state_.brush = nullptr;
+  state_.nullBrush = true;
+  Record(DrawCall::Op::SelectBrush);
+}
+
+CFont* CDC::SelectObject(CFont* font) {
+  CFont* previous = CFont::FromHandle(state_.font);
+  SelectFont(font ? font->m_hObject : nullptr);
+  return previous;
+}
+
+HFONT CDC::SelectFont(HFONT font) {
+  HFONT previous = state_.font;
+  state_.font = font ? font : platform::ui::DialogFont();
+  Record(DrawCall::Op::SelectFont);
+  return previous;
+}
+
+COLORREF CDC::SetTextColor(COLORREF color) {
+  const COLORREF previous = std::exchange(state_.textColor, color);
+  Record(DrawCall::Op::SetTextColor).flags = color;
+  return previous;
+}
+
+COLORREF CDC::SetBkColor(COLORREF color) {
+  const COLORREF previous = std::exchange(state_.bkColor, color);
+  Record(DrawCall::Op::SetBkColor).flags = color;
+  return previous;
+}
+
+int CDC::SetBkMode(int mode) {
+  const int previous = std::exchange(state_.bkMode, mode);
+  Record(DrawCall::Op::SetBkMode).flags = static_cast<UINT>(mode);
+  return previous;
+}
+
+POINT CDC::MoveTo(int x, int y) {
+  const POINT previous = state_.current;
+  state_.current = POINT{x, y};
+  Record(DrawCall::Op::MoveTo).points = {state_.current};
+  return previous;
+}
+
+BOOL CDC::LineTo(int x, int y) {
+  const POINT from = state_.current;
+  Record(DrawCall::Op::LineTo).points = {from, POINT{x, y}};
+  state_.current = POINT{x, y};
+  if (cairo_ && state_.penStyle != PS_NULL) {
+    CairoColor(state_.penColor);
+    cairo_set_line_width(cairo_, state_.penWidth);
+    const double off = state_.penWidth % 2 == 1 ? 0.5 : 0.0;
+    double x0 = origin_.x + from.x + off, y0 = origin_.y + from.y + off;
+    double x1 = origin_.x + x + off, y1 = origin_.y + y + off;
+    // The end point is not drawn.
+    if (from.y == y) x1 += x1 > x0 ? -0.5 : 0.5;
+    if (from.x == x) y1 += y1 > y0 ? -0.5 : 0.5;
+    cairo_move_to(cairo_, x0, y0);
+    cairo_line_to(cairo_, x1, y1);
+    cairo_stroke(cairo_);
+  }
+  return TRUE;
+}
+
+BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
+  Record(DrawCall::Op::Rectangle).rect = RECT{left, top, right, bottom};
+  if (cairo_) {
+    if (!state_.nullBrush) {
+      CairoColor(state_.brushColor);
+      cairo_rectangle(cairo_, origin_.x + left, origin_.y + top, right - left, bottom - top);
+      cairo_fill(cairo_);
+    }
+    if (state_.penStyle != PS_NULL) {
+      CairoColor(state_.penColor);
+      cairo_set_line_width(cairo_, 1);
+      cairo_rectangle(cairo_, origin_.x + left + 0.5, origin_.y + top + 0.5, right - left - 1, bottom - top - 1);
+      cairo_stroke(cairo_);
+    }
+  }
+  return TRUE;
+}
+
+BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
+  Record(DrawCall::Op::Ellipse).rect = RECT{left, top, right, bottom};
+  if (cairo_ && right > left && bottom > top) {
+    cairo_save(cairo_);
+    cairo_translate(cairo_, origin_.x + (left + right) / 2.0, origin_.y + (top + bottom) / 2.0);
+    cairo_scale(cairo_, (right - left - 1) / 2.0, (bottom - top - 1) / 2.0);
+    cairo_arc(cairo_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cairo_);
+    FillAndStrokePath();
+  }
+  return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* points, int count) {
+  if (points == nullptr || count < 2) return FALSE;
+  Record(DrawCall::Op::Polygon).points.assign(points, points + count);
+  if (cairo_) {
+    cairo_move_to(cairo_, origin_.x + points[0].x, origin_.y + points[0].y);
+    for (int i = 1; i < count; ++i) cairo_line_to(cairo_, origin_.x + points[i].x, origin_.y + points[i].y);
+    cairo_close_path(cairo_);
+    FillAndStrokePath();
+  }
+  return TRUE;
+}
+
+void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
+  if (rect == nullptr) return;
+  DrawCall& call = Record(DrawCall::Op::FillRect);
+  call.rect = *rect;
+  call.brushColor = color;
+  call.nullBrush = false;
+  if (cairo_) {
+    CairoColor(color);
+    cairo_rectangle(cairo_, origin_.x + rect->left, origin_.y + rect->top, rect->Width(), rect->Height());
+    cairo_fill(cairo_);
+  }
+}
+
+void CDC::FillRect(LPCRECT rect, CBrush* brush) {
+  FillSolidRect(rect, brush ? brush->m_color : state_.brushColor);
+}
+
+void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
+  if (rect == nullptr) return;
+  DrawCall& call = Record(DrawCall::Op::FrameRect);
+  call.rect = *rect;
+  call.brushColor = brush ? brush->m_color : state_.brushColor;
+  if (cairo_) {
+    CairoColor(call.brushColor);
+    cairo_set_line_width(cairo_, 1);
+    cairo_rectangle(cairo_, origin_.x + rect->left + 0.5, origin_.y + rect->top + 0.5, rect->Width() - 1,
+                    rect->Height() - 1);
+    cairo_stroke(cairo_);
+  }
+}
+
+BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
+  if (rect == nullptr) return FALSE;
+  DrawCall& call = Record(DrawCall::Op::DrawEdge);
+  call.rect = *rect;
+  call.flags = edge;
+  if (cairo_) {
+    const bool sunken = (edge & BDR_SUNKENOUTER) != 0;
+    const COLORREF dark = GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF light = RGB(255, 255, 255);
+    const double l = origin_.x + rect->left + 0.5, t = origin_.y + rect->top + 0.5;
+    const double r = origin_.x + rect->right - 0.5, b = origin_.y + rect->bottom - 0.5;
+    cairo_set_line_width(cairo_, 1);
+    CairoColor(sunken ? dark : light);
+    cairo_move_to(cairo_, l, b);
+    cairo_line_to(cairo_, l, t);
+    cairo_line_to(cairo_, r, t);
+    cairo_stroke(cairo_);
+    CairoColor(sunken ? light : dark);
+    cairo_move_to(cairo_, r, t);
+    cairo_line_to(cairo_, r, b);
+    cairo_line_to(cairo_, l, b);
+    cairo_stroke(cairo_);
+  }
+  (void)flags;
+  return TRUE;
+}
+
+BOOL CDC::TextOut(int x, int y, const std::wstring& text) {
+  DrawCall& call = Record(DrawCall::Op::TextOut);
+  call.points = {POINT{x, y}};
+  call.text = text;
+  if (cairo_) {
+    PangoLayout* layout = platform::ui::MakeLayout(state_.font, text);
+    const SIZE size = platform::ui::LayoutSize(layout);
+    if (state_.bkMode == OPAQUE) {
+      CairoColor(state_.bkColor);
+      cairo_rectangle(cairo_, origin_.x + x, origin_.y + y, size.cx, size.cy);
+      cairo_fill(cairo_);
+    }
+    CairoColor(state_.textColor);
+    cairo_move_to(cairo_, origin_.x + x, origin_.y + y);
+    pango_cairo_show_layout(cairo_, layout);
+    g_object_unref(layout);
+  }
+  return TRUE;
+}
+
+int CDC::DrawText(const std::wstring& rawText, LPRECT rect, UINT format) {
+  if (rect == nullptr) return 0;
+  const std::wstring text = (format & DT_NOPREFIX) != 0 ? rawText : platform::ui::WithoutPrefix(rawText);
+  const bool wrap = (format & DT_WORDBREAK) != 0 && (format & DT_SINGLELINE) == 0;
+  const bool ellipsis = (format & DT_END_ELLIPSIS) != 0;
+  PangoLayout* layout = platform::ui::MakeLayout(state_.font, text, wrap || ellipsis ? rect->Width() : -1, ellipsis);
+  const SIZE size = platform::ui::LayoutSize(layout);
+  if ((format & DT_CALCRECT) != 0) {
+    rect->right = rect->left + size.cx;
+    rect->bottom = rect->top + size.cy;
+    g_object_unref(layout);
+    return size.cy;
+  }
+  DrawCall& call = Record(DrawCall::Op::DrawText);
+  call.rect = *rect;
+  call.text = rawText;
+  call.flags = format;
+  if (cairo_) {
+    int x = rect->left;
+    int y = rect->top;
+    if ((format & DT_CENTER) != 0) x = rect->left + (rect->Width() - size.cx) / 2;
+    else if ((format & DT_RIGHT) != 0) x = rect->right - size.cx;
+    if ((format & DT_SINGLELINE) != 0 && (format & DT_VCENTER) != 0) y = rect->top + (rect->Height() - size.cy) / 2;
+    else if ((format & DT_SINGLELINE) != 0 && (format & DT_BOTTOM) != 0) y = rect->bottom - size.cy;
+    cairo_save(cairo_);
+    cairo_rectangle(cairo_, origin_.x + rect->left, origin_.y + rect->top, rect->Width(), rect->Height());
+    cairo_clip(cairo_);
+    if (state_.bkMode == OPAQUE) {
+      CairoColor(state_.bkColor);
+      cairo_rectangle(cairo_, origin_.x + x, origin_.y + y, size.cx, size.cy);
+      cairo_fill(cairo_);
+    }
+    CairoColor(state_.textColor);
+    cairo_move_to(cairo_, origin_.x + x, origin_.y + y);
+    pango_cairo_show_layout(cairo_, layout);
+    cairo_restore(cairo_);
+  }
+  g_object_unref(layout);
+  return size.cy;
+}
+
+BOOL CDC::DrawState(POINT at, SIZE size, LPCWSTR text, UINT flags, BOOL prefixText, int length, CBrush*) {
+  if (text == nullptr) return FALSE;
+  std::wstring value = length > 0 ? std::wstring(text, static_cast<std::size_t>(length)) : std::wstring(text);
+  DrawCall& call = Record(DrawCall::Op::DrawStateText);
+  call.points = {at};
+  call.rect = RECT{at.x, at.y, at.x + size.cx, at.y + size.cy};
+  call.text = value;
+  call.flags = flags;
+  call.disabled = (flags & DSS_DISABLED) != 0;
+  if (cairo_) {
+    if (prefixText) value = platform::ui::WithoutPrefix(value);
+    PangoLayout* layout = platform::ui::MakeLayout(state_.font, value);
+    if (call.disabled) {  // the embossed look: a white copy one pixel down-right, grey on top
+      CairoColor(RGB(255, 255, 255));
+      cairo_move_to(cairo_, origin_.x + at.x + 1, origin_.y + at.y + 1);
+      pango_cairo_show_layout(cairo_, layout);
+      CairoColor(GetSysColor(COLOR_GRAYTEXT));
+    } else {
+      CairoColor(state_.textColor);
+    }
+    cairo_move_to(cairo_, origin_.x + at.x, origin_.y + at.y);
+    pango_cairo_show_layout(cairo_, layout);
+    g_object_unref(layout);
+  }
+  return TRUE;
+}
+
+SIZE CDC::GetTextExtent(const std::wstring& text) {
+  const SIZE size = platform::ui::MeasureText(state_.font, text);
+  DrawCall& call = Record(DrawCall::Op::TextExtent);
+  call.text = text;
+  call.rect = RECT{0, 0, size.cx, size.cy};
+  return size;
+}
+
+int CDC::SaveDC() {
+  saved_.push_back(state_);
+  if (cairo_) cairo_save(cairo_);
+  const int level = static_cast<int>(saved_.size());
+  Record(DrawCall::Op::SaveDC).saveLevel = level;
+  return level;
+}
+
+BOOL CDC::RestoreDC(int level) {
+  const int depth = static_cast<int>(saved_.size());
+  const int target = level < 0 ? depth + level + 1 : level;
+  if (target < 1 || target > depth) return FALSE;
+  Record(DrawCall::Op::RestoreDC).saveLevel = level;
+  state_ = saved_[static_cast<std::size_t>(target - 1)];
+  for (int i = depth; i >= target; --i) {
+    saved_.pop_back();
+    if (cairo_) cairo_restore(cairo_);
+  }
+  return TRUE;
+}
+
+void CDC::IntersectClipRect(LPCRECT rect) {
+  if (rect == nullptr) return;
+  RECT clip = *rect;
+  if (state_.clip) {
+    clip.left = std::max(clip.left, state_.clip->left);
+    clip.top = std::max(clip.top, state_.clip->top);
+    clip.right = std::min(clip.right, state_.clip->right);
+    clip.bottom = std::min(clip.bottom, state_.clip->bottom);
+  }
+  state_.clip = clip;
+  Record(DrawCall::Op::ClipRect).rect = clip;
+  if (cairo_) {
+    cairo_rectangle(cairo_, origin_.x + clip.left, origin_.y + clip.top, std::max<LONG>(0, clip.Width()),
+                    std::max<LONG>(0, clip.Height()));
+    cairo_clip(cairo_);
+  }
+}
+
+void CDC::DrawLike(const CDC& source) {
+  BeginWindow(source.window_, source.origin_, source.windowClip_);
+  cairo_ = source.cairo_;
+  ApplyClip();
+}
+
+CPaintDC::CPaintDC(CWnd* wnd) : hwnd_(wnd ? wnd->m_hWnd : nullptr) {
+  hdc_ = BeginPaint(hwnd_, &m_ps);
+  if (hdc_ != nullptr) {
+    DrawLike(*CDC::FromHandle(hdc_));
+    if (Cairo() != nullptr) cairo_save(Cairo());
+  }
+}
+
+CPaintDC::~CPaintDC() {
+  if (hdc_ != nullptr) {
+    if (Cairo() != nullptr) cairo_restore(Cairo());
+    CDC::FromHandle(hdc_)->AppendCalls(Calls());
+  }
+  EndPaint(hwnd_, &m_ps);
+}

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/dc.h"
+#include "tests/platform/ui/ui_fixture.h"
+
+namespace {
+
+
+using ui_test::UiTest;
+
+// Paints its owner-drawn button yellow with a black caption.
+class OwnerDrawParent : public CWnd {
+ public:
+  void OnDrawItem(int, LPDRAWITEMSTRUCT item) {
+    CDC* dc = CDC::FromHandle(item->hDC);
+    dc->FillSolidRect(&item->rcItem, RGB(255, 255, 0));
+    dc->SetTextColor(RGB(0, 0, 0));
+    RECT r = item->rcItem;
+    dc->DrawText(L"Owner", &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ++drawn;
+  }
+  int drawn = 0;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(OwnerDrawParent, CWnd)
+ON_WM_DRAWITEM()
+END_MESSAGE_MAP()
+
+HWND Add(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, int id, RECT r, DWORD exStyle = 0) {
+  HWND h = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.Width(), r.Height(),
+                           parent, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)));
+  ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(platform::ui::DialogFont()), 0);
+  return h;
+}
+
+const DrawCall* FindCall(const std::vector<DrawCall>& calls, DrawCall::Op op, HWND window) {
+  auto it = std::find_if(calls.begin(), calls.end(), [&](const DrawCall& c) { return c.op == op && c.window == window; });
+  return it == calls.end() ? nullptr : &*it;
+}
+
+TEST_F(UiTest, DeviceContextRecordsStateSavesAndRestoresIt) {
+  CDC dc;
+  CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+  CPen blue(PS_SOLID, 1, RGB(0, 0, 255));
+  dc.SelectObject(&red);
+  const int level = dc.SaveDC();
+  dc.SelectObject(&blue);
+  dc.LineTo(10, 0);
+  ASSERT_TRUE(dc.RestoreDC(level));
+  dc.LineTo(20, 0);
+  EXPECT_FALSE(dc.RestoreDC(level));  // already restored
+  std::vector<COLORREF> lineColors;
+  for (const auto& call : dc.Calls())
+    if (call.op == DrawCall::Op::LineTo) lineColors.push_back(call.penColor);
+  EXPECT_EQ(lineColors, (std::vector<COLORREF>{RGB(0, 0, 255), RGB(255, 0, 0)}));
+
+  // Extents, measuring DrawText and the text metrics agree (one font, one layout).
+  const SIZE extent = dc.GetTextExtent(L"Temperature");
+  RECT calc{0, 0, 0, 0};
+  dc.DrawText(L"Temperature", &calc, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_GT(extent.cx, 40);
+  EXPECT_EQ(calc.right, extent.cx);
+  EXPECT_EQ(extent, platform::ui::MeasureText(platform::ui::DialogFont(), L"Temperature"));
+  CFont bold;
+  LOGFONTW lf = platform::ui::FontOf(platform::ui::DialogFont());
+  lf.lfWeight = FW_BOLD;
+  bold.CreateFontIndirect(&lf);
+  dc.SelectObject(&bold);
+  EXPECT_GT(dc.GetTextExtent(L"Temperature").cx, extent.cx);
+}
+
+TEST_F(UiTest, ControlsDrawDisabledTextGreyedAndOwnerDrawingGoesToTheParent) {
+  OwnerDrawParent top;
+  ASSERT_TRUE(top.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));
+  HWND label = Add(top, platform::ui::kStaticClass, L"Label", 0, 1, RECT{5, 5, 100, 20});
+  HWND owner = Add(top, platform::ui::kButtonClass, L"", BS_OWNERDRAW, 2, RECT{5, 30, 100, 60});
+  ::EnableWindow(label, FALSE);
+  ::UpdateWindow(label);
+  ::UpdateWindow(owner);
+  const CDC* labelPaint = platform::ui::LastPaint(label);
+  ASSERT_NE(labelPaint, nullptr);
+  const DrawCall* state = FindCall(labelPaint->Calls(), DrawCall::Op::DrawStateText, label);
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(state->disabled);
+  EXPECT_EQ(state->text, L"Label");
+  EXPECT_EQ(top.drawn, 1);
+  const DrawCall* fill = nullptr;
+  for (const auto& call : platform::ui::LastPaint(owner)->Calls())
+    if (call.op == DrawCall::Op::FillRect && call.brushColor == RGB(255, 255, 0)) fill = &call;
+  ASSERT_NE(fill, nullptr);
+  EXPECT_EQ(fill->rect, (RECT{0, 0, 95, 30}));
+  ::UpdateWindow(owner);  // painted: nothing to do
+  EXPECT_EQ(top.drawn, 1);
+}
+
+TEST_F(UiTest, RendererDrawsEveryStandardControlIntoAPicture) {
+  OwnerDrawParent top;
+  ASSERT_TRUE(top.CreateEx(0, L"Plain", L"Controls", WS_CAPTION | WS_VISIBLE, RECT{0, 0, 420, 300}, nullptr, 0));
+  Add(top, platform::ui::kButtonClass, L"&Apply", BS_DEFPUSHBUTTON, 1, RECT{10, 10, 90, 33});
+  HWND disabled = Add(top, platform::ui::kButtonClass, L"Disabled", BS_PUSHBUTTON, 2, RECT{100, 10, 180, 33});
+  ::EnableWindow(disabled, FALSE);
+  HWND check = Add(top, platform::ui::kButtonClass, L"Checked box", BS_AUTOCHECKBOX, 3, RECT{10, 45, 150, 62});
+  ::SendMessageW(check, BM_SETCHECK, BST_CHECKED, 0);
+  Add(top, platform::ui::kButtonClass, L"Radio", BS_AUTORADIOBUTTON | WS_GROUP, 4, RECT{160, 45, 250, 62});
+  Add(top, platform::ui::kButtonClass, L"Group", BS_GROUPBOX, 5, RECT{5, 70, 410, 250});
+  Add(top, platform::ui::kStaticClass, L"Sensor 1 value:", 0, 6, RECT{15, 92, 120, 108});
+  Add(top, platform::ui::kEditClass, L"23.5 \u00b0C", ES_AUTOHSCROLL, 7, RECT{125, 90, 250, 111}, WS_EX_CLIENTEDGE);
+  HWND combo = Add(top, platform::ui::kComboBoxClass, L"", CBS_DROPDOWNLIST, 8, RECT{260, 90, 400, 111});
+  ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Pt100"));
+  ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Thermocouple K"));
+  ::SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  HWND list = Add(top, platform::ui::kListBoxClass, L"", 0, 9, RECT{15, 120, 130, 190});
+  for (const wchar_t* item : {L"First", L"Second", L"Third"})
+    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  ::SendMessageW(list, LB_SETCURSEL, 1, 0);
+  HWND owner = Add(top, platform::ui::kButtonClass, L"", BS_OWNERDRAW, 10, RECT{140, 120, 250, 150});
+  HWND bar = Add(top, platform::ui::kScrollBarClass, L"", SBS_HORZ, 11, RECT{140, 160, 400, 177});
+  SCROLLINFO info;
+  info.fMask = SIF_ALL;
+  info.nMax = 99;
+  info.nPage = 20;
+  info.nPos = 40;
+  ::SendMessageW(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+  (void)owner;
+
+  const platform::ui::Picture picture = platform::ui::RenderWindow(top);
+  ASSERT_EQ(picture.Width(), 420);
+  ASSERT_TRUE(picture.SavePng(ui_test::PicturePath("standard_controls.png")));
+
+  POINT client{0, 0};
+  top.ClientToScreen(&client);
+  // The owner-drawn button is yellow, the edit white, the dialog face grey.
+  EXPECT_EQ(picture.Pixel(client.x + 145, client.y + 123), RGB(255, 255, 0));
+  EXPECT_EQ(picture.Pixel(client.x + 245, client.y + 108), RGB(255, 255, 255));
+  EXPECT_EQ(picture.Pixel(client.x + 300, client.y + 260), GetSysColor(COLOR_BTNFACE));
+  // The selected list line is highlighted.
+  const int line = platform::ui::MeasureText(platform::ui::DialogFont(), L"Ag").cy + 2;
+  EXPECT_EQ(picture.Pixel(client.x + 100, client.y + 120 + 2 + line + line / 2), GetSysColor(COLOR_HIGHLIGHT));
+  // The picture's calls name each window: the disabled button drew greyed text.
+  const DrawCall* grey = FindCall(picture.Calls(), DrawCall::Op::DrawStateText, disabled);
+  ASSERT_NE(grey, nullptr);
+  EXPECT_TRUE(grey->disabled);
+  EXPECT_NE(FindCall(picture.Calls(), DrawCall::Op::DrawText, combo), nullptr);
+}
+
+}  // namespace
