@@ -84,6 +84,10 @@ class Session {
   }
   ~Session() { Close(); }
 
+  // Forgets the events the frame stand-in recorded so far (its log grows
+  // with every event; a long run measures the DTM, not that log).
+  void ClearFrameEvents() { session_->GetFrame().Container().Events().Clear(); }
+
   struct Upload {
     int reads = 0;
     Milliseconds total{};

@@ -9,7 +9,9 @@
 // BM_HeapOverUploads: one connected instance uploads 100 times at zero bus
 // latency. Counters: heap_first_mb, the heap in use (mallinfo2: allocated
 // arena and mmapped bytes) after the first upload; heap_growth_mb, what the
-// 99 further uploads added to it (goal: flat within 1 MB).
+// 99 further uploads added to it (goal: flat within 1 MB). The frame
+// stand-in's event log is emptied after each upload: it records every event
+// the frame gets and would otherwise grow with the run.
 //
 // Run in a Release build without sanitizers (see CMakeLists.txt); logging is off.
 #include <benchmark/benchmark.h>
@@ -99,6 +101,7 @@ void BM_HeapOverUploads(benchmark::State& state) {
         state.SkipWithError("the upload did not finish");
         return;
       }
+      session.ClearFrameEvents();
       if (i == 0) afterFirst = HeapBytes();
     }
     first += afterFirst;
