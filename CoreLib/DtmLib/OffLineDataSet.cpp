@@ -110,7 +110,15 @@ bool OffLineDataSet::SetValueText(const std::wstring& name, const std::wstring& 
   std::lock_guard guard(lock_);
   xml::Node node = FindItemNode(name);
   if (!node.isNull()) {
-    Check(node.setText(text));
+    // A value that replaces a value: the element's one text node takes the
+    // new text. Replacing the node would keep the old one in the document
+    // until it is reloaded, every upload adding a set of them.
+    xml::Node child = node.firstChild();
+    if (!text.empty() && child && child.nodeType() == xml::NodeType::Text && child.nextSibling().isNull()) {
+      Check(child.setNodeValue(text));
+    } else {
+      Check(node.setText(text));
+    }
     if (node.getAttribute(L"isValueModified").has_value()) Check(node.setAttribute(L"isValueModified", L"true"));
     return true;
   }
