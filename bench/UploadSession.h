@@ -4,6 +4,7 @@
 // uploads through it as the frame asks for them.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
 #include <unistd.h>
@@ -63,6 +64,15 @@ inline Installation& Install() {
   return installation;
 }
 
+// The installation, or null when it could not be set up (the benchmark is
+// then skipped with the reason).
+inline Installation* ReadyInstallation(benchmark::State& state) {
+  Installation& installation = Install();
+  if (installation.ready) return &installation;
+  state.SkipWithError(("set-up failed: " + installation.error).c_str());
+  return nullptr;
+}
+
 // An opened, connected DTM instance of the installation's project.
 class Session {
  public:
@@ -84,9 +94,14 @@ class Session {
   }
   ~Session() { Close(); }
 
-  // Forgets the events the frame stand-in recorded so far (its log grows
-  // with every event; a long run measures the DTM, not that log).
-  void ClearFrameEvents() { session_->GetFrame().Container().Events().Clear(); }
+  // Forgets the events the frame stand-in recorded and printed so far (its
+  // log and output grow with every event; a long run measures the DTM, not
+  // them).
+  void ClearFrameEvents() {
+    session_->GetFrame().Container().Events().Clear();
+    out_.str({});
+    err_.str({});
+  }
 
   struct Upload {
     int reads = 0;

@@ -10,8 +10,8 @@
 // latency. Counters: heap_first_mb, the heap in use (mallinfo2: allocated
 // arena and mmapped bytes) after the first upload; heap_growth_mb, what the
 // 99 further uploads added to it (goal: flat within 1 MB). The frame
-// stand-in's event log is emptied after each upload: it records every event
-// the frame gets and would otherwise grow with the run.
+// stand-in's event log and printed output are emptied after each upload:
+// they record every event the frame gets and would otherwise grow with the run.
 //
 // Run in a Release build without sanitizers (see CMakeLists.txt); logging is off.
 #include <benchmark/benchmark.h>
@@ -26,7 +26,7 @@
 
 namespace {
 
-using bench_upload::Install;
+using bench_upload::ReadyInstallation;
 using bench_upload::Installation;
 using bench_upload::Session;
 
@@ -49,11 +49,9 @@ double HeapBytes() {
 }
 
 void BM_InstancesRss(benchmark::State& state) {
-  Installation& installation = Install();
-  if (!installation.ready) {
-    state.SkipWithError(("set-up failed: " + installation.error).c_str());
-    return;
-  }
+  Installation* ready = ReadyInstallation(state);
+  if (ready == nullptr) return;
+  Installation& installation = *ready;
   constexpr int kInstances = 10;
   double rss = 0, growth = 0;
   for (auto _ : state) {
@@ -81,11 +79,9 @@ void BM_InstancesRss(benchmark::State& state) {
 }
 
 void BM_HeapOverUploads(benchmark::State& state) {
-  Installation& installation = Install();
-  if (!installation.ready) {
-    state.SkipWithError(("set-up failed: " + installation.error).c_str());
-    return;
-  }
+  Installation* ready = ReadyInstallation(state);
+  if (ready == nullptr) return;
+  Installation& installation = *ready;
   const int uploads = static_cast<int>(state.range(0));
   double first = 0, growth = 0;
   for (auto _ : state) {

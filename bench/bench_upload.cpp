@@ -62,7 +62,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench_upload::Installation;
-using bench_upload::Install;
+using bench_upload::ReadyInstallation;
 using bench_upload::Milliseconds;
 using bench_upload::Session;
 
@@ -324,11 +324,9 @@ bool CaptureBaseline(Session& session, BusOnlyLink& link, std::string* error) {
 }
 
 void BM_UploadCold(benchmark::State& state) {
-  Installation& installation = Install();
-  if (!installation.ready) {
-    state.SkipWithError(("set-up failed: " + installation.error).c_str());
-    return;
-  }
+  Installation* ready = ReadyInstallation(state);
+  if (ready == nullptr) return;
+  Installation& installation = *ready;
   const auto latency = std::chrono::milliseconds(state.range(0));
   std::string error;
   BusOnlyLink link;
@@ -362,11 +360,9 @@ void BM_UploadCold(benchmark::State& state) {
 }
 
 void BM_UploadWarm(benchmark::State& state) {
-  Installation& installation = Install();
-  if (!installation.ready) {
-    state.SkipWithError(("set-up failed: " + installation.error).c_str());
-    return;
-  }
+  Installation* ready = ReadyInstallation(state);
+  if (ready == nullptr) return;
+  Installation& installation = *ready;
   const auto latency = std::chrono::milliseconds(state.range(0));
   std::string error;
   BusOnlyLink link;
