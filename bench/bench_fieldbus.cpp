@@ -12,6 +12,9 @@
 //                            source's Process (build, transaction hand-over,
 //                            parse, results), over the FMS transactions the
 //                            transmitter served, in microseconds;
+//   worker_sys_us_per_txn    of the worker thread's CPU time, the time in the
+//                            kernel (the system calls of the hand-over to the
+//                            frame's thread and of the waits), per transaction;
 //   worker_cpu_us_per_txn    the worker thread's whole CPU time over the same
 //                            span (queue, data-source switch, completion and
 //                            idle polls included), per transaction.
@@ -34,9 +37,14 @@
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -59,12 +67,29 @@ std::int64_t CpuNanoseconds(clockid_t clock) {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// A thread's CPU time in the kernel (stime of /proc/self/task/<tid>/stat).
+std::int64_t ThreadSystemNanoseconds(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  // Fields after the command's closing parenthesis: state is field 3, stime field 15.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 15) return std::stoll(field) * (1'000'000'000 / sysconf(_SC_CLK_TCK));
+  }
+  return 0;
+}
+
 // The fieldbus data source, with the worker's CPU time inside Process added up.
 class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
  public:
   DtmLib::StatusCode Process(DtmLib::Request* request) override {
     if (!workerKnown_.load(std::memory_order_acquire)) {
       worker_ = pthread_self();
+      workerTid_.store(static_cast<pid_t>(syscall(SYS_gettid)), std::memory_order_release);
       workerKnown_.store(true, std::memory_order_release);
     }
     const std::int64_t start = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
@@ -73,6 +98,12 @@ class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
     return status;
   }
   std::int64_t ProcessingNanoseconds() const { return processing_.load(std::memory_order_relaxed); }
+  // The worker thread's time in the kernel so far (system calls of the waits
+  // and hand-overs); 0 before the first request.
+  std::int64_t WorkerSystemNanoseconds() const {
+    const pid_t tid = workerTid_.load(std::memory_order_acquire);
+    return tid != 0 ? ThreadSystemNanoseconds(tid) : 0;
+  }
   // The worker thread's CPU clock (known after the first request).
   bool WorkerClock(clockid_t* clock) const {
     return workerKnown_.load(std::memory_order_acquire) && pthread_getcpuclockid(worker_, clock) == 0;
@@ -82,6 +113,7 @@ class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
   std::atomic<bool> workerKnown_{false};
   pthread_t worker_{};
   std::atomic<std::int64_t> processing_{0};
+  std::atomic<pid_t> workerTid_{0};
 };
 
 void LoggingOff() {
@@ -114,17 +146,20 @@ class StackMeter {
         workerClock_(workerClock),
         readsBefore_(stack.Device().GetCounters().reads),
         processingBefore_(source.ProcessingNanoseconds()),
+        systemBefore_(source.WorkerSystemNanoseconds()),
         workerBefore_(CpuNanoseconds(workerClock)) {}
 
   void Report(benchmark::State& state, double itemsRead) const {
     const std::int64_t workerCpu = CpuNanoseconds(workerClock_) - workerBefore_;
     const std::int64_t processingCpu = source_.ProcessingNanoseconds() - processingBefore_;
+    const std::int64_t systemCpu = source_.WorkerSystemNanoseconds() - systemBefore_;
     const int transactions = stack_.Device().GetCounters().reads - readsBefore_;
     state.SetItemsProcessed(static_cast<std::int64_t>(itemsRead));
     state.counters["items_per_second"] = benchmark::Counter(itemsRead, benchmark::Counter::kIsRate);
     state.counters["transactions"] = transactions;
     if (transactions > 0) {
       state.counters["dtm_cpu_us_per_txn"] = static_cast<double>(processingCpu) / 1000.0 / transactions;
+      state.counters["worker_sys_us_per_txn"] = static_cast<double>(systemCpu) / 1000.0 / transactions;
       state.counters["worker_cpu_us_per_txn"] = static_cast<double>(workerCpu) / 1000.0 / transactions;
     }
   }
@@ -135,6 +170,7 @@ class StackMeter {
   clockid_t workerClock_;
   int readsBefore_;
   std::int64_t processingBefore_;
+  std::int64_t systemBefore_;
   std::int64_t workerBefore_;
 };
 
