@@ -23,13 +23,13 @@ struct SharedConfigurationTable {
   std::map<std::pair<std::string, std::wstring>, SharedConfigurationEntry> entries;
 };
 
-SharedConfigurationTable& SharedTable() {
+SharedConfigurationTable& SharedConfigurationTableInstance() {
   // Never destroyed: an instance may be released while the process exits.
   static auto* table = new SharedConfigurationTable;
   return *table;
 }
 
-bool ReadFileBytes(const std::wstring& nativePath, std::string& bytes) {
+bool ReadConfigurationFileBytes(const std::wstring& nativePath, std::string& bytes) {
   std::ifstream in(Narrow(nativePath), std::ios::binary);
   if (!in) return false;
   std::ostringstream text;
@@ -46,9 +46,9 @@ DtmConfigurationPtr SharedConfigurations::Get(std::string_view kind, const std::
                                               const std::function<void()>& reused) {
   const std::wstring nativePath = platform::NativePath(path);
   std::string content;
-  if (!ReadFileBytes(nativePath, content)) return load().configuration;
+  if (!ReadConfigurationFileBytes(nativePath, content)) return load().configuration;
 
-  SharedConfigurationTable& table = SharedTable();
+  SharedConfigurationTable& table = SharedConfigurationTableInstance();
   auto key = std::make_pair(std::string(kind), nativePath);
   {
     std::lock_guard guard(table.lock);
@@ -72,7 +72,7 @@ DtmConfigurationPtr SharedConfigurations::Get(std::string_view kind, const std::
 }
 
 void SharedConfigurations::Clear() {
-  SharedConfigurationTable& table = SharedTable();
+  SharedConfigurationTable& table = SharedConfigurationTableInstance();
   std::lock_guard guard(table.lock);
   table.entries.clear();
 }

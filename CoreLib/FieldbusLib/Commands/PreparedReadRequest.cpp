@@ -17,7 +17,7 @@ constexpr LONG kSubIndexMarker = 2147480042;
 
 // A reference the document object writes into the attribute as it is: no
 // character that XML escapes or that the serializer could write otherwise.
-bool IsPlainReference(std::wstring_view reference) {
+bool IsPlainCommunicationReference(std::wstring_view reference) {
   return std::all_of(reference.begin(), reference.end(), [](wchar_t c) {
     return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'-' ||
            c == L'_' || c == L'.' || c == L':' || c == L'{' || c == L'}';
@@ -25,14 +25,14 @@ bool IsPlainReference(std::wstring_view reference) {
 }
 
 // The one position of `marker` in `text`; npos when it is missing or repeated.
-std::size_t SinglePosition(const std::wstring& text, const std::wstring& marker) {
+std::size_t SingleMarkerPosition(const std::wstring& text, const std::wstring& marker) {
   const std::size_t at = text.find(marker);
   if (at == std::wstring::npos || text.find(marker, at + 1) != std::wstring::npos) return std::wstring::npos;
   return at;
 }
 
 // The decimal digits of a non-negative value into `out`; their count.
-std::size_t DecimalDigits(LONG value, wchar_t (&out)[12]) {
+std::size_t ReadRequestDecimalDigits(LONG value, wchar_t (&out)[12]) {
   wchar_t reversed[12];
   std::size_t count = 0;
   auto rest = static_cast<unsigned long>(value);
@@ -76,7 +76,7 @@ PreparedReadRequest::Form PreparedReadRequest::MakeForm(IGenericDtm* dtm, const 
 
   std::vector<std::pair<std::size_t, std::pair<Field, std::size_t>>> markers;
   auto find = [&](Field field, const std::wstring& marker) {
-    const std::size_t at = SinglePosition(text, marker);
+    const std::size_t at = SingleMarkerPosition(text, marker);
     if (at == std::wstring::npos) return false;
     markers.push_back({at, {field, marker.size()}});
     return true;
@@ -106,11 +106,11 @@ bool PreparedReadRequest::IsPreparedFrom(BSTR templateText) const {
 
 std::optional<std::wstring> PreparedReadRequest::Build(std::wstring_view reference, LONG index, LONG subIndex) const {
   const Form& form = subIndex != 0 ? withSubIndex_ : withoutSubIndex_;
-  if (!form.ready || index < 0 || subIndex < 0 || !IsPlainReference(reference)) return std::nullopt;
+  if (!form.ready || index < 0 || subIndex < 0 || !IsPlainCommunicationReference(reference)) return std::nullopt;
   wchar_t indexText[12];
   wchar_t subIndexText[12];
-  const std::size_t indexLength = DecimalDigits(index, indexText);
-  const std::size_t subIndexLength = DecimalDigits(subIndex, subIndexText);
+  const std::size_t indexLength = ReadRequestDecimalDigits(index, indexText);
+  const std::size_t subIndexLength = ReadRequestDecimalDigits(subIndex, subIndexText);
   std::size_t size = reference.size() + indexLength + subIndexLength;
   for (const std::wstring& text : form.texts) size += text.size();
   std::wstring request;

@@ -6,17 +6,17 @@
 namespace FieldbusLib {
 namespace {
 
-int HexValue(wchar_t c) {
+int AnswerHexValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
   if (c >= L'a' && c <= L'f') return c - L'a' + 10;
   if (c >= L'A' && c <= L'F') return c - L'A' + 10;
   return -1;
 }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-bool IsNameStart(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_'; }
-bool IsNameChar(wchar_t c) {
-  return IsNameStart(c) || (c >= L'0' && c <= L'9') || c == L'.' || c == L'-';
+bool IsAnswerBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+bool IsAnswerNameStart(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_'; }
+bool IsAnswerNameChar(wchar_t c) {
+  return IsAnswerNameStart(c) || (c >= L'0' && c <= L'9') || c == L'.' || c == L'-';
 }
 
 // One pass over an answer in the plain form (see the header). Every check
@@ -58,16 +58,16 @@ class PlainAnswerReader {
     return true;
   }
   void SkipBlanks() {
-    while (at_ < text_.size() && IsBlank(text_[at_])) ++at_;
+    while (at_ < text_.size() && IsAnswerBlank(text_[at_])) ++at_;
   }
 
   std::wstring_view ReadNcName() {
     const std::size_t start = at_;
-    if (!IsNameStart(Peek())) {
+    if (!IsAnswerNameStart(Peek())) {
       ok_ = false;
       return {};
     }
-    while (IsNameChar(Peek())) ++at_;
+    while (IsAnswerNameChar(Peek())) ++at_;
     return text_.substr(start, at_ - start);
   }
   Name ReadName() {
@@ -131,7 +131,7 @@ class PlainAnswerReader {
           ok_ = false;
         }
         for (wchar_t c : value) {
-          if (!IsNameChar(c) || c == L':') ok_ = false;
+          if (!IsAnswerNameChar(c) || c == L':') ok_ = false;
         }
       }
       if (key == std::wstring_view(L"standalone") && value != L"yes" && value != L"no") ok_ = false;
@@ -249,8 +249,8 @@ class PlainAnswerReader {
     if (value.empty() || value.size() % 2 != 0) return;
     bytes_.resize(value.size() / 2);
     for (std::size_t at = 0; at < value.size(); at += 2) {
-      const int high = HexValue(value[at]);
-      const int low = HexValue(value[at + 1]);
+      const int high = AnswerHexValue(value[at]);
+      const int low = AnswerHexValue(value[at + 1]);
       if (high < 0 || low < 0) return;
       bytes_[at / 2] = static_cast<BYTE>(high * 16 + low);
     }
