@@ -1,11 +1,20 @@
 // Configuration load over libxml2's raw parse.
 //
-// A configuration of 5,000 data items and 500 enumerations is generated once
-// into a temporary file. BM_ConfigLoad measures DtmLib::DtmConfiguration's
-// load of it into the definition tree; BM_RawParse libxml2's parse of the same
-// file (xmlReadFd); BM_LoadOverParse runs the two alternately and reports
-// load_over_parse = (load time) / (raw parse time), the number to watch (goal:
-// at most 2). Tear-down (tree and libxml2 document) is not timed in either.
+// The file that matters is the device's own data/DtmConfiguration.xml: the
+// "Real" benchmarks load it. BM_ConfigLoad_Real measures DtmLib::DtmConfiguration's
+// load of it into the definition tree, BM_RawParse_Real libxml2's parse of the
+// same file (xmlReadFd); BM_LoadOverParse_Real runs the two alternately and
+// reports load_over_parse = (load time) / (raw parse time), the number to
+// watch (goal: at most 1.5). Tear-down (tree and libxml2 document) is not
+// timed in either.
+//
+// BM_LoadOverParse_Generated is the scaling case: a generated configuration of
+// the benchmark argument's number of data items (and a tenth as many
+// enumerations), written once per size into a temporary file.
+//
+// Both are measured on the thread's CPU clock (the load runs on the calling
+// thread): on a shared machine the real time of a few milliseconds mostly
+// measures the other programs.
 //
 // Logging is off: the ratio measures building the tree, not writing log lines.
 #include <benchmark/benchmark.h>
@@ -13,13 +22,17 @@
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,25 +42,24 @@
 
 namespace {
 
-constexpr int kDataItems = 5000;
-constexpr int kEnumerations = 500;
 constexpr int kEnumsPerEnumeration = 8;
 
 // A configuration with the shape of a device's file: every data item has the
 // usual attributes; every fifth refers to an enumeration and has a refresh
 // relation, every tenth a validator and post-write action.
-std::string GenerateConfiguration() {
+std::string GenerateConfiguration(int dataItems) {
+  const int enumerations = std::max(1, dataItems / 10);
   std::ostringstream out;
   out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<configuration>\n";
   out << "  <moduleSection>\n    <module name=\"WriteTag\" module=\"DTMVarn.WriteTagAction\"/>\n  </moduleSection>\n";
   out << "  <dataItemSection>\n";
   static const char* const kTypes[] = {"Float", "Int16", "UInt8", "String", "Bool", "Int32", "UInt32"};
-  for (int i = 0; i < kDataItems; ++i) {
+  for (int i = 0; i < dataItems; ++i) {
     out << "    <dataItem name=\"ITEM_" << i << "\" type=\"" << kTypes[i % 7] << "\" access=\""
         << (i % 3 == 0 ? "Read" : "ReadWrite") << "\" source=\"Device\" order=\"" << i
         << "\" cachable=\"true\" cacheExpiry=\"5\" storageType=\"" << (i % 2 ? "Dynamic" : "Static")
         << "\" label=\"Item number " << i << "\" unit=\"degC\"";
-    if (i % 5 == 0) out << " enumeration=\"ENUM_" << (i / 5) % kEnumerations << "\"";
+    if (i % 5 == 0) out << " enumeration=\"ENUM_" << (i / 5) % enumerations << "\"";
     bool nested = i % 5 == 0 || i % 10 == 3;
     if (!nested) {
       out << "/>\n";
@@ -55,8 +67,8 @@ std::string GenerateConfiguration() {
     }
     out << ">\n";
     if (i % 5 == 0) {
-      out << "      <refreshRelation><refreshItem name=\"ITEM_" << (i + 1) % kDataItems << "\"/><refreshItem name=\"ITEM_"
-          << (i + 2) % kDataItems << "\"/></refreshRelation>\n";
+      out << "      <refreshRelation><refreshItem name=\"ITEM_" << (i + 1) % dataItems << "\"/><refreshItem name=\"ITEM_"
+          << (i + 2) % dataItems << "\"/></refreshRelation>\n";
     }
     if (i % 10 == 3) {
       out << "      <validators><validator name=\"rangeValidation\" min=\"0\" max=\"" << i
@@ -66,7 +78,7 @@ std::string GenerateConfiguration() {
     out << "    </dataItem>\n";
   }
   out << "  </dataItemSection>\n  <enumerationSection>\n";
-  for (int e = 0; e < kEnumerations; ++e) {
+  for (int e = 0; e < enumerations; ++e) {
     out << "    <enumeration name=\"ENUM_" << e << "\">\n";
     for (int k = 0; k < kEnumsPerEnumeration; ++k) {
       out << "      <enum name=\"E" << e << "_" << k << "\" label=\"Choice " << k << "\" code=\"" << 1000 + k
@@ -80,10 +92,10 @@ std::string GenerateConfiguration() {
   return out.str();
 }
 
-// The generated file, removed when the program ends.
+// A generated file of `items` data items, removed when the program ends.
 class GeneratedFile {
  public:
-  GeneratedFile() {
+  explicit GeneratedFile(int items) {
     std::string pattern = (std::filesystem::temp_directory_path() / "bench-config-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
@@ -91,7 +103,7 @@ class GeneratedFile {
     }
     dir_ = pattern;
     path_ = dir_ / "DtmConfiguration.xml";
-    std::ofstream(path_, std::ios::binary) << GenerateConfiguration();
+    std::ofstream(path_, std::ios::binary) << GenerateConfiguration(items);
   }
   ~GeneratedFile() {
     std::error_code ignored;
@@ -104,9 +116,30 @@ class GeneratedFile {
   std::filesystem::path path_;
 };
 
-const GeneratedFile* g_file = nullptr;
+// The generated files by item count, made when a benchmark first asks.
+std::map<int, std::unique_ptr<GeneratedFile>>& GeneratedFiles() {
+  static std::map<int, std::unique_ptr<GeneratedFile>> files;
+  return files;
+}
 
-using Clock = std::chrono::steady_clock;
+std::filesystem::path GeneratedPath(int items) {
+  auto& file = GeneratedFiles()[items];
+  if (!file) file = std::make_unique<GeneratedFile>(items);
+  return file->path();
+}
+
+const std::filesystem::path kRealFile = std::filesystem::path(DTM_SOURCE_DIR) / "data" / "DtmConfiguration.xml";
+
+// The calling thread's CPU time.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return time_point(duration(static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
+  }
+};
 
 // One load into a new tree; returns the tree so that its tear-down is not timed.
 std::unique_ptr<DtmLib::DtmConfiguration> Load(const std::wstring& path, benchmark::State& state) {
@@ -127,8 +160,8 @@ xmlDocPtr RawParse(const std::string& path, benchmark::State& state) {
   return doc;
 }
 
-void BM_ConfigLoad(benchmark::State& state) {
-  const std::wstring path = platform::Widen(g_file->path().string());
+void BM_ConfigLoad_Real(benchmark::State& state) {
+  const std::wstring path = platform::Widen(kRealFile.string());
   for (auto _ : state) {
     auto config = Load(path, state);
     if (state.error_occurred()) break;
@@ -138,8 +171,8 @@ void BM_ConfigLoad(benchmark::State& state) {
   }
 }
 
-void BM_RawParse(benchmark::State& state) {
-  const std::string path = g_file->path().string();
+void BM_RawParse_Real(benchmark::State& state) {
+  const std::string path = kRealFile.string();
   for (auto _ : state) {
     xmlDocPtr doc = RawParse(path, state);
     if (doc == nullptr) break;
@@ -149,12 +182,12 @@ void BM_RawParse(benchmark::State& state) {
   }
 }
 
-// Both, alternately, timed by hand (each tear-down between them, untimed): the
-// ratio of the sums is robust against the machine's speed drifting between two
-// separate benchmarks.
-void BM_LoadOverParse(benchmark::State& state) {
-  const std::wstring wpath = platform::Widen(g_file->path().string());
-  const std::string path = g_file->path().string();
+// Both, alternately, timed by hand on the CPU clock (each tear-down between
+// them, untimed): the ratio of the sums is robust against the machine's speed
+// drifting between two separate benchmarks.
+void LoadOverParse(benchmark::State& state, const std::filesystem::path& file) {
+  const std::wstring wpath = platform::Widen(file.string());
+  const std::string path = file.string();
   Clock::duration load{};
   Clock::duration parse{};
   for (auto _ : state) {
@@ -178,9 +211,22 @@ void BM_LoadOverParse(benchmark::State& state) {
   state.counters["load_over_parse"] = benchmark::Counter(parseSeconds > 0 ? loadSeconds / parseSeconds : 0);
 }
 
-BENCHMARK(BM_ConfigLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOverParse)->Unit(benchmark::kMillisecond)->UseManualTime();
+void BM_LoadOverParse_Real(benchmark::State& state) { LoadOverParse(state, kRealFile); }
+
+void BM_LoadOverParse_Generated(benchmark::State& state) {
+  LoadOverParse(state, GeneratedPath(static_cast<int>(state.range(0))));
+}
+
+BENCHMARK(BM_ConfigLoad_Real)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawParse_Real)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOverParse_Real)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadOverParse_Generated)
+    ->ArgName("items")
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 
@@ -189,10 +235,8 @@ int main(int argc, char** argv) {
   xmlInitParser();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  GeneratedFile file;
-  g_file = &file;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  g_file = nullptr;
+  GeneratedFiles().clear();
   return 0;
 }

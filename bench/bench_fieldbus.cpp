@@ -12,15 +12,24 @@
 //                            source's Process (build, transaction hand-over,
 //                            parse, results), over the FMS transactions the
 //                            transmitter served, in microseconds;
+//   worker_sys_us_per_txn    of the worker thread's CPU time, the time in the
+//                            kernel (the system calls of the hand-over to the
+//                            frame's thread and of the waits), per transaction;
 //   worker_cpu_us_per_txn    the worker thread's whole CPU time over the same
 //                            span (queue, data-source switch, completion and
 //                            idle polls included), per transaction.
 // The frame thread's work (channel, answer documents, transmitter) is not in
 // either CPU figure: it is the frame's side.
 //
-// Arguments: batch size; items per request (1: one item of one command, 2: two
-// items of the same command, one transaction); 1 to let the channel validate
-// every request against the FDT schemas (the frame stand-in's own checking).
+// BM_ItemReads reads one fixed item. Arguments: batch size; items per request
+// (1: one item of one command, 2: two items of the same command, one
+// transaction); 1 to let the channel validate every request against the FDT
+// schemas (the frame stand-in's own checking).
+//
+// BM_UploadMix reads the upload's item mix as an upload does: every item of
+// the configuration's upload section, one request of one item each, with the
+// value cache emptied before each pass (untimed), so that each pass reads what
+// a first upload reads. Its counters are the averages over that mix.
 //
 // Logging is off: the figures measure the stack, not the log. Run in a
 // Release build without sanitizers (see CMakeLists.txt).
@@ -28,14 +37,21 @@
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "CoreLib/DtmLib/Log.h"
 #include "platform/log.h"
+#include "platform/xml/dom.h"
 #include "tests/support/FieldbusStack.h"
 
 namespace {
@@ -51,12 +67,29 @@ std::int64_t CpuNanoseconds(clockid_t clock) {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// A thread's CPU time in the kernel (stime of /proc/self/task/<tid>/stat).
+std::int64_t ThreadSystemNanoseconds(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  // Fields after the command's closing parenthesis: state is field 3, stime field 15.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 15) return std::stoll(field) * (1'000'000'000 / sysconf(_SC_CLK_TCK));
+  }
+  return 0;
+}
+
 // The fieldbus data source, with the worker's CPU time inside Process added up.
 class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
  public:
   DtmLib::StatusCode Process(DtmLib::Request* request) override {
     if (!workerKnown_.load(std::memory_order_acquire)) {
       worker_ = pthread_self();
+      workerTid_.store(static_cast<pid_t>(syscall(SYS_gettid)), std::memory_order_release);
       workerKnown_.store(true, std::memory_order_release);
     }
     const std::int64_t start = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
@@ -65,6 +98,12 @@ class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
     return status;
   }
   std::int64_t ProcessingNanoseconds() const { return processing_.load(std::memory_order_relaxed); }
+  // The worker thread's time in the kernel so far (system calls of the waits
+  // and hand-overs); 0 before the first request.
+  std::int64_t WorkerSystemNanoseconds() const {
+    const pid_t tid = workerTid_.load(std::memory_order_acquire);
+    return tid != 0 ? ThreadSystemNanoseconds(tid) : 0;
+  }
   // The worker thread's CPU clock (known after the first request).
   bool WorkerClock(clockid_t* clock) const {
     return workerKnown_.load(std::memory_order_acquire) && pthread_getcpuclockid(worker_, clock) == 0;
@@ -74,28 +113,74 @@ class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
   std::atomic<bool> workerKnown_{false};
   pthread_t worker_{};
   std::atomic<std::int64_t> processing_{0};
+  std::atomic<pid_t> workerTid_{0};
 };
 
-void BM_ItemReads(benchmark::State& state) {
+void LoggingOff() {
   DtmLib::Logger()->setLevel(log4cxx::Level::getOff());
   platform::PlatformLogger()->setLevel(log4cxx::Level::getOff());
   log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
-  const auto batch = static_cast<std::size_t>(state.range(0));
-  const bool twoItems = state.range(1) == 2;
+}
+
+// The stack over the data folder's configurations, as the device DTM loads
+// them, with the timed source.
+StackOptions DataFolderStack(TimedFieldbusDataSource*& source, bool validate) {
   StackOptions options;
-  // The data folder's configurations, as the device DTM loads them.
   options.dtmConfiguration = fieldbus_stack::SourcePath("data/DtmConfiguration.xml");
   options.fieldbusConfiguration = fieldbus_stack::SourcePath("data/FieldbusConfiguration.xml");
-  options.validateRequests = state.range(2) != 0;
-  TimedFieldbusDataSource* source = nullptr;
+  options.validateRequests = validate;
   options.makeSource = [&source] {
     auto made = std::make_unique<TimedFieldbusDataSource>();
     source = made.get();
     return std::unique_ptr<FieldbusLib::FieldbusDataSource>(std::move(made));
   };
+  return options;
+}
 
+// The CPU and transaction counts from the start of a measurement.
+class StackMeter {
+ public:
+  StackMeter(FieldbusStack& stack, const TimedFieldbusDataSource& source, clockid_t workerClock)
+      : stack_(stack),
+        source_(source),
+        workerClock_(workerClock),
+        readsBefore_(stack.Device().GetCounters().reads),
+        processingBefore_(source.ProcessingNanoseconds()),
+        systemBefore_(source.WorkerSystemNanoseconds()),
+        workerBefore_(CpuNanoseconds(workerClock)) {}
+
+  void Report(benchmark::State& state, double itemsRead) const {
+    const std::int64_t workerCpu = CpuNanoseconds(workerClock_) - workerBefore_;
+    const std::int64_t processingCpu = source_.ProcessingNanoseconds() - processingBefore_;
+    const std::int64_t systemCpu = source_.WorkerSystemNanoseconds() - systemBefore_;
+    const int transactions = stack_.Device().GetCounters().reads - readsBefore_;
+    state.SetItemsProcessed(static_cast<std::int64_t>(itemsRead));
+    state.counters["items_per_second"] = benchmark::Counter(itemsRead, benchmark::Counter::kIsRate);
+    state.counters["transactions"] = transactions;
+    if (transactions > 0) {
+      state.counters["dtm_cpu_us_per_txn"] = static_cast<double>(processingCpu) / 1000.0 / transactions;
+      state.counters["worker_sys_us_per_txn"] = static_cast<double>(systemCpu) / 1000.0 / transactions;
+      state.counters["worker_cpu_us_per_txn"] = static_cast<double>(workerCpu) / 1000.0 / transactions;
+    }
+  }
+
+ private:
+  FieldbusStack& stack_;
+  const TimedFieldbusDataSource& source_;
+  clockid_t workerClock_;
+  int readsBefore_;
+  std::int64_t processingBefore_;
+  std::int64_t systemBefore_;
+  std::int64_t workerBefore_;
+};
+
+void BM_ItemReads(benchmark::State& state) {
+  LoggingOff();
+  const auto batch = static_cast<std::size_t>(state.range(0));
+  const bool twoItems = state.range(1) == 2;
+  TimedFieldbusDataSource* source = nullptr;
   try {
-    FieldbusStack stack(options);
+    FieldbusStack stack(DataFolderStack(source, state.range(2) != 0));
     stack.Connect();
     const std::vector<std::wstring> items =
         twoItems ? std::vector<std::wstring>{L"tb1_primary_value_1_status", L"tb1_primary_value_1_value"}
@@ -111,9 +196,7 @@ void BM_ItemReads(benchmark::State& state) {
       return;
     }
 
-    const int readsBefore = stack.Device().GetCounters().reads;
-    const std::int64_t processingBefore = source->ProcessingNanoseconds();
-    const std::int64_t workerBefore = CpuNanoseconds(workerClock);
+    const StackMeter meter(stack, *source, workerClock);
     std::size_t failed = 0;
     std::vector<std::unique_ptr<Pending<StackReadRequest>>> pending;
     pending.reserve(batch);
@@ -125,19 +208,8 @@ void BM_ItemReads(benchmark::State& state) {
       }
     }
     pending.clear();
-    const std::int64_t workerCpu = CpuNanoseconds(workerClock) - workerBefore;
-    const std::int64_t processingCpu = source->ProcessingNanoseconds() - processingBefore;
-    const int transactions = stack.Device().GetCounters().reads - readsBefore;
     if (failed != 0) state.SkipWithError("reads failed");
-
-    const double itemsRead = static_cast<double>(state.iterations() * batch * items.size());
-    state.SetItemsProcessed(static_cast<std::int64_t>(itemsRead));
-    state.counters["items_per_second"] = benchmark::Counter(itemsRead, benchmark::Counter::kIsRate);
-    state.counters["transactions"] = transactions;
-    if (transactions > 0) {
-      state.counters["dtm_cpu_us_per_txn"] = static_cast<double>(processingCpu) / 1000.0 / transactions;
-      state.counters["worker_cpu_us_per_txn"] = static_cast<double>(workerCpu) / 1000.0 / transactions;
-    }
+    meter.Report(state, static_cast<double>(state.iterations() * batch * items.size()));
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
   }
@@ -151,6 +223,59 @@ BENCHMARK(BM_ItemReads)
     ->Args({1000, 1, 1})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The names of the upload section's items, in the section's order.
+std::vector<std::wstring> UploadItems() {
+  xml::Document doc;
+  doc.setValidateOnParse(false);
+  if (!doc.load(fieldbus_stack::SourcePath("data/DtmConfiguration.xml").wstring()))
+    throw std::runtime_error("data/DtmConfiguration.xml does not load");
+  std::vector<std::wstring> names;
+  for (const xml::Node& entry : doc.selectNodes(L"/configuration/uploadSection/*")) {
+    if (auto name = entry.getAttribute(L"name")) names.push_back(*name);
+  }
+  if (names.empty()) throw std::runtime_error("no upload items");
+  return names;
+}
+
+void BM_UploadMix(benchmark::State& state) {
+  LoggingOff();
+  TimedFieldbusDataSource* source = nullptr;
+  try {
+    const std::vector<std::wstring> items = UploadItems();
+    FieldbusStack stack(DataFolderStack(source, false));
+    stack.Connect();
+    // Warm-up: one pass, as a first upload of the instance.
+    for (const std::wstring& item : items) stack.Read({item});
+    clockid_t workerClock{};
+    if (!source->WorkerClock(&workerClock)) {
+      state.SkipWithError("no worker clock");
+      return;
+    }
+
+    const StackMeter meter(stack, *source, workerClock);
+    std::size_t failed = 0;
+    std::vector<std::unique_ptr<Pending<StackReadRequest>>> pending;
+    pending.reserve(items.size());
+    for (auto _ : state) {
+      state.PauseTiming();
+      pending.clear();
+      stack.Source().ExpireAllCache();
+      state.ResumeTiming();
+      for (const std::wstring& item : items) pending.push_back(stack.QueueRead({item}));
+      for (auto& request : pending) {
+        if (!request->Wait() || DtmLib::IsFailedStatus(request->Request().GetStatusCode())) ++failed;
+      }
+    }
+    pending.clear();
+    if (failed != 0) state.SkipWithError("reads failed");
+    meter.Report(state, static_cast<double>(state.iterations() * items.size()));
+    state.counters["items"] = static_cast<double>(items.size());
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+BENCHMARK(BM_UploadMix)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 
 #include <atomic>
-#include <utility>
+#include <string>
 
 #include <log4cxx/level.h>
 #include <log4cxx/spi/location/locationinfo.h>
@@ -25,12 +25,12 @@ bool IsFunctionTraceEnabled() { return FunctionTraceSwitch().load(std::memory_or
 
 // The lines carry the tracer's own location (this file, the constructor's or the
 // destructor's signature and line), not the traced operation's.
-BlockEntryLog::BlockEntryLog(std::string name) {
+BlockEntryLog::BlockEntryLog(const char* name) {
   if (!IsFunctionTraceEnabled()) return;
-  name_ = std::move(name);
+  name_ = name;
   log4cxx::LoggerPtr& logger = Logger();
   if (logger->isDebugEnabled()) {
-    logger->forcedLog(log4cxx::Level::getDebug(), name_ + " Entering ", LOG4CXX_LOCATION);
+    logger->forcedLog(log4cxx::Level::getDebug(), std::string(name_ ? name_ : "") + " Entering ", LOG4CXX_LOCATION);
   }
 }
 
@@ -38,7 +38,7 @@ BlockEntryLog::~BlockEntryLog() {
   if (!IsFunctionTraceEnabled()) return;
   log4cxx::LoggerPtr& logger = Logger();
   if (logger->isDebugEnabled()) {
-    logger->forcedLog(log4cxx::Level::getDebug(), name_ + " Leaving ", LOG4CXX_LOCATION);
+    logger->forcedLog(log4cxx::Level::getDebug(), std::string(name_ ? name_ : "") + " Leaving ", LOG4CXX_LOCATION);
   }
 }
 

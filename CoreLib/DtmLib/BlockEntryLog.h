@@ -3,8 +3,6 @@
 // logger, while the process-wide function-trace switch is on.
 #pragma once
 
-#include <string>
-
 namespace DtmLib {
 
 // The function-trace switch. On when the library is loaded; a DTM object sets it
@@ -15,16 +13,17 @@ bool IsFunctionTraceEnabled();
 
 class BlockEntryLog {
  public:
-  // Declare as the first statement of the traced operation. The name is kept
-  // only when the switch is on at construction.
-  explicit BlockEntryLog(std::string name);
+  // Declare as the first statement of the traced operation. The name is a
+  // text that outlives the tracer (a literal); it is used only when the switch
+  // is on at construction, so a tracer costs nothing while tracing is off.
+  explicit BlockEntryLog(const char* name);
   ~BlockEntryLog();
 
   BlockEntryLog(const BlockEntryLog&) = delete;
   BlockEntryLog& operator=(const BlockEntryLog&) = delete;
 
  private:
-  std::string name_;
+  const char* name_ = nullptr;
 };
 
 }  // namespace DtmLib

@@ -54,6 +54,7 @@ bool OffLineDataSet::LoadXML(std::wstring_view text, xml::ParseError* error) {
   if (!ok) return false;
   std::lock_guard guard(lock_);
   document_ = loaded;
+  index_.reset();
   return true;
 }
 
@@ -76,15 +77,25 @@ std::vector<std::wstring> OffLineDataSet::GetItemNames() const {
   return names;
 }
 
+const std::unordered_map<std::wstring, xml::Node>& OffLineDataSet::ItemIndex() const {
+  if (index_) return *index_;
+  // The elements kItemsPath selects, in document order; the first of a name wins.
+  std::unordered_map<std::wstring, xml::Node> index;
+  HRESULT hr = S_OK;
+  for (const xml::Node& item : document_.selectNodes(kItemsPath, &hr)) {
+    std::optional<std::wstring> name = item.getAttribute(L"name");
+    if (name) index.emplace(std::move(*name), item);
+  }
+  Check(hr);
+  index_ = std::move(index);
+  return *index_;
+}
+
 xml::Node OffLineDataSet::FindItemNode(const std::wstring& name) const {
   if (!IsStorableName(name)) return {};
-  // The name goes into the expression as a string literal that stands for
-  // exactly the name, so no name can change what the expression selects.
-  const std::wstring path = std::wstring(kItemsPath) + L"[@name=" + XPathStringLiteral(name) + L"]";
-  HRESULT hr = S_OK;
-  xml::Node node = document_.selectSingleNode(path, &hr);
-  Check(hr);
-  return node;
+  const auto& index = ItemIndex();
+  auto found = index.find(name);
+  return found != index.end() ? found->second : xml::Node();
 }
 
 std::optional<std::wstring> OffLineDataSet::GetValueText(const std::wstring& name) const {
@@ -99,7 +110,15 @@ bool OffLineDataSet::SetValueText(const std::wstring& name, const std::wstring& 
   std::lock_guard guard(lock_);
   xml::Node node = FindItemNode(name);
   if (!node.isNull()) {
-    Check(node.setText(text));
+    // A value that replaces a value: the element's one text node takes the
+    // new text. Replacing the node would keep the old one in the document
+    // until it is reloaded, every upload adding a set of them.
+    xml::Node child = node.firstChild();
+    if (!text.empty() && child && child.nodeType() == xml::NodeType::Text && child.nextSibling().isNull()) {
+      Check(child.setNodeValue(text));
+    } else {
+      Check(node.setText(text));
+    }
     if (node.getAttribute(L"isValueModified").has_value()) Check(node.setAttribute(L"isValueModified", L"true"));
     return true;
   }
@@ -115,6 +134,8 @@ bool OffLineDataSet::SetValueText(const std::wstring& name, const std::wstring& 
   xml::Node appended = section.appendChild(element, &hr);
   Check(hr);
   if (appended.isNull()) throw com::ComError(E_FAIL);
+  // The name had no element anywhere, so the new one is its first.
+  if (index_) index_->emplace(name, appended);
   return true;
 }
 

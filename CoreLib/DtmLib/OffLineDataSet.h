@@ -19,12 +19,17 @@
 // no node of the guarded document ever leaves the class (GetItemNode hands out
 // a copy). The lock is held only around document work, never while calling
 // out of the class.
+//
+// The elements are found through an index by name, built on the first look-up
+// after a load and kept up to date by the appends, so writing a whole data
+// set does not search the document once per item.
 #pragma once
 
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/xml/dom.h"
@@ -76,9 +81,14 @@ class OffLineDataSet {
  private:
   // The element of that name, or null; the caller holds the lock.
   xml::Node FindItemNode(const std::wstring& name) const;
+  // The index of the loaded document (built when missing); the caller holds the lock.
+  const std::unordered_map<std::wstring, xml::Node>& ItemIndex() const;
 
   mutable std::mutex lock_;
   xml::Document document_;
+  // Name -> the first "dataItem" of that name in document order; empty until
+  // the first look-up after a load.
+  mutable std::optional<std::unordered_map<std::wstring, xml::Node>> index_;
 };
 
 }  // namespace DtmLib

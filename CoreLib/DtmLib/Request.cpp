@@ -60,9 +60,16 @@ void Request::SetRequestId(const OLECHAR* text) { CopyText(requestId_, text); }
 
 void Request::SetInvokeId(const OLECHAR* text) { CopyText(invokeId_, text); }
 
-void DtmReadRequest::Complete() { SetState(kCompleted); }
+// Marking the request finished is the last access to it.
+void DtmReadRequest::Complete() {
+  SetState(kCompleted);
+  MarkFinished();
+}
 
-void DtmWriteRequest::Complete() { SetState(kCompleted); }
+void DtmWriteRequest::Complete() {
+  SetState(kCompleted);
+  MarkFinished();
+}
 
 void ReadAsyncRequest::Complete() {
   if (RequestCompletionHandler* owner = GetOwner()) {

@@ -95,11 +95,18 @@ class Request {
   // interfaces; such a request that is withdrawn before the worker took it is
   // deleted by the DTM object (a queued request otherwise belongs to the queue
   // until it completes).
+  // True once the worker's Complete of a synchronous read or write has ended:
+  // the worker no longer touches the request (a data source may mark it
+  // completed earlier, while the worker still uses it), so it may be freed.
+  bool IsFinished() const { return finished_.load(std::memory_order_acquire); }
+
   bool IsAsyncMarked() const { return asyncMarked_; }
   void SetAsyncMarked(bool marked) { asyncMarked_ = marked; }
 
  protected:
   explicit Request(Kind kind) : kind_(kind) {}
+  // The last step of a synchronous request's Complete (see IsFinished).
+  void MarkFinished() { finished_.store(true, std::memory_order_release); }
 
  private:
   com::Bstr requestId_{std::wstring_view()};
@@ -108,6 +115,7 @@ class Request {
   BOOL synchronous_ = FALSE;
   LONG kind_;
   std::atomic<LONG> state_{kQueued};
+  std::atomic<bool> finished_{false};
   StatusCode status_ = Status::kGeneralFailure;
   RequestCompletionHandler* owner_ = nullptr;
   com::ComPtr<IDtmDataExchange> requester_;

@@ -135,23 +135,32 @@ StatusCode FieldbusDataSource::Initialize() {
   }
   if (!dtm) throw com::ComError(E_POINTER);
 
-  PrepareTemplate(L"ReadRequest.xml", L"FieldbusVarnP.H1ReadRequest",
-                  "FieldbusDataSource::Initialize failed to create Quorvex.ReadRequest hr = ", _ReadRequestXmlObject,
-                  _ReadRequestCookie);
+  const HRESULT readParsed = PrepareTemplate(
+      L"ReadRequest.xml", L"FieldbusVarnP.H1ReadRequest",
+      "FieldbusDataSource::Initialize failed to create Quorvex.ReadRequest hr = ", _ReadRequestXmlObject,
+      _ReadRequestCookie);
   PrepareTemplate(L"WriteRequest.xml", L"FieldbusVarnP.H1WriteRequest",
                   "FieldbusDataSource::Initialize failed to create Quorvex.WriteRequest, hr = ",
                   _WriteRequestXmlObject, _WriteRequestCookie);
+  // The read commands build their requests from the same template, prepared
+  // once here (a template that did not parse leaves them on their own path,
+  // which reports it).
+  _PreparedReadRequest.Reset();
+  if (SUCCEEDED(readParsed) && _ReadRequestXmlObject) {
+    com::Bstr text = CommandSupport::ReadTemplate(dtm, L"ReadRequest.xml");
+    _PreparedReadRequest.Prepare(dtm, L"FieldbusVarnP.H1ReadRequest", text.get());
+  }
   return Status::kSuccess;
 }
 
-void FieldbusDataSource::PrepareTemplate(const wchar_t* file, const wchar_t* progId, const char* failureText,
-                                         com::ComPtr<IXmlObject>& object, DWORD& cookie) {
+HRESULT FieldbusDataSource::PrepareTemplate(const wchar_t* file, const wchar_t* progId, const char* failureText,
+                                            com::ComPtr<IXmlObject>& object, DWORD& cookie) {
   IGenericDtm* dtm = GetGenericDtm();
   com::Bstr text = CommandSupport::ReadTemplate(dtm, file);
   object.Reset();
   const HRESULT hr = CommandSupport::ParseDocument(dtm, progId, text.get(), object);
   if (FAILED(hr) && !object) DTM_LOG_ERROR(failureText << hr);
-  if (!_GIT) return;
+  if (!_GIT) return hr;
   if (_GIT && cookie != 0) {
     _GIT->RevokeInterfaceFromGlobal(cookie);
     cookie = 0;
@@ -162,6 +171,7 @@ void FieldbusDataSource::PrepareTemplate(const wchar_t* file, const wchar_t* pro
     DTM_LOG_ERROR("FieldbusDataSource::Initialize : Environment RegisterInterfaceInGlobal fialed for FdtContainer, hr = "
                   << registered);
   }
+  return hr;
 }
 
 void FieldbusDataSource::InitializeCommandClasses() {

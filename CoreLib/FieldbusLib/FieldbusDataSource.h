@@ -22,6 +22,8 @@
 #include <string>
 
 #include "CoreLib/DtmLib/DataSource.h"
+#include "CoreLib/FieldbusLib/Commands/PreparedReadRequest.h"
+#include "CoreLib/FieldbusLib/Commands/ReadAnswerDecoder.h"
 #include "CoreLib/FieldbusLib/Converters/FieldbusDeviceToHostConverter.h"
 #include "CoreLib/FieldbusLib/Converters/FieldbusHostToDeviceConverter.h"
 #include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
@@ -74,6 +76,10 @@ class FieldbusDataSource : public DtmLib::DataSource {
   DtmLib::TransactionManager* GetTransactionManager() const { return _TransactionManager; }
 
   IXmlObject* GetReadRequestXmlObject() const { return _ReadRequestXmlObject.get(); }
+  // The read request template prepared for the read commands, and the decoder
+  // of their answers (see PreparedReadRequest.h, ReadAnswerDecoder.h).
+  const PreparedReadRequest& GetPreparedReadRequest() const { return _PreparedReadRequest; }
+  ReadAnswerDecoder& GetReadAnswerDecoder() { return _ReadAnswerDecoder; }
   IXmlObject* GetWriteRequestXmlObject() const { return _WriteRequestXmlObject.get(); }
 
  protected:
@@ -94,10 +100,13 @@ class FieldbusDataSource : public DtmLib::DataSource {
                                DtmLib::DtmReadRequest* request);
   DtmLib::StatusCode WriteItems(const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results,
                                 DtmLib::DtmWriteRequest* request);
-  // Parses a template file into a document object and registers it in the GIT.
-  void PrepareTemplate(const wchar_t* file, const wchar_t* progId, const char* failureText,
+  // Parses a template file into a document object and registers it in the
+  // GIT; the parse's result.
+  HRESULT PrepareTemplate(const wchar_t* file, const wchar_t* progId, const char* failureText,
                        com::ComPtr<IXmlObject>& object, DWORD& cookie);
 
+  PreparedReadRequest _PreparedReadRequest;
+  ReadAnswerDecoder _ReadAnswerDecoder;
   // The converter objects live as long as the source; the base's tables refer to them.
   DeviceToHostConverterTable _DeviceToHostConverters;
   HostToDeviceConverterTable _HostToDeviceConverters;

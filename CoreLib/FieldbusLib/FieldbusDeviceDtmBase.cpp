@@ -2,6 +2,8 @@
 // DTM object's initialisation and the protocol error texts.
 #include "CoreLib/FieldbusLib/FieldbusDeviceDtmBase.h"
 
+#include "CoreLib/DtmLib/Configuration/SharedConfigurations.h"
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/OffLineDataSource.h"
@@ -46,14 +48,27 @@ void FieldbusDeviceDtmBase::InitializeDataSource() {
 
 void FieldbusDeviceDtmBase::InitializeProtocolConfiguration() {
   DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::InitializeProtocolConfiguration");
-  _ProtocolConfiguration = std::make_unique<FieldbusConfiguration>();
-  _ProtocolConfiguration->InitializeElementMap();
-  const long result = _ProtocolConfiguration->LoadConfiguration(_AppDataPath.str() + L"FieldbusConfiguration.xml");
-  if (result == 0) {
-    _ProtocolConfiguration->Initialize();
-  } else {
-    DTM_LOG_ERROR("FieldbusDeviceDtmBase::InitializeProtocolConfiguration  LoadConfiguration failed.");
-  }
+  // The instances of the process share the tree of one file, initialised once.
+  const std::wstring path = _AppDataPath.str() + L"FieldbusConfiguration.xml";
+  long result = 0;
+  DtmLib::DtmConfigurationPtr shared = DtmLib::SharedConfigurations::Get(
+      "FieldbusConfiguration", path,
+      [&] {
+        auto configuration = std::make_shared<FieldbusConfiguration>();
+        configuration->InitializeElementMap();
+        result = configuration->LoadConfiguration(path);
+        if (result == 0) configuration->Initialize();
+        return DtmLib::LoadedConfiguration{configuration, result == 0};
+      },
+      [] {
+        {
+          DtmLib::BlockEntryLog load("FieldbusConfiguration::LoadConfiguration");
+          DtmLib::DtmConfiguration::TraceLoad();
+        }
+        DtmLib::BlockEntryLog initialize("FieldbusConfiguration::Initialize");
+      });
+  _ProtocolConfiguration = std::static_pointer_cast<FieldbusConfiguration>(shared);
+  if (result != 0) DTM_LOG_ERROR("FieldbusDeviceDtmBase::InitializeProtocolConfiguration  LoadConfiguration failed.");
 }
 
 void FieldbusDeviceDtmBase::InitializeProtocolErrorDescription() {

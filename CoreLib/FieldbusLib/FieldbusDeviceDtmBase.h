@@ -156,7 +156,9 @@ class FieldbusDeviceDtmBase : public DtmLib::CDeviceDtmBase {
   std::string _ChannelData;
   // Held here until the framework class carries them.
   com::Bstr _ProtocolId;
-  std::unique_ptr<FieldbusConfiguration> _ProtocolConfiguration;
+  // Shared with the other instances of the process that load the same file:
+  // only read once loaded.
+  std::shared_ptr<FieldbusConfiguration> _ProtocolConfiguration;
 };
 
 }  // namespace FieldbusLib

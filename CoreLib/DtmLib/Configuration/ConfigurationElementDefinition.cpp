@@ -56,7 +56,11 @@ void ConfigurationElementDefinition::CreateChild(ConfigurationElementDefinition*
   {
     // The definitions ask for many attributes each, most of them absent: they
     // answer from one reading of the node's attributes while the element parses.
-    const ParsingAttributes attributes{node, node.attributeSet()};
+    ParsingAttributes attributes{node, node.attributeSet(), {}};
+    attributes.names.reserve(attributes.attributes.size());
+    for (std::size_t i = 0; i < attributes.attributes.size(); ++i) {
+      attributes.names.push_back(attributes.attributes.name(i));
+    }
     struct Done {
       ConfigurationElementDefinition* element;
       ~Done() { element->parsingAttributes_ = nullptr; }
@@ -70,7 +74,12 @@ void ConfigurationElementDefinition::CreateChild(ConfigurationElementDefinition*
 std::wstring ConfigurationElementDefinition::GetAttribute(std::wstring_view name) const {
   if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::GetAttribute without a node");
   if (parsingAttributes_ != nullptr) {
-    return parsingAttributes_->attributes.get(name).value_or(std::wstring{});
+    // The first attribute of that name, as the node's own look-up answers.
+    const std::vector<std::wstring>& names = parsingAttributes_->names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) return parsingAttributes_->attributes.value(i);
+    }
+    return {};
   }
   return node_.getAttribute(name).value_or(std::wstring{});
 }

@@ -136,6 +136,11 @@ void DtmConfiguration::ClearTree() {
   while (!GetChildren().empty()) RemoveChildElement(GetChildren()[0]);
 }
 
+void DtmConfiguration::TraceLoad() {
+  BlockEntryLog trace("DtmConfiguration::LoadConfiguration");
+  DTM_LOG_DEBUG("DtmConfiguration::LoadConfiguration ... Creating Document Instance");
+}
+
 HRESULT DtmConfiguration::LoadConfiguration(const std::wstring& path) {
   BlockEntryLog trace("DtmConfiguration::LoadConfiguration");
   CriticalSectionLock lock(lock_);

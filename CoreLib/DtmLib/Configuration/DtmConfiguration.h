@@ -6,7 +6,8 @@
 // Ownership: shared (std::shared_ptr) between the DTM object and the
 // configuration helper that reads it, so releasing the helper's definitions
 // never pulls the tree from under the DTM object. The tree is written only by
-// LoadConfiguration, before the object is shared; afterwards it is only read.
+// LoadConfiguration, before the object is shared; afterwards it is only read
+// (the DTM instances of a process share one tree per file: SharedConfigurations.h).
 // The lookups that touch the DOM (node text) run under one lock, since the DTM
 // object answers them on whichever thread calls its in-house interface and a
 // DOM document is used by one thread at a time.
@@ -32,6 +33,9 @@ class DtmConfiguration : public ConfigurationElementDefinition {
   // the parser's reason) when the file cannot be read or parsed, or when the
   // tree cannot be built - in every failure the tree stays empty.
   virtual HRESULT LoadConfiguration(const std::wstring& path);
+  // The trace lines a successful load writes, for a configuration shared by
+  // another instance (SharedConfigurations.h).
+  static void TraceLoad();
   // Called by derived readers after a successful load; empty here.
   virtual void Initialize();
   // Enters the element class table of the configuration file.

@@ -42,6 +42,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -707,7 +708,8 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::wstring _UserLevel;
   HANDLE _EventOnline = nullptr;
   HANDLE _EventCancelUpdownloadOperation = nullptr;
-  xml::Document _DomLocalization;
+  // The current language file's strings by name (see LoadLocalizationStrings).
+  std::unordered_map<std::wstring, std::wstring> _LocalizationStrings;
   // False until the first load (and after a release): no lookup runs then.
   bool _DomLocalizationCreated = false;
   std::wstring _DeviceInformationName;

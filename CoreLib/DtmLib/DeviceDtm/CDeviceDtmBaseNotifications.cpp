@@ -1,14 +1,23 @@
 // CDeviceDtmBase: the configuration file, the menu item and user level
 // queries, and the notifications of open user interfaces.
+#include "CoreLib/DtmLib/Configuration/SharedConfigurations.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Log.h"
 
 namespace DtmLib {
 
 HRESULT CDeviceDtmBase::LoadConfiguration(const std::wstring& path) {
-  _Configuration = std::make_shared<DtmConfiguration>();
-  _Configuration->InitializeElementMap();
-  HRESULT hr = _Configuration->LoadConfiguration(path);
+  // The instances of the process share the tree of one file.
+  HRESULT hr = S_OK;
+  _Configuration = SharedConfigurations::Get(
+      "DtmConfiguration", path,
+      [&] {
+        auto configuration = std::make_shared<DtmConfiguration>();
+        configuration->InitializeElementMap();
+        hr = configuration->LoadConfiguration(path);
+        return LoadedConfiguration{configuration, SUCCEEDED(hr)};
+      },
+      [] { DtmConfiguration::TraceLoad(); });
   if (FAILED(hr)) {
     DTM_LOG_ERROR("CDeviceDtmBase::LoadConfiguration LoadConfiguration failed");
     return hr;

@@ -8,15 +8,19 @@
 // worker threads (upload, download, single-device access) poll every 10 ms.
 //
 // Ownership: after a completed wait the caller takes the results and the
-// request goes to the finished list (freed at release). After a failed wait
-// the request is withdrawn from the queue under the manager's lock and freed
-// when the worker never took it, so a request whose caller was told it failed
-// never reaches the device; one the worker already took stays in the finished
-// list until release, since the worker may still be using it.
+// request goes to the finished list. After a failed wait the request is
+// withdrawn from the queue under the manager's lock and freed when the worker
+// never took it, so a request whose caller was told it failed never reaches
+// the device; one the worker already took goes to the finished list too. A
+// request of the list is freed as soon as the worker has finished with it
+// (Request::IsFinished; the data source marks a request completed while the
+// worker still uses it), at the latest at release, so the list stays short.
 //
 // A synchronous write holds the frame's lock on the data set from before it
 // is queued until its wait has ended, on every path.
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -96,8 +100,17 @@ bool CDeviceDtmBase::IsTransactionWorkerThread() const {
 
 void CDeviceDtmBase::KeepFinishedRequest(std::unique_ptr<Request> request) {
   if (!request) return;
-  std::lock_guard<std::mutex> lock(_RequestLock);
-  _PendingReadObjects.push_back(std::move(request));
+  std::vector<std::unique_ptr<Request>> freed;
+  {
+    std::lock_guard<std::mutex> lock(_RequestLock);
+    _PendingReadObjects.push_back(std::move(request));
+    // Every request the worker is done with leaves the list.
+    auto kept = std::stable_partition(_PendingReadObjects.begin(), _PendingReadObjects.end(),
+                                      [](const std::unique_ptr<Request>& r) { return !r->IsFinished(); });
+    std::move(kept, _PendingReadObjects.end(), std::back_inserter(freed));
+    _PendingReadObjects.erase(kept, _PendingReadObjects.end());
+  }
+  // Deleted outside the lock.
 }
 
 void CDeviceDtmBase::AbandonSyncRequest(std::unique_ptr<Request> request) {

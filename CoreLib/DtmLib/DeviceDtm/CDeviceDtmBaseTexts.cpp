@@ -6,13 +6,16 @@
 //   <configuration><stringSection><string name="KEY">text</string>...
 // A key the file lacks answers itself, so a missing text shows its key and
 // never fails the caller; every answer of the BSTR lookup is cached until the
-// next load.
+// next load. The file's strings are indexed by name once when it is loaded
+// (the first of same-named entries wins), so a lookup never searches the file.
 //
 // Threads: loads run on the frame's thread; lookups also come from the
 // transaction worker (messages built in completions). One lock guards the
-// document and the cache.
+// index and the cache.
 #include <cwctype>
 #include <exception>
+#include <optional>
+#include <unordered_map>
 
 #include "CoreLib/DtmLib/Binder.h"
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -36,13 +39,20 @@ std::wstring ExpandLineBreaks(std::wstring text) {
   return text;
 }
 
-// The look-up of one key. A key holding a double quote cannot be written as
-// an XPath literal of this form, and splicing it in would let the key change
-// the query itself; such a key is never looked up (it answers itself).
+// A key holding a double quote is never looked up (it answers itself, as it
+// always has): such keys come from nowhere in the data files.
 bool IsQueryableKey(const std::wstring& key) { return key.find(L'"') == std::wstring::npos; }
 
-std::wstring LookupQuery(const std::wstring& key) {
-  return L"/configuration/stringSection/string[@name=\"" + key + L"\"]";
+// The language file's entries: every named string of a stringSection of the
+// root element, the first of same-named entries, its text with line breaks.
+std::unordered_map<std::wstring, std::wstring> IndexLocalizationStrings(const xml::Document& document) {
+  std::unordered_map<std::wstring, std::wstring> strings;
+  for (const xml::Node& entry : document.selectNodes(L"/configuration/stringSection/string[@name]")) {
+    std::optional<std::wstring> name = entry.getAttribute(L"name");
+    if (!name || strings.count(*name) != 0) continue;
+    strings.emplace(std::move(*name), ExpandLineBreaks(entry.text()));
+  }
+  return strings;
 }
 
 }  // namespace
@@ -55,20 +65,22 @@ bool CDeviceDtmBase::LoadLocalizationStrings(LONG languageId) {
   BlockEntryLog trace("CDeviceDtmBase::LoadLocalizationStrings");
   std::lock_guard<std::mutex> lock(_LocalizationLock);
   _LocalizationCache.clear();
-  _DomLocalization = xml::Document();
+  _LocalizationStrings.clear();
   _DomLocalizationCreated = true;
   const std::wstring path = _AppDataPath.str() + L"Languages\\" + std::to_wstring(languageId) + L"\\string.xml";
-  if (!_DomLocalization.load(platform::NativePath(path))) {
+  xml::Document document;
+  if (!document.load(platform::NativePath(path))) {
     DTM_LOG_ERROR("CDeviceDtmBase::LoadLocalizationStrings failed to load xml, path = " << Narrow(path));
     return false;
   }
+  _LocalizationStrings = IndexLocalizationStrings(document);
   return true;
 }
 
 void CDeviceDtmBase::ReleaseLocalization() {
   std::lock_guard<std::mutex> lock(_LocalizationLock);
   _LocalizationCache.clear();
-  _DomLocalization = xml::Document();
+  _LocalizationStrings.clear();
   _DomLocalizationCreated = false;
 }
 
@@ -87,15 +99,13 @@ HRESULT CDeviceDtmBase::GetString(BSTR key, BSTR* text) {
     return S_OK;
   }
   if (_DomLocalizationCreated && IsQueryableKey(name)) {
-    HRESULT hr = S_OK;
-    xml::Node node = _DomLocalization.selectSingleNode(LookupQuery(name), &hr);
-    if (node) {
-      std::wstring value = ExpandLineBreaks(node.text());
-      *text = com::AllocBstr(value);
-      _LocalizationCache.emplace(name, std::move(value));
+    auto found = _LocalizationStrings.find(name);
+    if (found != _LocalizationStrings.end()) {
+      *text = com::AllocBstr(found->second);
+      _LocalizationCache.emplace(name, found->second);
       return S_OK;
     }
-    if (SUCCEEDED(hr)) DTM_LOG_WARN("CDeviceDtmBase::GetString entry _DomLocalization Null");
+    DTM_LOG_WARN("CDeviceDtmBase::GetString entry _DomLocalization Null");
   }
   DTM_LOG_WARN("GetString entry " << Narrow(name) << " not found in localization file");
   _LocalizationCache.emplace(name, name);
@@ -108,14 +118,12 @@ std::wstring CDeviceDtmBase::GetString(const std::wstring& key) {
   auto cached = _LocalizationCache.find(key);
   if (cached != _LocalizationCache.end()) return cached->second;
   if (!_DomLocalizationCreated || !IsQueryableKey(key)) return key;
-  HRESULT hr = S_OK;
-  xml::Node node = _DomLocalization.selectSingleNode(LookupQuery(key), &hr);
-  if (node) {
-    std::wstring value = ExpandLineBreaks(node.text());
-    _LocalizationCache.emplace(key, value);
-    return value;
+  auto found = _LocalizationStrings.find(key);
+  if (found != _LocalizationStrings.end()) {
+    _LocalizationCache.emplace(key, found->second);
+    return found->second;
   }
-  if (SUCCEEDED(hr)) DTM_LOG_WARN("CDeviceDtmBase::GetString entry _DomLocalization Null");
+  DTM_LOG_WARN("CDeviceDtmBase::GetString entry _DomLocalization Null");
   return key;
 }
 

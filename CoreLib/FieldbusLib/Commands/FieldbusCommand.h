@@ -31,8 +31,8 @@ class FieldbusCommand : public DtmLib::Command {
 
   FieldbusCommandDefinition* GetFieldbusCommandDefinition() const { return _fieldbusCommandDefinition; }
 
-  // A copy of the value map.
-  CommandValues GetResultValues() const { return _values; }
+  // The value map (valid while the command lives and is not parsed again).
+  const CommandValues& GetResultValues() const { return _values; }
 
   // Seconds since 1970 at which the data source parsed the answer.
   std::int64_t GetTransactionTime() const { return _transactionTime; }

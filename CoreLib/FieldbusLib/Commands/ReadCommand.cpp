@@ -1,10 +1,15 @@
 #include "CoreLib/FieldbusLib/Commands/ReadCommand.h"
 
+#include <optional>
+#include <string_view>
+#include <utility>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/DataSource.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/FieldbusLib/Commands/CommandSupport.h"
 #include "CoreLib/FieldbusLib/Converters/DeviceToHostConverter.h"
+#include "CoreLib/FieldbusLib/FieldbusDataSource.h"
 #include "platform/com/safearray.h"
 #include "xmldocs/fieldbus/H1ReadRequest.h"
 #include "xmldocs/fieldbus/H1ReadResponse.h"
@@ -27,6 +32,25 @@ StatusCode ReadCommand::Build() {
   if (!dtm) throw com::ComError(E_POINTER);
 
   com::Bstr text = support::ReadTemplate(dtm, L"ReadRequest.xml");
+  // The template the source prepared: the request is its prepared text with
+  // the values; for values it cannot take, the document object builds it.
+  const FieldbusCommandDefinition* definition = _fieldbusCommandDefinition;
+  const LONG index = definition ? definition->GetIndex() : 0;
+  const LONG subIndex = definition ? definition->GetSubIndex() : 0;
+  com::Bstr reference;  // a copy handed out by the DTM object: freed here
+  bool referenceTaken = false;
+  if (auto* source = dynamic_cast<FieldbusDataSource*>(GetDataSource());
+      source && source->GetPreparedReadRequest().IsPreparedFrom(text.get())) {
+    dtm->GetCommunicationReference(reference.Out());
+    referenceTaken = true;
+    const std::wstring_view referenceText(reference.get() ? reference.get() : L"", reference.length());
+    if (std::optional<std::wstring> request =
+            source->GetPreparedReadRequest().Build(referenceText, index, subIndex)) {
+      SetRequest(com::Bstr(*request));
+      return Status::kSuccess;
+    }
+  }
+
   com::ComPtr<IXmlObject> object;
   const HRESULT hr = support::ParseDocument(dtm, L"FieldbusVarnP.H1ReadRequest", text.get(), object);
   if (FAILED(hr) && !object) DTM_LOG_ERROR("ReadCommand::Build failed to create Quorvex.ReadRequest hr = " << hr);
@@ -40,11 +64,7 @@ StatusCode ReadCommand::Build() {
     return Status::kDocumentObjectFailed;
   }
 
-  com::Bstr reference;  // a copy handed out by the DTM object: freed here
-  dtm->GetCommunicationReference(reference.Out());
-  const FieldbusCommandDefinition* definition = _fieldbusCommandDefinition;
-  const LONG index = definition ? definition->GetIndex() : 0;
-  const LONG subIndex = definition ? definition->GetSubIndex() : 0;
+  if (!referenceTaken) dtm->GetCommunicationReference(reference.Out());
   // A request the document object could not complete (no index or sub-index
   // element in the template) is not sent: it would address another object.
   if (const HRESULT requestHr = request->ReadRequest(reference.get(), index, subIndex); FAILED(requestHr)) {
@@ -69,6 +89,19 @@ StatusCode ReadCommand::Build() {
 StatusCode ReadCommand::ReadAnswerBytes(BSTR response, std::vector<BYTE>& bytes) {
   IGenericDtm* dtm = GetGenericDtm();
   if (!dtm) throw com::ComError(E_POINTER);
+
+  // A plain answer is read by the source's decoder; the document object reads
+  // the others (and the first, which shows the decoder what it reads).
+  ReadAnswerDecoder* decoder = nullptr;
+  if (auto* source = dynamic_cast<FieldbusDataSource*>(GetDataSource())) decoder = &source->GetReadAnswerDecoder();
+  if (decoder) {
+    if (std::optional<std::vector<BYTE>> decoded = decoder->Decode(response); decoded && !decoded->empty()) {
+      bytes = std::move(*decoded);
+      DTM_LOG_DEBUG("ReadCommand::Parse Communication Byte Data ( " << DtmLib::Narrow(GetName())
+                                                                    << " ) : " << support::HexBytes(bytes));
+      return Status::kSuccess;
+    }
+  }
 
   com::ComPtr<IXmlObject> object;
   const HRESULT hr = support::ParseDocument(dtm, L"FieldbusVarnP.H1ReadResponse", response, object);
@@ -96,6 +129,7 @@ StatusCode ReadCommand::ReadAnswerBytes(BSTR response, std::vector<BYTE>& bytes)
     LONG at = lower + i;
     SafeArrayGetElement(array.get(), &at, &bytes[static_cast<std::size_t>(i)]);
   }
+  if (decoder) decoder->Confirm(response, bytes);
   DTM_LOG_DEBUG("ReadCommand::Parse Communication Byte Data ( " << DtmLib::Narrow(GetName())
                                                                 << " ) : " << support::HexBytes(bytes));
   return Status::kSuccess;

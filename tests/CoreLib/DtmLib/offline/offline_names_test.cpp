@@ -100,3 +100,34 @@ TEST_F(OffLineSourceTest, DetachedElementCopyDoesNotReachTheSet) {
   ASSERT_EQ(copy.setText(L"99"), S_OK);
   EXPECT_EQ(Stored(L"I16"), L"5");
 }
+
+// Items are found through an index by name: it must answer as a search of the
+// document does, after appends and after a new text is loaded.
+TEST(OffLineDataSetIndex, AnswersAsTheDocumentAfterAppendsAndReloads) {
+  OffLineDataSet set;
+  ASSERT_TRUE(set.LoadXML(L"<configuration><dataSection>"
+                          L"<dataItem name=\"PV\" isValueModified=\"false\">1</dataItem>"
+                          L"<dataItem name=\"PV\">2</dataItem>"
+                          L"<dataItem>nameless</dataItem>"
+                          L"</dataSection><dataSection><dataItem name=\"SV\">3</dataItem></dataSection>"
+                          L"<other><dataItem name=\"OUT\">4</dataItem></other></configuration>"));
+  EXPECT_EQ(set.GetValueText(L"PV"), L"1");  // the first of a name
+  EXPECT_EQ(set.GetValueText(L"SV"), L"3");  // in a later section too
+  EXPECT_EQ(set.GetValueText(L"OUT"), std::nullopt);
+  EXPECT_EQ(set.GetValueText(L""), std::nullopt);
+
+  ASSERT_TRUE(set.SetValueText(L"PV", L"5"));
+  EXPECT_EQ(set.GetValueText(L"PV"), L"5");
+  ASSERT_TRUE(set.SetValueText(L"NEW", L"6"));  // appended to the first section
+  EXPECT_EQ(set.GetValueText(L"NEW"), L"6");
+  ASSERT_TRUE(set.SetValueText(L"NEW", L"7"));
+  EXPECT_EQ(set.GetValueText(L"NEW"), L"7");
+  EXPECT_EQ(set.GetItemNames(), (std::vector<std::wstring>{L"PV", L"PV", L"", L"NEW", L"SV"}));
+  EXPECT_NE(set.GetXML().find(L"<dataItem name=\"PV\" isValueModified=\"true\">5</dataItem>"), std::wstring::npos);
+
+  ASSERT_TRUE(set.LoadXML(L"<configuration><dataSection><dataItem name=\"SV\">8</dataItem></dataSection>"
+                          L"</configuration>"));
+  EXPECT_EQ(set.GetValueText(L"PV"), std::nullopt);
+  EXPECT_EQ(set.GetValueText(L"NEW"), std::nullopt);
+  EXPECT_EQ(set.GetValueText(L"SV"), L"8");
+}

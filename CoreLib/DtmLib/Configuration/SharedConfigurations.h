@@ -1,0 +1,44 @@
+// The loaded configurations the DTM instances of a process share: one per
+// kind (the reader class), file and file content. A configuration tree is
+// only read once loaded (see DtmConfiguration.h), so every instance that
+// loads the same file with the same content gets the same tree instead of a
+// copy of its own. A configuration lives while an instance holds it; a file
+// whose content changed is loaded anew.
+//
+//   DtmConfigurationPtr configuration = SharedConfigurations::Get(
+//       "DtmConfiguration", path, [&] { return LoadedConfiguration{made, made->LoadConfiguration(path) == S_OK}; },
+//       [] { /* the trace lines a load writes */ });
+//
+// Threads: any thread; the table is guarded by its own lock, which is not held
+// while a configuration loads (two first loads of one file may both load; the
+// later one is kept).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+
+namespace DtmLib {
+
+struct LoadedConfiguration {
+  DtmConfigurationPtr configuration;
+  bool succeeded = false;
+};
+
+class SharedConfigurations {
+ public:
+  // The configuration of `kind` for the file at `path` (a data-folder path as
+  // the DTM builds it): the shared one when the file's content is the one it
+  // was loaded from (then `reused` runs, to write what a load would have
+  // written to the log), else what `load` gives, kept for the others when it
+  // succeeded. A file that cannot be read is left to `load` and not shared.
+  static DtmConfigurationPtr Get(std::string_view kind, const std::wstring& path,
+                                 const std::function<LoadedConfiguration()>& load,
+                                 const std::function<void()>& reused);
+  // Forgets every shared configuration (the instances keep theirs).
+  static void Clear();
+};
+
+}  // namespace DtmLib

@@ -1,0 +1,136 @@
+#include "CoreLib/FieldbusLib/Commands/PreparedReadRequest.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "CoreLib/FieldbusLib/Commands/CommandSupport.h"
+#include "xmldocs/fieldbus/H1ReadRequest.h"
+
+namespace FieldbusLib {
+namespace {
+
+// Marker values no real request holds; each must appear exactly once in a
+// built text. The numbers are written by the document object as decimals.
+constexpr wchar_t kReferenceMarker[] = L"PreparedReadRequestReferenceMarker";
+constexpr LONG kIndexMarker = 2147480041;
+constexpr LONG kSubIndexMarker = 2147480042;
+
+// A reference the document object writes into the attribute as it is: no
+// character that XML escapes or that the serializer could write otherwise.
+bool IsPlainCommunicationReference(std::wstring_view reference) {
+  return std::all_of(reference.begin(), reference.end(), [](wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'-' ||
+           c == L'_' || c == L'.' || c == L':' || c == L'{' || c == L'}';
+  });
+}
+
+// The one position of `marker` in `text`; npos when it is missing or repeated.
+std::size_t SingleMarkerPosition(const std::wstring& text, const std::wstring& marker) {
+  const std::size_t at = text.find(marker);
+  if (at == std::wstring::npos || text.find(marker, at + 1) != std::wstring::npos) return std::wstring::npos;
+  return at;
+}
+
+// The decimal digits of a non-negative value into `out`; their count.
+std::size_t ReadRequestDecimalDigits(LONG value, wchar_t (&out)[12]) {
+  wchar_t reversed[12];
+  std::size_t count = 0;
+  auto rest = static_cast<unsigned long>(value);
+  do {
+    reversed[count++] = static_cast<wchar_t>(L'0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  for (std::size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+  return count;
+}
+
+}  // namespace
+
+void PreparedReadRequest::Prepare(IGenericDtm* dtm, const wchar_t* progId, BSTR templateText) {
+  Reset();
+  if (dtm == nullptr || templateText == nullptr) return;
+  template_.assign(templateText, SysStringLen(templateText));
+  withSubIndex_ = MakeForm(dtm, progId, templateText, true);
+  withoutSubIndex_ = MakeForm(dtm, progId, templateText, false);
+}
+
+void PreparedReadRequest::Reset() {
+  template_.clear();
+  withSubIndex_ = Form();
+  withoutSubIndex_ = Form();
+}
+
+PreparedReadRequest::Form PreparedReadRequest::MakeForm(IGenericDtm* dtm, const wchar_t* progId, BSTR templateText,
+                                                        bool withSubIndex) {
+  Form form;
+  com::ComPtr<IXmlObject> object;
+  if (FAILED(CommandSupport::ParseDocument(dtm, progId, templateText, object)) || !object) return form;
+  com::ComPtr<_H1ReadRequest> request;
+  com::ComPtr<IXmlBuilder> builder;
+  if (FAILED(object.As(&request)) || FAILED(object.As(&builder)) || !request || !builder) return form;
+  com::Bstr reference(kReferenceMarker);
+  if (FAILED(request->ReadRequest(reference.get(), kIndexMarker, withSubIndex ? kSubIndexMarker : 0))) return form;
+  com::Bstr built;
+  if (FAILED(builder->Build(built.Out())) || built.is_null()) return form;
+  const std::wstring text = built.str();
+
+  std::vector<std::pair<std::size_t, std::pair<Field, std::size_t>>> markers;
+  auto find = [&](Field field, const std::wstring& marker) {
+    const std::size_t at = SingleMarkerPosition(text, marker);
+    if (at == std::wstring::npos) return false;
+    markers.push_back({at, {field, marker.size()}});
+    return true;
+  };
+  if (!find(Field::kReference, kReferenceMarker) || !find(Field::kIndex, std::to_wstring(kIndexMarker))) return form;
+  if (withSubIndex && !find(Field::kSubIndex, std::to_wstring(kSubIndexMarker))) return form;
+  // Without a sub-index the document holds no sub-index marker.
+  if (!withSubIndex && text.find(std::to_wstring(kSubIndexMarker)) != std::wstring::npos) return form;
+  std::sort(markers.begin(), markers.end());
+
+  std::size_t from = 0;
+  for (const auto& [at, marker] : markers) {
+    if (at < from) return Form();  // overlapping markers
+    form.texts.push_back(text.substr(from, at - from));
+    form.fields.push_back(marker.first);
+    from = at + marker.second;
+  }
+  form.texts.push_back(text.substr(from));
+  form.ready = true;
+  return form;
+}
+
+bool PreparedReadRequest::IsPreparedFrom(BSTR templateText) const {
+  if (templateText == nullptr || (!withSubIndex_.ready && !withoutSubIndex_.ready)) return false;
+  return std::wstring_view(templateText, SysStringLen(templateText)) == template_;
+}
+
+std::optional<std::wstring> PreparedReadRequest::Build(std::wstring_view reference, LONG index, LONG subIndex) const {
+  const Form& form = subIndex != 0 ? withSubIndex_ : withoutSubIndex_;
+  if (!form.ready || index < 0 || subIndex < 0 || !IsPlainCommunicationReference(reference)) return std::nullopt;
+  wchar_t indexText[12];
+  wchar_t subIndexText[12];
+  const std::size_t indexLength = ReadRequestDecimalDigits(index, indexText);
+  const std::size_t subIndexLength = ReadRequestDecimalDigits(subIndex, subIndexText);
+  std::size_t size = reference.size() + indexLength + subIndexLength;
+  for (const std::wstring& text : form.texts) size += text.size();
+  std::wstring request;
+  request.reserve(size);
+  for (std::size_t i = 0; i < form.fields.size(); ++i) {
+    request += form.texts[i];
+    switch (form.fields[i]) {
+      case Field::kReference:
+        request += reference;
+        break;
+      case Field::kIndex:
+        request.append(indexText, indexLength);
+        break;
+      case Field::kSubIndex:
+        request.append(subIndexText, subIndexLength);
+        break;
+    }
+  }
+  request += form.texts.back();
+  return request;
+}
+
+}  // namespace FieldbusLib

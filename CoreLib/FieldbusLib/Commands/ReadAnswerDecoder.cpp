@@ -1,0 +1,296 @@
+#include "CoreLib/FieldbusLib/Commands/ReadAnswerDecoder.h"
+
+#include <string_view>
+#include <utility>
+
+namespace FieldbusLib {
+namespace {
+
+int AnswerHexValue(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
+}
+
+bool IsAnswerBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+bool IsAnswerNameStart(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_'; }
+bool IsAnswerNameChar(wchar_t c) {
+  return IsAnswerNameStart(c) || (c >= L'0' && c <= L'9') || c == L'.' || c == L'-';
+}
+
+// One pass over an answer in the plain form (see the header). Every check
+// that fails ends the pass with `ok` false.
+class PlainAnswerReader {
+ public:
+  explicit PlainAnswerReader(std::wstring_view text) : text_(text) {}
+
+  std::optional<ReadAnswerDecoder::Found> Run() {
+    // A declaration only at the very start, as XML allows it.
+    if (Ahead(L"<?xml")) ReadDeclaration();
+    SkipBlanks();
+    if (ok_ && !ReadElement()) ok_ = false;
+    SkipBlanks();
+    if (!ok_ || at_ != text_.size() || !found_ || !hasBytes_) return std::nullopt;
+    return ReadAnswerDecoder::Found{std::wstring(namespaceUri_), std::move(bytes_)};
+  }
+
+ private:
+  struct Name {
+    std::wstring_view prefix;  // empty for none
+    std::wstring_view local;
+    std::wstring_view qualified;
+  };
+  struct Binding {
+    std::wstring_view prefix;  // empty for the default namespace
+    std::wstring_view uri;
+  };
+  struct Attribute {
+    Name name;
+    std::wstring_view value;
+  };
+
+  bool Ahead(std::wstring_view literal) const { return text_.substr(at_, literal.size()) == literal; }
+  wchar_t Peek() const { return at_ < text_.size() ? text_[at_] : L'\0'; }
+  bool Expect(wchar_t c) {
+    if (Peek() != c) return ok_ = false;
+    ++at_;
+    return true;
+  }
+  void SkipBlanks() {
+    while (at_ < text_.size() && IsAnswerBlank(text_[at_])) ++at_;
+  }
+
+  std::wstring_view ReadNcName() {
+    const std::size_t start = at_;
+    if (!IsAnswerNameStart(Peek())) {
+      ok_ = false;
+      return {};
+    }
+    while (IsAnswerNameChar(Peek())) ++at_;
+    return text_.substr(start, at_ - start);
+  }
+  Name ReadName() {
+    const std::size_t start = at_;
+    Name name;
+    name.local = ReadNcName();
+    if (ok_ && Peek() == L':') {
+      ++at_;
+      name.prefix = name.local;
+      name.local = ReadNcName();
+    }
+    name.qualified = text_.substr(start, at_ - start);
+    return name;
+  }
+  // A quoted value of printable characters without '<' and '&'.
+  std::wstring_view ReadValue() {
+    const wchar_t quote = Peek();
+    if (quote != L'"' && quote != L'\'') {
+      ok_ = false;
+      return {};
+    }
+    const std::size_t start = ++at_;
+    while (at_ < text_.size() && text_[at_] != quote) {
+      const wchar_t c = text_[at_];
+      if (c < 0x20 || c > 0x7E || c == L'<' || c == L'&') {
+        ok_ = false;
+        return {};
+      }
+      ++at_;
+    }
+    if (at_ >= text_.size()) {
+      ok_ = false;
+      return {};
+    }
+    return text_.substr(start, at_++ - start);
+  }
+  // <?xml version="1.0" [encoding="name"] [standalone="yes|no"] ?>
+  void ReadDeclaration() {
+    at_ += 5;
+    bool first = true;
+    for (const wchar_t* key : {L"version", L"encoding", L"standalone"}) {
+      const std::size_t before = at_;
+      SkipBlanks();
+      if (at_ == before || !Ahead(key)) {
+        at_ = before;
+        if (first) {
+          ok_ = false;
+          return;
+        }
+        continue;
+      }
+      at_ += std::wstring_view(key).size();
+      SkipBlanks();
+      if (!Expect(L'=')) return;
+      SkipBlanks();
+      const std::wstring_view value = ReadValue();
+      if (!ok_) return;
+      if (first && value != L"1.0") ok_ = false;
+      if (key == std::wstring_view(L"encoding")) {
+        if (value.empty() || !((value[0] >= L'a' && value[0] <= L'z') || (value[0] >= L'A' && value[0] <= L'Z'))) {
+          ok_ = false;
+        }
+        for (wchar_t c : value) {
+          if (!IsAnswerNameChar(c) || c == L':') ok_ = false;
+        }
+      }
+      if (key == std::wstring_view(L"standalone") && value != L"yes" && value != L"no") ok_ = false;
+      if (!ok_) return;
+      first = false;
+    }
+    SkipBlanks();
+    if (!Ahead(L"?>")) {
+      ok_ = false;
+      return;
+    }
+    at_ += 2;
+  }
+
+  // The namespace bound to a prefix in the current scope; nothing when unbound.
+  std::optional<std::wstring_view> Resolve(std::wstring_view prefix) const {
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+      if (it->prefix == prefix) return it->uri;
+    }
+    if (prefix.empty()) return std::wstring_view();
+    return std::nullopt;
+  }
+
+  // An element and everything in it; false when it is not well-formed.
+  bool ReadElement() {
+    if (!Expect(L'<')) return false;
+    const Name name = ReadName();
+    if (!ok_ || name.prefix == L"xml" || name.prefix == L"xmlns") return false;
+    const std::size_t scope = bindings_.size();
+    // The element's attributes are done with before its children are read.
+    std::vector<Attribute>& attributes = attributes_;
+    attributes.clear();
+    bool empty = false;
+    for (;;) {
+      const std::size_t before = at_;
+      SkipBlanks();
+      if (Ahead(L"/>")) {
+        at_ += 2;
+        empty = true;
+        break;
+      }
+      if (Peek() == L'>') {
+        ++at_;
+        break;
+      }
+      if (at_ == before) return ok_ = false;  // attributes are separated by blanks
+      Attribute attribute;
+      attribute.name = ReadName();
+      if (!ok_) return false;
+      SkipBlanks();
+      if (!Expect(L'=')) return false;
+      SkipBlanks();
+      attribute.value = ReadValue();
+      if (!ok_) return false;
+      for (const Attribute& other : attributes) {
+        if (other.name.qualified == attribute.name.qualified) return ok_ = false;
+      }
+      if (attribute.name.qualified == L"xmlns") {
+        bindings_.push_back({{}, attribute.value});
+      } else if (attribute.name.prefix == L"xmlns") {
+        // No binding of the reserved prefixes and no undeclaring one.
+        if (attribute.name.local == L"xml" || attribute.name.local == L"xmlns" || attribute.value.empty())
+          return ok_ = false;
+        bindings_.push_back({attribute.name.local, attribute.value});
+      } else if (attribute.name.prefix == L"xml") {
+        return ok_ = false;
+      }
+      attributes.push_back(attribute);
+    }
+    // Prefixes resolve with the element's own declarations; attributes are
+    // unique by namespace and local name too.
+    const std::optional<std::wstring_view> elementUri = Resolve(name.prefix);
+    if (!elementUri) return ok_ = false;
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      const Name& a = attributes[i].name;
+      if (a.prefix.empty() || a.prefix == L"xmlns") continue;
+      const std::optional<std::wstring_view> uri = Resolve(a.prefix);
+      if (!uri) return ok_ = false;
+      for (std::size_t j = 0; j < i; ++j) {
+        const Name& b = attributes[j].name;
+        if (b.prefix.empty() || b.prefix == L"xmlns" || b.local != a.local) continue;
+        if (Resolve(b.prefix) == uri) return ok_ = false;
+      }
+    }
+    if (!found_ && name.prefix == L"fdt" && name.local == L"CommunicationData") {
+      found_ = true;
+      namespaceUri_ = *elementUri;
+      for (const Attribute& attribute : attributes) {
+        if (attribute.name.qualified == L"byteArray") {
+          ReadBytes(attribute.value);
+          break;
+        }
+      }
+    }
+
+    if (!empty) {
+      for (;;) {
+        SkipBlanks();
+        if (Ahead(L"</")) break;
+        if (Peek() != L'<' || Ahead(L"<!") || Ahead(L"<?")) return ok_ = false;  // text, comments, ...
+        if (++depth_ > kMaxDepth || !ReadElement()) return ok_ = false;
+        --depth_;
+      }
+      at_ += 2;
+      const Name end = ReadName();
+      if (!ok_ || end.qualified != name.qualified) return ok_ = false;
+      SkipBlanks();
+      if (!Expect(L'>')) return false;
+    }
+    bindings_.resize(scope);
+    return ok_;
+  }
+
+  void ReadBytes(std::wstring_view value) {
+    if (value.empty() || value.size() % 2 != 0) return;
+    bytes_.resize(value.size() / 2);
+    for (std::size_t at = 0; at < value.size(); at += 2) {
+      const int high = AnswerHexValue(value[at]);
+      const int low = AnswerHexValue(value[at + 1]);
+      if (high < 0 || low < 0) return;
+      bytes_[at / 2] = static_cast<BYTE>(high * 16 + low);
+    }
+    hasBytes_ = true;
+  }
+
+  static constexpr int kMaxDepth = 64;
+  std::wstring_view text_;
+  std::size_t at_ = 0;
+  bool ok_ = true;
+  int depth_ = 0;
+  std::vector<Binding> bindings_;
+  std::vector<Attribute> attributes_;
+  bool found_ = false;
+  bool hasBytes_ = false;
+  std::wstring_view namespaceUri_;
+  std::vector<BYTE> bytes_;
+};
+
+}  // namespace
+
+std::optional<ReadAnswerDecoder::Found> ReadAnswerDecoder::Read(std::wstring_view answer) {
+  return PlainAnswerReader(answer).Run();
+}
+
+std::optional<std::vector<BYTE>> ReadAnswerDecoder::Decode(BSTR response) {
+  std::lock_guard lock(lock_);
+  if (!confirmed_ || response == nullptr) return std::nullopt;
+  std::optional<Found> found = Read(std::wstring_view(response, SysStringLen(response)));
+  if (!found || found->namespaceUri != confirmedNamespace_) return std::nullopt;
+  return std::move(found->bytes);
+}
+
+void ReadAnswerDecoder::Confirm(BSTR response, const std::vector<BYTE>& bytes) {
+  std::lock_guard lock(lock_);
+  if (confirmed_ || response == nullptr) return;
+  std::optional<Found> found = Read(std::wstring_view(response, SysStringLen(response)));
+  if (!found || found->bytes != bytes) return;
+  confirmed_ = true;
+  confirmedNamespace_ = std::move(found->namespaceUri);
+}
+
+}  // namespace FieldbusLib

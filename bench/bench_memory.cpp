@@ -1,0 +1,116 @@
+// Memory of the device's own DTM in one process (libDTMVarn.so in-process, as
+// bench_upload runs it).
+//
+// BM_InstancesRss: ten DTM instances opened and connected at the same time.
+// Counters: rss_mb, the process's resident set with all ten connected (goal:
+// under 100); per_instance_mb, the growth of the resident set from before the
+// first to after the tenth, over ten.
+//
+// BM_HeapOverUploads: one connected instance uploads 100 times at zero bus
+// latency. Counters: heap_first_mb, the heap in use (mallinfo2: allocated
+// arena and mmapped bytes) after the first upload; heap_growth_mb, what the
+// 99 further uploads added to it (goal: flat within 1 MB). The frame
+// stand-in's event log and printed output are emptied after each upload:
+// they record every event the frame gets and would otherwise grow with the run.
+//
+// Run in a Release build without sanitizers (see CMakeLists.txt); logging is off.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/UploadSession.h"
+
+namespace {
+
+using bench_upload::ReadyInstallation;
+using bench_upload::Installation;
+using bench_upload::Session;
+
+constexpr double kMegabyte = 1024.0 * 1024.0;
+
+// The process's resident set (VmRSS of /proc/self/status) in bytes.
+double ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+  }
+  return 0;
+}
+
+// The heap in use: the arena's allocated bytes and the mmapped blocks.
+double HeapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+void BM_InstancesRss(benchmark::State& state) {
+  Installation* ready = ReadyInstallation(state);
+  if (ready == nullptr) return;
+  Installation& installation = *ready;
+  constexpr int kInstances = 10;
+  double rss = 0, growth = 0;
+  for (auto _ : state) {
+    std::string error;
+    const double before = ResidentBytes();
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (int i = 0; i < kInstances; ++i) {
+      sessions.push_back(std::make_unique<Session>());
+      if (!sessions.back()->Open(installation, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+    }
+    const double after = ResidentBytes();
+    rss += after;
+    growth += after - before;
+    state.PauseTiming();
+    sessions.clear();
+    malloc_trim(0);
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["rss_mb"] = rss / n / kMegabyte;
+  state.counters["per_instance_mb"] = growth / n / kInstances / kMegabyte;
+}
+
+void BM_HeapOverUploads(benchmark::State& state) {
+  Installation* ready = ReadyInstallation(state);
+  if (ready == nullptr) return;
+  Installation& installation = *ready;
+  const int uploads = static_cast<int>(state.range(0));
+  double first = 0, growth = 0;
+  for (auto _ : state) {
+    std::string error;
+    Session session;
+    if (!session.Open(installation, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    double afterFirst = 0;
+    for (int i = 0; i < uploads; ++i) {
+      if (!session.Run(std::chrono::milliseconds(0))) {
+        state.SkipWithError("the upload did not finish");
+        return;
+      }
+      session.ClearFrameEvents();
+      if (i == 0) afterFirst = HeapBytes();
+    }
+    first += afterFirst;
+    growth += HeapBytes() - afterFirst;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["heap_first_mb"] = first / n / kMegabyte;
+  state.counters["heap_growth_mb"] = growth / n / kMegabyte;
+}
+
+BENCHMARK(BM_InstancesRss)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeapOverUploads)->ArgName("uploads")->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
