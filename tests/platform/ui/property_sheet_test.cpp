@@ -11,13 +11,13 @@
 
 namespace {
 
-using Journal = std::vector<std::wstring>;
+using PageJournal = std::vector<std::wstring>;
 
 // A page that writes what the sheet asks of it into the journal and answers
 // as the test sets it.
 class JournalPage : public CPropertyPage {
  public:
-  JournalPage(UINT id, std::wstring name, Journal& journal) : CPropertyPage(id), name_(std::move(name)), journal_(journal) {}
+  JournalPage(UINT id, std::wstring name, PageJournal& journal) : CPropertyPage(id), name_(std::move(name)), journal_(journal) {}
   BOOL OnSetActive() override { return Log(L"setactive", allowSetActive); }
   BOOL OnKillActive() override { return Log(L"kill", allowKill); }
   BOOL OnApply() override { return Log(L"apply", allowApply); }
@@ -43,7 +43,7 @@ class JournalPage : public CPropertyPage {
     return answer;
   }
   std::wstring name_;
-  Journal& journal_;
+  PageJournal& journal_;
 };
 
 // A tab control that refuses every change while `locked` (as a sheet's own
@@ -62,7 +62,7 @@ ON_NOTIFY_REFLECT_EX(TCN_SELCHANGING, OnSelChanging)
 END_MESSAGE_MAP()
 
 struct Pages {
-  Journal journal;
+  PageJournal journal;
   JournalPage general{200, L"General", journal};
   JournalPage limits{201, L"Limits", journal};
   JournalPage service{202, L"Service", journal};
@@ -72,7 +72,7 @@ struct SheetCase {
   const char* name;
   bool wizard;
   std::function<void(CPropertySheet&, Pages&)> act;
-  Journal journal;  // after Create
+  PageJournal journal;  // after Create
   int active;
   std::vector<bool> created;  // page windows that exist
 };
@@ -179,7 +179,7 @@ TEST_F(PropertySheetTest, CasesOfActivationRemovalButtonsAndTabs) {
     sheet.AddPage(&pages.service);
     EXPECT_EQ(pages.general.m_hWnd, nullptr);  // nothing before Create
     ASSERT_TRUE(sheet.Create(nullptr, WS_CHILD | WS_VISIBLE));
-    EXPECT_EQ(pages.journal, Journal{L"General:setactive"});
+    EXPECT_EQ(pages.journal, PageJournal{L"General:setactive"});
     pages.journal.clear();
     c.act(sheet, pages);
     EXPECT_EQ(pages.journal, c.journal);
@@ -250,7 +250,7 @@ TEST_F(PropertySheetTest, ButtonsTabsAndTitlesFollowTheSheetKind) {
   EXPECT_TRUE(modal.okThere);
   EXPECT_FALSE(modal.applyEnabledAtStart);
   EXPECT_TRUE(modal.applyEnabledAfterChange);
-  EXPECT_EQ(modalPages.journal, (Journal{L"General:setactive", L"General:kill", L"General:apply"}));
+  EXPECT_EQ(modalPages.journal, (PageJournal{L"General:setactive", L"General:kill", L"General:apply"}));
 }
 
 }  // namespace
