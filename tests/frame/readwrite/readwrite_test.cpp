@@ -500,10 +500,10 @@ TEST_F(ReadWriteTest, StatusPicturesNameTheQualityOfTheProcessValueStatus) {
     CommandResult result = RunCommand({"read", project_, "--sim", std::string("tb1_primary_value_1_status=") + c.status,
                                        "imgPV1Status", "imgFeatureStatus"});
     ASSERT_EQ(result.code, 0) << result.out << result.err;
-    EXPECT_TRUE(Contains(result.out, std::string("  imgPV1Status = ") + c.quality + "  (status")) << result.out;
+    EXPECT_TRUE(Contains(result.out, std::string("  imgPV1Status (ImgPV1Status) = ") + c.quality + "  (status")) << result.out;
     // The feature picture has no code of its own for a disconnected sensor.
     const std::string feature = std::string(c.quality) == "Bad: not connected" ? "Bad" : c.quality;
-    EXPECT_TRUE(Contains(result.out, "  imgFeatureStatus = " + feature + "  (status")) << result.out;
+    EXPECT_TRUE(Contains(result.out, "  imgFeatureStatus (ImgFeatureStatus) = " + feature + "  (status")) << result.out;
   }
 }
 
