@@ -67,9 +67,50 @@ std::wstring UserMessageAnswer(const std::wstring& document, const std::wstring&
   return dom.documentElement().xml();
 }
 
+FrameDialogs::~FrameDialogs() {
+  if (answersMessageBoxes_) platform::ui::SetMessageBoxAnswerer(nullptr);
+}
+
 void FrameDialogs::SetUser(ScriptedUser* user) {
-  std::lock_guard lock(mutex_);
-  user_ = user;
+  {
+    std::lock_guard lock(mutex_);
+    user_ = user;
+  }
+  if (user != nullptr) {
+    platform::ui::SetMessageBoxAnswerer([this](const platform::ui::MessageBoxRequest& box) { return AnswerMessageBox(box); });
+    answersMessageBoxes_ = true;
+  } else if (answersMessageBoxes_) {
+    platform::ui::SetMessageBoxAnswerer(nullptr);
+    answersMessageBoxes_ = false;
+  }
+}
+
+int FrameDialogs::AnswerMessageBox(const platform::ui::MessageBoxRequest& box) {
+  static constexpr std::pair<int, const wchar_t*> kButtonNames[] = {
+      {IDOK, L"buttonOk"},       {IDCANCEL, L"buttonCancel"}, {IDABORT, L"buttonAbort"}, {IDRETRY, L"buttonRetry"},
+      {IDIGNORE, L"buttonIgnore"}, {IDYES, L"buttonYes"},     {IDNO, L"buttonNo"},
+  };
+  auto nameOf = [](int id) -> std::wstring {
+    for (const auto& [button, name] : kButtonNames)
+      if (button == id) return name;
+    return {};
+  };
+  DialogRequest request{L"", L"messageBox", box.caption, box.text, {}, nameOf(box.defaultButton)};
+  for (int id : box.buttons) request.buttons.push_back(nameOf(id));
+
+  std::wstring pressed = request.defaultButton;
+  bool scripted = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (user_ != nullptr) {
+      pressed = user_->Answer(request);
+      scripted = !user_->History().empty() && user_->History().back().scripted;
+    }
+  }
+  events_.Add(FrameEvent{FrameEventKind::UserDialog, L"", pressed, 0, scripted});
+  for (const auto& [button, name] : kButtonNames)
+    if (pressed == name) return button;
+  return box.defaultButton;
 }
 
 HRESULT FrameDialogs::UserDialog(BSTR systemTag, BSTR userMessage, BSTR* answer) {

@@ -10,6 +10,7 @@
 // is guarded, so the frame may hand it over or withdraw it at any time.
 #pragma once
 
+#include "platform/ui/message_box.h"
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,9 +38,19 @@ std::wstring UserMessageAnswer(const std::wstring& document, const std::wstring&
 class FrameDialogs {
  public:
   explicit FrameDialogs(FrameEventLog& events) : events_(events) {}
+  ~FrameDialogs();
+  FrameDialogs(const FrameDialogs&) = delete;
+  FrameDialogs& operator=(const FrameDialogs&) = delete;
 
-  // The user who answers; null: every dialog takes its default (logged).
+  // The user who answers, both the DTM's user-message documents and the
+  // message boxes its windows show in this process; null: every dialog takes
+  // its default (logged).
   void SetUser(ScriptedUser* user);
+
+  // A message box of the window system, answered like a user message: the
+  // buttons are named as in the documents ("buttonYes", ...), the request's
+  // kind is "messageBox". Returns the pressed button's id.
+  int AnswerMessageBox(const platform::ui::MessageBoxRequest& box);
 
   // IFdtDialog::UserDialog. E_POINTER without an answer pointer;
   // E_INVALIDARG (logged, no answer) for a document without a message element.
@@ -49,6 +60,7 @@ class FrameDialogs {
   FrameEventLog& events_;
   std::mutex mutex_;
   ScriptedUser* user_ = nullptr;
+  bool answersMessageBoxes_ = false;
 };
 
 }  // namespace frame

@@ -7,6 +7,7 @@
 #include "frame/core/FrameContainer.h"
 #include "platform/log.h"
 #include "frame/core/FrameDialogs.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -134,3 +135,36 @@ TEST_F(FrameDialogsServiceTest, BadInputIsRefusedWithoutAnAnswer) {
 }
 
 }  // namespace
+
+// Message boxes of the window system reach the same scripted user, with the
+// buttons named as in the user-message documents.
+TEST_F(FrameDialogsServiceTest, MessageBoxesAreAnsweredByTheScriptedUser) {
+  container_->Dialogs().SetUser(&user_);
+  user_.Script(L"Close the method", L"buttonNo");
+  user_.Script(L"Device lost", L"buttonOk");  // not offered: the default is taken
+
+  struct Case {
+    const wchar_t* caption;
+    UINT type;
+    int pressed;
+  };
+  const Case cases[] = {
+      {L"Close the method", MB_YESNO, IDNO},
+      {L"Close the method", MB_YESNO | MB_DEFBUTTON2, IDNO},  // script used up: the default
+      {L"Device lost", MB_RETRYCANCEL, IDRETRY},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessageBoxW(nullptr, L"Text", c.caption, c.type), c.pressed) << platform::Narrow(c.caption);
+
+  const auto history = user_.History();
+  ASSERT_EQ(history.size(), std::size(cases));
+  EXPECT_EQ(history[0].request.kind, L"messageBox");
+  EXPECT_EQ(history[0].request.title, L"Close the method");
+  EXPECT_EQ(history[0].request.buttons, (std::vector<std::wstring>{L"buttonYes", L"buttonNo"}));
+  EXPECT_TRUE(history[0].scripted);
+  EXPECT_FALSE(history[2].scripted);
+
+  // Without a user the window system's own default answers again.
+  container_->Dialogs().SetUser(nullptr);
+  EXPECT_EQ(MessageBoxW(nullptr, L"Text", L"Close the method", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  EXPECT_EQ(user_.History().size(), std::size(cases));
+}
