@@ -161,7 +161,10 @@ std::string RefusalOf(ItemTexts& texts, IGenericDtm* dtm, const std::map<std::ws
         const std::string choice = N(entry.code) + " (" + N(texts.String(entry.label)) + ")";
         if (choices.find(choice) == std::string::npos) choices += (choices.empty() ? "" : ", ") + choice;
       }
-      return "\"" + N(text) + "\" is none of its values: " + choices;
+      std::string refusal = "\"";
+      refusal += N(text);
+      refusal += "\" is none of its values: ";
+      return refusal + choices;
     }
     sent = texts.CodeOfLabel(*info, text).value_or(text);
   }
