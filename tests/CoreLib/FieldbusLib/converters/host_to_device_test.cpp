@@ -2,6 +2,8 @@
 // converter refuses, and the state the write command sets (length, bit number).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 
 #include "platform/com/oledate.h"
@@ -110,8 +112,8 @@ TEST(HostToDeviceConverters, ConvertEveryVectorOfEveryType) {
     SCOPED_TRACE(platform::Narrow(c.type) + " case " + std::to_string(&c - cases));
     Bytes bytes = {0xAA};  // earlier parameters of the request stay in front
     EXPECT_EQ(Write(converters, c.type, c.value, c.length, &bytes), 1);
-    Bytes expected = {0xAA};
-    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    Bytes expected(1 + c.expected.size(), 0xAA);
+    std::copy(c.expected.begin(), c.expected.end(), expected.begin() + 1);
     EXPECT_EQ(bytes, expected);
   }
 }
