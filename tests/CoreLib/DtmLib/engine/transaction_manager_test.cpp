@@ -29,7 +29,11 @@ std::unique_ptr<DtmReadRequest> MakeRead(LONG priority, const std::wstring& requ
   return request;
 }
 
-bool Completed(const Request& request) { return request.GetState() == Request::kCompleted; }
+// A synchronous request the worker has completed and no longer touches, so
+// that the test may free it.
+bool Completed(const Request& request) {
+  return request.GetState() == Request::kCompleted && request.IsFinished();
+}
 
 // The owner of asynchronous requests: hands the results to the requester, as
 // the DTM object does, records the completion and deletes the request.
