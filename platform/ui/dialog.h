@@ -53,6 +53,8 @@ class CDialog : public CWnd {
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
+  // The window-class form of Create stays hidden, as for a dialog it should.
+  using CWnd::Create;
   bool done_ = false;
   int result_ = 0;
   bool modal_ = false;

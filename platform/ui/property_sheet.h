@@ -136,6 +136,8 @@ class CPropertySheet : public CWnd {
   BOOL Cancel();
 
  private:
+  // The window-class form of Create stays hidden, as for a sheet it should.
+  using CWnd::Create;
   friend class CPropertyPage;
   HWND Button(UINT id) const { return ::GetDlgItem(m_hWnd, static_cast<int>(id)); }
   bool CreatePageWindow(CPropertyPage* page);
