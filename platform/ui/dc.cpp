@@ -505,6 +505,17 @@ BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
   return TRUE;
 }
 
+void CDC::PaintLayout(PangoLayout* layout, int x, int y, SIZE size) {
+  if (state_.bkMode == OPAQUE) {
+    CairoColor(state_.bkColor);
+    cairo_rectangle(cairo_, origin_.x + x, origin_.y + y, size.cx, size.cy);
+    cairo_fill(cairo_);
+  }
+  CairoColor(state_.textColor);
+  cairo_move_to(cairo_, origin_.x + x, origin_.y + y);
+  pango_cairo_show_layout(cairo_, layout);
+}
+
 BOOL CDC::TextOut(int x, int y, const std::wstring& text) {
   DrawCall& call = Record(DrawCall::Op::TextOut);
   call.points = {POINT{x, y}};
@@ -512,14 +523,7 @@ BOOL CDC::TextOut(int x, int y, const std::wstring& text) {
   if (cairo_) {
     PangoLayout* layout = platform::ui::MakeLayout(state_.font, text);
     const SIZE size = platform::ui::LayoutSize(layout);
-    if (state_.bkMode == OPAQUE) {
-      CairoColor(state_.bkColor);
-      cairo_rectangle(cairo_, origin_.x + x, origin_.y + y, size.cx, size.cy);
-      cairo_fill(cairo_);
-    }
-    CairoColor(state_.textColor);
-    cairo_move_to(cairo_, origin_.x + x, origin_.y + y);
-    pango_cairo_show_layout(cairo_, layout);
+    PaintLayout(layout, x, y, size);
     g_object_unref(layout);
   }
   return TRUE;
@@ -552,14 +556,7 @@ int CDC::DrawText(const std::wstring& rawText, LPRECT rect, UINT format) {
     cairo_save(cairo_);
     cairo_rectangle(cairo_, origin_.x + rect->left, origin_.y + rect->top, rect->Width(), rect->Height());
     cairo_clip(cairo_);
-    if (state_.bkMode == OPAQUE) {
-      CairoColor(state_.bkColor);
-      cairo_rectangle(cairo_, origin_.x + x, origin_.y + y, size.cx, size.cy);
-      cairo_fill(cairo_);
-    }
-    CairoColor(state_.textColor);
-    cairo_move_to(cairo_, origin_.x + x, origin_.y + y);
-    pango_cairo_show_layout(cairo_, layout);
+    PaintLayout(layout, x, y, size);
     cairo_restore(cairo_);
   }
   g_object_unref(layout);

@@ -27,6 +27,7 @@ class CDC;
 class CWnd;
 
 typedef struct _cairo cairo_t;
+typedef struct _PangoLayout PangoLayout;
 
 constexpr int FW_NORMAL = 400;
 constexpr int FW_BOLD = 700;
@@ -231,6 +232,9 @@ class CDC {
   DrawCall& Record(DrawCall::Op op);
   void ApplyClip();
   void CairoColor(COLORREF color);
+  // Paints a laid-out text at (x, y) of the picture: its background first when
+  // the background mode is opaque, then the text in the text colour.
+  void PaintLayout(PangoLayout* layout, int x, int y, SIZE size);
   // Fills the current cairo path with the brush and outlines it with the pen.
   void FillAndStrokePath();
 
