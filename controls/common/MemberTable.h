@@ -186,7 +186,7 @@ class MemberTable {
         return DISP_E_MEMBERNOTFOUND;
       }
       if (result != nullptr) {
-        VariantClear(result);
+        VariantInit(result);  // an out-argument: whatever it held is not ours to free
         return answer.CopyTo(result);
       }
       return S_OK;
