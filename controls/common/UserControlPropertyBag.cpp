@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace controls {
+namespace DtmControls {
 namespace {
 
 bool IsNumberType(VARTYPE vt) {
@@ -51,4 +51,4 @@ bool PropertyBag::EqualsDefault(const VARIANT& value, const VARIANT& defaultValu
   return false;
 }
 
-}  // namespace controls
+}  // namespace DtmControls

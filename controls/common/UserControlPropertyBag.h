@@ -7,7 +7,7 @@
 
 #include "platform/com/persist.h"
 
-namespace controls {
+namespace DtmControls {
 
 class PropertyBag {
  public:
@@ -37,4 +37,4 @@ class PropertyBag {
   com::ComPtr<com::MemoryPropertyBag> memory_;
 };
 
-}  // namespace controls
+}  // namespace DtmControls
