@@ -344,14 +344,8 @@ struct EnumData {
   com::Bstr Image;
 };
 
-// One entry of the picture function button.
-struct EnumDataPicFnBtn {
-  com::Bstr name;
-  com::Bstr code;
-  com::Bstr Label;
-  com::Bstr Local;
-  com::Bstr FunctionId;
-  com::Bstr Image;
+// One entry of the picture function button: the fields of EnumData, then these.
+struct EnumDataPicFnBtn : EnumData {
   com::Bstr FunctionName;
   com::Bstr ModuleName;
 };
