@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/common/PropertyStream.h"
+#include "controls/common/RuntimeError.h"
 #include "platform/log.h"
 #include "platform/text/case.h"
 #include "platform/win/message.h"
@@ -15,17 +16,7 @@ namespace {
 log4cxx::LoggerPtr UserControlLogger() { return log4cxx::Logger::getLogger("DTMControlsVarnP.UserControl"); }
 
 // The failing HRESULT of the exception being handled (call inside a catch).
-HRESULT FailureOfCurrentException() {
-  try {
-    throw;
-  } catch (const com::ComError& error) {
-    return FAILED(error.Error()) ? error.Error() : E_FAIL;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_FAIL;
-  }
-}
+HRESULT FailureOfCurrentException() { return RuntimeError::FromCurrentException().ToHresult(); }
 
 template <class F>
 HRESULT RunSiteRoutine(const char* routine, F&& body) {
@@ -34,7 +25,7 @@ HRESULT RunSiteRoutine(const char* routine, F&& body) {
     return S_OK;
   } catch (...) {
     const HRESULT hr = FailureOfCurrentException();
-    LOG4CXX_DEBUG(UserControlLogger(), routine << " failed, hr = 0x" << std::hex << static_cast<std::uint32_t>(hr));
+    LOG4CXX_DEBUG(UserControlLogger(), routine << " failed, hr = 0x" << std::hex << static_cast<std::uint32_t>(hr) << std::dec);
     return hr;
   }
 }
@@ -52,8 +43,8 @@ HRESULT ReadRest(IStream* stream, std::vector<BYTE>* bytes) {
   }
 }
 
-LONG ExtentOf(const com::Variant& value, LONG fallback) {
-  com::Variant copy = value;
+LONG ExtentOf(const Variant& value, LONG fallback) {
+  com::Variant copy = value.value();
   if (copy.vt() == VT_EMPTY || FAILED(copy.ChangeType(VT_I4))) return fallback;
   return copy.raw().lVal;
 }
@@ -312,7 +303,8 @@ void UserControl::OnPaintMessage() {
     Paint(dc);
   } catch (...) {
     LOG4CXX_ERROR(UserControlLogger(), "Paint failed, hr = 0x" << std::hex
-                                                               << static_cast<std::uint32_t>(FailureOfCurrentException()));
+                                                               << static_cast<std::uint32_t>(FailureOfCurrentException())
+                                                               << std::dec);
   }
 }
 
@@ -412,9 +404,11 @@ HRESULT UserControl::PersistLoad(IStream* stream) {
 
 HRESULT UserControl::SaveToBytes(std::vector<BYTE>* bytes) {
   PropertyBag bag;
-  bag.WriteProperty(L"_ExtentX", com::Variant::I4(extent_.cx));
-  bag.WriteProperty(L"_ExtentY", com::Variant::I4(extent_.cy));
-  HRESULT hr = RunSiteRoutine("WriteProperties", [this, &bag] { WriteProperties(bag); });
+  HRESULT hr = RunSiteRoutine("WriteProperties", [this, &bag] {
+    bag.WriteProperty(L"_ExtentX", Variant::Long(extent_.cx));
+    bag.WriteProperty(L"_ExtentY", Variant::Long(extent_.cy));
+    WriteProperties(bag);
+  });
   if (FAILED(hr)) return hr;
   return EncodePropertyStream(*bag.Memory(), bytes);
 }
@@ -456,9 +450,11 @@ HRESULT UserControl::PersistLoad(IPropertyBag* bag) {
 HRESULT UserControl::PersistSave(IPropertyBag* bag, BOOL clearDirty) {
   if (bag == nullptr) return E_POINTER;
   PropertyBag wrapped(bag);
-  HRESULT hr = wrapped.WriteProperty(L"_ExtentX", com::Variant::I4(extent_.cx));
-  if (SUCCEEDED(hr)) hr = wrapped.WriteProperty(L"_ExtentY", com::Variant::I4(extent_.cy));
-  if (SUCCEEDED(hr)) hr = RunSiteRoutine("WriteProperties", [this, &wrapped] { WriteProperties(wrapped); });
+  const HRESULT hr = RunSiteRoutine("WriteProperties", [this, &wrapped] {
+    wrapped.WriteProperty(L"_ExtentX", Variant::Long(extent_.cx));
+    wrapped.WriteProperty(L"_ExtentY", Variant::Long(extent_.cy));
+    WriteProperties(wrapped);
+  });
   if (SUCCEEDED(hr) && clearDirty) dirty_ = false;
   return hr;
 }

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/common/MemberTable.h"
 #include "controls/common/StdFont.h"
 #include "controls/common/UserControlPropertyBag.h"
 #include "platform/com/dispatch.h"
@@ -345,6 +346,29 @@ class UserControlObject
   ~UserControlObject() override = default;
   IUnknown* ControlUnknown() override { return this->UnknownSelf(); }
   IConnectionPointContainer* ControlConnectionPoints() override { return this; }
+};
+
+// A control class whose late-bound members are its member table:
+// `Self::Table()` returns the class's MemberTable<Self>.
+//
+//   class Gauge : public MemberTableControl<Gauge, _Gauge, IDtmControl> {
+//    public:
+//     static const MemberTable<Gauge>& Table();
+//   };
+template <class Self, class... Automation>
+class MemberTableControl : public UserControlObject<Automation...> {
+ public:
+  using UserControlObject<Automation...>::UserControlObject;
+
+ protected:
+  HRESULT GetMemberId(std::wstring_view name, DISPID* id) override {
+    const std::wstring text(name);
+    const wchar_t* names[] = {text.c_str()};
+    return Self::Table().GetIDsOfNames(names, 1, id);
+  }
+  HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception) override {
+    return Self::Table().Invoke(static_cast<Self&>(*this), id, flags, params, result, exception, nullptr);
+  }
 };
 
 // Creates a control of class T (default-constructible), runs its start-up

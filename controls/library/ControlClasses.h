@@ -36,9 +36,42 @@ inline constexpr CLSID CLSID_DTMMultiTrendControl{0xB95A72BA, 0x2977, 0x41DD, {0
 inline constexpr CLSID CLSID_DTMWaveFormControl{0xC78164A0, 0xB330, 0x4974, {0xB3, 0x04, 0x1E, 0xC6, 0x68, 0xA2, 0x3F, 0xCE}};
 inline constexpr CLSID CLSID_DtmNavigation{0x9861A112, 0xB518, 0x4384, {0xA9, 0xE4, 0xCD, 0xA5, 0x73, 0x9D, 0x9E, 0x32}};
 
-// Every class of the library, with the creation function of each class the
+struct ControlClassId {
+  const wchar_t* name;
+  CLSID clsid;
+};
+
+// Every class of the library by name and identifier.
+inline constexpr ControlClassId kControlClassIds[] = {
+    {L"DTMDataTextBox", CLSID_DTMDataTextBox},
+    {L"DTMDataMultiLnTextBox", CLSID_DTMDataMultiLnTextBox},
+    {L"DTMDataComboBox", CLSID_DTMDataComboBox},
+    {L"DTMDataComboBox2", CLSID_DTMDataComboBox2},
+    {L"DTMListControl", CLSID_DTMListControl},
+    {L"DTMDataCheckBox", CLSID_DTMDataCheckBox},
+    {L"DTMDateTimeControl", CLSID_DTMDateTimeControl},
+    {L"DTMDataLabel", CLSID_DTMDataLabel},
+    {L"DTMDataLaunchLabel", CLSID_DTMDataLaunchLabel},
+    {L"DTMDataPictureButton", CLSID_DTMDataPictureButton},
+    {L"DTMDataPictureFnButton", CLSID_DTMDataPictureFnButton},
+    {L"DTMStatusControl", CLSID_DTMStatusControl},
+    {L"DtmStaticLabel", CLSID_DtmStaticLabel},
+    {L"DTMLaunchButton", CLSID_DTMLaunchButton},
+    {L"DTMFunctionButton", CLSID_DTMFunctionButton},
+    {L"DTMDataGuageControl", CLSID_DTMDataGuageControl},
+    {L"DTMDataAngularGuage", CLSID_DTMDataAngularGuage},
+    {L"DTMDynamicGuageControl", CLSID_DTMDynamicGuageControl},
+    {L"DTMDataTrendControl", CLSID_DTMDataTrendControl},
+    {L"DTMDynamicTrendControl", CLSID_DTMDynamicTrendControl},
+    {L"DTMMultiTrendControl", CLSID_DTMMultiTrendControl},
+    {L"DTMWaveFormControl", CLSID_DTMWaveFormControl},
+    {L"DtmNavigation", CLSID_DtmNavigation},
+};
+
+// Every class of the library with the creation function of each class the
 // library builds (null for a class not built in it yet: not registered and
-// not served, so a template naming it leaves the control out).
+// not served, so a template naming it leaves the control out). Defined in
+// the library only.
 std::span<const ControlClassInfo> ControlLibraryClasses();
 
 }  // namespace DtmControls

@@ -3,7 +3,11 @@
 // its defaults.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "controls/common/PropertyStream.h"
+#include "controls/common/RuntimeError.h"
 #include "controls/common/StdFont.h"
 #include "controls/common/UserControlPropertyBag.h"
 #include "platform/log.h"
@@ -248,40 +252,81 @@ TEST(DialogInitResource, DamagedResourcesAreRefused) {
 }
 
 TEST(UserControlPropertyBag, WritesOnlyWhatDiffersFromTheDefault) {
+  using RV = DtmControls::Variant;
   auto font = DtmControls::MakeStdFont();
+  const RV fontValue(Variant::Unknown(font.get()));
   const struct {
     const char* what;
-    Variant value;
-    std::optional<Variant> defaultValue;
+    RV value;
+    std::optional<RV> defaultValue;
     bool stored;
   } cases[] = {
-      {"32-bit 1, 16-bit default 1", Variant::I4(1), Variant::I2(1), false},
-      {"32-bit 0, 16-bit default 1", Variant::I4(0), Variant::I2(1), true},
-      {"true, default true", Variant::Bool(true), Variant::Bool(true), false},
-      {"false, default true", Variant::Bool(false), Variant::Bool(true), true},
-      {"16-bit 0, text default", Variant::I2(0), Variant::Str(L"Check1"), true},
-      {"same text", Variant::Str(L"Text1"), Variant::Str(L"Text1"), false},
-      {"text in other case", Variant::Str(L"text1"), Variant::Str(L"Text1"), true},
-      {"no default", Variant::I2(0), std::nullopt, true},
-      {"font object", Variant::Unknown(font.get()), Variant::Unknown(font.get()), true},
+      {"32-bit 1, 16-bit default 1", RV::Long(1), RV::Integer(1), false},
+      {"32-bit 0, 16-bit default 1", RV::Long(0), RV::Integer(1), true},
+      {"true, default true", RV::Boolean(true), RV::Boolean(true), false},
+      {"false, default true", RV::Boolean(false), RV::Boolean(true), true},
+      {"16-bit 0, text default", RV::Integer(0), RV::Text(L"Check1"), true},
+      {"same text", RV::Text(L"Text1"), RV::Text(L"Text1"), false},
+      {"text in other case", RV::Text(L"text1"), RV::Text(L"Text1"), true},
+      {"no default", RV::Integer(0), std::nullopt, true},
+      {"font object", fontValue, fontValue, true},
   };
   for (const auto& c : cases) {
     DtmControls::PropertyBag bag;
-    EXPECT_EQ(bag.WriteProperty(L"Prop", c.value, c.defaultValue), S_OK);
+    bag.WriteProperty(L"Prop", c.value, c.defaultValue);
     EXPECT_EQ(bag.Memory()->Contains(L"prop"), c.stored) << c.what;
   }
+}
+
+// A container's bag that refuses every entry.
+class RefusingBag : public com::ComObject<IPropertyBag> {
+ public:
+  HRESULT Read(const wchar_t*, VARIANT*, IErrorLog*) override { return E_INVALIDARG; }
+  HRESULT Write(const wchar_t*, const VARIANT*) override { return STG_E_MEDIUMFULL; }
+};
+
+TEST(UserControlPropertyBag, RefusedWriteRaisesAndReadFallsBackToTheDefault) {
+  auto refusing = com::MakeObject<RefusingBag>();
+  DtmControls::PropertyBag bag(refusing.get());
+  try {
+    bag.WriteProperty(L"Caption", DtmControls::Variant::Text(L"x"));
+    ADD_FAILURE() << "no error raised";
+  } catch (const DtmControls::RuntimeError& error) {
+    EXPECT_EQ(error.ToHresult(), STG_E_MEDIUMFULL);
+  }
+  EXPECT_EQ(bag.ReadProperty(L"Caption", DtmControls::Variant::Text(L"dflt")).ToText(), L"dflt");
 }
 
 TEST(UserControlPropertyBag, ReadsIgnoringCaseInTheStoredType) {
   auto stored = com::MakeObject<com::MemoryPropertyBag>();
   stored->Write(L"idtmdatacontrol_value", Variant::I2(0).get());
   DtmControls::PropertyBag bag(stored.get());
-  auto value = bag.ReadProperty(L"IDTMDataControl_Value", Variant::Str(L"Check1"));
-  ASSERT_EQ(value.vt(), VT_I2);
+  auto value = bag.ReadProperty(L"IDTMDataControl_Value", DtmControls::Variant::Text(L"Check1"));
+  ASSERT_EQ(value.Type(), VT_I2);
   EXPECT_EQ(value.raw().iVal, 0);
-  auto missing = bag.ReadProperty(L"IDTMDataControl_Name", Variant::Str(L"dflt"));
-  ASSERT_EQ(missing.vt(), VT_BSTR);
-  EXPECT_EQ(std::wstring(missing.raw().bstrVal), L"dflt");
+  auto missing = bag.ReadProperty(L"IDTMDataControl_Name", DtmControls::Variant::Text(L"dflt"));
+  ASSERT_EQ(missing.Type(), VT_BSTR);
+  EXPECT_EQ(missing.ToText(), L"dflt");
+}
+
+// A text box's stream written by hand from the stored layout (the fuzz seed):
+// every entry reads back, and writing the entries again gives the same bytes.
+TEST(PropertyStream, HandWrittenTextBoxStreamReadsAndWritesBack) {
+  std::ifstream file(std::string(DTM_SOURCE_DIR) + "/fuzz/corpus/property_stream/text_box", std::ios::binary);
+  const std::vector<BYTE> stream((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(stream.empty());
+  com::MemoryPropertyBag bag;
+  std::string error;
+  ASSERT_EQ(DtmControls::DecodePropertyStream(stream, &bag, &error), S_OK) << error;
+  EXPECT_EQ(bag.Names(), (std::vector<std::wstring>{L"_extentx", L"_extenty", L"idtmcontrol_enable", L"idtmdatacontrol_name",
+                                                    L"idtmdatacontrol_value", L"alignment", L"font", L"texttype"}));
+  EXPECT_EQ(bag.Get(L"alignment")->vt(), VT_I2);
+  EXPECT_EQ(bag.Get(L"texttype")->vt(), VT_I4);
+  EXPECT_EQ(std::wstring(bag.Get(L"idtmdatacontrol_value")->raw().bstrVal), L"");
+  DtmControls::FontDescription font;
+  ASSERT_TRUE(DtmControls::FontOfVariant(bag.Get(L"font")->raw(), &font));
+  EXPECT_EQ(font, DtmControls::FontDescription{});
+  EXPECT_EQ(Encode(bag), stream);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "controls/common/ControlResources.h"
 #include "controls/common/UserControl.h"
 #include "controls/common/UserControlServer.h"
-#include "platform/text/case.h"
 #include "tests/controls/host/test_control.h"
 
 namespace {
@@ -28,9 +27,23 @@ class StatusIconWindow : public CWnd {
   }
 };
 
-class HostTestLabel : public DtmControls::UserControlObject<host_test::IHostTestLabel> {
+class HostTestLabel : public DtmControls::MemberTableControl<HostTestLabel, host_test::IHostTestLabel> {
  public:
-  HostTestLabel() : UserControlObject(host_test::kHostTestLabelClsid, host_test::kHostTestEvents) { ++hostTestAlive; }
+  HostTestLabel() : MemberTableControl(host_test::kHostTestLabelClsid, host_test::kHostTestEvents) { ++hostTestAlive; }
+
+  static const DtmControls::MemberTable<HostTestLabel>& Table() {
+    using DtmControls::Variant;
+    static const DtmControls::MemberTable<HostTestLabel> table =
+        DtmControls::MemberTable<HostTestLabel>()
+            .Property(
+                L"Caption", [](HostTestLabel& c) { return Variant::Text(c.caption_); },
+                [](HostTestLabel& c, const Variant& v) { c.SetCaption(v.ToText()); }, host_test::kDispidCaption)
+            .Property(
+                L"Status", [](HostTestLabel& c) { return Variant::Long(c.status_); },
+                [](HostTestLabel& c, const Variant& v) { DtmControls::RaiseIfFailed(c.put_Status(v.ToLong())); },
+                host_test::kDispidStatus);
+    return table;
+  }
 
   // IHostTestLabel
   HRESULT get_Caption(BSTR* caption) override {
@@ -38,9 +51,7 @@ class HostTestLabel : public DtmControls::UserControlObject<host_test::IHostTest
     return S_OK;
   }
   HRESULT put_Caption(BSTR caption) override {
-    caption_ = caption ? caption : L"";
-    Window().Invalidate();
-    PropertyChanged(L"Caption");
+    SetCaption(caption ? caption : L"");
     return S_OK;
   }
   HRESULT get_Status(LONG* status) override {
@@ -120,25 +131,18 @@ class HostTestLabel : public DtmControls::UserControlObject<host_test::IHostTest
     font_ = AmbientFont();
   }
   void ReadProperties(DtmControls::PropertyBag& bag) override {
-    com::Variant caption = bag.ReadProperty(L"Caption", com::Variant::Str(L"Label1"));
-    com::ThrowIfFailed(caption.ChangeType(VT_BSTR));
-    put_Caption(caption.get()->bstrVal);
-    com::Variant back = bag.ReadProperty(L"BackColor", com::Variant::I4(static_cast<LONG>(0x8000000F)));
-    com::ThrowIfFailed(back.ChangeType(VT_I4));
-    SetBackColor(static_cast<COLORREF>(back.raw().lVal));
-    com::Variant status = bag.ReadProperty(L"Status", com::Variant::I4(0));
-    com::ThrowIfFailed(status.ChangeType(VT_I4));
-    com::ThrowIfFailed(put_Status(status.raw().lVal));
-    com::Variant font = bag.ReadProperty(L"Font");
-    if (!DtmControls::FontOfVariant(font.raw(), &font_)) font_ = AmbientFont();
+    using DtmControls::Variant;
+    Table().Put(*this, L"Caption", bag.ReadProperty(L"Caption", Variant::Text(L"Label1")));
+    SetBackColor(static_cast<COLORREF>(bag.ReadProperty(L"BackColor", Variant::Long(kButtonFace)).ToLong()));
+    Table().Put(*this, L"Status", bag.ReadProperty(L"Status", Variant::Long(0)));
+    if (!DtmControls::FontOfVariant(bag.ReadProperty(L"Font").raw(), &font_)) font_ = AmbientFont();
   }
   void WriteProperties(DtmControls::PropertyBag& bag) override {
-    com::ThrowIfFailed(bag.WriteProperty(L"Caption", com::Variant::Str(caption_), com::Variant::Str(L"Label1")));
-    com::ThrowIfFailed(bag.WriteProperty(L"BackColor", com::Variant::I4(static_cast<LONG>(BackColor())),
-                                         com::Variant::I4(static_cast<LONG>(0x8000000F))));
-    com::ThrowIfFailed(bag.WriteProperty(L"Status", com::Variant::I4(status_), com::Variant::I4(0)));
-    auto font = DtmControls::MakeStdFont(font_);
-    com::ThrowIfFailed(bag.WriteProperty(L"Font", com::Variant::Unknown(font.get()), AmbientFontVariant()));
+    using DtmControls::Variant;
+    bag.WriteProperty(L"Caption", Variant::Text(caption_), Variant::Text(L"Label1"));
+    bag.WriteProperty(L"BackColor", Variant::Long(static_cast<LONG>(BackColor())), Variant::Long(kButtonFace));
+    bag.WriteProperty(L"Status", Variant::Long(status_), Variant::Long(0));
+    bag.WriteProperty(L"Font", Variant(com::Variant::Unknown(DtmControls::MakeStdFont(font_).get())));
   }
   void Resize() override {
     ++resizes_;
@@ -160,32 +164,14 @@ class HostTestLabel : public DtmControls::UserControlObject<host_test::IHostTest
     RECT text{24, 0, client.right, client.bottom};
     dc.DrawText(caption_, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   }
-  HRESULT GetMemberId(std::wstring_view name, DISPID* id) override {
-    if (platform::text::EqualsIgnoreCase(name, L"Caption")) *id = host_test::kDispidCaption;
-    else if (platform::text::EqualsIgnoreCase(name, L"Status")) *id = host_test::kDispidStatus;
-    else return DtmControls::UserControl::GetMemberId(name, id);
-    return S_OK;
-  }
-  HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception) override {
-    if (id != host_test::kDispidCaption && id != host_test::kDispidStatus)
-      return DtmControls::UserControl::InvokeMember(id, flags, params, result, exception);
-    if (flags & DISPATCH_PROPERTYPUT) {
-      if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
-      com::Variant value(params->rgvarg[0]);
-      if (FAILED(value.ChangeType(id == host_test::kDispidCaption ? VT_BSTR : VT_I4))) return DISP_E_TYPEMISMATCH;
-      return id == host_test::kDispidCaption ? put_Caption(value.get()->bstrVal) : put_Status(value.raw().lVal);
-    }
-    if (result == nullptr) return E_POINTER;
-    VariantClear(result);
-    *result = id == host_test::kDispidCaption ? com::Variant::Str(caption_).Detach() : com::Variant::I4(status_).Detach();
-    return S_OK;
-  }
 
  private:
+  static constexpr LONG kButtonFace = static_cast<LONG>(0x8000000F);
   ~HostTestLabel() override { --hostTestAlive; }
-  com::Variant AmbientFontVariant() const {
-    auto ambient = DtmControls::MakeStdFont(AmbientFont());
-    return com::Variant::Unknown(ambient.get());
+  void SetCaption(std::wstring caption) {
+    caption_ = std::move(caption);
+    Window().Invalidate();
+    PropertyChanged(L"Caption");
   }
 
   std::wstring caption_ = L"Label1";
