@@ -112,7 +112,7 @@ LRESULT UserControlWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
       const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-      owner_.OnFocusMessage(message == WM_SETFOCUS);
+      owner_.FocusChanged();
       return result;
     }
     default:
@@ -313,7 +313,10 @@ void UserControl::OnSizeMessage() {
   RunSiteRoutine("Resize", [this] { Resize(); });
 }
 
-void UserControl::OnFocusMessage(bool gained) {
+void UserControl::FocusChanged() {
+  HWND focus = ::GetFocus();
+  const bool gained = window_.m_hWnd != nullptr && focus != nullptr &&
+                      (focus == window_.m_hWnd || ::IsChild(window_.m_hWnd, focus));
   if (stopped_ || gained == focused_) return;
   focused_ = gained;
   if (gained)

@@ -165,6 +165,10 @@ class UserControl {
   bool Dirty() const { return dirty_; }
   // The container's client site (null before siting).
   IOleClientSite* ClientSite() const { return site_.get(); }
+  // Runs EnterFocus when the focus has come into the control (its window or
+  // a constituent) and ExitFocus when it has left it. The control's own
+  // window calls it on its focus messages; constituents call it on theirs.
+  void FocusChanged();
 
  protected:
   // ---- site routines the control class overrides ---------------------------
@@ -221,7 +225,6 @@ class UserControl {
   friend class UserControlWindow;
   void OnPaintMessage();
   void OnSizeMessage();
-  void OnFocusMessage(bool gained);
   // Reads the properties from a bag after the extents (the loading path).
   HRESULT ReadFrom(PropertyBag& bag);
   void Notify(std::wstring_view name);

@@ -488,6 +488,8 @@ HWND GetFocus() { return platform::ui::uiFocusWindow; }
 HWND SetParent(HWND hwnd, HWND parent) {
   auto* record = RecordOf(hwnd);
   if (record == nullptr || (parent != nullptr && RecordOf(parent) == nullptr)) return nullptr;
+  // The window system's records belong to the window's thread.
+  if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) return nullptr;
   if (!platform::win::SetWindowParent(hwnd, parent)) return nullptr;
   HWND previous = record->parent;
   platform::ui::RemoveFromParent(*record);

@@ -272,6 +272,77 @@ TEST_F(ControlHostTest, SaveStoresExtentsAndOnlyChangedProperties) {
   EXPECT_EQ(bad.As<IPersistStreamInit>()->Load(badStream.get()), STG_E_READFAULT);
 }
 
+// A control class without a font: one text property with its default.
+class PlainControl : public DtmControls::UserControlObject<IDispatch> {
+ public:
+  PlainControl() : UserControlObject(GUID{0x11, 0x22, 0x33, {}}, GUID_NULL) {}
+  std::wstring text = L"Text1";
+
+ protected:
+  void ReadProperties(DtmControls::PropertyBag& bag) override {
+    text = bag.ReadProperty(L"Text", DtmControls::Variant::Text(L"Text1")).ToText();
+  }
+  void WriteProperties(DtmControls::PropertyBag& bag) override {
+    bag.WriteProperty(L"Text", DtmControls::Variant::Text(text), DtmControls::Variant::Text(L"Text1"));
+  }
+};
+
+TEST_F(ControlHostTest, ControlWithOnlyDefaultsSavesOnlyItsExtents) {
+  com::ComPtr<IPersistStreamInit> persist;
+  ASSERT_EQ(DtmControls::CreateUserControl<PlainControl>(uuidof<IPersistStreamInit>(), persist.OutVoid()), S_OK);
+  ASSERT_EQ(persist->InitNew(), S_OK);
+  auto stream = com::CreateMemoryStream();
+  ASSERT_EQ(persist->Save(stream.get(), TRUE), S_OK);
+  std::vector<BYTE> bytes;
+  com::GetMemoryStreamBytes(stream.get(), &bytes);
+  com::MemoryPropertyBag bag;
+  ASSERT_EQ(DtmControls::DecodePropertyStream(bytes, &bag), S_OK);
+  EXPECT_EQ(bag.Names(), (std::vector<std::wstring>{L"_extentx", L"_extenty"}));
+  // It has no event interface: only property notifications connect.
+  com::ComPtr<IConnectionPoint> point;
+  EXPECT_EQ(persist.As<IConnectionPointContainer>()->FindConnectionPoint(GUID_NULL, point.Out()), CONNECT_E_NOCONNECTION);
+}
+
+// A control that embeds a test label restored from its form data.
+class OuterControl : public DtmControls::UserControlObject<IDispatch> {
+ public:
+  OuterControl() : UserControlObject(GUID{0x44, 0x55, 0x66, {}}, GUID_NULL) {}
+  static inline std::vector<BYTE> formData;
+  DtmControls::Constituent* inner = nullptr;
+
+ protected:
+  void Initialize() override {
+    inner = AddControlConstituent(L"Inner", host_test::kHostTestLabelProgId, RECT{0, 0, 120, 20}, formData);
+  }
+};
+
+TEST_F(ControlHostTest, EmbeddedControlIsRestoredFromItsFormData) {
+  const auto record = LabelRecordData(L"Inner caption", RGB(0, 128, 0), 106, DtmControls::FontDescription{});
+  const std::vector<BYTE> stream(record.begin() + 4, record.end());
+  OuterControl::formData = DtmControls::EncodeFormDataStream(stream);
+  com::ComPtr<IUnknown> outer;
+  ASSERT_EQ(DtmControls::CreateUserControl<OuterControl>(uuidof<IUnknown>(), outer.OutVoid()), S_OK);
+  auto* control = static_cast<OuterControl*>(static_cast<IDispatch*>(outer.As<IDispatch>().get()));
+  ASSERT_NE(control->inner, nullptr);
+  com::ComPtr<host_test::IHostTestLabel> label;
+  ASSERT_EQ(control->inner->Control()->QueryInterface(uuidof<host_test::IHostTestLabel>(), label.OutVoid()), S_OK);
+  EXPECT_EQ(Caption(label.get()), L"Inner caption");
+  EXPECT_EQ(::GetParent(control->inner->Window()), control->hWnd());
+  EXPECT_EQ(control->inner->Width(), 120 * DtmControls::kTwipsPerPixel);
+  label = nullptr;
+  control = nullptr;
+  const LONG alive = alive_();
+  outer = nullptr;  // the embedded control goes with its owner
+  EXPECT_EQ(alive_(), alive - 1);
+
+  // Form data whose length does not match its stream is not a stream.
+  OuterControl::formData[0] ^= 4;
+  ASSERT_EQ(DtmControls::CreateUserControl<OuterControl>(uuidof<IUnknown>(), outer.OutVoid()), S_OK);
+  control = static_cast<OuterControl*>(static_cast<IDispatch*>(outer.As<IDispatch>().get()));
+  EXPECT_EQ(control->inner, nullptr);
+  EXPECT_EQ(control->Constituents().size(), 0u);
+}
+
 TEST_F(ControlHostTest, ReadRoutineFailureIsTheLoadFailure) {
   auto bag = com::MakeObject<com::MemoryPropertyBag>();
   bag->Write(L"status", Variant::I4(107).get());  // no icon of that number: the put fails
@@ -395,11 +466,26 @@ TEST_F(ControlHostTest, ResizeAndFocusRunTheSiteRoutines) {
   label->GetExtender(const_cast<BSTR>(L"StatusIcon"), &visible, &width);
   EXPECT_EQ(width, 10 * DtmControls::kTwipsPerPixel);  // as high as the control
 
+  // Focus into the control, on to one of its constituents (still inside),
+  // then out to the page's edit field.
+  ASSERT_EQ(label->AddBadge(const_cast<BSTR>(L"Badge")), S_OK);
+  HWND badge = nullptr;
+  for (HWND child : platform::ui::ChildWindows(label->GetWindow()))
+    if (::GetDlgCtrlID(child) == 100) badge = child;
+  ASSERT_NE(badge, nullptr);
   ::SetFocus(label->GetWindow());
+  ::SetFocus(badge);
+  label->GetCounts(&resize1, &enter, &exit, &inits);
+  EXPECT_EQ(enter, 1);
+  EXPECT_EQ(exit, 0);
   ::SetFocus(::GetDlgItem(page, 1061));
   label->GetCounts(&resize1, &enter, &exit, &inits);
   EXPECT_EQ(enter, 1);
   EXPECT_EQ(exit, 1);
+  // Straight onto the constituent from outside is entering the control too.
+  ::SetFocus(badge);
+  label->GetCounts(&resize1, &enter, &exit, &inits);
+  EXPECT_EQ(enter, 2);
 }
 
 class FontSite : public com::ComObject<IOleClientSite, IDispatch> {

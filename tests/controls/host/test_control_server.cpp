@@ -27,6 +27,20 @@ class StatusIconWindow : public CWnd {
   }
 };
 
+// A push button constituent that tells its control of its focus changes.
+class BadgeButton : public CWnd {
+ public:
+  explicit BadgeButton(DtmControls::UserControl& owner) : owner_(owner) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) owner_.FocusChanged();
+    return result;
+  }
+
+ private:
+  DtmControls::UserControl& owner_;
+};
+
 class HostTestLabel : public DtmControls::MemberTableControl<HostTestLabel, host_test::IHostTestLabel> {
  public:
   HostTestLabel() : MemberTableControl(host_test::kHostTestLabelClsid, host_test::kHostTestEvents) { ++hostTestAlive; }
@@ -80,7 +94,7 @@ class HostTestLabel : public DtmControls::MemberTableControl<HostTestLabel, host
     return S_OK;
   }
   HRESULT AddBadge(BSTR name) override {
-    auto badge = std::make_unique<CWnd>();
+    auto badge = std::make_unique<BadgeButton>(*this);
     const int left = 120 + 60 * static_cast<int>(Constituents().size() - 1);
     if (!badge->Create(L"Button", name, WS_CHILD | WS_VISIBLE, RECT{left, 2, left + 56, 22}, &Window(), 100))
       return E_FAIL;
