@@ -165,6 +165,7 @@ class ListBoxField : public Constituent {
   void Paint(CDC& dc, const RECT& client) override;
   void OnKeyDown(short keyCode, short shift) override;
   void OnMouseDown(POINT at, short shift) override;
+  void OnMouseUp(POINT, short) override {}  // the press selected (and raised Click)
   void OnDoubleClick(POINT at, short shift) override;
   void SetWindowTextFromMessage(const std::wstring&) override {}
   int FittedHeight(int requested) const override;
@@ -187,6 +188,8 @@ class DropDownField : public Constituent {
   explicit DropDownField(short style = 2);
   ~DropDownField() override;
   short Style() const { return style_; }
+  // 0 or 2 (any other value is 2); the edit part starts with the selected item's text.
+  void SetStyle(short style);
   bool AddItem(const std::wstring& text, int index = -1);
   bool RemoveItem(int index);
   void Clear();
@@ -217,7 +220,7 @@ class DropDownField : public Constituent {
 
   // Opens the list under the field (raising DropDown) or closes it.
   void ShowDropDown(bool show);
-  bool DroppedDown() const { return list_ != nullptr; }
+  bool DroppedDown() const { return list_ != nullptr && list_->Visible(); }
   // The open list's window (null while closed).
   ListBoxField* DroppedList() const { return list_.get(); }
   // The user picks an item of the open list: it is selected (Click) and the list closes.

@@ -233,6 +233,12 @@ DropDownField::DropDownField(short style) : Constituent(ConstituentKind::DropDow
 
 DropDownField::~DropDownField() = default;
 
+void DropDownField::SetStyle(short style) {
+  style_ = style == 0 ? short{0} : short{2};
+  edit_.SetText(style_ == 0 ? items_.Item(items_.Selected()) : std::wstring());
+  Repaint();
+}
+
 int DropDownField::FittedHeight(int) const {
   return static_cast<int>(platform::ui::MeasureText(Font(), L"Ag").cy) + 8;
 }
