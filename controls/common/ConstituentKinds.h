@@ -239,6 +239,8 @@ class DropDownField : public Constituent {
   void OnMouseUp(POINT, short) override {}
   void SetWindowTextFromMessage(const std::wstring& text) override { SetText(text); }
   int FittedHeight(int requested) const override;
+  // The open list lived beside the old window; the next opening makes it anew.
+  void OnRecreated() override { list_.reset(); }
 
  private:
   void ClipboardKey(short keyAscii);

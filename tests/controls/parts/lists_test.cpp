@@ -106,6 +106,15 @@ TEST_F(PartsTest, DropDownOpensOnRequestAndTheUsersPickSelectsAndCloses) {
   EXPECT_EQ(log.lines, (std::vector<std::string>{"DropDown", "Click", "KeyDown 77 0", "KeyPress 109", "Click",
                                                  "KeyUp 77 0", "KeyDown 38 0", "Click", "KeyUp 38 0", "GotFocus",
                                                  "DropDown", "Click"}));
+  log.lines.clear();
+  // Moved into another container, the list opens beside it there.
+  auto frame = Make<controls::FrameElement>(ConstituentKind::Frame, RECT{0, 100, 300, 290}, 9);
+  ASSERT_TRUE(combo->SetContainer(*frame));
+  combo->ShowDropDown(true);
+  ASSERT_TRUE(combo->DroppedDown());
+  EXPECT_EQ(combo->DroppedList()->Container(), frame->GetSafeHwnd());
+  EXPECT_EQ(combo->DroppedList()->ListCount(), 3);
+  combo->ShowDropDown(false);
   // A pick list has no text of its own.
   EXPECT_FALSE(combo->SetText(L"Volt"));
   EXPECT_TRUE(combo->SetText(L"Ohm"));
