@@ -202,7 +202,9 @@ class DropDownField : public Constituent {
   // Selects an item (-1: none), shows its text and raises Click; false
   // (nothing raised) when out of range.
   bool SetListIndex(int index);
-  int TopIndex() const { return 0; }
+  // The first item the open list shows (the list scrolls on to show the selection).
+  int TopIndex() const { return topIndex_; }
+  bool SetTopIndex(int index);
   // The text shown: the edit part's (style 0) or the selected item's (style 2).
   std::wstring Text() const;
   // Style 0: sets the edit part's text (Change when it differs); style 2:
@@ -246,6 +248,7 @@ class DropDownField : public Constituent {
   void ClipboardKey(short keyAscii);
   short style_;
   ItemList items_;
+  int topIndex_ = 0;
   EditBuffer edit_;
   bool locked_ = false;
   ItemPainter painter_;

@@ -259,6 +259,7 @@ bool DropDownField::RemoveItem(int index) {
 
 void DropDownField::Clear() {
   items_.Clear();
+  topIndex_ = 0;
   if (list_ != nullptr) list_->Clear();
   if (style_ == 0) edit_.SetText(L"");
   Repaint();
@@ -273,6 +274,13 @@ bool DropDownField::SetListIndex(int index) {
   if (list_ != nullptr) list_->items_.Select(index);
   Repaint();
   if (index >= 0) RaiseClick();
+  return true;
+}
+
+bool DropDownField::SetTopIndex(int index) {
+  if (index < 0 || index >= std::max(1, items_.Count())) return false;
+  topIndex_ = index;
+  if (DroppedDown()) list_->SetTopIndex(index);
   return true;
 }
 
@@ -325,7 +333,9 @@ void DropDownField::ShowDropDown(bool show) {
   list_->SetItemPainter(painter_);
   const int rows = std::clamp(items_.Count(), 1, 8);
   list_->MovePixels(RECT{field.left, field.bottom, field.right, field.bottom + rows * list_->RowHeight() + 2 * kListBorder});
-  list_->SetTopIndex(items_.Selected());
+  list_->SetTopIndex(topIndex_);
+  list_->KeepSelectionInView();
+  topIndex_ = list_->TopIndex();
   list_->SetVisible(true);
 }
 

@@ -107,6 +107,21 @@ TEST_F(PartsTest, DropDownOpensOnRequestAndTheUsersPickSelectsAndCloses) {
                                                  "KeyUp 77 0", "KeyDown 38 0", "Click", "KeyUp 38 0", "GotFocus",
                                                  "DropDown", "Click"}));
   log.lines.clear();
+  // The open list starts at the top index and scrolls on to the selection.
+  for (int i = 0; i < 20; ++i) combo->AddItem(L"extra " + std::to_wstring(i));
+  EXPECT_TRUE(combo->SetTopIndex(3));
+  EXPECT_FALSE(combo->SetTopIndex(23));
+  combo->ShowDropDown(true);
+  EXPECT_EQ(combo->DroppedList()->TopIndex(), 1) << "the selection (item 1) shows";
+  combo->ShowDropDown(false);
+  combo->SetListIndex(22);
+  EXPECT_TRUE(combo->SetTopIndex(4));
+  combo->ShowDropDown(true);
+  EXPECT_EQ(combo->DroppedList()->TopIndex() + combo->DroppedList()->VisibleRows() - 1, 22);
+  combo->ShowDropDown(false);
+  for (int i = 22; i >= 3; --i) combo->RemoveItem(i);
+  combo->SetListIndex(1);
+  log.lines.clear();
   // Moved into another container, the list opens beside it there.
   auto frame = Make<controls::FrameElement>(ConstituentKind::Frame, RECT{0, 100, 300, 290}, 9);
   ASSERT_TRUE(combo->SetContainer(*frame));
