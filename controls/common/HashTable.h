@@ -16,6 +16,7 @@
 // Lives on the user-interface thread of its owner; no locking.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,17 @@ class Dictionary {
   LONG count_ = 0;
   bool ignoreCase_ = false;
   std::vector<std::wstring> keyList_;
+};
+
+// DataConstants: a holder of one dictionary by reference, FlowUnit, empty
+// (no dictionary) until one is put.
+class DataConstants {
+ public:
+  const std::shared_ptr<Dictionary>& FlowUnit() const { return flowUnit_; }
+  void SetFlowUnit(std::shared_ptr<Dictionary> flowUnit) { flowUnit_ = std::move(flowUnit); }
+
+ private:
+  std::shared_ptr<Dictionary> flowUnit_;
 };
 
 }  // namespace controls

@@ -231,3 +231,17 @@ TEST(Dictionary, FailedOperationsRaiseTheirErrorAndChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataConstants, HoldsTheFlowUnitDictionaryByReference) {
+  controls::DataConstants constants;
+  EXPECT_EQ(constants.FlowUnit(), nullptr);
+  auto units = std::make_shared<Dictionary>();
+  constants.SetFlowUnit(units);
+  units->Add(L"l/min", com::Variant::I4(1));
+  ASSERT_NE(constants.FlowUnit(), nullptr);
+  EXPECT_TRUE(constants.FlowUnit()->Exists(L"l/min"));
+}
+
+}  // namespace
