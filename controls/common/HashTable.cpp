@@ -7,7 +7,7 @@
 #include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
 #include "platform/com/safearray.h"
 
-namespace controls {
+namespace DtmControls {
 namespace {
 
 constexpr LONG kDictionaryCreationHashSize = 1024;
@@ -26,12 +26,12 @@ Dictionary::Dictionary() {
 }
 
 void Dictionary::SetIgnoreCase(bool ignoreCase) {
-  if (count_ != 0) RaiseRuntimeError(kErrorDictionary, L"The Hash Table isn't empty");
+  if (count_ != 0) throw RuntimeError(kErrHashTable, L"The Hash Table isn't empty");
   ignoreCase_ = ignoreCase;
 }
 
 void Dictionary::SetSize(LONG hashSize, LONG listSize, LONG chunkSize) {
-  if (hashSize < 1) RaiseRuntimeError(kErrorInvalidProcedureCall);
+  if (hashSize < 1) throw RuntimeError(kErrInvalidProcedureCall);
   hashSize_ = hashSize;
   if (listSize >= 1) listSize_ = listSize;
   if (chunkSize >= 1) chunkSize_ = chunkSize;
@@ -57,7 +57,7 @@ LONG Dictionary::BucketOf(const std::wstring& storedKey, LONG hashSize) {
 }
 
 std::wstring Dictionary::StoredKey(const std::wstring& key) const {
-  if (key.empty()) RaiseRuntimeError(kErrorDictionary, L"Invalid key");
+  if (key.empty()) throw RuntimeError(kErrHashTable, L"Invalid key");
   return ignoreCase_ ? DictionaryUpperCase(key) : key;
 }
 
@@ -74,7 +74,7 @@ LONG Dictionary::FindOrCreate(const std::wstring& storedKey) {
   const LONG slot = TakeFreeSlot();
   Slot& created = slots_[static_cast<std::size_t>(slot)];
   created.key = storedKey;
-  created.value = com::Variant();
+  created.value = Variant();
   LONG& bucket = buckets_[static_cast<std::size_t>(BucketOf(storedKey, hashSize_))];
   if (bucket == 0) {
     bucket = slot;
@@ -108,20 +108,22 @@ void Dictionary::Grow(LONG slots) {
 
 bool Dictionary::Exists(const std::wstring& key) const { return Find(StoredKey(key)) != 0; }
 
-void Dictionary::Add(const std::wstring& key, const com::Variant& value) {
+void Dictionary::Add(const std::wstring& key, const Variant& value) {
   const std::wstring stored = StoredKey(key);
-  if (Find(stored) != 0) RaiseRuntimeError(kErrorKeyAlreadyAssociated);
+  if (Find(stored) != 0) {
+    throw RuntimeError(kErrKeyAlreadyAssociated, L"This key is already associated with an element of this collection");
+  }
   const LONG slot = FindOrCreate(stored);
   slots_[static_cast<std::size_t>(slot)].value = value;
   keyList_.push_back(key);
 }
 
-com::Variant Dictionary::Item(const std::wstring& key) const {
+Variant Dictionary::Item(const std::wstring& key) const {
   const LONG slot = Find(StoredKey(key));
-  return slot != 0 ? slots_[static_cast<std::size_t>(slot)].value : com::Variant();
+  return slot != 0 ? slots_[static_cast<std::size_t>(slot)].value : Variant();
 }
 
-void Dictionary::SetItem(const std::wstring& key, const com::Variant& value) {
+void Dictionary::SetItem(const std::wstring& key, const Variant& value) {
   const std::wstring stored = StoredKey(key);
   const bool created = Find(stored) == 0;
   const LONG slot = FindOrCreate(stored);
@@ -130,7 +132,7 @@ void Dictionary::SetItem(const std::wstring& key, const com::Variant& value) {
   if (created) keyList_.push_back(key);
 }
 
-void Dictionary::SetItemRef(const std::wstring& key, IUnknown* object) { SetItem(key, com::Variant::Unknown(object)); }
+void Dictionary::SetItemRef(const std::wstring& key, IUnknown* object) { SetItem(key, Variant(com::Variant::Unknown(object))); }
 
 void Dictionary::Remove(const std::wstring& key) {
   const std::wstring stored = StoredKey(key);
@@ -141,14 +143,14 @@ void Dictionary::Remove(const std::wstring& key) {
     previous = slot;
     slot = slots_[static_cast<std::size_t>(slot)].next;
   }
-  if (slot == 0) RaiseRuntimeError(kErrorInvalidProcedureCall);
+  if (slot == 0) throw RuntimeError(kErrInvalidProcedureCall);
   Slot& removed = slots_[static_cast<std::size_t>(slot)];
   (previous == 0 ? buckets_[bucketIndex] : slots_[static_cast<std::size_t>(previous)].next) = removed.next;
   removed.next = firstFree_;
   firstFree_ = slot;
   // The freed slot keeps its content until reuse; drop the value now so an
   // object does not stay referenced by a removed entry.
-  removed.value = com::Variant();
+  removed.value = Variant();
   // The listed spelling of the entry goes with it (compared as the table
   // compares keys, so a key removed in other letters is unlisted too).
   const auto listed = std::find_if(keyList_.rbegin(), keyList_.rend(), [&](const std::wstring& entry) {
@@ -160,7 +162,7 @@ void Dictionary::Remove(const std::wstring& key) {
 
 void Dictionary::RemoveAll() { SetSize(hashSize_, listSize_, chunkSize_); }
 
-com::Variant Dictionary::Keys() const {
+Variant Dictionary::Keys() const {
   com::SafeArray array(SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(keyList_.size())));
   for (std::size_t i = 0; i < keyList_.size(); ++i) {
     com::Variant key = com::Variant::Str(keyList_[i]);
@@ -171,7 +173,7 @@ com::Variant Dictionary::Keys() const {
   VariantInit(&result);
   result.vt = VT_ARRAY | VT_VARIANT;
   result.parray = array.Detach();
-  return com::Variant::Attach(&result);
+  return Variant(com::Variant::Attach(&result));
 }
 
-}  // namespace controls
+}  // namespace DtmControls

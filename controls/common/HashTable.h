@@ -20,10 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "controls/common/PendingRuntimeError.h"
-#include "platform/com/variant.h"
+#include "controls/common/RuntimeError.h"
+#include "controls/common/RuntimeVariant.h"
 
-namespace controls {
+namespace DtmControls {
+
+// The dictionary's own run-time error numbers.
+inline constexpr LONG kErrKeyAlreadyAssociated = 457;
+inline constexpr LONG kErrHashTable = 1001;
 
 class Dictionary {
  public:
@@ -38,11 +42,11 @@ class Dictionary {
   void SetSize(LONG hashSize, LONG listSize = 0, LONG chunkSize = 0);
 
   bool Exists(const std::wstring& key) const;
-  void Add(const std::wstring& key, const com::Variant& value);
+  void Add(const std::wstring& key, const Variant& value);
   // The key's value; the empty value for an absent key.
-  com::Variant Item(const std::wstring& key) const;
+  Variant Item(const std::wstring& key) const;
   // Stores the value, creating the key when absent (not listed in Keys then).
-  void SetItem(const std::wstring& key, const com::Variant& value);
+  void SetItem(const std::wstring& key, const Variant& value);
   // The same for an object, stored by reference.
   void SetItemRef(const std::wstring& key, IUnknown* object);
   void Remove(const std::wstring& key);
@@ -52,7 +56,7 @@ class Dictionary {
   LONG Count() const { return count_; }
   // The keys as given to Add, in that order: VT_ARRAY | VT_VARIANT from index 0
   // (an array of no elements when no key is listed).
-  com::Variant Keys() const;
+  Variant Keys() const;
 
   LONG HashSize() const { return hashSize_; }
   LONG ListSize() const { return listSize_; }
@@ -66,7 +70,7 @@ class Dictionary {
  private:
   struct Slot {
     std::wstring key;
-    com::Variant value;
+    Variant value;
     LONG next = 0;
   };
 
@@ -101,4 +105,4 @@ class DataConstants {
   std::shared_ptr<Dictionary> flowUnit_;
 };
 
-}  // namespace controls
+}  // namespace DtmControls

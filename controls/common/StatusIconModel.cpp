@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace controls {
+namespace DtmControls {
 
 std::optional<StatusModeResource> StatusModeResourceOf(LONG mode) {
   switch (mode) {
@@ -26,12 +26,12 @@ void StatusIconModel::PutMode(LONG mode) {
     PutText(std::wstring());
   } else {
     if (mode < std::numeric_limits<std::int16_t>::min() || mode > std::numeric_limits<std::int16_t>::max())
-      RaiseRuntimeError(kErrorOverflow, L"Overflow");
+      throw RuntimeError(kErrOverflow);
     if (mode > 100) {
       const std::optional<StatusModeResource> resource = StatusModeResourceOf(mode);
       if (!resource) {
-        RaiseRuntimeError(kErrorResourceNotFound,
-                          L"Resource with identifier '" + std::to_wstring(mode) + L"' not found");
+        throw RuntimeError(kErrResourceNotFound,
+                           L"Resource with identifier '" + std::to_wstring(mode) + L"' not found");
       }
       picture_ = resource->picture;
       PutText(resource->text);
@@ -55,4 +55,4 @@ bool StatusIconModel::Stretch() {
   return stretch_;
 }
 
-}  // namespace controls
+}  // namespace DtmControls

@@ -17,11 +17,11 @@
 #include <optional>
 #include <string>
 
-#include "controls/common/PendingRuntimeError.h"
+#include "controls/common/RuntimeError.h"
 
-namespace controls {
+namespace DtmControls {
 
-inline constexpr LONG kErrorResourceNotFound = 326;
+inline constexpr LONG kErrResourceNotFound = 326;
 
 enum class StatusPicture {
   None,
@@ -82,4 +82,4 @@ class StatusIconModel {
   bool imageScales_ = false;
 };
 
-}  // namespace controls
+}  // namespace DtmControls

@@ -17,7 +17,8 @@
 // clears it.
 //
 // Values and texts from the definitions are converted to the item's data type
-// first (its name, as a data-type controller knows them). A value or bound
+// first (its name, as the data type controller knows them; each discrete and
+// range validator owns a controller). A value or bound
 // that does not convert ends Validate with the run-time error of the
 // conversion (6 overflow, 13 type mismatch, 94 invalid use of null), as does
 // a bound that does not read as a number.
@@ -27,11 +28,11 @@
 
 #include <string>
 
-#include "controls/common/PendingRuntimeError.h"
-#include "platform/com/variant.h"
+#include "controls/common/DataTypeController.h"
+#include "controls/common/RuntimeVariant.h"
 #include "platform/xml/dom.h"
 
-namespace controls {
+namespace DtmControls {
 
 // "discreteValidation": every attribute whose name begins with "match", in
 // any letter case, is one allowed value; the value is compared with each in
@@ -39,18 +40,19 @@ namespace controls {
 // case-sensitively; numbers by value).
 class DiscreteValidator {
  public:
-  bool Validate(const xml::Node& validatorNode, const std::wstring& dataType, const com::Variant& value);
+  bool Validate(const xml::Node& validatorNode, const std::wstring& dataType, const Variant& value);
   const std::wstring& ErrorString() const { return errorString_; }
 
  private:
   std::wstring errorString_;
+  DataTypeController controller_;
 };
 
 // "lengthValidation": the number of characters of the value's text form
 // within "min" and "max".
 class LengthValidator {
  public:
-  bool Validate(const xml::Node& validatorNode, const com::Variant& value);
+  bool Validate(const xml::Node& validatorNode, const Variant& value);
   const std::wstring& ErrorString() const { return errorString_; }
 
  private:
@@ -61,11 +63,12 @@ class LengthValidator {
 // whatever variant type the data type converts to (a text type included).
 class RangeValidator {
  public:
-  bool Validate(const xml::Node& validatorNode, const std::wstring& dataType, const com::Variant& value);
+  bool Validate(const xml::Node& validatorNode, const std::wstring& dataType, const Variant& value);
   const std::wstring& ErrorString() const { return errorString_; }
 
  private:
   std::wstring errorString_;
+  DataTypeController controller_;
 };
 
-}  // namespace controls
+}  // namespace DtmControls

@@ -10,12 +10,13 @@
 
 namespace {
 
-using controls::Dictionary;
-using controls::RuntimeError;
+using DtmControls::Dictionary;
+using DtmControls::RuntimeError;
+using DtmControls::Variant;
 
 std::vector<std::wstring> KeysOf(const Dictionary& table) {
-  com::Variant keys = table.Keys();
-  EXPECT_EQ(keys.vt(), VT_ARRAY | VT_VARIANT);
+  Variant keys = table.Keys();
+  EXPECT_EQ(keys.Type(), VT_ARRAY | VT_VARIANT);
   std::vector<std::wstring> out;
   SAFEARRAY* array = keys.raw().parray;
   LONG lower = -1;
@@ -32,8 +33,8 @@ std::vector<std::wstring> KeysOf(const Dictionary& table) {
   return out;
 }
 
-std::wstring TextOf(const com::Variant& value) {
-  return value.vt() == VT_BSTR ? com::BstrToWString(value.raw().bstrVal) : L"<not text>";
+std::wstring TextOf(const Variant& value) {
+  return value.Type() == VT_BSTR ? com::BstrToWString(value.raw().bstrVal) : L"<not text>";
 }
 
 class CountedObject : public com::ComObject<IUnknown> {};
@@ -62,10 +63,10 @@ TEST(Dictionary, KeepsEntriesAndListsTheirKeysInOrder) {
   Dictionary table;
   EXPECT_EQ(table.HashSize(), 1024);
   EXPECT_EQ(table.SlotCapacity(), 2048);
-  table.Add(L"Beta", com::Variant::I4(2));
-  table.Add(L"alpha", com::Variant::Str(L"one"));
-  table.SetItem(L"gamma", com::Variant::R8(3.5));  // created by item put: listed too
-  table.SetItem(L"Beta", com::Variant::I4(20));   // replaced, not listed again
+  table.Add(L"Beta", Variant::Long(2));
+  table.Add(L"alpha", Variant::Text(L"one"));
+  table.SetItem(L"gamma", Variant::Double(3.5));  // created by item put: listed too
+  table.SetItem(L"Beta", Variant::Long(20));   // replaced, not listed again
   EXPECT_EQ(table.Count(), 3);
   EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"Beta", L"alpha", L"gamma"}));
   EXPECT_EQ(table.Item(L"Beta").raw().lVal, 20);
@@ -73,7 +74,7 @@ TEST(Dictionary, KeepsEntriesAndListsTheirKeysInOrder) {
   EXPECT_TRUE(table.Exists(L"gamma"));
   // Case-sensitive by default; an absent key reads as empty and is not created.
   EXPECT_FALSE(table.Exists(L"beta"));
-  EXPECT_EQ(table.Item(L"beta").vt(), VT_EMPTY);
+  EXPECT_TRUE(table.Item(L"beta").IsEmpty());
   EXPECT_EQ(table.Count(), 3);
 
   table.Remove(L"alpha");
@@ -86,28 +87,28 @@ TEST(Dictionary, KeepsEntriesAndListsTheirKeysInOrder) {
   EXPECT_EQ(table.Count(), 0);
   EXPECT_TRUE(KeysOf(table).empty());
   EXPECT_FALSE(table.Exists(L"Beta"));
-  table.Add(L"delta", com::Variant::I4(4));
+  table.Add(L"delta", Variant::Long(4));
   table.SetSize(7, 0, 0);
   EXPECT_EQ(table.HashSize(), 7);
   EXPECT_EQ(table.SlotCapacity(), 2048);  // list and chunk sizes below 1 are kept
   EXPECT_EQ(table.Count(), 0);
   EXPECT_TRUE(KeysOf(table).empty());
-  table.Add(L"delta", com::Variant::I4(5));
+  table.Add(L"delta", Variant::Long(5));
   EXPECT_EQ(table.Item(L"delta").raw().lVal, 5);
 }
 
 TEST(Dictionary, IgnoreCaseMatchesKeysInAnyLettersAndListsTheSpellingGiven) {
   Dictionary table;
   table.SetIgnoreCase(true);
-  table.Add(L"ABC", com::Variant::I4(1));
-  table.Add(L"Mixed", com::Variant::I4(2));
+  table.Add(L"ABC", Variant::Long(1));
+  table.Add(L"Mixed", Variant::Long(2));
   EXPECT_TRUE(table.Exists(L"abc"));
   EXPECT_EQ(table.Item(L"mIXED").raw().lVal, 2);
   try {
-    table.Add(L"mixed", com::Variant::I4(3));
+    table.Add(L"mixed", Variant::Long(3));
     ADD_FAILURE() << "a key in other letters is the same key";
   } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 457);
+    EXPECT_EQ(error.number(), 457);
   }
   EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"ABC", L"Mixed"}));
   // Removed in other letters: the entry and its listed spelling both go.
@@ -121,7 +122,7 @@ TEST(Dictionary, ChainsSurviveRemovalAnywhereAndFreedSlotsAreReusedFirst) {
   Dictionary table;
   table.SetSize(1, 2, 3);  // one bucket: every key in one chain
   EXPECT_EQ(table.SlotCapacity(), 2);
-  for (const wchar_t* key : {L"k1", L"k2", L"k3", L"k4", L"k5"}) table.Add(key, com::Variant::Str(key));
+  for (const wchar_t* key : {L"k1", L"k2", L"k3", L"k4", L"k5"}) table.Add(key, Variant::Text(key));
   EXPECT_EQ(table.SlotCapacity(), 5);  // grown once by three slots
   // Middle, head and tail of the chain.
   for (const wchar_t* key : {L"k3", L"k1", L"k5"}) table.Remove(key);
@@ -129,9 +130,9 @@ TEST(Dictionary, ChainsSurviveRemovalAnywhereAndFreedSlotsAreReusedFirst) {
   for (const wchar_t* key : {L"k2", L"k4"}) EXPECT_EQ(TextOf(table.Item(key)), key);
   for (const wchar_t* key : {L"k1", L"k3", L"k5"}) EXPECT_FALSE(table.Exists(key));
   // Three freed slots take three new keys before the table grows again.
-  for (const wchar_t* key : {L"n1", L"n2", L"n3"}) table.Add(key, com::Variant::Str(key));
+  for (const wchar_t* key : {L"n1", L"n2", L"n3"}) table.Add(key, Variant::Text(key));
   EXPECT_EQ(table.SlotCapacity(), 5);
-  table.Add(L"n4", com::Variant::Str(L"n4"));
+  table.Add(L"n4", Variant::Text(L"n4"));
   EXPECT_EQ(table.SlotCapacity(), 8);
   for (const wchar_t* key : {L"k2", L"k4", L"n1", L"n2", L"n3", L"n4"}) EXPECT_EQ(TextOf(table.Item(key)), key);
   EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"k2", L"k4", L"n1", L"n2", L"n3", L"n4"}));
@@ -139,9 +140,9 @@ TEST(Dictionary, ChainsSurviveRemovalAnywhereAndFreedSlotsAreReusedFirst) {
 
 TEST(Dictionary, TheTwoThousandFortyNinthKeyGrowsTheSlotsByOneChunk) {
   Dictionary table;
-  for (int i = 0; i < 2048; ++i) table.Add(L"key" + std::to_wstring(i), com::Variant::I4(i));
+  for (int i = 0; i < 2048; ++i) table.Add(L"key" + std::to_wstring(i), Variant::Long(i));
   EXPECT_EQ(table.SlotCapacity(), 2048);
-  table.Add(L"one more", com::Variant::I4(-1));
+  table.Add(L"one more", Variant::Long(-1));
   EXPECT_EQ(table.SlotCapacity(), 3072);
   EXPECT_EQ(table.Count(), 2049);
   for (int i = 0; i < 2048; i += 97) EXPECT_EQ(table.Item(L"key" + std::to_wstring(i)).raw().lVal, i);
@@ -151,7 +152,7 @@ TEST(Dictionary, LongKeyListsStayConsistent) {
   // Far past what a 16-bit counter holds: Remove and Keys keep working.
   Dictionary table;
   constexpr int kKeys = 33000;
-  for (int i = 0; i < kKeys; ++i) table.Add(std::to_wstring(i), com::Variant::I4(i));
+  for (int i = 0; i < kKeys; ++i) table.Add(std::to_wstring(i), Variant::Long(i));
   table.Remove(L"0");
   table.Remove(std::to_wstring(kKeys - 1));
   EXPECT_EQ(table.Count(), kKeys - 2);
@@ -168,12 +169,12 @@ TEST(Dictionary, ObjectsAreHeldByReference) {
     Dictionary table;
     table.SetItemRef(L"obj", object.get());
     EXPECT_EQ(object->RefCount(), before + 1);
-    com::Variant read = table.Item(L"obj");
-    ASSERT_EQ(read.vt(), VT_UNKNOWN);
+    Variant read = table.Item(L"obj");
+    ASSERT_EQ(read.Type(), VT_UNKNOWN);
     EXPECT_EQ(read.raw().punkVal, static_cast<IUnknown*>(object.get()));
     // A removed entry lets its object go.
     table.Remove(L"obj");
-    read = com::Variant();
+    read = Variant();
     EXPECT_EQ(object->RefCount(), before);
     table.SetItemRef(L"again", object.get());
   }
@@ -189,14 +190,14 @@ TEST(Dictionary, FailedOperationsRaiseTheirErrorAndChangeNothing) {
   };
   const Case cases[] = {
       {"Exists of the empty key", [](Dictionary& t) { t.Exists(L""); }, 1001, L"Invalid key"},
-      {"Add of the empty key", [](Dictionary& t) { t.Add(L"", com::Variant::I4(1)); }, 1001, L"Invalid key"},
+      {"Add of the empty key", [](Dictionary& t) { t.Add(L"", Variant::Long(1)); }, 1001, L"Invalid key"},
       {"item get of the empty key", [](Dictionary& t) { t.Item(L""); }, 1001, L"Invalid key"},
-      {"item put of the empty key", [](Dictionary& t) { t.SetItem(L"", com::Variant::I4(1)); }, 1001,
+      {"item put of the empty key", [](Dictionary& t) { t.SetItem(L"", Variant::Long(1)); }, 1001,
        L"Invalid key"},
       {"item put by reference of the empty key", [](Dictionary& t) { t.SetItemRef(L"", nullptr); }, 1001,
        L"Invalid key"},
       {"Remove of the empty key", [](Dictionary& t) { t.Remove(L""); }, 1001, L"Invalid key"},
-      {"Add of a present key", [](Dictionary& t) { t.Add(L"present", com::Variant::I4(9)); }, 457, nullptr},
+      {"Add of a present key", [](Dictionary& t) { t.Add(L"present", Variant::Long(9)); }, 457, nullptr},
       {"Remove of an absent key", [](Dictionary& t) { t.Remove(L"absent"); }, 5, nullptr},
       {"Remove in other letters, case-sensitive", [](Dictionary& t) { t.Remove(L"PRESENT"); }, 5, nullptr},
       {"IgnoreCase with entries", [](Dictionary& t) { t.SetIgnoreCase(true); }, 1001,
@@ -206,14 +207,14 @@ TEST(Dictionary, FailedOperationsRaiseTheirErrorAndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Dictionary table;
-    table.Add(L"present", com::Variant::I4(1));
+    table.Add(L"present", Variant::Long(1));
     try {
       c.operation(table);
       ADD_FAILURE() << "no error";
     } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number, c.number);
+      EXPECT_EQ(error.number(), c.number);
       if (c.description != nullptr) {
-        EXPECT_EQ(error.description, c.description);
+        EXPECT_EQ(error.description(), c.description);
       }
     }
     EXPECT_EQ(table.Count(), 1);
@@ -224,7 +225,7 @@ TEST(Dictionary, FailedOperationsRaiseTheirErrorAndChangeNothing) {
   }
   // Once empty again, the setting may change.
   Dictionary table;
-  table.Add(L"x", com::Variant::I4(1));
+  table.Add(L"x", Variant::Long(1));
   table.Remove(L"x");
   table.SetIgnoreCase(true);
   EXPECT_TRUE(table.IgnoreCase());
@@ -235,11 +236,11 @@ TEST(Dictionary, FailedOperationsRaiseTheirErrorAndChangeNothing) {
 namespace {
 
 TEST(DataConstants, HoldsTheFlowUnitDictionaryByReference) {
-  controls::DataConstants constants;
+  DtmControls::DataConstants constants;
   EXPECT_EQ(constants.FlowUnit(), nullptr);
   auto units = std::make_shared<Dictionary>();
   constants.SetFlowUnit(units);
-  units->Add(L"l/min", com::Variant::I4(1));
+  units->Add(L"l/min", Variant::Long(1));
   ASSERT_NE(constants.FlowUnit(), nullptr);
   EXPECT_TRUE(constants.FlowUnit()->Exists(L"l/min"));
 }

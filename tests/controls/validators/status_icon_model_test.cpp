@@ -9,9 +9,9 @@
 
 namespace {
 
-using controls::RuntimeError;
-using controls::StatusIconModel;
-using controls::StatusPicture;
+using DtmControls::RuntimeError;
+using DtmControls::StatusIconModel;
+using DtmControls::StatusPicture;
 
 // A string service with a few localised entries; other keys come back as
 // themselves.
@@ -71,7 +71,7 @@ TEST_F(StatusIconTest, ModesWithoutResourcesKeepTheTextOrFail) {
       icon.PutMode(c.mode);
       EXPECT_EQ(c.error, 0);
     } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number, c.error);
+      EXPECT_EQ(error.number(), c.error);
     }
     // Stored, picture gone, text and tooltip as they were.
     EXPECT_EQ(icon.Mode(), c.mode);

@@ -10,10 +10,11 @@
 
 namespace {
 
-using controls::DiscreteValidator;
-using controls::LengthValidator;
-using controls::RangeValidator;
-using controls::RuntimeError;
+using DtmControls::DiscreteValidator;
+using DtmControls::LengthValidator;
+using DtmControls::RangeValidator;
+using DtmControls::RuntimeError;
+using DtmControls::Variant;
 
 enum class Kind { Discrete, Length, Range };
 
@@ -22,7 +23,7 @@ struct ValidatorCase {
   Kind kind;
   const wchar_t* fragment;
   const wchar_t* dataType;
-  com::Variant value;
+  Variant value;
   std::optional<bool> valid;  // none: the run-time error below
   LONG error = 0;
   const wchar_t* errorString = L"";
@@ -49,8 +50,8 @@ std::wstring RunValidatorCase(const ValidatorCase& c) {
       ADD_FAILURE() << "answered " << valid << " instead of run-time error " << c.error;
     }
   } catch (const RuntimeError& error) {
-    EXPECT_FALSE(c.valid.has_value()) << "run-time error " << error.number;
-    EXPECT_EQ(error.number, c.error);
+    EXPECT_FALSE(c.valid.has_value()) << "run-time error " << error.number();
+    EXPECT_EQ(error.number(), c.error);
   }
   switch (c.kind) {
     case Kind::Discrete: return discrete.ErrorString();
@@ -72,35 +73,35 @@ constexpr const wchar_t* kAThenB =
 
 TEST(DiscreteValidator, TheLastMatchDecidesInTheDataTypesTerms) {
   RunValidatorCases({
-      {"last match", Kind::Discrete, kAThenB, L"String", com::Variant::Str(L"B"), true, 0, L"Not allowed"},
-      {"earlier match", Kind::Discrete, kAThenB, L"String", com::Variant::Str(L"A"), false, 0, L"Not allowed"},
-      {"texts case-sensitive", Kind::Discrete, kAThenB, L"String", com::Variant::Str(L"b"), false, 0,
+      {"last match", Kind::Discrete, kAThenB, L"String", Variant::Text(L"B"), true, 0, L"Not allowed"},
+      {"earlier match", Kind::Discrete, kAThenB, L"String", Variant::Text(L"A"), false, 0, L"Not allowed"},
+      {"texts case-sensitive", Kind::Discrete, kAThenB, L"String", Variant::Text(L"b"), false, 0,
        L"Not allowed"},
       {"float compares values", Kind::Discrete, L"<validators><discreteValidation match='1.0'/></validators>",
-       L"float", com::Variant::I4(1), true},
+       L"float", Variant::Long(1), true},
       {"string compares texts", Kind::Discrete, L"<validators><discreteValidation match='1.0'/></validators>",
-       L"String", com::Variant::I4(1), false},
+       L"String", Variant::Long(1), false},
       {"match prefix in any letter case", Kind::Discrete,
        L"<validators><discreteValidation MATCHes='x' Match_2='y'/></validators>", L"String",
-       com::Variant::Str(L"y"), true},
+       Variant::Text(L"y"), true},
       {"attributes that do not begin with match", Kind::Discrete,
-       L"<validators><discreteValidation matc='x' value='y'/></validators>", L"String", com::Variant::Str(L"z"),
+       L"<validators><discreteValidation matc='x' value='y'/></validators>", L"String", Variant::Text(L"z"),
        true},
       {"a later element without matches keeps the result", Kind::Discrete,
        L"<validators><discreteValidation match='x'/><discreteValidation errorString='E'/></validators>",
-       L"String", com::Variant::Str(L"y"), false, 0, L"E"},
+       L"String", Variant::Text(L"y"), false, 0, L"E"},
       {"the last element decides", Kind::Discrete,
        L"<validators><discreteValidation match='x'/><discreteValidation match='y'/></validators>", L"String",
-       com::Variant::Str(L"x"), false},
+       Variant::Text(L"x"), false},
       {"other validators' elements are ignored", Kind::Discrete,
        L"<validators><rangeValidation min='0' max='1' errorString='R'/></validators>", L"Float",
-       com::Variant::I4(5), true},
+       Variant::Long(5), true},
       {"byte out of range", Kind::Discrete, L"<validators><discreteValidation match='1'/></validators>",
-       L"Byte", com::Variant::I4(300), std::nullopt, 6},
+       L"Byte", Variant::Long(300), std::nullopt, 6},
       {"null value", Kind::Discrete, L"<validators><discreteValidation match='1'/></validators>", L"String",
-       com::Variant::Null(), std::nullopt, 94},
+       Variant::Null(), std::nullopt, 94},
       {"not a number", Kind::Discrete, L"<validators><discreteValidation match='one'/></validators>", L"Int16",
-       com::Variant::I4(1), std::nullopt, 13},
+       Variant::Long(1), std::nullopt, 13},
   });
 }
 
@@ -108,29 +109,29 @@ TEST(LengthValidator, CountsTheCharactersOfTheTextForm) {
   constexpr const wchar_t* kTwoToFour =
       L"<validators><lengthValidation min='2' max='4' errorString='Length'/></validators>";
   RunValidatorCases({
-      {"shortest", Kind::Length, kTwoToFour, L"", com::Variant::Str(L"ab"), true, 0, L"Length"},
-      {"longest", Kind::Length, kTwoToFour, L"", com::Variant::Str(L"abcd"), true, 0, L"Length"},
-      {"too short", Kind::Length, kTwoToFour, L"", com::Variant::Str(L"a"), false, 0, L"Length"},
-      {"too long", Kind::Length, kTwoToFour, L"", com::Variant::Str(L"abcde"), false, 0, L"Length"},
-      {"number as text", Kind::Length, kTwoToFour, L"", com::Variant::R8(1.25), true, 0, L"Length"},
-      {"number as longer text", Kind::Length, kTwoToFour, L"", com::Variant::R8(1.125), false, 0, L"Length"},
+      {"shortest", Kind::Length, kTwoToFour, L"", Variant::Text(L"ab"), true, 0, L"Length"},
+      {"longest", Kind::Length, kTwoToFour, L"", Variant::Text(L"abcd"), true, 0, L"Length"},
+      {"too short", Kind::Length, kTwoToFour, L"", Variant::Text(L"a"), false, 0, L"Length"},
+      {"too long", Kind::Length, kTwoToFour, L"", Variant::Text(L"abcde"), false, 0, L"Length"},
+      {"number as text", Kind::Length, kTwoToFour, L"", Variant::Double(1.25), true, 0, L"Length"},
+      {"number as longer text", Kind::Length, kTwoToFour, L"", Variant::Double(1.125), false, 0, L"Length"},
       {"boolean as its word", Kind::Length, L"<validators><lengthValidation min='5' max='5'/></validators>", L"",
-       com::Variant::Bool(false), true},
+       Variant::Boolean(false), true},
       {"no max is open", Kind::Length, L"<validators><lengthValidation min='2'/></validators>", L"",
-       com::Variant::Str(std::wstring(500, L'x')), true},
+       Variant::Text(std::wstring(500, L'x')), true},
       {"no min is open", Kind::Length, L"<validators><lengthValidation max='3'/></validators>", L"",
-       com::Variant::Str(L""), true},
+       Variant::Text(L""), true},
       {"empty bound is open", Kind::Length, L"<validators><lengthValidation min='' max='3'/></validators>", L"",
-       com::Variant::Str(L"abcd"), false},
+       Variant::Text(L"abcd"), false},
       {"bounds carry over", Kind::Length,
        L"<validators><lengthValidation min='2' max='4'/><lengthValidation errorString='Later'/></validators>",
-       L"", com::Variant::Str(L"abcde"), false, 0, L"Later"},
+       L"", Variant::Text(L"abcde"), false, 0, L"Later"},
       {"a later bound replaces an earlier one", Kind::Length,
        L"<validators><lengthValidation min='2' max='4'/><lengthValidation max='9'/></validators>", L"",
-       com::Variant::Str(L"abcde"), true},
+       Variant::Text(L"abcde"), true},
       {"bound not a number", Kind::Length, L"<validators><lengthValidation min='two'/></validators>", L"",
-       com::Variant::Str(L"abc"), std::nullopt, 13},
-      {"null value", Kind::Length, kTwoToFour, L"", com::Variant::Null(), std::nullopt, 94, L"Length"},
+       Variant::Text(L"abc"), std::nullopt, 13},
+      {"null value", Kind::Length, kTwoToFour, L"", Variant::Null(), std::nullopt, 94, L"Length"},
   });
 }
 
@@ -138,38 +139,38 @@ TEST(RangeValidator, ComparesNumbersWhateverTheDataTypeConvertsTo) {
   constexpr const wchar_t* kPercent =
       L"<validators><rangeValidation min='0' max='100' errorString='Range'/></validators>";
   RunValidatorCases({
-      {"float inside", Kind::Range, kPercent, L"Float", com::Variant::I4(50), true, 0, L"Range"},
-      {"float at max", Kind::Range, kPercent, L"Float", com::Variant::Str(L"100"), true, 0, L"Range"},
-      {"float above", Kind::Range, kPercent, L"Float", com::Variant::I4(150), false, 0, L"Range"},
-      {"float below", Kind::Range, kPercent, L"Float", com::Variant::R8(-0.5), false, 0, L"Range"},
+      {"float inside", Kind::Range, kPercent, L"Float", Variant::Long(50), true, 0, L"Range"},
+      {"float at max", Kind::Range, kPercent, L"Float", Variant::Text(L"100"), true, 0, L"Range"},
+      {"float above", Kind::Range, kPercent, L"Float", Variant::Long(150), false, 0, L"Range"},
+      {"float below", Kind::Range, kPercent, L"Float", Variant::Double(-0.5), false, 0, L"Range"},
       // Types that convert to text still compare as numbers.
-      {"text type inside", Kind::Range, kPercent, L"UInt8", com::Variant::I4(50), true, 0, L"Range"},
-      {"text type above", Kind::Range, kPercent, L"UInt8", com::Variant::I4(150), false, 0, L"Range"},
-      {"text type entered as text", Kind::Range, kPercent, L"UInt16", com::Variant::Str(L"9"), true, 0,
+      {"text type inside", Kind::Range, kPercent, L"UInt8", Variant::Long(50), true, 0, L"Range"},
+      {"text type above", Kind::Range, kPercent, L"UInt8", Variant::Long(150), false, 0, L"Range"},
+      {"text type entered as text", Kind::Range, kPercent, L"UInt16", Variant::Text(L"9"), true, 0,
        L"Range"},
       {"int16 rounds half to even", Kind::Range,
-       L"<validators><rangeValidation min='0' max='2'/></validators>", L"Int16", com::Variant::R8(2.5), true},
+       L"<validators><rangeValidation min='0' max='2'/></validators>", L"Int16", Variant::Double(2.5), true},
       {"no max is open", Kind::Range, L"<validators><rangeValidation min='10'/></validators>", L"Int32",
-       com::Variant::I4(1000000), true},
+       Variant::Long(1000000), true},
       {"no min is open, even for a byte", Kind::Range, L"<validators><rangeValidation max='10'/></validators>",
-       L"Byte", com::Variant::I4(0), true},
+       L"Byte", Variant::Long(0), true},
       {"bounds carry over", Kind::Range,
        L"<validators><rangeValidation min='0' max='10'/><rangeValidation errorString='Later'/></validators>",
-       L"Float", com::Variant::I4(11), false, 0, L"Later"},
+       L"Float", Variant::Long(11), false, 0, L"Later"},
       {"the last element decides", Kind::Range,
        L"<validators><rangeValidation min='0' max='10'/><rangeValidation max='20'/></validators>", L"Float",
-       com::Variant::I4(15), true},
+       Variant::Long(15), true},
       {"value too big for a byte", Kind::Range, L"<validators><rangeValidation max='10'/></validators>", L"Byte",
-       com::Variant::I4(300), std::nullopt, 6},
+       Variant::Long(300), std::nullopt, 6},
       {"bound too big for a byte", Kind::Range, L"<validators><rangeValidation max='300'/></validators>",
-       L"Byte", com::Variant::I4(3), std::nullopt, 6},
-      {"value not a number", Kind::Range, kPercent, L"Float", com::Variant::Str(L"abc"), std::nullopt, 13,
+       L"Byte", Variant::Long(3), std::nullopt, 6},
+      {"value not a number", Kind::Range, kPercent, L"Float", Variant::Text(L"abc"), std::nullopt, 13,
        L"Range"},
-      {"text type value not a number", Kind::Range, kPercent, L"UInt8", com::Variant::Str(L"abc"), std::nullopt,
+      {"text type value not a number", Kind::Range, kPercent, L"UInt8", Variant::Text(L"abc"), std::nullopt,
        13, L"Range"},
       {"bound not a number", Kind::Range, L"<validators><rangeValidation min='low'/></validators>", L"String",
-       com::Variant::I4(1), std::nullopt, 13},
-      {"null value", Kind::Range, kPercent, L"Float", com::Variant::Null(), std::nullopt, 94, L"Range"},
+       Variant::Long(1), std::nullopt, 13},
+      {"null value", Kind::Range, kPercent, L"Float", Variant::Null(), std::nullopt, 94, L"Range"},
   });
 }
 
@@ -181,7 +182,7 @@ TEST(Validators, WithoutAValidatorsElementEveryValueIsValidAndTheErrorStringStay
                                L"<other><rangeValidation min='0' max='1' errorString='Other'/></other></root>"));
   const xml::Node validators = document.documentElement().firstChild();
   const xml::Node other = validators.nextSibling();
-  const com::Variant value = com::Variant::I4(55);
+  const Variant value = Variant::Long(55);
   RangeValidator range;
   LengthValidator length;
   DiscreteValidator discrete;
@@ -197,7 +198,7 @@ TEST(Validators, WithoutAValidatorsElementEveryValueIsValidAndTheErrorStringStay
   EXPECT_EQ(length.ErrorString(), L"First");
   EXPECT_EQ(discrete.ErrorString(), L"First");
   // A valid value does not clear it either.
-  EXPECT_TRUE(range.Validate(validators, L"Float", com::Variant::I4(1)));
+  EXPECT_TRUE(range.Validate(validators, L"Float", Variant::Long(1)));
   EXPECT_EQ(range.ErrorString(), L"First");
 }
 
@@ -212,9 +213,9 @@ TEST(Validators, NumbersInTextsFollowTheDecimalSeparator) {
                                L"<discreteValidation match='1,0'/></validators>"));
   RangeValidator range;
   DiscreteValidator discrete;
-  EXPECT_TRUE(range.Validate(document.documentElement(), L"Float", com::Variant::Str(L"1,25")));
-  EXPECT_FALSE(range.Validate(document.documentElement(), L"Float", com::Variant::R8(1.75)));
-  EXPECT_TRUE(discrete.Validate(document.documentElement(), L"float", com::Variant::I4(1)));
+  EXPECT_TRUE(range.Validate(document.documentElement(), L"Float", Variant::Text(L"1,25")));
+  EXPECT_FALSE(range.Validate(document.documentElement(), L"Float", Variant::Double(1.75)));
+  EXPECT_TRUE(discrete.Validate(document.documentElement(), L"float", Variant::Long(1)));
 }
 
 }  // namespace
