@@ -1,6 +1,8 @@
 // Dictionary: a hash table from text keys to variant values for the control
 // library's own use, with optional case-insensitive keys and the ordered list
-// of the keys given to Add.
+// of its keys. The list always names exactly the entries present, in the order
+// they were created, each spelled as first given (whether created by Add or by
+// an item put), and loses a key with its entry however the entry goes.
 //
 // Keys hash by the exclusive or of their Windows-1252 bytes read as
 // little-endian 32-bit words; each bucket holds the number of the first slot
@@ -37,7 +39,7 @@ class Dictionary {
   bool IgnoreCase() const { return ignoreCase_; }
   void SetIgnoreCase(bool ignoreCase);
 
-  // Empties the table (not the key list) and sets its sizes; a ListSize or
+  // Empties the table and its key list and sets its sizes; a ListSize or
   // ChunkSize below 1 keeps the current value.
   void SetSize(LONG hashSize, LONG listSize = 0, LONG chunkSize = 0);
 
@@ -45,7 +47,7 @@ class Dictionary {
   void Add(const std::wstring& key, const Variant& value);
   // The key's value; the empty value for an absent key.
   Variant Item(const std::wstring& key) const;
-  // Stores the value, creating the key when absent (not listed in Keys then).
+  // Stores the value, creating the key when absent.
   void SetItem(const std::wstring& key, const Variant& value);
   // The same for an object, stored by reference.
   void SetItemRef(const std::wstring& key, IUnknown* object);
@@ -54,8 +56,8 @@ class Dictionary {
   void RemoveAll();
 
   LONG Count() const { return count_; }
-  // The keys as given to Add, in that order: VT_ARRAY | VT_VARIANT from index 0
-  // (an array of no elements when no key is listed).
+  // The listed keys: VT_ARRAY | VT_VARIANT from index 0 (an array of no
+  // elements for an empty table).
   Variant Keys() const;
 
   LONG HashSize() const { return hashSize_; }
