@@ -12,6 +12,7 @@
 // answers false for, and entries without both name and code, are left out.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -86,6 +87,7 @@ class FakePageControl
   IDtmContainerControl* container = nullptr;
   HRESULT initResult = S_OK;
   HRESULT setDeviceValueResult = S_OK;
+  std::function<void()> onSetDeviceValue;  // runs inside SetDeviceValue
   xml::Node dataItemNode;
   xml::Node gaugeNode;
   xml::Node chartNode;
@@ -255,6 +257,7 @@ class FakePageControl
   }
   HRESULT SetDeviceValue(VARIANT* in) override {
     Record(L"SetDeviceValue", Text(*in));
+    if (onSetDeviceValue) onSetDeviceValue();
     if (FAILED(setDeviceValueResult)) return setDeviceValueResult;
     previousValue = com::Variant(*in);
     if (hot != VARIANT_TRUE) value = com::Variant(*in);
