@@ -284,5 +284,19 @@ TEST_F(PageTest, APageThatClosesDuringAResponseSkipsTheRestAndReadsNoMore) {
   EXPECT_EQ(second.Count(L"SetDeviceValue"), 0);
 }
 
+TEST_F(PageTest, AWriteCompletionRecomputesTheHotMarkUnlessThePageIsClosing) {
+  FakePageControl& edited = Place(L"damping");
+  Open();
+  page_->_HasHotControls = true;
+  DtmLib::ItemResultCollection results;
+  results.Add(DtmLib::ItemResult(L"damping", 0));
+  page_->WriteCallbackFunc(results, L"write-1", 0);
+  EXPECT_FALSE(page_->_HasHotControls);  // no control holds an edit any more
+  edited.hot = VARIANT_TRUE;
+  page_->SetClosing();
+  page_->WriteCallbackFunc(results, L"write-2", 0);
+  EXPECT_FALSE(page_->_HasHotControls);  // dropped: nothing recomputed
+}
+
 }  // namespace
 }  // namespace page_test
