@@ -1,0 +1,474 @@
+// DtmUIBase: construction, the hosting window's set-up and the binding of the
+// page's controls to items, enumerations and chart definitions.
+#include <utility>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Binder.h"
+#include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
+#include "CoreLib/DtmLib/Configuration/ChartDefinitions.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DataItemEntryDefinitions.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/DtmDataGaugeDefinition.h"
+#include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
+#include "CoreLib/DtmLib/Configuration/ScreenDefinition.h"
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Gui/DtmUIBase.h"
+#include "CoreLib/DtmLib/Gui/PageExports.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/ModuleContext.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "platform/com/safearray.h"
+#include "platform/win/window.h"
+
+namespace DtmLib {
+
+namespace {
+
+// The control's name, or nothing when the call fails or gives no text.
+bool ReadControlName(IDtmControl* control, std::wstring& name, HRESULT& hr) {
+  com::Bstr text;
+  hr = control->get_Name(text.Out());
+  if (FAILED(hr) || text.is_null()) return false;
+  name = text.str();
+  return true;
+}
+
+// Adds the item named by a chart attribute to both lists when the name is a
+// configured data item.
+void AddChartAttributeItem(DtmUIBase& page, const std::wstring& value) {
+  if (page._ConfigurationHelper->GetDataItemDefinition(value) == nullptr) return;
+  page._ReadItems.Add(Item(value));
+  page._SubscriptionItems.Add(Item(value));
+}
+
+}  // namespace
+
+DtmUIBase::DtmUIBase() { BlockEntryLog trace("DtmUIBase::DtmUIBase"); }
+
+DtmUIBase::~DtmUIBase() { BlockEntryLog trace("DtmUIBase::~DtmUIBase"); }
+
+void DtmUIBase::CleanupUIBase() {
+  BlockEntryLog trace("DtmUIBase::CleanupUIBase");
+  _ClosingWindow = true;
+  _ScreenDefinition = nullptr;
+}
+
+void DtmUIBase::SetClosing() {
+  ModuleContextScope context;
+  _ClosingWindow = true;
+}
+
+void DtmUIBase::SetGenericDtm(IGenericDtm* genericDtm) {
+  _GenericDtm = genericDtm;
+  if (_GenericDtm) {
+    _GenericDtm->GetApplicationPath(_ApplicationPath.Out());
+    _GenericDtm->GetAppDataPath(_AppDataPath.Out());
+  }
+  InitializeTypenfo();
+}
+
+void DtmUIBase::InitializeTypenfo() {
+  BlockEntryLog trace("DtmUIBase::InitializeTypenfo");
+  com::ComPtr<ITypeInfoProvider> provider;
+  if (_GenericDtm) _GenericDtm.As(&provider);
+  if (!provider) {
+    DTM_LOG_ERROR(" DtmUIBase::InitializeTypenfo : typeInfoProvider is Null");
+    return;
+  }
+  const std::pair<const wchar_t*, com::ComPtr<IRecordInfo>*> records[] = {
+      {L"DataItem", &_DataItemRecordInfo},
+      {L"DataItemValueResult", &_DataItemValueResultRecordInfo},
+      {L"DataItemValue", &_DataItemValueRecordInfo},
+      {L"DataItemResult", &_DataItemResultRecordInfo},
+  };
+  for (const auto& [name, slot] : records) {
+    slot->Reset();
+    provider->GetRecordInfo(com::Bstr(name).get(), slot->Out());
+  }
+}
+
+std::wstring DtmUIBase::ApplicationPath() const { return _ApplicationPath.str(); }
+
+IUnknown* DtmUIBase::GetWindowControl(HWND window) {
+  CWnd* wnd = CWnd::FromHandle(window);
+  return wnd != nullptr ? wnd->GetControlUnknown() : nullptr;
+}
+
+void DtmUIBase::InitializeScreen() {
+  BlockEntryLog trace("DtmUIBase::InitializeScreen");
+  ModuleContextScope context;
+  if (_DtmGui) _DtmGui->_Busy = true;
+  if (_ApplicationPath.is_null() && _GenericDtm) _GenericDtm->GetApplicationPath(_ApplicationPath.Out());
+  if (_WndHandle == nullptr) DTM_LOG_DEBUG("DtmUIBase::InitializeScreen : _WndHandle is NULL");
+  if (_WndHandle != nullptr) EnumChildWindows(_WndHandle, &DtmUIBase::EnumDtmControls, reinterpret_cast<LPARAM>(this));
+  AddScreenSubscriptionItems();
+  if (_CanSubscribe) Subscribe();
+  if (_DtmGui) _DtmGui->_Busy = false;
+  DTM_LOG_INFO("DtmUIBase::InitializeScreen end");
+}
+
+BOOL DtmUIBase::EnumDtmControls(HWND window, LPARAM page) {
+  BlockEntryLog trace("EnumDtmControls Callback");
+  reinterpret_cast<DtmUIBase*>(page)->EnumControl(window);
+  return TRUE;
+}
+
+void DtmUIBase::EnumControl(HWND window) {
+  BlockEntryLog trace("DtmUIBase::EnumControl");
+  if (!_GenericDtm) {
+    DTM_LOG_ERROR(" DtmUIBase::EnumControl GenericDtm Null");
+    return;
+  }
+  IUnknown* unknown = GetWindowControl(window);
+  if (unknown == nullptr) return;
+  std::wstring name;
+  if (auto control = QueryControlInterface<IDtmControl>(unknown)) {
+    HRESULT hr = S_OK;
+    ReadControlName(control.get(), name, hr);
+    AddDtmControl(control.get());
+  }
+  if (auto data = QueryControlInterface<IDTMDataControl>(unknown)) AddDtmDataControl(data.get());
+  if (auto trend = QueryControlInterface<IDtmTrendControl>(unknown)) SetTrendDefinition(trend.get(), name);
+  if (auto wave = QueryControlInterface<IDtmWaveFormControl>(unknown)) SetWaveFormDefinition(wave.get(), name);
+  if (auto bar = QueryControlInterface<IDtmBarChartControl>(unknown)) SetBarChartDefinition(bar.get(), name);
+  // The gauge lists its subscription items from the definition it was given,
+  // so the definition comes first.
+  if (auto range = QueryControlInterface<IDtmDataSubscriptionControlRange>(unknown))
+    SetGaugeDefinition(range.get(), name);
+  if (auto subscription = QueryControlInterface<IDtmDataSubscriptionControl>(unknown))
+    AddDtmSubscriptionControl(subscription.get());
+}
+
+void DtmUIBase::AddDtmControl(IDtmControl* control) {
+  if (control == nullptr) {
+    DTM_LOG_ERROR(" DtmUIBase::AddDtmControl spDtmControl Null ");
+    return;
+  }
+  HRESULT hr = control->Init(_GenericDtm.get());
+  if (hr != S_OK) {
+    DTM_LOG_ERROR(" DtmUIBase::AddDtmControl Init Failed; hr = " << hr);
+    return;
+  }
+  hr = control->put_DtmContainer(_DtmContainer);
+  if (hr != S_OK) DTM_LOG_ERROR(" DtmUIBase::AddDtmControl put_DtmContainer Failed; hr = " << hr);
+  com::Variant dataMode;
+  VARIANT_BOOL found = VARIANT_FALSE;
+  hr = _GenericDtm->GetApplicationData(com::Bstr(L"DATA_MODE").get(), dataMode.Out(), &found);
+  if (hr != S_OK || found != VARIANT_TRUE) {
+    DTM_LOG_ERROR(" DtmUIBase::AddDtmControl GetApplicationData Failed; hr = " << hr);
+    return;
+  }
+  DtmDataMode mode = DtmDataModeBoth;
+  hr = control->get_DataMode(&mode);
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("DtmUIBase::AddDtmControl get_DataMode Failed; hr = " << hr);
+    mode = DtmDataModeBoth;
+  }
+  std::wstring name;
+  if (!ReadControlName(control, name, hr)) {
+    DTM_LOG_ERROR("GetName Failed for dtmControl in DtmUIBase::AddDtmControl hr = " << hr);
+    return;
+  }
+  const bool online = dataMode.ChangeType(VT_BOOL) == S_OK && dataMode.get()->boolVal != VARIANT_FALSE;
+  if ((!online && mode == DtmDataModeOnline) || (online && mode == DtmDataModeOffline))
+    control->put_Enable(VARIANT_FALSE);
+  _Controls.emplace(name, control);
+}
+
+void DtmUIBase::AddDtmDataControl(IDTMDataControl* control) {
+  BlockEntryLog trace("DtmUIBase::AddDtmDataControl");
+  if (control == nullptr) return;
+  com::ComPtr<IDtmControl> dtmControl = QueryControlInterface<IDtmControl>(control);
+  if (!dtmControl) throw com::ComError(E_POINTER);
+  if (_UserLevel.empty() || _UserLevel == L"observer") dtmControl->put_Enable(VARIANT_FALSE);
+  control->SetMode(kStatusModeInsecure, com::Bstr(kInsecureValueText).get());
+  std::wstring name;
+  HRESULT hr = S_OK;
+  if (!ReadControlName(dtmControl.get(), name, hr)) {
+    DTM_LOG_ERROR("GetName Failed for dtmControl in DtmUIBase::AddDtmDataControl hr = " << hr);
+    return;
+  }
+  VARIANT_BOOL active = VARIANT_TRUE;
+  hr = control->get_Active(&active);
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("GetActive status Failed for dtmControl in DtmUIBase::AddDtmDataControl hr = " << hr);
+    return;
+  }
+  DtmValueSource source = DtmValueSourceDevice;
+  hr = control->get_Source(&source);
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("GetSource Failed for dtmControl in DtmUIBase::AddDtmDataControl hr = " << hr);
+    return;
+  }
+  VARIANT_BOOL canSubscribe = VARIANT_TRUE;
+  hr = control->get_CanSubscribe(&canSubscribe);
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("GetCanSubscribe Failed for dtmControl in DtmUIBase::AddDtmDataControl hr = " << hr);
+    return;
+  }
+  DataItemDefinition* definition = _ConfigurationHelper->GetDataItemDefinition(name);
+  if (definition == nullptr) {
+    DTM_LOG_ERROR("DtmUIBase::AddDtmDataControl : DataItemDefinition null for an item : " << WStringToString(name));
+    return;
+  }
+  if (active != VARIANT_TRUE) return;
+  const bool fromDevice = source == DtmValueSourceDevice;
+  if (fromDevice) _ReadItems.Add(Item(name));
+  _DataControls.emplace(name, control);
+  const bool subscribes = fromDevice && canSubscribe == VARIANT_TRUE;
+  switch (definition->GetStorageType()) {
+    case DataItemStorageType_Dynamic:
+    case DataItemStorageType_ApplicationRequest:
+      if (subscribes) _SubscriptionItems.Add(Item(name));
+      break;
+    case DataItemStorageType_Constant:
+      break;
+    default:
+      if (subscribes) _StaticSubscriptionItems.Add(Item(name));
+      break;
+  }
+  SetDataItemDefinition(control, definition);
+}
+
+void DtmUIBase::SetDataItemDefinition(IDTMDataControl*& control, DataItemDefinition* definition) {
+  BlockEntryLog trace("DtmUIBase::SetDataItemDefinition");
+  if (control == nullptr) {
+    DTM_LOG_ERROR(" DtmUIBase::SetDataItemDefinition : dtmControl is Null");
+    return;
+  }
+  if (definition == nullptr) {
+    DTM_LOG_ERROR(" DtmUIBase::SetDataItemDefinition : DataItemDefinition is Null");
+    return;
+  }
+  const XmlNode node = definition->GetXmlNode();
+  if (!node) {
+    DTM_LOG_ERROR(" DtmUIBase::SetDataItemDefinition : dataItemXML is Null");
+    return;
+  }
+  const HRESULT hr = control->putref_DataItemDef(ControlNode(node).get());
+  if (FAILED(hr)) DTM_LOG_ERROR(" DtmUIBase::SetDataItemDefinition putref_DataItemDef Failed; hr = " << hr);
+}
+
+void DtmUIBase::SetGaugeDefinition(IDtmDataSubscriptionControlRange* control, const std::wstring& name) {
+  DtmDataGaugeDefinition* definition = _ConfigurationHelper->GetDtmDataGaugeDefinition(name);
+  if (definition == nullptr || control == nullptr) return;
+  if (const XmlNode node = definition->GetXmlNode()) control->putref_GaugeDataDef(ControlNode(node).get());
+}
+
+void DtmUIBase::AddDtmSubscriptionControl(IDtmDataSubscriptionControl* control) {
+  if (control == nullptr) return;
+  SAFEARRAY* names = nullptr;
+  if (control->get_SubscriptionItems(&names) != S_OK || names == nullptr) return;
+  LONG lower = 0;
+  LONG upper = -1;
+  SafeArrayGetLBound(names, 1, &lower);
+  SafeArrayGetUBound(names, 1, &upper);
+  bool first = true;
+  for (LONG i = lower; i <= upper; ++i) {
+    BSTR element = nullptr;
+    if (FAILED(SafeArrayGetElement(names, &i, &element))) continue;
+    com::Bstr owned = com::Bstr::Attach(element);
+    if (owned.is_null() || owned.length() == 0) continue;
+    const std::wstring item = owned.str();
+    _ReadItems.Add(Item(item));
+    _SubscriptionControls.emplace(item, control);
+    if (first) {
+      first = false;
+      if (auto enumeration = QueryControlInterface<IDTMEnumeration>(control)) {
+        EnumerationDefinition* definition = _ConfigurationHelper->GetEnumerationDefinition(item);
+        if (definition != nullptr) {
+          if (const XmlNode node = definition->GetXmlNode()) enumeration->putref_EnumDataDef(ControlNode(node).get());
+        }
+      }
+    }
+    _SubscriptionItems.Add(Item(item));
+  }
+  SafeArrayDestroy(names);
+}
+
+void DtmUIBase::SetTrendDefinition(IDtmTrendControl* control, const std::wstring& name) {
+  _TrendControls.emplace(name, control);
+  DtmTrendDefinition* definition = _ConfigurationHelper->GetDtmTrendDefinition(name);
+  if (definition == nullptr) return;
+  if (control != nullptr) {
+    if (const XmlNode node = definition->GetXmlNode()) control->putref_TrendDataDef(ControlNode(node).get());
+  }
+  for (const std::wstring* attribute :
+       {&definition->xLabel, &definition->yLabel, &definition->upperRange, &definition->lowerRange}) {
+    AddChartAttributeItem(*this, *attribute);
+  }
+  if (auto* source = dynamic_cast<TrendSourceDefinition*>(definition->GetTrendSource())) {
+    _ReadItems.Add(Item(source->itemName));
+    _SubscriptionItems.Add(Item(source->itemName));
+  }
+  for (ConfigurationElementDefinition* child :
+       {definition->GetTrendRangeSource(), definition->GetTrendLimitSource(), definition->GetTrendAlertSource()}) {
+    auto* band = dynamic_cast<TrendBandSourceDefinition*>(child);
+    if (band == nullptr) continue;
+    for (ItemCollection* list : {&_ReadItems, &_SubscriptionItems}) {
+      if (!band->itemNameHi.empty()) list->Add(Item(band->itemNameHi));
+      if (!band->itemNameLow.empty()) list->Add(Item(band->itemNameLow));
+    }
+  }
+}
+
+void DtmUIBase::SetWaveFormDefinition(IDtmWaveFormControl* control, const std::wstring& name) {
+  _WaveFormControls.emplace(name, control);
+  DtmWaveFormTrendDefinition* definition = _ConfigurationHelper->GetDtmWaveFormTrendDefinition(name);
+  if (definition == nullptr || control == nullptr) return;
+  if (const XmlNode node = definition->GetXmlNode()) control->putref_TrendDataDef(ControlNode(node).get());
+}
+
+void DtmUIBase::SetBarChartDefinition(IDtmBarChartControl* control, const std::wstring& name) {
+  _BarChartControls.emplace(name, control);
+  DtmBarChartDefinition* definition = _ConfigurationHelper->GetDtmBarChartDefinition(name);
+  if (definition == nullptr) return;
+  if (control != nullptr) {
+    if (const XmlNode node = definition->GetXmlNode()) control->putref_BarChartDataDef(ControlNode(node).get());
+  }
+  for (const std::wstring* attribute : {&definition->upperRange, &definition->lowerRange, &definition->yLabelUnit})
+    AddChartAttributeItem(*this, *attribute);
+  for (ConfigurationElementDefinition* child : {definition->GetBarOneSource(), definition->GetBarTwoSource()}) {
+    if (auto* bar = dynamic_cast<BarSourceDefinition*>(child)) {
+      _ReadItems.Add(Item(bar->itemName));
+      _SubscriptionItems.Add(Item(bar->itemName));
+    }
+  }
+}
+
+int DtmUIBase::CallFeaturePredicate(FeatureDefinition* feature, bool& bound) {
+  auto predicate = reinterpret_cast<FeaturePredicateFunction>(GetCallbackFunction(ApplicationPath(), feature->GetModule()));
+  bound = predicate != nullptr;
+  return bound ? predicate(this, feature) : 0;
+}
+
+void DtmUIBase::AddScreenSubscriptionItems() {
+  if (_ScreenDefinition == nullptr) {
+    DTM_LOG_ERROR("DtmUIBase::AddScreenSubscriptionItems ScreenDefinition Null");
+    return;
+  }
+  if (const ConfigurationElementList* list = _ScreenDefinition->GetSubscriptionItems()) {
+    for (ConfigurationElementDefinition* element : *list) {
+      auto* entry = dynamic_cast<SubscriptionItemDefinition*>(element);
+      if (entry == nullptr) continue;
+      const std::wstring& includeIf = entry->GetIncludeIf();
+      if (includeIf.empty()) {
+        _ScreenSubscriptionItems.Add(Item(entry->GetName()));
+        continue;
+      }
+      FeatureDefinition* feature = _ConfigurationHelper->GetFeatureDefinition(includeIf);
+      if (feature == nullptr) {
+        DTM_LOG_ERROR("DtmUIBase::AddScreenSubscriptionItems : featureDef is NULL for item = "
+                      << WStringToString(includeIf));
+        continue;
+      }
+      bool bound = false;
+      const int present = CallFeaturePredicate(feature, bound);
+      if (!bound) {
+        DTM_LOG_ERROR("DtmUIBase::AddScreenSubscriptionItems: postProcessor Function not found ");
+        continue;
+      }
+      if (present != 0) _ScreenSubscriptionItems.Add(Item(entry->GetName()));
+    }
+  }
+  if (!_ScreenSubscriptionItems.empty()) {
+    _ReadItems.Append(_ScreenSubscriptionItems);
+    _SubscriptionItems.Append(_ScreenSubscriptionItems);
+  }
+}
+
+void DtmUIBase::Subscribe() { BlockEntryLog trace("DtmUIBase::Subscribe"); }
+
+void DtmUIBase::AddStaticItemsToSubscribtion() {
+  BlockEntryLog trace("DtmUIBase::AddStaticItemsToSubscribtion");
+  for (const Item& item : _StaticSubscriptionItems) _SubscriptionItems.Add(item);
+}
+
+void DtmUIBase::RemoveStaticItemsFromSubscribtion() {
+  BlockEntryLog trace("DtmUIBase::RemoveStaticItemsFromSubscribtion");
+  for (const Item& item : _StaticSubscriptionItems) _SubscriptionItems.Remove(item);
+}
+
+void DtmUIBase::SetEnumDefinition(IDTMEnumeration* control, const std::wstring& itemName) {
+  BlockEntryLog trace("DtmUIBase::SetEnumDefinition");
+  if (control == nullptr) {
+    DTM_LOG_ERROR(" DtmUIBase::SetEnumDefinition : spEnumControl is Null");
+    return;
+  }
+  if (itemName.empty()) {
+    DTM_LOG_ERROR(" DtmUIBase::SetEnumDefinition : itemName is Empty");
+    return;
+  }
+  DataItemDefinition* item = _ConfigurationHelper->GetDataItemDefinition(itemName);
+  if (item == nullptr) return;
+  const std::wstring enumName = item->GetEnumerationName().empty() ? itemName : item->GetEnumerationName();
+  EnumerationDefinition* enumeration = _ConfigurationHelper->GetEnumerationDefinition(enumName);
+  if (enumeration == nullptr) {
+    DTM_LOG_ERROR(" DtmUIBase::SetEnumDefinition : enumdefinition is Null");
+    return;
+  }
+  const XmlNode node = enumeration->GetXmlNode();
+  if (!node) {
+    DTM_LOG_ERROR(" DtmUIBase::SetEnumDefinition : enumXML is Null");
+    return;
+  }
+  const xml::NodeList children = node.childNodes();
+  for (long i = 0; i < children.length(); ++i) {
+    xml::Node entry = children.item(i);
+    if (entry.nodeType() != xml::NodeType::Element) continue;
+    const std::wstring includeIf = TrimString(entry.getAttribute(L"includeIf").value_or(L""));
+    if (includeIf.empty()) continue;
+    // The node lives in the helper's cache, shared by every page of the
+    // container: a node an earlier page rewrote keeps its feature name in
+    // includeIfEx, and the marker itself is never taken for a feature name.
+    std::wstring featureName = includeIf;
+    if (includeIf == kIncludeIfTrueMarker || includeIf == kIncludeIfFalseMarker) {
+      featureName = TrimString(entry.getAttribute(L"includeIfEx").value_or(L""));
+      // A marker written into the configuration itself stays as it is.
+      if (featureName.empty()) continue;
+    } else {
+      entry.setAttribute(L"includeIfEx", includeIf);
+    }
+    entry.setAttribute(L"includeIf", kIncludeIfTrueMarker);
+    if (auto cached = _FeatureCache.find(featureName); cached != _FeatureCache.end()) {
+      if (!cached->second) entry.setAttribute(L"includeIf", kIncludeIfFalseMarker);
+      ++_FeatureCallsSaved;
+      continue;
+    }
+    FeatureDefinition* feature = _ConfigurationHelper->GetFeatureDefinition(featureName);
+    if (feature == nullptr) {
+      DTM_LOG_ERROR("CDeviceDtmBase::GetDocumentation : featureDef is NULL for item = " << WStringToString(featureName));
+      continue;
+    }
+    bool bound = false;
+    const int present = CallFeaturePredicate(feature, bound);
+    if (!bound) {
+      DTM_LOG_ERROR("CDeviceDtmBase::GetDocumentation: featureCheck Function not found ");
+      continue;
+    }
+    _FeatureCache[featureName] = present != 0;
+    if (present == 0) entry.setAttribute(L"includeIf", kIncludeIfFalseMarker);
+  }
+  const HRESULT hr = control->putref_EnumDataDef(ControlNode(node).get());
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::SetDataItemDefinition putref_EnumDataDef Failed hr = " << hr);
+}
+
+void DtmUIBase::SetAllEnumerations() {
+  _FeatureCache.clear();
+  _FeatureCallsSaved = 0;
+  for (const auto& [key, data] : _DataControls) {
+    if (data == nullptr) continue;
+    com::ComPtr<IDtmControl> control = QueryControlInterface<IDtmControl>(data);
+    com::ComPtr<IDTMEnumeration> enumeration = QueryControlInterface<IDTMEnumeration>(data);
+    if (!control || !enumeration) continue;
+    std::wstring name;
+    HRESULT hr = S_OK;
+    if (ReadControlName(control.get(), name, hr)) SetEnumDefinition(enumeration.get(), name);
+  }
+  DTM_LOG_INFO("Total feature calls saved " << _FeatureCallsSaved);
+  _FeatureCache.clear();
+  _FeatureCallsSaved = 0;
+}
+
+}  // namespace DtmLib

@@ -1,0 +1,57 @@
+#include "CoreLib/DtmLib/Gui/FloatDisplay.h"
+
+#include <array>
+
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "platform/text/checked_format.h"
+
+namespace DtmLib {
+
+bool IsSingleFloatFormat(std::wstring_view format) {
+  using platform::text::FormatArg;
+  using platform::text::TryCheckedFormat;
+  const std::array<FormatArg, 1> oneReal{FormatArg{0.0}};
+  // Formats with one real argument (every conversion must be a real one, and
+  // at most one), but not without any (so there is at least one).
+  return TryCheckedFormat(format, oneReal).formatted && !TryCheckedFormat(format, {}).formatted;
+}
+
+namespace {
+
+std::wstring_view UsableFloatFormat(std::wstring_view format, std::wstring_view defaultFormat) {
+  if (IsSingleFloatFormat(format)) return format;
+  DTM_LOG_WARN("DtmUIBase::FormatFloatValue : display format is not one floating conversion, default used: "
+               << WStringToString(std::wstring(format)));
+  if (IsSingleFloatFormat(defaultFormat)) return defaultFormat;
+  return kBuiltInFloatFormat;
+}
+
+}  // namespace
+
+std::wstring FormatFloatDisplay(std::wstring_view format, const VARIANT& value, std::wstring_view defaultFormat) {
+  com::Variant converted;
+  HRESULT hr = VariantCopy(converted.get(), &value);
+  std::wstring text;
+  {
+    com::Variant asText;
+    if (SUCCEEDED(hr) && SUCCEEDED(VariantChangeType(asText.get(), converted.get(), 0, VT_BSTR)))
+      text = com::BstrToWString(asText.get()->bstrVal);
+  }
+  if (SUCCEEDED(hr)) hr = VariantChangeTypeFloat(converted.get(), converted.get());
+  if (SUCCEEDED(hr) && converted.get()->vt == VT_R4) {
+    const std::array<platform::text::FormatArg, 1> args{
+        platform::text::FormatArg{static_cast<double>(converted.get()->fltVal)}};
+    return ToLocaleDecimal(platform::text::CheckedFormat(UsableFloatFormat(format, defaultFormat), args));
+  }
+  // Not convertible: what the conversion left (a text with the locale's
+  // separator), judged character by character.
+  std::wstring left = text;
+  if (converted.get()->vt == VT_BSTR) left = com::BstrToWString(converted.get()->bstrVal);
+  for (wchar_t c : left) {
+    if (IsNotNumericChar(c)) return L"NaN";
+  }
+  return text;
+}
+
+}  // namespace DtmLib
