@@ -1,0 +1,347 @@
+#include "controls/common/DataControlBase.h"
+
+#include <numeric>
+
+#include "controls/common/UserControlPropertyBag.h"
+#include "xmldocs/generic/XmlDomNode.h"
+
+namespace controls {
+
+using DtmControls::Variant;
+
+std::wstring TrimTrailingBlanks(const std::wstring& text) {
+  const std::size_t end = text.find_last_not_of(L' ');
+  return end == std::wstring::npos ? std::wstring() : text.substr(0, end + 1);
+}
+
+std::wstring TrimBlanks(const std::wstring& text) {
+  const std::size_t begin = text.find_first_not_of(L' ');
+  if (begin == std::wstring::npos) return std::wstring();
+  return text.substr(begin, text.find_last_not_of(L' ') - begin + 1);
+}
+
+Variant DataControlObjectValue(IUnknown* object) {
+  VARIANT raw;
+  VariantInit(&raw);
+  raw.vt = VT_DISPATCH;
+  IDispatch* dispatch = nullptr;
+  if (object != nullptr && FAILED(object->QueryInterface(uuidof<IDispatch>(), reinterpret_cast<void**>(&dispatch)))) {
+    raw.vt = VT_UNKNOWN;
+    raw.punkVal = object;
+    object->AddRef();
+  } else {
+    raw.pdispVal = dispatch;
+  }
+  Variant value(com::Variant::Attach(&raw));
+  return value;
+}
+
+com::ComPtr<IUnknown> DataControlUnknownOf(const Variant& value) {
+  const VARIANT& raw = value.raw();
+  if (raw.vt == VT_EMPTY || raw.vt == VT_NULL) return {};
+  if (raw.vt == VT_DISPATCH) return com::ComPtr<IUnknown>(raw.pdispVal);
+  if (raw.vt == VT_UNKNOWN) return com::ComPtr<IUnknown>(raw.punkVal);
+  throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
+}
+
+com::ComPtr<IDispatch> DataControlDispatchOf(const Variant& value) {
+  com::ComPtr<IDispatch> dispatch;
+  if (auto unknown = DataControlUnknownOf(value)) {
+    if (FAILED(unknown->QueryInterface(uuidof<IDispatch>(), dispatch.OutVoid())))
+      throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
+  }
+  return dispatch;
+}
+
+DataControlCore::DataControlCore(std::wstring loggerName, std::wstring tooltipKind)
+    : loggerName_(std::move(loggerName)), tooltipKind_(std::move(tooltipKind)) {
+  status_ = com::MakeObject<DTMStatusControl>();
+}
+
+DataControlCore::~DataControlCore() {
+  // Termination: the data type controller, the logger and the item node go;
+  // the tooltip window is destroyed with its object.
+  dataType_.reset();
+  itemNode_ = nullptr;
+  DestroyTooltip();
+  tooltip_.reset();
+  if (surface_.m_hWnd != nullptr) surface_.DestroyWindow();
+}
+
+bool DataControlCore::CreateIn(HWND parent, const RECT& rect, UINT id) {
+  if (!surface_.CreateIn(parent, rect, id)) return false;
+  if (!status_->CreateIn(surface_, RECT{0, 0, 25, 25}, 100)) return false;
+  if (!CreateParts()) return false;
+  StartUp();
+  startedUp_ = true;
+  Layout();
+  return true;
+}
+
+void DataControlCore::SetExtent(int widthTwips, int heightTwips) {
+  surface_.SetSizeTwips(widthTwips, heightTwips);
+  Layout();
+}
+
+void DataControlCore::Notify(const wchar_t* name) {
+  if (PropertyChanged) PropertyChanged(name);
+}
+
+void DataControlCore::InitControl(IGenericDtm* dtm) {
+  dtm_ = dtm;
+  resources_.SetGenericDtm(dtm);
+  logger_ = DtmControls::Log::CreateLogger(dtm, loggerName_);
+  std::vector<Variant> arguments{DataControlObjectValue(dtm)};
+  DTMStatusControl::Table().Call(*status_, L"IDTMControl_Init", arguments);
+}
+
+void DataControlCore::PutGenericDtm(IGenericDtm* dtm) {
+  dtm_ = dtm;
+  Notify(L"IDtmControl_GenericDtm");
+}
+
+void DataControlCore::PutContainer(IDtmContainerControl* container) {
+  container_ = container;
+  Notify(L"IDtmControl_DtmContainer");
+}
+
+void DataControlCore::PutDataMode(LONG mode) {
+  dataMode_ = mode;
+  Notify(L"IDtmControl_DataMode");
+}
+
+void DataControlCore::PutName(const std::wstring& name) {
+  name_ = name;
+  Notify(L"IDtmControl_Name");
+}
+
+void DataControlCore::PutDataControlName(const std::wstring& name) {
+  name_ = name;
+  Notify(L"IDTMDataControl_Name");
+}
+
+bool DataControlCore::Enable() {
+  if (Constituent* edit = EditElement()) enabled_ = edit->Enabled();
+  return enabled_;
+}
+
+void DataControlCore::PutEnable(bool enable) {
+  enabled_ = enable;
+  if (Constituent* edit = EditElement()) edit->SetEnabled(enable);
+  Notify(L"IDtmControl_Enable");
+}
+
+void DataControlCore::PutVisible(bool visible) {
+  visible_ = visible;
+  if (Constituent* edit = EditElement()) edit->SetVisible(visible);
+  status_->Surface().ShowWindow(visible ? SW_SHOW : SW_HIDE);
+  Notify(L"IDtmControl_Visible");
+}
+
+void DataControlCore::PutHot(bool hot) {
+  hot_ = hot;
+  Constituent* edit = EditElement();
+  if (hot) {
+    if (edit) edit->SetBackColor(kColorHot);
+    if (StatusControlMode() != DtmStatusInvalidValue) PutStatusControlMode(DtmStatusUserChanged);
+  } else {
+    PutStatusControlMode(DtmStatusNone);
+    if (edit) edit->SetBackColor(kColorWindow);
+    if (edit) deviceText_ = edit->WindowText();
+  }
+  Notify(L"IDTMDataControl_Hot");
+  Notify(L"BackColor");
+}
+
+void DataControlCore::PutSource(LONG source) {
+  source_ = source;
+  Notify(L"IDTMDataControl_Source");
+}
+
+void DataControlCore::PutAccess(LONG access) {
+  access_ = access;
+  PutEnable(access != 0);
+  Notify(L"IDTMDataControl_Access");
+}
+
+void DataControlCore::PutPreviousValue(const Variant& value) {
+  previousValue_ = value;
+  Notify(L"IDTMDataControl_PreviousValue");
+}
+
+void DataControlCore::PutActive(bool active) {
+  active_ = active;
+  Notify(L"IDTMDataControl_Active");
+}
+
+void DataControlCore::PutCanSubscribe(bool canSubscribe) {
+  canSubscribe_ = canSubscribe;
+  Notify(L"IDTMDataControl_CanSubscribe");
+}
+
+void DataControlCore::PutDataItemDef(IDispatch* node) {
+  if (node != nullptr) {
+    com::ComPtr<IXMLDOMNode> dom;
+    if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid())))
+      throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
+  }
+  itemNode_ = node;
+  ReadDataItem();
+  UpdateTooltip();
+  Notify(L"IDTMDataControl_DataItemDef");
+}
+
+void DataControlCore::PutDeviceDataDef(IDispatch* node) {
+  if (node != nullptr) {
+    com::ComPtr<IXMLDOMNode> dom;
+    if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid())))
+      throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
+  }
+  deviceNode_ = node;
+  Notify(L"IDTMDataControl_DeviceDataDef");
+}
+
+void DataControlCore::SetStatusMode(LONG mode, const std::wstring& message) {
+  statusMode_ = mode;
+  PutStatusControlMode(mode);
+  PutStatusControlText(message);
+}
+
+bool DataControlCore::ReportPendingError() {
+  logger_.Error(DtmControls::PendingErrorLogText(DtmControls::PendingRuntimeError()));
+  DtmControls::ClearPendingRuntimeError();
+  return false;
+}
+
+void DataControlCore::PutToolTipText(const std::wstring& text) {
+  tooltipText_ = LocalString(text);
+  Notify(L"ToolTipText");
+}
+
+void DataControlCore::ReadDataItem() {
+  if (!itemNode_) return;
+  com::ComPtr<IXMLDOMNode> dom;
+  if (FAILED(itemNode_->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid()))) return;
+  com::Bstr nodeName;
+  if (FAILED(dom->get_nodeName(nodeName.Out())) || nodeName.str() != L"dataItem") return;
+  struct Field {
+    const wchar_t* attribute;
+    com::Bstr DtmControls::DeviceDataItem::*field;
+  };
+  static const Field fields[] = {
+      {L"name", &DtmControls::DeviceDataItem::name},         {L"type", &DtmControls::DeviceDataItem::Type},
+      {L"formatString", &DtmControls::DeviceDataItem::FormatString},
+      {L"access", &DtmControls::DeviceDataItem::Access},     {L"defaultValue", &DtmControls::DeviceDataItem::DefaultValue},
+      {L"label", &DtmControls::DeviceDataItem::Label},       {L"unit", &DtmControls::DeviceDataItem::Unit},
+      {L"source", &DtmControls::DeviceDataItem::Source},     {L"description", &DtmControls::DeviceDataItem::Description},
+      {L"validators", nullptr},                              {L"help", &DtmControls::DeviceDataItem::Help},
+  };
+  for (const Field& f : fields) {
+    com::Variant value;
+    com::Bstr attribute(f.attribute);
+    if (FAILED(dom->getAttribute(attribute.get(), value.Out())) || value.vt() == VT_NULL || value.vt() == VT_EMPTY)
+      continue;
+    if (f.field == nullptr) {
+      // The validators are named by the attribute; the item keeps its node.
+      item_.ValidatorNode = itemNode_;
+      continue;
+    }
+    item_.*f.field = com::Bstr(Variant(value).ToText());
+  }
+}
+
+void DataControlCore::UpdateTooltip() {
+  if (!dataType_) dataType_ = std::make_unique<DtmControls::DataTypeController>();
+  dataType_->SetDataType(Variant::Text(item_.Type.str()));
+  tooltipText_ = LocalString(item_.Help.str());
+  DestroyTooltip();
+  if (visible_) BuildTooltip();
+}
+
+void DataControlCore::DestroyTooltip() {
+  if (!tooltip_) tooltip_ = std::make_unique<cTooltip>();
+  tooltip_->Destroy();
+}
+
+void DataControlCore::CreateTooltip(HWND first, HWND second, std::int32_t visibleTime, std::int32_t delayTime) {
+  DtmControls::TrapTooltipErrors(logger_, tooltipKind_, [&] {
+    if (!tooltip_) tooltip_ = std::make_unique<cTooltip>();
+    tooltip_->Create(surface_);
+    std::int32_t maxWidth = 400;
+    tooltip_->SetMaxWidth(maxWidth);
+    tooltip_->SetVisibleTime(visibleTime);
+    tooltip_->SetDelayTime(delayTime);
+    tooltip_->AddControl(first, tooltipText_, false);
+    tooltip_->AddControl(second, tooltipText_, false);
+  });
+}
+
+LONG DataControlCore::StatusControlMode() {
+  return DTMStatusControl::Table().Get(*status_, L"IDTMStatusControl_Mode").ToLong();
+}
+
+void DataControlCore::PutStatusControlMode(LONG mode) {
+  DTMStatusControl::Table().Put(*status_, L"IDTMStatusControl_Mode", Variant::Long(mode));
+}
+
+void DataControlCore::PutStatusControlText(const std::wstring& text) {
+  DTMStatusControl::Table().Put(*status_, L"IDTMStatusControl_Text", Variant::Text(text));
+}
+
+void DataControlCore::ReportUserEdit() {
+  if (container_) DtmControls::RaiseIfFailed(container_->UserValueChanged(SelfAsControl()));
+}
+
+void DataControlCore::CaptureDeviceText(const std::wstring& shownText) {
+  if (deviceTextKnown_) return;
+  deviceText_ = shownText;
+  deviceTextKnown_ = true;
+}
+
+void DataControlCore::JudgeEditAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText) {
+  if (deviceTextKnown_) {
+    if (trimDeviceText) deviceText_ = TrimBlanks(deviceText_);
+    if (shownText != deviceText_) {
+      PutHot(true);
+    } else if (!shownText.empty()) {
+      PutHot(false);
+    }
+  }
+  ReportUserEdit();
+}
+
+std::vector<std::size_t> DataControlCore::WriteOrder() const {
+  std::vector<std::size_t> order(Persisted().size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  return order;
+}
+
+HRESULT DataControlCore::ReadProperties(const PropertyBag& bag) {
+  return DtmControls::ReturnErrors([&] {
+    for (const PersistedProperty& p : Persisted()) {
+      Variant stored(bag.ReadProperty(p.name, p.readDefault(*this)));
+      if (p.put) {
+        p.put(*this, stored);
+      } else {
+        PutMember(p.name, stored);
+      }
+    }
+  });
+}
+
+HRESULT DataControlCore::WriteProperties(PropertyBag& bag) {
+  HRESULT hr = S_OK;
+  const std::vector<PersistedProperty>& properties = Persisted();
+  for (std::size_t index : WriteOrder()) {
+    const PersistedProperty& p = properties[index];
+    hr = DtmControls::ReturnErrors([&] {
+      const com::Variant def = p.writeDefault ? p.writeDefault(*this) : p.readDefault(*this);
+      const Variant current = p.get ? p.get(*this) : GetMember(p.name);
+      DtmControls::RaiseIfFailed(bag.WriteProperty(p.name, current.value(), def));
+    });
+    if (FAILED(hr)) return hr;
+  }
+  return hr;
+}
+
+}  // namespace controls

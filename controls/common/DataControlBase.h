@@ -1,0 +1,395 @@
+// The shared behaviour of the data controls: the state every control that
+// shows one data item's value keeps, its answers to the page framework's
+// contract calls (IDtmControl, IDTMDataControl), the embedded status icon,
+// the item parsing, the tooltip, the hot and status rules and the way a
+// user's edit is reported to the page's container.
+//
+// DataControlCore holds the logic; a control derives from
+// DataControlObject<Control, ExtraInterfaces...>, which answers the COM
+// interfaces by forwarding to the core, and overrides the hooks where its
+// behaviour differs (its edit element, how it shows and reads its value,
+// its hot state, its tooltip timings and log texts).
+//
+// Home thread: the user-interface thread of the page; nothing is locked.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controls/common/ConstituentKinds.h"
+#include "controls/common/ControlSurface.h"
+#include "controls/common/DataTypeController.h"
+#include "controls/common/ErrorTrap.h"
+#include "controls/common/Logger.h"
+#include "controls/common/MemberTable.h"
+#include "controls/common/ResourceManager.h"
+#include "controls/common/RuntimeVariant.h"
+#include "controls/common/StatusControl.h"
+#include "controls/common/Tooltip.h"
+#include "interfaces/DtmContainerControl.h"
+#include "interfaces/DtmControls.h"
+
+namespace controls {
+
+class PropertyBag;
+
+// The background of a value the user changed and has not yet written.
+inline constexpr OleColor kColorHot = 0x0000FFFF;
+
+// The run-time error of a property put with a value the property refuses.
+inline constexpr LONG kErrInvalidPropertyValue = 380;
+
+// One persisted property: its name (stored lower-case), the default with
+// which it is read and the one with which it is written (the same unless the
+// control says otherwise). The value is read and put through the member of
+// the control's table of the same name unless the entry says otherwise.
+class DataControlCore;
+struct PersistedProperty {
+  std::wstring name;
+  std::function<com::Variant(DataControlCore&)> readDefault;
+  std::function<com::Variant(DataControlCore&)> writeDefault;  // empty: as readDefault
+  // Where the stored value goes and comes from when not the member of that name.
+  std::function<DtmControls::Variant(DataControlCore&)> get;
+  std::function<void(DataControlCore&, const DtmControls::Variant&)> put;
+};
+
+class DataControlCore {
+ public:
+  using Variant = DtmControls::Variant;
+
+  DataControlCore(std::wstring loggerName, std::wstring tooltipKind);
+  virtual ~DataControlCore();
+  DataControlCore(const DataControlCore&) = delete;
+  DataControlCore& operator=(const DataControlCore&) = delete;
+
+  // Makes the control's own window in `parent` at `rect` (pixels) with its
+  // constituents, then runs the control's start-up. False when the windows
+  // cannot be made.
+  bool CreateIn(HWND parent, const RECT& rect, UINT id = 1);
+  ControlSurface& Surface() { return surface_; }
+  DTMStatusControl& StatusControl() { return *status_; }
+  // The element that shows the value and takes the user's input.
+  virtual Constituent* EditElement() const = 0;
+
+  // Sizes the control (twips) and lays it out by its own rule.
+  void SetExtent(int widthTwips, int heightTwips);
+
+  // ---- IDtmControl ------------------------------------------------------------
+  virtual void InitControl(IGenericDtm* dtm);
+  IGenericDtm* GenericDtm() const { return dtm_.get(); }
+  virtual void PutGenericDtm(IGenericDtm* dtm);
+  IDtmContainerControl* Container() const { return container_.get(); }
+  void PutContainer(IDtmContainerControl* container);
+  LONG DataMode() const { return dataMode_; }
+  void PutDataMode(LONG mode);
+  const std::wstring& Name() const { return name_; }
+  void PutName(const std::wstring& name);
+  void PutDataControlName(const std::wstring& name);  // IDTMDataControl_Name
+  virtual bool Enable();
+  virtual void PutEnable(bool enable);
+  bool Visible() const { return visible_; }
+  virtual void PutVisible(bool visible);
+
+  // ---- IDTMDataControl --------------------------------------------------------
+  bool Hot() const { return hot_; }
+  virtual void PutHot(bool hot);
+  LONG Source() const { return source_; }
+  void PutSource(LONG source);
+  LONG Access() const { return access_; }
+  virtual void PutAccess(LONG access);
+  virtual Variant Value() = 0;
+  virtual void PutValue(const Variant& value) = 0;
+  Variant PreviousValue() const { return previousValue_; }
+  void PutPreviousValue(const Variant& value);
+  bool Active() const { return active_; }
+  void PutActive(bool active);
+  bool CanSubscribe() const { return canSubscribe_; }
+  void PutCanSubscribe(bool canSubscribe);
+  IDispatch* DataItemDef() const { return itemNode_.get(); }
+  virtual void PutDataItemDef(IDispatch* node);
+  IDispatch* DeviceDataDef() const { return deviceNode_.get(); }
+  void PutDeviceDataDef(IDispatch* node);
+  virtual void SetStatusMode(LONG mode, const std::wstring& message);
+  LONG StatusMode() const { return statusMode_; }
+  virtual bool ValidateResult() const { return true; }
+  virtual bool ReportPendingError();
+  virtual void PutUserValue(const Variant& value) { PutValue(value); }
+  virtual void PutDeviceValue(const Variant& value) = 0;
+
+  // ---- shared extras ----------------------------------------------------------
+  const DtmControls::DeviceDataItem& ItemDefinition() const { return item_; }
+  const std::wstring& ToolTipText() const { return tooltipText_; }
+  virtual void PutToolTipText(const std::wstring& text);
+  // The balloon tooltip's window (null when none stands).
+  HWND TooltipWindow() const { return tooltip_ ? tooltip_->Window() : nullptr; }
+  // Receiving the focus (the control's own focus event).
+  virtual void EnterFocus() { UpdateTooltip(); }
+  virtual void LostFocus() {}
+
+  // Called with the property name after each notifying put.
+  std::function<void(const std::wstring&)> PropertyChanged;
+
+  // The persisted properties, restored in order through the control's
+  // members of the same names; the first failure ends the routine.
+  HRESULT ReadProperties(const PropertyBag& bag);
+  HRESULT WriteProperties(PropertyBag& bag);
+  // A newly placed control without stored properties.
+  virtual void InitProperties() {}
+
+  const DtmControls::Logger& ControlLogger() const { return logger_; }
+
+ protected:
+  // The control as IDtmControl (for UserValueChanged).
+  virtual IDtmControl* SelfAsControl() = 0;
+  // Creates the edit element and the other constituents in the surface.
+  virtual bool CreateParts() = 0;
+  // The control's start-up after its windows exist.
+  virtual void StartUp() = 0;
+  // Lays the constituents out for the control's size (twips).
+  virtual void Layout() = 0;
+  // Persisted properties in read order, and the write order as indexes.
+  virtual const std::vector<PersistedProperty>& Persisted() const = 0;
+  virtual std::vector<std::size_t> WriteOrder() const;
+  // Late-bound get / put of a member by name (the control's own table).
+  virtual Variant GetMember(std::wstring_view name) = 0;
+  virtual void PutMember(std::wstring_view name, const Variant& value) = 0;
+
+  // Item parsing and the tooltip. UpdateTooltip builds over the edit
+  // element and the control's own window when the control is visible.
+  void ReadDataItem();
+  virtual void UpdateTooltip();
+  void DestroyTooltip();
+  void CreateTooltip(HWND first, HWND second, std::int32_t visibleTime, std::int32_t delayTime);
+  virtual void BuildTooltip() = 0;
+
+  // The status control by member name.
+  LONG StatusControlMode();
+  void PutStatusControlMode(LONG mode);
+  void PutStatusControlText(const std::wstring& text);
+
+  void Notify(const wchar_t* name);
+  // Tells the container about an edit (nothing without a container).
+  void ReportUserEdit();
+  std::wstring LocalString(const std::wstring& key) const { return resources_.GetResourceString(key); }
+  // The text box family: hot decision against the device text, then the report.
+  void JudgeEditAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText);
+  void CaptureDeviceText(const std::wstring& shownText);
+
+  com::ComPtr<IGenericDtm> dtm_;
+  com::ComPtr<IDtmContainerControl> container_;
+  DtmControls::ResourceManager resources_;
+  DtmControls::Logger logger_;
+  std::wstring loggerName_;
+  std::wstring tooltipKind_;
+  LONG dataMode_ = 2;
+  std::wstring name_;
+  bool enabled_ = true;
+  bool visible_ = true;
+  bool hot_ = false;
+  bool active_ = true;
+  bool canSubscribe_ = true;
+  LONG access_ = 2;
+  LONG source_ = 0;
+  LONG statusMode_ = 0;
+  Variant value_ = Variant::Text(L"");
+  Variant previousValue_ = Variant::Text(L"");
+  std::wstring deviceText_;
+  bool deviceTextKnown_ = false;
+  com::ComPtr<IDispatch> itemNode_;
+  com::ComPtr<IDispatch> deviceNode_;
+  DtmControls::DeviceDataItem item_;
+  std::wstring tooltipText_;
+  std::unique_ptr<DtmControls::DataTypeController> dataType_;
+  std::unique_ptr<cTooltip> tooltip_;
+  ControlSurface surface_;
+  com::ComPtr<DTMStatusControl> status_;
+  bool startedUp_ = false;
+};
+
+// The trimmed forms the controls use.
+std::wstring TrimTrailingBlanks(const std::wstring& text);
+std::wstring TrimBlanks(const std::wstring& text);
+
+// The COM side of a data control: IDtmControl, IDTMDataControl and the
+// control's further interfaces, IDispatch through Control::Table().
+template <class Control, class... Extra>
+class DataControlObject : public com::ComObject<IDtmControl, IDTMDataControl, Extra...>, public DataControlCore {
+ public:
+  using DataControlCore::DataControlCore;
+
+  // IDispatch
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (count) *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, const wchar_t** names, UINT count, LCID, DISPID* ids) override {
+    return Control::Table().GetIDsOfNames(names, count, ids);
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                 UINT* argError) override {
+    return Control::Table().Invoke(static_cast<Control&>(*this), id, flags, params, result, exception, argError);
+  }
+
+  // IDtmControl
+  HRESULT Init(IGenericDtm* genericDtm) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::InitControl(genericDtm); });
+  }
+  HRESULT get_GenericDtm(IGenericDtm** dtm) override { return OutObject(DataControlCore::GenericDtm(), dtm); }
+  HRESULT put_GenericDtm(IGenericDtm* dtm) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutGenericDtm(dtm); });
+  }
+  HRESULT get_DtmContainer(IDtmContainerControl** container) override {
+    return OutObject(DataControlCore::Container(), container);
+  }
+  HRESULT put_DtmContainer(IDtmContainerControl* container) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutContainer(container); });
+  }
+  HRESULT get_DataMode(DtmDataMode* mode) override {
+    if (mode == nullptr) return E_POINTER;
+    *mode = static_cast<DtmDataMode>(DataControlCore::DataMode());
+    return S_OK;
+  }
+  HRESULT put_DataMode(DtmDataMode mode) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutDataMode(mode); });
+  }
+  HRESULT get_Name(BSTR* name) override {
+    if (name == nullptr) return E_POINTER;
+    *name = com::Bstr(DataControlCore::Name()).Detach();
+    return S_OK;
+  }
+  HRESULT put_Name(BSTR name) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutName(com::BstrToWString(name)); });
+  }
+  HRESULT get_Enable(VARIANT_BOOL* enable) override {
+    return OutBool([&] { return DataControlCore::Enable(); }, enable);
+  }
+  HRESULT put_Enable(VARIANT_BOOL enable) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutEnable(enable != VARIANT_FALSE); });
+  }
+  HRESULT get_Visible(VARIANT_BOOL* visible) override {
+    return OutBool([&] { return DataControlCore::Visible(); }, visible);
+  }
+  HRESULT put_Visible(VARIANT_BOOL visible) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutVisible(visible != VARIANT_FALSE); });
+  }
+
+  // IDTMDataControl
+  HRESULT get_Hot(VARIANT_BOOL* hot) override { return OutBool([&] { return DataControlCore::Hot(); }, hot); }
+  HRESULT put_Hot(VARIANT_BOOL hot) override {
+    // Only true (-1) counts as true.
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutHot(hot == VARIANT_TRUE); });
+  }
+  HRESULT get_Source(DtmValueSource* source) override {
+    if (source == nullptr) return E_POINTER;
+    *source = static_cast<DtmValueSource>(DataControlCore::Source());
+    return S_OK;
+  }
+  HRESULT put_Source(DtmValueSource source) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutSource(source); });
+  }
+  HRESULT get_Access(DtmAccess* access) override {
+    if (access == nullptr) return E_POINTER;
+    *access = static_cast<DtmAccess>(DataControlCore::Access());
+    return S_OK;
+  }
+  HRESULT put_Access(DtmAccess access) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutAccess(access); });
+  }
+  HRESULT get_Value(VARIANT* value) override {
+    if (value == nullptr) return E_POINTER;
+    return DtmControls::ReturnErrors([&] { RaiseIfFailedCopy(DataControlCore::Value(), value); });
+  }
+  HRESULT put_Value(VARIANT value) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutValue(Variant(value)); });
+  }
+  HRESULT get_PreviousValue(VARIANT* value) override {
+    if (value == nullptr) return E_POINTER;
+    return DataControlCore::PreviousValue().CopyTo(value);
+  }
+  HRESULT put_PreviousValue(VARIANT value) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutPreviousValue(Variant(value)); });
+  }
+  HRESULT get_Active(VARIANT_BOOL* active) override {
+    return OutBool([&] { return DataControlCore::Active(); }, active);
+  }
+  HRESULT put_Active(VARIANT_BOOL active) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutActive(active != VARIANT_FALSE); });
+  }
+  HRESULT get_CanSubscribe(VARIANT_BOOL* canSubscribe) override {
+    return OutBool([&] { return DataControlCore::CanSubscribe(); }, canSubscribe);
+  }
+  HRESULT put_CanSubscribe(VARIANT_BOOL canSubscribe) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutCanSubscribe(canSubscribe != VARIANT_FALSE); });
+  }
+  HRESULT get_DataItemDef(IDispatch** node) override { return OutObject(DataControlCore::DataItemDef(), node); }
+  HRESULT putref_DataItemDef(IDispatch* node) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutDataItemDef(node); });
+  }
+  HRESULT get_DeviceDataDef(IDispatch** node) override { return OutObject(DataControlCore::DeviceDataDef(), node); }
+  HRESULT putref_DeviceDataDef(IDispatch* node) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutDeviceDataDef(node); });
+  }
+  HRESULT SetMode(DtmStatusMode mode, BSTR message) override {
+    return DtmControls::ReturnErrors([&] { DataControlCore::SetStatusMode(mode, com::BstrToWString(message)); });
+  }
+  HRESULT Validate(VARIANT_BOOL* result) override {
+    return OutBool([&] { return DataControlCore::ValidateResult(); }, result);
+  }
+  HRESULT CanWrite(VARIANT_BOOL* result) override {
+    return OutBool([] { return false; }, result);
+  }
+  HRESULT IsError(VARIANT_BOOL* result) override {
+    return OutBool([&] { return DataControlCore::ReportPendingError(); }, result);
+  }
+  HRESULT ErrorString(BSTR* text) override {
+    if (text == nullptr) return E_POINTER;
+    *text = com::Bstr(L"").Detach();
+    return S_OK;
+  }
+  HRESULT SetUserValue(VARIANT* value) override {
+    if (value == nullptr) return E_POINTER;
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutUserValue(Variant(*value)); });
+  }
+  HRESULT SetDeviceValue(VARIANT* value) override {
+    if (value == nullptr) return E_POINTER;
+    return DtmControls::ReturnErrors([&] { DataControlCore::PutDeviceValue(Variant(*value)); });
+  }
+
+ protected:
+  IDtmControl* SelfAsControl() override { return static_cast<IDtmControl*>(this); }
+  Variant GetMember(std::wstring_view name) override { return Control::Table().Get(static_cast<Control&>(*this), name); }
+  void PutMember(std::wstring_view name, const Variant& value) override {
+    Control::Table().Put(static_cast<Control&>(*this), name, value);
+  }
+
+ private:
+  template <class T, class Out>
+  static HRESULT OutObject(T* object, Out** out) {
+    if (out == nullptr) return E_POINTER;
+    *out = object;
+    if (object != nullptr) object->AddRef();
+    return S_OK;
+  }
+  template <class Get>
+  static HRESULT OutBool(Get&& get, VARIANT_BOOL* out) {
+    if (out == nullptr) return E_POINTER;
+    return DtmControls::ReturnErrors([&] { *out = get() ? VARIANT_TRUE : VARIANT_FALSE; });
+  }
+  static void RaiseIfFailedCopy(const Variant& value, VARIANT* out) {
+    VariantInit(out);
+    DtmControls::RaiseIfFailed(value.CopyTo(out));
+  }
+};
+
+// The contract members of every data control under their automation names
+// (IDtmControl_Name, IDTMDataControl_Value ...), for a control's own table.
+template <class Control>
+DtmControls::MemberTable<Control> DataControlMembers();
+
+}  // namespace controls
+
+#include "controls/common/DataControlMembers.h"
