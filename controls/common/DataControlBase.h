@@ -236,114 +236,114 @@ class DataControlObject : public com::ComObject<IDtmControl, IDTMDataControl, Ex
 
   // IDtmControl
   HRESULT Init(IGenericDtm* genericDtm) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::InitControl(genericDtm); });
+    return DtmControls::ReturnErrors([&] { Core().InitControl(genericDtm); });
   }
-  HRESULT get_GenericDtm(IGenericDtm** dtm) override { return OutObject(DataControlCore::GenericDtm(), dtm); }
+  HRESULT get_GenericDtm(IGenericDtm** dtm) override { return OutObject(Core().GenericDtm(), dtm); }
   HRESULT put_GenericDtm(IGenericDtm* dtm) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutGenericDtm(dtm); });
+    return DtmControls::ReturnErrors([&] { Core().PutGenericDtm(dtm); });
   }
   HRESULT get_DtmContainer(IDtmContainerControl** container) override {
-    return OutObject(DataControlCore::Container(), container);
+    return OutObject(Core().Container(), container);
   }
   HRESULT put_DtmContainer(IDtmContainerControl* container) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutContainer(container); });
+    return DtmControls::ReturnErrors([&] { Core().PutContainer(container); });
   }
   HRESULT get_DataMode(DtmDataMode* mode) override {
     if (mode == nullptr) return E_POINTER;
-    *mode = static_cast<DtmDataMode>(DataControlCore::DataMode());
+    *mode = static_cast<DtmDataMode>(Core().DataMode());
     return S_OK;
   }
   HRESULT put_DataMode(DtmDataMode mode) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutDataMode(mode); });
+    return DtmControls::ReturnErrors([&] { Core().PutDataMode(mode); });
   }
   HRESULT get_Name(BSTR* name) override {
     if (name == nullptr) return E_POINTER;
-    *name = com::Bstr(DataControlCore::Name()).Detach();
+    *name = com::Bstr(Core().Name()).Detach();
     return S_OK;
   }
   HRESULT put_Name(BSTR name) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutName(com::BstrToWString(name)); });
+    return DtmControls::ReturnErrors([&] { Core().PutName(com::BstrToWString(name)); });
   }
   HRESULT get_Enable(VARIANT_BOOL* enable) override {
-    return OutBool([&] { return DataControlCore::Enable(); }, enable);
+    return OutBool([&] { return Core().Enable(); }, enable);
   }
   HRESULT put_Enable(VARIANT_BOOL enable) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutEnable(enable != VARIANT_FALSE); });
+    return DtmControls::ReturnErrors([&] { Core().PutEnable(enable != VARIANT_FALSE); });
   }
   HRESULT get_Visible(VARIANT_BOOL* visible) override {
-    return OutBool([&] { return DataControlCore::Visible(); }, visible);
+    return OutBool([&] { return Core().Visible(); }, visible);
   }
   HRESULT put_Visible(VARIANT_BOOL visible) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutVisible(visible != VARIANT_FALSE); });
+    return DtmControls::ReturnErrors([&] { Core().PutVisible(visible != VARIANT_FALSE); });
   }
 
   // IDTMDataControl
-  HRESULT get_Hot(VARIANT_BOOL* hot) override { return OutBool([&] { return DataControlCore::Hot(); }, hot); }
+  HRESULT get_Hot(VARIANT_BOOL* hot) override { return OutBool([&] { return Core().Hot(); }, hot); }
   HRESULT put_Hot(VARIANT_BOOL hot) override {
     // Only true (-1) counts as true.
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutHot(hot == VARIANT_TRUE); });
+    return DtmControls::ReturnErrors([&] { Core().PutHot(hot == VARIANT_TRUE); });
   }
   HRESULT get_Source(DtmValueSource* source) override {
     if (source == nullptr) return E_POINTER;
-    *source = static_cast<DtmValueSource>(DataControlCore::Source());
+    *source = static_cast<DtmValueSource>(Core().Source());
     return S_OK;
   }
   HRESULT put_Source(DtmValueSource source) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutSource(source); });
+    return DtmControls::ReturnErrors([&] { Core().PutSource(source); });
   }
   HRESULT get_Access(DtmAccess* access) override {
     if (access == nullptr) return E_POINTER;
-    *access = static_cast<DtmAccess>(DataControlCore::Access());
+    *access = static_cast<DtmAccess>(Core().Access());
     return S_OK;
   }
   HRESULT put_Access(DtmAccess access) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutAccess(access); });
+    return DtmControls::ReturnErrors([&] { Core().PutAccess(access); });
   }
   HRESULT get_Value(VARIANT* value) override {
     if (value == nullptr) return E_POINTER;
-    return DtmControls::ReturnErrors([&] { RaiseIfFailedCopy(DataControlCore::Value(), value); });
+    return DtmControls::ReturnErrors([&] { RaiseIfFailedCopy(Core().Value(), value); });
   }
   HRESULT put_Value(VARIANT value) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutValue(Variant(value)); });
+    return DtmControls::ReturnErrors([&] { Core().PutValue(Variant(value)); });
   }
   HRESULT get_PreviousValue(VARIANT* value) override {
     if (value == nullptr) return E_POINTER;
-    return DataControlCore::PreviousValue().CopyTo(value);
+    return Core().PreviousValue().CopyTo(value);
   }
   HRESULT put_PreviousValue(VARIANT value) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutPreviousValue(Variant(value)); });
+    return DtmControls::ReturnErrors([&] { Core().PutPreviousValue(Variant(value)); });
   }
   HRESULT get_Active(VARIANT_BOOL* active) override {
-    return OutBool([&] { return DataControlCore::Active(); }, active);
+    return OutBool([&] { return Core().Active(); }, active);
   }
   HRESULT put_Active(VARIANT_BOOL active) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutActive(active != VARIANT_FALSE); });
+    return DtmControls::ReturnErrors([&] { Core().PutActive(active != VARIANT_FALSE); });
   }
   HRESULT get_CanSubscribe(VARIANT_BOOL* canSubscribe) override {
-    return OutBool([&] { return DataControlCore::CanSubscribe(); }, canSubscribe);
+    return OutBool([&] { return Core().CanSubscribe(); }, canSubscribe);
   }
   HRESULT put_CanSubscribe(VARIANT_BOOL canSubscribe) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutCanSubscribe(canSubscribe != VARIANT_FALSE); });
+    return DtmControls::ReturnErrors([&] { Core().PutCanSubscribe(canSubscribe != VARIANT_FALSE); });
   }
-  HRESULT get_DataItemDef(IDispatch** node) override { return OutObject(DataControlCore::DataItemDef(), node); }
+  HRESULT get_DataItemDef(IDispatch** node) override { return OutObject(Core().DataItemDef(), node); }
   HRESULT putref_DataItemDef(IDispatch* node) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutDataItemDef(node); });
+    return DtmControls::ReturnErrors([&] { Core().PutDataItemDef(node); });
   }
-  HRESULT get_DeviceDataDef(IDispatch** node) override { return OutObject(DataControlCore::DeviceDataDef(), node); }
+  HRESULT get_DeviceDataDef(IDispatch** node) override { return OutObject(Core().DeviceDataDef(), node); }
   HRESULT putref_DeviceDataDef(IDispatch* node) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutDeviceDataDef(node); });
+    return DtmControls::ReturnErrors([&] { Core().PutDeviceDataDef(node); });
   }
   HRESULT SetMode(DtmStatusMode mode, BSTR message) override {
-    return DtmControls::ReturnErrors([&] { DataControlCore::SetStatusMode(mode, com::BstrToWString(message)); });
+    return DtmControls::ReturnErrors([&] { Core().SetStatusMode(mode, com::BstrToWString(message)); });
   }
   HRESULT Validate(VARIANT_BOOL* result) override {
-    return OutBool([&] { return DataControlCore::ValidateResult(); }, result);
+    return OutBool([&] { return Core().ValidateResult(); }, result);
   }
   HRESULT CanWrite(VARIANT_BOOL* result) override {
     return OutBool([] { return false; }, result);
   }
   HRESULT IsError(VARIANT_BOOL* result) override {
-    return OutBool([&] { return DataControlCore::ReportPendingError(); }, result);
+    return OutBool([&] { return Core().ReportPendingError(); }, result);
   }
   HRESULT ErrorString(BSTR* text) override {
     if (text == nullptr) return E_POINTER;
@@ -352,14 +352,16 @@ class DataControlObject : public com::ComObject<IDtmControl, IDTMDataControl, Ex
   }
   HRESULT SetUserValue(VARIANT* value) override {
     if (value == nullptr) return E_POINTER;
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutUserValue(Variant(*value)); });
+    return DtmControls::ReturnErrors([&] { Core().PutUserValue(Variant(*value)); });
   }
   HRESULT SetDeviceValue(VARIANT* value) override {
     if (value == nullptr) return E_POINTER;
-    return DtmControls::ReturnErrors([&] { DataControlCore::PutDeviceValue(Variant(*value)); });
+    return DtmControls::ReturnErrors([&] { Core().PutDeviceValue(Variant(*value)); });
   }
 
  protected:
+  // Calls through the core dispatch to the control's own overrides.
+  DataControlCore& Core() { return *this; }
   IDtmControl* SelfAsControl() override { return static_cast<IDtmControl*>(this); }
   Variant GetMember(std::wstring_view name) override { return Control::Table().Get(static_cast<Control&>(*this), name); }
   void PutMember(std::wstring_view name, const Variant& value) override {
