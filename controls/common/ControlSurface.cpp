@@ -26,7 +26,8 @@ int ControlSurface::HeightTwips() const {
 void ControlSurface::SetSizeTwips(int width, int height) {
   if (m_hWnd == nullptr) return;
   const RECT r = platform::ui::WindowRectInParent(m_hWnd);
-  MoveWindow(r.left, r.top, TwipsToPixels(width), TwipsToPixels(height));
+  // Whole pixels, rounded up, so that a minimum size in twips holds.
+  MoveWindow(r.left, r.top, (width + kTwipsPerPixel - 1) / kTwipsPerPixel, (height + kTwipsPerPixel - 1) / kTwipsPerPixel);
 }
 
 LRESULT ControlSurface::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -72,7 +72,10 @@ void DTMDataCheckBox::Layout() {
   int checkHeight = height;
   if (height <= 100) height = checkHeight = 150;
   if (width < 500) width = 500;
-  if (width != surface_.WidthTwips() || height != surface_.HeightTwips()) surface_.SetSizeTwips(width, height);
+  if (width != surface_.WidthTwips() || height != surface_.HeightTwips()) {
+    surface_.SetSizeTwips(width, height);
+    width = surface_.WidthTwips();
+  }
   const RECT statusRect = platform::ui::WindowRectInParent(status_->Surface());
   const int statusWidth = PixelsToTwips(statusRect.Width());
   const int statusHeight = PixelsToTwips(statusRect.Height());

@@ -67,7 +67,10 @@ void DTMDateTimeControl::Layout() {
   int height = surface_.HeightTwips();
   if (height <= 100) height = 150;
   if (width < 500) width = 500;
-  if (width != surface_.WidthTwips() || height != surface_.HeightTwips()) surface_.SetSizeTwips(width, height);
+  if (width != surface_.WidthTwips() || height != surface_.HeightTwips()) {
+    surface_.SetSizeTwips(width, height);
+    width = surface_.WidthTwips();
+  }
   const int statusWidth = PixelsToTwips(platform::ui::WindowRectInParent(status_->Surface()).Width());
   picker_->MoveTwips(statusWidth + 10, 0, width - statusWidth - 10, height);
 }

@@ -171,7 +171,10 @@ void DTMDataTextBox::Layout() {
   const int statusWidth = 375;
   if (height <= 100) height = 150;
   if (width < 500) width = 500;
-  if (width != surface_.WidthTwips() || height != surface_.HeightTwips()) surface_.SetSizeTwips(width, height);
+  if (width != surface_.WidthTwips() || height != surface_.HeightTwips()) {
+    surface_.SetSizeTwips(width, height);
+    width = surface_.WidthTwips();
+  }
   text1_->MoveTwips(statusWidth + 10, 0, width - statusWidth - 10, height);
 }
 
