@@ -8,7 +8,7 @@
 #include "controls/common/StdFont.h"
 #include "platform/log.h"
 
-namespace controls {
+namespace DtmControls {
 namespace {
 
 log4cxx::LoggerPtr PropertyStreamLogger() { return log4cxx::Logger::getLogger("DTMControlsVarnP.PropertyStream"); }
@@ -259,7 +259,9 @@ HRESULT DecodePropertyStream(std::span<const BYTE> bytes, com::MemoryPropertyBag
     const std::uint32_t hash = in.U32();
     const auto link = static_cast<std::int32_t>(in.U32());
     if (!in.Has(2u * nameLength)) return Refuse("name at " + std::to_string(start) + " leaves the stream", error);
-    std::wstring name = in.Text16(nameLength);
+    // Names are stored in lower case; one in other letters is taken as its
+    // stored form, as every lookup ignores case anyway.
+    std::wstring name = StoredPropertyName(in.Text16(nameLength));
     if (PropertyNameHash(name) != hash) return Refuse("name hash of \"" + platform::Narrow(name) + "\" does not match", error);
     com::Variant value;
     std::string why;
@@ -348,4 +350,4 @@ std::span<const BYTE> UnwrapPropertyStream(std::span<const BYTE> bytes) {
   return {};
 }
 
-}  // namespace controls
+}  // namespace DtmControls

@@ -28,7 +28,7 @@
 
 #include "platform/com/persist.h"
 
-namespace controls {
+namespace DtmControls {
 
 inline constexpr std::uint32_t kPropertyStreamSignature = 0x0000B293;
 // The message of every dialog-initialisation record: load the control from
@@ -82,4 +82,4 @@ std::vector<BYTE> EncodeFormDataStream(std::span<const BYTE> stream);
 // stream's length first). Empty when the bytes are none of these.
 std::span<const BYTE> UnwrapPropertyStream(std::span<const BYTE> bytes);
 
-}  // namespace controls
+}  // namespace DtmControls

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cwchar>
 
-namespace controls {
+namespace DtmControls {
 
 std::vector<std::uint8_t> EncodeFontDescription(const FontDescription& font) {
   std::vector<std::uint8_t> out;
@@ -133,4 +133,4 @@ LOGFONTW ToLogFont(const FontDescription& font) {
   return lf;
 }
 
-}  // namespace controls
+}  // namespace DtmControls

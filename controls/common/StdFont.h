@@ -14,7 +14,7 @@
 #include "platform/com/persist.h"
 #include "platform/ui/dc.h"
 
-namespace controls {
+namespace DtmControls {
 
 // The class identifier the property streams store before a font.
 inline constexpr CLSID kStdFontClsid{0x0BE35203, 0x8F91, 0x11CE, {0x9D, 0xE3, 0x00, 0xAA, 0x00, 0x4B, 0xB8, 0x51}};
@@ -83,4 +83,4 @@ bool FontOfVariant(const VARIANT& value, FontDescription* font);
 // The drawing font of a description (point size at 96 dots per inch).
 LOGFONTW ToLogFont(const FontDescription& font);
 
-}  // namespace controls
+}  // namespace DtmControls

@@ -2,7 +2,9 @@
 
 #include <string>
 
-namespace controls {
+#include "controls/common/RuntimeError.h"
+
+namespace DtmControls {
 namespace {
 
 bool IsNumberType(VARTYPE vt) {
@@ -21,20 +23,19 @@ PropertyBag::PropertyBag() : memory_(com::MakeObject<com::MemoryPropertyBag>()) 
 
 PropertyBag::PropertyBag(IPropertyBag* bag) : bag_(bag) {}
 
-com::Variant PropertyBag::ReadProperty(std::wstring_view name, const com::Variant& defaultValue) const {
+Variant PropertyBag::ReadProperty(std::wstring_view name, const Variant& defaultValue) const {
   if (!bag_) return defaultValue;
   const std::wstring key(name);
   com::Variant stored;
   if (FAILED(bag_->Read(key.c_str(), stored.get(), nullptr))) return defaultValue;
-  return stored;
+  return Variant(std::move(stored));
 }
 
-HRESULT PropertyBag::WriteProperty(std::wstring_view name, const com::Variant& value,
-                                   const std::optional<com::Variant>& defaultValue) {
-  if (!bag_) return E_POINTER;
-  if (defaultValue && EqualsDefault(value.raw(), defaultValue->raw())) return S_OK;
+void PropertyBag::WriteProperty(std::wstring_view name, const Variant& value, const std::optional<Variant>& defaultValue) {
+  if (!bag_) throw RuntimeError(kErrObjectNotSet);
+  if (defaultValue && EqualsDefault(value.raw(), defaultValue->raw())) return;
   const std::wstring key(name);
-  return bag_->Write(key.c_str(), value.get());
+  RaiseIfFailed(bag_->Write(key.c_str(), &value.raw()));
 }
 
 bool PropertyBag::EqualsDefault(const VARIANT& value, const VARIANT& defaultValue) {
@@ -51,4 +52,4 @@ bool PropertyBag::EqualsDefault(const VARIANT& value, const VARIANT& defaultValu
   return false;
 }
 
-}  // namespace controls
+}  // namespace DtmControls

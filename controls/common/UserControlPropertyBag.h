@@ -5,9 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include "controls/common/RuntimeVariant.h"
 #include "platform/com/persist.h"
 
-namespace controls {
+namespace DtmControls {
 
 class PropertyBag {
  public:
@@ -17,13 +18,13 @@ class PropertyBag {
 
   // The stored value of `name` (letter case ignored) in the type it was
   // stored with, or `defaultValue` when there is none.
-  com::Variant ReadProperty(std::wstring_view name, const com::Variant& defaultValue = {}) const;
+  Variant ReadProperty(std::wstring_view name, const Variant& defaultValue = {}) const;
   // Adds the entry unless `value` equals `defaultValue`: numbers (Booleans
   // count as -1 and 0) by value across widths, texts exactly; objects and
   // values of different kinds are always stored. Without a default the entry
-  // is always stored. Returns the container bag's answer.
-  HRESULT WriteProperty(std::wstring_view name, const com::Variant& value,
-                        const std::optional<com::Variant>& defaultValue = std::nullopt);
+  // is always stored. A bag that refuses the entry raises its run-time error.
+  void WriteProperty(std::wstring_view name, const Variant& value,
+                     const std::optional<Variant>& defaultValue = std::nullopt);
 
   IPropertyBag* Bag() const { return bag_.get(); }
   // The in-memory bag, when this bag is one (null over a container's bag).
@@ -37,4 +38,4 @@ class PropertyBag {
   com::ComPtr<com::MemoryPropertyBag> memory_;
 };
 
-}  // namespace controls
+}  // namespace DtmControls

@@ -3,7 +3,11 @@
 // its defaults.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "controls/common/PropertyStream.h"
+#include "controls/common/RuntimeError.h"
 #include "controls/common/StdFont.h"
 #include "controls/common/UserControlPropertyBag.h"
 #include "platform/log.h"
@@ -23,7 +27,7 @@ std::uint16_t U16At(const std::vector<BYTE>& b, std::size_t at) {
 std::vector<BYTE> Encode(const com::MemoryPropertyBag& bag) {
   std::vector<BYTE> bytes;
   std::string error;
-  EXPECT_EQ(controls::EncodePropertyStream(bag, &bytes, &error), S_OK) << error;
+  EXPECT_EQ(DtmControls::EncodePropertyStream(bag, &bytes, &error), S_OK) << error;
   return bytes;
 }
 
@@ -44,7 +48,7 @@ TEST(PropertyNameHash, MatchesTheStoredHashesForEverySpelling) {
       {L"_extentx", 0x4757F20B}, {L"_extenty", 0x4757F20A}, {L"font", 0xBC0DF375},
       {L"idtmcontrol_name", 0xD517494D}, {L"IDtmControl_Name", 0xD517494D}, {L"_ExtentX", 0x4757F20B},
   };
-  for (const auto& c : cases) EXPECT_EQ(controls::PropertyNameHash(c.name), c.hash) << platform::Narrow(c.name);
+  for (const auto& c : cases) EXPECT_EQ(DtmControls::PropertyNameHash(c.name), c.hash) << platform::Narrow(c.name);
 }
 
 TEST(PropertyStream, StatusIconFormDataHasTheFixedLayout) {
@@ -68,7 +72,7 @@ TEST(PropertyStream, StatusIconFormDataHasTheFixedLayout) {
   EXPECT_EQ(U16At(stream, 84), L'i');
   EXPECT_EQ(U16At(stream, 84 + 2 * 25), 0xFFFF);
 
-  const auto form = controls::EncodeFormDataStream(stream);
+  const auto form = DtmControls::EncodeFormDataStream(stream);
   EXPECT_EQ(U32At(form, 0), 136u);
   EXPECT_EQ(std::vector<BYTE>(form.begin() + 4, form.end()), stream);
 }
@@ -85,10 +89,10 @@ TEST(PropertyStream, TextEntryIsPaddedAndLinked) {
 }
 
 TEST(PropertyStream, RoundTripKeepsOrderTypesAndFont) {
-  controls::FontDescription tahoma;
+  DtmControls::FontDescription tahoma;
   tahoma.name = L"Tahoma";
   tahoma.weight = 700;
-  auto font = controls::MakeStdFont(tahoma);
+  auto font = DtmControls::MakeStdFont(tahoma);
   auto bag = com::MakeObject<com::MemoryPropertyBag>();
   bag->Write(L"_extentx", Variant::I4(2646).get());
   bag->Write(L"_extenty", Variant::I4(-1).get());
@@ -101,7 +105,7 @@ TEST(PropertyStream, RoundTripKeepsOrderTypesAndFont) {
   const auto stream = Encode(*bag);
   auto back = com::MakeObject<com::MemoryPropertyBag>();
   std::string error;
-  ASSERT_EQ(controls::DecodePropertyStream(stream, back.get(), &error), S_OK) << error;
+  ASSERT_EQ(DtmControls::DecodePropertyStream(stream, back.get(), &error), S_OK) << error;
   const std::vector<std::wstring> names = {L"_extentx", L"_extenty", L"idtmdatacontrol_value", L"idtmdatacontrol_name",
                                            L"idtmdatacontrol_previousvalue", L"idtmcontrol_enable", L"font"};
   EXPECT_EQ(back->Names(), names);
@@ -111,8 +115,8 @@ TEST(PropertyStream, RoundTripKeepsOrderTypesAndFont) {
   EXPECT_EQ(value->raw().iVal, 0);
   EXPECT_EQ(std::wstring(back->Get(L"idtmdatacontrol_name")->raw().bstrVal), L"SENSOR_1_TYPE");
   EXPECT_EQ(back->Get(L"idtmcontrol_enable")->raw().boolVal, VARIANT_FALSE);
-  controls::FontDescription read;
-  ASSERT_TRUE(controls::FontOfVariant(back->Get(L"font")->raw(), &read));
+  DtmControls::FontDescription read;
+  ASSERT_TRUE(DtmControls::FontOfVariant(back->Get(L"font")->raw(), &read));
   EXPECT_EQ(read, tahoma);
   // Written again, the decoded bag gives the same bytes.
   EXPECT_EQ(Encode(*back), stream);
@@ -120,7 +124,7 @@ TEST(PropertyStream, RoundTripKeepsOrderTypesAndFont) {
 
 TEST(PropertyStream, FontRecordLayout) {
   auto bag = com::MakeObject<com::MemoryPropertyBag>();
-  bag->Write(L"font", Variant::Unknown(controls::MakeStdFont().get()).get());
+  bag->Write(L"font", Variant::Unknown(DtmControls::MakeStdFont().get()).get());
   const auto stream = Encode(*bag);
   const std::size_t value = 8 + 12 + 8;  // after header and the name "font"
   EXPECT_EQ(U32At(stream, value), 0x0BE35203u);
@@ -139,7 +143,7 @@ TEST(PropertyStream, EmptyBagIsHeaderOnlyAndDecodes) {
   const auto stream = Encode(com::MemoryPropertyBag());
   EXPECT_EQ(stream.size(), 8u);
   com::MemoryPropertyBag back;
-  EXPECT_EQ(controls::DecodePropertyStream(stream, &back), S_OK);
+  EXPECT_EQ(DtmControls::DecodePropertyStream(stream, &back), S_OK);
   EXPECT_EQ(back.Count(), 0u);
 }
 
@@ -148,13 +152,13 @@ TEST(PropertyStream, UnstorableValueIsRefused) {
   bag->Write(L"ratio", Variant::R8(0.5).get());
   std::vector<BYTE> stream;
   std::string error;
-  EXPECT_EQ(controls::EncodePropertyStream(*bag, &stream, &error), E_INVALIDARG);
+  EXPECT_EQ(DtmControls::EncodePropertyStream(*bag, &stream, &error), E_INVALIDARG);
   EXPECT_NE(error.find("ratio"), std::string::npos);
 }
 
 TEST(PropertyStream, DamagedStreamsAreRefusedAndLeaveTheBagAlone) {
   auto good = StatusIconBag();
-  good->Write(L"font", Variant::Unknown(controls::MakeStdFont().get()).get());
+  good->Write(L"font", Variant::Unknown(DtmControls::MakeStdFont().get()).get());
   const auto stream = Encode(*good);
   struct Damage {
     const char* what;
@@ -182,7 +186,7 @@ TEST(PropertyStream, DamagedStreamsAreRefusedAndLeaveTheBagAlone) {
     com::MemoryPropertyBag bag;
     bag.Write(L"kept", Variant::I4(7).get());
     std::string error;
-    EXPECT_EQ(controls::DecodePropertyStream(bytes, &bag, &error), STG_E_READFAULT) << d.what;
+    EXPECT_EQ(DtmControls::DecodePropertyStream(bytes, &bag, &error), STG_E_READFAULT) << d.what;
     EXPECT_FALSE(error.empty()) << d.what;
     EXPECT_EQ(bag.Count(), 1u) << d.what;
     ASSERT_EQ(log.Lines().size(), 1u) << d.what;
@@ -191,7 +195,7 @@ TEST(PropertyStream, DamagedStreamsAreRefusedAndLeaveTheBagAlone) {
   // Every shortened stream is refused too.
   for (std::size_t size = 0; size < stream.size(); ++size) {
     com::MemoryPropertyBag bag;
-    EXPECT_EQ(controls::DecodePropertyStream(std::span(stream.data(), size), &bag), STG_E_READFAULT) << size;
+    EXPECT_EQ(DtmControls::DecodePropertyStream(std::span(stream.data(), size), &bag), STG_E_READFAULT) << size;
   }
 }
 
@@ -199,21 +203,21 @@ TEST(PropertyStream, UnwrapsBareDialogAndFormData) {
   const auto stream = Encode(*StatusIconBag());
   std::vector<BYTE> dialog = {0, 0, 0, 0};
   dialog.insert(dialog.end(), stream.begin(), stream.end());
-  const auto form = controls::EncodeFormDataStream(stream);
+  const auto form = DtmControls::EncodeFormDataStream(stream);
   for (const std::vector<BYTE>* bytes : std::initializer_list<const std::vector<BYTE>*>{&stream, &dialog, &form}) {
-    auto inner = controls::UnwrapPropertyStream(*bytes);
+    auto inner = DtmControls::UnwrapPropertyStream(*bytes);
     EXPECT_EQ(std::vector<BYTE>(inner.begin(), inner.end()), stream);
   }
   std::vector<BYTE> wrongLead = form;
   wrongLead[0] = 1;
-  EXPECT_TRUE(controls::UnwrapPropertyStream(wrongLead).empty());
-  EXPECT_TRUE(controls::UnwrapPropertyStream(std::vector<BYTE>{1, 2, 3}).empty());
+  EXPECT_TRUE(DtmControls::UnwrapPropertyStream(wrongLead).empty());
+  EXPECT_TRUE(DtmControls::UnwrapPropertyStream(std::vector<BYTE>{1, 2, 3}).empty());
 }
 
 TEST(DialogInitResource, RecordsRoundTripAndEndWithZero) {
   const auto status = Encode(*StatusIconBag());
-  const std::vector<controls::DialogInitRecord> records = {{1001, status}, {1002, Encode(com::MemoryPropertyBag())}};
-  const auto resource = controls::EncodeDialogInitResource(records);
+  const std::vector<DtmControls::DialogInitRecord> records = {{1001, status}, {1002, Encode(com::MemoryPropertyBag())}};
+  const auto resource = DtmControls::EncodeDialogInitResource(records);
   EXPECT_EQ(U16At(resource, 0), 1001);
   EXPECT_EQ(U16At(resource, 2), 0x0376);
   EXPECT_EQ(U32At(resource, 4), status.size() + 4);
@@ -224,13 +228,13 @@ TEST(DialogInitResource, RecordsRoundTripAndEndWithZero) {
   ASSERT_EQ(resource.size(), second + 8 + 12 + 2);
   EXPECT_EQ(U16At(resource, resource.size() - 2), 0);
 
-  auto back = controls::DecodeDialogInitResource(resource);
+  auto back = DtmControls::DecodeDialogInitResource(resource);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, records);
 }
 
 TEST(DialogInitResource, DamagedResourcesAreRefused) {
-  const auto resource = controls::EncodeDialogInitResource({{1001, Encode(*StatusIconBag())}});
+  const auto resource = DtmControls::EncodeDialogInitResource({{1001, Encode(*StatusIconBag())}});
   struct Damage {
     const char* what;
     std::size_t at;
@@ -241,47 +245,88 @@ TEST(DialogInitResource, DamagedResourcesAreRefused) {
     auto bytes = resource;
     bytes[d.at] = d.value;
     std::string error;
-    EXPECT_FALSE(controls::DecodeDialogInitResource(bytes, &error)) << d.what;
+    EXPECT_FALSE(DtmControls::DecodeDialogInitResource(bytes, &error)) << d.what;
     EXPECT_FALSE(error.empty()) << d.what;
   }
-  EXPECT_FALSE(controls::DecodeDialogInitResource(std::span(resource.data(), resource.size() - 2)));
+  EXPECT_FALSE(DtmControls::DecodeDialogInitResource(std::span(resource.data(), resource.size() - 2)));
 }
 
 TEST(UserControlPropertyBag, WritesOnlyWhatDiffersFromTheDefault) {
-  auto font = controls::MakeStdFont();
+  using RV = DtmControls::Variant;
+  auto font = DtmControls::MakeStdFont();
+  const RV fontValue(Variant::Unknown(font.get()));
   const struct {
     const char* what;
-    Variant value;
-    std::optional<Variant> defaultValue;
+    RV value;
+    std::optional<RV> defaultValue;
     bool stored;
   } cases[] = {
-      {"32-bit 1, 16-bit default 1", Variant::I4(1), Variant::I2(1), false},
-      {"32-bit 0, 16-bit default 1", Variant::I4(0), Variant::I2(1), true},
-      {"true, default true", Variant::Bool(true), Variant::Bool(true), false},
-      {"false, default true", Variant::Bool(false), Variant::Bool(true), true},
-      {"16-bit 0, text default", Variant::I2(0), Variant::Str(L"Check1"), true},
-      {"same text", Variant::Str(L"Text1"), Variant::Str(L"Text1"), false},
-      {"text in other case", Variant::Str(L"text1"), Variant::Str(L"Text1"), true},
-      {"no default", Variant::I2(0), std::nullopt, true},
-      {"font object", Variant::Unknown(font.get()), Variant::Unknown(font.get()), true},
+      {"32-bit 1, 16-bit default 1", RV::Long(1), RV::Integer(1), false},
+      {"32-bit 0, 16-bit default 1", RV::Long(0), RV::Integer(1), true},
+      {"true, default true", RV::Boolean(true), RV::Boolean(true), false},
+      {"false, default true", RV::Boolean(false), RV::Boolean(true), true},
+      {"16-bit 0, text default", RV::Integer(0), RV::Text(L"Check1"), true},
+      {"same text", RV::Text(L"Text1"), RV::Text(L"Text1"), false},
+      {"text in other case", RV::Text(L"text1"), RV::Text(L"Text1"), true},
+      {"no default", RV::Integer(0), std::nullopt, true},
+      {"font object", fontValue, fontValue, true},
   };
   for (const auto& c : cases) {
-    controls::PropertyBag bag;
-    EXPECT_EQ(bag.WriteProperty(L"Prop", c.value, c.defaultValue), S_OK);
+    DtmControls::PropertyBag bag;
+    bag.WriteProperty(L"Prop", c.value, c.defaultValue);
     EXPECT_EQ(bag.Memory()->Contains(L"prop"), c.stored) << c.what;
   }
+}
+
+// A container's bag that refuses every entry.
+class RefusingBag : public com::ComObject<IPropertyBag> {
+ public:
+  HRESULT Read(const wchar_t*, VARIANT*, IErrorLog*) override { return E_INVALIDARG; }
+  HRESULT Write(const wchar_t*, const VARIANT*) override { return STG_E_MEDIUMFULL; }
+};
+
+TEST(UserControlPropertyBag, RefusedWriteRaisesAndReadFallsBackToTheDefault) {
+  auto refusing = com::MakeObject<RefusingBag>();
+  DtmControls::PropertyBag bag(refusing.get());
+  try {
+    bag.WriteProperty(L"Caption", DtmControls::Variant::Text(L"x"));
+    ADD_FAILURE() << "no error raised";
+  } catch (const DtmControls::RuntimeError& error) {
+    EXPECT_EQ(error.ToHresult(), STG_E_MEDIUMFULL);
+  }
+  EXPECT_EQ(bag.ReadProperty(L"Caption", DtmControls::Variant::Text(L"dflt")).ToText(), L"dflt");
 }
 
 TEST(UserControlPropertyBag, ReadsIgnoringCaseInTheStoredType) {
   auto stored = com::MakeObject<com::MemoryPropertyBag>();
   stored->Write(L"idtmdatacontrol_value", Variant::I2(0).get());
-  controls::PropertyBag bag(stored.get());
-  auto value = bag.ReadProperty(L"IDTMDataControl_Value", Variant::Str(L"Check1"));
-  ASSERT_EQ(value.vt(), VT_I2);
+  DtmControls::PropertyBag bag(stored.get());
+  auto value = bag.ReadProperty(L"IDTMDataControl_Value", DtmControls::Variant::Text(L"Check1"));
+  ASSERT_EQ(value.Type(), VT_I2);
   EXPECT_EQ(value.raw().iVal, 0);
-  auto missing = bag.ReadProperty(L"IDTMDataControl_Name", Variant::Str(L"dflt"));
-  ASSERT_EQ(missing.vt(), VT_BSTR);
-  EXPECT_EQ(std::wstring(missing.raw().bstrVal), L"dflt");
+  auto missing = bag.ReadProperty(L"IDTMDataControl_Name", DtmControls::Variant::Text(L"dflt"));
+  ASSERT_EQ(missing.Type(), VT_BSTR);
+  EXPECT_EQ(missing.ToText(), L"dflt");
+}
+
+// A text box's stream written by hand from the stored layout (the fuzz seed):
+// every entry reads back, and writing the entries again gives the same bytes.
+TEST(PropertyStream, HandWrittenTextBoxStreamReadsAndWritesBack) {
+  std::ifstream file(std::string(DTM_SOURCE_DIR) + "/fuzz/corpus/property_stream/text_box", std::ios::binary);
+  const std::vector<BYTE> stream((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(stream.empty());
+  com::MemoryPropertyBag bag;
+  std::string error;
+  ASSERT_EQ(DtmControls::DecodePropertyStream(stream, &bag, &error), S_OK) << error;
+  EXPECT_EQ(bag.Names(), (std::vector<std::wstring>{L"_extentx", L"_extenty", L"idtmcontrol_enable", L"idtmdatacontrol_name",
+                                                    L"idtmdatacontrol_value", L"alignment", L"font", L"texttype"}));
+  EXPECT_EQ(bag.Get(L"alignment")->vt(), VT_I2);
+  EXPECT_EQ(bag.Get(L"texttype")->vt(), VT_I4);
+  EXPECT_EQ(std::wstring(bag.Get(L"idtmdatacontrol_value")->raw().bstrVal), L"");
+  DtmControls::FontDescription font;
+  ASSERT_TRUE(DtmControls::FontOfVariant(bag.Get(L"font")->raw(), &font));
+  EXPECT_EQ(font, DtmControls::FontDescription{});
+  EXPECT_EQ(Encode(bag), stream);
 }
 
 }  // namespace
