@@ -12,7 +12,7 @@ struct ClipboardStore {
   std::uint64_t sequence = 0;
 };
 
-ClipboardStore& Store() {
+ClipboardStore& ClipboardStoreInstance() {
   static ClipboardStore store;
   return store;
 }
@@ -20,33 +20,33 @@ ClipboardStore& Store() {
 }  // namespace
 
 void Clear() {
-  ClipboardStore& store = Store();
+  ClipboardStore& store = ClipboardStoreInstance();
   std::lock_guard<std::mutex> guard(store.lock);
   store.text.reset();
   ++store.sequence;
 }
 
 void SetText(const std::wstring& text) {
-  ClipboardStore& store = Store();
+  ClipboardStore& store = ClipboardStoreInstance();
   std::lock_guard<std::mutex> guard(store.lock);
   store.text = text;
   ++store.sequence;
 }
 
 std::wstring GetText() {
-  ClipboardStore& store = Store();
+  ClipboardStore& store = ClipboardStoreInstance();
   std::lock_guard<std::mutex> guard(store.lock);
   return store.text.value_or(std::wstring());
 }
 
 bool HasText() {
-  ClipboardStore& store = Store();
+  ClipboardStore& store = ClipboardStoreInstance();
   std::lock_guard<std::mutex> guard(store.lock);
   return store.text.has_value();
 }
 
 std::uint64_t SequenceNumber() {
-  ClipboardStore& store = Store();
+  ClipboardStore& store = ClipboardStoreInstance();
   std::lock_guard<std::mutex> guard(store.lock);
   return store.sequence;
 }

@@ -10,18 +10,18 @@
 namespace controls {
 namespace {
 
-const wchar_t* const kMonthNames[] = {L"January", L"February", L"March",     L"April",   L"May",      L"June",
+const wchar_t* const kDatePatternMonths[] = {L"January", L"February", L"March",     L"April",   L"May",      L"June",
                                       L"July",    L"August",   L"September", L"October", L"November", L"December"};
-const wchar_t* const kDayNames[] = {L"Sunday", L"Monday", L"Tuesday", L"Wednesday", L"Thursday", L"Friday", L"Saturday"};
+const wchar_t* const kDatePatternDays[] = {L"Sunday", L"Monday", L"Tuesday", L"Wednesday", L"Thursday", L"Friday", L"Saturday"};
 
-std::wstring Padded(int value, int width) {
+std::wstring DatePadded(int value, int width) {
   std::wstring text = std::to_wstring(value);
   while (static_cast<int>(text.size()) < width) text.insert(text.begin(), L'0');
   return text;
 }
 
 // Day of the week, 0 Sunday (30 December 1899 was a Saturday).
-int DayOfWeek(const com::DateParts& parts) {
+int DatePatternDayOfWeek(const com::DateParts& parts) {
   com::DateParts midnight = parts;
   midnight.hour = midnight.minute = midnight.second = 0;
   const auto day = com::MakeDate(midnight);
@@ -30,7 +30,7 @@ int DayOfWeek(const com::DateParts& parts) {
 }
 
 // Length of the run of `c` at `pos` in the pattern.
-std::size_t RunLength(const std::wstring& pattern, std::size_t pos) {
+std::size_t DatePatternRunLength(const std::wstring& pattern, std::size_t pos) {
   std::size_t n = 1;
   while (pos + n < pattern.size() && pattern[pos + n] == pattern[pos]) ++n;
   return n;
@@ -52,25 +52,25 @@ std::wstring FormatDatePattern(DATE date, const std::wstring& pattern) {
       i = end == std::wstring::npos ? pattern.size() : end + 1;
       continue;
     }
-    const std::size_t n = RunLength(pattern, i);
+    const std::size_t n = DatePatternRunLength(pattern, i);
     switch (c) {
       case L'y':
-        out += n >= 3 ? Padded(p.year, 4) : n == 2 ? Padded(p.year % 100, 2) : std::to_wstring(p.year % 100);
+        out += n >= 3 ? DatePadded(p.year, 4) : n == 2 ? DatePadded(p.year % 100, 2) : std::to_wstring(p.year % 100);
         break;
       case L'M':
-        out += n >= 4 ? kMonthNames[p.month - 1]
-               : n == 3 ? std::wstring(kMonthNames[p.month - 1]).substr(0, 3)
-                        : Padded(p.month, static_cast<int>(n));
+        out += n >= 4 ? kDatePatternMonths[p.month - 1]
+               : n == 3 ? std::wstring(kDatePatternMonths[p.month - 1]).substr(0, 3)
+                        : DatePadded(p.month, static_cast<int>(n));
         break;
       case L'd':
-        out += n >= 4 ? kDayNames[DayOfWeek(p)]
-               : n == 3 ? std::wstring(kDayNames[DayOfWeek(p)]).substr(0, 3)
-                        : Padded(p.day, static_cast<int>(n));
+        out += n >= 4 ? kDatePatternDays[DatePatternDayOfWeek(p)]
+               : n == 3 ? std::wstring(kDatePatternDays[DatePatternDayOfWeek(p)]).substr(0, 3)
+                        : DatePadded(p.day, static_cast<int>(n));
         break;
-      case L'H': out += Padded(p.hour, static_cast<int>(std::min<std::size_t>(n, 2))); break;
-      case L'h': out += Padded(hour12, static_cast<int>(std::min<std::size_t>(n, 2))); break;
-      case L'm': out += Padded(p.minute, static_cast<int>(std::min<std::size_t>(n, 2))); break;
-      case L's': out += Padded(p.second, static_cast<int>(std::min<std::size_t>(n, 2))); break;
+      case L'H': out += DatePadded(p.hour, static_cast<int>(std::min<std::size_t>(n, 2))); break;
+      case L'h': out += DatePadded(hour12, static_cast<int>(std::min<std::size_t>(n, 2))); break;
+      case L'm': out += DatePadded(p.minute, static_cast<int>(std::min<std::size_t>(n, 2))); break;
+      case L's': out += DatePadded(p.second, static_cast<int>(std::min<std::size_t>(n, 2))); break;
       case L't': out += n >= 2 ? (p.hour < 12 ? L"AM" : L"PM") : (p.hour < 12 ? L"A" : L"P"); break;
       default: out.append(n, c); break;
     }

@@ -9,7 +9,7 @@ namespace {
 
 // Draws the picture into `target`, scaled to it; horizontal runs of one
 // colour go as one rectangle.
-void PaintPicture(CDC& dc, const PictureData& picture, const RECT& target) {
+void PaintPictureData(CDC& dc, const PictureData& picture, const RECT& target) {
   const int width = target.Width();
   const int height = target.Height();
   if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0) return;
@@ -191,7 +191,7 @@ void ImageElement::Paint(CDC& dc, const RECT& client) {
   const RECT target = stretch_ ? inner : RECT{inner.left, inner.top, inner.left + picture_->width, inner.top + picture_->height};
   dc.SaveDC();
   dc.IntersectClipRect(&inner);
-  PaintPicture(dc, *picture_, target);
+  PaintPictureData(dc, *picture_, target);
   dc.RestoreDC(-1);
 }
 
@@ -249,7 +249,7 @@ void PushButtonElement::Paint(CDC& dc, const RECT& client) {
     const int x = area.left + (area.Width() - picture_->width) / 2;
     const int textHeight = caption_.empty() ? 0 : static_cast<int>(platform::ui::MeasureText(Font(), caption_).cy);
     const int y = area.top + (area.Height() - picture_->height - textHeight) / 2;
-    PaintPicture(dc, *picture_, RECT{x, y, x + picture_->width, y + picture_->height});
+    PaintPictureData(dc, *picture_, RECT{x, y, x + picture_->width, y + picture_->height});
     area.top = y + picture_->height;
   }
   dc.SetTextColor(PaintTextColor());

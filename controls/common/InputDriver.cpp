@@ -22,11 +22,11 @@ class ShiftStateScope {
   short previous_;
 };
 
-LPARAM PointParam(POINT at) {
+LPARAM DriverPointParam(POINT at) {
   return MAKELPARAM(static_cast<WORD>(static_cast<short>(at.x)), static_cast<WORD>(static_cast<short>(at.y)));
 }
 
-POINT CentreOf(HWND target) {
+POINT DriverCentreOf(HWND target) {
   RECT client;
   ::GetClientRect(target, &client);
   return POINT{client.Width() / 2, client.Height() / 2};
@@ -101,19 +101,19 @@ void TypeText(HWND target, const std::wstring& text) {
 }
 
 void ClickAt(HWND target, POINT at) {
-  ::SendMessageW(target, WM_LBUTTONDOWN, 0, PointParam(at));
-  if (::IsWindow(target)) ::SendMessageW(target, WM_LBUTTONUP, 0, PointParam(at));
+  ::SendMessageW(target, WM_LBUTTONDOWN, 0, DriverPointParam(at));
+  if (::IsWindow(target)) ::SendMessageW(target, WM_LBUTTONUP, 0, DriverPointParam(at));
 }
 
-void Click(HWND target) { ClickAt(target, CentreOf(target)); }
+void Click(HWND target) { ClickAt(target, DriverCentreOf(target)); }
 
 void DoubleClickAt(HWND target, POINT at) {
   ClickAt(target, at);
-  if (::IsWindow(target)) ::SendMessageW(target, kDoubleClickMessage, 0, PointParam(at));
-  if (::IsWindow(target)) ::SendMessageW(target, WM_LBUTTONUP, 0, PointParam(at));
+  if (::IsWindow(target)) ::SendMessageW(target, kDoubleClickMessage, 0, DriverPointParam(at));
+  if (::IsWindow(target)) ::SendMessageW(target, WM_LBUTTONUP, 0, DriverPointParam(at));
 }
 
-void DoubleClick(HWND target) { DoubleClickAt(target, CentreOf(target)); }
+void DoubleClick(HWND target) { DoubleClickAt(target, DriverCentreOf(target)); }
 
 bool FocusOn(HWND target) {
   if (target == nullptr || !::IsWindow(target) || !::IsWindowEnabled(target)) return false;
