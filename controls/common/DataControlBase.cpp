@@ -2,7 +2,6 @@
 
 #include <numeric>
 
-#include "controls/common/UserControlPropertyBag.h"
 #include "xmldocs/generic/XmlDomNode.h"
 
 namespace controls {
@@ -58,34 +57,56 @@ DataControlCore::DataControlCore(std::wstring loggerName, std::wstring tooltipKi
   status_ = com::MakeObject<DTMStatusControl>();
 }
 
-DataControlCore::~DataControlCore() {
+DataControlCore::~DataControlCore() = default;
+
+void DataControlCore::StartControl() {
+  // The embedded status control lives on the control's window at its left edge.
+  DtmControls::RaiseIfFailed(status_->Start());
+  const RECT place{0, 0, 25, 25};
+  DtmControls::RaiseIfFailed(status_->OleDoVerb(OwnWindow(), &place));
+  if (!CreateParts()) throw DtmControls::RuntimeError(DtmControls::kErrInternal, L"The constituents cannot be made");
+  StartUp();
+  startedUp_ = true;
+  Layout();
+}
+
+void DataControlCore::StopControl() {
   // Termination: the data type controller, the logger and the item node go;
-  // the tooltip window is destroyed with its object.
+  // the tooltip window is destroyed with its object, the status control with its window.
   dataType_.reset();
   itemNode_ = nullptr;
   DestroyTooltip();
   tooltip_.reset();
-  if (surface_.m_hWnd != nullptr) surface_.DestroyWindow();
+  if (status_) {
+    status_->OleClose();
+    status_->Stop();
+  }
 }
 
-bool DataControlCore::CreateIn(HWND parent, const RECT& rect, UINT id) {
-  if (!surface_.CreateIn(parent, rect, id)) return false;
-  if (!status_->CreateIn(surface_, RECT{0, 0, 25, 25}, 100)) return false;
-  if (!CreateParts()) return false;
-  StartUp();
-  startedUp_ = true;
+int DataControlCore::WidthTwips() {
+  CWnd& own = OwnWindow();
+  return own.m_hWnd != nullptr ? PixelsToTwips(platform::ui::WindowRectInParent(own).Width()) : 0;
+}
+
+int DataControlCore::HeightTwips() {
+  CWnd& own = OwnWindow();
+  return own.m_hWnd != nullptr ? PixelsToTwips(platform::ui::WindowRectInParent(own).Height()) : 0;
+}
+
+void DataControlCore::SetSizeTwips(int width, int height) {
+  CWnd& own = OwnWindow();
+  if (own.m_hWnd == nullptr) return;
+  const RECT r = platform::ui::WindowRectInParent(own);
+  own.MoveWindow(r.left, r.top, (width + kTwipsPerPixel - 1) / kTwipsPerPixel,
+                 (height + kTwipsPerPixel - 1) / kTwipsPerPixel);
+}
+
+void DataControlCore::ResizeTwips(int widthTwips, int heightTwips) {
+  SetSizeTwips(widthTwips, heightTwips);
   Layout();
-  return true;
 }
 
-void DataControlCore::SetExtent(int widthTwips, int heightTwips) {
-  surface_.SetSizeTwips(widthTwips, heightTwips);
-  Layout();
-}
-
-void DataControlCore::Notify(const wchar_t* name) {
-  if (PropertyChanged) PropertyChanged(name);
-}
+void DataControlCore::NotifyProperty(const wchar_t* name) { NotifyChanged(name); }
 
 void DataControlCore::InitControl(IGenericDtm* dtm) {
   dtm_ = dtm;
@@ -97,27 +118,27 @@ void DataControlCore::InitControl(IGenericDtm* dtm) {
 
 void DataControlCore::PutGenericDtm(IGenericDtm* dtm) {
   dtm_ = dtm;
-  Notify(L"IDtmControl_GenericDtm");
+  NotifyProperty(L"IDtmControl_GenericDtm");
 }
 
 void DataControlCore::PutContainer(IDtmContainerControl* container) {
   container_ = container;
-  Notify(L"IDtmControl_DtmContainer");
+  NotifyProperty(L"IDtmControl_DtmContainer");
 }
 
 void DataControlCore::PutDataMode(LONG mode) {
   dataMode_ = mode;
-  Notify(L"IDtmControl_DataMode");
+  NotifyProperty(L"IDtmControl_DataMode");
 }
 
 void DataControlCore::PutName(const std::wstring& name) {
   name_ = name;
-  Notify(L"IDtmControl_Name");
+  NotifyProperty(L"IDtmControl_Name");
 }
 
 void DataControlCore::PutDataControlName(const std::wstring& name) {
   name_ = name;
-  Notify(L"IDTMDataControl_Name");
+  NotifyProperty(L"IDTMDataControl_Name");
 }
 
 bool DataControlCore::Enable() {
@@ -128,14 +149,14 @@ bool DataControlCore::Enable() {
 void DataControlCore::PutEnable(bool enable) {
   enabled_ = enable;
   if (Constituent* edit = EditElement()) edit->SetEnabled(enable);
-  Notify(L"IDtmControl_Enable");
+  NotifyProperty(L"IDtmControl_Enable");
 }
 
 void DataControlCore::PutVisible(bool visible) {
   visible_ = visible;
   if (Constituent* edit = EditElement()) edit->SetVisible(visible);
-  status_->Surface().ShowWindow(visible ? SW_SHOW : SW_HIDE);
-  Notify(L"IDtmControl_Visible");
+  status_->Window().ShowWindow(visible ? SW_SHOW : SW_HIDE);
+  NotifyProperty(L"IDtmControl_Visible");
 }
 
 void DataControlCore::PutHot(bool hot) {
@@ -149,34 +170,34 @@ void DataControlCore::PutHot(bool hot) {
     if (edit) edit->SetBackColor(kColorWindow);
     if (edit) deviceText_ = edit->WindowText();
   }
-  Notify(L"IDTMDataControl_Hot");
-  Notify(L"BackColor");
+  NotifyProperty(L"IDTMDataControl_Hot");
+  NotifyProperty(L"BackColor");
 }
 
 void DataControlCore::PutSource(LONG source) {
   source_ = source;
-  Notify(L"IDTMDataControl_Source");
+  NotifyProperty(L"IDTMDataControl_Source");
 }
 
 void DataControlCore::PutAccess(LONG access) {
   access_ = access;
   PutEnable(access != 0);
-  Notify(L"IDTMDataControl_Access");
+  NotifyProperty(L"IDTMDataControl_Access");
 }
 
 void DataControlCore::PutPreviousValue(const Variant& value) {
   previousValue_ = value;
-  Notify(L"IDTMDataControl_PreviousValue");
+  NotifyProperty(L"IDTMDataControl_PreviousValue");
 }
 
 void DataControlCore::PutActive(bool active) {
   active_ = active;
-  Notify(L"IDTMDataControl_Active");
+  NotifyProperty(L"IDTMDataControl_Active");
 }
 
 void DataControlCore::PutCanSubscribe(bool canSubscribe) {
   canSubscribe_ = canSubscribe;
-  Notify(L"IDTMDataControl_CanSubscribe");
+  NotifyProperty(L"IDTMDataControl_CanSubscribe");
 }
 
 void DataControlCore::PutDataItemDef(IDispatch* node) {
@@ -188,7 +209,7 @@ void DataControlCore::PutDataItemDef(IDispatch* node) {
   itemNode_ = node;
   ReadDataItem();
   UpdateTooltip();
-  Notify(L"IDTMDataControl_DataItemDef");
+  NotifyProperty(L"IDTMDataControl_DataItemDef");
 }
 
 void DataControlCore::PutDeviceDataDef(IDispatch* node) {
@@ -198,7 +219,7 @@ void DataControlCore::PutDeviceDataDef(IDispatch* node) {
       throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
   }
   deviceNode_ = node;
-  Notify(L"IDTMDataControl_DeviceDataDef");
+  NotifyProperty(L"IDTMDataControl_DeviceDataDef");
 }
 
 void DataControlCore::SetStatusMode(LONG mode, const std::wstring& message) {
@@ -215,7 +236,7 @@ bool DataControlCore::ReportPendingError() {
 
 void DataControlCore::PutToolTipText(const std::wstring& text) {
   tooltipText_ = LocalString(text);
-  Notify(L"ToolTipText");
+  NotifyProperty(L"ToolTipText");
 }
 
 void DataControlCore::ReadDataItem() {
@@ -266,7 +287,7 @@ void DataControlCore::DestroyTooltip() {
 void DataControlCore::CreateTooltip(HWND first, HWND second, std::int32_t visibleTime, std::int32_t delayTime) {
   DtmControls::TrapTooltipErrors(logger_, tooltipKind_, [&] {
     if (!tooltip_) tooltip_ = std::make_unique<cTooltip>();
-    tooltip_->Create(surface_);
+    tooltip_->Create(OwnWindow());
     std::int32_t maxWidth = 400;
     tooltip_->SetMaxWidth(maxWidth);
     tooltip_->SetVisibleTime(visibleTime);
@@ -316,32 +337,25 @@ std::vector<std::size_t> DataControlCore::WriteOrder() const {
   return order;
 }
 
-HRESULT DataControlCore::ReadProperties(const PropertyBag& bag) {
-  return DtmControls::ReturnErrors([&] {
-    for (const PersistedProperty& p : Persisted()) {
-      Variant stored(bag.ReadProperty(p.name, p.readDefault(*this)));
-      if (p.put) {
-        p.put(*this, stored);
-      } else {
-        PutMember(p.name, stored);
-      }
+void DataControlCore::ReadPersisted(const DtmControls::PropertyBag& bag) {
+  for (const PersistedProperty& p : Persisted()) {
+    const Variant stored = bag.ReadProperty(p.name, Variant(p.readDefault(*this)));
+    if (p.put) {
+      p.put(*this, stored);
+    } else {
+      PutMember(p.name, stored);
     }
-  });
+  }
 }
 
-HRESULT DataControlCore::WriteProperties(PropertyBag& bag) {
-  HRESULT hr = S_OK;
+void DataControlCore::WritePersisted(DtmControls::PropertyBag& bag) {
   const std::vector<PersistedProperty>& properties = Persisted();
   for (std::size_t index : WriteOrder()) {
     const PersistedProperty& p = properties[index];
-    hr = DtmControls::ReturnErrors([&] {
-      const com::Variant def = p.writeDefault ? p.writeDefault(*this) : p.readDefault(*this);
-      const Variant current = p.get ? p.get(*this) : GetMember(p.name);
-      DtmControls::RaiseIfFailed(bag.WriteProperty(p.name, current.value(), def));
-    });
-    if (FAILED(hr)) return hr;
+    const Variant def(p.writeDefault ? p.writeDefault(*this) : p.readDefault(*this));
+    const Variant current = p.get ? p.get(*this) : GetMember(p.name);
+    bag.WriteProperty(p.name, current, def);
   }
-  return hr;
 }
 
 }  // namespace controls

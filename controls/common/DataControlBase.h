@@ -5,10 +5,11 @@
 // user's edit is reported to the page's container.
 //
 // DataControlCore holds the logic; a control derives from
-// DataControlObject<Control, ExtraInterfaces...>, which answers the COM
-// interfaces by forwarding to the core, and overrides the hooks where its
-// behaviour differs (its edit element, how it shows and reads its value,
-// its hot state, its tooltip timings and log texts).
+// DataControlObject<Control, ExtraInterfaces...>, a user control of the
+// library (UserControl) that answers the contract interfaces by forwarding
+// to the core and runs the core from its site routines, and overrides the
+// hooks where its behaviour differs (its edit element, how it shows and
+// reads its value, its hot state, its tooltip timings and log texts).
 //
 // Home thread: the user-interface thread of the page; nothing is locked.
 #pragma once
@@ -20,7 +21,6 @@
 #include <vector>
 
 #include "controls/common/ConstituentKinds.h"
-#include "controls/common/ControlSurface.h"
 #include "controls/common/DataTypeController.h"
 #include "controls/common/ErrorTrap.h"
 #include "controls/common/Logger.h"
@@ -29,12 +29,11 @@
 #include "controls/common/RuntimeVariant.h"
 #include "controls/common/StatusControl.h"
 #include "controls/common/Tooltip.h"
+#include "controls/common/UserControl.h"
 #include "interfaces/DtmContainerControl.h"
 #include "interfaces/DtmControls.h"
 
 namespace controls {
-
-class PropertyBag;
 
 // The background of a value the user changed and has not yet written.
 inline constexpr OleColor kColorHot = 0x0000FFFF;
@@ -65,17 +64,18 @@ class DataControlCore {
   DataControlCore(const DataControlCore&) = delete;
   DataControlCore& operator=(const DataControlCore&) = delete;
 
-  // Makes the control's own window in `parent` at `rect` (pixels) with its
-  // constituents, then runs the control's start-up. False when the windows
-  // cannot be made.
-  bool CreateIn(HWND parent, const RECT& rect, UINT id = 1);
-  ControlSurface& Surface() { return surface_; }
+  // The control's own window and its size in twips.
+  virtual CWnd& OwnWindow() = 0;
+  int WidthTwips();
+  int HeightTwips();
+  // Whole pixels, rounded up, so that a minimum size in twips holds.
+  void SetSizeTwips(int width, int height);
   DTMStatusControl& StatusControl() { return *status_; }
   // The element that shows the value and takes the user's input.
   virtual Constituent* EditElement() const = 0;
 
   // Sizes the control (twips) and lays it out by its own rule.
-  void SetExtent(int widthTwips, int heightTwips);
+  void ResizeTwips(int widthTwips, int heightTwips);
 
   // ---- IDtmControl ------------------------------------------------------------
   virtual void InitControl(IGenericDtm* dtm);
@@ -126,24 +126,28 @@ class DataControlCore {
   // The balloon tooltip's window (null when none stands).
   HWND TooltipWindow() const { return tooltip_ ? tooltip_->Window() : nullptr; }
   // Receiving the focus (the control's own focus event).
-  virtual void EnterFocus() { UpdateTooltip(); }
-  virtual void LostFocus() {}
-
-  // Called with the property name after each notifying put.
-  std::function<void(const std::wstring&)> PropertyChanged;
+  virtual void FocusEntered() { UpdateTooltip(); }
+  virtual void FocusLost() {}
 
   // The persisted properties, restored in order through the control's
   // members of the same names; the first failure ends the routine.
-  HRESULT ReadProperties(const PropertyBag& bag);
-  HRESULT WriteProperties(PropertyBag& bag);
+  void ReadPersisted(const DtmControls::PropertyBag& bag);
+  void WritePersisted(DtmControls::PropertyBag& bag);
   // A newly placed control without stored properties.
-  virtual void InitProperties() {}
+  virtual void InitNewProperties() {}
 
   const DtmControls::Logger& ControlLogger() const { return logger_; }
 
  protected:
   // The control as IDtmControl (for UserValueChanged).
   virtual IDtmControl* SelfAsControl() = 0;
+  // The container's property-changed notification.
+  virtual void NotifyChanged(std::wstring_view name) = 0;
+  // Start-up (the control's Initialize): the status control, the
+  // constituents and the control's own start values.
+  void StartControl();
+  // Termination: the status control, the tooltip and the item node go.
+  void StopControl();
   // Creates the edit element and the other constituents in the surface.
   virtual bool CreateParts() = 0;
   // The control's start-up after its windows exist.
@@ -170,7 +174,7 @@ class DataControlCore {
   void PutStatusControlMode(LONG mode);
   void PutStatusControlText(const std::wstring& text);
 
-  void Notify(const wchar_t* name);
+  void NotifyProperty(const wchar_t* name);
   // Tells the container about an edit (nothing without a container).
   void ReportUserEdit();
   std::wstring LocalString(const std::wstring& key) const { return resources_.GetResourceString(key); }
@@ -204,7 +208,6 @@ class DataControlCore {
   std::wstring tooltipText_;
   std::unique_ptr<DtmControls::DataTypeController> dataType_;
   std::unique_ptr<cTooltip> tooltip_;
-  ControlSurface surface_;
   com::ComPtr<DTMStatusControl> status_;
   bool startedUp_ = false;
 };
@@ -216,23 +219,15 @@ std::wstring TrimBlanks(const std::wstring& text);
 // The COM side of a data control: IDtmControl, IDTMDataControl and the
 // control's further interfaces, IDispatch through Control::Table().
 template <class Control, class... Extra>
-class DataControlObject : public com::ComObject<IDtmControl, IDTMDataControl, Extra...>, public DataControlCore {
- public:
-  using DataControlCore::DataControlCore;
+class DataControlObject : public DtmControls::MemberTableControl<Control, IDtmControl, IDTMDataControl, Extra...>,
+                          public DataControlCore {
+  using ControlBase = DtmControls::MemberTableControl<Control, IDtmControl, IDTMDataControl, Extra...>;
 
-  // IDispatch
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t** names, UINT count, LCID, DISPID* ids) override {
-    return Control::Table().GetIDsOfNames(names, count, ids);
-  }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                 UINT* argError) override {
-    return Control::Table().Invoke(static_cast<Control&>(*this), id, flags, params, result, exception, argError);
-  }
+ public:
+  DataControlObject(const CLSID& clsid, const IID& events, std::wstring loggerName, std::wstring tooltipKind)
+      : ControlBase(clsid, events), DataControlCore(std::move(loggerName), std::move(tooltipKind)) {}
+
+  CWnd& OwnWindow() override { return this->Window(); }
 
   // IDtmControl
   HRESULT Init(IGenericDtm* genericDtm) override {
@@ -363,6 +358,17 @@ class DataControlObject : public com::ComObject<IDtmControl, IDTMDataControl, Ex
   // Calls through the core dispatch to the control's own overrides.
   DataControlCore& Core() { return *this; }
   IDtmControl* SelfAsControl() override { return static_cast<IDtmControl*>(this); }
+  void NotifyChanged(std::wstring_view name) override { this->PropertyChanged(name); }
+
+  // The site routines of the user control.
+  void Initialize() override { StartControl(); }
+  void InitProperties() override { InitNewProperties(); }
+  void ReadProperties(DtmControls::PropertyBag& bag) override { ReadPersisted(bag); }
+  void WriteProperties(DtmControls::PropertyBag& bag) override { WritePersisted(bag); }
+  void Resize() override { Layout(); }
+  void EnterFocus() override { FocusEntered(); }
+  void ExitFocus() override { FocusLost(); }
+  void Terminate() override { StopControl(); }
   Variant GetMember(std::wstring_view name) override { return Control::Table().Get(static_cast<Control&>(*this), name); }
   void PutMember(std::wstring_view name, const Variant& value) override {
     Control::Table().Put(static_cast<Control&>(*this), name, value);

@@ -1,10 +1,10 @@
 #include "controls/common/StatusControl.h"
 
-#include <cmath>
 
 #include "controls/common/ErrorTrap.h"
 #include "controls/common/PendingRuntimeError.h"
-#include "controls/common/UserControlPropertyBag.h"
+#include "controls/common/ControlResources.h"
+#include "controls/library/ControlClasses.h"
 
 namespace controls {
 
@@ -12,73 +12,22 @@ using DtmControls::Variant;
 
 namespace {
 
-// Pixel art of the pictures: one character a pixel, '.' transparent.
-struct StatusArtPalette {
-  char key;
-  std::uint32_t rgb;
-};
-
-std::shared_ptr<const PictureData> StatusArtFromRows(const char* const rows[16],
-                                                     std::initializer_list<StatusArtPalette> palette) {
+std::shared_ptr<const PictureData> StatusIconFromResource(int resource) {
+  const auto icon = DtmControls::LoadResIcon(resource, 16);
+  if (!icon) return nullptr;
   auto picture = std::make_shared<PictureData>();
-  picture->width = 16;
-  picture->height = 16;
+  picture->width = icon->Width();
+  picture->height = icon->Height();
   picture->hasTransparent = true;
   picture->transparent = 0x00FF00FF;
-  picture->pixels.assign(256, picture->transparent);
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) {
-      for (const StatusArtPalette& p : palette) {
-        if (rows[y][x] == p.key) picture->pixels[static_cast<std::size_t>(y * 16 + x)] = p.rgb;
-      }
+  picture->pixels.reserve(static_cast<std::size_t>(picture->width * picture->height));
+  for (int y = 0; y < picture->height; ++y) {
+    for (int x = 0; x < picture->width; ++x) {
+      const std::uint32_t argb = icon->Pixel(x, y);
+      picture->pixels.push_back((argb >> 24) < 128 ? picture->transparent : (argb & 0x00FFFFFF));
     }
   }
   return picture;
-}
-
-std::shared_ptr<const PictureData> StatusArtCross() {
-  static const char* const rows[16] = {
-      ".....rrrrrr.....", "...rrrrrrrrrr...", "..rrrrrrrrrrrr..", ".rrrwwrrrrwwrrr.",
-      ".rrrwwwrrwwwrrr.", "rrrrrwwwwwwrrrrr", "rrrrrrwwwwrrrrrr", "rrrrrrwwwwrrrrrr",
-      "rrrrrwwwwwwrrrrr", "rrrrwwwrrwwwrrrr", ".rrrwwrrrrwwrrr.", ".rrrrrrrrrrrrrr.",
-      "..rrrrrrrrrrrr..", "...rrrrrrrrrr...", ".....rrrrrr.....", "................"};
-  return StatusArtFromRows(rows, {{'r', 0x00D01010}, {'w', 0x00FFFFFF}});
-}
-
-std::shared_ptr<const PictureData> StatusArtPen() {
-  static const char* const rows[16] = {
-      "................", "...........kk...", "..........kbbk..", ".........kbbbbk.",
-      "........kbbbbk..", ".......kbbbbk...", "......kbbbbk....", ".....kbbbbk.....",
-      "....kbbbbk......", "...kbbbbk.......", "..kybbbk........", "..kyybk.........",
-      ".kyyyk..........", ".kkkk...........", "................", "................"};
-  return StatusArtFromRows(rows, {{'k', 0x00000060}, {'b', 0x001A2E9A}, {'y', 0x00F0D8A0}});
-}
-
-std::shared_ptr<const PictureData> StatusArtExclamation() {
-  static const char* const rows[16] = {
-      "................", "......rrrr......", "......rrrr......", "......rrrr......",
-      "......rrrr......", "......rrrr......", "......rrrr......", ".......rr.......",
-      ".......rr.......", ".......rr.......", "................", "................",
-      "......rrrr......", "......rrrr......", "................", "................"};
-  return StatusArtFromRows(rows, {{'r', 0x00E01818}});
-}
-
-std::shared_ptr<const PictureData> StatusArtQuestion() {
-  static const char* const rows[16] = {
-      "................", ".....bbbbbb.....", "....bbbbbbbb....", "...bbb....bbb...",
-      "...bbb....bbb...", "..........bbb...", ".........bbb....", "........bbb.....",
-      ".......bbb......", ".......bbb......", ".......bbb......", "................",
-      ".......bbb......", ".......bbb......", "................", "................"};
-  return StatusArtFromRows(rows, {{'b', 0x00102A8C}});
-}
-
-std::shared_ptr<const PictureData> StatusArtArrows() {
-  static const char* const rows[16] = {
-      "................", ".....gggggg.g...", "...gggggggggg...", "..ggg.....ggg...",
-      "..gg.....gggg...", ".gg.............", ".gg.............", ".gg..........gg.",
-      ".gg..........gg.", ".............gg.", ".............gg.", "...gggg.....gg..",
-      "...ggg.....ggg..", "...gggggggggg...", "...g.gggggg.....", "................"};
-  return StatusArtFromRows(rows, {{'g', 0x00189A2A}});
 }
 
 DtmControls::RuntimeError StatusControlError(const controls::RuntimeError& error) {
@@ -103,47 +52,32 @@ com::ComPtr<IGenericDtm> StatusControlDtmOf(const Variant& value) {
 }  // namespace
 
 std::shared_ptr<const PictureData> StatusIconPicture(StatusPicture picture) {
-  switch (picture) {
-    case StatusPicture::Cross: {
-      static const auto art = StatusArtCross();
-      return art;
-    }
-    case StatusPicture::Pen: {
-      static const auto art = StatusArtPen();
-      return art;
-    }
-    case StatusPicture::Exclamation: {
-      static const auto art = StatusArtExclamation();
-      return art;
-    }
-    case StatusPicture::Question: {
-      static const auto art = StatusArtQuestion();
-      return art;
-    }
-    case StatusPicture::Arrows: {
-      static const auto art = StatusArtArrows();
-      return art;
-    }
-    case StatusPicture::None:
-      break;
-  }
-  return nullptr;
+  // Read and write errors share the picture of resource 101.
+  static const std::shared_ptr<const PictureData> pictures[] = {
+      nullptr, StatusIconFromResource(101), StatusIconFromResource(102), StatusIconFromResource(104),
+      StatusIconFromResource(105), StatusIconFromResource(106)};
+  return pictures[static_cast<int>(picture)];
 }
 
 DTMStatusControl::DTMStatusControl()
-    : model_([this](const std::wstring& key) { return resources_.GetResourceString(key); }) {}
+    : MemberTableControl(DtmControls::CLSID_DTMStatusControl, kStatusControlEventsIID),
+      model_([this](const std::wstring& key) { return resources_.GetResourceString(key); }) {}
 
-DTMStatusControl::~DTMStatusControl() {
+DTMStatusControl::~DTMStatusControl() = default;
+
+void DTMStatusControl::Terminate() {
   tooltip_.Destroy();
-  image_.reset();
-  if (surface_.m_hWnd != nullptr) surface_.DestroyWindow();
+  logger_ = DtmControls::Logger();
 }
 
-bool DTMStatusControl::CreateIn(HWND parent, const RECT& rect, UINT id) {
-  if (!surface_.CreateIn(parent, rect, id)) return false;
-  image_.reset(static_cast<ImageElement*>(
-      CreateConstituent(ConstituentKind::Image, surface_, RECT{0, 0, 16, 16}, 1, L"Image1").release()));
-  if (!image_) return false;
+void DTMStatusControl::Initialize() {
+  std::unique_ptr<Constituent> made = CreateConstituent(ConstituentKind::Image, hWnd(), RECT{0, 0, 16, 16}, 1, L"Image1");
+  if (!made) throw DtmControls::RuntimeError(DtmControls::kErrInternal, L"The icon image cannot be made");
+  image_ = static_cast<ImageElement*>(made.get());
+  if (AddConstituent(L"Image1", std::unique_ptr<CWnd>(made.release())) == nullptr) {
+    image_ = nullptr;
+    throw DtmControls::RuntimeError(DtmControls::kErrInternal, L"The icon image cannot be placed");
+  }
   // Creation: visible, no text, not scaling, mode 0, data mode 2; a failing
   // step does not stop the next.
   DtmControls::RunIgnoringErrors([&] { PutIconVisible(true); });
@@ -151,12 +85,9 @@ bool DTMStatusControl::CreateIn(HWND parent, const RECT& rect, UINT id) {
   DtmControls::RunIgnoringErrors([&] { PutMode(0); });
   DtmControls::RunIgnoringErrors([&] { PutDataMode(2); });
   tooltipSetUp_ = false;
-  return true;
 }
 
-void DTMStatusControl::Notify(const wchar_t* name) {
-  if (PropertyChanged) PropertyChanged(name);
-}
+void DTMStatusControl::Notify(const wchar_t* name) { PropertyChanged(name); }
 
 void DTMStatusControl::ShowPicture() {
   if (!image_) return;
@@ -211,33 +142,31 @@ void DTMStatusControl::CreateTooltip() {
     if (tooltipSetUp_) tooltip_.Destroy();
     tooltipSetUp_ = true;
     if (model_.Text().empty()) return;
-    tooltip_.Create(surface_);
+    tooltip_.Create(hWnd());
     std::int32_t maxWidth = 400;
     std::int32_t visibleTime = 15000;
     std::int32_t delayTime = 500;
     tooltip_.SetMaxWidth(maxWidth);
     tooltip_.SetVisibleTime(visibleTime);
     tooltip_.SetDelayTime(delayTime);
-    tooltip_.AddControl(surface_, model_.Text(), false);
+    tooltip_.AddControl(hWnd(), model_.Text(), false);
   });
 }
 
-void DTMStatusControl::ReadProperties(const PropertyBag& bag) {
-  PutIconVisible(Variant(bag.ReadProperty(L"IDTMStatusControl_Visible", com::Variant::Bool(true))).ToBool());
-  PutText(Variant(bag.ReadProperty(L"IDTMStatusControl_Text", com::Variant::Str(L""))).ToText());
-  PutMode(Variant(bag.ReadProperty(L"IDTMStatusControl_Mode", com::Variant::I4(100))).ToLong());
-  PutStretch(Variant(bag.ReadProperty(L"IDTMStatusControl_Stretch", com::Variant::Bool(false))).ToBool());
-  PutDataMode(Variant(bag.ReadProperty(L"IDtmControl_DataMode", com::Variant::I4(2))).ToLong());
+void DTMStatusControl::ReadProperties(DtmControls::PropertyBag& bag) {
+  PutIconVisible(bag.ReadProperty(L"IDTMStatusControl_Visible", Variant::Boolean(true)).ToBool());
+  PutText(bag.ReadProperty(L"IDTMStatusControl_Text", Variant::Text(L"")).ToText());
+  PutMode(bag.ReadProperty(L"IDTMStatusControl_Mode", Variant::Long(100)).ToLong());
+  PutStretch(bag.ReadProperty(L"IDTMStatusControl_Stretch", Variant::Boolean(false)).ToBool());
+  PutDataMode(bag.ReadProperty(L"IDtmControl_DataMode", Variant::Long(2)).ToLong());
 }
 
-HRESULT DTMStatusControl::WriteProperties(PropertyBag& bag) {
-  HRESULT hr = bag.WriteProperty(L"IDTMStatusControl_Visible", com::Variant::Bool(IconVisible()), com::Variant::Bool(true));
-  if (SUCCEEDED(hr)) hr = bag.WriteProperty(L"IDTMStatusControl_Text", com::Variant::Str(Text()), com::Variant::Str(L""));
-  if (SUCCEEDED(hr)) hr = bag.WriteProperty(L"IDTMStatusControl_Mode", com::Variant::I4(Mode()), com::Variant::I4(100));
-  if (SUCCEEDED(hr))
-    hr = bag.WriteProperty(L"IDTMStatusControl_Stretch", com::Variant::Bool(Stretch()), com::Variant::Bool(false));
-  if (SUCCEEDED(hr)) hr = bag.WriteProperty(L"IDtmControl_DataMode", com::Variant::I4(dataMode_), com::Variant::I4(2));
-  return hr;
+void DTMStatusControl::WriteProperties(DtmControls::PropertyBag& bag) {
+  bag.WriteProperty(L"IDTMStatusControl_Visible", Variant::Boolean(IconVisible()), Variant::Boolean(true));
+  bag.WriteProperty(L"IDTMStatusControl_Text", Variant::Text(Text()), Variant::Text(L""));
+  bag.WriteProperty(L"IDTMStatusControl_Mode", Variant::Long(Mode()), Variant::Long(100));
+  bag.WriteProperty(L"IDTMStatusControl_Stretch", Variant::Boolean(Stretch()), Variant::Boolean(false));
+  bag.WriteProperty(L"IDtmControl_DataMode", Variant::Long(dataMode_), Variant::Long(2));
 }
 
 const DtmControls::MemberTable<DTMStatusControl>& DTMStatusControl::Table() {
@@ -268,20 +197,6 @@ const DtmControls::MemberTable<DTMStatusControl>& DTMStatusControl::Table() {
           .Property(L"IDTMStatusControl_Stretch", [](Self& c) { return Variant::Boolean(c.Stretch()); },
                     [](Self& c, const Variant& v) { c.PutStretch(v.ToBool()); });
   return table;
-}
-
-HRESULT DTMStatusControl::GetTypeInfoCount(UINT* count) {
-  if (count) *count = 0;
-  return S_OK;
-}
-
-HRESULT DTMStatusControl::GetIDsOfNames(REFIID, const wchar_t** names, UINT count, LCID, DISPID* ids) {
-  return Table().GetIDsOfNames(names, count, ids);
-}
-
-HRESULT DTMStatusControl::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                 EXCEPINFO* exception, UINT* argError) {
-  return Table().Invoke(*this, id, flags, params, result, exception, argError);
 }
 
 HRESULT DTMStatusControl::get_Text(BSTR* text) {

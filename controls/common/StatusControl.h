@@ -14,29 +14,28 @@
 #include <string>
 
 #include "controls/common/ConstituentKinds.h"
-#include "controls/common/ControlSurface.h"
 #include "controls/common/Logger.h"
 #include "controls/common/MemberTable.h"
 #include "controls/common/ResourceManager.h"
 #include "controls/common/StatusIconModel.h"
 #include "controls/common/Tooltip.h"
+#include "controls/common/UserControl.h"
 #include "interfaces/DtmControls.h"
 
 namespace controls {
 
-// The 16 x 16 picture of a status (null for StatusPicture::None).
+// The 16 x 16 picture of a status: the library's icon resource of the
+// status, as an image element shows it (null for StatusPicture::None).
 std::shared_ptr<const PictureData> StatusIconPicture(StatusPicture picture);
 
-class DTMStatusControl : public com::ComObject<IDTMStatusControl> {
- public:
-  static constexpr GUID kCLSID{0x3f0c2a11, 0x57d4, 0x4b8e, {0x9a, 0x61, 0x2e, 0x41, 0x7c, 0x0d, 0x93, 0x15}};
+// The status control raises no events; its event interface is empty.
+inline constexpr IID kStatusControlEventsIID{0x7d2e5b90, 0x3c41, 0x4f0a, {0x9e, 0x66, 0x15, 0xb8, 0x2a, 0x43, 0xd7, 0x0c}};
 
+class DTMStatusControl : public DtmControls::MemberTableControl<DTMStatusControl, IDTMStatusControl> {
+ public:
   DTMStatusControl();
 
-  // Makes the control's window (and its icon image) in `parent` at `rect` (pixels).
-  bool CreateIn(HWND parent, const RECT& rect, UINT id);
-  ControlSurface& Surface() { return surface_; }
-  ImageElement* Image() const { return image_.get(); }
+  ImageElement* Image() const { return image_; }
 
   // The members; each raises DtmControls::RuntimeError for its failures.
   void PutMode(LONG mode);
@@ -53,21 +52,7 @@ class DTMStatusControl : public com::ComObject<IDTMStatusControl> {
 
   // The tooltip window standing over the control (null when none).
   HWND TooltipWindow() const { return tooltip_.Window(); }
-  // Called with the member name after each notifying put.
-  std::function<void(const std::wstring&)> PropertyChanged;
-
-  // Reading and saving the five persisted properties.
-  void ReadProperties(const class PropertyBag& bag);
-  HRESULT WriteProperties(class PropertyBag& bag);
-
   static const DtmControls::MemberTable<DTMStatusControl>& Table();
-
-  // IDispatch (late-bound calls through Table())
-  HRESULT GetTypeInfoCount(UINT* count) override;
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t** names, UINT count, LCID, DISPID* ids) override;
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                 UINT* argError) override;
 
   // IDTMStatusControl
   HRESULT get_Text(BSTR* text) override;
@@ -79,6 +64,11 @@ class DTMStatusControl : public com::ComObject<IDTMStatusControl> {
 
  protected:
   ~DTMStatusControl() override;
+  // Site routines: creation, the five persisted properties, termination.
+  void Initialize() override;
+  void ReadProperties(DtmControls::PropertyBag& bag) override;
+  void WriteProperties(DtmControls::PropertyBag& bag) override;
+  void Terminate() override;
 
  private:
   void ShowPicture();
@@ -89,8 +79,7 @@ class DTMStatusControl : public com::ComObject<IDTMStatusControl> {
   DtmControls::Logger logger_;
   StatusIconModel model_;
   LONG dataMode_ = 2;
-  ControlSurface surface_;
-  std::unique_ptr<ImageElement> image_;
+  ImageElement* image_ = nullptr;  // a constituent: the user control owns it
   cTooltip tooltip_;
   bool tooltipSetUp_ = false;
 };

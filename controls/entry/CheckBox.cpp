@@ -1,13 +1,14 @@
 #include "controls/entry/CheckBox.h"
 
-#include "controls/common/UserControlPropertyBag.h"
+#include "controls/library/ControlClasses.h"
 #include "xmldocs/generic/XmlDomNode.h"
 
 namespace controls {
 
 using DtmControls::Variant;
 
-DTMDataCheckBox::DTMDataCheckBox() : DataControlObject(L"DTMDataCheckBox", L"DtmCheckBox") {}
+DTMDataCheckBox::DTMDataCheckBox()
+    : DataControlObject(DtmControls::CLSID_DTMDataCheckBox, kEventsIID, L"DTMDataCheckBox", L"DtmCheckBox") {}
 
 DTMDataCheckBox::~DTMDataCheckBox() {
   DestroyTooltip();
@@ -17,13 +18,13 @@ DTMDataCheckBox::~DTMDataCheckBox() {
 
 bool DTMDataCheckBox::CreateParts() {
   tooltipLabel_.reset(static_cast<LabelElement*>(
-      CreateConstituent(ConstituentKind::Label, surface_, RECT{0, 0, 249, 25}, 3, L"TooltipLabel").release()));
+      CreateConstituent(ConstituentKind::Label, OwnWindow(), RECT{0, 0, 249, 25}, 3, L"TooltipLabel").release()));
   if (!tooltipLabel_) return false;
   tooltipLabel_->SetBackStyle(0);
   check1_.reset(static_cast<CheckElement*>(
-      CreateConstituent(ConstituentKind::Check, surface_, RECT{32, 0, 244, 29}, 1, L"Check1").release()));
+      CreateConstituent(ConstituentKind::Check, OwnWindow(), RECT{32, 0, 244, 29}, 1, L"Check1").release()));
   if (!check1_) return false;
-  status_->Surface().MoveWindow(0, 8, 25, 21);
+  status_->Window().MoveWindow(0, 8, 25, 21);
   ConstituentEvents& e = check1_->Events();
   auto hotCheck = [this](const wchar_t* name) {
     DtmControls::TrapErrorsOn(logger_, name, [&] { HotCheck(); });
@@ -35,18 +36,18 @@ bool DTMDataCheckBox::CreateParts() {
   e.Click = [this, hotCheck] {
     if (!settingState_) hotCheck(L"Check1_Click");
   };
-  e.GotFocus = [this] { DtmControls::TrapErrorsOn(logger_, L"UserControl_EnterFocus", [&] { EnterFocus(); }); };
+  e.GotFocus = [this] { DtmControls::TrapErrorsOn(logger_, L"UserControl_EnterFocus", [&] { FocusEntered(); }); };
   return true;
 }
 
 void DTMDataCheckBox::StartUp() {
   hotColor_ = kColorHot;
   normalColor_ = kColorButtonFace;
-  surface_.SetSizeTwips(3690, 450);
+  SetSizeTwips(3690, 450);
 }
 
-void DTMDataCheckBox::InitProperties() {
-  surface_.SetSizeTwips(3000, 250);
+void DTMDataCheckBox::InitNewProperties() {
+  SetSizeTwips(3000, 250);
   Layout();
   active_ = enabled_ = visible_ = true;
   hot_ = false;
@@ -66,22 +67,22 @@ void DTMDataCheckBox::InitProperties() {
 }
 
 void DTMDataCheckBox::Layout() {
-  if (!check1_ || surface_.m_hWnd == nullptr) return;
-  int width = surface_.WidthTwips();
-  int height = surface_.HeightTwips();
+  if (!check1_ || OwnWindow().m_hWnd == nullptr) return;
+  int width = WidthTwips();
+  int height = HeightTwips();
   int checkHeight = height;
   if (height <= 100) height = checkHeight = 150;
   if (width < 500) width = 500;
-  if (width != surface_.WidthTwips() || height != surface_.HeightTwips()) {
-    surface_.SetSizeTwips(width, height);
-    width = surface_.WidthTwips();
+  if (width != WidthTwips() || height != HeightTwips()) {
+    SetSizeTwips(width, height);
+    width = WidthTwips();
   }
-  const RECT statusRect = platform::ui::WindowRectInParent(status_->Surface());
+  const RECT statusRect = platform::ui::WindowRectInParent(status_->Window());
   const int statusWidth = PixelsToTwips(statusRect.Width());
   const int statusHeight = PixelsToTwips(statusRect.Height());
   check1_->MoveTwips(statusWidth + 10, 0, width - statusWidth - 10, checkHeight);
   const int top = statusHeight >= checkHeight ? 0 : (checkHeight - statusHeight) / 2;
-  status_->Surface().MoveWindow(0, TwipsToPixels(top), statusRect.Width(), TwipsToPixels(checkHeight));
+  status_->Window().MoveWindow(0, TwipsToPixels(top), statusRect.Width(), TwipsToPixels(checkHeight));
 }
 
 void DTMDataCheckBox::SetBackColorOf(OleColor color) {
@@ -107,7 +108,7 @@ void DTMDataCheckBox::PutValue(const Variant& value) {
     const bool taken = check1_ && check1_->SetValue(state);
     settingState_ = false;
     if (!taken) throw DtmControls::RuntimeError(kErrInvalidPropertyValue, L"Invalid property value");
-    Notify(L"IDTMDataControl_Value");
+    NotifyProperty(L"IDTMDataControl_Value");
   });
 }
 
@@ -135,8 +136,8 @@ void DTMDataCheckBox::PutHot(bool hot) {
     PutStatusControlMode(DtmStatusGood);
     reference_ = Value();
   }
-  Notify(L"IDTMDataControl_Hot");
-  Notify(L"BackColor");
+  NotifyProperty(L"IDTMDataControl_Hot");
+  NotifyProperty(L"BackColor");
 }
 
 void DTMDataCheckBox::HotCheck() {
@@ -158,12 +159,12 @@ void DTMDataCheckBox::PutCaption(const std::wstring& key) {
   if (TrimBlanks(key).empty()) return;
   captionKey_ = key;
   if (check1_) check1_->SetCaption(LocalString(key));
-  Notify(L"IDtmDataControlCaption_Text");
+  NotifyProperty(L"IDtmDataControlCaption_Text");
 }
 
 void DTMDataCheckBox::PutToolTipText(const std::wstring& text) {
   tooltipText_ = text;
-  Notify(L"ToolTipText");
+  NotifyProperty(L"ToolTipText");
 }
 
 void DTMDataCheckBox::PutDataItemDef(IDispatch* node) {
@@ -173,7 +174,7 @@ void DTMDataCheckBox::PutDataItemDef(IDispatch* node) {
       throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
   }
   itemNode_ = node;
-  Notify(L"IDTMDataControl_DataItemDef");
+  NotifyProperty(L"IDTMDataControl_DataItemDef");
   ReadDataItem();
   UpdateTooltip();
 }
@@ -185,7 +186,7 @@ void DTMDataCheckBox::UpdateTooltip() {
   if (visible_) BuildTooltip();
 }
 
-void DTMDataCheckBox::BuildTooltip() { CreateTooltip(*check1_, surface_, 10000, 500); }
+void DTMDataCheckBox::BuildTooltip() { CreateTooltip(*check1_, OwnWindow(), 10000, 500); }
 
 HRESULT DTMDataCheckBox::get_Text(BSTR* text) {
   if (text == nullptr) return E_POINTER;
@@ -209,22 +210,22 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
     t.Property(L"Alignment", [check](C& c) { return V::Integer(check(c).Alignment()); },
                [check](C& c, const V& v) {
                  check(c).SetAlignment(v.ToInteger());
-                 c.Notify(L"Alignment");
+                 c.NotifyProperty(L"Alignment");
                })
         .Property(L"Appearance", [check](C& c) { return V::Integer(check(c).Appearance()); },
                   [check](C& c, const V& v) {
                     check(c).SetAppearance(v.ToInteger());
-                    c.Notify(L"Appearance");
+                    c.NotifyProperty(L"Appearance");
                   })
         .Property(L"BackColor", [check](C& c) { return V::Long(static_cast<LONG>(check(c).BackColor())); },
                   [check](C& c, const V& v) {
                     check(c).SetBackColor(static_cast<OleColor>(v.ToLong()));
-                    c.Notify(L"BackColor");
+                    c.NotifyProperty(L"BackColor");
                   })
         .Property(L"ForeColor", [check](C& c) { return V::Long(static_cast<LONG>(check(c).ForeColor())); },
                   [check](C& c, const V& v) {
                     check(c).SetForeColor(static_cast<OleColor>(v.ToLong()));
-                    c.Notify(L"ForeColor");
+                    c.NotifyProperty(L"ForeColor");
                   })
         .Property(L"value", [check](C& c) { return V::Integer(check(c).Value()); },
                   [check](C& c, const V& v) {
@@ -232,7 +233,7 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
                     const bool taken = check(c).SetValue(v.ToInteger());
                     c.settingState_ = false;
                     if (!taken) throw DtmControls::RuntimeError(kErrInvalidPropertyValue, L"Invalid property value");
-                    c.Notify(L"Value");
+                    c.NotifyProperty(L"Value");
                   })
         .Property(L"IDtmDataControlCaption_Text", [](C& c) { return V::Text(c.captionKey_); },
                   [](C& c, const V& v) { c.PutCaption(v.ToText()); });
@@ -245,7 +246,7 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
       },
                  [key](C& c, const V& v) {
                    c.extra_[key] = v;
-                   c.Notify(key.c_str());
+                   c.NotifyProperty(key.c_str());
                  });
     }
     return t;

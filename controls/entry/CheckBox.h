@@ -16,7 +16,8 @@ namespace controls {
 
 class DTMDataCheckBox : public DataControlObject<DTMDataCheckBox, IDtmDataControlCaption> {
  public:
-  static constexpr GUID kCLSID{0x61c0d7e3, 0x4b2f, 0x4a58, {0x9d, 0x13, 0x7e, 0x05, 0xa8, 0x4c, 0xb2, 0x91}};
+  // The event interface __DTMDataCheckBox (declares no events).
+  static constexpr IID kEventsIID{0x61c0d7e3, 0x4b2f, 0x4a58, {0x9d, 0x13, 0x7e, 0x05, 0xa8, 0x4c, 0xb2, 0x91}};
 
   DTMDataCheckBox();
 
@@ -34,7 +35,7 @@ class DTMDataCheckBox : public DataControlObject<DTMDataCheckBox, IDtmDataContro
   bool ReportPendingError() override { return false; }
   void PutToolTipText(const std::wstring& text) override;
   void PutDataItemDef(IDispatch* node) override;
-  void InitProperties() override;
+  void InitNewProperties() override;
 
   const std::wstring& CaptionKey() const { return captionKey_; }
   void PutCaption(const std::wstring& key);

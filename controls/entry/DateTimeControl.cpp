@@ -1,6 +1,6 @@
 #include "controls/entry/DateTimeControl.h"
 
-#include "controls/common/UserControlPropertyBag.h"
+#include "controls/library/ControlClasses.h"
 #include "platform/com/oledate.h"
 #include "xmldocs/generic/XmlDomNode.h"
 
@@ -8,7 +8,8 @@ namespace controls {
 
 using DtmControls::Variant;
 
-DTMDateTimeControl::DTMDateTimeControl() : DataControlObject(L"DTMDateTimeControl", L"DtmDataCombo") {}
+DTMDateTimeControl::DTMDateTimeControl()
+    : DataControlObject(DtmControls::CLSID_DTMDateTimeControl, kEventsIID, L"DTMDateTimeControl", L"DtmDataCombo") {}
 
 DTMDateTimeControl::~DTMDateTimeControl() {
   DestroyTooltip();
@@ -18,12 +19,12 @@ DTMDateTimeControl::~DTMDateTimeControl() {
 
 bool DTMDateTimeControl::CreateParts() {
   tooltipLabel_.reset(static_cast<LabelElement*>(
-      CreateConstituent(ConstituentKind::Label, surface_, RECT{0, 0, 233, 25}, 3, L"TooltipLabel").release()));
+      CreateConstituent(ConstituentKind::Label, OwnWindow(), RECT{0, 0, 233, 25}, 3, L"TooltipLabel").release()));
   if (!tooltipLabel_) return false;
   tooltipLabel_->SetBackStyle(0);
   tooltipLabel_->SetToolTipText(L"Welcome");
   picker_.reset(static_cast<DatePickerField*>(
-      CreateConstituent(ConstituentKind::DatePicker, surface_, RECT{48, 0, 193, 25}, 1, L"DTPicker").release()));
+      CreateConstituent(ConstituentKind::DatePicker, OwnWindow(), RECT{48, 0, 193, 25}, 1, L"DTPicker").release()));
   if (!picker_) return false;
   picker_->SetFormat(3);
   picker_->SetCustomFormat(L"MM-dd-yy hh:mm:ss tt");
@@ -37,7 +38,7 @@ bool DTMDateTimeControl::CreateParts() {
   e.KeyPress = [this](short&) {
     DtmControls::TrapErrorsOn(logger_, L"DTPicker_KeyPress", [&] { PickerReport(valueDate_); });
   };
-  e.GotFocus = [this] { DtmControls::TrapErrorsOn(logger_, L"UserControl_EnterFocus", [&] { EnterFocus(); }); };
+  e.GotFocus = [this] { DtmControls::TrapErrorsOn(logger_, L"UserControl_EnterFocus", [&] { FocusEntered(); }); };
   return true;
 }
 
@@ -50,10 +51,10 @@ void DTMDateTimeControl::StartUp() {
   statusMode_ = 0;
   source_ = 0;
   DTMStatusControl::Table().Put(*status_, L"IDTMStatusControl_Stretch", Variant::Boolean(false));
-  surface_.SetSizeTwips(2925, 420);
+  SetSizeTwips(2925, 420);
 }
 
-void DTMDateTimeControl::InitProperties() {
+void DTMDateTimeControl::InitNewProperties() {
   formatString_.clear();
   helpKey_.clear();
   PutSource(0);
@@ -62,16 +63,16 @@ void DTMDateTimeControl::InitProperties() {
 }
 
 void DTMDateTimeControl::Layout() {
-  if (!picker_ || surface_.m_hWnd == nullptr) return;
-  int width = surface_.WidthTwips();
-  int height = surface_.HeightTwips();
+  if (!picker_ || OwnWindow().m_hWnd == nullptr) return;
+  int width = WidthTwips();
+  int height = HeightTwips();
   if (height <= 100) height = 150;
   if (width < 500) width = 500;
-  if (width != surface_.WidthTwips() || height != surface_.HeightTwips()) {
-    surface_.SetSizeTwips(width, height);
-    width = surface_.WidthTwips();
+  if (width != WidthTwips() || height != HeightTwips()) {
+    SetSizeTwips(width, height);
+    width = WidthTwips();
   }
-  const int statusWidth = PixelsToTwips(platform::ui::WindowRectInParent(status_->Surface()).Width());
+  const int statusWidth = PixelsToTwips(platform::ui::WindowRectInParent(status_->Window()).Width());
   picker_->MoveTwips(statusWidth + 10, 0, width - statusWidth - 10, height);
 }
 
@@ -80,9 +81,9 @@ void DTMDateTimeControl::InitControl(IGenericDtm* dtm) { DataControlCore::InitCo
 void DTMDateTimeControl::PutVisible(bool visible) {
   visible_ = visible;
   picker_->SetVisible(visible);
-  status_->Surface().ShowWindow(visible ? SW_SHOW : SW_HIDE);
+  status_->Window().ShowWindow(visible ? SW_SHOW : SW_HIDE);
   tooltipLabel_->SetVisible(visible);
-  Notify(L"IDtmControl_Visible");
+  NotifyProperty(L"IDtmControl_Visible");
 }
 
 Variant DTMDateTimeControl::Value() {
@@ -105,7 +106,7 @@ void DTMDateTimeControl::PutValue(const Variant& value) {
     const bool shown = picker_->SetValue(valueDate_);
     settingDate_ = false;
     if (!shown) throw DtmControls::RuntimeError(kErrInvalidPropertyValue, L"Invalid property value");
-    Notify(L"IDTMDataControl_Value");
+    NotifyProperty(L"IDTMDataControl_Value");
   });
 }
 
@@ -129,7 +130,7 @@ void DTMDateTimeControl::PutHot(bool hot) {
     picker_->SetCalendarBackColor(kColorWindow);
     hotResetDate_ = picker_->Value();
   }
-  Notify(L"IDTMDataControl_Hot");
+  NotifyProperty(L"IDTMDataControl_Hot");
 }
 
 void DTMDateTimeControl::PickerReport(DATE reference) {
@@ -139,7 +140,7 @@ void DTMDateTimeControl::PickerReport(DATE reference) {
 
 void DTMDateTimeControl::PutToolTipText(const std::wstring& text) {
   tooltipText_ = text;
-  Notify(L"ToolTipText");
+  NotifyProperty(L"ToolTipText");
 }
 
 void DTMDateTimeControl::ReadItemAttributes() {
@@ -167,7 +168,7 @@ void DTMDateTimeControl::PutDataItemDef(IDispatch* node) {
   itemNode_ = node;
   ReadItemAttributes();
   UpdateTooltip();
-  Notify(L"IDTMDataControl_DataItemDef");
+  NotifyProperty(L"IDTMDataControl_DataItemDef");
 }
 
 void DTMDateTimeControl::UpdateTooltip() {
@@ -176,7 +177,7 @@ void DTMDateTimeControl::UpdateTooltip() {
   if (visible_) BuildTooltip();
 }
 
-void DTMDateTimeControl::BuildTooltip() { CreateTooltip(*picker_, surface_, 10000, 500); }
+void DTMDateTimeControl::BuildTooltip() { CreateTooltip(*picker_, OwnWindow(), 10000, 500); }
 
 const DtmControls::MemberTable<DTMDateTimeControl>& DTMDateTimeControl::Table() {
   static const DtmControls::MemberTable<DTMDateTimeControl> table = DataControlMembers<DTMDateTimeControl>();

@@ -16,7 +16,8 @@ namespace controls {
 
 class DTMDateTimeControl : public DataControlObject<DTMDateTimeControl> {
  public:
-  static constexpr GUID kCLSID{0xc4a93e10, 0x2f6d, 0x4c8b, {0xb7, 0x58, 0x0a, 0x3e, 0x91, 0xd2, 0x6f, 0x47}};
+  // The event interface __DTMDateTimeControl (declares no events).
+  static constexpr IID kEventsIID{0xc4a93e10, 0x2f6d, 0x4c8b, {0xb7, 0x58, 0x0a, 0x3e, 0x91, 0xd2, 0x6f, 0x47}};
 
   DTMDateTimeControl();
 
@@ -36,7 +37,7 @@ class DTMDateTimeControl : public DataControlObject<DTMDateTimeControl> {
   bool ReportPendingError() override { return false; }
   void PutToolTipText(const std::wstring& text) override;
   void PutDataItemDef(IDispatch* node) override;
-  void InitProperties() override;
+  void InitNewProperties() override;
 
   const std::wstring& FormatString() const { return formatString_; }
   DATE ValueDate() const { return valueDate_; }

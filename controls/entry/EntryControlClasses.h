@@ -1,34 +1,20 @@
-// The classes of the data-entry controls and the status icon control under
-// their registered class names ("DTMControlsVarnP." + class name) and class
-// identifiers, for the library's class registry and for hosts that create
-// controls by name at run time.
+// The classes of the data-entry controls and of the status icon control by
+// class name, with the creation function the library's class table serves
+// them with (registered as "DTMControlsVarnP." + class name).
 #pragma once
 
-#include <functional>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <span>
 
-#include "controls/common/DataControlBase.h"
+#include "platform/com/hresult.h"
+#include "platform/com/guid.h"
 
 namespace controls {
 
-struct EntryControlClass {
-  const wchar_t* progId;
-  GUID clsid;
-  // A new object of the class (its windows not made yet), as IUnknown.
-  std::function<com::ComPtr<IUnknown>()> create;
+struct EntryControlCreator {
+  const wchar_t* name;  // the class name ("DTMDataTextBox")
+  HRESULT (*create)(REFIID riid, void** object);
 };
 
-const std::vector<EntryControlClass>& EntryControlClasses();
-
-// The class of a registered class name or of its class name alone (letter
-// case ignored); null when there is none.
-const EntryControlClass* FindEntryControlClass(std::wstring_view name);
-const EntryControlClass* FindEntryControlClass(REFCLSID clsid);
-
-// The data-control logic behind a data control object of this library
-// (null for any other object).
-DataControlCore* DataControlCoreOf(IUnknown* object);
+std::span<const EntryControlCreator> EntryControlCreators();
 
 }  // namespace controls

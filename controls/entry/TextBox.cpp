@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <regex>
 
-#include "controls/common/UserControlPropertyBag.h"
+#include "controls/library/ControlClasses.h"
 
 namespace controls {
 
@@ -111,7 +111,9 @@ TextBoxKeyDecision FilterTextBoxKey(LONG textType, short key, const std::wstring
 }
 
 DTMDataTextBox::DTMDataTextBox(bool multiLine)
-    : DataControlObject(multiLine ? L"DTMDataMultiLnTextBox" : L"DTMDataTextBox", L"DtmTextBox"),
+    : DataControlObject(multiLine ? DtmControls::CLSID_DTMDataMultiLnTextBox : DtmControls::CLSID_DTMDataTextBox,
+                        multiLine ? kMultiLineEventsIID : kEventsIID,
+                        multiLine ? L"DTMDataMultiLnTextBox" : L"DTMDataTextBox", L"DtmTextBox"),
       multiLine_(multiLine) {}
 
 DTMDataTextBox::~DTMDataTextBox() {
@@ -122,11 +124,11 @@ DTMDataTextBox::~DTMDataTextBox() {
 
 bool DTMDataTextBox::CreateParts() {
   tooltipLabel_.reset(static_cast<LabelElement*>(
-      CreateConstituent(ConstituentKind::Label, surface_, RECT{32, 0, 233, 25}, 2, L"TooltipLabel").release()));
+      CreateConstituent(ConstituentKind::Label, OwnWindow(), RECT{32, 0, 233, 25}, 2, L"TooltipLabel").release()));
   if (!tooltipLabel_) return false;
   tooltipLabel_->SetBackStyle(0);
   text1_.reset(static_cast<TextField*>(
-      CreateConstituent(ConstituentKind::TextField, surface_, RECT{32, 0, 232, 25}, 1, L"Text1").release()));
+      CreateConstituent(ConstituentKind::TextField, OwnWindow(), RECT{32, 0, 232, 25}, 1, L"Text1").release()));
   if (!text1_) return false;
   text1_->SetMultiLine(multiLine_);
   text1_->SetBorderStyle(1);
@@ -140,10 +142,10 @@ bool DTMDataTextBox::CreateParts() {
   e.GotFocus = [this] {
     HandleEvent(L"Text1_GotFocus", [&] {
       OnEnterField();
-      EnterFocus();
+      FocusEntered();
     });
   };
-  e.LostFocus = [this] { HandleEvent(L"UserControl_LostFocus", [&] { LostFocus(); }); };
+  e.LostFocus = [this] { HandleEvent(L"UserControl_LostFocus", [&] { FocusLost(); }); };
   return true;
 }
 
@@ -161,19 +163,19 @@ void DTMDataTextBox::StartUp() {
   PutDataMode(2);
   DTMStatusControl::Table().Put(*status_, L"IDTMStatusControl_Stretch", Variant::Boolean(false));
   keyPressed_ = false;
-  surface_.SetSizeTwips(3480, 375);
+  SetSizeTwips(3480, 375);
 }
 
 void DTMDataTextBox::Layout() {
-  if (!text1_ || surface_.m_hWnd == nullptr) return;
-  int width = surface_.WidthTwips();
-  int height = surface_.HeightTwips();
+  if (!text1_ || OwnWindow().m_hWnd == nullptr) return;
+  int width = WidthTwips();
+  int height = HeightTwips();
   const int statusWidth = 375;
   if (height <= 100) height = 150;
   if (width < 500) width = 500;
-  if (width != surface_.WidthTwips() || height != surface_.HeightTwips()) {
-    surface_.SetSizeTwips(width, height);
-    width = surface_.WidthTwips();
+  if (width != WidthTwips() || height != HeightTwips()) {
+    SetSizeTwips(width, height);
+    width = WidthTwips();
   }
   text1_->MoveTwips(statusWidth + 10, 0, width - statusWidth - 10, height);
 }
@@ -206,7 +208,7 @@ void DTMDataTextBox::PutValue(const Variant& value) {
     previousValue_ = shown;
     value_ = shown;
     if (text1_) text1_->SetText(TrimTrailingBlanks(shown.ToText()));
-    Notify(L"IDTMDataControl_Value");
+    NotifyProperty(L"IDTMDataControl_Value");
   });
 }
 
@@ -222,13 +224,13 @@ void DTMDataTextBox::PutDeviceValue(const Variant& value) {
 
 void DTMDataTextBox::PutTextType(LONG textType) {
   textType_ = textType;
-  Notify(L"TextType");
+  NotifyProperty(L"TextType");
 }
 
 void DTMDataTextBox::PutEditFormat(const std::wstring& format) {
   editFormat_ = format;
   if (!format.empty()) pattern_ = TextBoxInputPattern(format, Separator(), multiLine_);
-  Notify(L"IDTMControlFormatter_EditFormat");
+  NotifyProperty(L"IDTMControlFormatter_EditFormat");
 }
 
 bool DTMDataTextBox::ValidateInputOnChange() {
@@ -252,7 +254,10 @@ short DTMDataTextBox::ValidateInput(short keyAscii) {
 }
 
 void DTMDataTextBox::OnKeyDown(short& keyCode, short& shift) {
-  if (events_.KeyDown) events_.KeyDown(keyCode, shift);
+  std::vector<com::Variant> args{com::Variant::I2(keyCode), com::Variant::I2(shift)};
+  RaiseEvent(kTextBoxEventKeyDown, args);
+  keyCode = Variant(args[0]).ToInteger();
+  shift = Variant(args[1]).ToInteger();
   if ((shift & 7) != kCtrlMask) return;
   switch (keyCode) {
     case 67: text1_->Copy(); break;
@@ -269,11 +274,13 @@ void DTMDataTextBox::OnKeyPress(short& keyAscii) {
       FilterTextBoxKey(textType_, keyAscii, text1_->Text(), text1_->SelStart(), Separator(), multiLine_);
   if (d.clearText) text1_->SetText(L"");
   keyAscii = d.key;
-  if (events_.KeyPress) events_.KeyPress(keyAscii);
+  std::vector<com::Variant> args{com::Variant::I2(keyAscii)};
+  RaiseEvent(kTextBoxEventKeyPress, args);
+  keyAscii = Variant(args[0]).ToInteger();
 }
 
 void DTMDataTextBox::OnChange() {
-  if (events_.Change) events_.Change();
+  RaiseEvent(kTextBoxEventChange);
   if (!keyPressed_) return;
   if (!ValidateInputOnChange()) {
     text1_->SetText(textBeforeKey_);
@@ -299,9 +306,9 @@ void DTMDataTextBox::OnKeyUp() {
 
 void DTMDataTextBox::OnEnterField() { CaptureDeviceText(text1_->Text()); }
 
-void DTMDataTextBox::EnterFocus() { UpdateTooltip(); }
+void DTMDataTextBox::FocusEntered() { UpdateTooltip(); }
 
-void DTMDataTextBox::LostFocus() {
+void DTMDataTextBox::FocusLost() {
   if (multiLine_) UpdateTooltip();
 }
 
@@ -320,9 +327,9 @@ void DTMDataTextBox::UpdateTooltip() {
 
 void DTMDataTextBox::BuildTooltip() {
   if (multiLine_) {
-    CreateTooltip(*text1_, surface_, 10000, 500);
+    CreateTooltip(*text1_, OwnWindow(), 10000, 500);
   } else {
-    CreateTooltip(*text1_, surface_, 8000, 1500);
+    CreateTooltip(*text1_, OwnWindow(), 8000, 1500);
   }
 }
 
@@ -333,7 +340,7 @@ Variant DTMDataTextBox::Extra(const std::wstring& name) const {
 
 void DTMDataTextBox::PutExtra(const std::wstring& name, const Variant& value) {
   extra_[name] = value;
-  Notify(name.c_str());
+  NotifyProperty(name.c_str());
 }
 
 HRESULT DTMDataTextBox::get_EditFormat(BSTR* format) {
@@ -358,52 +365,52 @@ const DtmControls::MemberTable<DTMDataTextBox>& DTMDataTextBox::Table() {
     t.Property(L"BackColor", [field](C& c) { return V::Long(static_cast<LONG>(field(c).BackColor())); },
                [field](C& c, const V& v) {
                  field(c).SetBackColor(static_cast<OleColor>(v.ToLong()));
-                 c.Notify(L"BackColor");
+                 c.NotifyProperty(L"BackColor");
                })
         .Property(L"ForeColor", [field](C& c) { return V::Long(static_cast<LONG>(field(c).ForeColor())); },
                   [field](C& c, const V& v) {
                     field(c).SetForeColor(static_cast<OleColor>(v.ToLong()));
-                    c.Notify(L"ForeColor");
+                    c.NotifyProperty(L"ForeColor");
                   })
         .Property(L"Appearance", [field](C& c) { return V::Integer(field(c).Appearance()); },
                   [field](C& c, const V& v) {
                     field(c).SetAppearance(v.ToInteger());
-                    c.Notify(L"Appearance");
+                    c.NotifyProperty(L"Appearance");
                   })
         .Property(L"Alignment", [field](C& c) { return V::Integer(field(c).Alignment()); },
                   [field](C& c, const V& v) {
                     field(c).SetAlignment(v.ToInteger());
-                    c.Notify(L"Alignment");
+                    c.NotifyProperty(L"Alignment");
                   })
         .Property(L"BorderStyle", [field](C& c) { return V::Integer(field(c).BorderStyle()); },
                   [field](C& c, const V& v) {
                     field(c).SetBorderStyle(v.ToInteger());
-                    c.Notify(L"BorderStyle");
+                    c.NotifyProperty(L"BorderStyle");
                   })
         .Property(L"Locked", [field](C& c) { return V::Boolean(field(c).Locked()); },
                   [field](C& c, const V& v) {
                     field(c).SetLocked(v.ToBool());
-                    c.Notify(L"Locked");
+                    c.NotifyProperty(L"Locked");
                   })
         .Property(L"PasswordChar", [field](C& c) { return V::Text(field(c).PasswordChar()); },
                   [field](C& c, const V& v) {
                     field(c).SetPasswordChar(v.ToText());
-                    c.Notify(L"PasswordChar");
+                    c.NotifyProperty(L"PasswordChar");
                   })
         .Property(L"SelText", [field](C& c) { return V::Text(field(c).SelText()); },
                   [field](C& c, const V& v) {
                     field(c).SetSelText(v.ToText());
-                    c.Notify(L"SelText");
+                    c.NotifyProperty(L"SelText");
                   })
         .Property(L"SelStart", [field](C& c) { return V::Long(field(c).SelStart()); },
                   [field](C& c, const V& v) {
                     field(c).SetSelStart(v.ToLong());
-                    c.Notify(L"SelStart");
+                    c.NotifyProperty(L"SelStart");
                   })
         .Property(L"SelLength", [field](C& c) { return V::Long(field(c).SelLength()); },
                   [field](C& c, const V& v) {
                     field(c).SetSelLength(v.ToLong());
-                    c.Notify(L"SelLength");
+                    c.NotifyProperty(L"SelLength");
                   })
         .Property(L"HideSelection", [field](C& c) { return V::Boolean(field(c).HideSelection()); })
         .Property(L"MultiLine", [field](C& c) { return V::Boolean(field(c).MultiLine()); })
@@ -411,7 +418,7 @@ const DtmControls::MemberTable<DTMDataTextBox>& DTMDataTextBox::Table() {
         .Property(L"text", [field](C& c) { return V::Text(field(c).Text()); },
                   [field](C& c, const V& v) {
                     field(c).SetText(v.ToText());
-                    c.Notify(L"Text");
+                    c.NotifyProperty(L"Text");
                   })
         .Property(L"TextType", [](C& c) { return V::Long(c.textType_); },
                   [](C& c, const V& v) { c.PutTextType(v.ToLong()); })

@@ -39,32 +39,31 @@ struct TextBoxKeyDecision {
 TextBoxKeyDecision FilterTextBoxKey(LONG textType, short key, const std::wstring& text, int selStart,
                                     wchar_t separator, bool multiLine);
 
-// The events a text box raises (its event interface).
-struct TextBoxEvents {
-  std::function<void()> Change;
-  std::function<void(short& keyCode, short& shift)> KeyDown;
-  std::function<void(short& keyAscii)> KeyPress;
-};
+// The events of the text boxes' event interfaces; they raise Change,
+// KeyDown (KeyCode, Shift by reference) and KeyPress (KeyAscii by reference).
+inline constexpr DISPID kTextBoxEventChange = 1;
+inline constexpr DISPID kTextBoxEventKeyDown = 4;
+inline constexpr DISPID kTextBoxEventKeyPress = 6;
 
 class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlFormatter> {
  public:
-  static constexpr GUID kCLSID{0x9b1e6f42, 0x0c3a, 0x4d71, {0x8e, 0x25, 0x61, 0xa4, 0x3d, 0x7f, 0x20, 0xc8}};
-  static constexpr GUID kMultiLineCLSID{0x2d5c83a0, 0x7e19, 0x4f6b, {0xa3, 0x0e, 0x94, 0x12, 0xcb, 0x58, 0x61, 0x3d}};
+  // The event interfaces __DTMDataTextBox and __DTMDataMultiLnTextBox.
+  static constexpr IID kEventsIID{0x9b1e6f42, 0x0c3a, 0x4d71, {0x8e, 0x25, 0x61, 0xa4, 0x3d, 0x7f, 0x20, 0xc8}};
+  static constexpr IID kMultiLineEventsIID{0x2d5c83a0, 0x7e19, 0x4f6b, {0xa3, 0x0e, 0x94, 0x12, 0xcb, 0x58, 0x61, 0x3d}};
 
-  explicit DTMDataTextBox(bool multiLine = false);
+  DTMDataTextBox() : DTMDataTextBox(false) {}
 
   bool MultiLine() const { return multiLine_; }
   TextField* Text1() const { return text1_.get(); }
   LabelElement* TooltipLabel() const { return tooltipLabel_.get(); }
-  TextBoxEvents& Events() { return events_; }
 
   Constituent* EditElement() const override { return text1_.get(); }
   void InitControl(IGenericDtm* dtm) override;
   Variant Value() override;
   void PutValue(const Variant& value) override;
   void PutDeviceValue(const Variant& value) override;
-  void EnterFocus() override;
-  void LostFocus() override;
+  void FocusEntered() override;
+  void FocusLost() override;
 
   LONG TextType() const { return textType_; }
   void PutTextType(LONG textType);
@@ -82,6 +81,7 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   HRESULT put_EditFormat(BSTR format) override;
 
  protected:
+  explicit DTMDataTextBox(bool multiLine);
   ~DTMDataTextBox() override;
   bool CreateParts() override;
   void StartUp() override;
@@ -108,7 +108,6 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   bool multiLine_;
   std::unique_ptr<TextField> text1_;
   std::unique_ptr<LabelElement> tooltipLabel_;
-  TextBoxEvents events_;
   LONG textType_ = 1;
   std::wstring editFormat_;
   std::wstring pattern_;
@@ -116,6 +115,13 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   bool keyPressed_ = false;
   // Pass-through properties the field keeps no state for.
   std::map<std::wstring, Variant> extra_;
+};
+
+// The multi-line text box: the text box with a multi-line field and its own
+// patterns, key filter and tooltip times.
+class DTMDataMultiLnTextBox final : public DTMDataTextBox {
+ public:
+  DTMDataMultiLnTextBox() : DTMDataTextBox(true) {}
 };
 
 }  // namespace controls

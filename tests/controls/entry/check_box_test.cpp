@@ -137,10 +137,10 @@ TEST_F(EntryTest, CheckBoxUserValueCaptionAndTooltip) {
 
 TEST_F(EntryTest, CheckBoxLayoutRule) {
   auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
-  box->SetExtent(300, 80);
+  box->ResizeTwips(300, 80);
   // Whole pixels: at least 500 wide, 150 high; the element right of the 375-twip icon.
-  EXPECT_EQ(box->Surface().WidthTwips(), 510);
-  EXPECT_EQ(box->Surface().HeightTwips(), 150);
+  EXPECT_EQ(box->WidthTwips(), 510);
+  EXPECT_EQ(box->HeightTwips(), 150);
   EXPECT_EQ(box->Check1()->Left(), 375);
   EXPECT_EQ(box->Check1()->Height(), 150);
 }

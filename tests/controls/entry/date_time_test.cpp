@@ -88,9 +88,9 @@ TEST_F(DateTimeTest, ClickWithTheShownDateClearsHot) {
 TEST_F(DateTimeTest, LayoutAndFormatKeeping) {
   PageHost page;
   auto control = Bound(page);
-  control->SetExtent(400, 90);
-  EXPECT_EQ(control->Surface().WidthTwips(), 510);
-  EXPECT_EQ(control->Surface().HeightTwips(), 150);
+  control->ResizeTwips(400, 90);
+  EXPECT_EQ(control->WidthTwips(), 510);
+  EXPECT_EQ(control->HeightTwips(), 150);
   EXPECT_EQ(control->Picker()->Left(), 375);
   EXPECT_EQ(control->Picker()->Width(), 120);
   // A definition without a format string keeps the one before.

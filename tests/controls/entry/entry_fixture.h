@@ -156,17 +156,24 @@ class EntryTest : public ::testing::Test {
     platform::win::PumpPendingMessages();
   }
 
-  // A control of class T with its windows made at `rect` (pixels) in the page.
-  template <class T, class... Args>
-  com::ComPtr<T> Make(RECT rect, Args... args) {
-    com::ComPtr<T> control = com::MakeObject<T>(args...);
-    EXPECT_TRUE(control->CreateIn(host_, rect, static_cast<UINT>(made_.size() + 10)));
-    made_.push_back(com::ComPtr<IUnknown>(static_cast<IDtmControl*>(control.get())));
+  // A new control of class T, started as its class factory starts it and
+  // activated in the page at `rect` (pixels).
+  template <class T>
+  com::ComPtr<T> Make(RECT rect) {
+    com::ComPtr<T> control = com::MakeObject<T>();
+    EXPECT_EQ(control->Start(), S_OK);
+    EXPECT_EQ(control->DoVerb(0, nullptr, nullptr, 0, host_, &rect), S_OK);
+    made_.push_back(control);
     return control;
   }
 
-  // Each control holds a reference to the page host's objects; they go first.
-  std::vector<com::ComPtr<IUnknown>> made_;
+  com::ComPtr<controls::DTMDataTextBox> MakeTextBox(RECT rect, bool multiLine) {
+    if (multiLine) return Make<controls::DTMDataMultiLnTextBox>(rect);
+    return Make<controls::DTMDataTextBox>(rect);
+  }
+
+  // The controls go before the page window.
+  std::vector<com::ComPtr<IOleObject>> made_;
   CWnd host_;
 };
 

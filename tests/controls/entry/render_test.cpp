@@ -1,5 +1,7 @@
 // Each data-entry control drawn on a page in its normal, hot, disabled and
 // error states; the pictures land in DTM_UI_PICTURE_DIR.
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,24 @@ bool PictureHolds(const platform::ui::Picture& picture, const RECT& area, COLORR
     }
   }
   return false;
+}
+
+// The screen colour most of the status picture's opaque pixels have.
+COLORREF StatusIconColour(controls::StatusPicture which) {
+  const auto picture = controls::StatusIconPicture(which);
+  std::map<std::uint32_t, int> counts;
+  for (std::uint32_t pixel : picture->pixels) {
+    if (!(picture->hasTransparent && pixel == picture->transparent) && pixel != 0x00FFFFFF) ++counts[pixel];
+  }
+  std::uint32_t best = 0;
+  int most = 0;
+  for (const auto& [pixel, count] : counts) {
+    if (count > most) {
+      best = pixel;
+      most = count;
+    }
+  }
+  return RGB((best >> 16) & 0xFF, (best >> 8) & 0xFF, best & 0xFF);
 }
 
 class RenderTest : public EntryTest {
@@ -47,23 +67,26 @@ class RenderTest : public EntryTest {
     EXPECT_FALSE(PictureHolds(picture, editAreas[2], yellow)) << "disabled";
     EXPECT_TRUE(PictureHolds(picture, editAreas[3], yellow)) << "error";
     // The pen beside the hot value, the red cross beside the one whose write failed.
-    EXPECT_TRUE(PictureHolds(picture, iconAreas[1], RGB(0x1A, 0x2E, 0x9A))) << "hot icon";
-    EXPECT_TRUE(PictureHolds(picture, iconAreas[3], RGB(0xD0, 0x10, 0x10))) << "error icon";
-    EXPECT_FALSE(PictureHolds(picture, iconAreas[0], RGB(0xD0, 0x10, 0x10))) << "normal icon";
+    const COLORREF pen = StatusIconColour(controls::StatusPicture::Pen);
+    const COLORREF cross = StatusIconColour(controls::StatusPicture::Cross);
+    EXPECT_TRUE(PictureHolds(picture, iconAreas[1], pen)) << "hot icon";
+    EXPECT_TRUE(PictureHolds(picture, iconAreas[3], cross)) << "error icon";
+    EXPECT_FALSE(PictureHolds(picture, iconAreas[0], cross)) << "normal icon";
+    EXPECT_FALSE(PictureHolds(picture, iconAreas[0], pen)) << "normal icon";
   }
 };
 
 template <class Control>
 RECT EditAreaOf(Control& control, HWND page, controls::Constituent& edit) {
   RECT r = platform::ui::WindowRectInParent(edit);
-  const RECT surface = platform::ui::WindowRectInParent(control.Surface());
+  const RECT surface = platform::ui::WindowRectInParent(control.OwnWindow());
   (void)page;
   return RECT{surface.left + r.left + 3, surface.top + r.top + 3, surface.left + r.right - 3,
               surface.top + r.bottom - 3};
 }
 
 RECT IconAreaOf(controls::DataControlCore& core) {
-  const RECT surface = platform::ui::WindowRectInParent(core.Surface());
+  const RECT surface = platform::ui::WindowRectInParent(core.OwnWindow());
   return RECT{surface.left, surface.top, surface.left + 20, surface.top + 25};
 }
 
@@ -75,7 +98,7 @@ TEST_F(RenderTest, TextBoxesInTheirStates) {
   for (int row = 0; row < 4; ++row) {
     for (bool multi : {false, true}) {
       const int left = multi ? 265 : 10;
-      auto box = Make<controls::DTMDataTextBox>(RECT{left, 10 + row * 40, left + 240, 10 + row * 40 + 25}, multi);
+      auto box = MakeTextBox(RECT{left, 10 + row * 40, left + 240, 10 + row * 40 + 25}, multi);
       box->PutTextType(multi ? 5 : 0);
       box->Text1()->SetAlignment(multi ? 0 : 1);
       ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"PV_Value").get()));
@@ -105,8 +128,8 @@ TEST_F(RenderTest, CheckBoxesInTheirStates) {
   std::vector<com::ComPtr<controls::DTMDataCheckBox>> boxes;
   for (int row = 0; row < 4; ++row) {
     auto box = Make<controls::DTMDataCheckBox>(RECT{10, 10 + row * 40, 250, 10 + row * 40 + 25});
-    box->InitProperties();
-    box->SetExtent(3600, 375);
+    ASSERT_EQ(box->InitNew(), S_OK);
+    box->ResizeTwips(3600, 375);
     auto node = ItemNode(L"Bit");
     node->Set(L"label", L"Bit_Label");
     ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), node.get()));
@@ -128,7 +151,7 @@ TEST_F(RenderTest, DateTimeControlsInTheirStates) {
   std::vector<com::ComPtr<controls::DTMDateTimeControl>> controlsShown;
   for (int row = 0; row < 4; ++row) {
     auto control = Make<controls::DTMDateTimeControl>(RECT{10, 10 + row * 40, 250, 10 + row * 40 + 25});
-    control->SetExtent(3600, 375);
+    control->ResizeTwips(3600, 375);
     ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(control.get()),
                           ItemNode(L"Commissioned", L"", L"yyyy-MM-dd HH:mm").get()));
     page.Feed(static_cast<IDtmControl*>(control.get()), com::Variant::R8(45000.75));
@@ -154,17 +177,22 @@ TEST_F(RenderTest, StatusIconsOfEveryMode) {
   for (LONG mode = 101; mode <= 106; ++mode) {
     auto status = com::MakeObject<controls::DTMStatusControl>();
     const int left = 10 + static_cast<int>(mode - 101) * 30;
-    ASSERT_TRUE(status->CreateIn(host_, RECT{left, 10, left + 25, 35}, static_cast<UINT>(mode)));
+    const RECT place{left, 10, left + 25, 35};
+    ASSERT_EQ(status->Start(), S_OK);
+    ASSERT_EQ(status->DoVerb(0, nullptr, nullptr, 0, host_, &place), S_OK);
     status->PutStretch(true);
     status->PutMode(mode);
     icons.push_back(status);
   }
   const platform::ui::Picture picture = platform::ui::RenderWindow(host_);
   ASSERT_TRUE(picture.SavePng(PicturePath("status_icons_101_to_106.png")));
-  EXPECT_TRUE(PictureHolds(picture, RECT{10, 10, 26, 26}, RGB(0xD0, 0x10, 0x10)));    // 101 cross
-  EXPECT_TRUE(PictureHolds(picture, RECT{100, 10, 116, 26}, RGB(0xE0, 0x18, 0x18)));  // 104 exclamation
-  EXPECT_TRUE(PictureHolds(picture, RECT{130, 10, 146, 26}, RGB(0x10, 0x2A, 0x8C)));  // 105 question mark
-  EXPECT_TRUE(PictureHolds(picture, RECT{160, 10, 176, 26}, RGB(0x18, 0x9A, 0x2A)));  // 106 arrows
+  using controls::StatusPicture;
+  const StatusPicture shown[] = {StatusPicture::Cross, StatusPicture::Pen, StatusPicture::Cross,
+                                 StatusPicture::Exclamation, StatusPicture::Question, StatusPicture::Arrows};
+  for (int i = 0; i < 6; ++i) {
+    const RECT icon{10 + i * 30, 10, 26 + i * 30, 26};
+    EXPECT_TRUE(PictureHolds(picture, icon, StatusIconColour(shown[i]))) << "mode " << 101 + i;
+  }
 }
 
 }  // namespace

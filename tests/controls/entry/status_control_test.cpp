@@ -21,7 +21,9 @@ TEST_F(EntryTest, StatusControlModes) {
   dtm->strings = {{L"Read Error", L"Read failed"}, {L"Value Changed", L"Changed"}, {L"Write Error", L"Write failed"},
                   {L"InValide Value", L"Invalid"}, {L"DataNot Loaded", L"Not loaded"}, {L"Dynamic Value", L"Live"}};
   auto status = com::MakeObject<DTMStatusControl>();
-  ASSERT_TRUE(status->CreateIn(host_, RECT{0, 0, 25, 25}, 5));
+  const RECT place{0, 0, 25, 25};
+  ASSERT_EQ(status->Start(), S_OK);
+  ASSERT_EQ(status->DoVerb(0, nullptr, nullptr, 0, host_, &place), S_OK);
   status->InitDtm(dtm.get());
   const std::vector<ModeCase> cases = {
       {101, StatusPicture::Cross, L"Read failed"},      {102, StatusPicture::Pen, L"Changed"},

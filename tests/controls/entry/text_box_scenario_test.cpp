@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "controls/common/PropertyStream.h"
-#include "controls/common/UserControlPropertyBag.h"
 #include "controls/common/InputDriver.h"
 #include "tests/controls/entry/entry_fixture.h"
 
@@ -14,7 +13,7 @@ namespace {
 using controls::DTMDataTextBox;
 
 // The page's stored stream of a text box.
-controls::PropertyBag StoredTextBoxBag(const std::wstring& name, LONG dataMode) {
+com::ComPtr<IStream> StoredTextBoxStream(const std::wstring& name, LONG dataMode) {
   auto stored = com::MakeObject<com::MemoryPropertyBag>();
   VARIANT v = com::Variant::Str(name).Detach();
   stored->Write(L"idtmdatacontrol_name", &v);
@@ -29,10 +28,8 @@ controls::PropertyBag StoredTextBoxBag(const std::wstring& name, LONG dataMode) 
   v = com::Variant::I4(dataMode).Detach();
   stored->Write(L"idtmcontrol_datamode", &v);
   std::vector<BYTE> stream;
-  EXPECT_EQ(controls::EncodePropertyStream(*stored, &stream), S_OK);
-  auto decoded = com::MakeObject<com::MemoryPropertyBag>();
-  EXPECT_EQ(controls::DecodePropertyStream(stream, decoded.get()), S_OK);
-  return controls::PropertyBag(decoded.get());
+  EXPECT_EQ(DtmControls::EncodePropertyStream(*stored, &stream), S_OK);
+  return com::CreateMemoryStream(stream);
 }
 
 TEST_F(EntryTest, TextBoxFromStreamIsBoundFedEditedRefusedAndWritten) {
@@ -45,13 +42,13 @@ TEST_F(EntryTest, TextBoxFromStreamIsBoundFedEditedRefusedAndWritten) {
 
   // A box meant for online use only, on a page of an offline DTM.
   auto onlineOnly = Make<DTMDataTextBox>(RECT{10, 60, 260, 85});
-  ASSERT_EQ(onlineOnly->ReadProperties(StoredTextBoxBag(L"PV_Status", DtmDataModeOnline)), S_OK);
+  ASSERT_EQ(onlineOnly->Load(StoredTextBoxStream(L"PV_Status", DtmDataModeOnline).get()), S_OK);
   page.online = false;
   ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(onlineOnly.get()), ItemNode(L"PV_Status").get()));
   EXPECT_FALSE(onlineOnly->Enable());
 
   auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
-  ASSERT_EQ(box->ReadProperties(StoredTextBoxBag(L"PV_Value", DtmDataModeBoth)), S_OK);
+  ASSERT_EQ(box->Load(StoredTextBoxStream(L"PV_Value", DtmDataModeBoth).get()), S_OK);
   EXPECT_EQ(box->Name(), L"PV_Value");  // the stored data-control name names both
   EXPECT_EQ(box->Text1()->Alignment(), 1);
   EXPECT_EQ(box->TextType(), 0);

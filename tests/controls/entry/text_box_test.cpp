@@ -48,7 +48,7 @@ TEST_F(EntryTest, KeyFilterByTextTypeAndSeparator) {
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
     SeparatorScope separator(c.separator);
-    auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35}, c.multiLine);
+    auto box = MakeTextBox(RECT{10, 10, 260, 35}, c.multiLine);
     box->PutTextType(c.textType);
     ASSERT_TRUE(controls::FocusOn(*box->Text1()));
     controls::TypeText(*box->Text1(), c.typed);
@@ -135,7 +135,7 @@ TEST_F(EntryTest, TypingFollowsTheEditFormat) {
 
 TEST_F(EntryTest, ValueDisplay) {
   auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
-  auto multi = Make<DTMDataTextBox>(RECT{10, 50, 260, 75}, true);
+  auto multi = MakeTextBox(RECT{10, 50, 260, 75}, true);
   const double nan = std::numeric_limits<double>::quiet_NaN();
 
   box->PutTextType(0);
@@ -170,7 +170,7 @@ TEST_F(EntryTest, EveryDeviceValueIsTheReferenceOfTheNextEdit) {
   for (bool multiLine : {false, true}) {
     SCOPED_TRACE(multiLine ? "multi-line" : "single-line");
     PageHost page;
-    auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35}, multiLine);
+    auto box = MakeTextBox(RECT{10, 10, 260, 35}, multiLine);
     ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Tag").get()));
     page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Str(L"abc"));
     page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Str(L"xyz"));
