@@ -52,6 +52,22 @@ com::ComPtr<IDispatch> DataControlDispatchOf(const Variant& value) {
   return dispatch;
 }
 
+PersistedList& PersistedList::Add(std::wstring name, com::Variant fixedDefault) {
+  return Add(std::move(name), [fixedDefault](DataControlCore&) { return fixedDefault; });
+}
+
+PersistedList& PersistedList::Add(std::wstring name, std::function<com::Variant(DataControlCore&)> readDefault) {
+  PersistedProperty p;
+  p.name = std::move(name);
+  p.readDefault = std::move(readDefault);
+  return Add(std::move(p));
+}
+
+PersistedList& PersistedList::Add(PersistedProperty property) {
+  list_.push_back(std::move(property));
+  return *this;
+}
+
 DataControlCore::DataControlCore(std::wstring loggerName, std::wstring tooltipKind)
     : loggerName_(std::move(loggerName)), tooltipKind_(std::move(tooltipKind)) {
   status_ = com::MakeObject<DTMStatusControl>();
@@ -200,12 +216,25 @@ void DataControlCore::PutCanSubscribe(bool canSubscribe) {
   NotifyProperty(L"IDTMDataControl_CanSubscribe");
 }
 
+void DataControlCore::CheckNodeObject(IDispatch* node) {
+  if (node == nullptr) return;
+  com::ComPtr<IXMLDOMNode> dom;
+  if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid())))
+    throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
+}
+
+DataControlCore::Variant DataControlCore::KeptProperty(const std::wstring& name) const {
+  auto found = kept_.find(name);
+  return found == kept_.end() ? Variant() : found->second;
+}
+
+void DataControlCore::PutKeptProperty(const std::wstring& name, const Variant& value) {
+  kept_[name] = value;
+  NotifyProperty(name.c_str());
+}
+
 void DataControlCore::PutDataItemDef(IDispatch* node) {
-  if (node != nullptr) {
-    com::ComPtr<IXMLDOMNode> dom;
-    if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid())))
-      throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
-  }
+  CheckNodeObject(node);
   itemNode_ = node;
   ReadDataItem();
   UpdateTooltip();
@@ -213,11 +242,7 @@ void DataControlCore::PutDataItemDef(IDispatch* node) {
 }
 
 void DataControlCore::PutDeviceDataDef(IDispatch* node) {
-  if (node != nullptr) {
-    com::ComPtr<IXMLDOMNode> dom;
-    if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid())))
-      throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
-  }
+  CheckNodeObject(node);
   deviceNode_ = node;
   NotifyProperty(L"IDTMDataControl_DeviceDataDef");
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,20 @@ struct PersistedProperty {
   // Where the stored value goes and comes from when not the member of that name.
   std::function<DtmControls::Variant(DataControlCore&)> get;
   std::function<void(DataControlCore&, const DtmControls::Variant&)> put;
+};
+
+// Builds a control's list of persisted properties in read order.
+class PersistedList {
+ public:
+  // A property read and written with a fixed default.
+  PersistedList& Add(std::wstring name, com::Variant fixedDefault);
+  // A property whose default the control gives when it is read.
+  PersistedList& Add(std::wstring name, std::function<com::Variant(DataControlCore&)> readDefault);
+  PersistedList& Add(PersistedProperty property);
+  std::vector<PersistedProperty> Take() { return std::move(list_); }
+
+ private:
+  std::vector<PersistedProperty> list_;
 };
 
 class DataControlCore {
@@ -120,6 +135,10 @@ class DataControlCore {
   virtual void PutDeviceValue(const Variant& value) = 0;
 
   // ---- shared extras ----------------------------------------------------------
+  // Pass-through properties of the edit element that it keeps no state for:
+  // the value last put (empty before).
+  Variant KeptProperty(const std::wstring& name) const;
+  void PutKeptProperty(const std::wstring& name, const Variant& value);
   const DtmControls::DeviceDataItem& ItemDefinition() const { return item_; }
   const std::wstring& ToolTipText() const { return tooltipText_; }
   virtual void PutToolTipText(const std::wstring& text);
@@ -161,6 +180,8 @@ class DataControlCore {
   virtual Variant GetMember(std::wstring_view name) = 0;
   virtual void PutMember(std::wstring_view name, const Variant& value) = 0;
 
+  // Refuses (type mismatch) an object that is not an XML DOM node; none passes.
+  static void CheckNodeObject(IDispatch* node);
   // Item parsing and the tooltip. UpdateTooltip builds over the edit
   // element and the control's own window when the control is visible.
   void ReadDataItem();
@@ -210,6 +231,7 @@ class DataControlCore {
   std::unique_ptr<cTooltip> tooltip_;
   com::ComPtr<DTMStatusControl> status_;
   bool startedUp_ = false;
+  std::map<std::wstring, Variant> kept_;
 };
 
 // The trimmed forms the controls use.

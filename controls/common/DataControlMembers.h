@@ -3,6 +3,8 @@
 // DataControlBase.h).
 #pragma once
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace controls {
@@ -11,6 +13,23 @@ namespace controls {
 DtmControls::Variant DataControlObjectValue(IUnknown* object);
 com::ComPtr<IDispatch> DataControlDispatchOf(const DtmControls::Variant& value);
 com::ComPtr<IUnknown> DataControlUnknownOf(const DtmControls::Variant& value);
+
+// Adds pass-through properties that keep the value put (KeptProperty), each
+// with its value before the first put; each put notifies its own name.
+template <class Control>
+void AddKeptProperties(DtmControls::MemberTable<Control>& table,
+                       std::initializer_list<std::pair<const wchar_t*, DtmControls::Variant>> properties) {
+  for (const auto& [name, initial] : properties) {
+    const std::wstring key = name;
+    table.Property(
+        key,
+        [key, initial](Control& c) {
+          const DtmControls::Variant kept = static_cast<DataControlCore&>(c).KeptProperty(key);
+          return kept.IsEmpty() ? initial : kept;
+        },
+        [key](Control& c, const DtmControls::Variant& v) { static_cast<DataControlCore&>(c).PutKeptProperty(key, v); });
+  }
+}
 
 template <class Control>
 DtmControls::MemberTable<Control> DataControlMembers() {

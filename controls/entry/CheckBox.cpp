@@ -168,11 +168,7 @@ void DTMDataCheckBox::PutToolTipText(const std::wstring& text) {
 }
 
 void DTMDataCheckBox::PutDataItemDef(IDispatch* node) {
-  if (node != nullptr) {
-    com::ComPtr<IXMLDOMNode> dom;
-    if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid())))
-      throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
-  }
+  CheckNodeObject(node);
   itemNode_ = node;
   NotifyProperty(L"IDTMDataControl_DataItemDef");
   ReadDataItem();
@@ -237,18 +233,13 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
                   })
         .Property(L"IDtmDataControlCaption_Text", [](C& c) { return V::Text(c.captionKey_); },
                   [](C& c, const V& v) { c.PutCaption(v.ToText()); });
-    for (const wchar_t* name : {L"MousePointer", L"OLEDropMode", L"RightToLeft", L"CausesValidation", L"DataField",
-                                L"DataMember", L"Tag"}) {
-      const std::wstring key = name;
-      t.Property(key, [key](C& c) {
-        auto found = c.extra_.find(key);
-        return found == c.extra_.end() ? V() : found->second;
-      },
-                 [key](C& c, const V& v) {
-                   c.extra_[key] = v;
-                   c.NotifyProperty(key.c_str());
-                 });
-    }
+    AddKeptProperties(t, {{L"MousePointer", V::Integer(0)},
+                          {L"OLEDropMode", V::Integer(0)},
+                          {L"RightToLeft", V::Boolean(false)},
+                          {L"CausesValidation", V::Boolean(true)},
+                          {L"DataField", V::Text(L"")},
+                          {L"DataMember", V::Text(L"")},
+                          {L"Tag", V::Text(L"")}});
     return t;
   }();
   return table;
@@ -256,38 +247,30 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
 
 const std::vector<PersistedProperty>& DTMDataCheckBox::Persisted() const {
   using CV = com::Variant;
-  auto fixed = [](CV v) { return [v](DataControlCore&) { return v; }; };
-  static const std::vector<PersistedProperty> list = [&] {
-    std::vector<PersistedProperty> l;
-    auto add = [&](std::wstring name, std::function<CV(DataControlCore&)> def) {
-      PersistedProperty p;
-      p.name = std::move(name);
-      p.readDefault = std::move(def);
-      l.push_back(std::move(p));
-    };
-    add(L"IDTMDataControl_Active", fixed(CV::Bool(true)));
-    add(L"IDtmControl_Enable", fixed(CV::Bool(true)));
-    add(L"IDTMDataControl_Hot", fixed(CV::Bool(false)));
-    add(L"IDtmControl_Visible", fixed(CV::Bool(true)));
-    add(L"IDTMDataControl_Name", fixed(CV::Str(L"")));
-    add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); });
-    add(L"IDTMDataControl_Value", fixed(CV::Str(L"Check1")));
-    add(L"IDTMDataControl_PreviousValue", fixed(CV::Str(L"")));
-    add(L"IDTMDataControl_Access", fixed(CV::I4(2)));
-    add(L"IDtmControl_DataMode", fixed(CV::I4(2)));
-    add(L"IDTMDataControl_Source", fixed(CV::I4(0)));
-    add(L"IDTMDataControl_CanSubscribe", fixed(CV::Bool(true)));
-    add(L"IDtmDataControlCaption_Text", fixed(CV::Str(L"")));
-    add(L"BackColor", fixed(CV::I4(static_cast<LONG>(kColorButtonFace))));
-    add(L"Appearance", fixed(CV::I2(1)));
-    add(L"Alignment", fixed(CV::I2(0)));
-    add(L"ForeColor", fixed(CV::I4(static_cast<LONG>(kColorWindowText))));
-    add(L"MousePointer", fixed(CV::I2(0)));
-    add(L"ToolTipText", fixed(CV::Str(L"")));
-    add(L"OLEDropMode", fixed(CV::I2(0)));
-    add(L"RightToLeft", fixed(CV::Bool(false)));
-    return l;
-  }();
+  static const std::vector<PersistedProperty> list =
+      PersistedList()
+          .Add(L"IDTMDataControl_Active", CV::Bool(true))
+          .Add(L"IDtmControl_Enable", CV::Bool(true))
+          .Add(L"IDTMDataControl_Hot", CV::Bool(false))
+          .Add(L"IDtmControl_Visible", CV::Bool(true))
+          .Add(L"IDTMDataControl_Name", CV::Str(L""))
+          .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); })
+          .Add(L"IDTMDataControl_Value", CV::Str(L"Check1"))
+          .Add(L"IDTMDataControl_PreviousValue", CV::Str(L""))
+          .Add(L"IDTMDataControl_Access", CV::I4(2))
+          .Add(L"IDtmControl_DataMode", CV::I4(2))
+          .Add(L"IDTMDataControl_Source", CV::I4(0))
+          .Add(L"IDTMDataControl_CanSubscribe", CV::Bool(true))
+          .Add(L"IDtmDataControlCaption_Text", CV::Str(L""))
+          .Add(L"BackColor", CV::I4(static_cast<LONG>(kColorButtonFace)))
+          .Add(L"Appearance", CV::I2(1))
+          .Add(L"Alignment", CV::I2(0))
+          .Add(L"ForeColor", CV::I4(static_cast<LONG>(kColorWindowText)))
+          .Add(L"MousePointer", CV::I2(0))
+          .Add(L"ToolTipText", CV::Str(L""))
+          .Add(L"OLEDropMode", CV::I2(0))
+          .Add(L"RightToLeft", CV::Bool(false))
+          .Take();
   return list;
 }
 

@@ -7,7 +7,6 @@
 // Home thread: the user-interface thread of the page.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "controls/common/DataControlBase.h"
@@ -70,7 +69,6 @@ class DTMDataCheckBox : public DataControlObject<DTMDataCheckBox, IDtmDataContro
   OleColor normalColor_ = kColorButtonFace;
   // True while the control itself sets the check state.
   bool settingState_ = false;
-  std::map<std::wstring, Variant> extra_;
 };
 
 }  // namespace controls

@@ -160,11 +160,7 @@ void DTMDateTimeControl::ReadItemAttributes() {
 }
 
 void DTMDateTimeControl::PutDataItemDef(IDispatch* node) {
-  if (node != nullptr) {
-    com::ComPtr<IXMLDOMNode> dom;
-    if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid())))
-      throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
-  }
+  CheckNodeObject(node);
   itemNode_ = node;
   ReadItemAttributes();
   UpdateTooltip();
@@ -186,47 +182,34 @@ const DtmControls::MemberTable<DTMDateTimeControl>& DTMDateTimeControl::Table() 
 
 const std::vector<PersistedProperty>& DTMDateTimeControl::Persisted() const {
   using CV = com::Variant;
-  auto fixed = [](CV v) { return [v](DataControlCore&) { return v; }; };
-  static const std::vector<PersistedProperty> list = [&] {
-    std::vector<PersistedProperty> l;
-    auto add = [&](std::wstring name, std::function<CV(DataControlCore&)> def) {
-      PersistedProperty p;
-      p.name = std::move(name);
-      p.readDefault = std::move(def);
-      l.push_back(std::move(p));
-    };
-    add(L"IDTMDataControl_Name", fixed(CV::Str(L"")));
-    add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); });
-    add(L"IDTMDataControl_Active", fixed(CV::Bool(true)));
-    add(L"IDtmControl_Enable", fixed(CV::Bool(true)));
-    add(L"IDTMDataControl_Hot", fixed(CV::Bool(false)));
-    add(L"IDtmControl_Visible", fixed(CV::Bool(true)));
-    add(L"IDTMDataControl_CanSubscribe", fixed(CV::Bool(true)));
-    {
-      PersistedProperty p;
-      p.name = L"IDTMDataControl_Value";
-      p.readDefault = fixed(CV::Str(L"test"));
-      p.writeDefault = fixed(CV::Str(L""));
-      l.push_back(std::move(p));
-    }
-    add(L"IDTMDataControl_PreviousValue", fixed(CV::Str(L"")));
-    add(L"IDTMDataControl_Access", fixed(CV::I4(2)));
-    add(L"IDtmControl_DataMode", fixed(CV::I4(2)));
-    add(L"IDTMDataControl_Source", fixed(CV::I4(0)));
-    {
-      // Read into TooltipLabel's plain tooltip; written from the control's tooltip text.
-      PersistedProperty p;
-      p.name = L"ToolTipText";
-      p.readDefault = fixed(CV::Str(L""));
-      p.get = [](DataControlCore& c) { return Variant::Text(c.ToolTipText()); };
-      p.put = [](DataControlCore& c, const Variant& v) {
-        auto& control = static_cast<DTMDateTimeControl&>(c);
-        control.tooltipLabel_->SetToolTipText(v.ToText());
-      };
-      l.push_back(std::move(p));
-    }
-    return l;
-  }();
+  PersistedProperty value;
+  value.name = L"IDTMDataControl_Value";
+  value.readDefault = [](DataControlCore&) { return CV::Str(L"test"); };
+  value.writeDefault = [](DataControlCore&) { return CV::Str(L""); };
+  // Read into TooltipLabel's plain tooltip; written from the control's tooltip text.
+  PersistedProperty tip;
+  tip.name = L"ToolTipText";
+  tip.readDefault = [](DataControlCore&) { return CV::Str(L""); };
+  tip.get = [](DataControlCore& c) { return Variant::Text(c.ToolTipText()); };
+  tip.put = [](DataControlCore& c, const Variant& v) {
+    static_cast<DTMDateTimeControl&>(c).tooltipLabel_->SetToolTipText(v.ToText());
+  };
+  static const std::vector<PersistedProperty> list =
+      PersistedList()
+          .Add(L"IDTMDataControl_Name", CV::Str(L""))
+          .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); })
+          .Add(L"IDTMDataControl_Active", CV::Bool(true))
+          .Add(L"IDtmControl_Enable", CV::Bool(true))
+          .Add(L"IDTMDataControl_Hot", CV::Bool(false))
+          .Add(L"IDtmControl_Visible", CV::Bool(true))
+          .Add(L"IDTMDataControl_CanSubscribe", CV::Bool(true))
+          .Add(value)
+          .Add(L"IDTMDataControl_PreviousValue", CV::Str(L""))
+          .Add(L"IDTMDataControl_Access", CV::I4(2))
+          .Add(L"IDtmControl_DataMode", CV::I4(2))
+          .Add(L"IDTMDataControl_Source", CV::I4(0))
+          .Add(tip)
+          .Take();
   return list;
 }
 

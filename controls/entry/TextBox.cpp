@@ -333,16 +333,6 @@ void DTMDataTextBox::BuildTooltip() {
   }
 }
 
-Variant DTMDataTextBox::Extra(const std::wstring& name) const {
-  auto found = extra_.find(name);
-  return found == extra_.end() ? Variant() : found->second;
-}
-
-void DTMDataTextBox::PutExtra(const std::wstring& name, const Variant& value) {
-  extra_[name] = value;
-  NotifyProperty(name.c_str());
-}
-
 HRESULT DTMDataTextBox::get_EditFormat(BSTR* format) {
   if (format == nullptr) return E_POINTER;
   *format = com::Bstr(editFormat_).Detach();
@@ -436,11 +426,16 @@ const DtmControls::MemberTable<DTMDataTextBox>& DTMDataTextBox::Table() {
           if (a.size() != 2) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
           return V::Boolean(TextBoxTestRegExp(a[0].ToText(), a[1].ToText()));
         });
-    for (const wchar_t* name : {L"DataMember", L"CausesValidation", L"MousePointer", L"LinkTopic", L"LinkTimeout",
-                                L"LinkMode", L"LinkItem", L"OLEDropMode", L"OLEDragMode", L"RightToLeft"}) {
-      const std::wstring key = name;
-      t.Property(key, [key](C& c) { return c.Extra(key); }, [key](C& c, const V& v) { c.PutExtra(key, v); });
-    }
+    AddKeptProperties(t, {{L"DataMember", V::Text(L"")},
+                          {L"CausesValidation", V::Boolean(true)},
+                          {L"MousePointer", V::Integer(0)},
+                          {L"LinkTopic", V::Text(L"")},
+                          {L"LinkTimeout", V::Integer(50)},
+                          {L"LinkMode", V::Integer(0)},
+                          {L"LinkItem", V::Text(L"")},
+                          {L"OLEDropMode", V::Integer(0)},
+                          {L"OLEDragMode", V::Integer(0)},
+                          {L"RightToLeft", V::Boolean(false)}});
     return t;
   }();
   return table;
@@ -448,70 +443,60 @@ const DtmControls::MemberTable<DTMDataTextBox>& DTMDataTextBox::Table() {
 
 const std::vector<PersistedProperty>& DTMDataTextBox::Persisted() const {
   using CV = com::Variant;
-  auto fixed = [](CV v) { return [v](DataControlCore&) { return v; }; };
-  static const std::vector<PersistedProperty> list = [&] {
-    std::vector<PersistedProperty> l;
-    auto add = [&](std::wstring name, std::function<CV(DataControlCore&)> def) {
-      PersistedProperty p;
-      p.name = std::move(name);
-      p.readDefault = std::move(def);
-      l.push_back(std::move(p));
-    };
-    add(L"IDTMDataControl_Active", fixed(CV::Bool(true)));
-    add(L"IDtmControl_Enable", fixed(CV::Bool(true)));
-    add(L"IDTMDataControl_Hot", fixed(CV::Bool(false)));
-    add(L"IDtmControl_Visible", fixed(CV::Bool(true)));
-    add(L"IDTMDataControl_Name", fixed(CV::Str(L"")));
-    // The default of the name is the name just read, so either stored name sets both.
-    add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); });
-    // Written with its own value as default: never stored.
-    add(L"IDTMControlFormatter_EditFormat",
-        [](DataControlCore& c) { return CV::Str(static_cast<DTMDataTextBox&>(c).EditFormat()); });
-    add(L"IDTMDataControl_CanSubscribe", fixed(CV::Bool(true)));
-    add(L"IDTMDataControl_Value", fixed(CV::Str(L"Text1")));
-    add(L"IDTMDataControl_PreviousValue", fixed(CV::Str(L"")));
-    add(L"IDTMDataControl_Access", fixed(CV::I4(2)));
-    add(L"IDtmControl_DataMode", fixed(CV::I4(2)));
-    add(L"IDTMDataControl_Source", fixed(CV::I4(0)));
-    add(L"DataMember", fixed(CV::Str(L"")));
-    add(L"BackColor", fixed(CV::I4(static_cast<LONG>(kColorWindow))));
-    add(L"BorderStyle", fixed(CV::I2(1)));
-    add(L"Appearance", fixed(CV::I2(1)));
-    add(L"Alignment", fixed(CV::I2(0)));
-    add(L"ForeColor", fixed(CV::I4(static_cast<LONG>(kColorWindowText))));
-    add(L"MousePointer", fixed(CV::I2(0)));
-    add(L"Locked", fixed(CV::Bool(false)));
-    // The stored tooltip text is the plain tooltip of TooltipLabel.
-    {
-      PersistedProperty p;
-      p.name = L"ToolTipText";
-      p.readDefault = fixed(CV::Str(L""));
-      p.get = [](DataControlCore& c) {
-        auto& box = static_cast<DTMDataTextBox&>(c);
-        return Variant::Text(box.tooltipLabel_ ? box.tooltipLabel_->ToolTipText() : std::wstring());
-      };
-      p.put = [](DataControlCore& c, const Variant& v) {
-        auto& box = static_cast<DTMDataTextBox&>(c);
-        if (box.tooltipLabel_) box.tooltipLabel_->SetToolTipText(v.ToText());
-      };
-      l.push_back(std::move(p));
-    }
-    add(L"TextType", fixed(CV::I4(1)));
-    add(L"Text", fixed(CV::Str(L"")));
-    add(L"CausesValidation", fixed(CV::Bool(true)));
-    add(L"LinkMode", fixed(CV::I2(0)));
-    add(L"LinkItem", fixed(CV::Str(L"")));
-    add(L"LinkTopic", fixed(CV::Str(L"")));
-    add(L"LinkTimeout", fixed(CV::I2(50)));
-    add(L"SelText", fixed(CV::Str(L"")));
-    add(L"SelStart", fixed(CV::I4(0)));
-    add(L"SelLength", fixed(CV::I4(0)));
-    add(L"PasswordChar", fixed(CV::Str(L"")));
-    add(L"OLEDropMode", fixed(CV::I2(0)));
-    add(L"OLEDragMode", fixed(CV::I2(0)));
-    add(L"RightToLeft", fixed(CV::Bool(false)));
-    return l;
-  }();
+  // The stored tooltip text is the plain tooltip of TooltipLabel.
+  PersistedProperty tip;
+  tip.name = L"ToolTipText";
+  tip.readDefault = [](DataControlCore&) { return CV::Str(L""); };
+  tip.get = [](DataControlCore& c) {
+    auto& box = static_cast<DTMDataTextBox&>(c);
+    return Variant::Text(box.tooltipLabel_ ? box.tooltipLabel_->ToolTipText() : std::wstring());
+  };
+  tip.put = [](DataControlCore& c, const Variant& v) {
+    auto& box = static_cast<DTMDataTextBox&>(c);
+    if (box.tooltipLabel_) box.tooltipLabel_->SetToolTipText(v.ToText());
+  };
+  static const std::vector<PersistedProperty> list =
+      PersistedList()
+          .Add(L"IDTMDataControl_Active", CV::Bool(true))
+          .Add(L"IDtmControl_Enable", CV::Bool(true))
+          .Add(L"IDTMDataControl_Hot", CV::Bool(false))
+          .Add(L"IDtmControl_Visible", CV::Bool(true))
+          .Add(L"IDTMDataControl_Name", CV::Str(L""))
+          // The default of the name is the name just read, so either stored name sets both.
+          .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); })
+          // Written with its own value as default: never stored.
+          .Add(L"IDTMControlFormatter_EditFormat",
+               [](DataControlCore& c) { return CV::Str(static_cast<DTMDataTextBox&>(c).EditFormat()); })
+          .Add(L"IDTMDataControl_CanSubscribe", CV::Bool(true))
+          .Add(L"IDTMDataControl_Value", CV::Str(L"Text1"))
+          .Add(L"IDTMDataControl_PreviousValue", CV::Str(L""))
+          .Add(L"IDTMDataControl_Access", CV::I4(2))
+          .Add(L"IDtmControl_DataMode", CV::I4(2))
+          .Add(L"IDTMDataControl_Source", CV::I4(0))
+          .Add(L"DataMember", CV::Str(L""))
+          .Add(L"BackColor", CV::I4(static_cast<LONG>(kColorWindow)))
+          .Add(L"BorderStyle", CV::I2(1))
+          .Add(L"Appearance", CV::I2(1))
+          .Add(L"Alignment", CV::I2(0))
+          .Add(L"ForeColor", CV::I4(static_cast<LONG>(kColorWindowText)))
+          .Add(L"MousePointer", CV::I2(0))
+          .Add(L"Locked", CV::Bool(false))
+          .Add(tip)
+          .Add(L"TextType", CV::I4(1))
+          .Add(L"Text", CV::Str(L""))
+          .Add(L"CausesValidation", CV::Bool(true))
+          .Add(L"LinkMode", CV::I2(0))
+          .Add(L"LinkItem", CV::Str(L""))
+          .Add(L"LinkTopic", CV::Str(L""))
+          .Add(L"LinkTimeout", CV::I2(50))
+          .Add(L"SelText", CV::Str(L""))
+          .Add(L"SelStart", CV::I4(0))
+          .Add(L"SelLength", CV::I4(0))
+          .Add(L"PasswordChar", CV::Str(L""))
+          .Add(L"OLEDropMode", CV::I2(0))
+          .Add(L"OLEDragMode", CV::I2(0))
+          .Add(L"RightToLeft", CV::Bool(false))
+          .Take();
   return list;
 }
 

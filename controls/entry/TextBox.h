@@ -10,7 +10,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 
 #include "controls/common/DataControlBase.h"
@@ -102,8 +101,6 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   // Runs an event handler; a run-time error it raises is logged.
   template <class Body>
   void HandleEvent(const wchar_t* name, Body&& body);
-  Variant Extra(const std::wstring& name) const;
-  void PutExtra(const std::wstring& name, const Variant& value);
 
   bool multiLine_;
   std::unique_ptr<TextField> text1_;
@@ -113,8 +110,6 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   std::wstring pattern_;
   std::wstring textBeforeKey_;
   bool keyPressed_ = false;
-  // Pass-through properties the field keeps no state for.
-  std::map<std::wstring, Variant> extra_;
 };
 
 // The multi-line text box: the text box with a multi-line field and its own
