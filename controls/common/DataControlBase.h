@@ -139,6 +139,8 @@ class DataControlCore {
   // the value last put (empty before).
   Variant KeptProperty(const std::wstring& name) const;
   void PutKeptProperty(const std::wstring& name, const Variant& value);
+  // The container's property-changed notification under the member's name.
+  void NotifyProperty(const wchar_t* name);
   const DtmControls::DeviceDataItem& ItemDefinition() const { return item_; }
   const std::wstring& ToolTipText() const { return tooltipText_; }
   virtual void PutToolTipText(const std::wstring& text);
@@ -195,7 +197,6 @@ class DataControlCore {
   void PutStatusControlMode(LONG mode);
   void PutStatusControlText(const std::wstring& text);
 
-  void NotifyProperty(const wchar_t* name);
   // Tells the container about an edit (nothing without a container).
   void ReportUserEdit();
   std::wstring LocalString(const std::wstring& key) const { return resources_.GetResourceString(key); }

@@ -31,6 +31,34 @@ void AddKeptProperties(DtmControls::MemberTable<Control>& table,
   }
 }
 
+// Adds BackColor, ForeColor and Appearance, passed through to the control's
+// edit element; each put notifies its own name.
+template <class Control>
+void AddEditElementColours(DtmControls::MemberTable<Control>& table) {
+  using V = DtmControls::Variant;
+  auto element = [](Control& c) -> Constituent& {
+    Constituent* edit = static_cast<DataControlCore&>(c).EditElement();
+    if (edit == nullptr) throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet);
+    return *edit;
+  };
+  table
+      .Property(L"BackColor", [element](Control& c) { return V::Long(static_cast<LONG>(element(c).BackColor())); },
+                [element](Control& c, const V& v) {
+                  element(c).SetBackColor(static_cast<OleColor>(v.ToLong()));
+                  static_cast<DataControlCore&>(c).NotifyProperty(L"BackColor");
+                })
+      .Property(L"ForeColor", [element](Control& c) { return V::Long(static_cast<LONG>(element(c).ForeColor())); },
+                [element](Control& c, const V& v) {
+                  element(c).SetForeColor(static_cast<OleColor>(v.ToLong()));
+                  static_cast<DataControlCore&>(c).NotifyProperty(L"ForeColor");
+                })
+      .Property(L"Appearance", [element](Control& c) { return V::Integer(element(c).Appearance()); },
+                [element](Control& c, const V& v) {
+                  element(c).SetAppearance(v.ToInteger());
+                  static_cast<DataControlCore&>(c).NotifyProperty(L"Appearance");
+                });
+}
+
 template <class Control>
 DtmControls::MemberTable<Control> DataControlMembers() {
   using V = DtmControls::Variant;

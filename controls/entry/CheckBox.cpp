@@ -203,26 +203,12 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
       if (!c.check1_) throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet);
       return *c.check1_;
     };
+    AddEditElementColours(t);
     t.Property(L"Alignment", [check](C& c) { return V::Integer(check(c).Alignment()); },
                [check](C& c, const V& v) {
                  check(c).SetAlignment(v.ToInteger());
                  c.NotifyProperty(L"Alignment");
                })
-        .Property(L"Appearance", [check](C& c) { return V::Integer(check(c).Appearance()); },
-                  [check](C& c, const V& v) {
-                    check(c).SetAppearance(v.ToInteger());
-                    c.NotifyProperty(L"Appearance");
-                  })
-        .Property(L"BackColor", [check](C& c) { return V::Long(static_cast<LONG>(check(c).BackColor())); },
-                  [check](C& c, const V& v) {
-                    check(c).SetBackColor(static_cast<OleColor>(v.ToLong()));
-                    c.NotifyProperty(L"BackColor");
-                  })
-        .Property(L"ForeColor", [check](C& c) { return V::Long(static_cast<LONG>(check(c).ForeColor())); },
-                  [check](C& c, const V& v) {
-                    check(c).SetForeColor(static_cast<OleColor>(v.ToLong()));
-                    c.NotifyProperty(L"ForeColor");
-                  })
         .Property(L"value", [check](C& c) { return V::Integer(check(c).Value()); },
                   [check](C& c, const V& v) {
                     c.settingState_ = true;

@@ -352,22 +352,8 @@ const DtmControls::MemberTable<DTMDataTextBox>& DTMDataTextBox::Table() {
       if (!c.text1_) throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet);
       return *c.text1_;
     };
-    t.Property(L"BackColor", [field](C& c) { return V::Long(static_cast<LONG>(field(c).BackColor())); },
-               [field](C& c, const V& v) {
-                 field(c).SetBackColor(static_cast<OleColor>(v.ToLong()));
-                 c.NotifyProperty(L"BackColor");
-               })
-        .Property(L"ForeColor", [field](C& c) { return V::Long(static_cast<LONG>(field(c).ForeColor())); },
-                  [field](C& c, const V& v) {
-                    field(c).SetForeColor(static_cast<OleColor>(v.ToLong()));
-                    c.NotifyProperty(L"ForeColor");
-                  })
-        .Property(L"Appearance", [field](C& c) { return V::Integer(field(c).Appearance()); },
-                  [field](C& c, const V& v) {
-                    field(c).SetAppearance(v.ToInteger());
-                    c.NotifyProperty(L"Appearance");
-                  })
-        .Property(L"Alignment", [field](C& c) { return V::Integer(field(c).Alignment()); },
+    AddEditElementColours(t);
+    t.Property(L"Alignment", [field](C& c) { return V::Integer(field(c).Alignment()); },
                   [field](C& c, const V& v) {
                     field(c).SetAlignment(v.ToInteger());
                     c.NotifyProperty(L"Alignment");
