@@ -2,7 +2,7 @@
 
 
 #include "controls/common/ErrorTrap.h"
-#include "controls/common/PendingRuntimeError.h"
+#include "controls/common/RuntimeError.h"
 #include "controls/common/ControlResources.h"
 #include "controls/library/ControlClasses.h"
 
@@ -28,10 +28,6 @@ std::shared_ptr<const PictureData> StatusIconFromResource(int resource) {
     }
   }
   return picture;
-}
-
-DtmControls::RuntimeError StatusControlError(const controls::RuntimeError& error) {
-  return DtmControls::RuntimeError(error.number, error.description);
 }
 
 com::ComPtr<IGenericDtm> StatusControlDtmOf(const Variant& value) {
@@ -98,9 +94,10 @@ void DTMStatusControl::ShowPicture() {
 void DTMStatusControl::PutMode(LONG mode) {
   try {
     model_.PutMode(mode);
-  } catch (const controls::RuntimeError& error) {
+  } catch (const DtmControls::RuntimeError&) {
+    // The model keeps the mode and drops the picture before it raises.
     ShowPicture();
-    throw StatusControlError(error);
+    throw;
   }
   ShowPicture();
   CreateTooltip();

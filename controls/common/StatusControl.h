@@ -24,6 +24,9 @@
 
 namespace controls {
 
+using DtmControls::StatusIconModel;
+using DtmControls::StatusPicture;
+
 // The 16 x 16 picture of a status: the library's icon resource of the
 // status, as an image element shows it (null for StatusPicture::None).
 std::shared_ptr<const PictureData> StatusIconPicture(StatusPicture picture);
