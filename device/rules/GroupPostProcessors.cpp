@@ -55,27 +55,10 @@ void ShowGroup(DtmLib::DtmUIBase* page, int boxId, const std::array<const wchar_
   }
 }
 
-CObject* CreateSpmGroupPostProcessor() { return new SPMgroupPostProcessor(); }
-CObject* CreateSensorMismatchGroupPostProcessor() { return new SensorMismatchgroupPostProcessor(); }
-
 }  // namespace group_rules
 
-const CRuntimeClass* SPMgroupPostProcessor::RuntimeClass() {
-  static const CRuntimeClass record{"SPMgroupPostProcessor", CObject::GetThisClass(),
-                                    &group_rules::CreateSpmGroupPostProcessor};
-  return &record;
-}
-
-const CRuntimeClass* SensorMismatchgroupPostProcessor::RuntimeClass() {
-  static const CRuntimeClass record{"SensorMismatchgroupPostProcessor", CObject::GetThisClass(),
-                                    &group_rules::CreateSensorMismatchGroupPostProcessor};
-  return &record;
-}
-
-static const ::platform::ui::RuntimeClassRegistration spmGroupPostProcessorRegistration{
-    SPMgroupPostProcessor::RuntimeClass()};
-static const ::platform::ui::RuntimeClassRegistration sensorMismatchGroupPostProcessorRegistration{
-    SensorMismatchgroupPostProcessor::RuntimeClass()};
+DTM_IMPLEMENT_POSTPROCESSOR_CLASS(SPMgroupPostProcessor)
+DTM_IMPLEMENT_POSTPROCESSOR_CLASS(SensorMismatchgroupPostProcessor)
 
 void SPMgroupPostProcessor::Execute() {
   DtmLib::ModuleContextScope context;

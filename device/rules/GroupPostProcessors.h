@@ -17,29 +17,19 @@
 // They run on the user-interface thread.
 #pragma once
 
-#include "CoreLib/DtmLib/Configuration/DtmPostProcessorBase.h"
-#include "platform/ui/runtime_class.h"
+#include "CoreLib/DtmLib/Gui/PostProcessorClass.h"
 
 namespace dtmvarn {
 
-// The CObject face of a group post-processor: its run-time class record.
-template <class Rule>
-class GroupPostProcessorObject : public CObject {
+class SPMgroupPostProcessor : public CObject, public DtmLib::DtmPostProcessorBase {
+  DTM_DECLARE_POSTPROCESSOR_CLASS(SPMgroupPostProcessor)
  public:
-  const CRuntimeClass* GetRuntimeClass() const override { return Rule::RuntimeClass(); }
-};
-
-class SPMgroupPostProcessor : public GroupPostProcessorObject<SPMgroupPostProcessor>,
-                              public DtmLib::DtmPostProcessorBase {
- public:
-  static const CRuntimeClass* RuntimeClass();
   void Execute() override;
 };
 
-class SensorMismatchgroupPostProcessor : public GroupPostProcessorObject<SensorMismatchgroupPostProcessor>,
-                                         public DtmLib::DtmPostProcessorBase {
+class SensorMismatchgroupPostProcessor : public CObject, public DtmLib::DtmPostProcessorBase {
+  DTM_DECLARE_POSTPROCESSOR_CLASS(SensorMismatchgroupPostProcessor)
  public:
-  static const CRuntimeClass* RuntimeClass();
   void Execute() override;
 };
 

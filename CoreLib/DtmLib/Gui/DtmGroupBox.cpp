@@ -133,8 +133,10 @@ void DtmGroupBox::OnPaint() {
   dc.SetBkMode(TRANSPARENT);
   if (!_HideCaption) {
     if (enabled) {
-      RECT text{x1, y - _TextOffset, x2, y};
-      dc.DrawText(caption, &text, DT_SINGLELINE | DT_VCENTER | 0x100 /* DT_NOCLIP */);
+      // Centred on the top line: the rectangle reaches half a caption height
+      // to either side, so the text is not clipped to a line of no height.
+      RECT text{x1, y - _TextOffset - captionSize.cy / 2, x2, y + captionSize.cy / 2};
+      dc.DrawText(caption, &text, DT_SINGLELINE | DT_VCENTER);
     } else {
       dc.DrawState(POINT{x1, y - captionSize.cy / 2}, captionSize, caption.c_str(), DST_TEXT | DSS_DISABLED, TRUE);
     }

@@ -149,13 +149,15 @@ int DtmUIWriteBase::ValidateEmptyDataAndShowWarning(IDTMDataControl* control) {
                             com::Bstr(L"buttonOk").get(), com::Bstr(L"Warning").get(), com::Bstr(message).get(),
                             pressed.Out());
   }
+  // The mark goes first: a control keeps a user's edit against device
+  // values while it is hot, and the previous value must be shown again.
+  hr = control->put_Hot(VARIANT_FALSE);
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  put_Hot Failed hr = " << hr);
   com::Variant previous;
   hr = control->get_PreviousValue(previous.Out());
   if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  get_PreviousValue Failed hr = " << hr);
   hr = control->SetDeviceValue(previous.get());
   if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  SetDeviceValue Failed hr = " << hr);
-  hr = control->put_Hot(VARIANT_FALSE);
-  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  put_Hot Failed hr = " << hr);
   ValidatePageSanity();
   return 0;
 }
