@@ -42,6 +42,7 @@ SHEET_TEST_EXPORT int RecordPreWrite(IGenericDtm*, DtmLib::DtmUIBase*, DtmLib::I
   return 1;
 }
 SHEET_TEST_EXPORT void RecordPostWrite(IGenericDtm*, DtmLib::DtmUIBase*) { SheetJournal().push_back(L"postWrite"); }
+SHEET_TEST_EXPORT void RecordPostEdit(IGenericDtm*, DtmLib::DtmUIBase*) { SheetJournal().push_back(L"postEdit"); }
 
 // The screen's pre-write action adds a value no control of the page shows.
 SHEET_TEST_EXPORT void AddChecksum(DtmLib::ItemValueCollection* values, IGenericDtm*, DtmLib::DtmUIBase*) {
