@@ -25,18 +25,6 @@ namespace DtmLib {
 
 namespace {
 
-// Queries `unknown` for T: null for E_NOINTERFACE (and for a null pointer),
-// com::ComError for any other failure.
-template <class T>
-com::ComPtr<T> QueryControlInterface(IUnknown* unknown) {
-  com::ComPtr<T> result;
-  if (unknown == nullptr) return result;
-  const HRESULT hr = unknown->QueryInterface(uuidof<T>(), result.OutVoid());
-  if (hr == E_NOINTERFACE) return nullptr;
-  if (FAILED(hr)) throw com::ComError(hr);
-  return result;
-}
-
 // The control's name, or nothing when the call fails or gives no text.
 bool ReadControlName(IDtmControl* control, std::wstring& name, HRESULT& hr) {
   com::Bstr text;

@@ -14,20 +14,9 @@ namespace DtmLib {
 
 namespace {
 
-// The interface T of a control, null for E_NOINTERFACE, com::ComError otherwise.
-template <class T>
-com::ComPtr<T> QueryPageControl(IUnknown* unknown) {
-  com::ComPtr<T> result;
-  if (unknown == nullptr) return result;
-  const HRESULT hr = unknown->QueryInterface(uuidof<T>(), result.OutVoid());
-  if (hr == E_NOINTERFACE) return nullptr;
-  if (FAILED(hr)) throw com::ComError(hr);
-  return result;
-}
-
 // The IDtmControl of a data control; com::ComError(E_POINTER) when it has none.
 com::ComPtr<IDtmControl> DtmControlOf(IDTMDataControl* data) {
-  com::ComPtr<IDtmControl> control = QueryPageControl<IDtmControl>(data);
+  com::ComPtr<IDtmControl> control = QueryControlInterface<IDtmControl>(data);
   if (!control) throw com::ComError(E_POINTER);
   return control;
 }
@@ -40,13 +29,13 @@ com::ComPtr<IDtmControl> DtmUIBase::GetDtmControlFromID(int id) {
   if (_WndHandle == nullptr || CWnd::FromHandle(_WndHandle) == nullptr) return nullptr;
   HWND child = ::GetDlgItem(_WndHandle, id);
   if (child == nullptr) return nullptr;
-  return QueryPageControl<IDtmControl>(GetWindowControl(child));
+  return QueryControlInterface<IDtmControl>(GetWindowControl(child));
 }
 
 com::ComPtr<IDTMDataControl> DtmUIBase::GetDtmDataControlFromID(int id) {
   BlockEntryLog trace("DtmUIBase::GetDtmDataControlFromID");
   com::ComPtr<IDtmControl> control = GetDtmControlFromID(id);
-  return QueryPageControl<IDTMDataControl>(control.get());
+  return QueryControlInterface<IDTMDataControl>(control.get());
 }
 
 void DtmUIBase::FindDataControlList(const std::wstring& itemName, std::list<IDTMDataControl*>& controls) {

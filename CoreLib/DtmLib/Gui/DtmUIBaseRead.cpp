@@ -24,16 +24,16 @@ namespace {
 inline constexpr wchar_t kDefaultDisplayFormatKey[] = L"DEFAULT_DISPLAY_FORMAT";
 
 // Clears the container's busy mark on every way out of a response.
-class BusyMark {
+class PageResponseBusyMark {
  public:
-  explicit BusyMark(DtmGui* gui) : gui_(gui) {
+  explicit PageResponseBusyMark(DtmGui* gui) : gui_(gui) {
     if (gui_) gui_->_Busy = true;
   }
-  ~BusyMark() {
+  ~PageResponseBusyMark() {
     if (gui_) gui_->_Busy = false;
   }
-  BusyMark(const BusyMark&) = delete;
-  BusyMark& operator=(const BusyMark&) = delete;
+  PageResponseBusyMark(const PageResponseBusyMark&) = delete;
+  PageResponseBusyMark& operator=(const PageResponseBusyMark&) = delete;
 
  private:
   DtmGui* gui_;
@@ -271,7 +271,7 @@ void DtmUIBase::ProcessReadResponse(ItemValueResultCollection& results) {
   PreProcessReadResponse(results);
   SetDtmBarChartControlValue(results);
   {
-    BusyMark busy(_DtmGui);
+    PageResponseBusyMark busy(_DtmGui);
     if (results.empty()) DTM_LOG_ERROR("DtmUIBase::ProcessReadResponse : Value Collection is 0");
     DTM_LOG_DEBUG("DtmUIBase::ProcessReadResponse valueCollection size = " << results.size());
     ApplyPostProcessors(results);

@@ -17,6 +17,18 @@
 
 namespace DtmLib {
 
+// The interface T of a control: null for E_NOINTERFACE (and for a null
+// pointer); com::ComError for any other failure of the query.
+template <class T>
+com::ComPtr<T> QueryControlInterface(IUnknown* unknown) {
+  com::ComPtr<T> result;
+  if (unknown == nullptr) return result;
+  const HRESULT hr = unknown->QueryInterface(uuidof<T>(), result.OutVoid());
+  if (hr == E_NOINTERFACE) return nullptr;
+  if (FAILED(hr)) throw com::ComError(hr);
+  return result;
+}
+
 // A node object of `node`; null for a null node.
 com::ComPtr<IDispatch> ControlNode(const XmlNode& node);
 
