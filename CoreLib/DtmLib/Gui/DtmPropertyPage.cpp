@@ -9,6 +9,7 @@
 #include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
 #include "CoreLib/DtmLib/Gui/CDtmWindow.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Gui/PageControls.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -51,10 +52,7 @@ void DtmPropertyPage::AddFeatureRefreshItems() {
   std::vector<std::wstring> features;
   for (const auto& [itemName, control] : _DataControls) {
     if (control == nullptr) continue;
-    com::ComPtr<IDTMEnumeration> enumeration;
-    const HRESULT hr = control->QueryInterface(uuidof<IDTMEnumeration>(), enumeration.OutVoid());
-    if (hr == E_NOINTERFACE || !enumeration) continue;
-    if (FAILED(hr)) throw com::ComError(hr);
+    if (!QueryControlInterface<IDTMEnumeration>(control)) continue;
     DataItemDefinition* item = _ConfigurationHelper->GetDataItemDefinition(itemName);
     if (item == nullptr) continue;
     const std::wstring enumName = item->GetEnumerationName().empty() ? itemName : item->GetEnumerationName();
@@ -214,10 +212,8 @@ void DtmPropertyPage::UserValueChanged(IDtmControl* control) {
     DTM_LOG_ERROR("DtmPropertyPage::UserValueChanged get_Name failed");
     return;
   }
-  com::ComPtr<IDTMDataControl> data;
-  const HRESULT hr = control->QueryInterface(uuidof<IDTMDataControl>(), data.OutVoid());
-  if (hr == E_NOINTERFACE || !data) return;
-  if (FAILED(hr)) throw com::ComError(hr);
+  com::ComPtr<IDTMDataControl> data = QueryControlInterface<IDTMDataControl>(control);
+  if (!data) return;
   VARIANT_BOOL hot = VARIANT_FALSE;
   if (data->get_Hot(&hot) != S_OK) {
     DTM_LOG_ERROR("DtmPropertyPage::UserValueChanged get_Hot failed");

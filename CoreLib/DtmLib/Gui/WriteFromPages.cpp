@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Gui/PageControls.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -63,9 +64,8 @@ bool DtmUIWriteBase::TypeNeedsValue(int dataType) {
 }
 
 std::wstring DtmUIWriteBase::ControlName(IDTMDataControl* control) {
-  com::ComPtr<IDtmControl> face;
   com::Bstr name;
-  if (control != nullptr && SUCCEEDED(control->QueryInterface(uuidof<IDtmControl>(), face.OutVoid())) && face) {
+  if (com::ComPtr<IDtmControl> face = QueryControlInterface<IDtmControl>(control)) {
     if (FAILED(face->get_Name(name.Out()))) DTM_LOG_ERROR("DtmUIBase::CollectionHotItems get_Name Failed");
   }
   return name.str();

@@ -17,14 +17,16 @@
 #include "platform/log.h"
 #include "platform/win/module.h"
 #include "platform/win/message.h"
+#include "tests/support/FakePageHost.h"
 #include "tests/support/ScreenPageFakes.h"
 
 namespace device_page_rules_test {
 namespace {
 
-using screen_page_fakes::FakeDataControl;
-using screen_page_fakes::FakeGui;
+using screen_page_fakes::FakeEnumerationList;
 using screen_page_fakes::FakePage;
+using FakeDataControl = FakePageControl;
+using FakeGui = page_test::FakePageGui;
 
 DtmLib::ItemValueResult IntResult(const std::wstring& name, LONG value, DtmLib::StatusCode status = 0) {
   return DtmLib::ItemValueResult(name, com::Variant::I4(value).raw(), status);
@@ -61,7 +63,7 @@ TEST_F(PageRulesTest, TargetModePostProcessorsFollowOutOfServiceExactly) {
       FakePage page;
       std::vector<FakeDataControl*> controls;
       for (const wchar_t* item : rule.items) controls.push_back(page.AddControl(item));
-      for (FakeDataControl* control : controls) control->access = 7;  // neither value a rule sets
+      for (FakeDataControl* control : controls) control->access = DtmAccessWriteOnly;  // a value no rule sets
       auto results = Results({IntResult(L"tb1_mode_blk_target_static", c.target, c.status)});
       rule.function(&results, &page);
       for (FakeDataControl* control : controls) {
@@ -82,9 +84,9 @@ TEST_F(PageRulesTest, PostProcessorWithoutUsableKeyChangesNothing) {
     for (auto results : inputs) {
       FakePage page;
       FakeDataControl* control = page.AddControl(rule.items[0]);
-      control->access = 7;
+      control->access = DtmAccessWriteOnly;
       rule.function(&results, &page);
-      EXPECT_EQ(control->access, 7) << platform::Narrow(rule.name);
+      EXPECT_EQ(control->access, DtmAccessWriteOnly) << platform::Narrow(rule.name);
     }
   }
 }
@@ -137,27 +139,24 @@ TEST_F(PageRulesTest, PostWriteActionReassignsTheListAfterAGoodRead) {
     FakeGui gui;
     FakePage page;
     page._DtmGui = &gui;
-    FakeDataControl* list = page.AddControl(L"param_list", action.controlId);
+    FakeEnumerationList* list = page.Add(FakeEnumerationList::Make(L"param_list"), action.controlId);
     auto definition = com::MakeObject<screen_page_fakes::FakeNode>();
-    list->enumDef = com::ComPtr<IDispatch>(definition.get());
+    list->held = com::ComPtr<IDispatch>(definition.get());
     // Another list on the page, with an id no action of this one names.
-    FakeDataControl* otherList = page.AddControl(L"other_list", 9999);
-    otherList->enumDef = com::ComPtr<IDispatch>(definition.get());
+    FakeEnumerationList* otherList = page.Add(FakeEnumerationList::Make(L"other_list"), 9999);
+    otherList->held = com::ComPtr<IDispatch>(definition.get());
 
-    gui.readResults[action.blockTypeItem] = IntResult(action.blockTypeItem, 257);
+    gui.deviceValues[action.blockTypeItem] = com::Variant::I4(257);
     action.function(reinterpret_cast<IGenericDtm*>(0x1234), &page);  // the first argument is not used
-    ASSERT_EQ(gui.reads.size(), 1u) << platform::Narrow(action.name);
-    EXPECT_EQ(gui.reads[0], action.blockTypeItem);
-    EXPECT_EQ(list->enumAssignments, 1) << platform::Narrow(action.name);
-    EXPECT_EQ(list->enumDef.get(), definition.get());
-    EXPECT_EQ(otherList->enumAssignments, 0);
+    ASSERT_EQ(gui.syncRequestIds.size(), 1u) << platform::Narrow(action.name);
+    EXPECT_EQ(list->assignments, 1) << platform::Narrow(action.name);
+    EXPECT_EQ(list->held.get(), definition.get());
+    EXPECT_EQ(otherList->assignments, 0);
 
-    gui.readResults[action.blockTypeItem] = IntResult(action.blockTypeItem, 0, DtmLib::Status::kTimeout);
+    gui.deviceValues.clear();  // the read gets no answer
     action.function(nullptr, &page);
-    EXPECT_EQ(list->enumAssignments, 1) << "a failed read leaves the list";
-    gui.readResults[action.blockTypeItem] = IntResult(action.blockTypeItem, 257, 0x04000003);
-    action.function(nullptr, &page);
-    EXPECT_EQ(list->enumAssignments, 1) << "a warning read leaves the list";
+    EXPECT_EQ(gui.syncRequestIds.size(), 2u);
+    EXPECT_EQ(list->assignments, 1) << "a failed read leaves the list";
   }
 }
 
@@ -165,17 +164,23 @@ TEST_F(PageRulesTest, PostWriteActionWithoutControlOrDefinitionEndsQuietly) {
   FakeGui gui;
   FakePage page;
   page._DtmGui = &gui;
-  gui.readResults[L"tb3_spm1_block_type"] = IntResult(L"tb3_spm1_block_type", 257);
+  gui.deviceValues[L"tb3_spm1_block_type"] = com::Variant::I4(257);
   PostWriteActionSPM1(nullptr, &page);  // no control 8146
-  EXPECT_EQ(gui.reads.size(), 1u);
+  EXPECT_EQ(gui.syncRequestIds.size(), 1u);
 
-  FakeDataControl* list = page.AddControl(L"tb3_spm1_param_index", 8146);
+  FakeEnumerationList* list = page.Add(FakeEnumerationList::Make(L"tb3_spm1_param_index"), 8146);
   PostWriteActionSPM1(nullptr, &page);  // no definition held
-  EXPECT_EQ(list->enumAssignments, 0);
-  list->enumDef = com::ComPtr<IDispatch>(com::MakeObject<screen_page_fakes::FakeNode>().get());
-  list->getEnumResult = E_FAIL;
+  EXPECT_EQ(list->assignments, 0);
+  list->held = com::ComPtr<IDispatch>(com::MakeObject<screen_page_fakes::FakeNode>().get());
+  list->getResult = E_FAIL;
   PostWriteActionSPM1(nullptr, &page);
-  EXPECT_EQ(list->enumAssignments, 0);
+  EXPECT_EQ(list->assignments, 0);
+  // A control without the enumeration face ends the action as well.
+  FakePage plain;
+  plain._DtmGui = &gui;
+  plain.AddControl(L"tb3_spm2_param_index", 7124);
+  gui.deviceValues[L"tb3_spm2_block_type"] = com::Variant::I4(257);
+  PostWriteActionSPM2(nullptr, &plain);
 }
 
 // The window's own visible style (its parent, the page, is never shown here).

@@ -1,6 +1,7 @@
 // The screen page base inside its sheet: scrolling a page taller than the
 // sheet to exactly its bottom, the refresh cycle (one periodic read at a
 // time), activation guard, post-edit actions and the closing mark.
+#include "platform/ui/controls.h"
 #include "tests/CoreLib/DtmLib/sheet/SheetFixture.h"
 
 namespace sheet_test {
@@ -136,6 +137,62 @@ TEST_F(PageInSheet, ApplyOnAPageWhoseWindowWentDuringTheWriteDropsTheResults) {
   EXPECT_TRUE(gui_.boxes.empty());
   EXPECT_TRUE(dtm_->audit->documents.empty());
   EXPECT_NE(damping.mode, 103);
+}
+
+}  // namespace
+}  // namespace sheet_test
+
+namespace sheet_test {
+namespace {
+
+// The number of WM_VSCROLL messages with `code` waiting for the window (taken off the queue).
+int TakeScrollMessages(HWND window, WPARAM code) {
+  int count = 0;
+  MSG msg;
+  while (PeekMessageW(&msg, window, WM_VSCROLL, WM_VSCROLL, PM_REMOVE)) count += msg.wParam == code;
+  return count;
+}
+
+TEST_F(SheetTest, TheWheelScrollsTheContainerByLineSteps) {
+  Build(L"Settings");
+  Open();
+  AnswerReads();
+  HWND container = container_->m_hWnd;
+  EXPECT_FALSE(sheet_->OnMouseWheel(0, -120, POINT{})) << "a container that does not scroll is left alone";
+  EXPECT_EQ(TakeScrollMessages(container, SB_LINEDOWN), 0);
+
+  ::SetScrollRange(container, SB_VERT, 0, 400, FALSE);
+  // The window system's setting is 3 lines a notch: one line step per notch,
+  // and at least one for a partial notch.
+  struct Case {
+    short delta;
+    WPARAM code;
+    int expected;
+  };
+  for (const Case& c : {Case{-120, SB_LINEDOWN, 1}, Case{120, SB_LINEUP, 1}, Case{-360, SB_LINEDOWN, 3},
+                        Case{-60, SB_LINEDOWN, 1}, Case{240, SB_LINEUP, 2}}) {
+    EXPECT_TRUE(sheet_->OnMouseWheel(0, c.delta, POINT{}));
+    EXPECT_EQ(TakeScrollMessages(container, c.code), c.expected) << c.delta;
+  }
+  // The wheel reaches the handler through the window's message map too.
+  platform::ui::TurnMouseWheel(sheet_->m_hWnd, -120);
+  EXPECT_EQ(TakeScrollMessages(container, SB_LINEDOWN), 1);
+}
+
+TEST_F(SheetTest, TheNavigationPaneShowsTheWaitCursorWhileTheContainerIsBusy) {
+  CWnd pane;
+  ASSERT_TRUE(pane.CreateEx(0, L"Static", L"pane", WS_POPUP, RECT{0, 0, 50, 50}, nullptr, 0));
+  HWND hwnd = pane.Detach();
+  DtmLib::CNavigationWindow navigation;
+  navigation._DtmGui = &gui_;
+  ASSERT_TRUE(navigation.SubclassWindow(hwnd));
+  gui_._Busy = true;
+  EXPECT_EQ(navigation.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), 0), TRUE);
+  EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_WAIT));
+  gui_._Busy = false;
+  navigation.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), 0);
+  EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW));
+  navigation.DestroyWindow();
 }
 
 }  // namespace
