@@ -1,0 +1,294 @@
+#include "CoreLib/DtmLib/Gui/DtmPropertyPage.h"
+
+#include <vector>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
+#include "CoreLib/DtmLib/Gui/CDtmWindow.h"
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Gui/PageControls.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/ModuleContext.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "platform/win/message.h"
+
+namespace DtmLib {
+
+IMPLEMENT_DYNCREATE(DtmPropertyPage, CPropertyPage)
+
+BEGIN_MESSAGE_MAP(DtmPropertyPage, CPropertyPage)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+DtmPropertyPage::DtmPropertyPage() { _BackgroundBrush.CreateSolidBrush(GetSysColor(COLOR_BTNFACE)); }
+
+DtmPropertyPage::DtmPropertyPage(UINT templateId) : CPropertyPage(templateId) {
+  _BackgroundBrush.CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+}
+
+DtmPropertyPage::~DtmPropertyPage() { BlockEntryLog trace("DtmPropertyPage::~DtmPropertyPage"); }
+
+BOOL DtmPropertyPage::OnInitDialog() {
+  BlockEntryLog trace("DtmPropertyPage::OnInitDialog");
+  if (_DtmGui != nullptr) _DtmGui->CheckConnection();
+  if (_DtmWindow != nullptr) _DtmWindow->SetWaitCursor(1);
+  const BOOL result = CPropertyPage::OnInitDialog();
+  _WndHandle = m_hWnd;
+  if (_CanSubscribe) _RefreshTimerId = RegisterWindowMessageW(CreateGuidString().c_str());
+  InitializeScreenSubscription();
+  AddFeatureRefreshItems();
+  if (_PageHeight > _VisibleHeight) InitializeScrolling();
+  if (_DtmWindow != nullptr) _DtmWindow->SetWaitCursor(0);
+  return result;
+}
+
+void DtmPropertyPage::AddFeatureRefreshItems() {
+  if (_ConfigurationHelper == nullptr) return;
+  std::vector<std::wstring> features;
+  for (const auto& [itemName, control] : _DataControls) {
+    if (control == nullptr) continue;
+    if (!QueryControlInterface<IDTMEnumeration>(control)) continue;
+    DataItemDefinition* item = _ConfigurationHelper->GetDataItemDefinition(itemName);
+    if (item == nullptr) continue;
+    const std::wstring enumName = item->GetEnumerationName().empty() ? itemName : item->GetEnumerationName();
+    EnumerationDefinition* definition = _ConfigurationHelper->GetEnumerationDefinition(enumName);
+    if (definition == nullptr) continue;
+    const XmlNode node = definition->GetXmlNode();
+    if (!node) {
+      DTM_LOG_ERROR(" DtmUIBase::SetEnumDefinition : enumXML is Null");
+      continue;
+    }
+    const xml::NodeList children = node.childNodes();
+    for (long i = 0; i < children.length(); ++i) {
+      xml::Node entry = children.item(i);
+      if (entry.nodeType() != xml::NodeType::Element) continue;
+      std::wstring feature = TrimString(entry.getAttribute(L"includeIf").value_or(L""));
+      // The binding may already have rewritten the entry: the feature's name
+      // is then kept beside the marker.
+      if (feature == kIncludeIfTrueMarker || feature == kIncludeIfFalseMarker) {
+        feature = TrimString(entry.getAttribute(L"includeIfEx").value_or(L""));
+      }
+      if (!feature.empty()) features.push_back(feature);
+    }
+  }
+  for (const std::wstring& name : features) {
+    FeatureDefinition* feature = _ConfigurationHelper->GetFeatureDefinition(name);
+    if (feature == nullptr) continue;
+    ConfigurationElementDefinition* relation = feature->GetChildElement(L"refreshRelation");
+    if (relation == nullptr) continue;
+    for (const ConfigurationElementDefinition* child : relation->GetChildren()) {
+      if (child != nullptr) _SubscriptionItems.Add(Item(child->GetName()));
+    }
+  }
+}
+
+void DtmPropertyPage::StartSubscription() {
+  BlockEntryLog trace("DtmPropertyPage::StartSubscription");
+  DTM_LOG_INFO("DtmPropertyPage::StartSubscription : Start Subscription of Page " << WStringToString(_PageTitle));
+  if (_TimerStopped && _CanSubscribe && ::IsWindow(m_hWnd)) {
+    SetTimer(_RefreshTimerId, static_cast<UINT>(_SubscriptionInterval));
+    _TimerStopped = 0;
+  }
+}
+
+void DtmPropertyPage::StopSubscription() {
+  BlockEntryLog trace("DtmPropertyPage::StopSubscription");
+  DTM_LOG_INFO("DtmPropertyPage::StopSubscription : Stoping Subscription of Page " << WStringToString(_PageTitle));
+  if (_TimerStopped) return;
+  if (KillTimer(_RefreshTimerId)) {
+    _TimerStopped = 1;
+  } else {
+    DTM_LOG_ERROR("DtmPropertyPage::StopSubscription : Kill Timer failed for Page" << WStringToString(_PageTitle));
+  }
+}
+
+void DtmPropertyPage::OnTimer(UINT_PTR timerId) {
+  ModuleContextScope context;
+  if (!::IsWindow(m_hWnd)) {
+    DTM_LOG_INFO("DtmPropertyPage::OnTimer : Is not Window stoping subscription for page "
+                 << WStringToString(_PageTitle));
+    StopSubscription();
+    return;
+  }
+  if (timerId != _RefreshTimerId || !_CanSubscribe) return;
+  StopSubscription();
+  if (!_SubscriptionItems.empty()) {
+    DTM_LOG_INFO("Subscription running for " << WStringToString(_PageTitle));
+    if (_ClosingWindow) return;
+    AsyncReadItems(_SubscriptionItems);
+  }
+  Default();
+}
+
+BOOL DtmPropertyPage::OnSetActive() {
+  _IsActivating = 1;
+  BlockEntryLog trace("DtmPropertyPage::OnSetActive");
+  ModuleContextScope context;
+  if (_DtmGui != nullptr) _DtmGui->CheckConnection();
+  const BOOL result = CPropertyPage::OnSetActive();
+  if (!_ClosingWindow) {
+    previousCursor_ = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    if (_IsPageInitialized == 0) {
+      _IsPageInitialized = 1;
+      AddStaticItemsToSubscribtion();
+      RefreshDataAsync();
+    } else {
+      if (_DynamicSubscription) {
+        AddStaticItemsToSubscribtion();
+      } else {
+        StartSubscription();
+      }
+      RefreshDataAsync();
+      ::SetCursor(previousCursor_);
+    }
+  }
+  _IsActivating = 0;
+  return result;
+}
+
+BOOL DtmPropertyPage::OnKillActive() {
+  if (_IsActivating) return FALSE;
+  BlockEntryLog trace("DtmPropertyPage::OnKillActive");
+  const BOOL result = CPropertyPage::OnKillActive();
+  if (_DynamicSubscription) {
+    DTM_LOG_INFO("DtmPropertyPage::OnKillActive : Removing Static Items from subscription for Page "
+                 << WStringToString(_PageTitle));
+    RemoveStaticItemsFromSubscribtion();
+  } else {
+    StopSubscription();
+  }
+  return result;
+}
+
+void DtmPropertyPage::RedrawPageAndTabs() {
+  if (CWnd* parent = GetParent()) {
+    if (HWND tab = reinterpret_cast<HWND>(parent->SendMessage(PSM_GETTABCONTROL))) ::InvalidateRect(tab, nullptr, TRUE);
+  }
+  RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  Invalidate(TRUE);
+}
+
+BOOL DtmPropertyPage::OnApply() {
+  BlockEntryLog trace("DtmPropertyPage::OnApply");
+  WriteHotItemsAndProcessResult();
+  ValidatePageSanity();
+  if (!::IsWindow(_WndHandle)) return FALSE;
+  RedrawPageAndTabs();
+  CPropertyPage::OnApply();
+  return TRUE;
+}
+
+BOOL DtmPropertyPage::ReDrawPage() {
+  BlockEntryLog trace("DtmPropertyPage::ReDrawPage");
+  // Refused (empty) values are restored here; accepted ones stay hot so that
+  // the apply writes them.
+  ValidateHotItems();
+  OnApply();
+  return TRUE;
+}
+
+void DtmPropertyPage::ReDraw() {
+  if (!::IsWindow(_WndHandle)) return;
+  RedrawPageAndTabs();
+  CPropertyPage::OnApply();
+}
+
+void DtmPropertyPage::OnCancel() {
+  BlockEntryLog trace("DtmPropertyPage::OnCancel");
+  CPropertyPage::OnCancel();
+}
+
+void DtmPropertyPage::UserValueChanged(IDtmControl* control) {
+  BlockEntryLog trace("DtmPropertyPage::UserValueChanged");
+  if (!::IsWindow(_WndHandle) || control == nullptr) return;
+  ValidatePageSanity();
+  com::Bstr name;
+  if (control->get_Name(name.Out()) != S_OK) {
+    DTM_LOG_ERROR("DtmPropertyPage::UserValueChanged get_Name failed");
+    return;
+  }
+  com::ComPtr<IDTMDataControl> data = QueryControlInterface<IDTMDataControl>(control);
+  if (!data) return;
+  VARIANT_BOOL hot = VARIANT_FALSE;
+  if (data->get_Hot(&hot) != S_OK) {
+    DTM_LOG_ERROR("DtmPropertyPage::UserValueChanged get_Hot failed");
+    return;
+  }
+  if (hot == VARIANT_TRUE) ApplyPostEditAction(name.str());
+}
+
+void DtmPropertyPage::OnDestroy() {
+  BlockEntryLog trace("DtmPropertyPage::OnDestroy");
+  CPropertyPage::OnDestroy();
+}
+
+void DtmPropertyPage::SetPageTitle(std::wstring title) {
+  BlockEntryLog trace("DtmPropertyPage::SetPageTitle");
+  _PageTitle = std::move(title);
+  m_psp.dwFlags |= PSP_USETITLE;
+  m_psp.pszTitle = _PageTitle;
+}
+
+void DtmPropertyPage::InitializeScrolling() {
+  _ScrollPosition = 0;
+  GetClientRect(&_ClientRect);
+  _ClientRect.bottom = _PageHeight;
+  SetScrollPos(SB_VERT, 0, TRUE);
+  UpdateScrollRange();
+}
+
+void DtmPropertyPage::UpdateScrollRange() {
+  // Whole lines up to the bottom of the content; a page step shows the next
+  // visible height.
+  const int hidden = static_cast<int>(_PageHeight) - static_cast<int>(_VisibleHeight);
+  _ScrollMax = hidden > 0 ? (hidden + kScrollLinePixels - 1) / kScrollLinePixels : 0;
+  _ScrollPageStep = _VisibleHeight / kScrollLinePixels;
+  if (_ScrollPosition > _ScrollMax) _ScrollPosition = _ScrollMax;
+  ::SetScrollRange(m_hWnd, SB_VERT, 0, _ScrollMax, FALSE);
+  SetScrollPos(SB_VERT, _ScrollPosition, TRUE);
+}
+
+void DtmPropertyPage::ResetScrollPosition() {
+  ScrollWindow(0, _ScrollPosition * kScrollLinePixels);
+  _ScrollPosition = 0;
+  SetScrollPos(SB_VERT, 0, TRUE);
+}
+
+void DtmPropertyPage::OnVScroll(UINT code, UINT position, CScrollBar* scrollBar) {
+  const int page = _ScrollPageStep < 1 ? 1 : _ScrollPageStep;
+  int change = 0;
+  switch (code) {
+    case SB_LINEUP: change = -1; break;
+    case SB_LINEDOWN: change = 1; break;
+    case SB_PAGEUP: change = -page; break;
+    case SB_PAGEDOWN: change = page; break;
+    case SB_THUMBTRACK: change = static_cast<int>(position) - _ScrollPosition; break;
+    case SB_TOP: change = -_ScrollPosition; break;
+    case SB_BOTTOM: change = _ScrollMax - _ScrollPosition; break;
+    default: change = 0; break;
+  }
+  if (change < -_ScrollPosition) change = -_ScrollPosition;
+  if (change > _ScrollMax - _ScrollPosition) change = _ScrollMax - _ScrollPosition;
+  if (change != 0) {
+    _ScrollPosition += change;
+    ScrollWindow(0, -kScrollLinePixels * change);
+    SetScrollPos(SB_VERT, _ScrollPosition, TRUE);
+  }
+  CPropertyPage::OnVScroll(code, position, scrollBar);
+}
+
+CBrush* DtmPropertyPage::OnCtlColor(CDC*, CWnd* window, UINT) {
+  return window == this ? &_BackgroundBrush : nullptr;
+}
+
+void DtmPropertyPage::MarkClosing(DtmPropertyPage* page) {
+  ModuleContextScope context;
+  if (page != nullptr) page->_ClosingWindow = true;
+}
+
+}  // namespace DtmLib

@@ -1,0 +1,392 @@
+#include "CoreLib/DtmLib/Gui/WriteFromPages.h"
+
+#include <list>
+#include <optional>
+#include <vector>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Gui/PageControls.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/ModuleContext.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "interfaces/XmlObject.h"
+#include "xmldocs/generic/AuditTrial.h"
+
+namespace DtmLib {
+
+namespace {
+
+enum class WriteResultClass { kSuccess, kWarning, kFailure };
+
+WriteResultClass ClassOfWriteStatus(StatusCode status) {
+  const auto bits = static_cast<std::uint32_t>(status);
+  if ((bits & kStatusWarningBit) != 0) return WriteResultClass::kWarning;
+  if ((bits & 0x80000000u) != 0) return WriteResultClass::kFailure;
+  return WriteResultClass::kSuccess;
+}
+
+// The value as text (decimals with "."); nothing when it does not convert.
+std::optional<std::wstring> WriteValueText(const VARIANT& value) {
+  com::Variant text;
+  if (FAILED(VariantChangeTypeString(&value, text.Out()))) return std::nullopt;
+  return com::BstrToWString(text.raw().bstrVal);
+}
+
+}  // namespace
+
+bool DtmUIWriteBase::TypeNeedsValue(int dataType) {
+  switch (dataType) {
+    case DataItemType_Bit:
+    case DataItemType_Byte:
+    case DataItemType_UInt8:
+    case DataItemType_Int16:
+    case DataItemType_UInt16:
+    case DataItemType_Int24:
+    case DataItemType_UInt24:
+    case DataItemType_Int32:
+    case DataItemType_UInt32:
+    case DataItemType_Float:
+    case DataItemType_Time_Value:
+    case DataItemType_Time:
+    case DataItemType_Duration:
+    case DataItemType_BitString8:
+    case DataItemType_BitString16:
+    case DataItemType_BitString32:
+    case DataItemType_BitString64:
+    case DataItemType_Date_Time:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::wstring DtmUIWriteBase::ControlName(IDTMDataControl* control) {
+  com::Bstr name;
+  if (com::ComPtr<IDtmControl> face = QueryControlInterface<IDtmControl>(control)) {
+    if (FAILED(face->get_Name(name.Out()))) DTM_LOG_ERROR("DtmUIBase::CollectionHotItems get_Name Failed");
+  }
+  return name.str();
+}
+
+void DtmUIWriteBase::ShowOkBox(const wchar_t* icon, const std::wstring& title, const std::wstring& message) {
+  if (_DtmGui == nullptr) return;
+  com::Bstr pressed;
+  _DtmGui->ShowUserDialog(com::Bstr(icon).get(), com::Bstr(L"buttonsOk").get(), com::Bstr(L"buttonOk").get(),
+                          com::Bstr(title).get(), com::Bstr(message).get(), pressed.Out());
+}
+
+void DtmUIWriteBase::WriteHotItemsAndProcessResult() {
+  BlockEntryLog trace("DtmUIBase::WriteHotItemsAndProcessResult");
+  ModuleContextScope context;
+  ItemResultCollection results;
+  const StatusCode status = WriteHotItems(results);
+  if (status != 0) {
+    DTM_LOG_ERROR("DtmUIBase::WriteHotItemsAndProcessResult Failed  hr = " << status);
+    return;
+  }
+  if (results.empty()) {
+    DTM_LOG_DEBUG("DtmUIBase::WriteHotItemsAndProcessResult No items to write");
+    return;
+  }
+  ProcessWriteResult(results);
+}
+
+StatusCode DtmUIWriteBase::WriteHotItems(ItemResultCollection& results) {
+  BlockEntryLog trace("DtmUIBase::WriteHotItems");
+  ItemValueCollection values;
+  CollectionHotItems(values);
+  ApplyScreenPreWriteActions(values);
+  ApplyPreWriteActions(values);
+  if (values.empty()) return 0;
+  return WriteItems(values, results);
+}
+
+void DtmUIWriteBase::CollectionHotItems(ItemValueCollection& values) {
+  BlockEntryLog trace("DtmUIBase::CollectionHotItems");
+  for (const auto& [itemName, control] : _DataControls) {
+    if (control == nullptr) continue;
+    VARIANT_BOOL hot = VARIANT_FALSE;
+    control->get_Hot(&hot);
+    if (hot != VARIANT_TRUE) continue;
+    if (ValidateEmptyDataAndShowWarning(control) == 0) continue;
+    com::Variant value;
+    if (FAILED(control->get_Value(value.Out()))) DTM_LOG_ERROR("DtmUIBase::CollectionHotItems get_Value Failed");
+    const std::wstring name = ControlName(control);
+    PrepareHotValue(value.get(), name);
+    values.Add(ItemValue(name, value.raw()));
+  }
+}
+
+int DtmUIWriteBase::ValidateEmptyDataAndShowWarning(IDTMDataControl* control) {
+  BlockEntryLog trace("DtmUIBase::ValidateEmptyDataAndShowWarning");
+  if (control == nullptr) return 1;
+  com::Variant value;
+  control->get_Value(value.Out());
+  const std::wstring name = ControlName(control);
+  com::Variant text;
+  const HRESULT converted = VariantChangeTypeString(value.get(), text.Out());
+  if (FAILED(converted)) {
+    DTM_LOG_ERROR("DtmUIBase::CollectionHotItems Variant Change type failed hr = " << converted);
+    return 1;
+  }
+  DataItemDefinition* definition = _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr;
+  if (definition == nullptr || !TypeNeedsValue(definition->GetDataType())) return 1;
+  if (!com::BstrToWString(text.raw().bstrVal).empty()) return 1;
+
+  std::wstring message;
+  com::Bstr refusal;
+  HRESULT hr = _GenericDtm ? _GenericDtm->GetString(com::Bstr(L"Empty_value_not_allowed").get(), refusal.Out()) : E_POINTER;
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  GetString Failed hr = " << hr);
+  com::Bstr label;
+  if (_GenericDtm) _GenericDtm->GetString(com::Bstr(definition->GetLabel()).get(), label.Out());
+  message = refusal.str() + L" " + label.str();
+  if (_DtmGui != nullptr) {
+    com::Bstr pressed;
+    _DtmGui->ShowUserDialog(com::Bstr(L"messageExclamation").get(), com::Bstr(L"buttonsOk").get(),
+                            com::Bstr(L"buttonOk").get(), com::Bstr(L"Warning").get(), com::Bstr(message).get(),
+                            pressed.Out());
+  }
+  // The mark goes first: a control keeps a user's edit against device
+  // values while it is hot, and the previous value must be shown again.
+  hr = control->put_Hot(VARIANT_FALSE);
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  put_Hot Failed hr = " << hr);
+  com::Variant previous;
+  hr = control->get_PreviousValue(previous.Out());
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  get_PreviousValue Failed hr = " << hr);
+  hr = control->SetDeviceValue(previous.get());
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  SetDeviceValue Failed hr = " << hr);
+  ValidatePageSanity();
+  return 0;
+}
+
+void DtmUIWriteBase::ValidateHotItems() {
+  BlockEntryLog trace("DtmUIBase::ValidateHotItems");
+  for (const auto& [itemName, control] : _DataControls) {
+    if (control == nullptr) continue;
+    VARIANT_BOOL hot = VARIANT_FALSE;
+    control->get_Hot(&hot);
+    // An accepted value keeps its mark: the apply that follows writes it.
+    if (hot == VARIANT_TRUE) ValidateEmptyDataAndShowWarning(control);
+  }
+}
+
+BOOL DtmUIWriteBase::ValidateAllDataControls() {
+  BlockEntryLog trace("DtmUIBase::ValidateAllDataControls");
+  for (const auto& [itemName, control] : _DataControls) {
+    if (ValidateEmptyDataAndShowWarning(control) == 0) return FALSE;
+  }
+  return TRUE;
+}
+
+StatusCode DtmUIWriteBase::WriteItems(ItemValueCollection& values, ItemResultCollection& results) {
+  BlockEntryLog trace("DtmUIBase::WriteItems");
+  if (_DtmGui == nullptr) return Status::kGeneralFailure;
+  const auto status = static_cast<StatusCode>(_DtmGui->WriteItems(values, results));
+  ItemCollection written;
+  for (const ItemValue& value : values) written.Add(Item(value.GetName()));
+  RefreshRelationItems(written);
+  return status;
+}
+
+StatusCode DtmUIWriteBase::WriteItem(std::wstring itemName, VARIANT value, ItemResult& result) {
+  BlockEntryLog trace("DtmUIBase::WriteItem");
+  ItemValueCollection values;
+  values.Add(ItemValue(itemName, value));
+  ItemResultCollection results;
+  const StatusCode status = WriteItems(values, results);
+  if (status >= 0) {
+    if (const ItemResult* found = results.Find(itemName)) {
+      result = *found;
+      return found->GetStatus();
+    }
+  }
+  return Status::kGeneralFailure;
+}
+
+void DtmUIWriteBase::RefreshRelationItems(ItemCollection& items) {
+  BlockEntryLog trace("DtmUIBase::RefreshRelationItems");
+  std::vector<std::wstring> related;
+  for (const Item& item : items) {
+    DataItemDefinition* definition =
+        _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(item.GetName()) : nullptr;
+    if (definition == nullptr) continue;
+    const ConfigurationElementList* refresh = definition->GetRefreshItems();
+    if (refresh == nullptr) continue;
+    for (const ConfigurationElementDefinition* element : *refresh) {
+      if (element != nullptr) related.push_back(element->GetName());
+    }
+  }
+  if (related.empty() || !_GenericDtm) return;
+  // Duplicates stay: every user interface refreshes what it is given.
+  ItemCollection ordered;
+  for (const std::wstring& name : related) ordered.Add(Item(name));
+  SAFEARRAY* array = ItemCollection::ToSafeArray(ordered, _DataItemRecordInfo.get());
+  if (array == nullptr) {
+    DTM_LOG_ERROR("DtmUIBase::RefreshRelationItems : the related items could not be packed");
+    return;
+  }
+  _GenericDtm->RefreshAllContainers(array);
+  SafeArrayDestroy(array);
+}
+
+std::wstring DtmUIWriteBase::FailureText(const ItemResult& result) {
+  std::wstring text = com::BstrToWString(result.Message());
+  if (!text.empty() || !_GenericDtm) return text;
+  com::Bstr description;
+  _GenericDtm->GetProtocolErrorDescription(result.GetStatus(), description.Out());
+  return description.str();
+}
+
+void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
+  BlockEntryLog trace("DtmUIBase::ProcessWriteResult");
+  ModuleContextScope context;
+
+  // The audit-trail document of this write, when the DTM object offers one.
+  com::ComPtr<IGenericAuditTrail> auditTrail;
+  com::ComPtr<_AuditTrial> document;
+  if (_GenericDtm) {
+    _GenericDtm.As(&auditTrail);
+    com::Bstr templateText;
+    if (auditTrail && SUCCEEDED(_GenericDtm->GetFileContentAsBSTR(com::Bstr(L"AuditTrial.xml").get(),
+                                                                   templateText.Out(), VARIANT_TRUE))) {
+      com::ComPtr<IXmlObject> object;
+      if (SUCCEEDED(_GenericDtm->Parse(com::Bstr(L"GenericVarnP.AuditTrial").get(), templateText.get(),
+                                       object.Out())) &&
+          object) {
+        object.As(&document);
+      }
+    }
+  }
+
+  bool audited = false;
+  std::optional<ItemResult> lastFailure;
+  for (const ItemResult& result : results) {
+    const std::wstring& name = result.GetName();
+    const WriteResultClass kind = ClassOfWriteStatus(result.GetStatus());
+    std::list<IDTMDataControl*> controls;
+    FindDataControlList(name, controls);
+    controls.remove(nullptr);
+    if (controls.empty()) {
+      // A value no control shows (added by a pre-write action): its failure
+      // must still reach the user.
+      if (kind == WriteResultClass::kFailure) {
+        DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult write failed for an item the page does not show: "
+                      << WStringToString(name) << " hr = " << result.GetStatus());
+        lastFailure = result;
+      }
+      continue;
+    }
+    if (!::IsWindow(_WndHandle)) return;
+
+    // The control the user edited stands for the item.
+    IDTMDataControl* edited = nullptr;
+    for (IDTMDataControl* control : controls) {
+      VARIANT_BOOL hot = VARIANT_FALSE;
+      const HRESULT hr = control->get_Hot(&hot);
+      if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult get_Hot failed hr = " << hr);
+      if (hot == VARIANT_TRUE && edited == nullptr) edited = control;
+    }
+    IDTMDataControl* auditControl = edited != nullptr ? edited : controls.front();
+
+    switch (kind) {
+      case WriteResultClass::kSuccess: {
+        if (edited != nullptr) ApplyPostWriteAction(name);
+        AuditWrittenValue(auditControl, name, document.get());
+        audited = true;
+        DataItemDefinition* definition =
+            _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr;
+        for (IDTMDataControl* control : controls) {
+          if (control != auditControl) control->put_Hot(VARIANT_FALSE);
+          if (definition != nullptr && definition->GetStorageType() == DataItemStorageType_Dynamic) {
+            const HRESULT hr = control->SetMode(kStatusModeDynamic, com::Bstr(kDynamicValueText).get());
+            if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult SetMode failed hr = " << hr);
+          }
+        }
+        break;
+      }
+      case WriteResultClass::kWarning:
+        if (edited != nullptr) ShowWriteWarning(result);
+        AuditWrittenValue(auditControl, name, document.get());
+        audited = true;
+        for (IDTMDataControl* control : controls) {
+          if (control != auditControl) control->put_Hot(VARIANT_FALSE);
+        }
+        ApplyPostWriteAction(name);
+        break;
+      case WriteResultClass::kFailure: {
+        const std::wstring text = FailureText(result);
+        for (IDTMDataControl* control : controls) {
+          VARIANT_BOOL hot = VARIANT_FALSE;
+          if (FAILED(control->get_Hot(&hot)) || hot != VARIANT_TRUE) continue;
+          const HRESULT hr = control->SetMode(kStatusModeWriteError, com::Bstr(text).get());
+          if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult SetMode failed hr = " << hr);
+        }
+        lastFailure = result;
+        break;
+      }
+    }
+    if (!::IsWindow(_WndHandle)) return;  // a post-write action's wait may have closed the page
+  }
+
+  if (document && auditTrail && audited) {
+    com::ComPtr<IXmlBuilder> builder;
+    com::Bstr xml;
+    if (SUCCEEDED(document.As(&builder)) && builder && SUCCEEDED(builder->Build(xml.Out()))) {
+      auditTrail->AuditTrailEvent(xml.get());
+      DTM_LOG_DEBUG("DtmUIBase::ProcessWriteResult AuditTrailEvent called ");
+    }
+  }
+  ValidatePageSanity();
+  if (lastFailure) {
+    ShowOkBox(L"messageInformation", L"Write Error",
+              L"Writing data to the device failed!!\nError: " + FailureText(*lastFailure));
+  }
+}
+
+void DtmUIWriteBase::ShowWriteWarning(ItemResult result) {
+  BlockEntryLog trace("DtmUIBase::ShowWriteWarning");
+  com::Bstr title;
+  if (!_GenericDtm || FAILED(_GenericDtm->GetString(com::Bstr(L"WARNING").get(), title.Out()))) {
+    DTM_LOG_ERROR("DtmUIBase::ShowWriteWarning : ProcessWriteResult Failed to Get messageTitle String");
+  }
+  com::Bstr description;
+  if (!_GenericDtm || FAILED(_GenericDtm->GetProtocolErrorDescription(result.GetStatus(), description.Out()))) {
+    DTM_LOG_ERROR("DtmUIBase::ShowWriteWarning : ProcessWriteResult Failed to GetErrorCodeDescription");
+  }
+  DataItemDefinition* definition =
+      _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(result.GetName()) : nullptr;
+  std::wstring message;
+  if (definition == nullptr) {
+    message = description.str();
+  } else {
+    com::Bstr label;
+    if (_GenericDtm) _GenericDtm->GetString(com::Bstr(definition->GetLabel()).get(), label.Out());
+    message = L"Warning writing " + label.str() + L":\n" + description.str();
+  }
+  ShowOkBox(L"messageInformation", title.str(), message);
+}
+
+void DtmUIWriteBase::AuditWrittenValue(IDTMDataControl* control, const std::wstring& itemName, _AuditTrial* document) {
+  BlockEntryLog trace("DtmUIBase::AuditWrittenValue");
+  _DataWritten = 1;
+  if (control == nullptr) return;
+  control->put_Hot(VARIANT_FALSE);
+  com::Variant written;
+  com::Variant previous;
+  control->get_Value(written.Out());
+  control->get_PreviousValue(previous.Out());
+  const std::optional<std::wstring> newText = WriteValueText(written.raw());
+  const std::optional<std::wstring> oldText = WriteValueText(previous.raw());
+  if (document == nullptr || !newText || !oldText) return;
+  DataItemDefinition* definition =
+      _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(itemName) : nullptr;
+  if (definition == nullptr) return;
+  com::Bstr label;
+  if (_GenericDtm) _GenericDtm->GetString(com::Bstr(definition->GetLabel()).get(), label.Out());
+  document->VariableEvent(label.get(), com::Bstr(*oldText).get(), com::Bstr(*newText).get());
+}
+
+}  // namespace DtmLib

@@ -1,0 +1,71 @@
+// DtmUIWriteBase: the write side of the page engine (DtmUIBase), from the
+// user's Apply (screen page) or OK (method page) to the page showing the
+// outcome: collect the values of the edited ("hot") controls, refuse empty
+// values where the item's type needs one, run the screen's and the items'
+// pre-write actions, write synchronously through the container, have every
+// open user interface re-read the related items, then handle each item's
+// result: the write-error mode (103) and one "Write Error" box for failures,
+// a warning box for warnings, post-write actions, the dynamic mark, and one
+// audit-trail document per write sent to the DTM object.
+//
+// Results are classed by status: success (bits 31 and 26 clear), warning
+// (bit 26 set), failure (bit 31 set, bit 26 clear).
+//
+// Hot marks: cleared when a value is refused as empty and when its write
+// succeeded or ended with a warning; a failed write leaves it set so that the
+// next Apply writes the value again. ValidateHotItems only checks: accepted
+// values stay hot so that the apply that follows it writes them.
+//
+// Per written item one audit event is recorded, from the control that was
+// edited (the first hot control of the item, else its first control), and
+// the item's post-write actions run once. A failed result for an item that
+// no control of the page shows (a value a pre-write action added) still
+// counts toward the failure box and is logged.
+//
+// Home thread: the frame's user-interface thread. The container's write
+// pumps messages while it waits, so the page window may be gone when the
+// results come back: then nothing more is done.
+#pragma once
+
+#include <string>
+
+#include "CoreLib/DtmLib/Gui/DtmUIBase.h"
+
+struct _AuditTrial;
+
+namespace DtmLib {
+
+class DtmUIWriteBase : public DtmUIBase {
+ public:
+  // The whole Apply: WriteHotItems, then ProcessWriteResult.
+  void WriteHotItemsAndProcessResult();
+  // Collects, runs the pre-write actions and writes; 0 when nothing was to be written.
+  virtual StatusCode WriteHotItems(ItemResultCollection& results);
+  virtual void CollectionHotItems(ItemValueCollection& values);
+  // Hook for each collected value before it is added; nothing here.
+  virtual void PrepareHotValue(VARIANT* value, std::wstring itemName) {}
+  // Checks every hot control for an empty value (refused ones are restored).
+  virtual void ValidateHotItems();
+  // Checks every data control; FALSE at the first refusal.
+  BOOL ValidateAllDataControls();
+  // 1 accepted, 0 refused (warning shown, previous value restored, not hot).
+  int ValidateEmptyDataAndShowWarning(IDTMDataControl* control);
+  virtual StatusCode WriteItems(ItemValueCollection& values, ItemResultCollection& results);
+  StatusCode WriteItem(std::wstring itemName, VARIANT value, ItemResult& result);
+  virtual void RefreshRelationItems(ItemCollection& items);
+  void ProcessWriteResult(ItemResultCollection& results) override;
+  virtual void ShowWriteWarning(ItemResult result);
+  void AuditWrittenValue(IDTMDataControl* control, const std::wstring& itemName, _AuditTrial* document);
+
+  // True for the item types that need a value (an empty text is refused).
+  static bool TypeNeedsValue(int dataType);
+
+ private:
+  // A message box of the container with the "buttonsOk"/"buttonOk" keys.
+  void ShowOkBox(const wchar_t* icon, const std::wstring& title, const std::wstring& message);
+  // The text of a failed result: its message, else the status's description.
+  std::wstring FailureText(const ItemResult& result);
+  std::wstring ControlName(IDTMDataControl* control);
+};
+
+}  // namespace DtmLib

@@ -1,0 +1,214 @@
+// The alert screen base lays the set alerts of a read response out as launch
+// buttons in one column, 45 pixels apart; the group box paints an etched
+// frame with a gap for its caption.
+#include <algorithm>
+
+#include "CoreLib/DtmLib/Configuration/AlertDefinition.h"
+#include "CoreLib/DtmLib/Gui/ActiveAlertBase.h"
+#include "platform/com/classreg.h"
+#include "tests/CoreLib/DtmLib/sheet/SheetFixture.h"
+#include "tests/platform/registry/registry_fixture.h"
+
+namespace sheet_test {
+namespace {
+
+class TestAlertScreen : public DtmLib::ActiveAlertBase {
+ public:
+  void Customize() override { ++customized; }
+  int customized = 0;
+};
+
+class AlertScreenTest : public SheetTestBase {
+ protected:
+  void SetUp() override {
+    SheetTestBase::SetUp();
+    registry_.SetUp();
+    library_ = LoadLibraryW(L"SheetLaunchButton");
+    HMODULE library = library_;
+    ASSERT_NE(library, nullptr);
+    auto registerServer = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllRegisterServer"));
+    ASSERT_EQ(registerServer(), S_OK);
+    auto log = reinterpret_cast<std::vector<std::wstring>* (*)()>(GetProcAddress(library, "SheetLaunchButtonLog"));
+    ASSERT_NE(log, nullptr);
+    buttonLog_ = log();
+    buttonLog_->clear();
+    dtm_->strings[L"SENSOR_FAIL_LABEL"] = L"Sensor failure";
+    dtm_->strings[L"POWER_LABEL"] = L"Power low";
+    dtm_->strings[L"MEMORY_LABEL"] = L"Memory fault";
+    screen_._ConfigurationHelper = &helper_;
+    screen_.SetGenericDtm(dtm_.get());
+    ASSERT_TRUE(screen_.CreateEx(0, L"Static", L"alerts", WS_POPUP, RECT{0, 0, 400, 400}, nullptr, 0));
+    screen_._WndHandle = screen_.m_hWnd;
+    screen_._NextControlId = 100000;
+    group_ = helper_.GetAlertDefinition(L"alertFailed");
+    ASSERT_NE(group_, nullptr);
+  }
+  void TearDown() override {
+    screen_.CleanAlerts(&buttons_);
+    screen_.DestroyWindow();
+    registry_.TearDown();
+    SheetTestBase::TearDown();
+  }
+  // The registry store of this test alone.
+  class Registry : public registry_test::RegistryFixture {
+   public:
+    void SetUp() override { RegistryFixture::SetUp(); }
+    void TearDown() override { RegistryFixture::TearDown(); }
+    void TestBody() override {}
+  } registry_;
+
+  HRESULT UnregisterLaunchButton() {
+    auto unregister = reinterpret_cast<DllUnregisterServerFunction>(GetProcAddress(library_, "DllUnregisterServer"));
+    return unregister != nullptr ? unregister() : E_FAIL;
+  }
+
+  HMODULE library_ = nullptr;
+  TestAlertScreen screen_;
+  DtmLib::AlertDefinition* group_ = nullptr;
+  std::list<CWnd*> buttons_;
+  std::vector<std::wstring>* buttonLog_ = nullptr;
+};
+
+DtmLib::ItemValueResult Alert(const std::wstring& name, com::Variant value) {
+  return DtmLib::ItemValueResult(name, value.raw(), 0);
+}
+
+TEST_F(AlertScreenTest, SetAlertsBecomeAColumnOfLaunchButtons) {
+  DtmLib::ItemValueResultCollection results;
+  results.Add(Alert(L"power", com::Variant::I2(1)));
+  results.Add(Alert(L"drift", com::Variant::I2(2)));          // not set
+  results.Add(Alert(L"not_an_alert", com::Variant::I2(1)));   // not in the group
+  results.Add(Alert(L"sensor_fail", com::Variant::I4(1)));    // set, as a 32-bit integer
+  results.Add(Alert(L"memory", com::Variant::R8(1.0)));       // set, as a double
+  screen_.ShowAlerts(10, 20, results, group_, &buttons_);
+
+  ASSERT_EQ(buttons_.size(), 3u);
+  EXPECT_EQ(screen_.customized, 1);
+  EXPECT_EQ(screen_._NextControlId, 100003);
+  const std::wstring captions[] = {L"Power low", L"Sensor failure", L"Memory fault"};
+  const int functions[] = {403, 401, 404};
+  int index = 0;
+  for (CWnd* button : buttons_) {
+    RECT rect;
+    button->GetWindowRect(&rect);
+    screen_.ScreenToClient(&rect);
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.top, 20 + 45 * index);
+    EXPECT_EQ(rect.right - rect.left, 238);
+    EXPECT_EQ(rect.bottom - rect.top, 35);
+    EXPECT_EQ(button->GetDlgCtrlID(), 100000 + index);
+    EXPECT_NE(std::find(buttonLog_->begin(), buttonLog_->end(), L"IDTMControl_Caption=" + captions[index]),
+              buttonLog_->end());
+    EXPECT_NE(std::find(buttonLog_->begin(), buttonLog_->end(),
+                        L"IDTMControl_FunctionID=" + std::to_wstring(functions[index])),
+              buttonLog_->end());
+    ++index;
+  }
+  EXPECT_EQ(std::count(buttonLog_->begin(), buttonLog_->end(), L"IDtmControl_LaunchType=1"), 3);
+  EXPECT_EQ(std::count(buttonLog_->begin(), buttonLog_->end(), L"IDTMControl_Init=<object>"), 3);
+  EXPECT_EQ(std::count(buttonLog_->begin(), buttonLog_->end(), L"Update"), 3);
+
+  // A second response replaces the buttons of the group.
+  std::vector<HWND> before;
+  for (CWnd* button : buttons_) before.push_back(button->m_hWnd);
+  DtmLib::ItemValueResultCollection cleared;
+  cleared.Add(Alert(L"power", com::Variant::I2(0)));
+  screen_.ShowAlerts(10, 20, cleared, group_, &buttons_);
+  EXPECT_TRUE(buttons_.empty());
+  for (HWND gone : before) EXPECT_FALSE(::IsWindow(gone));
+  EXPECT_EQ(screen_.customized, 2);
+}
+
+TEST_F(AlertScreenTest, AButtonThatCannotBeCreatedEndsTheCallAfterOneErrorEntry) {
+  ASSERT_EQ(UnregisterLaunchButton(), S_OK);
+  DtmLogCapture log;
+  DtmLib::ItemValueResultCollection results;
+  results.Add(Alert(L"power", com::Variant::I2(1)));
+  results.Add(Alert(L"memory", com::Variant::I2(1)));
+  EXPECT_THROW(screen_.ShowAlerts(0, 0, results, group_, &buttons_), com::ComError);
+  EXPECT_EQ(log.At("ERROR", "ActiveAlertBase::CreateButton CreateControl Failed").size(), 1u);
+  EXPECT_EQ(screen_._NextControlId, 100001) << "the failed button used up its id";
+  EXPECT_TRUE(buttons_.empty());
+}
+
+// The recorded drawing of a group box: the frame's lines with both pens and
+// the caption in the gap.
+class GroupBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::win::EnsureMessageQueue();
+    ASSERT_TRUE(parent_.CreateEx(0, L"Static", L"page", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0));
+  }
+  std::vector<DrawCall> Paint(DtmGroupBox& box, DWORD style, DWORD exStyle, const wchar_t* caption = L"Range") {
+    EXPECT_TRUE(box.CreateEx(exStyle, L"Button", caption, WS_CHILD | WS_VISIBLE | BS_GROUPBOX | style,
+                             RECT{10, 10, 210, 110}, &parent_, 7));
+    std::vector<DrawCall> calls;
+    const platform::ui::Picture picture = platform::ui::RenderWindow(parent_.m_hWnd);
+    for (const DrawCall& call : picture.Calls())
+      if (call.window == box.m_hWnd) calls.push_back(call);
+    return calls;
+  }
+  static std::vector<const DrawCall*> Of(const std::vector<DrawCall>& calls, DrawCall::Op op) {
+    std::vector<const DrawCall*> out;
+    for (const DrawCall& call : calls)
+      if (call.op == op) out.push_back(&call);
+    return out;
+  }
+  CWnd parent_;
+};
+
+TEST_F(GroupBoxTest, AnEtchedFrameWithTheCaptionInItsGap) {
+  DtmGroupBox box;
+  const std::vector<DrawCall> calls = Paint(box, 0, 0);
+  EXPECT_EQ(box._Caption, L"Range");
+  EXPECT_EQ(box._Alignment, 0x100);
+  const auto moves = Of(calls, DrawCall::Op::MoveTo);
+  const auto lines = Of(calls, DrawCall::Op::LineTo);
+  ASSERT_EQ(moves.size(), 4u);
+  ASSERT_EQ(lines.size(), 10u);
+  const SIZE caption = platform::ui::MeasureText(box._CaptionFont->m_hObject, L" Range ");
+  // The dark rectangle with the gap from 8 pixels in, as wide as " Range ".
+  const int x1 = 8;
+  const int x2 = x1 + caption.cx;
+  EXPECT_EQ(moves[0]->points.back().x, x1);
+  EXPECT_EQ(lines[4]->points.back().x, x2);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[i]->penColor, GetSysColor(COLOR_BTNSHADOW)) << i;
+  for (int i = 5; i < 10; ++i) EXPECT_EQ(lines[i]->penColor, box._HighlightColor) << i;
+  // The light lines lie one pen width inside on the left and top, outside on the right and bottom.
+  EXPECT_EQ(moves[1]->points.back().y, moves[0]->points.back().y + 1);
+  EXPECT_EQ(lines[7]->points.back().x, box._FrameRect.right);
+  const auto texts = Of(calls, DrawCall::Op::DrawText);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->text, L" Range ");
+  EXPECT_EQ(texts[0]->rect.left, x1);
+  EXPECT_EQ(texts[0]->rect.right, x2);
+  EXPECT_EQ(texts[0]->bkMode, TRANSPARENT);
+}
+
+TEST_F(GroupBoxTest, AlignmentDisabledLookAndHiddenCaption) {
+  DtmGroupBox right;
+  const auto rightCalls = Paint(right, 0x200 /* BS_RIGHT */, 0);
+  const SIZE caption = platform::ui::MeasureText(right._CaptionFont->m_hObject, L" Range ");
+  const auto rightLines = Of(rightCalls, DrawCall::Op::LineTo);
+  ASSERT_FALSE(rightLines.empty());
+  EXPECT_EQ(rightLines[4]->points.back().x, right._FrameRect.right - 8) << "the gap ends 8 pixels before the right edge";
+  EXPECT_EQ(Of(rightCalls, DrawCall::Op::MoveTo).at(0)->points.back().x, right._FrameRect.right - 8 - caption.cx);
+  right.DestroyWindow();
+
+  DtmGroupBox disabled;
+  const auto disabledCalls = Paint(disabled, WS_DISABLED, 0);
+  EXPECT_TRUE(Of(disabledCalls, DrawCall::Op::DrawText).empty());
+  const auto embossed = Of(disabledCalls, DrawCall::Op::DrawStateText);
+  ASSERT_EQ(embossed.size(), 1u);
+  EXPECT_TRUE(embossed[0]->disabled);
+  disabled.DestroyWindow();
+
+  DtmGroupBox tool;
+  const auto toolCalls = Paint(tool, 0, 0x80 /* WS_EX_TOOLWINDOW */);
+  EXPECT_EQ(tool._HideCaption, 1);
+  EXPECT_TRUE(Of(toolCalls, DrawCall::Op::DrawText).empty());
+  EXPECT_EQ(Of(toolCalls, DrawCall::Op::MoveTo).at(0)->points.back().x, 8) << "the gap stays";
+}
+
+}  // namespace
+}  // namespace sheet_test
