@@ -107,46 +107,39 @@ std::string LineOf(std::string_view bytes, long line) {
   return r;
 }
 
+// The rest of the stream, read in large blocks; the file's size, when known,
+// only sizes the buffer (a directory or a pipe simply reads what it gives).
+std::string ReadAll(std::ifstream& in, const std::string& native) {
+  std::string bytes;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(native, ec);
+  if (!ec && size <= static_cast<std::uintmax_t>(INT_MAX)) bytes.reserve(static_cast<std::size_t>(size));
+  std::filebuf* buf = in.rdbuf();
+  char block[64 * 1024];
+  for (std::streamsize n; (n = buf->sgetn(block, sizeof block)) > 0;) bytes.append(block, static_cast<std::size_t>(n));
+  return bytes;
+}
+
 HRESULT ParseCode(int libxmlCode) {
   return static_cast<HRESULT>(static_cast<std::uint32_t>(XML_E_PARSE_BASE) | static_cast<std::uint32_t>((libxmlCode ? libxmlCode : 1) & 0xFFF));
 }
 
-// Hands libxml2 its bytes block by block, as it asks for them: those of a
-// text, or the first block of a file and then the rest of the file straight
-// from the stream. A whole-file copy would cost as much as the parse of a
-// large file.
+// Hands libxml2 the bytes of a text block by block, as it asks for them.
 struct XmlByteReader {
-  std::string_view bytes;          // the text, or the file's first block
-  std::size_t at = 0;              // read so far of `bytes`
-  std::filebuf* rest = nullptr;    // the file after its first block, or null
-  std::uintmax_t fileSize = 0;     // the file's size, when it is a file
-
+  std::string_view bytes;
+  std::size_t at = 0;
   static int Read(void* context, char* buffer, int length) {
     auto* self = static_cast<XmlByteReader*>(context);
     if (length <= 0) return 0;
-    if (self->at < self->bytes.size()) {
-      const std::size_t n = std::min(static_cast<std::size_t>(length), self->bytes.size() - self->at);
-      std::memcpy(buffer, self->bytes.data() + self->at, n);
-      self->at += n;
-      return static_cast<int>(n);
-    }
-    if (self->rest == nullptr) return 0;
-    const std::streamsize n = self->rest->sgetn(buffer, length);
-    return n > 0 ? static_cast<int>(n) : 0;
-  }
-  // The whole input, for the line an error names.
-  std::string Whole() const {
-    if (rest == nullptr) return std::string(bytes);
-    std::string all;
-    if (rest->pubseekpos(0, std::ios::in) != std::streampos(0)) return std::string(bytes);
-    char block[64 * 1024];
-    for (std::streamsize n; (n = rest->sgetn(block, sizeof block)) > 0;) all.append(block, static_cast<std::size_t>(n));
-    return all;
+    const std::size_t n = std::min(static_cast<std::size_t>(length), self->bytes.size() - self->at);
+    std::memcpy(buffer, self->bytes.data() + self->at, n);
+    self->at += n;
+    return static_cast<int>(n);
   }
 };
 
 // Parses bytes into a tree; on failure fills *error and returns null.
-std::shared_ptr<Tree> ParseBytes(XmlByteReader& reader, const std::string& url, bool fromText,
+std::shared_ptr<Tree> ParseBytes(std::string_view bytes, const std::string& url, bool fromText,
                                  bool preserveWhiteSpace, ParseError* error) {
   EnsureLibxml();
   *error = ParseError();
@@ -156,14 +149,11 @@ std::shared_ptr<Tree> ParseBytes(XmlByteReader& reader, const std::string& url, 
     error->reason = Wide(reason);
     error->line = line;
     error->linePos = column;
-    error->srcText = Wide(LineOf(reader.Whole(), line));
+    error->srcText = Wide(LineOf(bytes, line));
     return nullptr;
   };
-  const std::string_view bytes = reader.bytes;
   if (bytes.empty()) return fail(XML_ERR_DOCUMENT_EMPTY, "Document is empty", 1, 1);
-  if (std::max<std::uintmax_t>(bytes.size(), reader.fileSize) > static_cast<std::uintmax_t>(INT_MAX)) {
-    return fail(XML_ERR_NO_MEMORY, "Document is too large", 0, 0);
-  }
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return fail(XML_ERR_NO_MEMORY, "Document is too large", 0, 0);
 
   ErrorCollector errors;
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -183,6 +173,9 @@ std::shared_ptr<Tree> ParseBytes(XmlByteReader& reader, const std::string& url, 
     stripping.context = ctxt;
     t_stripping = &stripping;
   }
+  // The parser reads the bytes in small blocks: a whole-text copy into its own
+  // buffer would cost as much as the parse of a large file.
+  XmlByteReader reader{bytes};
   xmlDocPtr doc = xmlCtxtReadIO(ctxt, &XmlByteReader::Read, nullptr, &reader, url.empty() ? nullptr : url.c_str(),
                                 encoding, options);
   t_stripping = outerStripping;
@@ -327,18 +320,9 @@ bool Document::load(std::wstring_view path) {
     doc_->error.reason = err == EACCES ? L"Access is denied." : L"The system cannot locate the object specified.";
     return false;
   }
-  // The first block is read here (it tells an empty file and a declaration);
-  // the parser reads the rest from the stream.
-  std::string first(64 * 1024, '\0');
-  const std::streamsize got = in.rdbuf()->sgetn(first.data(), static_cast<std::streamsize>(first.size()));
-  first.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  XmlByteReader reader{first};
-  reader.rest = in.rdbuf();
-  std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(native, sizeError);
-  if (!sizeError) reader.fileSize = size;
+  std::string bytes = ReadAll(in, native);
   ParseError error;
-  auto tree = ParseBytes(reader, native, false, doc_->preserveWhiteSpace, &error);
+  auto tree = ParseBytes(bytes, native, false, doc_->preserveWhiteSpace, &error);
   if (tree && doc_->validateOnParse && doc_->schemas) {
     xmlNodePtr root = xmlDocGetRootElement(tree->doc);
     if (doc_->schemas->contains(Wide(NamespaceOf(root)))) {
@@ -364,8 +348,7 @@ bool Document::loadXML(std::wstring_view text) {
     return true;
   }
   ParseError error;
-  XmlByteReader reader{key.bytes};
-  auto tree = ParseBytes(reader, "", true, doc_->preserveWhiteSpace, &error);
+  auto tree = ParseBytes(key.bytes, "", true, doc_->preserveWhiteSpace, &error);
   if (tree && validating) {
     xmlNodePtr root = xmlDocGetRootElement(tree->doc);
     if (doc_->schemas->contains(Wide(NamespaceOf(root)))) {
