@@ -58,7 +58,9 @@ TEST(XmlAttributeSet, AnswersEveryLookupAsGetAttribute) {
     EXPECT_EQ(set.get(c.query), c.expected) << c.what;
     const std::size_t at = set.find(c.query);
     EXPECT_EQ(at != xml::AttributeSet::npos, c.expected.has_value()) << c.what;
-    if (at != xml::AttributeSet::npos && c.expected) EXPECT_EQ(set.value(at), *c.expected) << c.what;
+    if (at != xml::AttributeSet::npos && c.expected) {
+      EXPECT_EQ(set.value(at), *c.expected) << c.what;
+    }
   }
   EXPECT_EQ(set.name(1), L"p:id");
   EXPECT_EQ(set.value(3), L"xmidy");
