@@ -3,11 +3,16 @@
 #include "platform/win/paths.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <cwctype>
 #include <limits>
 
@@ -101,11 +106,61 @@ std::wstring GuidToString(GUID guid) { return com::FormatGuid(guid, false); }
 
 std::wstring GuidToWString(const GUID& guid) { return com::FormatGuid(guid, false); }
 
-std::wstring CreateGuidCString() { return GuidToString(com::NewGuid()); }
+namespace {
 
-std::wstring CreateGuidString() { return GuidToWString(com::NewGuid()); }
+// Random identifiers from the kernel's random bytes, fetched for many at a
+// time: every request and command takes a new identifier, and one system call
+// each costs more than the rest of making it. Each thread keeps its own bytes;
+// a forked child throws away what it inherited, so that parent and child never
+// hand out the same identifier.
+std::atomic<unsigned> g_randomGuidForks{0};
 
-com::Bstr CreateGuidBstr() { return com::Bstr(GuidToWString(com::NewGuid())); }
+GUID NewRandomGuid() {
+  struct Store {
+    unsigned char bytes[64 * 16];
+    std::size_t used = sizeof bytes;
+    unsigned forks = 0;
+  };
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    pthread_atfork(nullptr, nullptr, [] { g_randomGuidForks.fetch_add(1, std::memory_order_relaxed); });
+  });
+  thread_local Store store;
+  const unsigned forks = g_randomGuidForks.load(std::memory_order_relaxed);
+  if (store.forks != forks) {
+    store.used = sizeof store.bytes;
+    store.forks = forks;
+  }
+  if (store.used == sizeof store.bytes) {
+    std::size_t filled = 0;
+    while (filled < sizeof store.bytes) {
+      const ssize_t got = getrandom(store.bytes + filled, sizeof store.bytes - filled, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return com::NewGuid();  // the system's own way, which reports its failure
+      filled += static_cast<std::size_t>(got);
+    }
+    store.used = 0;
+  }
+  const unsigned char* bytes = store.bytes + store.used;
+  store.used += 16;
+  GUID guid;
+  std::memcpy(&guid.Data1, bytes, 4);
+  std::memcpy(&guid.Data2, bytes + 4, 2);
+  std::memcpy(&guid.Data3, bytes + 6, 2);
+  std::memcpy(guid.Data4, bytes + 8, 8);
+  // Version 4 (random) and the RFC 4122 variant, as CoCreateGuid makes them.
+  guid.Data3 = static_cast<std::uint16_t>((guid.Data3 & 0x0FFF) | 0x4000);
+  guid.Data4[0] = static_cast<std::uint8_t>((guid.Data4[0] & 0x3F) | 0x80);
+  return guid;
+}
+
+}  // namespace
+
+std::wstring CreateGuidCString() { return GuidToString(NewRandomGuid()); }
+
+std::wstring CreateGuidString() { return GuidToWString(NewRandomGuid()); }
+
+com::Bstr CreateGuidBstr() { return com::Bstr(GuidToWString(NewRandomGuid())); }
 
 bool ReadFileToString(const std::wstring& path, std::wstring& content) {
   const std::string native = Narrow(platform::NativePath(path));

@@ -124,6 +124,20 @@ HRESULT ParseCode(int libxmlCode) {
   return static_cast<HRESULT>(static_cast<std::uint32_t>(XML_E_PARSE_BASE) | static_cast<std::uint32_t>((libxmlCode ? libxmlCode : 1) & 0xFFF));
 }
 
+// Hands libxml2 the bytes of a text block by block, as it asks for them.
+struct XmlByteReader {
+  std::string_view bytes;
+  std::size_t at = 0;
+  static int Read(void* context, char* buffer, int length) {
+    auto* self = static_cast<XmlByteReader*>(context);
+    if (length <= 0) return 0;
+    const std::size_t n = std::min(static_cast<std::size_t>(length), self->bytes.size() - self->at);
+    std::memcpy(buffer, self->bytes.data() + self->at, n);
+    self->at += n;
+    return static_cast<int>(n);
+  }
+};
+
 // Parses bytes into a tree; on failure fills *error and returns null.
 std::shared_ptr<Tree> ParseBytes(std::string_view bytes, const std::string& url, bool fromText,
                                  bool preserveWhiteSpace, ParseError* error) {
@@ -159,8 +173,11 @@ std::shared_ptr<Tree> ParseBytes(std::string_view bytes, const std::string& url,
     stripping.context = ctxt;
     t_stripping = &stripping;
   }
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
-                                    url.empty() ? nullptr : url.c_str(), encoding, options);
+  // The parser reads the bytes in small blocks: a whole-text copy into its own
+  // buffer would cost as much as the parse of a large file.
+  XmlByteReader reader{bytes};
+  xmlDocPtr doc = xmlCtxtReadIO(ctxt, &XmlByteReader::Read, nullptr, &reader, url.empty() ? nullptr : url.c_str(),
+                                encoding, options);
   t_stripping = outerStripping;
   bool ok = doc != nullptr && ctxt->wellFormed && ctxt->nsWellFormed && !errors.hasError();
   xmlFreeParserCtxt(ctxt);

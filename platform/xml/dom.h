@@ -252,6 +252,9 @@ class AttributeSet {
   // What Node::getAttribute answered when the copy was taken: the value of the
   // first attribute with that qualified name; nullopt when there is none.
   std::optional<std::wstring> get(std::wstring_view qualifiedName) const;
+  // The index of the first attribute with that qualified name; npos when none.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t find(std::wstring_view qualifiedName) const;
 
  private:
   friend class Node;
@@ -260,6 +263,7 @@ class AttributeSet {
   };
   std::string text_;  // names and values back to back, UTF-8 as in the document
   std::vector<Span> spans_;
+  bool asciiNames_ = true;  // no name has a character beyond ASCII
 };
 
 // A document object. Copies of a Document handle share the same document.

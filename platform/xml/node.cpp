@@ -607,6 +607,9 @@ AttributeSet Node::attributeSet() const {
     AttributeSet::Span span{};
     if (attr->ns && attr->ns->prefix) append(QualifiedName(attr), &span.name, &span.nameLength);
     else append(view(attr->name), &span.name, &span.nameLength);
+    for (std::uint32_t k = 0; k < span.nameLength; ++k) {
+      if (static_cast<unsigned char>(set.text_[span.name + k]) >= 0x80) set.asciiNames_ = false;
+    }
     xmlNodePtr c = attr->children;
     if (c != nullptr && c->next == nullptr && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) {
       append(view(c->content), &span.value, &span.valueLength);
@@ -626,34 +629,34 @@ std::wstring AttributeSet::value(std::size_t i) const {
   return Wide(std::string_view(text_).substr(spans_[i].value, spans_[i].valueLength));
 }
 
-std::optional<std::wstring> AttributeSet::get(std::wstring_view qualifiedName) const {
-  // Compared in UTF-8, as getAttribute does. An ASCII name (the usual case) is
-  // its own UTF-8 form and is compared without converting it.
+std::size_t AttributeSet::find(std::wstring_view qualifiedName) const {
+  // Compared in UTF-8, as getAttribute does. An ASCII name is its own UTF-8
+  // form: it is compared byte by byte without converting it; a name with other
+  // characters can only match a name that has bytes beyond ASCII.
   const char* text = text_.data();
-  bool ascii = true;
-  for (wchar_t wc : qualifiedName) {
-    if (static_cast<std::uint32_t>(wc) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  std::string converted;
-  if (!ascii) converted = Utf8(qualifiedName);
-  for (const Span& span : spans_) {
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    const Span& span = spans_[i];
+    if (span.nameLength != qualifiedName.size()) continue;
     const char* name = text + span.name;
-    bool same = false;
-    if (ascii) {
-      if (span.nameLength == qualifiedName.size()) {
-        std::size_t i = 0;
-        while (i < qualifiedName.size() && static_cast<wchar_t>(static_cast<unsigned char>(name[i])) == qualifiedName[i]) ++i;
-        same = i == qualifiedName.size();
-      }
-    } else {
-      same = std::string_view(name, span.nameLength) == converted;
+    std::size_t k = 0;
+    while (k < qualifiedName.size() && static_cast<unsigned char>(name[k]) < 0x80 &&
+           static_cast<wchar_t>(name[k]) == qualifiedName[k]) {
+      ++k;
     }
-    if (same) return Wide(std::string_view(text + span.value, span.valueLength));
+    if (k == qualifiedName.size()) return i;
   }
-  return std::nullopt;
+  if (asciiNames_) return npos;
+  const std::string converted = Utf8(qualifiedName);
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    if (std::string_view(text + spans_[i].name, spans_[i].nameLength) == converted) return i;
+  }
+  return npos;
+}
+
+std::optional<std::wstring> AttributeSet::get(std::wstring_view qualifiedName) const {
+  const std::size_t i = find(qualifiedName);
+  if (i == npos) return std::nullopt;
+  return value(i);
 }
 
 HRESULT Node::setAttribute(std::wstring_view qualifiedName, std::wstring_view value) {

@@ -56,11 +56,7 @@ void ConfigurationElementDefinition::CreateChild(ConfigurationElementDefinition*
   {
     // The definitions ask for many attributes each, most of them absent: they
     // answer from one reading of the node's attributes while the element parses.
-    ParsingAttributes attributes{node, node.attributeSet(), {}};
-    attributes.names.reserve(attributes.attributes.size());
-    for (std::size_t i = 0; i < attributes.attributes.size(); ++i) {
-      attributes.names.push_back(attributes.attributes.name(i));
-    }
+    ParsingAttributes attributes{node, node.attributeSet()};
     struct Done {
       ConfigurationElementDefinition* element;
       ~Done() { element->parsingAttributes_ = nullptr; }
@@ -75,11 +71,7 @@ std::wstring ConfigurationElementDefinition::GetAttribute(std::wstring_view name
   if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::GetAttribute without a node");
   if (parsingAttributes_ != nullptr) {
     // The first attribute of that name, as the node's own look-up answers.
-    const std::vector<std::wstring>& names = parsingAttributes_->names;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (names[i] == name) return parsingAttributes_->attributes.value(i);
-    }
-    return {};
+    return parsingAttributes_->attributes.get(name).value_or(std::wstring{});
   }
   return node_.getAttribute(name).value_or(std::wstring{});
 }

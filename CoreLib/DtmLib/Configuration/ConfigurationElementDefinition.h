@@ -96,13 +96,12 @@ class ConfigurationElementDefinition : public DynamicObject {
   // Owns the children, in the same order as the child list.
   std::vector<std::unique_ptr<ConfigurationElementDefinition>> owned_;
   // While CreateChild has this element parse its node: the node's attributes,
-  // read once (the node does not change meanwhile), with their names as wide
-  // text so that the many look-ups of absent attributes compare little.
+  // read once (the node does not change meanwhile); the many look-ups of
+  // absent attributes compare names in place, without converting them.
   // Null otherwise.
   struct ParsingAttributes {
     const XmlNode& node;
     xml::AttributeSet attributes;
-    std::vector<std::wstring> names;  // names[i] is attributes.name(i)
   };
   const ParsingAttributes* parsingAttributes_ = nullptr;
   ConfigurationElementList children_;

@@ -56,6 +56,11 @@ TEST(XmlAttributeSet, AnswersEveryLookupAsGetAttribute) {
   for (const auto& c : cases) {
     EXPECT_EQ(e.getAttribute(c.query), c.expected) << c.what;
     EXPECT_EQ(set.get(c.query), c.expected) << c.what;
+    const std::size_t at = set.find(c.query);
+    EXPECT_EQ(at != xml::AttributeSet::npos, c.expected.has_value()) << c.what;
+    if (at != xml::AttributeSet::npos && c.expected) {
+      EXPECT_EQ(set.value(at), *c.expected) << c.what;
+    }
   }
   EXPECT_EQ(set.name(1), L"p:id");
   EXPECT_EQ(set.value(3), L"xmidy");
@@ -69,6 +74,7 @@ TEST(XmlAttributeSet, IsACopyAndEmptyForOtherNodes) {
   ASSERT_EQ(r.setAttribute(L"b", L"3"), S_OK);
   EXPECT_EQ(before.get(L"a"), std::wstring(L"1"));
   EXPECT_EQ(before.get(L"b"), std::nullopt);
+  EXPECT_EQ(before.find(L"\u00e4"), xml::AttributeSet::npos);  // ASCII names only
   EXPECT_EQ(r.attributeSet().get(L"a"), std::wstring(L"2"));
   EXPECT_EQ(r.firstChild().attributeSet().size(), 0u);
   EXPECT_EQ(doc.attributeSet().size(), 0u);

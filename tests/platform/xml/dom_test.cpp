@@ -68,6 +68,33 @@ TEST(XmlLoad, TextAndFileLoadAndFailuresReportReasonCodeAndLine) {
   EXPECT_EQ(fromFile.parseError().url, (dir.path() / "missing.xml").wstring());
 }
 
+// A file larger than the parser's blocks loads whole, with characters split
+// across blocks; a failure far into it names its own line; an empty file is an
+// empty document.
+TEST(XmlLoad, LargeFilesLoadWholeAndFailuresPastTheFirstBlockNameTheirLine) {
+  TempDir dir;
+  std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n";
+  const int items = 20000;  // about 600 kB
+  for (int i = 0; i < items; ++i) body += "<i n=\"" + std::to_string(i) + "\" t=\"\xc3\xa4\xe2\x82\xac\"/>\n";
+  Document doc;
+  ASSERT_TRUE(doc.load(dir.Write("large.xml", body + "</r>\n").wstring())) << platform::Narrow(doc.parseError().reason);
+  const xml::NodeList children = doc.documentElement().childNodes();
+  ASSERT_EQ(children.length(), items);
+  EXPECT_EQ(children.item(items - 1).getAttribute(L"n"), std::wstring(L"19999"));
+  EXPECT_EQ(children.item(items / 2).getAttribute(L"t"), std::wstring(L"\u00e4\u20ac"));
+  EXPECT_NE(doc.xml().find(L"<?xml"), std::wstring::npos) << "the declaration is kept";
+
+  const long badLine = items + 4;  // the end tag that does not match
+  EXPECT_FALSE(doc.load(dir.Write("broken.xml", body + "<unclosed a=\"1\">\n</r>\n").wstring()));
+  EXPECT_LT(doc.parseError().errorCode, 0);
+  EXPECT_EQ(doc.parseError().line, badLine);
+  EXPECT_EQ(doc.parseError().srcText, L"</r>");
+
+  EXPECT_FALSE(doc.load(dir.Write("empty.xml", "").wstring()));
+  EXPECT_LT(doc.parseError().errorCode, 0);
+  EXPECT_EQ(doc.parseError().line, 1);
+}
+
 TEST(XmlLoad, WhitespaceOnlyTextIsDroppedUnlessPreserved) {
   Document doc = Load(kFdt);
   Node list = doc.documentElement().firstChild();

@@ -7,6 +7,9 @@
 #include <set>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "CoreLib/DtmLib/Utilities.h"
 #include "platform/log.h"
 
@@ -47,6 +50,41 @@ TEST(GuidTexts, AreUpperCaseRegistryFormWithoutBraces) {
     }
   }
   EXPECT_FALSE(DtmLib::CreateGuidBstr().is_null());
+}
+
+// Identifiers are made from random bytes fetched for many at a time: across
+// several fetches they stay random version-4 identifiers, never repeated, and a
+// forked child does not hand out the identifiers its parent will.
+TEST(GuidTexts, StayRandomAndUniqueAcrossFetchesAndForks) {
+  std::set<std::wstring> seen;
+  for (int i = 0; i < 300; ++i) {
+    const std::wstring text = DtmLib::CreateGuidString();
+    ExpectRegistryFormWithoutBraces(text, "CreateGuidString");
+    ASSERT_EQ(text[14], L'4') << platform::Narrow(text);
+    EXPECT_NE(std::wstring(L"89AB").find(text[19]), std::wstring::npos) << platform::Narrow(text);
+    EXPECT_TRUE(seen.insert(text).second) << "repeated " << platform::Narrow(text);
+  }
+
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string text = platform::Narrow(DtmLib::CreateGuidString());
+    const ssize_t written = write(pipeEnds[1], text.data(), text.size());
+    _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  char buffer[64] = {};
+  std::size_t got = 0;
+  for (ssize_t n; (n = read(pipeEnds[0], buffer + got, sizeof buffer - 1 - got)) > 0;) got += static_cast<std::size_t>(n);
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string parentNext = platform::Narrow(DtmLib::CreateGuidString());
+  EXPECT_EQ(got, 36u);
+  EXPECT_NE(std::string(buffer, got), parentNext);
 }
 
 TEST(StringHelpers, TrimContainsNarrowAndBstr) {
