@@ -485,6 +485,19 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() { return platform::ui::uiFocusWindow; }
 
+HWND SetParent(HWND hwnd, HWND parent) {
+  auto* record = RecordOf(hwnd);
+  if (record == nullptr || (parent != nullptr && RecordOf(parent) == nullptr)) return nullptr;
+  // The window system's records belong to the window's thread.
+  if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) return nullptr;
+  if (!platform::win::SetWindowParent(hwnd, parent)) return nullptr;
+  HWND previous = record->parent;
+  platform::ui::RemoveFromParent(*record);
+  record->parent = parent;
+  platform::ui::AddToParent(*record);
+  return previous;
+}
+
 BOOL IsChild(HWND parent, HWND hwnd) {
   for (HWND h = GetParent(hwnd); h != nullptr; h = GetParent(h))
     if (h == parent) return TRUE;

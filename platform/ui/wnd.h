@@ -67,6 +67,11 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 LONG GetWindowLongW(HWND hwnd, int index);  // GWL_STYLE, GWL_EXSTYLE, GWL_ID, GWLP_USERDATA
 LONG SetWindowLongW(HWND hwnd, int index, LONG value);
 HWND SetFocus(HWND hwnd);  // returns the previous focus window of the thread
+// Moves a window of the calling thread under another parent of that thread (null: top level),
+// keeping its rectangle's numbers (now in the new parent's client area) and
+// its style; the previous parent, null when it had none or on failure
+// (a missing window, a parent of another thread or inside the window).
+HWND SetParent(HWND hwnd, HWND parent);
 HWND GetFocus();
 BOOL IsChild(HWND parent, HWND hwnd);
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);

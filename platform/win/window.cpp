@@ -177,6 +177,29 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
   return window->threadId;
 }
 
+namespace platform::win {
+
+bool SetWindowParent(HWND hwnd, HWND parent) {
+  std::lock_guard lock(K().mutex);
+  auto window = detail::WindowOf(hwnd);
+  if (!window || parent == HWND_MESSAGE) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  for (HWND up = parent; up != nullptr;) {
+    auto ancestor = detail::WindowOf(up);
+    if (!ancestor || ancestor->threadId != window->threadId || up == hwnd) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    up = ancestor->info.parent == HWND_MESSAGE ? nullptr : ancestor->info.parent;
+  }
+  window->info.parent = parent;
+  return true;
+}
+
+}  // namespace platform::win
+
 HWND GetParent(HWND hwnd) {
   std::lock_guard lock(K().mutex);
   auto window = platform::win::detail::WindowOf(hwnd);

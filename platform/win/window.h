@@ -63,6 +63,13 @@ inline HWND CreateMessageWindow(WindowHandler* handler) {
   return CreateWindowWithHandler(handler, info);
 }
 
+// Moves a window under another parent of the same thread (null: no parent).
+// False (ERROR_INVALID_WINDOW_HANDLE) when either window does not exist, the
+// parent belongs to another thread or is the window itself or one of its
+// descendants. The window system's SetParent (platform/ui) uses it and keeps
+// its own records in step.
+bool SetWindowParent(HWND hwnd, HWND parent);
+
 // The handler of a window; null for a window that does not exist.
 WindowHandler* GetWindowHandler(HWND hwnd);
 // The creation data of a window (class name, text, styles, parent, id);

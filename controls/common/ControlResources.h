@@ -1,0 +1,54 @@
+// Pictures of the control runtime, the control library's icon and string
+// resources by number, and loading a picture from a file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dc.h"
+
+namespace DtmControls {
+
+// A picture held in memory: straight (not premultiplied) 0xAARRGGBB pixels,
+// row by row.
+class StdPicture {
+ public:
+  StdPicture(int width, int height, std::vector<std::uint32_t> pixels)
+      : width_(width), height_(height), pixels_(std::move(pixels)) {}
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The pixel at (x, y); 0 (transparent) outside the picture.
+  std::uint32_t Pixel(int x, int y) const;
+  // Draws the picture scaled into `target` (nearest pixel): every run of
+  // equal, mostly opaque pixels of a row is one filled rectangle; mostly
+  // transparent pixels are left out.
+  void Draw(CDC& dc, const RECT& target) const;
+
+ private:
+  int width_;
+  int height_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+// The status icons and texts of the control library: 101 read error, 102
+// value changed, 103 write error, 104 invalid value, 105 data not loaded,
+// 106 dynamic value.
+inline constexpr int kFirstStatusResource = 101;
+inline constexpr int kLastStatusResource = 106;
+
+// The string resource `id`; nothing when the library has none of that number.
+std::optional<std::wstring> LoadResString(int id);
+// The icon resource `id` in one of its two sizes (16 or 32 pixels square;
+// any other size gets the 16-pixel image). Null when the library has no icon
+// of that number.
+std::shared_ptr<const StdPicture> LoadResIcon(int id, int size = 16);
+
+// A PNG file as a picture. Null, with the reason in `error` and logged, when
+// the file is missing, is not a regular file or is not a readable PNG.
+std::shared_ptr<const StdPicture> LoadPicture(const std::filesystem::path& file, std::string* error = nullptr);
+
+}  // namespace DtmControls
