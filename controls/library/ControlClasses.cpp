@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "controls/entry/EntryControlClasses.h"
 #include "platform/text/case.h"
 
 namespace DtmControls {
@@ -15,7 +16,12 @@ struct ControlCreator {
 // The classes this library builds: each control class adds its line
 // ({L"DTMDataTextBox", &CreateUserControl<DTMDataTextBox>}).
 const std::vector<ControlCreator>& BuiltControlClasses() {
-  static const std::vector<ControlCreator> built;
+  static const std::vector<ControlCreator> built = [] {
+    std::vector<ControlCreator> all;
+    // The data-entry controls and the status icon control (controls/entry).
+    for (const controls::EntryControlCreator& c : controls::EntryControlCreators()) all.push_back({c.name, c.create});
+    return all;
+  }();
   return built;
 }
 

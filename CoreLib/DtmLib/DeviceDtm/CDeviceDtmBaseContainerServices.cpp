@@ -58,6 +58,9 @@ HRESULT CDeviceDtmBase::Validate(BSTR itemName, VARIANT value, BSTR* errorText, 
   // A caller that does not want the error text still gets it written somewhere.
   com::Bstr unwanted;
   BSTR* errorOut = errorText != nullptr ? errorText : unwanted.Out();
+  // What the caller handed in is not ours to free; a text an earlier
+  // validator wrote during this call is.
+  const BSTR handedIn = *errorOut;
   DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(name);
   const ConfigurationElementList* validators = item != nullptr ? item->GetValidatorList() : nullptr;
   if (validators == nullptr) return S_OK;
@@ -67,7 +70,13 @@ HRESULT CDeviceDtmBase::Validate(BSTR itemName, VARIANT value, BSTR* errorText, 
     if (validator == nullptr) continue;
     auto check = reinterpret_cast<ValidatorFunction>(GetCallbackFunction(_AppPath.str(), validator->GetModule()));
     if (check == nullptr) {
+      // A check that cannot run must not pass the value: refuse it and say why.
       DTM_LOG_ERROR("CDeviceDtmBase::Validate Validator Function not found " << Narrow(validator->GetModule()));
+      *ok = VARIANT_FALSE;
+      com::Bstr text(L"The value cannot be checked: validator function " + validator->GetModule() +
+                     L" not found.");
+      if (*errorOut != handedIn) SysFreeString(*errorOut);
+      *errorOut = text.Detach();
       return S_FALSE;
     }
     // The validator takes its copy of the value by value and clears it.

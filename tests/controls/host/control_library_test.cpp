@@ -71,7 +71,7 @@ TEST_F(ControlLibraryTest, TemplateNamingAClassNotServedLeavesThatControlOut) {
   platform::win::EnsureMessageQueue();
   const std::string text = "dialog 310 \"Page\" 0 0 200 60\n  style WS_POPUP\n"
                            "  static 1001 \"Value\" 4 4 40 10\n"
-                           "  activex 1002 \"" + platform::Narrow(com::FormatGuid(DtmControls::CLSID_DTMDataTextBox)) +
+                           "  activex 1002 \"" + platform::Narrow(com::FormatGuid(DtmControls::CLSID_DTMDataLabel)) +
                            "\" 50 4 100 12\n"
                            "  activex 1003 \"DTMControlsVarnP.DTMDataComboBox\" 50 20 100 12\n"
                            "  static 1004 \"Unit\" 4 40 40 10\nend\n";

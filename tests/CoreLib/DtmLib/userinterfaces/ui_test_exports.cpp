@@ -38,3 +38,28 @@ UI_EXPORT IGenericDtm* RecordedGenericDtm() { return recorded.genericDtm; }
 UI_EXPORT bool RecordedReservedNull() { return recorded.reservedNull; }
 UI_EXPORT bool RecordedTextEmptyNotNull() { return recorded.textEmptyNotNull; }
 UI_EXPORT VARTYPE RecordedResultType() { return recorded.resultType; }
+
+// Validators with the signature IGenericDtm::Validate binds: one accepts every
+// value, one refuses it with a text; both count their calls and clear the
+// value they were given.
+namespace {
+int acceptCalls = 0;
+int refuseCalls = 0;
+}  // namespace
+
+UI_EXPORT VARIANT_BOOL AcceptingValidator(const wchar_t*, IGenericDtm*, VARIANT value, BSTR*, void*) {
+  ++acceptCalls;
+  VariantClear(&value);
+  return VARIANT_TRUE;
+}
+
+UI_EXPORT VARIANT_BOOL RefusingValidator(const wchar_t* itemName, IGenericDtm*, VARIANT value, BSTR* errorText,
+                                         void*) {
+  ++refuseCalls;
+  VariantClear(&value);
+  if (errorText != nullptr) *errorText = com::AllocBstr(std::wstring(L"refused ") + itemName);
+  return VARIANT_FALSE;
+}
+
+UI_EXPORT int AcceptingValidatorCalls() { return acceptCalls; }
+UI_EXPORT int RefusingValidatorCalls() { return refuseCalls; }

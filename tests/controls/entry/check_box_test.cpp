@@ -1,0 +1,149 @@
+// The check box: value mapping, the hot check on mouse and keyboard toggles,
+// the caption and the tooltip.
+#include <vector>
+
+#include "controls/common/InputDriver.h"
+#include "tests/controls/entry/entry_fixture.h"
+
+namespace entry_test {
+namespace {
+
+using controls::DTMDataCheckBox;
+using DtmControls::Variant;
+
+struct CheckValueCase {
+  const char* what;
+  com::Variant value;
+  short state;
+};
+
+TEST_F(EntryTest, CheckBoxDeviceValues) {
+  const std::vector<CheckValueCase> cases = {
+      {"16-bit 1", com::Variant::I2(1), 1}, {"32-bit 1", com::Variant::I4(1), 1},
+      {"real 1.0", com::Variant::R8(1.0), 1}, {"text 1", com::Variant::Str(L"1"), 1},
+      {"0 clears", com::Variant::I2(0), 0},  {"2 greys", com::Variant::I4(2), 2},
+      {"real 1.5 rounds to even", com::Variant::R8(1.5), 2},
+  };
+  for (const CheckValueCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageHost page;
+    auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
+    ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Bit").get()));
+    page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::I2(c.state == 1 ? 0 : 1));
+    page.Feed(static_cast<IDtmControl*>(box.get()), c.value);
+    EXPECT_EQ(box->Check1()->Value(), c.state);
+    EXPECT_EQ(box->Value().ToInteger(), c.state);
+    EXPECT_FALSE(box->Hot());
+    EXPECT_TRUE(page.dtm->ErrorLines().empty());
+    EXPECT_TRUE(page.container->UserValueChangedCalls().empty());
+  }
+}
+
+TEST_F(EntryTest, CheckBoxRefusesValuesOutsideItsStates) {
+  PageHost page;
+  auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
+  ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Bit").get()));
+  page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::I2(1));
+  page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Bool(true));
+  EXPECT_EQ(box->Check1()->Value(), 1);
+  EXPECT_TRUE(box->PreviousValue().ToBool());
+  EXPECT_EQ(box->PreviousValue().Type(), VT_BOOL);
+  ASSERT_EQ(page.dtm->ErrorLines().size(), 1u);
+  EXPECT_EQ(page.dtm->ErrorLines()[0].rfind(L"Error on IDTMDataControl_Value380 ,Description = ", 0), 0u);
+  page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Str(L"Check1"));
+  EXPECT_EQ(page.dtm->ErrorLines().size(), 2u);
+  EXPECT_EQ(box->Check1()->Value(), 1);
+}
+
+TEST_F(EntryTest, CheckBoxMouseAndSpaceBarTogglesMakeItHot) {
+  PageHost page;
+  page.dtm->strings = {{L"Value Changed", L"Changed"}};
+  auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
+  ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Bit").get()));
+  page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::I2(0));
+
+  controls::Click(*box->Check1());
+  EXPECT_EQ(box->Check1()->Value(), 1);
+  EXPECT_TRUE(box->Hot());
+  EXPECT_EQ(box->Check1()->BackColor(), controls::kColorHot);
+  EXPECT_EQ(box->StatusControl().Mode(), DtmStatusUserChanged);
+  EXPECT_EQ(page.container->UserValueChangedCalls().size(), 1u);
+
+  controls::Click(*box->Check1());
+  EXPECT_FALSE(box->Hot());
+  EXPECT_EQ(box->Check1()->BackColor(), controls::kColorButtonFace);
+  EXPECT_EQ(box->StatusControl().Mode(), DtmStatusGood);
+  EXPECT_EQ(box->StatusControl().Image()->Picture(), nullptr);
+  EXPECT_EQ(box->StatusControl().Text(), L"Changed");  // mode 100 keeps the text
+  EXPECT_EQ(page.container->UserValueChangedCalls().size(), 2u);
+
+  // The space bar toggles as the mouse does, and the page hears of it.
+  ASSERT_TRUE(controls::FocusOn(*box->Check1()));
+  controls::PressKey(*box->Check1(), controls::kKeySpace);
+  EXPECT_EQ(box->Check1()->Value(), 1);
+  EXPECT_TRUE(box->Hot());
+  EXPECT_EQ(page.container->UserValueChangedCalls().size(), 3u);
+  EXPECT_EQ(page.Write(static_cast<IDtmControl*>(box.get())), std::optional<std::wstring>(L"1"));
+
+  // While hot, device values are ignored, reference included.
+  controls::PressKey(*box->Check1(), controls::kKeySpace);
+  EXPECT_TRUE(box->Hot());
+  page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::I2(0));
+  EXPECT_EQ(box->Check1()->Value(), 0);
+  EXPECT_EQ(box->ReferenceValue().ToInteger(), 1);
+}
+
+TEST_F(EntryTest, DisabledCheckBoxNeverTurnsHot) {
+  PageHost page;
+  auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
+  ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Bit").get()));
+  page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::I2(0));
+  box->PutAccess(DtmAccessReadOnly);
+  controls::Click(*box->Check1());
+  box->Check1()->SetValue(1);  // even a state change the element reports
+  EXPECT_FALSE(box->Hot());
+  EXPECT_TRUE(page.container->UserValueChangedCalls().empty());
+}
+
+TEST_F(EntryTest, CheckBoxUserValueCaptionAndTooltip) {
+  PageHost page;
+  page.dtm->strings = {{L"Bit_Label", L"Sensor fault"}, {L"Bit_Help", L"Set while the sensor fails"}};
+  auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
+  ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Bit", L"Bit_Help").get()));
+  EXPECT_EQ(box->Check1()->Caption(), L"");
+  auto labelled = ItemNode(L"Bit", L"Bit_Help");
+  labelled->Set(L"label", L"Bit_Label");
+  ASSERT_EQ(box->putref_DataItemDef(labelled.get()), S_OK);
+  EXPECT_EQ(box->CaptionKey(), L"Bit_Label");
+  EXPECT_EQ(box->Check1()->Caption(), L"Sensor fault");
+  box->PutCaption(L"   ");
+  EXPECT_EQ(box->CaptionKey(), L"Bit_Label");
+  const auto* tip = controls::TooltipWindowOf(box->TooltipWindow());
+  ASSERT_NE(tip, nullptr);
+  ASSERT_EQ(tip->Tools().size(), 2u);
+  EXPECT_EQ(tip->Tools()[0].text, L"Set while the sensor fails");
+  EXPECT_EQ(tip->DelayTime(controls::TTDT_AUTOPOP), 10000);
+
+  // SetUserValue checks and marks hot without colour or status; a press adds no report.
+  page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::I2(0));
+  com::Variant one = com::Variant::I2(1);
+  ASSERT_EQ(box->SetUserValue(one.get()), S_OK);
+  EXPECT_TRUE(box->Hot());
+  EXPECT_EQ(box->Check1()->BackColor(), controls::kColorButtonFace);
+  EXPECT_EQ(box->StatusControl().Mode(), DtmStatusGood);
+  ::SendMessageW(*box->Check1(), WM_LBUTTONDOWN, 0, 0);
+  EXPECT_TRUE(page.container->UserValueChangedCalls().empty());
+}
+
+TEST_F(EntryTest, CheckBoxLayoutRule) {
+  auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
+  box->ResizeTwips(300, 80);
+  // Whole pixels: at least 500 wide, 150 high; the element right of the 375-twip icon.
+  EXPECT_EQ(box->WidthTwips(), 510);
+  EXPECT_EQ(box->HeightTwips(), 150);
+  EXPECT_EQ(box->Check1()->Left(), 375);
+  EXPECT_EQ(box->Check1()->Height(), 150);
+}
+
+}  // namespace
+}  // namespace entry_test

@@ -1,0 +1,262 @@
+// The text boxes' key filters, input patterns, value display, hot decision
+// and clipboard keys.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "controls/common/Clipboard.h"
+#include "controls/common/InputDriver.h"
+#include "tests/controls/entry/entry_fixture.h"
+
+namespace entry_test {
+namespace {
+
+using controls::DTMDataTextBox;
+using DtmControls::Variant;
+
+// Restores the decimal separator a test changed.
+struct SeparatorScope {
+  explicit SeparatorScope(wchar_t separator) { com::SetDecimalSeparator(separator); }
+  ~SeparatorScope() { com::SetDecimalSeparator(L'.'); }
+};
+
+struct KeyCase {
+  const char* what;
+  bool multiLine;
+  LONG textType;
+  wchar_t separator;
+  std::wstring typed;
+  std::wstring expected;
+};
+
+TEST_F(EntryTest, KeyFilterByTextTypeAndSeparator) {
+  const std::vector<KeyCase> cases = {
+      {"numbers, point", false, 0, L'.', L"-12.5", L"-12.5"},
+      {"numbers, second point refused", false, 0, L'.', L"1.2.5", L"1.25"},
+      {"numbers, minus after the start refused", false, 0, L'.', L"5-", L"5"},
+      {"numbers, comma separator", false, 0, L',', L"3,5.1", L"3,51"},
+      {"numbers, letters refused", false, 0, L'.', L"4a2", L"42"},
+      {"alphabets refuse the space", false, 2, L'.', L"ab c1", L"abc"},
+      {"alphanumeric takes the space", false, 1, L'.', L"ab c1", L"ab c1"},
+      {"latin1 takes the tilde", false, 3, L'.', L"a~!", L"a~!"},
+      {"packed ascii", false, 4, L'.', L"a`{_Z", L"a_Z"},
+      {"visible", false, 5, L'.', L"a/-b c", L"a/-bc"},
+      {"multi-line numbers, point whatever the locale", true, 0, L',', L"-1,2.5", L"-12.5"},
+      {"multi-line numbers, second minus refused", true, 0, L'.', L"-5-", L"-5"},
+      {"multi-line visible takes every key", true, 5, L'.', L"a b,{", L"a b,{"},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SeparatorScope separator(c.separator);
+    auto box = MakeTextBox(RECT{10, 10, 260, 35}, c.multiLine);
+    box->PutTextType(c.textType);
+    ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+    controls::TypeText(*box->Text1(), c.typed);
+    EXPECT_EQ(box->Text1()->Text(), c.expected);
+  }
+}
+
+TEST_F(EntryTest, MinusAtTheStartOfANumberStartsANewEntry) {
+  auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+  box->PutTextType(0);
+  box->Text1()->SetText(L"-12.5");
+  ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+  box->Text1()->SetSelStart(0);
+  controls::TypeText(*box->Text1(), L"-");
+  EXPECT_EQ(box->Text1()->Text(), L"-");
+}
+
+struct PatternCase {
+  std::wstring format;
+  wchar_t separator;
+  bool multiLine;
+  std::wstring text;
+  bool accepted;
+};
+
+TEST(TextBoxPattern, FormatsAcceptAndRefuse) {
+  const std::vector<PatternCase> cases = {
+      {L"8.3f", L'.', false, L"12", true},          {L"8.3f", L'.', false, L"12.345", true},
+      {L"8.3f", L'.', false, L"1.2345", false},     {L"8.3f", L'.', false, L"123456789", false},
+      {L"8.3f", L'.', false, L"-5", true},          {L"8.3f", L',', false, L"12,5", true},
+      {L"8.3f", L',', false, L"12.5", false},       {L"5d", L'.', false, L"12345", true},
+      {L"5d", L'.', false, L"123456", false},       {L"5d", L'.', false, L"-1", false},
+      {L"5u", L'.', false, L"123456", false},       {L"32s", L'.', false, L"any text at all", true},
+      {L"32s", L'.', false, L"a.b", false},         {L"4x", L'.', false, L"-1aF", true},
+      {L"4x", L'.', false, L"1g", false},           {L"8.3F", L'.', false, L"anything", true},
+      {L"8.3f", L',', true, L"12,5", false},        {L"8.3f", L',', true, L"12.5", true},
+      {L"5d", L'.', true, L"123", true},            {L"5d", L'.', true, L"", false},
+      {L"5d", L'.', true, L"-5", true},             {L"5d", L'.', true, L"1.2", false},
+      {L"32s", L'.', true, L"ab\r\ncd 1", true},    {L"32s", L'.', true, L"a-b", false},
+      {L"32s", L'.', true, L"a,b", false},
+  };
+  for (const PatternCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.format.begin(), c.format.end()) << " multi=" << c.multiLine
+                                    << " text=" << std::string(c.text.begin(), c.text.end()));
+    const std::wstring pattern = controls::TextBoxInputPattern(c.format, c.separator, c.multiLine);
+    const std::wstring tested = controls::TextBoxTextUnderTest(c.text, c.format, c.separator, c.multiLine);
+    EXPECT_EQ(controls::TextBoxTestRegExp(pattern, tested), c.accepted);
+  }
+  EXPECT_EQ(controls::TextBoxInputPattern(L"8.3f", L',', false), L"^[-]{0,1}[0-9]{0,8}\\,[0-9]{0,3}$");
+}
+
+TEST(TextBoxPattern, BadFormatsFail) {
+  try {
+    controls::TextBoxInputPattern(L"8f", L'.', false);
+    FAIL() << "a decimal format without point was taken";
+  } catch (const DtmControls::RuntimeError& error) {
+    EXPECT_EQ(error.number(), DtmControls::kErrInvalidProcedureCall);
+  }
+  // A bound that is not a number makes the pattern unusable: the check refuses.
+  EXPECT_THROW(controls::TextBoxTestRegExp(controls::TextBoxInputPattern(L"a.bf", L'.', false), L"1."),
+               DtmControls::RuntimeError);
+}
+
+TEST_F(EntryTest, TypingFollowsTheEditFormat) {
+  auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+  box->PutTextType(0);
+  box->PutEditFormat(L"8.3f");
+  ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+  controls::TypeText(*box->Text1(), L"123456789");
+  EXPECT_EQ(box->Text1()->Text(), L"12345678");
+
+  box->Text1()->SetText(L"");
+  box->PutEditFormat(L"5d");
+  controls::TypeText(*box->Text1(), L"-123456");
+  EXPECT_EQ(box->Text1()->Text(), L"12345");
+  EXPECT_FALSE(box->ValidateInput(L'6'));
+
+  // An empty format turns every check off.
+  box->PutEditFormat(L"");
+  controls::TypeText(*box->Text1(), L"6");
+  EXPECT_EQ(box->Text1()->Text(), L"123456");
+  EXPECT_TRUE(box->ValidateInputOnChange());
+}
+
+TEST_F(EntryTest, ValueDisplay) {
+  auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+  auto multi = MakeTextBox(RECT{10, 50, 260, 75}, true);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+
+  box->PutTextType(0);
+  box->PutValue(Variant::Double(nan));
+  EXPECT_EQ(box->Text1()->Text(), L"NaN");
+  box->PutValue(Variant::Text(L"12.50   "));
+  EXPECT_EQ(box->Text1()->Text(), L"12.50");
+  EXPECT_EQ(box->PreviousValue().ToText(), L"12.50   ");
+  box->PutValue(Variant::Text(L"  7"));
+  EXPECT_EQ(box->Text1()->Text(), L"  7");
+
+  box->PutTextType(1);
+  box->PutValue(Variant::Text(L"nano"));
+  EXPECT_EQ(box->Text1()->Text(), L"nano");
+
+  multi->PutTextType(0);
+  multi->PutValue(Variant::Text(L"nan"));
+  EXPECT_EQ(multi->Text1()->Text(), L"nan");
+
+  // A null value has no text form: logged, the text stays.
+  PageHost page;
+  ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Item").get()));
+  box->PutValue(Variant::Null());
+  EXPECT_EQ(box->Text1()->Text(), L"nano");
+  ASSERT_EQ(page.dtm->ErrorLines().size(), 1u);
+  EXPECT_EQ(page.dtm->ErrorLines()[0].rfind(L"Error on IDTMDataControl_Value94 ,Description = ", 0), 0u);
+}
+
+// A key released with the text the device last gave leaves the box not hot:
+// also when that value arrived while the box showed it without an edit.
+TEST_F(EntryTest, EveryDeviceValueIsTheReferenceOfTheNextEdit) {
+  for (bool multiLine : {false, true}) {
+    SCOPED_TRACE(multiLine ? "multi-line" : "single-line");
+    PageHost page;
+    auto box = MakeTextBox(RECT{10, 10, 260, 35}, multiLine);
+    ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Tag").get()));
+    page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Str(L"abc"));
+    page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Str(L"xyz"));
+    ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+    controls::PressKey(*box->Text1(), controls::kKeyEnd);
+    EXPECT_FALSE(box->Hot());
+    EXPECT_EQ(page.Write(static_cast<IDtmControl*>(box.get())), std::nullopt);
+    EXPECT_EQ(page.container->UserValueChangedCalls().size(), 1u);
+
+    // A device value that comes during an edit is the new reference.
+    controls::TypeText(*box->Text1(), L"q");
+    EXPECT_TRUE(box->Hot());
+    page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Str(L"xyzq"));
+    EXPECT_EQ(box->StatusControl().Mode(), DtmStatusUserChanged);  // a hot box keeps its status
+    controls::PressKey(*box->Text1(), controls::kKeyEnd);
+    EXPECT_FALSE(box->Hot());
+  }
+}
+
+TEST_F(EntryTest, HotRulesAndUndoByHand) {
+  PageHost page;
+  auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+  ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Tag").get()));
+  // Before any device value and any click a key release reports but never makes hot.
+  box->Text1()->SetText(L"x");
+  controls::PressKey(*box->Text1(), controls::kKeyEnd);
+  EXPECT_FALSE(box->Hot());
+  EXPECT_EQ(page.container->UserValueChangedCalls().size(), 1u);
+
+  page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Str(L" ab "));
+  ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+  box->Text1()->SetSelStart(3);
+  controls::TypeText(*box->Text1(), L"c");
+  EXPECT_TRUE(box->Hot());
+  controls::PressKey(*box->Text1(), controls::kKeyBack);
+  EXPECT_EQ(box->Text1()->Text(), L" ab");
+  // The device text is trimmed before the comparison: " ab" differs from "ab".
+  EXPECT_TRUE(box->Hot());
+  EXPECT_EQ(page.container->UserValueChangedCalls().size(), 3u);
+
+  // Hot put true over 104 keeps 104; put 1 (not -1) counts as false.
+  box->SetStatusMode(DtmStatusInvalidValue, L"bad");
+  VARIANT_BOOL one = 1;
+  EXPECT_EQ(box->put_Hot(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(box->StatusControl().Mode(), DtmStatusInvalidValue);
+  EXPECT_EQ(box->put_Hot(one), S_OK);
+  EXPECT_FALSE(box->Hot());
+  EXPECT_EQ(box->StatusControl().Mode(), DtmStatusNone);
+}
+
+TEST_F(EntryTest, AccessDecidesEnabling) {
+  auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+  box->PutEnable(false);
+  box->PutAccess(DtmAccessReadWrite);
+  EXPECT_TRUE(box->Enable());
+  box->PutAccess(DtmAccessReadOnly);
+  EXPECT_FALSE(box->Text1()->Enabled());
+  box->PutAccess(DtmAccessWriteOnly);
+  EXPECT_TRUE(box->Text1()->Enabled());
+}
+
+TEST_F(EntryTest, ClipboardKeysActOnce) {
+  auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+  box->PutTextType(3);
+  box->Text1()->SetText(L"hello");
+  ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+  box->Text1()->SetSelStart(0);
+  box->Text1()->SetSelLength(2);
+  controls::PressKey(*box->Text1(), 'X', controls::kCtrlMask);
+  EXPECT_EQ(box->Text1()->Text(), L"llo");
+  EXPECT_EQ(controls::clipboard::GetText(), L"he");
+  box->Text1()->SetSelStart(3);
+  controls::PressKey(*box->Text1(), 'V', controls::kCtrlMask);
+  EXPECT_EQ(box->Text1()->Text(), L"llohe");
+}
+
+TEST_F(EntryTest, ValidateCallsWithoutDtmAreLoggedNotThrown) {
+  auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+  auto container = com::MakeObject<FakeDtmContainerControl>();
+  box->PutContainer(container.get());
+  ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+  controls::TypeText(*box->Text1(), L"a");
+  // Without a DTM object the key release ends before the report.
+  EXPECT_TRUE(container->UserValueChangedCalls().empty());
+  EXPECT_EQ(box->Text1()->Text(), L"a");
+}
+
+}  // namespace
+}  // namespace entry_test
