@@ -53,7 +53,16 @@ class DtmPropertySheet : public CPropertySheet, public CDtmWindow {
   void StopSubscription() override;
   bool PrepareToRelease() override;
   int HasDirtyPage() override;
+  // The window's Create takes the parent only; the sheet's own three-argument
+  // form is what it calls inside, so hiding that form here is intended.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
   BOOL Create(CWnd* parent) override;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
   void Initialize() override;
   BOOL DestroyWindow() override;
   bool HasHotPage() override;
