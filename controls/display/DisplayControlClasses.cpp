@@ -1,12 +1,15 @@
 #include "controls/display/DisplayControlClasses.h"
 
 #include "controls/display/DataLabel.h"
+#include "controls/display/LaunchButton.h"
 
 namespace controls {
 
 std::span<const EntryControlCreator> DisplayControlCreators() {
   static const EntryControlCreator creators[] = {
       {L"DTMDataLabel", &DtmControls::CreateUserControl<DTMDataLabel>},
+      {L"DTMLaunchButton", &DtmControls::CreateUserControl<DTMLaunchButton>},
+      {L"DTMFunctionButton", &DtmControls::CreateUserControl<DTMFunctionButton>},
   };
   return creators;
 }
