@@ -2,6 +2,7 @@
 
 #include "controls/display/DataLabel.h"
 #include "controls/display/LaunchButton.h"
+#include "controls/display/PictureButton.h"
 
 namespace controls {
 
@@ -10,6 +11,7 @@ std::span<const EntryControlCreator> DisplayControlCreators() {
       {L"DTMDataLabel", &DtmControls::CreateUserControl<DTMDataLabel>},
       {L"DTMLaunchButton", &DtmControls::CreateUserControl<DTMLaunchButton>},
       {L"DTMFunctionButton", &DtmControls::CreateUserControl<DTMFunctionButton>},
+      {L"DTMDataPictureButton", &DtmControls::CreateUserControl<DTMDataPictureButton>},
   };
   return creators;
 }
