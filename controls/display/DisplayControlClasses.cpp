@@ -3,6 +3,7 @@
 #include "controls/display/DataLabel.h"
 #include "controls/display/LaunchButton.h"
 #include "controls/display/PictureButton.h"
+#include "controls/display/StaticLabel.h"
 
 namespace controls {
 
@@ -12,6 +13,7 @@ std::span<const EntryControlCreator> DisplayControlCreators() {
       {L"DTMLaunchButton", &DtmControls::CreateUserControl<DTMLaunchButton>},
       {L"DTMFunctionButton", &DtmControls::CreateUserControl<DTMFunctionButton>},
       {L"DTMDataPictureButton", &DtmControls::CreateUserControl<DTMDataPictureButton>},
+      {L"DtmStaticLabel", &DtmControls::CreateUserControl<DtmStaticLabel>},
   };
   return creators;
 }
