@@ -215,7 +215,24 @@ DtmControls::MemberTable<Control> CommandButtonMembers() {
       .Property(L"IDTMControl_Caption", [](C& c) { return V::Text(c.CaptionKey()); },
                 [](C& c, const V& v) { c.PutCaption(v.ToText()); })
       .Property(L"ToolTipText", [](C& c) { return V::Text(c.ToolTipKey()); },
-                [](C& c, const V& v) { c.PutToolTipText(v.ToText()); });
+                [](C& c, const V& v) { c.PutToolTipText(v.ToText()); })
+      .Method(L"IDTMControl_Init",
+              [](C& c, std::vector<V>& a) {
+                if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
+                com::ComPtr<IGenericDtm> dtm;
+                if (auto unknown = DataControlUnknownOf(a[0])) {
+                  if (FAILED(unknown->QueryInterface(uuidof<IGenericDtm>(), dtm.OutVoid())))
+                    throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
+                }
+                c.InitControl(dtm.get());
+                return V();
+              })
+      .Method(L"IDTMControl_IsError",
+              [](C& c, std::vector<V>&) {
+                DtmControls::LogAndClearPendingError(c.ControlLogger());
+                return V::Boolean(false);
+              })
+      .Method(L"IDTMControl_ErrorString", [](C&, std::vector<V>&) { return V::Text(L""); });
   return t;
 }
 

@@ -52,6 +52,7 @@ class CommandButtonCore {
   const std::wstring& ToolTipKey() const { return tooltipKey_; }
   LONG DataMode() const { return dataMode_; }
   bool Visible() const { return visible_; }
+  const DtmControls::Logger& ControlLogger() const { return logger_; }
   HWND TooltipWindow() const { return tooltip_ ? tooltip_->Window() : nullptr; }
 
   void InitControl(IGenericDtm* dtm);

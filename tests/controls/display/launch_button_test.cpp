@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/common/InputDriver.h"
+#include "controls/common/DataControlBase.h"
 #include "controls/common/PropertyStream.h"
 #include "controls/display/LaunchButton.h"
 #include "tests/controls/display/launch_fixture.h"
@@ -176,6 +177,32 @@ TEST_F(LaunchTest, ButtonsDrawnOnAPage) {
   EXPECT_LT(darkest(10), 60);
   EXPECT_GT(darkest(50), 60);
   EXPECT_LT(darkest(90), 60);
+}
+
+}  // namespace
+}  // namespace display_test
+
+namespace display_test {
+namespace {
+
+// The way the alerts screen sets a button up: late-bound, by member name.
+TEST_F(LaunchTest, SetUpByMemberNameLaunchesLikeABoundButton) {
+  dtm_->strings = {{L"Alert_Label", L"Show alert"}};
+  auto button = Make<controls::DTMLaunchButton>(RECT{10, 10, 200, 40});
+  const auto& table = controls::DTMLaunchButton::Table();
+  using V = DtmControls::Variant;
+  table.Put(*button, L"ToolTipText", V::Text(L"Alert_help"));
+  std::vector<V> init{controls::DataControlObjectValue(dtm_.get())};
+  table.Call(*button, L"IDTMControl_Init", init);
+  table.Put(*button, L"IDtmControl_DtmContainer", controls::DataControlObjectValue(container_.get()));
+  table.Put(*button, L"IDTMControl_Caption", V::Text(L"Alert_Label"));
+  table.Put(*button, L"IDTMControl_FunctionID", V::Long(103));
+  table.Put(*button, L"IDtmControl_LaunchType", V::Long(2));
+  EXPECT_EQ(button->Command1()->Caption(), L"Show alert");
+  controls::Click(*button->Command1());
+  EXPECT_EQ(dtm_->calls, std::vector<std::wstring>{L"LaunchUI 103"});
+  std::vector<V> none;
+  EXPECT_FALSE(table.Call(*button, L"IDTMControl_IsError", none).ToBool());
 }
 
 }  // namespace
