@@ -85,7 +85,7 @@ void CommandButtonCore::InitControl(IGenericDtm* dtm) {
   PutName(name_);
   // The key kept from before the DTM object was known is localised now.
   PutCaption(captionKey_);
-  UpdateTooltip();
+  if (tooltipAtInit_) UpdateTooltip();
 }
 
 void CommandButtonCore::PutGenericDtm(IGenericDtm* dtm) {
@@ -139,7 +139,7 @@ void CommandButtonCore::PutToolTipText(const std::wstring& key) {
 void CommandButtonCore::UpdateTooltip() {
   if (!tooltip_) tooltip_ = std::make_unique<cTooltip>();
   tooltip_->Destroy();
-  if (!visible_ || !command1_) return;
+  if ((!visible_ && !tooltipWhenHidden_) || !command1_) return;
   const std::wstring text = resources_.GetResourceString(tooltipKey_);
   DtmControls::TrapTooltipErrors(logger_, tooltipKind_, [&] {
     tooltip_->Create(OwnWindow());
@@ -286,7 +286,10 @@ const DtmControls::MemberTable<DTMLaunchButton>& DTMLaunchButton::Table() {
 // ---- function button ---------------------------------------------------------------------------
 
 DTMFunctionButton::DTMFunctionButton()
-    : CommandButtonObject(DtmControls::CLSID_DTMFunctionButton, kEventsIID, L"DTMFunctionButton", L"DynamicTrend") {}
+    : CommandButtonObject(DtmControls::CLSID_DTMFunctionButton, kEventsIID, L"DTMFunctionButton", L"DynamicTrend") {
+  tooltipAtInit_ = false;
+  tooltipWhenHidden_ = true;
+}
 
 void DTMFunctionButton::PutModuleName(const std::wstring& text) {
   moduleName_ = text;

@@ -97,6 +97,10 @@ class CommandButtonCore {
   LONG dataMode_ = 2;
   bool enabled_ = true;
   bool visible_ = true;
+  // The launch button builds its tooltip at Init and only while visible;
+  // the function button at the first focus, visible or not.
+  bool tooltipAtInit_ = true;
+  bool tooltipWhenHidden_ = false;
   std::unique_ptr<PushButtonElement> command1_;
   std::unique_ptr<cTooltip> tooltip_;
 };

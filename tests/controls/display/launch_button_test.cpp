@@ -153,6 +153,25 @@ TEST_F(LaunchTest, FunctionButtonCallsTheNamedModuleFunction) {
   EXPECT_EQ(again->CaptionKey(), L"Run_Label");
 }
 
+TEST_F(LaunchTest, TooltipsFollowVisibilityAndFocus) {
+  auto launch = Make<controls::DTMLaunchButton>(RECT{10, 10, 200, 40});
+  launch->PutToolTipText(L"Calibrate_help");
+  launch->PutVisible(false);
+  ASSERT_EQ(launch->Init(dtm_.get()), S_OK);
+  EXPECT_EQ(launch->TooltipWindow(), nullptr) << "a hidden launch button gets no tooltip";
+  launch->PutVisible(true);
+  ASSERT_TRUE(controls::FocusOn(*launch->Command1()));
+  EXPECT_NE(launch->TooltipWindow(), nullptr) << "built at the next focus";
+
+  auto function = Make<controls::DTMFunctionButton>(RECT{10, 50, 200, 80});
+  function->PutToolTipText(L"Run_help");
+  function->PutVisible(false);
+  ASSERT_EQ(function->Init(dtm_.get()), S_OK);
+  EXPECT_EQ(function->TooltipWindow(), nullptr) << "not built at Init";
+  ASSERT_TRUE(controls::FocusOn(*function->Command1()));
+  EXPECT_NE(function->TooltipWindow(), nullptr) << "built at the focus, hidden or not";
+}
+
 TEST_F(LaunchTest, ButtonsDrawnOnAPage) {
   dtm_->strings = {{L"Configure_Sensors_Label", L"Configure sensors"}};
   auto enabled = Make<controls::DTMLaunchButton>(RECT{10, 10, 200, 40});
