@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "controls/display/DisplayControlClasses.h"
 #include "controls/entry/EntryControlClasses.h"
 #include "platform/text/case.h"
 
@@ -20,6 +21,8 @@ const std::vector<ControlCreator>& BuiltControlClasses() {
     std::vector<ControlCreator> all;
     // The data-entry controls and the status icon control (controls/entry).
     for (const controls::EntryControlCreator& c : controls::EntryControlCreators()) all.push_back({c.name, c.create});
+    // The display and launch controls (controls/display).
+    for (const controls::EntryControlCreator& c : controls::DisplayControlCreators()) all.push_back({c.name, c.create});
     return all;
   }();
   return built;

@@ -71,9 +71,9 @@ TEST_F(ControlLibraryTest, TemplateNamingAClassNotServedLeavesThatControlOut) {
   platform::win::EnsureMessageQueue();
   const std::string text = "dialog 310 \"Page\" 0 0 200 60\n  style WS_POPUP\n"
                            "  static 1001 \"Value\" 4 4 40 10\n"
-                           "  activex 1002 \"" + platform::Narrow(com::FormatGuid(DtmControls::CLSID_DTMDataLabel)) +
+                           "  activex 1002 \"" + platform::Narrow(com::FormatGuid(DtmControls::CLSID_DtmNavigation)) +
                            "\" 50 4 100 12\n"
-                           "  activex 1003 \"DTMControlsVarnP.DTMLaunchButton\" 50 20 100 12\n"
+                           "  activex 1003 \"DTMControlsVarnP.DTMDataTrendControl\" 50 20 100 12\n"
                            "  static 1004 \"Unit\" 4 40 40 10\nend\n";
   std::string error;
   auto dialogs = platform::ui::ParseDialogTemplates(text, "page.dlg", &error);
@@ -85,7 +85,7 @@ TEST_F(ControlLibraryTest, TemplateNamingAClassNotServedLeavesThatControlOut) {
   EXPECT_EQ(::GetDlgItem(page, 1003), nullptr);
   EXPECT_NE(::GetDlgItem(page, 1004), nullptr);
   EXPECT_TRUE(Logged("(id 1002) cannot be created"));
-  EXPECT_TRUE(Logged("DTMControlsVarnP.DTMLaunchButton (id 1003) cannot be created"));
+  EXPECT_TRUE(Logged("DTMControlsVarnP.DTMDataTrendControl (id 1003) cannot be created"));
   ::DestroyWindow(page);
   platform::win::PumpPendingMessages();
 }

@@ -1,0 +1,262 @@
+#include "controls/display/PictureButton.h"
+
+#include "controls/common/ControlResources.h"
+#include "controls/display/LaunchButton.h"
+#include "controls/library/ControlClasses.h"
+#include "platform/log.h"
+#include "xmldocs/generic/XmlDomNode.h"
+
+namespace controls {
+
+using DtmControls::Variant;
+
+// The run-time error of a file that is missing or cannot be read.
+inline constexpr LONG kErrPictureFileNotFound = 53;
+
+namespace {
+
+// A PNG file as an image element's picture (transparent where the file is).
+std::shared_ptr<const PictureData> PictureButtonImageFrom(const DtmControls::StdPicture& file) {
+  auto picture = std::make_shared<PictureData>();
+  picture->width = file.Width();
+  picture->height = file.Height();
+  picture->hasTransparent = true;
+  picture->transparent = 0x00FF00FF;
+  picture->pixels.reserve(static_cast<std::size_t>(picture->width * picture->height));
+  for (int y = 0; y < picture->height; ++y) {
+    for (int x = 0; x < picture->width; ++x) {
+      const std::uint32_t argb = file.Pixel(x, y);
+      picture->pixels.push_back((argb >> 24) < 128 ? picture->transparent : (argb & 0x00FFFFFF));
+    }
+  }
+  return picture;
+}
+
+}  // namespace
+
+DTMDataPictureButton::DTMDataPictureButton()
+    : DataControlObject(DtmControls::CLSID_DTMDataPictureButton, kEventsIID, L"DTMDataPicture", L"DtmPictureButton") {
+  value_ = Variant::Text(L"0");
+  previousValue_ = Variant();
+  active_ = false;
+  access_ = 0;
+}
+
+DTMDataPictureButton::~DTMDataPictureButton() {
+  DestroyTooltip();
+  imgIcon_.reset();
+}
+
+bool DTMDataPictureButton::CreateParts() {
+  imgIcon_.reset(static_cast<ImageElement*>(
+      CreateConstituent(ConstituentKind::Image, OwnWindow(), RECT{0, 0, 18, 18}, 1, L"ImgIcon").release()));
+  if (!imgIcon_) return false;
+  imgIcon_->SetStretch(false);
+  // No status icon on this control.
+  status_->Window().ShowWindow(SW_HIDE);
+  imgIcon_->Events().Click = [this] { ClickPicture(); };
+  return true;
+}
+
+void DTMDataPictureButton::InitControl(IGenericDtm* dtm) {
+  dtm_ = dtm;
+  lastImagePath_.clear();
+  loaded_.clear();
+  resources_.SetGenericDtm(dtm);
+  logger_ = DtmControls::Log::CreateLogger(dtm, loggerName_);
+  dataFolder_.clear();
+  if (dtm != nullptr) {
+    com::Bstr path;
+    DtmControls::RaiseIfFailed(dtm->GetAppDataPath(path.Out()));
+    dataFolder_ = path.str();
+  }
+}
+
+void DTMDataPictureButton::PutEnable(bool enable) {
+  // Stored only: the picture is never greyed and still launches.
+  enabled_ = enable;
+  NotifyProperty(L"IDtmControl_Enable");
+}
+
+void DTMDataPictureButton::PutVisible(bool visible) {
+  visible_ = visible;
+  if (imgIcon_) imgIcon_->SetVisible(visible);
+  NotifyProperty(L"IDtmControl_Visible");
+}
+
+void DTMDataPictureButton::PutFunctionId(LONG id) {
+  functionId_ = id;
+  NotifyProperty(L"IDTMControl_FunctionID");
+}
+
+void DTMDataPictureButton::PutLaunchType(LONG type) {
+  launchType_ = type;
+  NotifyProperty(L"IDtmControl_LaunchType");
+}
+
+void DTMDataPictureButton::PutOpenPopup(bool open) {
+  openPopup_ = open;
+  NotifyProperty(L"IDtmControl_OpenPopup");
+}
+
+Variant DTMDataPictureButton::Value() {
+  previousValue_ = Variant();
+  return value_;
+}
+
+void DTMDataPictureButton::PutValue(const Variant& value) {
+  previousValue_ = value;
+  value_ = value;
+  DtmControls::TrapErrorsOn(logger_, L"IDTMDataControl_Value ", [&] {
+    ShowEntryImage();
+    NotifyProperty(L"IDTMDataControl_Value");
+  });
+}
+
+void DTMDataPictureButton::PutDeviceValue(const Variant& value) {
+  DtmControls::TrapErrorsOn(logger_, L"DataPicture Button IDTMDataControl_SetDeviceValue", [&] { PutValue(value); });
+}
+
+void DTMDataPictureButton::ShowEntryImage() {
+  if (!entries_ || value_.IsNull()) return;
+  const std::wstring text = value_.ToText();
+  bool matched = false;
+  for (const DtmControls::EnumData& entry : *entries_) {
+    if (entry.code.str() != text) continue;
+    matched = true;
+    ShowImage(entry.Image.str());
+    PutFunctionId(Variant::Text(entry.FunctionId.str()).ToLong());
+  }
+  if (!matched) ShowImage(defaultImage_);
+}
+
+void DTMDataPictureButton::ShowImage(const std::wstring& image) {
+  if (dataFolder_.empty()) throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"File not found");
+  // The image names come from the configuration: only plain file names in
+  // the images folder are read, never a path that leads out of it.
+  if (image.empty() || image == L"." || image == L".." || image.find_first_of(L"/\\") != std::wstring::npos)
+    throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"Bad file name: " + image);
+  const std::filesystem::path path =
+      std::filesystem::path(platform::Narrow(dataFolder_)) / "images" / platform::Narrow(image);
+  if (path == lastImagePath_) return;
+  lastImagePath_ = path;
+  if (imgIcon_) imgIcon_->SetPicture(nullptr);
+  auto found = loaded_.find(path);
+  if (found == loaded_.end()) {
+    std::string error;
+    const auto file = DtmControls::LoadPicture(path, &error);
+    if (!file) throw DtmControls::RuntimeError(kErrPictureFileNotFound, platform::Widen(error));
+    found = loaded_.emplace(path, PictureButtonImageFrom(*file)).first;
+  }
+  if (imgIcon_) imgIcon_->SetPicture(found->second);
+}
+
+void DTMDataPictureButton::ClickPicture() {
+  DtmControls::TrapErrorsOn(logger_, L"Command1_Click", [&] {
+    if (functionId_ <= 0) return;
+    LaunchDtmFunction(launchType_, functionId_, dtm_.get(), container_.get());
+  });
+}
+
+void DTMDataPictureButton::PutDataItemDef(IDispatch* node) {
+  CheckNodeObject(node);
+  itemNode_ = node;
+  ReadDataItem();
+  UpdateTooltip();
+  NotifyProperty(L"IDTMDataControl_DataItemDef");
+}
+
+void DTMDataPictureButton::UpdateTooltip() {
+  tooltipText_ = LocalString(item_.Description.str());
+  DestroyTooltip();
+  BuildTooltip();
+}
+
+void DTMDataPictureButton::BuildTooltip() { CreateTooltip(OwnWindow(), *imgIcon_, 10000, 500); }
+
+void DTMDataPictureButton::PutEnumDataDef(IDispatch* node) {
+  CheckNodeObject(node);
+  enumNode_ = node;
+  if (node == nullptr) return;
+  com::ComPtr<IXMLDOMNode> dom;
+  if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid()))) return;
+  const xml::Node element = dom->Handle();
+  if (element.isNull()) return;
+  defaultImage_ = element.getAttribute(L"defaultImage").value_or(L"");
+  if (element.nodeName() != L"enumeration") return;
+  std::vector<DtmControls::EnumData> entries;
+  for (const xml::Node& child : element.childNodes()) {
+    if (child.nodeType() != xml::NodeType::Element)
+      throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet, L"Object variable not set");
+    DtmControls::EnumData entry;
+    const auto code = child.getAttribute(L"code");
+    const auto name = child.getAttribute(L"name");
+    entry.name = com::Bstr(code && name ? *name : L"");
+    entry.code = com::Bstr(code && name ? *code : L"");
+    entry.FunctionId = com::Bstr(child.getAttribute(L"functionId").value_or(L"0"));
+    entry.Image = com::Bstr(child.getAttribute(L"image").value_or(L""));
+    entry.Label = entry.Local = com::Bstr(L"");
+    entries.push_back(std::move(entry));
+  }
+  entries_ = std::move(entries);
+}
+
+HRESULT DTMDataPictureButton::get_EnumDataDef(IDispatch** node) {
+  if (node == nullptr) return E_POINTER;
+  *node = enumNode_.get();
+  if (*node != nullptr) (*node)->AddRef();
+  return S_OK;
+}
+
+HRESULT DTMDataPictureButton::putref_EnumDataDef(IDispatch* node) {
+  return DtmControls::ReturnErrors([&] { PutEnumDataDef(node); });
+}
+
+const DtmControls::MemberTable<DTMDataPictureButton>& DTMDataPictureButton::Table() {
+  using C = DTMDataPictureButton;
+  using V = Variant;
+  static const DtmControls::MemberTable<C> table = [] {
+    DtmControls::MemberTable<C> t = DataControlMembers<C>();
+    t.Property(L"IDTMControl_FunctionID", [](C& c) { return V::Long(c.FunctionId()); },
+               [](C& c, const V& v) { c.PutFunctionId(v.ToLong()); })
+        .Property(L"IDtmControl_LaunchType", [](C& c) { return V::Long(c.LaunchType()); },
+                  [](C& c, const V& v) { c.PutLaunchType(v.ToLong()); })
+        .Property(L"IDtmControl_OpenPopup", [](C& c) { return V::Boolean(c.OpenPopup()); },
+                  [](C& c, const V& v) { c.PutOpenPopup(v.ToBool()); })
+        .Property(L"IDTMEnumeration_EnumDataDef", [](C& c) { return DataControlObjectValue(c.EnumDataDef()); },
+                  [](C& c, const V& v) { c.PutEnumDataDef(DataControlDispatchOf(v).get()); })
+        .Property(L"IDTMEnumeration_HasEnumData", [](C& c) { return V::Boolean(c.HasEnumData()); });
+    return t;
+  }();
+  return table;
+}
+
+const std::vector<PersistedProperty>& DTMDataPictureButton::Persisted() const {
+  using CV = com::Variant;
+  static const std::vector<PersistedProperty> list =
+      PersistedList()
+          .Add(L"IDTMControl_FunctionID", CV::I4(0))
+          .Add(L"IDtmControl_OpenPopup", CV::Bool(false))
+          .Add(L"IDtmControl_LaunchType", CV::I4(0))
+          .Add(L"IDTMDataControl_Active", CV::Bool(true))
+          .Add(L"IDtmControl_Enable", CV::Bool(true))
+          .Add(L"IDTMDataControl_Hot", CV::Bool(false))
+          .Add(L"IDtmControl_Visible", CV::Bool(true))
+          .Add(L"IDTMDataControl_Name", CV::Str(L""))
+          .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); })
+          .Add(L"IDTMDataControl_Value", CV::Str(L"101"))
+          .Add(L"IDTMDataControl_PreviousValue", CV::Str(L""))
+          .Add(L"IDTMDataControl_Access", CV::I4(2))
+          .Add(L"IDtmControl_DataMode", CV::I4(2))
+          .Add(L"IDTMDataControl_Source", CV::I4(0))
+          .Add(L"IDTMDataControl_CanSubscribe", CV::Bool(true))
+          .Take();
+  return list;
+}
+
+std::vector<std::size_t> DTMDataPictureButton::WriteOrder() const {
+  // The launch type is written after the names.
+  return {0, 1, 3, 4, 5, 6, 7, 8, 2, 9, 10, 11, 12, 13, 14};
+}
+
+}  // namespace controls
