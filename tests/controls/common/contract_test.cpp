@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/InterfaceSlots.h"
+
 #include "interfaces/DtmContainerControl.h"
 #include "interfaces/DtmControls.h"
 #include "interfaces/GenericDtm.h"
@@ -15,22 +17,7 @@
 
 namespace {
 
-// Position of a virtual method in its class's table, from the Itanium C++ ABI
-// representation of a pointer to a virtual member function (1 + byte offset).
-template <class Method>
-std::ptrdiff_t ControlContractTableIndex(Method method) {
-  static_assert(sizeof(Method) == 2 * sizeof(std::uintptr_t));
-  std::uintptr_t words[2];
-  std::memcpy(words, &method, sizeof(words));
-  EXPECT_EQ(words[0] & 1u, 1u) << "not a virtual method";
-  return static_cast<std::ptrdiff_t>((words[0] - 1) / sizeof(void*));
-}
-
-// Slot as the callers number it: Invoke, the last IDispatch method, is slot 6.
-template <class Method>
-std::ptrdiff_t ControlContractSlot(Method method) {
-  return ControlContractTableIndex(method) - ControlContractTableIndex(&IDispatch::Invoke) + 6;
-}
+using test_support::DispatchSlot;
 
 TEST(ControlContractTest, MembersSitAtTheirSlots) {
   struct Row {
@@ -38,7 +25,7 @@ TEST(ControlContractTest, MembersSitAtTheirSlots) {
     std::ptrdiff_t expected;
     const char* name;
   };
-#define SLOT(method, n) Row{ControlContractSlot(&method), n, #method}
+#define SLOT(method, n) Row{DispatchSlot(&method), n, #method}
   const Row rows[] = {
       SLOT(IDtmControl::Init, 7),
       SLOT(IDtmControl::get_GenericDtm, 8),

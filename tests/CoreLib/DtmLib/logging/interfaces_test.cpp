@@ -7,28 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/InterfaceSlots.h"
+
 #include "interfaces/GenericDtm.h"
 #include "interfaces/XmlObject.h"
 #include "tests/support/FakeGenericDtm.h"
 
 namespace {
 
-// Position of a virtual method in its class's table, from the Itanium C++ ABI
-// representation of a pointer to a virtual member function (1 + byte offset).
-template <class Method>
-std::ptrdiff_t TableIndex(Method method) {
-  static_assert(sizeof(Method) == 2 * sizeof(std::uintptr_t));
-  std::uintptr_t words[2];
-  std::memcpy(words, &method, sizeof(words));
-  EXPECT_EQ(words[0] & 1u, 1u) << "not a virtual method";
-  return static_cast<std::ptrdiff_t>((words[0] - 1) / sizeof(void*));
-}
-
-// Slot as the callers number it: Invoke, the last IDispatch method, is slot 6.
-template <class Method>
-std::ptrdiff_t Slot(Method method) {
-  return TableIndex(method) - TableIndex(&IDispatch::Invoke) + 6;
-}
+using test_support::DispatchSlot;
 
 TEST(InHouseInterfacesTest, MethodsSitAtTheirSlots) {
   struct Row {
@@ -36,7 +23,7 @@ TEST(InHouseInterfacesTest, MethodsSitAtTheirSlots) {
     std::ptrdiff_t expected;
     const char* name;
   };
-#define SLOT(method, n) Row{Slot(&method), n, #method}
+#define SLOT(method, n) Row{DispatchSlot(&method), n, #method}
   const Row rows[] = {
       SLOT(IGenericDtm::GetFrameApplication, 7),
       SLOT(IGenericDtm::OpenActiveXControl, 8),
