@@ -1,66 +1,10 @@
 #include "CoreLib/DtmLib/Gui/PageControls.h"
 
-#include <optional>
-#include <utility>
-
-#include "platform/com/bstr.h"
-#include "platform/com/variant.h"
-
 namespace DtmLib {
 
-namespace {
-
-// The automation object of one configuration node.
-class ConfigurationNodeObject : public com::ComObject<IXMLDOMElement> {
- public:
-  explicit ConfigurationNodeObject(XmlNode node) : node_(std::move(node)) {}
-
-  HRESULT get_nodeName(BSTR* name) override {
-    if (!name) return E_POINTER;
-    *name = com::AllocBstr(node_.nodeName());
-    return S_OK;
-  }
-  HRESULT get_xml(BSTR* xml) override {
-    if (!xml) return E_POINTER;
-    *xml = com::AllocBstr(node_.xml());
-    return S_OK;
-  }
-  HRESULT getAttribute(BSTR name, VARIANT* value) override {
-    if (!value) return E_POINTER;
-    VariantInit(value);
-    std::optional<std::wstring> text = node_.getAttribute(com::BstrToWString(name));
-    if (!text) {
-      value->vt = VT_NULL;
-      return S_FALSE;
-    }
-    value->vt = VT_BSTR;
-    value->bstrVal = com::AllocBstr(*text);
-    return S_OK;
-  }
-  xml::Node Handle() override { return node_; }
-
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
-
- private:
-  XmlNode node_;
-};
-
-}  // namespace
-
 com::ComPtr<IDispatch> ControlNode(const XmlNode& node) {
-  if (node.isNull()) return {};
-  com::ComPtr<ConfigurationNodeObject> object = com::MakeObject<ConfigurationNodeObject>(node);
-  return com::ComPtr<IDispatch>(static_cast<IDispatch*>(static_cast<IXMLDOMElement*>(object.get())));
+  com::ComPtr<IXMLDOMElement> object = xml::MakeNodeObject(node);
+  return com::ComPtr<IDispatch>(static_cast<IDispatch*>(object.get()));
 }
 
 XmlNode NodeOfControlObject(IDispatch* object) {

@@ -13,7 +13,7 @@
 #include "CoreLib/DtmLib/Configuration/XmlNodeAccess.h"
 #include "interfaces/DtmControls.h"
 #include "platform/com/unknown.h"
-#include "xmldocs/generic/XmlDomNode.h"
+#include "platform/xml/node_object.h"
 
 namespace DtmLib {
 

@@ -1,15 +1,16 @@
-#include "xmldocs/generic/XmlDomNode.h"
+#include "platform/xml/node_object.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/com/variant.h"
 
-namespace generic_docs {
+namespace xml {
 namespace {
 
-class DomNode : public com::ComObject<IXMLDOMElement> {
+class NodeObject : public com::ComObject<IXMLDOMElement> {
  public:
-  explicit DomNode(xml::Node node) : node_(std::move(node)) {}
+  explicit NodeObject(xml::Node node) : node_(std::move(node)) {}
 
   HRESULT get_nodeName(BSTR* name) override {
     if (!name) return E_POINTER;
@@ -55,11 +56,11 @@ class DomNode : public com::ComObject<IXMLDOMElement> {
 
 }  // namespace
 
-com::ComPtr<IXMLDOMElement> MakeDomNode(const xml::Node& node) {
+com::ComPtr<IXMLDOMElement> MakeNodeObject(const Node& node) {
   if (node.isNull()) return {};
-  return com::MakeObject<DomNode>(node);
+  return com::MakeObject<NodeObject>(node);
 }
 
-xml::Node NodeOf(IXMLDOMNode* node) { return node ? node->Handle() : xml::Node(); }
+Node NodeOfObject(IXMLDOMNode* node) { return node ? node->Handle() : Node(); }
 
-}  // namespace generic_docs
+}  // namespace xml
