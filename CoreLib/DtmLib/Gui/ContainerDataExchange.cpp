@@ -91,12 +91,13 @@ class ContainerNestingMark {
   ~ContainerNestingMark() { Release(); }
   ContainerNestingMark(const ContainerNestingMark&) = delete;
   ContainerNestingMark& operator=(const ContainerNestingMark&) = delete;
-  // Ends the mark now; the remaining count.
-  int Release() {
+  // Ends the mark now; the remaining count. `clearInProgress` false leaves
+  // the in-progress flag alone (a call that never set it).
+  int Release(bool clearInProgress = true) {
     if (!released_) {
       released_ = true;
       --counter_;
-      inProgress_ = false;
+      if (clearInProgress) inProgress_ = false;
     }
     return counter_;
   }
@@ -289,7 +290,7 @@ HRESULT ContainerDataExchange::Write(SAFEARRAY* values, std::wstring requestId, 
     Log(log4cxx::Level::getError(), Operation::Write, "LockDataSet failed!");
     _GenericDtm2Ptr->ReportErrorMessageToFrame(com::Bstr(kDeniedWriteText).get());
     callback->SetStatusCode(Status::kDataSetNotLocked);
-    const int remaining = mark.Release();
+    const int remaining = mark.Release(false);
     Log(log4cxx::Level::getInfo(), Operation::Write,
         "IDtmActiveXControl::Write LockDataSet failed _WriteCounter" + std::to_string(remaining));
     return S_OK;
