@@ -190,7 +190,9 @@ class TestContainer : public DtmLib::DtmGui, public RecordingTarget {
   long ReadItem(std::wstring requestId, DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
     return exchange.ReadItem(std::move(requestId), item, result);
   }
-  long ReadItem(DtmLib::Item& item, DtmLib::ItemValueResult& result) override { return exchange.ReadItem(item, result); }
+  long ReadItem(DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
+    return exchange.ReadItem(item, result);
+  }
   long ReadItems(std::wstring requestId, DtmLib::ItemCollection& items,
                  DtmLib::ItemValueResultCollection& results) override {
     return exchange.ReadItems(std::move(requestId), items, results);
@@ -198,10 +200,13 @@ class TestContainer : public DtmLib::DtmGui, public RecordingTarget {
   long ReadItems(DtmLib::ItemCollection& items, DtmLib::ItemValueResultCollection& results) override {
     return exchange.ReadItems(items, results);
   }
-  DtmLib::StatusCode ReadItems(const DtmLib::ItemCollection& items, DtmLib::ItemValueResultCollection& results) override {
+  DtmLib::StatusCode ReadItems(const DtmLib::ItemCollection& items,
+                               DtmLib::ItemValueResultCollection& results) override {
     return exchange.ReadItemsStatus(items, results);
   }
-  long WriteItem(DtmLib::ItemValue& value, DtmLib::ItemResult& result) override { return exchange.WriteItem(value, result); }
+  long WriteItem(DtmLib::ItemValue& value, DtmLib::ItemResult& result) override {
+    return exchange.WriteItem(value, result);
+  }
   long WriteItems(DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results) override {
     return exchange.WriteItems(values, results);
   }

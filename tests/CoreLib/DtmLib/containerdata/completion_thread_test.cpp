@@ -190,7 +190,8 @@ TEST_F(CompletionThreadTest, BurstOfReadsWithCancelsAndALateAnswer) {
   worker->PumpUntilAnswered();
 
   std::set<std::wstring> delivered;
-  for (const auto& read : page.reads) EXPECT_TRUE(delivered.insert(read.context).second) << platform::Narrow(read.context);
+  for (const auto& read : page.reads)
+    EXPECT_TRUE(delivered.insert(read.context).second) << platform::Narrow(read.context);
   for (int i = 0; i < kReads; ++i) {
     const std::wstring id = L"refresh::" + std::to_wstring(i);
     EXPECT_EQ(delivered.count(id), i % 3 == 0 ? 0u : 1u) << platform::Narrow(id);

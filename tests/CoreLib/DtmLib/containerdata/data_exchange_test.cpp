@@ -4,7 +4,6 @@
 // completion (time-out, abort, cancel, closing) and completions that arrive
 // late, twice or broken.
 #include <gtest/gtest.h>
-
 #include <log4cxx/appenderskeleton.h>
 
 #include <mutex>
@@ -63,11 +62,26 @@ TEST_F(ContainerDataTest, EveryOperationQueuesWithItsPriorityAndAsksForItsRecord
     const wchar_t* record;
   };
   const std::vector<Case> cases = {
-      {"ReadItems", [&] { auto i = Items({L"A"}); ItemValueResultCollection r; exchange().ReadItems(i, r); }, false, 2,
-       L"DataItem"},
-      {"ReadItem", [&] { DtmLib::ItemValueResult r; exchange().ReadItem(DtmLib::Item(L"A"), r); }, false, 2, L"DataItem"},
-      {"WriteItems", [&] { auto v = Values({L"A"}); ItemResultCollection r; exchange().WriteItems(v, r); }, true, 2,
-       L"DataItemValue"},
+      {"ReadItems",
+       [&] {
+         auto i = Items({L"A"});
+         ItemValueResultCollection r;
+         exchange().ReadItems(i, r);
+       },
+       false, 2, L"DataItem"},
+      {"ReadItem",
+       [&] {
+         DtmLib::ItemValueResult r;
+         exchange().ReadItem(DtmLib::Item(L"A"), r);
+       },
+       false, 2, L"DataItem"},
+      {"WriteItems",
+       [&] {
+         auto v = Values({L"A"});
+         ItemResultCollection r;
+         exchange().WriteItems(v, r);
+       },
+       true, 2, L"DataItemValue"},
       {"WriteItem",
        [&] {
          DtmLib::ItemValue v(L"A", *com::Variant::I4(1).get());
@@ -75,13 +89,25 @@ TEST_F(ContainerDataTest, EveryOperationQueuesWithItsPriorityAndAsksForItsRecord
          exchange().WriteItem(v, r);
        },
        true, 2, L"DataItemValue"},
-      {"WriteItemsAsync", [&] { auto v = Values({L"A"}); ItemResultCollection r; exchange().WriteItemsAsync(v, r, &page); },
+      {"WriteItemsAsync",
+       [&] {
+         auto v = Values({L"A"});
+         ItemResultCollection r;
+         exchange().WriteItemsAsync(v, r, &page);
+       },
        true, 2, L"DataItemValue"},
-      {"AsyncReadItems", [&] { auto i = Items({L"A"}); exchange().AsyncReadItems(DtmLib::CreateGuidString(), i, &page); },
-       false, 0,
-       L"DataItem"},
-      {"AsyncReadItemsLocal", [&] { auto i = Items({L"A"}); exchange().AsyncReadItemsLocal(L"ctx", i); }, false, 0,
-       L"DataItem"},
+      {"AsyncReadItems",
+       [&] {
+         auto i = Items({L"A"});
+         exchange().AsyncReadItems(DtmLib::CreateGuidString(), i, &page);
+       },
+       false, 0, L"DataItem"},
+      {"AsyncReadItemsLocal",
+       [&] {
+         auto i = Items({L"A"});
+         exchange().AsyncReadItemsLocal(L"ctx", i);
+       },
+       false, 0, L"DataItem"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +210,8 @@ TEST_F(ContainerDataTest, RefusedLockStillCompletesAnAsyncWriteFromAWindowMessag
   ASSERT_EQ(page.writes.size(), 1u);
   EXPECT_EQ(static_cast<uint32_t>(page.writes[0].status), 0x8000002Bu);
   EXPECT_EQ(page.writes[0].names, (std::vector<std::wstring>{L"B", L"A"}));
-  EXPECT_EQ(page.writes[0].statuses, (std::vector<DtmLib::StatusCode>{Status::kDataSetNotLocked, Status::kDataSetNotLocked}));
+  EXPECT_EQ(page.writes[0].statuses,
+            (std::vector<DtmLib::StatusCode>{Status::kDataSetNotLocked, Status::kDataSetNotLocked}));
   EXPECT_EQ(Count(DtmLib::kAsyncWriteCallbackMessage), 1u);
   EXPECT_TRUE(queue().queued.empty());
   EXPECT_EQ(exchange().GetPendingRequestCount(), 0u);
@@ -334,8 +361,9 @@ TEST_F(ContainerDataTest, ClosedDataExchangeCancelsInsteadOfQueueing) {
   DtmLib::ItemValueResult one(L"kept", Status::kSuccess);
   exchange().ReadItem(DtmLib::Item(L"PV"), one);
   EXPECT_EQ(one.GetName(), L"kept");
-  EXPECT_EQ(log.At("ERROR", "IDtmActiveXControl::ReadItem : either resultCollection or resultCollection[0] is NULL").size(),
-            1u);
+  EXPECT_EQ(
+      log.At("ERROR", "IDtmActiveXControl::ReadItem : either resultCollection or resultCollection[0] is NULL").size(),
+      1u);
   auto values = Values({L"A"});
   ItemResultCollection writeResults;
   EXPECT_EQ(exchange().WriteItems(values, writeResults), S_OK);
@@ -373,8 +401,9 @@ TEST_F(ContainerDataTest, UnconvertibleResultsStillReachThePageWithTheStatus) {
   ASSERT_EQ(page.reads.size(), 1u);
   EXPECT_TRUE(page.reads[0].names.empty());
   EXPECT_EQ(static_cast<uint32_t>(page.reads[0].status), 0x80000002u);
-  EXPECT_EQ(log.At("ERROR", "IDtmActiveXControl::ReadAsyncCallback ItemValueResultCollection:: "
-                            "\t\t\t\t\t\t\t\t\t\t\t\t FromSafeArray failed hr = ")
+  EXPECT_EQ(log.At("ERROR",
+                   "IDtmActiveXControl::ReadAsyncCallback ItemValueResultCollection:: "
+                   "\t\t\t\t\t\t\t\t\t\t\t\t FromSafeArray failed hr = ")
                 .size(),
             1u);
 }
@@ -510,8 +539,9 @@ TEST_F(ContainerDataTest, MissingRecordServiceMakesNoRequest) {
   dtm->offerProvider = true;
   dtm->provider->failRecords = true;
   EXPECT_EQ(exchange().WriteItems(values, writeResults), S_OK);
-  EXPECT_EQ(log.At("ERROR", "IDtmActiveXControl::WriteItems : typeInfoProvider GetRecordInfo Failed "
-                            "\t\t\t\t\t\t\t\t\t\t\t  hr = ")
+  EXPECT_EQ(log.At("ERROR",
+                   "IDtmActiveXControl::WriteItems : typeInfoProvider GetRecordInfo Failed "
+                   "\t\t\t\t\t\t\t\t\t\t\t  hr = ")
                 .size(),
             1u);
   EXPECT_TRUE(queue().queued.empty());
@@ -553,8 +583,8 @@ class LocationRecorder : public log4cxx::AppenderSkeleton {
   void append(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool&) override {
     std::lock_guard lock(mutex);
     if (event->getRenderedMessage() == text)
-      functions.push_back(event->getLocationInformation().getClassName() + "::" +
-                          event->getLocationInformation().getMethodName());
+      functions.push_back(event->getLocationInformation().getClassName() +
+                          "::" + event->getLocationInformation().getMethodName());
   }
   std::string text;
   void close() override {}
