@@ -89,6 +89,7 @@ class RecordingQueue : public test_support::DispatchObject<IGenericDtm2> {
   }
   HRESULT LockDataSet(VARIANT_BOOL* result) override {
     ++lockRequests;
+    if (onLock) onLock();
     if (FAILED(lockResult)) return lockResult;
     *result = lockGranted ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
@@ -104,6 +105,7 @@ class RecordingQueue : public test_support::DispatchObject<IGenericDtm2> {
   HRESULT lockResult = S_OK;
   HRESULT queueResult = S_OK;  // what ReadAsync2 / WriteAsync2 answer
   std::function<void(const QueuedRequest&)> onQueued;
+  std::function<void()> onLock;  // runs inside LockDataSet (the frame may pump there)
 
  private:
   HRESULT Queue(QueuedRequest request) {

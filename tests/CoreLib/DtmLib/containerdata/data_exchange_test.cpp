@@ -231,6 +231,26 @@ TEST_F(ContainerDataTest, AsyncWriteThatCannotBeQueuedCompletesAsFailed) {
   EXPECT_EQ(exchange().GetPendingRequestCount(), 0u);
 }
 
+// The frame's lock request may let the container close meanwhile: the write
+// then stops before anything is queued and completes nobody.
+TEST_F(ContainerDataTest, DataExchangeClosedDuringTheLockStopsTheWrite) {
+  queue().onLock = [this] { exchange().CloseDataExchange(); };
+  auto values = Values({L"A"});
+  ItemResultCollection results;
+  results.Add(DtmLib::ItemResult(L"before", Status::kSuccess));
+  EXPECT_EQ(exchange().Write(nullptr, L"w", std::make_shared<DtmLib::SyncCallback>(), 2), E_FAIL);
+  EXPECT_EQ(exchange().WriteItems(values, results), S_OK);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results.at(0).GetName(), L"before");
+  EXPECT_EQ(queue().lockRequests, 1);  // the second write found data exchange closed at once
+  EXPECT_TRUE(queue().queued.empty());
+  EXPECT_EQ(log.At("ERROR", "IDtmActiveXControl::Write IO not Acceptable returning.").size(), 1u);
+  EXPECT_EQ(log.At("INFO", "IDtmActiveXControl::Write  IO not Acceptable _WriteCounter0").size(), 1u);
+  EXPECT_EQ(container._WriteCounter, 0);
+  EXPECT_FALSE(container._WriteInProgress);
+  EXPECT_EQ(exchange().GetPendingRequestCount(), 0u);
+}
+
 // --- requests without a completion ------------------------------------------------
 
 TEST_F(ContainerDataTest, TimedOutReadFailsIsWithdrawnAndItsLateCompletionIsDropped) {
