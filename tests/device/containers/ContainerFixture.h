@@ -190,6 +190,23 @@ class FakeAudit : public test_support::DispatchObject<IGenericAuditTrail> {
   int ended = 0;
 };
 
+// The DTM object's interface toward method hosts: it answers, so a method
+// container inside the host finds the DTM object alive.
+class FakeExternal : public test_support::DispatchObject<IGenericDtmExternal> {
+ public:
+  HRESULT GetFunctionCallDocument(INT, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetMeta(INT, BSTR*) override { return E_NOTIMPL; }
+  HRESULT RegisterMethodHost(IUnknown*, BSTR, INT) override { return E_NOTIMPL; }
+  HRESULT UnRegisterMethodHost(BSTR) override { return E_NOTIMPL; }
+  HRESULT GetMethodHostByFunctionId(INT, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT IsPrivateDialogEnabled(VARIANT_BOOL* enabled) override {
+    ++checks;
+    *enabled = VARIANT_FALSE;
+    return S_OK;
+  }
+  int checks = 0;
+};
+
 // The DTM object as a container sees it.
 class ContainerDtm : public page_test::FakePageDtm, public IMessageHandler {
  public:
@@ -301,12 +318,17 @@ class ContainerDtm : public page_test::FakePageDtm, public IMessageHandler {
   com::ComPtr<QueueOfRequests> requestQueue = com::MakeObject<QueueOfRequests>();
   com::ComPtr<FakeFrame> frame = com::MakeObject<FakeFrame>();
   com::ComPtr<FakeAudit> audit = com::MakeObject<FakeAudit>();
+  com::ComPtr<FakeExternal> external = com::MakeObject<FakeExternal>();
   std::unique_ptr<CHiddenWindow> hiddenWindow;
 
  protected:
   bool QueryExtraInterface(REFIID riid, void** object) override {
     if (riid == uuidof<IGenericAuditTrail>()) {
       *object = static_cast<IGenericAuditTrail*>(audit.get());
+      return true;
+    }
+    if (riid == uuidof<IGenericDtmExternal>()) {
+      *object = static_cast<IGenericDtmExternal*>(external.get());
       return true;
     }
     return FakePageDtm::QueryExtraInterface(riid, object);
