@@ -216,7 +216,9 @@ class ContainerDtm : public page_test::FakePageDtm, public IMessageHandler {
     strings = {{L"INFORMATION", L"Information"},
                {L"DIRTY_ITEM_WARNING", L"Save the changed values?"},
                {L"IO_IN_PROGRESS_TITLE", L"Busy"},
-               {L"IO_IN_PROGRESS_MESSAGE", L"Device communication is in progress."}};
+               {L"IO_IN_PROGRESS_MESSAGE", L"Device communication is in progress."},
+               {L"PROCESS_TITLE", L"Process"},
+               {L"SETUP_TITLE", L"Setup"}};
   }
 
   HRESULT GetAppDataPath(BSTR* path) override {
