@@ -16,28 +16,19 @@ HRESULT CDtmMethod::UpdateRegistry(BOOL registerClass) {
   return UpdateContainerRegistry(kDtmMethodRegistration, registerClass);
 }
 
-bool CDtmMethod::ClassMessageMap(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+bool CDtmMethod::ClassMessageMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
-    case WM_SIZE:
-      result = OnSize();
-      return true;
-    case WM_HSCROLL:
-      result = OnHScroll(wParam);
-      return true;
-    case WM_VSCROLL:
-      result = OnVScroll(wParam);
-      return true;
     case WM_MOVE:
       result = OnMove();
       return true;
     case WM_COMMAND:
-      if (wParam == kFrameControlId) {
-        result = 0;
-        return true;
-      }
-      return false;
+      if (wParam != kFrameControlId) return false;
+      result = 0;
+      return true;
+    case WM_SETCURSOR:
+      return false;  // the window's default processing sets the cursor
     default:
-      return false;
+      return DtmGuiImpl::ClassMessageMap(message, wParam, lParam, result);
   }
 }
 

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Gui/ContainerDataExchange.h"
@@ -184,6 +185,8 @@ class DtmGuiContainerBase : public com::DualInterface<IDtmActiveXControl, contai
   long WriteItems(ItemValueCollection& values, ItemResultCollection& results) override;
   ItemCollection GetFeatureRelationItems(std::vector<std::wstring>& features) override;
   ItemCollection GetFeatureRelationItems(std::wstring features) override;
+  // A comma-separated list of feature names, trimmed, empty parts dropped.
+  static std::vector<std::wstring> SplitFeatureList(std::wstring features);
   int CheckConnection() override;
   bool IsDeviceConnected() override;
   using DtmGui::ReadItem;

@@ -151,7 +151,7 @@ ItemCollection DtmGuiContainerBase::GetFeatureRelationItems(std::vector<std::wst
   return items;
 }
 
-ItemCollection DtmGuiContainerBase::GetFeatureRelationItems(std::wstring features) {
+std::vector<std::wstring> DtmGuiContainerBase::SplitFeatureList(std::wstring features) {
   std::vector<std::wstring> names;
   std::wstringstream list(TrimString(std::move(features)));
   std::wstring piece;
@@ -159,6 +159,11 @@ ItemCollection DtmGuiContainerBase::GetFeatureRelationItems(std::wstring feature
     piece = TrimString(piece);
     if (!piece.empty()) names.push_back(piece);
   }
+  return names;
+}
+
+ItemCollection DtmGuiContainerBase::GetFeatureRelationItems(std::wstring features) {
+  std::vector<std::wstring> names = SplitFeatureList(std::move(features));
   return GetFeatureRelationItems(names);
 }
 

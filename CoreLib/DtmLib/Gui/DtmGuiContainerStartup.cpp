@@ -1,7 +1,6 @@
 // The container object, its activation, Init and the deferred start-up that
 // ends with the page object shown; sizing, scrolling and the cursor.
 #include <algorithm>
-#include <sstream>
 
 #include "CoreLib/DtmLib/Binder.h"
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -44,13 +43,7 @@ class ContainerWindowObject : public CWnd {
 // The names a use case's start-up read covers: its features, then the
 // includeIf text of each screen info, all trimmed, empty pieces dropped.
 std::vector<std::wstring> ContainerLaunchFeatureNames(UseCaseDefinition& useCase) {
-  std::vector<std::wstring> names;
-  std::wstringstream features(TrimString(useCase.GetFeatures()));
-  std::wstring piece;
-  while (std::getline(features, piece, L',')) {
-    piece = TrimString(piece);
-    if (!piece.empty()) names.push_back(piece);
-  }
+  std::vector<std::wstring> names = DtmGuiContainerBase::SplitFeatureList(useCase.GetFeatures());
   for (ConfigurationElementDefinition* child : useCase.GetChildren()) {
     if (child == nullptr) continue;
     auto* info = dynamic_cast<ScreenInfo*>(child);
