@@ -25,6 +25,7 @@
 #include "controls/common/UserControl.h"
 #include "interfaces/DtmContainerControl.h"
 #include "interfaces/DtmControls.h"
+#include "interfaces/DtmNavigationEvents.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/xml/dom.h"
 
@@ -32,9 +33,9 @@ namespace controls {
 
 class DtmNavigation : public DtmControls::MemberTableControl<DtmNavigation, IDtmNavigation> {
  public:
-  // The event interface __DtmNavigation and its one event.
-  static constexpr IID kEventsIID{0x7a3c51e9, 0x2f64, 0x4d0b, {0x9e, 0x18, 0x53, 0xc2, 0x7b, 0x6a, 0x04, 0xd9}};
-  static constexpr DISPID kLoadDialogDispId = 1;
+  // The event interface and its one event, LoadDialog.
+  static constexpr IID kEventsIID = DIID_DtmNavigationEvents;
+  static constexpr DISPID kLoadDialogDispId = DISPID_DtmNavigationLoadDialog;
 
   DtmNavigation();
 
