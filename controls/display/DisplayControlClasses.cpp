@@ -1,6 +1,7 @@
 #include "controls/display/DisplayControlClasses.h"
 
 #include "controls/display/DataLabel.h"
+#include "controls/display/DtmNavigation.h"
 #include "controls/display/LaunchButton.h"
 #include "controls/display/PictureButton.h"
 #include "controls/display/StaticLabel.h"
@@ -14,6 +15,7 @@ std::span<const EntryControlCreator> DisplayControlCreators() {
       {L"DTMFunctionButton", &DtmControls::CreateUserControl<DTMFunctionButton>},
       {L"DTMDataPictureButton", &DtmControls::CreateUserControl<DTMDataPictureButton>},
       {L"DtmStaticLabel", &DtmControls::CreateUserControl<DtmStaticLabel>},
+      {L"DtmNavigation", &DtmControls::CreateUserControl<DtmNavigation>},
   };
   return creators;
 }

@@ -5,6 +5,7 @@
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Gui/DtmGuiImpl.h"
 #include "device/containers/CDtmGuiContainer.h"
+#include "device/containers/NavigationContainers.h"
 #include "device/dtm/CDtmBO.h"
 #include "device/module/DTMVarnIds.h"
 #include "platform/win/registry.h"
@@ -19,6 +20,11 @@ constexpr ObjectMapEntry kObjectMap[] = {
     // The user-interface containers.
     {&CLSID_DtmGuiContainer, &DtmLib::GetContainerClassObject<CDtmGuiContainer>, &CDtmGuiContainer::UpdateRegistry},
     {&CLSID_DtmMethod, &DtmLib::GetContainerClassObject<CDtmMethod>, &CDtmMethod::UpdateRegistry},
+    // The navigation containers.
+    {&CLSID_NavigationContainer, &DtmLib::GetContainerClassObject<CNavigationContainer>,
+     &CNavigationContainer::UpdateRegistry},
+    {&CLSID_NavigationContainerOne, &DtmLib::GetContainerClassObject<CNavigationContainerOne>,
+     &CNavigationContainerOne::UpdateRegistry},
 };
 
 constexpr wchar_t kAppIdModuleKey[] = L"AppID\\DTMVarn.DLL";

@@ -71,10 +71,12 @@ TEST_F(ControlLibraryTest, TemplateNamingAClassNotServedLeavesThatControlOut) {
   platform::win::EnsureMessageQueue();
   const std::string text = "dialog 310 \"Page\" 0 0 200 60\n  style WS_POPUP\n"
                            "  static 1001 \"Value\" 4 4 40 10\n"
-                           "  activex 1002 \"" + platform::Narrow(com::FormatGuid(DtmControls::CLSID_DtmNavigation)) +
+                           "  activex 1002 \"" + platform::Narrow(com::FormatGuid(DtmControls::CLSID_DTMWaveFormControl)) +
                            "\" 50 4 100 12\n"
                            "  activex 1003 \"DTMControlsVarnP.DTMDataTrendControl\" 50 20 100 12\n"
-                           "  static 1004 \"Unit\" 4 40 40 10\nend\n";
+                           "  static 1004 \"Unit\" 4 40 40 10\n"
+                           "  activex 1005 \"" + platform::Narrow(com::FormatGuid(DtmControls::CLSID_DtmNavigation)) +
+                           "\" 4 52 60 8\nend\n";
   std::string error;
   auto dialogs = platform::ui::ParseDialogTemplates(text, "page.dlg", &error);
   ASSERT_TRUE(dialogs) << error;
@@ -84,7 +86,9 @@ TEST_F(ControlLibraryTest, TemplateNamingAClassNotServedLeavesThatControlOut) {
   EXPECT_EQ(::GetDlgItem(page, 1002), nullptr);
   EXPECT_EQ(::GetDlgItem(page, 1003), nullptr);
   EXPECT_NE(::GetDlgItem(page, 1004), nullptr);
+  EXPECT_NE(::GetDlgItem(page, 1005), nullptr) << "the navigation tree is served";
   EXPECT_TRUE(Logged("(id 1002) cannot be created"));
+  EXPECT_FALSE(Logged("(id 1005) cannot be created"));
   EXPECT_TRUE(Logged("DTMControlsVarnP.DTMDataTrendControl (id 1003) cannot be created"));
   ::DestroyWindow(page);
   platform::win::PumpPendingMessages();
