@@ -11,14 +11,11 @@
 namespace frame {
 namespace {
 
-// The control's own window inside its host, and that window's children: the
-// extent of what the control shows.
+// The extent of what the control shows: the visible children of its own
+// window inside the host (the window itself just fills the host).
 RECT ContentExtent(HWND host) {
   RECT extent{0, 0, 0, 0};
   for (HWND control : platform::ui::ChildWindows(host)) {
-    const RECT own = platform::ui::WindowRectInParent(control);
-    extent.right = std::max(extent.right, own.Width());
-    extent.bottom = std::max(extent.bottom, own.Height());
     for (HWND child : platform::ui::ChildWindows(control)) {
       if (!IsWindowVisible(child)) continue;
       const RECT rect = platform::ui::WindowRectInParent(child);
