@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "frame/core/Frame.h"
+#include "controls/common/InputDriver.h"
 #include "frame/core/FrameLog.h"
 #include "interfaces/DtmControls.h"
 #include "platform/com/bstr.h"
@@ -35,7 +36,27 @@ std::string NotEmpty(const std::string& value) { return value.empty() ? "takes a
 
 // --- the step runners ------------------------------------------------------------
 
-// --set ITEM=TEXT: the data control bound to ITEM shows TEXT as the user's entry.
+// The text field inside a data control's window, where a person types; null when it has none.
+HWND TextFieldOf(HWND host) {
+  for (HWND hwnd : DescendantWindows(host)) {
+    if (platform::ui::ClassNameOf(hwnd) == L"CtlTextField" && IsWindowVisible(hwnd)) return hwnd;
+  }
+  return nullptr;
+}
+
+// Types `text` over what the field holds: to its end, every character
+// rubbed out, then the new text, key by key.
+bool TypeOver(HWND field, const std::wstring& text) {
+  if (!IsWindowEnabled(field) || !controls::FocusOn(field)) return false;
+  controls::PressKey(field, controls::kKeyEnd);
+  for (int held = GetWindowTextLengthW(field); held > 0; --held) controls::PressKey(field, controls::kKeyBack);
+  controls::TypeText(field, text);
+  return true;
+}
+
+// --set ITEM=TEXT: the user enters TEXT in the data control bound to ITEM:
+// typed into its text field, or, for a control without one, handed to it as
+// the user's value.
 bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* error) {
   const std::size_t equals = step.value.find('=');
   const std::wstring item = platform::Widen(step.value.substr(0, equals));
@@ -51,6 +72,14 @@ bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* e
     if (!IsWindowVisible(hwnd)) {
       hidden = true;  // on a page not shown: the user cannot reach it
       continue;
+    }
+    if (HWND field = TextFieldOf(hwnd)) {
+      if (!TypeOver(field, text)) {
+        *error = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
+        return false;
+      }
+      context.settle();
+      return true;
     }
     com::Variant value = com::Variant::Str(text);
     const HRESULT hr = data->SetUserValue(value.get());

@@ -43,6 +43,12 @@ class DialogDtm : public FakeGenericDtm {
     *pressed = com::Bstr(user->Answer(request)).Detach();
     return S_OK;
   }
+  // Every value is valid here.
+  HRESULT Validate(BSTR, VARIANT, BSTR* errorText, VARIANT_BOOL* ok) override {
+    if (errorText == nullptr || ok == nullptr) return E_POINTER;
+    *ok = VARIANT_TRUE;
+    return S_OK;
+  }
 };
 
 // The DTM as the frame sees it: IDtm, and which control shows a function.

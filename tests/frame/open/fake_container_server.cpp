@@ -18,6 +18,7 @@
 #include "platform/ui/wnd.h"
 #include "tests/frame/open/FakeContainer.h"
 #include "tests/support/DispatchObject.h"
+#include "tests/support/FakeDomElement.h"
 
 namespace {
 
@@ -41,9 +42,11 @@ constexpr char kFakePages[] =
     "  style WS_CHILD\n"
     "  static 1001 \"Primary value\" 8 12 70 10\n"
     "  activex 1011 \"DTMControlsVarnP.DTMDataTextBox\" 84 10 90 13\n"
+    "    property TextType \"0\"\n"
     "  static 1021 \"degC\" 180 12 30 10\n"
     "  static 1002 \"Sensor 2 value\" 8 32 70 10\n"
     "  activex 1012 \"DTMControlsVarnP.DTMDataTextBox\" 84 30 90 13\n"
+    "    property TextType \"0\"\n"
     "  static 1022 \"degC\" 180 32 30 10\n"
     "  button 1100 \"&Apply\" 84 100 50 14\n"
     "  static 1101 \"\" 140 102 125 10\n"
@@ -52,6 +55,7 @@ constexpr char kFakePages[] =
     "  style WS_CHILD\n"
     "  static 1003 \"Damping\" 8 12 70 10\n"
     "  activex 1013 \"DTMControlsVarnP.DTMDataTextBox\" 84 10 90 13\n"
+    "    property TextType \"0\"\n"
     "  static 1023 \"s\" 180 12 30 10\n"
     "  button 1100 \"&Apply\" 84 100 50 14\n"
     "  static 1101 \"\" 140 102 125 10\n"
@@ -65,10 +69,14 @@ constexpr char kFakePages[] =
 struct FakeItem {
   int controlId;
   const wchar_t* name;
+  const wchar_t* type;
+  const wchar_t* access;
   const wchar_t* value;
 };
-constexpr FakeItem kFakeItems[] = {
-    {1011, L"pv", L"21.5"}, {1012, L"pv2", L"22.25"}, {1013, L"damping", L"2"}, {1014, L"tag", L"TT-101"}};
+constexpr FakeItem kFakeItems[] = {{1011, L"pv", L"Float", L"Read", L"21.5"},
+                                   {1012, L"pv2", L"Float", L"Read", L"22.25"},
+                                   {1013, L"damping", L"Float", L"ReadWrite", L"2.0"},
+                                   {1014, L"tag", L"String", L"ReadWrite", L"TT-101"}};
 
 class FakeContainer;
 
@@ -259,6 +267,10 @@ class FakeContainer : public test_support::DispatchObject<IDtmActiveXControl, IO
         control->put_Name(com::Bstr(item.name).get());
       }
       if (auto data = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>()) {
+        data->SetMode(DtmStatusNotLoaded, com::Bstr(L"Insecure Value").get());
+        auto node = com::MakeObject<FakeDomElement>();
+        node->Set(L"name", item.name).Set(L"type", item.type).Set(L"access", item.access);
+        data->putref_DataItemDef(node.get());
         com::Variant value = com::Variant::Str(item.value);
         data->SetDeviceValue(value.get());
         data->SetMode(item.controlId == 1012 ? DtmStatusReadError : DtmStatusGood,
