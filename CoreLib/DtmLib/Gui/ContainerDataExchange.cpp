@@ -69,9 +69,20 @@ constexpr ContainerCompletionTexts kContainerWriteTexts{
 };
 
 constexpr const char* kContainerOperationNames[] = {
-    "Read",       "Write",         "CancelCallback",    "CancelAllCallbacks",  "ReadItems",
-    "ReadItem",   "WriteItems",    "WriteItem",         "WriteItemsAsync",     "AsyncReadItems",
-    "AsyncReadItemsLocal",         "ReadAsyncCallback", "WriteAsyncCallback",  "OnAsyncReadCallback",
+    "Read",
+    "Write",
+    "CancelCallback",
+    "CancelAllCallbacks",
+    "ReadItems",
+    "ReadItem",
+    "WriteItems",
+    "WriteItem",
+    "WriteItemsAsync",
+    "AsyncReadItems",
+    "AsyncReadItemsLocal",
+    "ReadAsyncCallback",
+    "WriteAsyncCallback",
+    "OnAsyncReadCallback",
     "OnAsyncWriteCallback",
 };
 
@@ -91,12 +102,13 @@ class ContainerNestingMark {
   ~ContainerNestingMark() { Release(); }
   ContainerNestingMark(const ContainerNestingMark&) = delete;
   ContainerNestingMark& operator=(const ContainerNestingMark&) = delete;
-  // Ends the mark now; the remaining count.
-  int Release() {
+  // Ends the mark now; the remaining count. `clearInProgress` false leaves
+  // the in-progress flag alone (a call that never set it).
+  int Release(bool clearInProgress = true) {
     if (!released_) {
       released_ = true;
       --counter_;
-      inProgress_ = false;
+      if (clearInProgress) inProgress_ = false;
     }
     return counter_;
   }
@@ -135,10 +147,10 @@ void ContainerDataExchange::Log(const log4cxx::LevelPtr& level, Operation operat
   if (!logger->isEnabledFor(level)) return;
   auto signature = _Signatures.find(static_cast<int>(operation));
   const char* function = signature != _Signatures.end() ? signature->second.c_str() : where.function_name();
-  logger->forcedLog(level, text,
-                    log4cxx::spi::LocationInfo(where.file_name(),
-                                               log4cxx::spi::LocationInfo::calcShortFileName(where.file_name()),
-                                               function, static_cast<int>(where.line())));
+  logger->forcedLog(
+      level, text,
+      log4cxx::spi::LocationInfo(where.file_name(), log4cxx::spi::LocationInfo::calcShortFileName(where.file_name()),
+                                 function, static_cast<int>(where.line())));
 }
 
 void ContainerDataExchange::SetGenericDtm(IGenericDtm* genericDtm) {
@@ -248,26 +260,12 @@ HRESULT ContainerDataExchange::Read(SAFEARRAY* items, std::wstring requestId, st
   ContainerNestingMark mark(_Gui._ReadCounter, _Gui._ReadInProgress);
   _Gui._ReadInProgress = true;
   if (!_GenericDtm2Ptr) throw com::ComError(E_POINTER, L"the container has no IGenericDtm2");
-  AddCallback(requestId, callback);
-
-  HRESULT hr = E_FAIL;
-  try {
-    hr = _GenericDtm2Ptr->ReadAsync2(items, com::Bstr(_InvokeId).get(), com::Bstr(requestId).get(), priority);
-  } catch (...) {
-    RemoveEntry(requestId, callback.get());
-    throw;
-  }
-  if (hr == S_OK) {
-    const SyncWaitOperation outcome = callback->Wait();
-    if (!callback->IsAsynchronous()) EndWait(requestId, callback, outcome);
-  } else {
-    Log(log4cxx::Level::getError(), Operation::Read, "IDtmActiveXControl::Read Generic Dtm ReadAsync Failed");
-    // Nothing was queued, so nothing will ever complete the entry.
-    RemoveEntry(requestId, callback.get());
-  }
+  const HRESULT hr = QueueAndWait(Completion::Read, items, requestId, callback, priority);
 
   const int remaining = mark.Release();
-  if (remaining > 0) Log(log4cxx::Level::getInfo(), Operation::Read, "IDtmActiveXControl::Read  _ReadCounter" + std::to_string(remaining));
+  if (remaining > 0)
+    Log(log4cxx::Level::getInfo(), Operation::Read,
+        "IDtmActiveXControl::Read  _ReadCounter" + std::to_string(remaining));
   return hr;
 }
 
@@ -289,7 +287,7 @@ HRESULT ContainerDataExchange::Write(SAFEARRAY* values, std::wstring requestId, 
     Log(log4cxx::Level::getError(), Operation::Write, "LockDataSet failed!");
     _GenericDtm2Ptr->ReportErrorMessageToFrame(com::Bstr(kDeniedWriteText).get());
     callback->SetStatusCode(Status::kDataSetNotLocked);
-    const int remaining = mark.Release();
+    const int remaining = mark.Release(false);
     Log(log4cxx::Level::getInfo(), Operation::Write,
         "IDtmActiveXControl::Write LockDataSet failed _WriteCounter" + std::to_string(remaining));
     return S_OK;
@@ -303,10 +301,25 @@ HRESULT ContainerDataExchange::Write(SAFEARRAY* values, std::wstring requestId, 
     return E_FAIL;
   }
 
+  const HRESULT hr = QueueAndWait(Completion::Write, values, requestId, callback, priority);
+
+  const int remaining = mark.Release();
+  if (remaining > 0) {
+    Log(log4cxx::Level::getInfo(), Operation::Write,
+        "IDtmActiveXControl::Write   _WriteCounter" + std::to_string(remaining));
+  }
+  return hr;
+}
+
+HRESULT ContainerDataExchange::QueueAndWait(Completion kind, SAFEARRAY* array, const std::wstring& requestId,
+                                            const std::shared_ptr<Callback>& callback, int priority) {
   AddCallback(requestId, callback);
   HRESULT hr = E_FAIL;
   try {
-    hr = _GenericDtm2Ptr->WriteAsync2(values, com::Bstr(_InvokeId).get(), com::Bstr(requestId).get(), priority);
+    const com::Bstr invokeId(_InvokeId);
+    const com::Bstr id(requestId);
+    hr = kind == Completion::Read ? _GenericDtm2Ptr->ReadAsync2(array, invokeId.get(), id.get(), priority)
+                                  : _GenericDtm2Ptr->WriteAsync2(array, invokeId.get(), id.get(), priority);
   } catch (...) {
     RemoveEntry(requestId, callback.get());
     throw;
@@ -315,13 +328,11 @@ HRESULT ContainerDataExchange::Write(SAFEARRAY* values, std::wstring requestId, 
     const SyncWaitOperation outcome = callback->Wait();
     if (!callback->IsAsynchronous()) EndWait(requestId, callback, outcome);
   } else {
-    Log(log4cxx::Level::getError(), Operation::Write, "IDtmActiveXControl::Write Generic Dtm ReadAsync Failed");
+    Log(log4cxx::Level::getError(), kind == Completion::Read ? Operation::Read : Operation::Write,
+        kind == Completion::Read ? "IDtmActiveXControl::Read Generic Dtm ReadAsync Failed"
+                                 : "IDtmActiveXControl::Write Generic Dtm ReadAsync Failed");
+    // Nothing was queued, so nothing will ever complete the entry.
     RemoveEntry(requestId, callback.get());
-  }
-
-  const int remaining = mark.Release();
-  if (remaining > 0) {
-    Log(log4cxx::Level::getInfo(), Operation::Write, "IDtmActiveXControl::Write   _WriteCounter" + std::to_string(remaining));
   }
   return hr;
 }
@@ -423,8 +434,8 @@ HRESULT ContainerDataExchange::ReadItem(const Item& item, ItemValueResult& resul
   ModuleContextScope scope;
   bool missing = false;
   const HRESULT hr = ContainerReadOneItem(
-      item, result, [&](ItemCollection& items, ItemValueResultCollection& results) { return ReadItems(items, results); },
-      missing);
+      item, result,
+      [&](ItemCollection& items, ItemValueResultCollection& results) { return ReadItems(items, results); }, missing);
   if (missing) {
     Log(log4cxx::Level::getError(), Operation::ReadItem,
         "IDtmActiveXControl::ReadItem : either resultCollection or resultCollection[0] is NULL");
@@ -559,7 +570,8 @@ void ContainerDataExchange::AsyncReadItems(std::wstring requestId, ItemCollectio
   ModuleContextScope scope;
   com::ComPtr<ITypeInfoProvider> provider = QueryTypeInfoProvider();
   if (!provider) {
-    Log(log4cxx::Level::getError(), Operation::AsyncReadItems, "IDtmActiveXControl::ReadItems : typeInfoProvider Null  ");
+    Log(log4cxx::Level::getError(), Operation::AsyncReadItems,
+        "IDtmActiveXControl::ReadItems : typeInfoProvider Null  ");
     return;
   }
   com::ComPtr<IRecordInfo> record;
@@ -567,7 +579,8 @@ void ContainerDataExchange::AsyncReadItems(std::wstring requestId, ItemCollectio
   if (items.empty()) return;
   com::SafeArray array(record ? ItemCollection::ToSafeArray(items, record.get()) : nullptr);
   Read(array.get(), requestId, std::make_shared<AsyncCallback>(target), kRefreshReadPriority);
-  Log(log4cxx::Level::getDebug(), Operation::AsyncReadItems, "DtmUIBase::AsyncReadItems RequestId " + Narrow(requestId));
+  Log(log4cxx::Level::getDebug(), Operation::AsyncReadItems,
+      "DtmUIBase::AsyncReadItems RequestId " + Narrow(requestId));
 }
 
 void ContainerDataExchange::AsyncReadItemsLocal(std::wstring context, ItemCollection& items) {
@@ -631,7 +644,8 @@ HRESULT ContainerDataExchange::AcceptCompletion(Completion kind, SAFEARRAY* resu
     converted = ItemResultCollection::FromSafeArray(results, collection);
     if (SUCCEEDED(converted)) callback->SetWriteResults(collection);
   }
-  if (FAILED(converted)) Log(log4cxx::Level::getError(), operation, texts.conversionFailed + ContainerHresultText(converted));
+  if (FAILED(converted))
+    Log(log4cxx::Level::getError(), operation, texts.conversionFailed + ContainerHresultText(converted));
   PostCompletion(kind, callback);
   return S_OK;
 }
@@ -674,7 +688,8 @@ LRESULT ContainerDataExchange::OnAsyncWriteCallback(UINT, WPARAM, LPARAM lParam,
 LRESULT ContainerDataExchange::DeliverCompletion(Completion kind, LPARAM lParam) {
   ModuleContextScope scope;
   const ContainerCompletionTexts& texts = kind == Completion::Read ? kContainerReadTexts : kContainerWriteTexts;
-  const Operation operation = kind == Completion::Read ? Operation::OnAsyncReadCallback : Operation::OnAsyncWriteCallback;
+  const Operation operation =
+      kind == Completion::Read ? Operation::OnAsyncReadCallback : Operation::OnAsyncWriteCallback;
   std::shared_ptr<Callback> callback = TakePosted(lParam);
 
   if (!_IOAcceptable.load()) {
@@ -697,8 +712,8 @@ LRESULT ContainerDataExchange::DeliverCompletion(Completion kind, LPARAM lParam)
   // The entry goes with its delivery; a second message for the same request
   // (a repeated completion posted meanwhile) finds it gone and is dropped.
   if (!RemoveEntry(callback->GetContext(), callback.get())) {
-    Log(log4cxx::Level::getDebug(), operation, "IDtmActiveXControl completion already delivered for ReuestId " +
-                                                   Narrow(callback->GetContext()));
+    Log(log4cxx::Level::getDebug(), operation,
+        "IDtmActiveXControl completion already delivered for ReuestId " + Narrow(callback->GetContext()));
     return 0;
   }
 

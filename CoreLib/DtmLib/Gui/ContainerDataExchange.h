@@ -32,13 +32,13 @@
 // another thread cannot corrupt it.
 #pragma once
 
+#include <log4cxx/level.h>
+
 #include <atomic>
 #include <map>
 #include <memory>
 #include <source_location>
 #include <string>
-
-#include <log4cxx/level.h>
 
 #include "CoreLib/DtmLib/Callback.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
@@ -196,6 +196,10 @@ class ContainerDataExchange {
   void PostCompletion(Completion kind, const std::shared_ptr<Callback>& callback);
   // Takes a posted callback back (null when the message is unknown).
   std::shared_ptr<Callback> TakePosted(LPARAM lParam);
+  // Registers the callback, queues the request at the DTM object and waits
+  // on the callback; a request that could not be queued is forgotten.
+  HRESULT QueueAndWait(Completion kind, SAFEARRAY* array, const std::wstring& requestId,
+                       const std::shared_ptr<Callback>& callback, int priority);
   // After a synchronous wait: a callback that is not completed is cancelled,
   // its entry removed and its request withdrawn from the DTM object's queue.
   void EndWait(const std::wstring& requestId, const std::shared_ptr<Callback>& callback, SyncWaitOperation outcome);
