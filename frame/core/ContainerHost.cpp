@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CoreLib/DtmLib/Gui/ContainerSite.h"
 #include "frame/core/FrameLog.h"
 #include "platform/com/bstr.h"
 #include "platform/ui/control_host.h"
@@ -25,6 +26,72 @@ RECT ContentExtent(HWND host) {
   }
   return extent;
 }
+
+// The frame's site for a user interface: besides what every embedded control
+// gets, it takes the control's request for a new position (its largest
+// page, asked at Init) and gives the frame window that size.
+class FrameControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite> {
+ public:
+  FrameControlSite(HWND window, HWND host) : window_(window), host_(host) {}
+
+  // Called when the frame window is gone: later requests find nothing to size.
+  void Detach() { window_ = host_ = nullptr; }
+
+  // IOleClientSite
+  HRESULT SaveObject() override { return S_OK; }
+  HRESULT GetMoniker(DWORD, DWORD, IMoniker** moniker) override {
+    if (moniker) *moniker = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetContainer(IOleContainer** container) override {
+    if (container) *container = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT ShowObject() override { return S_OK; }
+  HRESULT OnShowWindow(BOOL) override { return S_OK; }
+  HRESULT RequestNewObjectLayout() override { return E_NOTIMPL; }
+
+  // IOleWindow, IOleInPlaceSite
+  HRESULT GetWindow(HWND* window) override {
+    if (window == nullptr) return E_POINTER;
+    *window = host_;
+    return host_ != nullptr ? S_OK : E_FAIL;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT CanInPlaceActivate() override { return S_OK; }
+  HRESULT OnInPlaceActivate() override { return S_OK; }
+  HRESULT OnUIActivate() override { return S_OK; }
+  HRESULT GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT, LPRECT,
+                           OLEINPLACEFRAMEINFO*) override {
+    if (frame) *frame = nullptr;
+    if (document) *document = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT Scroll(SIZE) override { return E_NOTIMPL; }
+  HRESULT OnUIDeactivate(BOOL) override { return S_OK; }
+  HRESULT OnInPlaceDeactivate() override { return S_OK; }
+  HRESULT DiscardUndoState() override { return S_OK; }
+  HRESULT DeactivateAndUndo() override { return S_OK; }
+  HRESULT OnPosRectChange(LPCRECT position) override {
+    if (position == nullptr) return E_POINTER;
+    if (window_ == nullptr || !IsWindow(window_)) return E_FAIL;
+    // The frame window takes the size asked for; the control keeps its place at the left top.
+    const int width = std::max(0, static_cast<int>(position->right));
+    const int height = std::max(0, static_cast<int>(position->bottom));
+    if (width == 0 || height == 0) return S_OK;
+    const RECT insets = platform::ui::ClientInsets(window_);
+    MoveWindow(window_, 0, 0, width + insets.left + insets.right, height + insets.top + insets.bottom, TRUE);
+    MoveWindow(host_, 0, 0, width, height, TRUE);
+    ++requests_;
+    return S_OK;
+  }
+  int Requests() const { return requests_; }
+
+ private:
+  HWND window_;
+  HWND host_;
+  int requests_ = 0;
+};
 
 std::string HexResult(HRESULT hr) {
   char text[16];
@@ -85,11 +152,16 @@ bool ContainerHost::Open(IDtm* dtm, const std::wstring& systemTag, const std::ws
     DestroyWindow(ui.window);
     return fail("the control " + platform::Narrow(control) + " cannot be created");
   }
-  ui.activeX = com::ComPtr<IUnknown>(platform::ui::HostedControlUnknown(ui.host)).As<IDtmActiveXControl>();
+  com::ComPtr<IUnknown> object(platform::ui::HostedControlUnknown(ui.host));
+  ui.activeX = object.As<IDtmActiveXControl>();
   if (!ui.activeX) {
     DestroyWindow(ui.window);
     return fail("the control " + platform::Narrow(control) + " is no DTM user interface");
   }
+  // The frame's own site, which also takes the control's size request.
+  auto site = com::MakeObject<FrameControlSite>(ui.window, ui.host);
+  if (auto ole = object.As<IOleObject>()) ole->SetClientSite(site.get());
+  ui.site = com::ComPtr<IOleClientSite>(static_cast<IOleClientSite*>(site.get()));
   VARIANT_BOOL initialised = VARIANT_FALSE;
   const HRESULT hr =
       ui.activeX->Init(com::Bstr(invokeId).get(), com::Bstr(functionCall).get(), dtm, &initialised);
@@ -113,9 +185,16 @@ const HostedUserInterface* ContainerHost::Find(const std::wstring& invokeId) con
   return it == open_.end() ? nullptr : &*it;
 }
 
+bool ContainerHost::SizeWasAsked(const std::wstring& invokeId) const {
+  const HostedUserInterface* ui = Find(invokeId);
+  return ui != nullptr && ui->site && static_cast<FrameControlSite*>(ui->site.get())->Requests() > 0;
+}
+
 void ContainerHost::FitToContent(const std::wstring& invokeId) {
   const HostedUserInterface* ui = Find(invokeId);
   if (ui == nullptr || !IsWindow(ui->host)) return;
+  // A control that asked for its size has it.
+  if (SizeWasAsked(invokeId)) return;
   const RECT extent = ContentExtent(ui->host);
   if (extent.right <= 0 || extent.bottom <= 0) return;
   const RECT insets = platform::ui::ClientInsets(ui->window);
@@ -126,6 +205,8 @@ void ContainerHost::FitToContent(const std::wstring& invokeId) {
 }
 
 void ContainerHost::Destroy(HostedUserInterface& ui) {
+  if (ui.site) static_cast<FrameControlSite*>(ui.site.get())->Detach();
+  ui.site = nullptr;
   // Destroying the host closes the control and drops the host's reference.
   if (ui.window != nullptr && IsWindow(ui.window)) DestroyWindow(ui.window);
   ui.window = nullptr;

@@ -6,9 +6,12 @@
 // first (IDtmActiveXControl::PrepareToRelease); a control that refuses stays
 // open and may be asked again later.
 //
-// The frame window starts at a default size; once the control has built its
-// window (its start-up is deferred to a posted message, so the frame pumps
-// first), FitToContent sizes the frame window to what the control shows.
+// The frame window starts at a default size. The control's site answers
+// IOleInPlaceSite: a control that asks for a position (OnPosRectChange, its
+// largest page, at Init) gets a frame window of that client size. For a
+// control that never asks, FitToContent sizes the frame window to what the
+// control shows once it has built its window (its start-up is deferred to a
+// posted message, so the frame pumps first).
 //
 // Home thread: the frame's thread; every call is made there.
 #pragma once
@@ -19,6 +22,7 @@
 #include "frame/core/FrameEvents.h"
 #include "platform/com/unknown.h"
 #include "platform/fdt/Dtm.h"
+#include "platform/ui/control_host.h"
 #include "platform/ui/wnd.h"
 
 namespace frame {
@@ -31,6 +35,7 @@ struct HostedUserInterface {
   HWND window = nullptr;  // the frame window
   HWND host = nullptr;    // the control's host window inside it
   com::ComPtr<IDtmActiveXControl> activeX;
+  com::ComPtr<IOleClientSite> site;  // the frame's site given to the control
   int refusedCloses = 0;  // PrepareToRelease answers of VARIANT_FALSE so far
 };
 
@@ -62,8 +67,10 @@ class ContainerHost {
   // Closes the user interfaces of one DTM (before the DTM is released).
   void CloseOf(const std::wstring& systemTag, bool force);
 
-  // Sizes the frame window so that all the control's windows are visible.
+  // Sizes the frame window so that all the control's windows are visible;
+  // nothing for a control that asked for its size.
   void FitToContent(const std::wstring& invokeId);
+  bool SizeWasAsked(const std::wstring& invokeId) const;
 
   const HostedUserInterface* Find(const std::wstring& invokeId) const;
   // The user interfaces open now, in opening order.

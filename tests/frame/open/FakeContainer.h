@@ -27,6 +27,7 @@ struct FakeContainerSettings {
   int refuseReleases = 0;      // PrepareToRelease answers VARIANT_FALSE this many times
   int pageWidth = 420;         // pixels of the built user interface
   int pageHeight = 260;
+  bool askSize = false;        // Init asks the site for pageWidth + 50 by pageHeight + 100
 };
 
 // What the last container created went through.

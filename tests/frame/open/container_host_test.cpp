@@ -57,6 +57,29 @@ TEST_F(UserInterfaceTest, TheFrameWindowIsFittedToWhatTheControlShows) {
   EXPECT_EQ(host.bottom, client.bottom);
 }
 
+TEST_F(UserInterfaceTest, AControlThatAsksForASizeGetsItAndKeepsIt) {
+  ContainerSettings().pageWidth = 300;
+  ContainerSettings().pageHeight = 200;
+  ContainerSettings().askSize = true;
+  std::string error;
+  ASSERT_TRUE(OpenFake(L"{UI-1}", 140, &error)) << error;
+  EXPECT_TRUE(Host().SizeWasAsked(L"{UI-1}"));
+  const frame::HostedUserInterface* ui = Host().Find(L"{UI-1}");
+  RECT client{};
+  GetClientRect(ui->window, &client);
+  EXPECT_EQ(client.right, 350);
+  EXPECT_EQ(client.bottom, 300);
+  frame_->Settle();
+  Host().FitToContent(L"{UI-1}");
+  GetClientRect(ui->window, &client);
+  EXPECT_EQ(client.right, 350);
+  EXPECT_EQ(client.bottom, 300);
+  RECT host{};
+  GetClientRect(ui->host, &host);
+  EXPECT_EQ(host.right, 350);
+  EXPECT_EQ(host.bottom, 300);
+}
+
 TEST_F(UserInterfaceTest, TheClassIdServesWhenTheDtmNamesNoProgId) {
   dtm_->progId.clear();
   CLSID clsid{};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreLib/DtmLib/Gui/ContainerSite.h"
 #include "interfaces/DtmControls.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
@@ -122,6 +123,12 @@ class FakeContainer : public test_support::DispatchObject<IDtmActiveXControl, IO
     *result = VARIANT_FALSE;
     if (Settings().refuseInit || window_.m_hWnd == nullptr) return S_OK;
     if (dtm != nullptr) genericDtm_ = com::ComPtr<IDtm>(dtm).As<IGenericDtm>();
+    if (Settings().askSize && site_) {
+      com::ComPtr<IOleInPlaceSite> inPlace;
+      site_->QueryInterface(uuidof<IOleInPlaceSite>(), inPlace.OutVoid());
+      const RECT position{0, 0, Settings().pageWidth + 50, Settings().pageHeight + 100};
+      if (inPlace) inPlace->OnPosRectChange(&position);
+    }
     window_.PostMessage(kFakeStartUp);
     *result = VARIANT_TRUE;
     return S_OK;
