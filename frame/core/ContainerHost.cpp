@@ -75,10 +75,12 @@ class FrameControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSite> 
   HRESULT OnPosRectChange(LPCRECT position) override {
     if (position == nullptr) return E_POINTER;
     if (window_ == nullptr || !IsWindow(window_)) return E_FAIL;
-    // The frame window takes the size asked for; the control keeps its place at the left top.
-    const int width = std::max(0, static_cast<int>(position->right));
-    const int height = std::max(0, static_cast<int>(position->bottom));
-    if (width == 0 || height == 0) return S_OK;
+    // The frame window takes the size asked for, but never less than a
+    // person can read its caption in (a control without pages asks for 50
+    // by 100 pixels); the control keeps its place at the left top.
+    if (position->right <= 0 || position->bottom <= 0) return S_OK;
+    const int width = std::max(ContainerHost::kMinimumWidth, static_cast<int>(position->right));
+    const int height = std::max(ContainerHost::kMinimumHeight, static_cast<int>(position->bottom));
     const RECT insets = platform::ui::ClientInsets(window_);
     MoveWindow(window_, 0, 0, width + insets.left + insets.right, height + insets.top + insets.bottom, TRUE);
     MoveWindow(host_, 0, 0, width, height, TRUE);

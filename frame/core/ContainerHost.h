@@ -46,6 +46,9 @@ class ContainerHost {
   // Client size of a new frame window, before the control has said more.
   static constexpr int kInitialWidth = 640;
   static constexpr int kInitialHeight = 480;
+  // The least client size a control's size request gets.
+  static constexpr int kMinimumWidth = 320;
+  static constexpr int kMinimumHeight = 120;
 
   explicit ContainerHost(FrameEventLog& events) : events_(events) {}
   ~ContainerHost();  // closes whatever is still open, refused or not

@@ -119,6 +119,33 @@ TEST_F(OpenCommandTest, TheHelpListsTheSteps) {
     EXPECT_TRUE(Contains(result.out, step)) << result.out;
 }
 
+// The device's own user interface of the function, from the unchanged data
+// folder: created by its name, started, sized, released on close.
+TEST_F(OpenCommandTest, TheDevicesOwnUserInterfaceOpensAndCloses) {
+  CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
+                                         (folder_ / "log").string()});
+  ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+  const std::string png = PicturePath("open_device_103.png");
+  CommandResult result = RunCommand({"open", project_, "103", "--offline", "--png", png});
+  ASSERT_EQ(result.code, 0) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out, "(DtmVarn.DtmGuiContainer)")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "event: OnStartTransaction TT-101: accepted")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "event: OnApplicationClosed {")) << result.out;
+  EXPECT_TRUE(Contains(result.out, ": released")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "event: OnEndTransaction TT-101: accepted")) << result.out;
+  EXPECT_EQ(ContainerRecord().created, 0);
+  // Without pages the user interface asks for 50 by 100 pixels; the window
+  // is never smaller than a person can read its caption in.
+  std::ifstream picture(png, std::ios::binary);
+  unsigned char header[24] = {};
+  ASSERT_TRUE(picture.read(reinterpret_cast<char*>(header), sizeof header));
+  const auto bigEndian = [&](int at) {
+    return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+  };
+  EXPECT_GE(bigEndian(16), frame::ContainerHost::kMinimumWidth);
+  EXPECT_GE(bigEndian(20), frame::ContainerHost::kMinimumHeight);
+}
+
 // The DTM asks the frame to open and to close a user interface; the frame
 // answers first and shows or closes it when it next serves its messages.
 class DtmRequestTest : public OpenCommandTest {};
