@@ -82,6 +82,17 @@ TEST_F(OpenCommandTest, OpenShowsTheFunctionRunsTheStepsInOrderAndClosesIt) {
   EXPECT_TRUE(record.released);
 }
 
+TEST_F(OpenCommandTest, OnlineTheDeviceIsConnectedFirst) {
+  CommandResult result =
+      RunCommand({"open", project_, "103", "--sim", "rb_tag_desc=ONLINE-TT", "--answer-next", "buttonNo", "--press",
+                  "Apply"});
+  ASSERT_EQ(result.code, 0) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out, "event: UserDialog TT-101: buttonNo (scripted)")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "Function 103 closed")) << result.out;
+  EXPECT_EQ(ContainerRecord().dialogAnswers, std::vector<std::wstring>{L"buttonNo"});
+  EXPECT_TRUE(ContainerRecord().written.empty());
+}
+
 TEST_F(OpenCommandTest, AFailingStepFailsTheCommandAndTheUserInterfaceStillCloses) {
   CommandResult result = RunCommand({"open", project_, "103", "--offline", "--press", "Calibrate"});
   EXPECT_EQ(result.code, 1) << result.out << result.err;
