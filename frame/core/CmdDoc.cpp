@@ -129,19 +129,12 @@ int Doc(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   const std::filesystem::path project = a.positional[0];
 
   if (a.Has("--offline")) {
-    if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset")) {
-      err << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
-      return kUsage;
-    }
     ProjectSession session(a, out, err);
-    if (!session.Open(project)) return session.Finish(kFailed);
-    Frame& frame = session.GetFrame();
-    if (frame.Instances().size() != 1) {
-      err << "dtmframe: doc documents a project of one instance\n";
-      return session.Finish(kFailed);
-    }
+    bool usage = false;
+    DtmInstance* instance = OpenOfflineInstance(a, session, project, "doc", &usage);
+    if (instance == nullptr) return usage ? kUsage : session.Finish(kFailed);
     out << "Function " << functionId << ", offline data set\n";
-    return session.Finish(Document(*frame.Instances().front(), functionId, a.Has("--xml"), out, err));
+    return session.Finish(Document(*instance, functionId, a.Has("--xml"), out, err));
   }
 
   OnlineSession session(a, out, err);

@@ -92,20 +92,13 @@ int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream
   };
 
   if (a.Has("--offline")) {
-    if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset")) {
-      err << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
-      return kUsage;
-    }
     ProjectSession session(a, out, err);
-    if (!session.Open(project)) return session.Finish(kFailed);
-    Frame& frame = session.GetFrame();
-    if (frame.Instances().size() != 1) {
-      err << "dtmframe: open shows a function of a project of one instance\n";
-      return session.Finish(kFailed);
-    }
-    printEvents(frame);
+    bool usage = false;
+    DtmInstance* instance = OpenOfflineInstance(a, session, project, "open", &usage);
+    if (instance == nullptr) return usage ? kUsage : session.Finish(kFailed);
+    printEvents(session.GetFrame());
     return session.Finish(
-        ShowFunction(frame, *frame.Instances().front(), static_cast<int>(*functionId), steps, out, err));
+        ShowFunction(session.GetFrame(), *instance, static_cast<int>(*functionId), steps, out, err));
   }
 
   OnlineSession session(a, out, err);
