@@ -18,12 +18,6 @@ namespace {
 // The function documented unless --function says otherwise: the device information.
 constexpr long kDefaultFunctionId = 103;
 
-std::wstring FunctionCallDocument(long functionId) {
-  return L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
-         L"<FDTFunctionCall func:functionId='" +
-         std::to_wstring(functionId) + L"'/></FDT>";
-}
-
 // An attribute's text without the blanks that pad device strings to their size.
 std::string PrintedAttribute(const xml::Node& node, const wchar_t* name) {
   if (node.isNull()) return {};
@@ -135,19 +129,12 @@ int Doc(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   const std::filesystem::path project = a.positional[0];
 
   if (a.Has("--offline")) {
-    if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset")) {
-      err << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
-      return kUsage;
-    }
     ProjectSession session(a, out, err);
-    if (!session.Open(project)) return session.Finish(kFailed);
-    Frame& frame = session.GetFrame();
-    if (frame.Instances().size() != 1) {
-      err << "dtmframe: doc documents a project of one instance\n";
-      return session.Finish(kFailed);
-    }
+    bool usage = false;
+    DtmInstance* instance = OpenOfflineInstance(a, session, project, "doc", &usage);
+    if (instance == nullptr) return usage ? kUsage : session.Finish(kFailed);
     out << "Function " << functionId << ", offline data set\n";
-    return session.Finish(Document(*frame.Instances().front(), functionId, a.Has("--xml"), out, err));
+    return session.Finish(Document(*instance, functionId, a.Has("--xml"), out, err));
   }
 
   OnlineSession session(a, out, err);

@@ -217,6 +217,23 @@ void PrintEvents(const Arguments& a, Frame& frame, std::ostream& out) {
       [&out](const FrameEvent& event) { out << "  event: " << DescribeFrameEvent(event) << "\n"; });
 }
 
+DtmInstance* OpenOfflineInstance(const Arguments& a, ProjectSession& session, const std::filesystem::path& project,
+                                 const char* command, bool* usage) {
+  *usage = false;
+  if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset")) {
+    session.Err() << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
+    *usage = true;
+    return nullptr;
+  }
+  if (!session.Open(project)) return nullptr;
+  Frame& frame = session.GetFrame();
+  if (frame.Instances().size() != 1) {
+    session.Err() << "dtmframe: " << command << " works on a project of one instance\n";
+    return nullptr;
+  }
+  return frame.Instances().front().get();
+}
+
 int Finish(Frame& frame, int code, std::ostream& err) {
   std::string error;
   if (!frame.ReleaseAll(&error)) {

@@ -118,6 +118,7 @@ class ProjectSession {
   int Finish(int code);
   bool UsageError() const { return usageError_; }
   Frame& GetFrame() { return *frame_; }
+  std::ostream& Err() { return err_; }
 
  private:
   const Arguments& arguments_;
@@ -128,6 +129,12 @@ class ProjectSession {
   std::optional<com::ScopedCoInit> coInit_;
   std::unique_ptr<Frame> frame_;
 };
+
+// A command with --offline: the project's single instance, opened without the
+// device. Null with the reason on `err` (and `usage` set for device options
+// given with --offline, which is wrong usage).
+DtmInstance* OpenOfflineInstance(const Arguments& a, ProjectSession& session, const std::filesystem::path& project,
+                                 const char* command, bool* usage);
 
 // A command's online session: the frame with the project's single instance,
 // the simulated transmitter built from the data folder's parameter table in

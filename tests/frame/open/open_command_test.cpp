@@ -1,0 +1,206 @@
+// dtmframe open with the device's own DTM: the DTM names the user interface
+// of a function (here the test container, named in a copy of the data
+// folder), the frame shows it, the user's steps act on it in order, and the
+// frame prints what it sees. Also the DTM's own open and close requests.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "interfaces/GenericDtm.h"
+#include "tests/frame/open/OpenFixture.h"
+
+namespace open_test {
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::Contains;
+using frame_test::RunCommand;
+
+// The DTM installed from a copy of the data folder whose screen function
+// (103) is shown by the test container; a project with one instance TT-101.
+class OpenCommandTest : public frame_test::FrameFolderTest {
+ protected:
+  void SetUp() override {
+    FrameFolderTest::SetUp();
+    if (!fs::exists(fs::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
+      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
+    const fs::path data = folder_ / "data";
+    fs::copy(DTM_SOURCE_DIR "/data", data, fs::copy_options::recursive);
+    std::ifstream in(data / "DtmConfiguration.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string configuration = text.str();
+    const std::string named = "progId=\"DtmVarn.DtmGuiContainer\"";
+    const std::size_t at = configuration.find(named);
+    ASSERT_NE(at, std::string::npos);
+    configuration.replace(at, named.size(), "progId=\"FrameOpenTest.Container\"");
+    std::ofstream(data / "DtmConfiguration.xml") << configuration;
+
+    CommandResult registered = RunCommand({"register", "--data", data.string(), "--no-log", "--log-dir",
+                                           (folder_ / "log").string(), "--library", "FrameOpenTestContainer"});
+    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+    project_ = (folder_ / "device.dtmproj").string();
+    CommandResult created = RunCommand({"new", project_, "--tag", "TT-101"});
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+    ContainerSettings() = FakeContainerSettings{};
+    ContainerRecord() = FakeContainerRecord{};
+  }
+
+  std::string project_;
+};
+
+TEST_F(OpenCommandTest, OpenShowsTheFunctionRunsTheStepsInOrderAndClosesIt) {
+  const std::string first = PicturePath("open_process.png");
+  const std::string second = PicturePath("open_setup_written.png");
+  fs::remove(first);
+  fs::remove(second);
+  CommandResult result = RunCommand({"open", project_, "103", "--offline", "--png", first, "--tab", "Setup", "--set",
+                                     "damping=3.5", "--answer-next", "buttonYes", "--press", "Apply", "--png", second});
+  ASSERT_EQ(result.code, 0) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out, "Function 103 of TT-101 open as {")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "(FrameOpenTest.Container)")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "event: UserDialog TT-101: buttonYes (scripted)")) << result.out;
+  EXPECT_TRUE(Contains(result.out, ": released")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "Function 103 closed")) << result.out;
+  // The pictures in the order of the steps: the first before the tab was picked.
+  const std::size_t firstAt = result.out.find("Picture written: " + first);
+  const std::size_t dialogAt = result.out.find("event: UserDialog");
+  const std::size_t secondAt = result.out.find("Picture written: " + second);
+  ASSERT_NE(firstAt, std::string::npos);
+  ASSERT_NE(secondAt, std::string::npos);
+  EXPECT_LT(firstAt, dialogAt);
+  EXPECT_LT(dialogAt, secondAt);
+  EXPECT_TRUE(fs::exists(first));
+  EXPECT_TRUE(fs::exists(second));
+  // The DTM itself was handed to the user interface with the function call.
+  const FakeContainerRecord& record = ContainerRecord();
+  EXPECT_TRUE(record.gotDtm);
+  EXPECT_EQ(frame::ReadFunctionCall(record.functionCall), 103);
+  EXPECT_EQ(record.written, L"damping=3.5");
+  EXPECT_TRUE(record.released);
+}
+
+TEST_F(OpenCommandTest, OnlineTheDeviceIsConnectedFirst) {
+  CommandResult result =
+      RunCommand({"open", project_, "103", "--sim", "rb_tag_desc=ONLINE-TT", "--answer-next", "buttonNo", "--press",
+                  "Apply"});
+  ASSERT_EQ(result.code, 0) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out, "event: UserDialog TT-101: buttonNo (scripted)")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "Function 103 closed")) << result.out;
+  EXPECT_EQ(ContainerRecord().dialogAnswers, std::vector<std::wstring>{L"buttonNo"});
+  EXPECT_TRUE(ContainerRecord().written.empty());
+}
+
+TEST_F(OpenCommandTest, AFailingStepFailsTheCommandAndTheUserInterfaceStillCloses) {
+  CommandResult result = RunCommand({"open", project_, "103", "--offline", "--press", "Calibrate"});
+  EXPECT_EQ(result.code, 1) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.err, "--press Calibrate: no button Calibrate is shown")) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Function 103 closed")) << result.out;
+  EXPECT_TRUE(ContainerRecord().released);
+}
+
+TEST_F(OpenCommandTest, WrongUsageAndUnknownFunctionsAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"open", project_, "abc", "--offline"}, 2, "FUNCTION-ID is an FDT function id"},
+      {{"open", project_, "0", "--offline"}, 2, "FUNCTION-ID is an FDT function id"},
+      {{"open", project_, "103", "--offline", "--wait", "later"}, 2, "whole number of milliseconds"},
+      {{"open", project_, "103", "--offline", "--sim", "rb_dev_rev=3"}, 2, "do not go with --offline"},
+      {{"open", project_, "9999", "--offline"}, 1, "names no user interface"},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunCommand(c.args);
+    EXPECT_EQ(result.code, c.code) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.err, c.says)) << result.err;
+  }
+  EXPECT_EQ(ContainerRecord().created, 0);
+}
+
+TEST_F(OpenCommandTest, TheHelpListsTheSteps) {
+  CommandResult result = RunCommand({"open", "--help"});
+  ASSERT_EQ(result.code, 0);
+  for (const char* step : {"--set ITEM=TEXT", "--press ID|CAPTION", "--tab NAME", "--wait MILLISECONDS",
+                           "--answer-next BUTTON", "--png FILE", "--offline"})
+    EXPECT_TRUE(Contains(result.out, step)) << result.out;
+}
+
+// The device's own user interface of the function, from the unchanged data
+// folder: created by its name, started, sized, released on close.
+TEST_F(OpenCommandTest, TheDevicesOwnUserInterfaceOpensAndCloses) {
+  CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
+                                         (folder_ / "log").string()});
+  ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+  const std::string png = PicturePath("open_device_103.png");
+  CommandResult result = RunCommand({"open", project_, "103", "--offline", "--png", png});
+  ASSERT_EQ(result.code, 0) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out, "(DtmVarn.DtmGuiContainer)")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "event: OnStartTransaction TT-101: accepted")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "event: OnApplicationClosed {")) << result.out;
+  EXPECT_TRUE(Contains(result.out, ": released")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "event: OnEndTransaction TT-101: accepted")) << result.out;
+  EXPECT_EQ(ContainerRecord().created, 0);
+  // Without pages the user interface asks for 50 by 100 pixels; the window
+  // is never smaller than a person can read its caption in.
+  std::ifstream picture(png, std::ios::binary);
+  unsigned char header[24] = {};
+  ASSERT_TRUE(picture.read(reinterpret_cast<char*>(header), sizeof header));
+  const auto bigEndian = [&](int at) {
+    return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+  };
+  EXPECT_GE(bigEndian(16), frame::ContainerHost::kMinimumWidth);
+  EXPECT_GE(bigEndian(20), frame::ContainerHost::kMinimumHeight);
+}
+
+// The DTM asks the frame to open and to close a user interface; the frame
+// answers first and shows or closes it when it next serves its messages.
+class DtmRequestTest : public OpenCommandTest {};
+
+TEST_F(DtmRequestTest, TheFrameShowsAndClosesTheUserInterfaceAfterTheDtmsCallHasReturned) {
+  frame::FrameOptions options;
+  options.schemaFolder = platform::Widen(DTM_SOURCE_DIR "/data/schemas");
+  com::ScopedCoInit coInit;
+  auto frame = std::make_unique<frame::Frame>(options);
+  std::string error;
+  frame::DtmInstance* instance = frame->CreateNew(L"DTMVarn.DtmBO", L"TT-102", frame::PersistenceKind::Stream, &error);
+  ASSERT_NE(instance, nullptr) << error;
+  auto generic = instance->As<IGenericDtm>();
+  ASSERT_TRUE(generic);
+
+  ASSERT_EQ(generic->OpenActiveXControl(103), S_OK);
+  const auto opened = frame->Container().Events().Of(frame::FrameEventKind::OpenUserInterface, L"TT-102");
+  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_TRUE(opened[0].flag);
+  const std::wstring invokeId = opened[0].text;
+  EXPECT_EQ(ContainerRecord().created, 0);  // not inside the DTM's call
+  frame->Settle();
+  ASSERT_NE(frame->UserInterfaces().Find(invokeId), nullptr);
+  EXPECT_EQ(ContainerRecord().invokeId, invokeId);
+  EXPECT_TRUE(ContainerRecord().startedUp);
+
+  VARIANT_BOOL accepted = VARIANT_FALSE;
+  ASSERT_EQ(frame->Container().CloseActiveXControlRequest(com::Bstr(invokeId).get(), &accepted), S_OK);
+  EXPECT_EQ(accepted, VARIANT_TRUE);
+  EXPECT_NE(frame->UserInterfaces().Find(invokeId), nullptr);
+  frame->Settle();
+  EXPECT_EQ(frame->UserInterfaces().Find(invokeId), nullptr);
+  EXPECT_TRUE(ContainerRecord().released);
+
+  // A user interface still open when its DTM is released goes first.
+  ASSERT_EQ(generic->OpenActiveXControl(103), S_OK);
+  frame->Settle();
+  ASSERT_EQ(frame->UserInterfaces().Hosted().size(), 1u);
+  generic = nullptr;
+  ASSERT_TRUE(frame->ReleaseInstance(*instance, &error)) << error;
+  EXPECT_TRUE(frame->UserInterfaces().Hosted().empty());
+  EXPECT_TRUE(ContainerRecord().released);
+  frame.reset();
+}
+
+}  // namespace
+}  // namespace open_test
