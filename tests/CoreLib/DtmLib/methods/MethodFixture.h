@@ -102,6 +102,16 @@ class FakeMethodGui : public page_test::FakePageGui {
   }
   int CheckConnection() override { return ++connectionChecks; }
   void Close() override { ++closes; }
+  // Back to a connected device and nothing recorded.
+  void Reset() {
+    connectedAnswers.clear();
+    connected = true;
+    answer = L"buttonNo";
+    boxes.clear();
+    written.clear();
+    featureQuestions.clear();
+    connectionQuestions = connectionChecks = closes = 0;
+  }
 
   std::deque<bool> connectedAnswers;
   bool connected = true;
