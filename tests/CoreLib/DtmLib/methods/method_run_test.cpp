@@ -183,6 +183,11 @@ TEST_F(MethodTest, MethodFunctionRunsInsteadOfPages) {
   Build(L"Calibrate");
   EXPECT_EQ(JournalCount(L"RunCalibration"), 1);
   EXPECT_EQ(wizard_->GetPageCount(), 0);
+  // A module without a method: the pages are built as usual.
+  journal_->clear();
+  Build(L"HalfMethod");
+  EXPECT_TRUE(journal_->empty());
+  EXPECT_EQ(wizard_->GetPageCount(), 1);
 }
 
 TEST_F(MethodTest, PagesThatCannotBeMadeAreLeftOut) {
