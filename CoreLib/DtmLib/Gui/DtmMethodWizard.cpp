@@ -1,0 +1,379 @@
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+
+#include <algorithm>
+
+#include "CoreLib/DtmLib/Binder.h"
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/ScreenDefinition.h"
+#include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodPage.h"
+#include "CoreLib/DtmLib/Gui/PageExports.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/ModuleContext.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/win/window.h"
+
+namespace DtmLib {
+
+IMPLEMENT_DYNCREATE(DtmMethodWizard, CPropertySheet)
+
+DtmMethodWizard::DtmMethodWizard() = default;
+
+DtmMethodWizard::~DtmMethodWizard() {
+  _AbortMethods.clear();
+  DeletePages();
+}
+
+DtmMethodPage* DtmMethodWizard::MethodPage(int index) const { return dynamic_cast<DtmMethodPage*>(GetPage(index)); }
+
+void DtmMethodWizard::DeletePages() {
+  // Every page but the active one first, from the last added to the first,
+  // so that removing them activates no other page; then the active one.
+  CPropertyPage* active = GetActivePage();
+  for (int i = GetPageCount() - 1; i >= 0; --i) {
+    CPropertyPage* page = GetPage(i);
+    if (page == active) continue;
+    if (auto* methodPage = dynamic_cast<DtmMethodPage*>(page)) methodPage->CleanupUIBase();
+    RemovePage(i);
+    delete page;
+  }
+  if (active != nullptr && GetPageIndex(active) >= 0) {
+    if (auto* methodPage = dynamic_cast<DtmMethodPage*>(active)) methodPage->CleanupUIBase();
+    RemovePage(active);
+    delete active;
+  }
+}
+
+BOOL DtmMethodWizard::DestroyWindow() { return CPropertySheet::DestroyWindow(); }
+
+void DtmMethodWizard::Initialize() {
+  BlockEntryLog trace("DtmMethodWizard::Initialize");
+  ModuleContextScope context;
+  SetWizardMode();
+  if (!_GenericDtm) {
+    DTM_LOG_ERROR(" DtmMethodWizard::Initialize : GenericDtm Null ");
+    return;
+  }
+  if (_UseCase != nullptr && !_UseCase->GetModule().empty() && !_UseCase->GetMethod().empty()) {
+    ExecuteMethod(_UseCase->GetModule(), _UseCase->GetMethod());
+    return;
+  }
+  if (_UseCase == nullptr || _UseCase->GetChildren().empty()) {
+    DTM_LOG_ERROR(" DtmMethodWizard::Initialize : screenInfoList Null ");
+    return;
+  }
+  AddDtmMethodPages(_UseCase->GetChildren());
+}
+
+void DtmMethodWizard::AddDtmMethodPages(const ConfigurationElementList& screenInfos) {
+  BlockEntryLog trace("DtmMethodWizard::AddDtmMethodPages");
+  for (ConfigurationElementDefinition* element : screenInfos) {
+    auto* info = dynamic_cast<ScreenInfo*>(element);
+    if (info == nullptr) {
+      DTM_LOG_ERROR("DtmMethodWizard::AddDtmMethodPages : screenInfo Null ");
+      continue;
+    }
+    if (!info->GetIncludeIf().empty() && IsFeatureEnabled(info->GetIncludeIf()) == 0) continue;
+    ScreenDefinition* screen =
+        _ConfigurationHelper != nullptr ? _ConfigurationHelper->GetScreenDefinition(info->GetScreenName()) : nullptr;
+    if (screen == nullptr) {
+      DTM_LOG_ERROR(" DtmMethodWizard::Initialize : Screen Definition null");
+      continue;
+    }
+    const int before = GetPageCount();
+    AddDtmMethodPage(info, screen);
+    // Without the page-class provider no page of the use case can be made:
+    // stop at the first page that could not be added for that reason.
+    if (GetPageCount() == before && _ConfigurationHelper->GetModuleDefinition(L"classProviderMethod") == nullptr) return;
+  }
+}
+
+void DtmMethodWizard::AddDtmMethodPage(ScreenInfo* screenInfo, ScreenDefinition* screen) {
+  BlockEntryLog trace("DtmMethodWizard::AddDtmMethodPage");
+  if (screenInfo == nullptr || screen == nullptr || _ConfigurationHelper == nullptr) return;
+  ModuleDefinition* provider = _ConfigurationHelper->GetModuleDefinition(L"classProviderMethod");
+  if (provider == nullptr) {
+    DTM_LOG_ERROR(" DtmMethodWizard::AddDtmMethodPage ModuleDefinition null");
+    return;
+  }
+  auto classProvider =
+      reinterpret_cast<ClassProviderFunction>(GetRuntimeClassIDInfo(_ApplicationPath, provider->GetModule()));
+  RuntimeClassIDInfo* record = classProvider != nullptr ? classProvider(screen->GetScreenType()) : nullptr;
+  if (record == nullptr || record->runtimeClass == nullptr) {
+    DTM_LOG_ERROR(" DtmMethodWizard::AddDtmMethodPage : pFactory is null");
+    return;
+  }
+  CObject* object = record->runtimeClass->CreateObject();
+  if (object == nullptr) return;
+  auto* page = dynamic_cast<DtmMethodPage*>(object);
+  if (page == nullptr) {
+    DTM_LOG_ERROR(" DtmMethodWizard::AddDtmMethodPage : the class of " << WStringToString(screen->GetScreenType())
+                                                                       << " is not a method page");
+    delete object;
+    return;
+  }
+  // A page class made by its default constructor takes the registry's template.
+  if (page->m_nIDTemplate == 0 && record->templateId >= 0) page->m_nIDTemplate = static_cast<UINT>(record->templateId);
+  com::Bstr title;
+  if (_GenericDtm) _GenericDtm->GetString(com::Bstr(screen->GetLabel()).get(), title.Out());
+  page->SetPageTitle(title.str());
+
+  page->_SubscriptionInterval = screenInfo->GetSubscriptionInterval();
+  page->_CanSubscribe = screenInfo->CanSubscribe() ? 1 : 0;
+  page->_DynamicSubscription = screenInfo->IsDynamicSubscription() ? 1 : 0;
+  page->_ButtonMode = screenInfo->HasFinishButton() ? DtmMethodPage::kFinishMode : DtmMethodPage::kNextMode;
+  page->_IsAbortPage = screenInfo->IsAbortPage() ? 1 : 0;
+  page->_EnableOK = screenInfo->IsOKEnabled() ? 1 : 0;
+  page->_EnableCancel = screenInfo->IsCancelEnabled() ? 1 : 0;
+  page->_DelayInterval = static_cast<std::uint32_t>(std::max(0, screenInfo->GetDelayInterval()));
+  page->_ProcessItem = screenInfo->GetProcessItem();
+  page->_UnitItem = screenInfo->GetUnitItem();
+  page->_PreviousPage = screenInfo->GetPreviousPage();
+  if (!screenInfo->GetNextPage().empty()) page->_NextPage = screenInfo->GetNextPage();
+  if (!screenInfo->GetCancelPage().empty()) page->_CancelPage = screenInfo->GetCancelPage();
+  page->_ScreenDefinition = screen;
+
+  page->_ConfigurationHelper = _ConfigurationHelper;
+  page->SetGenericDtm(_GenericDtm.get());
+  page->_DtmContainer = _DtmContainer.get();
+  page->_DtmGui = _DtmGui;
+  page->_UserLevel = _UserLevel;
+  page->_DtmWindow = this;
+  page->SetScreenName(screenInfo->GetScreenName());
+  page->SetScreenOrder(screenInfo->GetOrder());
+  AddPage(page);
+  if (_GenericDtm) page->SetMessage(screenInfo->GetMessage());
+}
+
+BOOL DtmMethodWizard::Create(CWnd* parent) { return CPropertySheet::Create(parent, WS_CHILD | WS_VISIBLE, 0); }
+
+BOOL DtmMethodWizard::OnInitDialog() {
+  BlockEntryLog trace("DtmMethodWizard::OnInitDialog");
+  CPropertySheet::OnInitDialog();
+  for (UINT id : {ID_WIZNEXT, ID_WIZFINISH, ID_WIZBACK, static_cast<UINT>(IDCANCEL)}) {
+    if (HWND button = ::GetDlgItem(m_hWnd, static_cast<int>(id))) ::DestroyWindow(button);
+  }
+  RECT rect;
+  GetWindowRect(&rect);
+  rect.bottom -= kRemovedButtonBand;
+  // The band below the pages is narrower here than the removed 100 pixels:
+  // the wizard never cuts into its page (whose own buttons sit at its bottom).
+  if (CPropertyPage* active = GetActivePage(); active != nullptr && active->m_hWnd != nullptr) {
+    RECT page;
+    active->GetWindowRect(&page);
+    rect.bottom = std::max(rect.bottom, page.bottom);
+  }
+  ScreenToClient(&rect);
+  MoveWindow(&rect, TRUE);
+  ModifyStyleEx(0, WS_EX_CONTROLPARENT);
+  ModifyStyle(0, WS_TABSTOP);
+  return TRUE;
+}
+
+int DtmMethodWizard::UserValueChanged(IDtmControl* control) {
+  ModuleContextScope context;
+  BlockEntryLog trace("DtmMethodWizard::UserValueChanged");
+  if (!::IsWindow(m_hWnd)) return 1;
+  DtmMethodPage* page = dynamic_cast<DtmMethodPage*>(GetActivePage());
+  if (page != nullptr && ::IsWindow(page->m_hWnd)) page->UserValueChanged(control);
+  if (HWND tab = reinterpret_cast<HWND>(SendMessage(PSM_GETTABCONTROL))) ::InvalidateRect(tab, nullptr, TRUE);
+  return 0;
+}
+
+int DtmMethodWizard::ProcessAbort() {
+  BlockEntryLog trace("DtmMethodWizard::ProcessAbort");
+  return ExecuteAbortMethods();
+}
+
+const wchar_t* DtmMethodWizard::EndPageName() const {
+  return _IsMethodCancelled == 1 ? kMethodCancelPageName : kMethodCompletePageName;
+}
+
+int DtmMethodWizard::ExecuteAbortMethods() {
+  BlockEntryLog trace("DtmMethodWizard::ExecuteAbortMethods");
+  try {
+    const std::size_t count = _AbortMethods.size();
+    if (count == 0) return 1;
+    const AbortMethodInfo entry = _AbortMethods.front();
+    if (entry._IsPage) {
+      ActivatePage(entry._Name);
+      _AbortMethods.pop_front();
+      if (count == 1) {
+        if (DtmMethodPage* page = GetPage(entry._Name)) page->_NextPage = EndPageName();
+      } else {
+        DisablePageCancel(entry._Name);
+      }
+      return 0;
+    }
+    ModuleDefinition* module =
+        _ConfigurationHelper != nullptr ? _ConfigurationHelper->GetModuleDefinition(entry._Name) : nullptr;
+    if (module == nullptr) {
+      DTM_LOG_ERROR("DtmMethodWizard::ExecuteAbortMethods moduleDef NULL");
+      return 1;
+    }
+    auto function = reinterpret_cast<AbortMethodFunction>(GetCallbackFunction(_ApplicationPath, module->GetModule()));
+    if (function != nullptr) {
+      function(_GenericDtm.get(), this);
+    } else {
+      DTM_LOG_ERROR("DtmMethodWizard::ExecuteAbortMethods abortMethodFunc NULL");
+    }
+    _AbortMethods.pop_front();
+    if (!_AbortMethods.empty()) return ExecuteAbortMethods();
+    ActivatePage(EndPageName());
+    return 0;
+  } catch (...) {
+    DTM_LOG_ERROR("Exception occured in DtmMethodWizard::ExecuteAbortMethods ");
+    return 1;
+  }
+}
+
+void DtmMethodWizard::AddAbortMethod(const std::wstring& name, const bool& isPage) {
+  _AbortMethods.push_back(AbortMethodInfo{name, isPage});
+}
+
+void DtmMethodWizard::RemoveAbortMethod(std::wstring name) {
+  _AbortMethods.remove(AbortMethodInfo{std::move(name), false});
+}
+
+bool DtmMethodWizard::HasAbortMethod(const std::wstring& name) const {
+  return std::find(_AbortMethods.begin(), _AbortMethods.end(), AbortMethodInfo{name, false}) != _AbortMethods.end();
+}
+
+void DtmMethodWizard::CloseMethod() { Close(); }
+
+bool DtmMethodWizard::AllowOrTerminateMethodExecution() {
+  if (_DtmGui == nullptr) return true;
+  if (_DtmGui->IsDeviceConnected() || _DtmGui->IsDeviceConnected()) return true;
+  com::Bstr pressed;
+  _DtmGui->ShowUserDialog(com::Bstr(L"messageStop").get(), com::Bstr(L"buttonsYesNo").get(),
+                          com::Bstr(L"buttonNo").get(), com::Bstr(L"Communication Failure").get(),
+                          com::Bstr(L"Device disconnected. Do you want to continue the method execution?").get(),
+                          pressed.Out());
+  const std::wstring answer = pressed.get() != nullptr ? pressed.str() : L"buttonNo";
+  if (answer == L"buttonYes") return true;
+  // The user chose to stop: the method must not go on against the lost device.
+  ScreenDefinition* screen = _ConfigurationHelper != nullptr
+                                 ? _ConfigurationHelper->GetScreenDefinition(kAbortDueToDeviceConnectionFailureName)
+                                 : nullptr;
+  if (screen == nullptr) {
+    DTM_LOG_ERROR(" DtmMethodWizard::TerminateMethodExecution : Screen Definition null");
+    CloseMethod();
+    return false;
+  }
+  ScreenInfo info;
+  info.SetScreenName(kAbortDueToDeviceConnectionFailureName);
+  AddDtmMethodPage(&info, screen);
+  if (GetPage(kAbortDueToDeviceConnectionFailureName) == nullptr) {
+    // The page could not be made: close the method rather than go on.
+    CloseMethod();
+    return false;
+  }
+  ActivatePage(kAbortDueToDeviceConnectionFailureName);
+  return false;
+}
+
+int DtmMethodWizard::IsFeatureEnabled(const std::wstring& featureName) {
+  BlockEntryLog trace("DtmMethodWizard::IsFeatureEnabled");
+  com::Bstr appPath;
+  if (!_GenericDtm || _GenericDtm->GetApplicationPath(appPath.Out()) != S_OK) {
+    DTM_LOG_ERROR("DtmMethodWizard::IsFeatureEnabled : Getting AppPath Failed ");
+    return 0;
+  }
+  FeatureDefinition* feature =
+      _ConfigurationHelper != nullptr ? _ConfigurationHelper->GetFeatureDefinition(featureName) : nullptr;
+  if (feature == nullptr) {
+    DTM_LOG_ERROR("DtmMethodWizard::IsFeatureEnabled : featureDef is NULL for item = " << WStringToString(featureName));
+    return 0;
+  }
+  auto predicate = reinterpret_cast<FeaturePredicateFunction>(GetCallbackFunction(appPath.str(), feature->GetModule()));
+  if (predicate == nullptr) {
+    DTM_LOG_ERROR("DtmMethodWizard::IsFeatureEnabled : postProcessor Function not found ");
+    return 0;
+  }
+  return predicate(_DtmGui, feature);
+}
+
+void DtmMethodWizard::ReadFeatureItems(std::wstring featureNames) {
+  if (_DtmGui == nullptr) return;
+  ItemCollection items = _DtmGui->GetFeatureRelationItems(std::move(featureNames));
+  ItemValueResultCollection results;
+  _DtmGui->ReadItems(items, results);
+}
+
+void DtmMethodWizard::ExecuteMethod(const std::wstring& methodModule, const std::wstring& methodName) {
+  try {
+    auto function = reinterpret_cast<MethodFunction>(GetModuleFunction(_ApplicationPath, methodModule, methodName));
+    if (function == nullptr) {
+      DTM_LOG_ERROR("DtmMethodWizard::ExecuteMethod DtmFunction Null");
+      return;
+    }
+    com::Variant result;
+    function(result.get(), this, _GenericDtm.get(), std::wstring());
+  } catch (...) {
+    DTM_LOG_ERROR("Exception occured in DtmMethodWizard::ExecuteMethod ");
+  }
+}
+
+void DtmMethodWizard::ActivatePage(const std::wstring& pageName) {
+  for (int i = 0; i < GetPageCount(); ++i) {
+    DtmMethodPage* page = MethodPage(i);
+    if (page != nullptr && page->_ScreenName == pageName) {
+      SetActivePage(i);
+      return;
+    }
+  }
+}
+
+DtmMethodPage* DtmMethodWizard::GetPage(const std::wstring& pageName) const {
+  for (int i = 0; i < GetPageCount(); ++i) {
+    DtmMethodPage* page = MethodPage(i);
+    if (page != nullptr && page->_ScreenName == pageName) return page;
+  }
+  return nullptr;
+}
+
+void DtmMethodWizard::DisablePageCancel(const std::wstring& pageName) {
+  DtmMethodPage* page = GetPage(pageName);
+  if (page == nullptr || page->m_hWnd == nullptr) return;
+  if (HWND cancel = ::GetDlgItem(page->m_hWnd, DtmMethodPage::kCancelButtonId)) ::EnableWindow(cancel, FALSE);
+}
+
+void DtmMethodWizard::SetWizardVariable(const ItemValue& value) {
+  _WizardVariables[value.GetName()] = ItemValue(value.GetName(), value.Value());
+}
+
+ItemValue DtmMethodWizard::GetWizardVariable(std::wstring name) {
+  auto found = _WizardVariables.find(name);
+  if (found == _WizardVariables.end()) found = _WizardVariables.emplace(name, ItemValue(name)).first;
+  return found->second;
+}
+
+namespace {
+template <class Collection>
+int CheckMethodResults(const Collection& results, StatusCode* status) {
+  StatusCode last = 0;
+  for (const auto& result : results) {
+    last = result.GetStatus();
+    if (last < 0) {
+      if (status != nullptr) *status = last;
+      return 0;
+    }
+  }
+  if (status != nullptr) *status = last;
+  return 1;
+}
+}  // namespace
+
+int DtmMethodWizard::CheckWriteResults(ItemResultCollection& results, StatusCode* status) {
+  return CheckMethodResults(results, status);
+}
+
+int DtmMethodWizard::CheckReadResults(ItemValueResultCollection& results, StatusCode* status) {
+  return CheckMethodResults(results, status);
+}
+
+}  // namespace DtmLib

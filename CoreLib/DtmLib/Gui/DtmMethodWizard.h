@@ -1,0 +1,151 @@
+// DtmMethodWizard: the window that runs one device method inside a
+// user-interface container. A property sheet in wizard mode, created as a
+// visible child of the container window, whose own buttons are removed:
+// every page is a method page (DtmMethodPage) with its own buttons that asks
+// the wizard to move between pages by name.
+//
+// The wizard builds its pages from the method's use case (one page per
+// "screenInfo", in configuration order, left out when its feature is off),
+// keeps the wizard variables that the pages of one method hand to each other,
+// keeps the abort methods (pages to show or device-library functions to call)
+// that run, in registration order, when the method is cancelled or completed,
+// and decides what happens when the device is lost in the middle of a method.
+// A use case naming both a module and a method runs that device-library
+// function instead and shows no page.
+//
+// A container drives it only through the window interface (CDtmWindow): it
+// fills the links, then calls SetApplicationPath, Initialize and Create.
+// Device wizard classes derive from this one and override OnInitDialog
+// (base first; then feature reads and tests, abort methods, first page).
+//
+// Ownership: the wizard owns its pages (created in AddDtmMethodPage, deleted
+// by the destructor); it owns none of the container's objects.
+// Home thread: the frame's user-interface thread; no lock.
+#pragma once
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "CoreLib/DtmLib/Configuration/ConfigurationElementDefinition.h"
+#include "CoreLib/DtmLib/Gui/CDtmWindow.h"
+#include "CoreLib/DtmLib/Item.h"
+#include "CoreLib/DtmLib/ItemCollection.h"
+#include "platform/ui/property_sheet.h"
+
+struct IGenericDtm;
+
+namespace DtmLib {
+
+class DtmMethodPage;
+class DtmMethodWizard;
+class ScreenDefinition;
+class ScreenInfo;
+
+// The name of the framework's own page for a device lost during a method
+// (its class name, screen name and page name alike).
+inline constexpr wchar_t kAbortDueToDeviceConnectionFailureName[] = L"AbortDueToDeviceConnectionFailure";
+
+// A device-library abort function (named by a "module" element): called with
+// the DTM object and the wizard; its result is not used.
+using AbortMethodFunction = void (*)(IGenericDtm* genericDtm, DtmMethodWizard* wizard);
+// A use case's method function: a result slot the caller does not read, the
+// wizard, the DTM object and an empty text.
+using MethodFunction = void (*)(VARIANT* result, DtmMethodWizard* wizard, IGenericDtm* genericDtm, std::wstring text);
+
+// One registered abort method. Two entries are equal when their names are.
+struct AbortMethodInfo {
+  std::wstring _Name;
+  bool _IsPage = false;
+  bool operator==(const AbortMethodInfo& other) const { return _Name == other._Name; }
+};
+
+class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
+  DECLARE_DYNCREATE(DtmMethodWizard)
+
+ public:
+  // How far OnInitDialog moves the wizard's bottom up (the removed button band).
+  static constexpr int kRemovedButtonBand = 100;
+  // GetNextAction answers: the sheet's Next, a page by order, a page by name.
+  static constexpr int kNextActionNext = 1;
+  static constexpr int kNextActionByOrder = 2;
+  static constexpr int kNextActionByName = 3;
+
+  DtmMethodWizard();
+  ~DtmMethodWizard() override;
+
+  // ---- CDtmWindow ----
+  void Initialize() override;
+  // The window's Create takes the parent only; the sheet's three-argument
+  // form is what it calls inside, so hiding that form here is intended.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
+  BOOL Create(CWnd* parent) override;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+  bool PrepareToRelease() override { return true; }
+  int UserValueChanged(IDtmControl* control) override;
+  // One override serves both bases: the container destroys the window through the interface.
+  BOOL DestroyWindow() override;
+
+  // ---- the wizard's own (virtual) ----
+  BOOL OnInitDialog() override;
+  virtual std::wstring GetNextPageName() { return _NextPageName; }
+  virtual int GetNextPageOrder() { return _NextPageOrder; }
+  virtual int GetNextAction(int screenOrder) { return kNextActionNext; }
+  virtual int ProcessAbort();
+
+  // ---- pages ----
+  using CPropertySheet::GetPage;
+  void AddDtmMethodPages(const ConfigurationElementList& screenInfos);
+  void AddDtmMethodPage(ScreenInfo* screenInfo, ScreenDefinition* screen);
+  // The first page of that name becomes active; an unknown name changes nothing.
+  void ActivatePage(const std::wstring& pageName);
+  // The first page of that name, or null.
+  DtmMethodPage* GetPage(const std::wstring& pageName) const;
+  void DisablePageCancel(const std::wstring& pageName);
+  // The page at an index as a method page; null when it is none.
+  DtmMethodPage* MethodPage(int index) const;
+
+  // ---- ending the method ----
+  // Runs the next abort method; 1 when none was started (the caller closes the method).
+  int ExecuteAbortMethods();
+  void AddAbortMethod(const std::wstring& name, const bool& isPage);
+  void RemoveAbortMethod(std::wstring name);
+  bool HasAbortMethod(const std::wstring& name) const;
+  void ClearAbortMethods() { _AbortMethods.clear(); }
+  // Asked before a page acts on OK, Cancel or Back: true goes on; false when
+  // the device is gone and the user chose to stop the method.
+  bool AllowOrTerminateMethodExecution();
+
+  // ---- features, method functions ----
+  int IsFeatureEnabled(const std::wstring& featureName);
+  void ReadFeatureItems(std::wstring featureNames);
+  void ExecuteMethod(const std::wstring& methodModule, const std::wstring& methodName);
+
+  // ---- wizard variables and result checks ----
+  void SetWizardVariable(const ItemValue& value);
+  ItemValue GetWizardVariable(std::wstring name);
+  // 1 when no result failed (out: the last status, 0 for none); 0 with the first failed status.
+  static int CheckWriteResults(ItemResultCollection& results, StatusCode* status);
+  static int CheckReadResults(ItemValueResultCollection& results, StatusCode* status);
+
+  std::wstring _NextPageName;
+  int _NextPageOrder = 0;
+  std::map<std::wstring, ItemValue> _WizardVariables;
+  std::list<AbortMethodInfo> _AbortMethods;
+  int _IsMethodCancelled = 0;
+
+ private:
+  // The page name the abort methods end on.
+  const wchar_t* EndPageName() const;
+  // Ends the method at once: the container closes it.
+  void CloseMethod();
+  void DeletePages();
+};
+
+}  // namespace DtmLib
