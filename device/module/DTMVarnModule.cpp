@@ -3,6 +3,8 @@
 #include "CoreLib/DtmLib/DtmImpl.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
+#include "CoreLib/DtmLib/Gui/DtmGuiImpl.h"
+#include "device/containers/CDtmGuiContainer.h"
 #include "device/dtm/CDtmBO.h"
 #include "device/module/DTMVarnIds.h"
 #include "platform/win/registry.h"
@@ -14,6 +16,9 @@ namespace reg = platform::registry;
 
 constexpr ObjectMapEntry kObjectMap[] = {
     {&CLSID_DtmBO, &DtmLib::GetDtmClassObject<CDtmBO>, &CDtmBO::UpdateRegistry},
+    // The user-interface containers.
+    {&CLSID_DtmGuiContainer, &DtmLib::GetContainerClassObject<CDtmGuiContainer>, &CDtmGuiContainer::UpdateRegistry},
+    {&CLSID_DtmMethod, &DtmLib::GetContainerClassObject<CDtmMethod>, &CDtmMethod::UpdateRegistry},
 };
 
 constexpr wchar_t kAppIdModuleKey[] = L"AppID\\DTMVarn.DLL";

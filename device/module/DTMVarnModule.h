@@ -28,8 +28,7 @@ class CDTMVarnModule {
   // Live objects and class factories of the library, and server locks.
   LONG GetLockCount() const;
 
-  // The library's classes: DtmBO (the user-interface containers add their
-  // rows when they exist).
+  // The library's classes: DtmBO and the user-interface containers.
   std::span<const ObjectMapEntry> ObjectMap() const;
 
   HRESULT GetClassObject(REFCLSID clsid, REFIID riid, void** object) const;

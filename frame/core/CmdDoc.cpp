@@ -18,12 +18,6 @@ namespace {
 // The function documented unless --function says otherwise: the device information.
 constexpr long kDefaultFunctionId = 103;
 
-std::wstring FunctionCallDocument(long functionId) {
-  return L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
-         L"<FDTFunctionCall func:functionId='" +
-         std::to_wstring(functionId) + L"'/></FDT>";
-}
-
 // An attribute's text without the blanks that pad device strings to their size.
 std::string PrintedAttribute(const xml::Node& node, const wchar_t* name) {
   if (node.isNull()) return {};

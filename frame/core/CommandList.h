@@ -23,5 +23,6 @@ int Download(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Read(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Write(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Doc(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace frame::cmd

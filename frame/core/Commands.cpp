@@ -15,6 +15,7 @@
 #include "frame/core/Frame.h"
 #include "frame/core/FrameLog.h"
 #include "frame/core/Registration.h"
+#include "frame/core/UserSteps.h"
 #include "frame/sim/ParameterTable.h"
 #include "frame/sim/Transmitter.h"
 #include "platform/com/apartment.h"
@@ -251,7 +252,7 @@ struct CommandEntry {
   const char* usage;
   // What it does, in one line.
   const char* summary;
-  // Its own options, one "  --option VALUE   what it does" line each.
+  // Its own options, one "  --option VALUE   what it does" line each (null: built at run time).
   const char* options;
   // Which shared options it takes besides.
   enum class Shared { None, Session, Online } shared;
@@ -309,6 +310,9 @@ const CommandEntry kCommands[] = {
      "  --xml              also print the documentation document\n"
      "  --offline          document the project's data set without going online\n",
      Shared::Online, cmd::Doc},
+    {"open", "PROJECT FUNCTION-ID [STEP]... [--offline] [ONLINE]",
+     "open a function's user interface, act on it as a user and take pictures of it",
+     nullptr, Shared::Online, cmd::OpenFunctionCommand},
 };
 
 constexpr char kSessionHelp[] =
@@ -347,9 +351,16 @@ void PrintSummary(std::ostream& stream) {
   stream << "\nExit codes: 0 done, 1 failed (the message says why), 2 wrong usage.\n";
 }
 
+// The options of `open`: its steps come from the one step table.
+std::string OpenOptions() {
+  return "  STEP: one of the following, carried out in the order given:\n" + UserStepHelp() +
+         "  --offline          work on the project's data set without the device\n";
+}
+
 void PrintCommandHelp(const CommandEntry& command, std::ostream& stream) {
   stream << "usage: dtmframe " << command.name << " " << command.usage << "\n" << command.summary << ".\n";
-  if (*command.options != '\0' || command.shared != Shared::None) stream << "\noptions:\n" << command.options;
+  const std::string options = command.options != nullptr ? command.options : OpenOptions();
+  if (!options.empty() || command.shared != Shared::None) stream << "\noptions:\n" << options;
   if (command.shared != Shared::None) stream << kSessionHelp;
   if (command.shared == Shared::Online) stream << kOnlineHelp;
 }

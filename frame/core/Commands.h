@@ -17,7 +17,7 @@
 //       operation phase (engineering unless told), with --xml also the document.
 //   dtmframe items PROJECT [--block PREFIX] [SESSION]
 //       the device's items from the DTM's single-device item list.
-//   dtmframe connect | status | compare | upload | download | read | write | doc PROJECT ... [ONLINE]
+//   dtmframe connect | status | compare | upload | download | read | write | doc | open PROJECT ... [ONLINE]
 //       the commands that go online with the simulated transmitter (one file
 //       each, Cmd*.cpp); `dtmframe COMMAND --help` describes each.
 //

@@ -10,6 +10,7 @@
 #include "platform/com/persist.h"
 #include "platform/win/message.h"
 #include "platform/win/sync.h"
+#include "platform/win/window.h"
 
 namespace frame {
 namespace {
@@ -49,15 +50,53 @@ const char* InstanceStepName(InstanceStep step) {
   return "?";
 }
 
+// The message that makes the frame carry out the DTMs' open and close requests.
+constexpr UINT kServeUserInterfaceRequests = WM_APP + 0x31;
+
+class Frame::RequestWindow : public WindowHandler {
+ public:
+  explicit RequestWindow(Frame& frame) : frame_(frame), hwnd_(platform::win::CreateMessageWindow(this)) {}
+  ~RequestWindow() override {
+    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+  }
+  void Post() { PostMessageW(hwnd_, kServeUserInterfaceRequests, 0, 0); }
+  LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kServeUserInterfaceRequests) return DefWindowProcW(hwnd, message, wParam, lParam);
+    frame_.ServeUserInterfaceRequests();
+    return 0;
+  }
+
+ private:
+  Frame& frame_;
+  HWND hwnd_;
+};
+
 Frame::Frame(FrameOptions options)
     : options_(std::move(options)), container_(com::MakeObject<FrameContainer>(options_.schemaFolder)) {
   platform::win::EnsureMessageQueue();
   container_->Dialogs().SetUser(&user_);
+  host_ = std::make_unique<ContainerHost>(container_->Events());
+  requestWindow_ = std::make_unique<RequestWindow>(*this);
+  // A DTM's request is answered first; the frame shows or closes the user
+  // interface when it next serves its messages, never inside the DTM's call.
+  auto queue = [this](UserInterfaceRequest request) {
+    {
+      std::lock_guard lock(requestsMutex_);
+      requests_.push_back(std::move(request));
+    }
+    requestWindow_->Post();
+  };
+  container_->UserInterfaces().SetListeners(
+      [queue](const OpenUserInterface& ui, const std::wstring& functionCall) { queue({true, ui, functionCall}); },
+      [queue](const std::wstring& invokeId) { queue({false, {invokeId, {}, 0, false}, {}}); });
 }
 
 Frame::~Frame() {
+  container_->UserInterfaces().SetListeners(nullptr, nullptr);
   std::string ignored;
   ReleaseAll(&ignored);
+  host_->CloseAll(/*force=*/true);
+  requestWindow_.reset();
   // The container may outlive the frame in a DTM's hands; its dialogs then take their defaults.
   container_->Dialogs().SetUser(nullptr);
 }
@@ -252,6 +291,17 @@ void Frame::Discard(DtmInstance& instance) {
 bool Frame::ReleaseInstance(DtmInstance& instance, std::string* error) {
   auto it = std::find_if(instances_.begin(), instances_.end(), [&](const auto& p) { return p.get() == &instance; });
   if (it == instances_.end()) return Fail(error, "not an instance of this frame");
+  // Its user interfaces go first: they hold the DTM.
+  for (const HostedUserInterface& ui : std::vector<HostedUserInterface>(host_->Hosted())) {
+    if (ui.systemTag != instance.SystemTag()) continue;
+    host_->Close(ui.invokeId);
+    if (host_->Find(ui.invokeId) != nullptr) {
+      // A refusal is asked again once the frame has served what is pending.
+      Settle();
+      host_->CloseOf(instance.SystemTag(), /*force=*/true);
+    }
+    container_->UserInterfaces().Forget(ui.invokeId);
+  }
   std::unique_ptr<DtmInstance> owned = std::move(*it);
   instances_.erase(it);
   bool released = true;
@@ -274,6 +324,73 @@ bool Frame::ReleaseInstance(DtmInstance& instance, std::string* error) {
   owned->dtm_ = nullptr;
   PumpPending();
   return released;
+}
+
+// --- User interfaces ----------------------------------------------------------------
+
+std::wstring Frame::OpenFunction(DtmInstance& instance, int functionId, std::string* error) {
+  FrameActiveX& table = container_->UserInterfaces();
+  const std::wstring invokeId = table.Register(instance.SystemTag(), functionId);
+  if (invokeId.empty()) {
+    Fail(error, "no invoke id can be made for the user interface");
+    return {};
+  }
+  if (!host_->Open(instance.Dtm(), instance.SystemTag(), invokeId, FunctionCallDocument(functionId), functionId,
+                   error)) {
+    table.Forget(invokeId);
+    return {};
+  }
+  Settle();
+  host_->FitToContent(invokeId);
+  Settle();
+  return invokeId;
+}
+
+CloseOutcome Frame::CloseFunction(const std::wstring& invokeId) {
+  const CloseOutcome outcome = host_->Close(invokeId);
+  if (outcome != CloseOutcome::Refused) container_->UserInterfaces().Forget(invokeId);
+  return outcome;
+}
+
+void Frame::ServeUserInterfaceRequests() {
+  std::vector<UserInterfaceRequest> requests;
+  {
+    std::lock_guard lock(requestsMutex_);
+    requests.swap(requests_);
+  }
+  for (const UserInterfaceRequest& request : requests) {
+    if (!request.open) {
+      if (host_->Close(request.ui.invokeId) == CloseOutcome::Refused)
+        FRAME_LOG_WARN("the user interface " << platform::Narrow(request.ui.invokeId)
+                                              << " refused to close; it stays open");
+      continue;
+    }
+    DtmInstance* instance = Find(request.ui.systemTag);
+    std::string error;
+    if (instance == nullptr) {
+      FRAME_LOG_ERROR("a user interface was asked for by " << Name(request.ui.systemTag)
+                                                           << ", which is no instance of this frame");
+      container_->UserInterfaces().Forget(request.ui.invokeId);
+      continue;
+    }
+    if (!host_->Open(instance->Dtm(), request.ui.systemTag, request.ui.invokeId, request.functionCall,
+                     request.ui.functionId, &error)) {
+      container_->UserInterfaces().Forget(request.ui.invokeId);
+      continue;
+    }
+    PumpPending();
+    host_->FitToContent(request.ui.invokeId);
+  }
+}
+
+void Frame::Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    PumpPending();
+    if (std::chrono::steady_clock::now() >= giveUp) return;
+    const DWORD woke = MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(quiet.count()), QS_ALLINPUT);
+    if (woke == WAIT_TIMEOUT) return;
+  }
 }
 
 bool Frame::ReleaseAll(std::string* error) {

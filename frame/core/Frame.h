@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "frame/core/ContainerHost.h"
 #include "frame/core/FrameContainer.h"
 #include "frame/core/FrameDocuments.h"
 #include "frame/core/ProjectFile.h"
@@ -91,6 +93,19 @@ class Frame {
   IFdtContainer* ContainerInterface() { return container_.get(); }
   ScriptedUser& User() { return user_; }
   const FrameOptions& Options() const { return options_; }
+  // The frame windows of the DTMs' user interfaces.
+  ContainerHost& UserInterfaces() { return *host_; }
+
+  // The frame's user opens a function of an instance: a new invoke id, the
+  // control the DTM names for it shown in a frame window, its start-up
+  // served and the window fitted to it. The invoke id, or empty with `error`.
+  std::wstring OpenFunction(DtmInstance& instance, int functionId, std::string* error);
+  // PrepareToRelease and, when accepted, the window closed.
+  CloseOutcome CloseFunction(const std::wstring& invokeId);
+  // Serves the frame's messages until nothing is left to do for a while
+  // (real time `quiet` without a message), at most `limit`.
+  void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(50),
+              std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
   // A new instance: create by ProgID -> IPersist*::InitNew -> IDtm::Environment
   // -> IDtm::InitNew -> IDtm::Config. Null with `error` on failure; what was
@@ -140,10 +155,23 @@ class Frame {
   bool StartEnvironment(DtmInstance& instance, std::string* error);
   bool ConfigureUser(DtmInstance& instance, std::string* error);
   void Discard(DtmInstance& instance);
+  // Open and close requests of the DTMs are carried out after their call has
+  // returned, from a message to this window.
+  class RequestWindow;
+  void ServeUserInterfaceRequests();
 
   FrameOptions options_;
   com::ComPtr<FrameContainer> container_;
   ScriptedUser user_;
+  std::unique_ptr<ContainerHost> host_;
+  std::unique_ptr<RequestWindow> requestWindow_;
+  struct UserInterfaceRequest {
+    bool open = true;
+    OpenUserInterface ui;
+    std::wstring functionCall;
+  };
+  std::mutex requestsMutex_;
+  std::vector<UserInterfaceRequest> requests_;
   std::vector<std::unique_ptr<DtmInstance>> instances_;
   std::optional<std::filesystem::path> projectPath_;
   ProjectLock* projectLock_ = nullptr;

@@ -52,6 +52,31 @@ std::optional<int> ReadFunctionCall(const std::wstring& document) {
   return std::nullopt;
 }
 
+std::wstring FunctionCallDocument(long functionId) {
+  return L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
+         L"<FDTFunctionCall func:functionId='" +
+         std::to_wstring(functionId) + L"'/></FDT>";
+}
+
+std::wstring FrameActiveX::Register(const std::wstring& systemTag, int functionId) {
+  std::wstring invokeId = NewInvokeId();
+  if (invokeId.empty()) return {};
+  std::lock_guard lock(mutex_);
+  open_.push_back({invokeId, systemTag, functionId, false});
+  return invokeId;
+}
+
+void FrameActiveX::Forget(const std::wstring& invokeId) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(open_, [&](const OpenUserInterface& ui) { return ui.invokeId == invokeId; });
+}
+
+void FrameActiveX::SetListeners(OpenListener onOpen, CloseListener onClose) {
+  std::lock_guard lock(mutex_);
+  onOpen_ = std::move(onOpen);
+  onClose_ = std::move(onClose);
+}
+
 void FrameActiveX::SetAnswers(const UserInterfaceAnswers& answers) {
   std::lock_guard lock(mutex_);
   answers_ = answers;
@@ -94,6 +119,7 @@ HRESULT FrameActiveX::Open(bool dialog, BSTR systemTag, BSTR functionCall, VARIA
   }
   UserInterfaceAnswer answer;
   std::wstring invokeId;
+  OpenListener listener;
   {
     std::lock_guard lock(mutex_);
     answer = dialog ? answers_.openDialog : answers_.open;
@@ -103,12 +129,14 @@ HRESULT FrameActiveX::Open(bool dialog, BSTR systemTag, BSTR functionCall, VARIA
         answer = UserInterfaceAnswer::Fail;  // no id to give the user interface
       } else {
         open_.push_back({invokeId, tag, *functionId, dialog});
+        listener = onOpen_;
       }
     }
   }
   const bool accepted = answer == UserInterfaceAnswer::Accept;
   *result = Flag(accepted);
   Record({kind, tag, invokeId, *functionId, accepted});
+  if (listener) listener({invokeId, tag, *functionId, dialog}, com::BstrToWString(functionCall));
   return Code(answer);
 }
 
@@ -117,9 +145,11 @@ HRESULT FrameActiveX::CloseActiveXControlRequest(BSTR invokeId, VARIANT_BOOL* re
   const std::wstring id = com::BstrToWString(invokeId);
   UserInterfaceAnswer answer;
   std::optional<OpenUserInterface> closed;
+  CloseListener listener;
   {
     std::lock_guard lock(mutex_);
     answer = answers_.close;
+    listener = onClose_;
     auto it = std::find_if(open_.begin(), open_.end(), [&](const OpenUserInterface& ui) { return ui.invokeId == id; });
     if (it != open_.end()) {
       closed = *it;
@@ -131,6 +161,7 @@ HRESULT FrameActiveX::CloseActiveXControlRequest(BSTR invokeId, VARIANT_BOOL* re
   *result = Flag(accepted);
   Record({FrameEventKind::CloseUserInterface, id, closed ? closed->systemTag : std::wstring(),
           closed ? closed->functionId : 0, accepted});
+  if (accepted && closed && listener) listener(id);
   return Code(answer);
 }
 

@@ -11,6 +11,7 @@
 // the settings are locked, so tests may read them from anywhere.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ struct OpenUserInterface {
 // in any namespace, of the "FDTFunctionCall" child of the root). Nothing when
 // the text is not XML, holds no function call or its id is not a number.
 std::optional<int> ReadFunctionCall(const std::wstring& document);
+// The function-call document of a function id, as the frame hands it to a DTM.
+std::wstring FunctionCallDocument(long functionId);
 
 class FrameActiveX {
  public:
@@ -67,6 +70,19 @@ class FrameActiveX {
   HRESULT OpenDialogActiveXControlRequest(BSTR systemTag, BSTR functionCall, VARIANT_BOOL* result);
   HRESULT CloseActiveXControlRequest(BSTR invokeId, VARIANT_BOOL* result);
 
+  // The frame's own opening (its user picked a function): a new invoke id in
+  // the table; empty when no id can be made. Forget takes an id out again
+  // (the user interface was closed, or could not be shown).
+  std::wstring Register(const std::wstring& systemTag, int functionId);
+  void Forget(const std::wstring& invokeId);
+
+  // Told of each accepted open request (with its function-call document) and
+  // each accepted close request, after the answer is decided and outside the
+  // table's lock; the frame shows and closes the user interfaces from them.
+  using OpenListener = std::function<void(const OpenUserInterface& ui, const std::wstring& functionCall)>;
+  using CloseListener = std::function<void(const std::wstring& invokeId)>;
+  void SetListeners(OpenListener onOpen, CloseListener onClose);
+
  private:
   HRESULT Open(bool dialog, BSTR systemTag, BSTR functionCall, VARIANT_BOOL* result);
   void Record(FrameEvent event);
@@ -75,6 +91,8 @@ class FrameActiveX {
   mutable std::mutex mutex_;
   UserInterfaceAnswers answers_;
   std::vector<OpenUserInterface> open_;
+  OpenListener onOpen_;
+  CloseListener onClose_;
 };
 
 }  // namespace frame

@@ -30,6 +30,8 @@ const char* FrameEventName(FrameEventKind kind) {
     case FrameEventKind::OpenUserInterface: return "OpenActiveXControlRequest";
     case FrameEventKind::OpenDialogUserInterface: return "OpenDialogActiveXControlRequest";
     case FrameEventKind::CloseUserInterface: return "CloseActiveXControlRequest";
+    case FrameEventKind::UserInterfaceShown: return "IDtmActiveXControl::Init";
+    case FrameEventKind::UserInterfaceReleased: return "IDtmActiveXControl::PrepareToRelease";
     case FrameEventKind::ItemListResponse: return "OnItemListResponse";
     case FrameEventKind::ItemListChanged: return "OnItemListChanged";
     case FrameEventKind::ReadResponse: return "OnReadResponse";
@@ -91,6 +93,12 @@ std::string DescribeFrameEvent(const FrameEvent& event) {
       } else {
         out << ": closed (function " << event.number << " of " << platform::Narrow(event.text) << ")";
       }
+      break;
+    case FrameEventKind::UserInterfaceShown:
+      out << ": function " << event.number << (event.flag ? " shown by " : " not shown, ") << platform::Narrow(event.text);
+      break;
+    case FrameEventKind::UserInterfaceReleased:
+      out << (event.flag ? ": released" : ": refused, the user interface stays open");
       break;
     case FrameEventKind::ItemListResponse:
     case FrameEventKind::ReadResponse:

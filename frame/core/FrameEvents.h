@@ -42,6 +42,11 @@ enum class FrameEventKind {
   // IFdtActiveX: source the invoke id, text the system tag of the closed user
   // interface (empty when none was open), number its function id, flag the answer
   CloseUserInterface,
+  // The frame's windows for user interfaces: source the invoke id, text the
+  // control (shown) or why it failed, number the function id, flag success
+  UserInterfaceShown,
+  // IDtmActiveXControl::PrepareToRelease: source the invoke id, flag the answer
+  UserInterfaceReleased,
   // IDtmSingleDeviceDataAccessEvents: source the invoke id of the request (the
   // system tag for ItemListChanged), text the answer document as sent
   ItemListResponse,

@@ -1,0 +1,119 @@
+// dtmframe open PROJECT FUNCTION-ID [STEP]... [--offline] [ONLINE]
+//
+// Opens the user interface of one function of the project's instance in a
+// frame window (the control the DTM names for it), lets the user's steps act
+// on it in the order they are given (UserSteps.h), then closes it the way a
+// frame does (PrepareToRelease first). Online unless --offline: the instance
+// then works on its data set without the device. The frame prints the
+// dialogs, audit-trail events, save requests and user-interface events it
+// sees as they arrive (every event with --verbose).
+#include <algorithm>
+
+#include "frame/core/CommandList.h"
+#include "frame/core/CommandSupport.h"
+#include "frame/core/UserSteps.h"
+
+namespace frame::cmd {
+namespace {
+
+bool PrintedForOpen(FrameEventKind kind) {
+  switch (kind) {
+    case FrameEventKind::UserDialog:
+    case FrameEventKind::AuditSequenceStart:
+    case FrameEventKind::AuditTrailEvent:
+    case FrameEventKind::AuditSequenceEnd:
+    case FrameEventKind::ErrorMessage:
+    case FrameEventKind::SaveRequest:
+    case FrameEventKind::LockDataSet:
+    case FrameEventKind::WriteResponse:
+    case FrameEventKind::OpenUserInterface:
+    case FrameEventKind::OpenDialogUserInterface:
+    case FrameEventKind::CloseUserInterface:
+    case FrameEventKind::ApplicationClosed:
+    case FrameEventKind::UserInterfaceShown:
+    case FrameEventKind::UserInterfaceReleased:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Opens the function, runs the steps, closes it; kOk, or kFailed with the reason on `err`.
+int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std::vector<UserStep>& steps,
+                 std::ostream& out, std::ostream& err) {
+  std::string error;
+  const std::wstring invokeId = frame.OpenFunction(instance, functionId, &error);
+  if (invokeId.empty()) {
+    err << "dtmframe: " << error << "\n";
+    return kFailed;
+  }
+  const HostedUserInterface* ui = frame.UserInterfaces().Find(invokeId);
+  out << "Function " << functionId << " of " << N(instance.SystemTag()) << " open as " << N(invokeId) << " ("
+      << N(ui->control) << ")\n";
+  UserStepContext context{frame, ui->window, [&frame] { frame.Settle(); }, out};
+  int code = kOk;
+  if (!RunUserSteps(steps, context, &error)) {
+    err << "dtmframe: " << error << "\n";
+    code = kFailed;
+  }
+  CloseOutcome closed = frame.CloseFunction(invokeId);
+  if (closed == CloseOutcome::Refused) {
+    // Whatever kept it busy may finish once the frame serves it; then it is asked once more.
+    frame.Settle();
+    closed = frame.CloseFunction(invokeId);
+  }
+  if (closed == CloseOutcome::Refused) {
+    out << "The user interface refused to close; it is released with its DTM\n";
+  } else {
+    out << "Function " << functionId << " closed\n";
+  }
+  return code;
+}
+
+}  // namespace
+
+int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> rest;
+  std::vector<UserStep> steps;
+  if (!ExtractUserSteps(args, &rest, &steps, err)) return kUsage;
+  Arguments a;
+  if (!Parse(rest, {kOnlineOptions, With(kOnlineFlags, {"--offline"}), 2}, &a, err)) return kUsage;
+  const auto functionId = ParseInteger(a.positional[1]);
+  if (!functionId || *functionId <= 0 || *functionId > 32767) {
+    err << "dtmframe: FUNCTION-ID is an FDT function id (1 to 32767), not " << a.positional[1] << "\n";
+    return kUsage;
+  }
+  const std::filesystem::path project = a.positional[0];
+  auto printEvents = [&](Frame& frame) {
+    const bool all = a.Has("--verbose");
+    frame.Container().Events().SetObserver([&out, all](const FrameEvent& event) {
+      if (all || PrintedForOpen(event.kind)) out << "  event: " << DescribeFrameEvent(event) << "\n";
+    });
+  };
+
+  if (a.Has("--offline")) {
+    if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset")) {
+      err << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
+      return kUsage;
+    }
+    ProjectSession session(a, out, err);
+    if (!session.Open(project)) return session.Finish(kFailed);
+    Frame& frame = session.GetFrame();
+    if (frame.Instances().size() != 1) {
+      err << "dtmframe: open shows a function of a project of one instance\n";
+      return session.Finish(kFailed);
+    }
+    printEvents(frame);
+    return session.Finish(
+        ShowFunction(frame, *frame.Instances().front(), static_cast<int>(*functionId), steps, out, err));
+  }
+
+  OnlineSession session(a, out, err);
+  if (!session.Open(project)) return session.Finish(kFailed);
+  if (!session.Connect()) return session.Finish(kFailed);
+  printEvents(session.GetFrame());
+  return session.Finish(
+      ShowFunction(session.GetFrame(), session.Instance(), static_cast<int>(*functionId), steps, out, err));
+}
+
+}  // namespace frame::cmd

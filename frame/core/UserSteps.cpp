@@ -1,0 +1,290 @@
+#include "frame/core/UserSteps.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include "frame/core/Frame.h"
+#include "controls/common/InputDriver.h"
+#include "frame/core/FrameLog.h"
+#include "interfaces/DtmControls.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
+#include "platform/ui/control_host.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/render.h"
+#include "platform/win/clock.h"
+
+namespace frame {
+namespace {
+
+std::wstring WindowText(HWND hwnd) {
+  const int length = GetWindowTextLengthW(hwnd);
+  std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
+  const int copied = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+  return text;
+}
+
+// A whole decimal number, or -1.
+long WholeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stol(text);
+}
+
+std::string NotEmpty(const std::string& value) { return value.empty() ? "takes a value" : std::string(); }
+
+// --- the step runners ------------------------------------------------------------
+
+// The text field inside a data control's window, where a person types; null when it has none.
+HWND TextFieldOf(HWND host) {
+  for (HWND hwnd : DescendantWindows(host)) {
+    if (platform::ui::ClassNameOf(hwnd) == L"CtlTextField" && IsWindowVisible(hwnd)) return hwnd;
+  }
+  return nullptr;
+}
+
+// Types `text` over what the field holds: to its end, every character
+// rubbed out, then the new text, key by key.
+bool TypeOver(HWND field, const std::wstring& text) {
+  if (!IsWindowEnabled(field) || !controls::FocusOn(field)) return false;
+  controls::PressKey(field, controls::kKeyEnd);
+  for (int held = GetWindowTextLengthW(field); held > 0; --held) controls::PressKey(field, controls::kKeyBack);
+  controls::TypeText(field, text);
+  return true;
+}
+
+// --set ITEM=TEXT: the user enters TEXT in the data control bound to ITEM:
+// typed into its text field, or, for a control without one, handed to it as
+// the user's value.
+bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* error) {
+  const std::size_t equals = step.value.find('=');
+  const std::wstring item = platform::Widen(step.value.substr(0, equals));
+  const std::wstring text = platform::Widen(step.value.substr(equals + 1));
+  bool hidden = false;
+  for (HWND hwnd : DescendantWindows(context.window)) {
+    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+    if (unknown == nullptr) continue;
+    auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+    auto data = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>();
+    com::Bstr name;
+    if (!control || !data || FAILED(control->get_Name(name.Out())) || name.is_null() || name.str() != item) continue;
+    if (!IsWindowVisible(hwnd)) {
+      hidden = true;  // on a page not shown: the user cannot reach it
+      continue;
+    }
+    if (HWND field = TextFieldOf(hwnd)) {
+      if (!TypeOver(field, text)) {
+        *error = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
+        return false;
+      }
+      context.settle();
+      return true;
+    }
+    com::Variant value = com::Variant::Str(text);
+    const HRESULT hr = data->SetUserValue(value.get());
+    if (FAILED(hr)) {
+      *error = "the control of " + platform::Narrow(item) + " refused the value";
+      return false;
+    }
+    context.settle();
+    return true;
+  }
+  *error = hidden ? "the control of " + platform::Narrow(item) + " is not on the page shown"
+                  : "no control shows the item " + platform::Narrow(item);
+  return false;
+}
+
+// --press ID|CAPTION: the first visible, enabled button with that control id or caption.
+bool PressButton(const UserStep& step, UserStepContext& context, std::string* error) {
+  const long id = WholeNumber(step.value);
+  const std::wstring caption = ReadableCaption(platform::Widen(step.value));
+  bool disabled = false;
+  for (HWND hwnd : DescendantWindows(context.window)) {
+    if (platform::ui::ClassNameOf(hwnd) != platform::ui::kButtonClass || !IsWindowVisible(hwnd)) continue;
+    const bool matches = id >= 0 ? GetDlgCtrlID(hwnd) == id : ReadableCaption(WindowText(hwnd)) == caption;
+    if (!matches) continue;
+    if (!IsWindowEnabled(hwnd)) {
+      disabled = true;
+      continue;
+    }
+    platform::ui::ClickControl(hwnd);
+    context.settle();
+    return true;
+  }
+  *error = disabled ? "the button " + step.value + " is disabled" : "no button " + step.value + " is shown";
+  return false;
+}
+
+// --tab NAME|NUMBER: the tab with that caption (or index, from 0) of the first tab control that has it.
+bool PickTab(const UserStep& step, UserStepContext& context, std::string* error) {
+  const long number = WholeNumber(step.value);
+  const std::wstring caption = ReadableCaption(platform::Widen(step.value));
+  for (HWND hwnd : DescendantWindows(context.window)) {
+    if (platform::ui::ClassNameOf(hwnd) != platform::ui::kTabControlClass || !IsWindowVisible(hwnd)) continue;
+    const int count = static_cast<int>(SendMessageW(hwnd, TCM_GETITEMCOUNT, 0, 0));
+    int index = -1;
+    for (int i = 0; i < count && index < 0; ++i) {
+      wchar_t buffer[256] = {};
+      TCITEMW item;
+      item.mask = TCIF_TEXT;
+      item.pszText = buffer;
+      item.cchTextMax = 255;
+      if (SendMessageW(hwnd, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)) &&
+          ReadableCaption(buffer) == caption)
+        index = i;
+    }
+    if (index < 0 && number >= 0 && number < count) index = static_cast<int>(number);
+    if (index < 0) continue;
+    if (!platform::ui::ClickControl(hwnd, index)) {
+      *error = "the tab " + step.value + " cannot be picked (the page refused to be left)";
+      return false;
+    }
+    context.settle();
+    return true;
+  }
+  *error = "no tab " + step.value + " is shown";
+  return false;
+}
+
+// --wait MILLISECONDS: virtual time passes; timers that fall due run.
+bool LetTimePass(const UserStep& step, UserStepContext& context, std::string*) {
+  const long millis = WholeNumber(step.value);
+  context.settle();
+  platform::Clock::Advance(std::chrono::milliseconds(millis));
+  context.settle();
+  return true;
+}
+
+// --answer-next BUTTON: the next dialog gets BUTTON.
+bool AnswerNextDialog(const UserStep& step, UserStepContext& context, std::string*) {
+  context.frame.User().Script(L"*", platform::Widen(step.value));
+  return true;
+}
+
+// --png FILE: a picture of the frame window as it is now.
+bool WritePicture(const UserStep& step, UserStepContext& context, std::string* error) {
+  context.settle();
+  if (!platform::ui::RenderWindowToPng(context.window, step.value)) {
+    *error = "the picture " + step.value + " cannot be written";
+    return false;
+  }
+  context.out << "Picture written: " << step.value << "\n";
+  return true;
+}
+
+std::mutex& StepTableLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<UserStepOption>& StepTable() {
+  static std::vector<UserStepOption> table = {
+      {"--set", "ITEM=TEXT", "enter TEXT in the control of the item ITEM", SetItemValue,
+       [](const std::string& value) -> std::string {
+         const std::size_t equals = value.find('=');
+         return equals == std::string::npos || equals == 0 ? "takes ITEM=TEXT" : std::string();
+       }},
+      {"--press", "ID|CAPTION", "press the button with that control id or caption", PressButton, NotEmpty},
+      {"--tab", "NAME|NUMBER", "pick the tab with that caption (or number, from 0)", PickTab, NotEmpty},
+      {"--wait", "MILLISECONDS", "let that much (virtual) time pass", LetTimePass,
+       [](const std::string& value) -> std::string {
+         return WholeNumber(value) < 0 ? "takes a whole number of milliseconds" : std::string();
+       }},
+      {"--answer-next", "BUTTON", "the next dialog gets BUTTON (buttonYes, buttonNo, buttonOk, buttonCancel ...)",
+       AnswerNextDialog, NotEmpty},
+      {"--png", "FILE", "write a picture of the user interface as it is now", WritePicture, NotEmpty},
+  };
+  return table;
+}
+
+}  // namespace
+
+const std::vector<UserStepOption>& UserStepOptions() {
+  std::lock_guard lock(StepTableLock());
+  return StepTable();
+}
+
+void AddUserStepOption(UserStepOption option) {
+  std::lock_guard lock(StepTableLock());
+  auto& table = StepTable();
+  auto it = std::find_if(table.begin(), table.end(), [&](const auto& row) { return row.option == option.option; });
+  if (it != table.end()) {
+    *it = std::move(option);
+  } else {
+    table.push_back(std::move(option));
+  }
+}
+
+std::string UserStepHelp() {
+  std::string help;
+  for (const UserStepOption& row : UserStepOptions()) {
+    std::string head = "  " + row.option + " " + row.valueForm;
+    if (head.size() < 27) head.resize(27, ' ');
+    help += head + " " + row.help + "\n";
+  }
+  return help;
+}
+
+bool ExtractUserSteps(const std::vector<std::string>& args, std::vector<std::string>* rest,
+                      std::vector<UserStep>* steps, std::ostream& err) {
+  const std::vector<UserStepOption>& table = UserStepOptions();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.option == args[i]; });
+    if (row == table.end()) {
+      rest->push_back(args[i]);
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      err << "dtmframe: " << row->option << " takes " << row->valueForm << "\n";
+      return false;
+    }
+    const std::string& value = args[++i];
+    if (row->check) {
+      if (const std::string why = row->check(value); !why.empty()) {
+        err << "dtmframe: " << row->option << " " << value << ": " << why << "\n";
+        return false;
+      }
+    }
+    steps->push_back({*row, value});
+  }
+  return true;
+}
+
+bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, std::string* error) {
+  for (const UserStep& step : steps) {
+    FRAME_LOG_INFO("user step " << step.option.option << " " << step.value);
+    std::string why;
+    if (!step.option.run(step, context, &why)) {
+      *error = step.option.option + " " + step.value + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<HWND> DescendantWindows(HWND root) {
+  std::vector<HWND> all;
+  std::vector<HWND> pending = platform::ui::ChildWindows(root);
+  std::reverse(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    HWND next = pending.back();
+    pending.pop_back();
+    all.push_back(next);
+    std::vector<HWND> children = platform::ui::ChildWindows(next);
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  return all;
+}
+
+std::wstring ReadableCaption(const std::wstring& text) {
+  std::wstring readable;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'&' && i + 1 < text.size()) ++i;
+    else if (text[i] == L'&') continue;
+    readable += text[i];
+  }
+  return readable;
+}
+
+}  // namespace frame
