@@ -24,12 +24,14 @@
 #include "platform/win/registry.h"
 #include "tests/support/DtmLogCapture.h"
 #include "tests/support/FakeActiveXHost.h"
+#include "tests/support/FakeDtmExternal.h"
 #include "tests/support/FakeGenericDtm.h"
 #include "tests/support/FakePageHost.h"
 
 namespace launch_test {
 
 using test_support::FakeActiveXHost;
+using test_support::FakeDtmExternal;
 
 // The DTM's FDT interface; the launch only hands it on.
 class FakeFdtDtm : public test_support::DispatchObject<IDtm> {
@@ -46,47 +48,6 @@ class FakeFdtDtm : public test_support::DispatchObject<IDtm> {
   HRESULT GetFunctions(BSTR, BSTR*) override { return E_NOTIMPL; }
   HRESULT InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
-};
-
-// The DTM object's host registry and method services.
-class FakeDtmExternal : public test_support::DispatchObject<IGenericDtmExternal> {
- public:
-  struct Registration {
-    com::ComPtr<IUnknown> host;
-    std::wstring invokeId;
-    INT functionId;
-  };
-  HRESULT GetFunctionCallDocument(INT functionId, BSTR* xml) override {
-    *xml = com::AllocBstr(L"<FDT><FDTFunctionCall functionId=\"" + std::to_wstring(functionId) + L"\"/></FDT>");
-    return S_OK;
-  }
-  HRESULT GetMeta(INT functionId, BSTR* text) override {
-    *text = com::AllocBstr(L"[DtmHostGui]\nFunction=" + std::to_wstring(functionId) + L"\n");
-    return S_OK;
-  }
-  HRESULT RegisterMethodHost(IUnknown* host, BSTR invokeId, INT functionId) override {
-    if (FAILED(registerResult)) return registerResult;
-    registrations.push_back({com::ComPtr<IUnknown>(host), com::BstrToWString(invokeId), functionId});
-    return S_OK;
-  }
-  HRESULT UnRegisterMethodHost(BSTR) override { return E_NOTIMPL; }
-  HRESULT GetMethodHostByFunctionId(INT functionId, IUnknown** host) override {
-    *host = nullptr;
-    for (auto& r : registrations) {
-      if (r.functionId != functionId) continue;
-      *host = r.host.get();
-      (*host)->AddRef();
-    }
-    return S_OK;
-  }
-  HRESULT IsPrivateDialogEnabled(VARIANT_BOOL* enabled) override {
-    *enabled = privateDialogs ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
-
-  bool privateDialogs = true;
-  HRESULT registerResult = S_OK;
-  std::vector<Registration> registrations;
 };
 
 class LaunchDtm : public FakeGenericDtm {
