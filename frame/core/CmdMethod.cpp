@@ -37,7 +37,7 @@ class LaunchRefusalLines : public log4cxx::AppenderSkeleton {
 };
 
 // What the DTM's user sees of the instance: its level, as a page's container reads it.
-std::wstring UserLevelOf(IGenericDtm* generic) {
+std::wstring MethodUserLevelOf(IGenericDtm* generic) {
   com::Bstr level;
   if (FAILED(generic->GetUserLevel(level.Out())) || level.is_null() || level.str().empty()) return L"observer";
   return level.str();
@@ -51,7 +51,7 @@ bool MethodMutexHeld(const std::wstring& systemTag) {
 }
 
 // Launches the method, runs the steps on its window, closes it; kOk, or kFailed with the reason on `err`.
-int RunMethod(Frame& frame, DtmInstance& instance, int functionId, const std::vector<UserStep>& steps,
+int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const std::vector<UserStep>& steps,
               std::ostream& out, std::ostream& err) {
   MethodHosts hosts(frame.Container().Events());
   std::string error;
@@ -72,7 +72,7 @@ int RunMethod(Frame& frame, DtmInstance& instance, int functionId, const std::ve
     // Without its configuration the launch skips the online check, as a container's does.
   }
   DtmLib::MethodLaunchContainer launcher;
-  launcher.userLevel = UserLevelOf(generic.get());
+  launcher.userLevel = MethodUserLevelOf(generic.get());
   launcher.systemTag = instance.SystemTag();
   launcher.genericDtm = generic.get();
   launcher.configurationHelper = &configuration;
@@ -156,13 +156,14 @@ int MethodCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
       err << "dtmframe: method runs a method of a project of one instance\n";
       return session.Finish(kFailed);
     }
-    return session.Finish(RunMethod(frame, *frame.Instances().front(), static_cast<int>(*functionId), steps, out, err));
+    return session.Finish(
+        RunMethodInHost(frame, *frame.Instances().front(), static_cast<int>(*functionId), steps, out, err));
   }
   OnlineSession session(a, out, err);
   if (!session.Open(project)) return session.Finish(kFailed);
   if (!session.Connect()) return session.Finish(kFailed);
   return session.Finish(
-      RunMethod(session.GetFrame(), session.Instance(), static_cast<int>(*functionId), steps, out, err));
+      RunMethodInHost(session.GetFrame(), session.Instance(), static_cast<int>(*functionId), steps, out, err));
 }
 
 }  // namespace frame::cmd

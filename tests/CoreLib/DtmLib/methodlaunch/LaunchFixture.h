@@ -158,8 +158,8 @@ class MethodLaunch : public ::testing::Test {
     ASSERT_EQ(platform::registry::SetString(HKEY_CLASSES_ROOT, std::wstring(DtmLib::kMethodHostProgId) + L"\\CLSID",
                                             L"", com::FormatGuid(kTestHostClsid)),
               ERROR_SUCCESS);
-    ASSERT_EQ(CoRegisterClassObject(kTestHostClsid, static_cast<IUnknown*>(factory.get()), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
-                                    &cookie_),
+    ASSERT_EQ(CoRegisterClassObject(kTestHostClsid, static_cast<IUnknown*>(factory.get()), CLSCTX_LOCAL_SERVER,
+                                    REGCLS_MULTIPLEUSE, &cookie_),
               S_OK);
 
     configuration_ = std::make_shared<DtmLib::DtmConfiguration>();
