@@ -24,5 +24,6 @@ int Read(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Write(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int Doc(const CommandArgs& args, std::ostream& out, std::ostream& err);
 int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
+int MethodCommand(const CommandArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace frame::cmd

@@ -313,6 +313,9 @@ const CommandEntry kCommands[] = {
     {"open", "PROJECT FUNCTION-ID [STEP]... [--offline] [ONLINE]",
      "open a function's user interface, act on it as a user and take pictures of it",
      nullptr, Shared::Online, cmd::OpenFunctionCommand},
+    {"method", "PROJECT FUNCTION-ID [STEP]... [--offline] [ONLINE]",
+     "run a method in the method host, act on it as a user and take pictures of it", nullptr, Shared::Online,
+     cmd::MethodCommand},
 };
 
 constexpr char kSessionHelp[] =

@@ -92,6 +92,18 @@ class ClassCache {
   std::unordered_map<CLSID, DllGetClassObjectFunction> servers_;       // DllGetClassObject of the class's server
 };
 
+// The class objects the program serves itself, by CLSID.
+struct RegisteredClassObjects {
+  std::mutex mu;
+  DWORD nextCookie = 1;
+  std::unordered_map<CLSID, std::pair<DWORD, com::ComPtr<IUnknown>>> byClass;
+
+  static RegisteredClassObjects& Instance() {
+    static RegisteredClassObjects* objects = new RegisteredClassObjects();  // lives for the process
+    return *objects;
+  }
+};
+
 HRESULT CallServerEntry(const std::wstring& moduleName, const char* entry) {
   HMODULE module = GetModuleHandleW(moduleName.c_str());
   if (!module) module = LoadLibraryW(moduleName.c_str());
@@ -148,7 +160,17 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, std::wstring* progId) {
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  if ((context & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;  // only in-process servers exist
+  if (context & CLSCTX_LOCAL_SERVER) {
+    com::ComPtr<IUnknown> served;
+    {
+      RegisteredClassObjects& objects = RegisteredClassObjects::Instance();
+      std::lock_guard lock(objects.mu);
+      auto it = objects.byClass.find(clsid);
+      if (it != objects.byClass.end()) served = it->second.second;
+    }
+    if (served) return served->QueryInterface(riid, object);
+  }
+  if ((context & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;  // no other servers exist
   ClassCache& cache = ClassCache::Instance();
   const std::uint64_t now = ClassCache::Now();
   if (DllGetClassObjectFunction kept = cache.FindServer(now, clsid)) return kept(clsid, riid, object);
@@ -273,3 +295,28 @@ std::vector<CLSID> ClassesImplementingCategory(const GUID& category) {
 }
 
 }  // namespace com
+
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD context, DWORD, DWORD* cookie) {
+  if (!classObject || !cookie) return E_INVALIDARG;
+  *cookie = 0;
+  if ((context & CLSCTX_LOCAL_SERVER) == 0) return E_INVALIDARG;
+  RegisteredClassObjects& objects = RegisteredClassObjects::Instance();
+  std::lock_guard lock(objects.mu);
+  if (objects.byClass.count(clsid)) return CO_E_OBJISREG;
+  *cookie = objects.nextCookie++;
+  objects.byClass.emplace(clsid, std::make_pair(*cookie, com::ComPtr<IUnknown>(classObject)));
+  return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD cookie) {
+  com::ComPtr<IUnknown> released;  // released outside the lock
+  RegisteredClassObjects& objects = RegisteredClassObjects::Instance();
+  std::lock_guard lock(objects.mu);
+  for (auto it = objects.byClass.begin(); it != objects.byClass.end(); ++it) {
+    if (it->second.first != cookie) continue;
+    released = std::move(it->second.second);
+    objects.byClass.erase(it);
+    return S_OK;
+  }
+  return CO_E_OBJNOTREG;
+}

@@ -31,7 +31,10 @@ constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
 constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
 constexpr DWORD CLSCTX_INPROC = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
+constexpr DWORD CLSCTX_REMOTE_SERVER = 0x10;
+constexpr DWORD CLSCTX_SERVER = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
 constexpr DWORD CLSCTX_ALL = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | 0x10;
+constexpr DWORD REGCLS_MULTIPLEUSE = 1;
 
 #define DTM_SERVER_EXPORT __attribute__((visibility("default")))
 
@@ -60,6 +63,14 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, std::wstring* progId);
 // what the server answers.
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* serverInfo, REFIID riid, void** object);
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object);
+// A class object that this program serves itself (the role of a local server's
+// class registration): a creation whose context includes CLSCTX_LOCAL_SERVER
+// finds it before any server library. The registry still maps the class's
+// ProgID to its CLSID. `context` must include CLSCTX_LOCAL_SERVER; the class
+// stays registered (referenced) until CoRevokeClassObject with the cookie.
+// CO_E_OBJISREG when the class is registered already.
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD context, DWORD flags, DWORD* cookie);
+HRESULT CoRevokeClassObject(DWORD cookie);  // CO_E_OBJNOTREG for an unknown cookie
 
 namespace com {
 

@@ -11,6 +11,7 @@
 #include "platform/com/hresult.h"
 #include "platform/log.h"
 #include "platform/win/detail/kernel.h"
+#include "platform/win/detail/named_lock.h"
 
 using platform::win::detail::EventObject;
 using platform::win::detail::K;
@@ -69,6 +70,17 @@ HANDLE CreateNamed(LPCWSTR name, KernelObject::Kind kind, Make make) {
   return AddHandleLocked(std::move(object));
 }
 
+// A mutex that only another process holds: a local stand-in for it, entered
+// in the name table so that later opens in this process find the same one.
+// Lock held.
+std::shared_ptr<KernelObject> ForeignMutexLocked(const std::wstring& name) {
+  auto m = std::make_shared<MutexObject>();
+  m->foreign = true;
+  m->name = name;
+  K().names[name] = m;
+  return m;
+}
+
 HANDLE OpenNamed(LPCWSTR name, KernelObject::Kind kind) {
   if (name == nullptr || *name == L'\0') {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -78,6 +90,8 @@ HANDLE OpenNamed(LPCWSTR name, KernelObject::Kind kind) {
   std::lock_guard lock(k.mutex);
   auto it = k.names.find(name);
   std::shared_ptr<KernelObject> existing = it == k.names.end() ? nullptr : it->second.lock();
+  if (!existing && kind == KernelObject::Kind::kMutex && platform::win::detail::NamedObjectHeldElsewhere(name))
+    existing = ForeignMutexLocked(name);
   if (!existing) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
@@ -95,6 +109,7 @@ bool IsSignalledFor(const KernelObject& object, DWORD threadId) {
       return static_cast<const EventObject&>(object).signalled;
     case KernelObject::Kind::kMutex: {
       auto& m = static_cast<const MutexObject&>(object);
+      if (m.foreign) return false;  // owned by another process
       return m.owner == 0 || m.owner == threadId;
     }
     case KernelObject::Kind::kThread:
@@ -200,19 +215,32 @@ BOOL SetEvent(HANDLE event) { return SetEventState(event, true); }
 
 BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
 
+namespace platform::win::detail {
+MutexObject::~MutexObject() { UnpublishNamedObject(publishLock); }
+}  // namespace platform::win::detail
+
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
   DWORD self = GetCurrentThreadId();
   bool created = false;
+  bool foreign = false;
   HANDLE h = CreateNamed(name, KernelObject::Kind::kMutex, [&] {
     created = true;
     auto m = std::make_shared<MutexObject>();
-    if (initialOwner) {
+    if (name != nullptr && *name != L'\0') {
+      using platform::win::detail::PublishResult;
+      foreign = platform::win::detail::PublishNamedObject(name, &m->publishLock) == PublishResult::kHeldElsewhere;
+      m->foreign = foreign;
+    }
+    if (initialOwner && !foreign) {
       m->owner = self;
       m->count = 1;
     }
     return m;
   });
-  if (h != nullptr && !created && initialOwner) {
+  if (h != nullptr && foreign) {
+    // Another process has the name: the caller gets a handle to it, not owned.
+    SetLastError(ERROR_ALREADY_EXISTS);
+  } else if (h != nullptr && !created && initialOwner) {
     // An existing mutex is not taken by CreateMutex; the caller learns of it
     // from ERROR_ALREADY_EXISTS (as on the original platform).
     SetLastError(ERROR_ALREADY_EXISTS);

@@ -57,6 +57,13 @@ BOOL ResetEvent(HANDLE event);
 
 // Mutexes: recursive, owned by a thread; a wait acquires them. A mutex whose
 // owner thread ends is released.
+//
+// A named mutex is seen by other processes that share the registry store: it
+// exists for them from its creation until its last handle here is closed or
+// this process ends (however it ends). There, OpenMutexW opens it and
+// CreateMutexW opens it without taking it (ERROR_ALREADY_EXISTS); it counts as
+// owned by the other process, so a wait on it there does not acquire it and
+// ends only by its time-out. Events stay within their process.
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
 HANDLE OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name);
 BOOL ReleaseMutex(HANDLE mutex);  // ERROR_NOT_OWNER when the caller does not own it

@@ -1,13 +1,19 @@
 #include "CoreLib/DtmLib/Gui/ContainerLaunch.h"
 
-#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Gui/MethodLaunch.h"
 
 namespace DtmLib {
 
-HRESULT LaunchContainerUI(const ContainerLaunchContext&, INT functionId) {
-  // The method launch into the outside method host is not built yet.
-  DTM_LOG_ERROR("IDtmApplication::StartUI method launch not available, function id = " << functionId);
-  return S_OK;
+HRESULT LaunchContainerUI(const ContainerLaunchContext& context, INT functionId) {
+  MethodLaunchContainer container;
+  container.userLevel = context.userLevel;
+  container.invokeId = context.invokeId;
+  container.systemTag = context.systemTag;
+  container.genericDtm = context.genericDtm;
+  container.configurationHelper = context.configurationHelper;
+  container.gui = context.gui;
+  container.containerWindow = context.containerWindow;
+  return LaunchMethod(container, functionId);
 }
 
 }  // namespace DtmLib

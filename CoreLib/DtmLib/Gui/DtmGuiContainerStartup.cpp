@@ -10,6 +10,7 @@
 #include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "CoreLib/DtmLib/Gui/CDtmWindow.h"
 #include "CoreLib/DtmLib/Gui/DtmGuiContainerBase.h"
+#include "CoreLib/DtmLib/Gui/MethodLaunch.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Logging.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
@@ -291,7 +292,8 @@ HRESULT DtmGuiContainerBase::Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, V
 
     _IsOwnMethodHost = IsDtmOwnHostInvokeId(_InvokeId.str());
     if (_IsOwnMethodHost) {
-      _MethodMutex = CreateMutexW(nullptr, TRUE, (_SystemTag.str() + L"::METHOD").c_str());
+      const std::wstring methodMutexName = MethodMutexName(_SystemTag.str());
+      if (!methodMutexName.empty()) _MethodMutex = CreateMutexW(nullptr, TRUE, methodMutexName.c_str());
     }
 
     com::Bstr path;

@@ -51,10 +51,17 @@ struct EventObject : KernelObject {
   bool signalled;
 };
 
+// A named mutex is also published to other processes of the same user (see
+// named_lock.h): `publishLock` holds the name's lock file while this process
+// has the mutex. `foreign` marks a mutex that another process published: this
+// process only learned that it exists, and it counts as owned elsewhere.
 struct MutexObject : KernelObject {
   MutexObject() : KernelObject(Kind::kMutex) {}
   DWORD owner = 0;
   unsigned count = 0;
+  bool foreign = false;
+  int publishLock = -1;  // file descriptor holding the name's lock, or -1
+  ~MutexObject() override;
 };
 
 struct ThreadObject : KernelObject {

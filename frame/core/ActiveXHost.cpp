@@ -1,0 +1,175 @@
+#include "frame/core/ActiveXHost.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+
+#include "frame/core/FrameActiveX.h"
+#include "frame/core/FrameLog.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/com/bstr.h"
+#include "platform/ui/wnd.h"
+#include "platform/win/registry.h"
+#include "platform/win/window.h"
+
+namespace frame {
+
+// --- ActiveXHost ---------------------------------------------------------------
+
+HRESULT ActiveXHost::GetTypeInfoCount(UINT* count) {
+  if (count) *count = 0;
+  return S_OK;
+}
+
+HRESULT ActiveXHost::Init(BSTR invokeId, BSTR functionCallXml, BSTR hostSettings, IDtm* dtm, VARIANT_BOOL* result) {
+  if (result) *result = VARIANT_FALSE;
+  if (dtm == nullptr) return E_POINTER;
+  if (initialised_) return E_UNEXPECTED;
+  const std::wstring functionCall = com::BstrToWString(functionCallXml);
+  const std::optional<int> functionId = ReadFunctionCall(functionCall);
+  if (!functionId) {
+    FRAME_LOG_ERROR("method host: the function call names no function id");
+    return E_INVALIDARG;
+  }
+  std::wstring systemTag;
+  if (auto generic = com::ComPtr<IDtm>(dtm).As<IGenericDtm>()) {
+    com::Bstr tag;
+    if (SUCCEEDED(generic->GetSystemTag(tag.Out())) && !tag.is_null()) systemTag = tag.str();
+  }
+  invokeId_ = com::BstrToWString(invokeId);
+  settings_ = com::BstrToWString(hostSettings);
+  functionId_ = *functionId;
+  std::string error;
+  if (!windows_.Open(dtm, systemTag, invokeId_, functionCall, functionId_, &error)) {
+    FRAME_LOG_ERROR("method host: " << error);
+    return E_FAIL;
+  }
+  initialised_ = true;
+  FRAME_LOG_INFO("method host " << platform::Narrow(invokeId_) << ": function " << functionId_ << " of "
+                                << platform::Narrow(systemTag));
+  if (result) *result = VARIANT_TRUE;
+  return S_OK;
+}
+
+const HostedUserInterface* ActiveXHost::Method() const {
+  return invokeId_.empty() ? nullptr : windows_.Find(invokeId_);
+}
+
+void ActiveXHost::FitToContent() {
+  if (Method()) windows_.FitToContent(invokeId_);
+}
+
+HRESULT ActiveXHost::CloseActiveXHostWindow(LONG flag, VARIANT_BOOL* result) {
+  if (result) *result = VARIANT_FALSE;
+  if (!Method()) {
+    if (result) *result = VARIANT_TRUE;  // nothing left to close
+    return S_OK;
+  }
+  const CloseOutcome outcome = windows_.Close(invokeId_);
+  if (outcome == CloseOutcome::Refused && flag != 0) {
+    FRAME_LOG_WARN("method host " << platform::Narrow(invokeId_) << ": closed although the method refused");
+    windows_.CloseAll(/*force=*/true);
+  }
+  const bool closed = Method() == nullptr;
+  if (result) *result = closed ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT ActiveXHost::Activate() {
+  const HostedUserInterface* method = Method();
+  if (!method) return kMethodHostGone;
+  ++activations_;
+  ShowWindow(method->window, SW_SHOW);
+  SetFocus(method->window);
+  return S_OK;
+}
+
+HRESULT ActiveXHost::GetProcessId(LONG* processId) {
+  if (!processId) return E_POINTER;
+  if (!Method()) return kMethodHostGone;
+  *processId = static_cast<LONG>(::getpid());
+  return S_OK;
+}
+
+// --- MethodHosts -----------------------------------------------------------------
+
+class MethodHosts::Factory : public com::ComObject<IClassFactory> {
+ public:
+  explicit Factory(FrameEventLog& events) : events_(events) {}
+  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    try {
+      auto host = com::MakeObject<ActiveXHost>(events_);
+      const HRESULT hr = host->QueryInterface(riid, object);
+      if (SUCCEEDED(hr)) hosts.push_back(host);
+      return hr;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+
+  std::vector<com::ComPtr<ActiveXHost>> hosts;
+
+ private:
+  FrameEventLog& events_;
+};
+
+MethodHosts::MethodHosts(FrameEventLog& events) : events_(events) {}
+
+MethodHosts::~MethodHosts() {
+  Revoke();
+  if (factory_) {
+    for (auto& host : factory_->hosts) {
+      VARIANT_BOOL closed = VARIANT_FALSE;
+      host->CloseActiveXHostWindow(1, &closed);
+    }
+  }
+}
+
+bool MethodHosts::Register(std::string* error) {
+  namespace reg = platform::registry;
+  if (cookie_ != 0) return true;
+  const std::wstring clsid = com::FormatGuid(kActiveXHostClsid);
+  const std::wstring progId = kActiveXHostProgId;
+  const bool written = reg::SetString(HKEY_CLASSES_ROOT, progId, L"", L"DTM method host") == ERROR_SUCCESS &&
+                       reg::SetString(HKEY_CLASSES_ROOT, progId + L"\\CLSID", L"", clsid) == ERROR_SUCCESS &&
+                       reg::SetString(HKEY_CLASSES_ROOT, L"CLSID\\" + clsid, L"", L"DTM method host") ==
+                           ERROR_SUCCESS &&
+                       reg::SetString(HKEY_CLASSES_ROOT, L"CLSID\\" + clsid + L"\\ProgID", L"", progId) ==
+                           ERROR_SUCCESS;
+  if (!written) {
+    if (error) *error = "the method host's class cannot be written to the registry store";
+    return false;
+  }
+  if (!factory_) factory_ = com::MakeObject<Factory>(events_);
+  const HRESULT hr = CoRegisterClassObject(kActiveXHostClsid, static_cast<IUnknown*>(factory_.get()),
+                                           CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
+  if (FAILED(hr)) {
+    cookie_ = 0;
+    if (error) *error = "the method host's class is served by another object already";
+    return false;
+  }
+  return true;
+}
+
+void MethodHosts::Revoke() {
+  if (cookie_ != 0) CoRevokeClassObject(cookie_);
+  cookie_ = 0;
+}
+
+const std::vector<com::ComPtr<ActiveXHost>>& MethodHosts::Hosts() const {
+  static const std::vector<com::ComPtr<ActiveXHost>> none;
+  return factory_ ? factory_->hosts : none;
+}
+
+ActiveXHost* MethodHosts::Find(const std::wstring& invokeId) const {
+  for (const auto& host : Hosts())
+    if (host->Method() && host->InvokeId() == invokeId) return host.get();
+  return nullptr;
+}
+
+}  // namespace frame

@@ -1,0 +1,100 @@
+// The outside method host, the frame's side: the object a DTM creates by the
+// ProgID "DTM.ActiveXHost" to run one of its methods in a window of its own.
+//
+// Init takes the method (invoke id, FDT function-call document, host
+// settings, the DTM's IDtm), opens the control the DTM names for the function
+// in a new top-level window and hands it that invoke id, so the control knows
+// it runs in a method host. Activate shows the window and gives it the focus;
+// CloseActiveXHostWindow closes it (0: the control is asked and may refuse;
+// non-zero: closed even when it refuses); GetProcessId answers this process
+// until the window is closed, and fails afterwards as a host whose process has
+// ended does, so the DTM drops it and a new launch starts a new host.
+//
+// MethodHosts serves the class: it writes the ProgID's class registration,
+// registers the class object with this program, keeps every host it made (so
+// the frame can drive and draw the method windows) and closes what is still
+// open when it goes.
+//
+// Home thread: the frame's thread (the hosts' windows belong to it).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/core/ContainerHost.h"
+#include "frame/core/FrameEvents.h"
+#include "interfaces/ActiveXHost.h"
+#include "platform/com/classreg.h"
+#include "platform/com/unknown.h"
+
+namespace frame {
+
+// The class of the method host this frame serves.
+inline constexpr CLSID kActiveXHostClsid{0x7d3e5b12, 0x4a8c, 0x4f0e, {0xb1, 0x6d, 0x2e, 0x90, 0x5c, 0x37, 0xa4, 0x81}};
+inline constexpr wchar_t kActiveXHostProgId[] = L"DTM.ActiveXHost";
+// The answer of a host whose window (and so, for the DTM, its process) is gone.
+inline constexpr HRESULT kMethodHostGone = static_cast<HRESULT>(0x800706BAu);
+
+class ActiveXHost : public com::ComObject<IActiveXHost> {
+ public:
+  explicit ActiveXHost(FrameEventLog& events) : windows_(events) {}
+
+  // IDispatch: no type information, no late-bound calls.
+  HRESULT GetTypeInfoCount(UINT* count) override;
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, const wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+
+  // IActiveXHost. Init: E_POINTER without a DTM; E_UNEXPECTED when the host
+  // runs a method already; E_INVALIDARG for a function call without a function
+  // id; E_FAIL when the control cannot be shown. The result flag tells the same.
+  HRESULT Init(BSTR invokeId, BSTR functionCallXml, BSTR hostSettings, IDtm* dtm, VARIANT_BOOL* result) override;
+  HRESULT CloseActiveXHostWindow(LONG flag, VARIANT_BOOL* result) override;
+  HRESULT Activate() override;
+  HRESULT GetProcessId(LONG* processId) override;
+
+  // What the host holds (for the frame and its tests).
+  const std::wstring& InvokeId() const { return invokeId_; }
+  const std::wstring& Settings() const { return settings_; }
+  int FunctionId() const { return functionId_; }
+  int Activations() const { return activations_; }
+  // The method's window while it is open, else null.
+  const HostedUserInterface* Method() const;
+  // Fits the window to what the method shows (after its start-up has run).
+  void FitToContent();
+
+ private:
+  ContainerHost windows_;
+  std::wstring invokeId_;
+  std::wstring settings_;
+  int functionId_ = 0;
+  int activations_ = 0;
+  bool initialised_ = false;
+};
+
+class MethodHosts {
+ public:
+  explicit MethodHosts(FrameEventLog& events);
+  ~MethodHosts();  // revokes the class and closes every method window
+  MethodHosts(const MethodHosts&) = delete;
+  MethodHosts& operator=(const MethodHosts&) = delete;
+
+  // Writes HKCR "DTM.ActiveXHost" -> kActiveXHostClsid and serves the class
+  // from this program. False with `error` when the registry cannot be written
+  // or another object serves the class already.
+  bool Register(std::string* error);
+  void Revoke();
+
+  // Every host made so far, in creation order.
+  const std::vector<com::ComPtr<ActiveXHost>>& Hosts() const;
+  // The host whose method window is open for `invokeId`, or null.
+  ActiveXHost* Find(const std::wstring& invokeId) const;
+
+ private:
+  class Factory;
+  FrameEventLog& events_;
+  com::ComPtr<Factory> factory_;
+  DWORD cookie_ = 0;
+};
+
+}  // namespace frame

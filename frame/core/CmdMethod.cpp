@@ -1,0 +1,169 @@
+// dtmframe method PROJECT FUNCTION-ID [STEP]... [--offline] [ONLINE]
+//
+// Runs a method of the project's instance the way a launch button on one of
+// its pages does: the launch asks what it asks (user level, a host already
+// running the function, online-only functions, a method already running
+// under the system tag, the user's confirmation where the frame blocks the
+// DTM's own dialogs), then the frame's method host shows the method in a
+// window of its own. The user's steps (as dtmframe open takes them) act on
+// that window in the order given; then the host is asked to close it. A
+// launch that is refused says why and fails.
+#include <log4cxx/appenderskeleton.h>
+#include <log4cxx/spi/loggingevent.h>
+
+#include <memory>
+
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Gui/MethodLaunch.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "frame/core/ActiveXHost.h"
+#include "frame/core/CommandList.h"
+#include "frame/core/CommandSupport.h"
+#include "frame/core/UserSteps.h"
+#include "platform/win/sync.h"
+
+namespace frame::cmd {
+namespace {
+
+// The DTM library's error lines while a launch runs: they say why a launch was refused.
+class LaunchRefusalLines : public log4cxx::AppenderSkeleton {
+ public:
+  void append(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool&) override {
+    if (event->getLevel()->isGreaterOrEqual(log4cxx::Level::getError())) lines.push_back(event->getRenderedMessage());
+  }
+  void close() override {}
+  bool requiresLayout() const override { return false; }
+  std::vector<std::string> lines;
+};
+
+// What the DTM's user sees of the instance: its level, as a page's container reads it.
+std::wstring MethodUserLevelOf(IGenericDtm* generic) {
+  com::Bstr level;
+  if (FAILED(generic->GetUserLevel(level.Out())) || level.is_null() || level.str().empty()) return L"observer";
+  return level.str();
+}
+
+bool MethodMutexHeld(const std::wstring& systemTag) {
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, DtmLib::MethodMutexName(systemTag).c_str());
+  if (!mutex) return false;
+  CloseHandle(mutex);
+  return true;
+}
+
+// Launches the method, runs the steps on its window, closes it; kOk, or kFailed with the reason on `err`.
+int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const std::vector<UserStep>& steps,
+              std::ostream& out, std::ostream& err) {
+  MethodHosts hosts(frame.Container().Events());
+  std::string error;
+  if (!hosts.Register(&error)) {
+    err << "dtmframe: " << error << "\n";
+    return kFailed;
+  }
+  com::ComPtr<IGenericDtm> generic = instance.As<IGenericDtm>();
+  if (!generic) {
+    err << "dtmframe: the DTM of " << N(instance.SystemTag()) << " offers no method launch\n";
+    return kFailed;
+  }
+  DtmLib::DtmConfigurationHelper configuration;
+  configuration.SetGenericDtm(generic);
+  try {
+    configuration.Initialize();
+  } catch (const com::ComError&) {
+    // Without its configuration the launch skips the online check, as a container's does.
+  }
+  DtmLib::MethodLaunchContainer launcher;
+  launcher.userLevel = MethodUserLevelOf(generic.get());
+  launcher.systemTag = instance.SystemTag();
+  launcher.genericDtm = generic.get();
+  launcher.configurationHelper = &configuration;
+
+  auto refusals = std::make_shared<LaunchRefusalLines>();
+  const log4cxx::LevelPtr level = DtmLib::Logger()->getLevel();
+  if (!level || level->toInt() > log4cxx::Level::getError()->toInt())
+    DtmLib::Logger()->setLevel(log4cxx::Level::getError());  // logging off: the refusals are still wanted
+  DtmLib::Logger()->addAppender(refusals);
+  DtmLib::LaunchMethod(launcher, functionId);
+  DtmLib::Logger()->removeAppender(refusals);
+  DtmLib::Logger()->setLevel(level);
+
+  ActiveXHost* host = nullptr;
+  for (const auto& made : hosts.Hosts())
+    if (made->Method()) host = made.get();
+  if (host == nullptr) {
+    err << "dtmframe: method " << functionId << " of " << N(instance.SystemTag()) << " was not launched";
+    for (const std::string& line : refusals->lines) err << "\n  " << line;
+    err << "\n";
+    return kFailed;
+  }
+  frame.Settle();
+  host->FitToContent();
+  frame.Settle();
+  out << "Method " << functionId << " of " << N(instance.SystemTag()) << " runs in the method host as "
+      << N(host->InvokeId()) << " (" << N(host->Method()->control) << ")\n";
+  if (MethodMutexHeld(instance.SystemTag()))
+    out << "The method holds " << N(DtmLib::MethodMutexName(instance.SystemTag())) << "\n";
+
+  int code = kOk;
+  if (const HostedUserInterface* method = host->Method()) {
+    UserStepContext context{frame, method->window, [&frame] { frame.Settle(); }, out};
+    if (!RunUserSteps(steps, context, &error)) {
+      err << "dtmframe: " << error << "\n";
+      code = kFailed;
+    }
+  } else {
+    out << "The method closed itself\n";
+  }
+  VARIANT_BOOL closed = VARIANT_FALSE;
+  host->CloseActiveXHostWindow(0, &closed);
+  if (closed != VARIANT_TRUE) {
+    // Whatever kept it busy may finish once the frame serves it; then it is asked once more, and told.
+    frame.Settle();
+    host->CloseActiveXHostWindow(0, &closed);
+  }
+  if (closed != VARIANT_TRUE) {
+    host->CloseActiveXHostWindow(1, &closed);
+    out << "The method refused to close; its window was closed all the same\n";
+  } else {
+    out << "Method " << functionId << " closed\n";
+  }
+  frame.Settle();
+  return code;
+}
+
+}  // namespace
+
+int MethodCommand(const CommandArgs& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> rest;
+  std::vector<UserStep> steps;
+  if (!ExtractUserSteps(args, &rest, &steps, err)) return kUsage;
+  Arguments a;
+  if (!Parse(rest, {kOnlineOptions, With(kOnlineFlags, {"--offline"}), 2}, &a, err)) return kUsage;
+  const auto functionId = ParseInteger(a.positional[1]);
+  if (!functionId || *functionId <= 0 || *functionId > 32767) {
+    err << "dtmframe: FUNCTION-ID is an FDT function id (1 to 32767), not " << a.positional[1] << "\n";
+    return kUsage;
+  }
+  const std::filesystem::path project = a.positional[0];
+  if (a.Has("--offline")) {
+    if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset")) {
+      err << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
+      return kUsage;
+    }
+    ProjectSession session(a, out, err);
+    if (!session.Open(project)) return session.Finish(kFailed);
+    Frame& frame = session.GetFrame();
+    if (frame.Instances().size() != 1) {
+      err << "dtmframe: method runs a method of a project of one instance\n";
+      return session.Finish(kFailed);
+    }
+    return session.Finish(
+        RunMethodInHost(frame, *frame.Instances().front(), static_cast<int>(*functionId), steps, out, err));
+  }
+  OnlineSession session(a, out, err);
+  if (!session.Open(project)) return session.Finish(kFailed);
+  if (!session.Connect()) return session.Finish(kFailed);
+  return session.Finish(
+      RunMethodInHost(session.GetFrame(), session.Instance(), static_cast<int>(*functionId), steps, out, err));
+}
+
+}  // namespace frame::cmd

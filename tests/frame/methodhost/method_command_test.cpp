@@ -1,0 +1,83 @@
+// dtmframe method with the device's own DTM: the method runs in the frame's
+// method host under a host invoke id, its container holds the method mutex
+// of the instance's tag (seen by another process too) while the user's steps
+// run, and a refused launch says why.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "frame/core/UserSteps.h"
+#include "platform/win/module.h"
+#include "platform/win/sync.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+
+extern char** environ;
+
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::Contains;
+using frame_test::RunCommand;
+
+// Runs method_mutex_probe (next to this program) for the name; its exit code, or -1.
+int ProbeInAnotherProcess(const std::string& name) {
+  const std::string program = platform::Narrow(platform::GetProgramFolder()) + "method_mutex_probe";
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(name.c_str()), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A step of the test's own: another process looks for TT-101's method mutex
+// and the answer is printed.
+bool ProbeStep(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
+  context.out << "probe " << step.value << ": " << ProbeInAnotherProcess(step.value) << "\n";
+  return true;
+}
+
+class MethodCommandTest : public frame_test::DeviceProjectTest {
+ protected:
+  void SetUp() override {
+    DeviceProjectTest::SetUp();
+    frame::AddUserStepOption({"--probe-mutex", "NAME", "another process looks for the mutex", ProbeStep,
+                               [](const std::string&) { return std::string(); }});
+  }
+};
+
+TEST_F(MethodCommandTest, TheMethodRunsInTheHostAndHoldsTheTagsMutexForEveryProcess) {
+  const std::string picture = (folder_ / "method.png").string();
+  const CommandResult result =
+      RunCommand({"method", project_, "103", "--offline", "--probe-mutex", "TT-101::METHOD", "--png", picture});
+  ASSERT_EQ(result.code, 0) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out, "runs in the method host as {85858585-")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "-9999-")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "The method holds TT-101::METHOD")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "probe TT-101::METHOD: 0")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "Method 103 closed")) << result.out;
+  EXPECT_TRUE(std::filesystem::exists(picture));
+  // Closed with the method: free for every process again.
+  EXPECT_EQ(ProbeInAnotherProcess("TT-101::METHOD"), 1);
+}
+
+TEST_F(MethodCommandTest, ARefusedLaunchFailsAndSaysWhy) {
+  const CommandResult observer = RunCommand({"method", project_, "103", "--offline", "--user-level", "observer"});
+  EXPECT_EQ(observer.code, 1) << observer.out << observer.err;
+  EXPECT_TRUE(Contains(observer.err, "observer not allowed to run method 103")) << observer.err;
+
+  // Another method of the tag is running (here: this process holds its mutex).
+  HANDLE running = CreateMutexW(nullptr, TRUE, L"TT-101::METHOD");
+  const CommandResult busy = RunCommand({"method", project_, "103", "--offline"});
+  CloseHandle(running);
+  EXPECT_EQ(busy.code, 1) << busy.out << busy.err;
+  EXPECT_TRUE(Contains(busy.err, "A method is already running")) << busy.err;
+
+  const CommandResult usage = RunCommand({"method", project_, "0", "--offline"});
+  EXPECT_EQ(usage.code, 2);
+}
+
+}  // namespace

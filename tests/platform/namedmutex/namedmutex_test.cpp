@@ -1,0 +1,229 @@
+// Named mutexes between processes: a mutex one process creates is seen by
+// another (opened, not taken), and disappears for it when the creator closes
+// it, ends or is killed. The other process is a forked child that does what
+// the pipe tells it; each test has a registry store (and so a lock folder) of
+// its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win/detail/named_lock.h"
+#include "platform/win/process.h"
+#include "platform/win/sync.h"
+
+namespace {
+
+// A child process that runs one command at a time: each byte written to it is
+// a command, each answer a byte back.
+class ChildProcess {
+ public:
+  enum Command : char {
+    kCreateOwned = 'c',     // CreateMutexW(TRUE, name); answers '1' when it created and owns it
+    kProbe = 'p',           // OpenMutexW(name); answers '1' when it exists
+    kClose = 'x',           // closes its handle; answers '1'
+    kTerminate = 't',       // TerminateProcess(GetCurrentProcess(), 3) without a handler
+  };
+
+  explicit ChildProcess(std::wstring name) {
+    int toChild[2], toParent[2];
+    if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(toChild[1]);
+      ::close(toParent[0]);
+      Serve(toChild[0], toParent[1], name);
+    }
+    ::close(toChild[0]);
+    ::close(toParent[1]);
+    in_ = toParent[0];
+    out_ = toChild[1];
+  }
+  ~ChildProcess() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+    if (in_ >= 0) ::close(in_);
+    if (out_ >= 0) ::close(out_);
+  }
+
+  bool Started() const { return pid_ > 0; }
+  // The child's answer, or 0 when it gave none.
+  char Ask(Command command) {
+    if (::write(out_, &command, 1) != 1) return 0;
+    char answer = 0;
+    return ::read(in_, &answer, 1) == 1 ? answer : 0;
+  }
+  // Its exit code (-1 for a signal).
+  int Wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Kill() { ::kill(pid_, SIGKILL); }
+
+ private:
+  [[noreturn]] static void Serve(int in, int out, const std::wstring& name) {
+    HANDLE held = nullptr;
+    char command = 0;
+    while (::read(in, &command, 1) == 1) {
+      char answer = '0';
+      switch (command) {
+        case kCreateOwned:
+          held = CreateMutexW(nullptr, TRUE, name.c_str());
+          answer = held != nullptr && GetLastError() != ERROR_ALREADY_EXISTS ? '1' : '0';
+          break;
+        case kProbe: {
+          HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+          answer = h != nullptr ? '1' : '0';
+          if (h) CloseHandle(h);
+          break;
+        }
+        case kClose:
+          answer = held != nullptr && CloseHandle(held) ? '1' : '0';
+          held = nullptr;
+          break;
+        case kTerminate:
+          TerminateProcess(GetCurrentProcess(), 3);
+          answer = 'r';  // still running: the process did not end
+          break;
+      }
+      if (::write(out, &answer, 1) != 1) break;
+    }
+    ::_exit(0);
+  }
+
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  bool ended_ = false;
+};
+
+class NamedMutexAcrossProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dtm-namedmutex-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    ::setenv("DTM_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("DTM_REGISTRY");
+    std::filesystem::remove_all(folder_);
+  }
+  static bool Exists(const wchar_t* name) {
+    HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, name);
+    if (!h) return false;
+    CloseHandle(h);
+    return true;
+  }
+
+  std::filesystem::path folder_;
+};
+
+constexpr const wchar_t* kName = L"TT-101::METHOD";
+
+TEST_F(NamedMutexAcrossProcesses, AnotherProcessSeesTheMutexUntilItsCreatorClosesIt) {
+  ChildProcess child(kName);
+  ASSERT_TRUE(child.Started());
+  EXPECT_FALSE(Exists(kName));
+  ASSERT_EQ(child.Ask(ChildProcess::kCreateOwned), '1');
+
+  EXPECT_TRUE(Exists(kName));
+  // Creating it here opens the other process's mutex without taking it.
+  HANDLE mine = CreateMutexW(nullptr, TRUE, kName);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(WaitForSingleObject(mine, 0), WAIT_TIMEOUT);
+  EXPECT_FALSE(ReleaseMutex(mine));
+  CloseHandle(mine);
+  // Another name is not affected.
+  EXPECT_FALSE(Exists(L"TT-102::METHOD"));
+
+  ASSERT_EQ(child.Ask(ChildProcess::kClose), '1');
+  EXPECT_FALSE(Exists(kName));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(NamedMutexAcrossProcesses, TheMutexEndsWithItsProcessHoweverItEnds) {
+  struct Case {
+    const char* how;
+    bool killed;
+  };
+  for (const Case& c : {Case{"TerminateProcess", false}, Case{"killed", true}}) {
+    SCOPED_TRACE(c.how);
+    ChildProcess child(kName);
+    ASSERT_TRUE(child.Started());
+    ASSERT_EQ(child.Ask(ChildProcess::kCreateOwned), '1');
+    ASSERT_TRUE(Exists(kName));
+    if (c.killed) {
+      child.Kill();
+      EXPECT_EQ(child.Wait(), -1);
+    } else {
+      EXPECT_EQ(child.Ask(ChildProcess::kTerminate), 0);  // no answer: it ended
+      EXPECT_EQ(child.Wait(), 3);
+    }
+    EXPECT_FALSE(Exists(kName));
+    // The name is free: this process now creates and owns it.
+    HANDLE mine = CreateMutexW(nullptr, TRUE, kName);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(ReleaseMutex(mine));
+    CloseHandle(mine);
+  }
+}
+
+TEST_F(NamedMutexAcrossProcesses, AMutexCreatedHereIsSeenThereAndAProbeTakesNothing) {
+  ChildProcess child(kName);  // forked before the mutex exists
+  ASSERT_TRUE(child.Started());
+  EXPECT_EQ(child.Ask(ChildProcess::kProbe), '0');
+  HANDLE mine = CreateMutexW(nullptr, TRUE, kName);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(child.Ask(ChildProcess::kProbe), '1');
+  // The child's probes left nothing behind: the child cannot create it as its own...
+  EXPECT_EQ(child.Ask(ChildProcess::kCreateOwned), '0');
+  EXPECT_EQ(child.Ask(ChildProcess::kClose), '1');
+  // ...and once this process closes it, it is gone for the child too.
+  CloseHandle(mine);
+  EXPECT_EQ(child.Ask(ChildProcess::kProbe), '0');
+  EXPECT_EQ(child.Ask(ChildProcess::kCreateOwned), '1');
+}
+
+TEST_F(NamedMutexAcrossProcesses, NamesStayInsideTheLockFolder) {
+  const std::filesystem::path folder = platform::win::detail::NamedObjectFolder();
+  for (const wchar_t* name : {L"../../escape", L"a/b\\c::METHOD", L"/etc/passwd", L"..", L"\u00e4\u00f6::METHOD"}) {
+    const std::filesystem::path file = platform::win::detail::NamedObjectLockFile(name);
+    EXPECT_EQ(file.parent_path(), folder) << file;
+    EXPECT_EQ(file.filename().string().find('/'), std::string::npos);
+    HANDLE h = CreateMutexW(nullptr, TRUE, name);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    CloseHandle(h);
+  }
+  // Different names never share a file, also when one looks like the other's encoding.
+  EXPECT_NE(platform::win::detail::NamedObjectLockFile(L"a/b"), platform::win::detail::NamedObjectLockFile(L"a%2Fb"));
+  const std::wstring longName(400, L'x');
+  EXPECT_LT(platform::win::detail::NamedObjectLockFile(longName).filename().string().size(), 255u);
+  EXPECT_NE(platform::win::detail::NamedObjectLockFile(longName),
+            platform::win::detail::NamedObjectLockFile(longName + L"y"));
+}
+
+TEST(ProcessExit, AHandlerStandsInForTheEndOfTheProcess) {
+  std::vector<UINT> exits;
+  auto previous = platform::win::SetProcessExitHandler([&](UINT code) { exits.push_back(code); });
+  EXPECT_TRUE(TerminateProcess(GetCurrentProcess(), 7));
+  EXPECT_FALSE(TerminateProcess(reinterpret_cast<HANDLE>(std::intptr_t{1234}), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  platform::win::SetProcessExitHandler(previous);
+  EXPECT_EQ(exits, std::vector<UINT>{7});
+}
+
+}  // namespace
