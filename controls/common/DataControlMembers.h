@@ -14,6 +14,138 @@ DtmControls::Variant DataControlObjectValue(IUnknown* object);
 com::ComPtr<IDispatch> DataControlDispatchOf(const DtmControls::Variant& value);
 com::ComPtr<IUnknown> DataControlUnknownOf(const DtmControls::Variant& value);
 
+// Adds a property passed through to a constituent of the control: get reads
+// the constituent (`read`), put changes it (`write`) and notifies the
+// property's own name.
+template <class Control, class ElementOf, class Read, class Write>
+void AddPassThrough(DtmControls::MemberTable<Control>& table, const wchar_t* name, ElementOf element, Read read,
+                    Write write) {
+  const std::wstring key = name;
+  table.Property(
+      key, [element, read](Control& c) { return read(element(c)); },
+      [element, write, key](Control& c, const DtmControls::Variant& v) {
+        write(element(c), v);
+        c.NotifyProperty(key.c_str());
+      });
+}
+
+// Adds the appearance properties of a constituent label (Alignment,
+// Appearance, BackColor, BackStyle, BorderStyle, ForeColor, TabIndex, Tag,
+// Width, Height), each passed through as AddPassThrough does.
+template <class Control, class ElementOf>
+void AddLabelAppearance(DtmControls::MemberTable<Control>& table, ElementOf label) {
+  using V = DtmControls::Variant;
+  AddPassThrough(table, L"Alignment", label, [](LabelElement& l) { return V::Integer(l.Alignment()); },
+                 [](LabelElement& l, const V& v) { l.SetAlignment(v.ToInteger()); });
+  AddPassThrough(table, L"Appearance", label, [](LabelElement& l) { return V::Integer(l.Appearance()); },
+                 [](LabelElement& l, const V& v) { l.SetAppearance(v.ToInteger()); });
+  AddPassThrough(table, L"BackColor", label, [](LabelElement& l) { return V::Long(static_cast<LONG>(l.BackColor())); },
+                 [](LabelElement& l, const V& v) { l.SetBackColor(static_cast<OleColor>(v.ToLong())); });
+  AddPassThrough(table, L"BackStyle", label, [](LabelElement& l) { return V::Integer(l.BackStyle()); },
+                 [](LabelElement& l, const V& v) { l.SetBackStyle(v.ToInteger()); });
+  AddPassThrough(table, L"BorderStyle", label, [](LabelElement& l) { return V::Integer(l.BorderStyle()); },
+                 [](LabelElement& l, const V& v) { l.SetBorderStyle(v.ToInteger()); });
+  AddPassThrough(table, L"ForeColor", label, [](LabelElement& l) { return V::Long(static_cast<LONG>(l.ForeColor())); },
+                 [](LabelElement& l, const V& v) { l.SetForeColor(static_cast<OleColor>(v.ToLong())); });
+  AddPassThrough(table, L"TabIndex", label, [](LabelElement& l) { return V::Integer(static_cast<SHORT>(l.TabIndex())); },
+                 [](LabelElement& l, const V& v) { l.SetTabIndex(v.ToInteger()); });
+  AddPassThrough(table, L"Tag", label, [](LabelElement& l) { return V::Text(l.Tag()); },
+                 [](LabelElement& l, const V& v) { l.SetTag(v.ToText()); });
+  AddPassThrough(table, L"Width", label, [](LabelElement& l) { return V::Single(static_cast<float>(l.Width())); },
+                 [](LabelElement& l, const V& v) { l.SetWidth(static_cast<int>(v.ToDouble())); });
+  AddPassThrough(table, L"Height", label, [](LabelElement& l) { return V::Single(static_cast<float>(l.Height())); },
+                 [](LabelElement& l, const V& v) { l.SetHeight(static_cast<int>(v.ToDouble())); });
+}
+
+// The font object of a control that passes Font to a constituent: the
+// object put (the same object comes back from get), or before any put one
+// made from the host's ambient font.
+class ControlFont {
+ public:
+  com::ComPtr<DtmControls::IStdFontObject> Object(const DtmControls::FontDescription& ambient) {
+    if (!font_) font_ = DtmControls::MakeStdFont(ambient);
+    return font_;
+  }
+  // Takes the font object in `value` and gives `element` its font; a value
+  // that holds no font object is a type mismatch.
+  void Put(const DtmControls::Variant& value, Constituent* element) {
+    com::ComPtr<DtmControls::IStdFontObject> font;
+    if (auto unknown = DataControlUnknownOf(value)) unknown->QueryInterface(uuidof<DtmControls::IStdFontObject>(), font.OutVoid());
+    if (!font) throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
+    font_ = font;
+    Apply(element);
+  }
+  // Changes the description of the font object (made from `ambient` when
+  // none was put) and gives `element` the changed font.
+  template <class Change>
+  void Modify(const DtmControls::FontDescription& ambient, Constituent* element, Change change) {
+    DtmControls::FontDescription description = Description(ambient);
+    change(description);
+    DtmControls::RaiseIfFailed(Object(ambient)->SetDescription(description));
+    Apply(element);
+  }
+  DtmControls::FontDescription Description(const DtmControls::FontDescription& ambient) {
+    DtmControls::FontDescription description;
+    DtmControls::RaiseIfFailed(Object(ambient)->GetDescription(&description));
+    return description;
+  }
+  bool HasObject() const { return font_ != nullptr; }
+
+ private:
+  void Apply(Constituent* element) {
+    DtmControls::FontDescription description;
+    if (element == nullptr || FAILED(font_->GetDescription(&description))) return;
+    const LOGFONTW drawing = DtmControls::ToLogFont(description);
+    element->SetFont(CreateFontIndirectW(&drawing));
+  }
+  com::ComPtr<DtmControls::IStdFontObject> font_;
+};
+
+// Sets or clears one style bit of a font description.
+inline void ControlFontStyleBit(DtmControls::FontDescription& font, std::uint8_t bit, bool on) {
+  font.style = static_cast<std::uint8_t>(on ? (font.style | bit) : (font.style & ~bit));
+}
+
+// Adds Font (the font object, passed as the object itself) and its parts
+// FontBold, FontItalic, FontName, FontSize, FontStrikethru and
+// FontUnderline; `fontOf` gives the control's ControlFont and `elementOf`
+// the constituent that draws with it. Each put notifies its own name.
+template <class Control, class FontOf, class ElementOf>
+void AddFontProperties(DtmControls::MemberTable<Control>& table, FontOf fontOf, ElementOf elementOf) {
+  using V = DtmControls::Variant;
+  using D = DtmControls::FontDescription;
+  table.Property(
+      L"Font", [fontOf](Control& c) { return DataControlObjectValue(fontOf(c).Object(c.AmbientFont()).get()); },
+      [fontOf, elementOf](Control& c, const V& v) {
+        fontOf(c).Put(v, elementOf(c));
+        c.NotifyProperty(L"Font");
+      });
+  auto part = [&table, fontOf, elementOf](const wchar_t* name, auto read, auto change) {
+    const std::wstring key = name;
+    table.Property(
+        key, [fontOf, read](Control& c) { return read(fontOf(c).Description(c.AmbientFont())); },
+        [fontOf, elementOf, change, key](Control& c, const V& v) {
+          fontOf(c).Modify(c.AmbientFont(), elementOf(c), [&](D& d) { change(d, v); });
+          c.NotifyProperty(key.c_str());
+        });
+  };
+  part(L"FontBold", [](const D& d) { return V::Boolean(d.Bold()); },
+       [](D& d, const V& v) { d.weight = v.ToBool() ? 700 : 400; });
+  part(L"FontItalic", [](const D& d) { return V::Boolean((d.style & DtmControls::kFontStyleItalic) != 0); },
+       [](D& d, const V& v) { ControlFontStyleBit(d, DtmControls::kFontStyleItalic, v.ToBool()); });
+  part(L"FontStrikethru", [](const D& d) { return V::Boolean((d.style & DtmControls::kFontStyleStrikethrough) != 0); },
+       [](D& d, const V& v) { ControlFontStyleBit(d, DtmControls::kFontStyleStrikethrough, v.ToBool()); });
+  part(L"FontUnderline", [](const D& d) { return V::Boolean((d.style & DtmControls::kFontStyleUnderline) != 0); },
+       [](D& d, const V& v) { ControlFontStyleBit(d, DtmControls::kFontStyleUnderline, v.ToBool()); });
+  part(L"FontName", [](const D& d) { return V::Text(d.name); }, [](D& d, const V& v) { d.name = v.ToText(); });
+  part(L"FontSize", [](const D& d) { return V::Single(static_cast<float>(d.sizeTenThousandths) / 10000.0f); },
+       [](D& d, const V& v) {
+         const double points = v.ToDouble();
+         if (!(points > 0.0) || points > 2048.0) throw DtmControls::RuntimeError(kErrInvalidPropertyValue);
+         d.sizeTenThousandths = static_cast<std::int32_t>(points * 10000.0 + 0.5);
+       });
+}
+
 // Adds pass-through properties that keep the value put (KeptProperty), each
 // with its value before the first put; each put notifies its own name.
 template <class Control>

@@ -1,6 +1,5 @@
 #include "controls/display/PictureButton.h"
 
-#include "controls/common/ControlResources.h"
 #include "controls/display/LaunchButton.h"
 #include "controls/library/ControlClasses.h"
 #include "platform/log.h"
@@ -9,30 +8,6 @@
 namespace controls {
 
 using DtmControls::Variant;
-
-// The run-time error of a file that is missing or cannot be read.
-inline constexpr LONG kErrPictureFileNotFound = 53;
-
-namespace {
-
-// A PNG file as an image element's picture (transparent where the file is).
-std::shared_ptr<const PictureData> PictureButtonImageFrom(const DtmControls::StdPicture& file) {
-  auto picture = std::make_shared<PictureData>();
-  picture->width = file.Width();
-  picture->height = file.Height();
-  picture->hasTransparent = true;
-  picture->transparent = 0x00FF00FF;
-  picture->pixels.reserve(static_cast<std::size_t>(picture->width * picture->height));
-  for (int y = 0; y < picture->height; ++y) {
-    for (int x = 0; x < picture->width; ++x) {
-      const std::uint32_t argb = file.Pixel(x, y);
-      picture->pixels.push_back((argb >> 24) < 128 ? picture->transparent : (argb & 0x00FFFFFF));
-    }
-  }
-  return picture;
-}
-
-}  // namespace
 
 DTMDataPictureButton::DTMDataPictureButton()
     : DataControlObject(DtmControls::CLSID_DTMDataPictureButton, kEventsIID, L"DTMDataPicture", L"DtmPictureButton") {
@@ -61,14 +36,13 @@ bool DTMDataPictureButton::CreateParts() {
 void DTMDataPictureButton::InitControl(IGenericDtm* dtm) {
   dtm_ = dtm;
   lastImagePath_.clear();
-  loaded_.clear();
   resources_.SetGenericDtm(dtm);
   logger_ = DtmControls::Log::CreateLogger(dtm, loggerName_);
-  dataFolder_.clear();
+  images_.SetDataFolder(L"");
   if (dtm != nullptr) {
     com::Bstr path;
     DtmControls::RaiseIfFailed(dtm->GetAppDataPath(path.Out()));
-    dataFolder_ = path.str();
+    images_.SetDataFolder(path.str());
   }
 }
 
@@ -131,24 +105,12 @@ void DTMDataPictureButton::ShowEntryImage() {
 }
 
 void DTMDataPictureButton::ShowImage(const std::wstring& image) {
-  if (dataFolder_.empty()) throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"File not found");
-  // The image names come from the configuration: only plain file names in
-  // the images folder are read, never a path that leads out of it.
-  if (image.empty() || image == L"." || image == L".." || image.find_first_of(L"/\\") != std::wstring::npos)
-    throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"Bad file name: " + image);
-  const std::filesystem::path path =
-      std::filesystem::path(platform::Narrow(dataFolder_)) / "images" / platform::Narrow(image);
+  const std::filesystem::path path = images_.PathOf(image);
   if (path == lastImagePath_) return;
   lastImagePath_ = path;
   if (imgIcon_) imgIcon_->SetPicture(nullptr);
-  auto found = loaded_.find(path);
-  if (found == loaded_.end()) {
-    std::string error;
-    const auto file = DtmControls::LoadPicture(path, &error);
-    if (!file) throw DtmControls::RuntimeError(kErrPictureFileNotFound, platform::Widen(error));
-    found = loaded_.emplace(path, PictureButtonImageFrom(*file)).first;
-  }
-  if (imgIcon_) imgIcon_->SetPicture(found->second);
+  auto picture = images_.Load(image);
+  if (imgIcon_) imgIcon_->SetPicture(std::move(picture));
 }
 
 void DTMDataPictureButton::ClickPicture() {

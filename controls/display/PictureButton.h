@@ -9,13 +9,13 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "controls/common/DataControlBase.h"
+#include "controls/display/ImageFolder.h"
 
 namespace controls {
 
@@ -82,9 +82,8 @@ class DTMDataPictureButton : public DataControlObject<DTMDataPictureButton, IDTM
   com::ComPtr<IDispatch> enumNode_;
   std::optional<std::vector<DtmControls::EnumData>> entries_;
   std::wstring defaultImage_;
-  std::wstring dataFolder_;
+  ImageFolderPictures images_;
   std::filesystem::path lastImagePath_;
-  std::map<std::filesystem::path, std::shared_ptr<const PictureData>> loaded_;
   LONG functionId_ = 0;
   LONG launchType_ = 0;
   bool openPopup_ = false;
