@@ -188,7 +188,7 @@ void DTMDataLaunchLabel::ReadEnumeration(IDispatch* node) {
   com::ComPtr<IXMLDOMNode> dom;
   if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid()))) return;
   const xml::Node element = dom->Handle();
-  if (element.isNull() || element.nodeName() != L"enumeration" || !element.hasChildNodes()) return;
+  if (element.isNull() || element.nodeName() != L"enumeration") return;
   std::vector<DtmControls::EnumData> entries;
   for (const xml::Node& child : element.childNodes()) {
     // A comment or text child, or one without both name and code, gives no

@@ -169,7 +169,7 @@ void DTMDataPictureFnButton::ReadEnumeration(IDispatch* node) {
     logger_.DebugL(L"Failed to find defaultImage attribute;Assigning null to defaultImage");
     defaultImage_.clear();
   }
-  if (element.nodeName() != L"enumeration" || !element.hasChildNodes()) return;
+  if (element.nodeName() != L"enumeration") return;
   entries_.emplace();
   for (const xml::Node& child : element.childNodes()) {
     // A comment or text child, or one without both name and code, gives no
