@@ -54,9 +54,11 @@ void DTMDataLaunchLabel::Layout() {
 void DTMDataLaunchLabel::SizeToCaption() {
   if (!label1_ || OwnWindow().m_hWnd == nullptr || sizing_) return;
   if (KeptProperty(L"AutoSize").IsEmpty() ? false : KeptProperty(L"AutoSize").ToBool()) {
-    // An automatically sized label takes its caption's extent.
+    // An automatically sized label takes its caption's extent, with the
+    // pixel the label keeps free on each side and its border.
     const SIZE extent = platform::ui::MeasureText(label1_->Font(), label1_->Caption());
-    label1_->MoveTwips(0, 0, PixelsToTwips(extent.cx), PixelsToTwips(extent.cy));
+    const int border = label1_->BorderStyle() != 0 ? 2 : 0;
+    label1_->MoveTwips(0, 0, PixelsToTwips(extent.cx + 2 + 2 * border), PixelsToTwips(extent.cy + 2 * border));
   }
   // The new size resizes the control again: the rule then finds it settled.
   sizing_ = true;
