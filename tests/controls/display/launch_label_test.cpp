@@ -230,6 +230,22 @@ TEST_F(LaunchLabelTest, RestoresLaunchTypeZeroWithoutItAndLocalisesThePrefixAtIn
   EXPECT_GE(drawn.lfWeight, 700) << "the label draws with the restored font";
 }
 
+TEST_F(LaunchLabelTest, GoesRoundTheBinaryPropertyStream) {
+  auto label = Bound(RECT{10, 10, 200, 30});
+  label->PutDefaultText(L"Alarms_Prefix");
+  label->PutFunctionId(21);
+  label->Table().Put(*label, L"FontItalic", Variant::Boolean(true));
+  auto stream = com::CreateMemoryStream();
+  ASSERT_EQ(label->Save(stream.get(), TRUE), S_OK);
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(com::GetMemoryStreamBytes(stream.get(), &bytes), S_OK);
+  auto again = Make<controls::DTMDataLaunchLabel>(RECT{10, 40, 200, 60});
+  ASSERT_EQ(again->Load(com::CreateMemoryStream(bytes).get()), S_OK);
+  EXPECT_EQ(again->FunctionId(), 21);
+  EXPECT_EQ(again->DefaultText(), L"Alarms: ") << "saved localised";
+  EXPECT_TRUE(again->Table().Get(*again, L"FontItalic").ToBool());
+}
+
 TEST_F(LaunchLabelTest, TheControlIsTheLabelAndAMargin) {
   auto label = Bound(RECT{10, 10, 300, 80});
   label->ResizeTwips(4000, 2000);
