@@ -68,6 +68,31 @@ PersistedList& PersistedList::Add(PersistedProperty property) {
   return *this;
 }
 
+PersistedList& PersistedList::AddFont() {
+  return Add(L"Font", [](DataControlCore& c) {
+    return com::Variant::Unknown(DtmControls::MakeStdFont(c.HostFont()).get());
+  });
+}
+
+PersistedList& PersistedList::AddElementToolTip() {
+  PersistedProperty tip{L"ToolTipText", [](DataControlCore&) { return com::Variant::Str(L""); }, {},
+                        [](DataControlCore& c) {
+                          const Constituent* element = c.EditElement();
+                          return Variant::Text(element != nullptr ? element->ToolTipText() : std::wstring());
+                        },
+                        [](DataControlCore& c, const Variant& v) {
+                          if (Constituent* element = c.EditElement()) element->SetToolTipText(v.ToText());
+                        }};
+  return Add(std::move(tip));
+}
+
+PersistedList& PersistedList::AddMouseIcon() {
+  PersistedProperty icon{L"MouseIcon", [](DataControlCore&) { return com::Variant(); }, {},
+                         [](DataControlCore& c) { return c.KeptProperty(L"MouseIcon"); },
+                         [](DataControlCore& c, const Variant& v) { c.PutKeptProperty(L"MouseIcon", v); }};
+  return Add(std::move(icon));
+}
+
 DataControlCore::DataControlCore(std::wstring loggerName, std::wstring tooltipKind)
     : loggerName_(std::move(loggerName)), tooltipKind_(std::move(tooltipKind)) {
   status_ = com::MakeObject<DTMStatusControl>();

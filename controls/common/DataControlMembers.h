@@ -57,50 +57,6 @@ void AddLabelAppearance(DtmControls::MemberTable<Control>& table, ElementOf labe
                  [](LabelElement& l, const V& v) { l.SetHeight(static_cast<int>(v.ToDouble())); });
 }
 
-// The font object of a control that passes Font to a constituent: the
-// object put (the same object comes back from get), or before any put one
-// made from the host's ambient font.
-class ControlFont {
- public:
-  com::ComPtr<DtmControls::IStdFontObject> Object(const DtmControls::FontDescription& ambient) {
-    if (!font_) font_ = DtmControls::MakeStdFont(ambient);
-    return font_;
-  }
-  // Takes the font object in `value` and gives `element` its font; a value
-  // that holds no font object is a type mismatch.
-  void Put(const DtmControls::Variant& value, Constituent* element) {
-    com::ComPtr<DtmControls::IStdFontObject> font;
-    if (auto unknown = DataControlUnknownOf(value)) unknown->QueryInterface(uuidof<DtmControls::IStdFontObject>(), font.OutVoid());
-    if (!font) throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
-    font_ = font;
-    Apply(element);
-  }
-  // Changes the description of the font object (made from `ambient` when
-  // none was put) and gives `element` the changed font.
-  template <class Change>
-  void Modify(const DtmControls::FontDescription& ambient, Constituent* element, Change change) {
-    DtmControls::FontDescription description = Description(ambient);
-    change(description);
-    DtmControls::RaiseIfFailed(Object(ambient)->SetDescription(description));
-    Apply(element);
-  }
-  DtmControls::FontDescription Description(const DtmControls::FontDescription& ambient) {
-    DtmControls::FontDescription description;
-    DtmControls::RaiseIfFailed(Object(ambient)->GetDescription(&description));
-    return description;
-  }
-  bool HasObject() const { return font_ != nullptr; }
-
- private:
-  void Apply(Constituent* element) {
-    DtmControls::FontDescription description;
-    if (element == nullptr || FAILED(font_->GetDescription(&description))) return;
-    const LOGFONTW drawing = DtmControls::ToLogFont(description);
-    element->SetFont(CreateFontIndirectW(&drawing));
-  }
-  com::ComPtr<DtmControls::IStdFontObject> font_;
-};
-
 // Sets or clears one style bit of a font description.
 inline void ControlFontStyleBit(DtmControls::FontDescription& font, std::uint8_t bit, bool on) {
   font.style = static_cast<std::uint8_t>(on ? (font.style | bit) : (font.style & ~bit));
@@ -156,11 +112,46 @@ void AddKeptProperties(DtmControls::MemberTable<Control>& table,
     table.Property(
         key,
         [key, initial](Control& c) {
-          const DtmControls::Variant kept = static_cast<DataControlCore&>(c).KeptProperty(key);
+          const DtmControls::Variant kept = c.KeptProperty(key);
           return kept.IsEmpty() ? initial : kept;
         },
-        [key](Control& c, const DtmControls::Variant& v) { static_cast<DataControlCore&>(c).PutKeptProperty(key, v); });
+        [key](Control& c, const DtmControls::Variant& v) { c.PutKeptProperty(key, v); });
   }
+}
+
+// Adds every property a control passes through to its constituent label
+// (`label` gives it): the appearance (AddLabelAppearance), Enabled, Font
+// and its parts (AddFontProperties, with the control's FontHolder),
+// DragIcon and MouseIcon (put only, kept), Index (get only) and the
+// properties the label keeps as put without drawing them.
+template <class Control, class LabelOf>
+void AddLabelPassThrough(DtmControls::MemberTable<Control>& table, LabelOf label) {
+  using V = DtmControls::Variant;
+  AddLabelAppearance(table, label);
+  AddPassThrough(table, L"Enabled", label, [](LabelElement& l) { return V::Boolean(l.Enabled()); },
+                 [](LabelElement& l, const V& v) { l.SetEnabled(v.ToBool()); });
+  AddFontProperties(table, [](Control& c) -> ControlFont& { return c.FontHolder(); },
+                    [label](Control& c) -> Constituent* { return &label(c); });
+  for (const wchar_t* picture : {L"DragIcon", L"MouseIcon"}) {
+    const std::wstring key = picture;
+    table.Property(key, {}, [key](Control& c, const V& v) { c.PutKeptProperty(key, v); });
+  }
+  table.Property(L"Index", [](Control&) { return V::Integer(0); });
+  AddKeptProperties(table, {{L"AutoSize", V::Boolean(false)},
+                            {L"DataChanged", V::Boolean(false)},
+                            {L"DataField", V::Text(L"")},
+                            {L"DataMember", V::Text(L"")},
+                            {L"DragMode", V::Integer(0)},
+                            {L"LinkItem", V::Text(L"")},
+                            {L"LinkMode", V::Integer(0)},
+                            {L"LinkTimeout", V::Integer(50)},
+                            {L"LinkTopic", V::Text(L"")},
+                            {L"MousePointer", V::Integer(0)},
+                            {L"OLEDropMode", V::Integer(0)},
+                            {L"RightToLeft", V::Boolean(false)},
+                            {L"UseMnemonic", V::Boolean(true)},
+                            {L"WhatsThisHelpID", V::Long(0)},
+                            {L"WordWrap", V::Boolean(false)}});
 }
 
 // Adds BackColor, ForeColor and Appearance, passed through to the control's

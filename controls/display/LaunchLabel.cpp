@@ -253,30 +253,8 @@ const DtmControls::MemberTable<DTMDataLaunchLabel>& DTMDataLaunchLabel::Table() 
         .Property(L"IDTMEnumeration_EnumDataDef", [](C& c) { return DataControlObjectValue(c.EnumDataDef()); },
                   [](C& c, const V& v) { c.PutEnumDataDef(DataControlDispatchOf(v).get()); })
         .Property(L"IDTMEnumeration_HasEnumData", [](C& c) { return V::Boolean(c.HasEnumData()); })
-        .Property(L"Caption", [label](C& c) { return V::Text(label(c).Caption()); })
-        .Property(L"Index", [](C&) { return V::Integer(0); });
-    AddLabelAppearance(t, label);
-    AddPassThrough(t, L"Enabled", label, [](LabelElement& l) { return V::Boolean(l.Enabled()); },
-                   [](LabelElement& l, const V& v) { l.SetEnabled(v.ToBool()); });
-    AddFontProperties(t, [](C& c) -> ControlFont& { return c.font_; }, [](C& c) { return c.label1_.get(); });
-    // Kept as put: the headless label draws without them.
-    AddKeptProperties(t, {{L"AutoSize", V::Boolean(false)},
-                          {L"DataChanged", V::Boolean(false)},
-                          {L"DataField", V::Text(L"")},
-                          {L"DataMember", V::Text(L"")},
-                          {L"DragIcon", V()},
-                          {L"DragMode", V::Integer(0)},
-                          {L"LinkItem", V::Text(L"")},
-                          {L"LinkMode", V::Integer(0)},
-                          {L"LinkTimeout", V::Integer(50)},
-                          {L"LinkTopic", V::Text(L"")},
-                          {L"MouseIcon", V()},
-                          {L"MousePointer", V::Integer(0)},
-                          {L"OLEDropMode", V::Integer(0)},
-                          {L"RightToLeft", V::Boolean(false)},
-                          {L"UseMnemonic", V::Boolean(true)},
-                          {L"WhatsThisHelpID", V::Long(0)},
-                          {L"WordWrap", V::Boolean(false)}});
+        .Property(L"Caption", [label](C& c) { return V::Text(label(c).Caption()); });
+    AddLabelPassThrough(t, label);
     // An automatically sized label follows its caption at once.
     t.Property(L"AutoSize", [](C& c) { return V::Boolean(!c.KeptProperty(L"AutoSize").IsEmpty() && c.KeptProperty(L"AutoSize").ToBool()); },
                [](C& c, const V& v) {
@@ -290,21 +268,6 @@ const DtmControls::MemberTable<DTMDataLaunchLabel>& DTMDataLaunchLabel::Table() 
 
 const std::vector<PersistedProperty>& DTMDataLaunchLabel::Persisted() const {
   using CV = com::Variant;
-  PersistedProperty font{L"Font",
-                         [](DataControlCore& c) {
-                           auto& self = static_cast<DTMDataLaunchLabel&>(c);
-                           return CV::Unknown(DtmControls::MakeStdFont(self.AmbientFont()).get());
-                         },
-                         {}, {}, {}};
-  PersistedProperty labelTip{L"ToolTipText", [](DataControlCore&) { return CV::Str(L""); }, {},
-                             [](DataControlCore& c) {
-                               auto& self = static_cast<DTMDataLaunchLabel&>(c);
-                               return Variant::Text(self.label1_ ? self.label1_->ToolTipText() : std::wstring());
-                             },
-                             [](DataControlCore& c, const Variant& v) {
-                               auto& self = static_cast<DTMDataLaunchLabel&>(c);
-                               if (self.label1_) self.label1_->SetToolTipText(v.ToText());
-                             }};
   static const std::vector<PersistedProperty> list =
       PersistedList()
           .Add(L"IDTMDataControl_Active", CV::Bool(true))
@@ -325,10 +288,10 @@ const std::vector<PersistedProperty>& DTMDataLaunchLabel::Persisted() const {
           .Add(L"Appearance", CV::I2(1))
           .Add(L"Alignment", CV::I2(0))
           .Add(L"ForeColor", CV::I4(static_cast<LONG>(kColorWindowText)))
-          .Add(std::move(font))
+          .AddFont()
           .Add(L"MousePointer", CV::I2(0))
-          .Add(L"MouseIcon", CV())
-          .Add(std::move(labelTip))
+          .AddMouseIcon()
+          .AddElementToolTip()
           .Add(L"OLEDropMode", CV::I2(0))
           .Add(L"RightToLeft", CV::Bool(false))
           .Take();

@@ -51,7 +51,6 @@ class DTMDataLaunchLabel : public DataControlObject<DTMDataLaunchLabel, IDTMEnum
   void PutDefaultText(const std::wstring& text);
   // The click on the caption: launches the function by the launch type.
   void ClickCaption();
-  ControlFont& FontHolder() { return font_; }
 
   // IDTMEnumeration / IDTMEnumeration1
   IDispatch* EnumDataDef() const { return enumNode_.get(); }
@@ -86,7 +85,6 @@ class DTMDataLaunchLabel : public DataControlObject<DTMDataLaunchLabel, IDTMEnum
   void ReadEnumeration(IDispatch* node);
 
   std::unique_ptr<LabelElement> label1_;
-  ControlFont font_;
   com::ComPtr<IDispatch> enumNode_;
   // None before the first enumeration has been read.
   std::optional<std::vector<DtmControls::EnumData>> entries_;
