@@ -3,7 +3,9 @@
 // DataControlBase.h).
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,31 +59,42 @@ void AddLabelAppearance(DtmControls::MemberTable<Control>& table, ElementOf labe
                  [](LabelElement& l, const V& v) { l.SetHeight(static_cast<int>(v.ToDouble())); });
 }
 
+// Adds Font, the font object passed as the object itself; `fontOf` gives
+// the control's ControlFont and `elementOf` the constituent that draws with
+// it. A put notifies "Font"; `also` (when given) runs after each put with
+// the control, the member's name and the value put.
+template <class Control, class FontOf, class ElementOf, class Also = std::nullptr_t>
+void AddFontObject(DtmControls::MemberTable<Control>& table, FontOf fontOf, ElementOf elementOf, Also also = nullptr) {
+  table.Property(
+      L"Font", [fontOf](Control& c) { return DataControlObjectValue(fontOf(c).Object(c.AmbientFont()).get()); },
+      [fontOf, elementOf, also](Control& c, const DtmControls::Variant& v) {
+        fontOf(c).Put(v, elementOf(c));
+        if constexpr (!std::is_same_v<Also, std::nullptr_t>) also(c, std::wstring(L"Font"), v);
+        c.NotifyProperty(L"Font");
+      });
+}
+
 // Sets or clears one style bit of a font description.
 inline void ControlFontStyleBit(DtmControls::FontDescription& font, std::uint8_t bit, bool on) {
   font.style = static_cast<std::uint8_t>(on ? (font.style | bit) : (font.style & ~bit));
 }
 
-// Adds Font (the font object, passed as the object itself) and its parts
-// FontBold, FontItalic, FontName, FontSize, FontStrikethru and
-// FontUnderline; `fontOf` gives the control's ControlFont and `elementOf`
-// the constituent that draws with it. Each put notifies its own name.
-template <class Control, class FontOf, class ElementOf>
-void AddFontProperties(DtmControls::MemberTable<Control>& table, FontOf fontOf, ElementOf elementOf) {
+// Adds Font (AddFontObject) and its parts FontBold, FontItalic, FontName,
+// FontSize, FontStrikethru and FontUnderline, which read and change the
+// same object. Each put notifies its own name; `also` as for AddFontObject.
+template <class Control, class FontOf, class ElementOf, class Also = std::nullptr_t>
+void AddFontProperties(DtmControls::MemberTable<Control>& table, FontOf fontOf, ElementOf elementOf,
+                       Also also = nullptr) {
   using V = DtmControls::Variant;
   using D = DtmControls::FontDescription;
-  table.Property(
-      L"Font", [fontOf](Control& c) { return DataControlObjectValue(fontOf(c).Object(c.AmbientFont()).get()); },
-      [fontOf, elementOf](Control& c, const V& v) {
-        fontOf(c).Put(v, elementOf(c));
-        c.NotifyProperty(L"Font");
-      });
-  auto part = [&table, fontOf, elementOf](const wchar_t* name, auto read, auto change) {
+  AddFontObject(table, fontOf, elementOf, also);
+  auto part = [&table, fontOf, elementOf, also](const wchar_t* name, auto read, auto change) {
     const std::wstring key = name;
     table.Property(
         key, [fontOf, read](Control& c) { return read(fontOf(c).Description(c.AmbientFont())); },
-        [fontOf, elementOf, change, key](Control& c, const V& v) {
+        [fontOf, elementOf, change, key, also](Control& c, const V& v) {
           fontOf(c).Modify(c.AmbientFont(), elementOf(c), [&](D& d) { change(d, v); });
+          if constexpr (!std::is_same_v<Also, std::nullptr_t>) also(c, key, v);
           c.NotifyProperty(key.c_str());
         });
   };
@@ -119,6 +132,16 @@ void AddKeptProperties(DtmControls::MemberTable<Control>& table,
   }
 }
 
+// Adds picture properties that have a put only: the picture is kept as put
+// (KeptProperty, where persistence reads it) and the put notifies its name.
+template <class Control>
+void AddPutOnlyPictures(DtmControls::MemberTable<Control>& table, std::initializer_list<const wchar_t*> names) {
+  for (const wchar_t* name : names) {
+    const std::wstring key = name;
+    table.Property(key, {}, [key](Control& c, const DtmControls::Variant& v) { c.PutKeptProperty(key, v); });
+  }
+}
+
 // Adds every property a control passes through to its constituent label
 // (`label` gives it): the appearance (AddLabelAppearance), Enabled, Font
 // and its parts (AddFontProperties, with the control's FontHolder),
@@ -132,10 +155,7 @@ void AddLabelPassThrough(DtmControls::MemberTable<Control>& table, LabelOf label
                  [](LabelElement& l, const V& v) { l.SetEnabled(v.ToBool()); });
   AddFontProperties(table, [](Control& c) -> ControlFont& { return c.FontHolder(); },
                     [label](Control& c) -> Constituent* { return &label(c); });
-  for (const wchar_t* picture : {L"DragIcon", L"MouseIcon"}) {
-    const std::wstring key = picture;
-    table.Property(key, {}, [key](Control& c, const V& v) { c.PutKeptProperty(key, v); });
-  }
+  AddPutOnlyPictures(table, {L"DragIcon", L"MouseIcon"});
   table.Property(L"Index", [](Control&) { return V::Integer(0); });
   AddKeptProperties(table, {{L"AutoSize", V::Boolean(false)},
                             {L"DataChanged", V::Boolean(false)},

@@ -219,6 +219,9 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
                   })
         .Property(L"IDtmDataControlCaption_Text", [](C& c) { return V::Text(c.captionKey_); },
                   [](C& c, const V& v) { c.PutCaption(v.ToText()); });
+    AddFontProperties(t, [](C& c) -> ControlFont& { return c.FontHolder(); },
+                      [](C& c) -> Constituent* { return c.check1_.get(); });
+    AddPutOnlyPictures(t, {L"DragIcon", L"MouseIcon"});
     AddKeptProperties(t, {{L"MousePointer", V::Integer(0)},
                           {L"OLEDropMode", V::Integer(0)},
                           {L"RightToLeft", V::Boolean(false)},
@@ -252,7 +255,9 @@ const std::vector<PersistedProperty>& DTMDataCheckBox::Persisted() const {
           .Add(L"Appearance", CV::I2(1))
           .Add(L"Alignment", CV::I2(0))
           .Add(L"ForeColor", CV::I4(static_cast<LONG>(kColorWindowText)))
+          .AddFont()
           .Add(L"MousePointer", CV::I2(0))
+          .AddMouseIcon()
           .Add(L"ToolTipText", CV::Str(L""))
           .Add(L"OLEDropMode", CV::I2(0))
           .Add(L"RightToLeft", CV::Bool(false))
@@ -262,7 +267,7 @@ const std::vector<PersistedProperty>& DTMDataCheckBox::Persisted() const {
 
 std::vector<std::size_t> DTMDataCheckBox::WriteOrder() const {
   // Access and data mode are written before the previous value.
-  return {0, 1, 2, 3, 4, 5, 6, 8, 9, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  return {0, 1, 2, 3, 4, 5, 6, 8, 9, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
 }
 
 }  // namespace controls

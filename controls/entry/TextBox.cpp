@@ -412,9 +412,12 @@ const DtmControls::MemberTable<DTMDataTextBox>& DTMDataTextBox::Table() {
           if (a.size() != 2) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
           return V::Boolean(TextBoxTestRegExp(a[0].ToText(), a[1].ToText()));
         });
+    AddFontObject(t, [](C& c) -> ControlFont& { return c.FontHolder(); },
+                  [](C& c) -> Constituent* { return c.text1_.get(); });
     AddKeptProperties(t, {{L"DataMember", V::Text(L"")},
                           {L"CausesValidation", V::Boolean(true)},
                           {L"MousePointer", V::Integer(0)},
+                          {L"MouseIcon", V()},
                           {L"LinkTopic", V::Text(L"")},
                           {L"LinkTimeout", V::Integer(50)},
                           {L"LinkMode", V::Integer(0)},
@@ -465,7 +468,9 @@ const std::vector<PersistedProperty>& DTMDataTextBox::Persisted() const {
           .Add(L"Appearance", CV::I2(1))
           .Add(L"Alignment", CV::I2(0))
           .Add(L"ForeColor", CV::I4(static_cast<LONG>(kColorWindowText)))
+          .AddFont()
           .Add(L"MousePointer", CV::I2(0))
+          .AddMouseIcon()
           .Add(L"Locked", CV::Bool(false))
           .Add(tip)
           .Add(L"TextType", CV::I4(1))
