@@ -184,22 +184,12 @@ void AddEditElementColours(DtmControls::MemberTable<Control>& table) {
     if (edit == nullptr) throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet);
     return *edit;
   };
-  table
-      .Property(L"BackColor", [element](Control& c) { return V::Long(static_cast<LONG>(element(c).BackColor())); },
-                [element](Control& c, const V& v) {
-                  element(c).SetBackColor(static_cast<OleColor>(v.ToLong()));
-                  static_cast<DataControlCore&>(c).NotifyProperty(L"BackColor");
-                })
-      .Property(L"ForeColor", [element](Control& c) { return V::Long(static_cast<LONG>(element(c).ForeColor())); },
-                [element](Control& c, const V& v) {
-                  element(c).SetForeColor(static_cast<OleColor>(v.ToLong()));
-                  static_cast<DataControlCore&>(c).NotifyProperty(L"ForeColor");
-                })
-      .Property(L"Appearance", [element](Control& c) { return V::Integer(element(c).Appearance()); },
-                [element](Control& c, const V& v) {
-                  element(c).SetAppearance(v.ToInteger());
-                  static_cast<DataControlCore&>(c).NotifyProperty(L"Appearance");
-                });
+  AddPassThrough(table, L"BackColor", element, [](Constituent& e) { return V::Long(static_cast<LONG>(e.BackColor())); },
+                 [](Constituent& e, const V& v) { e.SetBackColor(static_cast<OleColor>(v.ToLong())); });
+  AddPassThrough(table, L"ForeColor", element, [](Constituent& e) { return V::Long(static_cast<LONG>(e.ForeColor())); },
+                 [](Constituent& e, const V& v) { e.SetForeColor(static_cast<OleColor>(v.ToLong())); });
+  AddPassThrough(table, L"Appearance", element, [](Constituent& e) { return V::Integer(e.Appearance()); },
+                 [](Constituent& e, const V& v) { e.SetAppearance(v.ToInteger()); });
 }
 
 template <class Control>

@@ -204,12 +204,9 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
       return *c.check1_;
     };
     AddEditElementColours(t);
-    t.Property(L"Alignment", [check](C& c) { return V::Integer(check(c).Alignment()); },
-               [check](C& c, const V& v) {
-                 check(c).SetAlignment(v.ToInteger());
-                 c.NotifyProperty(L"Alignment");
-               })
-        .Property(L"value", [check](C& c) { return V::Integer(check(c).Value()); },
+    AddPassThrough(t, L"Alignment", check, [](CheckElement& e) { return V::Integer(e.Alignment()); },
+                   [](CheckElement& e, const V& v) { e.SetAlignment(v.ToInteger()); });
+    t.Property(L"value", [check](C& c) { return V::Integer(check(c).Value()); },
                   [check](C& c, const V& v) {
                     c.settingState_ = true;
                     const bool taken = check(c).SetValue(v.ToInteger());
