@@ -9,53 +9,13 @@ namespace controls {
 
 using DtmControls::Variant;
 
-DTMDataPictureButton::DTMDataPictureButton()
-    : DataControlObject(DtmControls::CLSID_DTMDataPictureButton, kEventsIID, L"DTMDataPicture", L"DtmPictureButton") {
-  value_ = Variant::Text(L"0");
-  previousValue_ = Variant();
-  active_ = false;
-  access_ = 0;
-}
+DTMDataPictureButton::DTMDataPictureButton() : PictureDataControl(DtmControls::CLSID_DTMDataPictureButton, kEventsIID) {}
 
-DTMDataPictureButton::~DTMDataPictureButton() {
-  DestroyTooltip();
-  imgIcon_.reset();
-}
-
-bool DTMDataPictureButton::CreateParts() {
-  imgIcon_.reset(static_cast<ImageElement*>(
-      CreateConstituent(ConstituentKind::Image, OwnWindow(), RECT{0, 0, 18, 18}, 1, L"ImgIcon").release()));
-  if (!imgIcon_) return false;
-  imgIcon_->SetStretch(false);
-  // No status icon on this control.
-  status_->Window().ShowWindow(SW_HIDE);
-  imgIcon_->Events().Click = [this] { ClickPicture(); };
-  return true;
-}
+DTMDataPictureButton::~DTMDataPictureButton() = default;
 
 void DTMDataPictureButton::InitControl(IGenericDtm* dtm) {
-  dtm_ = dtm;
   lastImagePath_.clear();
-  resources_.SetGenericDtm(dtm);
-  logger_ = DtmControls::Log::CreateLogger(dtm, loggerName_);
-  images_.SetDataFolder(L"");
-  if (dtm != nullptr) {
-    com::Bstr path;
-    DtmControls::RaiseIfFailed(dtm->GetAppDataPath(path.Out()));
-    images_.SetDataFolder(path.str());
-  }
-}
-
-void DTMDataPictureButton::PutEnable(bool enable) {
-  // Stored only: the picture is never greyed and still launches.
-  enabled_ = enable;
-  NotifyProperty(L"IDtmControl_Enable");
-}
-
-void DTMDataPictureButton::PutVisible(bool visible) {
-  visible_ = visible;
-  if (imgIcon_) imgIcon_->SetVisible(visible);
-  NotifyProperty(L"IDtmControl_Visible");
+  TakeDtm(dtm);
 }
 
 void DTMDataPictureButton::PutFunctionId(LONG id) {
@@ -71,24 +31,6 @@ void DTMDataPictureButton::PutLaunchType(LONG type) {
 void DTMDataPictureButton::PutOpenPopup(bool open) {
   openPopup_ = open;
   NotifyProperty(L"IDtmControl_OpenPopup");
-}
-
-Variant DTMDataPictureButton::Value() {
-  previousValue_ = Variant();
-  return value_;
-}
-
-void DTMDataPictureButton::PutValue(const Variant& value) {
-  previousValue_ = value;
-  value_ = value;
-  DtmControls::TrapErrorsOn(logger_, L"IDTMDataControl_Value ", [&] {
-    ShowEntryImage();
-    NotifyProperty(L"IDTMDataControl_Value");
-  });
-}
-
-void DTMDataPictureButton::PutDeviceValue(const Variant& value) {
-  DtmControls::TrapErrorsOn(logger_, L"DataPicture Button IDTMDataControl_SetDeviceValue", [&] { PutValue(value); });
 }
 
 void DTMDataPictureButton::ShowEntryImage() {
@@ -136,9 +78,7 @@ void DTMDataPictureButton::UpdateTooltip() {
 
 void DTMDataPictureButton::BuildTooltip() { CreateTooltip(OwnWindow(), *imgIcon_, 10000, 500); }
 
-void DTMDataPictureButton::PutEnumDataDef(IDispatch* node) {
-  CheckNodeObject(node);
-  enumNode_ = node;
+void DTMDataPictureButton::ReadEnumeration(IDispatch* node) {
   if (node == nullptr) return;
   com::ComPtr<IXMLDOMNode> dom;
   if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid()))) return;
@@ -161,17 +101,6 @@ void DTMDataPictureButton::PutEnumDataDef(IDispatch* node) {
     entries.push_back(std::move(entry));
   }
   entries_ = std::move(entries);
-}
-
-HRESULT DTMDataPictureButton::get_EnumDataDef(IDispatch** node) {
-  if (node == nullptr) return E_POINTER;
-  *node = enumNode_.get();
-  if (*node != nullptr) (*node)->AddRef();
-  return S_OK;
-}
-
-HRESULT DTMDataPictureButton::putref_EnumDataDef(IDispatch* node) {
-  return DtmControls::ReturnErrors([&] { PutEnumDataDef(node); });
 }
 
 const DtmControls::MemberTable<DTMDataPictureButton>& DTMDataPictureButton::Table() {

@@ -9,29 +9,9 @@ namespace controls {
 using DtmControls::Variant;
 
 DTMDataPictureFnButton::DTMDataPictureFnButton()
-    : DataControlObject(DtmControls::CLSID_DTMDataPictureFnButton, kEventsIID, L"DTMDataPicture",
-                        L"DtmPictureButton") {
-  value_ = Variant::Text(L"0");
-  previousValue_ = Variant();
-  active_ = false;
-  access_ = 0;
-}
+    : PictureDataControl(DtmControls::CLSID_DTMDataPictureFnButton, kEventsIID) {}
 
-DTMDataPictureFnButton::~DTMDataPictureFnButton() {
-  DestroyTooltip();
-  imgIcon_.reset();
-}
-
-bool DTMDataPictureFnButton::CreateParts() {
-  imgIcon_.reset(static_cast<ImageElement*>(
-      CreateConstituent(ConstituentKind::Image, OwnWindow(), RECT{0, 0, 18, 18}, 1, L"ImgIcon").release()));
-  if (!imgIcon_) return false;
-  imgIcon_->SetStretch(false);
-  // No status icon on this control; its background lets the page show through.
-  status_->Window().ShowWindow(SW_HIDE);
-  imgIcon_->Events().Click = [this] { ClickPicture(); };
-  return true;
-}
+DTMDataPictureFnButton::~DTMDataPictureFnButton() = default;
 
 void DTMDataPictureFnButton::StartUp() {
   PutSource(0);
@@ -39,26 +19,9 @@ void DTMDataPictureFnButton::StartUp() {
 }
 
 void DTMDataPictureFnButton::InitControl(IGenericDtm* dtm) {
-  dtm_ = dtm;
-  resources_.SetGenericDtm(dtm);
-  logger_ = DtmControls::Log::CreateLogger(dtm, loggerName_);
-  // The image folder: the DTM's data folder (an Init without DTM fails here).
+  TakeDtm(dtm);
+  // Without a DTM object there is no image folder: Init fails.
   if (dtm == nullptr) throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet);
-  com::Bstr path;
-  DtmControls::RaiseIfFailed(dtm->GetAppDataPath(path.Out()));
-  images_.SetDataFolder(path.str());
-}
-
-void DTMDataPictureFnButton::PutEnable(bool enable) {
-  // Stored only: the picture is never greyed and still runs its function.
-  enabled_ = enable;
-  NotifyProperty(L"IDtmControl_Enable");
-}
-
-void DTMDataPictureFnButton::PutVisible(bool visible) {
-  visible_ = visible;
-  if (imgIcon_) imgIcon_->SetVisible(visible);
-  NotifyProperty(L"IDtmControl_Visible");
 }
 
 void DTMDataPictureFnButton::PutModuleName(const std::wstring& name) {
@@ -69,25 +32,6 @@ void DTMDataPictureFnButton::PutModuleName(const std::wstring& name) {
 void DTMDataPictureFnButton::PutFunctionName(const std::wstring& name) {
   functionName_ = name;
   NotifyProperty(L"IDTMControl_FunctionName");
-}
-
-Variant DTMDataPictureFnButton::Value() {
-  // A save reads the value first and so stores an empty previous value.
-  previousValue_ = Variant();
-  return value_;
-}
-
-void DTMDataPictureFnButton::PutValue(const Variant& value) {
-  previousValue_ = value;
-  value_ = value;
-  DtmControls::TrapErrorsOn(logger_, L"IDTMDataControl_Value ", [&] {
-    ShowEntryImage();
-    NotifyProperty(L"IDTMDataControl_Value");
-  });
-}
-
-void DTMDataPictureFnButton::PutDeviceValue(const Variant& value) {
-  DtmControls::TrapErrorsOn(logger_, L"DataPicture Button IDTMDataControl_SetDeviceValue", [&] { PutValue(value); });
 }
 
 void DTMDataPictureFnButton::ShowEntryImage() {
@@ -151,12 +95,6 @@ void DTMDataPictureFnButton::UpdateTooltip() {
 
 void DTMDataPictureFnButton::BuildTooltip() { CreateTooltip(OwnWindow(), OwnWindow(), 10000, 500); }
 
-void DTMDataPictureFnButton::PutEnumDataDef(IDispatch* node) {
-  CheckNodeObject(node);
-  enumNode_ = node;
-  ReadEnumeration(node);
-}
-
 void DTMDataPictureFnButton::ReadEnumeration(IDispatch* node) {
   if (node == nullptr) return;
   com::ComPtr<IXMLDOMNode> dom;
@@ -193,17 +131,6 @@ void DTMDataPictureFnButton::ReadEnumeration(IDispatch* node) {
 bool DTMDataPictureFnButton::HasEnumData() const {
   if (!entries_) throw DtmControls::RuntimeError(DtmControls::kErrSubscriptOutOfRange, L"Subscript out of range");
   return !entries_->empty();
-}
-
-HRESULT DTMDataPictureFnButton::get_EnumDataDef(IDispatch** node) {
-  if (node == nullptr) return E_POINTER;
-  *node = enumNode_.get();
-  if (*node != nullptr) (*node)->AddRef();
-  return S_OK;
-}
-
-HRESULT DTMDataPictureFnButton::putref_EnumDataDef(IDispatch* node) {
-  return DtmControls::ReturnErrors([&] { PutEnumDataDef(node); });
 }
 
 const DtmControls::MemberTable<DTMDataPictureFnButton>& DTMDataPictureFnButton::Table() {

@@ -14,32 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "controls/common/DataControlBase.h"
-#include "controls/display/ImageFolder.h"
+#include "controls/display/PictureControl.h"
 
 namespace controls {
 
-class DTMDataPictureFnButton : public DataControlObject<DTMDataPictureFnButton, IDTMEnumeration> {
+class DTMDataPictureFnButton : public PictureDataControl<DTMDataPictureFnButton> {
  public:
   // The event interface __DTMDataPictureFnButton (declares no events).
   static constexpr IID kEventsIID{0x7b21d4c3, 0x0e5f, 0x4a96, {0x8d, 0x13, 0x6f, 0x42, 0xa9, 0x1c, 0xe0, 0x57}};
 
   DTMDataPictureFnButton();
 
-  ImageElement* ImgIcon() const { return imgIcon_.get(); }
-  Constituent* EditElement() const override { return imgIcon_.get(); }
 
   void InitControl(IGenericDtm* dtm) override;
-  bool Enable() override { return enabled_; }
-  void PutEnable(bool enable) override;
-  void PutVisible(bool visible) override;
-  void PutHot(bool) override {}
-  Variant Value() override;
-  void PutValue(const Variant& value) override;
-  void PutDeviceValue(const Variant& value) override;
-  void SetStatusMode(LONG mode, const std::wstring&) override { statusMode_ = mode; }
-  bool ValidateResult() const override { return false; }
-  bool ReportPendingError() override { return false; }
   void PutDataItemDef(IDispatch* node) override;
   // The data-item node; reading it sets the tooltip up again.
   IDispatch* ReadDataItemDef();
@@ -49,44 +36,32 @@ class DTMDataPictureFnButton : public DataControlObject<DTMDataPictureFnButton, 
   void PutModuleName(const std::wstring& name);
   const std::wstring& FunctionName() const { return functionName_; }
   void PutFunctionName(const std::wstring& name);
-  // The folder the images are read from: the DTM's data folder as it was at
-  // Init (empty before).
-  const std::wstring& ImageFolder() const { return images_.DataFolder(); }
   const std::wstring& DefaultImage() const { return defaultImage_; }
   // The click on the picture: runs the current function with empty data.
-  void ClickPicture();
+  void ClickPicture() override;
 
   // IDTMEnumeration
-  IDispatch* EnumDataDef() const { return enumNode_.get(); }
-  void PutEnumDataDef(IDispatch* node);
   // True when the last enumeration read gave at least one entry; raises
   // when no enumeration was ever read.
   bool HasEnumData() const;
   const std::optional<std::vector<DtmControls::EnumDataPicFnBtn>>& Entries() const { return entries_; }
-  HRESULT get_EnumDataDef(IDispatch** node) override;
-  HRESULT putref_EnumDataDef(IDispatch* node) override;
 
   static const DtmControls::MemberTable<DTMDataPictureFnButton>& Table();
 
  protected:
   ~DTMDataPictureFnButton() override;
-  bool CreateParts() override;
   void StartUp() override;
-  void Layout() override {}
   const std::vector<PersistedProperty>& Persisted() const override;
   void UpdateTooltip() override;
   void BuildTooltip() override;
 
  private:
-  void ShowEntryImage();
-  void ReadEnumeration(IDispatch* node);
+  void ShowEntryImage() override;
+  void ReadEnumeration(IDispatch* node) override;
 
-  std::unique_ptr<ImageElement> imgIcon_;
-  com::ComPtr<IDispatch> enumNode_;
   // None before the first enumeration has been read.
   std::optional<std::vector<DtmControls::EnumDataPicFnBtn>> entries_;
   std::wstring defaultImage_;
-  ImageFolderPictures images_;
   std::wstring moduleName_;
   std::wstring functionName_;
 };
