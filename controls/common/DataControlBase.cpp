@@ -68,6 +68,16 @@ PersistedList& PersistedList::Add(PersistedProperty property) {
   return *this;
 }
 
+PersistedList& PersistedList::AddFlagsAndNames() {
+  using CV = com::Variant;
+  return Add(L"IDTMDataControl_Active", CV::Bool(true))
+      .Add(L"IDtmControl_Enable", CV::Bool(true))
+      .Add(L"IDTMDataControl_Hot", CV::Bool(false))
+      .Add(L"IDtmControl_Visible", CV::Bool(true))
+      .Add(L"IDTMDataControl_Name", CV::Str(L""))
+      .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); });
+}
+
 PersistedList& PersistedList::AddFont() {
   return Add(L"Font", [](DataControlCore& c) {
     return com::Variant::Unknown(DtmControls::MakeStdFont(c.HostFont()).get());

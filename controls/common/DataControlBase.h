@@ -65,6 +65,12 @@ class PersistedList {
   // A property whose default the control gives when it is read.
   PersistedList& Add(std::wstring name, std::function<com::Variant(DataControlCore&)> readDefault);
   PersistedList& Add(PersistedProperty property);
+  // The flags and names most data controls store first, in this order:
+  // "IDTMDataControl_Active" (true), "IDtmControl_Enable" (true),
+  // "IDTMDataControl_Hot" (false), "IDtmControl_Visible" (true),
+  // "IDTMDataControl_Name" ("") and "IDtmControl_Name" (by default the name
+  // just read, so that either stored name sets both).
+  PersistedList& AddFlagsAndNames();
   // "Font": the font object, by default the host's ambient font, put and
   // read through the control's Font member.
   PersistedList& AddFont();

@@ -156,12 +156,7 @@ const std::vector<PersistedProperty>& DTMDataPictureFnButton::Persisted() const 
   using CV = com::Variant;
   static const std::vector<PersistedProperty> list =
       PersistedList()
-          .Add(L"IDTMDataControl_Active", CV::Bool(true))
-          .Add(L"IDtmControl_Enable", CV::Bool(true))
-          .Add(L"IDTMDataControl_Hot", CV::Bool(false))
-          .Add(L"IDtmControl_Visible", CV::Bool(true))
-          .Add(L"IDTMDataControl_Name", CV::Str(L""))
-          .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); })
+          .AddFlagsAndNames()
           .Add(L"IDTMDataControl_Value", CV::Str(L"101"))
           .Add(L"IDTMDataControl_PreviousValue", CV::Str(L""))
           .Add(L"IDTMDataControl_Access", CV::I4(2))

@@ -425,13 +425,7 @@ const std::vector<PersistedProperty>& DTMDataTextBox::Persisted() const {
   };
   static const std::vector<PersistedProperty> list =
       PersistedList()
-          .Add(L"IDTMDataControl_Active", CV::Bool(true))
-          .Add(L"IDtmControl_Enable", CV::Bool(true))
-          .Add(L"IDTMDataControl_Hot", CV::Bool(false))
-          .Add(L"IDtmControl_Visible", CV::Bool(true))
-          .Add(L"IDTMDataControl_Name", CV::Str(L""))
-          // The default of the name is the name just read, so either stored name sets both.
-          .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); })
+          .AddFlagsAndNames()
           // Written with its own value as default: never stored.
           .Add(L"IDTMControlFormatter_EditFormat",
                [](DataControlCore& c) { return CV::Str(static_cast<DTMDataTextBox&>(c).EditFormat()); })
