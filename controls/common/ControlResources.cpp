@@ -9,6 +9,7 @@
 #include <numbers>
 #include <system_error>
 
+#include "controls/common/ConstituentKinds.h"
 #include "platform/log.h"
 
 namespace DtmControls {
@@ -229,6 +230,22 @@ std::shared_ptr<const StdPicture> LoadPicture(const std::filesystem::path& file,
                                                     cairo_image_surface_get_height(surface), StraightPixels(surface));
   cairo_surface_destroy(surface);
   return picture;
+}
+
+std::shared_ptr<const controls::PictureData> ImagePictureOf(const StdPicture& picture) {
+  auto image = std::make_shared<controls::PictureData>();
+  image->width = picture.Width();
+  image->height = picture.Height();
+  image->hasTransparent = true;
+  image->transparent = 0x00FF00FF;
+  image->pixels.reserve(static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height));
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      const std::uint32_t argb = picture.Pixel(x, y);
+      image->pixels.push_back((argb >> 24) < 128 ? image->transparent : (argb & 0x00FFFFFF));
+    }
+  }
+  return image;
 }
 
 }  // namespace DtmControls

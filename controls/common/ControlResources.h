@@ -11,6 +11,10 @@
 
 #include "platform/ui/dc.h"
 
+namespace controls {
+struct PictureData;
+}
+
 namespace DtmControls {
 
 // A picture held in memory: straight (not premultiplied) 0xAARRGGBB pixels,
@@ -50,5 +54,9 @@ std::shared_ptr<const StdPicture> LoadResIcon(int id, int size = 16);
 // A PNG file as a picture. Null, with the reason in `error` and logged, when
 // the file is missing, is not a regular file or is not a readable PNG.
 std::shared_ptr<const StdPicture> LoadPicture(const std::filesystem::path& file, std::string* error = nullptr);
+
+// A picture as an image constituent shows it: mostly transparent pixels
+// become the constituent's transparent colour, the others opaque.
+std::shared_ptr<const controls::PictureData> ImagePictureOf(const StdPicture& picture);
 
 }  // namespace DtmControls

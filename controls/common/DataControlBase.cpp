@@ -68,6 +68,41 @@ PersistedList& PersistedList::Add(PersistedProperty property) {
   return *this;
 }
 
+PersistedList& PersistedList::AddFlagsAndNames() {
+  using CV = com::Variant;
+  return Add(L"IDTMDataControl_Active", CV::Bool(true))
+      .Add(L"IDtmControl_Enable", CV::Bool(true))
+      .Add(L"IDTMDataControl_Hot", CV::Bool(false))
+      .Add(L"IDtmControl_Visible", CV::Bool(true))
+      .Add(L"IDTMDataControl_Name", CV::Str(L""))
+      .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); });
+}
+
+PersistedList& PersistedList::AddFont() {
+  return Add(L"Font", [](DataControlCore& c) {
+    return com::Variant::Unknown(DtmControls::MakeStdFont(c.HostFont()).get());
+  });
+}
+
+PersistedList& PersistedList::AddElementToolTip() {
+  PersistedProperty tip{L"ToolTipText", [](DataControlCore&) { return com::Variant::Str(L""); }, {},
+                        [](DataControlCore& c) {
+                          const Constituent* element = c.EditElement();
+                          return Variant::Text(element != nullptr ? element->ToolTipText() : std::wstring());
+                        },
+                        [](DataControlCore& c, const Variant& v) {
+                          if (Constituent* element = c.EditElement()) element->SetToolTipText(v.ToText());
+                        }};
+  return Add(std::move(tip));
+}
+
+PersistedList& PersistedList::AddMouseIcon() {
+  PersistedProperty icon{L"MouseIcon", [](DataControlCore&) { return com::Variant(); }, {},
+                         [](DataControlCore& c) { return c.KeptProperty(L"MouseIcon"); },
+                         [](DataControlCore& c, const Variant& v) { c.PutKeptProperty(L"MouseIcon", v); }};
+  return Add(std::move(icon));
+}
+
 DataControlCore::DataControlCore(std::wstring loggerName, std::wstring tooltipKind)
     : loggerName_(std::move(loggerName)), tooltipKind_(std::move(tooltipKind)) {
   status_ = com::MakeObject<DTMStatusControl>();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "controls/common/ConstituentKinds.h"
+#include "controls/common/ControlFont.h"
 #include "controls/common/DataTypeController.h"
 #include "controls/common/ErrorTrap.h"
 #include "controls/common/Logger.h"
@@ -64,6 +65,20 @@ class PersistedList {
   // A property whose default the control gives when it is read.
   PersistedList& Add(std::wstring name, std::function<com::Variant(DataControlCore&)> readDefault);
   PersistedList& Add(PersistedProperty property);
+  // The flags and names most data controls store first, in this order:
+  // "IDTMDataControl_Active" (true), "IDtmControl_Enable" (true),
+  // "IDTMDataControl_Hot" (false), "IDtmControl_Visible" (true),
+  // "IDTMDataControl_Name" ("") and "IDtmControl_Name" (by default the name
+  // just read, so that either stored name sets both).
+  PersistedList& AddFlagsAndNames();
+  // "Font": the font object, by default the host's ambient font, put and
+  // read through the control's Font member.
+  PersistedList& AddFont();
+  // "MouseIcon": a picture object, by default none, kept as put.
+  PersistedList& AddMouseIcon();
+  // "ToolTipText" as the edit element's own tooltip text (not the balloon
+  // tooltip's), by default "".
+  PersistedList& AddElementToolTip();
   std::vector<PersistedProperty> Take() { return std::move(list_); }
 
  private:
@@ -158,6 +173,10 @@ class DataControlCore {
   virtual void InitNewProperties() {}
 
   const DtmControls::Logger& ControlLogger() const { return logger_; }
+  // The font object that the control's Font property passes to its edit
+  // element, and the host's ambient font it starts from.
+  ControlFont& FontHolder() { return font_; }
+  virtual DtmControls::FontDescription HostFont() const = 0;
 
  protected:
   // The control as IDtmControl (for UserValueChanged).
@@ -233,6 +252,7 @@ class DataControlCore {
   com::ComPtr<DTMStatusControl> status_;
   bool startedUp_ = false;
   std::map<std::wstring, Variant> kept_;
+  ControlFont font_;
 };
 
 // The trimmed forms the controls use.
@@ -251,6 +271,7 @@ class DataControlObject : public DtmControls::MemberTableControl<Control, IDtmCo
       : ControlBase(clsid, events), DataControlCore(std::move(loggerName), std::move(tooltipKind)) {}
 
   CWnd& OwnWindow() override { return this->Window(); }
+  DtmControls::FontDescription HostFont() const override { return this->AmbientFont(); }
 
   // IDtmControl
   HRESULT Init(IGenericDtm* genericDtm) override {

@@ -3,7 +3,9 @@
 // DataControlBase.h).
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,105 @@ namespace controls {
 DtmControls::Variant DataControlObjectValue(IUnknown* object);
 com::ComPtr<IDispatch> DataControlDispatchOf(const DtmControls::Variant& value);
 com::ComPtr<IUnknown> DataControlUnknownOf(const DtmControls::Variant& value);
+
+// Adds a property passed through to a constituent of the control: get reads
+// the constituent (`read`), put changes it (`write`) and notifies the
+// property's own name.
+template <class Control, class ElementOf, class Read, class Write>
+void AddPassThrough(DtmControls::MemberTable<Control>& table, const wchar_t* name, ElementOf element, Read read,
+                    Write write) {
+  const std::wstring key = name;
+  table.Property(
+      key, [element, read](Control& c) { return read(element(c)); },
+      [element, write, key](Control& c, const DtmControls::Variant& v) {
+        write(element(c), v);
+        c.NotifyProperty(key.c_str());
+      });
+}
+
+// Adds the appearance properties of a constituent label (Alignment,
+// Appearance, BackColor, BackStyle, BorderStyle, ForeColor, TabIndex, Tag,
+// Width, Height), each passed through as AddPassThrough does.
+template <class Control, class ElementOf>
+void AddLabelAppearance(DtmControls::MemberTable<Control>& table, ElementOf label) {
+  using V = DtmControls::Variant;
+  AddPassThrough(table, L"Alignment", label, [](LabelElement& l) { return V::Integer(l.Alignment()); },
+                 [](LabelElement& l, const V& v) { l.SetAlignment(v.ToInteger()); });
+  AddPassThrough(table, L"Appearance", label, [](LabelElement& l) { return V::Integer(l.Appearance()); },
+                 [](LabelElement& l, const V& v) { l.SetAppearance(v.ToInteger()); });
+  AddPassThrough(table, L"BackColor", label, [](LabelElement& l) { return V::Long(static_cast<LONG>(l.BackColor())); },
+                 [](LabelElement& l, const V& v) { l.SetBackColor(static_cast<OleColor>(v.ToLong())); });
+  AddPassThrough(table, L"BackStyle", label, [](LabelElement& l) { return V::Integer(l.BackStyle()); },
+                 [](LabelElement& l, const V& v) { l.SetBackStyle(v.ToInteger()); });
+  AddPassThrough(table, L"BorderStyle", label, [](LabelElement& l) { return V::Integer(l.BorderStyle()); },
+                 [](LabelElement& l, const V& v) { l.SetBorderStyle(v.ToInteger()); });
+  AddPassThrough(table, L"ForeColor", label, [](LabelElement& l) { return V::Long(static_cast<LONG>(l.ForeColor())); },
+                 [](LabelElement& l, const V& v) { l.SetForeColor(static_cast<OleColor>(v.ToLong())); });
+  AddPassThrough(table, L"TabIndex", label, [](LabelElement& l) { return V::Integer(static_cast<SHORT>(l.TabIndex())); },
+                 [](LabelElement& l, const V& v) { l.SetTabIndex(v.ToInteger()); });
+  AddPassThrough(table, L"Tag", label, [](LabelElement& l) { return V::Text(l.Tag()); },
+                 [](LabelElement& l, const V& v) { l.SetTag(v.ToText()); });
+  AddPassThrough(table, L"Width", label, [](LabelElement& l) { return V::Single(static_cast<float>(l.Width())); },
+                 [](LabelElement& l, const V& v) { l.SetWidth(static_cast<int>(v.ToDouble())); });
+  AddPassThrough(table, L"Height", label, [](LabelElement& l) { return V::Single(static_cast<float>(l.Height())); },
+                 [](LabelElement& l, const V& v) { l.SetHeight(static_cast<int>(v.ToDouble())); });
+}
+
+// Adds Font, the font object passed as the object itself; `fontOf` gives
+// the control's ControlFont and `elementOf` the constituent that draws with
+// it. A put notifies "Font"; `also` (when given) runs after each put with
+// the control, the member's name and the value put.
+template <class Control, class FontOf, class ElementOf, class Also = std::nullptr_t>
+void AddFontObject(DtmControls::MemberTable<Control>& table, FontOf fontOf, ElementOf elementOf, Also also = nullptr) {
+  table.Property(
+      L"Font", [fontOf](Control& c) { return DataControlObjectValue(fontOf(c).Object(c.AmbientFont()).get()); },
+      [fontOf, elementOf, also](Control& c, const DtmControls::Variant& v) {
+        fontOf(c).Put(v, elementOf(c));
+        if constexpr (!std::is_same_v<Also, std::nullptr_t>) also(c, std::wstring(L"Font"), v);
+        c.NotifyProperty(L"Font");
+      });
+}
+
+// Sets or clears one style bit of a font description.
+inline void ControlFontStyleBit(DtmControls::FontDescription& font, std::uint8_t bit, bool on) {
+  font.style = static_cast<std::uint8_t>(on ? (font.style | bit) : (font.style & ~bit));
+}
+
+// Adds Font (AddFontObject) and its parts FontBold, FontItalic, FontName,
+// FontSize, FontStrikethru and FontUnderline, which read and change the
+// same object. Each put notifies its own name; `also` as for AddFontObject.
+template <class Control, class FontOf, class ElementOf, class Also = std::nullptr_t>
+void AddFontProperties(DtmControls::MemberTable<Control>& table, FontOf fontOf, ElementOf elementOf,
+                       Also also = nullptr) {
+  using V = DtmControls::Variant;
+  using D = DtmControls::FontDescription;
+  AddFontObject(table, fontOf, elementOf, also);
+  auto part = [&table, fontOf, elementOf, also](const wchar_t* name, auto read, auto change) {
+    const std::wstring key = name;
+    table.Property(
+        key, [fontOf, read](Control& c) { return read(fontOf(c).Description(c.AmbientFont())); },
+        [fontOf, elementOf, change, key, also](Control& c, const V& v) {
+          fontOf(c).Modify(c.AmbientFont(), elementOf(c), [&](D& d) { change(d, v); });
+          if constexpr (!std::is_same_v<Also, std::nullptr_t>) also(c, key, v);
+          c.NotifyProperty(key.c_str());
+        });
+  };
+  part(L"FontBold", [](const D& d) { return V::Boolean(d.Bold()); },
+       [](D& d, const V& v) { d.weight = v.ToBool() ? 700 : 400; });
+  part(L"FontItalic", [](const D& d) { return V::Boolean((d.style & DtmControls::kFontStyleItalic) != 0); },
+       [](D& d, const V& v) { ControlFontStyleBit(d, DtmControls::kFontStyleItalic, v.ToBool()); });
+  part(L"FontStrikethru", [](const D& d) { return V::Boolean((d.style & DtmControls::kFontStyleStrikethrough) != 0); },
+       [](D& d, const V& v) { ControlFontStyleBit(d, DtmControls::kFontStyleStrikethrough, v.ToBool()); });
+  part(L"FontUnderline", [](const D& d) { return V::Boolean((d.style & DtmControls::kFontStyleUnderline) != 0); },
+       [](D& d, const V& v) { ControlFontStyleBit(d, DtmControls::kFontStyleUnderline, v.ToBool()); });
+  part(L"FontName", [](const D& d) { return V::Text(d.name); }, [](D& d, const V& v) { d.name = v.ToText(); });
+  part(L"FontSize", [](const D& d) { return V::Single(static_cast<float>(d.sizeTenThousandths) / 10000.0f); },
+       [](D& d, const V& v) {
+         const double points = v.ToDouble();
+         if (!(points > 0.0) || points > 2048.0) throw DtmControls::RuntimeError(kErrInvalidPropertyValue);
+         d.sizeTenThousandths = static_cast<std::int32_t>(points * 10000.0 + 0.5);
+       });
+}
 
 // Adds pass-through properties that keep the value put (KeptProperty), each
 // with its value before the first put; each put notifies its own name.
@@ -24,11 +125,53 @@ void AddKeptProperties(DtmControls::MemberTable<Control>& table,
     table.Property(
         key,
         [key, initial](Control& c) {
-          const DtmControls::Variant kept = static_cast<DataControlCore&>(c).KeptProperty(key);
+          const DtmControls::Variant kept = c.KeptProperty(key);
           return kept.IsEmpty() ? initial : kept;
         },
-        [key](Control& c, const DtmControls::Variant& v) { static_cast<DataControlCore&>(c).PutKeptProperty(key, v); });
+        [key](Control& c, const DtmControls::Variant& v) { c.PutKeptProperty(key, v); });
   }
+}
+
+// Adds picture properties that have a put only: the picture is kept as put
+// (KeptProperty, where persistence reads it) and the put notifies its name.
+template <class Control>
+void AddPutOnlyPictures(DtmControls::MemberTable<Control>& table, std::initializer_list<const wchar_t*> names) {
+  for (const wchar_t* name : names) {
+    const std::wstring key = name;
+    table.Property(key, {}, [key](Control& c, const DtmControls::Variant& v) { c.PutKeptProperty(key, v); });
+  }
+}
+
+// Adds every property a control passes through to its constituent label
+// (`label` gives it): the appearance (AddLabelAppearance), Enabled, Font
+// and its parts (AddFontProperties, with the control's FontHolder),
+// DragIcon and MouseIcon (put only, kept), Index (get only) and the
+// properties the label keeps as put without drawing them.
+template <class Control, class LabelOf>
+void AddLabelPassThrough(DtmControls::MemberTable<Control>& table, LabelOf label) {
+  using V = DtmControls::Variant;
+  AddLabelAppearance(table, label);
+  AddPassThrough(table, L"Enabled", label, [](LabelElement& l) { return V::Boolean(l.Enabled()); },
+                 [](LabelElement& l, const V& v) { l.SetEnabled(v.ToBool()); });
+  AddFontProperties(table, [](Control& c) -> ControlFont& { return c.FontHolder(); },
+                    [label](Control& c) -> Constituent* { return &label(c); });
+  AddPutOnlyPictures(table, {L"DragIcon", L"MouseIcon"});
+  table.Property(L"Index", [](Control&) { return V::Integer(0); });
+  AddKeptProperties(table, {{L"AutoSize", V::Boolean(false)},
+                            {L"DataChanged", V::Boolean(false)},
+                            {L"DataField", V::Text(L"")},
+                            {L"DataMember", V::Text(L"")},
+                            {L"DragMode", V::Integer(0)},
+                            {L"LinkItem", V::Text(L"")},
+                            {L"LinkMode", V::Integer(0)},
+                            {L"LinkTimeout", V::Integer(50)},
+                            {L"LinkTopic", V::Text(L"")},
+                            {L"MousePointer", V::Integer(0)},
+                            {L"OLEDropMode", V::Integer(0)},
+                            {L"RightToLeft", V::Boolean(false)},
+                            {L"UseMnemonic", V::Boolean(true)},
+                            {L"WhatsThisHelpID", V::Long(0)},
+                            {L"WordWrap", V::Boolean(false)}});
 }
 
 // Adds BackColor, ForeColor and Appearance, passed through to the control's
@@ -41,22 +184,12 @@ void AddEditElementColours(DtmControls::MemberTable<Control>& table) {
     if (edit == nullptr) throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet);
     return *edit;
   };
-  table
-      .Property(L"BackColor", [element](Control& c) { return V::Long(static_cast<LONG>(element(c).BackColor())); },
-                [element](Control& c, const V& v) {
-                  element(c).SetBackColor(static_cast<OleColor>(v.ToLong()));
-                  static_cast<DataControlCore&>(c).NotifyProperty(L"BackColor");
-                })
-      .Property(L"ForeColor", [element](Control& c) { return V::Long(static_cast<LONG>(element(c).ForeColor())); },
-                [element](Control& c, const V& v) {
-                  element(c).SetForeColor(static_cast<OleColor>(v.ToLong()));
-                  static_cast<DataControlCore&>(c).NotifyProperty(L"ForeColor");
-                })
-      .Property(L"Appearance", [element](Control& c) { return V::Integer(element(c).Appearance()); },
-                [element](Control& c, const V& v) {
-                  element(c).SetAppearance(v.ToInteger());
-                  static_cast<DataControlCore&>(c).NotifyProperty(L"Appearance");
-                });
+  AddPassThrough(table, L"BackColor", element, [](Constituent& e) { return V::Long(static_cast<LONG>(e.BackColor())); },
+                 [](Constituent& e, const V& v) { e.SetBackColor(static_cast<OleColor>(v.ToLong())); });
+  AddPassThrough(table, L"ForeColor", element, [](Constituent& e) { return V::Long(static_cast<LONG>(e.ForeColor())); },
+                 [](Constituent& e, const V& v) { e.SetForeColor(static_cast<OleColor>(v.ToLong())); });
+  AddPassThrough(table, L"Appearance", element, [](Constituent& e) { return V::Integer(e.Appearance()); },
+                 [](Constituent& e, const V& v) { e.SetAppearance(v.ToInteger()); });
 }
 
 template <class Control>

@@ -18,6 +18,7 @@ namespace DtmControls {
 // The runtime's own error numbers that the controls raise or meet.
 inline constexpr LONG kErrInvalidProcedureCall = 5;
 inline constexpr LONG kErrOverflow = 6;
+inline constexpr LONG kErrSubscriptOutOfRange = 9;
 inline constexpr LONG kErrOutOfMemory = 7;
 inline constexpr LONG kErrTypeMismatch = 13;
 inline constexpr LONG kErrInternal = 51;

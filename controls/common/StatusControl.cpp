@@ -15,19 +15,7 @@ namespace {
 std::shared_ptr<const PictureData> StatusIconFromResource(int resource) {
   const auto icon = DtmControls::LoadResIcon(resource, 16);
   if (!icon) return nullptr;
-  auto picture = std::make_shared<PictureData>();
-  picture->width = icon->Width();
-  picture->height = icon->Height();
-  picture->hasTransparent = true;
-  picture->transparent = 0x00FF00FF;
-  picture->pixels.reserve(static_cast<std::size_t>(picture->width * picture->height));
-  for (int y = 0; y < picture->height; ++y) {
-    for (int x = 0; x < picture->width; ++x) {
-      const std::uint32_t argb = icon->Pixel(x, y);
-      picture->pixels.push_back((argb >> 24) < 128 ? picture->transparent : (argb & 0x00FFFFFF));
-    }
-  }
-  return picture;
+  return DtmControls::ImagePictureOf(*icon);
 }
 
 com::ComPtr<IGenericDtm> StatusControlDtmOf(const Variant& value) {

@@ -39,6 +39,20 @@ void PropertyBag::WriteProperty(std::wstring_view name, const Variant& value, co
 }
 
 bool PropertyBag::EqualsDefault(const VARIANT& value, const VARIANT& defaultValue) {
+  // An empty value equals an empty default, the empty text, zero and false
+  // (as the runtime compares them); no object (a picture or font not set)
+  // equals a default of none. Neither is stored: a stream cannot hold them.
+  if (value.vt == VT_EMPTY) {
+    if (defaultValue.vt == VT_EMPTY) return true;
+    if (defaultValue.vt == VT_BSTR) return defaultValue.bstrVal == nullptr || defaultValue.bstrVal[0] == L'\0';
+    if (IsNumberType(defaultValue.vt)) {
+      com::Variant b(defaultValue);
+      return SUCCEEDED(b.ChangeType(VT_R8)) && b.raw().dblVal == 0.0;
+    }
+    return false;
+  }
+  if ((value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH) && value.punkVal == nullptr)
+    return defaultValue.vt == VT_EMPTY;
   if (IsNumberType(value.vt) && IsNumberType(defaultValue.vt)) {
     com::Variant a(value), b(defaultValue);
     if (FAILED(a.ChangeType(VT_R8)) || FAILED(b.ChangeType(VT_R8))) return false;

@@ -150,7 +150,9 @@ void DTMDataLabel::BuildTooltip() { CreateTooltip(OwnWindow(), OwnWindow(), 1000
 void DTMDataLabel::PutEnumDataDef(IDispatch* node) {
   CheckNodeObject(node);
   enumNode_ = node;
-  if (auto read = ReadEnumerationEntries(node, dtm_.get(), resources_, EnumPlaces::KeepEmpty)) {
+  // The label shows the text of any code the device reports: entry
+  // conditions do not apply to it.
+  if (auto read = ReadEnumerationEntries(node, dtm_.get(), resources_, EnumPlaces::KeepEmpty, EnumConditions::Ignore)) {
     hadChildren_ = !read->empty();
     entries_ = std::move(*read);
   }
@@ -187,26 +189,11 @@ const DtmControls::MemberTable<DTMDataLabel>& DTMDataLabel::Table() {
       if (!c.label1_) throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet);
       return *c.label1_;
     };
-    AddEditElementColours(t);
-    t.Property(L"Alignment", [label](C& c) { return V::Integer(label(c).Alignment()); },
-               [label](C& c, const V& v) {
-                 label(c).SetAlignment(v.ToInteger());
-                 c.NotifyProperty(L"Alignment");
-               })
-        .Property(L"BackStyle", [label](C& c) { return V::Integer(label(c).BackStyle()); },
-                  [label](C& c, const V& v) {
-                    label(c).SetBackStyle(v.ToInteger());
-                    c.NotifyProperty(L"BackStyle");
-                  })
-        .Property(L"Caption", [label](C& c) { return V::Text(label(c).Caption()); })
+    t.Property(L"Caption", [label](C& c) { return V::Text(label(c).Caption()); })
         .Property(L"IDTMEnumeration_EnumDataDef", [](C& c) { return DataControlObjectValue(c.EnumDataDef()); },
                   [](C& c, const V& v) { c.PutEnumDataDef(DataControlDispatchOf(v).get()); })
         .Property(L"IDTMEnumeration_HasEnumData", [](C& c) { return V::Boolean(c.HasEnumData()); });
-    AddKeptProperties(t, {{L"MousePointer", V::Integer(0)},
-                          {L"OLEDropMode", V::Integer(0)},
-                          {L"RightToLeft", V::Boolean(false)},
-                          {L"Label1ToolTipText", V::Text(L"")},
-                          {L"Tag", V::Text(L"")}});
+    AddLabelPassThrough(t, label);
     return t;
   }();
   return table;
@@ -214,17 +201,9 @@ const DtmControls::MemberTable<DTMDataLabel>& DTMDataLabel::Table() {
 
 const std::vector<PersistedProperty>& DTMDataLabel::Persisted() const {
   using CV = com::Variant;
-  PersistedProperty ownTooltip{L"ToolTipText", [](DataControlCore&) { return CV::Str(L""); }, {},
-                               [](DataControlCore& c) { return c.KeptProperty(L"Label1ToolTipText"); },
-                               [](DataControlCore& c, const Variant& v) { c.PutKeptProperty(L"Label1ToolTipText", v); }};
   static const std::vector<PersistedProperty> list =
       PersistedList()
-          .Add(L"IDTMDataControl_Active", CV::Bool(true))
-          .Add(L"IDtmControl_Enable", CV::Bool(true))
-          .Add(L"IDTMDataControl_Hot", CV::Bool(false))
-          .Add(L"IDtmControl_Visible", CV::Bool(true))
-          .Add(L"IDTMDataControl_Name", CV::Str(L""))
-          .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); })
+          .AddFlagsAndNames()
           .Add(L"IDTMDataControl_Value", CV::Str(L"Label1"))
           .Add(L"IDTMDataControl_PreviousValue", CV::Str(L""))
           .Add(L"IDTMDataControl_Access", CV::I4(2))
@@ -234,8 +213,10 @@ const std::vector<PersistedProperty>& DTMDataLabel::Persisted() const {
           .Add(L"Appearance", CV::I2(1))
           .Add(L"Alignment", CV::I2(0))
           .Add(L"ForeColor", CV::I4(static_cast<LONG>(kColorWindowText)))
+          .AddFont()
           .Add(L"MousePointer", CV::I2(0))
-          .Add(std::move(ownTooltip))
+          .AddMouseIcon()
+          .AddElementToolTip()
           .Add(L"OLEDropMode", CV::I2(0))
           .Add(L"RightToLeft", CV::Bool(false))
           .Take();
@@ -244,7 +225,7 @@ const std::vector<PersistedProperty>& DTMDataLabel::Persisted() const {
 
 std::vector<std::size_t> DTMDataLabel::WriteOrder() const {
   // The data mode is written before the source.
-  return {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13, 14, 15, 16, 17, 18};
+  return {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 }
 
 }  // namespace controls

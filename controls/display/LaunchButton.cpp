@@ -1,5 +1,8 @@
 #include "controls/display/LaunchButton.h"
 
+#include <span>
+#include <utility>
+
 #include "controls/common/DataControlBase.h"
 #include "controls/common/ErrorTrap.h"
 #include "controls/library/ControlClasses.h"
@@ -166,6 +169,15 @@ void CommandButtonCore::WriteButtonProperties(DtmControls::PropertyBag& bag) {
   bag.WriteProperty(L"IDTMControl_Caption", Variant::Text(captionKey_), Variant::Text(L""));
 }
 
+// The inner button's properties the control keeps, in stored order after
+// the tooltip text, with their defaults.
+std::span<const std::pair<const wchar_t*, Variant>> CommandButtonKeptAfterTip() {
+  static const std::pair<const wchar_t*, Variant> kept[] = {
+      {L"CausesValidation", Variant::Boolean(true)}, {L"OLEDropMode", Variant::Integer(0)},
+      {L"RightToLeft", Variant::Boolean(false)}};
+  return kept;
+}
+
 // The properties after the launch settings, the same for both buttons.
 void ReadCommandButtonAppearance(CommandButtonCore& core, PushButtonElement* button, DtmControls::PropertyBag& bag) {
   if (button) {
@@ -173,7 +185,14 @@ void ReadCommandButtonAppearance(CommandButtonCore& core, PushButtonElement* but
         bag.ReadProperty(L"BackColor", Variant::Long(static_cast<LONG>(kCommandButtonBackColor))).ToLong()));
     button->SetAppearance(bag.ReadProperty(L"Appearance", Variant::Integer(1)).ToInteger());
   }
+  core.FontHolder().Put(
+      bag.ReadProperty(L"Font", Variant(com::Variant::Unknown(DtmControls::MakeStdFont(core.HostFont()).get()))),
+      button);
+  core.PutKeptProperty(L"MousePointer", bag.ReadProperty(L"MousePointer", Variant::Integer(0)));
+  core.PutKeptProperty(L"MouseIcon", bag.ReadProperty(L"MouseIcon", Variant()));
   core.PutToolTipText(bag.ReadProperty(L"ToolTipText", Variant::Text(L"")).ToText());
+  for (const auto& [name, initial] : CommandButtonKeptAfterTip())
+    core.PutKeptProperty(name, bag.ReadProperty(name, initial));
 }
 
 void WriteCommandButtonAppearance(CommandButtonCore& core, PushButtonElement* button, DtmControls::PropertyBag& bag) {
@@ -182,7 +201,26 @@ void WriteCommandButtonAppearance(CommandButtonCore& core, PushButtonElement* bu
                       Variant::Long(static_cast<LONG>(kCommandButtonBackColor)));
     bag.WriteProperty(L"Appearance", Variant::Integer(button->Appearance()), Variant::Integer(1));
   }
+  bag.WriteProperty(L"Font", Variant(com::Variant::Unknown(core.FontHolder().Object(core.HostFont()).get())),
+                    std::nullopt);
+  const Variant pointer = core.KeptProperty(L"MousePointer");
+  bag.WriteProperty(L"MousePointer", pointer.IsEmpty() ? Variant::Integer(0) : pointer, Variant::Integer(0));
+  bag.WriteProperty(L"MouseIcon", core.KeptProperty(L"MouseIcon"), Variant());
   bag.WriteProperty(L"ToolTipText", Variant::Text(core.ToolTipKey()), Variant::Text(L""));
+  for (const auto& [name, initial] : CommandButtonKeptAfterTip()) {
+    const Variant value = core.KeptProperty(name);
+    bag.WriteProperty(name, value.IsEmpty() ? initial : value, initial);
+  }
+}
+
+Variant CommandButtonCore::KeptProperty(const std::wstring& name) const {
+  auto found = kept_.find(name);
+  return found == kept_.end() ? Variant() : found->second;
+}
+
+void CommandButtonCore::PutKeptProperty(const std::wstring& name, const Variant& value) {
+  kept_[name] = value;
+  NotifyProperty(name.c_str());
 }
 
 template <class Control>
@@ -233,6 +271,22 @@ DtmControls::MemberTable<Control> CommandButtonMembers() {
                 return V::Boolean(false);
               })
       .Method(L"IDTMControl_ErrorString", [](C&, std::vector<V>&) { return V::Text(L""); });
+  // The inner button's appearance, font and pointer.
+  auto button = [](C& c) -> PushButtonElement& {
+    if (!c.Command1()) throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet);
+    return *c.Command1();
+  };
+  AddPassThrough(t, L"BackColor", button, [](PushButtonElement& b) { return V::Long(static_cast<LONG>(b.BackColor())); },
+                 [](PushButtonElement& b, const V& v) { b.SetBackColor(static_cast<OleColor>(v.ToLong())); });
+  AddPassThrough(t, L"Appearance", button, [](PushButtonElement& b) { return V::Integer(b.Appearance()); },
+                 [](PushButtonElement& b, const V& v) { b.SetAppearance(v.ToInteger()); });
+  AddFontObject(t, [](C& c) -> ControlFont& { return c.FontHolder(); },
+                [](C& c) -> Constituent* { return c.Command1(); });
+  AddKeptProperties(t, {{L"MousePointer", V::Integer(0)},
+                        {L"MouseIcon", V()},
+                        {L"CausesValidation", V::Boolean(true)},
+                        {L"OLEDropMode", V::Integer(0)},
+                        {L"RightToLeft", V::Boolean(false)}});
   return t;
 }
 

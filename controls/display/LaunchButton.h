@@ -12,10 +12,12 @@
 // Home thread: the user-interface thread of the page.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include "controls/common/ConstituentKinds.h"
+#include "controls/common/ControlFont.h"
 #include "controls/common/ErrorTrap.h"
 #include "controls/common/Logger.h"
 #include "controls/common/MemberTable.h"
@@ -72,6 +74,14 @@ class CommandButtonCore {
   void NotifyProperty(const wchar_t* name) { NotifyChanged(name); }
   int WidthTwips();
   int HeightTwips();
+  // The font object the inner button draws with, and the host's ambient
+  // font it starts from.
+  ControlFont& FontHolder() { return font_; }
+  virtual DtmControls::FontDescription HostFont() const = 0;
+  // Properties of the inner button it keeps without acting on them: the
+  // value last put (empty before); a put notifies the property's name.
+  Variant KeptProperty(const std::wstring& name) const;
+  void PutKeptProperty(const std::wstring& name, const Variant& value);
 
  protected:
   virtual CWnd& OwnWindow() = 0;
@@ -103,6 +113,8 @@ class CommandButtonCore {
   bool tooltipWhenHidden_ = false;
   std::unique_ptr<PushButtonElement> command1_;
   std::unique_ptr<cTooltip> tooltip_;
+  ControlFont font_;
+  std::map<std::wstring, Variant> kept_;
 };
 
 template <class Control>
@@ -113,6 +125,7 @@ class CommandButtonObject : public DtmControls::MemberTableControl<Control, IDtm
   CommandButtonObject(const CLSID& clsid, const IID& events, std::wstring loggerName, std::wstring tooltipKind)
       : Base(clsid, events), CommandButtonCore(std::move(loggerName), std::move(tooltipKind)) {}
 
+  DtmControls::FontDescription HostFont() const override { return this->AmbientFont(); }
   HRESULT Init(IGenericDtm* genericDtm) override {
     return DtmControls::ReturnErrors([&] { InitControl(genericDtm); });
   }

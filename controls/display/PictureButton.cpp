@@ -1,6 +1,5 @@
 #include "controls/display/PictureButton.h"
 
-#include "controls/common/ControlResources.h"
 #include "controls/display/LaunchButton.h"
 #include "controls/library/ControlClasses.h"
 #include "platform/log.h"
@@ -10,78 +9,13 @@ namespace controls {
 
 using DtmControls::Variant;
 
-// The run-time error of a file that is missing or cannot be read.
-inline constexpr LONG kErrPictureFileNotFound = 53;
+DTMDataPictureButton::DTMDataPictureButton() : PictureDataControl(DtmControls::CLSID_DTMDataPictureButton, kEventsIID) {}
 
-namespace {
-
-// A PNG file as an image element's picture (transparent where the file is).
-std::shared_ptr<const PictureData> PictureButtonImageFrom(const DtmControls::StdPicture& file) {
-  auto picture = std::make_shared<PictureData>();
-  picture->width = file.Width();
-  picture->height = file.Height();
-  picture->hasTransparent = true;
-  picture->transparent = 0x00FF00FF;
-  picture->pixels.reserve(static_cast<std::size_t>(picture->width * picture->height));
-  for (int y = 0; y < picture->height; ++y) {
-    for (int x = 0; x < picture->width; ++x) {
-      const std::uint32_t argb = file.Pixel(x, y);
-      picture->pixels.push_back((argb >> 24) < 128 ? picture->transparent : (argb & 0x00FFFFFF));
-    }
-  }
-  return picture;
-}
-
-}  // namespace
-
-DTMDataPictureButton::DTMDataPictureButton()
-    : DataControlObject(DtmControls::CLSID_DTMDataPictureButton, kEventsIID, L"DTMDataPicture", L"DtmPictureButton") {
-  value_ = Variant::Text(L"0");
-  previousValue_ = Variant();
-  active_ = false;
-  access_ = 0;
-}
-
-DTMDataPictureButton::~DTMDataPictureButton() {
-  DestroyTooltip();
-  imgIcon_.reset();
-}
-
-bool DTMDataPictureButton::CreateParts() {
-  imgIcon_.reset(static_cast<ImageElement*>(
-      CreateConstituent(ConstituentKind::Image, OwnWindow(), RECT{0, 0, 18, 18}, 1, L"ImgIcon").release()));
-  if (!imgIcon_) return false;
-  imgIcon_->SetStretch(false);
-  // No status icon on this control.
-  status_->Window().ShowWindow(SW_HIDE);
-  imgIcon_->Events().Click = [this] { ClickPicture(); };
-  return true;
-}
+DTMDataPictureButton::~DTMDataPictureButton() = default;
 
 void DTMDataPictureButton::InitControl(IGenericDtm* dtm) {
-  dtm_ = dtm;
   lastImagePath_.clear();
-  loaded_.clear();
-  resources_.SetGenericDtm(dtm);
-  logger_ = DtmControls::Log::CreateLogger(dtm, loggerName_);
-  dataFolder_.clear();
-  if (dtm != nullptr) {
-    com::Bstr path;
-    DtmControls::RaiseIfFailed(dtm->GetAppDataPath(path.Out()));
-    dataFolder_ = path.str();
-  }
-}
-
-void DTMDataPictureButton::PutEnable(bool enable) {
-  // Stored only: the picture is never greyed and still launches.
-  enabled_ = enable;
-  NotifyProperty(L"IDtmControl_Enable");
-}
-
-void DTMDataPictureButton::PutVisible(bool visible) {
-  visible_ = visible;
-  if (imgIcon_) imgIcon_->SetVisible(visible);
-  NotifyProperty(L"IDtmControl_Visible");
+  TakeDtm(dtm);
 }
 
 void DTMDataPictureButton::PutFunctionId(LONG id) {
@@ -99,24 +33,6 @@ void DTMDataPictureButton::PutOpenPopup(bool open) {
   NotifyProperty(L"IDtmControl_OpenPopup");
 }
 
-Variant DTMDataPictureButton::Value() {
-  previousValue_ = Variant();
-  return value_;
-}
-
-void DTMDataPictureButton::PutValue(const Variant& value) {
-  previousValue_ = value;
-  value_ = value;
-  DtmControls::TrapErrorsOn(logger_, L"IDTMDataControl_Value ", [&] {
-    ShowEntryImage();
-    NotifyProperty(L"IDTMDataControl_Value");
-  });
-}
-
-void DTMDataPictureButton::PutDeviceValue(const Variant& value) {
-  DtmControls::TrapErrorsOn(logger_, L"DataPicture Button IDTMDataControl_SetDeviceValue", [&] { PutValue(value); });
-}
-
 void DTMDataPictureButton::ShowEntryImage() {
   if (!entries_ || value_.IsNull()) return;
   const std::wstring text = value_.ToText();
@@ -131,24 +47,12 @@ void DTMDataPictureButton::ShowEntryImage() {
 }
 
 void DTMDataPictureButton::ShowImage(const std::wstring& image) {
-  if (dataFolder_.empty()) throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"File not found");
-  // The image names come from the configuration: only plain file names in
-  // the images folder are read, never a path that leads out of it.
-  if (image.empty() || image == L"." || image == L".." || image.find_first_of(L"/\\") != std::wstring::npos)
-    throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"Bad file name: " + image);
-  const std::filesystem::path path =
-      std::filesystem::path(platform::Narrow(dataFolder_)) / "images" / platform::Narrow(image);
+  const std::filesystem::path path = images_.PathOf(image);
   if (path == lastImagePath_) return;
   lastImagePath_ = path;
   if (imgIcon_) imgIcon_->SetPicture(nullptr);
-  auto found = loaded_.find(path);
-  if (found == loaded_.end()) {
-    std::string error;
-    const auto file = DtmControls::LoadPicture(path, &error);
-    if (!file) throw DtmControls::RuntimeError(kErrPictureFileNotFound, platform::Widen(error));
-    found = loaded_.emplace(path, PictureButtonImageFrom(*file)).first;
-  }
-  if (imgIcon_) imgIcon_->SetPicture(found->second);
+  auto picture = images_.Load(image);
+  if (imgIcon_) imgIcon_->SetPicture(std::move(picture));
 }
 
 void DTMDataPictureButton::ClickPicture() {
@@ -174,9 +78,7 @@ void DTMDataPictureButton::UpdateTooltip() {
 
 void DTMDataPictureButton::BuildTooltip() { CreateTooltip(OwnWindow(), *imgIcon_, 10000, 500); }
 
-void DTMDataPictureButton::PutEnumDataDef(IDispatch* node) {
-  CheckNodeObject(node);
-  enumNode_ = node;
+void DTMDataPictureButton::ReadEnumeration(IDispatch* node) {
   if (node == nullptr) return;
   com::ComPtr<IXMLDOMNode> dom;
   if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid()))) return;
@@ -199,17 +101,6 @@ void DTMDataPictureButton::PutEnumDataDef(IDispatch* node) {
     entries.push_back(std::move(entry));
   }
   entries_ = std::move(entries);
-}
-
-HRESULT DTMDataPictureButton::get_EnumDataDef(IDispatch** node) {
-  if (node == nullptr) return E_POINTER;
-  *node = enumNode_.get();
-  if (*node != nullptr) (*node)->AddRef();
-  return S_OK;
-}
-
-HRESULT DTMDataPictureButton::putref_EnumDataDef(IDispatch* node) {
-  return DtmControls::ReturnErrors([&] { PutEnumDataDef(node); });
 }
 
 const DtmControls::MemberTable<DTMDataPictureButton>& DTMDataPictureButton::Table() {

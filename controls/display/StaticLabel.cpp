@@ -92,15 +92,35 @@ void DtmStaticLabel::Layout() {
   label1_->MoveTwips(0, 0, WidthTwips(), HeightTwips());
 }
 
+DtmControls::Variant DtmStaticLabel::KeptProperty(const std::wstring& name) const {
+  auto found = kept_.find(name);
+  return found == kept_.end() ? Variant() : found->second;
+}
+
+void DtmStaticLabel::PutKeptProperty(const std::wstring& name, const Variant& value) {
+  kept_[name] = value;
+  NotifyProperty(name.c_str());
+}
+
 void DtmStaticLabel::ReadProperties(DtmControls::PropertyBag& bag) {
   PutLabelKey(bag.ReadProperty(L"IDTMControl_Name", Variant::Text(L"")).ToText());
   PutEnabled(bag.ReadProperty(L"IDtmControl_Enable", Variant::Boolean(true)).ToBool());
   PutVisible(bag.ReadProperty(L"IDtmControl_Visible", Variant::Boolean(true)).ToBool());
+  // Read and dropped: the label has no caption of its own, no function and no popup.
+  bag.ReadProperty(L"IDTMControl_Caption", Variant::Text(L""));
+  bag.ReadProperty(L"IDTMControl_FunctionID", Variant::Long(0));
+  bag.ReadProperty(L"IDtmControl_OpenPopup", Variant::Boolean(false));
   PutDataMode(bag.ReadProperty(L"IDtmControl_DataMode", Variant::Long(2)).ToLong());
   if (!label1_) return;
   label1_->SetBackColor(static_cast<OleColor>(
       bag.ReadProperty(L"BackColor", Variant::Long(static_cast<LONG>(kStaticLabelBackColor))).ToLong()));
   label1_->SetAppearance(bag.ReadProperty(L"Appearance", Variant::Integer(1)).ToInteger());
+  font_.Put(bag.ReadProperty(L"Font", Variant(com::Variant::Unknown(DtmControls::MakeStdFont(AmbientFont()).get()))),
+            label1_.get());
+  kept_[L"MousePointer"] = Variant::Integer(bag.ReadProperty(L"MousePointer", Variant::Integer(0)).ToInteger());
+  label1_->SetToolTipText(bag.ReadProperty(L"ToolTipText", Variant::Text(L"")).ToText());
+  kept_[L"OLEDropMode"] = Variant::Integer(bag.ReadProperty(L"OLEDropMode", Variant::Integer(0)).ToInteger());
+  kept_[L"RightToLeft"] = Variant::Boolean(bag.ReadProperty(L"RightToLeft", Variant::Boolean(false)).ToBool());
   label1_->SetAlignment(bag.ReadProperty(L"Alignment", Variant::Integer(0)).ToInteger());
 }
 
@@ -108,11 +128,24 @@ void DtmStaticLabel::WriteProperties(DtmControls::PropertyBag& bag) {
   bag.WriteProperty(L"IDTMControl_Name", Variant::Text(key_), Variant::Text(L""));
   bag.WriteProperty(L"IDTMControl_Enable", Variant::Boolean(Enabled()), Variant::Boolean(true));
   bag.WriteProperty(L"IDtmControl_Visible", Variant::Boolean(visible_), Variant::Boolean(true));
+  // These carry no state in this label: an empty value each, which equals
+  // its default and so is not stored.
+  bag.WriteProperty(L"IDTMControl_Caption", Variant(), Variant::Text(L""));
+  bag.WriteProperty(L"IDTMControl_FunctionID", Variant(), Variant::Long(0));
+  bag.WriteProperty(L"IDtmControl_OpenPopup", Variant(), Variant::Boolean(false));
   bag.WriteProperty(L"IDtmControl_DataMode", Variant::Long(dataMode_), Variant::Long(2));
   if (!label1_) return;
   bag.WriteProperty(L"BackColor", Variant::Long(static_cast<LONG>(label1_->BackColor())),
                     Variant::Long(static_cast<LONG>(kStaticLabelBackColor)));
   bag.WriteProperty(L"Appearance", Variant::Integer(label1_->Appearance()), Variant::Integer(1));
+  bag.WriteProperty(L"Font", Variant(com::Variant::Unknown(font_.Object(AmbientFont()).get())), std::nullopt);
+  // The mouse pointer is restored but not saved.
+  bag.WriteProperty(L"ToolTipText", Variant::Text(label1_->ToolTipText()), Variant::Text(L""));
+  const Variant dropMode = KeptProperty(L"OLEDropMode");
+  bag.WriteProperty(L"OLEDropMode", dropMode.IsEmpty() ? Variant::Integer(0) : dropMode, Variant::Integer(0));
+  const Variant rightToLeft = KeptProperty(L"RightToLeft");
+  bag.WriteProperty(L"RightToLeft", rightToLeft.IsEmpty() ? Variant::Boolean(false) : rightToLeft,
+                    Variant::Boolean(false));
   bag.WriteProperty(L"Alignment", Variant::Integer(label1_->Alignment()), Variant::Integer(0));
 }
 
@@ -192,28 +225,13 @@ const DtmControls::MemberTable<DtmStaticLabel>& DtmStaticLabel::Table() {
                   [](C& c, const V& v) { c.PutDataMode(v.ToLong()); })
         .Property(L"IDtmControl_Enable", [](C& c) { return V::Boolean(c.Enabled()); },
                   [](C& c, const V& v) { c.PutEnabled(v.ToBool()); })
-        .Property(L"Enabled", [](C& c) { return V::Boolean(c.Enabled()); },
-                  [](C& c, const V& v) {
-                    if (c.label1_) c.label1_->SetEnabled(v.ToBool());
-                    c.NotifyProperty(L"Enabled");
-                  })
         .Property(L"IDtmControl_Visible", [](C& c) { return V::Boolean(c.Visible()); },
-                  [](C& c, const V& v) { c.PutVisible(v.ToBool()); })
-        .Property(L"Alignment", [label](C& c) { return V::Integer(label(c).Alignment()); },
-                  [label](C& c, const V& v) {
-                    label(c).SetAlignment(v.ToInteger());
-                    c.NotifyProperty(L"Alignment");
-                  })
-        .Property(L"BackColor", [label](C& c) { return V::Long(static_cast<LONG>(label(c).BackColor())); },
-                  [label](C& c, const V& v) {
-                    label(c).SetBackColor(static_cast<OleColor>(v.ToLong()));
-                    c.NotifyProperty(L"BackColor");
-                  })
-        .Property(L"ForeColor", [label](C& c) { return V::Long(static_cast<LONG>(label(c).ForeColor())); },
-                  [label](C& c, const V& v) {
-                    label(c).SetForeColor(static_cast<OleColor>(v.ToLong()));
-                    c.NotifyProperty(L"ForeColor");
-                  });
+                  [](C& c, const V& v) { c.PutVisible(v.ToBool()); });
+    // Every appearance property passes through to the label, its own
+    // tooltip text too.
+    AddLabelPassThrough(t, label);
+    AddPassThrough(t, L"ToolTipText", label, [](LabelElement& l) { return V::Text(l.ToolTipText()); },
+                   [](LabelElement& l, const V& v) { l.SetToolTipText(v.ToText()); });
     return t;
   }();
   return table;

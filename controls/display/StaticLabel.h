@@ -9,7 +9,10 @@
 #include <memory>
 #include <string>
 
+#include <map>
+
 #include "controls/common/ConstituentKinds.h"
+#include "controls/common/ControlFont.h"
 #include "controls/common/ErrorTrap.h"
 #include "controls/common/Logger.h"
 #include "controls/common/MemberTable.h"
@@ -42,6 +45,12 @@ class DtmStaticLabel : public DtmControls::MemberTableControl<DtmStaticLabel, ID
   int WidthTwips();
   int HeightTwips();
   void NotifyProperty(const wchar_t* name) { PropertyChanged(name); }
+  // The font object the label draws with.
+  ControlFont& FontHolder() { return font_; }
+  // Pass-through properties the label keeps without drawing them: the value
+  // last put (empty before); a put notifies the property's name.
+  DtmControls::Variant KeptProperty(const std::wstring& name) const;
+  void PutKeptProperty(const std::wstring& name, const DtmControls::Variant& value);
 
   static const DtmControls::MemberTable<DtmStaticLabel>& Table();
 
@@ -78,6 +87,8 @@ class DtmStaticLabel : public DtmControls::MemberTableControl<DtmStaticLabel, ID
   LONG dataMode_ = 2;
   bool visible_ = true;
   std::unique_ptr<LabelElement> label1_;
+  ControlFont font_;
+  std::map<std::wstring, DtmControls::Variant> kept_;
 };
 
 }  // namespace controls

@@ -204,12 +204,9 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
       return *c.check1_;
     };
     AddEditElementColours(t);
-    t.Property(L"Alignment", [check](C& c) { return V::Integer(check(c).Alignment()); },
-               [check](C& c, const V& v) {
-                 check(c).SetAlignment(v.ToInteger());
-                 c.NotifyProperty(L"Alignment");
-               })
-        .Property(L"value", [check](C& c) { return V::Integer(check(c).Value()); },
+    AddPassThrough(t, L"Alignment", check, [](CheckElement& e) { return V::Integer(e.Alignment()); },
+                   [](CheckElement& e, const V& v) { e.SetAlignment(v.ToInteger()); });
+    t.Property(L"value", [check](C& c) { return V::Integer(check(c).Value()); },
                   [check](C& c, const V& v) {
                     c.settingState_ = true;
                     const bool taken = check(c).SetValue(v.ToInteger());
@@ -219,6 +216,9 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
                   })
         .Property(L"IDtmDataControlCaption_Text", [](C& c) { return V::Text(c.captionKey_); },
                   [](C& c, const V& v) { c.PutCaption(v.ToText()); });
+    AddFontProperties(t, [](C& c) -> ControlFont& { return c.FontHolder(); },
+                      [](C& c) -> Constituent* { return c.check1_.get(); });
+    AddPutOnlyPictures(t, {L"DragIcon", L"MouseIcon"});
     AddKeptProperties(t, {{L"MousePointer", V::Integer(0)},
                           {L"OLEDropMode", V::Integer(0)},
                           {L"RightToLeft", V::Boolean(false)},
@@ -235,12 +235,7 @@ const std::vector<PersistedProperty>& DTMDataCheckBox::Persisted() const {
   using CV = com::Variant;
   static const std::vector<PersistedProperty> list =
       PersistedList()
-          .Add(L"IDTMDataControl_Active", CV::Bool(true))
-          .Add(L"IDtmControl_Enable", CV::Bool(true))
-          .Add(L"IDTMDataControl_Hot", CV::Bool(false))
-          .Add(L"IDtmControl_Visible", CV::Bool(true))
-          .Add(L"IDTMDataControl_Name", CV::Str(L""))
-          .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); })
+          .AddFlagsAndNames()
           .Add(L"IDTMDataControl_Value", CV::Str(L"Check1"))
           .Add(L"IDTMDataControl_PreviousValue", CV::Str(L""))
           .Add(L"IDTMDataControl_Access", CV::I4(2))
@@ -252,7 +247,9 @@ const std::vector<PersistedProperty>& DTMDataCheckBox::Persisted() const {
           .Add(L"Appearance", CV::I2(1))
           .Add(L"Alignment", CV::I2(0))
           .Add(L"ForeColor", CV::I4(static_cast<LONG>(kColorWindowText)))
+          .AddFont()
           .Add(L"MousePointer", CV::I2(0))
+          .AddMouseIcon()
           .Add(L"ToolTipText", CV::Str(L""))
           .Add(L"OLEDropMode", CV::I2(0))
           .Add(L"RightToLeft", CV::Bool(false))
@@ -262,7 +259,7 @@ const std::vector<PersistedProperty>& DTMDataCheckBox::Persisted() const {
 
 std::vector<std::size_t> DTMDataCheckBox::WriteOrder() const {
   // Access and data mode are written before the previous value.
-  return {0, 1, 2, 3, 4, 5, 6, 8, 9, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  return {0, 1, 2, 3, 4, 5, 6, 8, 9, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
 }
 
 }  // namespace controls

@@ -90,6 +90,9 @@ void DTMDataComboBox2::Mirror(const std::wstring& name, const Variant& value) {
     caption_->SetForeColor(static_cast<OleColor>(value.ToLong()));
   } else if (name == L"Tag") {
     caption_->SetTag(value.ToText());
+  } else if (name.rfind(L"Font", 0) == 0 && ListPart() != nullptr) {
+    // Font and its parts: the caption draws with the list part's font.
+    caption_->SetFont(ListPart()->Font());
   }
 }
 

@@ -23,7 +23,7 @@ bool EnumEntryIncluded(const xml::Node& child, IGenericDtm* dtm) {
 
 std::optional<std::vector<DtmControls::EnumData>> ReadEnumerationEntries(IDispatch* node, IGenericDtm* dtm,
                                                                          const DtmControls::ResourceManager& strings,
-                                                                         EnumPlaces places) {
+                                                                         EnumPlaces places, EnumConditions conditions) {
   if (node == nullptr) return std::nullopt;
   com::ComPtr<IXMLDOMNode> dom;
   if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid()))) return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<std::vector<DtmControls::EnumData>> ReadEnumerationEntries(IDispat
     // A text or comment node has no attributes to read.
     if (child.nodeType() != xml::NodeType::Element)
       throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet, L"Object variable not set");
-    if (!EnumEntryIncluded(child, dtm)) continue;
+    if (conditions == EnumConditions::Evaluate && !EnumEntryIncluded(child, dtm)) continue;
     const std::optional<std::wstring> code = child.getAttribute(L"code");
     const std::optional<std::wstring> entryName = child.getAttribute(L"name");
     if (!code || !entryName) {

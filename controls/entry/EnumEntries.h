@@ -21,14 +21,18 @@ inline constexpr std::size_t kMaxEnumEntries = 32767;
 // for each).
 enum class EnumPlaces { LeaveOut, KeepEmpty };
 
+// Whether a child's "includeIf" condition decides whether it is an entry.
+enum class EnumConditions { Evaluate, Ignore };
+
 // Reads the entries of `node`. Nothing (the caller keeps its entries) when
 // the node is none, is not an "enumeration" element or has no child list.
 // A child whose "includeIf" is not empty and evaluates to false through the
-// DTM object is left out. A child that is no element, a failed evaluation
+// DTM object is left out (unless `conditions` is Ignore). A child that is no element, a failed evaluation
 // or an entry beyond kMaxEnumEntries raises a RuntimeError; the caller's
 // entries then stay as they were.
 std::optional<std::vector<DtmControls::EnumData>> ReadEnumerationEntries(IDispatch* node, IGenericDtm* dtm,
                                                                          const DtmControls::ResourceManager& strings,
-                                                                         EnumPlaces places);
+                                                                         EnumPlaces places,
+                                                                         EnumConditions conditions = EnumConditions::Evaluate);
 
 }  // namespace controls

@@ -361,12 +361,7 @@ class EnumListControl : public DataControlObject<Control, IDTMEnumeration> {
         return p;
       };
       return PersistedList()
-          .Add(L"IDTMDataControl_Active", CV::Bool(true))
-          .Add(L"IDtmControl_Enable", CV::Bool(true))
-          .Add(L"IDTMDataControl_Hot", CV::Bool(false))
-          .Add(L"IDtmControl_Visible", CV::Bool(true))
-          .Add(L"IDTMDataControl_Name", CV::Str(L""))
-          .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); })
+          .AddFlagsAndNames()
           .Add(L"IDTMDataControl_Value", CV::Str(partName_))
           .Add(L"IDTMDataControl_PreviousValue", CV::Str(L""))
           .Add(L"IDTMDataControl_Access", CV::I4(2))
@@ -376,9 +371,9 @@ class EnumListControl : public DataControlObject<Control, IDTMEnumeration> {
           .Add(partColor(L"BackColor", kColorWindow))
           .Add(appearance)
           .Add(partColor(L"ForeColor", kColorWindowText))
-          .Add(kept(L"Font", CV()))
+          .AddFont()
           .Add(kept(L"MousePointer", CV::I2(0)))
-          .Add(kept(L"MouseIcon", CV()))
+          .AddMouseIcon()
           .Add(tip)
           .Add(kept(L"OLEDropMode", CV::I2(0)))
           .Add(kept(L"RightToLeft", CV::Bool(false)))
@@ -521,9 +516,13 @@ DtmControls::MemberTable<C> EnumListMembers() {
       .Property(L"NewIndex", [part](C& c) { return V::Integer(static_cast<SHORT>(part(c).NewIndex())); })
       .Property(L"IntegralHeight", [part](C& c) { return V::Boolean(part(c).IntegralHeight()); })
       .Property(L"Sorted", [part](C& c) { return V::Boolean(part(c).Sorted()); });
+  // The font passes to the list part; the caption of the combo box with
+  // caption takes the same value.
+  AddFontProperties(
+      t, [](C& c) -> ControlFont& { return c.FontHolder(); }, [](C& c) -> Constituent* { return c.ListPart(); },
+      [](C& c, const std::wstring& name, const V& v) { c.Mirror(name, v); });
   // Kept as put; the caption of the combo box with caption takes the same value.
-  for (const wchar_t* name : {L"Font", L"FontName", L"FontSize", L"FontBold", L"FontItalic", L"FontStrikethru",
-                              L"FontUnderline", L"MousePointer", L"MouseIcon", L"RightToLeft", L"WhatsThisHelpID"}) {
+  for (const wchar_t* name : {L"MousePointer", L"MouseIcon", L"RightToLeft", L"WhatsThisHelpID"}) {
     const std::wstring key = name;
     t.Property(key, [key](C& c) { return c.KeptProperty(key); },
                [key](C& c, const V& v) {

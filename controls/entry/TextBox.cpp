@@ -353,42 +353,21 @@ const DtmControls::MemberTable<DTMDataTextBox>& DTMDataTextBox::Table() {
       return *c.text1_;
     };
     AddEditElementColours(t);
-    t.Property(L"Alignment", [field](C& c) { return V::Integer(field(c).Alignment()); },
-                  [field](C& c, const V& v) {
-                    field(c).SetAlignment(v.ToInteger());
-                    c.NotifyProperty(L"Alignment");
-                  })
-        .Property(L"BorderStyle", [field](C& c) { return V::Integer(field(c).BorderStyle()); },
-                  [field](C& c, const V& v) {
-                    field(c).SetBorderStyle(v.ToInteger());
-                    c.NotifyProperty(L"BorderStyle");
-                  })
-        .Property(L"Locked", [field](C& c) { return V::Boolean(field(c).Locked()); },
-                  [field](C& c, const V& v) {
-                    field(c).SetLocked(v.ToBool());
-                    c.NotifyProperty(L"Locked");
-                  })
-        .Property(L"PasswordChar", [field](C& c) { return V::Text(field(c).PasswordChar()); },
-                  [field](C& c, const V& v) {
-                    field(c).SetPasswordChar(v.ToText());
-                    c.NotifyProperty(L"PasswordChar");
-                  })
-        .Property(L"SelText", [field](C& c) { return V::Text(field(c).SelText()); },
-                  [field](C& c, const V& v) {
-                    field(c).SetSelText(v.ToText());
-                    c.NotifyProperty(L"SelText");
-                  })
-        .Property(L"SelStart", [field](C& c) { return V::Long(field(c).SelStart()); },
-                  [field](C& c, const V& v) {
-                    field(c).SetSelStart(v.ToLong());
-                    c.NotifyProperty(L"SelStart");
-                  })
-        .Property(L"SelLength", [field](C& c) { return V::Long(field(c).SelLength()); },
-                  [field](C& c, const V& v) {
-                    field(c).SetSelLength(v.ToLong());
-                    c.NotifyProperty(L"SelLength");
-                  })
-        .Property(L"HideSelection", [field](C& c) { return V::Boolean(field(c).HideSelection()); })
+    AddPassThrough(t, L"Alignment", field, [](TextField& f) { return V::Integer(f.Alignment()); },
+                   [](TextField& f, const V& v) { f.SetAlignment(v.ToInteger()); });
+    AddPassThrough(t, L"BorderStyle", field, [](TextField& f) { return V::Integer(f.BorderStyle()); },
+                   [](TextField& f, const V& v) { f.SetBorderStyle(v.ToInteger()); });
+    AddPassThrough(t, L"Locked", field, [](TextField& f) { return V::Boolean(f.Locked()); },
+                   [](TextField& f, const V& v) { f.SetLocked(v.ToBool()); });
+    AddPassThrough(t, L"PasswordChar", field, [](TextField& f) { return V::Text(f.PasswordChar()); },
+                   [](TextField& f, const V& v) { f.SetPasswordChar(v.ToText()); });
+    AddPassThrough(t, L"SelText", field, [](TextField& f) { return V::Text(f.SelText()); },
+                   [](TextField& f, const V& v) { f.SetSelText(v.ToText()); });
+    AddPassThrough(t, L"SelStart", field, [](TextField& f) { return V::Long(f.SelStart()); },
+                   [](TextField& f, const V& v) { f.SetSelStart(v.ToLong()); });
+    AddPassThrough(t, L"SelLength", field, [](TextField& f) { return V::Long(f.SelLength()); },
+                   [](TextField& f, const V& v) { f.SetSelLength(v.ToLong()); });
+    t.Property(L"HideSelection", [field](C& c) { return V::Boolean(field(c).HideSelection()); })
         .Property(L"MultiLine", [field](C& c) { return V::Boolean(field(c).MultiLine()); })
         .Property(L"ScrollBars", [field](C& c) { return V::Integer(field(c).ScrollBars()); })
         .Property(L"text", [field](C& c) { return V::Text(field(c).Text()); },
@@ -412,9 +391,12 @@ const DtmControls::MemberTable<DTMDataTextBox>& DTMDataTextBox::Table() {
           if (a.size() != 2) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
           return V::Boolean(TextBoxTestRegExp(a[0].ToText(), a[1].ToText()));
         });
+    AddFontObject(t, [](C& c) -> ControlFont& { return c.FontHolder(); },
+                  [](C& c) -> Constituent* { return c.text1_.get(); });
     AddKeptProperties(t, {{L"DataMember", V::Text(L"")},
                           {L"CausesValidation", V::Boolean(true)},
                           {L"MousePointer", V::Integer(0)},
+                          {L"MouseIcon", V()},
                           {L"LinkTopic", V::Text(L"")},
                           {L"LinkTimeout", V::Integer(50)},
                           {L"LinkMode", V::Integer(0)},
@@ -443,13 +425,7 @@ const std::vector<PersistedProperty>& DTMDataTextBox::Persisted() const {
   };
   static const std::vector<PersistedProperty> list =
       PersistedList()
-          .Add(L"IDTMDataControl_Active", CV::Bool(true))
-          .Add(L"IDtmControl_Enable", CV::Bool(true))
-          .Add(L"IDTMDataControl_Hot", CV::Bool(false))
-          .Add(L"IDtmControl_Visible", CV::Bool(true))
-          .Add(L"IDTMDataControl_Name", CV::Str(L""))
-          // The default of the name is the name just read, so either stored name sets both.
-          .Add(L"IDtmControl_Name", [](DataControlCore& c) { return CV::Str(c.Name()); })
+          .AddFlagsAndNames()
           // Written with its own value as default: never stored.
           .Add(L"IDTMControlFormatter_EditFormat",
                [](DataControlCore& c) { return CV::Str(static_cast<DTMDataTextBox&>(c).EditFormat()); })
@@ -465,7 +441,9 @@ const std::vector<PersistedProperty>& DTMDataTextBox::Persisted() const {
           .Add(L"Appearance", CV::I2(1))
           .Add(L"Alignment", CV::I2(0))
           .Add(L"ForeColor", CV::I4(static_cast<LONG>(kColorWindowText)))
+          .AddFont()
           .Add(L"MousePointer", CV::I2(0))
+          .AddMouseIcon()
           .Add(L"Locked", CV::Bool(false))
           .Add(tip)
           .Add(L"TextType", CV::I4(1))

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "controls/display/DisplayControlClasses.h"
+#include "controls/display/LaunchControlClasses.h"
 #include "controls/entry/EntryControlClasses.h"
 #include "platform/text/case.h"
 
@@ -23,6 +24,8 @@ const std::vector<ControlCreator>& BuiltControlClasses() {
     for (const controls::EntryControlCreator& c : controls::EntryControlCreators()) all.push_back({c.name, c.create});
     // The display and launch controls (controls/display).
     for (const controls::EntryControlCreator& c : controls::DisplayControlCreators()) all.push_back({c.name, c.create});
+    // The picture function button and the launch label (controls/display).
+    for (const controls::EntryControlCreator& c : controls::LaunchControlCreators()) all.push_back({c.name, c.create});
     return all;
   }();
   return built;

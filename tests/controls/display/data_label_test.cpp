@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/common/PropertyStream.h"
+#include "controls/common/StdFont.h"
 #include "controls/display/DataLabel.h"
 #include "controls/display/DisplayControlClasses.h"
 #include "tests/controls/lists/lists_fixture.h"
@@ -160,6 +161,53 @@ TEST_F(DataLabelTest, RestoredWithoutValueShowsUnknownAndTinySizesGrow) {
   EXPECT_GE(label->WidthTwips(), 150);
   EXPECT_GE(label->HeightTwips(), 150);
   EXPECT_GE(controls::PixelsToTwips(platform::ui::WindowRectInParent(*label->Label1()).Height()), 150);
+}
+
+TEST_F(DataLabelTest, EntryConditionsDoNotApplyToTheLabel) {
+  // The DTM object here evaluates no condition: the label does not ask it.
+  auto label = Bound(RECT{10, 10, 200, 30},
+                     L"<enumeration><e name='degC' code='0' label='Unit_C'/>"
+                     L"<e name='degF' code='1' label='Unit_F' includeIf='hasSensor2'/></enumeration>");
+  label->PutValue(Variant::Long(1));
+  EXPECT_EQ(Caption(*label), L"Fahrenheit");
+}
+
+TEST_F(DataLabelTest, FontAndPicturesPassToTheLabelAndAreKept) {
+  auto label = Bound(RECT{10, 10, 200, 30});
+  auto font = DtmControls::MakeStdFont(DtmControls::FontDescription{L"Arial", 120000, 700, 0, 0});
+  label->Table().Put(*label, L"Font", Variant(com::Variant::Unknown(font.get())));
+  LOGFONTW drawn{};
+  ASSERT_NE(GetObjectW(label->Label1()->Font(), sizeof drawn, &drawn), 0);
+  EXPECT_GE(drawn.lfWeight, 700);
+  EXPECT_EQ(std::wstring(drawn.lfFaceName), L"Arial");
+  // The same object comes back; its parts read and change it.
+  const Variant back = label->Table().Get(*label, L"Font");
+  EXPECT_EQ(back.raw().punkVal, static_cast<IUnknown*>(font.get()));
+  label->Table().Put(*label, L"FontBold", Variant::Boolean(false));
+  EXPECT_FALSE(label->Table().Get(*label, L"FontBold").ToBool());
+  EXPECT_THROW(label->Table().Put(*label, L"Font", Variant::Long(3)), DtmControls::RuntimeError);
+  // Pictures are put only.
+  label->Table().Put(*label, L"MouseIcon", Variant(com::Variant::Unknown(nullptr)));
+  EXPECT_THROW(label->Table().Get(*label, L"MouseIcon"), DtmControls::RuntimeError);
+  // Other appearance properties reach the label.
+  label->Table().Put(*label, L"BorderStyle", Variant::Integer(1));
+  EXPECT_EQ(label->Label1()->BorderStyle(), 1);
+  label->Table().Put(*label, L"Tag", Variant::Text(L"unit"));
+  EXPECT_EQ(label->Label1()->Tag(), L"unit");
+
+  // The font goes round a save, through the bag and the stream.
+  label->Label1()->SetToolTipText(L"own tip");
+  auto bag = com::MakeObject<com::MemoryPropertyBag>();
+  ASSERT_EQ(label->Save(bag.get(), TRUE, TRUE), S_OK);
+  EXPECT_TRUE(bag->Contains(L"font"));
+  EXPECT_FALSE(bag->Contains(L"mouseicon")) << "no picture, nothing stored";
+  auto again = Make<controls::DTMDataLabel>(RECT{10, 40, 200, 60});
+  ASSERT_EQ(again->Load(bag.get(), nullptr), S_OK);
+  EXPECT_EQ(again->Table().Get(*again, L"FontName").ToText(), L"Arial");
+  EXPECT_FLOAT_EQ(again->Table().Get(*again, L"FontSize").ToSingle(), 12.0f);
+  EXPECT_EQ(again->Label1()->ToolTipText(), L"own tip");
+  auto stream = com::CreateMemoryStream();
+  ASSERT_EQ(again->Save(stream.get(), TRUE), S_OK);
 }
 
 TEST_F(DataLabelTest, TheLibraryServesTheClass) {

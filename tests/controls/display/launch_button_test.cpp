@@ -6,6 +6,7 @@
 #include "controls/common/InputDriver.h"
 #include "controls/common/DataControlBase.h"
 #include "controls/common/PropertyStream.h"
+#include "controls/common/StdFont.h"
 #include "controls/display/LaunchButton.h"
 #include "tests/controls/display/launch_fixture.h"
 
@@ -151,6 +152,35 @@ TEST_F(LaunchTest, FunctionButtonCallsTheNamedModuleFunction) {
   EXPECT_EQ(again->FunctionName(), L"RunSelfTest");
   EXPECT_EQ(again->FunctionData(), L"quick");
   EXPECT_EQ(again->CaptionKey(), L"Run_Label");
+}
+
+TEST_F(LaunchTest, ButtonsPassTheirFontAndPointerToTheInnerButtonAndStoreThem) {
+  using V = DtmControls::Variant;
+  auto launch = Make<controls::DTMLaunchButton>(RECT{10, 10, 200, 40});
+  auto& table = controls::DTMLaunchButton::Table();
+  auto font = DtmControls::MakeStdFont(DtmControls::FontDescription{L"Arial", 100000, 700, 0, 0});
+  table.Put(*launch, L"Font", V(com::Variant::Unknown(font.get())));
+  table.Put(*launch, L"MousePointer", V::Integer(11));
+  table.Put(*launch, L"RightToLeft", V::Boolean(true));
+  table.Put(*launch, L"BackColor", V::Long(0x00C0FFC0));
+  EXPECT_EQ(launch->Command1()->BackColor(), 0x00C0FFC0u);
+  LOGFONTW drawn{};
+  ASSERT_NE(GetObjectW(launch->Command1()->Font(), sizeof drawn, &drawn), 0);
+  EXPECT_EQ(std::wstring(drawn.lfFaceName), L"Arial");
+
+  auto stream = com::CreateMemoryStream();
+  ASSERT_EQ(launch->Save(stream.get(), TRUE), S_OK);
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(com::GetMemoryStreamBytes(stream.get(), &bytes), S_OK);
+  auto again = Make<controls::DTMLaunchButton>(RECT{10, 50, 200, 80});
+  ASSERT_EQ(again->Load(com::CreateMemoryStream(bytes).get()), S_OK);
+  EXPECT_EQ(table.Get(*again, L"MousePointer").ToLong(), 11);
+  EXPECT_TRUE(table.Get(*again, L"RightToLeft").ToBool());
+  EXPECT_TRUE(table.Get(*again, L"CausesValidation").ToBool());
+  EXPECT_EQ(again->Command1()->BackColor(), 0x00C0FFC0u);
+  ASSERT_NE(GetObjectW(again->Command1()->Font(), sizeof drawn, &drawn), 0);
+  EXPECT_EQ(std::wstring(drawn.lfFaceName), L"Arial");
+  EXPECT_GE(drawn.lfWeight, 700);
 }
 
 TEST_F(LaunchTest, TooltipsFollowVisibilityAndFocus) {

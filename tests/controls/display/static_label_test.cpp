@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/common/PropertyStream.h"
+#include "controls/common/StdFont.h"
 #include "controls/display/StaticLabel.h"
 #include "platform/log.h"
 #include "tests/controls/display/launch_fixture.h"
@@ -95,6 +96,68 @@ TEST_F(LaunchTest, StaticLabelRestoresItsKeyAndLocalisesAtInit) {
   EXPECT_EQ(again->DataMode(), DtmDataModeOnline);
   ASSERT_EQ(again->Init(dtm_.get()), S_OK);
   EXPECT_EQ(again->Label1()->Caption(), L"Units");
+}
+
+TEST_F(LaunchTest, StaticLabelKeepsItsAppearanceAndFontButNotItsMousePointer) {
+  auto stored = com::MakeObject<com::MemoryPropertyBag>();
+  const std::vector<std::pair<const wchar_t*, com::Variant>> values = {
+      {L"idtmcontrol_name", com::Variant::Str(L"per_label")},
+      {L"mousepointer", com::Variant::I2(11)},
+      {L"tooltiptext", com::Variant::Str(L"Damping")},
+      {L"oledropmode", com::Variant::I2(1)},
+      {L"righttoleft", com::Variant::Bool(true)},
+      {L"alignment", com::Variant::I2(1)},
+      {L"idtmcontrol_caption", com::Variant::Str(L"ignored")},
+      {L"font", com::Variant::Unknown(DtmControls::MakeStdFont(DtmControls::FontDescription{L"Arial", 100000, 700, 0, 0}).get())},
+  };
+  for (const auto& [name, value] : values) {
+    com::Variant copy = value;
+    stored->Write(name, copy.get());
+  }
+  auto label = Make<controls::DtmStaticLabel>(RECT{10, 10, 200, 30});
+  ASSERT_EQ(label->Load(stored.get(), nullptr), S_OK);
+  auto& table = controls::DtmStaticLabel::Table();
+  EXPECT_EQ(table.Get(*label, L"MousePointer").ToLong(), 11);
+  EXPECT_EQ(table.Get(*label, L"ToolTipText").ToText(), L"Damping");
+  EXPECT_EQ(table.Get(*label, L"OLEDropMode").ToLong(), 1);
+  EXPECT_TRUE(table.Get(*label, L"RightToLeft").ToBool());
+  EXPECT_EQ(label->Label1()->Alignment(), 1);
+  EXPECT_TRUE(table.Get(*label, L"FontBold").ToBool());
+  LOGFONTW drawn{};
+  ASSERT_NE(GetObjectW(label->Label1()->Font(), sizeof drawn, &drawn), 0);
+  EXPECT_EQ(std::wstring(drawn.lfFaceName), L"Arial");
+
+  auto bag = com::MakeObject<com::MemoryPropertyBag>();
+  ASSERT_EQ(label->Save(bag.get(), TRUE, TRUE), S_OK);
+  for (const wchar_t* kept : {L"idtmcontrol_name", L"tooltiptext", L"oledropmode", L"righttoleft", L"alignment", L"font"})
+    EXPECT_TRUE(bag->Contains(kept)) << platform::Narrow(kept);
+  for (const wchar_t* gone : {L"mousepointer", L"idtmcontrol_caption", L"idtmcontrol_functionid", L"idtmcontrol_openpopup"})
+    EXPECT_FALSE(bag->Contains(gone)) << platform::Narrow(gone);
+  auto again = Make<controls::DtmStaticLabel>(RECT{10, 40, 200, 60});
+  ASSERT_EQ(again->Load(bag.get(), nullptr), S_OK);
+  EXPECT_EQ(table.Get(*again, L"FontName").ToText(), L"Arial");
+  EXPECT_EQ(table.Get(*again, L"MousePointer").ToLong(), 0);
+  EXPECT_EQ(table.Get(*again, L"ToolTipText").ToText(), L"Damping");
+  auto stream = com::CreateMemoryStream();
+  EXPECT_EQ(again->Save(stream.get(), TRUE), S_OK);
+}
+
+TEST_F(LaunchTest, StaticLabelPassesItsPropertiesToTheLabel) {
+  auto label = Make<controls::DtmStaticLabel>(RECT{10, 10, 200, 30});
+  auto& table = controls::DtmStaticLabel::Table();
+  table.Put(*label, L"BackStyle", DtmControls::Variant::Integer(0));
+  table.Put(*label, L"BorderStyle", DtmControls::Variant::Integer(1));
+  table.Put(*label, L"Enabled", DtmControls::Variant::Boolean(false));
+  table.Put(*label, L"FontItalic", DtmControls::Variant::Boolean(true));
+  EXPECT_EQ(label->Label1()->BackStyle(), 0);
+  EXPECT_EQ(label->Label1()->BorderStyle(), 1);
+  VARIANT_BOOL enabled = VARIANT_TRUE;
+  ASSERT_EQ(label->get_Enable(&enabled), S_OK);
+  EXPECT_EQ(enabled, VARIANT_FALSE) << "Enabled and IDtmControl_Enable are one state";
+  LOGFONTW drawn{};
+  ASSERT_NE(GetObjectW(label->Label1()->Font(), sizeof drawn, &drawn), 0);
+  EXPECT_NE(drawn.lfItalic, 0);
+  EXPECT_THROW(table.Get(*label, L"DragIcon"), DtmControls::RuntimeError) << "put only";
 }
 
 TEST_F(LaunchTest, StaticLabelsDrawnOnAPage) {

@@ -270,6 +270,12 @@ TEST(UserControlPropertyBag, WritesOnlyWhatDiffersFromTheDefault) {
       {"text in other case", RV::Text(L"text1"), RV::Text(L"Text1"), true},
       {"no default", RV::Integer(0), std::nullopt, true},
       {"font object", fontValue, fontValue, true},
+      {"no picture, default none", RV(), RV(), false},
+      {"null object, default none", RV(Variant::Unknown(nullptr)), RV(), false},
+      {"font object, default none", fontValue, RV(), true},
+      {"empty, empty text default", RV(), RV::Text(L""), false},
+      {"empty, default 0", RV(), RV::Long(0), false},
+      {"empty, text default", RV(), RV::Text(L"101"), true},
   };
   for (const auto& c : cases) {
     DtmControls::PropertyBag bag;

@@ -1,0 +1,33 @@
+#include "controls/display/ImageFolder.h"
+
+#include "controls/common/ControlResources.h"
+#include "controls/common/RuntimeError.h"
+#include "platform/log.h"
+
+namespace controls {
+
+void ImageFolderPictures::SetDataFolder(std::wstring dataFolder) {
+  dataFolder_ = std::move(dataFolder);
+  loaded_.clear();
+}
+
+std::filesystem::path ImageFolderPictures::PathOf(const std::wstring& image) const {
+  if (dataFolder_.empty()) throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"File not found");
+  if (image.empty() || image == L"." || image == L".." || image.find_first_of(L"/\\") != std::wstring::npos)
+    throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"Bad file name: " + image);
+  return std::filesystem::path(platform::Narrow(dataFolder_)) / "images" / platform::Narrow(image);
+}
+
+std::shared_ptr<const PictureData> ImageFolderPictures::Load(const std::wstring& image) {
+  const std::filesystem::path path = PathOf(image);
+  auto found = loaded_.find(path);
+  if (found == loaded_.end()) {
+    std::string error;
+    const auto file = DtmControls::LoadPicture(path, &error);
+    if (!file) throw DtmControls::RuntimeError(kErrPictureFileNotFound, platform::Widen(error));
+    found = loaded_.emplace(path, DtmControls::ImagePictureOf(*file)).first;
+  }
+  return found->second;
+}
+
+}  // namespace controls
