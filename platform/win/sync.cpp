@@ -158,14 +158,14 @@ void AcquireForWait(const ObjectList& objects, bool waitAll, DWORD index, DWORD 
   }
 }
 
-void ReleaseMutexesOf(DWORD threadId) {
+void ReleaseMutexesOf(DWORD threadId, DeferredWakes& wakes) {
   for (auto& [id, object] : K().handles) {
     if (object->kind != KernelObject::Kind::kMutex) continue;
     auto& m = static_cast<MutexObject&>(*object);
     if (m.owner == threadId) {
       m.owner = 0;
       m.count = 0;
-      platform::win::detail::WakeWaiters(m);
+      platform::win::detail::WakeWaiters(m, wakes);
     }
   }
 }
@@ -185,6 +185,7 @@ HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) { return OpenNamed(name, KernelObje
 
 static BOOL SetEventState(HANDLE event, bool signalled) {
   auto& k = K();
+  platform::win::detail::DeferredWakes wakes;
   std::lock_guard lock(k.mutex);
   auto e = ObjectAs<EventObject>(event, KernelObject::Kind::kEvent);
   if (!e) {
@@ -192,7 +193,7 @@ static BOOL SetEventState(HANDLE event, bool signalled) {
     return FALSE;
   }
   e->signalled = signalled;
-  if (signalled) platform::win::detail::WakeWaiters(*e);
+  if (signalled) platform::win::detail::WakeWaiters(*e, wakes);
   return TRUE;
 }
 
@@ -225,6 +226,7 @@ HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) { return OpenNamed(name, KernelObje
 BOOL ReleaseMutex(HANDLE mutex) {
   DWORD self = GetCurrentThreadId();
   auto& k = K();
+  platform::win::detail::DeferredWakes wakes;
   std::lock_guard lock(k.mutex);
   auto m = ObjectAs<MutexObject>(mutex, KernelObject::Kind::kMutex);
   if (!m) {
@@ -237,7 +239,7 @@ BOOL ReleaseMutex(HANDLE mutex) {
   }
   if (--m->count == 0) {
     m->owner = 0;
-    platform::win::detail::WakeWaiters(*m);
+    platform::win::detail::WakeWaiters(*m, wakes);
   }
   return TRUE;
 }
@@ -299,10 +301,11 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended)
       }
       detail::EndThread(record->id);
       {
+        detail::DeferredWakes wakes;
         std::lock_guard lock(K().mutex);
         object->exitCode = code;
         object->ended = true;
-        detail::WakeWaiters(*object);
+        detail::WakeWaiters(*object, wakes);
       }
       --g_runningThreads;
     }).detach();
@@ -342,6 +345,7 @@ std::uintptr_t _beginthreadex(void*, unsigned, unsigned (*start)(void*), void* a
 
 DWORD ResumeThread(HANDLE thread) {
   auto& k = K();
+  platform::win::detail::DeferredWakes wakes;
   std::lock_guard lock(k.mutex);
   auto t = ObjectAs<ThreadObject>(thread, KernelObject::Kind::kThread);
   if (!t) {
@@ -350,7 +354,7 @@ DWORD ResumeThread(HANDLE thread) {
   }
   if (!t->suspended) return 0;
   t->suspended = false;
-  platform::win::detail::WakeWaiters(*t);
+  platform::win::detail::WakeWaiters(*t, wakes);
   return 1;
 }
 

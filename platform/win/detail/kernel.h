@@ -6,7 +6,9 @@
 // registered on an object (event set, mutex released, thread ended or
 // resumed), the owner of a queue (message posted, call or sent message
 // queued, timer set, window invalidated), the sender of a sent item (served,
-// or given up). Code never calls out (window
+// or given up). The wake-ups are given after the mutex is released
+// (DeferredWakes): a thread woken while it is held would only wake to sleep
+// again on the mutex. Code never calls out (window
 // handlers, timer procedures, thread bodies, cross-thread calls) while it
 // holds the mutex, and destroys what it takes out of the tables only after
 // releasing it.
@@ -103,7 +105,7 @@ struct MessageQueue {
   ThreadRecord* owner = nullptr;  // the thread whose queue this is
 };
 
-struct ThreadRecord {
+struct ThreadRecord : std::enable_shared_from_this<ThreadRecord> {
   explicit ThreadRecord(DWORD i) : id(i) {}
   const DWORD id;
   bool alive = true;
@@ -147,16 +149,49 @@ Kernel& K();
 
 using Lock = std::unique_lock<std::mutex>;
 
-// Lock held: wakes a thread sleeping in a wait (null: nobody).
-inline void WakeThread(ThreadRecord* thread) {
-  if (thread != nullptr) thread->wake.notify_one();
+// The threads to wake once the mutex is released. Each is noted with the
+// mutex held (a reference keeps its record alive meanwhile) and woken by
+// Wake() or the destructor without it: declare the object before the lock it
+// follows, so that it is destroyed after the lock is released.
+class DeferredWakes {
+ public:
+  DeferredWakes() = default;
+  ~DeferredWakes() { Wake(); }
+  DeferredWakes(const DeferredWakes&) = delete;
+  DeferredWakes& operator=(const DeferredWakes&) = delete;
+
+  // Lock held: `thread` (null: nobody) is to be woken.
+  void Add(ThreadRecord* thread) {
+    if (thread == nullptr) return;
+    if (!first_) {
+      first_ = thread->shared_from_this();
+    } else {
+      more_.push_back(thread->shared_from_this());
+    }
+  }
+  // Lock not held: wakes the threads noted so far.
+  void Wake() {
+    if (first_) {
+      first_->wake.notify_one();
+      first_.reset();
+    }
+    for (auto& thread : more_) thread->wake.notify_one();
+    more_.clear();
+  }
+
+ private:
+  std::shared_ptr<ThreadRecord> first_;  // most hand-overs wake one thread: no list then
+  std::vector<std::shared_ptr<ThreadRecord>> more_;
+};
+
+// Lock held: a thread sleeping in a wait (null: nobody) is to be woken.
+inline void WakeThread(ThreadRecord* thread, DeferredWakes& wakes) { wakes.Add(thread); }
+// Lock held: the threads waiting on `object` are to be woken.
+inline void WakeWaiters(const KernelObject& object, DeferredWakes& wakes) {
+  for (ThreadRecord* waiter : object.waiters) wakes.Add(waiter);
 }
-// Lock held: wakes the threads waiting on `object`.
-inline void WakeWaiters(const KernelObject& object) {
-  for (ThreadRecord* waiter : object.waiters) waiter->wake.notify_one();
-}
-// Lock held: wakes the thread that owns `queue`.
-inline void WakeOwner(const MessageQueue& queue) { WakeThread(queue.owner); }
+// Lock held: the thread that owns `queue` is to be woken.
+inline void WakeOwner(const MessageQueue& queue, DeferredWakes& wakes) { wakes.Add(queue.owner); }
 
 // Registers `self` as a waiter on each of `objects` for the lifetime of the
 // object; create and destroy it with the lock held.
@@ -242,8 +277,8 @@ std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle);
 std::optional<DWORD> WaitSatisfied(const ObjectList& objects, bool waitAll, DWORD threadId);
 // Lock held: takes the objects (auto-reset events reset, mutexes acquired).
 void AcquireForWait(const ObjectList& objects, bool waitAll, DWORD index, DWORD threadId);
-// Lock held: releases every mutex owned by the thread (and wakes its waiters).
-void ReleaseMutexesOf(DWORD threadId);
+// Lock held: releases every mutex owned by the thread (its waiters are to be woken).
+void ReleaseMutexesOf(DWORD threadId, DeferredWakes& wakes);
 
 // Lock held: window lookups and the paint / timer state of a thread.
 std::shared_ptr<WindowRecord> WindowOf(HWND hwnd);
