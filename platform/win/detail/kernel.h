@@ -1,7 +1,7 @@
 // Internal to platform/win: the state shared by handles, threads, message
 // queues and windows. One mutex guards all of it, so that a wait on any mix of
 // objects and a message queue is a predicate checked under that mutex. Each
-// thread sleeps on a condition variable of its own; whoever changes what a
+// thread sleeps on a semaphore of its own, with the mutex released; whoever changes what a
 // wait depends on wakes only the threads that wait for it: the waiters
 // registered on an object (event set, mutex released, thread ended or
 // resumed), the owner of a queue (message posted, call or sent message
@@ -15,7 +15,10 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
+#include <semaphore.h>
+#include <time.h>
+
+#include <cerrno>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -105,12 +108,49 @@ struct MessageQueue {
   ThreadRecord* owner = nullptr;  // the thread whose queue this is
 };
 
+// A counting semaphore that sleeps in the kernel at once (the library's own
+// spins first, which a waiting thread pays for in CPU time).
+class WakeSemaphore {
+ public:
+  WakeSemaphore() { sem_init(&sem_, 0, 0); }
+  ~WakeSemaphore() { sem_destroy(&sem_); }
+  WakeSemaphore(const WakeSemaphore&) = delete;
+  WakeSemaphore& operator=(const WakeSemaphore&) = delete;
+
+  void release() { sem_post(&sem_); }
+  bool try_acquire() { return sem_trywait(&sem_) == 0; }
+  void acquire() {
+    while (sem_wait(&sem_) != 0 && errno == EINTR) {
+    }
+  }
+  // Until the steady clock reaches `until`; false on time-out.
+  bool try_acquire_until(std::chrono::steady_clock::time_point until) {
+    const auto since = until.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(seconds.count() < 0 ? 0 : seconds.count());
+    at.tv_nsec = seconds.count() < 0 ? 0 : static_cast<long>(std::chrono::nanoseconds(since - seconds).count());
+    for (;;) {
+      if (sem_clockwait(&sem_, CLOCK_MONOTONIC, &at) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+
+ private:
+  sem_t sem_;
+};
+
 struct ThreadRecord : std::enable_shared_from_this<ThreadRecord> {
   explicit ThreadRecord(DWORD i) : id(i) {}
   const DWORD id;
   bool alive = true;
   std::unique_ptr<MessageQueue> queue;  // created on first use
-  std::condition_variable wake;         // the thread's waits sleep on it
+  // The thread's waits sleep on it. A wake-up releases it once; one that comes
+  // after the wait it was meant for has ended is taken (and dropped) by the
+  // thread's next wait. Not a condition variable: waking from one takes the
+  // mutex back as if others wanted it too, so that every later release of the
+  // mutex makes a system call.
+  WakeSemaphore wake;
 };
 
 struct WindowRecord {
@@ -172,10 +212,10 @@ class DeferredWakes {
   // Lock not held: wakes the threads noted so far.
   void Wake() {
     if (first_) {
-      first_->wake.notify_one();
+      first_->wake.release();
       first_.reset();
     }
-    for (auto& thread : more_) thread->wake.notify_one();
+    for (auto& thread : more_) thread->wake.release();
     more_.clear();
   }
 
@@ -223,15 +263,21 @@ class ObjectWaits {
 template <class Pred>
 bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> deadline, Pred satisfied) {
   for (;;) {
-    if (satisfied()) return true;
-    if (!deadline) {
-      self.wake.wait(lock);
-      continue;
+    // Wake-ups left from before are dropped first: every change made from now
+    // on is made under the lock and released after it.
+    while (self.wake.try_acquire()) {
     }
-    if (Clock::Now() >= *deadline) return false;
-    auto slice = Clock::RealClock::now() + Clock::kMaxRealSlice;
-    auto real = Clock::RealDeadline(*deadline);
-    self.wake.wait_until(lock, real < slice ? real : slice);
+    if (satisfied()) return true;
+    if (deadline && Clock::Now() >= *deadline) return false;
+    lock.unlock();
+    if (!deadline) {
+      self.wake.acquire();
+    } else {
+      auto slice = Clock::RealClock::now() + Clock::kMaxRealSlice;
+      auto real = Clock::RealDeadline(*deadline);
+      (void)self.wake.try_acquire_until(real < slice ? real : slice);
+    }
+    lock.lock();
   }
 }
 
