@@ -237,6 +237,7 @@ LRESULT DispatchMessageA(const MSG* msg) { return Dispatch(msg); }
 
 static BOOL PostToThread(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto& k = K();
+  platform::win::detail::DeferredWakes wakes;
   std::lock_guard lock(k.mutex);
   if (hwnd != nullptr) {
     auto window = platform::win::detail::WindowOf(hwnd);
@@ -252,7 +253,7 @@ static BOOL PostToThread(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam,
     return FALSE;
   }
   queue->posted.push_back(PostedEntry{MSG{hwnd, message, wParam, lParam, GetTickCount()}, nullptr});
-  platform::win::detail::WakeOwner(*queue);
+  platform::win::detail::WakeOwner(*queue, wakes);
   return TRUE;
 }
 
@@ -310,6 +311,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR timerId, UINT elapseMs, TIMERPROC timerPro
   const DWORD self = GetCurrentThreadId();
   const auto period = std::chrono::milliseconds(std::max<UINT>(elapseMs, USER_TIMER_MINIMUM));
   auto& k = K();
+  platform::win::detail::DeferredWakes wakes;
   std::lock_guard lock(k.mutex);
   DWORD owner = self;
   if (hwnd != nullptr) {
@@ -342,7 +344,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR timerId, UINT elapseMs, TIMERPROC timerPro
     queue->timers.push_back(TimerEntry{hwnd, id, period, due, timerProc});
     timerId = id;
   }
-  platform::win::detail::WakeOwner(*queue);  // its wait may now end earlier
+  platform::win::detail::WakeOwner(*queue, wakes);  // its wait may now end earlier
   return hwnd == nullptr ? timerId : (timerId == 0 ? 1 : timerId);
 }
 
@@ -460,7 +462,14 @@ bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine) {
   } else {
     target->sent.push_back(item);
   }
-  detail::WakeOwner(*target);
+  {
+    // Woken with the lock released, so that it can take it at once.
+    detail::DeferredWakes wakes;
+    detail::WakeOwner(*target, wakes);
+    lock.unlock();
+    wakes.Wake();
+    lock.lock();
+  }
   for (;;) {
     detail::WaitUntil(lock, self, std::nullopt, [&] {
       return item->done || (self.queue != nullptr && (!self.queue->sent.empty() || AnyCall(*self.queue)));

@@ -173,14 +173,14 @@ void AcquireForWait(const ObjectList& objects, bool waitAll, DWORD index, DWORD 
   }
 }
 
-void ReleaseMutexesOf(DWORD threadId) {
+void ReleaseMutexesOf(DWORD threadId, DeferredWakes& wakes) {
   for (auto& [id, object] : K().handles) {
     if (object->kind != KernelObject::Kind::kMutex) continue;
     auto& m = static_cast<MutexObject&>(*object);
     if (m.owner == threadId) {
       m.owner = 0;
       m.count = 0;
-      platform::win::detail::WakeWaiters(m);
+      platform::win::detail::WakeWaiters(m, wakes);
     }
   }
 }
@@ -200,6 +200,7 @@ HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) { return OpenNamed(name, KernelObje
 
 static BOOL SetEventState(HANDLE event, bool signalled) {
   auto& k = K();
+  platform::win::detail::DeferredWakes wakes;
   std::lock_guard lock(k.mutex);
   auto e = ObjectAs<EventObject>(event, KernelObject::Kind::kEvent);
   if (!e) {
@@ -207,7 +208,7 @@ static BOOL SetEventState(HANDLE event, bool signalled) {
     return FALSE;
   }
   e->signalled = signalled;
-  if (signalled) platform::win::detail::WakeWaiters(*e);
+  if (signalled) platform::win::detail::WakeWaiters(*e, wakes);
   return TRUE;
 }
 
@@ -253,6 +254,7 @@ HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) { return OpenNamed(name, KernelObje
 BOOL ReleaseMutex(HANDLE mutex) {
   DWORD self = GetCurrentThreadId();
   auto& k = K();
+  platform::win::detail::DeferredWakes wakes;
   std::lock_guard lock(k.mutex);
   auto m = ObjectAs<MutexObject>(mutex, KernelObject::Kind::kMutex);
   if (!m) {
@@ -265,7 +267,7 @@ BOOL ReleaseMutex(HANDLE mutex) {
   }
   if (--m->count == 0) {
     m->owner = 0;
-    platform::win::detail::WakeWaiters(*m);
+    platform::win::detail::WakeWaiters(*m, wakes);
   }
   return TRUE;
 }
@@ -327,10 +329,11 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended)
       }
       detail::EndThread(record->id);
       {
+        detail::DeferredWakes wakes;
         std::lock_guard lock(K().mutex);
         object->exitCode = code;
         object->ended = true;
-        detail::WakeWaiters(*object);
+        detail::WakeWaiters(*object, wakes);
       }
       --g_runningThreads;
     }).detach();
@@ -370,6 +373,7 @@ std::uintptr_t _beginthreadex(void*, unsigned, unsigned (*start)(void*), void* a
 
 DWORD ResumeThread(HANDLE thread) {
   auto& k = K();
+  platform::win::detail::DeferredWakes wakes;
   std::lock_guard lock(k.mutex);
   auto t = ObjectAs<ThreadObject>(thread, KernelObject::Kind::kThread);
   if (!t) {
@@ -378,7 +382,7 @@ DWORD ResumeThread(HANDLE thread) {
   }
   if (!t->suspended) return 0;
   t->suspended = false;
-  platform::win::detail::WakeWaiters(*t);
+  platform::win::detail::WakeWaiters(*t, wakes);
   return 1;
 }
 

@@ -91,11 +91,12 @@ bool GetWindowCreateInfo(HWND hwnd, WindowCreateInfo* info) {
 }
 
 void InvalidateWindow(HWND hwnd) {
+  detail::DeferredWakes wakes;
   std::lock_guard lock(K().mutex);
   if (auto window = detail::WindowOf(hwnd)) {
     window->needsPaint = true;
     auto it = K().threads.find(window->threadId);
-    if (it != K().threads.end()) detail::WakeThread(it->second.get());
+    if (it != K().threads.end()) detail::WakeThread(it->second.get(), wakes);
   }
 }
 

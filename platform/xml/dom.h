@@ -160,6 +160,9 @@ class Node {
   // Descendant elements (the document's: all elements) whose qualified name as
   // written equals name; "*" matches every element. Document order.
   NodeList getElementsByTagName(std::wstring_view qualifiedName) const;
+  // Whether a descendant element's qualified name as written is one of these
+  // names (a walk that makes no handles).
+  bool hasDescendantElement(const std::vector<std::wstring>& qualifiedNames) const;
   // XPath 1.0 relative to this node, prefixes bound by the owner document's
   // SelectionNamespaces. *hr: S_OK when found, S_FALSE when nothing matched,
   // XML_E_XPATH when the expression is invalid or uses an unbound prefix.

@@ -742,6 +742,33 @@ NodeList Node::getElementsByTagName(std::wstring_view qualifiedName) const {
   return NodeList(std::move(out));
 }
 
+bool Node::hasDescendantElement(const std::vector<std::wstring>& qualifiedNames) const {
+  xmlNodePtr n = N(cur());
+  if (!n || IsAttr(n) || qualifiedNames.empty()) return false;
+  std::vector<std::string> names;
+  names.reserve(qualifiedNames.size());
+  for (const std::wstring& name : qualifiedNames) names.push_back(Utf8(name));
+  // Depth first without recursion: down to the first child, else on to the
+  // next sibling of the nearest ancestor below n that has one.
+  for (xmlNodePtr c = n->children; c != nullptr;) {
+    if (c->type == XML_ELEMENT_NODE) {
+      for (const std::string& name : names) {
+        if (HasQualifiedName(c, name)) return true;
+      }
+      if (c->children != nullptr) {
+        c = c->children;
+        continue;
+      }
+    }
+    while (c != nullptr && c->next == nullptr) {
+      c = c->parent;
+      if (c == n) return false;
+    }
+    if (c != nullptr) c = c->next;
+  }
+  return false;
+}
+
 NodeList Node::selectNodes(std::wstring_view xpath, HRESULT* hr) const {
   xmlNodePtr n = N(cur());
   if (!n) {

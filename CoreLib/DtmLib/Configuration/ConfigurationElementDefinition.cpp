@@ -1,9 +1,41 @@
 #include "CoreLib/DtmLib/Configuration/ConfigurationElementDefinition.h"
 
+#include <mutex>
+
 #include "CoreLib/DtmLib/Configuration/AttributeConversion.h"
+#include "CoreLib/DtmLib/Configuration/ChartDefinitions.h"
+#include "CoreLib/DtmLib/Configuration/DeviceInformationDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmDataGaugeDefinition.h"
+#include "CoreLib/DtmLib/Configuration/TaskDefinition.h"
 #include "platform/com/bstr.h"
 
 namespace DtmLib {
+
+namespace {
+
+// The lock of every deferred child build. Recursive: a build makes elements
+// whose own parse may ask for their children.
+std::recursive_mutex& DeferredChildBuildLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+// The element classes whose parse writes a trace line.
+bool ConfigurationParseWritesTrace(const DynamicClass* cls) {
+  static const DynamicClass* const kTraced[] = {
+      &DtmTrendDefinition::kClass,       &TrendSourceDefinition::kClass,  &TrendBandSourceDefinition::kClass,
+      &DtmWaveFormTrendDefinition::kClass, &TrendWaveFormInitActionsDefinition::kClass,
+      &DtmBarChartDefinition::kClass,    &BarSourceDefinition::kClass,    &SoftwareRevisionDefinition::kClass,
+      &HardwareRevisionDefinition::kClass, &FdtVersionDefinition::kClass,  &DtmDataGaugeDefinition::kClass,
+      &TaskDefinition::kClass,
+  };
+  for (const DynamicClass* traced : kTraced) {
+    if (cls->IsDerivedFrom(traced)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 DTM_IMPLEMENT_DYNCREATE(ConfigurationElementDefinition, DynamicObject);
 
@@ -16,12 +48,14 @@ ConfigurationElementDefinition::~ConfigurationElementDefinition() {
 
 void ConfigurationElementDefinition::AddChildElement(std::unique_ptr<ConfigurationElementDefinition> child) {
   if (!child) return;
+  BuildChildrenIfDeferred();  // an added child goes after the node's own
   children_.Add(child->GetName(), child.get());
   owned_.push_back(std::move(child));
 }
 
 std::unique_ptr<ConfigurationElementDefinition> ConfigurationElementDefinition::RemoveChildElement(
     ConfigurationElementDefinition* child) {
+  BuildChildrenIfDeferred();
   for (auto it = owned_.begin(); it != owned_.end(); ++it) {
     if (it->get() == child) {
       children_.Remove(child);
@@ -34,6 +68,8 @@ std::unique_ptr<ConfigurationElementDefinition> ConfigurationElementDefinition::
 }
 
 void ConfigurationElementDefinition::ParseXML(const XmlNode& node) {
+  // Children an earlier parse left for later belong to the earlier node.
+  BuildChildrenIfDeferred();
   node_ = node;
   // The attributes CreateChild read are this node's only (an override may parse another).
   if (parsingAttributes_ != nullptr && !(parsingAttributes_->node == node_)) parsingAttributes_ = nullptr;
@@ -44,7 +80,43 @@ void ConfigurationElementDefinition::ParseXML(const XmlNode& node) {
   value_ = GetAttribute(L"value");
   label_ = GetAttribute(L"label");
   id_ = GetAttribute(L"id");
-  ParseChildren();
+  if (MayDeferChildren()) {
+    childrenDeferred_.store(true, std::memory_order_release);
+  } else {
+    ParseChildren();
+  }
+}
+
+bool ConfigurationElementDefinition::MayDeferChildren() const {
+  // Without a class table or an element child nothing would be built.
+  if (classTable_ == nullptr || classTable_->empty() || !node_.firstChild()) return false;
+  std::vector<std::wstring> traced;
+  for (const auto& [tag, cls] : *classTable_) {
+    if (cls != nullptr && ConfigurationParseWritesTrace(cls)) traced.push_back(tag);
+  }
+  return !node_.hasDescendantElement(traced);
+}
+
+void ConfigurationElementDefinition::BuildDeferredChildren() const {
+  std::lock_guard lock(DeferredChildBuildLock());
+  // Built by another thread meanwhile, or being built by this one further up.
+  if (buildingChildren_ || !childrenDeferred_.load(std::memory_order_relaxed)) return;
+  auto* self = const_cast<ConfigurationElementDefinition*>(this);
+  const std::size_t before = owned_.size();
+  buildingChildren_ = true;
+  try {
+    self->ParseChildren();
+  } catch (...) {
+    // Nothing half-built stays: the next request builds them again.
+    while (self->owned_.size() > before) {
+      self->children_.Remove(self->owned_.back().get());
+      self->owned_.pop_back();
+    }
+    buildingChildren_ = false;
+    throw;
+  }
+  buildingChildren_ = false;
+  childrenDeferred_.store(false, std::memory_order_release);
 }
 
 void ConfigurationElementDefinition::CreateChild(ConfigurationElementDefinition* parent, const XmlNode& node) {
@@ -93,6 +165,7 @@ com::Variant ConfigurationElementDefinition::GetVariantAttribute(std::wstring_vi
 }
 
 ConfigurationElementDefinition* ConfigurationElementDefinition::GetChildElement(const std::wstring& name) const {
+  BuildChildrenIfDeferred();
   return children_.Get(name);
 }
 
@@ -103,6 +176,8 @@ const ConfigurationElementList* ConfigurationElementDefinition::GetChildList(con
 
 void ConfigurationElementDefinition::ParseChildren() {
   if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::ParseChildren without a node");
+  // Children left for later come first, as when the parse built them.
+  BuildChildrenIfDeferred();
   const xml::NodeList nodes = node_.childNodes();
   for (const xml::Node& child : nodes) {
     if (child) CreateChild(this, child);

@@ -1,8 +1,19 @@
 // One element of a configuration tree: name, type, label, id and value read
 // from the element's XML node, and its child elements in document order,
 // indexed by name. Every element class of the configuration derives from it.
+//
+// The child elements of a parsed element are built on the first request for
+// them (any of the child accessors below), not while the element parses: a
+// load then builds the sections only, and each lookup builds what it reads.
+// The outcome is the tree an immediate build gives. Two exceptions build at
+// once: an element whose subtree holds an element of a class that writes
+// trace lines while it parses (those lines come with the load, as before), and
+// an explicit ParseChildren. The first request may come on any thread: the
+// build runs under one lock for all trees, and an element whose children are
+// built is read without it.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,9 +74,12 @@ class ConfigurationElementDefinition : public DynamicObject {
   // The child list of the named child, or null when there is no such child.
   const ConfigurationElementList* GetChildList(const std::wstring& childName) const;
   // This element's own child list.
-  const ConfigurationElementList& GetChildren() const { return children_; }
+  const ConfigurationElementList& GetChildren() const {
+    BuildChildrenIfDeferred();
+    return children_;
+  }
 
-  // Creates the children of the node. Raises com::ComError(E_POINTER) without a node.
+  // Creates the children of the node now. Raises com::ComError(E_POINTER) without a node.
   void ParseChildren();
   // The factory with this element's class table; null for a tag without a class.
   std::unique_ptr<ConfigurationElementDefinition> CreateElement(const std::wstring& tag) const;
@@ -93,6 +107,14 @@ class ConfigurationElementDefinition : public DynamicObject {
   void SetValue(std::wstring value) { value_ = std::move(value); }
 
  private:
+  // Builds the children a parse left for their first request (see the top).
+  void BuildChildrenIfDeferred() const {
+    if (childrenDeferred_.load(std::memory_order_acquire)) BuildDeferredChildren();
+  }
+  void BuildDeferredChildren() const;
+  // Whether the parse of the node may leave its children for later.
+  bool MayDeferChildren() const;
+
   // Owns the children, in the same order as the child list.
   std::vector<std::unique_ptr<ConfigurationElementDefinition>> owned_;
   // While CreateChild has this element parse its node: the node's attributes,
@@ -112,6 +134,11 @@ class ConfigurationElementDefinition : public DynamicObject {
   std::wstring id_;
   std::wstring value_;
   const ElementClassTable* classTable_ = nullptr;
+  // Set by a parse that left the children for later; cleared (release) once
+  // they are built. buildingChildren_ (under the build lock) stops a lookup
+  // made while they are being built from starting the build again.
+  mutable std::atomic<bool> childrenDeferred_{false};
+  mutable bool buildingChildren_ = false;
 };
 
 // The factory: a new, unparsed element of the class registered for the tag in

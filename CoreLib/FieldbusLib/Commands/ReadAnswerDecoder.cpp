@@ -6,6 +6,8 @@
 namespace FieldbusLib {
 namespace {
 
+using namespace std::string_view_literals;
+
 int AnswerHexValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
   if (c >= L'a' && c <= L'f') return c - L'a' + 10;
@@ -14,26 +16,57 @@ int AnswerHexValue(wchar_t c) {
 }
 
 bool IsAnswerBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-bool IsAnswerNameStart(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_'; }
+
+// The kinds of ASCII character names and values are made of, looked up by code.
+constexpr unsigned char kAnswerNameStart = 1;
+constexpr unsigned char kAnswerNameChar = 2;
+constexpr unsigned char kAnswerValueChar = 4;  // printable, not '<' or '&'
+struct AnswerNameTable {
+  unsigned char kind[128] = {};
+  constexpr AnswerNameTable() {
+    for (int c = 0; c < 128; ++c) {
+      const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      const bool other = (c >= '0' && c <= '9') || c == '.' || c == '-';
+      const bool value = c >= 0x20 && c <= 0x7E && c != '<' && c != '&';
+      kind[c] = static_cast<unsigned char>((start ? kAnswerNameStart | kAnswerNameChar : 0) |
+                                           (other ? kAnswerNameChar : 0) | (value ? kAnswerValueChar : 0));
+    }
+  }
+};
+constexpr AnswerNameTable kAnswerNames;
+
+bool IsAnswerNameStart(wchar_t c) {
+  return c >= 0 && c < 128 && (kAnswerNames.kind[static_cast<unsigned>(c)] & kAnswerNameStart) != 0;
+}
 bool IsAnswerNameChar(wchar_t c) {
-  return IsAnswerNameStart(c) || (c >= L'0' && c <= L'9') || c == L'.' || c == L'-';
+  return c >= 0 && c < 128 && (kAnswerNames.kind[static_cast<unsigned>(c)] & kAnswerNameChar) != 0;
+}
+bool IsAnswerValueChar(wchar_t c) {
+  return c >= 0 && c < 128 && (kAnswerNames.kind[static_cast<unsigned>(c)] & kAnswerValueChar) != 0;
 }
 
 // One pass over an answer in the plain form (see the header). Every check
 // that fails ends the pass with `ok` false.
 class PlainAnswerReader {
  public:
-  explicit PlainAnswerReader(std::wstring_view text) : text_(text) {}
+  explicit PlainAnswerReader(std::wstring_view text) : text_(text) {
+    // The lists of the calling thread's previous answer, kept for their room.
+    bindings_.clear();
+    attributes_.clear();
+  }
 
-  std::optional<ReadAnswerDecoder::Found> Run() {
+  // Whether the text is an answer of the plain form with its bytes; then
+  // NamespaceUri() and TakeBytes() give what it holds.
+  bool Run() {
     // A declaration only at the very start, as XML allows it.
-    if (Ahead(L"<?xml")) ReadDeclaration();
+    if (Ahead(L"<?xml"sv)) ReadDeclaration();
     SkipBlanks();
     if (ok_ && !ReadElement()) ok_ = false;
     SkipBlanks();
-    if (!ok_ || at_ != text_.size() || !found_ || !hasBytes_) return std::nullopt;
-    return ReadAnswerDecoder::Found{std::wstring(namespaceUri_), std::move(bytes_)};
+    return ok_ && at_ == text_.size() && found_ && hasBytes_;
   }
+  std::wstring_view NamespaceUri() const { return namespaceUri_; }
+  std::vector<BYTE> TakeBytes() { return std::move(bytes_); }
 
  private:
   struct Name {
@@ -50,7 +83,13 @@ class PlainAnswerReader {
     std::wstring_view value;
   };
 
-  bool Ahead(std::wstring_view literal) const { return text_.substr(at_, literal.size()) == literal; }
+  bool Ahead(std::wstring_view literal) const {
+    if (text_.size() - at_ < literal.size()) return false;
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+      if (text_[at_ + i] != literal[i]) return false;
+    }
+    return true;
+  }
   wchar_t Peek() const { return at_ < text_.size() ? text_[at_] : L'\0'; }
   bool Expect(wchar_t c) {
     if (Peek() != c) return ok_ = false;
@@ -67,7 +106,9 @@ class PlainAnswerReader {
       ok_ = false;
       return {};
     }
-    while (IsAnswerNameChar(Peek())) ++at_;
+    std::size_t at = at_ + 1;
+    while (at < text_.size() && IsAnswerNameChar(text_[at])) ++at;
+    at_ = at;
     return text_.substr(start, at_ - start);
   }
   Name ReadName() {
@@ -90,15 +131,20 @@ class PlainAnswerReader {
       return {};
     }
     const std::size_t start = ++at_;
-    while (at_ < text_.size() && text_[at_] != quote) {
-      const wchar_t c = text_[at_];
-      if (c < 0x20 || c > 0x7E || c == L'<' || c == L'&') {
+    const wchar_t* const text = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t at = at_;
+    for (; at < size; ++at) {
+      const wchar_t c = text[at];
+      if (c == quote) break;
+      if (!IsAnswerValueChar(c)) {
+        at_ = at;
         ok_ = false;
         return {};
       }
-      ++at_;
     }
-    if (at_ >= text_.size()) {
+    at_ = at;
+    if (at_ >= size) {
       ok_ = false;
       return {};
     }
@@ -108,7 +154,7 @@ class PlainAnswerReader {
   void ReadDeclaration() {
     at_ += 5;
     bool first = true;
-    for (const wchar_t* key : {L"version", L"encoding", L"standalone"}) {
+    for (const std::wstring_view key : {L"version"sv, L"encoding"sv, L"standalone"sv}) {
       const std::size_t before = at_;
       SkipBlanks();
       if (at_ == before || !Ahead(key)) {
@@ -119,14 +165,14 @@ class PlainAnswerReader {
         }
         continue;
       }
-      at_ += std::wstring_view(key).size();
+      at_ += key.size();
       SkipBlanks();
       if (!Expect(L'=')) return;
       SkipBlanks();
       const std::wstring_view value = ReadValue();
       if (!ok_) return;
-      if (first && value != L"1.0") ok_ = false;
-      if (key == std::wstring_view(L"encoding")) {
+      if (first && value != L"1.0"sv) ok_ = false;
+      if (key == L"encoding"sv) {
         if (value.empty() || !((value[0] >= L'a' && value[0] <= L'z') || (value[0] >= L'A' && value[0] <= L'Z'))) {
           ok_ = false;
         }
@@ -134,12 +180,12 @@ class PlainAnswerReader {
           if (!IsAnswerNameChar(c) || c == L':') ok_ = false;
         }
       }
-      if (key == std::wstring_view(L"standalone") && value != L"yes" && value != L"no") ok_ = false;
+      if (key == L"standalone"sv && value != L"yes"sv && value != L"no"sv) ok_ = false;
       if (!ok_) return;
       first = false;
     }
     SkipBlanks();
-    if (!Ahead(L"?>")) {
+    if (!Ahead(L"?>"sv)) {
       ok_ = false;
       return;
     }
@@ -159,7 +205,7 @@ class PlainAnswerReader {
   bool ReadElement() {
     if (!Expect(L'<')) return false;
     const Name name = ReadName();
-    if (!ok_ || name.prefix == L"xml" || name.prefix == L"xmlns") return false;
+    if (!ok_ || name.prefix == L"xml"sv || name.prefix == L"xmlns"sv) return false;
     const std::size_t scope = bindings_.size();
     // The element's attributes are done with before its children are read.
     std::vector<Attribute>& attributes = attributes_;
@@ -168,7 +214,7 @@ class PlainAnswerReader {
     for (;;) {
       const std::size_t before = at_;
       SkipBlanks();
-      if (Ahead(L"/>")) {
+      if (Ahead(L"/>"sv)) {
         at_ += 2;
         empty = true;
         break;
@@ -189,14 +235,14 @@ class PlainAnswerReader {
       for (const Attribute& other : attributes) {
         if (other.name.qualified == attribute.name.qualified) return ok_ = false;
       }
-      if (attribute.name.qualified == L"xmlns") {
+      if (attribute.name.qualified == L"xmlns"sv) {
         bindings_.push_back({{}, attribute.value});
-      } else if (attribute.name.prefix == L"xmlns") {
+      } else if (attribute.name.prefix == L"xmlns"sv) {
         // No binding of the reserved prefixes and no undeclaring one.
-        if (attribute.name.local == L"xml" || attribute.name.local == L"xmlns" || attribute.value.empty())
+        if (attribute.name.local == L"xml"sv || attribute.name.local == L"xmlns"sv || attribute.value.empty())
           return ok_ = false;
         bindings_.push_back({attribute.name.local, attribute.value});
-      } else if (attribute.name.prefix == L"xml") {
+      } else if (attribute.name.prefix == L"xml"sv) {
         return ok_ = false;
       }
       attributes.push_back(attribute);
@@ -207,20 +253,20 @@ class PlainAnswerReader {
     if (!elementUri) return ok_ = false;
     for (std::size_t i = 0; i < attributes.size(); ++i) {
       const Name& a = attributes[i].name;
-      if (a.prefix.empty() || a.prefix == L"xmlns") continue;
+      if (a.prefix.empty() || a.prefix == L"xmlns"sv) continue;
       const std::optional<std::wstring_view> uri = Resolve(a.prefix);
       if (!uri) return ok_ = false;
       for (std::size_t j = 0; j < i; ++j) {
         const Name& b = attributes[j].name;
-        if (b.prefix.empty() || b.prefix == L"xmlns" || b.local != a.local) continue;
+        if (b.prefix.empty() || b.prefix == L"xmlns"sv || b.local != a.local) continue;
         if (Resolve(b.prefix) == uri) return ok_ = false;
       }
     }
-    if (!found_ && name.prefix == L"fdt" && name.local == L"CommunicationData") {
+    if (!found_ && name.prefix == L"fdt"sv && name.local == L"CommunicationData"sv) {
       found_ = true;
       namespaceUri_ = *elementUri;
       for (const Attribute& attribute : attributes) {
-        if (attribute.name.qualified == L"byteArray") {
+        if (attribute.name.qualified == L"byteArray"sv) {
           ReadBytes(attribute.value);
           break;
         }
@@ -230,8 +276,8 @@ class PlainAnswerReader {
     if (!empty) {
       for (;;) {
         SkipBlanks();
-        if (Ahead(L"</")) break;
-        if (Peek() != L'<' || Ahead(L"<!") || Ahead(L"<?")) return ok_ = false;  // text, comments, ...
+        if (Ahead(L"</"sv)) break;
+        if (Peek() != L'<' || Ahead(L"<!"sv) || Ahead(L"<?"sv)) return ok_ = false;  // text, comments, ...
         if (++depth_ > kMaxDepth || !ReadElement()) return ok_ = false;
         --depth_;
       }
@@ -262,26 +308,31 @@ class PlainAnswerReader {
   std::size_t at_ = 0;
   bool ok_ = true;
   int depth_ = 0;
-  std::vector<Binding> bindings_;
-  std::vector<Attribute> attributes_;
+  static thread_local std::vector<Binding> bindings_;
+  static thread_local std::vector<Attribute> attributes_;
   bool found_ = false;
   bool hasBytes_ = false;
   std::wstring_view namespaceUri_;
   std::vector<BYTE> bytes_;
 };
 
+thread_local std::vector<PlainAnswerReader::Binding> PlainAnswerReader::bindings_;
+thread_local std::vector<PlainAnswerReader::Attribute> PlainAnswerReader::attributes_;
+
 }  // namespace
 
 std::optional<ReadAnswerDecoder::Found> ReadAnswerDecoder::Read(std::wstring_view answer) {
-  return PlainAnswerReader(answer).Run();
+  PlainAnswerReader reader(answer);
+  if (!reader.Run()) return std::nullopt;
+  return Found{std::wstring(reader.NamespaceUri()), reader.TakeBytes()};
 }
 
 std::optional<std::vector<BYTE>> ReadAnswerDecoder::Decode(BSTR response) {
   std::lock_guard lock(lock_);
   if (!confirmed_ || response == nullptr) return std::nullopt;
-  std::optional<Found> found = Read(std::wstring_view(response, SysStringLen(response)));
-  if (!found || found->namespaceUri != confirmedNamespace_) return std::nullopt;
-  return std::move(found->bytes);
+  PlainAnswerReader reader(std::wstring_view(response, SysStringLen(response)));
+  if (!reader.Run() || reader.NamespaceUri() != confirmedNamespace_) return std::nullopt;
+  return reader.TakeBytes();
 }
 
 void ReadAnswerDecoder::Confirm(BSTR response, const std::vector<BYTE>& bytes) {

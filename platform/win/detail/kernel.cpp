@@ -56,6 +56,7 @@ void EndThread(DWORD threadId) {
   std::unique_ptr<MessageQueue> queue;
   std::vector<std::shared_ptr<WindowRecord>> windows;
   {
+    DeferredWakes wakes;
     std::lock_guard lock(k.mutex);
     auto it = k.threads.find(threadId);
     if (it == k.threads.end()) return;
@@ -67,16 +68,16 @@ void EndThread(DWORD threadId) {
       // Senders waiting for this thread get their answer: it will not come.
       for (auto& item : queue->sent) {
         item->done = true;
-        WakeThread(item->sender);
+        WakeThread(item->sender, wakes);
       }
       for (auto& entry : queue->posted) {
         if (!entry.call) continue;
         entry.call->done = true;
-        WakeThread(entry.call->sender);
+        WakeThread(entry.call->sender, wakes);
       }
     }
     windows = TakeWindowsOf(threadId);
-    ReleaseMutexesOf(threadId);
+    ReleaseMutexesOf(threadId, wakes);
   }
   if (!windows.empty()) {
     PLATFORM_LOG_DEBUG("thread " << threadId << " ended with " << windows.size() << " window(s) still open");
@@ -111,7 +112,12 @@ void ServeItemLocked(Lock& lock, std::shared_ptr<SentItem> item) {
   item->ran = true;
   item->error = error;
   item->done = true;
-  WakeThread(item->sender);
+  // The sender is woken with the lock released, so that it can take it at once.
+  DeferredWakes wakes;
+  WakeThread(item->sender, wakes);
+  lock.unlock();
+  wakes.Wake();
+  lock.lock();
 }
 
 bool ServeSentLocked(Lock& lock, ThreadRecord& self) {

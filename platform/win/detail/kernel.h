@@ -1,19 +1,24 @@
 // Internal to platform/win: the state shared by handles, threads, message
 // queues and windows. One mutex guards all of it, so that a wait on any mix of
 // objects and a message queue is a predicate checked under that mutex. Each
-// thread sleeps on a condition variable of its own; whoever changes what a
+// thread sleeps on a semaphore of its own, with the mutex released; whoever changes what a
 // wait depends on wakes only the threads that wait for it: the waiters
 // registered on an object (event set, mutex released, thread ended or
 // resumed), the owner of a queue (message posted, call or sent message
 // queued, timer set, window invalidated), the sender of a sent item (served,
-// or given up). Code never calls out (window
+// or given up). The wake-ups are given after the mutex is released
+// (DeferredWakes): a thread woken while it is held would only wake to sleep
+// again on the mutex. Code never calls out (window
 // handlers, timer procedures, thread bodies, cross-thread calls) while it
 // holds the mutex, and destroys what it takes out of the tables only after
 // releasing it.
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
+#include <semaphore.h>
+#include <time.h>
+
+#include <cerrno>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -110,12 +115,49 @@ struct MessageQueue {
   ThreadRecord* owner = nullptr;  // the thread whose queue this is
 };
 
-struct ThreadRecord {
+// A counting semaphore that sleeps in the kernel at once (the library's own
+// spins first, which a waiting thread pays for in CPU time).
+class WakeSemaphore {
+ public:
+  WakeSemaphore() { sem_init(&sem_, 0, 0); }
+  ~WakeSemaphore() { sem_destroy(&sem_); }
+  WakeSemaphore(const WakeSemaphore&) = delete;
+  WakeSemaphore& operator=(const WakeSemaphore&) = delete;
+
+  void release() { sem_post(&sem_); }
+  bool try_acquire() { return sem_trywait(&sem_) == 0; }
+  void acquire() {
+    while (sem_wait(&sem_) != 0 && errno == EINTR) {
+    }
+  }
+  // Until the steady clock reaches `until`; false on time-out.
+  bool try_acquire_until(std::chrono::steady_clock::time_point until) {
+    const auto since = until.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(seconds.count() < 0 ? 0 : seconds.count());
+    at.tv_nsec = seconds.count() < 0 ? 0 : static_cast<long>(std::chrono::nanoseconds(since - seconds).count());
+    for (;;) {
+      if (sem_clockwait(&sem_, CLOCK_MONOTONIC, &at) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+
+ private:
+  sem_t sem_;
+};
+
+struct ThreadRecord : std::enable_shared_from_this<ThreadRecord> {
   explicit ThreadRecord(DWORD i) : id(i) {}
   const DWORD id;
   bool alive = true;
   std::unique_ptr<MessageQueue> queue;  // created on first use
-  std::condition_variable wake;         // the thread's waits sleep on it
+  // The thread's waits sleep on it. A wake-up releases it once; one that comes
+  // after the wait it was meant for has ended is taken (and dropped) by the
+  // thread's next wait. Not a condition variable: waking from one takes the
+  // mutex back as if others wanted it too, so that every later release of the
+  // mutex makes a system call.
+  WakeSemaphore wake;
 };
 
 struct WindowRecord {
@@ -154,16 +196,49 @@ Kernel& K();
 
 using Lock = std::unique_lock<std::mutex>;
 
-// Lock held: wakes a thread sleeping in a wait (null: nobody).
-inline void WakeThread(ThreadRecord* thread) {
-  if (thread != nullptr) thread->wake.notify_one();
+// The threads to wake once the mutex is released. Each is noted with the
+// mutex held (a reference keeps its record alive meanwhile) and woken by
+// Wake() or the destructor without it: declare the object before the lock it
+// follows, so that it is destroyed after the lock is released.
+class DeferredWakes {
+ public:
+  DeferredWakes() = default;
+  ~DeferredWakes() { Wake(); }
+  DeferredWakes(const DeferredWakes&) = delete;
+  DeferredWakes& operator=(const DeferredWakes&) = delete;
+
+  // Lock held: `thread` (null: nobody) is to be woken.
+  void Add(ThreadRecord* thread) {
+    if (thread == nullptr) return;
+    if (!first_) {
+      first_ = thread->shared_from_this();
+    } else {
+      more_.push_back(thread->shared_from_this());
+    }
+  }
+  // Lock not held: wakes the threads noted so far.
+  void Wake() {
+    if (first_) {
+      first_->wake.release();
+      first_.reset();
+    }
+    for (auto& thread : more_) thread->wake.release();
+    more_.clear();
+  }
+
+ private:
+  std::shared_ptr<ThreadRecord> first_;  // most hand-overs wake one thread: no list then
+  std::vector<std::shared_ptr<ThreadRecord>> more_;
+};
+
+// Lock held: a thread sleeping in a wait (null: nobody) is to be woken.
+inline void WakeThread(ThreadRecord* thread, DeferredWakes& wakes) { wakes.Add(thread); }
+// Lock held: the threads waiting on `object` are to be woken.
+inline void WakeWaiters(const KernelObject& object, DeferredWakes& wakes) {
+  for (ThreadRecord* waiter : object.waiters) wakes.Add(waiter);
 }
-// Lock held: wakes the threads waiting on `object`.
-inline void WakeWaiters(const KernelObject& object) {
-  for (ThreadRecord* waiter : object.waiters) waiter->wake.notify_one();
-}
-// Lock held: wakes the thread that owns `queue`.
-inline void WakeOwner(const MessageQueue& queue) { WakeThread(queue.owner); }
+// Lock held: the thread that owns `queue` is to be woken.
+inline void WakeOwner(const MessageQueue& queue, DeferredWakes& wakes) { wakes.Add(queue.owner); }
 
 // Registers `self` as a waiter on each of `objects` for the lifetime of the
 // object; create and destroy it with the lock held.
@@ -195,15 +270,21 @@ class ObjectWaits {
 template <class Pred>
 bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> deadline, Pred satisfied) {
   for (;;) {
-    if (satisfied()) return true;
-    if (!deadline) {
-      self.wake.wait(lock);
-      continue;
+    // Wake-ups left from before are dropped first: every change made from now
+    // on is made under the lock and released after it.
+    while (self.wake.try_acquire()) {
     }
-    if (Clock::Now() >= *deadline) return false;
-    auto slice = Clock::RealClock::now() + Clock::kMaxRealSlice;
-    auto real = Clock::RealDeadline(*deadline);
-    self.wake.wait_until(lock, real < slice ? real : slice);
+    if (satisfied()) return true;
+    if (deadline && Clock::Now() >= *deadline) return false;
+    lock.unlock();
+    if (!deadline) {
+      self.wake.acquire();
+    } else {
+      auto slice = Clock::RealClock::now() + Clock::kMaxRealSlice;
+      auto real = Clock::RealDeadline(*deadline);
+      (void)self.wake.try_acquire_until(real < slice ? real : slice);
+    }
+    lock.lock();
   }
 }
 
@@ -249,8 +330,8 @@ std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle);
 std::optional<DWORD> WaitSatisfied(const ObjectList& objects, bool waitAll, DWORD threadId);
 // Lock held: takes the objects (auto-reset events reset, mutexes acquired).
 void AcquireForWait(const ObjectList& objects, bool waitAll, DWORD index, DWORD threadId);
-// Lock held: releases every mutex owned by the thread (and wakes its waiters).
-void ReleaseMutexesOf(DWORD threadId);
+// Lock held: releases every mutex owned by the thread (its waiters are to be woken).
+void ReleaseMutexesOf(DWORD threadId, DeferredWakes& wakes);
 
 // Lock held: window lookups and the paint / timer state of a thread.
 std::shared_ptr<WindowRecord> WindowOf(HWND hwnd);

@@ -69,6 +69,13 @@ class LogCapture {
       if (line.level == level && line.text == text) return true;
     return false;
   }
+  // The lines (any level) whose text holds `part`, in the order written.
+  std::vector<std::string> LinesContaining(const std::string& part) const {
+    std::vector<std::string> result;
+    for (const auto& line : appender_->lines)
+      if (line.text.find(part) != std::string::npos) result.push_back(line.text);
+    return result;
+  }
   void Clear() { appender_->lines.clear(); }
 
  private:
