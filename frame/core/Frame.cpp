@@ -373,11 +373,11 @@ void Frame::ServeUserInterfaceRequests() {
       container_->UserInterfaces().Forget(request.ui.invokeId);
       continue;
     }
+    // A user interface that cannot be shown stays in the table of accepted
+    // requests (logged and recorded): the DTM closes it by its invoke id.
     if (!host_->Open(instance->Dtm(), request.ui.systemTag, request.ui.invokeId, request.functionCall,
-                     request.ui.functionId, &error)) {
-      container_->UserInterfaces().Forget(request.ui.invokeId);
+                     request.ui.functionId, &error))
       continue;
-    }
     PumpPending();
     host_->FitToContent(request.ui.invokeId);
   }
