@@ -1,26 +1,14 @@
 #include "frame/core/FrameAuditTrail.h"
 
+#include "frame/core/FrameDocuments.h"
 #include "frame/core/FrameLog.h"
 #include "platform/xml/dom.h"
 
 namespace frame {
 namespace {
 
-// Elements and attributes by local name: the documents put the elements in
-// the audit-trail namespace and the attributes under the fdt prefix.
-xml::Node ChildByLocalName(const xml::Node& parent, const wchar_t* localName) {
-  for (const xml::Node& child : parent.childNodes())
-    if (child.nodeType() == xml::NodeType::Element && child.baseName() == localName) return child;
-  return {};
-}
-
-std::wstring AttributeByLocalName(const xml::Node& element, const wchar_t* localName) {
-  if (!element) return {};
-  for (const xml::Node& attribute : element.attributes())
-    if (attribute.baseName() == localName) return attribute.text();
-  return {};
-}
-
+// The documents put the elements in the audit-trail namespace and the
+// attributes under the fdt prefix.
 std::wstring ChangedValue(const xml::Node& variableEvent, const wchar_t* which) {
   return AttributeByLocalName(ChildByLocalName(ChildByLocalName(variableEvent, which), L"AuditTrailVariable"),
                               L"display");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/core/FrameDocuments.h"
 #include "frame/core/FrameLog.h"
 #include "platform/xml/dom.h"
 
@@ -15,13 +16,6 @@ xml::Node MessageElement(const xml::Document& document) {
   if (!root) return {};
   for (const xml::Node& child : root.childNodes())
     if (child.nodeType() == xml::NodeType::Element && child.baseName() == L"FDTUserMessage") return child;
-  return {};
-}
-
-// An attribute by local name (the text lines carry a prefixed "string").
-std::wstring AttributeByLocalName(const xml::Node& element, const std::wstring& localName) {
-  for (const xml::Node& attribute : element.attributes())
-    if (attribute.baseName() == localName) return attribute.text();
   return {};
 }
 

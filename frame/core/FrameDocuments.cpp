@@ -88,4 +88,18 @@ std::wstring OperationPhaseDocument(const std::wstring& phase) {
          EscapeXmlAttribute(phase) + L"\"/>\n";
 }
 
+xml::Node ChildByLocalName(const xml::Node& parent, const wchar_t* localName) {
+  if (!parent) return {};
+  for (const xml::Node& child : parent.childNodes())
+    if (child.nodeType() == xml::NodeType::Element && child.baseName() == localName) return child;
+  return {};
+}
+
+std::wstring AttributeByLocalName(const xml::Node& element, const wchar_t* localName) {
+  if (!element) return {};
+  for (const xml::Node& attribute : element.attributes())
+    if (attribute.baseName() == localName) return attribute.text();
+  return {};
+}
+
 }  // namespace frame

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/xml/dom.h"
+
 namespace frame {
 
 // The FF H1 protocol (bus category) identifier.
@@ -57,5 +59,11 @@ std::wstring OperationPhaseDocument(const std::wstring& phase);
 
 // Text escaped for an XML attribute value in single or double quotes.
 std::wstring EscapeXmlAttribute(const std::wstring& text);
+
+// Documents coming back from a DTM carry their elements and attributes under
+// prefixes of its choice: look them up by local name. Empty node / text when
+// there is none.
+xml::Node ChildByLocalName(const xml::Node& parent, const wchar_t* localName);
+std::wstring AttributeByLocalName(const xml::Node& element, const wchar_t* localName);
 
 }  // namespace frame

@@ -136,18 +136,18 @@ TEST_F(LaunchLabelTest, ChildrenThatCannotBeComparedLeaveNoEmptyEntries) {
   EXPECT_TRUE(dtm_->ErrorLines().empty());
 }
 
-struct LaunchCase {
+struct LaunchLabelCase {
   LONG launchType;
   LONG functionId;
   std::vector<std::wstring> calls;
 };
 
 TEST_F(LaunchLabelTest, ClickLaunchesByTheLaunchType) {
-  const std::vector<LaunchCase> cases = {
+  const std::vector<LaunchLabelCase> cases = {
       {0, 12, {L"Open 12"}}, {1, 12, {L"Dialog 12"}}, {2, 12, {L"LaunchUI 12"}},
       {2, 0, {L"LaunchUI 0"}}, {1, -3, {L"Dialog -3"}}, {7, 12, {}},
   };
-  for (const LaunchCase& c : cases) {
+  for (const LaunchLabelCase& c : cases) {
     auto label = Bound(RECT{10, 10, 200, 30});
     label->PutLaunchType(c.launchType);
     label->PutFunctionId(c.functionId);
