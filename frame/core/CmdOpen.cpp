@@ -9,6 +9,7 @@
 // sees as they arrive (every event with --verbose).
 #include <algorithm>
 
+#include "frame/core/ActiveXHost.h"
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/UserSteps.h"
@@ -42,6 +43,11 @@ bool PrintedForOpen(FrameEventKind kind) {
 int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std::vector<UserStep>& steps,
                  std::ostream& out, std::ostream& err) {
   std::string error;
+  // A launch from the user interface starts its method in the frame's own
+  // method host; without it the user interface still works, its launches fail.
+  MethodHosts hosts(frame.Container().Events());
+  if (!hosts.Register(&error)) err << "dtmframe: " << error << " (methods cannot be launched)\n";
+  error.clear();
   const std::wstring invokeId = frame.OpenFunction(instance, functionId, &error);
   if (invokeId.empty()) {
     err << "dtmframe: " << error << "\n";
