@@ -142,15 +142,13 @@ ContainerDataExchange::~ContainerDataExchange() {
 }
 
 void ContainerDataExchange::Log(const log4cxx::LevelPtr& level, Operation operation, const std::string& text,
-                                std::source_location where) const {
+                                const char* file, int line, const char* function) const {
   log4cxx::LoggerPtr& logger = Logger();
   if (!logger->isEnabledFor(level)) return;
   auto signature = _Signatures.find(static_cast<int>(operation));
-  const char* function = signature != _Signatures.end() ? signature->second.c_str() : where.function_name();
-  logger->forcedLog(
-      level, text,
-      log4cxx::spi::LocationInfo(where.file_name(), log4cxx::spi::LocationInfo::calcShortFileName(where.file_name()),
-                                 function, static_cast<int>(where.line())));
+  if (signature != _Signatures.end()) function = signature->second.c_str();
+  logger->forcedLog(level, text,
+                    log4cxx::spi::LocationInfo(file, log4cxx::spi::LocationInfo::calcShortFileName(file), function, line));
 }
 
 void ContainerDataExchange::SetGenericDtm(IGenericDtm* genericDtm) {

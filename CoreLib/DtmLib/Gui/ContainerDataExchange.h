@@ -37,7 +37,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <source_location>
 #include <string>
 
 #include "CoreLib/DtmLib/Callback.h"
@@ -183,8 +182,11 @@ class ContainerDataExchange {
   enum class Completion : int { Read, Write };
 
   // Logging with the container's function signature of `operation`.
+  // The caller's place is taken by the compiler's built-ins, which every
+  // compiler we build with has (std::source_location is not in all of them).
   void Log(const log4cxx::LevelPtr& level, Operation operation, const std::string& text,
-           std::source_location where = std::source_location::current()) const;
+           const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+           const char* function = __builtin_FUNCTION()) const;
 
   com::ComPtr<ITypeInfoProvider> QueryTypeInfoProvider() const;
   // The shared first half of ReadAsyncCallback and WriteAsyncCallback.

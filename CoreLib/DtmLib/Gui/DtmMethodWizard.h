@@ -104,7 +104,16 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   void AddDtmMethodPages(const ConfigurationElementList& screenInfos);
   void AddDtmMethodPage(ScreenInfo* screenInfo, ScreenDefinition* screen);
   // The first page of that name becomes active; an unknown name changes nothing.
+  // The window interface's ActivatePage stays the do-nothing one: containers
+  // do not switch a wizard's pages, so hiding it here is intended.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
   void ActivatePage(const std::wstring& pageName);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
   // The first page of that name, or null.
   DtmMethodPage* GetPage(const std::wstring& pageName) const;
   void DisablePageCancel(const std::wstring& pageName);
