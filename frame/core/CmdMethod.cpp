@@ -133,17 +133,12 @@ int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const s
 }  // namespace
 
 int MethodCommand(const CommandArgs& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> rest;
-  std::vector<UserStep> steps;
-  if (!ExtractUserSteps(args, &rest, &steps, err)) return kUsage;
-  Arguments a;
-  if (!Parse(rest, {kOnlineOptions, With(kOnlineFlags, {"--offline"}), 2}, &a, err)) return kUsage;
-  const auto functionId = ParseInteger(a.positional[1]);
-  if (!functionId || *functionId <= 0 || *functionId > 32767) {
-    err << "dtmframe: FUNCTION-ID is an FDT function id (1 to 32767), not " << a.positional[1] << "\n";
-    return kUsage;
-  }
-  const std::filesystem::path project = a.positional[0];
+  FunctionCommand command;
+  if (!ParseFunctionCommand(args, &command, err)) return kUsage;
+  const Arguments& a = command.arguments;
+  const std::vector<UserStep>& steps = command.steps;
+  const std::filesystem::path& project = command.project;
+  const int functionId = command.functionId;
   if (a.Has("--offline")) {
     if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset")) {
       err << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
@@ -157,13 +152,13 @@ int MethodCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
       return session.Finish(kFailed);
     }
     return session.Finish(
-        RunMethodInHost(frame, *frame.Instances().front(), static_cast<int>(*functionId), steps, out, err));
+        RunMethodInHost(frame, *frame.Instances().front(), functionId, steps, out, err));
   }
   OnlineSession session(a, out, err);
   if (!session.Open(project)) return session.Finish(kFailed);
   if (!session.Connect()) return session.Finish(kFailed);
   return session.Finish(
-      RunMethodInHost(session.GetFrame(), session.Instance(), static_cast<int>(*functionId), steps, out, err));
+      RunMethodInHost(session.GetFrame(), session.Instance(), functionId, steps, out, err));
 }
 
 }  // namespace frame::cmd

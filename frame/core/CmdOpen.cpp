@@ -79,17 +79,12 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
 }  // namespace
 
 int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> rest;
-  std::vector<UserStep> steps;
-  if (!ExtractUserSteps(args, &rest, &steps, err)) return kUsage;
-  Arguments a;
-  if (!Parse(rest, {kOnlineOptions, With(kOnlineFlags, {"--offline"}), 2}, &a, err)) return kUsage;
-  const auto functionId = ParseInteger(a.positional[1]);
-  if (!functionId || *functionId <= 0 || *functionId > 32767) {
-    err << "dtmframe: FUNCTION-ID is an FDT function id (1 to 32767), not " << a.positional[1] << "\n";
-    return kUsage;
-  }
-  const std::filesystem::path project = a.positional[0];
+  FunctionCommand command;
+  if (!ParseFunctionCommand(args, &command, err)) return kUsage;
+  const Arguments& a = command.arguments;
+  const std::vector<UserStep>& steps = command.steps;
+  const std::filesystem::path& project = command.project;
+  const int functionId = command.functionId;
   auto printEvents = [&](Frame& frame) {
     const bool all = a.Has("--verbose");
     frame.Container().Events().SetObserver([&out, all](const FrameEvent& event) {
@@ -104,7 +99,7 @@ int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream
     if (instance == nullptr) return usage ? kUsage : session.Finish(kFailed);
     printEvents(session.GetFrame());
     return session.Finish(
-        ShowFunction(session.GetFrame(), *instance, static_cast<int>(*functionId), steps, out, err));
+        ShowFunction(session.GetFrame(), *instance, functionId, steps, out, err));
   }
 
   OnlineSession session(a, out, err);
@@ -112,7 +107,7 @@ int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream
   if (!session.Connect()) return session.Finish(kFailed);
   printEvents(session.GetFrame());
   return session.Finish(
-      ShowFunction(session.GetFrame(), session.Instance(), static_cast<int>(*functionId), steps, out, err));
+      ShowFunction(session.GetFrame(), session.Instance(), functionId, steps, out, err));
 }
 
 }  // namespace frame::cmd

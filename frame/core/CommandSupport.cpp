@@ -425,4 +425,19 @@ int OnlineSession::Finish(int code) {
   return code;
 }
 
+bool ParseFunctionCommand(const std::vector<std::string>& args, FunctionCommand* command, std::ostream& err) {
+  std::vector<std::string> rest;
+  if (!ExtractUserSteps(args, &rest, &command->steps, err)) return false;
+  Arguments& a = command->arguments;
+  if (!Parse(rest, {kOnlineOptions, With(kOnlineFlags, {"--offline"}), 2}, &a, err)) return false;
+  const auto functionId = ParseInteger(a.positional[1]);
+  if (!functionId || *functionId <= 0 || *functionId > 32767) {
+    err << "dtmframe: FUNCTION-ID is an FDT function id (1 to 32767), not " << a.positional[1] << "\n";
+    return false;
+  }
+  command->project = a.positional[0];
+  command->functionId = static_cast<int>(*functionId);
+  return true;
+}
+
 }  // namespace frame::cmd

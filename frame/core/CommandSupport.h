@@ -18,6 +18,7 @@
 
 #include "frame/core/Connection.h"
 #include "frame/core/Frame.h"
+#include "frame/core/UserSteps.h"
 #include "frame/sim/Transmitter.h"
 #include "platform/com/apartment.h"
 
@@ -69,6 +70,18 @@ extern const std::vector<std::string> kSessionFlags;
 extern const std::vector<std::string> kOnlineOptions;
 extern const std::vector<std::string> kOnlineFlags;
 std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more);
+
+// The commands that show a function of a project's instance:
+//   PROJECT FUNCTION-ID [STEP]... [--offline] [ONLINE]
+struct FunctionCommand {
+  Arguments arguments;
+  std::vector<UserStep> steps;
+  std::filesystem::path project;
+  int functionId = 0;
+};
+// False (a usage error, said on `err`) for unknown options, a missing
+// argument or a function id outside 1..32767.
+bool ParseFunctionCommand(const std::vector<std::string>& args, FunctionCommand* command, std::ostream& err);
 
 // The user levels a frame gives a DTM, as FDT names them; --user-level takes
 // them in any case and with or without blanks ("planning engineer").
