@@ -3,6 +3,10 @@
 // interface, message boxes shown by the container itself, the simulated
 // method in progress and the unsaved-edits question as a message box.
 #include <deque>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/ui/message_box.h"
 #include "platform/win/sync.h"
@@ -16,6 +20,12 @@ inline constexpr wchar_t kHostInvokeId[] = L"{85858585-1234-9999-8000-00000000AB
 class MethodHostContainerTest : public ContainerTest {
  protected:
   void SetUp() override {
+    // Named kernel objects are seen by every process that shares the registry
+    // store's folder: the cases of this program run side by side, each with
+    // its own store, so one case's method mutex is not another's.
+    folder_ = std::filesystem::temp_directory_path() / ("method-host-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    ::setenv("DTM_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
     ContainerTest::SetUp();
     previous_ = platform::ui::SetMessageBoxAnswerer([this](const platform::ui::MessageBoxRequest& request) {
       shown_.push_back(request);
@@ -28,6 +38,9 @@ class MethodHostContainerTest : public ContainerTest {
   void TearDown() override {
     ContainerTest::TearDown();
     platform::ui::SetMessageBoxAnswerer(previous_);
+    ::unsetenv("DTM_REGISTRY");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
   }
   VARIANT_BOOL OpenInHost(int functionId) {
     container_ = com::ComPtr<DtmLib::DtmGuiContainerBase>(com::MakeObject<dtmvarn::CDtmMethod>().get());
@@ -48,6 +61,7 @@ class MethodHostContainerTest : public ContainerTest {
     return pressed.str();
   }
 
+  std::filesystem::path folder_;
   platform::ui::MessageBoxAnswerer previous_;
   std::vector<platform::ui::MessageBoxRequest> shown_;
   std::deque<int> boxAnswers_;
