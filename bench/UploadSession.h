@@ -53,6 +53,18 @@ struct Installation {
     }
     ready = true;
   }
+  // A further project of one instance in the installation's folder (each
+  // open project is held by the one session that opened it). Empty on failure,
+  // with the reason in `error`.
+  std::string NewProject(const std::string& name, const std::string& tag) {
+    const std::string path = (folder / (name + ".dtmproj")).string();
+    std::ostringstream out, err;
+    if (frame::RunDtmFrame({"new", path, "--tag", tag}, out, err) != 0) {
+      error = out.str() + err.str();
+      return {};
+    }
+    return path;
+  }
   ~Installation() {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
@@ -76,9 +88,10 @@ inline Installation* ReadyInstallation(benchmark::State& state) {
 // An opened, connected DTM instance of the installation's project.
 class Session {
  public:
-  bool Open(const Installation& installation, std::string* error) {
+  bool Open(const Installation& installation, std::string* error) { return Open(installation.project, error); }
+  bool Open(const std::string& project, std::string* error) {
     session_ = std::make_unique<frame::cmd::OnlineSession>(arguments_, out_, err_);
-    if (!session_->Open(installation.project) || !session_->Connect()) {
+    if (!session_->Open(project) || !session_->Connect()) {
       *error = "no session: " + err_.str();
       return false;
     }

@@ -1,7 +1,8 @@
 // Memory of the device's own DTM in one process (libDTMVarn.so in-process, as
 // bench_upload runs it).
 //
-// BM_InstancesRss: ten DTM instances opened and connected at the same time.
+// BM_InstancesRss: ten DTM instances, each of its own project, opened and
+// connected at the same time.
 // Counters: rss_mb, the process's resident set with all ten connected (goal:
 // under 100); per_instance_mb, the growth of the resident set from before the
 // first to after the tenth, over ten.
@@ -53,6 +54,15 @@ void BM_InstancesRss(benchmark::State& state) {
   if (ready == nullptr) return;
   Installation& installation = *ready;
   constexpr int kInstances = 10;
+  // One project per instance: a project is held by the session that opened it.
+  std::vector<std::string> projects;
+  for (int i = 0; i < kInstances; ++i) {
+    projects.push_back(installation.NewProject("device-" + std::to_string(i), "TT-" + std::to_string(101 + i)));
+    if (projects.back().empty()) {
+      state.SkipWithError(("set-up failed: " + installation.error).c_str());
+      return;
+    }
+  }
   double rss = 0, growth = 0;
   for (auto _ : state) {
     std::string error;
@@ -60,7 +70,7 @@ void BM_InstancesRss(benchmark::State& state) {
     std::vector<std::unique_ptr<Session>> sessions;
     for (int i = 0; i < kInstances; ++i) {
       sessions.push_back(std::make_unique<Session>());
-      if (!sessions.back()->Open(installation, &error)) {
+      if (!sessions.back()->Open(projects[i], &error)) {
         state.SkipWithError(error.c_str());
         return;
       }
