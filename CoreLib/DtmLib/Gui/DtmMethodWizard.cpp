@@ -30,23 +30,7 @@ DtmMethodWizard::~DtmMethodWizard() {
 
 DtmMethodPage* DtmMethodWizard::MethodPage(int index) const { return dynamic_cast<DtmMethodPage*>(GetPage(index)); }
 
-void DtmMethodWizard::DeletePages() {
-  // Every page but the active one first, from the last added to the first,
-  // so that removing them activates no other page; then the active one.
-  CPropertyPage* active = GetActivePage();
-  for (int i = GetPageCount() - 1; i >= 0; --i) {
-    CPropertyPage* page = GetPage(i);
-    if (page == active) continue;
-    if (auto* methodPage = dynamic_cast<DtmMethodPage*>(page)) methodPage->CleanupUIBase();
-    RemovePage(i);
-    delete page;
-  }
-  if (active != nullptr && GetPageIndex(active) >= 0) {
-    if (auto* methodPage = dynamic_cast<DtmMethodPage*>(active)) methodPage->CleanupUIBase();
-    RemovePage(active);
-    delete active;
-  }
-}
+void DtmMethodWizard::DeletePages() { DeleteSheetPages(*this); }
 
 BOOL DtmMethodWizard::DestroyWindow() { return CPropertySheet::DestroyWindow(); }
 

@@ -291,4 +291,18 @@ void DtmPropertyPage::MarkClosing(DtmPropertyPage* page) {
   if (page != nullptr) page->_ClosingWindow = true;
 }
 
+void DeleteSheetPages(CPropertySheet& sheet) {
+  auto remove = [&sheet](CPropertyPage* page) {
+    if (auto* screen = dynamic_cast<DtmPropertyPage*>(page)) screen->CleanupUIBase();
+    sheet.RemovePage(page);
+    delete page;
+  };
+  CPropertyPage* active = sheet.GetActivePage();
+  for (int i = sheet.GetPageCount() - 1; i >= 0; --i) {
+    CPropertyPage* page = sheet.GetPage(i);
+    if (page != active) remove(page);
+  }
+  if (active != nullptr && sheet.GetPageIndex(active) >= 0) remove(active);
+}
+
 }  // namespace DtmLib

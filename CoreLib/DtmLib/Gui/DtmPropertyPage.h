@@ -95,4 +95,9 @@ class DtmPropertyPage : public CPropertyPage, public DtmUIWriteBase {
   HCURSOR previousCursor_ = nullptr;
 };
 
+// Removes and deletes every page of `sheet`, screen pages cleaned up first:
+// every page but the active one, from the last added to the first (so that
+// removing them activates no other page), then the active one.
+void DeleteSheetPages(CPropertySheet& sheet);
+
 }  // namespace DtmLib

@@ -346,22 +346,7 @@ void DtmPropertySheet::SetWaitCursor(int on) {
 
 BOOL DtmPropertySheet::DestroyWindow() { return CPropertySheet::DestroyWindow(); }
 
-void DtmPropertySheet::DeletePages() {
-  if (GetPageCount() == 0) return;
-  CPropertyPage* active = GetActivePage();
-  for (int i = GetPageCount() - 1; i >= 0; --i) {
-    CPropertyPage* page = GetPage(i);
-    if (page == active) continue;
-    if (auto* screen = dynamic_cast<DtmPropertyPage*>(page)) screen->CleanupUIBase();
-    RemovePage(i);
-    delete page;
-  }
-  if (active != nullptr && GetPageIndex(active) >= 0) {
-    if (auto* screen = dynamic_cast<DtmPropertyPage*>(active)) screen->CleanupUIBase();
-    RemovePage(active);
-    delete active;
-  }
-}
+void DtmPropertySheet::DeletePages() { DeleteSheetPages(*this); }
 
 void DtmPropertySheet::OnDestroy() {
   BlockEntryLog trace("DtmPropertySheet::OnDestroy");
