@@ -160,17 +160,10 @@ void DTMDataLabel::PutEnumDataDef(IDispatch* node) {
 
 void DTMDataLabel::RenameEntry(const std::wstring& code, const std::wstring& text) {
   if (!entries_) return;
-  for (DtmControls::EnumData& entry : *entries_) {
-    if (entry.code.str() == code) entry.Local = com::Bstr(text);
-  }
+  RenameEnumEntries(*entries_, code, text);
 }
 
-HRESULT DTMDataLabel::get_EnumDataDef(IDispatch** node) {
-  if (node == nullptr) return E_POINTER;
-  *node = enumNode_.get();
-  if (*node != nullptr) (*node)->AddRef();
-  return S_OK;
-}
+HRESULT DTMDataLabel::get_EnumDataDef(IDispatch** node) { return EnumNodeOut(enumNode_.get(), node); }
 
 HRESULT DTMDataLabel::putref_EnumDataDef(IDispatch* node) {
   return DtmControls::ReturnErrors([&] { PutEnumDataDef(node); });

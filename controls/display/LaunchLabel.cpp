@@ -215,17 +215,10 @@ void DTMDataLaunchLabel::ReadEnumeration(IDispatch* node) {
 
 void DTMDataLaunchLabel::RenameEntry(const std::wstring& code, const std::wstring& text) {
   if (!entries_) throw DtmControls::RuntimeError(DtmControls::kErrSubscriptOutOfRange, L"Subscript out of range");
-  for (DtmControls::EnumData& entry : *entries_) {
-    if (entry.code.str() == code) entry.Local = com::Bstr(text);
-  }
+  RenameEnumEntries(*entries_, code, text);
 }
 
-HRESULT DTMDataLaunchLabel::get_EnumDataDef(IDispatch** node) {
-  if (node == nullptr) return E_POINTER;
-  *node = enumNode_.get();
-  if (*node != nullptr) (*node)->AddRef();
-  return S_OK;
-}
+HRESULT DTMDataLaunchLabel::get_EnumDataDef(IDispatch** node) { return EnumNodeOut(enumNode_.get(), node); }
 
 HRESULT DTMDataLaunchLabel::putref_EnumDataDef(IDispatch* node) {
   return DtmControls::ReturnErrors([&] { PutEnumDataDef(node); });

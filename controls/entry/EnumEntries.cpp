@@ -66,4 +66,17 @@ std::optional<std::vector<DtmControls::EnumData>> ReadEnumerationEntries(IDispat
   return entries;
 }
 
+void RenameEnumEntries(std::vector<DtmControls::EnumData>& entries, const std::wstring& code, const std::wstring& text) {
+  for (DtmControls::EnumData& entry : entries) {
+    if (entry.code.str() == code) entry.Local = com::Bstr(text);
+  }
+}
+
+HRESULT EnumNodeOut(IDispatch* kept, IDispatch** node) {
+  if (node == nullptr) return E_POINTER;
+  *node = kept;
+  if (kept != nullptr) kept->AddRef();
+  return S_OK;
+}
+
 }  // namespace controls

@@ -35,4 +35,11 @@ std::optional<std::vector<DtmControls::EnumData>> ReadEnumerationEntries(IDispat
                                                                          EnumPlaces places,
                                                                          EnumConditions conditions = EnumConditions::Evaluate);
 
+// Gives every entry with `code` the shown text `text`.
+void RenameEnumEntries(std::vector<DtmControls::EnumData>& entries, const std::wstring& code, const std::wstring& text);
+
+// The enumeration node a control keeps, handed out with a reference of the
+// caller's (none when it has none).
+HRESULT EnumNodeOut(IDispatch* kept, IDispatch** node);
+
 }  // namespace controls
