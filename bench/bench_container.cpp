@@ -124,27 +124,31 @@ constexpr wchar_t kTabInvokeId[] = L"{5C0E7A10-0000-4000-8000-00000000BE7C}";
 class StackServedReads {
  public:
   StackServedReads(fieldbus_stack::FieldbusStack& stack, container_test::ContainerDtm& dtm) : stack_(stack), dtm_(dtm) {
+    dtm_.provider->GetRecordInfo(com::Bstr(L"DataItemValueResult").get(), record_.Out());
     dtm_.requestQueue->onRead = [this](const container_test::QueueOfRequests::Request& request) {
       waiting_.push_back({request.requestId, stack_.QueueRead(request.items)});
     };
   }
   ~StackServedReads() { dtm_.requestQueue->onRead = nullptr; }
 
-  // Hands every completed read to `exchange`; false when a read failed.
+  // Hands every completed read to `exchange`; false when a read failed. A
+  // completion may queue further reads: they wait for the next call.
   bool Deliver(IDtmDataExchange* exchange) {
-    com::ComPtr<IRecordInfo> record;
-    dtm_.provider->GetRecordInfo(com::Bstr(L"DataItemValueResult").get(), record.Out());
+    std::vector<Waiting> completed;
     for (auto it = waiting_.begin(); it != waiting_.end();) {
-      if (!it->read->Done()) {
+      if (it->read->Done()) {
+        completed.push_back(std::move(*it));
+        it = waiting_.erase(it);
+      } else {
         ++it;
-        continue;
       }
-      if (it->read->Request().GetStatusCode() != DtmLib::Status::kSuccess || !record) return false;
-      SAFEARRAY* results = DtmLib::ItemValueResultCollection::ToSafeArray(it->read->Request().Results(), record.get());
-      const HRESULT hr = exchange->ReadAsyncCallback(results, com::Bstr(it->requestId).get(), 0);
+    }
+    for (Waiting& done : completed) {
+      if (done.read->Request().GetStatusCode() != DtmLib::Status::kSuccess || !record_) return false;
+      SAFEARRAY* results = DtmLib::ItemValueResultCollection::ToSafeArray(done.read->Request().Results(), record_.get());
+      const HRESULT hr = exchange->ReadAsyncCallback(results, com::Bstr(done.requestId).get(), 0);
       SafeArrayDestroy(results);
       if (FAILED(hr)) return false;
-      it = waiting_.erase(it);
     }
     return true;
   }
@@ -158,6 +162,7 @@ class StackServedReads {
   };
   fieldbus_stack::FieldbusStack& stack_;
   container_test::ContainerDtm& dtm_;
+  com::ComPtr<IRecordInfo> record_;
   std::vector<Waiting> waiting_;
 };
 
