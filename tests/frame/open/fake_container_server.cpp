@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "CoreLib/DtmLib/Binder.h"
 #include "CoreLib/DtmLib/Gui/ContainerSite.h"
 #include "interfaces/DtmControls.h"
 #include "interfaces/GenericDtm.h"
@@ -336,18 +335,6 @@ com::ServerClass FakeContainerClass() {
 
 extern "C" DTM_SERVER_EXPORT FakeContainerSettings* FakeContainerSettingsOf() { return &Settings(); }
 extern "C" DTM_SERVER_EXPORT FakeContainerRecord* FakeContainerRecordOf() { return &Record(); }
-
-// The page registry a test configuration can name ("FrameOpenTestContainer.
-// OpenTestScreenClass"): the run-time class registered in the process under
-// the use case's type (the test program's screens), without a dialog template.
-extern "C" DTM_SERVER_EXPORT DtmLib::RuntimeClassIDInfo* OpenTestScreenClass(std::wstring className) {
-  static DtmLib::RuntimeClassIDInfo info;
-  const CRuntimeClass* cls = CRuntimeClass::FromName(className.c_str());
-  if (cls == nullptr) return nullptr;
-  info.runtimeClass = const_cast<CRuntimeClass*>(cls);
-  info.templateId = -1;
-  return &info;
-}
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
   return com::GetClassFactory<FakeContainer>(clsid, kFakeContainerClsid, riid, object);

@@ -1,6 +1,6 @@
 // dtmframe open with a navigation pane: the device's DTM from a copy of the
 // data folder that adds three screens (this program's OpenTestScreen, found
-// through the test library's page registry) shown by the navigation
+// through the navigation container tests' page registry) shown by the navigation
 // container, and a menu over them. --nav clicks an item of the pane by its
 // name or caption, and the container switches its screen; a refused switch
 // or an item or pane that is not there fails the step.
@@ -99,7 +99,7 @@ class NavigationOpenTest : public frame_test::FrameFolderTest {
     ASSERT_TRUE(CopyEditedData(
         folder_,
         {{"DtmConfiguration.xml", "module=\"DTMVarn.GetDtmRuntimeClass\"",
-          "module=\"FrameOpenTestContainer.OpenTestScreenClass\""},
+          "module=\"NavContainerTestExports.NavTestScreenClass\""},
          {"DtmConfiguration.xml", "</useCaseSection>", kNavigationUseCases},
          {"DtmConfiguration.xml", "<navigationSection/>", "<navigationSection>" + menu + "</navigationSection>"},
          {"DtmConfiguration.xml", "<offlineNavigationSection/>",
