@@ -127,6 +127,9 @@ class StackRequestQueue : public page_test::FakeRequestQueue {
   }
 
  private:
+  com::ComPtr<IRecordInfo> Record(const wchar_t* name) const;
+  void PostCompletion(bool write, SAFEARRAY* results, BSTR requestId, DtmLib::StatusCode status);
+
   MethodRunDtm& dtm_;
 };
 

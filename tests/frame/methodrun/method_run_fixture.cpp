@@ -111,16 +111,8 @@ HRESULT StackRequestQueue::ReadAsync2(SAFEARRAY* items, BSTR, BSTR requestId, IN
     dtm_.reads.push_back(item.GetName());
   }
   const fieldbus_stack::ReadOutcome outcome = dtm_.stack.Read(list);
-  com::ComPtr<IRecordInfo> record;
-  dtm_.provider->GetRecordInfo(com::Bstr(L"DataItemValueResult").get(), record.Out());
-  SAFEARRAY* array = DtmLib::ItemValueResultCollection::ToSafeArray(outcome.results, record.get());
-  const std::wstring id = com::BstrToWString(requestId);
-  const ULONG status = static_cast<ULONG>(outcome.status);
-  MethodRunDtm* dtm = &dtm_;
-  dtm_.posted.Post([dtm, array, id, status] {
-    if (dtm->exchange) dtm->exchange->ReadAsyncCallback(array, com::Bstr(id).get(), status);
-    SafeArrayDestroy(array);
-  });
+  PostCompletion(false, DtmLib::ItemValueResultCollection::ToSafeArray(outcome.results, Record(L"DataItemValueResult").get()),
+                 requestId, outcome.status);
   return S_OK;
 }
 
@@ -136,17 +128,32 @@ HRESULT StackRequestQueue::WriteAsync2(SAFEARRAY* values, BSTR, BSTR requestId, 
       if (result.GetName() == name && DtmLib::IsFailedStatus(result.GetStatus())) succeeded = false;
     dtm_.writes.push_back({name, NumberOf(value), succeeded});
   }
-  com::ComPtr<IRecordInfo> record;
-  dtm_.provider->GetRecordInfo(com::Bstr(L"DataItemResult").get(), record.Out());
-  SAFEARRAY* array = DtmLib::ItemResultCollection::ToSafeArray(outcome.results, record.get());
-  const std::wstring id = com::BstrToWString(requestId);
-  const ULONG status = static_cast<ULONG>(outcome.status);
-  MethodRunDtm* dtm = &dtm_;
-  dtm_.posted.Post([dtm, array, id, status] {
-    if (dtm->exchange) dtm->exchange->WriteAsyncCallback(array, com::Bstr(id).get(), status);
-    SafeArrayDestroy(array);
-  });
+  PostCompletion(true, DtmLib::ItemResultCollection::ToSafeArray(outcome.results, Record(L"DataItemResult").get()),
+                 requestId, outcome.status);
   return S_OK;
+}
+
+com::ComPtr<IRecordInfo> StackRequestQueue::Record(const wchar_t* name) const {
+  com::ComPtr<IRecordInfo> record;
+  dtm_.provider->GetRecordInfo(com::Bstr(name).get(), record.Out());
+  return record;
+}
+
+// The results reach the container from a window message after the request
+// call has returned, as the DTM object's worker hands them over.
+void StackRequestQueue::PostCompletion(bool write, SAFEARRAY* results, BSTR requestId, DtmLib::StatusCode status) {
+  MethodRunDtm* dtm = &dtm_;
+  dtm_.posted.Post([dtm, write, results, id = com::BstrToWString(requestId), status] {
+    if (dtm->exchange) {
+      const com::Bstr request(id);
+      if (write) {
+        dtm->exchange->WriteAsyncCallback(results, request.get(), static_cast<ULONG>(status));
+      } else {
+        dtm->exchange->ReadAsyncCallback(results, request.get(), static_cast<ULONG>(status));
+      }
+    }
+    SafeArrayDestroy(results);
+  });
 }
 
 // --- MethodRunDtm ----------------------------------------------------------------
