@@ -1,26 +1,51 @@
-// Opening a DTM user interface in the frame: the device's own DTM online
-// with the simulated transmitter at zero bus latency; each iteration opens
-// the user interface of the screen function (103) as the frame's user does
-// (control created by its name in a frame window, Init, its deferred
-// start-up served, the window drawn once), then closes it, against one bare
-// read of the device-information items through the same DTM measured in the
-// same run. Counters: "open_ms" (goal under 100 ms), "read_ms",
-// "open_over_read".
+// Opening a DTM user interface, in two cases, each against one bare read of
+// the same items through the same stack measured in the same run. Counters:
+// "open_ms" (goal under 100 ms), "read_ms", "open_over_read".
 //
-// The device's screens (page classes and templates) do not exist yet: the
-// user interface starts without pages, so the figure covers the frame, the
-// container's start-up and its first drawing, not page reads.
+// BM_OpenTabUseCase: the screen container opened with a "Tab" use case of
+// three screens (tests/data/containers/ThreeScreens.xml; the pages are the
+// sheet tests' page class with four data controls on the shown screen, from
+// libContainerTestExports.so), on a DTM object stand-in whose read requests
+// are served through the whole fieldbus stack (tests/support/FieldbusStack.h:
+// transaction manager and worker, FieldbusDataSource, FF H1 document objects,
+// the frame's H1 channel, the simulated transmitter at zero bus latency).
+// Each iteration creates the container, activates it in a frame window,
+// calls Init, serves its messages and its reads, and stops the clock when the
+// first refresh of the shown page has reached every control on it; then it
+// closes the container (untimed).
+//
+// BM_OpenUserInterface: the device's own DTM online with the simulated
+// transmitter at zero bus latency; each iteration opens the user interface
+// of the screen function (103) as the frame's user does (control created by
+// its name in a frame window, Init, its deferred start-up served, the window
+// drawn once), then closes it, against one bare read of the
+// device-information items through the same DTM. The device's screens do not
+// exist yet: that user interface starts without pages, so its figure covers
+// the frame, the container's start-up and its first drawing, not page reads.
 #include <benchmark/benchmark.h>
 
+#include <log4cxx/level.h>
+#include <log4cxx/logger.h>
+
 #include <chrono>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "CoreLib/DtmLib/Gui/DtmPropertySheet.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Proxies/GenericDtmProxies.h"
 #include "bench/UploadSession.h"
+#include "device/containers/CDtmGuiContainer.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameActiveX.h"
 #include "platform/ui/render.h"
 #include "platform/win/message.h"
+#include "tests/support/ContainerDtm.h"
+#include "tests/support/FieldbusStack.h"
+#include "tests/support/SheetTestPage.h"
 
 namespace {
 
@@ -86,6 +111,195 @@ void BM_OpenUserInterface(benchmark::State& state) {
   session.Finish(frame::cmd::kOk);
 }
 BENCHMARK(BM_OpenUserInterface)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The shown screen's items, one data control each on its four places.
+const std::vector<std::wstring> kShownScreenItems = {L"tb1_primary_value_1_value", L"tb1_primary_value_1_status",
+                                                     L"tb1_st_rev", L"tb1_primary_value_damping1"};
+constexpr wchar_t kTabInvokeId[] = L"{5C0E7A10-0000-4000-8000-00000000BE7C}";
+
+// The container's read requests, queued in the fieldbus stack by the DTM
+// object stand-in and handed back to the container on this (its) thread once
+// the stack's worker has completed them, as the DTM object's hidden window
+// hands back completions.
+class StackServedReads {
+ public:
+  StackServedReads(fieldbus_stack::FieldbusStack& stack, container_test::ContainerDtm& dtm) : stack_(stack), dtm_(dtm) {
+    dtm_.provider->GetRecordInfo(com::Bstr(L"DataItemValueResult").get(), record_.Out());
+    dtm_.requestQueue->onRead = [this](const container_test::QueueOfRequests::Request& request) {
+      waiting_.push_back({request.requestId, stack_.QueueRead(request.items)});
+    };
+  }
+  ~StackServedReads() { dtm_.requestQueue->onRead = nullptr; }
+
+  // Hands every completed read to `exchange`; false when a read failed. A
+  // completion may queue further reads: they wait for the next call.
+  bool Deliver(IDtmDataExchange* exchange) {
+    std::vector<Waiting> completed;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+      if (it->read->Done()) {
+        completed.push_back(std::move(*it));
+        it = waiting_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (Waiting& done : completed) {
+      if (done.read->Request().GetStatusCode() != DtmLib::Status::kSuccess || !record_) return false;
+      SAFEARRAY* results = DtmLib::ItemValueResultCollection::ToSafeArray(done.read->Request().Results(), record_.get());
+      const HRESULT hr = exchange->ReadAsyncCallback(results, com::Bstr(done.requestId).get(), 0);
+      SafeArrayDestroy(results);
+      if (FAILED(hr)) return false;
+    }
+    return true;
+  }
+  // Waits for reads still under way (a container closed before they came).
+  void Drop() { waiting_.clear(); }
+
+ private:
+  struct Waiting {
+    std::wstring requestId;
+    std::unique_ptr<fieldbus_stack::Pending<fieldbus_stack::StackReadRequest>> read;
+  };
+  fieldbus_stack::FieldbusStack& stack_;
+  container_test::ContainerDtm& dtm_;
+  com::ComPtr<IRecordInfo> record_;
+  std::vector<Waiting> waiting_;
+};
+
+// Fresh data controls on the shown screen's places; the page binds them when it is made.
+std::vector<com::ComPtr<FakePageControl>> PlaceShownScreenControls() {
+  sheet_test::SheetPlaces().clear();
+  std::vector<com::ComPtr<FakePageControl>> controls;
+  for (std::size_t i = 0; i < kShownScreenItems.size(); ++i) {
+    controls.push_back(FakePageControl::Make(kShownScreenItems[i], FakePageControl::kDataControl));
+    sheet_test::SheetPlaces()[L"Process"][sheet_test::kFirstPlace + static_cast<int>(i)] = controls.back();
+  }
+  return controls;
+}
+
+bool EveryControlRefreshed(const std::vector<com::ComPtr<FakePageControl>>& controls) {
+  for (const auto& control : controls)
+    if (control->Count(L"SetDeviceValue") == 0) return false;
+  return true;
+}
+
+void BM_OpenTabUseCase(benchmark::State& state) {
+  DtmLib::Logger()->setLevel(log4cxx::Level::getOff());
+  platform::PlatformLogger()->setLevel(log4cxx::Level::getOff());
+  log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
+  try {
+    fieldbus_stack::StackOptions options;
+    options.dtmConfiguration = fieldbus_stack::SourcePath("data/DtmConfiguration.xml");
+    options.fieldbusConfiguration = fieldbus_stack::SourcePath("data/FieldbusConfiguration.xml");
+    options.validateRequests = false;
+    fieldbus_stack::FieldbusStack stack(options);
+    stack.Device().Bus().SetLatency(std::chrono::milliseconds(0));
+    stack.Connect();
+
+    com::ScopedCoInit coInit;
+    platform::win::EnsureMessageQueue();
+    DtmLib::RegisterGenericDtmProxies();
+    auto configuration = std::make_shared<DtmLib::DtmConfiguration>();
+    configuration->InitializeElementMap();
+    if (configuration->LoadConfiguration(
+            fieldbus_stack::SourcePath("tests/data/containers/ThreeScreens.xml").wstring()) != S_OK) {
+      state.SkipWithError("the three-screen configuration does not load");
+      return;
+    }
+    auto dtm = com::MakeObject<container_test::ContainerDtm>(configuration);
+    dtm->useCases = {{L"7", L"Measurement"}};
+    auto site = com::MakeObject<container_test::FakeSite>();
+    CWnd host;
+    if (!host.CreateEx(0, L"Static", L"frame", WS_POPUP | WS_VISIBLE, RECT{0, 0, 700, 460}, nullptr, 0)) {
+      state.SkipWithError("no frame window");
+      return;
+    }
+    StackServedReads reads(stack, *dtm);
+    // Warm-up: templates into the file cache, the worker's interfaces.
+    if (stack.Read(kShownScreenItems).status != DtmLib::Status::kSuccess) {
+      state.SkipWithError("warm-up read failed");
+      return;
+    }
+
+    Milliseconds open{}, read{};
+    int n = 0;
+    for (auto _ : state) {
+      auto start = std::chrono::steady_clock::now();
+      if (stack.Read(kShownScreenItems).status != DtmLib::Status::kSuccess) {
+        state.SkipWithError("read failed");
+        break;
+      }
+      read += std::chrono::steady_clock::now() - start;
+
+      const std::vector<com::ComPtr<FakePageControl>> controls = PlaceShownScreenControls();
+      const auto busReadsBefore = stack.Device().GetCounters().reads;
+      start = std::chrono::steady_clock::now();
+      com::ComPtr<dtmvarn::CDtmGuiContainer> object = com::MakeObject<dtmvarn::CDtmGuiContainer>();
+      com::ComPtr<DtmLib::DtmGuiContainerBase> container(object.get());
+      container->SetClientSite(site.get());
+      RECT rect{0, 0, 680, 440};
+      VARIANT_BOOL initialised = VARIANT_FALSE;
+      com::ComPtr<IDtmDataExchange> exchange;
+      container->QueryInterface(uuidof<IDtmDataExchange>(), exchange.OutVoid());
+      if (!exchange || container->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site.get(), 0, host.m_hWnd, &rect) != S_OK ||
+          container->Init(com::Bstr(kTabInvokeId).get(), com::Bstr(L"7").get(),
+                          reinterpret_cast<IDtm*>(static_cast<IGenericDtm*>(dtm.get())), &initialised) != S_OK ||
+          initialised != VARIANT_TRUE) {
+        state.SkipWithError("the container did not start");
+        break;
+      }
+      // Served without sleeping: a sleep's granularity would be measured too.
+      bool served = true;
+      bool refreshed = false;
+      const auto giveUp = start + std::chrono::seconds(30);
+      while (served && !refreshed && std::chrono::steady_clock::now() < giveUp) {
+        platform::win::PumpPendingMessages();
+        served = reads.Deliver(exchange.get());
+        refreshed = EveryControlRefreshed(controls);
+        if (!refreshed) std::this_thread::yield();
+      }
+      open += std::chrono::steady_clock::now() - start;
+      if (!served || !refreshed) {
+        state.SkipWithError(served ? "the first refresh did not come" : "a read of the container failed");
+        break;
+      }
+      // The sheet holds the three screens and its values came over the bus (checked once, untimed).
+      state.PauseTiming();
+      if (n == 0) {
+        auto* sheet = dynamic_cast<DtmLib::DtmPropertySheet*>(container->_Window);
+        if (sheet == nullptr || sheet->GetPageCount() != 3) {
+          state.SkipWithError("the container does not show the three screens");
+          break;
+        }
+        if (stack.Device().GetCounters().reads == busReadsBefore) {
+          state.SkipWithError("the container's reads did not reach the transmitter");
+          break;
+        }
+      }
+      ++n;
+      VARIANT_BOOL released = VARIANT_FALSE;
+      container->PrepareToRelease(&released);
+      container->Close(0);
+      exchange.Reset();
+      container.Reset();
+      object.Reset();
+      reads.Drop();
+      platform::win::PumpPendingMessages();
+      state.ResumeTiming();
+    }
+    if (n > 0) {
+      state.counters["open_ms"] = open.count() / n;
+      state.counters["read_ms"] = read.count() / n;
+      state.counters["open_over_read"] = read.count() > 0 ? open.count() / read.count() : 0;
+    }
+    sheet_test::SheetPlaces().clear();
+    host.DestroyWindow();
+    platform::win::PumpPendingMessages();
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+BENCHMARK(BM_OpenTabUseCase)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

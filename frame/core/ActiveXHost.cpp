@@ -17,6 +17,27 @@ namespace frame {
 
 // --- ActiveXHost ---------------------------------------------------------------
 
+// Sees the messages of the method's control window first: the container's
+// close request goes to the host, everything else on to the window.
+class ActiveXHost::CloseRequestListener : public CWnd {
+ public:
+  explicit CloseRequestListener(ActiveXHost& host) : host_(host) {}
+  ~CloseRequestListener() override { UnsubclassWindow(); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kMethodHostCloseRequest) return CWnd::WindowProc(message, wParam, lParam);
+    host_.OnCloseRequest();
+    return 0;
+  }
+
+ private:
+  ActiveXHost& host_;
+};
+
+ActiveXHost::ActiveXHost(FrameEventLog& events)
+    : listener_(std::make_unique<CloseRequestListener>(*this)), windows_(events) {}
+
+ActiveXHost::~ActiveXHost() = default;
+
 HRESULT ActiveXHost::GetTypeInfoCount(UINT* count) {
   if (count) *count = 0;
   return S_OK;
@@ -46,6 +67,8 @@ HRESULT ActiveXHost::Init(BSTR invokeId, BSTR functionCallXml, BSTR hostSettings
     return E_FAIL;
   }
   initialised_ = true;
+  if (!listener_->SubclassWindow(windows_.Find(invokeId_)->host))
+    FRAME_LOG_WARN("method host " << platform::Narrow(invokeId_) << ": the method's close requests cannot be heard");
   FRAME_LOG_INFO("method host " << platform::Narrow(invokeId_) << ": function " << functionId_ << " of "
                                 << platform::Narrow(systemTag));
   if (result) *result = VARIANT_TRUE;
@@ -74,6 +97,14 @@ HRESULT ActiveXHost::CloseActiveXHostWindow(LONG flag, VARIANT_BOOL* result) {
   const bool closed = Method() == nullptr;
   if (result) *result = closed ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
+}
+
+void ActiveXHost::OnCloseRequest() {
+  ++closeRequests_;
+  FRAME_LOG_INFO("method host " << platform::Narrow(invokeId_) << ": the method asks its host to close");
+  VARIANT_BOOL closed = VARIANT_FALSE;
+  CloseActiveXHostWindow(0, &closed);
+  if (closed != VARIANT_TRUE) FRAME_LOG_WARN("method host " << platform::Narrow(invokeId_) << ": the method stays open");
 }
 
 HRESULT ActiveXHost::Activate() {

@@ -10,6 +10,11 @@
 // until the window is closed, and fails afterwards as a host whose process has
 // ended does, so the DTM drops it and a new launch starts a new host.
 //
+// A method's container that has closed itself (its DTM released it) posts
+// kMethodHostCloseRequest to its parent window, the host's control window: the
+// host then closes the method as CloseActiveXHostWindow(0) does, and with it
+// its window.
+//
 // MethodHosts serves the class: it writes the ProgID's class registration,
 // registers the class object with this program, keeps every host it made (so
 // the frame can drive and draw the method windows) and closes what is still
@@ -18,6 +23,7 @@
 // Home thread: the frame's thread (the hosts' windows belong to it).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,10 +40,14 @@ inline constexpr CLSID kActiveXHostClsid{0x7d3e5b12, 0x4a8c, 0x4f0e, {0xb1, 0x6d
 inline constexpr wchar_t kActiveXHostProgId[] = L"DTM.ActiveXHost";
 // The answer of a host whose window (and so, for the DTM, its process) is gone.
 inline constexpr HRESULT kMethodHostGone = static_cast<HRESULT>(0x800706BAu);
+// Posted by a method's container to its parent window: "the host is to close
+// the user interface".
+inline constexpr UINT kMethodHostCloseRequest = 12035;
 
 class ActiveXHost : public com::ComObject<IActiveXHost> {
  public:
-  explicit ActiveXHost(FrameEventLog& events) : windows_(events) {}
+  explicit ActiveXHost(FrameEventLog& events);
+  ~ActiveXHost() override;
 
   // IDispatch: no type information, no late-bound calls.
   HRESULT GetTypeInfoCount(UINT* count) override;
@@ -62,13 +72,22 @@ class ActiveXHost : public com::ComObject<IActiveXHost> {
   const HostedUserInterface* Method() const;
   // Fits the window to what the method shows (after its start-up has run).
   void FitToContent();
+  // Close requests of the method's container acted on so far.
+  int CloseRequests() const { return closeRequests_; }
 
  private:
+  class CloseRequestListener;
+  void OnCloseRequest();
+
+  // Declared before the windows: it lets go of the control window before
+  // the windows' own teardown destroys it.
+  std::unique_ptr<CloseRequestListener> listener_;
   ContainerHost windows_;
   std::wstring invokeId_;
   std::wstring settings_;
   int functionId_ = 0;
   int activations_ = 0;
+  int closeRequests_ = 0;
   bool initialised_ = false;
 };
 

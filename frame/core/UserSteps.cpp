@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "frame/core/Frame.h"
+#include "controls/common/ConstituentKinds.h"
 #include "controls/common/InputDriver.h"
 #include "frame/core/FrameLog.h"
 #include "interfaces/DtmControls.h"
@@ -147,6 +148,143 @@ bool PickTab(const UserStep& step, UserStepContext& context, std::string* error)
   return false;
 }
 
+// --- the navigation pane ---------------------------------------------------------
+
+// An item of a navigation pane: the tree that holds it, the node, and the
+// bar of the pane's shortcut bar that hosts the tree.
+struct NavigationPlace {
+  controls::TreeField* tree = nullptr;
+  const controls::TreeNode* node = nullptr;
+  controls::ShortcutBarField* bar = nullptr;
+  controls::ShortcutBarItem* barItem = nullptr;
+};
+
+// The hosting windows of the navigation controls on the user interface.
+std::vector<HWND> NavigationPanes(HWND root) {
+  std::vector<HWND> panes;
+  for (HWND hwnd : DescendantWindows(root)) {
+    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+    if (unknown == nullptr || !IsWindowVisible(hwnd)) continue;
+    if (com::ComPtr<IUnknown>(unknown).As<IDtmNavigation>()) panes.push_back(hwnd);
+  }
+  return panes;
+}
+
+// The window object of a constituent of the control library, by its window
+// class ("CtlTree", "CtlShortcutBar"): the class names the kind, so the
+// object is of the kind's type.
+template <class Field>
+Field* ConstituentOfClass(HWND hwnd, const wchar_t* className) {
+  if (platform::ui::ClassNameOf(hwnd) != className) return nullptr;
+  return static_cast<Field*>(platform::ui::WindowObject(hwnd));
+}
+
+// Finds the item `name` in the panes: by the name the configuration gives
+// it first, then by the caption shown. False when no pane holds it.
+bool FindNavigationItem(const std::vector<HWND>& panes, const std::wstring& name, NavigationPlace* place) {
+  for (const bool byCaption : {false, true}) {
+    for (HWND pane : panes) {
+      const std::vector<HWND> windows = DescendantWindows(pane);
+      for (HWND hwnd : windows) {
+        auto* tree = ConstituentOfClass<controls::TreeField>(hwnd, L"CtlTree");
+        if (tree == nullptr) continue;
+        for (int index = 0; index < tree->NodeCount(); ++index) {
+          const controls::TreeNode* node = tree->Node(index);
+          const bool matches = byCaption ? ReadableCaption(node->text) == ReadableCaption(name) : node->key == name;
+          if (!matches) continue;
+          *place = NavigationPlace{tree, node, nullptr, nullptr};
+          for (HWND other : windows) {
+            auto* bar = ConstituentOfClass<controls::ShortcutBarField>(other, L"CtlShortcutBar");
+            if (bar == nullptr) continue;
+            for (int i = 1; i <= bar->Count(); ++i) {
+              if (bar->Bar(i)->hosted != hwnd) continue;
+              place->bar = bar;
+              place->barItem = bar->Bar(i);
+            }
+          }
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+// The name of the item the panes mark as shown: the selected node of the
+// tree in the open bar; empty when none is marked.
+std::wstring MarkedNavigationItem(const std::vector<HWND>& panes) {
+  for (HWND pane : panes) {
+    for (HWND hwnd : DescendantWindows(pane)) {
+      auto* bar = ConstituentOfClass<controls::ShortcutBarField>(hwnd, L"CtlShortcutBar");
+      controls::ShortcutBarItem* open = bar != nullptr ? bar->OpenBar() : nullptr;
+      if (open == nullptr || open->hosted == nullptr) continue;
+      auto* tree = ConstituentOfClass<controls::TreeField>(open->hosted, L"CtlTree");
+      const controls::TreeNode* selected = tree != nullptr ? tree->SelectedNode() : nullptr;
+      if (selected != nullptr) return selected->key;
+    }
+  }
+  return std::wstring();
+}
+
+// --nav NAME: the user clicks the item of the navigation pane with that name
+// (or, when no item has that name, that caption). An item in a bar that is
+// not open is reached as a person reaches it: its bar's header first (which
+// opens the bar's first item), then the item. The user interface switches
+// its screen; when it refuses (busy) it marks the screen it stays on, and the
+// step fails.
+bool PickNavigationItem(const UserStep& step, UserStepContext& context, std::string* error) {
+  const std::wstring name = platform::Widen(step.value);
+  const std::vector<HWND> panes = NavigationPanes(context.window);
+  if (panes.empty()) {
+    *error = "the user interface has no navigation pane";
+    return false;
+  }
+  NavigationPlace place;
+  if (!FindNavigationItem(panes, name, &place)) {
+    *error = "the navigation pane has no item " + step.value;
+    return false;
+  }
+  if (place.node->tag.empty()) {
+    *error = step.value + " is a heading of the navigation pane, not an item to open";
+    return false;
+  }
+  if (!IsWindowVisible(place.tree->GetSafeHwnd()) && place.barItem != nullptr) {
+    if (!place.bar->ClickBar(place.barItem)) {
+      *error = "the bar of the navigation item " + step.value + " cannot be opened";
+      return false;
+    }
+    context.settle();
+    // The switch to the bar's first item may have changed the panes.
+    if (!FindNavigationItem(NavigationPanes(context.window), name, &place)) {
+      *error = "the navigation pane has no item " + step.value + " any more";
+      return false;
+    }
+  }
+  HWND treeWindow = place.tree->GetSafeHwnd();
+  if (!IsWindowVisible(treeWindow)) {
+    *error = "the navigation item " + step.value + " is not shown (its bar stays closed)";
+    return false;
+  }
+  // A collapsed heading above the item is opened as the user would.
+  place.tree->EnsureVisible(place.node);
+  const std::wstring key = place.node->key;
+  controls::FocusOn(treeWindow);
+  if (!place.tree->ClickNode(place.node)) {
+    *error = "the navigation item " + step.value + " cannot be clicked (the pane is disabled)";
+    return false;
+  }
+  context.settle();
+  // The user interface marks the screen it shows: the picked item, or the
+  // screen it stayed on when it refused the switch.
+  const std::wstring shown = MarkedNavigationItem(NavigationPanes(context.window));
+  if (shown != key) {
+    *error = "the user interface stayed on " + (shown.empty() ? std::string("no screen") : platform::Narrow(shown)) +
+             " (it refused the switch)";
+    return false;
+  }
+  return true;
+}
+
 // --wait MILLISECONDS: virtual time passes; timers that fall due run.
 bool LetTimePass(const UserStep& step, UserStepContext& context, std::string*) {
   const long millis = WholeNumber(step.value);
@@ -187,6 +325,8 @@ std::vector<UserStepOption>& StepTable() {
        }},
       {"--press", "ID|CAPTION", "press the button with that control id or caption", PressButton, NotEmpty},
       {"--tab", "NAME|NUMBER", "pick the tab with that caption (or number, from 0)", PickTab, NotEmpty},
+      {"--nav", "NAME", "click the item of the navigation pane with that name (or caption)", PickNavigationItem,
+       NotEmpty},
       {"--wait", "MILLISECONDS", "let that much (virtual) time pass", LetTimePass,
        [](const std::string& value) -> std::string {
          return WholeNumber(value) < 0 ? "takes a whole number of milliseconds" : std::string();

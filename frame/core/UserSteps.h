@@ -1,7 +1,8 @@
 // The user's steps on an open user interface, as the command line gives them:
 // options taken in the order they stand, each one action of the person in
-// front of the frame window (set a value, press a button, pick a tab, let
-// time pass, answer the next dialog, take a picture).
+// front of the frame window (set a value, press a button, pick a tab or an
+// item of the navigation pane, let time pass, answer the next dialog, take a
+// picture).
 //
 // The steps are one table (UserStepOptions): a row names the option, its
 // value form, its help line and the function that carries it out. A command

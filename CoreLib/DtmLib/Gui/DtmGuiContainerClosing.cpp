@@ -1,8 +1,6 @@
 // Closing and release of a container: PrepareToRelease and the teardown,
 // the close requests from inside the system, the two user dialogs and the
 // method host's connection check.
-#include <cstdlib>
-
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/CDtmWindow.h"
 #include "CoreLib/DtmLib/Gui/DtmGuiContainerBase.h"
@@ -12,6 +10,7 @@
 #include "platform/com/variant.h"
 #include "platform/ui/message_box.h"
 #include "platform/win/message.h"
+#include "platform/win/process.h"
 
 namespace DtmLib {
 
@@ -304,7 +303,10 @@ int DtmGuiContainerBase::CheckConnection() {
   return 0;
 }
 
-void DtmGuiContainerBase::EndProcess() { std::_Exit(0); }
+// Ends the method host's process at once. Through the platform's process
+// exit, so a program that runs the method host inside itself can stand in for
+// the end of the process.
+void DtmGuiContainerBase::EndProcess() { TerminateProcess(GetCurrentProcess(), 0); }
 
 void DtmGuiContainerBase::ShowIOInProgressMessage() {
   com::Bstr pressed;

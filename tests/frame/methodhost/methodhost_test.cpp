@@ -145,6 +145,45 @@ TEST_F(MethodHostTest, AMethodThatRefusesToCloseIsClosedOnlyWhenForced) {
   EXPECT_EQ(host->GetProcessId(&processId), frame::kMethodHostGone);
 }
 
+// The method's container posts the close request to its parent window when
+// it has closed itself: the host closes the method (orderly: a method that
+// refuses stays) and its window.
+TEST_F(MethodHostTest, TheContainersCloseRequestClosesTheMethodAndTheWindow) {
+  struct Case {
+    const char* what;
+    int refusals;
+    bool closed;
+  };
+  for (const Case& c : {Case{"accepted", 0, true}, Case{"refused", 10, false}}) {
+    SCOPED_TRACE(c.what);
+    ContainerSettings().refuseReleases = c.refusals;
+    com::ComPtr<IActiveXHost> host = CreateHost();
+    const std::wstring invokeId = DtmLib::NewMethodHostInvokeId();
+    ASSERT_EQ(InitHost(host.get(), invokeId), S_OK);
+    frame::ActiveXHost* served = hosts_->Find(invokeId);
+    ASSERT_NE(served, nullptr);
+    const HWND window = served->Method()->window;
+    const HWND control = served->Method()->host;
+    // Other messages still reach the control's window.
+    EXPECT_TRUE(PostMessageW(control, WM_USER + 1, 0, 0));
+    frame_->Settle();
+    EXPECT_EQ(served->CloseRequests(), 0);
+
+    EXPECT_TRUE(PostMessageW(control, frame::kMethodHostCloseRequest, 0, 0));
+    frame_->Settle();
+    EXPECT_EQ(served->CloseRequests(), 1);
+    EXPECT_EQ(IsWindow(window) == FALSE, c.closed);
+    EXPECT_EQ(ContainerRecord().released, c.closed);
+    LONG processId = 0;
+    EXPECT_EQ(host->GetProcessId(&processId), c.closed ? frame::kMethodHostGone : S_OK);
+    ContainerSettings().refuseReleases = 0;
+    VARIANT_BOOL closed = VARIANT_FALSE;
+    EXPECT_EQ(host->CloseActiveXHostWindow(1, &closed), S_OK);
+    EXPECT_EQ(closed, VARIANT_TRUE);
+    ContainerRecord() = FakeContainerRecord{};
+  }
+}
+
 TEST_F(MethodHostTest, InitRefusesWhatItCannotShow) {
   com::ComPtr<IActiveXHost> host = CreateHost();
   VARIANT_BOOL result = VARIANT_TRUE;

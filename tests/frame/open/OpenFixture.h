@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "frame/core/Frame.h"
 #include "frame/core/Registration.h"
@@ -101,6 +102,35 @@ inline FakeContainerRecord& ContainerRecord() {
   auto get = reinterpret_cast<FakeContainerRecordFunction>(
       GetProcAddress(LoadLibraryW(kFakeContainerLibrary), "FakeContainerRecordOf"));
   return *get();
+}
+
+// A copy of the device's data folder in `folder`/data with each (text,
+// replacement) edit applied to the file it names (relative to the data
+// folder), each text replaced once; false with the reason when a text is not
+// in its file.
+struct DataEdit {
+  std::string file;
+  std::string text;
+  std::string replacement;
+};
+inline bool CopyEditedData(const fs::path& folder, const std::vector<DataEdit>& edits, std::string* why) {
+  const fs::path data = folder / "data";
+  fs::copy(DTM_SOURCE_DIR "/data", data, fs::copy_options::recursive);
+  for (const DataEdit& edit : edits) {
+    std::ifstream in(data / edit.file);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string content = text.str();
+    const std::size_t at = content.find(edit.text);
+    if (at == std::string::npos) {
+      *why = edit.text + " is not in " + edit.file;
+      return false;
+    }
+    content.replace(at, edit.text.size(), edit.replacement);
+    std::ofstream(data / edit.file) << content;
+  }
+  return true;
 }
 
 inline std::string PicturePath(const std::string& name) {

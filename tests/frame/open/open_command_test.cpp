@@ -26,17 +26,11 @@ class OpenCommandTest : public frame_test::FrameFolderTest {
     if (!fs::exists(fs::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
       GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
     const fs::path data = folder_ / "data";
-    fs::copy(DTM_SOURCE_DIR "/data", data, fs::copy_options::recursive);
-    std::ifstream in(data / "DtmConfiguration.xml");
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    std::string configuration = text.str();
-    const std::string named = "progId=\"DtmVarn.DtmGuiContainer\"";
-    const std::size_t at = configuration.find(named);
-    ASSERT_NE(at, std::string::npos);
-    configuration.replace(at, named.size(), "progId=\"FrameOpenTest.Container\"");
-    std::ofstream(data / "DtmConfiguration.xml") << configuration;
+    std::string why;
+    ASSERT_TRUE(CopyEditedData(folder_, {{"DtmConfiguration.xml", "progId=\"DtmVarn.DtmGuiContainer\"",
+                                          "progId=\"FrameOpenTest.Container\""}},
+                               &why))
+        << why;
 
     CommandResult registered = RunCommand({"register", "--data", data.string(), "--no-log", "--log-dir",
                                            (folder_ / "log").string(), "--library", "FrameOpenTestContainer"});
@@ -125,7 +119,7 @@ TEST_F(OpenCommandTest, WrongUsageAndUnknownFunctionsAreRefused) {
 TEST_F(OpenCommandTest, TheHelpListsTheSteps) {
   CommandResult result = RunCommand({"open", "--help"});
   ASSERT_EQ(result.code, 0);
-  for (const char* step : {"--set ITEM=TEXT", "--press ID|CAPTION", "--tab NAME", "--wait MILLISECONDS",
+  for (const char* step : {"--set ITEM=TEXT", "--press ID|CAPTION", "--tab NAME", "--nav NAME", "--wait MILLISECONDS",
                            "--answer-next BUTTON", "--png FILE", "--offline"})
     EXPECT_TRUE(Contains(result.out, step)) << result.out;
 }

@@ -27,30 +27,10 @@
 #include "tests/support/DtmLogCapture.h"
 #include "tests/support/FakePageControls.h"
 #include "tests/support/FakePageHost.h"
+#include "tests/support/SheetTestPage.h"
 #include "xmldocs/generic/AuditTrial.h"
 
 namespace sheet_test {
-
-inline constexpr UINT kScreenTemplate = 4000;
-inline constexpr int kFirstPlace = 4001;
-inline constexpr int kGroupBoxId = 4090;
-
-// Fake controls by screen name and place id; the test page of that screen
-// binds them when its dialog is created.
-std::map<std::wstring, std::map<int, com::ComPtr<FakePageControl>>>& SheetPlaces();
-
-class SheetTestPage : public DtmLib::DtmPropertyPage {
-  DECLARE_DYNCREATE(SheetTestPage)
-
- public:
-  SheetTestPage() : DtmLib::DtmPropertyPage(kScreenTemplate) {}
-  BOOL OnInitDialog() override;
-
-  DtmGroupBox frame;
-
- protected:
-  IUnknown* GetWindowControl(HWND window) override;
-};
 
 // The audit-trail document: records its events and builds them as text.
 class FakeAuditDocument : public test_support::DispatchObject<IXmlObject, _AuditTrial, IXmlBuilder> {

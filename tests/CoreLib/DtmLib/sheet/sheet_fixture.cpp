@@ -1,4 +1,6 @@
-#include "tests/CoreLib/DtmLib/sheet/SheetFixture.h"
+#include "tests/support/SheetTestPage.h"
+
+#include "CoreLib/DtmLib/Configuration/ScreenDefinition.h"
 
 namespace sheet_test {
 
