@@ -47,4 +47,8 @@ FARPROC GetRuntimeClassIDInfo(std::wstring folder, std::wstring qualifiedName) {
   return GetQualifiedFunction(std::move(folder), std::move(qualifiedName));
 }
 
+HMODULE ClassProviderModule(ClassProviderFunction provider) {
+  return provider != nullptr ? platform::ModuleHandleOf(reinterpret_cast<const void*>(provider)) : nullptr;
+}
+
 }  // namespace DtmLib

@@ -58,4 +58,8 @@ FARPROC GetCallbackFunction(std::wstring folder, std::wstring qualifiedName);
 // called as a ClassProviderFunction.
 FARPROC GetRuntimeClassIDInfo(std::wstring folder, std::wstring qualifiedName);
 
+// The library that holds a class provider (where its classes' dialog
+// templates are); null when it is not known.
+HMODULE ClassProviderModule(ClassProviderFunction provider);
+
 }  // namespace DtmLib

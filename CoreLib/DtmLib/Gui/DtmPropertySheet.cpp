@@ -110,6 +110,9 @@ bool DtmPropertySheet::AddScreen(ConfigurationElementDefinition* element) {
   }
   // A page class made by its default constructor takes the registry's template.
   if (page->m_nIDTemplate == 0 && record->templateId >= 0) page->m_nIDTemplate = static_cast<UINT>(record->templateId);
+  // Its template is in the library that provides the page classes, whatever
+  // library the process's resources are otherwise taken from.
+  if (page->m_hTemplateModule == nullptr) page->m_hTemplateModule = ClassProviderModule(classProvider);
   com::Bstr title;
   _GenericDtm->GetString(com::Bstr(screen->GetLabel()).get(), title.Out());
   page->SetPageTitle(title.str());

@@ -255,7 +255,6 @@ class MethodRunTest : public ::testing::Test {
   std::vector<UINT> exits_;  // exit codes the process was to end with
   platform::win::ProcessExitHandler previousExit_;
   HMODULE containerLibrary_ = nullptr;
-  HMODULE previousResourceModule_ = nullptr;
 };
 
 }  // namespace method_run

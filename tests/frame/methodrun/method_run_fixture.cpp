@@ -289,12 +289,10 @@ void MethodRunTest::SetUp() {
   // libraries and the method host's class are registered there.
   ASSERT_EQ(com::RegisterServerLibrary(kMethodRunContainerLibrary), S_OK);
   ASSERT_EQ(com::RegisterServerLibrary(L"DTMControlsVarnP"), S_OK);
-  // The wizard does not tell the pages it makes which library holds their
-  // templates, so they look in the resource module: the method's library.
+  // The method's pages take their templates from the library that provides
+  // their classes (the method's library), not from this program.
   containerLibrary_ = LoadLibraryW(kMethodRunContainerLibrary);
   ASSERT_NE(containerLibrary_, nullptr);
-  previousResourceModule_ = platform::ui::ResourceModule();
-  platform::ui::SetResourceModule(containerLibrary_);
   hosts_ = std::make_unique<frame::MethodHosts>(events_);
   std::string error;
   ASSERT_TRUE(hosts_->Register(&error)) << error;
@@ -329,7 +327,6 @@ void MethodRunTest::TearDown() {
   dtm_.Reset();
   fdt_.Reset();
   stack_.reset();
-  platform::ui::SetResourceModule(previousResourceModule_);
   if (containerLibrary_ != nullptr) FreeLibrary(containerLibrary_);
   platform::ui::SetMessageBoxAnswerer(previousAnswerer_);
   platform::win::SetProcessExitHandler(previousExit_);
