@@ -19,28 +19,13 @@
 #include "interfaces/XmlObject.h"
 #include "platform/com/git.h"
 #include "platform/win/module.h"
+#include "tests/support/FakeFunctionCall.h"
 #include "tests/support/FakePageHost.h"
 #include "xmldocs/generic/DTMFunctionCall.h"
 
 namespace container_test {
 
-// The function-call document: the function id is the number in its text.
-class FakeFunctionCall : public test_support::DispatchObject<IXmlObject, _DTMFunctionCall> {
- public:
-  explicit FakeFunctionCall(SHORT id) : id_(id) {}
-  HRESULT Init(IGenericDtm*, IUnknown*) override { return S_OK; }
-  HRESULT get_functionID(SHORT* value) override {
-    *value = id_;
-    return S_OK;
-  }
-  HRESULT put_functionID(SHORT value) override {
-    id_ = value;
-    return S_OK;
-  }
-
- private:
-  SHORT id_;
-};
+using test_support::FakeFunctionCall;
 
 // The frame: data-set container (SaveRequest), DTM events and ActiveX requests.
 class FakeFrame : public test_support::DispatchObject<IFdtContainer, IDtmEvents, IFdtActiveX> {

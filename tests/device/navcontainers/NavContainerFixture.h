@@ -27,6 +27,7 @@
 #include "tests/platform/registry/registry_fixture.h"
 #include "tests/support/DtmLogCapture.h"
 #include "tests/support/FakeFdtContainer.h"
+#include "tests/support/FakeFunctionCall.h"
 #include "tests/support/FakePageHost.h"
 #include "xmldocs/generic/DTMFunctionCall.h"
 
@@ -54,23 +55,7 @@ class NavTestScreen : public CWnd, public DtmLib::CDtmWindow {
   bool hot_ = false;
 };
 
-// The function call document as the DTM object parses it: the text is the function id.
-class FakeFunctionCall : public test_support::DispatchObject<IXmlObject, _DTMFunctionCall> {
- public:
-  explicit FakeFunctionCall(SHORT id) : id_(id) {}
-  HRESULT Init(IGenericDtm*, IUnknown*) override { return S_OK; }
-  HRESULT get_functionID(SHORT* value) override {
-    *value = id_;
-    return S_OK;
-  }
-  HRESULT put_functionID(SHORT value) override {
-    id_ = value;
-    return S_OK;
-  }
-
- private:
-  SHORT id_;
-};
+using test_support::FakeFunctionCall;
 
 class NavFakeDtm : public page_test::FakePageDtm {
  public:

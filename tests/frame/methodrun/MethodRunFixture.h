@@ -44,6 +44,7 @@
 #include "platform/win/window.h"
 #include "tests/frame/methodrun/MethodRunIds.h"
 #include "tests/support/FakeDtmExternal.h"
+#include "tests/support/FakeFunctionCall.h"
 #include "tests/support/FakePageHost.h"
 #include "tests/support/FieldbusStack.h"
 

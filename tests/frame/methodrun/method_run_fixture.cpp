@@ -20,24 +20,6 @@ namespace {
 
 constexpr UINT kRunPostedCall = WM_APP + 0x31;
 
-// The function-call document as the container reads it: its function id.
-class MethodRunFunctionCall : public test_support::DispatchObject<IXmlObject, _DTMFunctionCall> {
- public:
-  explicit MethodRunFunctionCall(SHORT id) : id_(id) {}
-  HRESULT Init(IGenericDtm*, IUnknown*) override { return S_OK; }
-  HRESULT get_functionID(SHORT* value) override {
-    *value = id_;
-    return S_OK;
-  }
-  HRESULT put_functionID(SHORT value) override {
-    id_ = value;
-    return S_OK;
-  }
-
- private:
-  SHORT id_;
-};
-
 // The texts of a language file (<string name="KEY">text</string>).
 std::map<std::wstring, std::wstring> LoadMethodRunStrings(const std::wstring& path) {
   std::map<std::wstring, std::wstring> strings;
@@ -188,7 +170,7 @@ HRESULT MethodRunDtm::GetFrameApplication(IUnknown** frame) {
 HRESULT MethodRunDtm::Parse(BSTR, BSTR xml, IXmlObject** object) {
   const std::optional<int> functionId = frame::ReadFunctionCall(com::BstrToWString(xml));
   if (!functionId) return E_INVALIDARG;
-  auto call = com::MakeObject<MethodRunFunctionCall>(static_cast<SHORT>(*functionId));
+  auto call = com::MakeObject<test_support::FakeFunctionCall>(static_cast<SHORT>(*functionId));
   *object = static_cast<IXmlObject*>(call.get());
   (*object)->AddRef();
   return S_OK;
