@@ -29,6 +29,7 @@
 #include "tests/support/FakeFdtContainer.h"
 #include "tests/support/FakeFunctionCall.h"
 #include "tests/support/FakePageHost.h"
+#include "tests/support/UnusedDtm.h"
 #include "xmldocs/generic/DTMFunctionCall.h"
 
 namespace navcontainer_test {
@@ -130,21 +131,9 @@ class NavFakeDtm : public page_test::FakePageDtm {
 };
 
 // The IDtm the frame hands the container: it answers the DTM object's interfaces.
-class NavFakeDtmObject : public test_support::DispatchObject<IDtm> {
+class NavFakeDtmObject : public test_support::UnusedDtm<> {
  public:
   explicit NavFakeDtmObject(NavFakeDtm* dtm) : dtm_(dtm) {}
-  HRESULT Environment(BSTR, IFdtContainer*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT InitNew(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Config(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT SetCommunication(IFdtCommunication*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToRelease(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT ReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT SetLanguage(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT GetFunctions(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
 
  protected:
   bool QueryExtraInterface(REFIID riid, void** object) override {

@@ -47,6 +47,7 @@
 #include "tests/support/FakeFunctionCall.h"
 #include "tests/support/FakePageHost.h"
 #include "tests/support/FieldbusStack.h"
+#include "tests/support/UnusedDtm.h"
 
 namespace method_run {
 
@@ -181,22 +182,10 @@ class MethodRunDtm : public page_test::FakePageDtm {
 
 // The DTM object's FDT side: IDtm, and which control shows a function (the
 // container of libMethodRunContainer.so for every function).
-class MethodRunFdtDtm : public test_support::DispatchObject<IDtm, IDtmActiveXInformation> {
+class MethodRunFdtDtm : public test_support::UnusedDtm<IDtmActiveXInformation> {
  public:
   com::ComPtr<MethodRunDtm> services;
 
-  HRESULT Environment(BSTR, IFdtContainer*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT InitNew(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Config(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT SetCommunication(IFdtCommunication*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToRelease(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT ReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT SetLanguage(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT GetFunctions(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT GetActiveXGuid(BSTR, BSTR* answer) override {
     *answer = nullptr;
     return S_OK;

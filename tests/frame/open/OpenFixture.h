@@ -21,6 +21,7 @@
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/frame/open/FakeContainer.h"
 #include "tests/support/FakeGenericDtm.h"
+#include "tests/support/UnusedDtm.h"
 
 namespace open_test {
 
@@ -53,25 +54,13 @@ class DialogDtm : public FakeGenericDtm {
 };
 
 // The DTM as the frame sees it: IDtm, and which control shows a function.
-class OpenDtm : public test_support::DispatchObject<IDtm, IDtmActiveXInformation> {
+class OpenDtm : public test_support::UnusedDtm<IDtmActiveXInformation> {
  public:
   std::wstring progId = kFakeContainerProgId;
   std::wstring guid;  // answered by GetActiveXGuid
   std::vector<std::wstring> askedFor;  // the function calls asked about
   com::ComPtr<DialogDtm> services = com::MakeObject<DialogDtm>();
 
-  HRESULT Environment(BSTR, IFdtContainer*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT InitNew(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Config(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT SetCommunication(IFdtCommunication*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToRelease(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT ReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT SetLanguage(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT GetFunctions(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
 
   HRESULT GetActiveXGuid(BSTR functionCall, BSTR* answer) override {
     askedFor.push_back(com::BstrToWString(functionCall));

@@ -27,6 +27,7 @@
 #include "tests/support/FakeDtmExternal.h"
 #include "tests/support/FakeGenericDtm.h"
 #include "tests/support/FakePageHost.h"
+#include "tests/support/UnusedDtm.h"
 
 namespace launch_test {
 
@@ -34,21 +35,7 @@ using test_support::FakeActiveXHost;
 using test_support::FakeDtmExternal;
 
 // The DTM's FDT interface; the launch only hands it on.
-class FakeFdtDtm : public test_support::DispatchObject<IDtm> {
- public:
-  HRESULT Environment(BSTR, IFdtContainer*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT InitNew(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Config(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT SetCommunication(IFdtCommunication*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToRelease(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT ReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrepareToDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT SetLanguage(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT GetFunctions(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
-};
+using FakeFdtDtm = test_support::UnusedDtm<>;
 
 class LaunchDtm : public FakeGenericDtm {
  public:
