@@ -226,8 +226,16 @@ TEST_F(PageOnDeviceDtmTest, ARefreshReadsTheTransmitterAndShowsItsValues) {
   std::string error;
   ASSERT_TRUE(connection_->ReadItems({L"tb1_st_rev", L"rb_tag_desc"}, &direct, &error)) << error;
   ASSERT_EQ(direct.size(), 2u);
-  EXPECT_EQ(FakePageControl::Text(revision->value.raw()), FakePageControl::Text(direct[0].value.raw()));
-  EXPECT_EQ(FakePageControl::Text(tag->value.raw()), FakePageControl::Text(direct[1].value.raw()));
+  // The results come in the order the DTM answers them, not necessarily the order asked for.
+  auto directText = [&direct](const std::wstring& name) {
+    for (const frame::ReadValue& value : direct) {
+      if (value.name == name) return FakePageControl::Text(value.value.raw());
+    }
+    ADD_FAILURE() << "no direct result for " << platform::Narrow(name);
+    return std::wstring();
+  };
+  EXPECT_EQ(FakePageControl::Text(revision->value.raw()), directText(L"tb1_st_rev"));
+  EXPECT_EQ(FakePageControl::Text(tag->value.raw()), directText(L"rb_tag_desc"));
   // The float is shown as text in the default display form (a number).
   ASSERT_EQ(pv->value.vt(), VT_BSTR);
   const std::wstring shown = FakePageControl::Text(pv->value.raw());
