@@ -13,6 +13,7 @@
 #include "platform/win/module.h"
 #include "platform/xml/dom.h"
 #include "xmldocs/generic/DTMFunctionCall.h"
+#include "tests/support/StringFile.h"
 
 namespace method_run {
 
@@ -20,18 +21,6 @@ namespace {
 
 constexpr UINT kRunPostedCall = WM_APP + 0x31;
 
-// The texts of a language file (<string name="KEY">text</string>).
-std::map<std::wstring, std::wstring> LoadMethodRunStrings(const std::wstring& path) {
-  std::map<std::wstring, std::wstring> strings;
-  xml::Document document;
-  if (!document.load(path)) return strings;
-  const xml::NodeList nodes = document.selectNodes(L"//string");
-  for (long i = 0; i < nodes.length(); ++i) {
-    xml::Node node = nodes.item(i);
-    strings[node.getAttribute(L"name").value_or(L"")] = node.text();
-  }
-  return strings;
-}
 
 double NumberOf(const com::Variant& value) {
   com::Variant number(value);
@@ -142,7 +131,7 @@ void StackRequestQueue::PostCompletion(bool write, SAFEARRAY* results, BSTR requ
 
 MethodRunDtm::MethodRunDtm(DtmLib::DtmConfigurationPtr configuration, fieldbus_stack::FieldbusStack& stackOfDevice)
     : FakePageDtm(std::move(configuration)), stack(stackOfDevice), requests(com::MakeObject<StackRequestQueue>(*this)) {
-  strings = LoadMethodRunStrings(platform::Widen(DTM_SOURCE_DIR "/tests/data/methods/Languages/1033/string.xml"));
+  strings = test_support::LoadStringFile(platform::Widen(DTM_SOURCE_DIR "/tests/data/methods/Languages/1033/string.xml"));
 }
 
 HRESULT MethodRunDtm::GetSystemTag(BSTR* tag) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/xml/dom.h"
+#include "tests/support/StringFile.h"
 
 namespace method_test {
 
@@ -47,21 +48,6 @@ BOOL SensorCheckWizard::OnInitDialog() {
   return TRUE;
 }
 
-namespace {
-// The texts of a language file (<string name="KEY">text</string>).
-std::map<std::wstring, std::wstring> LoadMethodStrings(const std::wstring& path) {
-  std::map<std::wstring, std::wstring> strings;
-  xml::Document document;
-  if (!document.load(path)) return strings;
-  const xml::NodeList nodes = document.selectNodes(L"//string");
-  for (long i = 0; i < nodes.length(); ++i) {
-    xml::Node node = nodes.item(i);
-    strings[node.getAttribute(L"name").value_or(L"")] = node.text();
-  }
-  return strings;
-}
-}  // namespace
-
 void MethodTest::SetUp() {
   platform::win::EnsureMessageQueue();
   registry_.SetUp();
@@ -85,7 +71,7 @@ void MethodTest::LoadConfiguration(const std::string& file) {
   configuration_->InitializeElementMap();
   ASSERT_EQ(configuration_->LoadConfiguration(platform::Widen(DTM_SOURCE_DIR "/tests/data/methods/" + file)), S_OK);
   dtm_ = com::MakeObject<page_test::FakePageDtm>(configuration_);
-  dtm_->strings = LoadMethodStrings(platform::Widen(DTM_SOURCE_DIR "/tests/data/methods/Languages/1033/string.xml"));
+  dtm_->strings = test_support::LoadStringFile(platform::Widen(DTM_SOURCE_DIR "/tests/data/methods/Languages/1033/string.xml"));
   ASSERT_FALSE(dtm_->strings.empty());
   helper_ = std::make_unique<DtmLib::DtmConfigurationHelper>();
   helper_->SetGenericDtm(com::ComPtr<IGenericDtm>(dtm_.get()));
