@@ -8,16 +8,17 @@
 // 10 ms, so a batch pays that poll once; large batches show the per-request
 // cost). Counters:
 //   items_per_second         item results delivered per second of real time;
-//   dtm_cpu_us_per_txn       CPU time of the worker thread inside the data
-//                            source's Process (build, transaction hand-over,
-//                            parse, results), over the FMS transactions the
-//                            transmitter served, in microseconds;
-//   worker_sys_us_per_txn    of the worker thread's CPU time, the time in the
-//                            kernel (the system calls of the hand-over to the
-//                            frame's thread and of the waits), per transaction;
-//   worker_cpu_us_per_txn    the worker thread's whole CPU time over the same
-//                            span (queue, data-source switch, completion and
-//                            idle polls included), per transaction.
+//   dtm_cpu_us_per_txn       CPU time of the DTM's transaction worker thread
+//                            over the measured span (queue, data source, build,
+//                            hand-over to the frame's thread, parse, results,
+//                            completion and idle polls), over the FMS
+//                            transactions the transmitter served, in
+//                            microseconds; read from the thread's clock before
+//                            and after, so the measurement adds no system call
+//                            to the transactions;
+//   worker_sys_us_per_txn    of that, the time in the kernel (the system calls
+//                            of the hand-over to the frame's thread and of the
+//                            waits), per transaction.
 // The frame thread's work (channel, answer documents, transmitter) is not in
 // either CPU figure: it is the frame's side.
 //
@@ -83,7 +84,8 @@ std::int64_t ThreadSystemNanoseconds(pid_t tid) {
   return 0;
 }
 
-// The fieldbus data source, with the worker's CPU time inside Process added up.
+// The fieldbus data source, which notes the thread that runs its requests
+// (the transaction manager's worker).
 class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
  public:
   DtmLib::StatusCode Process(DtmLib::Request* request) override {
@@ -92,12 +94,8 @@ class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
       workerTid_.store(static_cast<pid_t>(syscall(SYS_gettid)), std::memory_order_release);
       workerKnown_.store(true, std::memory_order_release);
     }
-    const std::int64_t start = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
-    const DtmLib::StatusCode status = FieldbusDataSource::Process(request);
-    processing_.fetch_add(CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - start, std::memory_order_relaxed);
-    return status;
+    return FieldbusDataSource::Process(request);
   }
-  std::int64_t ProcessingNanoseconds() const { return processing_.load(std::memory_order_relaxed); }
   // The worker thread's time in the kernel so far (system calls of the waits
   // and hand-overs); 0 before the first request.
   std::int64_t WorkerSystemNanoseconds() const {
@@ -112,7 +110,6 @@ class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
  private:
   std::atomic<bool> workerKnown_{false};
   pthread_t worker_{};
-  std::atomic<std::int64_t> processing_{0};
   std::atomic<pid_t> workerTid_{0};
 };
 
@@ -137,7 +134,7 @@ StackOptions DataFolderStack(TimedFieldbusDataSource*& source, bool validate) {
   return options;
 }
 
-// The CPU and transaction counts from the start of a measurement.
+// The worker's CPU and the transaction count from the start of a measurement.
 class StackMeter {
  public:
   StackMeter(FieldbusStack& stack, const TimedFieldbusDataSource& source, clockid_t workerClock)
@@ -145,22 +142,19 @@ class StackMeter {
         source_(source),
         workerClock_(workerClock),
         readsBefore_(stack.Device().GetCounters().reads),
-        processingBefore_(source.ProcessingNanoseconds()),
         systemBefore_(source.WorkerSystemNanoseconds()),
         workerBefore_(CpuNanoseconds(workerClock)) {}
 
   void Report(benchmark::State& state, double itemsRead) const {
     const std::int64_t workerCpu = CpuNanoseconds(workerClock_) - workerBefore_;
-    const std::int64_t processingCpu = source_.ProcessingNanoseconds() - processingBefore_;
     const std::int64_t systemCpu = source_.WorkerSystemNanoseconds() - systemBefore_;
     const int transactions = stack_.Device().GetCounters().reads - readsBefore_;
     state.SetItemsProcessed(static_cast<std::int64_t>(itemsRead));
     state.counters["items_per_second"] = benchmark::Counter(itemsRead, benchmark::Counter::kIsRate);
     state.counters["transactions"] = transactions;
     if (transactions > 0) {
-      state.counters["dtm_cpu_us_per_txn"] = static_cast<double>(processingCpu) / 1000.0 / transactions;
+      state.counters["dtm_cpu_us_per_txn"] = static_cast<double>(workerCpu) / 1000.0 / transactions;
       state.counters["worker_sys_us_per_txn"] = static_cast<double>(systemCpu) / 1000.0 / transactions;
-      state.counters["worker_cpu_us_per_txn"] = static_cast<double>(workerCpu) / 1000.0 / transactions;
     }
   }
 
@@ -169,7 +163,6 @@ class StackMeter {
   const TimedFieldbusDataSource& source_;
   clockid_t workerClock_;
   int readsBefore_;
-  std::int64_t processingBefore_;
   std::int64_t systemBefore_;
   std::int64_t workerBefore_;
 };

@@ -1,5 +1,7 @@
 #include "CoreLib/DtmLib/DataSource.h"
 
+#include <algorithm>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/CommandDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
@@ -206,6 +208,7 @@ std::vector<std::wstring> DataSource::GetCachedNames() const {
   std::vector<std::wstring> names;
   names.reserve(cache_.size());
   for (const auto& [name, entry] : cache_) names.push_back(name);
+  std::sort(names.begin(), names.end());
   return names;
 }
 

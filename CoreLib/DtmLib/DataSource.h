@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreLib/DtmLib/NameMap.h"
 #include "CoreLib/DtmLib/Command.h"
 #include "CoreLib/DtmLib/Configuration/DynamicClass.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
@@ -154,12 +155,12 @@ class DataSource {
   com::ComPtr<IUnknown> frame_;
   com::ComPtr<IGenericDtm> genericDtm_;
   DtmConfigurationHelper* configurationHelper_ = nullptr;
-  std::map<std::wstring, const DynamicClass*> commandRegistry_;
-  std::map<std::wstring, DeviceToHostConverter*> deviceToHostConverters_;
-  std::map<std::wstring, HostToDeviceConverter*> hostToDeviceConverters_;
+  NameMap<const DynamicClass*> commandRegistry_;
+  NameMap<DeviceToHostConverter*> deviceToHostConverters_;
+  NameMap<HostToDeviceConverter*> hostToDeviceConverters_;
 
   mutable std::mutex cacheLock_;
-  std::map<std::wstring, CacheInfo> cache_;
+  NameMap<CacheInfo> cache_;
 };
 
 }  // namespace DtmLib

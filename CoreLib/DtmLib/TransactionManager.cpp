@@ -303,6 +303,7 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
     ResetEvent(responseEvent_.get());
     pendingInvokeId_ = com::BstrToWString(invokeId);
     pendingResponse_ = com::Bstr();  // a late answer to an earlier transaction
+    responseSignalled_ = false;
   }
 
   DTM_LOG_DEBUG("TransactionManager::ExecuteCommand Request Data");
@@ -332,8 +333,16 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
       const DWORD slice = static_cast<DWORD>(remaining <= 0 ? 0 : std::min<std::int64_t>(remaining, kWaitSlice));
       const DWORD waited = WaitForMultipleObjects(2, events, FALSE, slice);
       if (waited == WAIT_OBJECT_0) {
-        outcome = Outcome::kResponse;
-        break;
+        // The answer (or an abort) is marked under the lock before the event
+        // is set; an event without the mark is a late signal that belonged to
+        // an earlier transaction.
+        CriticalSectionLock lock(lock_);
+        if (responseSignalled_) {
+          outcome = Outcome::kResponse;
+          break;
+        }
+        ResetEvent(responseEvent_.get());
+        continue;
       }
       if (waited == WAIT_OBJECT_0 + 1) {
         outcome = Outcome::kStop;
@@ -381,19 +390,24 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
 
 HRESULT TransactionManager::OnTransactionResponse(BSTR invokeId, BSTR response) {
   BlockEntryLog trace(" TransactionManager::OnTransactionResponse");
-  CriticalSectionLock lock(lock_);
-  DTM_LOG_DEBUG(Narrow(com::BstrToWString(response)));
-  if (SysStringLen(response) == 0) {
-    DTM_LOG_ERROR("TransactionManager::OnTransactionResponse response received but either NULL or empty");
+  {
+    CriticalSectionLock lock(lock_);
+    DTM_LOG_DEBUG(Narrow(com::BstrToWString(response)));
+    if (SysStringLen(response) == 0) {
+      DTM_LOG_ERROR("TransactionManager::OnTransactionResponse response received but either NULL or empty");
+    }
+    // An answer without an invoke id belongs to no transaction (the pending id
+    // is empty while none was ever sent).
+    const UINT length = SysStringLen(invokeId);
+    if (length == 0 || pendingInvokeId_.compare(0, std::wstring::npos, invokeId, length) != 0) {
+      DTM_LOG_ERROR("TransactionManager::OnTransactionResponse Response not match with Request");
+      return S_FALSE;
+    }
+    pendingResponse_ = CopyBstr(response);
+    responseSignalled_ = true;
   }
-  // An answer without an invoke id belongs to no transaction (the pending id
-  // is empty while none was ever sent).
-  const std::wstring id = com::BstrToWString(invokeId);
-  if (id.empty() || id != pendingInvokeId_) {
-    DTM_LOG_ERROR("TransactionManager::OnTransactionResponse Response not match with Request");
-    return S_FALSE;
-  }
-  pendingResponse_ = CopyBstr(response);
+  // Signalled after the lock is left: the woken worker takes the same lock
+  // first thing, and would otherwise wake only to wait for it.
   if (responseEvent_) SetEvent(responseEvent_.get());
   return S_OK;
 }
@@ -494,6 +508,7 @@ void TransactionManager::AbortCommunication() {
 void TransactionManager::SignalAbort() {
   CriticalSectionLock lock(lock_);
   pendingResponse_ = com::Bstr();
+  responseSignalled_ = true;
   if (responseEvent_) SetEvent(responseEvent_.get());
 }
 

@@ -171,6 +171,8 @@ class TransactionManager : public CThread {
   platform::win::UniqueHandle queuedEvent_;
   com::Bstr pendingResponse_;
   std::wstring pendingInvokeId_;
+  // Set with pendingResponse_ (or by an abort) before responseEvent_ is set.
+  bool responseSignalled_ = false;
   CommunicationStatus communicationStatus_ = CommunicationStatus_NotConnected;
   DWORD timeout_ = kDefaultTimeout;
   bool dropCommunication_ = false;

@@ -10,6 +10,7 @@
 
 #include "CoreLib/DtmLib/Configuration/CommandDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "CoreLib/DtmLib/NameMap.h"
 
 namespace FieldbusLib {
 
@@ -49,7 +50,7 @@ class FieldbusConfiguration : public DtmLib::DtmConfiguration {
   FieldbusCommandDefinition* GetWriteCommandDefinition(const std::wstring& itemName) const;
 
  private:
-  using ParamMap = std::map<std::wstring, DtmLib::ParameterDefinition*>;
+  using ParamMap = DtmLib::NameMap<DtmLib::ParameterDefinition*>;
 
   // Enters every "param" of the `part` ("reply" or "request") children of the
   // command's transactions into `map`, pointing them at the command.

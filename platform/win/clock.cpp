@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <ctime>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace platform {
 namespace {
 
 struct ClockState {
-  std::mutex mutex;
+  // Read on every time stamp by every thread; written only when a test changes
+  // the rate or advances the clock.
+  std::shared_mutex mutex;
   Clock::RealClock::time_point realBase = Clock::RealClock::now();
   Clock::Duration clockBase{0};
   double rate = 1.0;
@@ -33,19 +36,19 @@ ClockState& State() {
 
 Clock::Duration Clock::Now() {
   ClockState& s = State();
-  std::lock_guard lock(s.mutex);
+  std::shared_lock lock(s.mutex);
   return s.NowLocked(RealClock::now());
 }
 
 std::int64_t Clock::UnixTimeMs() {
   ClockState& s = State();
-  std::lock_guard lock(s.mutex);
+  std::shared_lock lock(s.mutex);
   return s.unixBaseMs + std::chrono::duration_cast<std::chrono::milliseconds>(s.NowLocked(RealClock::now())).count();
 }
 
 double Clock::Rate() {
   ClockState& s = State();
-  std::lock_guard lock(s.mutex);
+  std::shared_lock lock(s.mutex);
   return s.rate;
 }
 
@@ -68,7 +71,7 @@ void Clock::Advance(Duration by) {
 
 Clock::RealClock::time_point Clock::RealDeadline(Duration clockTime) {
   ClockState& s = State();
-  std::lock_guard lock(s.mutex);
+  std::shared_lock lock(s.mutex);
   auto real = RealClock::now();
   Duration now = s.NowLocked(real);
   if (clockTime <= now) return real;

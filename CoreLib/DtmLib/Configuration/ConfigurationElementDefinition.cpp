@@ -164,12 +164,12 @@ com::Variant ConfigurationElementDefinition::GetVariantAttribute(std::wstring_vi
   return result;
 }
 
-ConfigurationElementDefinition* ConfigurationElementDefinition::GetChildElement(const std::wstring& name) const {
+ConfigurationElementDefinition* ConfigurationElementDefinition::GetChildElement(std::wstring_view name) const {
   BuildChildrenIfDeferred();
   return children_.Get(name);
 }
 
-const ConfigurationElementList* ConfigurationElementDefinition::GetChildList(const std::wstring& childName) const {
+const ConfigurationElementList* ConfigurationElementDefinition::GetChildList(std::wstring_view childName) const {
   ConfigurationElementDefinition* child = GetChildElement(childName);
   return child ? &child->GetChildren() : nullptr;
 }

@@ -68,11 +68,11 @@ class ConfigurationElementDefinition : public DynamicObject {
   com::Variant GetVariantAttribute(std::wstring_view name) const;
 
   // The last child added under that name, or null.
-  ConfigurationElementDefinition* GetChildElement(const std::wstring& name) const;
+  ConfigurationElementDefinition* GetChildElement(std::wstring_view name) const;
   // Same lookup, for callers that pass the name by value.
   ConfigurationElementDefinition* FindChild(std::wstring name) const { return GetChildElement(name); }
   // The child list of the named child, or null when there is no such child.
-  const ConfigurationElementList* GetChildList(const std::wstring& childName) const;
+  const ConfigurationElementList* GetChildList(std::wstring_view childName) const;
   // This element's own child list.
   const ConfigurationElementList& GetChildren() const {
     BuildChildrenIfDeferred();

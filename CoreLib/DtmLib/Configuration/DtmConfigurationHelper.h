@@ -26,6 +26,7 @@
 
 #include "CoreLib/DtmLib/Configuration/ChartDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "CoreLib/DtmLib/NameMap.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/win/sync.h"
@@ -138,7 +139,7 @@ class DtmConfigurationHelper {
     kKindCount,
   };
   struct Lookup;
-  using Cache = std::map<std::wstring, std::unique_ptr<ConfigurationElementDefinition>>;
+  using Cache = NameMap<std::unique_ptr<ConfigurationElementDefinition>>;
 
   ConfigurationElementDefinition* GetDefinition(const Lookup& lookup, const std::wstring& name,
                                                 const DynamicClass* expected);

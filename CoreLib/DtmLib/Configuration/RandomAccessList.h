@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -44,12 +45,17 @@ class RandomAccessList {
   }
 
   // The value indexed under the key, or a value-initialised Value (null) when none.
-  Value Get(const Key& key) const {
+  // The key may be anything comparable with Key (a string view for a string).
+  template <class Lookup>
+  Value Get(const Lookup& key) const {
     auto it = index_.find(key);
     return it == index_.end() ? Value{} : it->second;
   }
 
-  bool Contains(const Key& key) const { return index_.find(key) != index_.end(); }
+  template <class Lookup>
+  bool Contains(const Lookup& key) const {
+    return index_.find(key) != index_.end();
+  }
 
   std::size_t size() const { return list_.size(); }
   bool empty() const { return list_.empty(); }
@@ -59,7 +65,7 @@ class RandomAccessList {
 
  private:
   List list_;
-  std::map<Key, Value> index_;
+  std::map<Key, Value, std::less<>> index_;
 };
 
 }  // namespace DtmLib
