@@ -26,6 +26,9 @@ std::condition_variable& StateChanged() {
 
 void Request::SetState(LONG state) {
   state_.store(state);
+  // Callers wait for a completion only; taking a request off the queue wakes
+  // nobody (a waiter of another request would wake only to sleep again).
+  if (state != kCompleted && state != kCancelled) return;
   {
     // Taken between the store and the notification, so a waiter that checked
     // the old state is already waiting when it is notified.

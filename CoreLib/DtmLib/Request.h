@@ -76,8 +76,9 @@ class Request {
   // data sources dispatch on it, so it must match the object's class).
   LONG GetKind() const { return kind_; }
   LONG GetState() const { return state_.load(); }
-  // Also wakes every WaitForState caller, so a waiting thread learns of a
-  // completion at once instead of at its next poll.
+  // A completion or a cancellation also wakes every WaitForState caller, so a
+  // waiting thread learns of it at once instead of at its next poll; the other
+  // states are seen at the next poll.
   void SetState(LONG state);
   // Waits until the request has `state` or `timeout` has passed; true when it
   // has the state. For threads that wait without a message loop.
