@@ -30,7 +30,11 @@
 // BM_UploadMix reads the upload's item mix as an upload does: every item of
 // the configuration's upload section, one request of one item each, with the
 // value cache emptied before each pass (untimed), so that each pass reads what
-// a first upload reads. Its counters are the averages over that mix.
+// a first upload reads. Its counters are the averages over that mix. Argument
+// one_cpu: 0 leaves the threads where the system places them; 1 puts every
+// thread of the process on one CPU (see bench/OneCpu.h), so that each of the
+// two hand-overs a transaction has (into the frame's thread and back) is a
+// switch on that CPU and not also the wake-up of an idle one.
 //
 // Logging is off: the figures measure the stack, not the log. Run in a
 // Release build without sanitizers (see CMakeLists.txt).
@@ -51,6 +55,7 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/Log.h"
+#include "bench/OneCpu.h"
 #include "platform/log.h"
 #include "platform/xml/dom.h"
 #include "tests/support/FieldbusStack.h"
@@ -233,6 +238,7 @@ std::vector<std::wstring> UploadItems() {
 
 void BM_UploadMix(benchmark::State& state) {
   LoggingOff();
+  const bench_placement::OneCpu placement(state.range(0) != 0);  // outlives the stack and its threads
   TimedFieldbusDataSource* source = nullptr;
   try {
     const std::vector<std::wstring> items = UploadItems();
@@ -268,7 +274,7 @@ void BM_UploadMix(benchmark::State& state) {
     state.SkipWithError(error.what());
   }
 }
-BENCHMARK(BM_UploadMix)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadMix)->ArgName("one_cpu")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -29,7 +29,12 @@
 //                    the simulated device took: answering each transaction
 //                    and delivering answers later than due.
 //
-// Argument: the bus latency in milliseconds (20: H1-like; 0: the software alone).
+// Arguments: the bus latency in milliseconds (20: H1-like; 0: the software
+// alone); one_cpu: 0 leaves the threads where the system places them, 1 puts
+// every thread of the process on one CPU for the benchmark, baseline included
+// (see bench/OneCpu.h): each of an item's hand-overs between the upload
+// thread, the transaction worker and the frame's thread is then a switch on
+// that CPU and not also the wake-up of an idle one.
 // Run in a Release build without sanitizers (see CMakeLists.txt); logging is off.
 #include <benchmark/benchmark.h>
 #include <log4cxx/appenderskeleton.h>
@@ -48,6 +53,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/OneCpu.h"
 #include "bench/UploadSession.h"
 #include "frame/channel/H1Channel.h"
 #include "frame/sim/ParameterTable.h"
@@ -328,6 +334,7 @@ void BM_UploadCold(benchmark::State& state) {
   if (ready == nullptr) return;
   Installation& installation = *ready;
   const auto latency = std::chrono::milliseconds(state.range(0));
+  const bench_placement::OneCpu placement(state.range(1) != 0);
   std::string error;
   BusOnlyLink link;
   {
@@ -364,6 +371,7 @@ void BM_UploadWarm(benchmark::State& state) {
   if (ready == nullptr) return;
   Installation& installation = *ready;
   const auto latency = std::chrono::milliseconds(state.range(0));
+  const bench_placement::OneCpu placement(state.range(1) != 0);
   std::string error;
   BusOnlyLink link;
   Session session;
@@ -387,10 +395,14 @@ void BM_UploadWarm(benchmark::State& state) {
   session.Close();
 }
 
-BENCHMARK(BM_UploadCold)->Arg(20)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UploadCold)->Arg(0)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UploadWarm)->Arg(20)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UploadWarm)->Arg(0)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadCold)->ArgNames({"latency", "one_cpu"})->Args({20, 0})->Args({20, 1})->Iterations(4)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadCold)->ArgNames({"latency", "one_cpu"})->Args({0, 0})->Args({0, 1})->Iterations(8)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadWarm)->ArgNames({"latency", "one_cpu"})->Args({20, 0})->Args({20, 1})->Iterations(4)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadWarm)->ArgNames({"latency", "one_cpu"})->Args({0, 0})->Args({0, 1})->Iterations(8)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
