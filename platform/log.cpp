@@ -1,5 +1,7 @@
 #include "platform/log.h"
 
+#include <algorithm>
+
 namespace platform {
 
 log4cxx::LoggerPtr& PlatformLogger() {
@@ -64,12 +66,11 @@ std::wstring Widen(std::string_view text) {
       ++i;
       continue;
     }
-    if (i + n > text.size()) {
-      out += L'\xFFFD';
-      break;
-    }
+    // The continuation bytes there are; a byte that is none ends the
+    // sequence: one U+FFFD for its lead byte, and the byte is read anew.
+    const std::size_t available = std::min(n, text.size() - i);
     bool ok = true;
-    for (std::size_t k = 1; k < n; ++k) {
+    for (std::size_t k = 1; k < available; ++k) {
       auto cb = static_cast<unsigned char>(text[i + k]);
       if ((cb & 0xC0) != 0x80) {
         ok = false;
@@ -82,6 +83,14 @@ std::wstring Widen(std::string_view text) {
       ++i;
       continue;
     }
+    if (available < n) {  // the text ends inside the sequence
+      out += L'\xFFFD';
+      break;
+    }
+    // No overlong form, surrogate or value beyond Unicode: the wide text holds
+    // only what Narrow writes back as the same bytes.
+    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
     out += static_cast<wchar_t>(c);
     i += n;
   }

@@ -25,6 +25,12 @@ TEST(Utf8Conversion, WidenDecodesAndReplacesBadSequences) {
       {"bad lead byte", "a\xFFz", L"a\xFFFDz"},
       {"truncated at the end", "ab\xE2\x82", L"ab\xFFFD"},
       {"broken continuation", "a\xC3z", L"a\xFFFDz"},
+      {"short sequence before the end keeps what follows", "ab\xE4z", L"ab\xFFFDz"},
+      {"overlong NUL", "a\xC0\x80z", L"a\xFFFDz"},
+      {"overlong slash", "\xE0\x80\xAF", L"\xFFFD"},
+      {"encoded surrogate", "a\xED\xB9\xB9z", L"a\xFFFDz"},
+      {"beyond Unicode", "\xF4\x90\x80\x80", L"\xFFFD"},
+      {"largest code point", "\xF4\x8F\xBF\xBF", std::wstring(1, static_cast<wchar_t>(0x10FFFF))},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::Widen(c.utf8), c.wide) << c.what;
 }
@@ -47,6 +53,23 @@ TEST(Utf8Conversion, NarrowEncodesAndReplacesInvalidUnits) {
       {"embedded NUL kept", std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::Narrow(c.wide), c.utf8) << c.what;
+}
+
+// Whatever bytes come in, the wide text Widen makes is written back by Narrow
+// as bytes that Widen reads as the same text (the registry and the project
+// files store texts this way).
+TEST(Utf8Conversion, WidenedTextSurvivesNarrowAndWiden) {
+  const std::string inputs[] = {
+      "plain",
+      "\xED\xA0\x80\xED\xBF\xBF",          // surrogates, high and low
+      "\xF7\xBF\xBF\xBF\xF4\x90\x80\x80",  // beyond Unicode
+      "\xC1\xBF\xE0\x9F\xBF\xF0\x8F\xBF\xBF",  // overlong forms
+      "{7D2C\xE4\xE4\xE4\xE5" + std::string(2, '\0') + "\xED\xB9\xB9\xF3\xB9\xB9\xB9",  // mixed, NULs
+  };
+  for (const std::string& bytes : inputs) {
+    const std::wstring wide = platform::Widen(bytes);
+    EXPECT_EQ(platform::Widen(platform::Narrow(wide)), wide) << testing::PrintToString(bytes);
+  }
 }
 
 }  // namespace
