@@ -44,6 +44,7 @@
 #include "platform/win/window.h"
 #include "tests/frame/methodrun/MethodRunIds.h"
 #include "tests/support/FakeDtmExternal.h"
+#include "tests/support/FakeFrame.h"
 #include "tests/support/FakeFunctionCall.h"
 #include "tests/support/FakePageHost.h"
 #include "tests/support/FieldbusStack.h"
@@ -81,38 +82,6 @@ struct QueuedWrite {
   std::wstring item;
   double value = 0;
   bool succeeded = false;
-};
-
-// The frame application as the DTM object hands it to its containers: the
-// data-set container, the DTM events and the user-interface requests. It
-// records the closed applications; everything else is accepted.
-class MethodRunFrame : public test_support::DispatchObject<IFdtContainer, IDtmEvents, IFdtActiveX> {
- public:
-  HRESULT SaveRequest(BSTR, VARIANT_BOOL* result) override {
-    *result = VARIANT_TRUE;
-    return S_OK;
-  }
-  HRESULT GetXmlSchemaPath(BSTR*) override { return E_NOTIMPL; }
-  HRESULT LockDataSet(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT UnlockDataSet(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT OnParameterChanged(BSTR, BSTR) override { return S_OK; }
-  HRESULT OnErrorMessage(BSTR, BSTR) override { return S_OK; }
-  HRESULT OnProgress(BSTR, BSTR, SHORT, VARIANT_BOOL) override { return S_OK; }
-  HRESULT OnUploadFinished(BSTR, VARIANT_BOOL) override { return S_OK; }
-  HRESULT OnDownloadFinished(BSTR, VARIANT_BOOL) override { return S_OK; }
-  HRESULT OnFunctionChanged(BSTR) override { return S_OK; }
-  HRESULT OnOnlineStateChanged(BSTR, VARIANT_BOOL) override { return S_OK; }
-  HRESULT OnApplicationClosed(BSTR invokeId) override {
-    closedApplications.push_back(com::BstrToWString(invokeId));
-    return S_OK;
-  }
-  HRESULT OnInvokedFunctionFinished(BSTR, VARIANT_BOOL) override { return S_OK; }
-  HRESULT OnPreparedToRelease(BSTR) override { return S_OK; }
-  HRESULT OnPreparedToReleaseCommunication(BSTR) override { return S_OK; }
-  HRESULT OpenActiveXControlRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT CloseActiveXControlRequest(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-
-  std::vector<std::wstring> closedApplications;
 };
 
 class MethodRunDtm;
@@ -164,7 +133,7 @@ class MethodRunDtm : public page_test::FakePageDtm {
 
   fieldbus_stack::FieldbusStack& stack;
   com::ComPtr<MethodRunExternal> external = com::MakeObject<MethodRunExternal>();
-  com::ComPtr<MethodRunFrame> frameApplication = com::MakeObject<MethodRunFrame>();
+  com::ComPtr<test_support::FakeFrame> frameApplication = com::MakeObject<test_support::FakeFrame>();
   com::ComPtr<StackRequestQueue> requests;
   IDtm* fdt = nullptr;  // the DTM object's FDT side (it holds this object)
   PostedCalls posted;
