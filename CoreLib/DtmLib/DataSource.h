@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "CoreLib/DtmLib/NameMap.h"
 #include "CoreLib/DtmLib/Command.h"
 #include "CoreLib/DtmLib/Configuration/DynamicClass.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/DtmLib/NameMap.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/unknown.h"

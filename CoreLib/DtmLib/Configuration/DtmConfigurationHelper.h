@@ -26,8 +26,8 @@
 
 #include "CoreLib/DtmLib/Configuration/ChartDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
-#include "CoreLib/DtmLib/NameMap.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/DtmLib/NameMap.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/win/sync.h"
 
