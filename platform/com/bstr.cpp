@@ -10,13 +10,21 @@ namespace {
 // Layout: [uint32 byte length][padding to alignof(wchar_t)][characters][NUL wchar_t].
 constexpr std::size_t kHeader = alignof(std::max_align_t) > sizeof(UINT) ? alignof(std::max_align_t) : sizeof(UINT);
 
-BSTR AllocBytes(std::size_t bytes) {
+// With `source`, its `bytes` are copied in and only the rest (padding to a
+// whole character and the terminator) is zeroed; without, all is zeroed.
+BSTR AllocBytes(std::size_t bytes, const void* source) {
   // Round the character area up to whole characters and add one terminator.
-  std::size_t chars = (bytes + sizeof(wchar_t) - 1) / sizeof(wchar_t);
-  auto* raw = static_cast<char*>(std::calloc(1, kHeader + (chars + 1) * sizeof(wchar_t)));
+  const std::size_t chars = (bytes + sizeof(wchar_t) - 1) / sizeof(wchar_t);
+  const std::size_t area = (chars + 1) * sizeof(wchar_t);
+  auto* raw = static_cast<char*>(source != nullptr ? std::malloc(kHeader + area) : std::calloc(1, kHeader + area));
   if (raw == nullptr) return nullptr;
   auto len = static_cast<UINT>(bytes);
+  std::memset(raw, 0, kHeader - sizeof(UINT));
   std::memcpy(raw + kHeader - sizeof(UINT), &len, sizeof(UINT));
+  if (source != nullptr) {
+    std::memcpy(raw + kHeader, source, bytes);
+    std::memset(raw + kHeader + bytes, 0, area - bytes);
+  }
   return reinterpret_cast<BSTR>(raw + kHeader);
 }
 
@@ -30,15 +38,11 @@ BSTR SysAllocString(const OLECHAR* text) {
 }
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
-  BSTR b = AllocBytes(static_cast<std::size_t>(length) * sizeof(wchar_t));
-  if (b != nullptr && text != nullptr) std::memcpy(b, text, static_cast<std::size_t>(length) * sizeof(wchar_t));
-  return b;
+  return AllocBytes(static_cast<std::size_t>(length) * sizeof(wchar_t), text);
 }
 
 BSTR SysAllocStringByteLen(const char* bytes, UINT byteLength) {
-  BSTR b = AllocBytes(byteLength);
-  if (b != nullptr && bytes != nullptr) std::memcpy(b, bytes, byteLength);
-  return b;
+  return AllocBytes(byteLength, bytes);
 }
 
 int SysReAllocString(BSTR* target, const OLECHAR* text) {
