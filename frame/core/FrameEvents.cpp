@@ -1,5 +1,6 @@
 #include "frame/core/FrameEvents.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "frame/core/FrameAuditTrail.h"
@@ -134,7 +135,12 @@ std::vector<FrameEvent> FrameEventLog::Of(FrameEventKind kind, const std::wstrin
   return out;
 }
 
-std::size_t FrameEventLog::Count(FrameEventKind kind, const std::wstring& source) const { return Of(kind, source).size(); }
+std::size_t FrameEventLog::Count(FrameEventKind kind, const std::wstring& source) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(events_.begin(), events_.end(), [&](const FrameEvent& e) {
+    return e.kind == kind && (source.empty() || e.source == source);
+  }));
+}
 
 void FrameEventLog::Clear() {
   std::lock_guard lock(mutex_);
