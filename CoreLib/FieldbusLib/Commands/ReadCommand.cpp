@@ -144,14 +144,16 @@ StatusCode ReadCommand::Parse(BSTR response) {
       GetCommandDefinition() ? GetCommandDefinition()->GetReplyParameters() : nullptr;
   if (!parameters) return Status::kSuccess;
 
-  com::Variant value;  // every conversion overwrites it
+  static constexpr std::wstring_view kApplication = L"Application";
+  com::Variant value;        // every conversion overwrites it
+  std::vector<BYTE> slice;   // each parameter's bytes, in one buffer for all
   for (const DtmLib::ConfigurationElementDefinition* element : *parameters) {
     const DtmLib::ParameterDefinition* parameter = support::AsParameter(element);
     if (!parameter) {
       DTM_LOG_ERROR("ReadCommand::Parse paramDef null");
       continue;
     }
-    if (parameter->GetSource() == L"Application") continue;
+    if (parameter->GetSource() == kApplication) continue;
     DtmLib::DataSource* dataSource = GetDataSource();
     if (!dataSource) {
       DTM_LOG_ERROR("ReadCommand::Parse fieldbus dataSource null");
@@ -168,9 +170,8 @@ StatusCode ReadCommand::Parse(BSTR response) {
     // else position .. position + length - 1 (unsigned, without overflow).
     const std::uint64_t size = bytes.size();
     const std::uint64_t length = static_cast<std::uint32_t>(parameter->GetLength());
-    std::vector<BYTE> slice;
     if (length >= size) {
-      slice = bytes;
+      slice.assign(bytes.begin(), bytes.end());
     } else {
       const std::uint64_t position = static_cast<std::uint32_t>(parameter->GetPosition());
       const std::uint64_t end = position + length;
