@@ -18,19 +18,39 @@ void CommandDefinition::ParseXML(const XmlNode& node) {
   processItemName_ = GetAttribute(L"processItemName");
 }
 
-const ConfigurationElementList* CommandDefinition::GetTransactionList(const wchar_t* part) const {
-  ConfigurationElementDefinition* transaction = GetChildElement(L"transaction");
-  return transaction ? transaction->GetChildList(part) : nullptr;
+const ConfigurationElementList* CommandDefinition::GetTransactionList(const wchar_t* part, PartLookup& lookup) const {
+  {
+    std::lock_guard lock(lookupLock_);
+    // The transaction lives while this command's children are unchanged.
+    if (lookup.known && lookup.commandVersion == GetChildrenVersion() &&
+        (lookup.transaction == nullptr || lookup.transactionVersion == lookup.transaction->GetChildrenVersion())) {
+      return lookup.part ? &lookup.part->GetChildren() : nullptr;
+    }
+  }
+  PartLookup found;
+  found.known = true;
+  found.commandVersion = GetChildrenVersion();
+  found.transaction = GetChildElement(L"transaction");
+  if (found.transaction != nullptr) {
+    found.transactionVersion = found.transaction->GetChildrenVersion();
+    found.part = found.transaction->GetChildElement(part);
+  }
+  // Versions read before the look-ups: a change meanwhile only makes the next call look again.
+  {
+    std::lock_guard lock(lookupLock_);
+    lookup = found;
+  }
+  return found.part ? &found.part->GetChildren() : nullptr;
 }
 
 const ConfigurationElementList* CommandDefinition::GetRequestParameters() const {
   BlockEntryLog trace("CommandDefinition::GetRequestParameters");
-  return GetTransactionList(L"request");
+  return GetTransactionList(L"request", requestLookup_);
 }
 
 const ConfigurationElementList* CommandDefinition::GetReplyParameters() const {
   BlockEntryLog trace("CommandDefinition::GetReplyParameters");
-  return GetTransactionList(L"reply");
+  return GetTransactionList(L"reply", replyLookup_);
 }
 
 void ParameterDefinition::ParseXML(const XmlNode& node) {

@@ -2,6 +2,9 @@
 // transactions, each with a request and a reply made of parameters.
 #pragma once
 
+#include <cstdint>
+#include <mutex>
+
 #include "CoreLib/DtmLib/Configuration/ConfigurationElementDefinition.h"
 
 namespace DtmLib {
@@ -24,8 +27,21 @@ class CommandDefinition : public ConfigurationElementDefinition {
   const std::wstring& GetProcessItemName() const { return processItemName_; }
 
  private:
-  const ConfigurationElementList* GetTransactionList(const wchar_t* part) const;
+  // The element of a transaction part ("request" or "reply") the last look-up
+  // found, kept while neither this command's children nor its transaction's
+  // changed since: a transaction is read for every answer of the command.
+  struct PartLookup {
+    bool known = false;
+    std::uint64_t commandVersion = 0;
+    const ConfigurationElementDefinition* transaction = nullptr;
+    std::uint64_t transactionVersion = 0;
+    const ConfigurationElementDefinition* part = nullptr;
+  };
+  const ConfigurationElementList* GetTransactionList(const wchar_t* part, PartLookup& lookup) const;
 
+  mutable std::mutex lookupLock_;
+  mutable PartLookup requestLookup_;
+  mutable PartLookup replyLookup_;
   std::int32_t operation_ = 1;
   std::wstring commandType_;
   std::wstring source_;

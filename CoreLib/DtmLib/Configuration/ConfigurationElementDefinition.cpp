@@ -51,6 +51,7 @@ void ConfigurationElementDefinition::AddChildElement(std::unique_ptr<Configurati
   BuildChildrenIfDeferred();  // an added child goes after the node's own
   children_.Add(child->GetName(), child.get());
   owned_.push_back(std::move(child));
+  ChildrenChanged();
 }
 
 std::unique_ptr<ConfigurationElementDefinition> ConfigurationElementDefinition::RemoveChildElement(
@@ -61,6 +62,7 @@ std::unique_ptr<ConfigurationElementDefinition> ConfigurationElementDefinition::
       children_.Remove(child);
       std::unique_ptr<ConfigurationElementDefinition> removed = std::move(*it);
       owned_.erase(it);
+      ChildrenChanged();
       return removed;
     }
   }
@@ -112,6 +114,7 @@ void ConfigurationElementDefinition::BuildDeferredChildren() const {
       self->children_.Remove(self->owned_.back().get());
       self->owned_.pop_back();
     }
+    self->ChildrenChanged();
     buildingChildren_ = false;
     throw;
   }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +74,10 @@ class ConfigurationElementDefinition : public DynamicObject {
   ConfigurationElementDefinition* FindChild(std::wstring name) const { return GetChildElement(name); }
   // The child list of the named child, or null when there is no such child.
   const ConfigurationElementList* GetChildList(std::wstring_view childName) const;
+  // Changes whenever a child is added to or removed from this element (a
+  // deferred build adds its children): a look-up kept from an earlier call
+  // holds while the versions along its path are unchanged.
+  std::uint64_t GetChildrenVersion() const { return childrenVersion_.load(std::memory_order_acquire); }
   // This element's own child list.
   const ConfigurationElementList& GetChildren() const {
     BuildChildrenIfDeferred();
@@ -126,6 +131,8 @@ class ConfigurationElementDefinition : public DynamicObject {
     xml::AttributeSet attributes;
   };
   const ParsingAttributes* parsingAttributes_ = nullptr;
+  void ChildrenChanged() { childrenVersion_.fetch_add(1, std::memory_order_acq_rel); }
+  std::atomic<std::uint64_t> childrenVersion_{0};
   ConfigurationElementList children_;
   XmlNode node_;
   std::wstring name_;
