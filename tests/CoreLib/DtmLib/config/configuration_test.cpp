@@ -559,6 +559,22 @@ TEST(CommandDefinitions, CommandFileElementsReadTheirAttributes) {
   value->SetCommand(pv);
   EXPECT_EQ(value->GetCommand(), pv);
   EXPECT_EQ(FindAs<CommandDefinition>(commands, L"commandSection", L"W3")->GetRequestParameters(), nullptr);
+
+  // The lists follow changes of the command's and its transaction's children
+  // after they were first looked up.
+  std::unique_ptr<ConfigurationElementDefinition> taken = pv->RemoveChildElement(transaction);
+  ASSERT_EQ(taken.get(), transaction);
+  EXPECT_EQ(pv->GetReplyParameters(), nullptr);  // the indexed transaction is gone
+  EXPECT_EQ(pv->GetRequestParameters(), nullptr);
+  pv->AddChildElement(std::move(taken));
+  EXPECT_EQ(Names(pv->GetReplyParameters()), (std::vector<std::wstring>{L"value", L"extra"}));
+  std::unique_ptr<ConfigurationElementDefinition> reply =
+      transaction->RemoveChildElement(transaction->GetChildElement(L"reply"));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(pv->GetReplyParameters(), nullptr);
+  EXPECT_EQ(Names(pv->GetRequestParameters()), std::vector<std::wstring>{L"index"});
+  transaction->AddChildElement(std::move(reply));
+  EXPECT_EQ(Names(pv->GetReplyParameters()), (std::vector<std::wstring>{L"value", L"extra"}));
 }
 
 TEST(ChartDefinitions, SourcesAreFoundByTheirNameOnly) {
