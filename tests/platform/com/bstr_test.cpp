@@ -32,4 +32,32 @@ TEST(Bstr, CopyKeepsEmbeddedNulsAndOddByteLengths) {
   EXPECT_EQ(std::memcmp(bytes_copy.get(), "abcde", 5), 0);
 }
 
+TEST(Bstr, PaddingAndTerminatorAreZeroWhateverTheMemoryHeldBefore) {
+  // Frees a string of that byte length full of non-zero bytes, terminator
+  // included, where the next string of the same size is likely to be placed.
+  auto dirty = [](UINT byteLength) {
+    BSTR block = SysAllocStringByteLen(nullptr, byteLength);
+    const std::size_t area = ((byteLength + sizeof(wchar_t) - 1) / sizeof(wchar_t) + 1) * sizeof(wchar_t);
+    std::memset(block, 0xAB, area);
+    SysFreeString(block);
+  };
+  for (int round = 0; round < 4; ++round) {
+    // Five bytes round up to two characters; bytes 5 to the end of the terminator are zero.
+    dirty(5);
+    com::Bstr bytes = com::Bstr::Attach(SysAllocStringByteLen("abcde", 5));
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.get());
+    for (std::size_t i = 5; i < 3 * sizeof(wchar_t); ++i) EXPECT_EQ(raw[i], 0u) << "byte " << i;
+
+    dirty(5 * sizeof(wchar_t));
+    com::Bstr text = com::Bstr::Attach(SysAllocStringLen(L"abcdefgh", 5));
+    EXPECT_EQ(text.str(), L"abcde");
+    EXPECT_EQ(text.get()[5], L'\0');
+
+    // Without text the whole string is zero.
+    dirty(7 * sizeof(wchar_t));
+    com::Bstr zeros = com::Bstr::Attach(SysAllocStringLen(nullptr, 7));
+    for (UINT i = 0; i <= 7; ++i) EXPECT_EQ(zeros.get()[i], L'\0') << "character " << i;
+  }
+}
+
 }  // namespace
