@@ -112,6 +112,15 @@ std::string DescribeFrameEvent(const FrameEvent& event) {
   return out.str();
 }
 
+namespace {
+
+// An event of that kind and, when `source` is non-empty, of that source.
+bool Matches(const FrameEvent& event, FrameEventKind kind, const std::wstring& source) {
+  return event.kind == kind && (source.empty() || event.source == source);
+}
+
+}  // namespace
+
 void FrameEventLog::Add(FrameEvent event) {
   Observer observer;
   {
@@ -131,15 +140,14 @@ std::vector<FrameEvent> FrameEventLog::Of(FrameEventKind kind, const std::wstrin
   std::lock_guard lock(mutex_);
   std::vector<FrameEvent> out;
   for (const FrameEvent& e : events_)
-    if (e.kind == kind && (source.empty() || e.source == source)) out.push_back(e);
+    if (Matches(e, kind, source)) out.push_back(e);
   return out;
 }
 
 std::size_t FrameEventLog::Count(FrameEventKind kind, const std::wstring& source) const {
   std::lock_guard lock(mutex_);
-  return static_cast<std::size_t>(std::count_if(events_.begin(), events_.end(), [&](const FrameEvent& e) {
-    return e.kind == kind && (source.empty() || e.source == source);
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(events_.begin(), events_.end(), [&](const FrameEvent& e) { return Matches(e, kind, source); }));
 }
 
 void FrameEventLog::Clear() {
