@@ -63,15 +63,15 @@ void Request::SetRequestId(const OLECHAR* text) { CopyText(requestId_, text); }
 
 void Request::SetInvokeId(const OLECHAR* text) { CopyText(invokeId_, text); }
 
-// Marking the request finished is the last access to it.
+// Ending the worker's use is the last access to the request (it may delete it).
 void DtmReadRequest::Complete() {
   SetState(kCompleted);
-  MarkFinished();
+  EndWorkerUse(this);
 }
 
 void DtmWriteRequest::Complete() {
   SetState(kCompleted);
-  MarkFinished();
+  EndWorkerUse(this);
 }
 
 void ReadAsyncRequest::Complete() {

@@ -99,15 +99,25 @@ class Request {
   // True once the worker's Complete of a synchronous read or write has ended:
   // the worker no longer touches the request (a data source may mark it
   // completed earlier, while the worker still uses it), so it may be freed.
-  bool IsFinished() const { return finished_.load(std::memory_order_acquire); }
+  bool IsFinished() const { return use_.load(std::memory_order_acquire) == kWorkerDone; }
+  // The owner of a synchronous request gives it up for good (the DTM object
+  // goes away) while the worker may still hold it. True when the worker has
+  // already finished with it: the caller deletes it now. Otherwise the worker
+  // deletes it where its use ends (EndWorkerUse).
+  bool Orphan() { return use_.exchange(kOrphaned, std::memory_order_acq_rel) == kWorkerDone; }
+  // The worker's last access to a synchronous request: from now on it is
+  // finished, or, when its owner has given it up, deleted here. Also for a
+  // request the worker drops without serving it (cancelled, or still queued
+  // when the worker ends).
+  static void EndWorkerUse(Request* request) {
+    if (request->use_.exchange(kWorkerDone, std::memory_order_acq_rel) == kOrphaned) delete request;
+  }
 
   bool IsAsyncMarked() const { return asyncMarked_; }
   void SetAsyncMarked(bool marked) { asyncMarked_ = marked; }
 
  protected:
   explicit Request(Kind kind) : kind_(kind) {}
-  // The last step of a synchronous request's Complete (see IsFinished).
-  void MarkFinished() { finished_.store(true, std::memory_order_release); }
 
  private:
   com::Bstr requestId_{std::wstring_view()};
@@ -116,7 +126,11 @@ class Request {
   BOOL synchronous_ = FALSE;
   LONG kind_;
   std::atomic<LONG> state_{kQueued};
-  std::atomic<bool> finished_{false};
+  // Who still uses a synchronous request besides its owner: the worker
+  // (kWorkerUse), nobody (kWorkerDone), or only the worker, its owner gone
+  // (kOrphaned).
+  enum Use : unsigned char { kWorkerUse, kWorkerDone, kOrphaned };
+  std::atomic<unsigned char> use_{kWorkerUse};
   StatusCode status_ = Status::kGeneralFailure;
   RequestCompletionHandler* owner_ = nullptr;
   com::ComPtr<IDtmDataExchange> requester_;

@@ -140,6 +140,7 @@ void TransactionManager::Run() {
     }
     if (cancelled) {
       DTM_LOG_DEBUG("TransactionManager::Run request cancelled continuing ....");
+      if (request->IsSynchronous()) Request::EndWorkerUse(request);
       continue;
     }
     ServeRequest(request);
@@ -195,9 +196,18 @@ void TransactionManager::ShutDown() {
     }
   }
   DTM_LOG_DEBUG("All opened controls are closed");
+  // The synchronous requests left in the queue are never served now; their
+  // owners may free them (one whose owner has gone is freed here). The
+  // asynchronous ones are the DTM object's to free.
+  std::vector<Request*> dropped;
   {
     CriticalSectionLock lock(lock_);
+    dropped = queue_.Entries();
     queue_.Clear();
+    queueClosed_ = true;
+  }
+  for (Request* request : dropped) {
+    if (request != nullptr && request->IsSynchronous()) Request::EndWorkerUse(request);
   }
   DTM_LOG_DEBUG("TransactionManager::Run : NotifyPreparedToRelease  Calling....");
   if (genericDtm_) {
@@ -420,6 +430,7 @@ bool TransactionManager::AddRequestToQueue(Request* request) {
   if (!request) return false;
   {
     CriticalSectionLock lock(lock_);
+    if (queueClosed_) return false;
     queue_.push(request);
   }
   if (queuedEvent_) SetEvent(queuedEvent_.get());

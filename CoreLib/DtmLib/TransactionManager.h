@@ -164,6 +164,9 @@ class TransactionManager : public CThread {
   DataSource* offlineDataSource_ = nullptr;
   DatasourceStatus datasourceStatus_ = DatasourceStatus_NotConfigured;
   PriorityQueue queue_;
+  // Set under lock_ when the worker empties the queue for good: nothing
+  // queued later would ever be served.
+  bool queueClosed_ = false;
   platform::win::UniqueHandle responseEvent_;
   platform::win::UniqueHandle stopEvent_;
   // Set when a request is queued (auto-reset): an idle worker that polls its

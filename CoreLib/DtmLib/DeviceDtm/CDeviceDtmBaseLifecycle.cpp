@@ -274,12 +274,17 @@ void CDeviceDtmBase::AbandonQueuedRequests() {
 }
 
 void CDeviceDtmBase::DeletePendingReadObjects() {
-  std::vector<std::unique_ptr<Request>> finished;
+  std::vector<std::unique_ptr<Request>> pending;
   {
     std::lock_guard<std::mutex> lock(_RequestLock);
-    finished.swap(_PendingReadObjects);
+    pending.swap(_PendingReadObjects);
   }
-  // Deleted outside the lock.
+  // Deleted outside the lock. A worker that was told to stop may still be
+  // finishing one of them (the object can go before the worker has ended):
+  // that one is handed to the worker, which deletes it when it lets go.
+  for (std::unique_ptr<Request>& request : pending) {
+    if (!request->Orphan()) static_cast<void>(request.release());  // the worker's now
+  }
 }
 
 }  // namespace DtmLib

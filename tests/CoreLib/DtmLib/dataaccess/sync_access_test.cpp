@@ -1,6 +1,8 @@
 // Synchronous item access: the waits with and without the message loop, the
 // data-set lock around writes, time-outs of queued requests, refusals.
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
@@ -304,6 +306,54 @@ TEST_F(SyncAccessTest, WorkerThreadsWaitWithoutMessageLoopAndGiveUpWhenReleased)
   blocker.Release();
   ASSERT_TRUE(PumpUntil([&] { return ui->Has(L"blocker"); }));
   EXPECT_EQ(dtm.Offline()->Served().back(), L"blocker");
+}
+
+TEST_F(SyncAccessTest, ObjectGoneBeforeTheWorkerLetsGoOfSynchronousRequests) {
+  // The frame destroys the object after PrepareToRelease without waiting for
+  // the worker's NotifyPreparedToRelease. The worker is still inside a read
+  // whose caller already took it (the data source marked it completed before
+  // returning), and a second read, given up by its caller, is still queued.
+  // Neither may be freed while the worker can reach it, and neither may be
+  // lost: the worker frees them as it lets go (checked by the sanitizers).
+  DataAccessDtm& dtm = CreateAccessDtm();
+  dtm.Offline()->SetValue(L"PV", com::Variant::I4(1));
+  Gate gate;
+  std::atomic<bool> first{true};
+  dtm.Offline()->SetHook([&](DtmLib::Request& request) {
+    if (!first.exchange(false)) return;
+    request.SetState(DtmLib::Request::kCompleted);
+    gate.Enter();
+  });
+  com::SafeArray items = Items(dtm, {L"PV"});
+  com::SafeArray read;
+  ULONG status = 0;
+  dtm.ReadSync(items.get(), read.Out(), &status);
+  ASSERT_TRUE(gate.Entered());
+
+  std::atomic<DtmLib::StatusCode> abandoned{0};
+  std::thread reader([&] {
+    DtmLib::ItemCollection toRead;
+    toRead.Add(DtmLib::Item(L"PV"));
+    DtmLib::ItemValueResultCollection results;
+    abandoned = dtm.ReadItemsWithoutMessageQueue(toRead, results);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return dtm.GetTransactionManager()->GetQueueSize() == 1; }));
+  VARIANT_BOOL released = VARIANT_FALSE;
+  ASSERT_EQ(dtm.PrepareToRelease(&released), S_OK);
+  ASSERT_EQ(released, VARIANT_TRUE);
+  reader.join();
+  EXPECT_EQ(static_cast<ULONG>(abandoned.load()), 0x80000016u);
+
+  // The worker serves from the offline data source once it goes on: that
+  // source outlives the object here.
+  std::unique_ptr<DtmLib::DataSource> source = dtm.TakeOffline();
+  dtm.DtmFinalRelease();
+  access_->Detach();
+  dtm_.reset();
+
+  gate.Release();
+  ASSERT_TRUE(PumpUntil([&] { return access_->notifyCalls.load() > 0; }));
+  EXPECT_EQ(static_cast<FakeDataSource&>(*source).Served().size(), 1u);  // the queued read never ran
 }
 
 }  // namespace

@@ -133,6 +133,9 @@ class TestDeviceDtm : public DtmLib::CDeviceDtmBase {
     _ContainerMap[invokeId] = container;
   }
   RecordingDataSource* Offline() const { return static_cast<RecordingDataSource*>(_OffLineDataStore.get()); }
+  // Takes the offline data source out of the object, for a test whose worker
+  // goes on serving from it after the object is gone.
+  std::unique_ptr<DtmLib::DataSource> TakeOffline() { return std::move(_OffLineDataStore); }
   RecordingDataSource* Online() const { return static_cast<RecordingDataSource*>(_OnlineDataSource.get()); }
   bool HasUser() const { return static_cast<bool>(_DtmUser); }
   bool HasDataSetHandler() const { return static_cast<bool>(_DataSetHandler); }
