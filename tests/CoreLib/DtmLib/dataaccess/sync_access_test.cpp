@@ -309,8 +309,8 @@ TEST_F(SyncAccessTest, WorkerThreadsWaitWithoutMessageLoopAndGiveUpWhenReleased)
 }
 
 TEST_F(SyncAccessTest, ObjectGoneBeforeTheWorkerLetsGoOfSynchronousRequests) {
-  // The frame destroys the object after PrepareToRelease without waiting for
-  // the worker's NotifyPreparedToRelease. The worker is still inside a read
+  // The object is destroyed after PrepareToRelease, before its worker has
+  // sent NotifyPreparedToRelease. The worker is still inside a read
   // whose caller already took it (the data source marked it completed before
   // returning), and a second read, given up by its caller, is still queued.
   // Neither may be freed while the worker can reach it, and neither may be
