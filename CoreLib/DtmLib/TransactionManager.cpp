@@ -12,6 +12,7 @@
 #include "platform/com/variant.h"
 #include "platform/fdt/FdtProxies.h"
 #include "platform/win/clock.h"
+#include "platform/win/message.h"
 
 namespace DtmLib {
 
@@ -319,8 +320,25 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
   DTM_LOG_DEBUG("TransactionManager::ExecuteCommand Request Data");
   DTM_LOG_DEBUG(Narrow(com::BstrToWString(request)));
 
+  // The time-out counts from the request.
+  const DWORD timeout = GetTimeout();
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER start{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  const HANDLE events[2] = {responseEvent_.get(), stopEvent_.get()};
+
   VARIANT_BOOL accepted = VARIANT_FALSE;
-  const HRESULT hr = communication_->TransactionRequest(invokeId, request, &accepted);
+  HRESULT hr = E_FAIL;
+  {
+    // The answer is waited for right after the frame has taken the request:
+    // the frame's return of an accepted request does not wake this thread by
+    // itself, the answer (or the stop, or the end of the first wait slice)
+    // does. The request is still handed over and returned synchronously.
+    const platform::win::CallReturnHold hold(events, 2, std::min(timeout, kWaitSlice),
+                                             [&accepted] { return accepted != VARIANT_FALSE; });
+    hr = communication_->TransactionRequest(invokeId, request, &accepted);
+  }
   if (FAILED(hr) || accepted == VARIANT_FALSE) {
     DTM_LOG_ERROR("TransactionManager::ExecuteCommand TransactionRequest Failed hr = " << hr
                                                                                        << ", result = " << accepted);
@@ -329,12 +347,6 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
 
   enum class Outcome { kResponse, kStop, kTimedOut, kOther };
   Outcome outcome = Outcome::kOther;
-  const DWORD timeout = GetTimeout();
-  LARGE_INTEGER frequency{};
-  LARGE_INTEGER start{};
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
-  const HANDLE events[2] = {responseEvent_.get(), stopEvent_.get()};
   try {
     for (;;) {
       // Slices of at most kWaitSlice; never past the time-out.

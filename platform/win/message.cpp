@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/log.h"
 #include "platform/win/detail/kernel.h"
@@ -440,6 +442,13 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
 
 namespace platform::win {
 
+namespace {
+
+// The calling thread's hold on its next call's return (see CallReturnHold).
+thread_local const CallReturnHold::State* t_callHold = nullptr;
+
+}  // namespace
+
 namespace detail {
 
 // While it waits, the caller serves the messages sent and the calls made to
@@ -447,6 +456,8 @@ namespace detail {
 // it must not wait for them.
 bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine) {
   ThreadRecord& self = detail::CurrentThread();
+  // The hold applies to this call alone, not to calls made while serving others.
+  const CallReturnHold::State* hold = std::exchange(t_callHold, nullptr);
   if (threadId == self.id) {
     task();
     return true;
@@ -454,9 +465,14 @@ bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine) {
   auto item = std::make_shared<SentItem>();
   item->task = std::move(task);
   item->sender = &self;
+  item->hold = hold;
   Lock lock(K().mutex);
   MessageQueue* target = detail::QueueOfThread(threadId);
   if (target == nullptr) return false;
+  // Registered on the hold's objects, so that setting one wakes this thread.
+  std::optional<detail::ObjectWaits> holdWaits;
+  if (hold) holdWaits.emplace(hold->objects, self);
+  auto finished = [&] { return item->done && (!item->held || detail::HoldEnds(*hold, self.id)); };
   if (inLine) {
     target->posted.push_back(PostedEntry{MSG{}, item});
   } else {
@@ -471,13 +487,18 @@ bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine) {
     lock.lock();
   }
   for (;;) {
-    detail::WaitUntil(lock, self, std::nullopt, [&] {
-      return item->done || (self.queue != nullptr && (!self.queue->sent.empty() || AnyCall(*self.queue)));
+    // A held return can end by time alone: sleep no longer than the hold,
+    // while its time is still ahead (past it, the serving thread wakes this one).
+    std::optional<Clock::Duration> until;
+    if (hold && hold->until && Clock::Now() < *hold->until) until = hold->until;
+    detail::WaitUntil(lock, self, until, [&] {
+      return finished() || (self.queue != nullptr && (!self.queue->sent.empty() || AnyCall(*self.queue)));
     });
-    if (item->done) break;
+    if (finished()) break;
     detail::ServeSentLocked(lock, self);
     detail::ServeCallsLocked(lock, self, true);
   }
+  holdWaits.reset();  // with the lock held
   std::exception_ptr error = item->error;
   bool ran = item->ran;
   auto leftover = std::move(item->task);  // a task never run is destroyed outside the lock
@@ -491,6 +512,28 @@ bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine) {
 
 bool RunOnThread(DWORD threadId, std::function<void()> task) {
   return detail::SendToThread(threadId, std::move(task), true);
+}
+
+CallReturnHold::CallReturnHold(const HANDLE* handles, DWORD count, DWORD milliseconds, std::function<bool()> hold) {
+  if (handles == nullptr || count == 0 || !hold) return;
+  auto state = std::make_unique<State>();
+  state->until = detail::DeadlineAfter(milliseconds);
+  state->hold = std::move(hold);
+  {
+    std::lock_guard lock(K().mutex);
+    for (DWORD i = 0; i < count; ++i) {
+      auto object = detail::ObjectOfHandle(handles[i]);
+      if (!object) return;
+      state->objects.push_back(std::move(object));
+    }
+  }
+  state_ = std::move(state);
+  t_callHold = state_.get();
+}
+
+CallReturnHold::~CallReturnHold() {
+  // Still set when no call left the thread meanwhile.
+  if (state_ && t_callHold == state_.get()) t_callHold = nullptr;
 }
 
 void EnsureMessageQueue() {

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/win/sync.h"
 #include "platform/win/types.h"
@@ -148,6 +149,31 @@ namespace platform::win {
 // Returns false, without running the task, when the thread has ended or ends
 // before it pumps.
 bool RunOnThread(DWORD threadId, std::function<void()> task);
+
+// For a caller that, once its call to another thread has returned, waits for
+// some handles at once: while an object of this class lives, the calling
+// thread's next call to another thread (RunOnThread, or a message sent to a
+// window of another thread) returns once it has run and, when `hold()` says
+// so, one of `handles` is signalled or `milliseconds` have passed since the
+// object was made. The caller is woken once, not once for the return and again
+// for the handle. `hold()` is asked on the serving thread right after the call
+// has run, with the platform's lock held: it may only read what the call
+// wrote (a result flag). The handles are left as they are, for the caller's
+// own wait to take. A call that fails, throws or is given up returns at once;
+// a call made on the calling thread itself is not held. Handles that are not
+// valid leave the call unheld.
+class CallReturnHold {
+ public:
+  CallReturnHold(const HANDLE* handles, DWORD count, DWORD milliseconds, std::function<bool()> hold);
+  ~CallReturnHold();
+  CallReturnHold(const CallReturnHold&) = delete;
+  CallReturnHold& operator=(const CallReturnHold&) = delete;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 // Creates the calling thread's queue if it has none.
 void EnsureMessageQueue();

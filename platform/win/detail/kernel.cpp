@@ -112,12 +112,21 @@ void ServeItemLocked(Lock& lock, std::shared_ptr<SentItem> item) {
   item->ran = true;
   item->error = error;
   item->done = true;
+  // A sender that holds the return sleeps on until its objects or its time
+  // end the hold, unless the call failed or the hold does not apply to what
+  // it returned.
+  item->held = item->hold != nullptr && !error && item->hold->hold && item->hold->hold() &&
+               !HoldEnds(*item->hold, item->sender->id);
   // The sender is woken with the lock released, so that it can take it at once.
   DeferredWakes wakes;
-  WakeThread(item->sender, wakes);
+  if (!item->held) WakeThread(item->sender, wakes);
   lock.unlock();
   wakes.Wake();
   lock.lock();
+}
+
+bool HoldEnds(const CallReturnHold::State& hold, DWORD threadId) {
+  return WaitSatisfied(hold.objects, false, threadId).has_value() || (hold.until && Clock::Now() >= *hold.until);
 }
 
 bool ServeSentLocked(Lock& lock, ThreadRecord& self) {

@@ -89,7 +89,21 @@ struct SentItem {
   bool done = false;  // served, or given up because the thread ended
   bool ran = false;
   std::exception_ptr error;
+  // The sender's hold on the return (see CallReturnHold); `held`: the call has
+  // run and the hold kept the sender asleep.
+  const CallReturnHold::State* hold = nullptr;
+  bool held = false;
 };
+
+}  // namespace platform::win::detail
+
+struct platform::win::CallReturnHold::State {
+  detail::ObjectList objects;
+  std::optional<Clock::Duration> until;
+  std::function<bool()> hold;
+};
+
+namespace platform::win::detail {
 
 struct TimerEntry {
   HWND hwnd = nullptr;
@@ -322,6 +336,10 @@ bool ServeCallsLocked(Lock& lock, ThreadRecord& self, bool all);
 // otherwise a sent message, served ahead of them. Must not be called with
 // the lock held.
 bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine);
+
+// Lock held: whether a held return is to end: one of the hold's objects is
+// signalled for `threadId`, or its time is up.
+bool HoldEnds(const CallReturnHold::State& hold, DWORD threadId);
 
 // Lock held: handle lookups.
 std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle);

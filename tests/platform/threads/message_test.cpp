@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,104 @@ TEST(SendMessage, WaitsUntilTheTargetPumpsAgain) {
   EXPECT_EQ(WaitForSingleObject(sender.get(), INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(result.load(), 7);
   WaitForSingleObject(holder.get(), INFINITE);
+}
+
+// A caller that holds its call's return: the frame thread runs the call,
+// which posts the "answer" to the frame's own queue; the answer sets the event
+// when the frame pumps it. The caller returns only with the event (or its
+// time), unless the hold does not apply.
+TEST(CallReturnHold, HeldReturnsEndWithTheHandleTheTimeOrAtOnce) {
+  struct Case {
+    const char* name;
+    bool accept;          // what the call "returns" (the hold applies when true)
+    bool answerInCall;    // the event is set by the call itself
+    bool throws;          // the call throws
+    DWORD holdMs;         // the hold's time
+    bool answerLater;     // the frame sets the event when it pumps the posted answer
+    bool expectHeld;      // the caller is still waiting after the call ran
+  };
+  const Case cases[] = {
+      {"accepted: held until the answer", true, false, false, INFINITE, true, true},
+      {"refused: returns at once", false, false, false, INFINITE, true, false},
+      {"answer already there: returns at once", true, true, false, INFINITE, false, false},
+      {"the call throws: returns at once", true, false, true, INFINITE, true, false},
+      {"no answer: held until its time is up", true, false, false, 300, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UniqueHandle answer(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle ran(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const HANDLE a = answer.get(), r = ran.get(), go = release.get();
+    FrameThread frame([a, go](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+      if (m == WM_APP) {
+        WaitForSingleObject(go, INFINITE);  // the test looks at the caller first
+        SetEvent(a);
+      }
+      return 0;
+    });
+    const DWORD frameId = frame.Id();
+    const HWND frameWindow = frame.Window();
+    std::atomic<bool> threw{false};
+    std::atomic<bool> returnedAfterAnswer{false};
+    UniqueHandle caller(StartThread([&, a, r] {
+      bool accepted = false;
+      const platform::win::CallReturnHold hold(&a, 1, c.holdMs, [&accepted] { return accepted; });
+      try {
+        platform::win::RunOnThread(frameId, [&] {
+          accepted = c.accept;
+          if (c.answerInCall) SetEvent(a);
+          if (c.answerLater) PostMessageW(frameWindow, WM_APP, 0, 0);
+          SetEvent(r);
+          if (c.throws) throw std::runtime_error("call failed");
+        });
+      } catch (const std::runtime_error&) {
+        threw = true;
+      }
+      returnedAfterAnswer = WaitForSingleObject(a, 0) == WAIT_OBJECT_0;
+      return 0u;
+    }));
+    ASSERT_EQ(WaitForSingleObject(r, INFINITE), WAIT_OBJECT_0);
+    if (c.expectHeld) {
+      EXPECT_EQ(WaitForSingleObject(caller.get(), 100), WAIT_TIMEOUT) << "returned before the answer";
+    } else {
+      EXPECT_EQ(WaitForSingleObject(caller.get(), 5000), WAIT_OBJECT_0) << "held although the hold does not apply";
+    }
+    SetEvent(go);
+    EXPECT_EQ(WaitForSingleObject(caller.get(), 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(threw.load(), c.throws);
+    // A held return that ends with the answer leaves the event set for the
+    // caller's own wait; one that ends by time has no answer.
+    if (c.expectHeld) {
+      EXPECT_EQ(returnedAfterAnswer.load(), c.holdMs == INFINITE);
+    }
+    frame.Stop();
+  }
+}
+
+// The hold covers the next call only: a second call under the same object
+// returns as soon as it has run.
+TEST(CallReturnHold, CoversOneCall) {
+  UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const HANDLE n = never.get();
+  FrameThread frame;
+  const DWORD frameId = frame.Id();
+  UniqueHandle caller(StartThread([n, frameId] {
+    int calls = 0;
+    const platform::win::CallReturnHold hold(&n, 1, 200, [] { return true; });
+    const auto before = Clock::Now();
+    platform::win::RunOnThread(frameId, [&calls] { ++calls; });
+    const auto held = Clock::Now() - before;
+    const auto second = Clock::Now();
+    platform::win::RunOnThread(frameId, [&calls] { ++calls; });
+    const auto unheld = Clock::Now() - second;
+    return calls == 2 && held >= std::chrono::milliseconds(200) && unheld < std::chrono::milliseconds(200) ? 1u : 0u;
+  }));
+  ASSERT_EQ(WaitForSingleObject(caller.get(), 10000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(caller.get(), &code);
+  EXPECT_EQ(code, 1u) << "the first call is held for its time, the second is not";
+  frame.Stop();
 }
 
 TEST(MsgWait, EndsForHandlesForInputAndOnTimeout) {
