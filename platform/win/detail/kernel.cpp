@@ -115,7 +115,7 @@ void ServeItemLocked(Lock& lock, std::shared_ptr<SentItem> item) {
   // A sender that holds the return sleeps on until its objects or its time
   // end the hold, unless the call failed or the hold does not apply to what
   // it returned.
-  item->held = item->hold != nullptr && !error && item->hold->hold && item->hold->hold() &&
+  item->held = item->hold != nullptr && !error && item->hold->hold() &&
                !HoldEnds(*item->hold, item->sender->id);
   // The sender is woken with the lock released, so that it can take it at once.
   DeferredWakes wakes;

@@ -428,28 +428,36 @@ TEST(CallReturnHold, HeldReturnsEndWithTheHandleTheTimeOrAtOnce) {
   }
 }
 
-// The hold covers the next call only: a second call under the same object
-// returns as soon as it has run.
+// The hold covers the next call only: once the first call's return has been
+// held until its answer, a second call under the same object returns as soon
+// as it has run, although its answer never comes and the hold's time is long.
 TEST(CallReturnHold, CoversOneCall) {
-  UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  const HANDLE n = never.get();
-  FrameThread frame;
+  UniqueHandle answer(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const HANDLE a = answer.get();
+  FrameThread frame([a](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m == WM_APP) {
+      Sleep(50);  // an answer that comes well after the return
+      SetEvent(a);
+    }
+    return 0;
+  });
   const DWORD frameId = frame.Id();
-  UniqueHandle caller(StartThread([n, frameId] {
-    int calls = 0;
-    const platform::win::CallReturnHold hold(&n, 1, 200, [] { return true; });
-    const auto before = Clock::Now();
-    platform::win::RunOnThread(frameId, [&calls] { ++calls; });
-    const auto held = Clock::Now() - before;
-    const auto second = Clock::Now();
-    platform::win::RunOnThread(frameId, [&calls] { ++calls; });
-    const auto unheld = Clock::Now() - second;
-    return calls == 2 && held >= std::chrono::milliseconds(200) && unheld < std::chrono::milliseconds(200) ? 1u : 0u;
+  const HWND frameWindow = frame.Window();
+  std::atomic<bool> firstAnswered{false};
+  std::atomic<bool> secondRan{false};
+  UniqueHandle caller(StartThread([&, a] {
+    const platform::win::CallReturnHold hold(&a, 1, 20000, [] { return true; });
+    platform::win::RunOnThread(frameId, [frameWindow] { PostMessageW(frameWindow, WM_APP, 0, 0); });
+    firstAnswered = WaitForSingleObject(a, 0) == WAIT_OBJECT_0;
+    ResetEvent(a);
+    platform::win::RunOnThread(frameId, [&secondRan] { secondRan = true; });
+    return 0u;
   }));
-  ASSERT_EQ(WaitForSingleObject(caller.get(), 10000), WAIT_OBJECT_0);
-  DWORD code = 0;
-  GetExitCodeThread(caller.get(), &code);
-  EXPECT_EQ(code, 1u) << "the first call is held for its time, the second is not";
+  const DWORD waited = WaitForSingleObject(caller.get(), 10000);
+  EXPECT_EQ(waited, WAIT_OBJECT_0) << "the second call was held";
+  if (waited != WAIT_OBJECT_0) WaitForSingleObject(caller.get(), INFINITE);  // it uses this frame
+  EXPECT_TRUE(firstAnswered.load()) << "the first call returned before its answer";
+  EXPECT_TRUE(secondRan.load());
   frame.Stop();
 }
 
