@@ -350,7 +350,8 @@ TEST_F(MethodTemplateTest, EveryPageHasThePageStyleAndItsButtonsAtTheLowerRight)
     EXPECT_EQ(dialog->exStyle, 0u);
     EXPECT_EQ(dialog->face, L"MS Shell Dlg");
     EXPECT_EQ(dialog->pointSize, 8);
-    EXPECT_EQ(dialog->cx, page.buttons == Buttons::Wide ? 364 : 354);
+    // The list pages are wider, so that Cancel keeps the margin of the others.
+    EXPECT_EQ(dialog->cx, page.buttons == Buttons::Wide ? 372 : 354);
     EXPECT_EQ(dialog->cy, 210);
 
     const bool wide = page.buttons == Buttons::Wide;
@@ -446,6 +447,11 @@ class MethodPagePictureTest : public MethodTemplateTest {
   HWND host_ = nullptr;
 };
 
+// What a page puts into a label without a key and into its unit label.
+constexpr wchar_t kPageMessage[] =
+    L"The message of the page, set when the page is shown; long enough to show how a label wraps its text.";
+constexpr wchar_t kUnit[] = L"1001";
+
 // Texts a window and its descendants drew.
 std::vector<std::wstring> TextsOf(const platform::ui::Picture& picture, HWND window) {
   std::vector<std::wstring> texts;
@@ -489,6 +495,16 @@ TEST_F(MethodPagePictureTest, EveryPageDrawsItsTextsInPlace) {
       EXPECT_NE(visible, VARIANT_FALSE);
       if (c.kind == Kind::Label) {
         EXPECT_EQ(control->Init(dtm_.get()), S_OK);
+        // A label without a key shows what its page sets, as the page does.
+        if (c.text.empty()) {
+          EXPECT_EQ(control->put_Name(com::Bstr(kPageMessage).get()), S_OK);
+        }
+      }
+      if (c.kind == Kind::Value) {
+        com::ComPtr<IDTMDataControl> value;
+        ASSERT_EQ(control->QueryInterface(uuidof<IDTMDataControl>(), value.OutVoid()), S_OK);
+        const com::Variant unit = com::Variant::Str(kUnit);
+        EXPECT_EQ(value->put_Value(unit.raw()), S_OK);
       }
     }
     platform::win::PumpPendingMessages();
@@ -500,8 +516,12 @@ TEST_F(MethodPagePictureTest, EveryPageDrawsItsTextsInPlace) {
       SCOPED_TRACE("control " + std::to_string(c.id));
       HWND child = ::GetDlgItem(hwnd, static_cast<int>(c.id));
       const auto texts = TextsOf(picture, child);
-      if (c.kind == Kind::Label && !c.text.empty()) {
-        EXPECT_TRUE(Drew(texts, dtm_->strings.at(c.text)));
+      if (c.kind == Kind::Label) {
+        EXPECT_TRUE(Drew(texts, c.text.empty() ? kPageMessage : dtm_->strings.at(c.text)));
+      }
+      if (c.kind == Kind::Value) {
+        // Without a DTM object the unit code shows as a text of the label's own.
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::wstring& t) { return !t.empty(); }));
       }
       if (c.kind == Kind::Radio) {
         EXPECT_EQ(::IsWindowVisible(child) != FALSE, c.shown);
