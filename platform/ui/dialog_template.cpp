@@ -30,7 +30,7 @@ constexpr TemplateStyleName kTemplateStyleNames[] = {
     {"DS_3DLOOK", DS_3DLOOK}, {"DS_CONTROL", DS_CONTROL}, {"BS_PUSHBUTTON", BS_PUSHBUTTON},
     {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX}, {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
     {"BS_RADIOBUTTON", BS_RADIOBUTTON}, {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
-    {"BS_OWNERDRAW", BS_OWNERDRAW}, {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT},
+    {"BS_OWNERDRAW", BS_OWNERDRAW}, {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT}, {"SS_BITMAP", SS_BITMAP},
     {"SS_NOTIFY", SS_NOTIFY}, {"ES_LEFT", ES_LEFT}, {"ES_AUTOHSCROLL", ES_AUTOHSCROLL}, {"ES_READONLY", ES_READONLY},
     {"ES_NUMBER", ES_NUMBER}, {"CBS_DROPDOWN", CBS_DROPDOWN}, {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
     {"LBS_NOTIFY", LBS_NOTIFY}, {"TVS_HASBUTTONS", TVS_HASBUTTONS}, {"TVS_HASLINES", TVS_HASLINES},
@@ -408,6 +408,8 @@ const DialogTemplate* FindDialogTemplate(HMODULE module, UINT id) {
       file->dialogs = ParseDialogTemplates(
           std::string_view(reinterpret_cast<const char*>(file->text), file->size), file->source, &file->error);
       if (!file->dialogs) PLATFORM_LOG_ERROR("dialog templates rejected: " << file->error);
+      if (file->dialogs)
+        for (auto& dialog : *file->dialogs) dialog.moduleFile = moduleFile;
     }
     if (!file->dialogs) continue;
     for (const auto& dialog : *file->dialogs)
