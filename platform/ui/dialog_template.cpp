@@ -27,7 +27,7 @@ constexpr TemplateStyleName kTemplateStyleNames[] = {
     {"WS_EX_DLGMODALFRAME", WS_EX_DLGMODALFRAME}, {"WS_EX_TRANSPARENT", WS_EX_TRANSPARENT},
     {"WS_EX_CLIENTEDGE", WS_EX_CLIENTEDGE}, {"WS_EX_STATICEDGE", WS_EX_STATICEDGE},
     {"WS_EX_CONTROLPARENT", WS_EX_CONTROLPARENT}, {"DS_SETFONT", DS_SETFONT}, {"DS_MODALFRAME", DS_MODALFRAME},
-    {"DS_3DLOOK", DS_3DLOOK}, {"DS_CONTROL", DS_CONTROL}, {"BS_PUSHBUTTON", BS_PUSHBUTTON},
+    {"DS_3DLOOK", DS_3DLOOK}, {"DS_FIXEDSYS", 0x0008}, {"DS_CONTROL", DS_CONTROL}, {"BS_PUSHBUTTON", BS_PUSHBUTTON},
     {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX}, {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
     {"BS_RADIOBUTTON", BS_RADIOBUTTON}, {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
     {"BS_OWNERDRAW", BS_OWNERDRAW}, {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT}, {"SS_BITMAP", SS_BITMAP},
@@ -165,9 +165,12 @@ class TemplateReader {
     return true;
   }
 
-  // Styles from token i on, up to the end or the word "ex".
+  // Styles from token i on, up to the end or the word "ex". A style written
+  // after "NOT" is taken away instead (e.g. "NOT WS_VISIBLE" for a control
+  // that starts hidden).
   bool Styles(const std::vector<TemplateToken>& t, std::size_t& i, DWORD* style) {
     bool expectValue = true;
+    bool negate = false;
     for (; i < t.size(); ++i) {
       if (t[i].kind == TemplateToken::Kind::Word && t[i].value == "ex") break;
       if (t[i].kind == TemplateToken::Kind::Bar) {
@@ -182,25 +185,40 @@ class TemplateReader {
         Fail("styles must be joined by \"|\"");
         return false;
       }
-      expectValue = false;
       if (t[i].kind != TemplateToken::Kind::Word) {
         Fail("a style is missing");
         return false;
       }
       const std::string& name = t[i].value;
-      if (!name.empty() && (std::isdigit(static_cast<unsigned char>(name[0])) != 0)) {
-        long long value = 0;
-        if (!Number(t, i, 0, 0xFFFFFFFFLL, &value)) return false;
-        *style |= static_cast<DWORD>(value);
+      if (name == "NOT" && !negate) {
+        negate = true;
         continue;
       }
-      auto it = std::find_if(std::begin(kTemplateStyleNames), std::end(kTemplateStyleNames),
-                             [&](const TemplateStyleName& s) { return name == s.name; });
-      if (it == std::end(kTemplateStyleNames)) {
-        Fail("unknown style \"" + name + "\"");
-        return false;
+      expectValue = false;
+      DWORD value = 0;
+      if (!name.empty() && (std::isdigit(static_cast<unsigned char>(name[0])) != 0)) {
+        long long number = 0;
+        if (!Number(t, i, 0, 0xFFFFFFFFLL, &number)) return false;
+        value = static_cast<DWORD>(number);
+      } else {
+        auto it = std::find_if(std::begin(kTemplateStyleNames), std::end(kTemplateStyleNames),
+                               [&](const TemplateStyleName& s) { return name == s.name; });
+        if (it == std::end(kTemplateStyleNames)) {
+          Fail("unknown style \"" + name + "\"");
+          return false;
+        }
+        value = it->value;
       }
-      *style |= it->value;
+      if (negate) {
+        *style &= ~value;
+      } else {
+        *style |= value;
+      }
+      negate = false;
+    }
+    if (negate) {
+      Fail("a style is missing after \"NOT\"");
+      return false;
     }
     if (expectValue && i > 0 && t[i - 1].kind == TemplateToken::Kind::Bar) {
       Fail("a style is missing after \"|\"");

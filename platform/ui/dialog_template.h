@@ -10,6 +10,7 @@
 //     button 1001 "&Apply" 10 10 50 14 WS_TABSTOP
 //     radio 1002 "Sensor 1" 10 30 60 10 WS_GROUP
 //     edit 1003 "" 80 30 60 12 ES_AUTOHSCROLL ex WS_EX_CLIENTEDGE
+//     radio 1004 "" 10 44 60 10 WS_TABSTOP | NOT WS_VISIBLE   "NOT" takes a style away (starts hidden)
 //     activex 1010 "{CLSID}" 10 50 100 40   a hosted control, by CLSID or ProgID, then optionally:
 //       stream 6 0A0B0C0D0E0F               its persisted stream: byte count, then the bytes in hex
 //       property Caption "Hello"            or its persisted properties, one per line

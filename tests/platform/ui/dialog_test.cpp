@@ -34,6 +34,11 @@ TEST(DialogTemplateReader, RejectsBadTemplatesWithTheLineAndReason) {
       {"dialog 1 \"x\" 0 0 10 99999\nend\n", "t.dlg:1: \"99999\" is out of range"},
       {"dialog 1 \"x\" 0 0 10 10\nend\ndialog 1 \"y\" 0 0 10 10\nend\n", "t.dlg:3: dialog 1 is defined twice"},
       {"button 5 \"\" 0 0 5 5\n", "t.dlg:1: \"button\" outside a dialog"},
+      {"dialog 1 \"x\" 0 0 10 10\n  radio 5 \"\" 0 0 5 5 WS_GROUP | NOT\nend\n",
+       "t.dlg:2: a style is missing after \"NOT\""},
+      {"dialog 1 \"x\" 0 0 10 10\n  radio 5 \"\" 0 0 5 5 NOT NOT WS_VISIBLE\nend\n", "t.dlg:2: unknown style \"NOT\""},
+      {"dialog 1 \"x\" 0 0 10 10\n  radio 5 \"\" 0 0 5 5 WS_GROUP NOT WS_VISIBLE\nend\n",
+       "t.dlg:2: styles must be joined by \"|\""},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -51,6 +56,8 @@ TEST(DialogTemplateReader, ReadsControlsStylesStreamsAndUnits) {
       "  radio 10 \"A\" 1 2 30 10 WS_GROUP | WS_TABSTOP ex WS_EX_CLIENTEDGE\n"
       "  activex 11 \"UiTest.Gauge\" 0 20 40 20\n"
       "    stream 2 0aFF\n"
+      "  radio 12 \"\" 1 14 30 10 NOT WS_VISIBLE | WS_TABSTOP\n"
+      "  defbutton 1 \"Next\" 50 30 40 14 WS_TABSTOP | NOT WS_TABSTOP | WS_DISABLED\n"
       "end\n";
   std::string error;
   auto dialogs = platform::ui::ParseDialogTemplates(text, "t.dlg", &error);
@@ -61,12 +68,15 @@ TEST(DialogTemplateReader, ReadsControlsStylesStreamsAndUnits) {
   EXPECT_EQ(d.style, WS_CHILD | 0x4u);
   EXPECT_EQ(d.pointSize, 9);
   EXPECT_EQ(d.face, L"Tahoma");
-  ASSERT_EQ(d.items.size(), 2u);
+  ASSERT_EQ(d.items.size(), 4u);
   EXPECT_EQ(d.items[0].className, L"Button");
   EXPECT_EQ(d.items[0].style, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP);
   EXPECT_EQ(d.items[0].exStyle, WS_EX_CLIENTEDGE);
   EXPECT_TRUE(d.items[1].hosted);
   EXPECT_EQ(d.items[1].stream, (std::vector<BYTE>{0x0A, 0xFF}));
+  // "NOT" takes one style away, in the order written, the base styles too.
+  EXPECT_EQ(d.items[2].style, WS_CHILD | BS_AUTORADIOBUTTON | WS_TABSTOP);
+  EXPECT_EQ(d.items[3].style, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | WS_DISABLED);
   // 6 x 13 pixel base units: x * 6 / 4 and y * 13 / 8, rounded.
   EXPECT_EQ(platform::ui::DialogUnitsToPixels(1, 2, 30, 10), (RECT{2, 3, 47, 19}));
   EXPECT_EQ(platform::ui::DialogUnitsToPixelsY(8), 13);
