@@ -30,6 +30,36 @@ bool CVarnPDtmMethodPage::RunGuarded(const char* where, const std::function<void
   }
 }
 
+void CVarnPDtmMethodPage::RecoverButtons() {
+  _IsOkInProgress = 0;
+  _IsCancelInProgress = 0;
+  EnablePageButton(kOkButtonId, _EnableOK);
+  EnablePageButton(kCancelButtonId, _EnableCancel);
+}
+
+BOOL CVarnPDtmMethodPage::OnSetActive() {
+  BOOL result = TRUE;
+  RunGuarded("CVarnPDtmMethodPage::OnSetActive", [&] { result = DtmLib::DtmMethodPage::OnSetActive(); });
+  return result;
+}
+
+void CVarnPDtmMethodPage::OnBtnOk() {
+  if (!RunGuarded("CVarnPDtmMethodPage::OnBtnOk", [this] { DtmLib::DtmMethodPage::OnBtnOk(); })) RecoverButtons();
+}
+
+void CVarnPDtmMethodPage::OnBtnCancel() {
+  if (!RunGuarded("CVarnPDtmMethodPage::OnBtnCancel", [this] { DtmLib::DtmMethodPage::OnBtnCancel(); }))
+    RecoverButtons();
+}
+
+void CVarnPDtmMethodPage::OnBtnBack() {
+  if (!RunGuarded("CVarnPDtmMethodPage::OnBtnBack", [this] { DtmLib::DtmMethodPage::OnBtnBack(); })) RecoverButtons();
+}
+
+void CVarnPDtmMethodPage::OnTimer(UINT_PTR timerId) {
+  RunGuarded("CVarnPDtmMethodPage::OnTimer", [&] { DtmLib::DtmMethodPage::OnTimer(timerId); });
+}
+
 DtmLib::DtmMethodPage* CVarnPDtmMethodPage::AbortPage() {
   DtmLib::DtmMethodWizard* wizard = Wizard();
   return wizard != nullptr ? wizard->GetPage(kAbortOnErrorPage) : nullptr;
@@ -68,8 +98,10 @@ void CVarnPDtmMethodPage::ShowAbortMessageReturnToAuto(std::wstring labelKey) {
 }
 
 void CVarnPDtmMethodPage::ShowValidDataWarning(UINT controlId) {
+  // Only a data control has a previous value to restore: anything else is refused before the user is told.
   com::ComPtr<IDtmControl> control = GetDtmControlFromID(static_cast<int>(controlId));
-  if (!control) throw com::ComError(E_POINTER, L"no data control of that id on the page");
+  if (!control || !GetDtmDataControlFromID(static_cast<int>(controlId)))
+    throw com::ComError(E_POINTER, L"no data control of that id on the page");
   com::Bstr itemName;
   control->get_Name(itemName.Out());
   std::wstring text = L"Please enter valid data for ";

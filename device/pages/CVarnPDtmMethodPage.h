@@ -12,8 +12,10 @@
 // pressed they set the message but do not change the page.
 //
 // A COM error raised by an operation (a missing control, a page without its
-// DTM object) ends the message handler that called it: RunGuarded catches it
-// there, logs it at error level and leaves the method on its page.
+// DTM object) or anywhere else in a page's step would end the frame's message
+// loop: the page's handlers (Next, Cancel, Back, activation, timer) catch it,
+// log it at error level and leave the method on its page, its buttons usable
+// again. RunGuarded does the same for any other piece of page code.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once
@@ -37,6 +39,12 @@ class CVarnPDtmMethodPage : public DtmLib::DtmMethodPage {
   explicit CVarnPDtmMethodPage(UINT templateId) : DtmLib::DtmMethodPage(templateId) {}
 
   BOOL OnInitDialog() override;
+  // The method page's handlers, each guarded against COM errors (see above).
+  BOOL OnSetActive() override;
+  void OnBtnOk() override;
+  void OnBtnCancel() override;
+  void OnBtnBack() override;
+  void OnTimer(UINT_PTR timerId) override;
 
   // The localised text of `labelKey` on the abort page, then the abort page.
   void ShowAbortMessage(std::wstring labelKey);
@@ -68,6 +76,8 @@ class CVarnPDtmMethodPage : public DtmLib::DtmMethodPage {
   // Sets the abort page's message from an already localised text or key.
   void ShowOnAbortPage(const std::wstring& keyOrText);
   void PutPreviousValue(UINT controlId);
+  // After a handler failed: no press in progress, the buttons as the page configures them.
+  void RecoverButtons();
 };
 
 }  // namespace dtmvarn

@@ -12,7 +12,7 @@ IMPLEMENT_DYNCREATE(DtmMethodMessageAbort, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(DtmMethodMessageAbort, static_cast<std::int32_t>(DtmMethodMessageAbort::kTemplateId))
 
 BOOL DtmMethodMessageAbort::OnSetActive() {
-  const BOOL result = DtmLib::DtmMethodPage::OnSetActive();
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("DtmMethodMessageAbort::OnSetActive", [&] {
     com::ComPtr<IDtmControl> label = GetDtmControlFromID(kMessageLabelId);
     if (!label) throw com::ComError(E_POINTER, L"the page has no message label");

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/log.h"
+#include "platform/ui/dc.h"
 
 namespace platform::ui {
 namespace {
@@ -124,6 +125,26 @@ const BitmapResource* FindBitmapResource(const std::wstring& moduleFile, UINT id
 }
 
 const BitmapResource* FindBitmapResource(HMODULE module, UINT id) { return FindBitmapResource(FileOfModule(module), id); }
+
+void DrawBitmap(CDC& dc, int x, int y, const BitmapResource& bitmap) {
+  for (int row = 0; row < bitmap.height; ++row) {
+    const std::uint32_t* line = bitmap.pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(bitmap.width);
+    int start = 0;
+    while (start < bitmap.width) {
+      int end = start + 1;
+      while (end < bitmap.width && line[end] == line[start]) ++end;
+      const std::uint32_t pixel = line[start];
+      const std::uint32_t alpha = pixel >> 24;
+      if (alpha >= 128) {
+        // Premultiplied: undo it for the colour of a mostly opaque pixel.
+        auto channel = [&](int shift) { return static_cast<int>((((pixel >> shift) & 0xFF) * 255 + alpha / 2) / alpha); };
+        const RECT run{x + start, y + row, x + end, y + row + 1};
+        dc.FillSolidRect(&run, RGB(channel(16), channel(8), channel(0)));
+      }
+      start = end;
+    }
+  }
+}
 
 UINT BitmapIdOfText(const std::wstring& text) {
   std::size_t at = !text.empty() && text[0] == L'#' ? 1 : 0;

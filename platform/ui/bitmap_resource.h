@@ -14,6 +14,16 @@
 #include "platform/ui/defs.h"
 #include "platform/win/module.h"
 
+// The bitmap static: the static's text names the bitmap resource ("#7003").
+constexpr DWORD SS_BITMAP = 0xE;
+// A bitmap static's picture: lParam a const platform::ui::BitmapResource*
+// (null: none); answers the previous one. STM_GETIMAGE answers the current one.
+constexpr UINT STM_SETIMAGE = 0x0172;
+constexpr UINT STM_GETIMAGE = 0x0173;
+constexpr WPARAM IMAGE_BITMAP = 0;
+
+class CDC;
+
 namespace platform::ui {
 
 // A decoded bitmap: premultiplied 0xAARRGGBB pixels, row by row.
@@ -40,6 +50,15 @@ class BitmapResourceRegistration {
 // no such bitmap or its bytes are no readable PNG.
 const BitmapResource* FindBitmapResource(const std::wstring& moduleFile, UINT id);
 const BitmapResource* FindBitmapResource(HMODULE module, UINT id);
+
+// The name under which a parsed template's bitmap static keeps the file of
+// the template's module (a property of the static, which has no other), so
+// that copies of the template still find their bitmaps.
+inline constexpr wchar_t kBitmapModuleProperty[] = L"bitmap module";
+
+// Draws `bitmap` unscaled with its top left corner at (x, y): each run of
+// equal, mostly opaque pixels of a row as one filled rectangle.
+void DrawBitmap(CDC& dc, int x, int y, const BitmapResource& bitmap);
 
 // The resource id a bitmap static's text names: "#7003" or "7003"; 0 for
 // any other text.

@@ -195,7 +195,7 @@ LRESULT StaticProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPA
   return PaintWith(record, [&](CDC& dc, RECT client) {
     const DWORD type = record.style & SS_TYPEMASK;
     if (type == SS_BITMAP) {
-      if (record.bitmap != nullptr) dc.DrawBitmap(client.left, client.top, *record.bitmap);
+      if (record.bitmap != nullptr) DrawBitmap(dc, client.left, client.top, *record.bitmap);
       return;
     }
     const UINT align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;

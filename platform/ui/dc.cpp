@@ -11,7 +11,6 @@
 #include <unordered_map>
 
 #include "platform/log.h"
-#include "platform/ui/bitmap_resource.h"
 #include "platform/ui/window_record.h"
 #include "platform/ui/wnd.h"
 
@@ -459,26 +458,6 @@ void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
     cairo_rectangle(cairo_, origin_.x + rect->left, origin_.y + rect->top, rect->Width(), rect->Height());
     cairo_fill(cairo_);
   }
-}
-
-void CDC::DrawBitmap(int x, int y, const platform::ui::BitmapResource& bitmap) {
-  DrawCall& call = Record(DrawCall::Op::Bitmap);
-  call.rect = RECT{x, y, x + bitmap.width, y + bitmap.height};
-  call.bitmapId = bitmap.id;
-  if (cairo_ == nullptr || bitmap.width <= 0 || bitmap.height <= 0) return;
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, bitmap.width);
-  std::vector<unsigned char> data(static_cast<std::size_t>(stride) * static_cast<std::size_t>(bitmap.height));
-  for (int row = 0; row < bitmap.height; ++row)
-    std::memcpy(data.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride),
-                bitmap.pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(bitmap.width),
-                static_cast<std::size_t>(bitmap.width) * 4);
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(data.data(), CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, stride);
-  cairo_save(cairo_);
-  cairo_set_source_surface(cairo_, surface, origin_.x + x, origin_.y + y);
-  cairo_paint(cairo_);
-  cairo_restore(cairo_);
-  cairo_surface_destroy(surface);
 }
 
 void CDC::FillRect(LPCRECT rect, CBrush* brush) {

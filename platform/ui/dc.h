@@ -25,9 +25,6 @@
 
 class CDC;
 class CWnd;
-namespace platform::ui {
-struct BitmapResource;
-}
 
 typedef struct _cairo cairo_t;
 typedef struct _PangoLayout PangoLayout;
@@ -132,7 +129,7 @@ struct DrawCall {
   enum class Op {
     SelectPen, SelectBrush, SelectFont, SetTextColor, SetBkColor, SetBkMode,
     MoveTo, LineTo, Rectangle, Ellipse, FillRect, FrameRect, DrawEdge, Polygon,
-    TextOut, DrawText, DrawStateText, TextExtent, SaveDC, RestoreDC, ClipRect, Bitmap
+    TextOut, DrawText, DrawStateText, TextExtent, SaveDC, RestoreDC, ClipRect
   };
   Op op;
   HWND window = nullptr;  // the window whose paint made the call
@@ -150,7 +147,6 @@ struct DrawCall {
   int bkMode = OPAQUE;
   HFONT font = nullptr;
   int saveLevel = 0;  // SaveDC result / RestoreDC argument
-  UINT bitmapId = 0;  // Bitmap: the resource drawn (its rectangle in `rect`)
 };
 
 class CDC {
@@ -184,8 +180,6 @@ class CDC {
   void FillRect(LPCRECT rect, CBrush* brush);
   void FillSolidRect(LPCRECT rect, COLORREF color);
   void FrameRect(LPCRECT rect, CBrush* brush);
-  // Draws a bitmap resource unscaled with its top left corner at (x, y).
-  void DrawBitmap(int x, int y, const platform::ui::BitmapResource& bitmap);
   BOOL DrawEdge(LPRECT rect, UINT edge, UINT flags);
   BOOL TextOut(int x, int y, const std::wstring& text);
   // Lays the text out in the rectangle (DT_* flags); returns its height.

@@ -128,13 +128,8 @@ constexpr DWORD BS_TYPEMASK = 0xF;
 constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_RIGHT = 0x2;
-constexpr DWORD SS_BITMAP = 0xE;  // the text names a bitmap resource ("#7003")
 constexpr DWORD SS_TYPEMASK = 0x1F;
 constexpr DWORD SS_NOTIFY = 0x100;
-// A bitmap static's picture: lParam a const platform::ui::BitmapResource* (null: none); answers the previous one.
-constexpr UINT STM_SETIMAGE = 0x0172;
-constexpr UINT STM_GETIMAGE = 0x0173;
-constexpr WPARAM IMAGE_BITMAP = 0;
 
 constexpr DWORD ES_LEFT = 0x0;
 constexpr DWORD ES_AUTOHSCROLL = 0x80;

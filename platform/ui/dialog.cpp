@@ -50,7 +50,10 @@ HWND CreateDialogFromTemplate(const DialogTemplate& dialog, CWnd* object, HWND p
       // A bitmap static shows the bitmap its text names, from the template's module.
       if (CanonicalClassName(item.className) == kStaticClass && (item.style & SS_TYPEMASK) == SS_BITMAP) {
         const UINT bitmap = BitmapIdOfText(item.text);
-        const BitmapResource* picture = bitmap != 0 ? FindBitmapResource(dialog.moduleFile, bitmap) : nullptr;
+        std::wstring moduleFile;
+        for (const auto& [name, value] : item.properties)
+          if (name == kBitmapModuleProperty) moduleFile = value;
+        const BitmapResource* picture = bitmap != 0 ? FindBitmapResource(moduleFile, bitmap) : nullptr;
         if (picture == nullptr)
           PLATFORM_LOG_ERROR("dialog " << dialog.id << ": control " << item.id << " has no bitmap \""
                                        << platform::Narrow(item.text) << "\"");

@@ -70,7 +70,6 @@ struct DialogTemplate {
   int pointSize = 8;
   std::wstring face = L"MS Shell Dlg";
   std::vector<DialogItemTemplate> items;
-  std::wstring moduleFile;  // the file of the module holding the template (its bitmaps are found there)
 };
 
 // Reads every dialog of a template text. Nothing (and `error` set to

@@ -28,7 +28,7 @@ class VarnEntryTestPage : public dtmvarn::CVarnPDtmMethodPage {
     return step;
   }
   int HandleOKBtnClick() override {
-    if (Step()) RunGuarded("VarnEntryTestPage::HandleOKBtnClick", [this] { Step()(*this); });
+    if (Step()) Step()(*this);
     return 0;
   }
 };
@@ -213,9 +213,10 @@ TEST_F(MethodPageBaseTest, ResetControlHotLeavesTheEntryUnedited) {
   EXPECT_EQ(hot, VARIANT_FALSE);
 }
 
-// A COM error raised in the page's handler (a control id that is no data
-// control of the page) is logged at error level; the method stays on its page
-// and the user can go on.
+// A COM error raised in the page's step (a control id that is no data control
+// of the page, a plain COM failure) is caught at the page's Next handler and
+// logged at error level; the method stays on its page, its buttons usable, and
+// the user can go on.
 TEST_F(MethodPageBaseTest, ACOMErrorInAHandlerIsLoggedAndTheMethodStays) {
   struct Case {
     const char* name;
@@ -225,6 +226,7 @@ TEST_F(MethodPageBaseTest, ACOMErrorInAHandlerIsLoggedAndTheMethodStays) {
       {"warning for a missing control", [](VarnEntryTestPage& page) { page.ShowValidDataWarning(4242); }},
       {"hot mark of a missing control", [](VarnEntryTestPage& page) { page.ResetControlHot(4242); }},
       {"warning for a label", [](VarnEntryTestPage& page) { page.ShowValidDataWarning(2111); }},
+      {"failed COM call", [](VarnEntryTestPage&) { throw com::ComError(E_FAIL, L"the device is busy"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,8 +235,10 @@ TEST_F(MethodPageBaseTest, ACOMErrorInAHandlerIsLoggedAndTheMethodStays) {
     DtmLogCapture log;
     Press(DtmLib::DtmMethodPage::kOkButtonId);
     EXPECT_EQ(ActiveName(), L"EnterMode");
-    EXPECT_EQ(log.At("ERROR", "VarnEntryTestPage::HandleOKBtnClick failed: COM error").size(), 1u);
+    EXPECT_EQ(log.At("ERROR", "CVarnPDtmMethodPage::OnBtnOk failed: COM error").size(), 1u);
     EXPECT_TRUE(gui_.boxes.empty());
+    EXPECT_TRUE(ButtonEnabled(DtmLib::DtmMethodPage::kOkButtonId));
+    EXPECT_TRUE(ButtonEnabled(DtmLib::DtmMethodPage::kCancelButtonId));
     // The page still works: the next step aborts as asked.
     VarnEntryTestPage::Step() = [](VarnEntryTestPage& page) { page.ShowAbortMessage(L"SENSOR_FAULT_LABEL"); };
     Press(DtmLib::DtmMethodPage::kOkButtonId);

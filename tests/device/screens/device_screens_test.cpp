@@ -147,10 +147,11 @@ class ScreenTest : public frame_test::FrameFolderTest {
     if (value.ChangeType(VT_BSTR) != S_OK) return L"<no text>";
     return com::BstrToWString(value.raw().bstrVal);
   }
-  bool IsError(const std::wstring& item) const {
+  // True while the control of `item` holds an edit not yet stored.
+  bool IsHot(const std::wstring& item) const {
     auto control = ControlOf(item);
-    VARIANT_BOOL error = VARIANT_FALSE;
-    return control && SUCCEEDED(control->IsError(&error)) && error == VARIANT_TRUE;
+    VARIANT_BOOL hot = VARIANT_FALSE;
+    return control && SUCCEEDED(control->get_Hot(&hot)) && hot == VARIANT_TRUE;
   }
   std::wstring Stored(const wchar_t* key) const {
     com::Variant value;
@@ -209,7 +210,7 @@ TEST_F(ScreenTest, CommunicationParametersShowTheStoredValuesAtOnceAndRefreshWit
     EXPECT_EQ(ValueOf(L"PARAM_LINK_ID"), L"17");
     EXPECT_EQ(ValueOf(L"PARAM_SELECTOR"), L"5");
     EXPECT_EQ(ValueOf(L"PARAM_VFD_TAG"), L"VFD-17");
-    EXPECT_FALSE(IsError(L"PARAM_LINK_ID"));
+    EXPECT_FALSE(IsHot(L"PARAM_LINK_ID"));
     const auto before = transmitter_ ? transmitter_->GetCounters() : frame::sim::Transmitter::Counters{};
     Do({"--wait", "5000"});
     if (online) {
@@ -238,13 +239,9 @@ TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
   EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), L"VFD-21");
   EXPECT_TRUE(Texts(frame::FrameEventKind::UserDialog).empty()) << "a box was shown";
   EXPECT_EQ(Events(frame::FrameEventKind::ErrorMessage), 0u);
-  EXPECT_FALSE(IsError(L"PARAM_LINK_ID"));
   // Nothing is left edited: a second Apply writes nothing again.
-  auto link = ControlOf(L"PARAM_LINK_ID");
-  ASSERT_TRUE(link);
-  VARIANT_BOOL hot = VARIANT_TRUE;
-  link->get_Hot(&hot);
-  EXPECT_EQ(hot, VARIANT_FALSE);
+  EXPECT_FALSE(IsHot(L"PARAM_LINK_ID"));
+  EXPECT_FALSE(IsHot(L"PARAM_VFD_TAG"));
   Close(true);
 
   Open(false);
@@ -256,7 +253,8 @@ TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
 }
 
 // With the data set locked by another user Apply changes nothing: the frame
-// hears why, each edited field shows failed, and one box says so.
+// hears why, each edited field shows failed and stays edited for the next
+// Apply, and one box says so.
 TEST_F(ScreenTest, ARefusedDataSetLockStoresNothingAndMarksTheEditedFieldsFailed) {
   Install();
   Open(false);
@@ -269,10 +267,11 @@ TEST_F(ScreenTest, ARefusedDataSetLockStoresNothingAndMarksTheEditedFieldsFailed
   EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"4");
   EXPECT_NE(Stored(L"PARAM_VFD_TAG"), L"OTHER");
   EXPECT_EQ(Texts(frame::FrameEventKind::ErrorMessage), std::vector<std::wstring>{platform::Widen(kWriteAccessDenied)});
-  EXPECT_TRUE(IsError(L"PARAM_LINK_ID"));
-  EXPECT_TRUE(IsError(L"PARAM_VFD_TAG"));
-  EXPECT_FALSE(IsError(L"PARAM_SELECTOR"));  // not edited
-  EXPECT_EQ(Events(frame::FrameEventKind::UserDialog), 1u) << "one failure box, not two";
+  EXPECT_TRUE(IsHot(L"PARAM_LINK_ID"));
+  EXPECT_TRUE(IsHot(L"PARAM_VFD_TAG"));
+  EXPECT_FALSE(IsHot(L"PARAM_SELECTOR"));  // not edited
+  const auto boxes = Texts(frame::FrameEventKind::UserDialog);
+  ASSERT_EQ(boxes.size(), 1u) << "one failure box, not two";
   EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("comm_lock_refused.png")));
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/ui/bitmap_resource.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/render.h"
 #include "tests/platform/ui/ui_fixture.h"
 
@@ -36,7 +37,8 @@ TEST_F(BitmapTest, ABitmapIsFoundInItsOwnModuleOnly) {
 
 // The static draws its bitmap at its top left corner, unscaled; a static
 // whose bitmap is missing or unreadable draws nothing and the dialog still
-// comes up.
+// comes up. A copy of the template (as a property sheet makes one) still
+// finds its bitmaps.
 TEST_F(BitmapTest, ABitmapStaticDrawsItsPicture) {
   CDialog dialog(3300);
   ASSERT_TRUE(dialog.Create(3300, nullptr));
@@ -53,17 +55,17 @@ TEST_F(BitmapTest, ABitmapStaticDrawsItsPicture) {
   EXPECT_EQ(picture.Pixel(5, 3), RGB(0, 0, 255));
   EXPECT_NE(picture.Pixel(6, 0), RGB(0, 0, 255)) << "drawn unscaled";
   EXPECT_NE(picture.Pixel(0, 4), RGB(255, 0, 0));
-  int bitmaps = 0;
-  for (const DrawCall& call : picture.Calls()) {
-    if (call.op != DrawCall::Op::Bitmap) continue;
-    ++bitmaps;
-    EXPECT_EQ(call.bitmapId, 301u);
-    EXPECT_EQ(call.rect.Width(), 6);
-    EXPECT_EQ(call.rect.Height(), 4);
-  }
-  EXPECT_EQ(bitmaps, 1);
   EXPECT_TRUE(platform::ui::RenderWindowToPng(dialog, ui_test::PicturePath("bitmap_statics.png")));
   dialog.DestroyWindow();
+
+  const platform::ui::DialogTemplate* found = platform::ui::FindDialogTemplate(nullptr, 3300);
+  ASSERT_NE(found, nullptr);
+  platform::ui::DialogTemplate copy = *found;
+  CWnd copied;
+  ASSERT_NE(platform::ui::CreateDialogFromTemplate(copy, &copied, nullptr), nullptr);
+  EXPECT_EQ(::SendMessageW(::GetDlgItem(copied, 3301), STM_GETIMAGE, IMAGE_BITMAP, 0),
+            reinterpret_cast<LRESULT>(platform::ui::FindBitmapResource(nullptr, 301)));
+  copied.DestroyWindow();
 }
 
 }  // namespace
