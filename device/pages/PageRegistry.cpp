@@ -4,6 +4,7 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/AbortDueToDeviceConnectionFailure.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Gui/DtmPropertySheet.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"

@@ -89,11 +89,17 @@ class ScreenTest : public frame_test::FrameFolderTest {
     if (frame_ && !invokeId_.empty()) frame_->CloseFunction(invokeId_);
     invokeId_.clear();
     window_ = nullptr;
-    if (connection_) EXPECT_TRUE(connection_->Release(&error)) << error;
+    if (connection_) {
+      EXPECT_TRUE(connection_->Release(&error)) << error;
+    }
     connection_.reset();
     genericDtm_.Reset();
-    if (frame_ && save) EXPECT_TRUE(frame_->SaveProject(project_, &error)) << error;
-    if (frame_) EXPECT_TRUE(frame_->ReleaseAll(&error)) << error;
+    if (frame_ && save) {
+      EXPECT_TRUE(frame_->SaveProject(project_, &error)) << error;
+    }
+    if (frame_) {
+      EXPECT_TRUE(frame_->ReleaseAll(&error)) << error;
+    }
     frame_.reset();
     instance_ = nullptr;
   }
@@ -391,7 +397,9 @@ TEST_F(ScreenBaseTest, StoredAccessAndDataModeDecideWhatTheUserCanEdit) {
     std::string error;
     const bool edited = Steps({"--tab", "Communication Parameters", "--set", std::string(c.item) + "=12"}, &error);
     EXPECT_EQ(edited, c.editable) << error;
-    if (!c.editable) EXPECT_NE(error.find("takes no input"), std::string::npos) << error;
+    if (!c.editable) {
+      EXPECT_NE(error.find("takes no input"), std::string::npos) << error;
+    }
     EXPECT_TRUE(platform::ui::RenderWindowToPng(
         window_, PicturePath(std::string("mode_screen_") + (c.online ? "online" : "offline") + ".png")));
     Close(false);

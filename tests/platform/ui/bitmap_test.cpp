@@ -2,6 +2,7 @@
 // bitmap statics of the module's dialog templates and drawn by the renderer.
 #include <gtest/gtest.h>
 
+#include "platform/log.h"
 #include "platform/ui/bitmap_resource.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
