@@ -129,10 +129,12 @@ void CVarnPDtmMethodPage::PutPreviousValue(UINT controlId) {
   com::Variant previous;
   HRESULT hr = control->get_PreviousValue(previous.Out());
   if (FAILED(hr)) DTM_LOG_ERROR("CVarnPDtmMethodPage::PutPreviousValue  get_PreviousValue Failed hr = " << hr);
-  hr = control->SetDeviceValue(previous.get());
-  if (FAILED(hr)) DTM_LOG_ERROR("CVarnPDtmMethodPage::PutPreviousValue  SetDeviceValue Failed hr = " << hr);
+  // The edit mark goes first: a control keeps the user's edit against a value
+  // set from outside while it is marked edited.
   hr = control->put_Hot(VARIANT_FALSE);
   if (FAILED(hr)) DTM_LOG_ERROR("CVarnPDtmMethodPage::PutPreviousValue  Put hot Failed hr = " << hr);
+  hr = control->SetDeviceValue(previous.get());
+  if (FAILED(hr)) DTM_LOG_ERROR("CVarnPDtmMethodPage::PutPreviousValue  SetDeviceValue Failed hr = " << hr);
 }
 
 void CVarnPDtmMethodPage::ResetControlHot(int controlId) {

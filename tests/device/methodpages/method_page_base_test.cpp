@@ -174,11 +174,9 @@ TEST_F(MethodPageBaseTest, ValidDataWarningNamesTheItemAndRestoresThePreviousVal
     ASSERT_TRUE(box);
     com::Variant shown = com::Variant::Str(L"5");
     ASSERT_EQ(box->SetDeviceValue(shown.get()), S_OK);
+    ASSERT_EQ(box->put_Hot(VARIANT_TRUE), S_OK);  // the user's entry, refused by the page
     com::Variant previous;
     ASSERT_EQ(box->get_PreviousValue(previous.Out()), S_OK);
-    com::Variant typed = com::Variant::Str(L"not a number");
-    box->SetUserValue(typed.get());
-    ASSERT_EQ(box->put_Hot(VARIANT_TRUE), S_OK);
     ::EnableWindow(Button(DtmLib::DtmMethodPage::kCancelButtonId), FALSE);
 
     Entry().ShowValidDataWarning(static_cast<UINT>(c.control));
@@ -231,6 +229,11 @@ TEST_F(MethodPageBaseTest, ACOMErrorInAHandlerIsLoggedAndTheMethodStays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start();
+    // Entries the page's own check accepts, so that Next reaches the step.
+    for (int id : {kModeBox, kSpareBox}) {
+      com::Variant value = com::Variant::Str(L"8");
+      ASSERT_EQ(Entry().GetDtmDataControlFromID(id)->SetDeviceValue(value.get()), S_OK);
+    }
     VarnEntryTestPage::Step() = c.step;
     DtmLogCapture log;
     Press(DtmLib::DtmMethodPage::kOkButtonId);
