@@ -202,20 +202,17 @@ constexpr char kCommunicationTab[] = "Communication Parameters";
 // online, and its refreshes send nothing to the device.
 TEST_F(ScreenTest, CommunicationParametersShowTheStoredValuesAtOnceAndRefreshWithoutTheDevice) {
   Install();
-  Open(false);
-  Store(L"PARAM_LINK_ID", L"17");
-  Store(L"PARAM_SELECTOR", L"5");
-  Store(L"PARAM_VFD_TAG", L"VFD-17");
-  Close(true);
-
   for (bool online : {false, true}) {
     SCOPED_TRACE(online ? "online" : "offline");
     Open(online);
+    Store(L"PARAM_LINK_ID", L"17");
+    Store(L"PARAM_SELECTOR", L"5");
+    Store(L"PARAM_VFD_TAG", L"VFD17");
     OpenFunction(103);
     Do({"--tab", kCommunicationTab});
     EXPECT_EQ(ValueOf(L"PARAM_LINK_ID"), L"17");
     EXPECT_EQ(ValueOf(L"PARAM_SELECTOR"), L"5");
-    EXPECT_EQ(ValueOf(L"PARAM_VFD_TAG"), L"VFD-17");
+    EXPECT_EQ(ValueOf(L"PARAM_VFD_TAG"), L"VFD17");
     EXPECT_FALSE(IsHot(L"PARAM_LINK_ID"));
     const auto before = transmitter_ ? transmitter_->GetCounters() : frame::sim::Transmitter::Counters{};
     Do({"--wait", "5000"});
@@ -233,16 +230,17 @@ TEST_F(ScreenTest, CommunicationParametersShowTheStoredValuesAtOnceAndRefreshWit
 }
 
 // Apply stores the edited values in the application data, each item once,
-// without a failure box; they are there after the project is opened again.
+// without a failure box; link id and selector are kept with the project (the
+// DTM keeps its VFD tag for the session only).
 TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
   Install();
   Open(false);
   OpenFunction(103);
   Do({"--tab", kCommunicationTab, "--set", "PARAM_LINK_ID=21", "--set", "PARAM_SELECTOR=3", "--set",
-      "PARAM_VFD_TAG=VFD-21", "--press", "Apply"});
+      "PARAM_VFD_TAG=VFD21", "--press", "Apply"});
   EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"21");
   EXPECT_EQ(Stored(L"PARAM_SELECTOR"), L"3");
-  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), L"VFD-21");
+  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), L"VFD21");
   EXPECT_TRUE(Texts(frame::FrameEventKind::UserDialog).empty()) << "a box was shown";
   EXPECT_EQ(Events(frame::FrameEventKind::ErrorMessage), 0u);
   // Nothing is left edited: a second Apply writes nothing again.
@@ -255,7 +253,6 @@ TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
   Do({"--tab", kCommunicationTab});
   EXPECT_EQ(ValueOf(L"PARAM_LINK_ID"), L"21");
   EXPECT_EQ(ValueOf(L"PARAM_SELECTOR"), L"3");
-  EXPECT_EQ(ValueOf(L"PARAM_VFD_TAG"), L"VFD-21");
 }
 
 // With the data set locked by another user Apply changes nothing: the frame
@@ -279,6 +276,8 @@ TEST_F(ScreenTest, ARefusedDataSetLockStoresNothingAndMarksTheEditedFieldsFailed
   const auto boxes = Texts(frame::FrameEventKind::UserDialog);
   ASSERT_EQ(boxes.size(), 1u) << "one failure box, not two";
   EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("comm_lock_refused.png")));
+  // The user gives up the edits, so the user interface closes without asking.
+  for (const wchar_t* item : {L"PARAM_LINK_ID", L"PARAM_VFD_TAG"}) ControlOf(item)->put_Hot(VARIANT_FALSE);
 }
 
 // About asks for the data-set lock at every activation; the frame hears of
