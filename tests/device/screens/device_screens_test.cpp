@@ -255,6 +255,19 @@ TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
   EXPECT_EQ(ValueOf(L"PARAM_SELECTOR"), L"3");
 }
 
+// dtmframe open: what Apply stored is in the project afterwards (the DTM asks
+// to be saved and the frame saves it).
+TEST_F(ScreenTest, TheOpenCommandKeepsWhatApplyStored) {
+  Install();
+  CommandResult applied = RunCommand({"open", project_.string(), "103", "--offline", "--tab", kCommunicationTab, "--set",
+                                      "PARAM_LINK_ID=23", "--set", "PARAM_SELECTOR=6", "--press", "Apply"});
+  ASSERT_EQ(applied.code, 0) << applied.out << applied.err;
+  EXPECT_NE(applied.out.find("Link ID: 0 -> 23; Selector: 0 -> 6"), std::string::npos) << applied.out;
+  Open(false);
+  EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"23");
+  EXPECT_EQ(Stored(L"PARAM_SELECTOR"), L"6");
+}
+
 // With the data set locked by another user Apply changes nothing: the frame
 // hears why, each edited field shows failed and stays edited for the next
 // Apply, and one box says so.
