@@ -19,9 +19,15 @@
 // of the screen function (103) as the frame's user does (control created by
 // its name in a frame window, Init, its deferred start-up served, the window
 // drawn once), then closes it, against one bare read of the
-// device-information items through the same DTM. The device's screens do not
-// exist yet: that user interface starts without pages, so its figure covers
-// the frame, the container's start-up and its first drawing, not page reads.
+// device-information items through the same DTM. Its first screen (About)
+// reads nothing, so its figure covers the frame, the container's start-up,
+// the sheet and its first drawing.
+//
+// BM_OpenDeviceScreen: the same DTM and user interface, opened on the real
+// device screen Communication Parameters (its tab picked as the user does)
+// until that screen's first refresh is applied - every one of its controls
+// shows the stored value -, against one bare read of its three items
+// (IGenericDtm::GetApplicationData, where the screen reads them).
 #include <benchmark/benchmark.h>
 
 #include <log4cxx/level.h>
@@ -41,6 +47,8 @@
 #include "device/containers/CDtmGuiContainer.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameActiveX.h"
+#include "frame/core/UserSteps.h"
+#include "platform/ui/control_host.h"
 #include "platform/ui/render.h"
 #include "platform/win/message.h"
 #include "tests/support/ContainerDtm.h"
@@ -111,6 +119,118 @@ void BM_OpenUserInterface(benchmark::State& state) {
   session.Finish(frame::cmd::kOk);
 }
 BENCHMARK(BM_OpenUserInterface)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The communication parameters, as stored before the screen opens.
+const std::vector<std::pair<std::wstring, std::wstring>> kCommunicationValues = {
+    {L"PARAM_LINK_ID", L"17"}, {L"PARAM_SELECTOR", L"5"}, {L"PARAM_VFD_TAG", L"VFD-17"}};
+
+// True when every control of the communication parameters shows its stored value.
+bool CommunicationScreenRefreshed(HWND window) {
+  std::size_t shown = 0;
+  for (HWND hwnd : frame::DescendantWindows(window)) {
+    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+    if (unknown == nullptr || !::IsWindowVisible(hwnd)) continue;
+    auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+    auto data = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>();
+    com::Bstr name;
+    if (!control || !data || FAILED(control->get_Name(name.Out()))) continue;
+    for (const auto& [item, text] : kCommunicationValues) {
+      if (name.str() != item) continue;
+      com::Variant value;
+      data->get_Value(value.Out());
+      if (value.ChangeType(VT_BSTR) == S_OK && com::BstrToWString(value.raw().bstrVal) == text) ++shown;
+    }
+  }
+  return shown == kCommunicationValues.size();
+}
+
+void BM_OpenDeviceScreen(benchmark::State& state) {
+  bench_upload::Installation* installation = bench_upload::ReadyInstallation(state);
+  if (installation == nullptr) return;
+  frame::cmd::Arguments arguments;
+  std::ostringstream out, err;
+  frame::cmd::OnlineSession session(arguments, out, err);
+  if (!session.Open(installation->project) || !session.Connect()) {
+    state.SkipWithError(("no session: " + err.str()).c_str());
+    session.Finish(frame::cmd::kFailed);
+    return;
+  }
+  session.Transmitter().Bus().SetLatency(std::chrono::milliseconds(0));
+  frame::Frame& frame = session.GetFrame();
+  frame::DtmInstance& instance = session.Instance();
+  frame::ContainerHost& host = frame.UserInterfaces();
+  const std::wstring functionCall = frame::FunctionCallDocument(kScreenFunction);
+  com::ComPtr<IGenericDtm> genericDtm = instance.As<IGenericDtm>();
+  for (const auto& [item, text] : kCommunicationValues) {
+    com::Variant value = com::Variant::Str(text);
+    VARIANT_BOOL stored = VARIANT_FALSE;
+    if (!genericDtm || genericDtm->SetApplicationData(com::Bstr(item).get(), value.raw(), &stored) != S_OK) {
+      state.SkipWithError("the communication parameters cannot be stored");
+      session.Finish(frame::cmd::kFailed);
+      return;
+    }
+  }
+  std::vector<frame::UserStep> pickTab;
+  std::vector<std::string> rest;
+  if (!frame::ExtractUserSteps({"--tab", "Communication Parameters"}, &rest, &pickTab, err)) {
+    state.SkipWithError("no tab step");
+    session.Finish(frame::cmd::kFailed);
+    return;
+  }
+
+  Milliseconds open{}, read{};
+  int n = 0;
+  for (auto _ : state) {
+    // The baseline: one read of the screen's items where the screen reads them.
+    auto start = std::chrono::steady_clock::now();
+    for (const auto& [item, text] : kCommunicationValues) {
+      com::Variant value;
+      VARIANT_BOOL found = VARIANT_FALSE;
+      genericDtm->GetApplicationData(com::Bstr(item).get(), value.Out(), &found);
+      benchmark::DoNotOptimize(found);
+    }
+    read += std::chrono::steady_clock::now() - start;
+
+    std::string error;
+    const std::wstring invokeId = frame.Container().UserInterfaces().Register(instance.SystemTag(), kScreenFunction);
+    start = std::chrono::steady_clock::now();
+    if (!host.Open(instance.Dtm(), instance.SystemTag(), invokeId, functionCall, kScreenFunction, &error)) {
+      state.SkipWithError(("open failed: " + error).c_str());
+      break;
+    }
+    platform::win::PumpPendingMessages();
+    const frame::HostedUserInterface* ui = host.Find(invokeId);
+    std::ostringstream steps;
+    frame::UserStepContext context{frame, ui->window, [] { platform::win::PumpPendingMessages(); }, steps};
+    if (!frame::RunUserSteps(pickTab, context, &error)) {
+      state.SkipWithError(("the screen did not open: " + error).c_str());
+      break;
+    }
+    bool refreshed = CommunicationScreenRefreshed(ui->window);
+    const auto giveUp = start + std::chrono::seconds(30);
+    while (!refreshed && std::chrono::steady_clock::now() < giveUp) {
+      platform::win::PumpPendingMessages();
+      refreshed = CommunicationScreenRefreshed(ui->window);
+    }
+    open += std::chrono::steady_clock::now() - start;
+    if (!refreshed) {
+      state.SkipWithError("the screen's first refresh did not come");
+      break;
+    }
+    state.PauseTiming();
+    frame.CloseFunction(invokeId);
+    frame.Container().Events().Clear();
+    ++n;
+    state.ResumeTiming();
+  }
+  if (n > 0) {
+    state.counters["open_ms"] = open.count() / n;
+    state.counters["read_ms"] = read.count() / n;
+    state.counters["open_over_read"] = read.count() > 0 ? open.count() / read.count() : 0;
+  }
+  session.Finish(frame::cmd::kOk);
+}
+BENCHMARK(BM_OpenDeviceScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The shown screen's items, one data control each on its four places.
 const std::vector<std::wstring> kShownScreenItems = {L"tb1_primary_value_1_value", L"tb1_primary_value_1_status",

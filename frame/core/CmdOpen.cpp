@@ -6,7 +6,8 @@
 // frame does (PrepareToRelease first). Online unless --offline: the instance
 // then works on its data set without the device. The frame prints the
 // dialogs, audit-trail events, save requests and user-interface events it
-// sees as they arrive (every event with --verbose).
+// sees as they arrive (every event with --verbose). A DTM that asked to be
+// saved (its save request granted) is saved with the project at the end.
 #include <algorithm>
 
 #include "frame/core/ActiveXHost.h"
@@ -72,6 +73,12 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
     out << "The user interface refused to close; it is released with its DTM\n";
   } else {
     out << "Function " << functionId << " closed\n";
+  }
+  // What the user applied is kept when the DTM asked to be saved.
+  error.clear();
+  if (!frame.ServiceSaveRequests(&error)) {
+    err << "dtmframe: " << error << "\n";
+    code = kFailed;
   }
   return code;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "platform/ui/bitmap_resource.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/window_record.h"
 
@@ -184,9 +185,19 @@ LRESULT ButtonProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPA
 // ---- Static -----------------------------------------------------------------------------------
 
 LRESULT StaticProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == STM_SETIMAGE && wParam == IMAGE_BITMAP) {
+    const BitmapResource* previous = record.bitmap;
+    record.bitmap = reinterpret_cast<const BitmapResource*>(lParam);
+    return reinterpret_cast<LRESULT>(previous);
+  }
+  if (message == STM_GETIMAGE && wParam == IMAGE_BITMAP) return reinterpret_cast<LRESULT>(record.bitmap);
   if (message != WM_PAINT) return DefaultProcedure(record, message, wParam, lParam);
   return PaintWith(record, [&](CDC& dc, RECT client) {
     const DWORD type = record.style & SS_TYPEMASK;
+    if (type == SS_BITMAP) {
+      if (record.bitmap != nullptr) DrawBitmap(dc, client.left, client.top, *record.bitmap);
+      return;
+    }
     const UINT align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
     DrawLabel(dc, record, client, align | DT_WORDBREAK);
   });

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "platform/ui/bitmap_resource.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
@@ -46,6 +47,18 @@ HWND CreateDialogFromTemplate(const DialogTemplate& dialog, CWnd* object, HWND p
         continue;
       }
       SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+      // A bitmap static shows the bitmap its text names, from the template's module.
+      if (CanonicalClassName(item.className) == kStaticClass && (item.style & SS_TYPEMASK) == SS_BITMAP) {
+        const UINT bitmap = BitmapIdOfText(item.text);
+        std::wstring moduleFile;
+        for (const auto& [name, value] : item.properties)
+          if (name == kBitmapModuleProperty) moduleFile = value;
+        const BitmapResource* picture = bitmap != 0 ? FindBitmapResource(moduleFile, bitmap) : nullptr;
+        if (picture == nullptr)
+          PLATFORM_LOG_ERROR("dialog " << dialog.id << ": control " << item.id << " has no bitmap \""
+                                       << platform::Narrow(item.text) << "\"");
+        SendMessageW(child, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+      }
     }
     if (firstTabStop == nullptr && (item.style & WS_TABSTOP) != 0) firstTabStop = child;
   }

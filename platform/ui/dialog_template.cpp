@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/log.h"
+#include "platform/ui/bitmap_resource.h"
 #include "platform/ui/controls.h"
 
 namespace platform::ui {
@@ -31,6 +32,7 @@ constexpr TemplateStyleName kTemplateStyleNames[] = {
     {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX}, {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
     {"BS_RADIOBUTTON", BS_RADIOBUTTON}, {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
     {"BS_OWNERDRAW", BS_OWNERDRAW}, {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT},
+    {"SS_BITMAP", SS_BITMAP},
     {"SS_NOTIFY", SS_NOTIFY}, {"ES_LEFT", ES_LEFT}, {"ES_AUTOHSCROLL", ES_AUTOHSCROLL}, {"ES_READONLY", ES_READONLY},
     {"ES_NUMBER", ES_NUMBER}, {"CBS_DROPDOWN", CBS_DROPDOWN}, {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
     {"LBS_NOTIFY", LBS_NOTIFY}, {"TVS_HASBUTTONS", TVS_HASBUTTONS}, {"TVS_HASLINES", TVS_HASLINES},
@@ -426,6 +428,12 @@ const DialogTemplate* FindDialogTemplate(HMODULE module, UINT id) {
       file->dialogs = ParseDialogTemplates(
           std::string_view(reinterpret_cast<const char*>(file->text), file->size), file->source, &file->error);
       if (!file->dialogs) PLATFORM_LOG_ERROR("dialog templates rejected: " << file->error);
+      // A bitmap static finds its bitmap in the template's module, also from a copy of the template.
+      if (file->dialogs)
+        for (auto& dialog : *file->dialogs)
+          for (auto& item : dialog.items)
+            if (!item.hosted && (item.style & SS_TYPEMASK) == SS_BITMAP)
+              item.properties.emplace_back(kBitmapModuleProperty, moduleFile);
     }
     if (!file->dialogs) continue;
     for (const auto& dialog : *file->dialogs)

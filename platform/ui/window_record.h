@@ -13,6 +13,7 @@ namespace platform::ui {
 
 struct UiWindowRecord;
 struct HostedControlState;
+struct BitmapResource;
 // The window class's own message handling (standard controls, dialogs, plain windows).
 using ClassProcedure = LRESULT (*)(UiWindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -55,6 +56,7 @@ struct UiWindowRecord : WindowHandler {
   std::vector<TabItem> tabs;
   std::vector<TreeItem> treeItems;
   std::shared_ptr<HostedControlState> hosted;  // a control host window's control
+  const BitmapResource* bitmap = nullptr;       // a bitmap static's picture (owned by its module)
 };
 
 UiWindowRecord* RecordOf(HWND hwnd);

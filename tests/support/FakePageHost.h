@@ -167,7 +167,10 @@ class FakePageGui : public DtmLib::DtmGui {
     if (syncTimesOut) return S_OK;
     for (const DtmLib::Item& item : items) {
       auto value = deviceValues.find(item.GetName());
-      if (value != deviceValues.end()) results.Add(DtmLib::ItemValueResult(item.GetName(), value->second.raw(), 0));
+      auto status = deviceStatuses.find(item.GetName());
+      if (value != deviceValues.end())
+        results.Add(DtmLib::ItemValueResult(item.GetName(), value->second.raw(),
+                                            status != deviceStatuses.end() ? status->second : 0));
     }
     return S_OK;
   }
@@ -217,6 +220,8 @@ class FakePageGui : public DtmLib::DtmGui {
   std::vector<PendingRead> pending;
   int readCount = 0;
   std::map<std::wstring, com::Variant> deviceValues;
+  // The status synchronous reads give an item of `deviceValues` (absent: 0).
+  std::map<std::wstring, DtmLib::StatusCode> deviceStatuses;
   std::map<std::wstring, com::Variant> cache;
   bool syncTimesOut = false;
   std::vector<std::wstring> syncRequestIds;

@@ -18,10 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "CoreLib/DtmLib/Binder.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "platform/com/guid.h"
 #include "platform/log.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/win/module.h"
 #include "platform/xml/dom.h"
+#include "tests/support/PageTable.h"
 
 namespace {
 
@@ -344,7 +349,8 @@ std::vector<NamedByCode> NamesUsedByCode() {
                            L"tb1_drift_alert_damping", L"tb1_calibrator_mode", L"tb1_open_snsr_holdoff",
                            L"tb1_transient_filter", L"tb1_differential_calc", L"tb1_differential_damping",
                            L"tb1_asic_rejection", L"rb_test_date", L"rb_test_time", L"rb_test_dll_time",
-                           L"rb_test_time_diff", L"rb_restart", L"tb3_spm_active"}) {
+                           L"rb_test_time_diff", L"rb_restart", L"tb3_spm_active", L"PARAM_LINK_ID",
+                           L"PARAM_SELECTOR", L"PARAM_VFD_TAG", L"tb1_mode_blk_target"}) {
     items.push_back(n);
   }
   table.push_back({Kind::Item, items});
@@ -358,7 +364,8 @@ std::vector<NamedByCode> NamesUsedByCode() {
       L"FIELDBUSACCESSOBJECTNONEXISTENT_LABEL", L"FIELDBUSREJECTPDUSIZE_LABEL", L"FIELDBUSFMSOTHER_LABEL",
       L"FIELDBUSH1OTHER_LABEL", L"FIELDBUSVFDSTATEOTHER_LABEL", L"messageInformation", L"messageQuestion",
       L"messageStop", L"messageExclamation", L"buttonsOk", L"buttonsOkCancel", L"buttonsYesNo", L"buttonsYesNoCancel",
-      L"buttonOk", L"buttonCancel", L"buttonYes", L"buttonNo"};
+      L"buttonOk", L"buttonCancel", L"buttonYes", L"buttonNo", L"Warning", L"Abort_On_Builtin_Error_Label",
+      L"DELAY_MESSAGE"};
   table.push_back({Kind::StringKey, keys});
   // Validator modules the exported validators are bound under.
   table.push_back({Kind::Validator, {L"rangeValidation", L"lengthValidation"}});
@@ -644,6 +651,214 @@ TEST(DataConsistency, FormatTextsTakeWhatTheirCallersPass) {
 TEST(DataConsistency, ConversionsOfAFormatAreReadInOrder) {
   EXPECT_EQ(Conversions(L"rev %s of %ls, 100%% %.2f"), L"%s%s%f");
   EXPECT_EQ(Conversions(L"no conversion"), L"");
+}
+
+// ---- Pages: the page registry of libDTMVarn.so and the templates it names ----
+
+bool IsPendingPage(const std::wstring& name) {
+  for (const wchar_t* pending : page_table::kPendingPages)
+    if (name == pending) return true;
+  return false;
+}
+
+// Items that template controls name and that later work defines (the
+// coefficient entry pages' own values).
+const std::set<std::wstring> kPendingTemplateItems = {L"alpha", L"beta", L"delta", L"actualvalue"};
+
+// The library, its page registry bound as the framework binds it.
+struct DeviceLibrary {
+  HMODULE module = nullptr;
+  DtmLib::ClassProviderFunction provider = nullptr;
+};
+
+const DeviceLibrary& Library() {
+  static const DeviceLibrary library = [] {
+    DeviceLibrary l;
+    l.module = LoadLibraryW(kLibrary);
+    l.provider = reinterpret_cast<DtmLib::ClassProviderFunction>(
+        DtmLib::GetRuntimeClassIDInfo(platform::GetProgramFolder(), L"DTMVarn.GetDtmRuntimeClass"));
+    return l;
+  }();
+  return library;
+}
+
+// Every page class name the configuration gives - use cases (sheet or wizard)
+// and screens - is one the registry answers, or one still pending.
+TEST(DataConsistency, EveryPageNameOfTheConfigurationIsInThePageRegistry) {
+  ASSERT_TRUE(Data().loaded());
+  ASSERT_NE(Library().provider, nullptr) << "libDTMVarn.so or its GetDtmRuntimeClass is missing";
+  std::set<std::wstring> screens;
+  ForEach(L"screenSection/screen", [&](const ConfigurationElementDefinition& e) { screens.insert(e.GetName()); });
+  Problems problems;
+  auto check = [&](const std::string& where, const std::wstring& className) {
+    if (className.empty()) {
+      problems.Add(where + ": no page class");
+    } else if (Library().provider(className) == nullptr && !IsPendingPage(className)) {
+      problems.Add(where + ": page class \"" + N(className) + "\" is not in the page registry");
+    }
+  };
+  ForEach(L"useCaseSection/useCase", [&](const ConfigurationElementDefinition& useCase) {
+    if (useCase.GetAttribute(L"method").empty()) check("use case " + N(useCase.GetName()), useCase.GetAttribute(L"type"));
+    for (auto* info : useCase.GetChildren()) {
+      if (Tag(*info) == L"screenInfo" && !screens.count(info->GetName()))
+        problems.Add("use case " + N(useCase.GetName()) + ": screen \"" + N(info->GetName()) + "\" is not defined");
+    }
+  });
+  ForEach(L"screenSection/screen", [&](const ConfigurationElementDefinition& screen) {
+    check("screen " + N(screen.GetName()), screen.GetAttribute(L"type"));
+  });
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// Control ids that page code relies on, per template: Next (1) and Cancel
+// (2) on every method page, the message labels, the entry and prompt
+// controls and the radio buttons a page reads.
+struct TemplateIds {
+  std::int32_t templateId;
+  std::vector<UINT> controls;
+};
+
+const TemplateIds kTemplateControlIds[] = {
+    {7020, {1, 7156}},
+    {8146, {1179, 1180, 7003}},
+    {8317, {1083, 1085, 1086, 1444, 1448, 1450}},
+    {4133, {1, 2, 4173, 4174}},
+    {9608, {1, 2, 4173, 4174}},
+    {9641, {1, 2, 4173, 4174}},
+    {9676, {1, 2, 4173, 4174}},
+    {8160, {1, 2, 3072}},
+    {8236, {1, 2, 8078}},
+    {8237, {1, 2, 8079}},
+    {8238, {1, 2, 8080, 8081}},
+    {8239, {1, 2, 8082}},
+    {8247, {1, 2, 8082}},
+    {8251, {1, 2, 2028}},
+    {8273, {1, 2, 8007}},
+    {8196, {1, 2, 2207, 2208, 2210, 8020}},
+    {9574, {1, 2, 2207, 2208, 8020}},
+    {8334, {1, 2, 2207, 2208, 2209, 2210, 8083}},
+    {9552, {1, 2, 2207, 2208, 2209, 2210, 3006}},
+    {9553, {1, 2, 3007, 3008, 3009, 3010, 8083}},
+    {9516, {1, 2, 2109, 2110, 2111}},
+    {9547, {1, 2, 2109, 2111}},
+    {9752, {1, 2, 2109, 2111}},
+    {9599, {1, 2, 2109, 2111}},
+    {9677, {1, 2, 2109, 2111}},
+    {9634, {1, 2, 2109, 2111}},
+    {9742, {1, 2, 2109, 2111, 2136}},
+    {9549, {1, 2, 3000, 3001, 3002}},
+    {9617, {1, 2, 3000, 3001, 2111}},
+    {9551, {1, 2, 3000, 3001, 3005}},
+    {9582, {1, 2, 3000, 3001, 2028}},
+    {9550, {1, 2, 2207, 2208, 3004}},
+    {9554, {1, 2, 3142, 2028}},
+    {9555, {1, 2, 3141, 2028}},
+    {9556, {1, 2, 3146, 2028}},
+    {9557, {1, 2, 3147, 2028}},
+    {9558, {1, 2, 3013, 3012, 2210, 3011}},
+    {9559, {1, 2, 3159, 2111}},
+    {9560, {1, 2, 3160, 2111}},
+    {9561, {1, 2, 3150, 2111}},
+    {9562, {1, 2, 3158, 2111}},
+    {9563, {1, 2, 3153, 2111}},
+    {9565, {1, 2, 3151, 2111}},
+    {9566, {1, 2, 3152, 2111}},
+    {9567, {1, 2, 3154, 2111}},
+    {9568, {1, 2, 3155, 2111}},
+    {9569, {1, 2, 3156, 2111}},
+    {9570, {1, 2, 3157, 2111}},
+    {9573, {1, 2, 3161, 2111}},
+    {9564, {1, 2, 3014, 3015}},
+    {9575, {1, 2, 3162, 4173}},
+    {9571, {1, 2, 3016, 3017, 3018}},
+    {9572, {1, 2, 3019, 3020, 3021}},
+    {9576, {1, 2, 3023, 3024, 8083}},
+    {9580, {1, 2, 3148, 2111, 3163}},
+    {9581, {1, 2, 3149, 2111, 3163}},
+    {9583, {1, 2, 3029, 3030, 3031, 3032, 3073}},
+    {9618, {1, 2, 3044, 3045, 3032, 3046, 3047}},
+    {9619, {1, 2, 3059, 3060, 3061, 3032, 3062}},
+    {9620, {1, 2, 3063, 3064, 3065, 3062}},
+    {9621, {1, 2, 3067, 3068, 3069, 3070, 3071, 3072, 3073, 3074, 3075, 3062}},
+    {9622, {1, 2, 3068, 3069, 3070, 3071, 3062}},
+    {9623, {1, 2, 3069, 3070, 3071, 3072, 3073, 3074, 3075, 3076, 3062}},
+    {9624, {1, 2, 3070, 3071, 3072, 3073, 3074, 3075, 3076, 3062}},
+    {9629, {1, 2, 3066, 3067, 3068, 3069, 3070, 3078, 3071, 3072, 3073, 3074, 3075, 3076, 3077, 3062}},
+    {9637, {1, 2, 3137, 3138, 3139}},
+    {9675, {1, 2, 3140, 3137, 3138, 3139}},
+    {9638, {1, 2, 3048, 3049, 3050, 3051, 3052, 3053, 3054, 3055, 3056, 3057, 3058, 3060, 3061, 3062, 3063, 3064,
+            3065, 3066, 3067, 7155}},
+};
+
+// Every template a registered page names is in the library, and a template
+// there holds the controls its page's code takes by id.
+TEST(DataConsistency, TemplatesOfRegisteredPagesExistWithTheControlIdsTheirCodeUses) {
+  ASSERT_NE(Library().provider, nullptr) << "libDTMVarn.so or its GetDtmRuntimeClass is missing";
+  Problems problems;
+  for (const auto& row : page_table::kPages) {
+    DtmLib::RuntimeClassIDInfo* record = Library().provider(row.name);
+    if (record == nullptr || record->templateId <= 0) continue;
+    if (platform::ui::FindDialogTemplate(Library().module, static_cast<UINT>(record->templateId)) == nullptr)
+      problems.Add(N(row.name) + ": template " + std::to_string(record->templateId) + " is not in the library");
+  }
+  for (const TemplateIds& row : kTemplateControlIds) {
+    const auto* dialog = platform::ui::FindDialogTemplate(Library().module, static_cast<UINT>(row.templateId));
+    if (dialog == nullptr) continue;  // its pages are pending (checked above once registered)
+    for (UINT id : row.controls) {
+      bool found = false;
+      for (const auto& item : dialog->items) found = found || item.id == id;
+      if (!found) problems.Add("template " + std::to_string(row.templateId) + ": no control " + std::to_string(id));
+    }
+  }
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+// Every item and language key a template's controls name is defined: a
+// control naming an undefined item stays unbound, a label with an undefined
+// key shows the key.
+TEST(DataConsistency, EveryItemAndKeyATemplateNamesIsDefined) {
+  ASSERT_TRUE(Data().loaded());
+  ASSERT_NE(Library().module, nullptr);
+  const std::wstring staticLabel = L"{49C51D6F-2613-41F7-9887-FD2E58E67B62}";
+  std::set<std::int32_t> ids = {2004, 2022, 7012, 7015};
+  for (const auto& row : page_table::kPages)
+    if (row.dialogId > 0) ids.insert(row.dialogId);
+  Problems problems;
+  int read = 0;
+  for (std::int32_t id : ids) {
+    const auto* dialog = platform::ui::FindDialogTemplate(Library().module, static_cast<UINT>(id));
+    if (dialog == nullptr) continue;
+    ++read;
+    for (const auto& control : dialog->items) {
+      if (!control.hosted) continue;
+      const bool isLabel = Lower(control.text) == Lower(staticLabel);
+      for (const auto& [property, value] : control.properties) {
+        const std::wstring name = Lower(property);
+        const std::string where = "template " + std::to_string(id) + " control " + std::to_string(control.id) + " " +
+                                  N(property) + "=\"" + N(value) + "\"";
+        if (value.empty()) continue;
+        Kind kind;
+        if (name == L"idtmdatacontrol_name" || name == L"dtmdatagaugecontrol_lowerrange" ||
+            name == L"dtmdatagaugecontrol_upperrange" || name == L"dtmdatagaugecontrol_unit") {
+          if (kPendingTemplateItems.count(value)) continue;
+          kind = Kind::Item;
+        } else if ((name == L"idtmcontrol_name" && isLabel) || name == L"idtmcontrol_caption" ||
+                   name == L"idtmdatacontrol_caption") {
+          kind = Kind::StringKey;
+        } else {
+          continue;
+        }
+        if (!Data().Defines(kind, value)) problems.Add(where + ": no " + KindName(kind));
+      }
+    }
+  }
+  EXPECT_GT(read, 0) << "no template of the library was found";
+  EXPECT_TRUE(problems.empty()) << problems.str();
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#include "device/pages/CVarnDtmPropertyPage.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(CVarnDtmPropertyPage, DtmLib::DtmPropertyPage)
+DTMVARN_REGISTER_PAGE(CVarnDtmPropertyPage, -1)
+
+BOOL CVarnDtmPropertyPage::OnInitDialog() {
+  DtmLib::BlockEntryLog trace("CVarnDtmPropertyPage::OnInitDialog");
+  for (const wchar_t* item : kStaticRevisionItems) _ScreenSubscriptionItems.Add(DtmLib::Item(item));
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  return TRUE;
+}
+
+BOOL CVarnDtmPropertyPage::OnApply() { return DtmLib::DtmPropertyPage::OnApply(); }
+
+void CVarnDtmPropertyPage::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
+  DtmLib::DtmUIBase::ProcessReadResponse(results);
+}
+
+}  // namespace dtmvarn

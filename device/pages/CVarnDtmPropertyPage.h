@@ -1,0 +1,34 @@
+// CVarnDtmPropertyPage: the base of the device's ordinary screens. It adds to
+// the framework's screen page one thing: every refresh of a device screen
+// also reads the static revisions of the resource block and the three
+// transducer blocks, so the device data source notices a block whose
+// configuration changed and expires the values that depend on it - also on a
+// screen that binds no item at all.
+//
+// A screen class passes its own template id to the constructor and registers
+// itself with DTMVARN_REGISTER_PAGE.
+//
+// Home thread: the frame's user-interface thread; the sheet owns the page.
+#pragma once
+
+#include "CoreLib/DtmLib/Gui/DtmPropertyPage.h"
+
+namespace dtmvarn {
+
+// The static-revision items every device screen reads on each refresh, in order.
+inline constexpr const wchar_t* kStaticRevisionItems[] = {L"rb_st_rev", L"tb1_st_rev", L"tb2_st_rev", L"tb3_st_rev"};
+
+class CVarnDtmPropertyPage : public DtmLib::DtmPropertyPage {
+  DECLARE_DYNCREATE(CVarnDtmPropertyPage)
+
+ public:
+  CVarnDtmPropertyPage() = default;
+  explicit CVarnDtmPropertyPage(UINT templateId) : DtmLib::DtmPropertyPage(templateId) {}
+
+  // Adds the static revisions to the screen's subscription, then the base's.
+  BOOL OnInitDialog() override;
+  BOOL OnApply() override;
+  void ProcessReadResponse(DtmLib::ItemValueResultCollection& results) override;
+};
+
+}  // namespace dtmvarn

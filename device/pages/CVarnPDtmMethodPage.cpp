@@ -1,0 +1,156 @@
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(CVarnPDtmMethodPage, DtmLib::DtmMethodPage)
+DTMVARN_REGISTER_PAGE(CVarnPDtmMethodPage, -1)
+
+BOOL CVarnPDtmMethodPage::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  return TRUE;
+}
+
+bool CVarnPDtmMethodPage::RunGuarded(const char* where, const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (const com::ComError& error) {
+    DTM_LOG_ERROR(where << " failed: COM error " << error.Error() << " "
+                        << DtmLib::WStringToString(error.Description()));
+    return false;
+  }
+}
+
+void CVarnPDtmMethodPage::RecoverButtons() {
+  _IsOkInProgress = 0;
+  _IsCancelInProgress = 0;
+  EnablePageButton(kOkButtonId, _EnableOK);
+  EnablePageButton(kCancelButtonId, _EnableCancel);
+}
+
+BOOL CVarnPDtmMethodPage::OnSetActive() {
+  BOOL result = TRUE;
+  RunGuarded("CVarnPDtmMethodPage::OnSetActive", [&] { result = DtmLib::DtmMethodPage::OnSetActive(); });
+  return result;
+}
+
+void CVarnPDtmMethodPage::OnBtnOk() {
+  if (!RunGuarded("CVarnPDtmMethodPage::OnBtnOk", [this] { DtmLib::DtmMethodPage::OnBtnOk(); })) RecoverButtons();
+}
+
+void CVarnPDtmMethodPage::OnBtnCancel() {
+  if (!RunGuarded("CVarnPDtmMethodPage::OnBtnCancel", [this] { DtmLib::DtmMethodPage::OnBtnCancel(); }))
+    RecoverButtons();
+}
+
+void CVarnPDtmMethodPage::OnBtnBack() {
+  if (!RunGuarded("CVarnPDtmMethodPage::OnBtnBack", [this] { DtmLib::DtmMethodPage::OnBtnBack(); })) RecoverButtons();
+}
+
+void CVarnPDtmMethodPage::OnTimer(UINT_PTR timerId) {
+  RunGuarded("CVarnPDtmMethodPage::OnTimer", [&] { DtmLib::DtmMethodPage::OnTimer(timerId); });
+}
+
+DtmLib::DtmMethodPage* CVarnPDtmMethodPage::AbortPage() {
+  DtmLib::DtmMethodWizard* wizard = Wizard();
+  return wizard != nullptr ? wizard->GetPage(kAbortOnErrorPage) : nullptr;
+}
+
+void CVarnPDtmMethodPage::ShowOnAbortPage(const std::wstring& keyOrText) {
+  DtmLib::DtmMethodPage* abortPage = AbortPage();
+  if (abortPage == nullptr) return;
+  abortPage->SetMessage(keyOrText);
+  ActivatePage(kAbortOnErrorPage);
+}
+
+void CVarnPDtmMethodPage::ShowAbortMessage(std::wstring labelKey) { ShowOnAbortPage(labelKey); }
+
+void CVarnPDtmMethodPage::ShowAbortErrorCode(DtmLib::StatusCode status) {
+  if (!_GenericDtm) throw com::ComError(E_POINTER, L"the method page has no DTM object");
+  com::Bstr description;
+  _GenericDtm->GetProtocolErrorDescription(status, description.Out());
+  ShowOnAbortPage(description.str());
+}
+
+void CVarnPDtmMethodPage::ShowAbortMessageReturnToAuto(std::wstring labelKey) {
+  DtmLib::DtmMethodWizard* wizard = Wizard();
+  if (wizard == nullptr) return;
+  const bool returnsToAuto = wizard->HasAbortMethod(kReturnToAutoModePage);
+  bool isPage = true;
+  for (const DtmLib::AbortMethodInfo& method : wizard->_AbortMethods)
+    if (method._Name == kReturnToAutoModePage) isPage = method._IsPage;
+  wizard->ClearAbortMethods();
+  if (returnsToAuto) wizard->AddAbortMethod(kReturnToAutoModePage, isPage);
+  DtmLib::DtmMethodPage* abortPage = wizard->GetPage(kAbortOnErrorPage);
+  if (abortPage == nullptr) return;
+  abortPage->SetMessage(labelKey);
+  abortPage->_NextPage = returnsToAuto ? kReturnToAutoModePage : DtmLib::kMethodCompletePageName;
+  ActivatePage(kAbortOnErrorPage);
+}
+
+void CVarnPDtmMethodPage::ShowValidDataWarning(UINT controlId) {
+  // Only a data control has a previous value to restore: anything else is refused before the user is told.
+  com::ComPtr<IDtmControl> control = GetDtmControlFromID(static_cast<int>(controlId));
+  if (!control || !GetDtmDataControlFromID(static_cast<int>(controlId)))
+    throw com::ComError(E_POINTER, L"no data control of that id on the page");
+  com::Bstr itemName;
+  control->get_Name(itemName.Out());
+  std::wstring text = L"Please enter valid data for ";
+  DtmLib::DataItemDefinition* definition =
+      _ConfigurationHelper != nullptr ? _ConfigurationHelper->GetDataItemDefinition(itemName.str()) : nullptr;
+  if (definition != nullptr && !definition->GetLabel().empty() && _GenericDtm) {
+    com::Bstr label;
+    if (SUCCEEDED(_GenericDtm->GetString(com::Bstr(definition->GetLabel()).get(), label.Out()))) text += label.str();
+  }
+  if (_DtmGui != nullptr) {
+    com::Bstr pressed;
+    _DtmGui->ShowUserDialog(com::Bstr(L"messageExclamation").get(), com::Bstr(L"buttonsOk").get(),
+                            com::Bstr(L"buttonOk").get(), com::Bstr(GetLocalizedString(L"Warning")).get(),
+                            com::Bstr(text).get(), pressed.Out());
+  } else {
+    DTM_LOG_ERROR("CVarnPDtmMethodPage::ShowValidDataWarning no container to show: " << DtmLib::WStringToString(text));
+  }
+  EnablePageButton(kCancelButtonId, TRUE);
+  PutPreviousValue(controlId);
+}
+
+void CVarnPDtmMethodPage::PutPreviousValue(UINT controlId) {
+  com::ComPtr<IDTMDataControl> control = GetDtmDataControlFromID(static_cast<int>(controlId));
+  if (!control) throw com::ComError(E_POINTER, L"no data control of that id on the page");
+  com::Variant previous;
+  HRESULT hr = control->get_PreviousValue(previous.Out());
+  if (FAILED(hr)) DTM_LOG_ERROR("CVarnPDtmMethodPage::PutPreviousValue  get_PreviousValue Failed hr = " << hr);
+  // The edit mark goes first: a control keeps the user's edit against a value
+  // set from outside while it is marked edited.
+  hr = control->put_Hot(VARIANT_FALSE);
+  if (FAILED(hr)) DTM_LOG_ERROR("CVarnPDtmMethodPage::PutPreviousValue  Put hot Failed hr = " << hr);
+  hr = control->SetDeviceValue(previous.get());
+  if (FAILED(hr)) DTM_LOG_ERROR("CVarnPDtmMethodPage::PutPreviousValue  SetDeviceValue Failed hr = " << hr);
+}
+
+void CVarnPDtmMethodPage::ResetControlHot(int controlId) {
+  com::ComPtr<IDTMDataControl> control = GetDtmDataControlFromID(controlId);
+  if (!control) throw com::ComError(E_POINTER, L"no data control of that id on the page");
+  control->put_Hot(VARIANT_FALSE);
+}
+
+int CVarnPDtmMethodPage::ReadUnsignedParameterMember(std::wstring itemName, DtmLib::ItemValueResult& result) {
+  ReadItem(itemName, result);
+  if (DtmLib::IsFailedStatus(result.GetStatus())) {
+    DTM_LOG_ERROR("CVarnPDtmMethodPage::ReadUnsignedParameterMember ReadItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace dtmvarn

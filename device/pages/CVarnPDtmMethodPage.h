@@ -1,0 +1,83 @@
+// CVarnPDtmMethodPage: the base of the device's method pages. It adds to the
+// framework's method page the device's common ways of giving up a method -
+// show a reason on the wizard's abort page ("AbortOnError") and go there -,
+// the warning about an invalid entry that restores the control, and a
+// synchronous read with the standard abort on failure.
+//
+// Page names these operations use; a wizard's configuration gives its pages
+// these instance names: "AbortOnError" (its abort page, a message page),
+// "ReturnToAutoMode" (the page that returns the blocks to Auto) and
+// "MethodCompletePage" (the closing page). In a wizard without an
+// "AbortOnError" page the abort operations do nothing, and after Cancel was
+// pressed they set the message but do not change the page.
+//
+// A COM error raised by an operation (a missing control, a page without its
+// DTM object) or anywhere else in a page's step would end the frame's message
+// loop: the page's handlers (Next, Cancel, Back, activation, timer) catch it,
+// log it at error level and leave the method on its page, its buttons usable
+// again. RunGuarded does the same for any other piece of page code.
+//
+// Home thread: the frame's user-interface thread; the wizard owns the page.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "CoreLib/DtmLib/Gui/DtmMethodPage.h"
+
+namespace dtmvarn {
+
+inline constexpr wchar_t kAbortOnErrorPage[] = L"AbortOnError";
+inline constexpr wchar_t kReturnToAutoModePage[] = L"ReturnToAutoMode";
+inline constexpr wchar_t kAbortOnBuiltinErrorKey[] = L"Abort_On_Builtin_Error_Label";
+
+class CVarnPDtmMethodPage : public DtmLib::DtmMethodPage {
+  DECLARE_DYNCREATE(CVarnPDtmMethodPage)
+
+ public:
+  CVarnPDtmMethodPage() = default;
+  explicit CVarnPDtmMethodPage(UINT templateId) : DtmLib::DtmMethodPage(templateId) {}
+
+  BOOL OnInitDialog() override;
+  // The method page's handlers, each guarded against COM errors (see above).
+  BOOL OnSetActive() override;
+  void OnBtnOk() override;
+  void OnBtnCancel() override;
+  void OnBtnBack() override;
+  void OnTimer(UINT_PTR timerId) override;
+
+  // The localised text of `labelKey` on the abort page, then the abort page.
+  void ShowAbortMessage(std::wstring labelKey);
+  // The DTM object's description of `status` on the abort page, then the
+  // abort page. Raises com::ComError (E_POINTER) without a DTM object.
+  void ShowAbortErrorCode(DtmLib::StatusCode status);
+  // ShowAbortMessage after reducing the abort list to the return to Auto
+  // (when it was there); the abort page's Next goes to "ReturnToAutoMode",
+  // or to "MethodCompletePage" when the list did not hold it.
+  void ShowAbortMessageReturnToAuto(std::wstring labelKey);
+  // "Please enter valid data for <label>" in a warning box, Cancel enabled,
+  // the control's previous value restored. Raises com::ComError (E_POINTER)
+  // when `controlId` is no data control of the page.
+  void ShowValidDataWarning(UINT controlId);
+  // Marks the data control `controlId` as not edited. Raises com::ComError
+  // (E_POINTER) when it is no data control of the page.
+  void ResetControlHot(int controlId);
+  // Reads `itemName` synchronously into `result`: 1 when its status is good,
+  // else 0 after aborting with "Abort_On_Builtin_Error_Label".
+  int ReadUnsignedParameterMember(std::wstring itemName, DtmLib::ItemValueResult& result);
+
+  // Runs `work` (a message handler's body); a COM error it raises is logged
+  // at error level under `where` and the page stays. True when no error came.
+  bool RunGuarded(const char* where, const std::function<void()>& work);
+
+ protected:
+  // The abort page of the wizard, or null.
+  DtmLib::DtmMethodPage* AbortPage();
+  // Sets the abort page's message from an already localised text or key.
+  void ShowOnAbortPage(const std::wstring& keyOrText);
+  void PutPreviousValue(UINT controlId);
+  // After a handler failed: no press in progress, the buttons as the page configures them.
+  void RecoverButtons();
+};
+
+}  // namespace dtmvarn

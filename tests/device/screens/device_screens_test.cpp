@@ -1,0 +1,421 @@
+// The device screens in the frame, as a user meets them: the DTM of a project
+// opened by the frame of this test (offline, or online with the simulated
+// transmitter), a function's user interface opened and acted on with the
+// frame's user steps, and what the DTM, the frame and the transmitter saw.
+//
+// Use case 103 ("Device Information") shows About and Communication
+// Parameters. The screen base is seen through two test screens on it
+// (libScreenTestPages.so), which an edited copy of the data folder names
+// under use case 901.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "frame/core/Connection.h"
+#include "frame/core/ContainerHost.h"
+#include "frame/core/FrameContainer.h"
+#include "frame/core/UserSteps.h"
+#include "frame/sim/ParameterTable.h"
+#include "frame/sim/Transmitter.h"
+#include "interfaces/DtmControls.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/ui/control_host.h"
+#include "platform/ui/render.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using frame_test::CommandResult;
+using frame_test::RunCommand;
+
+const std::string kData = DTM_SOURCE_DIR "/data";
+constexpr char kWriteAccessDenied[] = "Frame application denied write access. Data exchange impossible!!!";
+
+std::string PicturePath(const std::string& name) {
+  fs::create_directories(DTM_SCREEN_PICTURE_DIR);
+  return std::string(DTM_SCREEN_PICTURE_DIR) + "/" + name;
+}
+
+class ScreenTest : public frame_test::FrameFolderTest {
+ protected:
+  void SetUp() override {
+    FrameFolderTest::SetUp();
+    if (!fs::exists(fs::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
+      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
+  }
+  void TearDown() override {
+    Close(false);
+    FrameFolderTest::TearDown();
+  }
+
+  // Installs the DTM with `dataFolder` and makes a project of one instance.
+  void Install(const std::string& dataFolder = kData) {
+    CommandResult registered =
+        RunCommand({"register", "--data", dataFolder, "--no-log", "--log-dir", (folder_ / "log").string()});
+    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+    project_ = folder_ / "device.dtmproj";
+    CommandResult created = RunCommand({"new", project_.string(), "--tag", "TT-101"});
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+  }
+
+  // Opens the project in a frame on this thread; online with a simulated transmitter.
+  void Open(bool online) {
+    frame::FrameOptions options;
+    options.schemaFolder = platform::Widen(kData + "/schemas");
+    frame_ = std::make_unique<frame::Frame>(options);
+    std::string error;
+    ASSERT_TRUE(frame_->OpenProject(project_, &error)) << error;
+    ASSERT_EQ(frame_->Instances().size(), 1u);
+    instance_ = frame_->Instances().front().get();
+    genericDtm_ = instance_->As<IGenericDtm>();
+    ASSERT_TRUE(genericDtm_);
+    if (!online) return;
+    if (!transmitter_) {
+      std::wstring tableError;
+      auto table = frame::sim::ParameterTable::Load(platform::Widen(kData + "/DeviceParameterTable.xml"), &tableError);
+      ASSERT_TRUE(table) << platform::Narrow(tableError);
+      transmitter_ = std::make_shared<frame::sim::Transmitter>(std::move(*table));
+    }
+    connection_ = std::make_unique<frame::DeviceConnection>(*frame_, *instance_, transmitter_);
+    ASSERT_TRUE(connection_->Connect(std::chrono::seconds(60), &error)) << error;
+  }
+
+  // Closes the user interface, the connection and the frame (saving the project first when asked).
+  void Close(bool save) {
+    std::string error;
+    if (frame_ && !invokeId_.empty()) frame_->CloseFunction(invokeId_);
+    invokeId_.clear();
+    window_ = nullptr;
+    if (connection_) {
+      EXPECT_TRUE(connection_->Release(&error)) << error;
+    }
+    connection_.reset();
+    genericDtm_.Reset();
+    if (frame_ && save) {
+      EXPECT_TRUE(frame_->SaveProject(project_, &error)) << error;
+    }
+    if (frame_) {
+      EXPECT_TRUE(frame_->ReleaseAll(&error)) << error;
+    }
+    frame_.reset();
+    instance_ = nullptr;
+  }
+
+  void OpenFunction(int functionId) {
+    std::string error;
+    invokeId_ = frame_->OpenFunction(*instance_, functionId, &error);
+    ASSERT_FALSE(invokeId_.empty()) << error;
+    frame_->Settle();
+    const frame::HostedUserInterface* ui = frame_->UserInterfaces().Find(invokeId_);
+    ASSERT_NE(ui, nullptr);
+    window_ = ui->window;
+    ASSERT_NE(window_, nullptr);
+  }
+
+  // Runs user steps ("--tab", "Communication Parameters", ...); false with the reason.
+  bool Steps(const std::vector<std::string>& args, std::string* error) {
+    std::vector<std::string> rest;
+    std::vector<frame::UserStep> steps;
+    std::ostringstream err;
+    if (!frame::ExtractUserSteps(args, &rest, &steps, err)) {
+      *error = err.str();
+      return false;
+    }
+    std::ostringstream out;
+    frame::UserStepContext context{*frame_, window_, [this] { frame_->Settle(); }, out};
+    return frame::RunUserSteps(steps, context, error);
+  }
+  void Do(const std::vector<std::string>& args) {
+    std::string error;
+    ASSERT_TRUE(Steps(args, &error)) << error;
+  }
+
+  // The shown data control bound to `item`.
+  com::ComPtr<IDTMDataControl> ControlOf(const std::wstring& item) const {
+    for (HWND hwnd : frame::DescendantWindows(window_)) {
+      IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+      if (unknown == nullptr || !::IsWindowVisible(hwnd)) continue;
+      auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+      auto data = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>();
+      com::Bstr name;
+      if (control && data && SUCCEEDED(control->get_Name(name.Out())) && name.str() == item) return data;
+    }
+    return nullptr;
+  }
+  std::wstring ValueOf(const std::wstring& item) const {
+    auto control = ControlOf(item);
+    if (!control) return L"<no control>";
+    com::Variant value;
+    control->get_Value(value.Out());
+    if (value.ChangeType(VT_BSTR) != S_OK) return L"<no text>";
+    return com::BstrToWString(value.raw().bstrVal);
+  }
+  // True while the control of `item` holds an edit not yet stored.
+  bool IsHot(const std::wstring& item) const {
+    auto control = ControlOf(item);
+    VARIANT_BOOL hot = VARIANT_FALSE;
+    return control && SUCCEEDED(control->get_Hot(&hot)) && hot == VARIANT_TRUE;
+  }
+  std::wstring Stored(const wchar_t* key) const {
+    com::Variant value;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    if (genericDtm_->GetApplicationData(com::Bstr(key).get(), value.Out(), &found) != S_OK || found != VARIANT_TRUE)
+      return L"<not found>";
+    if (value.ChangeType(VT_BSTR) != S_OK) return L"<no text>";
+    return com::BstrToWString(value.raw().bstrVal);
+  }
+  void Store(const wchar_t* key, const wchar_t* text) {
+    com::Variant value = com::Variant::Str(text);
+    VARIANT_BOOL stored = VARIANT_FALSE;
+    ASSERT_EQ(genericDtm_->SetApplicationData(com::Bstr(key).get(), value.raw(), &stored), S_OK);
+    ASSERT_EQ(stored, VARIANT_TRUE);
+  }
+  std::size_t Events(frame::FrameEventKind kind) const { return frame_->Container().Events().Count(kind); }
+  std::vector<std::wstring> Texts(frame::FrameEventKind kind) const {
+    std::vector<std::wstring> texts;
+    for (const auto& event : frame_->Container().Events().Of(kind)) texts.push_back(event.text);
+    return texts;
+  }
+  void RefuseDataSetLock() {
+    frame::ContainerAnswers answers;
+    answers.lockDataSet = frame::Answer::Refuse;
+    frame_->Container().SetAnswers(answers);
+  }
+
+  fs::path project_;
+  com::ScopedCoInit coInit_;
+  std::unique_ptr<frame::Frame> frame_;
+  frame::DtmInstance* instance_ = nullptr;
+  com::ComPtr<IGenericDtm> genericDtm_;
+  std::shared_ptr<frame::sim::Transmitter> transmitter_;
+  std::unique_ptr<frame::DeviceConnection> connection_;
+  std::wstring invokeId_;
+  HWND window_ = nullptr;
+};
+
+constexpr char kCommunicationTab[] = "Communication Parameters";
+
+// The three stored values show as soon as the screen opens, offline and
+// online, and its refreshes send nothing to the device.
+TEST_F(ScreenTest, CommunicationParametersShowTheStoredValuesAtOnceAndRefreshWithoutTheDevice) {
+  Install();
+  for (bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    Open(online);
+    Store(L"PARAM_LINK_ID", L"17");
+    Store(L"PARAM_SELECTOR", L"5");
+    Store(L"PARAM_VFD_TAG", L"VFD17");
+    OpenFunction(103);
+    Do({"--tab", kCommunicationTab});
+    EXPECT_EQ(ValueOf(L"PARAM_LINK_ID"), L"17");
+    EXPECT_EQ(ValueOf(L"PARAM_SELECTOR"), L"5");
+    EXPECT_EQ(ValueOf(L"PARAM_VFD_TAG"), L"VFD17");
+    EXPECT_FALSE(IsHot(L"PARAM_LINK_ID"));
+    const auto before = transmitter_ ? transmitter_->GetCounters() : frame::sim::Transmitter::Counters{};
+    Do({"--wait", "5000"});
+    if (online) {
+      const auto after = transmitter_->GetCounters();
+      EXPECT_EQ(after.reads, before.reads) << "a refresh of the screen read the device";
+      EXPECT_EQ(after.writes, before.writes);
+    }
+    EXPECT_EQ(ValueOf(L"PARAM_LINK_ID"), L"17");
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(online ? "comm_online.png" : "comm_offline.png")));
+    Do({"--tab", "About"});
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(online ? "about_online.png" : "about_offline.png")));
+    Close(false);
+  }
+}
+
+// Apply stores the edited values in the application data, each item once,
+// without a failure box; link id and selector are kept with the project (the
+// DTM keeps its VFD tag for the session only).
+TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
+  Install();
+  Open(false);
+  OpenFunction(103);
+  Do({"--tab", kCommunicationTab, "--set", "PARAM_LINK_ID=21", "--set", "PARAM_SELECTOR=3", "--set",
+      "PARAM_VFD_TAG=VFD21", "--press", "Apply"});
+  EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"21");
+  EXPECT_EQ(Stored(L"PARAM_SELECTOR"), L"3");
+  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), L"VFD21");
+  EXPECT_TRUE(Texts(frame::FrameEventKind::UserDialog).empty()) << "a box was shown";
+  EXPECT_EQ(Events(frame::FrameEventKind::ErrorMessage), 0u);
+  // Nothing is left edited: a second Apply writes nothing again.
+  EXPECT_FALSE(IsHot(L"PARAM_LINK_ID"));
+  EXPECT_FALSE(IsHot(L"PARAM_VFD_TAG"));
+  Close(true);
+
+  Open(false);
+  OpenFunction(103);
+  Do({"--tab", kCommunicationTab});
+  EXPECT_EQ(ValueOf(L"PARAM_LINK_ID"), L"21");
+  EXPECT_EQ(ValueOf(L"PARAM_SELECTOR"), L"3");
+}
+
+// dtmframe open: what Apply stored is in the project afterwards (the DTM asks
+// to be saved and the frame saves it).
+TEST_F(ScreenTest, TheOpenCommandKeepsWhatApplyStored) {
+  Install();
+  CommandResult applied = RunCommand({"open", project_.string(), "103", "--offline", "--tab", kCommunicationTab, "--set",
+                                      "PARAM_LINK_ID=23", "--set", "PARAM_SELECTOR=6", "--press", "Apply"});
+  ASSERT_EQ(applied.code, 0) << applied.out << applied.err;
+  EXPECT_NE(applied.out.find("Link ID: 0 -> 23; Selector: 0 -> 6"), std::string::npos) << applied.out;
+  Open(false);
+  EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"23");
+  EXPECT_EQ(Stored(L"PARAM_SELECTOR"), L"6");
+}
+
+// With the data set locked by another user Apply changes nothing: the frame
+// hears why, each edited field shows failed and stays edited for the next
+// Apply, and one box says so.
+TEST_F(ScreenTest, ARefusedDataSetLockStoresNothingAndMarksTheEditedFieldsFailed) {
+  Install();
+  Open(false);
+  Store(L"PARAM_LINK_ID", L"4");
+  RefuseDataSetLock();
+  OpenFunction(103);
+  Do({"--tab", kCommunicationTab, "--set", "PARAM_LINK_ID=9", "--set", "PARAM_VFD_TAG=OTHER"});
+  frame_->Container().Events().Clear();
+  Do({"--press", "Apply"});
+  EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"4");
+  EXPECT_NE(Stored(L"PARAM_VFD_TAG"), L"OTHER");
+  EXPECT_EQ(Texts(frame::FrameEventKind::ErrorMessage), std::vector<std::wstring>{platform::Widen(kWriteAccessDenied)});
+  EXPECT_TRUE(IsHot(L"PARAM_LINK_ID"));
+  EXPECT_TRUE(IsHot(L"PARAM_VFD_TAG"));
+  EXPECT_FALSE(IsHot(L"PARAM_SELECTOR"));  // not edited
+  const auto boxes = Texts(frame::FrameEventKind::UserDialog);
+  ASSERT_EQ(boxes.size(), 1u) << "one failure box, not two";
+  EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("comm_lock_refused.png")));
+  // The user gives up the edits, so the user interface closes without asking.
+  for (const wchar_t* item : {L"PARAM_LINK_ID", L"PARAM_VFD_TAG"}) ControlOf(item)->put_Hot(VARIANT_FALSE);
+}
+
+// About asks for the data-set lock at every activation; the frame hears of
+// each refusal once per activation. A granted lock stays with the DTM, which
+// then grants it again itself.
+TEST_F(ScreenTest, AboutLocksTheDataSetAtEveryActivation) {
+  struct Case {
+    const char* name;
+    bool refuse;
+    std::size_t frameLocks;  // LockDataSet calls that reach the frame over three activations
+    std::size_t reports;
+  };
+  const Case cases[] = {{"granted", false, 1, 0}, {"refused", true, 3, 3}};
+  Install();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(false);
+    if (c.refuse) RefuseDataSetLock();
+    OpenFunction(103);  // About is the first screen
+    Do({"--tab", kCommunicationTab, "--tab", "About", "--tab", kCommunicationTab, "--tab", "About"});
+    EXPECT_EQ(Events(frame::FrameEventKind::LockDataSet), c.frameLocks);
+    const auto reports = Texts(frame::FrameEventKind::ErrorMessage);
+    EXPECT_EQ(reports.size(), c.reports);
+    for (const auto& text : reports) EXPECT_EQ(text, platform::Widen(kWriteAccessDenied));
+    Close(false);
+  }
+}
+
+// ---- the screen base, through the test screens ----
+
+class ScreenBaseTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::string why;
+    ASSERT_TRUE(CopyEditedData(&why)) << why;
+    Install((folder_ / "data").string());
+    auto reads = reinterpret_cast<std::vector<std::vector<std::wstring>>* (*)()>(
+        GetProcAddress(LoadLibraryW(L"ScreenTestPages"), "ScreenTestReads"));
+    ASSERT_NE(reads, nullptr);
+    reads_ = reads();
+    reads_->clear();
+  }
+
+  // The data folder with the test screens' use case and their page registry.
+  bool CopyEditedData(std::string* why) {
+    const fs::path data = folder_ / "data";
+    fs::copy(kData, data, fs::copy_options::recursive);
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {"module=\"DTMVarn.GetDtmRuntimeClass\"", "module=\"ScreenTestPages.GetDtmRuntimeClass\""},
+        {"  </screenSection>",
+         "    <screen name=\"RevisionScreen\" type=\"RevisionScreen\" label=\"About_label\"/>\n"
+         "    <screen name=\"ModeScreen\" type=\"ModeScreen\" label=\"CommunicationParameter_label\"/>\n"
+         "  </screenSection>"},
+        {"  </useCaseSection>",
+         "    <useCase name=\"ScreenBase\" id=\"901\" label=\"Device_Information_label\" type=\"Tab\" "
+         "progId=\"DtmVarn.DtmGuiContainer\" operationalMode=\"OfflineOnline\" apply=\"true\">\n"
+         "      <screenInfo name=\"RevisionScreen\" canSubscriped=\"true\" subscriptionInterval=\"1000\"/>\n"
+         "      <screenInfo name=\"ModeScreen\" canSubscriped=\"true\" subscriptionInterval=\"1000\"/>\n"
+         "    </useCase>\n"
+         "  </useCaseSection>"}};
+    std::ifstream in(data / "DtmConfiguration.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string content = text.str();
+    for (const auto& [from, to] : edits) {
+      const std::size_t at = content.find(from);
+      if (at == std::string::npos) {
+        *why = from + " is not in DtmConfiguration.xml";
+        return false;
+      }
+      content.replace(at, from.size(), to);
+    }
+    std::ofstream(data / "DtmConfiguration.xml") << content;
+    return true;
+  }
+
+  std::vector<std::vector<std::wstring>>* reads_ = nullptr;
+};
+
+// A screen that binds no item still reads the four blocks' static revisions,
+// in order, on every refresh - the reads reach the transmitter.
+TEST_F(ScreenBaseTest, AScreenWithoutItemsReadsTheStaticRevisionsOnEveryRefresh) {
+  Open(true);
+  OpenFunction(901);
+  const int before = transmitter_->GetCounters().reads;
+  Do({"--wait", "3500"});
+  ASSERT_GE(reads_->size(), 2u) << "the screen refreshed less than twice";
+  const std::vector<std::wstring> revisions = {L"rb_st_rev", L"tb1_st_rev", L"tb2_st_rev", L"tb3_st_rev"};
+  for (const auto& read : *reads_) {
+    ASSERT_GE(read.size(), revisions.size());
+    EXPECT_EQ(std::vector<std::wstring>(read.begin(), read.begin() + 4), revisions);
+    for (const auto& name : read) EXPECT_NE(std::find(revisions.begin(), revisions.end(), name), revisions.end());
+  }
+  EXPECT_GT(transmitter_->GetCounters().reads, before);
+}
+
+// A text box stored with access 0 stays read-only on a writable item; a
+// control of data mode 0 is disabled offline and usable online.
+TEST_F(ScreenBaseTest, StoredAccessAndDataModeDecideWhatTheUserCanEdit) {
+  struct Case {
+    bool online;
+    const char* item;
+    bool editable;
+  };
+  const Case cases[] = {
+      {false, "rb_tag_desc", false}, {true, "rb_tag_desc", false},
+      {false, "rb_strategy", false}, {true, "rb_strategy", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + (c.online ? " online" : " offline"));
+    Open(c.online);
+    OpenFunction(901);
+    std::string error;
+    const bool edited = Steps({"--tab", "Communication Parameters", "--set", std::string(c.item) + "=12"}, &error);
+    EXPECT_EQ(edited, c.editable) << error;
+    if (!c.editable) {
+      EXPECT_NE(error.find("takes no input"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(
+        window_, PicturePath(std::string("mode_screen_") + (c.online ? "online" : "offline") + ".png")));
+    Close(false);
+  }
+}
+
+}  // namespace
