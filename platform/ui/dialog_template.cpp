@@ -187,20 +187,36 @@ class TemplateReader {
         Fail("a style is missing");
         return false;
       }
+      // "NOT STYLE" takes a style away (a control's WS_VISIBLE, say).
+      bool negate = false;
+      if (t[i].value == "NOT") {
+        if (i + 1 >= t.size() || t[i + 1].kind != TemplateToken::Kind::Word || t[i + 1].value == "ex") {
+          Fail("a style is missing after \"NOT\"");
+          return false;
+        }
+        negate = true;
+        ++i;
+      }
       const std::string& name = t[i].value;
+      DWORD bits = 0;
       if (!name.empty() && (std::isdigit(static_cast<unsigned char>(name[0])) != 0)) {
         long long value = 0;
         if (!Number(t, i, 0, 0xFFFFFFFFLL, &value)) return false;
-        *style |= static_cast<DWORD>(value);
-        continue;
+        bits = static_cast<DWORD>(value);
+      } else {
+        auto it = std::find_if(std::begin(kTemplateStyleNames), std::end(kTemplateStyleNames),
+                               [&](const TemplateStyleName& s) { return name == s.name; });
+        if (it == std::end(kTemplateStyleNames)) {
+          Fail("unknown style \"" + name + "\"");
+          return false;
+        }
+        bits = it->value;
       }
-      auto it = std::find_if(std::begin(kTemplateStyleNames), std::end(kTemplateStyleNames),
-                             [&](const TemplateStyleName& s) { return name == s.name; });
-      if (it == std::end(kTemplateStyleNames)) {
-        Fail("unknown style \"" + name + "\"");
-        return false;
+      if (negate) {
+        *style &= ~bits;
+      } else {
+        *style |= bits;
       }
-      *style |= it->value;
     }
     if (expectValue && i > 0 && t[i - 1].kind == TemplateToken::Kind::Bar) {
       Fail("a style is missing after \"|\"");

@@ -29,6 +29,8 @@ TEST(DialogTemplateReader, RejectsBadTemplatesWithTheLineAndReason) {
       {"dialog 1 \"x\" 0 0 10 10\n  stream 1 0A\nend\n", "t.dlg:2: \"stream\" must follow an activex control"},
       {"dialog 1 \"x\" 0 0 10 10\n  button 5 \"\" 0 0 5 5 WS_BOGUS\nend\n", "t.dlg:2: unknown style \"WS_BOGUS\""},
       {"dialog 1 \"x\" 0 0 10 10\n  button 5 \"\" 0 0 5 5 WS_GROUP |\nend\n", "t.dlg:2: a style is missing after \"|\""},
+      {"dialog 1 \"x\" 0 0 10 10\n  button 5 \"\" 0 0 5 5 WS_GROUP | NOT\nend\n",
+       "t.dlg:2: a style is missing after \"NOT\""},
       {"dialog 1 \"x 0 0 10 10\nend\n", "t.dlg:1: unterminated text"},
       {"dialog 1 \"x\" 0 0 10 10\n", "t.dlg:1: dialog 1 has no \"end\""},
       {"dialog 1 \"x\" 0 0 10 99999\nend\n", "t.dlg:1: \"99999\" is out of range"},
@@ -51,6 +53,7 @@ TEST(DialogTemplateReader, ReadsControlsStylesStreamsAndUnits) {
       "  radio 10 \"A\" 1 2 30 10 WS_GROUP | WS_TABSTOP ex WS_EX_CLIENTEDGE\n"
       "  activex 11 \"UiTest.Gauge\" 0 20 40 20\n"
       "    stream 2 0aFF\n"
+      "  static 12 \"\" 50 2 10 10 NOT WS_VISIBLE | 0x1000\n"
       "end\n";
   std::string error;
   auto dialogs = platform::ui::ParseDialogTemplates(text, "t.dlg", &error);
@@ -61,12 +64,14 @@ TEST(DialogTemplateReader, ReadsControlsStylesStreamsAndUnits) {
   EXPECT_EQ(d.style, WS_CHILD | 0x4u);
   EXPECT_EQ(d.pointSize, 9);
   EXPECT_EQ(d.face, L"Tahoma");
-  ASSERT_EQ(d.items.size(), 2u);
+  ASSERT_EQ(d.items.size(), 3u);
   EXPECT_EQ(d.items[0].className, L"Button");
   EXPECT_EQ(d.items[0].style, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP);
   EXPECT_EQ(d.items[0].exStyle, WS_EX_CLIENTEDGE);
   EXPECT_TRUE(d.items[1].hosted);
   EXPECT_EQ(d.items[1].stream, (std::vector<BYTE>{0x0A, 0xFF}));
+  // "NOT" takes a style away: a control created hidden.
+  EXPECT_EQ(d.items[2].style, WS_CHILD | 0x1000u);
   // 6 x 13 pixel base units: x * 6 / 4 and y * 13 / 8, rounded.
   EXPECT_EQ(platform::ui::DialogUnitsToPixels(1, 2, 30, 10), (RECT{2, 3, 47, 19}));
   EXPECT_EQ(platform::ui::DialogUnitsToPixelsY(8), 13);
