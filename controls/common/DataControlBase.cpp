@@ -129,6 +129,7 @@ void DataControlCore::StopControl() {
   dataType_.reset();
   itemNode_ = nullptr;
   logger_ = DtmControls::Logger();
+  resources_.SetGenericDtm(nullptr);
   dtm_ = nullptr;
   container_ = nullptr;
   DestroyTooltip();

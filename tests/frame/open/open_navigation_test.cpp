@@ -180,6 +180,12 @@ TEST_F(NavigationOpenTest, ARefusedSwitchFailsTheStepAndTheScreenStays) {
 // released, the frame hears that it closed, and nothing of the DTM library
 // is left alive (its DTM object's destructor ran).
 TEST_F(NavigationOpenTest, AUserInterfaceThatNeverReleasesFailsTheCommandAndGoesWithItsDtm) {
+  using CanUnloadNow = HRESULT (*)();
+  auto canUnload = reinterpret_cast<CanUnloadNow>(GetProcAddress(LoadLibraryW(L"DTMVarn"), "DllCanUnloadNow"));
+  ASSERT_NE(canUnload, nullptr);
+  // ctest runs each test in a process of its own; run together with others,
+  // an earlier test may still hold objects of the library.
+  if (canUnload() != S_OK) GTEST_SKIP() << "objects of the DTM library are alive before the command";
   OpenTestScreenHotAnswers() = 1000;
   CommandResult result = RunCommand({"open", project_, "201", "--offline"});
   EXPECT_EQ(result.code, 1) << result.out << result.err;
@@ -190,9 +196,6 @@ TEST_F(NavigationOpenTest, AUserInterfaceThatNeverReleasesFailsTheCommandAndGoes
   EXPECT_TRUE(Contains(result.out, "event: OnApplicationClosed {")) << result.out;
   const auto& journal = OpenTestScreenJournal();
   EXPECT_NE(std::find(journal.begin(), journal.end(), L"release NavOverview"), journal.end());
-  using CanUnloadNow = HRESULT (*)();
-  auto canUnload = reinterpret_cast<CanUnloadNow>(GetProcAddress(LoadLibraryW(L"DTMVarn"), "DllCanUnloadNow"));
-  ASSERT_NE(canUnload, nullptr);
   EXPECT_EQ(canUnload(), S_OK) << "a DTM object or user interface of the library is still alive";
 }
 
