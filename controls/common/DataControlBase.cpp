@@ -123,9 +123,15 @@ void DataControlCore::StartControl() {
 
 void DataControlCore::StopControl() {
   // Termination: the data type controller, the logger and the item node go;
-  // the tooltip window is destroyed with its object, the status control with its window.
+  // the tooltip window is destroyed with its object, the status control with
+  // its window; the DTM object and the container are let go, so that a
+  // control someone still holds keeps neither alive.
   dataType_.reset();
   itemNode_ = nullptr;
+  logger_ = DtmControls::Logger();
+  resources_.SetGenericDtm(nullptr);
+  dtm_ = nullptr;
+  container_ = nullptr;
   DestroyTooltip();
   tooltip_.reset();
   if (status_) {

@@ -52,6 +52,7 @@ DTMStatusControl::~DTMStatusControl() = default;
 void DTMStatusControl::Terminate() {
   tooltip_.Destroy();
   logger_ = DtmControls::Logger();
+  resources_.SetGenericDtm(nullptr);  // the DTM object goes with the control
 }
 
 void DTMStatusControl::Initialize() {

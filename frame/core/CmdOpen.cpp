@@ -40,6 +40,11 @@ bool PrintedForOpen(FrameEventKind kind) {
   }
 }
 
+int RefusalsOf(Frame& frame, const std::wstring& invokeId) {
+  const HostedUserInterface* ui = frame.UserInterfaces().Find(invokeId);
+  return ui != nullptr ? ui->refusedCloses : 0;
+}
+
 // Opens the function, runs the steps, closes it; kOk, or kFailed with the reason on `err`.
 int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std::vector<UserStep>& steps,
                  std::ostream& out, std::ostream& err) {
@@ -70,7 +75,12 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
     closed = frame.CloseFunction(invokeId);
   }
   if (closed == CloseOutcome::Refused) {
+    // The frame takes it down without its consent (with its DTM); what the
+    // user had not applied is lost, so the command fails.
+    err << "dtmframe: the user interface of function " << functionId << " refused to close ("
+        << RefusalsOf(frame, invokeId) << " refusals); it was closed without its consent\n";
     out << "The user interface refused to close; it is released with its DTM\n";
+    code = kFailed;
   } else {
     out << "Function " << functionId << " closed\n";
   }

@@ -1,4 +1,5 @@
 #include "frame/core/Commands.h"
+#include "frame/core/ProcessEnd.h"
 
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
@@ -394,8 +395,14 @@ int RunDtmFrame(const std::vector<std::string>& args, std::ostream& out, std::os
       return cmd::kOk;
     }
     try {
-      const int code = entry.run(rest, out, err);
+      ProcessEndWatch processEnd;
+      int code = entry.run(rest, out, err);
       if (code == cmd::kUsage) err << "usage: dtmframe " << entry.name << " " << entry.usage << "\n";
+      if (auto exitCode = ProcessEndWatch::Requested()) {
+        err << "dtmframe: " << command << ": the DTM ended the process (exit code " << *exitCode
+            << "); the command stopped there and saved nothing\n";
+        code = cmd::kFailed;
+      }
       return code;
     } catch (const std::exception& e) {
       err << "dtmframe: " << command << " failed: " << e.what() << "\n";

@@ -1,4 +1,5 @@
 #include "frame/core/Frame.h"
+#include "frame/core/ProcessEnd.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -403,6 +404,8 @@ bool Frame::ReleaseAll(std::string* error) {
 // --- Project --------------------------------------------------------------------------
 
 bool Frame::SaveProject(const std::filesystem::path& path, std::string* error) {
+  // After the DTM ended the process nothing it left half done is saved.
+  if (ProcessEndWatch::Requested()) return Fail(error, "the DTM ended the process; the project is not saved");
   Project project;
   for (const auto& instance : instances_) {
     ProjectEntry entry;

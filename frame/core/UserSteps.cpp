@@ -8,6 +8,7 @@
 #include "controls/common/ConstituentKinds.h"
 #include "controls/common/InputDriver.h"
 #include "frame/core/FrameLog.h"
+#include "frame/core/ProcessEnd.h"
 #include "interfaces/DtmControls.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
@@ -393,6 +394,10 @@ bool ExtractUserSteps(const std::vector<std::string>& args, std::vector<std::str
 
 bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, std::string* error) {
   for (const UserStep& step : steps) {
+    if (ProcessEndWatch::Requested()) {
+      *error = step.option.option + " " + step.value + ": not run, the DTM ended the process";
+      return false;
+    }
     FRAME_LOG_INFO("user step " << step.option.option << " " << step.value);
     std::string why;
     if (!step.option.run(step, context, &why)) {

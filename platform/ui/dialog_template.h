@@ -21,7 +21,9 @@
 // radio (BS_AUTORADIOBUTTON), groupbox (BS_GROUPBOX), ownerbutton
 // (BS_OWNERDRAW), static, edit, combo (CBS_DROPDOWNLIST), list, tree,
 // datepicker, tab, scrollbar (SBS_HORZ), activex. Every control gets
-// WS_CHILD | WS_VISIBLE as well. A file may hold several dialogs.
+// WS_CHILD | WS_VISIBLE as well, unless its styles say "NOT WS_VISIBLE"
+// ("NOT" before a style takes that style away). A file may hold several
+// dialogs.
 //
 // Dialog units (one fixed rule, the units of "MS Shell Dlg" 8 pt at 96 dots
 // per inch, whose base units are 6 x 13 pixels): x pixels = round(x * 6 / 4),

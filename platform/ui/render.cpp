@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/com/oleview.h"
 #include "platform/log.h"
+#include "platform/ui/control_host.h"
 #include "platform/ui/window_record.h"
 
 namespace platform::ui {
@@ -68,6 +70,26 @@ void DrawFrame(CDC& dc, UiWindowRecord& record, RECT window, RECT clip) {
   dc.SetRecording(was);
 }
 
+void PaintTree(CDC& dc, HWND hwnd, POINT windowOrigin, RECT parentClip);
+
+// IViewObject::Draw of the control in a host window, into the host's client
+// area (`clientClip` in picture coordinates); false when the control offers
+// no view or its Draw fails (the host's children are then painted as usual).
+bool DrawHostedView(CDC& dc, HWND host, POINT clientOrigin, RECT clientClip) {
+  IUnknown* control = HostedControlUnknown(host);
+  if (control == nullptr) return false;
+  com::ComPtr<IViewObject> view;
+  if (FAILED(control->QueryInterface(uuidof<IViewObject>(), view.OutVoid())) || !view) return false;
+  RECT client{};
+  GetClientRect(host, &client);
+  const RECTL bounds{clientOrigin.x, clientOrigin.y, clientOrigin.x + client.right, clientOrigin.y + client.bottom};
+  // The control draws inside the part of the host that is visible.
+  const RECTL visible{clientClip.left, clientClip.top, clientClip.right, clientClip.bottom};
+  const HRESULT hr =
+      view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.GetSafeHdc(), &bounds, &visible, nullptr, 0);
+  return SUCCEEDED(hr);
+}
+
 void PaintTree(CDC& dc, HWND hwnd, POINT windowOrigin, RECT parentClip) {
   auto* record = RecordOf(hwnd);
   if (record == nullptr || (record->style & WS_VISIBLE) == 0) return;
@@ -87,6 +109,9 @@ void PaintTree(CDC& dc, HWND hwnd, POINT windowOrigin, RECT parentClip) {
   SetRendererContext(&dc);
   SendMessageW(hwnd, WM_PAINT, 0, 0);
   SetRendererContext(previous);
+  // A hosted control that offers its view draws itself (and whatever it
+  // shows) into the context, as a control host asks it to.
+  if (record->hosted != nullptr && DrawHostedView(dc, hwnd, clientOrigin, clientClip)) return;
   for (HWND child : ChildWindows(hwnd)) {
     auto* childRecord = RecordOf(child);
     if (childRecord == nullptr) continue;
@@ -158,5 +183,14 @@ Picture RenderWindow(HWND hwnd) {
 }
 
 bool RenderWindowToPng(HWND hwnd, const std::string& path) { return RenderWindow(hwnd).SavePng(path); }
+
+void PaintWindowInto(CDC& dc, HWND hwnd, POINT origin, RECT clip) {
+  auto* record = RecordOf(hwnd);
+  if (record == nullptr) return;
+  const bool visible = (record->style & WS_VISIBLE) != 0;
+  record->style |= WS_VISIBLE;  // the window asked for is drawn even while hidden
+  PaintTree(dc, hwnd, origin, clip);
+  if (!visible) record->style &= ~WS_VISIBLE;
+}
 
 }  // namespace platform::ui

@@ -36,5 +36,12 @@ class Picture {
 Picture RenderWindow(HWND hwnd);
 // RenderWindow, then SavePng.
 bool RenderWindowToPng(HWND hwnd, const std::string& path);
+// Paints the window (even while hidden) and its visible children into a
+// rendering context, its top left corner at `origin`, inside `clip` (both
+// in picture pixels). This is how a control's
+// IViewObject::Draw paints itself when the renderer draws its host: the
+// renderer asks a hosted control that offers IViewObject to draw itself
+// instead of painting the host's children.
+void PaintWindowInto(CDC& dc, HWND hwnd, POINT origin, RECT clip);
 
 }  // namespace platform::ui

@@ -4,6 +4,7 @@
 // and the container's data access (DtmGui) with requests the test completes.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,6 +96,7 @@ class FakePageDtm : public FakeGenericDtm {
   std::vector<std::wstring> unmarkedExpressions;
   com::ComPtr<FakeTypeInfoProvider> provider = com::MakeObject<FakeTypeInfoProvider>();
   com::ComPtr<FakeRequestQueue> queue = com::MakeObject<FakeRequestQueue>();
+  bool offerQueue = true;  // false: no IGenericDtm2 (reads and writes raise E_POINTER)
 
  protected:
   bool QueryExtraInterface(REFIID riid, void** object) override {
@@ -102,7 +104,7 @@ class FakePageDtm : public FakeGenericDtm {
       *object = static_cast<ITypeInfoProvider*>(provider.get());
       return true;
     }
-    if (riid == uuidof<IGenericDtm2>()) {
+    if (riid == uuidof<IGenericDtm2>() && offerQueue) {
       *object = static_cast<IGenericDtm2*>(queue.get());
       return true;
     }
@@ -203,7 +205,11 @@ class FakePageGui : public DtmLib::DtmGui {
 
   void Close() override {}
   void Launch() override {}
-  void ShowUserDialog(BSTR, BSTR, BSTR, BSTR, BSTR, BSTR*) override {}
+  // Records the box's title; `onDialog` runs inside (a box pumps messages).
+  void ShowUserDialog(BSTR, BSTR, BSTR, BSTR title, BSTR, BSTR*) override {
+    dialogs.push_back(com::BstrToWString(title));
+    if (onDialog) onDialog();
+  }
   long WriteItemsAsync(DtmLib::ItemValueCollection&, DtmLib::ItemResultCollection&,
                        DtmLib::ReadWriteCallbackInterface*) override {
     return E_NOTIMPL;
@@ -226,6 +232,8 @@ class FakePageGui : public DtmLib::DtmGui {
   bool syncTimesOut = false;
   std::vector<std::wstring> syncRequestIds;
   std::vector<std::wstring> cancelled;
+  std::vector<std::wstring> dialogs;
+  std::function<void()> onDialog;
 };
 
 }  // namespace page_test

@@ -357,6 +357,8 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   HRESULT CloseActiveX(IDtmContainerControl* container);
   HRESULT ReleaseActiveX(BSTR invokeId);
   HRESULT CloseAllActiveXControls();
+  // Drops the registrations of the user interfaces still open (PrepareToRelease).
+  void ReleaseLeftoverContainers();
   HRESULT GetDtmContainerControl(BSTR invokeId, IDtmContainerControl** container);
   // 1 when the screen is refused (the user has been told), 0 when admitted
   // (its id appended to openPopupIds).

@@ -173,6 +173,7 @@ HRESULT CDeviceDtmBase::PrepareToRelease(VARIANT_BOOL* result) {
   PollDtmMethodHostAndRemove();
   if (!CheckDtmState(DtmOperation::PrepareToRelease, _DtmState)) return S_OK;
   CloseAllActiveXControls();
+  ReleaseLeftoverContainers();
   bool notifyHere = false;
   if (_TransactionManager != nullptr) {
     // The manager deletes itself when its worker ends; the worker calls
@@ -193,6 +194,19 @@ HRESULT CDeviceDtmBase::PrepareToRelease(VARIANT_BOOL* result) {
   }
   *result = VARIANT_TRUE;
   return S_OK;
+}
+
+void CDeviceDtmBase::ReleaseLeftoverContainers() {
+  // A user interface that never released itself (it refused its release, or
+  // the frame dropped it) keeps its registration: the DTM object lets go of
+  // it here, or the two would keep each other alive.
+  if (_ContainerMap.empty()) return;
+  DTM_LOG_WARN("CDeviceDtmBase::PrepareToRelease releasing " << _ContainerMap.size()
+                                                              << " user interface(s) that did not close");
+  std::map<std::wstring, com::ComPtr<IDtmContainerControl>> leftovers;
+  leftovers.swap(_ContainerMap);
+  _OpenContainerMap.clear();
+  leftovers.clear();
 }
 
 HRESULT CDeviceDtmBase::NotifyPreparedToRelease() {

@@ -475,7 +475,17 @@ HRESULT ContainerDataExchange::WriteItems(ItemValueCollection& values, ItemResul
   com::SafeArray array(ContainerWriteArray(provider.get(), values, [this](const std::string& text) {
     Log(log4cxx::Level::getError(), Operation::WriteItems, text);
   }));
-  if (!array.get()) return S_OK;
+  // Every submitted value that the write gives no result for failed: a
+  // refused write never reads as a write without anything to report.
+  auto failTheRest = [&values, &results](StatusCode failure) {
+    for (const ItemValue& value : values) {
+      if (!results.Contains(value.GetName())) results.Add(ItemResult(value.GetName(), failure));
+    }
+  };
+  if (!array.get()) {
+    failTheRest(Status::kGeneralFailure);
+    return S_OK;
+  }
 
   auto callback = std::make_shared<SyncCallback>();
   callback->SetTimeout(_TransactionTimeOut);
@@ -483,6 +493,7 @@ HRESULT ContainerDataExchange::WriteItems(ItemValueCollection& values, ItemResul
   if (hr != S_OK) {
     Log(log4cxx::Level::getError(), Operation::WriteItems,
         "IDtmActiveXControl::WriteItems : Write Failed hr = " + ContainerHresultText(hr));
+    failTheRest(Status::kGeneralFailure);
     return S_OK;
   }
   results = callback->GetWriteResults();
@@ -490,13 +501,11 @@ HRESULT ContainerDataExchange::WriteItems(ItemValueCollection& values, ItemResul
     // The frame refused the data-set lock: nothing was queued.
     for (const ItemValue& value : values) results.Add(ItemResult(value.GetName(), Status::kDataSetNotLocked));
   } else if (callback->GetState() != Callback::kCompleted) {
-    // No completion (time-out, aborted or cancelled wait): every value
-    // without a result failed, so no caller takes the write for done.
-    const StatusCode failure =
-        callback->GetStatusCode() == Status::kTimeout ? Status::kTimeout : Status::kGeneralFailure;
-    for (const ItemValue& value : values) {
-      if (!results.Contains(value.GetName())) results.Add(ItemResult(value.GetName(), failure));
-    }
+    // No completion (time-out, aborted or cancelled wait).
+    failTheRest(callback->GetStatusCode() == Status::kTimeout ? Status::kTimeout : Status::kGeneralFailure);
+  } else {
+    // A completion that leaves values out.
+    failTheRest(Status::kGeneralFailure);
   }
   return S_OK;
 }

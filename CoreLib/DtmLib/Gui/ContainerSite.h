@@ -5,18 +5,12 @@
 // OnPosRectChange is called by the containers.
 #pragma once
 
+#include "platform/com/oleview.h"
 #include "platform/ui/control_host.h"
 
 struct IOleInPlaceFrame;
 struct IOleInPlaceUIWindow;
 struct OLEINPLACEFRAMEINFO;
-
-struct IOleWindow : IUnknown {
-  static constexpr GUID kIID{0x00000114, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-  using BaseInterface = IUnknown;
-  virtual HRESULT GetWindow(HWND* window) = 0;
-  virtual HRESULT ContextSensitiveHelp(BOOL enterMode) = 0;
-};
 
 struct IOleInPlaceSite : IOleWindow {
   static constexpr GUID kIID{0x00000119, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};

@@ -39,6 +39,7 @@
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/com/dualdispatch.h"
+#include "platform/com/oleview.h"
 #include "platform/com/persist.h"
 #include "platform/fdt/Dtm.h"
 #include "platform/fdt/FdtFrame.h"
@@ -84,6 +85,10 @@ class DtmGuiContainerBase : public com::DualInterface<IDtmActiveXControl, contai
                             public com::DualInterface<IDtmContainerControl, containers::kGenericDtmTypeLibrary>,
                             public com::DualInterface<IDtmContainerControl1, containers::kGenericDtmTypeLibrary>,
                             public com::DualInterface<IDtmDataExchange, containers::kGenericDtmTypeLibrary>,
+                            public IViewObjectEx,
+                            public IOleInPlaceObjectWindowless,
+                            public IOleInPlaceActiveObject,
+                            public IOleControl,
                             public IOleObject,
                             public IPersistStreamInit,
                             public DtmGui,
@@ -156,6 +161,46 @@ class DtmGuiContainerBase : public com::DualInterface<IDtmActiveXControl, contai
   HRESULT GetMiscStatus(DWORD aspect, DWORD* status) override;
   HRESULT SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
 
+  // IViewObject, IViewObject2, IViewObjectEx: Draw paints the container
+  // window and everything it shows into the given device context, at the
+  // top left of the bounds; the extent is IOleObject's.
+  HRESULT Draw(DWORD drawAspect, LONG index, void* aspect, DVTARGETDEVICE* targetDevice, HDC targetContext,
+               HDC drawContext, LPCRECTL bounds, LPCRECTL windowBounds, ContinueFunction keepDrawing,
+               ULONG_PTR keepDrawingArgument) override;
+  HRESULT GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE** colorSet) override;
+  HRESULT Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT Unfreeze(DWORD) override { return E_NOTIMPL; }
+  HRESULT SetAdvise(DWORD, DWORD, IAdviseSink*) override { return E_NOTIMPL; }
+  HRESULT GetAdvise(DWORD*, DWORD*, IAdviseSink**) override { return E_NOTIMPL; }
+  HRESULT GetExtent(DWORD drawAspect, LONG index, DVTARGETDEVICE* targetDevice, SIZEL* size) override;
+  HRESULT GetRect(DWORD aspect, RECTL* rect) override;
+  HRESULT GetViewStatus(DWORD* status) override;
+  HRESULT QueryHitPoint(DWORD aspect, LPCRECT bounds, POINT location, LONG closeHint, DWORD* hitResult) override;
+  HRESULT QueryHitRect(DWORD aspect, LPCRECT bounds, LPCRECT location, LONG closeHint, DWORD* hitResult) override;
+  HRESULT GetNaturalExtent(DWORD, LONG, DVTARGETDEVICE*, HDC, void*, SIZEL*) override { return E_NOTIMPL; }
+
+  // IOleWindow (of the in-place and the active object): the container window.
+  HRESULT GetWindow(HWND* window) override;
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  // IOleInPlaceObject, IOleInPlaceObjectWindowless: a windowed object.
+  HRESULT InPlaceDeactivate() override { return S_OK; }
+  HRESULT UIDeactivate() override { return S_OK; }
+  HRESULT SetObjectRects(LPCRECT position, LPCRECT clip) override;
+  HRESULT ReactivateAndUndo() override { return E_NOTIMPL; }
+  HRESULT OnWindowMessage(UINT, WPARAM, LPARAM, LRESULT*) override { return S_FALSE; }
+  HRESULT GetDropTarget(IDropTarget** target) override;
+  // IOleInPlaceActiveObject: no accelerators, no borders of its own.
+  HRESULT TranslateAccelerator(LPMSG) override { return S_FALSE; }
+  HRESULT OnFrameWindowActivate(BOOL) override { return S_OK; }
+  HRESULT OnDocWindowActivate(BOOL) override { return S_OK; }
+  HRESULT ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  HRESULT EnableModeless(BOOL) override { return S_OK; }
+  // IOleControl: no mnemonics; ambient changes and frozen events change nothing.
+  HRESULT GetControlInfo(CONTROLINFO* info) override;
+  HRESULT OnMnemonic(MSG*) override { return E_NOTIMPL; }
+  HRESULT OnAmbientPropertyChange(DISPID) override { return S_OK; }
+  HRESULT FreezeEvents(BOOL) override { return S_OK; }
+
   // IPersistStreamInit: a container keeps no persisted state.
   HRESULT GetClassID(CLSID* classId) override { return GetUserClassID(classId); }
   HRESULT IsDirty() override { return S_FALSE; }
@@ -193,6 +238,10 @@ class DtmGuiContainerBase : public com::DualInterface<IDtmActiveXControl, contai
 
   // ReadWriteCallbackInterface: the start-up read's completion.
   void ReadCallbackFunc(ItemValueResultCollection& results, std::wstring& context, StatusCode status) override;
+  void CreateViewAfterStartupRead(const std::wstring& context);
+  // An error of the deferred start-up or of the page creation: logged, the
+  // start-up marks cleared (so the container can be released), and shown.
+  void ReportStartupFailure(const char* where, HRESULT hr, const std::wstring& description);
   void WriteCallbackFunc(ItemResultCollection&, std::wstring, StatusCode) override {}
 
   // The container window's messages, in the order of the message maps: the
@@ -216,6 +265,12 @@ class DtmGuiContainerBase : public com::DualInterface<IDtmActiveXControl, contai
   LRESULT OnHScroll(WPARAM wParam);
   LRESULT OnVScroll(WPARAM wParam);
   void FinalClose();
+  // The teardown of a container whose window or IOleObject::Close ends
+  // without an accepted release (the frame dropped it after refusals): the
+  // same steps as an accepted release, so that the page, its controls and
+  // the DTM object's hold on the container go. Once; nothing after an
+  // accepted release.
+  void TearDownWithoutRelease(const char* path);
   int SaveDirtyItems();
   void HandleUserValueChanged(IDtmControl* control);
   void ShowIOInProgressMessage();
@@ -269,6 +324,8 @@ class DtmGuiContainerBase : public com::DualInterface<IDtmActiveXControl, contai
   HANDLE _MethodMutex = nullptr;
   bool _IsInitializing = false;
   bool _DirtyItemsHandled = false;
+  // Set when a release was accepted or the teardown ran without one.
+  bool _TornDown = false;
   int _CloseAttempts = 0;
   std::map<std::wstring, int> _MessageBoxFlags;
   // The requests in flight and their completions (reads, writes, counters,

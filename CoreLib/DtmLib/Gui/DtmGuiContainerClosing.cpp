@@ -14,9 +14,11 @@
 
 namespace DtmLib {
 
+// A page's Apply (and the busy mark the sheet sets with it) pumps while it
+// writes: the page and its controls must outlive it, so a release waits.
 bool DtmGuiContainerBase::IsIdleForRelease() const {
   return _DataExchange.GetIOCallbackCounter() <= 0 && _ReadCounter <= 0 && _WriteCounter <= 0 && !_IsInitializing &&
-         !_ViewCreationInProgress;
+         !_ViewCreationInProgress && !_ApplyInProgress && !_Busy;
 }
 
 bool DtmGuiContainerBase::IsIdleForClose() const {
@@ -51,6 +53,7 @@ HRESULT DtmGuiContainerBase::PrepareToRelease(VARIANT_BOOL* result) {
   if (_DtmWindow == nullptr) {
     _DataExchange.CloseDataExchange();
     *result = VARIANT_TRUE;
+    _TornDown = true;
     CancelAllCallbacks();
     if (_GenericDtmPtr) {
       if (auto audit = _GenericDtmPtr.As<IGenericAuditTrail>()) {
@@ -78,12 +81,32 @@ HRESULT DtmGuiContainerBase::PrepareToRelease(VARIANT_BOOL* result) {
     CancelAllCallbacks();
     FinalClose();
     *result = VARIANT_TRUE;
+    _TornDown = true;
   } catch (...) {
     DTM_LOG_ERROR("IDtmActiveXControl::PrepareToRelease Unknown exception occured");
     *result = VARIANT_FALSE;
   }
   if (!inMethodHost) PublishUserInterface(std::wstring());
   return S_OK;
+}
+
+void DtmGuiContainerBase::TearDownWithoutRelease(const char* path) {
+  if (_TornDown) return;
+  _TornDown = true;
+  ModuleContextScope context;
+  DTM_LOG_WARN("IDtmActiveXControl::" << path << " the user interface goes without an accepted release, "
+                                      << "refused releases: " << _CloseAttempts << "; tearing it down");
+  // The caller (the host closing the control, the window being destroyed
+  // with its host) still holds the container while this runs.
+  _DataExchange.CloseDataExchange();
+  try {
+    StopSubscription();
+    CancelAllCallbacks();
+    FinalClose();
+  } catch (...) {
+    DTM_LOG_ERROR("IDtmActiveXControl::" << path << " Unknown exception occured");
+  }
+  if (!IsDtmOwnHostInvokeId(_InvokeId.str())) PublishUserInterface(std::wstring());
 }
 
 void DtmGuiContainerBase::FinalClose() {
@@ -119,6 +142,8 @@ int DtmGuiContainerBase::UnInitializeControl() {
       wroteValues = _DtmWindow->HasDirtyPage() != 0;
       _DtmWindow->PrepareToRelease();
       _DtmWindow->DestroyWindow();
+      // The window's link back to its container goes before the window.
+      _DtmWindow->SetDtmContainer(nullptr);
       delete _DtmWindow;
       _DtmWindow = nullptr;
       _Window = nullptr;
@@ -202,6 +227,8 @@ void DtmGuiContainerBase::Close() {
       _DirtyItemsHandled = true;
     }
     const HRESULT hr = _GenericDtmPtr ? _GenericDtmPtr->CloseActiveXByInvokeID(_InvokeId.get()) : E_POINTER;
+    // A close that is not going to happen leaves the edits to the release's own question.
+    if (FAILED(hr)) _DirtyItemsHandled = false;
     if (FAILED(hr) && inMethodHost &&
         MessageBoxW(m_hWnd != nullptr ? GetParent(m_hWnd) : nullptr,
                     L"Error while closing method, Do you want to force kill method?", L"Force kill method host?",

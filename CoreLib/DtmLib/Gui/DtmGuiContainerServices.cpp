@@ -24,6 +24,9 @@ HRESULT DtmGuiContainerBase::UserValueChanged(IDtmControl* control) {
 
 void DtmGuiContainerBase::HandleUserValueChanged(IDtmControl* control) {
   BlockEntryLog trace("IDtmActiveXControl::HandleUserValueChanged");
+  // An edit made after the unsaved-edits question was answered (the close
+  // that asked it did not happen) is asked about again at release.
+  _DirtyItemsHandled = false;
   if (_DtmWindow != nullptr) _DtmWindow->UserValueChanged(control);
 }
 

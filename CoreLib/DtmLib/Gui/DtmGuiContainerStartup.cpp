@@ -1,6 +1,7 @@
 // The container object, its activation, Init and the deferred start-up that
 // ends with the page object shown; sizing, scrolling and the cursor.
 #include <algorithm>
+#include <sstream>
 
 #include "CoreLib/DtmLib/Binder.h"
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -17,6 +18,7 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "interfaces/XmlObject.h"
 #include "platform/com/variant.h"
+#include "platform/log.h"
 #include "platform/ui/dialog.h"
 #include "platform/win/message.h"
 #include "platform/win/module.h"
@@ -121,6 +123,14 @@ HRESULT DtmGuiContainerBase::QueryInterface(REFIID riid, void** object) {
     answer = static_cast<IDtmContainerControl1*>(this);
   } else if (riid == uuidof<IDtmDataExchange>()) {
     answer = static_cast<IDtmDataExchange*>(this);
+  } else if (riid == uuidof<IViewObjectEx>() || riid == uuidof<IViewObject2>() || riid == uuidof<IViewObject>()) {
+    answer = static_cast<IViewObjectEx*>(this);
+  } else if (riid == uuidof<IOleInPlaceObjectWindowless>() || riid == uuidof<IOleInPlaceObject>()) {
+    answer = static_cast<IOleInPlaceObjectWindowless*>(this);
+  } else if (riid == uuidof<IOleInPlaceActiveObject>()) {
+    answer = static_cast<IOleInPlaceActiveObject*>(this);
+  } else if (riid == uuidof<IOleControl>()) {
+    answer = static_cast<IOleControl*>(this);
   } else if (riid == uuidof<IOleObject>()) {
     answer = static_cast<IOleObject*>(this);
   } else if (riid == uuidof<IPersistStreamInit>()) {
@@ -188,6 +198,9 @@ HRESULT DtmGuiContainerBase::DoVerb(LONG verb, MSG*, IOleClientSite* site, LONG,
 }
 
 HRESULT DtmGuiContainerBase::Close(DWORD) {
+  // Closed without an accepted release: torn down here, or it would keep
+  // its page and the DTM object alive for ever.
+  TearDownWithoutRelease("Close");
   if (m_hWnd != nullptr && IsWindow(m_hWnd)) {
     if (_ContainerWnd != nullptr) {
       if (_ScrollHelper != nullptr) _ScrollHelper->DetachWnd();
@@ -400,9 +413,32 @@ LRESULT DtmGuiContainerBase::OnInitActiveX(BOOL& handled) {
   BlockEntryLog trace("IDtmActiveXControl::OnInitActiveX");
   handled = TRUE;
   _IsInitializing = true;
-  Initialize();
+  // Runs from a window message: an error here would otherwise leave the
+  // start-up marks set, and every later release would be refused.
+  try {
+    Initialize();
+  } catch (const com::ComError& error) {
+    ReportStartupFailure("IDtmActiveXControl::OnInitActiveX", error.Error(), error.Description());
+  } catch (const std::exception& error) {
+    ReportStartupFailure("IDtmActiveXControl::OnInitActiveX", E_FAIL, platform::Widen(error.what()));
+  } catch (...) {
+    ReportStartupFailure("IDtmActiveXControl::OnInitActiveX", E_UNEXPECTED, L"unkown error");
+  }
   _IsInitializing = false;
   return 0;
+}
+
+void DtmGuiContainerBase::ReportStartupFailure(const char* where, HRESULT hr, const std::wstring& description) {
+  DTM_LOG_ERROR(where << " catch block hr = " << hr << ", Description = " << WStringToString(description));
+  _ViewCreationInProgress = false;
+  _IsInitializing = false;
+  com::Bstr pressed;
+  std::wostringstream message;
+  message << L"The user interface could not be started (0x" << std::hex << std::uppercase
+          << static_cast<unsigned long>(static_cast<ULONG>(hr)) << L")";
+  if (!description.empty()) message << L": " << description;
+  ShowUserDialog(com::Bstr(L"messageStop").get(), com::Bstr(L"buttonsOk").get(), com::Bstr(L"buttonOk").get(),
+                 com::Bstr(GetString(L"INFORMATION")).get(), com::Bstr(message.str()).get(), pressed.Out());
 }
 
 SHORT DtmGuiContainerBase::Initialize() {
@@ -454,6 +490,19 @@ void DtmGuiContainerBase::PrepareToLaunch() {
 }
 
 void DtmGuiContainerBase::ReadCallbackFunc(ItemValueResultCollection&, std::wstring& context, StatusCode) {
+  // The start-up read's completion creates the page: guarded like the start-up.
+  try {
+    CreateViewAfterStartupRead(context);
+  } catch (const com::ComError& error) {
+    ReportStartupFailure("IDtmActiveXControl::ReadCallbackFunc", error.Error(), error.Description());
+  } catch (const std::exception& error) {
+    ReportStartupFailure("IDtmActiveXControl::ReadCallbackFunc", E_FAIL, platform::Widen(error.what()));
+  } catch (...) {
+    ReportStartupFailure("IDtmActiveXControl::ReadCallbackFunc", E_UNEXPECTED, L"unkown error");
+  }
+}
+
+void DtmGuiContainerBase::CreateViewAfterStartupRead(const std::wstring& context) {
   if (!_DataExchange.IsIOAcceptable()) return;
   static constexpr std::wstring_view kMark = L"PrepareToLaunch::";
   const std::size_t mark = context.find(kMark);
@@ -592,6 +641,11 @@ void DtmGuiContainerBase::ResizeRuntimeContainer() {
 // ---------------------------------------------------------------------------
 
 bool DtmGuiContainerBase::ProcessWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_DESTROY) {
+    // The window goes without IOleObject::Close (its parent was destroyed).
+    TearDownWithoutRelease("OnDestroy");
+    return false;
+  }
   if (ClassMessageMap(message, wParam, lParam, result)) return true;
   switch (message) {
     case kAsyncReadCallbackMessage: {

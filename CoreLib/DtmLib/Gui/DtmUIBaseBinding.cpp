@@ -382,7 +382,11 @@ void DtmUIBase::Subscribe() { BlockEntryLog trace("DtmUIBase::Subscribe"); }
 
 void DtmUIBase::AddStaticItemsToSubscribtion() {
   BlockEntryLog trace("DtmUIBase::AddStaticItemsToSubscribtion");
-  for (const Item& item : _StaticSubscriptionItems) _SubscriptionItems.Add(item);
+  // Each once: a non-dynamic page adds them when it is initialised and again
+  // when it is first activated, and every refresh would read them twice.
+  for (const Item& item : _StaticSubscriptionItems) {
+    if (!_SubscriptionItems.Contains(item.GetName())) _SubscriptionItems.Add(item);
+  }
 }
 
 void DtmUIBase::RemoveStaticItemsFromSubscribtion() {

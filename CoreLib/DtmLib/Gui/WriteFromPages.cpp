@@ -293,7 +293,11 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
 
     switch (kind) {
       case WriteResultClass::kSuccess: {
-        if (edited != nullptr) ApplyPostWriteAction(name);
+        if (edited != nullptr) {
+          ApplyPostWriteAction(name);
+          // The action may pump (a wait, a box) and the page's window go meanwhile.
+          if (!::IsWindow(_WndHandle)) return;
+        }
         AuditWrittenValue(auditControl, name, document.get());
         audited = true;
         DataItemDefinition* definition =
@@ -308,7 +312,10 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
         break;
       }
       case WriteResultClass::kWarning:
-        if (edited != nullptr) ShowWriteWarning(result);
+        if (edited != nullptr) {
+          ShowWriteWarning(result);
+          if (!::IsWindow(_WndHandle)) return;  // the box pumps messages
+        }
         AuditWrittenValue(auditControl, name, document.get());
         audited = true;
         for (IDTMDataControl* control : controls) {

@@ -1,7 +1,9 @@
 // Closing and release of a container: refusals while requests are under way
 // or while the user keeps unsaved edits, the teardown in its order, the
 // frame's save request after a write, closes that start inside the system.
+#include "CoreLib/DtmLib/DtmImpl.h"
 #include "tests/device/containers/ContainerFixture.h"
+#include "tests/support/DtmLogCapture.h"
 
 namespace container_test {
 namespace {
@@ -74,16 +76,108 @@ TEST_F(ContainerClosingTest, ReleaseDuringASynchronousReadIsRefusedAndAcceptedAf
   EXPECT_EQ(dtm_->released, std::vector<std::wstring>{kInvokeId});
 }
 
-// The release is refused while the start-up runs or the page is being made.
-TEST_F(ContainerClosingTest, ReleaseIsRefusedDuringStartUpAndPageCreation) {
+// The release is refused while the start-up runs, the page is being made or
+// a page's Apply is writing (the sheet marks the container busy meanwhile).
+TEST_F(ContainerClosingTest, ReleaseIsRefusedDuringStartUpPageCreationAndApply) {
   ASSERT_EQ(Open(8), VARIANT_TRUE);
   Pump();
-  container_->_IsInitializing = true;
-  EXPECT_EQ(Release(), VARIANT_FALSE);
-  container_->_IsInitializing = false;
-  container_->_ViewCreationInProgress = true;
-  EXPECT_EQ(Release(), VARIANT_FALSE);
-  container_->_ViewCreationInProgress = false;
+  struct Case {
+    const char* mark;
+    bool DtmLib::DtmGuiContainerBase::*flag;
+  };
+  const Case cases[] = {
+      {"start-up", &DtmLib::DtmGuiContainerBase::_IsInitializing},
+      {"page creation", &DtmLib::DtmGuiContainerBase::_ViewCreationInProgress},
+      {"apply", &DtmLib::DtmGuiContainerBase::_ApplyInProgress},
+      {"busy", &DtmLib::DtmGuiContainerBase::_Busy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mark);
+    (*container_).*c.flag = true;
+    EXPECT_EQ(Release(), VARIANT_FALSE);
+    EXPECT_NE(container_->_DtmWindow, nullptr);
+    (*container_).*c.flag = false;
+  }
+  EXPECT_EQ(Release(), VARIANT_TRUE);
+}
+
+// The frame drops a user interface that refused its release (the user keeps
+// unsaved edits and never answers): closing its host, or destroying its
+// window, tears it down all the same: the page goes, the DTM object and the
+// frame are told, and the container itself is freed with the last reference.
+TEST_F(ContainerClosingTest, AContainerDroppedAfterRefusalsIsTornDownAndFreed) {
+  struct Case {
+    const char* how;
+    std::function<void()> drop;
+  };
+  const Case cases[] = {
+      {"IOleObject::Close", [this] { container_->Close(0); }},
+      {"window destroyed", [this] { ::DestroyWindow(container_->ContainerWindow()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const LONG before = DtmLib::dtmimpl::ModuleLockCount();
+    dtm_->released.clear();
+    dtm_->frame->closedApplications.clear();
+    FakePageControl& damping = OpenWithControl();
+    EXPECT_EQ(DtmLib::dtmimpl::ModuleLockCount(), before + 1);
+    Edit(damping, com::Variant::R4(4.0f));
+    HWND sheetWindow = Sheet()->m_hWnd;
+    EXPECT_EQ(Release(), VARIANT_FALSE);
+    EXPECT_EQ(Release(), VARIANT_FALSE);
+    EXPECT_TRUE(dtm_->released.empty());
+
+    c.drop();
+    EXPECT_FALSE(IsWindow(sheetWindow));
+    EXPECT_EQ(container_->_DtmWindow, nullptr);
+    EXPECT_FALSE(container_->_DataExchange.IsIOAcceptable());
+    EXPECT_EQ(dtm_->released, std::vector<std::wstring>{kInvokeId});
+    EXPECT_EQ(dtm_->frame->closedApplications, std::vector<std::wstring>{kInvokeId});
+    // Once only: the host's Close after the window went does nothing more.
+    container_->Close(0);
+    EXPECT_EQ(dtm_->released.size(), 1u);
+    container_.Reset();
+    Pump();
+    EXPECT_EQ(DtmLib::dtmimpl::ModuleLockCount(), before) << "the container is gone";
+    sheet_test::SheetPlaces().clear();
+  }
+}
+
+// A DTM object without its request queue makes the start-up's read raise
+// E_POINTER inside a window message: the error is logged and shown, and the
+// start-up marks do not stay set (the container can still be released).
+TEST_F(ContainerClosingTest, AnErrorInTheStartUpIsShownAndTheContainerCanStillGo) {
+  DtmLogCapture log;
+  dtm_->offerQueue = false;
+  ASSERT_EQ(Open(7), VARIANT_TRUE);  // a use case with features: the start-up reads first
+  Pump();
+  EXPECT_FALSE(container_->_IsInitializing);
+  EXPECT_FALSE(container_->_ViewCreationInProgress);
+  EXPECT_EQ(log.At("ERROR", "IDtmActiveXControl::OnInitActiveX catch block hr = ").size(), 1u);
+  ASSERT_EQ(dtm_->boxes.size(), 1u);
+  EXPECT_EQ(dtm_->boxes[0].icon, L"messageStop");
+  EXPECT_TRUE(dtm_->boxes[0].text.starts_with(L"The user interface could not be started (0x80004003)"))
+      << platform::Narrow(dtm_->boxes[0].text);
+  EXPECT_EQ(Release(), VARIANT_TRUE);
+  EXPECT_EQ(dtm_->released, std::vector<std::wstring>{kInvokeId});
+}
+
+// The unsaved-edits question answered for a close that then did not happen
+// (the frame refused it): an edit made afterwards is asked about again at
+// release instead of being dropped.
+TEST_F(ContainerClosingTest, AnEditAfterARefusedPageCloseIsAskedAboutAtRelease) {
+  FakePageControl& damping = OpenWithControl();
+  Edit(damping, com::Variant::R4(7.0f));
+  dtm_->answers = {L"buttonNo"};
+  container_->_DtmWindow->Close();
+  EXPECT_TRUE(container_->_DirtyItemsHandled);
+  Pump();  // the DTM object's deferred close: the frame refuses, nothing happens
+  Edit(damping, com::Variant::R4(8.0f));
+  EXPECT_FALSE(container_->_DirtyItemsHandled);
+  EXPECT_EQ(Release(), VARIANT_FALSE) << "nobody answers the question: the edit stays";
+  ASSERT_EQ(dtm_->boxes.size(), 2u);
+  EXPECT_EQ(dtm_->boxes[1].text, L"Save the changed values?");
+  dtm_->answers = {L"buttonNo"};
   EXPECT_EQ(Release(), VARIANT_TRUE);
 }
 

@@ -6,6 +6,8 @@
 
 #include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/dc.h"
+#include "tests/support/DtmLogCapture.h"
 
 namespace container_test {
 namespace {
@@ -259,9 +261,21 @@ TEST_F(ContainerTest, TheMethodContainerSwallowsOnlyItsFrameCommand) {
 // The interfaces every container answers, and those it does not.
 TEST_F(ContainerTest, TheContainerAnswersItsInterfacesOnly) {
   auto container = com::MakeObject<dtmvarn::CDtmMethod>();
-  const GUID answered[] = {uuidof<IUnknown>(),           uuidof<IDispatch>(),          uuidof<IDtmActiveXControl>(),
-                           uuidof<IDtmContainerControl>(), uuidof<IDtmContainerControl1>(), uuidof<IDtmDataExchange>(),
-                           uuidof<IOleObject>(),          uuidof<IPersistStreamInit>()};
+  const GUID answered[] = {uuidof<IUnknown>(),
+                           uuidof<IDispatch>(),
+                           uuidof<IDtmActiveXControl>(),
+                           uuidof<IDtmContainerControl>(),
+                           uuidof<IDtmContainerControl1>(),
+                           uuidof<IDtmDataExchange>(),
+                           uuidof<IViewObjectEx>(),
+                           uuidof<IViewObject2>(),
+                           uuidof<IViewObject>(),
+                           uuidof<IOleInPlaceObjectWindowless>(),
+                           uuidof<IOleInPlaceObject>(),
+                           uuidof<IOleInPlaceActiveObject>(),
+                           uuidof<IOleControl>(),
+                           uuidof<IOleObject>(),
+                           uuidof<IPersistStreamInit>()};
   for (const GUID& iid : answered) {
     com::ComPtr<IUnknown> got;
     EXPECT_EQ(container->QueryInterface(iid, got.OutVoid()), S_OK) << platform::Narrow(com::FormatGuid(iid));
@@ -279,6 +293,86 @@ TEST_F(ContainerTest, TheContainerAnswersItsInterfacesOnly) {
   EXPECT_EQ(container->GetExtent(DVASPECT_CONTENT, &extent), S_OK);
   EXPECT_EQ(extent.cx, platform::ui::PixelsToHimetric(Px(389, true)));
   EXPECT_EQ(extent.cy, platform::ui::PixelsToHimetric(Px(243, false)));
+}
+
+}  // namespace
+}  // namespace container_test
+
+namespace container_test {
+namespace {
+
+// The one child of each container's template stays hidden, as the template says.
+TEST_F(ContainerTest, TheTemplateChildOfEachContainerIsHidden) {
+  struct Case {
+    const char* container;
+    com::ComPtr<DtmLib::DtmGuiContainerBase> object;
+    int child;
+  };
+  const Case cases[] = {
+      {"screen", com::ComPtr<DtmLib::DtmGuiContainerBase>(com::MakeObject<dtmvarn::CDtmGuiContainer>().get()), 6010},
+      {"method", com::ComPtr<DtmLib::DtmGuiContainerBase>(com::MakeObject<dtmvarn::CDtmMethod>().get()), 6201},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.container);
+    RECT rect{0, 0, 680, 440};
+    ASSERT_EQ(c.object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_.get(), 0, host_->m_hWnd, &rect), S_OK);
+    HWND child = ::GetDlgItem(c.object->ContainerWindow(), c.child);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(::GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE, 0);
+    EXPECT_FALSE(::IsWindowVisible(child));
+    c.object->Close(0);
+  }
+}
+
+// The container's view: the host asks it to draw itself, and it draws its
+// window with the sheet it shows; the in-place object names that window and
+// moves it; hit tests follow the bounds.
+TEST_F(ContainerTest, TheViewDrawsTheContainerIntoTheRenderersContext) {
+  ASSERT_EQ(Open(8), VARIANT_TRUE);
+  Pump();
+  ASSERT_NE(Sheet(), nullptr);
+  DtmLogCapture log;
+  const auto picture = platform::ui::RenderWindow(host_->m_hWnd);
+  EXPECT_EQ(log.At("DEBUG", "IDtmActiveXControl::Draw Entering").size(), 0u)
+      << "the test's host is no control host: the windows paint themselves";
+
+  // Drawn through the view into a picture of a control host of its own.
+  auto view = container_.As<IViewObject>();
+  ASSERT_TRUE(view);
+  CDC dc;
+  const RECTL bounds{0, 0, 680, 440};
+  EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, nullptr, &bounds, nullptr, nullptr, 0),
+            E_INVALIDARG);
+  EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.GetSafeHdc(), &bounds, nullptr, nullptr, 0),
+            S_OK);
+  // Every window of the sheet was painted into the context.
+  bool sheetPainted = false;
+  for (const auto& call : dc.Calls()) sheetPainted = sheetPainted || call.window == Sheet()->m_hWnd;
+  EXPECT_TRUE(sheetPainted);
+  EXPECT_GE(log.At("DEBUG", "IDtmActiveXControl::Draw Entering").size(), 1u);
+  (void)picture;
+
+  auto inPlace = container_.As<IOleInPlaceObject>();
+  ASSERT_TRUE(inPlace);
+  HWND window = nullptr;
+  EXPECT_EQ(inPlace->GetWindow(&window), S_OK);
+  EXPECT_EQ(window, container_->ContainerWindow());
+  const RECT moved{10, 20, 510, 420};
+  EXPECT_EQ(inPlace->SetObjectRects(&moved, &moved), S_OK);
+  EXPECT_EQ(platform::ui::WindowRectInParent(window), moved);
+  auto viewEx = container_.As<IViewObjectEx>();
+  DWORD hit = 99;
+  const RECT area{0, 0, 100, 100};
+  EXPECT_EQ(viewEx->QueryHitPoint(DVASPECT_CONTENT, &area, POINT{50, 50}, 0, &hit), S_OK);
+  EXPECT_EQ(hit, HITRESULT_HIT);
+  EXPECT_EQ(viewEx->QueryHitPoint(DVASPECT_CONTENT, &area, POINT{150, 50}, 0, &hit), S_OK);
+  EXPECT_EQ(hit, HITRESULT_OUTSIDE);
+  SIZEL viewExtent;
+  SIZEL oleExtent;
+  EXPECT_EQ(viewEx->GetExtent(DVASPECT_CONTENT, -1, nullptr, &viewExtent), S_OK);
+  EXPECT_EQ(container_->GetExtent(DVASPECT_CONTENT, &oleExtent), S_OK);
+  EXPECT_EQ(viewExtent.cx, oleExtent.cx);
+  EXPECT_EQ(viewExtent.cy, oleExtent.cy);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct FakeContainerSettings {
   int pageWidth = 420;         // pixels of the built user interface
   int pageHeight = 260;
   bool askSize = false;        // Init asks the site for pageWidth + 50 by pageHeight + 100
+  bool endProcessOnApply = false;  // Apply ends the process (as a method host's forced end does)
 };
 
 // What the last container created went through.

@@ -13,6 +13,7 @@
 #include "platform/fdt/Dtm.h"
 #include "platform/ui/dc.h"
 #include "platform/win/module.h"
+#include "platform/win/process.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_template.h"
@@ -229,6 +230,11 @@ class FakeContainer : public test_support::DispatchObject<IDtmActiveXControl, IO
   }
 
   void Apply(HWND page) {
+    if (Settings().endProcessOnApply) {
+      TerminateProcess(GetCurrentProcess(), 0);
+      SetDlgItemTextW(page, kFakeAnswerText, L"Process ended");
+      return;
+    }
     std::wstring edited;
     for (const FakeItem& item : kFakeItems) {
       auto data = DataControl(item.controlId);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "interfaces/GenericDtm.h"
+#include "platform/win/process.h"
 #include "tests/frame/open/OpenFixture.h"
 
 namespace open_test {
@@ -93,6 +94,27 @@ TEST_F(OpenCommandTest, AFailingStepFailsTheCommandAndTheUserInterfaceStillClose
   EXPECT_TRUE(Contains(result.err, "--press Calibrate: no button Calibrate is shown")) << result.err;
   EXPECT_TRUE(Contains(result.out, "Function 103 closed")) << result.out;
   EXPECT_TRUE(ContainerRecord().released);
+}
+
+// The user interface ends the process (as the method host's forced end
+// does): dtmframe stands in for the end of the process, stops the steps and
+// fails the command with a message instead of ending with exit code 0.
+TEST_F(OpenCommandTest, AUserInterfaceThatEndsTheProcessFailsTheCommand) {
+  std::vector<UINT> endedHere;
+  auto previous = platform::win::SetProcessExitHandler([&](UINT code) { endedHere.push_back(code); });
+  ContainerSettings().endProcessOnApply = true;
+  const std::string picture = PicturePath("open_after_process_end.png");
+  fs::remove(picture);
+  CommandResult result =
+      RunCommand({"open", project_, "103", "--offline", "--press", "Apply", "--png", picture});
+  platform::win::SetProcessExitHandler(previous);
+  EXPECT_EQ(result.code, 1) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.err, "dtmframe: open: the DTM ended the process (exit code 0)")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "--png " + picture + ": not run, the DTM ended the process")) << result.err;
+  EXPECT_FALSE(fs::exists(picture));
+  EXPECT_TRUE(endedHere.empty()) << "the request reached the test's own handler";
+  // What the frame holds is still released.
+  EXPECT_EQ(ContainerRecord().alive, 0);
 }
 
 TEST_F(OpenCommandTest, WrongUsageAndUnknownFunctionsAreRefused) {

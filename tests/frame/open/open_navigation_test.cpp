@@ -6,6 +6,8 @@
 // or an item or pane that is not there fails the step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "CoreLib/DtmLib/Gui/CDtmWindow.h"
 #include "tests/frame/open/OpenFixture.h"
@@ -170,6 +172,31 @@ TEST_F(NavigationOpenTest, ARefusedSwitchFailsTheStepAndTheScreenStays) {
   EXPECT_EQ(Created(), std::vector<std::wstring>{L"NavOverview"});
   EXPECT_EQ(OpenTestScreenHotAnswers(), 0);
   EXPECT_TRUE(Contains(result.out, "Function 201 closed")) << result.out;
+}
+
+// A user interface that refuses every release (it keeps unapplied edits and
+// the user never answers the question): the command fails with a message,
+// the frame drops it at the end, and the drop tears it down: its screen is
+// released, the frame hears that it closed, and nothing of the DTM library
+// is left alive (its DTM object's destructor ran).
+TEST_F(NavigationOpenTest, AUserInterfaceThatNeverReleasesFailsTheCommandAndGoesWithItsDtm) {
+  using CanUnloadNow = HRESULT (*)();
+  auto canUnload = reinterpret_cast<CanUnloadNow>(GetProcAddress(LoadLibraryW(L"DTMVarn"), "DllCanUnloadNow"));
+  ASSERT_NE(canUnload, nullptr);
+  // ctest runs each test in a process of its own; run together with others,
+  // an earlier test may still hold objects of the library.
+  if (canUnload() != S_OK) GTEST_SKIP() << "objects of the DTM library are alive before the command";
+  OpenTestScreenHotAnswers() = 1000;
+  CommandResult result = RunCommand({"open", project_, "201", "--offline"});
+  EXPECT_EQ(result.code, 1) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.err,
+                       "dtmframe: the user interface of function 201 refused to close (2 refusals); it was closed "
+                       "without its consent"))
+      << result.err;
+  EXPECT_TRUE(Contains(result.out, "event: OnApplicationClosed {")) << result.out;
+  const auto& journal = OpenTestScreenJournal();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), L"release NavOverview"), journal.end());
+  EXPECT_EQ(canUnload(), S_OK) << "a DTM object or user interface of the library is still alive";
 }
 
 TEST_F(NavigationOpenTest, NoPaneNoItemOrAHeadingIsAClearError) {

@@ -240,8 +240,11 @@ TEST_F(ContainerDataTest, DataExchangeClosedDuringTheLockStopsTheWrite) {
   results.Add(DtmLib::ItemResult(L"before", Status::kSuccess));
   EXPECT_EQ(exchange().Write(nullptr, L"w", std::make_shared<DtmLib::SyncCallback>(), 2), E_FAIL);
   EXPECT_EQ(exchange().WriteItems(values, results), S_OK);
-  ASSERT_EQ(results.size(), 1u);
+  // What was there stays; the value the write could not take failed.
+  ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results.at(0).GetName(), L"before");
+  EXPECT_EQ(results.at(1).GetName(), L"A");
+  EXPECT_EQ(results.at(1).GetStatus(), Status::kGeneralFailure);
   EXPECT_EQ(queue().lockRequests, 1);  // the second write found data exchange closed at once
   EXPECT_TRUE(queue().queued.empty());
   EXPECT_EQ(log.At("ERROR", "IDtmActiveXControl::Write IO not Acceptable returning.").size(), 1u);
@@ -565,7 +568,48 @@ TEST_F(ContainerDataTest, MissingRecordServiceMakesNoRequest) {
                 .size(),
             1u);
   EXPECT_TRUE(queue().queued.empty());
-  EXPECT_TRUE(writeResults.empty());
+  ASSERT_EQ(writeResults.size(), 1u);
+  EXPECT_EQ(writeResults.at(0).GetStatus(), Status::kGeneralFailure);
+}
+
+// A write the container cannot make (data exchange closed, the DTM object's
+// queue refuses it, no record description, no record service) still answers
+// every submitted value, with a failure: a page must never take a refused
+// write for one without anything to report.
+TEST_F(ContainerDataTest, AWriteTheContainerRefusesFailsEverySubmittedValue) {
+  struct Case {
+    const char* name;
+    std::function<void()> refuse;
+  };
+  // Closing is for good: that case comes last.
+  const Case cases[] = {
+      {"queue refuses", [this] { queue().queueResult = E_FAIL; }},
+      {"record description missing", [this] { dtm->provider->failRecords = true; }},
+      {"no record service", [this] { dtm->offerProvider = false; }},
+      {"data exchange closed", [this] { exchange().CloseDataExchange(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.refuse();
+    auto values = Values({L"A", L"B"});
+    ItemResultCollection results;
+    EXPECT_EQ(exchange().WriteItems(values, results), S_OK);
+    ASSERT_EQ(results.size(), 2u);
+    for (const wchar_t* name : {L"A", L"B"}) {
+      const DtmLib::ItemResult* result = results.Find(name);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(result->GetStatus(), Status::kGeneralFailure);
+    }
+    DtmLib::ItemResult one(L"untouched", Status::kSuccess);
+    DtmLib::ItemValue value(L"C", com::Variant::I4(1).raw());
+    exchange().WriteItem(value, one);
+    EXPECT_EQ(one.GetName(), L"C");
+    EXPECT_EQ(one.GetStatus(), Status::kGeneralFailure);
+    // Back to a working container for the next case.
+    queue().queueResult = S_OK;
+    dtm->provider->failRecords = false;
+    dtm->offerProvider = true;
+  }
 }
 
 TEST_F(ContainerDataTest, RequestThatCannotBeQueuedIsForgotten) {

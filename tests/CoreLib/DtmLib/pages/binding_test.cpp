@@ -69,6 +69,28 @@ TEST_F(PageTest, StaticItemsJoinTheRefreshListOnlyWithoutDynamicSubscription) {
   EXPECT_TRUE(Has(Names(page_->_SubscriptionItems), L"sensor_type"));
 }
 
+// A non-dynamic page adds its static items when it is initialised and again
+// when it is first activated: each is in the refresh list once, and a
+// refresh tick reads it once.
+TEST_F(PageTest, StaticItemsEnterTheRefreshListOnce) {
+  Place(L"sensor_type");
+  Place(L"tag_desc");
+  Open();                                 // initialised
+  page_->AddStaticItemsToSubscribtion();  // first activation
+  const auto subscribed = Names(page_->_SubscriptionItems);
+  for (const wchar_t* item : {L"sensor_type", L"tag_desc"}) {
+    SCOPED_TRACE(platform::Narrow(item));
+    EXPECT_EQ(std::count(subscribed.begin(), subscribed.end(), item), 1);
+  }
+  // A refresh tick reads the refresh list.
+  const std::size_t before = gui_.pending.size();
+  ::SendMessageW(page_->m_hWnd, WM_TIMER, page_->_RefreshTimerId, 0);
+  ASSERT_EQ(gui_.pending.size(), before + 1);
+  const auto read = Names(gui_.pending.back().items);
+  EXPECT_EQ(std::count(read.begin(), read.end(), L"sensor_type"), 1);
+  EXPECT_EQ(std::count(read.begin(), read.end(), L"tag_desc"), 1);
+}
+
 TEST_F(PageTest, ControlPropertiesDecideWhatIsReadAndRegistered) {
   FakePageControl& inactive = Place(L"pv_primary");
   inactive.active = VARIANT_FALSE;

@@ -2,6 +2,7 @@
 // predicates, screen and item actions, post-processors, formatters and a
 // wave-form initialisation. Each writes a line to one journal that the tests
 // read through PageTestJournal.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,15 @@ PAGE_TEST_EXPORT void RecordPostProcessor(DtmLib::ItemValueResultCollection* res
 
 PAGE_TEST_EXPORT void PostReadPrimary(IGenericDtm*, DtmLib::DtmUIBase*) { Journal().push_back(L"postRead pv_primary"); }
 PAGE_TEST_EXPORT void PostEditDamping(IGenericDtm*, DtmLib::DtmUIBase*) { Journal().push_back(L"postEdit damping"); }
-PAGE_TEST_EXPORT void PostWriteDamping(IGenericDtm*, DtmLib::DtmUIBase*) { Journal().push_back(L"postWrite damping"); }
+// Runs inside the post-write action of "damping" (an action may pump and close the page).
+PAGE_TEST_EXPORT std::function<void()>* PageTestPostWriteHook() {
+  static std::function<void()> hook;
+  return &hook;
+}
+PAGE_TEST_EXPORT void PostWriteDamping(IGenericDtm*, DtmLib::DtmUIBase*) {
+  Journal().push_back(L"postWrite damping");
+  if (*PageTestPostWriteHook()) (*PageTestPostWriteHook())();
+}
 
 PAGE_TEST_EXPORT int RefuseValue(IGenericDtm*, DtmLib::DtmUIBase*, DtmLib::ItemValueCollection*) {
   Journal().push_back(L"refuse");
