@@ -11,7 +11,10 @@
 // must save in both forms, and every value must survive
 // bag -> stream -> bag and stream -> bag -> stream unchanged: the control
 // saved to a bag and to a stream gives the same entries, a control loaded
-// from either saves them again, bit for bit.
+// from either saves them again, bit for bit. A load that fails part way
+// leaves the control between its start state and the stored one (the status
+// icon keeps a mode it refused, its start state is no state a load gives
+// it): then only the saving in both forms is checked.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -190,8 +193,22 @@ com::ComPtr<com::MemoryPropertyBag> SavedBag(IUnknown* control, const char* when
   return bag;
 }
 
-// What `control` holds saves in both forms and survives both round trips.
-void CheckRoundTrips(const ControlClass& c, IUnknown* control) {
+// The entries of a bag as text, for a finding.
+std::string Describe(const com::MemoryPropertyBag& bag) {
+  std::string text;
+  for (const std::wstring& name : bag.Names()) {
+    const com::Variant value = *bag.Get(name);
+    text += platform::Narrow(name) + " (type " + std::to_string(value.vt()) + ")";
+    com::Variant shown(value);
+    if (SUCCEEDED(shown.ChangeType(VT_BSTR))) text += " = " + platform::Narrow(com::BstrToWString(shown.raw().bstrVal));
+    text += "\n";
+  }
+  return text;
+}
+
+// What `control` holds saves in both forms, the same in each; after a load
+// that succeeded, it also survives both round trips.
+void CheckRoundTrips(const ControlClass& c, IUnknown* control, bool loaded) {
   const auto bag = SavedBag(control, "after a hostile load");
   const auto stream = SavedStream(control, "after a hostile load");
   std::string difference;
@@ -199,7 +216,8 @@ void CheckRoundTrips(const ControlClass& c, IUnknown* control) {
   if (FAILED(DtmControls::DecodePropertyStream(stream, decoded.get(), &difference)))
     Fail(c.name + ": a saved stream is refused", difference);
   if (!DtmControls::SameStoredBag(*bag, *decoded, &difference))
-    Fail(c.name + ": the bag and the stream saved differ in " + difference);
+    Fail(c.name + ": the bag and the stream saved differ in " + difference, Describe(*bag) + "--\n" + Describe(*decoded));
+  if (!loaded) return;
 
   // stream -> bag
   auto fromStream = Create(c);
@@ -207,14 +225,18 @@ void CheckRoundTrips(const ControlClass& c, IUnknown* control) {
   if (FAILED(hr)) Fail(c.name + ": a saved stream does not load", HresultText(hr));
   const auto bagAgain = SavedBag(fromStream.get(), "after loading a saved stream");
   if (!DtmControls::SameStoredBag(*bag, *bagAgain, &difference))
-    Fail(c.name + ": bag -> stream -> bag changes " + difference);
+    Fail(c.name + ": bag -> stream -> bag changes " + difference, Describe(*bag) + "--\n" + Describe(*bagAgain));
 
   // bag -> stream
   auto fromBag = Create(c);
   hr = As<IPersistPropertyBag>(fromBag.get())->Load(bagAgain.get(), nullptr);
   if (FAILED(hr)) Fail(c.name + ": a saved bag does not load", HresultText(hr));
-  if (SavedStream(fromBag.get(), "after loading a saved bag") != stream)
-    Fail(c.name + ": stream -> bag -> stream changes the stream");
+  const auto streamAgain = SavedStream(fromBag.get(), "after loading a saved bag");
+  if (streamAgain != stream) {
+    auto again = com::MakeObject<com::MemoryPropertyBag>();
+    DtmControls::DecodePropertyStream(streamAgain, again.get());
+    Fail(c.name + ": stream -> bag -> stream changes the stream", Describe(*bagAgain) + "--\n" + Describe(*again));
+  }
 }
 
 }  // namespace
@@ -231,9 +253,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool asStream = (data[1] & 1) != 0;
   {
     auto control = Create(c);
+    HRESULT loaded = S_OK;
     if (asStream) {
       const std::vector<BYTE> bytes(data + 2, data + size);
-      As<IPersistStreamInit>(control.get())->Load(com::CreateMemoryStream(bytes).get());
+      loaded = As<IPersistStreamInit>(control.get())->Load(com::CreateMemoryStream(bytes).get());
     } else {
       Input in(data + 2, size - 2);
       auto bag = com::MakeObject<com::MemoryPropertyBag>();
@@ -245,9 +268,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         com::Variant value = HostileValue(in);
         bag->Write(name.c_str(), value.get());
       }
-      As<IPersistPropertyBag>(control.get())->Load(bag.get(), nullptr);
+      loaded = As<IPersistPropertyBag>(control.get())->Load(bag.get(), nullptr);
     }
-    CheckRoundTrips(c, control.get());
+    CheckRoundTrips(c, control.get(), SUCCEEDED(loaded));
   }
   platform::win::PumpPendingMessages();
   return 0;
