@@ -2,12 +2,24 @@
 
 #include <cairo.h>
 #include <log4cxx/logger.h>
+#include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
+#include <new>
 #include <numbers>
-#include <system_error>
+#include <span>
 
 #include "controls/common/ConstituentKinds.h"
 #include "platform/log.h"
@@ -44,6 +56,64 @@ std::vector<std::uint32_t> StraightPixels(cairo_surface_t* surface) {
   }
   return pixels;
 }
+
+// The eight bytes every PNG file starts with.
+constexpr std::array<unsigned char, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+// What a file that is no PNG picture holds, by its first bytes.
+std::string ContentKind(std::span<const unsigned char> head, std::uint64_t fileSize) {
+  if (fileSize == 0) return "an empty file";
+  auto startsWith = [&head](std::initializer_list<unsigned char> lead) {
+    return head.size() >= lead.size() && std::equal(lead.begin(), lead.end(), head.begin());
+  };
+  if (startsWith({0xFF, 0xD8, 0xFF})) return "a JPEG picture";
+  if (startsWith({'G', 'I', 'F', '8'})) return "a GIF picture";
+  if (startsWith({'B', 'M'})) return "a bitmap (BMP) picture";
+  if (startsWith({0, 0, 1, 0}) || startsWith({0, 0, 2, 0})) return "an icon (ICO) file";
+  if (startsWith({'I', 'I', 42, 0}) || startsWith({'M', 'M', 0, 42})) return "a TIFF picture";
+  if (head.size() >= 12 && startsWith({'R', 'I', 'F', 'F'}) && std::memcmp(head.data() + 8, "WEBP", 4) == 0)
+    return "a WebP picture";
+  if (startsWith({'<', '?', 'x', 'm', 'l'}) || startsWith({'<', 's', 'v', 'g'})) return "an XML or SVG document";
+  if (startsWith({0x89, 'P', 'N', 'G'})) return "a damaged PNG picture (wrong signature)";
+  const bool text = std::all_of(head.begin(), head.end(), [](unsigned char c) {
+    return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0x7F);
+  });
+  return text ? "a text file" : "a file of unknown content";
+}
+
+// The open picture file, its header read before it is decoded.
+struct PictureFile {
+  explicit PictureFile(int descriptor) : fd(descriptor) {}
+  ~PictureFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  PictureFile(const PictureFile&) = delete;
+  PictureFile& operator=(const PictureFile&) = delete;
+
+  // Reads up to `count` bytes (fewer only at the end or on an error).
+  std::size_t ReadUpTo(unsigned char* data, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::read(fd, data + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        readError = errno;
+        break;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  int fd;
+  int readError = 0;
+};
 
 void SetColour(cairo_t* cr, int r, int g, int b) { cairo_set_source_rgb(cr, r / 255.0, g / 255.0, b / 255.0); }
 
@@ -218,17 +288,119 @@ std::shared_ptr<const StdPicture> LoadPicture(const std::filesystem::path& file,
     if (error) *error = reason;
     return nullptr;
   };
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return fail("no such file");
-  cairo_surface_t* surface = cairo_image_surface_create_from_png(file.c_str());
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    const std::string reason = cairo_status_to_string(cairo_surface_status(surface));
-    cairo_surface_destroy(surface);
-    return fail("not a readable PNG picture (" + reason + ")");
+  // Opened without waiting (a FIFO or device in the images folder must not
+  // stop the page) and then checked to be a regular file.
+  PictureFile in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (in.fd < 0) return fail(errno == ENOENT ? std::string("no such file") : std::strerror(errno));
+  struct stat info {};
+  if (::fstat(in.fd, &info) != 0) return fail(std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) return fail("a folder, not a picture file");
+  if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+  const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+
+  // The header tells the size before anything is decoded: the signature,
+  // then the IHDR chunk with width and height.
+  std::array<unsigned char, 24> head{};
+  const std::size_t got = in.ReadUpTo(head.data(), head.size());
+  if (in.readError != 0) return fail(std::strerror(in.readError));
+  if (got < kPngSignature.size() || !std::equal(kPngSignature.begin(), kPngSignature.end(), head.begin()))
+    return fail(ContentKind(std::span<const unsigned char>(head.data(), got), fileSize) + ", not a PNG picture");
+  if (got < head.size() || std::memcmp(head.data() + 12, "IHDR", 4) != 0 || BigEndian32(head.data() + 8) != 13)
+    return fail("a damaged PNG picture (no image header)");
+  const std::uint32_t width = BigEndian32(head.data() + 16), height = BigEndian32(head.data() + 20);
+  const std::string size = std::to_string(width) + "x" + std::to_string(height) + " pixels";
+  if (width == 0 || height == 0) return fail("a damaged PNG picture (" + size + ")");
+  if (width > static_cast<std::uint32_t>(kMaxPictureSide) || height > static_cast<std::uint32_t>(kMaxPictureSide))
+    return fail("a picture of " + size + " (" + std::to_string(fileSize) + " bytes) is larger than the " +
+                std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide) + " pixels a page can show");
+  if (::lseek(in.fd, 0, SEEK_SET) != 0) return fail(std::strerror(errno));
+
+  // Decoded by libpng's simplified reader, which tells a damaged file by its
+  // own message; only the pixel buffer, allocated here, can run out of
+  // memory (cairo's reader reports every damaged file as "out of memory").
+  std::unique_ptr<FILE, int (*)(FILE*)> stream(::fdopen(in.fd, "rb"), &std::fclose);
+  if (!stream) return fail(std::strerror(errno));
+  in.fd = -1;  // closed with the stream
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_stdio(&image, stream.get()) == 0)
+    return fail("a damaged PNG picture (" + std::string(image.message) + ")");
+  if (image.width != width || image.height != height) {
+    png_image_free(&image);
+    return fail("a damaged PNG picture (its size changed while it was read)");
   }
-  auto picture = std::make_shared<const StdPicture>(cairo_image_surface_get_width(surface),
-                                                    cairo_image_surface_get_height(surface), StraightPixels(surface));
-  cairo_surface_destroy(surface);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint32_t> pixels;
+  try {
+    pixels.resize(static_cast<std::size_t>(width) * height);
+  } catch (const std::bad_alloc&) {
+    png_image_free(&image);
+    return fail("not enough memory for a picture of " + size);
+  }
+  if (png_image_finish_read(&image, nullptr, pixels.data(), static_cast<png_int_32>(width * 4), nullptr) == 0) {
+    const std::string message = image.message;
+    if (message.find("emory") != std::string::npos) return fail("not enough memory for a picture of " + size);
+    return fail("a damaged PNG picture (" + message + ")");
+  }
+  // R, G, B, A bytes to straight 0xAARRGGBB; fully transparent pixels are 0.
+  for (std::uint32_t& p : pixels) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
+    const std::uint32_t a = bytes[3];
+    p = a == 0 ? 0
+               : (a << 24) | (std::uint32_t{bytes[0]} << 16) | (std::uint32_t{bytes[1]} << 8) | std::uint32_t{bytes[2]};
+  }
+  try {
+    return std::make_shared<const StdPicture>(static_cast<int>(width), static_cast<int>(height), std::move(pixels));
+  } catch (const std::bad_alloc&) {
+    return fail("not enough memory for a picture of " + size);
+  }
+}
+
+std::shared_ptr<const controls::PictureData> LoadSharedImagePicture(const std::filesystem::path& file,
+                                                                    std::string* error) {
+  // The pictures shown, by file and the file's identity: a file replaced or
+  // changed on disk is read again. Entries whose picture no control holds
+  // any more are dropped as others are added.
+  struct Key {
+    std::string path;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t modified;
+    auto operator<=>(const Key&) const = default;
+  };
+  static std::mutex lock;
+  static std::map<Key, std::weak_ptr<const controls::PictureData>> shown;
+
+  struct stat info {};
+  std::optional<Key> key;
+  if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    key = Key{std::filesystem::absolute(file).lexically_normal().string(), info.st_dev, info.st_ino, info.st_size,
+              static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  }
+  std::lock_guard guard(lock);
+  if (key) {
+    auto found = shown.find(*key);
+    if (found != shown.end()) {
+      if (auto picture = found->second.lock()) return picture;
+    }
+  }
+  const auto loaded = LoadPicture(file, error);
+  if (!loaded) return nullptr;
+  std::shared_ptr<const controls::PictureData> picture;
+  try {
+    picture = ImagePictureOf(*loaded);
+  } catch (const std::bad_alloc&) {
+    const std::string reason = "not enough memory for a picture of " + std::to_string(loaded->Width()) + "x" +
+                               std::to_string(loaded->Height()) + " pixels";
+    LOG4CXX_ERROR(ResourceLogger(), "LoadPicture " << file.string() << ": " << reason);
+    if (error) *error = reason;
+    return nullptr;
+  }
+  if (key) {
+    std::erase_if(shown, [](const auto& entry) { return entry.second.expired(); });
+    shown[*key] = picture;
+  }
   return picture;
 }
 

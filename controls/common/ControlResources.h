@@ -51,9 +51,26 @@ std::optional<std::wstring> LoadResString(int id);
 // of that number.
 std::shared_ptr<const StdPicture> LoadResIcon(int id, int size = 16);
 
-// A PNG file as a picture. Null, with the reason in `error` and logged, when
-// the file is missing, is not a regular file or is not a readable PNG.
+// The largest width and height of a picture loaded from a file: more than a
+// page can ever show. The header of a larger picture is refused before any
+// of it is decoded.
+inline constexpr int kMaxPictureSide = 4096;
+
+// A PNG file as a picture. Null, with the reason in `error` and logged with
+// the file name, when the file is missing, is not a regular file (a FIFO is
+// refused without waiting), is something other than a PNG picture (told as
+// what it is: "a JPEG picture, not a PNG picture"), is damaged, is larger
+// than kMaxPictureSide in either direction (the reason gives its size in
+// pixels and bytes) or when memory runs out while it is decoded. Throws
+// nothing.
 std::shared_ptr<const StdPicture> LoadPicture(const std::filesystem::path& file, std::string* error = nullptr);
+
+// The picture of a PNG file as an image constituent shows it
+// (ImagePictureOf of LoadPicture), one per file: while a control holds it,
+// loading the same unchanged file again gives the same picture instead of
+// another copy. Null as LoadPicture answers. Any thread.
+std::shared_ptr<const controls::PictureData> LoadSharedImagePicture(const std::filesystem::path& file,
+                                                                    std::string* error = nullptr);
 
 // A picture as an image constituent shows it: mostly transparent pixels
 // become the constituent's transparent colour, the others opaque.

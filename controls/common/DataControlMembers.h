@@ -69,7 +69,11 @@ void AddFontObject(DtmControls::MemberTable<Control>& table, FontOf fontOf, Elem
       L"Font", [fontOf](Control& c) { return DataControlObjectValue(fontOf(c).Object(c.AmbientFont()).get()); },
       [fontOf, elementOf, also](Control& c, const DtmControls::Variant& v) {
         fontOf(c).Put(v, elementOf(c));
-        if constexpr (!std::is_same_v<Also, std::nullptr_t>) also(c, std::wstring(L"Font"), v);
+        if constexpr (!std::is_same_v<Also, std::nullptr_t>) {
+          also(c, std::wstring(L"Font"), v);
+        } else {
+          static_cast<void>(also);  // captured for the other branch only
+        }
         c.NotifyProperty(L"Font");
       });
 }
@@ -94,7 +98,11 @@ void AddFontProperties(DtmControls::MemberTable<Control>& table, FontOf fontOf, 
         key, [fontOf, read](Control& c) { return read(fontOf(c).Description(c.AmbientFont())); },
         [fontOf, elementOf, change, key, also](Control& c, const V& v) {
           fontOf(c).Modify(c.AmbientFont(), elementOf(c), [&](D& d) { change(d, v); });
-          if constexpr (!std::is_same_v<Also, std::nullptr_t>) also(c, key, v);
+          if constexpr (!std::is_same_v<Also, std::nullptr_t>) {
+            also(c, key, v);
+          } else {
+            static_cast<void>(also);  // captured for the other branch only
+          }
           c.NotifyProperty(key.c_str());
         });
   };
@@ -120,8 +128,9 @@ void AddFontProperties(DtmControls::MemberTable<Control>& table, FontOf fontOf, 
 template <class Control>
 void AddKeptProperties(DtmControls::MemberTable<Control>& table,
                        std::initializer_list<std::pair<const wchar_t*, DtmControls::Variant>> properties) {
-  for (const auto& [name, initial] : properties) {
-    const std::wstring key = name;
+  for (const auto& property : properties) {
+    const std::wstring key = property.first;
+    const DtmControls::Variant initial = property.second;
     table.Property(
         key,
         [key, initial](Control& c) {

@@ -2,6 +2,7 @@
 
 #include <log4cxx/logger.h>
 
+#include <cstring>
 #include <cwctype>
 #include <limits>
 
@@ -26,8 +27,21 @@ class StreamWriter {
     U16(static_cast<std::uint16_t>(v & 0xFFFF));
     U16(static_cast<std::uint16_t>(v >> 16));
   }
+  void U64(std::uint64_t v) {
+    U32(static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
+    U32(static_cast<std::uint32_t>(v >> 32));
+  }
+  // The text as UTF-16 code units (Utf16Units of it).
   void Text16(std::wstring_view text) {
-    for (wchar_t c : text) U16(static_cast<std::uint16_t>(c));
+    for (wchar_t c : text) {
+      const auto code = static_cast<std::uint32_t>(c);
+      if (code > 0xFFFF) {
+        U16(static_cast<std::uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
+        U16(static_cast<std::uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      } else {
+        U16(static_cast<std::uint16_t>(code));
+      }
+    }
   }
   void Raw(std::span<const BYTE> data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
   void PadTo4() {
@@ -52,12 +66,31 @@ class StreamReader {
     const std::uint32_t lo = U16();
     return lo | (static_cast<std::uint32_t>(U16()) << 16);
   }
+  std::uint64_t U64() {
+    const std::uint64_t lo = U32();
+    return lo | (static_cast<std::uint64_t>(U32()) << 32);
+  }
+  // `units` UTF-16 code units as text: a high surrogate followed by a low
+  // one is one character; a surrogate without its partner stays as it is.
   std::wstring Text16(std::size_t units) {
     std::wstring text;
     text.reserve(units);
-    for (std::size_t i = 0; i < units; ++i) text.push_back(static_cast<wchar_t>(U16()));
+    for (std::size_t i = 0; i < units; ++i) {
+      const std::uint16_t unit = U16();
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
+        const std::uint16_t next = static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8));
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+          at += 2;
+          ++i;
+          text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
+          continue;
+        }
+      }
+      text.push_back(static_cast<wchar_t>(unit));
+    }
     return text;
   }
+  BYTE U8() { return bytes_[at++]; }
   const BYTE* Data() const { return bytes_.data(); }
   std::size_t End() const { return end_; }
   std::size_t at = 0;
@@ -67,22 +100,70 @@ class StreamReader {
   std::size_t end_;
 };
 
+// The whole text of a BSTR, NULs included.
+std::wstring_view BstrView(BSTR text) {
+  return text == nullptr ? std::wstring_view() : std::wstring_view(text, SysStringLen(text));
+}
+
+// The number of UTF-16 code units of `text`; nothing for a character beyond
+// U+10FFFF, which UTF-16 cannot hold.
+std::optional<std::size_t> Utf16UnitsOf(std::wstring_view text) {
+  std::size_t units = 0;
+  for (wchar_t c : text) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code > 0x10FFFF) return std::nullopt;
+    units += code > 0xFFFF ? 2 : 1;
+  }
+  return units;
+}
+std::size_t Utf16Units(std::wstring_view text) { return Utf16UnitsOf(text).value_or(0); }
+
 // Appends the value of one entry; false with the reason for a type the
 // stream cannot hold.
 bool WriteEntryValue(StreamWriter& out, const VARIANT& value, std::string* why) {
   switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return true;
+    case VT_I1:
+    case VT_UI1:
+      out.U8(value.bVal);
+      return true;
     case VT_I2:
+    case VT_UI2:
       out.U16(static_cast<std::uint16_t>(value.iVal));
       return true;
     case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR:
       out.U32(static_cast<std::uint32_t>(value.lVal));
+      return true;
+    case VT_R4: {
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &value.fltVal, sizeof bits);
+      out.U32(bits);
+      return true;
+    }
+    case VT_R8:
+    case VT_DATE: {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &value.dblVal, sizeof bits);
+      out.U64(bits);
+      return true;
+    }
+    case VT_CY:
+    case VT_I8:
+    case VT_UI8:
+      out.U64(static_cast<std::uint64_t>(value.llVal));
       return true;
     case VT_BOOL:
       out.U16(value.boolVal ? 0xFFFF : 0);
       return true;
     case VT_BSTR: {
-      const std::wstring_view text = value.bstrVal ? std::wstring_view(value.bstrVal) : std::wstring_view();
-      out.U32(static_cast<std::uint32_t>(text.size()));
+      const std::wstring_view text = BstrView(value.bstrVal);
+      out.U32(static_cast<std::uint32_t>(Utf16Units(text)));
       out.Text16(text);
       return true;
     }
@@ -124,14 +205,63 @@ HRESULT Refuse(std::string reason, std::string* error) {
 // Reads one entry's value of type `type`; false when it leaves the stream or
 // the type is unknown (`why` says which).
 bool ReadEntryValue(StreamReader& in, std::uint16_t type, com::Variant* value, std::string* why) {
+  VARIANT raw{};
+  raw.vt = type;
   switch (type) {
+    case VT_EMPTY:
+      *value = com::Variant();
+      return true;
+    case VT_NULL:
+      *value = com::Variant::Null();
+      return true;
+    case VT_I1:
+    case VT_UI1:
+      if (!in.Has(1)) break;
+      raw.bVal = in.U8();
+      *value = com::Variant(raw);
+      return true;
     case VT_I2:
       if (!in.Has(2)) break;
       *value = com::Variant::I2(static_cast<SHORT>(in.U16()));
       return true;
+    case VT_UI2:
+      if (!in.Has(2)) break;
+      raw.uiVal = in.U16();
+      *value = com::Variant(raw);
+      return true;
     case VT_I4:
       if (!in.Has(4)) break;
       *value = com::Variant::I4(static_cast<LONG>(in.U32()));
+      return true;
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR:
+      if (!in.Has(4)) break;
+      raw.ulVal = in.U32();
+      *value = com::Variant(raw);
+      return true;
+    case VT_R4: {
+      if (!in.Has(4)) break;
+      const std::uint32_t bits = in.U32();
+      std::memcpy(&raw.fltVal, &bits, sizeof bits);
+      *value = com::Variant(raw);
+      return true;
+    }
+    case VT_R8:
+    case VT_DATE: {
+      if (!in.Has(8)) break;
+      const std::uint64_t bits = in.U64();
+      std::memcpy(&raw.dblVal, &bits, sizeof bits);
+      *value = com::Variant(raw);
+      return true;
+    }
+    case VT_CY:
+    case VT_I8:
+    case VT_UI8:
+      if (!in.Has(8)) break;
+      raw.ullVal = in.U64();
+      *value = com::Variant(raw);
       return true;
     case VT_BOOL:
       if (!in.Has(2)) break;
@@ -208,19 +338,22 @@ HRESULT EncodePropertyStream(const com::MemoryPropertyBag& bag, std::vector<BYTE
     const std::wstring stored = StoredPropertyName(name);
     auto value = bag.Get(name);
     std::string why;
-    if (stored.size() > 0xFFFF) why = "a name too long to store";
+    const auto nameUnits = Utf16UnitsOf(stored);
+    if (!nameUnits) why = "a name with a character beyond U+10FFFF";
+    else if (*nameUnits > 0xFFFF) why = "a name too long to store";
     const std::size_t start = out.bytes.size();
     if (why.empty()) {
       out.U16(value->vt() == VT_DISPATCH ? static_cast<VARTYPE>(VT_UNKNOWN) : value->vt());
-      out.U16(static_cast<std::uint16_t>(stored.size()));
+      out.U16(static_cast<std::uint16_t>(*nameUnits));
       out.U32(PropertyNameHash(stored));
       out.U32(0);  // link, filled in below
       out.Text16(stored);
-      if (value->vt() == VT_BSTR && value->raw().bstrVal &&
-          std::wstring_view(value->raw().bstrVal).size() > std::numeric_limits<std::uint32_t>::max() / 4)
-        why = "a text too long to store";
-      else
-        WriteEntryValue(out, value->raw(), &why);
+      if (value->vt() == VT_BSTR) {
+        const auto units = Utf16UnitsOf(BstrView(value->raw().bstrVal));
+        if (!units) why = "a character beyond U+10FFFF";
+        else if (*units > std::numeric_limits<std::uint32_t>::max() / 4) why = "a text too long to store";
+      }
+      if (why.empty()) WriteEntryValue(out, value->raw(), &why);
     }
     if (!why.empty()) {
       std::string reason = "property \"" + platform::Narrow(name) + "\" holds " + why;
@@ -237,6 +370,63 @@ HRESULT EncodePropertyStream(const com::MemoryPropertyBag& bag, std::vector<BYTE
   out.Put32At(4, static_cast<std::uint32_t>(out.bytes.size()));
   *stream = std::move(out.bytes);
   return S_OK;
+}
+
+bool SameStoredValue(const VARIANT& a, const VARIANT& b) {
+  if (a.vt != b.vt) return false;
+  switch (a.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return true;
+    case VT_I1:
+    case VT_UI1:
+      return a.bVal == b.bVal;
+    case VT_I2:
+    case VT_UI2:
+      return a.uiVal == b.uiVal;
+    case VT_BOOL:
+      return (a.boolVal != 0) == (b.boolVal != 0);
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR:
+    case VT_R4:
+      return a.ulVal == b.ulVal;
+    case VT_R8:
+    case VT_DATE:
+    case VT_CY:
+    case VT_I8:
+    case VT_UI8:
+      return a.ullVal == b.ullVal;
+    case VT_BSTR:
+      return BstrView(a.bstrVal) == BstrView(b.bstrVal);
+    case VT_UNKNOWN:
+    case VT_DISPATCH: {
+      FontDescription x, y;
+      if (FontOfVariant(a, &x) && FontOfVariant(b, &y)) return x == y;
+      return a.punkVal == b.punkVal;
+    }
+    default:
+      return false;
+  }
+}
+
+bool SameStoredBag(const com::MemoryPropertyBag& a, const com::MemoryPropertyBag& b, std::string* difference) {
+  auto differ = [difference](std::string what) {
+    if (difference) *difference = std::move(what);
+    return false;
+  };
+  const std::vector<std::wstring> names = a.Names(), others = b.Names();
+  if (names.size() != others.size()) return differ("the number of entries");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (StoredPropertyName(names[i]) != StoredPropertyName(others[i]))
+      return differ("the names or their order at \"" + platform::Narrow(names[i]) + "\"");
+  }
+  for (const std::wstring& name : names) {
+    if (!SameStoredValue(a.Get(name)->raw(), b.Get(name)->raw())) return differ("\"" + platform::Narrow(name) + "\"");
+  }
+  return true;
 }
 
 HRESULT DecodePropertyStream(std::span<const BYTE> bytes, com::MemoryPropertyBag* bag, std::string* error) {

@@ -6,15 +6,23 @@
 // Stream: signature 0x0000B293 (32-bit), stream length (32-bit, from the
 // signature up to the end of the last entry's padding), then the entries.
 // Entry, starting on a multiple of 4 bytes from the signature:
-//   type      16-bit  VT_I2, VT_I4, VT_BSTR, VT_BOOL or VT_UNKNOWN
+//   type      16-bit  the variant type of the value (see value)
 //   name len  16-bit  UTF-16 code units of the name
 //   hash      32-bit  PropertyNameHash of the lower-case name
 //   link      32-bit  signed; bytes to the next entry, in the last entry the
 //                     negative distance back to the first entry (a ring)
 //   name      UTF-16LE, lower case, no terminator
 //   value     VT_I2 2 bytes, VT_I4 4 bytes, VT_BOOL 2 bytes (0xFFFF / 0),
-//             VT_BSTR 32-bit count + UTF-16LE code units, VT_UNKNOWN the
-//             object's class identifier (16 bytes) + its own persisted form
+//             VT_BSTR 32-bit count + UTF-16LE code units (NULs included;
+//             a character beyond U+FFFF as a surrogate pair), VT_UNKNOWN the
+//             object's class identifier (16 bytes) + its own persisted form.
+//             The pages' streams hold only these; a value a control holds
+//             from elsewhere (a device value kept as previous value, a
+//             property put by a script) is stored in its own type as well:
+//             VT_EMPTY and VT_NULL nothing, VT_I1 and VT_UI1 1 byte, VT_UI2
+//             2 bytes, VT_UI4, VT_INT, VT_UINT and VT_ERROR 4 bytes, VT_R4
+//             the 4 bytes of the float, VT_R8 and VT_DATE the 8 bytes of the
+//             double, VT_CY, VT_I8 and VT_UI8 8 bytes.
 //   padding   zero bytes up to the next multiple of 4
 // All numbers little-endian.
 #pragma once
@@ -42,10 +50,19 @@ std::uint32_t PropertyNameHash(std::wstring_view name);
 std::wstring StoredPropertyName(std::wstring_view name);
 
 // Encodes the entries of `bag` in its order. Fails with E_INVALIDARG (and
-// the reason in `error`) for a value of a type the stream cannot hold (only
-// 16- and 32-bit integers, texts, Booleans and persistable objects can be
-// stored) or a name or text too long for its count field.
+// the reason in `error`) for a value of a type the stream cannot hold (an
+// array, a reference, a decimal, an object that cannot persist itself), a
+// name or text too long for its count field or a character beyond U+10FFFF.
 HRESULT EncodePropertyStream(const com::MemoryPropertyBag& bag, std::vector<BYTE>* stream, std::string* error = nullptr);
+
+// Whether two stored values are the same: the same type and the same value,
+// bit for bit for numbers (a NaN equals itself), whole texts (NULs included;
+// a null text equals the empty one), fonts by their description, other
+// objects by identity.
+bool SameStoredValue(const VARIANT& a, const VARIANT& b);
+// Whether two bags hold the same names (in any letter case) in the same
+// order with the same values (SameStoredValue); `difference` names the first that differs.
+bool SameStoredBag(const com::MemoryPropertyBag& a, const com::MemoryPropertyBag& b, std::string* difference = nullptr);
 
 // Decodes a stream into `bag` (entries appended in stream order). Bytes after
 // the stream length are ignored. A damaged stream is refused as a whole with

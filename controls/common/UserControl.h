@@ -328,7 +328,15 @@ class UserControlObject
   }
   HRESULT SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
 
-  // IPersistStreamInit and IPersistPropertyBag
+  // IPersistStreamInit and IPersistPropertyBag. A control's own automation
+  // interface may have a Load of its own (the navigation bar's); each Load
+  // is called through its interface, and the control class that implements
+  // that one brings these into its scope, so clang's warning about hiding
+  // it here says nothing.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
   HRESULT GetClassID(CLSID* clsid) override { return PersistGetClassID(clsid); }
   HRESULT IsDirty() override { return Dirty() ? S_OK : S_FALSE; }
   HRESULT Load(IStream* stream) override { return PersistLoad(stream); }
@@ -337,6 +345,9 @@ class UserControlObject
   HRESULT InitNew() override { return PersistInitNew(); }
   HRESULT Load(IPropertyBag* bag, IErrorLog*) override { return PersistLoad(bag); }
   HRESULT Save(IPropertyBag* bag, BOOL clearDirty, BOOL) override { return PersistSave(bag, clearDirty); }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
   // IConnectionPointContainer
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override {

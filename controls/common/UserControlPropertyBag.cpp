@@ -41,10 +41,10 @@ void PropertyBag::WriteProperty(std::wstring_view name, const Variant& value, co
 bool PropertyBag::EqualsDefault(const VARIANT& value, const VARIANT& defaultValue) {
   // An empty value equals an empty default, the empty text, zero and false
   // (as the runtime compares them); no object (a picture or font not set)
-  // equals a default of none. Neither is stored: a stream cannot hold them.
+  // equals a default of none. Neither is stored.
   if (value.vt == VT_EMPTY) {
     if (defaultValue.vt == VT_EMPTY) return true;
-    if (defaultValue.vt == VT_BSTR) return defaultValue.bstrVal == nullptr || defaultValue.bstrVal[0] == L'\0';
+    if (defaultValue.vt == VT_BSTR) return SysStringLen(defaultValue.bstrVal) == 0;
     if (IsNumberType(defaultValue.vt)) {
       com::Variant b(defaultValue);
       return SUCCEEDED(b.ChangeType(VT_R8)) && b.raw().dblVal == 0.0;
@@ -59,9 +59,8 @@ bool PropertyBag::EqualsDefault(const VARIANT& value, const VARIANT& defaultValu
     return a.raw().dblVal == b.raw().dblVal;
   }
   if (value.vt == VT_BSTR && defaultValue.vt == VT_BSTR) {
-    const std::wstring_view x = value.bstrVal ? value.bstrVal : L"";
-    const std::wstring_view y = defaultValue.bstrVal ? defaultValue.bstrVal : L"";
-    return x == y;
+    // The whole texts: one that goes on after a NUL is not the default.
+    return com::BstrToWString(value.bstrVal) == com::BstrToWString(defaultValue.bstrVal);
   }
   return false;
 }

@@ -112,9 +112,18 @@ Variant DTMDataLabel::Value() {
 }
 
 void DTMDataLabel::PutValue(const Variant& value) {
+  // A value the label cannot show (an object) is refused as a whole: the
+  // label keeps the value it had, so that what it saves loads again.
+  const Variant keptPrevious = previousValue_, kept = value_;
   previousValue_ = value;
   value_ = value;
-  if (label1_) ShowValue();
+  try {
+    if (label1_) ShowValue();
+  } catch (...) {
+    previousValue_ = keptPrevious;
+    value_ = kept;
+    throw;
+  }
   NotifyProperty(L"IDTMDataControl_Value");
 }
 

@@ -23,9 +23,9 @@ std::shared_ptr<const PictureData> ImageFolderPictures::Load(const std::wstring&
   auto found = loaded_.find(path);
   if (found == loaded_.end()) {
     std::string error;
-    const auto file = DtmControls::LoadPicture(path, &error);
-    if (!file) throw DtmControls::RuntimeError(kErrPictureFileNotFound, platform::Widen(error));
-    found = loaded_.emplace(path, DtmControls::ImagePictureOf(*file)).first;
+    auto picture = DtmControls::LoadSharedImagePicture(path, &error);
+    if (!picture) throw DtmControls::RuntimeError(kErrPictureFileNotFound, platform::Widen(error));
+    found = loaded_.emplace(path, std::move(picture)).first;
   }
   return found->second;
 }

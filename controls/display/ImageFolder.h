@@ -3,7 +3,8 @@
 // Only plain file names inside that folder are read: a name with a path
 // separator, "." or ".." is refused, so configuration text never leads a
 // read out of the folder. Each file is read once until the folder is set
-// again.
+// again, and the controls that show the same file share one decoded picture
+// (LoadSharedImagePicture).
 //
 // Home thread: the user-interface thread of the owning control.
 #pragma once

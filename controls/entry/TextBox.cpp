@@ -423,6 +423,14 @@ const std::vector<PersistedProperty>& DTMDataTextBox::Persisted() const {
     auto& box = static_cast<DTMDataTextBox&>(c);
     if (box.tooltipLabel_) box.tooltipLabel_->SetToolTipText(v.ToText());
   };
+  // The selected text is stored for readers of the stream, but never put on
+  // loading: it is part of the text restored before it, and putting it would
+  // insert it again at the caret. SelStart and SelLength restore the
+  // selection.
+  PersistedProperty selText;
+  selText.name = L"SelText";
+  selText.readDefault = [](DataControlCore&) { return CV::Str(L""); };
+  selText.put = [](DataControlCore&, const Variant&) {};
   static const std::vector<PersistedProperty> list =
       PersistedList()
           .AddFlagsAndNames()
@@ -453,7 +461,7 @@ const std::vector<PersistedProperty>& DTMDataTextBox::Persisted() const {
           .Add(L"LinkItem", CV::Str(L""))
           .Add(L"LinkTopic", CV::Str(L""))
           .Add(L"LinkTimeout", CV::I2(50))
-          .Add(L"SelText", CV::Str(L""))
+          .Add(selText)
           .Add(L"SelStart", CV::I4(0))
           .Add(L"SelLength", CV::I4(0))
           .Add(L"PasswordChar", CV::Str(L""))

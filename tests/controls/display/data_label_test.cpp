@@ -163,6 +163,25 @@ TEST_F(DataLabelTest, RestoredWithoutValueShowsUnknownAndTinySizesGrow) {
   EXPECT_GE(controls::PixelsToTwips(platform::ui::WindowRectInParent(*label->Label1()).Height()), 150);
 }
 
+// A stored value the label cannot show (an object) fails the load and the
+// label keeps its value, so that what it saves then loads again.
+TEST_F(DataLabelTest, AValueItCannotShowIsRefusedAndWhatItSavesLoadsAgain) {
+  auto stored = com::MakeObject<com::MemoryPropertyBag>();
+  auto font = DtmControls::MakeStdFont();
+  VARIANT value = com::Variant::Unknown(font.get()).Detach();
+  stored->Write(L"idtmdatacontrol_value", &value);
+  VariantClear(&value);
+  auto label = Make<controls::DTMDataLabel>(RECT{10, 10, 200, 30});
+  EXPECT_NE(label->Load(stored.get(), nullptr), S_OK);
+  EXPECT_NE(label->PreviousValue().vt(), VT_UNKNOWN);
+  EXPECT_NE(label->Value().vt(), VT_UNKNOWN);
+
+  auto bag = com::MakeObject<com::MemoryPropertyBag>();
+  ASSERT_EQ(label->Save(bag.get(), TRUE, TRUE), S_OK);
+  auto again = Make<controls::DTMDataLabel>(RECT{10, 40, 200, 60});
+  EXPECT_EQ(again->Load(bag.get(), nullptr), S_OK);
+}
+
 TEST_F(DataLabelTest, EntryConditionsDoNotApplyToTheLabel) {
   // The DTM object here evaluates no condition: the label does not ask it.
   auto label = Bound(RECT{10, 10, 200, 30},

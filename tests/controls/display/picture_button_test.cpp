@@ -121,6 +121,20 @@ TEST_F(PictureButtonTest, EachImageFileIsReadOnceUntilTheNextInit) {
   EXPECT_EQ(dtm_->ErrorLines().back().rfind(L"Error on IDTMDataControl_Value ", 0), 0u);
 }
 
+// Buttons by the hundred show the same few files: each file is decoded
+// once and its picture shared, not copied into every button.
+TEST_F(PictureButtonTest, ButtonsShowingOneFileShareItsPicture) {
+  auto first = Bound(RECT{10, 10, 40, 40}, SourceData());
+  auto second = Bound(RECT{50, 10, 80, 40}, SourceData());
+  first->PutValue(Variant::Long(0));
+  second->PutValue(Variant::Long(0));
+  ASSERT_NE(first->ImgIcon()->Picture(), nullptr);
+  EXPECT_EQ(first->ImgIcon()->Picture(), second->ImgIcon()->Picture());
+  second->PutValue(Variant::Long(1));
+  EXPECT_EQ(Centre(*second), kBad);
+  EXPECT_EQ(Centre(*first), kGood);
+}
+
 TEST_F(PictureButtonTest, ImageNamesLeadingOutOfTheImagesFolderAreRefused) {
   auto button = Bound(RECT{10, 10, 40, 40}, SourceData(),
                       L"<enumeration defaultImage='status_unknown.png'>"

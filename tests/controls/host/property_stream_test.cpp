@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "controls/common/PropertyStream.h"
 #include "controls/common/RuntimeError.h"
@@ -147,13 +148,87 @@ TEST(PropertyStream, EmptyBagIsHeaderOnlyAndDecodes) {
   EXPECT_EQ(back.Count(), 0u);
 }
 
-TEST(PropertyStream, UnstorableValueIsRefused) {
+// A value a control may hold besides the pages' five types (a device value
+// kept as its previous value, a property put by a script) is stored in its
+// own type and read back bit for bit.
+TEST(PropertyStream, EveryScalarTypeAndWholeTextRoundTrips) {
+  VARIANT raw{};
+  auto typed = [&raw](VARTYPE vt, ULONGLONG bits) {
+    raw = VARIANT{};
+    raw.vt = vt;
+    raw.ullVal = bits;
+    return Variant(raw);
+  };
+  const struct {
+    const char* what;
+    Variant value;
+  } cases[] = {
+      {"empty", Variant()},
+      {"null", Variant::Null()},
+      {"signed byte", Variant::I1(-7)},
+      {"byte", Variant::UI1(200)},
+      {"16-bit unsigned", Variant::UI2(65535)},
+      {"32-bit unsigned", Variant::UI4(0xFFFFFFF0u)},
+      {"int", Variant::Int(-123456)},
+      {"unsigned int", Variant::Uint(4000000000u)},
+      {"error code", typed(VT_ERROR, 0x80020004u)},
+      {"float", Variant::R4(-1.5f)},
+      {"float NaN", typed(VT_R4, 0x7FC00001u)},
+      {"double", Variant::R8(273.15)},
+      {"double minus zero", Variant::R8(-0.0)},
+      {"double infinity", Variant::R8(std::numeric_limits<double>::infinity())},
+      {"date", Variant::Date(45000.75)},
+      {"currency", typed(VT_CY, 0x8000000000000001ull)},
+      {"64-bit", Variant::I8(-9007199254740993LL)},
+      {"64-bit unsigned", Variant::UI8(0xFFFFFFFFFFFFFFFFull)},
+      {"text with NULs", Variant::Str(std::wstring(L"12\0\0" L"34", 6))},
+      {"text beyond U+FFFF", Variant::Str(L"a\U0001F600b")},
+      {"lone surrogates", Variant::Str(std::wstring{L'\xDC00', L'x', L'\xD800'})},
+  };
+  for (const auto& c : cases) {
+    auto bag = com::MakeObject<com::MemoryPropertyBag>();
+    bag->Write(L"IDTMDataControl_PreviousValue", c.value.get());
+    const auto stream = Encode(*bag);
+    auto back = com::MakeObject<com::MemoryPropertyBag>();
+    std::string error;
+    ASSERT_EQ(DtmControls::DecodePropertyStream(stream, back.get(), &error), S_OK) << c.what << ": " << error;
+    ASSERT_TRUE(back->Get(L"idtmdatacontrol_previousvalue").has_value()) << c.what;
+    EXPECT_EQ(back->Get(L"idtmdatacontrol_previousvalue")->vt(), c.value.vt()) << c.what;
+    EXPECT_TRUE(DtmControls::SameStoredValue(back->Get(L"idtmdatacontrol_previousvalue")->raw(), c.value.raw()))
+        << c.what;
+    EXPECT_EQ(Encode(*back), stream) << c.what;
+  }
+}
+
+TEST(PropertyStream, TextsAreUtf16WithTheirWholeLength) {
   auto bag = com::MakeObject<com::MemoryPropertyBag>();
-  bag->Write(L"ratio", Variant::R8(0.5).get());
-  std::vector<BYTE> stream;
-  std::string error;
-  EXPECT_EQ(DtmControls::EncodePropertyStream(*bag, &stream, &error), E_INVALIDARG);
-  EXPECT_NE(error.find("ratio"), std::string::npos);
+  bag->Write(L"text", Variant::Str(std::wstring(L"\U0001F600\0z", 3)).get());
+  const auto stream = Encode(*bag);
+  const std::size_t value = 8 + 12 + 8;  // after header and the name "text"
+  EXPECT_EQ(U32At(stream, value), 4u);   // a surrogate pair, the NUL, "z"
+  EXPECT_EQ(U16At(stream, value + 4), 0xD83D);
+  EXPECT_EQ(U16At(stream, value + 6), 0xDE00);
+  EXPECT_EQ(U16At(stream, value + 8), 0);
+  EXPECT_EQ(U16At(stream, value + 10), L'z');
+}
+
+TEST(PropertyStream, UnstorableValuesAreRefusedByName) {
+  auto notPersistable = com::MakeObject<com::MemoryPropertyBag>();
+  const struct {
+    const char* what;
+    Variant value;
+  } cases[] = {
+      {"an object that cannot save itself", Variant::Unknown(notPersistable.get())},
+      {"a character beyond U+10FFFF", Variant::Str(std::wstring(1, static_cast<wchar_t>(0x110000)))},
+  };
+  for (const auto& c : cases) {
+    auto bag = com::MakeObject<com::MemoryPropertyBag>();
+    bag->Write(L"ratio", c.value.get());
+    std::vector<BYTE> stream;
+    std::string error;
+    EXPECT_EQ(DtmControls::EncodePropertyStream(*bag, &stream, &error), E_INVALIDARG) << c.what;
+    EXPECT_NE(error.find("ratio"), std::string::npos) << c.what;
+  }
 }
 
 TEST(PropertyStream, DamagedStreamsAreRefusedAndLeaveTheBagAlone) {
@@ -276,6 +351,9 @@ TEST(UserControlPropertyBag, WritesOnlyWhatDiffersFromTheDefault) {
       {"empty, empty text default", RV(), RV::Text(L""), false},
       {"empty, default 0", RV(), RV::Long(0), false},
       {"empty, text default", RV(), RV::Text(L"101"), true},
+      {"text going on after a NUL, empty default", RV::Text(std::wstring(L"\0x", 2)), RV::Text(L""), true},
+      {"text going on after a NUL, default its start", RV::Text(std::wstring(L"ab\0c", 4)), RV::Text(L"ab"), true},
+      {"empty, default a NUL", RV(), RV::Text(std::wstring(1, L'\0')), true},
   };
   for (const auto& c : cases) {
     DtmControls::PropertyBag bag;

@@ -2,9 +2,15 @@
 // loaded from PNG files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 
+#include "controls/common/ConstituentKinds.h"
 #include "controls/common/ControlResources.h"
 #include "platform/ui/render.h"
 #include "platform/ui/wnd.h"
@@ -134,18 +140,132 @@ TEST(ControlResources, PicturesLoadFromPngAndDrawScaled) {
   platform::win::PumpPendingMessages();
 }
 
-TEST(ControlResources, MissingOrDamagedPictureFilesAreRefusedAndLogged) {
-  const std::string notPng = PictureFile("not_a_picture.png");
-  std::ofstream(notPng) << "plain text, not a picture";
+// A PNG file of `width` x `height` grey pixels (8-bit grey, deflate blocks
+// stored without compression).
+std::string GreyPng(std::uint32_t width, std::uint32_t height) {
+  auto crc32 = [](const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+      crc ^= b;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+  };
+  auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+  };
+  std::string raw;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    raw += '\0';  // no filter
+    for (std::uint32_t x = 0; x < width; ++x) raw += static_cast<char>((x + y) & 0xFF);
+  }
+  std::string zlib = "\x78\x01";
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+    const bool last = at + n >= raw.size();
+    zlib += static_cast<char>(last ? 1 : 0);
+    zlib += static_cast<char>(n & 0xFF);
+    zlib += static_cast<char>(n >> 8);
+    zlib += static_cast<char>(~n & 0xFF);
+    zlib += static_cast<char>((~n >> 8) & 0xFF);
+    zlib += raw.substr(at, n);
+    if (last) break;
+  }
+  zlib += be32((b << 16) | a);
+  const std::string header = be32(width) + be32(height) + std::string("\x08\x00\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", "");
+}
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+  const std::string path = PictureFile(name);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  return path;
+}
+
+TEST(ControlResources, PicturesUpToTheLimitLoad) {
+  for (const auto& [width, height] : {std::pair{1u, 1u}, {4096u, 1u}, {1u, 4096u}, {37u, 5u}}) {
+    const std::string file = WriteFile("grey.png", GreyPng(width, height));
+    std::string error;
+    auto picture = DtmControls::LoadPicture(file, &error);
+    ASSERT_NE(picture, nullptr) << width << "x" << height << ": " << error;
+    EXPECT_EQ(picture->Width(), static_cast<int>(width));
+    EXPECT_EQ(picture->Height(), static_cast<int>(height));
+    EXPECT_EQ(picture->Pixel(static_cast<int>(width) - 1, 0), Opaque(RGB((width - 1) & 0xFF, (width - 1) & 0xFF,
+                                                                          (width - 1) & 0xFF)));
+  }
+}
+
+TEST(ControlResources, RefusedPictureFilesAreToldAsWhatTheyAreAndLogged) {
   const std::string folder = PictureFile("");
-  for (const std::string& file : {notPng, PictureFile("missing.png"), folder}) {
+  const std::string fifo = PictureFile("fifo.png");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string whole = GreyPng(8, 8);
+  // The header of a picture of 20000 x 20000 pixels: refused before the
+  // 1.6 GB it would take are asked for.
+  std::string huge = GreyPng(1, 1);
+  huge.replace(16, 8, std::string("\x00\x00\x4e\x20\x00\x00\x4e\x20", 8));
+  const struct {
+    const char* what;
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {"missing", PictureFile("missing.png"), "no such file"},
+      {"a folder", folder, "a folder, not a picture file"},
+      {"a FIFO", fifo, "not a regular file"},
+      {"empty", WriteFile("empty.png", ""), "an empty file, not a PNG picture"},
+      {"text", WriteFile("not_a_picture.png", "plain text, not a picture"), "a text file, not a PNG picture"},
+      {"JPEG", WriteFile("photo.png", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11)),
+       "a JPEG picture, not a PNG picture"},
+      {"GIF", WriteFile("anim.png", "GIF89a\x01\x00\x01\x00"), "a GIF picture, not a PNG picture"},
+      {"cut short", WriteFile("cut.png", whole.substr(0, whole.size() - 30)), "a damaged PNG picture"},
+      {"no image header", WriteFile("headless.png", whole.substr(0, 8) + whole.substr(33)),
+       "a damaged PNG picture (no image header)"},
+      {"20000 x 20000 pixels", WriteFile("huge.png", huge),
+       "a picture of 20000x20000 pixels (" + std::to_string(huge.size()) +
+           " bytes) is larger than the 4096x4096 pixels a page can show"},
+      {"4097 pixels wide", WriteFile("wide.png", GreyPng(4097, 1)), "a picture of 4097x1 pixels"},
+      {"4097 pixels high", WriteFile("high.png", GreyPng(1, 4097)), "a picture of 1x4097 pixels"},
+  };
+  for (const auto& c : cases) {
     controls_host_test::LoggerCapture log("DTMControlsVarnP.Resources");
     std::string error;
-    EXPECT_EQ(DtmControls::LoadPicture(file, &error), nullptr) << file;
-    EXPECT_FALSE(error.empty()) << file;
-    ASSERT_EQ(log.Lines().size(), 1u) << file;
-    EXPECT_NE(log.Lines()[0].find("ERROR LoadPicture"), std::string::npos);
+    EXPECT_EQ(DtmControls::LoadPicture(c.file, &error), nullptr) << c.what;
+    EXPECT_EQ(error.rfind(c.reason, 0), 0u) << c.what << ": " << error;
+    ASSERT_EQ(log.Lines().size(), 1u) << c.what;
+    EXPECT_NE(log.Lines()[0].find("ERROR LoadPicture " + c.file + ": " + error), std::string::npos) << log.Lines()[0];
+    EXPECT_EQ(DtmControls::LoadSharedImagePicture(c.file), nullptr) << c.what;
   }
+  std::filesystem::remove(fifo);
+}
+
+// Controls showing one file share one decoded picture while any holds it; a
+// file changed on disk is decoded again.
+TEST(ControlResources, ShownPicturesAreSharedPerFile) {
+  const std::string file = WriteFile("shared.png", GreyPng(3, 2));
+  std::string error;
+  auto first = DtmControls::LoadSharedImagePicture(file, &error);
+  ASSERT_NE(first, nullptr) << error;
+  EXPECT_EQ(DtmControls::LoadSharedImagePicture(file), first);
+  EXPECT_EQ(DtmControls::LoadSharedImagePicture(PictureFile("./shared.png")), first);
+  EXPECT_EQ(first->width, 3);
+  EXPECT_EQ(first->pixels.size(), 6u);
+
+  WriteFile("shared.png", GreyPng(5, 4));
+  auto changed = DtmControls::LoadSharedImagePicture(file);
+  ASSERT_NE(changed, nullptr);
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed->width, 5);
+  EXPECT_EQ(first->width, 3) << "a holder keeps what it was given";
 }
 
 }  // namespace

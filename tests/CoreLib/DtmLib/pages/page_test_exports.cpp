@@ -91,9 +91,19 @@ PAGE_TEST_EXPORT BSTR DisplayWithPrefix(DtmLib::ItemValueResultCollection* lastR
   return com::AllocBstr(format + L":" + ValueText(value));
 }
 
+// Bound by its unmangled name and called through EditFormatterFunction, a
+// C++ function type: the text returned by value never crosses into C, so
+// clang's warning about a C++ return type under C linkage says nothing here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 PAGE_TEST_EXPORT std::wstring EditFormatFromValues(DtmLib::ItemValueResultCollection* lastRead) {
   return L"edit" + std::to_wstring(lastRead->size());
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // Three samples: x 0, 1, 2 and y the values' count, 10, 20.
 PAGE_TEST_EXPORT void FillWave(IGenericDtm*, DtmLib::WaveFormData* data, DtmLib::ItemValueResultCollection* results) {
