@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <limits>
 
+#include "platform/log.h"
+
 namespace gfx {
 namespace {
 
@@ -32,8 +34,6 @@ void Widen(double& lower, double& upper) {
 
 // More ticks than this are never laid out: the step is chosen anew.
 constexpr double kMaxTicks = 2000;
-
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 std::string Printf(const char* format, int digits, double value) {
   char buffer[512];
@@ -114,7 +114,7 @@ std::wstring FormatTime(double seconds, std::wstring_view pattern) {
 std::wstring FormatOne(double value, std::wstring_view format) {
   if (IsNoValue(value) && value >= kNoValue) return L"";
   if (std::isnan(value)) return L"NaN";
-  if (format.empty()) return Widen(Printf("%.*G", 15, value));
+  if (format.empty()) return platform::Widen(Printf("%.*G", 15, value));
   const bool digitsOnly = std::all_of(format.begin(), format.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
   auto count = [](std::wstring_view digits) {
     int n = 0;
@@ -124,11 +124,11 @@ std::wstring FormatOne(double value, std::wstring_view format) {
     }
     return std::min(n, 30);
   };
-  if (digitsOnly && format.size() <= 2) return Widen(Printf("%.*f", count(format), value));
+  if (digitsOnly && format.size() <= 2) return platform::Widen(Printf("%.*f", count(format), value));
   if ((format[0] == L'e' || format[0] == L'E') && count(format.substr(1)) >= 0)
-    return Widen(Printf("%.*E", format.size() > 1 ? count(format.substr(1)) : 3, value));
+    return platform::Widen(Printf("%.*E", format.size() > 1 ? count(format.substr(1)) : 3, value));
   if ((format[0] == L'P' || format[0] == L'p') && count(format.substr(1)) > 0)
-    return Widen(Printf("%.*G", count(format.substr(1)), value));
+    return platform::Widen(Printf("%.*G", count(format.substr(1)), value));
   return FormatTime(value, format);
 }
 

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "platform/gfx/chart.h"
+#include "platform/log.h"
 
 namespace gfx {
 
@@ -25,36 +26,20 @@ class ChartPainter {
     return true;
   }
 
+  // Width and height in pixels of the text laid out in the style.
+  std::pair<int, int> Measure(const std::wstring& wide, const TextStyle& style) {
+    PangoLayout* layout = Layout(StripMarkup(wide), style);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    return {w, h};
+  }
+
   // Text at (x, y) by keypad alignment (5 centred, 7 top-left, 8 top-centre ...).
   void Text(double x, double y, const std::wstring& wide, const TextStyle& style, int alignment) {
     const std::wstring shown = StripMarkup(wide);
     if (shown.empty() || !Use(style.colour)) return;
-    std::string utf8;
-    for (wchar_t c : shown) {
-      const auto u = static_cast<std::uint32_t>(c);
-      if (u < 0x80) {
-        utf8 += static_cast<char>(u);
-      } else if (u < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (u >> 6));
-        utf8 += static_cast<char>(0x80 | (u & 0x3F));
-      } else if (u < 0x10000) {
-        utf8 += static_cast<char>(0xE0 | (u >> 12));
-        utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (u & 0x3F));
-      } else {
-        utf8 += static_cast<char>(0xF0 | (u >> 18));
-        utf8 += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (u & 0x3F));
-      }
-    }
-    PangoLayout* layout = pango_cairo_create_layout(cr_);
-    PangoFontDescription* font = pango_font_description_from_string(ChartFace(style.font).c_str());
-    // Points at 96 dots per inch.
-    const double size = std::clamp(style.size, 1.0, 200.0) * 96.0 / 72.0;
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, utf8.c_str(), -1);
+    PangoLayout* layout = Layout(shown, style);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
     const int column = (alignment - 1) % 3;  // 0 left, 1 centre, 2 right
@@ -67,13 +52,25 @@ class ChartPainter {
     cairo_translate(cr_, left - x, top - y);
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
-    pango_font_description_free(font);
     g_object_unref(layout);
   }
 
   cairo_t* cr() { return cr_; }
 
  private:
+  PangoLayout* Layout(const std::wstring& shown, const TextStyle& style) {
+    const std::string utf8 = platform::Narrow(shown);
+    PangoLayout* layout = pango_cairo_create_layout(cr_);
+    PangoFontDescription* font = pango_font_description_from_string(ChartFace(style.font).c_str());
+    // Points at 96 dots per inch.
+    const double size = std::clamp(style.size, 1.0, 200.0) * 96.0 / 72.0;
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, utf8.c_str(), -1);
+    pango_font_description_free(font);
+    return layout;
+  }
+
   cairo_t* cr_;
   Colour textColour_;
 };
@@ -257,10 +254,14 @@ void MeterChart::Draw(ChartPainter& painter) {
       cairo_line_to(cr, x2, y2);
       cairo_stroke(cr);
     }
+    // Each label's box keeps its distance from the ticks whatever its width.
     for (const TickLabel& label : Labels()) {
       const double angle = AngleOf(label.value);
+      const auto [w, h] = painter.Measure(label.text, labelStyle_);
+      const double a = angle * std::numbers::pi / 180.0;
+      const double reach = w / 2.0 * std::fabs(std::sin(a)) + h / 2.0 * std::fabs(std::cos(a));
+      const double at = labelsInside_ ? r - 11 - labelDistance_ - reach : r + labelDistance_ + reach;
       double x, y;
-      const double at = labelsInside_ ? r - 10 - labelDistance_ - labelStyle_.size * 0.9 : r + labelDistance_ + labelStyle_.size;
       PointAt(cx_, cy_, at, angle, x, y);
       painter.Text(x, y, label.text, labelStyle_, 5);
     }

@@ -34,6 +34,23 @@ inline std::wstring GaugeDefinition(const std::wstring& type, const std::vector<
   return text + L"</zones></dtmDataGauge>";
 }
 
+// The item names a subscription control lists.
+inline std::vector<std::wstring> SubscriptionNames(IDtmDataSubscriptionControl* control) {
+  SAFEARRAY* names = nullptr;
+  std::vector<std::wstring> items;
+  if (control->get_SubscriptionItems(&names) != S_OK || names == nullptr) return items;
+  LONG lower = 0, upper = -1;
+  SafeArrayGetLBound(names, 1, &lower);
+  SafeArrayGetUBound(names, 1, &upper);
+  for (LONG i = lower; i <= upper; ++i) {
+    BSTR element = nullptr;
+    SafeArrayGetElement(names, &i, &element);
+    items.push_back(com::Bstr::Attach(element).str());
+  }
+  SafeArrayDestroy(names);
+  return items;
+}
+
 inline const wchar_t* kUnits =
     L"<enumeration name=\"unit\"><enumEntry name=\"degC\" code=\"1001\" label=\"UNIT_DEGC\"/>"
     L"<enumEntry name=\"degF\" code=\"1002\" label=\"UNIT_DEGF\"/></enumeration>";
@@ -51,8 +68,8 @@ class GaugeTest : public entry_test::EntryTest {
   // subscription list, the enumeration of its first name.
   template <class T>
   com::ComPtr<T> Bound(const std::wstring& definition, const std::wstring& enumeration = kUnits,
-                       const std::wstring& name = L"pv") {
-    com::ComPtr<T> gauge = Make<T>(RECT{10, 10, 218, 174});
+                       const std::wstring& name = L"pv", RECT place = RECT{10, 10, 218, 174}) {
+    com::ComPtr<T> gauge = Make<T>(place);
     gauge->put_Name(com::Bstr(name).get());
     T::Table().Put(*gauge, L"DTMDataGaugeControl_Unit", DtmControls::Variant::Text(L"unit"));
     EXPECT_EQ(gauge->Init(dtm_.get()), S_OK);
@@ -64,21 +81,7 @@ class GaugeTest : public entry_test::EntryTest {
     return gauge;
   }
 
-  static std::vector<std::wstring> Items(IDtmDataSubscriptionControl* control) {
-    SAFEARRAY* names = nullptr;
-    std::vector<std::wstring> items;
-    if (control->get_SubscriptionItems(&names) != S_OK || names == nullptr) return items;
-    LONG lower = 0, upper = -1;
-    SafeArrayGetLBound(names, 1, &lower);
-    SafeArrayGetUBound(names, 1, &upper);
-    for (LONG i = lower; i <= upper; ++i) {
-      BSTR element = nullptr;
-      SafeArrayGetElement(names, &i, &element);
-      items.push_back(com::Bstr::Attach(element).str());
-    }
-    SafeArrayDestroy(names);
-    return items;
-  }
+  static std::vector<std::wstring> Items(IDtmDataSubscriptionControl* control) { return SubscriptionNames(control); }
 
   static void Send(IDtmDataSubscriptionControl* control, const std::wstring& name, const com::Variant& value) {
     com::Variant copy = value;
