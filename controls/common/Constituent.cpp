@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "controls/common/ChartViewer.h"
 #include "controls/common/ConstituentKinds.h"
 #include "controls/common/InputDriver.h"
 
@@ -26,6 +27,7 @@ const wchar_t* ConstituentKindName(ConstituentKind kind) {
     case ConstituentKind::DatePicker: return L"DatePicker";
     case ConstituentKind::Tree: return L"Tree";
     case ConstituentKind::ShortcutBar: return L"ShortcutBar";
+    case ConstituentKind::ChartViewer: return L"ChartViewer";
   }
   return L"";
 }
@@ -298,6 +300,7 @@ std::unique_ptr<Constituent> CreateConstituent(ConstituentKind kind, HWND parent
     case ConstituentKind::DatePicker: made = std::make_unique<DatePickerField>(); break;
     case ConstituentKind::Tree: made = std::make_unique<TreeField>(); break;
     case ConstituentKind::ShortcutBar: made = std::make_unique<ShortcutBarField>(); break;
+    case ConstituentKind::ChartViewer: made = std::make_unique<ChartViewerField>(); break;
   }
   if (made == nullptr || !made->CreateIn(parent, rect, id)) return nullptr;
   made->SetName(name);

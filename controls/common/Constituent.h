@@ -67,6 +67,7 @@ enum class ConstituentKind {
   DatePicker,
   Tree,
   ShortcutBar,
+  ChartViewer,
 };
 // "TextField", "DropDown" ...
 const wchar_t* ConstituentKindName(ConstituentKind kind);

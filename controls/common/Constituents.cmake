@@ -14,3 +14,6 @@ add_library(dtm_controls_parts STATIC
   ${CMAKE_SOURCE_DIR}/controls/common/InputDriver.cpp
   ${CMAKE_SOURCE_DIR}/controls/common/Tooltip.cpp)
 target_link_libraries(dtm_controls_parts PUBLIC platform PRIVATE FieldbusLib)
+# The chart viewer shows pictures of the control runtime (DtmControlsHost).
+target_sources(dtm_controls_parts PRIVATE ${CMAKE_SOURCE_DIR}/controls/common/ChartViewer.cpp)
+target_link_libraries(dtm_controls_parts PUBLIC DtmControlsHost)

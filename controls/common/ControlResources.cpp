@@ -420,4 +420,29 @@ std::shared_ptr<const controls::PictureData> ImagePictureOf(const StdPicture& pi
   return image;
 }
 
+std::shared_ptr<const StdPicture> DecodePngPicture(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return nullptr;
+  struct Reader {
+    std::span<const std::uint8_t> bytes;
+    std::size_t at = 0;
+  } reader{bytes};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* data, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (length > r->bytes.size() - r->at) return CAIRO_STATUS_READ_ERROR;
+        std::copy_n(r->bytes.data() + r->at, length, data);
+        r->at += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reader);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  auto picture = std::make_shared<const StdPicture>(cairo_image_surface_get_width(surface),
+                                                    cairo_image_surface_get_height(surface), StraightPixels(surface));
+  cairo_surface_destroy(surface);
+  return picture;
+}
+
 }  // namespace DtmControls

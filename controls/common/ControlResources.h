@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ std::shared_ptr<const StdPicture> LoadPicture(const std::filesystem::path& file,
 // another copy. Null as LoadPicture answers. Any thread.
 std::shared_ptr<const controls::PictureData> LoadSharedImagePicture(const std::filesystem::path& file,
                                                                     std::string* error = nullptr);
+
+// PNG bytes as a picture; null, without a message or log line, when the
+// bytes are no readable PNG.
+std::shared_ptr<const StdPicture> DecodePngPicture(std::span<const std::uint8_t> bytes);
 
 // A picture as an image constituent shows it: mostly transparent pixels
 // become the constituent's transparent colour, the others opaque.

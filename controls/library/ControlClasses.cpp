@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "controls/charts/GaugeControls.h"
 #include "controls/display/DisplayControlClasses.h"
 #include "controls/display/LaunchControlClasses.h"
 #include "controls/entry/EntryControlClasses.h"
@@ -26,6 +27,8 @@ const std::vector<ControlCreator>& BuiltControlClasses() {
     for (const controls::EntryControlCreator& c : controls::DisplayControlCreators()) all.push_back({c.name, c.create});
     // The picture function button and the launch label (controls/display).
     for (const controls::EntryControlCreator& c : controls::LaunchControlCreators()) all.push_back({c.name, c.create});
+    // The gauges (controls/charts).
+    for (const controls::EntryControlCreator& c : controls::ChartControlCreators()) all.push_back({c.name, c.create});
     return all;
   }();
   return built;

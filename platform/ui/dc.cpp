@@ -460,6 +460,42 @@ void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
   }
 }
 
+BOOL CDC::DrawImage(const RECT& target, int width, int height, const std::uint32_t* pixels) {
+  if (width <= 0 || height <= 0 || pixels == nullptr || target.Width() <= 0 || target.Height() <= 0) return FALSE;
+  DrawCall& call = Record(DrawCall::Op::Image);
+  call.rect = target;
+  call.imageSize = SIZE{width, height};
+  if (cairo_ == nullptr) return TRUE;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return FALSE;
+  }
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+      const std::uint32_t a = p >> 24;
+      auto premultiplied = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      row[x] = (a << 24) | (premultiplied((p >> 16) & 0xFF) << 16) | (premultiplied((p >> 8) & 0xFF) << 8) |
+               premultiplied(p & 0xFF);
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  cairo_save(cairo_);
+  cairo_translate(cairo_, origin_.x + target.left, origin_.y + target.top);
+  cairo_scale(cairo_, static_cast<double>(target.Width()) / width, static_cast<double>(target.Height()) / height);
+  cairo_set_source_surface(cairo_, image, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cairo_), CAIRO_FILTER_NEAREST);
+  cairo_paint(cairo_);
+  cairo_restore(cairo_);
+  cairo_surface_destroy(image);
+  return TRUE;
+}
+
 void CDC::FillRect(LPCRECT rect, CBrush* brush) {
   FillSolidRect(rect, brush ? brush->m_color : state_.brushColor);
 }

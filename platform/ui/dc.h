@@ -15,6 +15,7 @@
 // never holds a font that has gone.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,7 +130,7 @@ struct DrawCall {
   enum class Op {
     SelectPen, SelectBrush, SelectFont, SetTextColor, SetBkColor, SetBkMode,
     MoveTo, LineTo, Rectangle, Ellipse, FillRect, FrameRect, DrawEdge, Polygon,
-    TextOut, DrawText, DrawStateText, TextExtent, SaveDC, RestoreDC, ClipRect
+    TextOut, DrawText, DrawStateText, TextExtent, SaveDC, RestoreDC, ClipRect, Image
   };
   Op op;
   HWND window = nullptr;  // the window whose paint made the call
@@ -147,6 +148,7 @@ struct DrawCall {
   int bkMode = OPAQUE;
   HFONT font = nullptr;
   int saveLevel = 0;  // SaveDC result / RestoreDC argument
+  SIZE imageSize;     // Image: the picture's own size in pixels (rect: where it went)
 };
 
 class CDC {
@@ -169,6 +171,7 @@ class CDC {
   COLORREF SetBkColor(COLORREF color);
   int SetBkMode(int mode);
   COLORREF GetTextColor() const { return state_.textColor; }
+  COLORREF GetBkColor() const { return state_.bkColor; }
   HFONT GetCurrentFont() const { return state_.font; }
 
   POINT MoveTo(int x, int y);
@@ -189,6 +192,10 @@ class CDC {
   BOOL DrawState(POINT at, SIZE size, LPCWSTR text, UINT flags, BOOL prefixText = TRUE, int length = 0,
                  CBrush* brush = nullptr);
   SIZE GetTextExtent(const std::wstring& text);
+  // A picture of `width` x `height` straight 0xAARRGGBB pixels, row by row,
+  // scaled into `target`: one recorded call; the pixels go onto the picture
+  // being drawn (alpha blended). Nothing for an empty picture or target.
+  BOOL DrawImage(const RECT& target, int width, int height, const std::uint32_t* pixels);
   int SaveDC();
   BOOL RestoreDC(int level);  // -1: the last saved state
   // Limits drawing to the rectangle (intersected with the current limit).

@@ -1,0 +1,25 @@
+#include "controls/charts/GaugeControls.h"
+
+#include "controls/library/ControlClasses.h"
+
+namespace controls {
+
+DTMDataGuageControl::DTMDataGuageControl()
+    : MeterGaugeObject(DtmControls::CLSID_DTMDataGuageControl, kEventsIID, GaugeKind::Gauge) {}
+
+DTMDataAngularGuage::DTMDataAngularGuage()
+    : MeterGaugeObject(DtmControls::CLSID_DTMDataAngularGuage, kEventsIID, GaugeKind::Angular) {}
+
+DTMDynamicGuageControl::DTMDynamicGuageControl()
+    : GaugeObject(DtmControls::CLSID_DTMDynamicGuageControl, kEventsIID, GaugeKind::Dynamic) {}
+
+std::span<const EntryControlCreator> ChartControlCreators() {
+  static const EntryControlCreator creators[] = {
+      {L"DTMDataGuageControl", &DtmControls::CreateUserControl<DTMDataGuageControl>},
+      {L"DTMDataAngularGuage", &DtmControls::CreateUserControl<DTMDataAngularGuage>},
+      {L"DTMDynamicGuageControl", &DtmControls::CreateUserControl<DTMDynamicGuageControl>},
+  };
+  return creators;
+}
+
+}  // namespace controls

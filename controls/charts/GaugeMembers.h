@@ -1,0 +1,105 @@
+// The late-bound members of the gauges (included by GaugeControls.h).
+#pragma once
+
+namespace controls {
+
+template <class C>
+DtmControls::MemberTable<C> GaugeMembers(GaugeKind kind) {
+  using V = DtmControls::Variant;
+  auto core = [](C& c) -> GaugeCore& { return static_cast<GaugeCore&>(c); };
+  auto dispatchOf = [](const V& v) { return DataControlDispatchOf(v); };
+  DtmControls::MemberTable<C> t;
+  t.Property(L"IDtmControl_DtmContainer", [](C&) { return DataControlObjectValue(nullptr); }, [](C&, const V&) {})
+      .Property(L"IDtmControl_GenericDtm", [](C&) { return DataControlObjectValue(nullptr); }, [](C&, const V&) {})
+      .Property(L"IDtmControl_DataMode", [core](C& c) { return V::Long(core(c).DataMode()); },
+                [core](C& c, const V& v) { core(c).PutDataMode(v.ToLong()); })
+      .Method(L"IDTMControl_Init",
+              [core](C& c, std::vector<V>& a) {
+                if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
+                com::ComPtr<IGenericDtm> dtm;
+                if (auto unknown = DataControlUnknownOf(a[0])) {
+                  if (FAILED(unknown->QueryInterface(uuidof<IGenericDtm>(), dtm.OutVoid())))
+                    throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
+                }
+                core(c).InitControl(dtm.get());
+                return V();
+              })
+      .Property(L"IDTMDataControl_Active", [core](C& c) { return V::Boolean(core(c).Active()); },
+                [core](C& c, const V& v) { core(c).PutActive(v.ToBool()); })
+      .Property(L"BackColor", [core](C& c) { return V::Long(core(c).BackColor()); },
+                [core](C& c, const V& v) { core(c).PutBackColor(v.ToLong()); })
+      .Property(L"IDTMDataControl_CanSubscribe", [core](C& c) { return V::Boolean(core(c).CanSubscribe()); },
+                [core](C& c, const V& v) { core(c).PutCanSubscribe(v.ToBool()); })
+      .Property(L"IDTMDataControl_DataItemDef", [core](C& c) { return DataControlObjectValue(core(c).DataItemDef()); },
+                [core, dispatchOf](C& c, const V& v) { core(c).PutDataItemDef(dispatchOf(v).get()); })
+      .Property(L"IDTMDataControl_DeviceDataDef",
+                [core](C& c) { return DataControlObjectValue(core(c).DeviceDataDef()); },
+                [core, dispatchOf](C& c, const V& v) { core(c).PutDeviceDataDef(dispatchOf(v).get()); })
+      .Property(L"IDtmControl_Enable", [core](C& c) { return V::Boolean(core(c).Enable()); },
+                [core](C& c, const V& v) { core(c).PutEnable(v.ToBool()); })
+      .Method(L"IDTMDataControl_ErrorString", [](C&, std::vector<V>&) { return V::Text(L""); });
+  if (kind != GaugeKind::Dynamic) {
+    t.Property(L"IDTMDataControl_Name", [core](C& c) { return V::Text(core(c).Name()); },
+               [core](C& c, const V& v) { core(c).PutDataControlName(v.ToText()); });
+  }
+  t.Method(L"IDTMDataControl_SetDeviceValue",
+           [core](C& c, std::vector<V>& a) {
+             if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
+             core(c).SetDeviceValue(a[0]);
+             return V();
+           })
+      .Method(L"IDTMDataControl_SetUserValue",
+              [core](C& c, std::vector<V>& a) {
+                if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
+                core(c).SetUserValue(a[0]);
+                return V();
+              })
+      .Property(L"IDTMDataControl_Source", [core](C& c) { return V::Long(core(c).Source()); },
+                [core](C& c, const V& v) { core(c).PutSource(v.ToLong()); })
+      .Method(L"IDTMDataControl_Validate", [core](C& c, std::vector<V>&) { return V::Boolean(core(c).Validate()); })
+      .Property(L"IDTMDataControl_Value", [core](C& c) { return core(c).Value(); },
+                [core](C& c, const V& v) { core(c).PutValue(v); })
+      .Property(L"IDTMDataControl_Caption", [core](C& c) { return V::Text(core(c).Caption()); },
+                [core](C& c, const V& v) { core(c).PutCaption(v.ToText()); })
+      .Property(L"IDtmControl_Visible", [core](C& c) { return V::Boolean(core(c).Visible()); },
+                [core](C& c, const V& v) { core(c).PutVisible(v.ToBool()); })
+      .Property(L"MousePointer", [](C&) { return V::Integer(0); }, [core](C& c, const V&) { core(c).PutMousePointer(); })
+      .Property(L"MouseIcon", [](C&) { return DataControlObjectValue(nullptr); },
+                [core](C& c, const V&) { core(c).PutMouseIcon(); })
+      .Property(L"ToolTipText", [core](C& c) { return V::Text(core(c).ToolTipText()); },
+                [core](C& c, const V& v) { core(c).PutToolTipText(v.ToText()); })
+      .Property(L"DTMDataGaugeControl_Unit", [core](C& c) { return V::Text(core(c).Unit()); },
+                [core](C& c, const V& v) { core(c).PutUnit(v.ToText()); });
+  if (kind != GaugeKind::Dynamic) {
+    t.Property(L"DTMDataGaugeControl_LowerRange", [core](C& c) { return V::Text(core(c).LowerRange()); },
+               [core](C& c, const V& v) { core(c).PutLowerRange(v.ToText()); })
+        .Property(L"DTMDataGaugeControl_UpperRange", [core](C& c) { return V::Text(core(c).UpperRange()); },
+                  [core](C& c, const V& v) { core(c).PutUpperRange(v.ToText()); });
+  }
+  t.Property(L"IDtmControl_Name", [core](C& c) { return V::Text(core(c).Name()); },
+             [core](C& c, const V& v) { core(c).PutName(v.ToText()); })
+      .Method(L"IDtmDataSubscriptionControl_UpdateSubscriptionValues",
+              [core](C& c, std::vector<V>& a) {
+                if (a.size() != 2) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
+                core(c).UpdateSubscriptionValues(a[0].ToText(), a[1]);
+                return V();
+              });
+  if (kind != GaugeKind::Dynamic) {
+    t.Property(L"IDtmDataSubscriptionControlRange_GaugeDataDef", [](C&) { return DataControlObjectValue(nullptr); },
+               [core, dispatchOf](C& c, const V& v) { core(c).PutGaugeDataDef(dispatchOf(v).get()); })
+        .Method(L"ReadGaugeNode", [core](C& c, std::vector<V>&) {
+          core(c).ReadGaugeNode();
+          return V();
+        });
+  }
+  t.Property(L"IDTMEnumeration_EnumDataDef", [core](C& c) { return DataControlObjectValue(core(c).EnumDataDef()); },
+             [core, dispatchOf](C& c, const V& v) { core(c).PutEnumDataDef(dispatchOf(v).get()); })
+      .Method(L"getNoOfCharts", [](C&, std::vector<V>&) { return V::Integer(1); })
+      .Method(L"createChart", [core](C& c, std::vector<V>&) {
+        core(c).CreateChart();
+        return V();
+      });
+  return t;
+}
+
+}  // namespace controls

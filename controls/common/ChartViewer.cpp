@@ -1,0 +1,132 @@
+#include "controls/common/ChartViewer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace controls {
+namespace {
+
+constexpr double kMinimumPort = 1e-6;
+
+// A length kept within the minimum and 1 (not-a-number: the whole range).
+double PortLength(double v) { return std::isnan(v) ? 1 : std::clamp(v, kMinimumPort, 1.0); }
+// A start kept so that the port of `length` stays within 0 ... 1.
+double PortStart(double v, double length) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0 - length); }
+
+bool Horizontal(long direction) { return direction == kDirectionHorizontal || direction == kDirectionHorizontalVertical; }
+bool Vertical(long direction) { return direction == kDirectionVertical || direction == kDirectionHorizontalVertical; }
+
+}  // namespace
+
+ChartViewerField::ChartViewerField() : Constituent(ConstituentKind::ChartViewer, kColorButtonFace, kColorButtonText) {}
+
+void ChartViewerField::SetPicture(std::shared_ptr<const DtmControls::StdPicture> picture) {
+  picture_ = std::move(picture);
+  pixels_.clear();
+  if (picture_ != nullptr) {
+    pixels_.reserve(static_cast<std::size_t>(picture_->Width()) * static_cast<std::size_t>(picture_->Height()));
+    for (int y = 0; y < picture_->Height(); ++y)
+      for (int x = 0; x < picture_->Width(); ++x) pixels_.push_back(picture_->Pixel(x, y));
+  }
+  Repaint();
+}
+
+void ChartViewerField::SetChart(std::shared_ptr<gfx::Chart> chart) {
+  chart_ = std::move(chart);
+  if (chart_ == nullptr) {
+    SetPicture(nullptr);
+    return;
+  }
+  const std::vector<std::uint8_t> bytes = chart_->RenderChartImage(gfx::kImageFormatPng);
+  SetPicture(DtmControls::DecodePngPicture(bytes));
+}
+
+bool ChartViewerField::SetCursorShape(long shape) {
+  if (shape != 1 && (shape < 50 || shape > 53)) return false;
+  cursorShape_ = shape;
+  return true;
+}
+
+bool ChartViewerField::SetMouseUsage(long usage) {
+  if (usage != kMouseUsageDefault && usage != kMouseUsageScrollOnDrag && usage != kMouseUsageZoomIn &&
+      usage != kMouseUsageZoomOut)
+    return false;
+  mouseUsage_ = usage;
+  return true;
+}
+
+bool ChartViewerField::SetZoomDirection(long direction) {
+  if (direction < kDirectionHorizontal || direction > kDirectionHorizontalVertical) return false;
+  zoomDirection_ = direction;
+  return true;
+}
+
+bool ChartViewerField::SetScrollDirection(long direction) {
+  if (direction < kDirectionHorizontal || direction > kDirectionHorizontalVertical) return false;
+  scrollDirection_ = direction;
+  return true;
+}
+
+void ChartViewerField::SetViewPortWidth(double v) {
+  width_ = PortLength(v);
+  left_ = PortStart(left_, width_);
+}
+
+void ChartViewerField::SetViewPortHeight(double v) {
+  height_ = PortLength(v);
+  top_ = PortStart(top_, height_);
+}
+
+void ChartViewerField::SetViewPortLeft(double v) { left_ = PortStart(v, width_); }
+void ChartViewerField::SetViewPortTop(double v) { top_ = PortStart(v, height_); }
+
+void ChartViewerField::UpdateViewPort(bool needUpdateChart, bool needUpdateImageMap) {
+  if (ViewPortChanged) ViewPortChanged(needUpdateChart, needUpdateImageMap);
+}
+
+void ChartViewerField::Paint(CDC& dc, const RECT& client) {
+  // Behind the picture the viewer shows what lies behind it.
+  if (picture_ == nullptr || pixels_.empty()) return;
+  const RECT target{client.left, client.top, client.left + picture_->Width(), client.top + picture_->Height()};
+  dc.DrawImage(target, picture_->Width(), picture_->Height(), pixels_.data());
+}
+
+void ChartViewerField::OnMouseDown(POINT at, short shift) {
+  downAt_ = at;
+  Constituent::OnMouseDown(at, shift);
+}
+
+void ChartViewerField::Zoom(POINT at, double factor) {
+  RECT client{};
+  GetClientRect(&client);
+  const double cx = std::max<LONG>(1, client.Width()), cy = std::max<LONG>(1, client.Height());
+  if (Horizontal(zoomDirection_)) {
+    const double point = left_ + width_ * std::clamp(at.x / cx, 0.0, 1.0);
+    width_ = PortLength(width_ * factor);
+    left_ = PortStart(point - width_ / 2, width_);
+  }
+  if (Vertical(zoomDirection_)) {
+    const double point = top_ + height_ * std::clamp(at.y / cy, 0.0, 1.0);
+    height_ = PortLength(height_ * factor);
+    top_ = PortStart(point - height_ / 2, height_);
+  }
+}
+
+void ChartViewerField::OnMouseUp(POINT at, short shift) {
+  RECT client{};
+  GetClientRect(&client);
+  bool changed = false;
+  if (mouseUsage_ == kMouseUsageZoomIn || mouseUsage_ == kMouseUsageZoomOut) {
+    Zoom(at, mouseUsage_ == kMouseUsageZoomIn ? 0.5 : 2.0);
+    changed = true;
+  } else if (mouseUsage_ == kMouseUsageScrollOnDrag && (at.x != downAt_.x || at.y != downAt_.y)) {
+    const double cx = std::max<LONG>(1, client.Width()), cy = std::max<LONG>(1, client.Height());
+    if (Horizontal(scrollDirection_)) left_ = PortStart(left_ - width_ * (at.x - downAt_.x) / cx, width_);
+    if (Vertical(scrollDirection_)) top_ = PortStart(top_ - height_ * (at.y - downAt_.y) / cy, height_);
+    changed = true;
+  }
+  Constituent::OnMouseUp(at, shift);
+  if (changed) UpdateViewPort(true, false);
+}
+
+}  // namespace controls

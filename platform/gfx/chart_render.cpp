@@ -1,0 +1,289 @@
+// Drawing a chart's scene with cairo (shapes) and Pango (text), and writing
+// the picture as PNG bytes.
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/gfx/chart.h"
+#include "platform/log.h"
+
+namespace gfx {
+
+class ChartPainter {
+ public:
+  ChartPainter(cairo_t* cr, Colour textColour) : cr_(cr), textColour_(textColour) {}
+
+  // Sets the colour; false when nothing is to be drawn in it.
+  bool Use(Colour c) {
+    if (c == kColourNone || c == kColourTransparent) return false;
+    if (c == kColourText) c = textColour_;
+    const double alpha = 1.0 - static_cast<double>((c >> 24) & 0xFF) / 255.0;
+    if (alpha <= 0) return false;
+    cairo_set_source_rgba(cr_, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, alpha);
+    return true;
+  }
+
+  // Width and height in pixels of the text laid out in the style.
+  std::pair<int, int> Measure(const std::wstring& wide, const TextStyle& style) {
+    PangoLayout* layout = Layout(StripMarkup(wide), style);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    return {w, h};
+  }
+
+  // Text at (x, y) by keypad alignment (5 centred, 7 top-left, 8 top-centre ...).
+  void Text(double x, double y, const std::wstring& wide, const TextStyle& style, int alignment) {
+    const std::wstring shown = StripMarkup(wide);
+    if (shown.empty() || !Use(style.colour)) return;
+    PangoLayout* layout = Layout(shown, style);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    const int column = (alignment - 1) % 3;  // 0 left, 1 centre, 2 right
+    const int row = (alignment - 1) / 3;     // 0 bottom, 1 middle, 2 top
+    const double left = column == 0 ? x : column == 1 ? x - w / 2.0 : x - w;
+    const double top = row == 2 ? y : row == 1 ? y - h / 2.0 : y - h;
+    cairo_save(cr_);
+    cairo_translate(cr_, x, y);
+    cairo_rotate(cr_, -style.angle * std::numbers::pi / 180.0);
+    cairo_translate(cr_, left - x, top - y);
+    pango_cairo_show_layout(cr_, layout);
+    cairo_restore(cr_);
+    g_object_unref(layout);
+  }
+
+  cairo_t* cr() { return cr_; }
+
+ private:
+  PangoLayout* Layout(const std::wstring& shown, const TextStyle& style) {
+    const std::string utf8 = platform::Narrow(shown);
+    PangoLayout* layout = pango_cairo_create_layout(cr_);
+    PangoFontDescription* font = pango_font_description_from_string(ChartFace(style.font).c_str());
+    // Points at 96 dots per inch.
+    const double size = std::clamp(style.size, 1.0, 200.0) * 96.0 / 72.0;
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, utf8.c_str(), -1);
+    pango_font_description_free(font);
+    return layout;
+  }
+
+  cairo_t* cr_;
+  Colour textColour_;
+};
+
+namespace {
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+  out->insert(out->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// A point of the meter at `angle` degrees clockwise from twelve o'clock.
+void PointAt(double cx, double cy, double r, double angle, double& x, double& y) {
+  const double a = angle * std::numbers::pi / 180.0;
+  x = cx + r * std::sin(a);
+  y = cy - r * std::cos(a);
+}
+
+// Cairo's angle (radians, clockwise from three o'clock) of a meter angle.
+double CairoAngle(double angle) { return (angle - 90.0) * std::numbers::pi / 180.0; }
+
+}  // namespace
+
+std::vector<std::uint8_t> Chart::RenderChartImage(int format) {
+  if (format != kImageFormatPng) throw ChartError("image format " + std::to_string(format) + " is not written");
+  LayoutChart();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    throw ChartError("no picture of that size");
+  }
+  cairo_t* cr = cairo_create(surface);
+  ChartPainter painter(cr, 0x000000);
+  // Background, then edge and frame.
+  if (painter.Use(background_)) cairo_paint(cr);
+  Draw(painter);
+  if (frameWidth_ > 0 && painter.Use(frameColour_)) {
+    cairo_set_line_width(cr, frameWidth_);
+    cairo_rectangle(cr, frameWidth_ / 2.0, frameWidth_ / 2.0, width_ - frameWidth_, height_ - frameWidth_);
+    cairo_stroke(cr);
+  }
+  if (painter.Use(edge_)) {
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, 0.5, 0.5, width_ - 1, height_ - 1);
+    cairo_stroke(cr);
+  }
+  for (const ChartText& t : texts_) painter.Text(t.x, t.y, t.text, t.style, t.alignment);
+  cairo_destroy(cr);
+  std::vector<std::uint8_t> bytes;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, &AppendBytes, &bytes);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) throw ChartError(std::string("PNG not written: ") + cairo_status_to_string(status));
+  return bytes;
+}
+
+void XYChart::Draw(ChartPainter& painter) {
+  cairo_t* cr = painter.cr();
+  const PlotArea& p = plot_;
+  const double x0 = p.left, y0 = p.top, w = p.width, h = p.height;
+  if (painter.Use(p.background)) {
+    cairo_rectangle(cr, x0, y0, w, h);
+    cairo_fill(cr);
+  }
+  const double xLo = xAxis_.GetAxisMinimum(), xHi = xAxis_.GetAxisMaximum();
+  const double yLo = yAxis_.GetAxisMinimum(), yHi = yAxis_.GetAxisMaximum();
+  auto px = [&](double x) { return xHi == xLo ? x0 : x0 + (x - xLo) / (xHi - xLo) * w; };
+  auto py = [&](double y) { return yHi == yLo ? y0 + h : y0 + h - (y - yLo) / (yHi - yLo) * h; };
+  cairo_set_line_width(cr, 1);
+  // Grid and labels.
+  const std::vector<std::wstring> yLabels = yAxis_.Labels();
+  for (std::size_t i = 0; i < yAxis_.MajorTicks().size(); ++i) {
+    const double y = std::round(py(yAxis_.MajorTicks()[i])) + 0.5;
+    if (painter.Use(p.hGrid)) {
+      cairo_move_to(cr, x0, y);
+      cairo_line_to(cr, x0 + w, y);
+      cairo_stroke(cr);
+    }
+    painter.Text(x0 - 4, y, yLabels[i], yAxis_.LabelStyle(), 6);
+  }
+  const std::vector<std::wstring> xLabels = xAxis_.Labels();
+  for (std::size_t i = 0; i < xAxis_.MajorTicks().size(); ++i) {
+    const double x = std::round(px(xAxis_.MajorTicks()[i])) + 0.5;
+    if (painter.Use(p.vGrid)) {
+      cairo_move_to(cr, x, y0);
+      cairo_line_to(cr, x, y0 + h);
+      cairo_stroke(cr);
+    }
+    painter.Text(x, y0 + h + 3, xLabels[i], xAxis_.LabelStyle(), 8);
+  }
+  if (painter.Use(p.edge)) {
+    cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, w - 1, h - 1);
+    cairo_stroke(cr);
+  }
+  // The lines, inside the plot area.
+  cairo_save(cr);
+  cairo_rectangle(cr, x0, y0, w, h);
+  cairo_clip(cr);
+  cairo_set_line_width(cr, 1.5);
+  for (const auto& layer : layers_) {
+    for (std::size_t s = 0; s < layer->DataSets().size(); ++s) {
+      if (!painter.Use(layer->DataSets()[s].colour)) continue;
+      for (const auto& run : layer->Runs(s)) {
+        cairo_move_to(cr, px(run.front().first), py(run.front().second));
+        for (const auto& [x, y] : run) cairo_line_to(cr, px(x), py(y));
+        if (run.size() == 1) cairo_rel_line_to(cr, 1, 0);
+        cairo_stroke(cr);
+      }
+    }
+  }
+  cairo_restore(cr);
+  // Axis titles, chart title, legend.
+  if (!xAxis_.Title().empty()) painter.Text(x0 + w / 2, height_ - 3, xAxis_.Title(), xAxis_.TitleStyle(), 2);
+  if (!yAxis_.Title().empty()) {
+    TextStyle style = yAxis_.TitleStyle();
+    style.angle = 90;
+    painter.Text(10, y0 + h / 2, yAxis_.Title(), style, 5);
+  }
+  if (!title_.empty()) {
+    if (painter.Use(titleBox_.background)) {
+      cairo_rectangle(cr, 0, 0, width_, std::max(4.0, titleStyle_.size * 2));
+      cairo_fill(cr);
+    }
+    painter.Text(width_ / 2.0, 2, title_, titleStyle_, 8);
+  }
+  if (legend_) {
+    double x = legendX_, y = legendY_;
+    for (const auto& layer : layers_) {
+      for (const DataSet& set : layer->DataSets()) {
+        if (set.name.empty()) continue;
+        if (painter.Use(set.colour)) {
+          cairo_rectangle(cr, x, y + 3, 8, 8);
+          cairo_fill(cr);
+        }
+        painter.Text(x + 11, y, set.name, legendStyle_, 7);
+        if (legendVertical_) {
+          y += legendStyle_.size * 1.8;
+        } else {
+          x += 14 + static_cast<double>(set.name.size()) * legendStyle_.size * 0.8;
+        }
+      }
+    }
+  }
+}
+
+void MeterChart::Draw(ChartPainter& painter) {
+  cairo_t* cr = painter.cr();
+  const double r = radius_;
+  // Zones, in the order they were added.
+  for (const MeterZone& z : zones_) {
+    if (!hasScale_ || !std::isfinite(z.from) || !std::isfinite(z.to)) continue;
+    double a = AngleOf(z.from), b = AngleOf(z.to);
+    if (a > b) std::swap(a, b);
+    a = std::max(a, std::min(startAngle_, endAngle_));
+    b = std::min(b, std::max(startAngle_, endAngle_));
+    if (b <= a) continue;
+    cairo_new_path(cr);
+    cairo_arc(cr, cx_, cy_, z.outer, CairoAngle(a), CairoAngle(b));
+    cairo_arc_negative(cr, cx_, cy_, z.inner, CairoAngle(b), CairoAngle(a));
+    cairo_close_path(cr);
+    if (painter.Use(z.fill)) cairo_fill_preserve(cr);
+    if (painter.Use(z.edge)) {
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
+  }
+  // The scale: arc, ticks (major long, minor medium, micro short) and labels.
+  if (hasScale_ && painter.Use(kColourText)) {
+    cairo_set_line_width(cr, 1);
+    cairo_new_path(cr);
+    cairo_arc(cr, cx_, cy_, r, CairoAngle(std::min(startAngle_, endAngle_)), CairoAngle(std::max(startAngle_, endAngle_)));
+    cairo_stroke(cr);
+    for (double t : ticks_) {
+      const double k = (t - lower_) / major_, m = (t - lower_) / minor_;
+      const double length = std::fabs(k - std::round(k)) < 1e-6 ? 10 : std::fabs(m - std::round(m)) < 1e-6 ? 6 : 3;
+      double x1, y1, x2, y2;
+      PointAt(cx_, cy_, r, AngleOf(t), x1, y1);
+      PointAt(cx_, cy_, r - length, AngleOf(t), x2, y2);
+      cairo_move_to(cr, x1, y1);
+      cairo_line_to(cr, x2, y2);
+      cairo_stroke(cr);
+    }
+    // Each label's box keeps its distance from the ticks whatever its width.
+    for (const TickLabel& label : Labels()) {
+      const double angle = AngleOf(label.value);
+      const auto [w, h] = painter.Measure(label.text, labelStyle_);
+      const double a = angle * std::numbers::pi / 180.0;
+      const double reach = w / 2.0 * std::fabs(std::sin(a)) + h / 2.0 * std::fabs(std::cos(a));
+      const double at = labelsInside_ ? r - 11 - labelDistance_ - reach : r + labelDistance_ + reach;
+      double x, y;
+      PointAt(cx_, cy_, at, angle, x, y);
+      painter.Text(x, y, label.text, labelStyle_, 5);
+    }
+  }
+  // Pointers: a needle from the centre; a missing value draws none.
+  for (const MeterPointer& p : pointers_) {
+    if (IsNoValueForPointer(p.value) || !painter.Use(p.colour == kColourNone ? 0 : p.colour)) continue;
+    const double angle = AngleOf(p.value);
+    double tipX, tipY, leftX, leftY, rightX, rightY;
+    PointAt(cx_, cy_, r * 0.92, angle, tipX, tipY);
+    PointAt(cx_, cy_, 3.5, angle - 90, leftX, leftY);
+    PointAt(cx_, cy_, 3.5, angle + 90, rightX, rightY);
+    cairo_move_to(cr, leftX, leftY);
+    cairo_line_to(cr, tipX, tipY);
+    cairo_line_to(cr, rightX, rightY);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_arc(cr, cx_, cy_, 5, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+  }
+}
+
+bool MeterChart::IsNoValueForPointer(double value) { return !std::isfinite(value) || value >= kNoValue; }
+
+}  // namespace gfx

@@ -1,0 +1,232 @@
+// The gauges on a page of the page framework: the page binds each gauge from
+// the configuration (its gauge definition, its subscription items, the
+// enumeration of its unit item) and hands it every value its reads bring, as
+// the device screens do. The rows: pinned pointers, falling scales, large
+// ranges, not-a-number, zones by type, unit texts, range changes waiting for
+// the gauge's own value, and the dynamic gauge's scale.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Gui/DtmUIBase.h"
+#include "controls/charts/GaugeControls.h"
+#include "platform/log.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/render.h"
+#include "platform/win/message.h"
+#include "tests/support/FakePageHost.h"
+
+namespace chartpage_test {
+namespace {
+
+using page_test::FakePageDtm;
+using page_test::FakePageGui;
+
+constexpr UINT kGaugePage = 7300;
+constexpr double kMicro = 100.0 / 60;
+
+class GaugePage : public CDialog, public DtmLib::DtmUIBase {
+ public:
+  ~GaugePage() override {
+    if (m_hWnd != nullptr) CDialog::DestroyWindow();
+  }
+  void StartSubscription() override {}
+  void StopSubscription() override {}
+  void ProcessContextReadResponse(std::wstring, DtmLib::ItemValueResultCollection&) override {}
+  // The next periodic read of the subscribed items.
+  void Refresh() { AsyncReadItems(_SubscriptionItems); }
+
+  std::map<int, com::ComPtr<IUnknown>> places;
+
+ protected:
+  IUnknown* GetWindowControl(HWND window) override {
+    auto place = places.find(::GetDlgCtrlID(window));
+    return place == places.end() ? nullptr : place->second.get();
+  }
+};
+
+class GaugePageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::win::EnsureMessageQueue();
+    configuration_ = std::make_shared<DtmLib::DtmConfiguration>();
+    configuration_->InitializeElementMap();
+    ASSERT_EQ(configuration_->LoadConfiguration(platform::Widen(DTM_SOURCE_DIR "/tests/data/gauges/DtmConfiguration.xml")),
+              S_OK);
+    dtm_ = com::MakeObject<FakePageDtm>(configuration_);
+    dtm_->strings = {{L"UNIT_DEGC", L"degC"}, {L"UNIT_DEGF", L"degF"}, {L"PV_CAPTION", L"Primary value"}};
+    helper_.SetGenericDtm(com::ComPtr<IGenericDtm>(dtm_.get()));
+    helper_.SetConfiguration(configuration_);
+    page_ = std::make_unique<GaugePage>();
+    page_->_ConfigurationHelper = &helper_;
+    page_->_DtmGui = &gui_;
+    page_->_UserLevel = L"maintenance";
+    page_->_ScreenDefinition = helper_.GetScreenDefinition(L"Gauges");
+    page_->_CanSubscribe = TRUE;
+    page_->_SubscriptionInterval = 1000;
+    page_->_RefreshTimerId = 77;
+    page_->SetGenericDtm(dtm_.get());
+    ASSERT_TRUE(page_->Create(kGaugePage, nullptr));
+    page_->ShowWindow(SW_SHOW);
+  }
+  void TearDown() override {
+    for (auto& [id, control] : page_->places) {
+      com::ComPtr<IOleObject> ole;
+      if (SUCCEEDED(control->QueryInterface(uuidof<IOleObject>(), ole.OutVoid()))) ole->Close(0);
+    }
+    gauges_.clear();
+    page_.reset();
+    platform::win::PumpPendingMessages();
+  }
+
+  // A gauge of class T at the place `id`, its stored properties put as a template would.
+  template <class T>
+  T& Place(int id, const std::wstring& item, const std::wstring& caption = L"") {
+    com::ComPtr<T> gauge = com::MakeObject<T>();
+    EXPECT_EQ(gauge->Start(), S_OK);
+    RECT inPage = platform::ui::WindowRectInParent(::GetDlgItem(*page_, id));
+    EXPECT_EQ(gauge->DoVerb(0, nullptr, nullptr, 0, *page_, &inPage), S_OK);
+    T::Table().Put(*gauge, L"IDtmControl_Name", DtmControls::Variant::Text(item));
+    T::Table().Put(*gauge, L"DTMDataGaugeControl_Unit", DtmControls::Variant::Text(L"pv_unit"));
+    T::Table().Put(*gauge, L"IDTMDataControl_Caption", DtmControls::Variant::Text(caption));
+    page_->places[id] = com::ComPtr<IUnknown>(static_cast<IDtmControl*>(gauge.get()));
+    gauges_.push_back(com::ComPtr<IUnknown>(static_cast<IDtmControl*>(gauge.get())));
+    return *gauge;
+  }
+
+  // Binds the page and completes its first read.
+  void Open() {
+    page_->_WndHandle = page_->m_hWnd;
+    page_->InitializeScreenSubscription();
+    AnswerAll();
+    page_->Refresh();
+    AnswerAll();
+  }
+  // Completes every pending read with the device's values.
+  void AnswerAll() {
+    while (!gui_.pending.empty()) gui_.CompleteOldest(gui_.AnswerFor(gui_.pending.front()));
+    platform::win::PumpPendingMessages();
+  }
+  // The device's values, then a periodic read answered.
+  void Read(std::initializer_list<std::pair<const wchar_t*, com::Variant>> values) {
+    for (const auto& [name, value] : values) gui_.deviceValues[name] = value;
+    page_->Refresh();
+    AnswerAll();
+  }
+  std::vector<std::wstring> ErrorLines() const {
+    std::vector<std::wstring> lines;
+    for (const auto& call : dtm_->LogCalls())
+      if (call.level == L"Error") lines.push_back(call.text);
+    return lines;
+  }
+  static com::Variant N(double v) { return com::Variant::R8(v); }
+  static com::Variant T(const wchar_t* text) { return com::Variant::Str(text); }
+
+  DtmLib::DtmConfigurationPtr configuration_;
+  com::ComPtr<FakePageDtm> dtm_;
+  DtmLib::DtmConfigurationHelper helper_;
+  FakePageGui gui_;
+  std::unique_ptr<GaugePage> page_;
+  std::vector<com::ComPtr<IUnknown>> gauges_;
+};
+
+TEST_F(GaugePageTest, PointerCaptionAndUnitFollowTheItems) {
+  auto& gauge = Place<controls::DTMDataGuageControl>(7301, L"pv", L"PV_CAPTION");
+  gui_.deviceValues = {{L"pv", N(150)},     {L"pv_lo", N(0)},      {L"pv_hi", N(100)},
+                       {L"pv_unit", N(1001)}, {L"limit_lo", N(20)}, {L"limit_hi", N(80)}};
+  Open();
+  // The page bound the definition, the list and the enumeration.
+  EXPECT_EQ(gauge.LowerRange(), L"pv_lo");
+  EXPECT_EQ(gauge.ZoneCount(), 2);
+  ASSERT_TRUE(gauge.Enumeration().has_value());
+  EXPECT_EQ(gauge.CaptionLabel()->Caption(), L"Primary value");
+  struct Row {
+    double lower, upper;
+    com::Variant value;
+    double pointer;
+  };
+  const Row rows[] = {
+      {0, 100, N(150), 100 + kMicro}, {0, 100, N(-5), -kMicro},  {100, 0, N(-10), -kMicro},
+      {100, 0, N(120), 100 + kMicro}, {100, 0, N(50), 50},
+  };
+  for (const Row& row : rows) {
+    Read({{L"pv_lo", N(row.lower)}, {L"pv_hi", N(row.upper)}, {L"pv", row.value}});
+    ASSERT_NE(gauge.LastMeter(), nullptr);
+    EXPECT_NEAR(gauge.LastMeter()->Pointers().at(0).value, row.pointer, 1e-6) << row.lower << ".." << row.upper;
+  }
+  Read({{L"pv_lo", N(0)}, {L"pv_hi", N(100)}, {L"pv", N(150)}});
+  EXPECT_EQ(gauge.LastMeter()->Texts().at(0).text, L"150 degC");
+  // Zones from the lower end through the limits, low_limit in definition order.
+  const auto& zones = gauge.LastMeter()->Zones();
+  ASSERT_EQ(zones.size(), 2u);
+  EXPECT_EQ(std::make_pair(zones[0].from, zones[0].to), std::make_pair(0.0, 20.0));
+  EXPECT_EQ(std::make_pair(zones[1].from, zones[1].to), std::make_pair(20.0, 80.0));
+  Read({{L"pv_unit", N(4711)}});
+  EXPECT_EQ(gauge.LastMeter()->Texts().at(0).text, L"150 Unknown Units");
+  Read({{L"pv_unit", T(L"")}});
+  EXPECT_EQ(gauge.LastMeter()->Texts().at(0).text, L"150 ");
+  Read({{L"pv", N(std::nan(""))}, {L"pv_unit", N(1002)}});
+  EXPECT_EQ(gauge.LastMeter()->Texts().at(0).text, L"NaN degF");
+  EXPECT_FALSE(gauge.LastMeter()->HasScale());
+  EXPECT_TRUE(ErrorLines().empty()) << platform::Narrow(ErrorLines().front());
+}
+
+TEST_F(GaugePageTest, LargeRangesAndHighLimitZonesAndChangesWaitingForTheValue) {
+  auto& big = Place<controls::DTMDataGuageControl>(7302, L"big");
+  gui_.deviceValues = {{L"big", N(5000)},      {L"pv_lo", N(0)},       {L"big_hi", N(20000)},
+                       {L"pv_unit", N(1001)}, {L"limit_hi", N(15000)}};
+  Open();
+  ASSERT_NE(big.LastMeter(), nullptr);
+  EXPECT_EQ(big.LastMeter()->LabelFormat(), L"{value|e3}");
+  Read({});
+  EXPECT_EQ(ErrorLines(), (std::vector<std::wstring>{L"entered =20000", L"entered =20000"}));
+  // A range or zone change without the gauge's own value draws nothing.
+  const gfx::MeterChart* before = big.LastMeter();
+  gui_.deviceValues.erase(L"big");
+  Read({{L"big_hi", N(9000)}, {L"limit_hi", N(3000)}});
+  EXPECT_EQ(big.LastMeter(), before);
+  Read({{L"big", N(4000)}});
+  EXPECT_DOUBLE_EQ(big.LastMeter()->ScaleUpper(), 9000);
+  EXPECT_EQ(big.LastMeter()->LabelFormat(), L"{value|2}");
+  ASSERT_EQ(big.LastMeter()->Zones().size(), 1u);
+  EXPECT_EQ(big.LastMeter()->Zones()[0].to, 3000);
+  EXPECT_EQ(ErrorLines().size(), 2u);
+}
+
+TEST_F(GaugePageTest, DynamicGaugeScalesFromTheValuesItShows) {
+  auto& dynamic = Place<controls::DTMDynamicGuageControl>(7304, L"pv");
+  gui_.deviceValues = {{L"pv", N(100)}, {L"pv_unit", N(1001)}};
+  Open();
+  struct Row {
+    double value, lower, upper;
+  };
+  const Row rows[] = {{100, 85, 115}, {50, 42.5, 115}, {10, 8.5, 11.5}, {0, -2, 2}};
+  for (const Row& row : rows) {
+    Read({{L"pv", N(row.value)}});
+    ASSERT_NE(dynamic.LastMeter(), nullptr);
+    EXPECT_NEAR(dynamic.LastMeter()->ScaleLower(), row.lower, 1e-9) << row.value;
+    EXPECT_NEAR(dynamic.LastMeter()->ScaleUpper(), row.upper, 1e-9) << row.value;
+  }
+  EXPECT_EQ(dynamic.LastMeter()->Texts().at(0).text, L"0 degC");
+}
+
+TEST_F(GaugePageTest, APictureOfThePage) {
+  Place<controls::DTMDataGuageControl>(7301, L"pv", L"PV_CAPTION");
+  Place<controls::DTMDataGuageControl>(7302, L"big");
+  Place<controls::DTMDataAngularGuage>(7303, L"pv");
+  Place<controls::DTMDynamicGuageControl>(7304, L"pv");
+  gui_.deviceValues = {{L"pv", N(150)},       {L"pv_lo", N(0)},       {L"pv_hi", N(100)},
+                       {L"pv_unit", N(1001)}, {L"limit_lo", N(20)},   {L"limit_hi", N(80)},
+                       {L"big", N(12500)},    {L"big_hi", N(20000)}};
+  Open();
+  Read({{L"pv", N(50)}});
+  Read({{L"pv", N(150)}});
+  EXPECT_TRUE(platform::ui::RenderWindowToPng(*page_, [] {
+    std::filesystem::create_directories(DTM_UI_PICTURE_DIR);
+    return std::string(DTM_UI_PICTURE_DIR) + "/gauge_page.png";
+  }()));
+}
+
+}  // namespace
+}  // namespace chartpage_test

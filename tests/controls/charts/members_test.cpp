@@ -1,0 +1,218 @@
+// The members the gauges share with every chart control: persistence, the
+// enumeration, not-a-number, the value, the flags that only store, the
+// layout and tooltip; and the conversion of image bytes into a picture.
+#include <log4cxx/logger.h>
+
+#include "controls/common/Module2.h"
+#include "platform/com/safearray.h"
+#include "tests/controls/charts/gauge_fixture.h"
+#include "tests/controls/host/logger_capture.h"
+
+namespace gauge_test {
+namespace {
+
+using controls::DTMDataAngularGuage;
+using controls::DTMDataGuageControl;
+using controls::DTMDynamicGuageControl;
+using DtmControls::Variant;
+
+TEST_F(GaugeTest, PropertyBagRoundTripLeavesDefaultsOut) {
+  auto gauge = Make<DTMDataGuageControl>(RECT{0, 0, 208, 164});
+  gauge->put_IDTMDataControl_Name(com::Bstr(L"tb1_pv").get());
+  gauge->put_DTMDataGaugeControl_LowerRange(com::Bstr(L"tb1_lo").get());
+  gauge->put_IDTMDataControl_Caption(com::Bstr(L"PV_CAPTION").get());
+  gauge->put_IDTMDataControl_Active(VARIANT_FALSE);
+  auto bag = com::MakeObject<com::MemoryPropertyBag>();
+  ASSERT_EQ(gauge->Save(bag.get(), TRUE, FALSE), S_OK);
+  const std::vector<std::wstring> expected{L"IDTMDataControl_Active", L"IDTMDataControl_Name",
+                                           L"DTMDataGaugeControl_LowerRange", L"IDTMDataControl_Caption",
+                                           L"IDTMDataControl_Access", L"BackColor"};
+  std::vector<std::wstring> names;
+  for (const std::wstring& n : bag->Names())
+    if (n.rfind(L"_Extent", 0) != 0 && n != L"_ExtentX" && n != L"_ExtentY") names.push_back(n);
+  EXPECT_EQ(names, expected);
+
+  auto copy = Make<DTMDataGuageControl>(RECT{0, 0, 208, 164});
+  ASSERT_EQ(copy->Load(bag.get(), nullptr), S_OK);
+  com::Bstr name, itemName, lower, caption;
+  copy->get_IDtmControl_Name(name.Out());
+  copy->get_IDTMDataControl_Name(itemName.Out());
+  copy->get_DTMDataGaugeControl_LowerRange(lower.Out());
+  copy->get_IDTMDataControl_Caption(caption.Out());
+  EXPECT_EQ(name.str(), L"tb1_pv");
+  EXPECT_EQ(itemName.str(), L"tb1_pv");
+  EXPECT_EQ(lower.str(), L"tb1_lo");
+  EXPECT_EQ(caption.str(), L"PV_CAPTION");
+  VARIANT_BOOL active = VARIANT_TRUE;
+  copy->get_IDTMDataControl_Active(&active);
+  EXPECT_EQ(active, VARIANT_FALSE);
+
+  // Different names: both are stored.
+  gauge->put_IDtmControl_Name(com::Bstr(L"shown_name").get());
+  gauge->put_IDTMDataControl_Name(com::Bstr(L"tb1_pv").get());
+  auto second = com::MakeObject<com::MemoryPropertyBag>();
+  ASSERT_EQ(gauge->Save(second.get(), TRUE, FALSE), S_OK);
+  EXPECT_FALSE(second->Contains(L"IDtmControl_Name"));  // one member behind both names
+  // The dynamic gauge stores no range items.
+  auto dynamic = Make<DTMDynamicGuageControl>(RECT{0, 0, 208, 164});
+  DTMDynamicGuageControl::Table().Put(*dynamic, L"DTMDataGaugeControl_Unit", Variant::Text(L"unit"));
+  auto third = com::MakeObject<com::MemoryPropertyBag>();
+  ASSERT_EQ(dynamic->Save(third.get(), TRUE, FALSE), S_OK);
+  EXPECT_TRUE(third->Contains(L"DTMDataGaugeControl_Unit"));
+  EXPECT_FALSE(DTMDynamicGuageControl::Table().Find(L"DTMDataGaugeControl_LowerRange"));
+}
+
+TEST_F(GaugeTest, EnumerationTakesEntriesWithNameAndCode) {
+  auto gauge = Bound<DTMDataGuageControl>(L"", L"");
+  ASSERT_EQ(gauge->putref_EnumDataDef(NodeOf(L"<enumeration><e name=\"a\" code=\"1\" label=\"UNIT_DEGC\"/>"
+                                             L"<e name=\"b\" label=\"L2\"/><e name=\"c\" code=\"3\" label=\"L3\"/>"
+                                             L"</enumeration>")
+                                          .get()),
+            S_OK);
+  const auto& entries = *gauge->Enumeration();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].code.str(), L"1");
+  EXPECT_EQ(entries[0].Local.str(), L"degC");
+  EXPECT_EQ(entries[1].code.str(), L"3");
+  EXPECT_EQ(entries[2].code.str(), L"");
+  EXPECT_EQ(entries[3].name.str(), L"");
+  // A child without label ends the reading with an error; those before stay.
+  EXPECT_NE(gauge->putref_EnumDataDef(
+                NodeOf(L"<enumeration><e name=\"a\" code=\"7\" label=\"L\"/><e name=\"b\" code=\"8\"/></enumeration>").get()),
+            S_OK);
+  EXPECT_EQ((*gauge->Enumeration())[0].code.str(), L"7");
+  // UpdateEnumString renames every entry of the code.
+  gauge->UpdateEnumString(com::Bstr(L"7").get(), com::Bstr(L"renamed").get());
+  EXPECT_EQ((*gauge->Enumeration())[0].Local.str(), L"renamed");
+}
+
+TEST(GaugeIsNotANumber, TextsAndNumbers) {
+  struct Case {
+    Variant value;
+    bool nan;
+  };
+  const Case cases[] = {
+      {Variant::Text(L"NaN"), true},
+      {Variant::Text(L"1.#QNAN"), true},
+      {Variant::Double(std::nan("")), true},
+      {Variant::Double(INFINITY), true},
+      {Variant::Double(-INFINITY), true},
+      {Variant::Text(L"12.5"), false},
+      {Variant::Double(12.5), false},
+      {Variant(), false},
+      {Variant::Null(), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(controls::IsNotANumber(c.value), c.nan);
+}
+
+TEST_F(GaugeTest, ValueFlagsAndTheOwnMembers) {
+  auto gauge = Bound<DTMDataGuageControl>(GaugeDefinition(L"low_limit", {}));
+  com::Variant number = com::Variant::R8(12.5);
+  ASSERT_EQ(gauge->put_IDTMDataControl_Value(number.raw()), S_OK);
+  com::Variant back;
+  gauge->get_IDTMDataControl_Value(back.Out());
+  EXPECT_EQ(back.vt(), VT_BSTR);
+  EXPECT_EQ(DtmControls::Variant(back.raw()).ToText(), L"12.5");
+  // Visible and Enable only store on the gauge.
+  gauge->put_IDtmControl_Visible(VARIANT_FALSE);
+  gauge->put_IDtmControl_Enable(VARIANT_FALSE);
+  VARIANT_BOOL flag = VARIANT_TRUE;
+  gauge->get_IDtmControl_Visible(&flag);
+  EXPECT_EQ(flag, VARIANT_FALSE);
+  EXPECT_TRUE(gauge->Viewer()->Visible());
+  EXPECT_TRUE(gauge->Viewer()->Enabled());
+  // The dynamic gauge hides its parts.
+  auto dynamic = Bound<DTMDynamicGuageControl>(L"");
+  dynamic->put_Visible(VARIANT_FALSE);
+  EXPECT_FALSE(dynamic->Viewer()->Visible());
+  EXPECT_FALSE(dynamic->CaptionLabel()->Visible());
+  // GenericDtm and DtmContainer keep nothing.
+  IGenericDtm* kept = dtm_.get();
+  gauge->get_GenericDtm(&kept);
+  EXPECT_EQ(kept, nullptr);
+  SHORT charts = 0;
+  gauge->getNoOfCharts(&charts);
+  EXPECT_EQ(charts, 1);
+  // A user value waits; the next device value draws.
+  Send(gauge.get(), L"hi", L"100");
+  com::Variant user = com::Variant::Str(L"30");
+  gauge->IDTMDataControl_SetUserValue(user.get());
+  EXPECT_EQ(gauge->LastMeter(), nullptr);
+  com::Variant device = com::Variant::Str(L"40");
+  gauge->IDTMDataControl_SetDeviceValue(device.get());
+  ASSERT_NE(gauge->LastMeter(), nullptr);
+  EXPECT_EQ(gauge->LastMeter()->Pointers()[0].value, 40);
+}
+
+TEST_F(GaugeTest, LayoutCaptionAndTooltip) {
+  auto gauge = Bound<DTMDataGuageControl>(GaugeDefinition(L"low_limit", {}));
+  gauge->put_IDTMDataControl_Caption(com::Bstr(L"PV_CAPTION").get());
+  EXPECT_EQ(gauge->CaptionLabel()->Caption(), L"Primary value");
+  EXPECT_EQ(gauge->CaptionLabel()->Alignment(), 2);
+  const RECT own = platform::ui::WindowRectInParent(gauge->hWnd());
+  EXPECT_EQ(own.Width(), 208);
+  EXPECT_EQ(own.Height(), 164);
+  EXPECT_EQ(platform::ui::WindowRectInParent(gauge->CaptionLabel()->m_hWnd), (RECT{0, 0, 208, 18}));
+  EXPECT_EQ(platform::ui::WindowRectInParent(gauge->Viewer()->m_hWnd), (RECT{0, 19, 200, 164}));
+  dtm_->strings[L"PV_HELP"] = L"The primary value";
+  gauge->putref_IDTMDataControl_DataItemDef(
+      NodeOf(L"<dataItem name=\"pv\" description=\"PV_HELP\" unit=\"degC\"/>").get());
+  com::Bstr tip;
+  gauge->get_ToolTipText(tip.Out());
+  EXPECT_EQ(tip.str(), L"The primary value");
+  EXPECT_EQ(gauge->ItemRecord().Unit.str(), L"degC");
+  const controls::TooltipWindow* window = controls::TooltipWindowOf(gauge->TooltipWindow());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->MaxTipWidth(), 400);
+  EXPECT_EQ(window->DelayTime(controls::TTDT_AUTOPOP), 10000);
+  EXPECT_EQ(window->DelayTime(controls::TTDT_INITIAL), 500);
+  ASSERT_EQ(window->Tools().size(), 2u);
+  EXPECT_EQ(window->Tools()[0].owner, gauge->Viewer()->m_hWnd);
+}
+
+// Image bytes as a one-dimensional array with the given lower bound.
+com::Variant ByteArray(const std::vector<std::uint8_t>& bytes, LONG lower) {
+  SAFEARRAYBOUND bound{static_cast<ULONG>(bytes.size()), lower};
+  SAFEARRAY* array = SafeArrayCreate(VT_UI1, 1, &bound);
+  void* data = nullptr;
+  if (!bytes.empty() && SUCCEEDED(SafeArrayAccessData(array, &data))) {
+    std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(data));
+    SafeArrayUnaccessData(array);
+  }
+  com::Variant value;
+  value.get()->vt = VT_ARRAY | VT_UI1;
+  value.get()->parray = array;
+  return value;
+}
+
+TEST(PictureFromBytes, DecodesFromTheLowerBoundAndGivesNothingSilentlyOtherwise) {
+  controls_host_test::LoggerCapture capture("DTMControlsVarnP.Resources");
+  gfx::ChartLibrary library;
+  auto meter = library.CreateMeterChart(40, 30, 0xFF0000, gfx::kColourNone, 0);
+  const std::vector<std::uint8_t> png = meter->RenderChartImage(gfx::kImageFormatPng);
+  for (LONG lower : {0, 1, -5}) {
+    auto picture = DtmControls::Module2::PictureFromBytes(Variant(ByteArray(png, lower)));
+    ASSERT_NE(picture, nullptr) << lower;
+    EXPECT_EQ(picture->Width(), 40);
+    EXPECT_EQ(picture->Height(), 30);
+    EXPECT_EQ(picture->Pixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+  }
+  std::vector<std::uint8_t> truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+  SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
+  com::Variant twoDims;
+  twoDims.get()->vt = VT_ARRAY | VT_UI1;
+  twoDims.get()->parray = SafeArrayCreate(VT_UI1, 2, bounds);
+  const Variant nothing[] = {
+      Variant(ByteArray({}, 0)),
+      Variant(ByteArray({'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'}, 1)),
+      Variant(ByteArray(truncated, 0)),
+      Variant(twoDims),
+      Variant::Text(L"bytes"),
+      Variant(),
+  };
+  for (const Variant& v : nothing) EXPECT_EQ(DtmControls::Module2::PictureFromBytes(v), nullptr);
+  EXPECT_TRUE(capture.Lines().empty());
+}
+
+}  // namespace
+}  // namespace gauge_test
