@@ -67,6 +67,23 @@ PangoThreadState& PangoState() {
   return state;
 }
 
+// The largest character height, in pixels, text is drawn and measured at: a
+// 2048-point font at 96 dots per inch. Far larger sizes put the shared font
+// face of the text layer into an error state, and every later text and fill
+// of the process would be lost.
+constexpr double kMaxDrawnFontPixels = 2731.0;
+
+// The pixel size a font is drawn at: a negative height is the character
+// height, a positive one the cell height (about 0.8 of it the character), 0
+// the dialog size. Any height a font can be made with is drawn, but within
+// the sizes the text layer handles: beyond them a single text leaves the
+// thread's text layer unable to draw anything afterwards.
+double DrawnPixelSize(LONG height) {
+  const double value = static_cast<double>(height);
+  const double px = value < 0 ? -value : value > 0 ? value * 0.8 : 11.0;
+  return std::clamp(px, 1.0, kMaxDrawnFontPixels);
+}
+
 // The Pango description of a font, made once per thread and font.
 const PangoFontDescription* DescriptionOf(HFONT font) {
   struct Descriptions {
@@ -82,8 +99,7 @@ const PangoFontDescription* DescriptionOf(HFONT font) {
   const LOGFONTW lf = FontOf(font);
   PangoFontDescription* desc = pango_font_description_new();
   pango_font_description_set_family(desc, InstalledFace(lf.lfFaceName).c_str());
-  const double px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight > 0 ? lf.lfHeight * 0.8 : 11.0;
-  pango_font_description_set_absolute_size(desc, px * PANGO_SCALE);
+  pango_font_description_set_absolute_size(desc, DrawnPixelSize(lf.lfHeight) * PANGO_SCALE);
   pango_font_description_set_weight(desc, lf.lfWeight >= FW_BOLD ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(desc, lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   descriptions.byFont.emplace(font, desc);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
@@ -144,6 +145,35 @@ TEST_F(UiTest, RendererDrawsEveryStandardControlIntoAPicture) {
   ASSERT_NE(grey, nullptr);
   EXPECT_TRUE(grey->disabled);
   EXPECT_NE(FindCall(picture.Calls(), DrawCall::Op::DrawText, combo), nullptr);
+}
+
+// Whatever height a font was made with, its text is drawn within the sizes the
+// text layer handles: a huge one would leave the process unable to draw text
+// or fills in any later picture.
+TEST_F(UiTest, AnyFontHeightIsDrawnAndLaterPicturesKeepTheirTextAndFills) {
+  const LONG heights[] = {-66667, 66667, -286000, INT_MIN, INT_MAX};
+  for (const LONG height : heights) {
+    SCOPED_TRACE(height);
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 200, 60}, nullptr, 0));
+    LOGFONTW lf = platform::ui::FontOf(platform::ui::DialogFont());
+    lf.lfHeight = height;
+    HWND label = Add(top, platform::ui::kStaticClass, L"Huge", 0, 1, RECT{0, 0, 200, 60});
+    ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(CreateFontIndirectW(&lf)), 0);
+    const SIZE measured = platform::ui::MeasureText(CreateFontIndirectW(&lf), L"Huge");
+    EXPECT_LE(measured.cy, 4000);  // drawn no larger than a 2048-point font
+    (void)platform::ui::RenderWindow(top);
+  }
+  OwnerDrawParent next;
+  ASSERT_TRUE(next.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 200, 80}, nullptr, 0));
+  Add(next, platform::ui::kStaticClass, L"Sensor 1", 0, 1, RECT{5, 5, 150, 25});
+  Add(next, platform::ui::kButtonClass, L"", BS_OWNERDRAW, 2, RECT{5, 40, 100, 70});
+  const platform::ui::Picture picture = platform::ui::RenderWindow(next);
+  EXPECT_EQ(picture.Pixel(8, 43), RGB(255, 255, 0));
+  int dark = 0;
+  for (int y = 5; y < 25; ++y)
+    for (int x = 5; x < 150; ++x) dark += GetRValue(picture.Pixel(x, y)) < 128 ? 1 : 0;
+  EXPECT_GT(dark, 10);
 }
 
 }  // namespace
