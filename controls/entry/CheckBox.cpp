@@ -92,6 +92,9 @@ void DTMDataCheckBox::SetBackColorOf(OleColor color) {
 void DTMDataCheckBox::InitControl(IGenericDtm* dtm) {
   DataControlCore::InitControl(dtm);
   SetBackColorOf(normalColor_);
+  // A caption key restored before the control knew its DTM object shows as
+  // the key itself: translate it now that the language texts are reachable.
+  PutCaption(captionKey_);
 }
 
 Variant DTMDataCheckBox::Value() {
