@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/log.h"
+#include "platform/ui/geometric_pen.h"
 #include "platform/ui/window_record.h"
 #include "platform/ui/wnd.h"
 
@@ -236,6 +237,15 @@ BOOL CPen::CreatePen(int style, int width, COLORREF color) {
   return TRUE;
 }
 
+bool platform::ui::CreateGeometricPen(CPen& pen, int style, int width, const LOGBRUSH& brush) {
+  if ((style & PS_TYPE_MASK) != PS_GEOMETRIC || brush.lbStyle != BS_SOLID) return false;
+  pen.m_style = style;
+  pen.m_width = std::max(1, width);
+  pen.m_color = brush.lbColor;
+  pen.m_created = true;
+  return true;
+}
+
 BOOL CBrush::CreateSolidBrush(COLORREF color) {
   m_color = color;
   m_created = true;
@@ -404,18 +414,25 @@ BOOL CDC::LineTo(int x, int y) {
   const POINT from = state_.current;
   Record(DrawCall::Op::LineTo).points = {from, POINT{x, y}};
   state_.current = POINT{x, y};
-  if (cairo_ && state_.penStyle != PS_NULL) {
+  if (cairo_ && (state_.penStyle & PS_STYLE_MASK) != PS_NULL) {
     CairoColor(state_.penColor);
     cairo_set_line_width(cairo_, state_.penWidth);
     const double off = state_.penWidth % 2 == 1 ? 0.5 : 0.0;
     double x0 = origin_.x + from.x + off, y0 = origin_.y + from.y + off;
     double x1 = origin_.x + x + off, y1 = origin_.y + y + off;
-    // The end point is not drawn.
-    if (from.y == y) x1 += x1 > x0 ? -0.5 : 0.5;
-    if (from.x == x) y1 += y1 > y0 ? -0.5 : 0.5;
+    // A square-capped geometric line covers both end points (half a width
+    // past each); any other line leaves its end point undrawn.
+    const bool squareCaps = (state_.penStyle & PS_TYPE_MASK) == PS_GEOMETRIC &&
+                            (state_.penStyle & PS_ENDCAP_MASK) == PS_ENDCAP_SQUARE;
+    if (!squareCaps) {
+      if (from.y == y) x1 += x1 > x0 ? -0.5 : 0.5;
+      if (from.x == x) y1 += y1 > y0 ? -0.5 : 0.5;
+    }
+    cairo_set_line_cap(cairo_, squareCaps ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
     cairo_move_to(cairo_, x0, y0);
     cairo_line_to(cairo_, x1, y1);
     cairo_stroke(cairo_);
+    cairo_set_line_cap(cairo_, CAIRO_LINE_CAP_BUTT);
   }
   return TRUE;
 }
@@ -589,7 +606,7 @@ BOOL CDC::DrawState(POINT at, SIZE size, LPCWSTR text, UINT flags, BOOL prefixTe
   call.flags = flags;
   call.disabled = (flags & DSS_DISABLED) != 0;
   if (cairo_) {
-    if (prefixText) value = platform::ui::WithoutPrefix(value);
+    if (prefixText || (flags & 0xF) == DST_PREFIXTEXT) value = platform::ui::WithoutPrefix(value);
     PangoLayout* layout = platform::ui::MakeLayout(state_.font, value);
     if (call.disabled) {  // the embossed look: a white copy one pixel down-right, grey on top
       CairoColor(RGB(255, 255, 255));
