@@ -212,6 +212,7 @@ void DataControlCore::PutEnable(bool enable) {
 void DataControlCore::PutVisible(bool visible) {
   visible_ = visible;
   if (Constituent* edit = EditElement()) edit->SetVisible(visible);
+  if (Constituent* label = TooltipLabelElement()) label->SetVisible(visible);
   status_->Window().ShowWindow(visible ? SW_SHOW : SW_HIDE);
   NotifyProperty(L"IDtmControl_Visible");
 }

@@ -103,6 +103,9 @@ class DataControlCore {
   DTMStatusControl& StatusControl() { return *status_; }
   // The element that shows the value and takes the user's input.
   virtual Constituent* EditElement() const = 0;
+  // The caption-less label that carries the plain tooltip and is shown and
+  // hidden with the control (null when the control has none).
+  virtual Constituent* TooltipLabelElement() const { return nullptr; }
 
   // Sizes the control (twips) and lays it out by its own rule.
   void ResizeTwips(int widthTwips, int heightTwips);

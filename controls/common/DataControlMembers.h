@@ -118,7 +118,8 @@ void AddFontProperties(DtmControls::MemberTable<Control>& table, FontOf fontOf, 
   part(L"FontSize", [](const D& d) { return V::Single(static_cast<float>(d.sizeTenThousandths) / 10000.0f); },
        [](D& d, const V& v) {
          const double points = v.ToDouble();
-         if (!(points > 0.0) || points > 2048.0) throw DtmControls::RuntimeError(kErrInvalidPropertyValue);
+         if (!(points > 0.0) || points * 10000.0 > DtmControls::kMaxFontSizeTenThousandths)
+           throw DtmControls::RuntimeError(kErrInvalidPropertyValue);
          d.sizeTenThousandths = static_cast<std::int32_t>(points * 10000.0 + 0.5);
        });
 }

@@ -41,6 +41,8 @@ bool DecodeFontDescription(const std::uint8_t* bytes, std::size_t size, std::siz
                                                       (static_cast<std::uint32_t>(bytes[at + 7]) << 8) |
                                                       (static_cast<std::uint32_t>(bytes[at + 8]) << 16) |
                                                       (static_cast<std::uint32_t>(bytes[at + 9]) << 24));
+  // A size the font's own FontSize refuses is damage, not a font.
+  if (read.sizeTenThousandths <= 0 || read.sizeTenThousandths > kMaxFontSizeTenThousandths) return false;
   const std::size_t faceLength = bytes[at + 10];
   at += kFixedPart;
   if (size - at < faceLength) return false;

@@ -24,6 +24,10 @@ inline constexpr std::uint8_t kFontStyleItalic = 0x02;
 inline constexpr std::uint8_t kFontStyleUnderline = 0x04;
 inline constexpr std::uint8_t kFontStyleStrikethrough = 0x08;
 
+// The largest font size a font object takes: 2048 points, in ten-thousandths
+// of a point. Sizes are positive.
+inline constexpr std::int32_t kMaxFontSizeTenThousandths = 2048 * 10000;
+
 struct FontDescription {
   std::wstring name = L"MS Sans Serif";
   std::int32_t sizeTenThousandths = 82500;  // 8.25 pt
@@ -37,7 +41,8 @@ struct FontDescription {
 
 // The persisted form of a font, and back. Decoding reads from `bytes` at
 // `*offset` and advances it; false when the bytes end early, the version is
-// not 1 or the face name is longer than the bytes left.
+// not 1, the size is not above 0 or above kMaxFontSizeTenThousandths, or the
+// face name is longer than the bytes left.
 std::vector<std::uint8_t> EncodeFontDescription(const FontDescription& font);
 bool DecodeFontDescription(const std::uint8_t* bytes, std::size_t size, std::size_t* offset, FontDescription* font);
 

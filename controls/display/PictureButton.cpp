@@ -15,6 +15,7 @@ DTMDataPictureButton::~DTMDataPictureButton() = default;
 
 void DTMDataPictureButton::InitControl(IGenericDtm* dtm) {
   lastImagePath_.clear();
+  lastImage_.reset();
   TakeDtm(dtm);
 }
 
@@ -47,10 +48,13 @@ void DTMDataPictureButton::ShowEntryImage() {
 }
 
 void DTMDataPictureButton::ShowImage(const std::wstring& image) {
-  const std::filesystem::path path = images_.PathOf(image);
-  if (path == lastImagePath_) return;
-  lastImagePath_ = path;
+  // The data folder only changes with Init, which forgets the last name: the
+  // same name is the same file.
+  if (lastImage_ == image) return;
+  lastImage_ = image;
+  lastImagePath_.clear();
   if (imgIcon_) imgIcon_->SetPicture(nullptr);
+  lastImagePath_ = images_.PathOf(image);
   auto picture = images_.Load(image);
   if (imgIcon_) imgIcon_->SetPicture(std::move(picture));
 }

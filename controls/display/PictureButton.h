@@ -35,7 +35,8 @@ class DTMDataPictureButton : public PictureDataControl<DTMDataPictureButton> {
   void PutLaunchType(LONG type);
   bool OpenPopup() const { return openPopup_; }
   void PutOpenPopup(bool open);
-  // The path of the picture last shown (empty before the first).
+  // The path of the picture last shown (empty before the first, and while the
+  // image name last asked for names no file of the images folder).
   const std::filesystem::path& LastImagePath() const { return lastImagePath_; }
   // The click on the picture: launches the matched entry's function.
   void ClickPicture() override;
@@ -57,12 +58,15 @@ class DTMDataPictureButton : public PictureDataControl<DTMDataPictureButton> {
   void ShowEntryImage() override;
   void ReadEnumeration(IDispatch* node) override;
   // Shows the picture of `image` in the images folder; each distinct file
-  // is read once (until the next Init).
+  // is read once (until the next Init). The previous picture goes first, so
+  // an image that cannot be shown leaves no picture; asked for again in a
+  // row it is not tried again, and its failure is logged once.
   void ShowImage(const std::wstring& image);
 
   std::optional<std::vector<DtmControls::EnumData>> entries_;
   std::wstring defaultImage_;
   std::filesystem::path lastImagePath_;
+  std::optional<std::wstring> lastImage_;  // the image name last asked for
   LONG functionId_ = 0;
   LONG launchType_ = 0;
   bool openPopup_ = false;

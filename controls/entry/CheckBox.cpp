@@ -92,6 +92,10 @@ void DTMDataCheckBox::SetBackColorOf(OleColor color) {
 void DTMDataCheckBox::InitControl(IGenericDtm* dtm) {
   DataControlCore::InitControl(dtm);
   SetBackColorOf(normalColor_);
+  // A caption key restored before the control knew its DTM object shows as
+  // the key itself: translate it now that the language texts are reachable
+  // (the key is unchanged, so nothing is notified).
+  if (check1_ && !TrimBlanks(captionKey_).empty()) check1_->SetCaption(LocalString(captionKey_));
 }
 
 Variant DTMDataCheckBox::Value() {

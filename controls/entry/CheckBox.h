@@ -22,6 +22,7 @@ class DTMDataCheckBox : public DataControlObject<DTMDataCheckBox, IDtmDataContro
 
   CheckElement* Check1() const { return check1_.get(); }
   Constituent* EditElement() const override { return check1_.get(); }
+  Constituent* TooltipLabelElement() const override { return tooltipLabel_.get(); }
 
   void InitControl(IGenericDtm* dtm) override;
   void PutGenericDtm(IGenericDtm*) override {}

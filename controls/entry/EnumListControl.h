@@ -340,6 +340,18 @@ class EnumListControl : public DataControlObject<Control, IDTMEnumeration> {
         };
         return p;
       };
+      // The stored font goes to the list part alone: the caption of the combo
+      // box with caption keeps the font it got at creation (only a later Font
+      // put reaches it).
+      PersistedProperty font;
+      font.name = L"Font";
+      font.readDefault = [](DataControlCore& c) {
+        return CV::Unknown(DtmControls::MakeStdFont(c.HostFont()).get());
+      };
+      font.put = [](DataControlCore& c, const Variant& v) {
+        auto& self = static_cast<EnumListControl&>(static_cast<Control&>(c));
+        c.FontHolder().Put(v, self.part_.get());
+      };
       PersistedProperty appearance;
       appearance.name = L"Appearance";
       appearance.readDefault = [](DataControlCore&) { return CV::I2(1); };
@@ -371,7 +383,7 @@ class EnumListControl : public DataControlObject<Control, IDTMEnumeration> {
           .Add(partColor(L"BackColor", kColorWindow))
           .Add(appearance)
           .Add(partColor(L"ForeColor", kColorWindowText))
-          .AddFont()
+          .Add(font)
           .Add(kept(L"MousePointer", CV::I2(0)))
           .AddMouseIcon()
           .Add(tip)

@@ -37,12 +37,15 @@ std::wstring TextBoxInputPattern(const std::wstring& format, wchar_t separator, 
     case L'd':
     case L'u':
       return multiLine ? L"^[-]{0,1}\\d{1," + c + L"}\\.$" : L"^[0-9]{0," + c + L"}$";
+    // The text under test ends in the separator (TextBoxTextUnderTest), so
+    // these patterns end in it too: with a separator other than "." a
+    // literal point would refuse every edit.
     case L'x':
     case L'X':
-      return L"^[-]{0,1}([0-9]|[a-f]|[A-F]){0," + c + L"}\\.$";
+      return L"^[-]{0,1}([0-9]|[a-f]|[A-F]){0," + c + L"}" + sep + L"$";
     case L's':
     case L'S':
-      return multiLine ? L"^[-]{0,1}([0-9]|[a-z]|[A-Z]|[\\s]){0," + c + L"}\\.$" : L"^.{0," + c + L"}\\.$";
+      return multiLine ? L"^[-]{0,1}([0-9]|[a-z]|[A-Z]|[\\s]){0," + c + L"}\\.$" : L"^.{0," + c + L"}" + sep + L"$";
     default:
       return std::wstring();
   }

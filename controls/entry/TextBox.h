@@ -17,8 +17,9 @@
 namespace controls {
 
 // The input pattern of an edit format. `separator` is the decimal separator
-// (the multi-line box always uses '.'). An "f" format without "." raises
-// the invalid-argument error (5).
+// (the multi-line box always uses '.'); the single-line box's "f", "x" and
+// "s" patterns use it. An "f" format without "." raises the invalid-argument
+// error (5).
 std::wstring TextBoxInputPattern(const std::wstring& format, wchar_t separator, bool multiLine);
 // The text the pattern is tested against: the text with the separator added
 // when it has none (not for "d" and "u" formats of the single-line box).
@@ -57,6 +58,7 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   LabelElement* TooltipLabel() const { return tooltipLabel_.get(); }
 
   Constituent* EditElement() const override { return text1_.get(); }
+  Constituent* TooltipLabelElement() const override { return tooltipLabel_.get(); }
   void InitControl(IGenericDtm* dtm) override;
   Variant Value() override;
   void PutValue(const Variant& value) override;

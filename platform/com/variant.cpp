@@ -6,13 +6,17 @@
 #include <cmath>
 #include <cstring>
 #include <cwctype>
+#include <langinfo.h>
+#include <locale.h>
 #include <new>
 #include <string>
 
 #include "platform/com/dispatch.h"
+#include "platform/com/locale.h"
 #include "platform/com/oledate.h"
 #include "platform/com/recordinfo.h"
 #include "platform/com/safearray.h"
+#include "platform/log.h"
 #include "platform/text/case.h"
 
 namespace {
@@ -20,7 +24,8 @@ namespace {
 __extension__ typedef __int128 Int128;
 __extension__ typedef unsigned __int128 UInt128;
 
-std::atomic<wchar_t> g_decimalSeparator{L'.'};
+// 0 until read from the process's locale on first use or set.
+std::atomic<wchar_t> g_decimalSeparator{0};
 
 // ---------------------------------------------------------------------------
 // Types
@@ -293,7 +298,7 @@ HRESULT ParseNumberText(std::wstring_view text, Decimal* out) {
     case RadixText::kNone:
       break;
   }
-  return ParseDecimal(text, g_decimalSeparator.load(std::memory_order_relaxed), out) ? S_OK : DISP_E_TYPEMISMATCH;
+  return ParseDecimal(text, com::GetDecimalSeparator(), out) ? S_OK : DISP_E_TYPEMISMATCH;
 }
 
 // Rounds to the nearest integer, halves to even; false when the magnitude
@@ -355,7 +360,7 @@ std::wstring FormatReal(double v, int significantDigits) {
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::general, significantDigits);
   std::wstring out;
-  const wchar_t separator = g_decimalSeparator.load(std::memory_order_relaxed);
+  const wchar_t separator = com::GetDecimalSeparator();
   for (const char* c = buffer; c != end; ++c) {
     if (*c == '.')
       out += separator;
@@ -856,7 +861,26 @@ HRESULT VarCmp(const VARIANT* left, const VARIANT* right, LCID /*lcid*/, ULONG f
 
 namespace com {
 
-wchar_t GetDecimalSeparator() { return g_decimalSeparator.load(std::memory_order_relaxed); }
+wchar_t DecimalSeparatorOfLocale() {
+  // The locale the environment names for numbers (LC_ALL, LC_NUMERIC, LANG),
+  // as setlocale(LC_NUMERIC, "") would take it, without changing the C
+  // library's own number formatting.
+  locale_t numeric = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+  if (numeric == static_cast<locale_t>(nullptr)) return L'.';
+  const char* radix = ::nl_langinfo_l(RADIXCHAR, numeric);
+  const std::wstring text = radix != nullptr ? platform::Widen(radix) : std::wstring();
+  ::freelocale(numeric);
+  return text.size() == 1 ? text[0] : L'.';
+}
+
+wchar_t GetDecimalSeparator() {
+  wchar_t separator = g_decimalSeparator.load(std::memory_order_relaxed);
+  if (separator != 0) return separator;
+  wchar_t expected = 0;
+  separator = DecimalSeparatorOfLocale();
+  return g_decimalSeparator.compare_exchange_strong(expected, separator, std::memory_order_relaxed) ? separator
+                                                                                                    : expected;
+}
 
 void SetDecimalSeparator(wchar_t separator) { g_decimalSeparator.store(separator, std::memory_order_relaxed); }
 

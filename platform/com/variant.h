@@ -120,8 +120,8 @@ constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 
 namespace com {
 
-// The decimal separator of the "user locale" that text conversions use.
-// "." unless a test or the frame sets another.
+// The decimal separator of the "user locale" that text conversions use: the
+// locale's (platform/com/locale.h) until a test or the frame sets another.
 wchar_t GetDecimalSeparator();
 void SetDecimalSeparator(wchar_t separator);
 

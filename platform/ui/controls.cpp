@@ -115,6 +115,22 @@ LRESULT ButtonProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPA
       }
       NotifyParentCommand(record, BN_CLICKED);
       return 0;
+    case WM_ERASEBKGND:
+      // A group box is transparent: its parent's background shows inside it.
+      if (type == BS_GROUPBOX) return TRUE;
+      return DefaultProcedure(record, message, wParam, lParam);
+    case WM_SETTEXT:
+      // A group box clears its old caption with its parent's colours.
+      if (type == BS_GROUPBOX && IsWindowVisible(record.hwnd)) {
+        CDC dc;
+        dc.BeginWindow(record.hwnd, POINT{}, ClientOf(record));
+        if (CBrush* brush = AskColours(record, dc, WM_CTLCOLORSTATIC)) {
+          const SIZE text = MeasureText(record.font, record.text);
+          const RECT caption{6, 0, 6 + text.cx + 4, text.cy};
+          dc.FillSolidRect(&caption, brush->m_color);
+        }
+      }
+      return DefaultProcedure(record, message, wParam, lParam);
     case WM_PAINT:
       return PaintWith(record, [&](CDC& dc, RECT client) {
         if (type == BS_OWNERDRAW && record.parent != nullptr) {
@@ -129,6 +145,11 @@ LRESULT ButtonProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPA
           SendMessageW(record.parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
           return;
         }
+        // Push buttons ask as buttons; check boxes, radio buttons and group
+        // boxes as statics, whose brush is their background.
+        const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+        CBrush* brush = AskColours(record, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
+        const COLORREF background = brush != nullptr ? brush->m_color : GetSysColor(COLOR_BTNFACE);
         if (type == BS_GROUPBOX) {
           const SIZE text = MeasureText(record.font, record.text);
           RECT frame{client.left, client.top + text.cy / 2, client.right, client.bottom};
@@ -136,13 +157,14 @@ LRESULT ButtonProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPA
           dc.FrameRect(&frame, &border);
           if (!record.text.empty()) {
             RECT caption{client.left + 6, client.top, client.left + 6 + text.cx + 4, client.top + text.cy};
-            dc.FillSolidRect(&caption, GetSysColor(COLOR_BTNFACE));
+            dc.FillSolidRect(&caption, background);
             caption.left += 2;
             DrawLabel(dc, record, caption, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
           }
           return;
         }
         if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+          if (brush != nullptr) dc.FillSolidRect(&client, background);
           const int box = 13;
           const int top = client.top + (client.Height() - box) / 2;
           RECT mark{client.left, top, client.left + box, top + box};
@@ -199,6 +221,7 @@ LRESULT StaticProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPA
       return;
     }
     const UINT align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+    if (CBrush* brush = AskColours(record, dc, WM_CTLCOLORSTATIC)) dc.FillSolidRect(&client, brush->m_color);
     DrawLabel(dc, record, client, align | DT_WORDBREAK);
   });
 }
@@ -216,8 +239,11 @@ LRESULT EditProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPARA
       return TRUE;
     case WM_PAINT:
       return PaintWith(record, [&](CDC& dc, RECT client) {
+        // An editable field asks as an edit, a read-only or disabled one as a static.
         const bool plain = Enabled(record) && (record.style & ES_READONLY) == 0;
-        dc.FillSolidRect(&client, plain ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
+        CBrush* brush = AskColours(record, dc, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC);
+        dc.FillSolidRect(&client, brush != nullptr ? brush->m_color
+                                                   : plain ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
         if ((record.exStyle & WS_EX_CLIENTEDGE) == 0 && (record.style & WS_BORDER) == 0) {
           CBrush frame(kFrameColor);
           dc.FrameRect(&client, &frame);

@@ -1,6 +1,9 @@
+#include "platform/ui/ctl_color.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/window_record.h"
 #include "platform/ui/wnd.h"
+
+#include <utility>
 
 namespace platform::ui {
 HWND CreateUiWindow(CWnd* object, DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style, const RECT& rect,
@@ -143,6 +146,23 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
       entry = FindMessageEntry(map, WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
       break;
     }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      const platform::ui::CtlColorKindScope kind(message - WM_CTLCOLORMSGBOX);
+      entry = FindMessageEntry(map, WM_CTLCOLOR, 0, 0);
+      if (entry == nullptr) {
+        *result = reinterpret_cast<LRESULT>(platform::ui::BaseCtlColor(
+            this, CDC::FromHandle(reinterpret_cast<HDC>(wParam)), FromHandle(reinterpret_cast<HWND>(lParam)), kind.kind));
+        return TRUE;
+      }
+      *result = entry->thunk(this, wParam, lParam);
+      return TRUE;
+    }
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (item != nullptr)
@@ -174,6 +194,21 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
 namespace platform::ui {
 namespace {
 thread_local bool uiReflectConsumed = true;
+thread_local UINT uiCtlColorKind = CTLCOLOR_MSGBOX;
+}  // namespace
+CtlColorKindScope::CtlColorKindScope(UINT k) : kind(k), previous_(std::exchange(uiCtlColorKind, k)) {}
+CtlColorKindScope::~CtlColorKindScope() { uiCtlColorKind = previous_; }
+UINT CurrentCtlColorKind() { return uiCtlColorKind; }
+
+CBrush* BaseCtlColor(CWnd* self, CDC* dc, CWnd* window, UINT) {
+  if (self == nullptr) return nullptr;
+  if (window != nullptr && window != self && dc != nullptr) {
+    // The reflected request: handled (and answered) only by a child whose map takes it.
+    LRESULT brush = 0;
+    if (window->OnChildNotify(WM_CTLCOLOR, reinterpret_cast<WPARAM>(dc->GetSafeHdc()), 0, &brush) && brush != 0)
+      return reinterpret_cast<CBrush*>(brush);
+  }
+  return reinterpret_cast<CBrush*>(self->Default());
 }
 void SetReflectResult(bool consumed) { uiReflectConsumed = consumed; }
 bool TakeReflectResult() { return std::exchange(uiReflectConsumed, true); }

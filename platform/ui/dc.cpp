@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/log.h"
+#include "platform/ui/geometric_pen.h"
 #include "platform/ui/window_record.h"
 #include "platform/ui/wnd.h"
 
@@ -67,6 +68,23 @@ PangoThreadState& PangoState() {
   return state;
 }
 
+// The largest character height, in pixels, text is drawn and measured at: a
+// 2048-point font at 96 dots per inch. Far larger sizes put the shared font
+// face of the text layer into an error state, and every later text and fill
+// of the process would be lost.
+constexpr double kMaxDrawnFontPixels = 2731.0;
+
+// The pixel size a font is drawn at: a negative height is the character
+// height, a positive one the cell height (about 0.8 of it the character), 0
+// the dialog size. Any height a font can be made with is drawn, but within
+// the sizes the text layer handles: beyond them a single text leaves the
+// thread's text layer unable to draw anything afterwards.
+double DrawnPixelSize(LONG height) {
+  const double value = static_cast<double>(height);
+  const double px = value < 0 ? -value : value > 0 ? value * 0.8 : 11.0;
+  return std::clamp(px, 1.0, kMaxDrawnFontPixels);
+}
+
 // The Pango description of a font, made once per thread and font.
 const PangoFontDescription* DescriptionOf(HFONT font) {
   struct Descriptions {
@@ -82,8 +100,7 @@ const PangoFontDescription* DescriptionOf(HFONT font) {
   const LOGFONTW lf = FontOf(font);
   PangoFontDescription* desc = pango_font_description_new();
   pango_font_description_set_family(desc, InstalledFace(lf.lfFaceName).c_str());
-  const double px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight > 0 ? lf.lfHeight * 0.8 : 11.0;
-  pango_font_description_set_absolute_size(desc, px * PANGO_SCALE);
+  pango_font_description_set_absolute_size(desc, DrawnPixelSize(lf.lfHeight) * PANGO_SCALE);
   pango_font_description_set_weight(desc, lf.lfWeight >= FW_BOLD ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(desc, lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   descriptions.byFont.emplace(font, desc);
@@ -218,6 +235,15 @@ BOOL CPen::CreatePen(int style, int width, COLORREF color) {
   m_color = color;
   m_created = true;
   return TRUE;
+}
+
+bool platform::ui::CreateGeometricPen(CPen& pen, int style, int width, const LOGBRUSH& brush) {
+  if ((style & PS_TYPE_MASK) != PS_GEOMETRIC || brush.lbStyle != BS_SOLID) return false;
+  pen.m_style = style;
+  pen.m_width = std::max(1, width);
+  pen.m_color = brush.lbColor;
+  pen.m_created = true;
+  return true;
 }
 
 BOOL CBrush::CreateSolidBrush(COLORREF color) {
@@ -388,18 +414,25 @@ BOOL CDC::LineTo(int x, int y) {
   const POINT from = state_.current;
   Record(DrawCall::Op::LineTo).points = {from, POINT{x, y}};
   state_.current = POINT{x, y};
-  if (cairo_ && state_.penStyle != PS_NULL) {
+  if (cairo_ && (state_.penStyle & PS_STYLE_MASK) != PS_NULL) {
     CairoColor(state_.penColor);
     cairo_set_line_width(cairo_, state_.penWidth);
     const double off = state_.penWidth % 2 == 1 ? 0.5 : 0.0;
     double x0 = origin_.x + from.x + off, y0 = origin_.y + from.y + off;
     double x1 = origin_.x + x + off, y1 = origin_.y + y + off;
-    // The end point is not drawn.
-    if (from.y == y) x1 += x1 > x0 ? -0.5 : 0.5;
-    if (from.x == x) y1 += y1 > y0 ? -0.5 : 0.5;
+    // A square-capped geometric line covers both end points (half a width
+    // past each); any other line leaves its end point undrawn.
+    const bool squareCaps = (state_.penStyle & PS_TYPE_MASK) == PS_GEOMETRIC &&
+                            (state_.penStyle & PS_ENDCAP_MASK) == PS_ENDCAP_SQUARE;
+    if (!squareCaps) {
+      if (from.y == y) x1 += x1 > x0 ? -0.5 : 0.5;
+      if (from.x == x) y1 += y1 > y0 ? -0.5 : 0.5;
+    }
+    cairo_set_line_cap(cairo_, squareCaps ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
     cairo_move_to(cairo_, x0, y0);
     cairo_line_to(cairo_, x1, y1);
     cairo_stroke(cairo_);
+    cairo_set_line_cap(cairo_, CAIRO_LINE_CAP_BUTT);
   }
   return TRUE;
 }
@@ -609,7 +642,7 @@ BOOL CDC::DrawState(POINT at, SIZE size, LPCWSTR text, UINT flags, BOOL prefixTe
   call.flags = flags;
   call.disabled = (flags & DSS_DISABLED) != 0;
   if (cairo_) {
-    if (prefixText) value = platform::ui::WithoutPrefix(value);
+    if (prefixText || (flags & 0xF) == DST_PREFIXTEXT) value = platform::ui::WithoutPrefix(value);
     PangoLayout* layout = platform::ui::MakeLayout(state_.font, value);
     if (call.disabled) {  // the embossed look: a white copy one pixel down-right, grey on top
       CairoColor(RGB(255, 255, 255));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ctl_color.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/wnd.h"
 
@@ -68,6 +69,21 @@ ClassProcedure ProcedureOfClass(const std::wstring& className);
 LRESULT HostedControlProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 // Default handling shared by every class.
 LRESULT DefaultProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
+// The control kind of a colour request while its handlers run (CurrentCtlColorKind).
+struct CtlColorKindScope {
+  explicit CtlColorKindScope(UINT k);
+  ~CtlColorKindScope();
+  CtlColorKindScope(const CtlColorKindScope&) = delete;
+  CtlColorKindScope& operator=(const CtlColorKindScope&) = delete;
+  const UINT kind;
+
+ private:
+  UINT previous_;
+};
+// Asks for the colours of `record`'s painting in `dc` with a WM_CTLCOLOR*
+// message: a dialog asks itself, any other window its parent (itself when it
+// has none). The brush answered, or null for the window's default look.
+CBrush* AskColours(UiWindowRecord& record, CDC& dc, UINT message);
 // The device context of the paint in progress (renderer), or null.
 CDC* RendererContext();
 void SetRendererContext(CDC* dc);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/window_record.h"
 
@@ -109,7 +110,11 @@ LRESULT DefaultProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LP
     case WM_ERASEBKGND: {
       RECT client;
       ::GetClientRect(record.hwnd, &client);
-      CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
+      CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
+      if (dc == nullptr) return FALSE;
+      // A dialog's background is what its colour request answers.
+      CBrush* brush = record.className == kDialogClass ? AskColours(record, *dc, WM_CTLCOLORDLG) : nullptr;
+      dc->FillSolidRect(&client, brush != nullptr ? brush->m_color : GetSysColor(COLOR_BTNFACE));
       return TRUE;
     }
     case WM_PAINT: {
@@ -132,6 +137,13 @@ LRESULT DefaultProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LP
     default:
       return ::DefWindowProcW(record.hwnd, message, wParam, lParam);
   }
+}
+
+CBrush* AskColours(UiWindowRecord& record, CDC& dc, UINT message) {
+  HWND asked = record.hwnd;
+  if (record.className != kDialogClass && record.parent != nullptr) asked = record.parent;
+  return reinterpret_cast<CBrush*>(
+      ::SendMessageW(asked, message, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), reinterpret_cast<LPARAM>(record.hwnd)));
 }
 
 CWnd* WindowObject(HWND hwnd) {

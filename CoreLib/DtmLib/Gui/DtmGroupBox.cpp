@@ -1,5 +1,8 @@
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
 
+#include "platform/ui/ctl_color.h"
+#include "platform/ui/geometric_pen.h"
+
 namespace {
 constexpr int kGroupBoxLeft = 0x100;
 constexpr int kGroupBoxRight = 0x200;
@@ -11,6 +14,7 @@ constexpr int kGroupBoxHighlightColorIndex = 20;  // COLOR_BTNHIGHLIGHT
 
 BEGIN_MESSAGE_MAP(DtmGroupBox, CButton)
 ON_WM_PAINT()
+ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 DtmGroupBox::DtmGroupBox()
@@ -111,8 +115,14 @@ void DtmGroupBox::OnPaint() {
     x2 = x1 + captionSize.cx;
   }
   const bool enabled = IsWindowEnabled() != FALSE;
-  CPen shadow(PS_SOLID, w, enabled ? _ShadowColor : _DisabledShadowColor);
-  CPen highlight(PS_SOLID, w, enabled ? _HighlightColor : _DisabledHighlightColor);
+  // Geometric pens with square end caps: each line covers its end points,
+  // so the frame's corners close at any pen width.
+  constexpr int kPenStyle = PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_SOLID;
+  CPen shadow;
+  CPen highlight;
+  platform::ui::CreateGeometricPen(shadow, kPenStyle, w, LOGBRUSH{BS_SOLID, enabled ? _ShadowColor : _DisabledShadowColor, 0});
+  platform::ui::CreateGeometricPen(highlight, kPenStyle, w,
+                                   LOGBRUSH{BS_SOLID, enabled ? _HighlightColor : _DisabledHighlightColor, 0});
   CPen* previousPen = dc.SelectObject(&shadow);
   dc.MoveTo(x1, y);
   dc.LineTo(left, y);
@@ -138,7 +148,7 @@ void DtmGroupBox::OnPaint() {
       RECT text{x1, y - _TextOffset - captionSize.cy / 2, x2, y + captionSize.cy / 2};
       dc.DrawText(caption, &text, DT_SINGLELINE | DT_VCENTER);
     } else {
-      dc.DrawState(POINT{x1, y - captionSize.cy / 2}, captionSize, caption.c_str(), DST_TEXT | DSS_DISABLED, TRUE);
+      dc.DrawState(POINT{x1, y - captionSize.cy / 2}, captionSize, caption.c_str(), DST_PREFIXTEXT | DSS_DISABLED, TRUE);
     }
   }
   if (previousFont != nullptr) dc.SelectObject(previousFont);

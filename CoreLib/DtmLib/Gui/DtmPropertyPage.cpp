@@ -10,6 +10,7 @@
 #include "CoreLib/DtmLib/Gui/CDtmWindow.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Gui/PageControls.h"
+#include "platform/ui/ctl_color.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -23,6 +24,7 @@ BEGIN_MESSAGE_MAP(DtmPropertyPage, CPropertyPage)
 ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_WM_VSCROLL()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 DtmPropertyPage::DtmPropertyPage() { _BackgroundBrush.CreateSolidBrush(GetSysColor(COLOR_BTNFACE)); }
@@ -282,8 +284,9 @@ void DtmPropertyPage::OnVScroll(UINT code, UINT position, CScrollBar* scrollBar)
   CPropertyPage::OnVScroll(code, position, scrollBar);
 }
 
-CBrush* DtmPropertyPage::OnCtlColor(CDC*, CWnd* window, UINT) {
-  return window == this ? &_BackgroundBrush : nullptr;
+CBrush* DtmPropertyPage::OnCtlColor(CDC* dc, CWnd* window, UINT controlKind) {
+  if (window == this) return &_BackgroundBrush;
+  return platform::ui::BaseCtlColor(this, dc, window, controlKind);
 }
 
 void DtmPropertyPage::MarkClosing(DtmPropertyPage* page) {

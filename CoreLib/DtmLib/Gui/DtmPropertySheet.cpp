@@ -15,6 +15,7 @@
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "interfaces/GenericDtm.h"
+#include "platform/ui/ctl_color.h"
 
 namespace DtmLib {
 
@@ -27,6 +28,7 @@ ON_BN_CLICKED(DtmPropertySheet::kCloseButtonId, OnButtonClose)
 ON_WM_DESTROY()
 ON_WM_MOUSEWHEEL()
 ON_WM_SETCURSOR()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 DtmPropertySheet::DtmPropertySheet() { _BackgroundBrush.CreateSolidBrush(GetSysColor(COLOR_BTNFACE)); }

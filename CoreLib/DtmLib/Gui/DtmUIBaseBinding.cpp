@@ -12,6 +12,7 @@
 #include "CoreLib/DtmLib/Configuration/DtmDataGaugeDefinition.h"
 #include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
 #include "CoreLib/DtmLib/Configuration/ScreenDefinition.h"
+#include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
 #include "CoreLib/DtmLib/Gui/PageExports.h"
@@ -120,6 +121,8 @@ void DtmUIBase::EnumControl(HWND window) {
     DTM_LOG_ERROR(" DtmUIBase::EnumControl GenericDtm Null");
     return;
   }
+  // The page's group-box frames caption in black.
+  if (auto* box = dynamic_cast<DtmGroupBox*>(CWnd::FromHandlePermanent(window))) box->_TextColor = 0;
   IUnknown* unknown = GetWindowControl(window);
   if (unknown == nullptr) return;
   std::wstring name;

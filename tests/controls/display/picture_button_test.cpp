@@ -148,6 +148,31 @@ TEST_F(PictureButtonTest, ImageNamesLeadingOutOfTheImagesFolderAreRefused) {
   }
 }
 
+// A value whose picture cannot be shown (no entry and no default picture, or
+// an entry naming no file) takes the previous picture away, and its failure is
+// logged once however often the value comes again.
+TEST_F(PictureButtonTest, AValueWithoutPictureClearsThePreviousOneAndLogsOnce) {
+  auto button = Bound(RECT{10, 10, 40, 40}, SourceData(),
+                      L"<enumeration><e name='Good' code='0' image='status_good.png'/>"
+                      L"<e name='Lost' code='2' image='no_such_light.png'/></enumeration>");
+  struct Step {
+    LONG value;
+    std::uint32_t centre;
+    std::size_t errors;  // error lines so far
+  };
+  const Step steps[] = {
+      {0, kGood, 0},        {7, 0xFFFFFFFF, 1}, {7, 0xFFFFFFFF, 1}, {9, 0xFFFFFFFF, 1},
+      {0, kGood, 1},        {2, 0xFFFFFFFF, 2}, {2, 0xFFFFFFFF, 2}, {0, kGood, 2},
+      {7, 0xFFFFFFFF, 3},
+  };
+  for (const Step& step : steps) {
+    button->PutValue(Variant::Long(step.value));
+    EXPECT_EQ(Centre(*button), step.centre) << step.value;
+    EXPECT_EQ(dtm_->ErrorLines().size(), step.errors) << step.value;
+  }
+  for (const auto& line : dtm_->ErrorLines()) EXPECT_EQ(line.rfind(L"Error on IDTMDataControl_Value 53", 0), 0u);
+}
+
 TEST_F(PictureButtonTest, BeforeAnEnumerationAValueChangesOnlyTheValue) {
   dtm_->appData = SourceData();
   auto button = Make<controls::DTMDataPictureButton>(RECT{10, 10, 40, 40});

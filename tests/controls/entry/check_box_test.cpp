@@ -135,6 +135,42 @@ TEST_F(EntryTest, CheckBoxUserValueCaptionAndTooltip) {
   EXPECT_TRUE(page.container->UserValueChangedCalls().empty());
 }
 
+// A page restores every control's stored properties before it hands them the
+// DTM object: a caption key restored then is shown as its text once the box
+// is initialised, as the buttons and labels with caption keys do.
+TEST_F(EntryTest, CheckBoxShowsTheTextOfACaptionKeyRestoredBeforeInit) {
+  auto stored = com::MakeObject<com::MemoryPropertyBag>();
+  stored->Write(L"idtmdatacontrolcaption_text", com::Variant::Str(L"Restored_Bit_Label").get());
+  auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
+  ASSERT_EQ(box->Load(stored.get(), nullptr), S_OK);
+  PageHost page;
+  page.dtm->strings = {{L"Restored_Bit_Label", L"Alarm enabled"}};
+  ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Bit", L"").get()));
+  EXPECT_EQ(box->CaptionKey(), L"Restored_Bit_Label");
+  EXPECT_EQ(box->Check1()->Caption(), L"Alarm enabled");
+}
+
+// Visible False hides every part that shows: the edit element, the status
+// icon and the label that carries the plain tooltip.
+TEST_F(EntryTest, HiddenDataControlsHideTheirTooltipLabel) {
+  auto textBox = MakeTextBox(RECT{10, 10, 260, 35}, false);
+  auto multiLine = MakeTextBox(RECT{10, 40, 260, 65}, true);
+  auto check = Make<DTMDataCheckBox>(RECT{10, 70, 260, 95});
+  const std::vector<std::pair<const char*, controls::DataControlCore*>> cases = {
+      {"text box", textBox.get()}, {"multi-line text box", multiLine.get()}, {"check box", check.get()}};
+  for (const auto& [what, control] : cases) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(control->TooltipLabelElement(), nullptr);
+    for (const bool visible : {false, true}) {
+      control->PutVisible(visible);
+      EXPECT_EQ(control->EditElement()->Visible(), visible);
+      EXPECT_EQ(control->TooltipLabelElement()->Visible(), visible);
+      const LONG statusStyle = ::GetWindowLongW(control->StatusControl().Window(), GWL_STYLE);
+      EXPECT_EQ((statusStyle & WS_VISIBLE) != 0, visible);
+    }
+  }
+}
+
 TEST_F(EntryTest, CheckBoxLayoutRule) {
   auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
   box->ResizeTwips(300, 80);

@@ -6,6 +6,7 @@
 
 #include "controls/common/Clipboard.h"
 #include "controls/common/InputDriver.h"
+#include "platform/log.h"
 #include "tests/controls/entry/entry_fixture.h"
 
 namespace entry_test {
@@ -89,6 +90,10 @@ TEST(TextBoxPattern, FormatsAcceptAndRefuse) {
       {L"5d", L'.', true, L"-5", true},             {L"5d", L'.', true, L"1.2", false},
       {L"32s", L'.', true, L"ab\r\ncd 1", true},    {L"32s", L'.', true, L"a-b", false},
       {L"32s", L'.', true, L"a,b", false},
+      // Under "," the text, the "s" and "x" patterns end in the comma.
+      {L"32s", L',', false, L"any text at all", true}, {L"32s", L',', false, L"1.5", true},
+      {L"32s", L',', false, L"a,b", false},            {L"4x", L',', false, L"-1aF", true},
+      {L"4x", L',', false, L"1g", false},
   };
   for (const PatternCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.format.begin(), c.format.end()) << " multi=" << c.multiLine
@@ -98,6 +103,36 @@ TEST(TextBoxPattern, FormatsAcceptAndRefuse) {
     EXPECT_EQ(controls::TextBoxTestRegExp(pattern, tested), c.accepted);
   }
   EXPECT_EQ(controls::TextBoxInputPattern(L"8.3f", L',', false), L"^[-]{0,1}[0-9]{0,8}\\,[0-9]{0,3}$");
+}
+
+// The user types the same under either decimal separator: texts and hex
+// digits as they are, numbers with the separator of the locale.
+TEST_F(EntryTest, TypingFollowsTheEditFormatUnderEitherSeparator) {
+  for (const wchar_t separator : {L'.', L','}) {
+    SCOPED_TRACE(static_cast<char>(separator));
+    SeparatorScope scope(separator);
+    const std::wstring number = std::wstring(L"12") + separator + L"5";
+    struct Case {
+      LONG textType;
+      std::wstring format;
+      std::wstring typed;
+      std::wstring shown;
+    };
+    const Case cases[] = {
+        {3, L"10s", L"Tag 7 (b)", L"Tag 7 (b)"},
+        {3, L"4s", L"abcdef", L"abcd"},
+        {3, L"4x", L"1aF9z", L"1aF9"},
+        {0, L"8.3f", number + L"678", number + L"67"},
+    };
+    for (const Case& c : cases) {
+      auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+      box->PutTextType(c.textType);
+      box->PutEditFormat(c.format);
+      ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+      controls::TypeText(*box->Text1(), c.typed);
+      EXPECT_EQ(box->Text1()->Text(), c.shown) << platform::Narrow(c.format);
+    }
+  }
 }
 
 TEST(TextBoxPattern, BadFormatsFail) {

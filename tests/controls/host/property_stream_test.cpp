@@ -252,6 +252,10 @@ TEST(PropertyStream, DamagedStreamsAreRefusedAndLeaveTheBagAlone) {
       {"font class", 136 + 12 + 8 + 2, 0x00},
       {"font version", 136 + 12 + 8 + 16, 0x02},
       {"font face length", 136 + 12 + 8 + 16 + 10, 0xF0},
+      // 82500 becomes 0x03014244 (about 5040 pt), above the 2048 pt a font takes.
+      {"font size too large", 136 + 12 + 8 + 16 + 6 + 3, 0x03},
+      // 0x80014244: a negative size.
+      {"font size negative", 136 + 12 + 8 + 16 + 6 + 3, 0x80},
   };
   for (const auto& d : damages) {
     controls_host_test::LoggerCapture log("DTMControlsVarnP.PropertyStream");

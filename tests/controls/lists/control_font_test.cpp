@@ -57,7 +57,35 @@ TEST_F(ControlFontTest, TheFontPassesToTheElementAndGoesRoundTheStream) {
   Check<controls::DTMDataComboBox>("combo box", [](controls::DTMDataComboBox& c) { return c.ListPart(); });
   Check<controls::DTMListControl>("list", [](controls::DTMListControl& c) { return c.ListPart(); });
   Check<controls::DTMDataComboBox2>("combo box with caption",
-                                    [](controls::DTMDataComboBox2& c) { return c.Caption(); });
+                                    [](controls::DTMDataComboBox2& c) { return c.ListPart(); });
+}
+
+// The combo box with caption: a Font put reaches the list part and the
+// caption; a stored font is restored on the list part alone, and the caption
+// keeps the font it was made with.
+TEST_F(ControlFontTest, TheCaptionTakesAFontPutButNotTheStoredOne) {
+  using Combo = controls::DTMDataComboBox2;
+  auto face = [](HFONT font) {
+    LOGFONTW drawn{};
+    GetObjectW(font, sizeof drawn, &drawn);
+    return std::wstring(drawn.lfFaceName);
+  };
+  auto control = Make<Combo>(RECT{10, 10, 200, 34});
+  const std::wstring madeWith = face(control->Caption()->Font());
+  ASSERT_NE(madeWith, L"Arial");
+  auto font = DtmControls::MakeStdFont(DtmControls::FontDescription{L"Arial", 140000, 700, 0, 0});
+  Combo::Table().Put(*control, L"Font", Variant(com::Variant::Unknown(font.get())));
+  EXPECT_EQ(face(control->ListPart()->Font()), L"Arial");
+  EXPECT_EQ(face(control->Caption()->Font()), L"Arial");
+
+  auto stream = com::CreateMemoryStream();
+  ASSERT_EQ(control->Save(stream.get(), TRUE), S_OK);
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(com::GetMemoryStreamBytes(stream.get(), &bytes), S_OK);
+  auto restored = Make<Combo>(RECT{10, 40, 200, 64});
+  ASSERT_EQ(restored->Load(com::CreateMemoryStream(bytes).get()), S_OK);
+  EXPECT_EQ(face(restored->ListPart()->Font()), L"Arial");
+  EXPECT_EQ(face(restored->Caption()->Font()), madeWith);
 }
 
 }  // namespace

@@ -275,6 +275,66 @@ TEST(DataConsistency, EveryNameTheConfigurationGivesIsDefined) {
   EXPECT_TRUE(problems.empty()) << problems.str();
 }
 
+// Every child of every enumeration is an entry with a non-empty "code" and "name": the
+// enumerated controls take only such entries, and leave out the rest without a word
+// (a unit label then shows "Unknown Units", a combo box stays empty). A comment or text
+// among the entries makes the controls refuse the whole enumeration.
+void CheckEnumerationEntries(const xml::Node& section, Problems& problems) {
+  for (const auto& enumeration : section.childNodes()) {
+    if (enumeration.nodeType() != xml::NodeType::Element) continue;
+    const std::string name = N(enumeration.getAttribute(L"name").value_or(L"?"));
+    long position = 0;
+    for (const auto& entry : enumeration.childNodes()) {
+      ++position;
+      const std::string where = "enumeration " + name + " entry " + std::to_string(position);
+      if (entry.nodeType() != xml::NodeType::Element) {
+        problems.Add(where + ": not an entry element");
+        continue;
+      }
+      for (const wchar_t* attribute : {L"code", L"name"}) {
+        const auto value = entry.getAttribute(attribute);
+        if (!value || value->empty()) problems.Add(where + ": no " + N(attribute));
+      }
+    }
+  }
+}
+
+TEST(DataConsistency, EveryEnumerationEntryHasCodeAndName) {
+  xml::Document doc;
+  ASSERT_TRUE(doc.load(platform::Widen(kDataFolder + "DtmConfiguration.xml")));
+  const auto section = doc.selectSingleNode(L"/configuration/enumerationSection");
+  ASSERT_TRUE(section);
+  Problems problems;
+  CheckEnumerationEntries(section, problems);
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+TEST(DataConsistency, EnumerationEntryCheckRefusesIncompleteEntries) {
+  struct Case {
+    const wchar_t* entries;
+    bool refused;
+  };
+  const Case cases[] = {
+      {L"<enum name='degC' code='1001' label='Units_1001_label'/>", false},
+      {L"<enum name='degC' code='1001'/>", false},
+      {L"<enum code='1001' label='Units_1001_label'/>", true},
+      {L"<enum name='degC' label='Units_1001_label'/>", true},
+      {L"<enum name='' code='1001'/>", true},
+      {L"<enum name='degC' code=''/>", true},
+      {L"<enum name='degC' code='1001'/><!-- note -->", true},
+      {L"<enum name='degC' code='1001'/>text", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(N(c.entries));
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadXML(std::wstring(L"<enumerationSection><enumeration name='Units'>") + c.entries +
+                            L"</enumeration></enumerationSection>"));
+    Problems problems;
+    CheckEnumerationEntries(doc.documentElement(), problems);
+    EXPECT_EQ(!problems.empty(), c.refused) << problems.str();
+  }
+}
+
 TEST(DataConsistency, DataItemsHaveKnownTypesAccessAndStorage) {
   ASSERT_TRUE(Data().loaded());
   const std::set<std::wstring> access = {L"Read", L"Write", L"ReadWrite"};

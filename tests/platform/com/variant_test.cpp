@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/com/locale.h"
 #include "platform/log.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -453,6 +461,76 @@ TEST(DecimalSeparator, SetAndGetAreProcessWide) {
   EXPECT_EQ(com::GetDecimalSeparator(), L',');
   com::SetDecimalSeparator(L'.');
   EXPECT_EQ(com::GetDecimalSeparator(), L'.');
+}
+
+// Sets environment variables for one test and puts the old values back.
+class EnvironmentScope {
+ public:
+  void Set(const char* name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~EnvironmentScope() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// The separator comes from the locale the environment names for numbers. A
+// locale with "," is made for the test with the system's locale compiler.
+TEST(DecimalSeparator, FollowsTheLocaleOfTheEnvironment) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("decimal_locale_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    std::ofstream source(folder / "comma.src");
+    source << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n";
+  }
+  const std::string compile = "localedef -c -i '" + (folder / "comma.src").string() + "' '" +
+                              (folder / "xx_comma").string() + "' >/dev/null 2>&1";
+  (void)std::system(compile.c_str());  // warns about the categories left out
+  ASSERT_TRUE(std::filesystem::exists(folder / "xx_comma" / "LC_NUMERIC")) << compile;
+
+  SeparatorScope separator(L'.');
+  EnvironmentScope environment;
+  environment.Set("LOCPATH", folder.c_str());
+  environment.Set("LC_ALL", nullptr);
+  environment.Set("LANG", nullptr);
+  struct Case {
+    const char* numeric;
+    wchar_t separator;
+    const wchar_t* text;  // converts to 1.5 under that separator
+  };
+  const Case cases[] = {
+      {"xx_comma", L',', L"1,5"},
+      {"C", L'.', L"1.5"},
+      {"not_installed_anywhere", L'.', L"1.5"},
+      {nullptr, L'.', L"1.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numeric ? c.numeric : "(unset)");
+    environment.Set("LC_NUMERIC", c.numeric);
+    EXPECT_EQ(com::DecimalSeparatorOfLocale(), c.separator);
+    com::SetDecimalSeparator(0);  // follow the locale again
+    EXPECT_EQ(com::GetDecimalSeparator(), c.separator);
+    Variant number;
+    ASSERT_EQ(VariantChangeType(number.get(), Variant::Str(c.text).get(), 0, VT_R8), S_OK);
+    EXPECT_EQ(number.raw().dblVal, 1.5);
+  }
+  // LC_ALL names the locale for numbers before LC_NUMERIC.
+  environment.Set("LC_NUMERIC", "C");
+  environment.Set("LC_ALL", "xx_comma");
+  EXPECT_EQ(com::DecimalSeparatorOfLocale(), L',');
+  std::filesystem::remove_all(folder);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/ctl_color.h"
+#include "platform/log.h"
 #include "platform/ui/dc.h"
 #include "tests/platform/ui/ui_fixture.h"
 
@@ -144,6 +150,98 @@ TEST_F(UiTest, RendererDrawsEveryStandardControlIntoAPicture) {
   ASSERT_NE(grey, nullptr);
   EXPECT_TRUE(grey->disabled);
   EXPECT_NE(FindCall(picture.Calls(), DrawCall::Op::DrawText, combo), nullptr);
+}
+
+// Whatever height a font was made with, its text is drawn within the sizes the
+// text layer handles: a huge one would leave the process unable to draw text
+// or fills in any later picture.
+TEST_F(UiTest, AnyFontHeightIsDrawnAndLaterPicturesKeepTheirTextAndFills) {
+  const LONG heights[] = {-66667, 66667, -286000, INT_MIN, INT_MAX};
+  for (const LONG height : heights) {
+    SCOPED_TRACE(height);
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 200, 60}, nullptr, 0));
+    LOGFONTW lf = platform::ui::FontOf(platform::ui::DialogFont());
+    lf.lfHeight = height;
+    HWND label = Add(top, platform::ui::kStaticClass, L"Huge", 0, 1, RECT{0, 0, 200, 60});
+    ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(CreateFontIndirectW(&lf)), 0);
+    const SIZE measured = platform::ui::MeasureText(CreateFontIndirectW(&lf), L"Huge");
+    EXPECT_LE(measured.cy, 4000);  // drawn no larger than a 2048-point font
+    (void)platform::ui::RenderWindow(top);
+  }
+  OwnerDrawParent next;
+  ASSERT_TRUE(next.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 200, 80}, nullptr, 0));
+  Add(next, platform::ui::kStaticClass, L"Sensor 1", 0, 1, RECT{5, 5, 150, 25});
+  Add(next, platform::ui::kButtonClass, L"", BS_OWNERDRAW, 2, RECT{5, 40, 100, 70});
+  const platform::ui::Picture picture = platform::ui::RenderWindow(next);
+  EXPECT_EQ(picture.Pixel(8, 43), RGB(255, 255, 0));
+  int dark = 0;
+  for (int y = 5; y < 25; ++y)
+    for (int x = 5; x < 150; ++x) dark += GetRValue(picture.Pixel(x, y)) < 128 ? 1 : 0;
+  EXPECT_GT(dark, 10);
+}
+
+// Answers the colour requests of its children with a pale blue brush and
+// notes who asked as what.
+class ColouringParent : public CWnd {
+ public:
+  CBrush* OnCtlColor(CDC*, CWnd* window, UINT kind) {
+    asked.emplace_back(window ? window->m_hWnd : nullptr, kind);
+    return &brush;
+  }
+  CBrush brush{RGB(200, 220, 255)};
+  std::vector<std::pair<HWND, UINT>> asked;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ColouringParent, CWnd)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+// Statics, buttons and edits ask their parent for their colours as they paint,
+// each as its kind, and the brush answered is their background.
+TEST_F(UiTest, ChildrenAskTheirParentForTheirColoursAsTheyPaint) {
+  ColouringParent top;
+  ASSERT_TRUE(top.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 300, 140}, nullptr, 0));
+  struct Case {
+    const wchar_t* cls;
+    DWORD style;
+    UINT kind;
+    POINT background;  // a pixel of the child's background (picture coordinates), or {-1, -1}
+    HWND hwnd = nullptr;
+  };
+  Case cases[] = {
+      {platform::ui::kStaticClass, 0, CTLCOLOR_STATIC, {280, 8}},
+      {platform::ui::kButtonClass, BS_AUTOCHECKBOX, CTLCOLOR_STATIC, {280, 28}},
+      {platform::ui::kButtonClass, BS_PUSHBUTTON, CTLCOLOR_BTN, {-1, -1}},
+      {platform::ui::kEditClass, 0, CTLCOLOR_EDIT, {280, 68}},
+      {platform::ui::kEditClass, ES_READONLY, CTLCOLOR_STATIC, {280, 88}},
+  };
+  int id = 1;
+  for (Case& c : cases) {
+    c.hwnd = Add(top, c.cls, L"Text", c.style, id, RECT{5, 2 + (id - 1) * 20, 290, 2 + (id - 1) * 20 + 16});
+    ++id;
+  }
+  const platform::ui::Picture picture = platform::ui::RenderWindow(top);
+  ASSERT_TRUE(picture.SavePng(ui_test::PicturePath("colour_requests.png")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.cls) + " " + std::to_string(c.style));
+    auto it = std::find_if(top.asked.begin(), top.asked.end(), [&](const auto& a) { return a.first == c.hwnd; });
+    ASSERT_NE(it, top.asked.end());
+    EXPECT_EQ(it->second, c.kind);
+    if (c.background.x >= 0) {
+      EXPECT_EQ(picture.Pixel(c.background.x, c.background.y), RGB(200, 220, 255));
+    }
+  }
+}
+
+// A dialog asks itself for its background.
+TEST_F(UiTest, ADialogsBackgroundIsWhatItsOwnColourRequestAnswers) {
+  ColouringParent dialog;
+  ASSERT_TRUE(dialog.CreateEx(0, platform::ui::kDialogClass, L"", WS_VISIBLE, RECT{0, 0, 100, 60}, nullptr, 0));
+  const platform::ui::Picture picture = platform::ui::RenderWindow(dialog);
+  ASSERT_FALSE(dialog.asked.empty());
+  EXPECT_EQ(dialog.asked.front(), std::make_pair(dialog.m_hWnd, CTLCOLOR_DLG));
+  EXPECT_EQ(picture.Pixel(50, 30), RGB(200, 220, 255));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "CoreLib/DtmLib/Configuration/AlertDefinition.h"
 #include "CoreLib/DtmLib/Gui/ActiveAlertBase.h"
 #include "platform/com/classreg.h"
+#include "platform/ui/ctl_color.h"
+#include "platform/ui/geometric_pen.h"
 #include "tests/CoreLib/DtmLib/sheet/SheetFixture.h"
 #include "tests/platform/registry/registry_fixture.h"
 
@@ -174,6 +176,8 @@ TEST_F(GroupBoxTest, AnEtchedFrameWithTheCaptionInItsGap) {
   EXPECT_EQ(lines[4]->points.back().x, x2);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[i]->penColor, GetSysColor(COLOR_BTNSHADOW)) << i;
   for (int i = 5; i < 10; ++i) EXPECT_EQ(lines[i]->penColor, box._HighlightColor) << i;
+  // Both pens are geometric with square end caps.
+  for (const DrawCall* line : lines) EXPECT_EQ(line->penStyle, PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_SOLID);
   // The light lines lie one pen width inside on the left and top, outside on the right and bottom.
   EXPECT_EQ(moves[1]->points.back().y, moves[0]->points.back().y + 1);
   EXPECT_EQ(lines[7]->points.back().x, box._FrameRect.right);
@@ -201,6 +205,7 @@ TEST_F(GroupBoxTest, AlignmentDisabledLookAndHiddenCaption) {
   const auto embossed = Of(disabledCalls, DrawCall::Op::DrawStateText);
   ASSERT_EQ(embossed.size(), 1u);
   EXPECT_TRUE(embossed[0]->disabled);
+  EXPECT_EQ(embossed[0]->flags & 0xF, DST_PREFIXTEXT) << "the caption is prefixed text";
   disabled.DestroyWindow();
 
   DtmGroupBox tool;
@@ -208,6 +213,40 @@ TEST_F(GroupBoxTest, AlignmentDisabledLookAndHiddenCaption) {
   EXPECT_EQ(tool._HideCaption, 1);
   EXPECT_TRUE(Of(toolCalls, DrawCall::Op::DrawText).empty());
   EXPECT_EQ(Of(toolCalls, DrawCall::Op::MoveTo).at(0)->points.back().x, 8) << "the gap stays";
+}
+
+// Counts the paints of a window that paints as a plain one.
+class CountingParent : public CWnd {
+ public:
+  void OnPaint() {
+    ++paints;
+    Default();
+  }
+  int paints = 0;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CountingParent, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The group box answers its own colour request: it has its parent repainted
+// and leaves the parent's colours in force (no brush). A new caption asks.
+TEST_F(GroupBoxTest, ItsColourRequestRepaintsTheParentAndKeepsItsColours) {
+  CountingParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, L"Plain", L"page", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0));
+  DtmGroupBox box;
+  ASSERT_TRUE(box.CreateEx(0, L"Button", L"Range", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, RECT{10, 10, 210, 110}, &parent, 7));
+  ::UpdateWindow(parent.m_hWnd);
+  const int before = parent.paints;
+  box.SetWindowText(L"Limits");
+  ::UpdateWindow(parent.m_hWnd);
+  EXPECT_EQ(parent.paints, before + 1);
+  CDC dc;
+  EXPECT_EQ(::SendMessageW(parent.m_hWnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                           reinterpret_cast<LPARAM>(box.m_hWnd)),
+            0);
+  ::UpdateWindow(parent.m_hWnd);
+  EXPECT_EQ(parent.paints, before + 2);
 }
 
 }  // namespace

@@ -190,6 +190,35 @@ TEST_F(ThreeScreenSheet, AnEditTurnsItsTabYellowAndApplyWritesThroughTheContaine
   EXPECT_FALSE(TabTextOnYellow(platform::ui::RenderWindow(sheet_->m_hWnd), sheet_->_TabCtrl.m_hWnd, L"Process"));
 }
 
+// The page's and the sheet's background brushes are what their windows are
+// painted with (their colour requests answer them), and binding a page's
+// windows gives its group box a black caption.
+TEST_F(ThreeScreenSheet, PageAndSheetBrushesColourTheirBackgroundsAndGroupBoxCaptionsAreBlack) {
+  auto* page = static_cast<SheetTestPage*>(Page(0));
+  ASSERT_NE(page, nullptr);
+  const COLORREF pageColour = RGB(210, 230, 250);
+  const COLORREF sheetColour = RGB(250, 235, 200);
+  page->_BackgroundBrush.CreateSolidBrush(pageColour);
+  sheet_->_BackgroundBrush.CreateSolidBrush(sheetColour);
+  const platform::ui::Picture picture = platform::ui::RenderWindow(container_->m_hWnd);
+  EXPECT_TRUE(picture.SavePng(SheetPicturePath("sheet_brushes.png")));
+  RECT pageRect;
+  page->GetWindowRect(&pageRect);
+  EXPECT_EQ(picture.Pixel(pageRect.right - 3, pageRect.bottom - 3), pageColour);
+  // Inside the page's group box too: the frame is transparent.
+  RECT frameRect;
+  page->frame.GetWindowRect(&frameRect);
+  EXPECT_EQ(picture.Pixel(frameRect.right - 5, frameRect.bottom - 5), pageColour);
+  RECT sheetRect;
+  sheet_->GetWindowRect(&sheetRect);
+  EXPECT_EQ(picture.Pixel(sheetRect.left + 3, sheetRect.bottom - 3), sheetColour);
+
+  ASSERT_NE(page->frame.m_hWnd, nullptr);
+  page->frame._TextColor = RGB(255, 0, 0);
+  page->EnumControl(page->frame.m_hWnd);
+  EXPECT_EQ(page->frame._TextColor, 0u);
+}
+
 TEST_F(ThreeScreenSheet, FailedItemsShowWriteErrorAndOneBoxNamingTheLast) {
   Edit(*damping_, com::Variant::R4(3.0f));
   Edit(*mode_, com::Variant::UI1(16));
