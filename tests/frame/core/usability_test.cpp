@@ -183,7 +183,7 @@ TEST_F(UsabilityTest, TheDeviceStateIsReadBackByTheNextCommandWhateverItsIdentit
   ASSERT_TRUE(text.has_value());
   // 100 bytes of 0xFF: read as text, each would come back as three bytes of U+FFFD.
   std::string odd;
-  for (int i = 0; i < 100; ++i) odd += "FF";
+  for (int i = 0; i < 100; ++i) odd += "ff";
   const std::size_t line = text->find("\nDeviceId=");
   ASSERT_NE(line, std::string::npos);
   text->replace(line + 10, text->find('\n', line + 1) - line - 10, odd);

@@ -300,7 +300,7 @@ std::string StateLine(const std::string& state, const std::string& key) {
 }
 
 std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
+  static const char* digits = "0123456789abcdef";  // as SaveState writes
   std::string hex;
   for (unsigned char c : bytes) {
     hex += digits[c >> 4];
