@@ -14,6 +14,9 @@
 // first refresh of the shown page has reached every control on it; then it
 // closes the container (untimed).
 //
+// BM_WaitSteps: 1000 "--wait 1" user steps on the open screen function
+// (counter "ms_per_step"; see below).
+//
 // BM_OpenUserInterface: the device's own DTM online with the simulated
 // transmitter at zero bus latency; each iteration opens the user interface
 // of the screen function (103) as the frame's user does (control created by
@@ -231,6 +234,54 @@ void BM_OpenDeviceScreen(benchmark::State& state) {
   session.Finish(frame::cmd::kOk);
 }
 BENCHMARK(BM_OpenDeviceScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// BM_WaitSteps: the screen function (103) of the device's own DTM open online
+// in the frame, as `dtmframe open` shows it; each iteration runs 1000 user
+// steps "--wait 1" (the clock moved on 1 ms, the frame settled before and
+// after). Counter "ms_per_step" (goal: 1000 steps under 5 s, 5 ms a step).
+void BM_WaitSteps(benchmark::State& state) {
+  bench_upload::Installation* installation = bench_upload::ReadyInstallation(state);
+  if (installation == nullptr) return;
+  frame::cmd::Arguments arguments;
+  std::ostringstream out, err;
+  frame::cmd::OnlineSession session(arguments, out, err);
+  if (!session.Open(installation->project) || !session.Connect()) {
+    state.SkipWithError(("no session: " + err.str()).c_str());
+    session.Finish(frame::cmd::kFailed);
+    return;
+  }
+  frame::Frame& frame = session.GetFrame();
+  std::string error;
+  const std::wstring invokeId = frame.OpenFunction(session.Instance(), kScreenFunction, &error);
+  if (invokeId.empty()) {
+    state.SkipWithError(("open failed: " + error).c_str());
+    session.Finish(frame::cmd::kFailed);
+    return;
+  }
+  std::vector<std::string> script;
+  for (int step = 0; step < 1000; ++step) script.insert(script.end(), {"--wait", "1"});
+  std::vector<std::string> rest;
+  std::vector<frame::UserStep> steps;
+  frame::ExtractUserSteps(script, &rest, &steps, err);
+  frame::UserStepContext context{frame, frame.UserInterfaces().Find(invokeId)->window, [&frame] { frame.Settle(); },
+                                 out};
+  Milliseconds spent{};
+  std::int64_t done = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!frame::RunUserSteps(steps, context, &error)) {
+      state.SkipWithError(("steps failed: " + error).c_str());
+      break;
+    }
+    spent += std::chrono::steady_clock::now() - start;
+    done += static_cast<std::int64_t>(steps.size());
+  }
+  if (done > 0) state.counters["ms_per_step"] = spent.count() / static_cast<double>(done);
+  state.SetItemsProcessed(done);
+  frame.CloseFunction(invokeId);
+  session.Finish(frame::cmd::kOk);
+}
+BENCHMARK(BM_WaitSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The shown screen's items, one data control each on its four places.
 const std::vector<std::wstring> kShownScreenItems = {L"tb1_primary_value_1_value", L"tb1_primary_value_1_status",

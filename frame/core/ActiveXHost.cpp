@@ -50,7 +50,8 @@ HRESULT ActiveXHost::Init(BSTR invokeId, BSTR functionCallXml, BSTR hostSettings
   const std::wstring functionCall = com::BstrToWString(functionCallXml);
   const std::optional<int> functionId = ReadFunctionCall(functionCall);
   if (!functionId) {
-    FRAME_LOG_ERROR("method host: the function call names no function id");
+    initFailure_ = "the function call names no function id";
+    FRAME_LOG_ERROR("method host: " << initFailure_);
     return E_INVALIDARG;
   }
   std::wstring systemTag;
@@ -64,9 +65,11 @@ HRESULT ActiveXHost::Init(BSTR invokeId, BSTR functionCallXml, BSTR hostSettings
   std::string error;
   if (!windows_.Open(dtm, systemTag, invokeId_, functionCall, functionId_, &error)) {
     FRAME_LOG_ERROR("method host: " << error);
+    initFailure_ = error;
     return E_FAIL;
   }
   initialised_ = true;
+  initFailure_.clear();
   if (!listener_->SubclassWindow(windows_.Find(invokeId_)->host))
     FRAME_LOG_WARN("method host " << platform::Narrow(invokeId_) << ": the method's close requests cannot be heard");
   FRAME_LOG_INFO("method host " << platform::Narrow(invokeId_) << ": function " << functionId_ << " of "

@@ -74,6 +74,8 @@ class ActiveXHost : public com::ComObject<IActiveXHost> {
   void FitToContent();
   // Close requests of the method's container acted on so far.
   int CloseRequests() const { return closeRequests_; }
+  // Why the last Init failed, in words for the user; empty when it did not.
+  const std::string& InitFailure() const { return initFailure_; }
 
  private:
   class CloseRequestListener;
@@ -89,6 +91,7 @@ class ActiveXHost : public com::ComObject<IActiveXHost> {
   int activations_ = 0;
   int closeRequests_ = 0;
   bool initialised_ = false;
+  std::string initFailure_;
 };
 
 class MethodHosts {

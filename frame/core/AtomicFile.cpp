@@ -9,9 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <algorithm>
 #include <limits>
-#include <sstream>
 
 namespace frame {
 namespace {
@@ -50,6 +49,31 @@ void RemoveStaleTemporaries(const fs::path& target) {
 
 }  // namespace
 
+std::string FileKindName(unsigned mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG:
+      return {};
+    case S_IFDIR:
+      return "a folder";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFCHR:
+      return "a character device";
+    case S_IFBLK:
+      return "a block device";
+    case S_IFSOCK:
+      return "a socket";
+    default:
+      return "not a file";
+  }
+}
+
+std::string SpecialFileKind(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return FileKindName(info.st_mode);
+}
+
 fs::path FinalLinkTarget(const fs::path& path) {
   fs::path current = path;
   std::error_code ec;
@@ -65,13 +89,23 @@ fs::path FinalLinkTarget(const fs::path& path) {
 bool WriteFileAtomically(const fs::path& path, const std::string& text, std::string* error, int* lockedFd) {
   const fs::path target = FinalLinkTarget(path);
   const fs::path folder = target.parent_path();
+  // A FIFO or device would be swapped for a plain file, a folder cannot be.
+  if (const std::string kind = SpecialFileKind(target); !kind.empty()) {
+    SetError(error, "cannot write " + target.string() + ": it is " + kind + ", not a regular file");
+    return false;
+  }
   RemoveStaleTemporaries(target);
   static std::atomic<unsigned> counter{0};
   fs::path temp = target;
   temp += kTempInfix + std::to_string(::getpid()) + "." + std::to_string(counter++);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
-    SetError(error, "cannot create " + temp.string() + ": " + std::strerror(errno));
+    const int code = errno;
+    const std::string shownFolder = folder.empty() ? std::string(".") : folder.string();
+    const std::string why = code == ENOENT    ? "the folder " + shownFolder + " does not exist"
+                            : code == ENOTDIR ? shownFolder + " is not a folder"
+                                              : std::string(std::strerror(code));
+    SetError(error, "cannot write " + target.string() + ": " + why);
     return false;
   }
   bool ok = true;
@@ -125,19 +159,60 @@ bool WriteFileAtomically(const fs::path& path, const std::string& text, std::str
   return true;
 }
 
-std::optional<std::string> ReadWholeFile(const fs::path& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+std::optional<std::string> ReadRegularFile(const fs::path& path, std::uintmax_t maxBytes, const std::string& what,
+                                           std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     SetError(error, "cannot open " + path.string() + ": " + std::strerror(errno));
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    SetError(error, "cannot read " + path.string());
+  struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    SetError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
     return std::nullopt;
   }
-  return text.str();
+  if (!S_ISREG(info.st_mode)) {
+    SetError(error, path.string() + " is not a regular file (" + FileKindName(info.st_mode) + ")");
+    return std::nullopt;
+  }
+  const std::string tooLarge =
+      path.string() + " is larger than " + what + " may be (" + std::to_string(maxBytes) + " bytes)";
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    SetError(error, tooLarge);
+    return std::nullopt;
+  }
+  // Read up to one byte past the limit: a file that grew since fstat is refused too.
+  const std::uintmax_t cap = maxBytes == std::numeric_limits<std::uintmax_t>::max() ? maxBytes : maxBytes + 1;
+  std::string text;
+  text.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) {
+      if (text.size() > maxBytes) {
+        SetError(error, tooLarge);
+        return std::nullopt;
+      }
+      text.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(text.size() * 2, cap)));
+    }
+    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      SetError(error, "cannot read " + path.string() + ": " + std::strerror(errno));
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  text.resize(used);
+  return text;
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& path, std::string* error) {
+  return ReadRegularFile(path, std::numeric_limits<std::uintmax_t>::max(), "a file", error);
 }
 
 }  // namespace frame

@@ -19,13 +19,15 @@
 #include "frame/core/ActiveXHost.h"
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
+#include "frame/core/FrameLog.h"
 #include "frame/core/UserSteps.h"
 #include "platform/win/sync.h"
 
 namespace frame::cmd {
 namespace {
 
-// The DTM library's error lines while a launch runs: they say why a launch was refused.
+// The DTM library's error lines while a launch runs: they say why a launch
+// was refused, in the library's own words (they go to the log file as well).
 class LaunchRefusalLines : public log4cxx::AppenderSkeleton {
  public:
   void append(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool&) override {
@@ -35,6 +37,37 @@ class LaunchRefusalLines : public log4cxx::AppenderSkeleton {
   bool requiresLayout() const override { return false; }
   std::vector<std::string> lines;
 };
+
+// Why a launch was refused, in one line for the user: the frame's method host
+// tells why it could not show the method; otherwise the DTM's refusal, known
+// by its log line (the line itself is for the log file).
+std::string LaunchRefusal(const MethodHosts& hosts, const std::vector<std::string>& dtmLines, int functionId,
+                          const std::wstring& systemTag) {
+  for (const auto& host : hosts.Hosts())
+    if (!host->InitFailure().empty()) return "the method host cannot show it: " + host->InitFailure();
+  struct Known {
+    const char* logged;
+    std::string reason;
+  };
+  const std::string tag = platform::Narrow(systemTag);
+  const Known known[] = {
+      {"observer not allowed", "observer not allowed to run method " + std::to_string(functionId)},
+      {"A method is already running", "A method is already running for " + tag + "; close it first"},
+      {"GetOperationMode returns", "the method runs online only and the device is not connected"},
+      {"clicked 'No'", "the user answered No to starting the method"},
+      {"clicked 'buttonNo'", "the user answered No to starting the method"},
+      {"could not be shown", "the question whether to start the method could not be asked"},
+      {"gave no answer", "the question whether to start the method got no answer"},
+      {"no system tag", "the instance has no system tag"},
+      {"no DTM object", "the instance has no DTM object"},
+      {"DtmMethodHost Class ID", "the method host is not registered"},
+      {"DtmMethodHost Instance", "the method host cannot be created"},
+  };
+  for (const std::string& line : dtmLines)
+    for (const Known& k : known)
+      if (line.find(k.logged) != std::string::npos) return k.reason;
+  return "the DTM refused it (the log file has its reasons)";
+}
 
 // What the DTM's user sees of the instance: its level, as a page's container reads it.
 std::wstring MethodUserLevelOf(IGenericDtm* generic) {
@@ -90,9 +123,10 @@ int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const s
   for (const auto& made : hosts.Hosts())
     if (made->Method()) host = made.get();
   if (host == nullptr) {
-    err << "dtmframe: method " << functionId << " of " << N(instance.SystemTag()) << " was not launched";
-    for (const std::string& line : refusals->lines) err << "\n  " << line;
-    err << "\n";
+    // The DTM's own words go to the log file; the user gets one line.
+    for (const std::string& line : refusals->lines) FRAME_LOG_INFO("method " << functionId << " refused by the DTM: " << line);
+    err << "dtmframe: method " << functionId << " of " << N(instance.SystemTag())
+        << " was not launched: " << LaunchRefusal(hosts, refusals->lines, functionId, instance.SystemTag()) << "\n";
     return kFailed;
   }
   frame.Settle();

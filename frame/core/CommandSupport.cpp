@@ -348,16 +348,13 @@ bool OnlineSession::Open(const fs::path& project) {
   std::error_code ec;
   if (arguments_.Has("--sim-reset")) {
     out_ << "Simulated transmitter: reset to a new device\n";
-  } else if (fs::exists(statePath_, ec)) {
+  } else if (fs::exists(statePath_, ec) || ec) {
     std::string error;
-    const auto size = fs::file_size(statePath_, ec);
-    const auto text = !ec && size <= frame::sim::Transmitter::kMaxStateSize ? ReadWholeFile(statePath_, &error)
-                                                                            : std::nullopt;
+    const auto text = ReadRegularFile(statePath_, frame::sim::Transmitter::kMaxStateSize, "a device state", &error);
     std::wstring why;
     if (!text || !transmitter_->LoadState(*text, &why)) {
-      err_ << "dtmframe: the simulated transmitter's state " << statePath_.string() << " cannot be used: "
-           << (ec ? ec.message() : !text ? (error.empty() ? "it is too large" : error) : N(why))
-           << " (--sim-reset starts with a new device)\n";
+      err_ << "dtmframe: the simulated transmitter's state " << statePath_.string()
+           << " cannot be used: " << (!text ? error : N(why)) << " (--sim-reset starts with a new device)\n";
       transmitter_.reset();
       return false;
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "frame/core/FrameLog.h"
 #include "interfaces/GenericDtm.h"
@@ -10,6 +11,7 @@
 #include "platform/com/guid.h"
 #include "platform/com/persist.h"
 #include "platform/win/message.h"
+#include "platform/win/quiet.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 
@@ -384,13 +386,21 @@ void Frame::ServeUserInterfaceRequests() {
   }
 }
 
-void Frame::Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+void Frame::Settle(std::chrono::milliseconds limit) {
   const auto giveUp = std::chrono::steady_clock::now() + limit;
-  while (true) {
+  for (;;) {
     PumpPending();
-    if (std::chrono::steady_clock::now() >= giveUp) return;
-    const DWORD woke = MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(quiet.count()), QS_ALLINPUT);
-    if (woke == WAIT_TIMEOUT) return;
+    std::size_t busy = 0;
+    if (platform::win::ThreadsAtRest(&busy)) return;
+    if (std::chrono::steady_clock::now() >= giveUp) {
+      FRAME_LOG_WARN("the frame did not settle within " << limit.count() << " ms: " << busy
+                                                         << " worker thread(s) still busy");
+      return;
+    }
+    // A worker is busy: a moment of real time for it to finish or go to rest
+    // (clock time may run at any rate, or stand almost still).
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) == WAIT_TIMEOUT)
+      std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
 }
 

@@ -102,10 +102,13 @@ class Frame {
   std::wstring OpenFunction(DtmInstance& instance, int functionId, std::string* error);
   // PrepareToRelease and, when accepted, the window closed.
   CloseOutcome CloseFunction(const std::wstring& invokeId);
-  // Serves the frame's messages until nothing is left to do for a while
-  // (real time `quiet` without a message), at most `limit`.
-  void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(50),
-              std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  // Serves the frame's messages until what was started has run its course:
+  // no message, call or paint waits for this thread, no timer is due, and
+  // every worker thread of the DTMs rests (no request being worked on; see
+  // platform::win::ThreadsAtRest). What falls due later in clock time is
+  // left for later. Costs what the work costs; gives up (logged) after
+  // `limit` of real time.
+  void Settle(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
   // A new instance: create by ProgID -> IPersist*::InitNew -> IDtm::Environment
   // -> IDtm::InitNew -> IDtm::Config. Null with `error` on failure; what was

@@ -432,67 +432,11 @@ bool SaveProjectFile(const std::filesystem::path& path, const Project& project, 
   return WriteFileAtomically(path, text, error);
 }
 
-namespace {
-
-// The project file's text, read only from a regular file and only up to
-// kMaxProjectFileBytes: a device, a pipe or an endless file is refused rather
-// than read without end. The file is opened without blocking (a FIFO would
-// otherwise wait for a writer) and checked on the open descriptor.
-std::optional<std::string> ReadProjectText(const std::filesystem::path& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *error = "cannot open " + path.string() + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  struct FileCloser {
-    int fd;
-    ~FileCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    *error = "cannot read " + path.string() + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    *error = path.string() + " is not a regular file";
-    return std::nullopt;
-  }
-  const std::string tooLarge = path.string() + " is larger than a project file may be (" +
-                               std::to_string(kMaxProjectFileBytes) + " bytes)";
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxProjectFileBytes) {
-    *error = tooLarge;
-    return std::nullopt;
-  }
-  // Read up to one byte past the limit: a file that grew since fstat is refused too.
-  std::string text;
-  text.resize(static_cast<std::size_t>(info.st_size) + 1);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == text.size()) {
-      if (text.size() > kMaxProjectFileBytes) {
-        *error = tooLarge;
-        return std::nullopt;
-      }
-      text.resize(std::min<std::size_t>(text.size() * 2, kMaxProjectFileBytes + 1));
-    }
-    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *error = "cannot read " + path.string() + ": " + std::strerror(errno);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  text.resize(used);
-  return text;
-}
-
-}  // namespace
-
 bool LoadProjectFile(const std::filesystem::path& path, Project* project, std::string* error) {
   std::string why;
-  auto text = ReadProjectText(path, &why);
+  // Only a regular file of a sane size: a device, a pipe or an endless file
+  // is refused rather than read without end.
+  auto text = ReadRegularFile(path, kMaxProjectFileBytes, "a project file", &why);
   if (!text) {
     *error = why;
     return false;
@@ -516,6 +460,10 @@ std::unique_ptr<ProjectLock> ProjectLock::Acquire(const std::filesystem::path& p
   };
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
+    // A project is a regular file: a folder, FIFO or device at the path is
+    // refused before it is opened (opening a FIFO would wait for a writer).
+    if (const std::string kind = SpecialFileKind(path); !kind.empty())
+      return fail(Failure::CannotOpen, path.string() + " is not a regular file (" + kind + ")");
     bool created = false;
     int fd = -1;
     if (mode == Mode::CreateNew) {
@@ -525,8 +473,14 @@ std::unique_ptr<ProjectLock> ProjectLock::Acquire(const std::filesystem::path& p
         return fail(Failure::CannotOpen, "cannot create " + path.string() + ": " + std::strerror(errno));
     }
     if (fd < 0) {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      // Without blocking: what the path names may have changed since it was looked at.
+      fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) return fail(Failure::CannotOpen, "cannot open " + path.string() + ": " + std::strerror(errno));
+      struct stat opened {};
+      if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return fail(Failure::CannotOpen, path.string() + " is not a regular file (" + FileKindName(opened.st_mode) + ")");
+      }
     }
     bool locked = false;
     for (;;) {

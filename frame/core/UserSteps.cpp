@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "frame/core/AtomicFile.h"
 #include "frame/core/Frame.h"
 #include "controls/common/ConstituentKinds.h"
 #include "controls/common/InputDriver.h"
@@ -301,13 +302,18 @@ bool AnswerNextDialog(const UserStep& step, UserStepContext& context, std::strin
   return true;
 }
 
-// --png FILE: a picture of the frame window as it is now.
+// --png FILE: a picture of the frame window as it is now. Written as the
+// frame writes its files (AtomicFile.h): a new file or one that replaces a
+// regular file, never a FIFO or device; a failure says why.
 bool WritePicture(const UserStep& step, UserStepContext& context, std::string* error) {
   context.settle();
-  if (!platform::ui::RenderWindowToPng(context.window, step.value)) {
-    *error = "the picture " + step.value + " cannot be written";
+  const std::string png = platform::ui::RenderWindow(context.window).EncodePng();
+  if (png.empty()) {
+    *error = "the picture " + step.value + " cannot be drawn (the window has no size)";
     return false;
   }
+  if (!WriteFileAtomically(step.value, png, error)) return false;  // "cannot write FILE: why"
+
   context.out << "Picture written: " << step.value << "\n";
   return true;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "platform/log.h"
 #include "platform/xml/dom.h"
 
 namespace frame::sim {
@@ -308,6 +309,11 @@ std::optional<ParameterTable> ParameterTable::LoadText(std::wstring_view text, s
   table.identity_.deviceRevision = static_cast<std::uint8_t>(*revision);
   table.identity_.deviceId = Attr(root, L"deviceId");
   table.identity_.pdTag = Attr(root, L"pdTag");
+  if (platform::Narrow(table.identity_.deviceId).size() > DeviceIdentity::kMaxTextBytes ||
+      platform::Narrow(table.identity_.pdTag).size() > DeviceIdentity::kMaxTextBytes) {
+    *why = L"deviceId and pdTag take at most " + std::to_wstring(DeviceIdentity::kMaxTextBytes) + L" bytes";
+    return std::nullopt;
+  }
   table.identity_.nodeAddress = static_cast<int>(ParseInt(Attr(root, L"nodeAddress")).value_or(0));
   if (!reader.ReadStructures(root)) return std::nullopt;
 

@@ -107,6 +107,8 @@ struct ItemSpec {
 };
 
 struct DeviceIdentity {
+  // The longest device id and tag (UTF-8 bytes) a device keeps.
+  static constexpr std::size_t kMaxTextBytes = 256;
   std::uint32_t manufacturerId = 0;
   std::uint16_t deviceType = 0;
   std::uint8_t deviceRevision = 0;

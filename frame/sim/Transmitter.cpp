@@ -49,8 +49,8 @@ Transmitter::Transmitter(ParameterTable table) : table_(std::move(table)) {
       objects_[block.startIndex + static_cast<std::uint32_t>(p.relativeIndex)] = Object{&block, &p, {}};
     blocks_[block.prefix] = BlockState{&block, 0, std::nullopt, {}};
   }
-  deviceId_ = table_.Identity().deviceId;
-  pdTag_ = table_.Identity().pdTag;
+  deviceId_ = platform::Narrow(table_.Identity().deviceId);
+  pdTag_ = platform::Narrow(table_.Identity().pdTag);
   std::lock_guard lock(mutex_);
   ResetLocked();
 }
@@ -123,17 +123,23 @@ std::optional<Transmitter::Identification> Transmitter::Identify(int nodeAddress
   std::lock_guard lock(mutex_);
   ++counters_.identifies;
   if (nodeAddress != 0 && nodeAddress != table_.Identity().nodeAddress) return std::nullopt;
-  return Identification{deviceId_, pdTag_};
+  return Identification{platform::Widen(deviceId_), platform::Widen(pdTag_)};
 }
 
-void Transmitter::SetPdTag(std::wstring pdTag) {
+bool Transmitter::SetPdTag(std::wstring_view pdTag) {
+  std::string bytes = platform::Narrow(pdTag);
+  if (bytes.size() > DeviceIdentity::kMaxTextBytes) return false;
   std::lock_guard lock(mutex_);
-  pdTag_ = std::move(pdTag);
+  pdTag_ = std::move(bytes);
+  return true;
 }
 
-void Transmitter::SetDeviceId(std::wstring deviceId) {
+bool Transmitter::SetDeviceId(std::wstring_view deviceId) {
+  std::string bytes = platform::Narrow(deviceId);
+  if (bytes.size() > DeviceIdentity::kMaxTextBytes) return false;
   std::lock_guard lock(mutex_);
-  deviceId_ = std::move(deviceId);
+  deviceId_ = std::move(bytes);
+  return true;
 }
 
 int Transmitter::NodeAddress() const { return table_.Identity().nodeAddress; }
@@ -372,11 +378,9 @@ Transmitter::Counters Transmitter::GetCounters() const {
 namespace {
 
 constexpr std::string_view kStateFormat = "dtmframe-sim 1";
-constexpr std::size_t kMaxStateTextBytes = 256;  // device id and tag
 
-std::string HexOfText(const std::wstring& text) {
-  const std::string utf8 = platform::Narrow(text);
-  return platform::Narrow(ToHex(std::span(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size())));
+std::string HexOfBytes(const std::string& bytes) {
+  return platform::Narrow(ToHex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
 }
 
 }  // namespace
@@ -387,8 +391,8 @@ std::string Transmitter::SaveState() {
   std::ostringstream out;
   out << "# The simulated transmitter of a dtmframe project (dtmframe --sim-reset starts afresh).\n"
       << "Format=" << kStateFormat << "\n"
-      << "DeviceId=" << HexOfText(deviceId_) << "\n"
-      << "PdTag=" << HexOfText(pdTag_) << "\n";
+      << "DeviceId=" << HexOfBytes(deviceId_) << "\n"
+      << "PdTag=" << HexOfBytes(pdTag_) << "\n";
   for (const auto& [prefix, state] : blocks_)
     out << "Mode=" << platform::Narrow(prefix) << ":" << static_cast<int>(state.followedTarget) << "\n";
   for (const auto& [index, object] : objects_) out << "Object=" << index << ":" << platform::Narrow(ToHex(object.value)) << "\n";
@@ -402,14 +406,16 @@ bool Transmitter::LoadState(std::string_view text, std::wstring* error) {
     return false;
   };
   if (text.size() > kMaxStateSize) return fail("the state is larger than " + std::to_string(kMaxStateSize) + " bytes");
-  auto textOf = [&](std::string_view hex, std::wstring* value) {
+  // The bytes as they stand: read as text here, a byte that is not UTF-8
+  // would come back as three bytes of U+FFFD.
+  auto bytesOf = [&](std::string_view hex, std::string* value) {
     auto bytes = FromHex(platform::Widen(hex));
-    if (!bytes || bytes->size() > kMaxStateTextBytes) return false;
-    *value = platform::Widen(std::string(bytes->begin(), bytes->end()));
+    if (!bytes || bytes->size() > DeviceIdentity::kMaxTextBytes) return false;
+    value->assign(bytes->begin(), bytes->end());
     return true;
   };
   bool sawFormat = false;
-  std::optional<std::wstring> deviceId, pdTag;
+  std::optional<std::string> deviceId, pdTag;
   std::map<std::uint32_t, Bytes> values;
   std::map<std::wstring, std::uint8_t> modes;
   std::size_t at = 0;
@@ -429,10 +435,10 @@ bool Transmitter::LoadState(std::string_view text, std::wstring* error) {
       if (key != "Format" || value != kStateFormat) return fail("not a simulated transmitter state (Format=" + std::string(kStateFormat) + " first)");
       sawFormat = true;
     } else if (key == "DeviceId" || key == "PdTag") {
-      std::optional<std::wstring>& slot = key == "DeviceId" ? deviceId : pdTag;
+      std::optional<std::string>& slot = key == "DeviceId" ? deviceId : pdTag;
       if (slot) return fail(std::string(key) + " given twice");
-      std::wstring parsed;
-      if (!textOf(value, &parsed)) return fail(std::string(key) + " is not the hexadecimal form of a short text");
+      std::string parsed;
+      if (!bytesOf(value, &parsed)) return fail(std::string(key) + " is not the hexadecimal form of a short text");
       slot = std::move(parsed);
     } else if (key == "Mode") {
       const std::size_t colon = value.find(':');

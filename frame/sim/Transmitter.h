@@ -59,10 +59,14 @@ class Transmitter {
     std::wstring deviceId;
     std::wstring pdTag;
   };
-  // The device answers for node 0 (the device of this channel) and for its own node address.
+  // The device answers for node 0 (the device of this channel) and for its own
+  // node address. Its identity is kept as the bytes it was given; the answer
+  // reads them as UTF-8 (a byte that is not shows as U+FFFD).
   std::optional<Identification> Identify(int nodeAddress);
-  void SetPdTag(std::wstring pdTag);
-  void SetDeviceId(std::wstring deviceId);
+  // The texts are kept as their UTF-8 bytes; false (nothing changes) for a
+  // text of more than DeviceIdentity::kMaxTextBytes bytes.
+  bool SetPdTag(std::wstring_view pdTag);
+  bool SetDeviceId(std::wstring_view deviceId);
   int NodeAddress() const;
 
   // ---- FMS ----
@@ -87,8 +91,8 @@ class Transmitter {
   // object's value (faults, bus conditions and pending mode changes are not
   // part of it):
   //   Format=dtmframe-sim 1
-  //   DeviceId=<hex of the UTF-8 bytes>
-  //   PdTag=<hex of the UTF-8 bytes>
+  //   DeviceId=<hex of the identity's bytes>       at most DeviceIdentity::kMaxTextBytes bytes
+  //   PdTag=<hex of the identity's bytes>
   //   Mode=<block prefix>:<mode bits>                 the mode each block has reached
   //   Object=<index>:<hex of the object's bytes>     one line per object
   std::string SaveState();
@@ -96,7 +100,10 @@ class Transmitter {
   // checked whole before anything changes: an unknown key or object, a value
   // of the wrong size, a repeated line or a text over kMaxStateSize refuses
   // it (false, the reason with its line number in `error`) and the device
-  // stays as it was. Objects it does not name keep their value.
+  // stays as it was. Objects it does not name keep their value. The device id
+  // and tag are taken as the bytes they stand for, UTF-8 or not, so that
+  // SaveState writes back what was loaded: a state SaveState wrote always
+  // loads again, to the same state.
   bool LoadState(std::string_view text, std::wstring* error = nullptr);
   static constexpr std::size_t kMaxStateSize = 4 * 1024 * 1024;
 
@@ -157,8 +164,8 @@ class Transmitter {
   std::map<std::wstring, BlockState, std::less<>> blocks_;  // by prefix
   std::map<std::uint32_t, ObjectFault> faults_;
   Duration modeDelay_{};
-  std::wstring deviceId_;
-  std::wstring pdTag_;
+  std::string deviceId_;  // the identity's bytes (UTF-8 unless a state file said otherwise)
+  std::string pdTag_;
   Counters counters_;
 };
 

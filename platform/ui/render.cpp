@@ -128,9 +128,19 @@ COLORREF Picture::Pixel(int x, int y) const {
   return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
-bool Picture::SavePng(const std::string& path) const {
+namespace {
+
+cairo_status_t AppendPngBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+template <class Write>
+bool Picture::WritePng(const std::string& what, Write write) const {
   if (width_ <= 0 || height_ <= 0) {
-    PLATFORM_LOG_ERROR("cannot write an empty picture to " << path);
+    PLATFORM_LOG_ERROR("cannot write an empty picture to " << what);
     return false;
   }
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
@@ -141,13 +151,26 @@ bool Picture::SavePng(const std::string& path) const {
     std::copy_n(pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_), width_,
                 reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride));
   cairo_surface_mark_dirty(surface);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+  const cairo_status_t status = write(surface);
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
-    PLATFORM_LOG_ERROR("cannot write picture " << path << ": " << cairo_status_to_string(status));
+    PLATFORM_LOG_ERROR("cannot write picture " << what << ": " << cairo_status_to_string(status));
     return false;
   }
   return true;
+}
+
+bool Picture::SavePng(const std::string& path) const {
+  return WritePng(path, [&](cairo_surface_t* surface) { return cairo_surface_write_to_png(surface, path.c_str()); });
+}
+
+std::string Picture::EncodePng() const {
+  std::string bytes;
+  const bool encoded = WritePng("memory", [&](cairo_surface_t* surface) {
+    return cairo_surface_write_to_png_stream(surface, AppendPngBytes, &bytes);
+  });
+  if (!encoded) bytes.clear();
+  return bytes;
 }
 
 Picture RenderWindow(HWND hwnd) {

@@ -21,11 +21,19 @@ class Picture {
   COLORREF Pixel(int x, int y) const;
   // Writes the picture as PNG; false (logged) when the file cannot be written.
   bool SavePng(const std::string& path) const;
+  // The picture as the bytes of a PNG file; empty (logged) for an empty
+  // picture or when it cannot be encoded. For a caller that writes the file
+  // itself (and so can say why a write failed).
+  std::string EncodePng() const;
   // Every drawing call the windows made, in painting order.
   const std::vector<DrawCall>& Calls() const { return calls_; }
 
  private:
   friend Picture RenderWindow(HWND hwnd);
+  // Draws the pixels into an image surface and hands it to `write`
+  // (cairo_status_t write(cairo_surface_t*)); `what` names the target in the log.
+  template <class Write>
+  bool WritePng(const std::string& what, Write write) const;
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint32_t> pixels_;  // 0x00RRGGBB, row by row

@@ -6,6 +6,8 @@
 #include <shared_mutex>
 #include <thread>
 
+#include "platform/win/detail/kernel.h"
+
 namespace platform {
 namespace {
 
@@ -65,8 +67,13 @@ void Clock::SetRate(double rate) {
 void Clock::Advance(Duration by) {
   if (by.count() <= 0) return;
   ClockState& s = State();
-  std::lock_guard lock(s.mutex);
-  s.clockBase += by;
+  {
+    std::lock_guard lock(s.mutex);
+    s.clockBase += by;
+  }
+  // Waits and timers that fall due now end now. Without the clock's lock:
+  // the waits read the clock under the platform's lock.
+  win::detail::WakeSleepersPastTheirTime();
 }
 
 Clock::RealClock::time_point Clock::RealDeadline(Duration clockTime) {
@@ -137,13 +144,6 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
   if (frequency == nullptr) return FALSE;
   frequency->QuadPart = platform::Clock::kCounterFrequency;
   return TRUE;
-}
-
-void Sleep(DWORD milliseconds) {
-  if (milliseconds == INFINITE) {
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
-  }
-  platform::Clock::SleepFor(std::chrono::milliseconds(milliseconds));
 }
 
 void GetSystemTime(SYSTEMTIME* time) { platform::ClockTime(time, false); }

@@ -9,6 +9,7 @@
 
 #include "platform/log.h"
 #include "platform/win/detail/kernel.h"
+#include "platform/win/quiet.h"
 
 using platform::Clock;
 using platform::win::detail::K;
@@ -441,6 +442,24 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
 }
 
 namespace platform::win {
+
+bool ThreadsAtRest(std::size_t* busy) {
+  ThreadRecord& self = detail::CurrentThread();
+  Lock lock(K().mutex);
+  if (self.queue != nullptr &&
+      (!self.queue->sent.empty() || InputAvailable(*self.queue, self.id, QS_ALLPOSTMESSAGE | QS_PAINT | QS_TIMER)))
+    return false;
+  const Clock::Duration now = Clock::Now();
+  std::size_t working = 0;
+  for (const auto& [id, thread] : K().threads) {
+    if (thread.get() == &self || !thread->started || !thread->alive) continue;
+    const bool rests =
+        thread->resting && !thread->wakeNoted && (!thread->restingUntil || now < *thread->restingUntil);
+    if (!rests) ++working;
+  }
+  if (busy != nullptr) *busy = working;
+  return working == 0;
+}
 
 namespace {
 

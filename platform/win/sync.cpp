@@ -413,6 +413,22 @@ DWORD GetCurrentThreadId() { return platform::win::detail::CurrentThread().id; }
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
+// A wait for nothing but time: the thread rests until then (see
+// ThreadsAtRest), as in any other wait.
+void Sleep(DWORD milliseconds) {
+  if (milliseconds == INFINITE) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+  }
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  platform::win::detail::ThreadRecord& thread = platform::win::detail::CurrentThread();
+  const auto deadline = platform::win::detail::DeadlineAfter(milliseconds);
+  Lock lock(K().mutex);
+  platform::win::detail::WaitUntil(lock, thread, deadline, [] { return false; });
+}
+
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
 }

@@ -30,6 +30,15 @@ std::optional<Clock::Duration> DeadlineAfter(DWORD milliseconds) {
   return Clock::Now() + std::chrono::milliseconds(milliseconds);
 }
 
+void WakeSleepersPastTheirTime() {
+  Kernel& k = K();
+  DeferredWakes wakes;
+  std::lock_guard lock(k.mutex);
+  const Clock::Duration now = Clock::Now();
+  for (const auto& [id, thread] : k.threads)
+    if (thread->resting && thread->restingUntil && *thread->restingUntil <= now) wakes.Add(thread.get());
+}
+
 ThreadRecord& CurrentThread() {
   if (!t_slot.record) {
     Kernel& k = K();
@@ -45,6 +54,7 @@ std::shared_ptr<ThreadRecord> NewThreadRecord() {
   Kernel& k = K();
   std::lock_guard lock(k.mutex);
   auto record = std::make_shared<ThreadRecord>(k.nextThreadId++);
+  record->started = true;
   k.threads.emplace(record->id, record);
   return record;
 }

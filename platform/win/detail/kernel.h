@@ -165,6 +165,16 @@ struct ThreadRecord : std::enable_shared_from_this<ThreadRecord> {
   explicit ThreadRecord(DWORD i) : id(i) {}
   const DWORD id;
   bool alive = true;
+  // Started by StartThread (CreateThread): a worker of the process, as
+  // opposed to a thread the program or a test runs itself.
+  bool started = false;
+  // Lock held for all three: asleep in WaitUntil (the mutex released) until
+  // `restingUntil` (clock time; none: until woken), and whether a wake-up
+  // was given since it fell asleep. A thread that rests, unwoken, before its
+  // time does nothing until someone gives it work (see ThreadsAtRest).
+  bool resting = false;
+  bool wakeNoted = false;
+  std::optional<Clock::Duration> restingUntil;
   std::unique_ptr<MessageQueue> queue;  // created on first use
   // The thread's waits sleep on it. A wake-up releases it once; one that comes
   // after the wait it was meant for has ended is taken (and dropped) by the
@@ -224,6 +234,7 @@ class DeferredWakes {
   // Lock held: `thread` (null: nobody) is to be woken.
   void Add(ThreadRecord* thread) {
     if (thread == nullptr) return;
+    thread->wakeNoted = true;
     if (!first_) {
       first_ = thread->shared_from_this();
     } else {
@@ -290,6 +301,9 @@ bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> de
     }
     if (satisfied()) return true;
     if (deadline && Clock::Now() >= *deadline) return false;
+    self.resting = true;
+    self.wakeNoted = false;
+    self.restingUntil = deadline;
     lock.unlock();
     if (!deadline) {
       self.wake.acquire();
@@ -299,8 +313,14 @@ bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> de
       (void)self.wake.try_acquire_until(real < slice ? real : slice);
     }
     lock.lock();
+    self.resting = false;
   }
 }
+
+// Wakes every thread asleep in a wait whose time-out (clock time) has come:
+// after the clock was advanced, so that its waits end now rather than at
+// their next look at the clock. Must not be called with the lock held.
+void WakeSleepersPastTheirTime();
 
 // Clock deadline of a time-out in milliseconds; none for INFINITE.
 std::optional<Clock::Duration> DeadlineAfter(DWORD milliseconds);

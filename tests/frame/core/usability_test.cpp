@@ -4,8 +4,11 @@
 // written, and the help and the refusal of option values.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -123,6 +126,75 @@ TEST_F(UsabilityTest, TheSimulatedTransmitterKeepsItsStateBetweenCommands) {
   EXPECT_TRUE(Contains(broken.err, "no object 4000000000")) << broken.err;
   EXPECT_TRUE(Contains(broken.err, "--sim-reset")) << broken.err;
   EXPECT_EQ(DeviceValue("rb_tag_desc", {"--sim-reset"}), initial);
+}
+
+// A FIFO, folder or device named as the project is refused at once with what
+// it is. Opening a FIFO to read would wait for a writer: a watcher thread
+// plays the writer and tells when a command sat there.
+TEST_F(UsabilityTest, AProjectPathThatIsNoRegularFileIsRefusedAtOnce) {
+  const fs::path fifo = folder_ / "pipe.dtmproj";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"info", fifo.string()}, "is not a regular file (a FIFO)"},
+      {{"new", fifo.string()}, "is not a regular file (a FIFO)"},
+      {{"connect", fifo.string()}, "is not a regular file (a FIFO)"},
+      {{"info", folder_.string()}, "is not a regular file (a folder)"},
+      {{"new", folder_.string()}, "is not a regular file (a folder)"},
+      {{"info", "/dev/null"}, "is not a regular file (a character device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::atomic<bool> done{false};
+    std::atomic<bool> readerWaited{false};
+    std::thread writer([&] {
+      while (!done) {
+        // Opens only while a reader has the FIFO open: then it lets the reader go on.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+          readerWaited = true;
+          ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    const CommandResult result = RunCommand(c.args);
+    done = true;
+    writer.join();
+    EXPECT_FALSE(readerWaited) << "the command opened the FIFO to read";
+    EXPECT_EQ(result.code, 1) << result.out;
+    EXPECT_TRUE(Contains(result.err, c.says)) << result.err;
+  }
+  // Nothing was made beside them.
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_FALSE(fs::exists(frame::cmd::SimulatorStatePath(fifo.string())));
+}
+
+// The device's identity in the state file is bytes: whatever the file held
+// (also bytes that are not UTF-8) is written back as it stood, so the next
+// command reads the state its predecessor wrote.
+TEST_F(UsabilityTest, TheDeviceStateIsReadBackByTheNextCommandWhateverItsIdentityBytes) {
+  ASSERT_EQ(RunCommand({"connect", project_}).code, 0);
+  const fs::path state = frame::cmd::SimulatorStatePath(project_);
+  auto text = frame::ReadWholeFile(state);
+  ASSERT_TRUE(text.has_value());
+  // 100 bytes of 0xFF: read as text, each would come back as three bytes of U+FFFD.
+  std::string odd;
+  for (int i = 0; i < 100; ++i) odd += "ff";
+  const std::size_t line = text->find("\nDeviceId=");
+  ASSERT_NE(line, std::string::npos);
+  text->replace(line + 10, text->find('\n', line + 1) - line - 10, odd);
+  ASSERT_TRUE(frame::WriteFileAtomically(state, *text));
+  for (int command = 0; command < 2; ++command) {
+    const CommandResult connected = RunCommand({"connect", project_});
+    ASSERT_EQ(connected.code, 0) << connected.out << connected.err;
+    const auto written = frame::ReadWholeFile(state);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_TRUE(Contains(*written, "\nDeviceId=" + odd + "\n")) << *written;
+  }
 }
 
 TEST_F(UsabilityTest, WriteChecksEveryValueAndWritesNothingWhenOneIsRefused) {

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "frame/core/UserSteps.h"
@@ -78,6 +79,21 @@ TEST_F(MethodCommandTest, ARefusedLaunchFailsAndSaysWhy) {
 
   const CommandResult usage = RunCommand({"method", project_, "0", "--offline"});
   EXPECT_EQ(usage.code, 2);
+}
+
+// A function the DTM has no user interface for: the frame's method host
+// cannot show it. The user reads one line saying so; the DTM library's own
+// lines about it go to the log, not to the terminal.
+TEST_F(MethodCommandTest, AFunctionTheDtmRefusesFailsWithOneLineSayingWhy) {
+  const CommandResult refused = RunCommand({"method", project_, "30000", "--offline"});
+  EXPECT_EQ(refused.code, 1) << refused.out << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "dtmframe: method 30000 of TT-101 was not launched: the method host cannot show it: "))
+      << refused.err;
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+  for (const char* internal : {"StartUI", "pAactiveX", "!!!"}) {
+    EXPECT_FALSE(Contains(refused.err, internal)) << refused.err;
+    EXPECT_FALSE(Contains(refused.out, internal)) << refused.out;
+  }
 }
 
 }  // namespace

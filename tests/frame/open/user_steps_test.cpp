@@ -3,13 +3,22 @@
 // dialogs, time, pictures).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "frame/core/UserSteps.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/render.h"
 #include "platform/win/clock.h"
+#include "platform/win/message.h"
+#include "platform/win/sync.h"
 #include "tests/frame/open/OpenFixture.h"
 
 namespace open_test {
@@ -156,7 +165,8 @@ TEST_F(UserStepRunTest, AStepThatFindsNothingStopsTheRunAndSaysWhy) {
       {{"--set", "no_such_item=1"}, "--set no_such_item=1: no control shows the item no_such_item"},
       // The damping box is on a page not shown.
       {{"--set", "damping=1"}, "--set damping=1: the control of damping is not on the page shown"},
-      {{"--png", "/no/such/folder/x.png"}, "--png /no/such/folder/x.png: the picture"},
+      {{"--png", "/no/such/folder/x.png"},
+       "--png /no/such/folder/x.png: cannot write /no/such/folder/x.png: the folder /no/such/folder does not exist"},
   };
   for (const Case& c : cases) {
     const std::string error = Run(c.args);
@@ -167,10 +177,109 @@ TEST_F(UserStepRunTest, AStepThatFindsNothingStopsTheRunAndSaysWhy) {
   EXPECT_TRUE(ContainerRecord().dialogAnswers.empty());
 }
 
+// A picture goes to a new file or replaces a regular one; anything else is
+// refused with the reason, and a FIFO is never opened (writing to it would
+// wait for a reader: a reader thread here drains what comes and tells).
+TEST_F(UserStepRunTest, APictureThatCannotBeWrittenSaysWhy) {
+  const std::filesystem::path fifo = folder_ / "pipe.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path notAFolder = folder_ / "plain";
+  std::ofstream(notAFolder) << "x";
+  struct Case {
+    std::string target;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {(folder_ / "missing" / "x.png").string(), "the folder " + (folder_ / "missing").string() + " does not exist"},
+      {(notAFolder / "x.png").string(), notAFolder.string() + " is not a folder"},
+      {folder_.string(), "it is a folder, not a regular file"},
+      {fifo.string(), "it is a FIFO, not a regular file"},
+  };
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> done{false};
+  std::atomic<bool> written{false};
+  std::thread drain([&] {
+    char buffer[4096];
+    while (!done) {
+      if (::read(reader, buffer, sizeof buffer) > 0) written = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(Run({"--png", c.target}), "--png " + c.target + ": cannot write " + c.target + ": " + c.reason);
+  }
+  done = true;
+  drain.join();
+  ::close(reader);
+  EXPECT_FALSE(written) << "the picture went into the FIFO";
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+  // A regular file is replaced, through a link too (the link stays).
+  const std::filesystem::path picture = folder_ / "picture.png";
+  const std::filesystem::path link = folder_ / "link.png";
+  std::ofstream(picture) << "old";
+  std::filesystem::create_symlink(picture, link);
+  ASSERT_EQ(Run({"--png", link.string()}), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_GT(std::filesystem::file_size(picture), 100u);
+}
+
 TEST_F(UserStepRunTest, WaitingMovesTheClockOn) {
   const auto before = platform::Clock::Now();
   ASSERT_EQ(Run({"--wait", "60000"}), "");
   EXPECT_GE(platform::Clock::Now() - before, std::chrono::seconds(60));
+}
+
+// The frame settles when the work it started has run its course, not after a
+// quiet spell: a worker thread that works (outside any wait) and then hands
+// its result to the frame's thread is waited for, and one that sleeps in a
+// wait for something nobody gives it is not.
+TEST_F(UserStepRunTest, SettlingWaitsForWorkersThatWorkAndNotForThoseThatRest) {
+  struct Work {
+    DWORD frameThread = GetCurrentThreadId();
+    std::atomic<bool> served{false};
+    platform::win::UniqueHandle never{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  } work;
+  HANDLE working = CreateThread(
+      nullptr, 0,
+      [](LPVOID parameter) -> DWORD {
+        auto* w = static_cast<Work*>(parameter);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // busy, in no wait of the platform
+        platform::win::RunOnThread(w->frameThread, [w] { w->served = true; });
+        return 0;
+      },
+      &work, 0, nullptr);
+  ASSERT_NE(working, nullptr);
+  frame_->Settle();
+  EXPECT_TRUE(work.served);
+  EXPECT_EQ(WaitForSingleObject(working, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(working);
+
+  HANDLE resting = CreateThread(
+      nullptr, 0,
+      [](LPVOID parameter) -> DWORD {
+        WaitForSingleObject(static_cast<Work*>(parameter)->never.get(), INFINITE);
+        return 0;
+      },
+      &work, 0, nullptr);
+  ASSERT_NE(resting, nullptr);
+  frame_->Settle(std::chrono::seconds(600));  // returns once the worker rests, long before the limit
+  SetEvent(work.never.get());
+  EXPECT_EQ(WaitForSingleObject(resting, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(resting);
+}
+
+// A step settles without a quiet spell of clock time of its own: with the
+// clock all but stopped, a long script of small waits still runs through.
+TEST_F(UserStepRunTest, WaitStepsCostNoClockTimeOfTheirOwn) {
+  const platform::ScopedClockRate almostStopped(1e-9);
+  std::vector<std::string> script;
+  for (int step = 0; step < 200; ++step) script.insert(script.end(), {"--wait", "1"});
+  const auto before = platform::Clock::Now();
+  ASSERT_EQ(Run(script), "");
+  EXPECT_GE(platform::Clock::Now() - before, std::chrono::milliseconds(200));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -289,6 +290,115 @@ TEST_F(TransmitterTest, AStateThatDoesNotFitTheDeviceIsRefusedWhole) {
   }
   // Nothing of a refused state was taken, not even the good line before the bad one.
   EXPECT_EQ(device.SaveState(), good);
+}
+
+// The line of `key` in a saved state ("" when it has none).
+std::string StateLine(const std::string& state, const std::string& key) {
+  const std::size_t at = state.find("\n" + key + "=");
+  if (at == std::string::npos) return {};
+  return state.substr(at + 1, state.find('\n', at + 1) - at - 1);
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";  // as SaveState writes
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += digits[c >> 4];
+    hex += digits[c & 0xF];
+  }
+  return hex;
+}
+
+// The device's identity in a state is bytes, UTF-8 or not: what a state held
+// is written back as it stood, and the state written loads again.
+TEST_F(TransmitterTest, IdentityBytesOfAStateAreWrittenBackAsTheyStood) {
+  const std::string longest(frame::sim::DeviceIdentity::kMaxTextBytes, '\xFF');
+  struct Case {
+    const char* what;
+    std::string deviceId;
+    std::string pdTag;
+  };
+  const Case cases[] = {
+      {"plain text", "0011FF0001-TT-SN1", "TT-101"},
+      {"UTF-8 text", "Ger\xC3\xA4t \xE2\x82\xAC", "\xF0\x9F\x8C\xA1"},
+      {"bytes that are not UTF-8", "\xFF\xFE\x80 id", "tag \xC0\xAF"},
+      {"a cut multi-byte sequence", "\xE2\x82", "\xF0\x9F\x8C"},
+      {"NUL bytes and blanks", std::string("A\0B  ", 5), std::string(32, '\0')},
+      {"empty", "", ""},
+      {"the longest identity, none of it UTF-8", longest, longest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string state = "Format=dtmframe-sim 1\nDeviceId=" + Hex(c.deviceId) + "\nPdTag=" + Hex(c.pdTag) + "\n";
+    Transmitter first{DeviceTable()};
+    std::wstring error;
+    ASSERT_TRUE(first.LoadState(state, &error)) << N(error);
+    const std::string saved = first.SaveState();
+    EXPECT_EQ(StateLine(saved, "DeviceId"), "DeviceId=" + Hex(c.deviceId));
+    EXPECT_EQ(StateLine(saved, "PdTag"), "PdTag=" + Hex(c.pdTag));
+    Transmitter next{DeviceTable()};
+    ASSERT_TRUE(next.LoadState(saved, &error)) << N(error);
+    EXPECT_EQ(next.SaveState(), saved);
+  }
+  // The bus reads the identity as text: a byte that is not UTF-8 shows as U+FFFD.
+  Transmitter shown{DeviceTable()};
+  ASSERT_TRUE(shown.LoadState("Format=dtmframe-sim 1\nPdTag=" + Hex("TT\xFF") + "\n"));
+  EXPECT_EQ(shown.Identify(0)->pdTag, L"TT\xFFFD");
+}
+
+TEST_F(TransmitterTest, AnIdentityLongerThanADeviceKeepsIsRefused) {
+  const std::wstring longest(frame::sim::DeviceIdentity::kMaxTextBytes, L'T');
+  EXPECT_TRUE(device.SetPdTag(longest));
+  EXPECT_FALSE(device.SetPdTag(longest + L"T"));
+  EXPECT_FALSE(device.SetDeviceId(std::wstring(frame::sim::DeviceIdentity::kMaxTextBytes / 2, L'\x00E4') + L"x"));
+  EXPECT_EQ(device.Identify(0)->pdTag, longest);
+  EXPECT_EQ(device.Identify(0)->deviceId, DeviceTable().Identity().deviceId);
+  Transmitter next{DeviceTable()};
+  std::wstring error;
+  EXPECT_TRUE(next.LoadState(device.SaveState(), &error)) << N(error);
+  EXPECT_EQ(next.Identify(0)->pdTag, longest);
+}
+
+// Whatever state the device reaches through its services, its saved state
+// loads into a new device that saves the very same state.
+TEST_F(TransmitterTest, SaveLoadSaveIsTheIdentityOnTheStatesADeviceReaches) {
+  struct Case {
+    const char* what;
+    std::function<void(Transmitter&)> act;
+  };
+  auto write = [this](Transmitter& d, const wchar_t* name, const wchar_t* text) {
+    const auto& item = Item(name);
+    auto bytes = frame::sim::EncodeText(item.type, item.length, text);
+    ASSERT_TRUE(bytes);
+    ASSERT_TRUE(d.Write(item.index, static_cast<std::uint32_t>(item.subIndex), *bytes).ok());
+  };
+  const Case cases[] = {
+      {"a new device", [](Transmitter&) {}},
+      {"written parameters", [&](Transmitter& d) { write(d, L"rb_tag_desc", L"KEPT"); }},
+      {"the resource block out of service", [&](Transmitter& d) { write(d, L"rb_mode_blk_target", L"0x80"); }},
+      {"a transducer block out of service", [&](Transmitter& d) { write(d, L"tb1_mode_blk_target", L"0x80"); }},
+      {"a mode change still pending",
+       [&](Transmitter& d) {
+         d.SetModeDelay(std::chrono::hours(1));
+         write(d, L"tb1_mode_blk_target", L"0x80");
+       }},
+      {"defaults restored", [&](Transmitter& d) { write(d, L"rb_restart", L"3"); }},
+      {"values set directly", [&](Transmitter& d) { ASSERT_TRUE(d.SetItem(L"pid1_mode_blk_actual", L"0x10")); }},
+      {"an identity set as text", [&](Transmitter& d) {
+         ASSERT_TRUE(d.SetPdTag(L"T\x00E4G \x20AC"));
+         ASSERT_TRUE(d.SetDeviceId(L""));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Transmitter first{DeviceTable()};
+    c.act(first);
+    const std::string saved = first.SaveState();
+    Transmitter next{DeviceTable()};
+    std::wstring error;
+    ASSERT_TRUE(next.LoadState(saved, &error)) << N(error);
+    EXPECT_EQ(next.SaveState(), saved);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// Whether the process has anything left to do now, for a thread that serves
+// its messages until the work it started has run its course (a frame that
+// settles before it looks at its windows).
+#pragma once
+
+#include <cstddef>
+
+namespace platform::win {
+
+// True when, at one instant:
+//   - the calling thread's queue holds nothing a pump would take now: no
+//     posted message or call, no sent message, no WM_QUIT, no window marked
+//     for painting, no timer due (clock time), and
+//   - every thread started with CreateThread (the calling thread aside)
+//     rests: it sleeps in a wait (an object, a message, a call it made, or
+//     Sleep) that nothing has ended since it fell asleep, and whose time-out
+//     (clock time) has not come.
+// A thread the program runs itself (not through CreateThread) is not looked
+// at. Checked in one look under the platform's lock: a worker that posts a
+// message and then rests is seen doing one or the other. `busy` (optional)
+// receives the number of started threads that do not rest.
+bool ThreadsAtRest(std::size_t* busy = nullptr);
+
+}  // namespace platform::win
