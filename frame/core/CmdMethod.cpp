@@ -124,7 +124,8 @@ int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const s
     if (made->Method()) host = made.get();
   if (host == nullptr) {
     // The DTM's own words go to the log file; the user gets one line.
-    for (const std::string& line : refusals->lines) FRAME_LOG_INFO("method " << functionId << " refused by the DTM: " << line);
+    for (const std::string& line : refusals->lines)
+      FRAME_LOG_INFO("method " << functionId << " refused by the DTM: " << line);
     err << "dtmframe: method " << functionId << " of " << N(instance.SystemTag())
         << " was not launched: " << LaunchRefusal(hosts, refusals->lines, functionId, instance.SystemTag()) << "\n";
     return kFailed;
