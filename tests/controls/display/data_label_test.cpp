@@ -173,8 +173,8 @@ TEST_F(DataLabelTest, AValueItCannotShowIsRefusedAndWhatItSavesLoadsAgain) {
   VariantClear(&value);
   auto label = Make<controls::DTMDataLabel>(RECT{10, 10, 200, 30});
   EXPECT_NE(label->Load(stored.get(), nullptr), S_OK);
-  EXPECT_NE(label->PreviousValue().vt(), VT_UNKNOWN);
-  EXPECT_NE(label->Value().vt(), VT_UNKNOWN);
+  EXPECT_NE(label->PreviousValue().Type(), VT_UNKNOWN);
+  EXPECT_NE(label->Value().Type(), VT_UNKNOWN);
 
   auto bag = com::MakeObject<com::MemoryPropertyBag>();
   ASSERT_EQ(label->Save(bag.get(), TRUE, TRUE), S_OK);

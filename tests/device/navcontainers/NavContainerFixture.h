@@ -45,6 +45,7 @@ class NavTestScreen : public CWnd, public DtmLib::CDtmWindow {
   DECLARE_DYNCREATE(NavTestScreen)
 
  public:
+  using CWnd::Create;
   BOOL Create(CWnd* parent) override;
   bool PrepareToRelease() override;
   BOOL DestroyWindow() override { return CWnd::DestroyWindow(); }

@@ -35,6 +35,7 @@ class OpenTestScreen : public CWnd, public DtmLib::CDtmWindow {
   DECLARE_DYNCREATE(OpenTestScreen)
 
  public:
+  using CWnd::Create;
   BOOL Create(CWnd* parent) override {
     if (!CreateEx(0, L"OpenTestScreen", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{0, 0, 360, 220}, parent, 0))
       return FALSE;

@@ -201,7 +201,8 @@ TEST(VariantWrapper, OwnsItsValue) {
   b = Variant::I2(3);
   EXPECT_EQ(b.vt(), VT_I2);
   EXPECT_EQ(b.raw().iVal, 3);
-  a = a;  // self-assignment keeps the value
+  Variant& same = a;
+  a = same;  // self-assignment keeps the value
   EXPECT_EQ(com::BstrToWString(a.raw().bstrVal), L"text");
 
   VARIANT raw = a.Detach();
