@@ -86,7 +86,10 @@ class ScreenTest : public frame_test::FrameFolderTest {
   // Closes the user interface, the connection and the frame (saving the project first when asked).
   void Close(bool save) {
     std::string error;
-    if (frame_ && !invokeId_.empty()) frame_->CloseFunction(invokeId_);
+    if (frame_ && !invokeId_.empty()) {
+      const frame::CloseOutcome closed = frame_->CloseFunction(invokeId_);
+      EXPECT_NE(closed, frame::CloseOutcome::Refused) << "the user interface refused to close";
+    }
     invokeId_.clear();
     window_ = nullptr;
     if (connection_) {
@@ -289,8 +292,8 @@ TEST_F(ScreenTest, ARefusedDataSetLockStoresNothingAndMarksTheEditedFieldsFailed
   const auto boxes = Texts(frame::FrameEventKind::UserDialog);
   ASSERT_EQ(boxes.size(), 1u) << "one failure box, not two";
   EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("comm_lock_refused.png")));
-  // The user gives up the edits, so the user interface closes without asking.
-  for (const wchar_t* item : {L"PARAM_LINK_ID", L"PARAM_VFD_TAG"}) ControlOf(item)->put_Hot(VARIANT_FALSE);
+  // Asked on closing whether to apply the edits still pending, the user says no.
+  Do({"--answer-next", "buttonNo"});
 }
 
 // About asks for the data-set lock at every activation; the frame hears of
