@@ -83,12 +83,6 @@ std::optional<BitmapResource> Decode(const BitmapEntry& entry) {
   return result;
 }
 
-std::wstring FileOfModule(HMODULE module) {
-  std::wstring path(4096, L'\0');
-  path.resize(GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size())));
-  return path;
-}
-
 }  // namespace
 
 BitmapResourceRegistration::BitmapResourceRegistration(UINT id, const unsigned char* png, std::size_t size,
@@ -124,7 +118,7 @@ const BitmapResource* FindBitmapResource(const std::wstring& moduleFile, UINT id
   return nullptr;
 }
 
-const BitmapResource* FindBitmapResource(HMODULE module, UINT id) { return FindBitmapResource(FileOfModule(module), id); }
+const BitmapResource* FindBitmapResource(HMODULE module, UINT id) { return FindBitmapResource(platform::ModuleFile(module), id); }
 
 void DrawBitmap(CDC& dc, int x, int y, const BitmapResource& bitmap) {
   for (int row = 0; row < bitmap.height; ++row) {

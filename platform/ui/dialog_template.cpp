@@ -377,14 +377,6 @@ TemplateFiles& Files() {
 
 thread_local HMODULE uiResourceModule = nullptr;
 
-// Modules compare by file: the executable has no handle of its own from its
-// file name, and a library's handle and file name name the same module.
-std::wstring FileOfModule(HMODULE module) {
-  std::wstring path(4096, L'\0');
-  path.resize(GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size())));
-  return path;
-}
-
 }  // namespace
 
 std::optional<std::vector<DialogTemplate>> ParseDialogTemplates(std::string_view text, const std::string& source,
@@ -418,7 +410,7 @@ DialogTemplateRegistration::~DialogTemplateRegistration() {
 }
 
 const DialogTemplate* FindDialogTemplate(HMODULE module, UINT id) {
-  const std::wstring moduleFile = FileOfModule(module);
+  const std::wstring moduleFile = platform::ModuleFile(module);
   auto& files = Files();
   std::lock_guard lock(files.mutex);
   for (auto& file : files.files) {

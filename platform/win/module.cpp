@@ -163,3 +163,13 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD capacity) {
   std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
   return static_cast<DWORD>(path.size());
 }
+
+namespace platform {
+
+std::wstring ModuleFile(HMODULE module) {
+  std::wstring path(4096, L'\0');
+  path.resize(GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size())));
+  return path;
+}
+
+}  // namespace platform

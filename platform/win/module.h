@@ -48,6 +48,10 @@ namespace platform {
 std::wstring GetProgramFolder();
 // The executable's full path.
 std::wstring GetProgramPath();
+// The file of a module (null: the executable); empty when it has none. Modules
+// compare by file: the executable has no handle of its own from its file name,
+// and a library's handle and file name name the same module.
+std::wstring ModuleFile(HMODULE module);
 // The file that module-loading `name` means, or nothing when the name is
 // refused; `why` (optional) receives the reason.
 std::optional<std::filesystem::path> ResolveModulePath(std::wstring_view name, std::string* why = nullptr);
