@@ -1,5 +1,6 @@
 #include "controls/common/StdFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
@@ -58,8 +59,13 @@ HRESULT StdFont::GetDescription(FontDescription* font) {
   return S_OK;
 }
 
+FontDescription StdFont::Held(FontDescription font) {
+  font.sizeTenThousandths = std::clamp(font.sizeTenThousandths, 1, kMaxFontSizeTenThousandths);
+  return font;
+}
+
 HRESULT StdFont::SetDescription(const FontDescription& font) {
-  font_ = font;
+  font_ = Held(font);
   dirty_ = true;
   return S_OK;
 }

@@ -59,7 +59,7 @@ struct IStdFontObject : IUnknown {
 class StdFont : public com::ComObject<IStdFontObject, IPersistStream> {
  public:
   StdFont() = default;
-  explicit StdFont(FontDescription font) : font_(std::move(font)) {}
+  explicit StdFont(FontDescription font) : font_(Held(std::move(font))) {}
 
   HRESULT GetDescription(FontDescription* font) override;
   HRESULT SetDescription(const FontDescription& font) override;
@@ -76,6 +76,11 @@ class StdFont : public com::ComObject<IStdFontObject, IPersistStream> {
   const FontDescription& Description() const { return font_; }
 
  private:
+  // A font object holds only sizes its persisted form takes back (above 0, at
+  // most kMaxFontSizeTenThousandths): a size beyond them is pulled to the
+  // nearest, so whatever a control saves of its font loads again.
+  static FontDescription Held(FontDescription font);
+
   ~StdFont() override = default;
   FontDescription font_;
   bool dirty_ = false;

@@ -140,6 +140,40 @@ TEST(PropertyStream, FontRecordLayout) {
   EXPECT_EQ(std::string(stream.begin() + record + 11, stream.begin() + record + 24), "MS Sans Serif");
 }
 
+// A font object given a size its persisted form refuses holds the nearest
+// size it takes, so a control that saves it can load what it saved.
+TEST(PropertyStream, FontObjectsOfAnySizeSaveWhatLoadsAgain) {
+  const struct {
+    std::int32_t given;
+    std::int32_t held;
+  } cases[] = {
+      {82500, 82500},
+      {DtmControls::kMaxFontSizeTenThousandths, DtmControls::kMaxFontSizeTenThousandths},
+      {500000000, DtmControls::kMaxFontSizeTenThousandths},  // 50000 pt
+      {0, 1},
+      {-82500, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    DtmControls::FontDescription font;
+    font.sizeTenThousandths = c.given;
+    for (const auto& object : {DtmControls::MakeStdFont(font), [&] {
+           auto set = DtmControls::MakeStdFont();
+           set->SetDescription(font);
+           return set;
+         }()}) {
+      auto bag = com::MakeObject<com::MemoryPropertyBag>();
+      bag->Write(L"font", Variant::Unknown(object.get()).get());
+      auto back = com::MakeObject<com::MemoryPropertyBag>();
+      std::string error;
+      ASSERT_EQ(DtmControls::DecodePropertyStream(Encode(*bag), back.get(), &error), S_OK) << error;
+      DtmControls::FontDescription read;
+      ASSERT_TRUE(DtmControls::FontOfVariant(back->Get(L"font")->raw(), &read));
+      EXPECT_EQ(read.sizeTenThousandths, c.held);
+    }
+  }
+}
+
 TEST(PropertyStream, EmptyBagIsHeaderOnlyAndDecodes) {
   const auto stream = Encode(com::MemoryPropertyBag());
   EXPECT_EQ(stream.size(), 8u);
