@@ -65,17 +65,25 @@ using bench_upload::Milliseconds;
 constexpr int kScreenFunction = 103;
 const std::vector<std::wstring> kIdentityItems = {L"rb_tag_desc", L"rb_manufac_id", L"rb_dev_type", L"rb_dev_rev"};
 
+// Opens the installation's project in `session` and connects it; false, with
+// the benchmark skipped and the session finished, when it cannot.
+bool ConnectSession(benchmark::State& state, const bench_upload::Installation& installation,
+                    frame::cmd::OnlineSession& session, const std::ostringstream& err) {
+  if (!session.Open(installation.project) || !session.Connect()) {
+    state.SkipWithError(("no session: " + err.str()).c_str());
+    session.Finish(frame::cmd::kFailed);
+    return false;
+  }
+  return true;
+}
+
 void BM_OpenUserInterface(benchmark::State& state) {
   bench_upload::Installation* installation = bench_upload::ReadyInstallation(state);
   if (installation == nullptr) return;
   frame::cmd::Arguments arguments;
   std::ostringstream out, err;
   frame::cmd::OnlineSession session(arguments, out, err);
-  if (!session.Open(installation->project) || !session.Connect()) {
-    state.SkipWithError(("no session: " + err.str()).c_str());
-    session.Finish(frame::cmd::kFailed);
-    return;
-  }
+  if (!ConnectSession(state, *installation, session, err)) return;
   session.Transmitter().Bus().SetLatency(std::chrono::milliseconds(0));
   frame::Frame& frame = session.GetFrame();
   frame::DtmInstance& instance = session.Instance();
@@ -153,11 +161,7 @@ void BM_OpenDeviceScreen(benchmark::State& state) {
   frame::cmd::Arguments arguments;
   std::ostringstream out, err;
   frame::cmd::OnlineSession session(arguments, out, err);
-  if (!session.Open(installation->project) || !session.Connect()) {
-    state.SkipWithError(("no session: " + err.str()).c_str());
-    session.Finish(frame::cmd::kFailed);
-    return;
-  }
+  if (!ConnectSession(state, *installation, session, err)) return;
   session.Transmitter().Bus().SetLatency(std::chrono::milliseconds(0));
   frame::Frame& frame = session.GetFrame();
   frame::DtmInstance& instance = session.Instance();
@@ -245,11 +249,7 @@ void BM_WaitSteps(benchmark::State& state) {
   frame::cmd::Arguments arguments;
   std::ostringstream out, err;
   frame::cmd::OnlineSession session(arguments, out, err);
-  if (!session.Open(installation->project) || !session.Connect()) {
-    state.SkipWithError(("no session: " + err.str()).c_str());
-    session.Finish(frame::cmd::kFailed);
-    return;
-  }
+  if (!ConnectSession(state, *installation, session, err)) return;
   frame::Frame& frame = session.GetFrame();
   std::string error;
   const std::wstring invokeId = frame.OpenFunction(session.Instance(), kScreenFunction, &error);
