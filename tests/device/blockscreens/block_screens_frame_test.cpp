@@ -1,0 +1,475 @@
+// The block parameter, dependent-choice and launch screens in the frame, as a
+// user meets them: the DTM of a project opened by the frame of this test
+// (offline, or online with the simulated transmitter), the screens shown as
+// the tabs of one user interface, acted on with the frame's user steps.
+//
+// The screens are opened through use case 902 of an edited copy of the data
+// folder, which lists every screen of these kinds and two launch screens of
+// its own (one whose check-box list ends early at an entry without a name).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
+#include "frame/core/Connection.h"
+#include "frame/core/ContainerHost.h"
+#include "frame/core/FrameContainer.h"
+#include "frame/core/UserSteps.h"
+#include "frame/sim/ParameterTable.h"
+#include "frame/sim/Transmitter.h"
+#include "interfaces/DtmControls.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/ui/control_host.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/property_sheet.h"
+#include "platform/ui/render.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using frame_test::CommandResult;
+using frame_test::RunCommand;
+
+const std::string kData = DTM_SOURCE_DIR "/data";
+
+std::string PicturePath(const std::string& name) {
+  fs::create_directories(DTM_SCREEN_PICTURE_DIR);
+  return std::string(DTM_SCREEN_PICTURE_DIR) + "/" + name;
+}
+
+// The tabs of use case 902, in order.
+struct Tab {
+  const char* screen;
+  const char* title;
+  int groupBoxes;  // titled group boxes the screen draws
+};
+const Tab kTabs[] = {
+    {"RBCharacteristics", "Characteristics", 0}, {"RBStandard", "Standard Parameters", 14},
+    {"RBStandardOne", "Alarm Summary", 7}, {"RBCustom", "Custom Parameters", 1},
+    {"TBCharacteristics", "Characteristics", 0}, {"TBStandard", "Standard Parameters", 14},
+    {"TBStandard1", "Standard Parameters", 14}, {"TBStandardOne", "Standard Parameters (Sensor 2)", 12},
+    {"TBStandardOne1", "Standard Parameters (Sensor 2)", 12}, {"TBCustom", "Custom Parameters", 11},
+    {"LCDCharacteristics", "Characteristics", 0}, {"LCDStandard", "Standard Parameters", 9},
+    {"LCDCustom", "Custom Parameters", 5}, {"ADBCharacteristics", "Characteristics", 0},
+    {"ADBStandard", "Standard Parameters", 9}, {"ADBCustom", "Custom Parameters", 1},
+    {"ConfigureMonitor1", "Monitor 1", 3}, {"ConfigureMonitor2", "Monitor 2", 3}, {"ConfigureMonitor3", "Monitor 3", 3},
+    {"ConfigureMonitor4", "Monitor 4", 3}, {"SPMChannel1", "SPM 1", 3}, {"SPMChannel2", "SPM 2", 3},
+    {"SPMChannel3", "SPM 3", 3}, {"SPMChannel4", "SPM 4", 3}, {"Display", "Display", 5}, {"Sensor1", "Sensor 1", 4},
+    {"Sensor1Page", "Sensor 1", 4}, {"Sensor2", "Sensor 2", 4}, {"Sensor2Page", "Sensor 2", 4},
+    {"Sensor1Info", "Sensor 1", 1}, {"Sensor2Info", "Sensor 2", 1}, {"InvalidConfig", "Invalid Configuration", 4},
+    {"WriteLockChoice", "Write Lock", 0}, {"GrantFlags", "Grant", 0}, {"ShortFlags", "Grant", 0},
+};
+
+int TabOf(const std::string& screen) {
+  for (std::size_t i = 0; i < std::size(kTabs); ++i)
+    if (screen == kTabs[i].screen) return static_cast<int>(i);
+  ADD_FAILURE() << "no tab " << screen;
+  return 0;
+}
+
+class BlockScreenTest : public frame_test::FrameFolderTest {
+ protected:
+  void SetUp() override {
+    FrameFolderTest::SetUp();
+    if (!fs::exists(fs::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
+      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
+    std::string why;
+    ASSERT_TRUE(CopyEditedData(&why)) << why;
+    CommandResult registered = RunCommand({"register", "--data", (folder_ / "data").string(), "--no-log", "--log-dir",
+                                           (folder_ / "log").string()});
+    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+    project_ = folder_ / "device.dtmproj";
+    CommandResult created = RunCommand({"new", project_.string(), "--tag", "TT-101"});
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+  }
+  void TearDown() override {
+    Close();
+    FrameFolderTest::TearDown();
+  }
+
+  // The data folder with use case 902 (every screen of these kinds as a tab)
+  // and the test's own launch screen and its enumeration.
+  bool CopyEditedData(std::string* why) {
+    const fs::path data = folder_ / "data";
+    fs::copy(kData, data, fs::copy_options::recursive);
+    std::string screens;
+    for (const Tab& tab : kTabs) {
+      const std::string name = tab.screen;
+      std::string extra;
+      if (name == "WriteLockChoice") extra = " processItem=\"rb_write_lock/radio\"";
+      if (name == "GrantFlags") extra = " processItem=\"GrantFlags/check\"";
+      if (name == "ShortFlags") extra = " processItem=\"ShortFlags/check\"";
+      screens += "      <screenInfo name=\"" + name + "\" canSubscriped=\"true\" subscriptionInterval=\"1000\"" +
+                 extra + "/>\n";
+    }
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {"  </screenSection>",
+         "    <screen name=\"ShortFlags\" type=\"LabelLaunchScreen\" label=\"GrantFlags_screen_title\"/>\n"
+         "  </screenSection>"},
+        {"  </enumerationSection>",
+         "    <enumeration name=\"ShortFlags\">\n"
+         "      <enum name=\"rb_grant_program_bit\" code=\"1\" label=\"rb_grant_program_bit_label\"/>\n"
+         "      <enum name=\"rb_grant_tune_bit\" code=\"2\" label=\"rb_grant_tune_bit_label\"/>\n"
+         "      <enum code=\"4\" label=\"rb_grant_alarm_bit_label\"/>\n"
+         "      <enum name=\"rb_grant_local_bit\" code=\"8\" label=\"rb_grant_local_bit_label\"/>\n"
+         "    </enumeration>\n"
+         "  </enumerationSection>"},
+        {"  </useCaseSection>",
+         "    <useCase name=\"BlockScreens\" id=\"902\" label=\"Device_Information_label\" type=\"Tab\" "
+         "progId=\"DtmVarn.DtmGuiContainer\" operationalMode=\"OfflineOnline\" apply=\"true\">\n" +
+             screens + "    </useCase>\n  </useCaseSection>"}};
+    std::ifstream in(data / "DtmConfiguration.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string content = text.str();
+    for (const auto& [from, to] : edits) {
+      const std::size_t at = content.find(from);
+      if (at == std::string::npos) {
+        *why = from + " is not in DtmConfiguration.xml";
+        return false;
+      }
+      content.replace(at, from.size(), to);
+    }
+    std::ofstream(data / "DtmConfiguration.xml") << content;
+    return true;
+  }
+
+  // Opens the project in a frame on this thread; online with a simulated transmitter.
+  void Open(bool online) {
+    frame::FrameOptions options;
+    options.schemaFolder = platform::Widen(kData + "/schemas");
+    frame_ = std::make_unique<frame::Frame>(options);
+    std::string error;
+    ASSERT_TRUE(frame_->OpenProject(project_, &error)) << error;
+    ASSERT_EQ(frame_->Instances().size(), 1u);
+    instance_ = frame_->Instances().front().get();
+    if (!online) return;
+    if (!transmitter_) {
+      std::wstring tableError;
+      auto table = frame::sim::ParameterTable::Load(platform::Widen(kData + "/DeviceParameterTable.xml"), &tableError);
+      ASSERT_TRUE(table) << platform::Narrow(tableError);
+      transmitter_ = std::make_shared<frame::sim::Transmitter>(std::move(*table));
+    }
+    connection_ = std::make_unique<frame::DeviceConnection>(*frame_, *instance_, transmitter_);
+    ASSERT_TRUE(connection_->Connect(std::chrono::seconds(60), &error)) << error;
+  }
+
+  void Close() {
+    std::string error;
+    if (frame_ && !invokeId_.empty()) {
+      const frame::CloseOutcome closed = frame_->CloseFunction(invokeId_);
+      EXPECT_NE(closed, frame::CloseOutcome::Refused) << "the user interface refused to close";
+    }
+    invokeId_.clear();
+    window_ = nullptr;
+    if (connection_) {
+      EXPECT_TRUE(connection_->Release(&error)) << error;
+    }
+    connection_.reset();
+    if (frame_) {
+      EXPECT_TRUE(frame_->ReleaseAll(&error)) << error;
+    }
+    frame_.reset();
+    instance_ = nullptr;
+  }
+
+  void OpenScreens() {
+    std::string error;
+    invokeId_ = frame_->OpenFunction(*instance_, 902, &error);
+    ASSERT_FALSE(invokeId_.empty()) << error;
+    frame_->Settle();
+    const frame::HostedUserInterface* ui = frame_->UserInterfaces().Find(invokeId_);
+    ASSERT_NE(ui, nullptr);
+    window_ = ui->window;
+    ASSERT_NE(window_, nullptr);
+    shownTab_ = 0;
+  }
+
+  bool Steps(const std::vector<std::string>& args, std::string* error) {
+    std::vector<std::string> rest;
+    std::vector<frame::UserStep> steps;
+    std::ostringstream err;
+    if (!frame::ExtractUserSteps(args, &rest, &steps, err)) {
+      *error = err.str();
+      return false;
+    }
+    std::ostringstream out;
+    frame::UserStepContext context{*frame_, window_, [this] { frame_->Settle(); }, out};
+    return frame::RunUserSteps(steps, context, error);
+  }
+  void Do(const std::vector<std::string>& args) {
+    std::string error;
+    ASSERT_TRUE(Steps(args, &error)) << error;
+  }
+  void ShowTab(const std::string& screen) {
+    const int tab = TabOf(screen);
+    if (tab == shownTab_) return;
+    Do({"--tab", std::to_string(tab)});
+    shownTab_ = tab;
+  }
+  // Clicks a button of the shown page (the frame's --press would take the sheet's button of the same id).
+  void ClickOnPage(int id) {
+    HWND button = ::GetDlgItem(ShownPage(), id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(platform::ui::ClickControl(button));
+    frame_->Settle();
+  }
+
+  // The shown controls of the current page bound to (or named) `item`.
+  std::vector<HWND> HostsOf(const std::wstring& item) const {
+    std::vector<HWND> hosts;
+    for (HWND hwnd : frame::DescendantWindows(window_)) {
+      IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+      if (unknown == nullptr || !::IsWindowVisible(hwnd)) continue;
+      auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+      com::Bstr name;
+      if (control && SUCCEEDED(control->get_Name(name.Out())) && name.str() == item) hosts.push_back(hwnd);
+    }
+    return hosts;
+  }
+  com::ComPtr<IDTMDataControl> DataControlOf(const std::wstring& item) const {
+    const auto hosts = HostsOf(item);
+    if (hosts.empty()) return nullptr;
+    return com::ComPtr<IUnknown>(platform::ui::HostedControlUnknown(hosts.front())).As<IDTMDataControl>();
+  }
+  // The access a data control of `item` has now (-1: none shown).
+  int AccessOf(const std::wstring& item) const {
+    auto control = DataControlOf(item);
+    DtmAccess access{};
+    if (!control || FAILED(control->get_Access(&access))) return -1;
+    return static_cast<int>(access);
+  }
+  bool Usable(const std::wstring& item) const {
+    const auto hosts = HostsOf(item);
+    if (hosts.empty()) return false;
+    auto control = com::ComPtr<IUnknown>(platform::ui::HostedControlUnknown(hosts.front())).As<IDtmControl>();
+    VARIANT_BOOL enabled = VARIANT_FALSE;
+    return control && SUCCEEDED(control->get_Enable(&enabled)) && enabled == VARIANT_TRUE;
+  }
+  // The visible page of the sheet.
+  HWND ShownPage() const {
+    for (HWND hwnd : frame::DescendantWindows(window_)) {
+      if (CWnd::FromHandlePermanent(hwnd) == nullptr || !::IsWindowVisible(hwnd)) continue;
+      if (dynamic_cast<CPropertyPage*>(CWnd::FromHandlePermanent(hwnd)) != nullptr) return hwnd;
+    }
+    return nullptr;
+  }
+  // The caption of the selected tab.
+  std::wstring SelectedTabText() const {
+    for (HWND hwnd : frame::DescendantWindows(window_)) {
+      if (platform::ui::ClassNameOf(hwnd) != platform::ui::kTabControlClass || !::IsWindowVisible(hwnd)) continue;
+      wchar_t buffer[256] = {};
+      TCITEMW item;
+      item.mask = TCIF_TEXT;
+      item.pszText = buffer;
+      item.cchTextMax = 255;
+      const WPARAM selected = static_cast<WPARAM>(::SendMessageW(hwnd, TCM_GETCURSEL, 0, 0));
+      if (::SendMessageW(hwnd, TCM_GETITEMW, selected, reinterpret_cast<LPARAM>(&item))) return buffer;
+    }
+    return L"<no tab>";
+  }
+  std::vector<frame::DialogRecord> Dialogs() const { return frame_->User().History(); }
+  void SetItem(const wchar_t* item, const wchar_t* value) {
+    std::wstring error;
+    ASSERT_TRUE(transmitter_->SetItem(item, value, &error)) << platform::Narrow(error);
+  }
+
+  fs::path project_;
+  com::ScopedCoInit coInit_;
+  std::unique_ptr<frame::Frame> frame_;
+  frame::DtmInstance* instance_ = nullptr;
+  std::shared_ptr<frame::sim::Transmitter> transmitter_;
+  std::unique_ptr<frame::DeviceConnection> connection_;
+  std::wstring invokeId_;
+  HWND window_ = nullptr;
+  int shownTab_ = 0;
+};
+
+// Every screen opens offline and online under its title, draws each titled
+// group box of its template with the template's caption, and is drawn to a
+// picture.
+TEST_F(BlockScreenTest, EveryScreenOpensAndDrawsItsGroupBoxesWithTheirCaptions) {
+  for (bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    Open(online);
+    OpenScreens();
+    for (const Tab& tab : kTabs) {
+      SCOPED_TRACE(tab.screen);
+      ShowTab(tab.screen);
+      if (online) Do({"--wait", "1200"});
+      EXPECT_EQ(SelectedTabText(), platform::Widen(tab.title));
+      HWND page = ShownPage();
+      ASSERT_NE(page, nullptr);
+      int boxes = 0;
+      for (HWND child : frame::DescendantWindows(page)) {
+        if (platform::ui::ClassNameOf(child) != platform::ui::kButtonClass) continue;
+        if ((::GetWindowLongW(child, GWL_STYLE) & 0xF) != BS_GROUPBOX) continue;
+        ++boxes;
+        auto* box = dynamic_cast<DtmGroupBox*>(CWnd::FromHandlePermanent(child));
+        ASSERT_NE(box, nullptr) << "group box " << ::GetDlgCtrlID(child) << " is not drawn by the screen";
+        wchar_t text[128] = {};
+        ::GetWindowTextW(child, text, 128);
+        EXPECT_EQ(box->_Caption, text) << "group box " << ::GetDlgCtrlID(child);
+        EXPECT_FALSE(box->_Caption.empty());
+      }
+      EXPECT_EQ(boxes, tab.groupBoxes);
+      EXPECT_TRUE(platform::ui::RenderWindowToPng(
+          window_, PicturePath(std::string(tab.screen) + (online ? "_online.png" : "_offline.png"))));
+    }
+    Close();
+  }
+}
+
+// The sensor screens' settings, and the invalid-configuration screen's four
+// sensor choices, are usable only while the sensor transducer block's target
+// mode is Out of Service; the other controls keep what they have.
+TEST_F(BlockScreenTest, SensorSettingsAreUsableOnlyOutOfService) {
+  Open(true);
+  SetItem(L"tb1_mode_blk_target", L"8");
+  OpenScreens();
+  ShowTab("Sensor1");
+  Do({"--wait", "2500"});
+  EXPECT_EQ(AccessOf(L"tb1_primary_value_damping1"), 0);
+  EXPECT_EQ(AccessOf(L"tb1_sensor_connection_1"), 0);
+  ShowTab("InvalidConfig");
+  Do({"--wait", "2500"});
+  for (const wchar_t* item :
+       {L"tb1_sensor_type_1", L"tb1_sensor_type_2", L"tb1_sensor_connection_1", L"tb1_sensor_connection_2"}) {
+    EXPECT_FALSE(Usable(item)) << platform::Narrow(item);
+  }
+  EXPECT_TRUE(HostsOf(L"tb1_sensor_config_1_r0_coeff").empty()) << "a hidden coefficient box was shown";
+
+  SetItem(L"tb1_mode_blk_target", L"128");
+  Do({"--wait", "3500"});
+  for (const wchar_t* item :
+       {L"tb1_sensor_type_1", L"tb1_sensor_type_2", L"tb1_sensor_connection_1", L"tb1_sensor_connection_2"}) {
+    EXPECT_TRUE(Usable(item)) << platform::Narrow(item);
+  }
+  EXPECT_TRUE(HostsOf(L"tb1_sensor_config_1_r0_coeff").empty()) << "a hidden coefficient box was shown";
+  ShowTab("Sensor1");
+  Do({"--wait", "2500"});
+  EXPECT_EQ(AccessOf(L"tb1_primary_value_damping1"), 2);
+  EXPECT_EQ(AccessOf(L"tb1_sensor_connection_1"), 2);
+}
+
+// Apply on the resource block's standard page with an invalid test date and
+// an edited integer: one box says so, the integer is written, the date is
+// not; an edited time difference is never checked.
+TEST_F(BlockScreenTest, ResourceBlockApplyDropsAnInvalidDateAndWritesTheRest) {
+  Open(true);
+  OpenScreens();
+  ShowTab("RBStandard");
+  Do({"--wait", "1500"});
+  const auto dateBefore = transmitter_->ItemBytes(L"rb_test_date");
+  ASSERT_TRUE(dateBefore.has_value());
+  Do({"--set", "rb_test_date=13/01/23 10:00:00", "--set", "rb_test_integer8=42", "--press", "Apply"});
+  const auto dialogs = Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].request.title, L"VarnP DTM");
+  EXPECT_EQ(dialogs[0].request.message, L"Please enter valid data");
+  EXPECT_EQ(transmitter_->ItemNumber(L"rb_test_integer8"), 42.0);
+  EXPECT_EQ(transmitter_->ItemBytes(L"rb_test_date"), dateBefore) << "the invalid date was written";
+  VARIANT_BOOL hot = VARIANT_TRUE;
+  ASSERT_TRUE(DataControlOf(L"rb_test_date"));
+  DataControlOf(L"rb_test_date")->get_Hot(&hot);
+  EXPECT_EQ(hot, VARIANT_FALSE) << "the refused date is still marked for writing";
+
+  Do({"--set", "rb_test_time_diff=5", "--press", "Apply"});
+  EXPECT_EQ(Dialogs().size(), 1u) << "the time difference was checked";
+}
+
+// The radio launch screen: one radio per entry at the documented places, the
+// read value checks its radio, Apply writes the checked code and sends one
+// audit-trail event, a refused write says so.
+TEST_F(BlockScreenTest, RadioLaunchScreenShowsReadsAndWritesItsItem) {
+  Open(true);
+  SetItem(L"rb_write_lock", L"1");
+  OpenScreens();
+  ShowTab("WriteLockChoice");
+  Do({"--wait", "1500"});
+  HWND page = ShownPage();
+  ASSERT_NE(page, nullptr);
+  struct Radio {
+    int id;
+    int top;
+    const wchar_t* caption;
+  };
+  for (const Radio& radio : {Radio{10000, 20, L"Not Locked"}, Radio{10001, 45, L"Locked"}}) {
+    HWND button = ::GetDlgItem(page, radio.id);
+    ASSERT_NE(button, nullptr) << radio.id;
+    RECT rect{};
+    ::GetWindowRect(button, &rect);
+    POINT origin{0, 0};
+    ::ClientToScreen(page, &origin);
+    EXPECT_EQ(rect.left - origin.x, 20);
+    EXPECT_EQ(rect.top - origin.y, radio.top);
+    EXPECT_EQ(rect.right - rect.left, 230);
+    wchar_t text[64] = {};
+    ::GetWindowTextW(button, text, 64);
+    EXPECT_EQ(std::wstring(text), radio.caption);
+  }
+  EXPECT_EQ(::IsDlgButtonChecked(page, 10000), BST_CHECKED);
+  EXPECT_EQ(::GetDlgItem(page, 10002), nullptr);
+
+  SetItem(L"rb_write_lock", L"2");
+  Do({"--wait", "6000"});  // the item is kept for 5 s
+  EXPECT_EQ(::IsDlgButtonChecked(page, 10001), BST_CHECKED);
+  EXPECT_EQ(::IsDlgButtonChecked(page, 10000), BST_UNCHECKED);
+  EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("WriteLockChoice_read.png")));
+
+  const std::size_t audits = frame_->Container().Events().Count(frame::FrameEventKind::AuditTrailEvent);
+  ClickOnPage(10000);
+  Do({"--press", "Apply"});
+  EXPECT_EQ(transmitter_->ItemNumber(L"rb_write_lock"), 1.0);
+  EXPECT_EQ(frame_->Container().Events().Count(frame::FrameEventKind::AuditTrailEvent), audits + 1);
+  EXPECT_TRUE(Dialogs().empty());
+
+  const frame::sim::ItemSpec* lock = transmitter_->Table().Item(L"rb_write_lock");
+  ASSERT_NE(lock, nullptr);
+  transmitter_->InjectError(lock->index, frame::sim::fms::ObjectAccessDenied());
+  ClickOnPage(10001);
+  Do({"--press", "Apply"});
+  transmitter_->ClearObjectFaults();
+  const auto dialogs = Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].request.title, L"Write Error");
+  EXPECT_EQ(dialogs[0].request.message.rfind(L"Writing data to the device failed!!\nError: ", 0), 0u)
+      << platform::Narrow(dialogs[0].request.message);
+  EXPECT_EQ(transmitter_->ItemNumber(L"rb_write_lock"), 1.0);
+}
+
+// The check launch screens: one data-bound check box per entry, the list
+// ending at the first entry without a name; a checked box is written once.
+TEST_F(BlockScreenTest, CheckLaunchScreenBindsOneBoxPerEntryUpToTheFirstWithoutAName) {
+  Open(true);
+  SetItem(L"rb_grant", L"0");
+  OpenScreens();
+  ShowTab("GrantFlags");
+  Do({"--wait", "1500"});
+  HWND page = ShownPage();
+  ASSERT_NE(page, nullptr);
+  const wchar_t* grants[] = {L"rb_grant_program_bit", L"rb_grant_tune_bit",    L"rb_grant_alarm_bit",
+                             L"rb_grant_local_bit",   L"rb_grant_operate_bit", L"rb_grant_service_bit",
+                             L"rb_grant_diagnostic_bit"};
+  for (std::size_t i = 0; i < std::size(grants); ++i) {
+    const auto hosts = HostsOf(grants[i]);
+    ASSERT_EQ(hosts.size(), 1u) << platform::Narrow(grants[i]);
+    EXPECT_EQ(::GetDlgCtrlID(hosts[0]), 10000 + static_cast<int>(i));
+  }
+  EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("GrantFlags_check.png")));
+  const int writes = transmitter_->GetCounters().writes;
+  Do({"--set", "rb_grant_tune_bit=1", "--press", "Apply"});
+  EXPECT_EQ(transmitter_->GetCounters().writes, writes + 1) << "the checked box was not written exactly once";
+
+  ShowTab("ShortFlags");
+  Do({"--wait", "1200"});
+  EXPECT_EQ(HostsOf(L"rb_grant_program_bit").size(), 1u);
+  EXPECT_EQ(HostsOf(L"rb_grant_tune_bit").size(), 1u);
+  EXPECT_TRUE(HostsOf(L"rb_grant_local_bit").empty()) << "an entry after the one without a name got a box";
+}
+
+}  // namespace
