@@ -26,6 +26,14 @@
 // reads nothing, so its figure covers the frame, the container's start-up,
 // the sheet and its first drawing.
 //
+// BM_OpenEveryScreen: every screen of the configuration's screen section,
+// each opened alone as a one-tab user interface (a use case per screen, in an
+// installation of its own over an edited copy of the data folder) on the
+// device's own DTM online with the simulated transmitter at zero bus latency,
+// until its first refresh is applied (the frame settled: the page's first
+// read answered and shown, nothing left waiting). Counters "slowest_ms" (goal
+// under 100 ms), "mean_ms" and "screens"; the label names the slowest screen.
+//
 // BM_OpenDeviceScreen: the same DTM and user interface, opened on the real
 // device screen Communication Parameters (its tab picked as the user does)
 // until that screen's first refresh is applied - every one of its controls
@@ -37,6 +45,8 @@
 #include <log4cxx/logger.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +64,7 @@
 #include "platform/ui/control_host.h"
 #include "platform/ui/render.h"
 #include "platform/win/message.h"
+#include "platform/xml/dom.h"
 #include "tests/support/ContainerDtm.h"
 #include "tests/support/FieldbusStack.h"
 #include "tests/support/SheetTestPage.h"
@@ -471,6 +482,144 @@ void BM_OpenTabUseCase(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenTabUseCase)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// ---- every screen of the screen section ----
+
+constexpr int kFirstScreenUseCase = 20000;
+
+// An installation of the device's DTM over a copy of the data folder with one
+// "Tab" use case per screen of the screen section (ids from 20000, in section
+// order). Its own registry store: the program's shared installation is put
+// back when it goes.
+class EveryScreenInstallation {
+ public:
+  EveryScreenInstallation() {
+    folder_ = bench_upload::fs::temp_directory_path() / ("bench-screens-" + std::to_string(::getpid()));
+    bench_upload::fs::remove_all(folder_);
+    bench_upload::fs::create_directories(folder_);
+    if (const char* registry = std::getenv("DTM_REGISTRY")) previousRegistry_ = registry;
+    ::setenv("DTM_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
+    const bench_upload::fs::path data = folder_ / "data";
+    bench_upload::fs::copy(DTM_SOURCE_DIR "/data", data, bench_upload::fs::copy_options::recursive);
+    std::ifstream in(data / "DtmConfiguration.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string content = text.str();
+    // The screens, read with the same DOM the DTM reads its configuration with.
+    xml::Document document;
+    std::string useCases;
+    if (document.loadXML(platform::Widen(content))) {
+      const xml::NodeList list = document.selectNodes(L"/configuration/screenSection/screen");
+      for (long i = 0; i < list.length(); ++i) {
+        const std::wstring name = list.item(i).getAttribute(L"name").value_or(L"");
+        if (name.empty()) continue;
+        const int id = kFirstScreenUseCase + static_cast<int>(screens_.size());
+        screens_.push_back({platform::Narrow(name), id});
+        useCases += "    <useCase name=\"Bench" + platform::Narrow(name) + "\" id=\"" + std::to_string(id) +
+                    "\" label=\"Device_Information_label\" type=\"Tab\" progId=\"DtmVarn.DtmGuiContainer\" "
+                    "operationalMode=\"OfflineOnline\" apply=\"true\">\n      <screenInfo name=\"" +
+                    platform::Narrow(name) + "\" canSubscriped=\"true\" subscriptionInterval=\"1000\"/>\n"
+                    "    </useCase>\n";
+      }
+    }
+    const std::string end = "  </useCaseSection>";
+    const std::size_t at = content.find(end);
+    if (screens_.empty() || at == std::string::npos) {
+      error_ = "no screens or no use case section in the configuration";
+      return;
+    }
+    content.insert(at, useCases);
+    std::ofstream(data / "DtmConfiguration.xml") << content;
+    project_ = (folder_ / "screens.dtmproj").string();
+    std::ostringstream out, err;
+    if (frame::RunDtmFrame({"register", "--data", data.string(), "--no-log", "--log-dir", (folder_ / "log").string()},
+                           out, err) != 0 ||
+        frame::RunDtmFrame({"new", project_, "--tag", "TT-SCREENS"}, out, err) != 0) {
+      error_ = out.str() + err.str();
+      return;
+    }
+    ready_ = true;
+  }
+  ~EveryScreenInstallation() {
+    if (previousRegistry_.empty()) {
+      ::unsetenv("DTM_REGISTRY");
+    } else {
+      ::setenv("DTM_REGISTRY", previousRegistry_.c_str(), 1);
+    }
+    std::error_code ignored;
+    bench_upload::fs::remove_all(folder_, ignored);
+  }
+
+  struct Screen {
+    std::string name;
+    int useCase;
+  };
+  bool ready_ = false;
+  std::string error_;
+  std::string project_;
+  std::vector<Screen> screens_;
+
+ private:
+  bench_upload::fs::path folder_;
+  std::string previousRegistry_;
+};
+
+void BM_OpenEveryScreen(benchmark::State& state) {
+  EveryScreenInstallation installation;
+  if (!installation.ready_) {
+    state.SkipWithError(("set-up failed: " + installation.error_).c_str());
+    return;
+  }
+  frame::cmd::Arguments arguments;
+  std::ostringstream out, err;
+  {
+    frame::cmd::OnlineSession session(arguments, out, err);
+    if (!session.Open(installation.project_) || !session.Connect()) {
+      state.SkipWithError(("no session: " + err.str()).c_str());
+      session.Finish(frame::cmd::kFailed);
+      return;
+    }
+    session.Transmitter().Bus().SetLatency(std::chrono::milliseconds(0));
+    frame::Frame& frame = session.GetFrame();
+    Milliseconds total{}, slowest{};
+    std::string slowestScreen;
+    std::int64_t opened = 0;
+    for (auto _ : state) {
+      for (const auto& screen : installation.screens_) {
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        const std::wstring invokeId = frame.OpenFunction(session.Instance(), screen.useCase, &error);
+        if (invokeId.empty()) {
+          state.SkipWithError(("the screen " + screen.name + " did not open: " + error).c_str());
+          break;
+        }
+        frame.Settle();
+        const Milliseconds spent = std::chrono::steady_clock::now() - start;
+        total += spent;
+        if (spent > slowest) {
+          slowest = spent;
+          slowestScreen = screen.name;
+        }
+        ++opened;
+        state.PauseTiming();
+        frame.CloseFunction(invokeId);
+        frame.Settle();
+        frame.Container().Events().Clear();
+        state.ResumeTiming();
+      }
+    }
+    if (opened > 0) {
+      state.counters["slowest_ms"] = slowest.count();
+      state.counters["mean_ms"] = total.count() / static_cast<double>(opened);
+      state.counters["screens"] = static_cast<double>(installation.screens_.size());
+      state.SetLabel("slowest: " + slowestScreen);
+    }
+    state.SetItemsProcessed(opened);
+    session.Finish(frame::cmd::kOk);
+  }
+}
+BENCHMARK(BM_OpenEveryScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -10,6 +10,7 @@ English language file does not define yet.
 
     python3 device/screens/layout/block_screens.py            # writes the .dlg files
     python3 device/screens/layout/block_screens.py --keys     # prints the missing keys
+    python3 device/screens/layout/block_screens.py --captions # the check boxes' item labels and captions
 
 The .dlg files are what the library compiles and what the tests read; edit a
 table here and run the script again rather than editing them by hand.
@@ -97,13 +98,24 @@ def G(gid, caption, rows, cols=1):
     return {"id": gid, "caption": caption, "rows": rows, "cols": cols}
 
 
+BLOCK_ERRORS = ["Other", "Block Config Error", "Link Config Error", "Simulate Active", "Local Override",
+                "Fault State Set", "Maintenance Soon", "Input Failure", "Output Failure", "Memory Failure",
+                "Lost Static Data", "Lost NV Data", "Readback Failed", "Maintenance Now", "Power Up",
+                "Out of Service"]
+FEATURES = ["Unicode Strings", "Reports", "Fault State", "Soft Write Lock", "Hard Write Lock", "Output Readback",
+            "Direct Output Write", "Bypass Change in Auto", "MVC Reports", "MVC Publish/Subscribe",
+            "Multi-Bit Alarms", "Restart/Relink", "Deferred Write Checks"]
+ALARMS = ["Discrete", "High High", "High", "Low Low", "Low", "Deviation High", "Deviation Low", "Block",
+          "Failed", "Off Specification", "Maintenance", "Check"]
+
+
 def common(prefix):
     """The standard parameters every block shares: header, mode, block error, event and alarm."""
     p = prefix
     return [
         G(None, None, [F(p + "st_rev", "ro"), F(p + "tag_desc"), F(p + "strategy"), F(p + "alert_key")]),
         ("modes", p),
-        G(None, "Block Error", [C(f"{p}block_err_{i}", f"Bit {i}", "ro") for i in range(16)], cols=4),
+        G(None, "Block Error", [C(f"{p}block_err_{i}", BLOCK_ERRORS[i], "ro") for i in range(16)], cols=2),
         G(None, "Update Event", [F(p + "update_evt_unacknowledged", "rw"), F(p + "update_evt_update_state", "ro"),
                                  F(p + "update_evt_time_stamp", "ro"), F(p + "update_evt_static_revision", "ro"),
                                  F(p + "update_evt_relative_index", "ro")]),
@@ -179,8 +191,8 @@ def rb_standard():
                                    C("rb_hard_types_scalar_output_bit", "Scalar Output", "ro"),
                                    C("rb_hard_types_discrete_input_bit", "Discrete Input", "ro"),
                                    C("rb_hard_types_discrete_output_bit", "Discrete Output", "ro")], cols=2),
-        G(7116, "Features Available", [C(f"rb_features_{i}", f"Feature {i}", "ro") for i in range(1, 14)], cols=3),
-        G(7117, "Features Selected", [C(f"rb_featuresse_sel_{i}", f"Feature {i}") for i in range(1, 14)], cols=3),
+        G(7116, "Features Available", [C(f"rb_features_{i}", FEATURES[i - 1], "ro") for i in range(1, 14)], cols=2),
+        G(7117, "Features Selected", [C(f"rb_featuresse_sel_{i}", FEATURES[i - 1]) for i in range(1, 14)], cols=2),
         G(3079, "Block Execution Available",
           [C("rb_cycle_type_scheduled_bit", "Scheduled", "ro"),
            C("rb_cycle_type_block_execution_bit", "Block Execution", "ro"),
@@ -199,12 +211,12 @@ def rb_standard():
 
 def rb_standard_one():
     groups = [
-        G(3075, "Current", [C(f"rb_alarm_sum_current_bit{i}", f"Bit {i}", "ro") for i in range(12)], cols=3),
-        G(3076, "Unacknowledged", [C(f"rb_alarm_sum_unacknowledged_bit{i}", f"Bit {i}", "ro") for i in range(12)],
+        G(3075, "Current", [C(f"rb_alarm_sum_current_bit{i}", ALARMS[i], "ro") for i in range(12)], cols=3),
+        G(3076, "Unacknowledged", [C(f"rb_alarm_sum_unacknowledged_bit{i}", ALARMS[i], "ro") for i in range(12)],
           cols=3),
-        G(3077, "Unreported", [C(f"rb_alarm_sum_unreported_bit{i}", f"Bit {i}", "ro") for i in range(12)], cols=3),
-        G(3078, "Disabled", [C(f"rb_alarm_sum_disabled_bit{i}", f"Bit {i}") for i in range(12)], cols=3),
-        G(3081, "Auto Acknowledged", [C(f"rb_act_option_bit{i}", f"Bit {i}") for i in range(12)], cols=3),
+        G(3077, "Unreported", [C(f"rb_alarm_sum_unreported_bit{i}", ALARMS[i], "ro") for i in range(12)], cols=3),
+        G(3078, "Disabled", [C(f"rb_alarm_sum_disabled_bit{i}", ALARMS[i]) for i in range(12)], cols=3),
+        G(3081, "Auto Acknowledged", [C(f"rb_act_option_bit{i}", ALARMS[i]) for i in range(12)], cols=3),
         G(3083, "Write Alarm", [F("rb_write_pri"), F("rb_write_alm_unacknowledged", "rw"),
                                 F("rb_write_alm_alarm_state", "ro"), F("rb_write_alm_time_stamp", "ro"),
                                 F("rb_write_alm_sub_code", "ro"), F("rb_write_alm_value", "ro")]),
@@ -686,7 +698,7 @@ def emit_field(lines, ids, row, x, y, w, keys):
     style = "NOT WS_VISIBLE" if hidden else ""
     key = opt(opts, "key") or label_key(item, opt(opts, "suffix") or "_label")
     keys.add(key)
-    label_w = int(w * 0.5)
+    label_w = int(w * 0.46)
     unit = opt(opts, "unit")
     after = opt(opts, "after")
     field_w = w - label_w - 4 - (34 if (unit or after) else 0)
@@ -767,8 +779,12 @@ def emit_rows(lines, ids, g, x, y, w, keys):
         y += ROW
 
 
+CHECK_CAPTIONS = {}
+
+
 def emit_check(lines, ids, r, x, y, w):
     _, item, caption, opts = r
+    CHECK_CAPTIONS[ITEMS[item].get("label")] = caption
     if item not in ITEMS:
         raise SystemExit(f"unknown item {item}")
     ro = bool(opt(opts, "ro")) or not writable(item)
@@ -846,13 +862,18 @@ def main():
             body, pixels = render(s, keys)
             text += "\n" + body
             report.append((s["name"], pixels, s["extent"]))
-        if "--keys" not in sys.argv:
+        if "--keys" not in sys.argv and "--captions" not in sys.argv:
             with open(os.path.join(SCREENS, file), "w") as f:
                 f.write(text)
-    if "--keys" not in sys.argv:
+    if "--keys" not in sys.argv and "--captions" not in sys.argv:
         with open(os.path.join(SCREENS, "LabelLaunchScreen.dlg"), "w") as f:
             f.write(LAUNCH_SCREEN)
     defined = set(re.findall(r'<string name="([^"]+)"', open(STRINGS, encoding="utf-8").read()))
+    if "--captions" in sys.argv:
+        # The check boxes show their item's label: the caption the table gives each.
+        for key, caption in sorted(CHECK_CAPTIONS.items()):
+            print(f"{key}\t{caption}")
+        return
     if "--keys" in sys.argv:
         for k in sorted(keys - defined):
             text = phrase(k).replace("&", "&amp;").replace("<", "&lt;")
