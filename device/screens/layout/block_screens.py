@@ -98,13 +98,12 @@ def G(gid, caption, rows, cols=1):
     return {"id": gid, "caption": caption, "rows": rows, "cols": cols}
 
 
-BLOCK_ERRORS = ["Other", "Block Config Error", "Link Config Error", "Simulate Active", "Local Override",
-                "Fault State Set", "Maintenance Soon", "Input Failure", "Output Failure", "Memory Failure",
-                "Lost Static Data", "Lost NV Data", "Readback Failed", "Maintenance Now", "Power Up",
-                "Out of Service"]
-FEATURES = ["Unicode Strings", "Reports", "Fault State", "Soft Write Lock", "Hard Write Lock", "Output Readback",
-            "Direct Output Write", "Bypass Change in Auto", "MVC Reports", "MVC Publish/Subscribe",
-            "Multi-Bit Alarms", "Restart/Relink", "Deferred Write Checks"]
+BLOCK_ERRORS = ["Other", "Block Config", "Link Config", "Simulate Active", "Local Override", "Fault State Set",
+                "Maint. Soon", "Input Failure", "Output Failure", "Memory Failure", "Lost Static Data",
+                "Lost NV Data", "Readback Failed", "Maint. Now", "Power Up", "Out of Service"]
+FEATURES = ["Unicode", "Reports", "Fault State", "Soft Write Lock", "Hard Write Lock", "Output Readback",
+            "Direct Output", "Bypass in Auto", "MVC Reports", "MVC Pub/Sub", "Multi-Bit Alarms", "Restart/Relink",
+            "Deferred Checks"]
 ALARMS = ["Discrete", "High High", "High", "Low Low", "Low", "Deviation High", "Deviation Low", "Block",
           "Failed", "Off Specification", "Maintenance", "Check"]
 
@@ -204,7 +203,7 @@ def rb_standard():
                        F("rb_free_space", "ro"), F("rb_free_time", "ro"), F("rb_shed_rcas"), F("rb_shed_rout"),
                        F("rb_max_notify", "ro"), F("rb_lim_notify"), F("rb_confirm_time")]),
     ]
-    return {"name": "RBStandard", "id": 9693, "width": 600, "extent": 1050, "groups": groups, "columns": 3,
+    return {"name": "RBStandard", "id": 9693, "width": 590, "extent": 1050, "groups": groups, "columns": 3,
             "comment": "RBStandard: the resource block's standard parameters (test record, identification, "
                        "grant and deny, features, execution, memory and time figures)."}
 
@@ -289,7 +288,8 @@ def tb_standard(name, tid, with_lists):
 
 def tb_standard_one(name, tid, with_lists):
     groups = []
-    pv = [F("tb1_primary_value_type_2", "rw"), F("tb1_primary_value_2_value", "ro"),
+    pv = [F("tb1_primary_value_type_2", "rw"),
+          F("tb1_primary_value_2_value", "ro", "unit=tb1_primary_value_range_2_units_index_r_2"),
           F("tb1_primary_value_2_status", "ro"), F("tb1_primary_value_range_2_eu_100_r_2", "ro"),
           F("tb1_primary_value_range_2_eu_0_r_2", "ro"), F("tb1_primary_value_range_2_units_index_r_2", "ro")]
     groups.append(G(3095, "Primary Value 2", pv))
@@ -314,7 +314,8 @@ def tb_standard_one(name, tid, with_lists):
     groups.append(G(3130, "2-Wire Offset and Damping", [F("tb1_user_2w_offset1", "ro"), F("tb1_user_2w_offset2", "ro"),
                                                          F("tb1_primary_value_damping1", "ro"),
                                                          F("tb1_primary_value_damping2", "ro")]))
-    sv = [F("tb1_secondary_value", "ro"), F("tb1_secondary_value_status", "ro")]
+    sv = [F("tb1_secondary_value", "ro", "unit=tb1_secondary_value_range_units_index_r_1"),
+          F("tb1_secondary_value_status", "ro")]
     groups.append(G(3131, "Secondary Value", sv))
     rng = [F("tb1_secondary_value_range_eu_100_r_1", "ro"), F("tb1_secondary_value_range_eu_0_r_1", "ro")]
     if with_lists:
@@ -324,7 +325,8 @@ def tb_standard_one(name, tid, with_lists):
                                                           F("tb1_differential_damping", "ro"),
                                                           F("tb1_differential_config_range_eu_100_r_1", "ro"),
                                                           F("tb1_differential_config_range_eu_0_r_1", "ro")]))
-    groups.append(G(3135, "Differential Value", [F("tb1_differential_temperature_value", "ro"),
+    groups.append(G(3135, "Differential Value", [F("tb1_differential_temperature_value", "ro",
+                                                    "unit=tb1_differential_config_range_units_index_r_1"),
                                                   F("tb1_differential_temperature_status", "ro")]))
     groups.append(G(7152, "Drift Alert", [F("tb1_drift_alert", "ro"), F("tb1_drift_alert_thresh", "ro"),
                                           F("tb1_drift_alert_damping", "ro")]))
