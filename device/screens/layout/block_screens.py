@@ -338,13 +338,13 @@ def tb_standard_one(name, tid, with_lists):
 def tb_custom():
     st = [("sensor1_open_bit", "Sensor 1 Open"), ("sensor1_shorted_bit", "Sensor 1 Shorted"),
           ("sensor1_out_of_operating_range_bit", "Sensor 1 Out of Range"),
-          ("sensor1_beyond_operating_limits_bit", "Sensor 1 Beyond Limits"), ("sensor1_degraded", "Sensor 1 Degraded"),
+          ("sensor1_beyond_operating_limits_bit", "Sensor 1 Off Limits"), ("sensor1_degraded", "Sensor 1 Degraded"),
           ("sensor2_open_bit", "Sensor 2 Open"), ("sensor2_shorted_bit", "Sensor 2 Shorted"),
           ("sensor2_out_of_operating_range_bit", "Sensor 2 Out of Range"),
-          ("sensor2_beyond_operating_limits_bit", "Sensor 2 Beyond Limits"),
+          ("sensor2_beyond_operating_limits_bit", "Sensor 2 Off Limits"),
           ("sensor2_degraded_bit", "Sensor 2 Degraded")]
-    body = [("body_temp_out_of_range_bit", "Body Temperature Out of Range"),
-            ("body_temp_beyond_limits_bit", "Body Temperature Beyond Limits"), ("reference_error_bit", "Reference Error"),
+    body = [("body_temp_out_of_range_bit", "Body Temp Range"),
+            ("body_temp_beyond_limits_bit", "Body Temp Limits"), ("reference_error_bit", "Reference Error"),
             ("asic_error_bit", "ASIC Error"), ("calibration_error_bit", "Calibration Error"),
             ("sensor_drift_bit", "Sensor Drift"), ("hot_backup_bit", "Hot Backup Active"),
             ("Invalid_Config_bit", "Invalid Configuration")]
@@ -382,7 +382,7 @@ def display_lines(combo_ids):
             F(f"tb2_units_type_{n}", "rw", "key=units_type_label"),
             F(f"tb2_custom_units_{n}", "rw", "key=custom_units_label")]))
     groups.append(G(7101, "Display Parameter Select",
-                    [C(f"tb2_display_param_sel_{n}", f"Display_Parameter_{n}_label") for n in range(1, 5)], cols=4))
+                    [C(f"tb2_display_param_sel_{n}", f"Display_Parameter_{n}_label") for n in range(1, 5)], cols=2))
     return groups
 
 
