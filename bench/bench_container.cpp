@@ -494,6 +494,10 @@ constexpr int kFirstScreenUseCase = 20000;
 class EveryScreenInstallation {
  public:
   EveryScreenInstallation() {
+    // Logging off, as for the program's shared installation: nothing is
+    // written while the screens open, nor when the program ends.
+    platform::PlatformLogger()->setLevel(log4cxx::Level::getOff());
+    log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
     folder_ = bench_upload::fs::temp_directory_path() / ("bench-screens-" + std::to_string(::getpid()));
     bench_upload::fs::remove_all(folder_);
     bench_upload::fs::create_directories(folder_);
@@ -603,10 +607,14 @@ void BM_OpenEveryScreen(benchmark::State& state) {
         }
         ++opened;
         state.PauseTiming();
-        frame.CloseFunction(invokeId);
+        const frame::CloseOutcome closed = frame.CloseFunction(invokeId);
         frame.Settle();
         frame.Container().Events().Clear();
         state.ResumeTiming();
+        if (closed == frame::CloseOutcome::Refused) {
+          state.SkipWithError(("the screen " + screen.name + " refused to close").c_str());
+          break;
+        }
       }
     }
     if (opened > 0) {
