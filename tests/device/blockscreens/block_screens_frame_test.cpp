@@ -420,6 +420,12 @@ TEST_F(BlockScreenTest, RadioLaunchScreenShowsReadsAndWritesItsItem) {
   EXPECT_EQ(::IsDlgButtonChecked(page, 10001), BST_CHECKED);
   EXPECT_EQ(::IsDlgButtonChecked(page, 10000), BST_UNCHECKED);
   EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("WriteLockChoice_read.png")));
+  // A code no radio has changes nothing.
+  SetItem(L"rb_write_lock", L"3");
+  Do({"--wait", "6000"});
+  EXPECT_EQ(::IsDlgButtonChecked(page, 10001), BST_CHECKED);
+  EXPECT_EQ(::IsDlgButtonChecked(page, 10000), BST_UNCHECKED);
+  SetItem(L"rb_write_lock", L"2");
 
   const std::size_t audits = frame_->Container().Events().Count(frame::FrameEventKind::AuditTrailEvent);
   ClickOnPage(10000);
