@@ -1,5 +1,6 @@
 #include "controls/charts/GaugeControls.h"
 
+#include "controls/charts/MultiTrendControl.h"
 #include "controls/library/ControlClasses.h"
 
 namespace controls {
@@ -18,6 +19,7 @@ std::span<const EntryControlCreator> ChartControlCreators() {
       {L"DTMDataGuageControl", &DtmControls::CreateUserControl<DTMDataGuageControl>},
       {L"DTMDataAngularGuage", &DtmControls::CreateUserControl<DTMDataAngularGuage>},
       {L"DTMDynamicGuageControl", &DtmControls::CreateUserControl<DTMDynamicGuageControl>},
+      {L"DTMMultiTrendControl", &DtmControls::CreateUserControl<DTMMultiTrendControl>},
   };
   return creators;
 }
