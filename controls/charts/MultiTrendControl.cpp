@@ -284,7 +284,8 @@ void MultiTrendCore::DrawChart() {
   chart->AddTitle(xLabel_, L"timesbi.ttf", 15, gfx::kColourText, gfx::kColourTransparent, gfx::kColourTransparent)
       .SetBoxBackground(0xDDDDDD, 0, library_.ShadingEffect(3, 8, 5));
   if (legend_) {
-    gfx::Box& legend = chart->AddLegend(100, 26, true, L"arialbd.ttf", 9);
+    // The entries in one row of 540 pixels under the title, clear of the plot area.
+    gfx::Box& legend = chart->AddLegend(100, 26, false, L"arialbd.ttf", 9);
     legend.SetBoxBackground(gfx::ChartLibrary::LegendColourConstant, gfx::ChartLibrary::LegendColourConstant, 0);
     legend.SetLegendWidth(540);
   }

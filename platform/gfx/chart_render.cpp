@@ -209,7 +209,8 @@ void XYChart::Draw(ChartPainter& painter) {
         if (legendVertical_) {
           y += legendStyle_.size * 1.8;
         } else {
-          x += 14 + static_cast<double>(set.name.size()) * legendStyle_.size * 0.8;
+          // The next entry after this one's text as laid out, a gap between.
+          x += 11 + painter.Measure(set.name, legendStyle_).first + 12;
         }
       }
     }
