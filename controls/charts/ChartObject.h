@@ -107,4 +107,31 @@ class ChartControlObject : public DtmControls::MemberTableControl<Self, Interfac
   void NotifyChanged(std::wstring_view name) override { this->PropertyChanged(name); }
 };
 
+// A single-item chart: IDtmDataSubscriptionControl and IDTMEnumeration
+// answered from the core as well.
+template <class Self, class Core, class... Interfaces>
+class ItemChartObject
+    : public ChartControlObject<Self, Core, Interfaces..., IDtmDataSubscriptionControl, IDTMEnumeration> {
+  using Base = ChartControlObject<Self, Core, Interfaces..., IDtmDataSubscriptionControl, IDTMEnumeration>;
+
+ public:
+  using Base::Base;
+
+  // IDtmDataSubscriptionControl
+  HRESULT get_SubscriptionItems(SAFEARRAY** items) override {
+    return ChartOut::Names(this->SubscriptionItems(), items);
+  }
+  HRESULT put_SubscriptionItems(SAFEARRAY**) override { return S_OK; }
+  HRESULT UpdateSubscriptionValues(BSTR name, VARIANT value) override {
+    return DtmControls::ReturnErrors(
+        [&] { Core::UpdateSubscriptionValues(com::BstrToWString(name), DtmControls::Variant(value)); });
+  }
+
+  // IDTMEnumeration
+  HRESULT get_EnumDataDef(IDispatch** node) override { return ChartOut::Object(this->EnumDataDef(), node); }
+  HRESULT putref_EnumDataDef(IDispatch* node) override {
+    return DtmControls::ReturnErrors([&] { this->PutEnumDataDef(node); });
+  }
+};
+
 }  // namespace controls
