@@ -1,6 +1,7 @@
 #include "controls/charts/GaugeControls.h"
 
 #include "controls/charts/MultiTrendControl.h"
+#include "controls/charts/TrendControls.h"
 #include "controls/library/ControlClasses.h"
 
 namespace controls {
@@ -20,6 +21,8 @@ std::span<const EntryControlCreator> ChartControlCreators() {
       {L"DTMDataAngularGuage", &DtmControls::CreateUserControl<DTMDataAngularGuage>},
       {L"DTMDynamicGuageControl", &DtmControls::CreateUserControl<DTMDynamicGuageControl>},
       {L"DTMMultiTrendControl", &DtmControls::CreateUserControl<DTMMultiTrendControl>},
+      {L"DTMDataTrendControl", &DtmControls::CreateUserControl<DTMDataTrendControl>},
+      {L"DTMDynamicTrendControl", &DtmControls::CreateUserControl<DTMDynamicTrendControl>},
   };
   return creators;
 }

@@ -17,9 +17,9 @@
 
 namespace controls {
 
-// The late-bound members of a gauge (names as on its default interface).
+// The late-bound members of a single-item chart (names as on its default interface).
 template <class C>
-DtmControls::MemberTable<C> GaugeMembers(GaugeKind kind);
+DtmControls::MemberTable<C> ChartItemMembers(bool dataControlName, bool gaugeRanges);
 
 // The COM side shared by the three gauges.
 template <class Self, class... Interfaces>
@@ -30,7 +30,7 @@ class GaugeObject : public ItemChartObject<Self, GaugeCore, Interfaces...> {
   GaugeObject(const CLSID& clsid, const IID& events, GaugeKind kind) : Base(clsid, events, kind) {}
 
   static const DtmControls::MemberTable<Self>& Table() {
-    static const DtmControls::MemberTable<Self> table = GaugeMembers<Self>(Self::kKind);
+    static const DtmControls::MemberTable<Self> table = ChartItemMembers<Self>(Self::kKind != GaugeKind::Dynamic, Self::kKind != GaugeKind::Dynamic);
     return table;
   }
 

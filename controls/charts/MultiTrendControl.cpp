@@ -107,16 +107,8 @@ void MultiTrendCore::LayoutTrend() {
   CWnd& own = OwnWindow();
   if (own.m_hWnd == nullptr) return;
   logger_.Error(L"UserControl_Resize called");
-  const RECT r = platform::ui::WindowRectInParent(own);
-  int width = r.Width(), height = r.Height();
-  // The smallest size, in whole pixels.
-  const int minWidth = (kMinWidthTwips + kTwipsPerPixel - 1) / kTwipsPerPixel;
-  const int minHeight = (kMinHeightTwips + kTwipsPerPixel - 1) / kTwipsPerPixel;
-  if (PixelsToTwips(height) <= kMinHeightTwips) height = minHeight;
-  if (PixelsToTwips(width) <= kMinWidthTwips) width = minWidth;
-  if (width != r.Width() || height != r.Height()) own.MoveWindow(r.left, r.top, width, height);
-  logger_.Error(L"UserControl_Resize end" + std::to_wstring(PixelsToTwips(width)) + L" " +
-                std::to_wstring(PixelsToTwips(height)));
+  const SIZE size = KeepMinimumTrendSize(own);
+  logger_.Error(L"UserControl_Resize end" + std::to_wstring(size.cx) + L" " + std::to_wstring(size.cy));
 }
 
 void MultiTrendCore::StopTrend() {

@@ -39,8 +39,6 @@ class MultiTrendCore {
   // The histories' order.
   enum Line { kLine, kRangeHigh, kRangeLow, kAlertHigh, kAlertLow, kLimitHigh, kLimitLow, kLines };
   static constexpr std::size_t kHistoryLength = 1500;
-  static constexpr int kMinWidthTwips = 6630;
-  static constexpr int kMinHeightTwips = 3610;
 
   MultiTrendCore();
   virtual ~MultiTrendCore();

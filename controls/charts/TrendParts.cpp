@@ -144,6 +144,16 @@ void ScrollViewPort(ChartViewerField& viewer, const ScrollBarElement& bar) {
   viewer.UpdateViewPort(true, false);
 }
 
+SIZE KeepMinimumTrendSize(CWnd& window) {
+  constexpr int kMinWidth = 6630, kMinHeight = 3610;
+  const RECT r = platform::ui::WindowRectInParent(window);
+  int width = r.Width(), height = r.Height();
+  if (PixelsToTwips(height) <= kMinHeight) height = (kMinHeight + kTwipsPerPixel - 1) / kTwipsPerPixel;
+  if (PixelsToTwips(width) <= kMinWidth) width = (kMinWidth + kTwipsPerPixel - 1) / kTwipsPerPixel;
+  if (width != r.Width() || height != r.Height()) window.MoveWindow(r.left, r.top, width, height);
+  return SIZE{PixelsToTwips(width), PixelsToTwips(height)};
+}
+
 std::unique_ptr<ChartViewerField> MakeChartViewer(HWND window, const RECT& twips, UINT id, const wchar_t* name) {
   std::unique_ptr<Constituent> made = CreateConstituent(ConstituentKind::ChartViewer, window, PixelsOf(twips), id, name);
   auto* viewer = dynamic_cast<ChartViewerField*>(made.get());

@@ -110,6 +110,11 @@ class ChartButtons {
 // viewer's view port is updated (which redraws).
 void ScrollViewPort(ChartViewerField& viewer, const ScrollBarElement& bar);
 
+// The trends' smallest size: a window of 6630 twips or less across is made
+// 6630 twips wide, one of 3610 twips or less high 3610 twips high (whole
+// pixels, rounded up). Returns the size in twips.
+SIZE KeepMinimumTrendSize(CWnd& window);
+
 // The viewer, made in a control's window at its design place (twips).
 std::unique_ptr<ChartViewerField> MakeChartViewer(HWND window, const RECT& twips, UINT id, const wchar_t* name);
 
