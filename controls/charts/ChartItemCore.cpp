@@ -45,9 +45,10 @@ void ReadChartEnumeration(IDispatch* node, const DtmControls::ResourceManager& s
   }
 }
 
+ChartControlCore::~ChartControlCore() = default;
 ChartItemCore::~ChartItemCore() = default;
 
-void ChartItemCore::LogError(std::wstring_view operation) {
+void ChartControlCore::LogError(std::wstring_view operation) {
   const std::wstring line = DtmControls::ErrorOnLogText(operation, RuntimeError::FromCurrentException());
   logger_.Error(line);
 }
@@ -76,7 +77,7 @@ void ChartItemCore::StopItem() {
   dtm_ = nullptr;
 }
 
-COLORREF ChartItemCore::GetContainerBackColor() {
+COLORREF ChartControlCore::GetContainerBackColor() {
   HWND parent = ::GetParent(OwnWindow().m_hWnd);
   CWnd* window = parent != nullptr ? CWnd::FromHandle(parent) : nullptr;
   if (window != nullptr) {
@@ -91,7 +92,7 @@ COLORREF ChartItemCore::GetContainerBackColor() {
 
 // ---- IDtmControl -----------------------------------------------------------------------------
 
-void ChartItemCore::InitControl(IGenericDtm* dtm) {
+void ChartControlCore::InitControl(IGenericDtm* dtm) {
   dtm_ = dtm;
   resources_.SetGenericDtm(dtm);
   logger_ = DtmControls::Log::CreateLogger(dtm, loggerName_);
@@ -100,12 +101,12 @@ void ChartItemCore::InitControl(IGenericDtm* dtm) {
   InitMore();
 }
 
-void ChartItemCore::PutDataMode(LONG mode) {
+void ChartControlCore::PutDataMode(LONG mode) {
   dataMode_ = mode;
   NotifyChanged(L"IDtmControl_DataMode");
 }
 
-void ChartItemCore::PutName(const std::wstring& name) {
+void ChartControlCore::PutName(const std::wstring& name) {
   name_ = name;
   NotifyChanged(L"IDtmControl_Name");
 }
@@ -115,12 +116,12 @@ void ChartItemCore::PutDataControlName(const std::wstring& name) {
   NotifyChanged(L"IDTMDataControl_Name");
 }
 
-void ChartItemCore::PutEnable(bool enable) {
+void ChartControlCore::PutEnable(bool enable) {
   enable_ = enable;
   NotifyChanged(L"IDtmControl_Enable");
 }
 
-void ChartItemCore::PutVisible(bool visible) {
+void ChartControlCore::PutVisible(bool visible) {
   visible_ = visible;
   NotifyChanged(L"IDtmControl_Visible");
 }
@@ -229,6 +230,22 @@ void ChartItemCore::UpdateEnumString(const std::wstring& code, const std::wstrin
 }
 
 // ---- persistence ---------------------------------------------------------------------------------
+
+void ChartControlCore::ReadFrameProperties(DtmControls::PropertyBag& bag) {
+  PutEnable(bag.ReadProperty(L"IDtmControl_Enable", Variant::Boolean(true)).ToBool());
+  PutVisible(bag.ReadProperty(L"IDtmControl_Visible", Variant::Boolean(true)).ToBool());
+  PutName(bag.ReadProperty(L"IDtmControl_Name", Variant::Text(L"")).ToText());
+  PutDataMode(bag.ReadProperty(L"IDtmControl_DataMode", Variant::Long(2)).ToLong());
+  PutBackColor(bag.ReadProperty(L"BackColor", Variant::Long(static_cast<LONG>(GetContainerBackColor()))).ToLong());
+}
+
+void ChartControlCore::WriteFrameProperties(DtmControls::PropertyBag& bag) {
+  bag.WriteProperty(L"IDtmControl_Enable", Variant::Boolean(enable_), Variant::Boolean(true));
+  bag.WriteProperty(L"IDtmControl_Visible", Variant::Boolean(visible_), Variant::Boolean(true));
+  bag.WriteProperty(L"IDtmControl_Name", Variant::Text(name_), Variant::Text(L""));
+  bag.WriteProperty(L"IDtmControl_DataMode", Variant::Long(dataMode_), Variant::Long(2));
+  bag.WriteProperty(L"BackColor", Variant::Long(BackColor()), Variant::Long(static_cast<LONG>(GetContainerBackColor())));
+}
 
 void ChartItemCore::ReadItemProperties(DtmControls::PropertyBag& bag) {
   PutActive(bag.ReadProperty(L"IDTMDataControl_Active", Variant::Boolean(true)).ToBool());

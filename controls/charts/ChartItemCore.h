@@ -37,14 +37,18 @@ bool IsNotANumber(const DtmControls::Variant& value);
 void ReadChartEnumeration(IDispatch* node, const DtmControls::ResourceManager& strings,
                           std::optional<std::vector<DtmControls::EnumData>>& entries);
 
-class ChartItemCore {
+// What every chart control of the library shares: the DTM object, strings
+// and logger set up by Init, IDtmControl's stored members, the container's
+// background and, for the charts with a frame of buttons (the multi-trend
+// and the wave form), their five stored properties.
+class ChartControlCore {
  public:
   using Variant = DtmControls::Variant;
 
-  explicit ChartItemCore(std::wstring loggerName) : loggerName_(std::move(loggerName)) {}
-  virtual ~ChartItemCore();
-  ChartItemCore(const ChartItemCore&) = delete;
-  ChartItemCore& operator=(const ChartItemCore&) = delete;
+  explicit ChartControlCore(std::wstring loggerName) : loggerName_(std::move(loggerName)) {}
+  virtual ~ChartControlCore();
+  ChartControlCore(const ChartControlCore&) = delete;
+  ChartControlCore& operator=(const ChartControlCore&) = delete;
 
   const wchar_t* LoggerName() const { return loggerName_.c_str(); }
 
@@ -55,13 +59,48 @@ class ChartItemCore {
   LONG DataMode() const { return dataMode_; }
   void PutDataMode(LONG mode);
   const std::wstring& Name() const { return name_; }
-  void PutName(const std::wstring& name);             // IDtmControl_Name
-  void PutDataControlName(const std::wstring& name);  // IDTMDataControl_Name
+  void PutName(const std::wstring& name);  // IDtmControl_Name
   bool Enable() const { return enable_; }
   void PutEnable(bool enable);
   bool Visible() const { return visible_; }
   // Stores the flag; the charts that show or hide their parts do it here.
   virtual void PutVisible(bool visible);
+  virtual LONG BackColor() const = 0;
+  virtual void PutBackColor(LONG color) = 0;
+
+ protected:
+  virtual CWnd& OwnWindow() = 0;
+  // The container's property-changed notification under the member's name.
+  virtual void NotifyChanged(std::wstring_view name) = 0;
+  // The chart's own steps of Init, after the common ones.
+  virtual void InitMore() {}
+  // The colour behind the control when its container has none.
+  virtual COLORREF OwnBackColor() const = 0;
+
+  COLORREF GetContainerBackColor();
+  void LogError(std::wstring_view operation);  // inside a catch block
+  // "IDtmControl_Enable", "IDtmControl_Visible", "IDtmControl_Name",
+  // "IDtmControl_DataMode" and "BackColor", with their defaults.
+  void ReadFrameProperties(DtmControls::PropertyBag& bag);
+  void WriteFrameProperties(DtmControls::PropertyBag& bag);
+
+  com::ComPtr<IGenericDtm> dtm_;
+  DtmControls::ResourceManager resources_;
+  DtmControls::Logger logger_;
+  std::wstring name_;
+  bool enable_ = true, visible_ = true;
+  LONG dataMode_ = 2;
+
+ private:
+  std::wstring loggerName_;
+};
+
+class ChartItemCore : public ChartControlCore {
+ public:
+  using ChartControlCore::ChartControlCore;
+  ~ChartItemCore() override;
+
+  void PutDataControlName(const std::wstring& name);  // IDTMDataControl_Name
 
   // ---- the public IDTMDataControl_* properties -----------------------------------
   bool Active() const { return active_; }
@@ -84,8 +123,6 @@ class ChartItemCore {
   virtual void PutCaption(const std::wstring& key);
   virtual std::wstring ToolTipText() const { return toolTipText_; }
   virtual void PutToolTipText(const std::wstring& text);
-  virtual LONG BackColor() const = 0;
-  virtual void PutBackColor(LONG color) = 0;
   void PutMousePointer();
   void PutMouseIcon();
   const std::wstring& Unit() const { return unit_; }
@@ -107,16 +144,9 @@ class ChartItemCore {
   HWND TooltipWindow() const { return tooltip_ ? tooltip_->Window() : nullptr; }
 
  protected:
-  virtual CWnd& OwnWindow() = 0;
-  // The container's property-changed notification under the member's name.
-  virtual void NotifyChanged(std::wstring_view name) = 0;
-  // The chart's own steps of Init, after the common ones.
-  virtual void InitMore() {}
   // The range items' entries of the gauges (none for the other charts).
   virtual void ReadRangeProperties(DtmControls::PropertyBag&) {}
   virtual void WriteRangeProperties(DtmControls::PropertyBag&) {}
-  // The colour behind the control when its container has none.
-  virtual COLORREF OwnBackColor() const = 0;
 
   // Site routines: the common state of a new control, persistence, the end.
   void StartItem();
@@ -124,7 +154,6 @@ class ChartItemCore {
   void WriteItemProperties(DtmControls::PropertyBag& bag);
   void StopItem();
 
-  COLORREF GetContainerBackColor();
   // The data item record from the data item node.
   void ReadDataItem();
   // The tooltip: made on first use for the control's window, 400 pixels wide,
@@ -133,14 +162,8 @@ class ChartItemCore {
   void CreateTooltip(std::initializer_list<HWND> windows, std::wstring_view kind);
   // The value stored and marked changed.
   void StoreValue(const Variant& value);
-  void LogError(std::wstring_view operation);  // inside a catch block
 
-  com::ComPtr<IGenericDtm> dtm_;
-  DtmControls::ResourceManager resources_;
-  DtmControls::Logger logger_;
-  std::wstring name_;
-  bool active_ = true, enable_ = true, visible_ = true, canSubscribe_ = true;
-  LONG dataMode_ = 2;
+  bool active_ = true, canSubscribe_ = true;
   LONG source_ = 0;
   std::wstring caption_;
   Variant value_ = Variant::Text(L"");
@@ -152,9 +175,6 @@ class ChartItemCore {
   bool validation_ = true;
   std::unique_ptr<cTooltip> tooltip_;
   std::unique_ptr<DtmControls::DataTypeController> dataType_;
-
- private:
-  std::wstring loggerName_;
 };
 
 }  // namespace controls

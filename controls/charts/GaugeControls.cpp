@@ -2,6 +2,7 @@
 
 #include "controls/charts/MultiTrendControl.h"
 #include "controls/charts/TrendControls.h"
+#include "controls/charts/WaveFormControl.h"
 #include "controls/library/ControlClasses.h"
 
 namespace controls {
@@ -23,6 +24,7 @@ std::span<const EntryControlCreator> ChartControlCreators() {
       {L"DTMMultiTrendControl", &DtmControls::CreateUserControl<DTMMultiTrendControl>},
       {L"DTMDataTrendControl", &DtmControls::CreateUserControl<DTMDataTrendControl>},
       {L"DTMDynamicTrendControl", &DtmControls::CreateUserControl<DTMDynamicTrendControl>},
+      {L"DTMWaveFormControl", &DtmControls::CreateUserControl<DTMWaveFormControl>},
   };
   return creators;
 }

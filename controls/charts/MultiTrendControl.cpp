@@ -40,15 +40,12 @@ bool Outside(double v) { return v > kAxisLimit || v < -kAxisLimit; }
 
 }  // namespace
 
-MultiTrendCore::MultiTrendCore() {
+MultiTrendCore::MultiTrendCore() : ChartControlCore(L"DtmDynamicTrend") {
+  visible_ = false;  // until the stored properties are read
   for (auto& history : histories_) history = std::make_unique<ChartHistory>(kHistoryLength);
 }
 
 MultiTrendCore::~MultiTrendCore() = default;
-
-void MultiTrendCore::LogError(std::wstring_view operation) {
-  logger_.Error(DtmControls::ErrorOnLogText(operation, RuntimeError::FromCurrentException()));
-}
 
 // ---- site routines -------------------------------------------------------------------------------
 
@@ -67,7 +64,7 @@ void MultiTrendCore::StartTrend() {
   chartUpdate_->Timer = [this] { viewer_->UpdateViewPort(true, false); };
   dataRate_ = std::make_unique<ControlTimer>(own);
   dataRate_->SetInterval(kTimerInterval);
-  Host().SetBackColor(GetContainerBackColor());
+  PutBackColor(static_cast<LONG>(GetContainerBackColor()));
 
   viewer_->ViewPortChanged = [this](bool, bool) { CreateChart(); };
   viewer_->Events().MouseUp = [this](short, short, int, int) {
@@ -83,24 +80,6 @@ void MultiTrendCore::StartTrend() {
   buttons_->VScroll().Scroll = [this] { ScrollViewPort(*viewer_, buttons_->VScroll()); };
   window_ = TimeWindow{0, 0};
   zoomOutMode_ = zoomedIn_ = zoomInMode_ = false;
-}
-
-void MultiTrendCore::ReadTrendProperties(DtmControls::PropertyBag& bag) {
-  PutEnable(bag.ReadProperty(L"IDtmControl_Enable", Variant::Boolean(true)).ToBool());
-  PutVisible(bag.ReadProperty(L"IDtmControl_Visible", Variant::Boolean(true)).ToBool());
-  PutName(bag.ReadProperty(L"IDtmControl_Name", Variant::Text(L"")).ToText());
-  PutDataMode(bag.ReadProperty(L"IDtmControl_DataMode", Variant::Long(2)).ToLong());
-  Host().SetBackColor(static_cast<COLORREF>(
-      bag.ReadProperty(L"BackColor", Variant::Long(static_cast<LONG>(GetContainerBackColor()))).ToLong()));
-}
-
-void MultiTrendCore::WriteTrendProperties(DtmControls::PropertyBag& bag) {
-  bag.WriteProperty(L"IDtmControl_Enable", Variant::Boolean(enable_), Variant::Boolean(true));
-  bag.WriteProperty(L"IDtmControl_Visible", Variant::Boolean(visible_), Variant::Boolean(true));
-  bag.WriteProperty(L"IDtmControl_Name", Variant::Text(name_), Variant::Text(L""));
-  bag.WriteProperty(L"IDtmControl_DataMode", Variant::Long(dataMode_), Variant::Long(2));
-  bag.WriteProperty(L"BackColor", Variant::Long(static_cast<LONG>(Host().BackColor())),
-                    Variant::Long(static_cast<LONG>(GetContainerBackColor())));
 }
 
 void MultiTrendCore::LayoutTrend() {
@@ -121,43 +100,13 @@ void MultiTrendCore::StopTrend() {
   trendNode_ = nullptr;
 }
 
-COLORREF MultiTrendCore::GetContainerBackColor() {
-  HWND parent = ::GetParent(OwnWindow().m_hWnd);
-  CWnd* window = parent != nullptr ? CWnd::FromHandle(parent) : nullptr;
-  if (window != nullptr) {
-    if (CDC* dc = window->GetDC()) {
-      const COLORREF colour = dc->GetBkColor();
-      window->ReleaseDC(dc);
-      return colour;
-    }
-  }
-  return Host().BackColor();
-}
+COLORREF MultiTrendCore::OwnBackColor() const { return const_cast<MultiTrendCore*>(this)->Host().BackColor(); }
+
+LONG MultiTrendCore::BackColor() const { return static_cast<LONG>(OwnBackColor()); }
+
+void MultiTrendCore::PutBackColor(LONG color) { Host().SetBackColor(static_cast<COLORREF>(color)); }
 
 // ---- IDtmControl -----------------------------------------------------------------------------------
-
-void MultiTrendCore::InitControl(IGenericDtm* dtm) {
-  dtm_ = dtm;
-  resources_.SetGenericDtm(dtm);
-  logger_ = DtmControls::Log::CreateLogger(dtm, L"DtmDynamicTrend");
-  resources_.SetGenericDtm(dtm);
-  Host().SetBackColor(GetContainerBackColor());
-}
-
-void MultiTrendCore::PutDataMode(LONG mode) {
-  dataMode_ = mode;
-  NotifyChanged(L"IDtmControl_DataMode");
-}
-
-void MultiTrendCore::PutName(const std::wstring& name) {
-  name_ = name;
-  NotifyChanged(L"IDtmControl_Name");
-}
-
-void MultiTrendCore::PutEnable(bool enable) {
-  enable_ = enable;
-  NotifyChanged(L"IDtmControl_Enable");
-}
 
 void MultiTrendCore::PutVisible(bool visible) {
   visible_ = visible;

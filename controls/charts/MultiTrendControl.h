@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/charts/ChartItemCore.h"
 #include "controls/charts/ChartObject.h"
 #include "controls/charts/TrendParts.h"
 #include "controls/common/Logger.h"
@@ -33,29 +34,21 @@ struct TrendPairSource {
   std::wstring label, colour, itemNameHigh, itemNameLow;
 };
 
-class MultiTrendCore {
+class MultiTrendCore : public ChartControlCore {
  public:
-  using Variant = DtmControls::Variant;
   // The histories' order.
   enum Line { kLine, kRangeHigh, kRangeLow, kAlertHigh, kAlertLow, kLimitHigh, kLimitLow, kLines };
   static constexpr std::size_t kHistoryLength = 1500;
 
   MultiTrendCore();
-  virtual ~MultiTrendCore();
-  MultiTrendCore(const MultiTrendCore&) = delete;
-  MultiTrendCore& operator=(const MultiTrendCore&) = delete;
+  ~MultiTrendCore() override;
 
   // ---- IDtmControl ------------------------------------------------------------
-  void InitControl(IGenericDtm* dtm);
-  LONG DataMode() const { return dataMode_; }
-  void PutDataMode(LONG mode);
-  const std::wstring& Name() const { return name_; }
-  void PutName(const std::wstring& name);
-  bool Enable() const { return enable_; }
-  void PutEnable(bool enable);
-  bool Visible() const { return visible_; }
   // Shows or hides the viewer and the four buttons; the scroll bars keep theirs.
-  void PutVisible(bool visible);
+  void PutVisible(bool visible) override;
+  // The user control's own background.
+  LONG BackColor() const override;
+  void PutBackColor(LONG color) override;
 
   // ---- IDtmTrendControl ----------------------------------------------------------
   IDispatch* TrendDataDef() const { return trendNode_.get(); }
@@ -100,19 +93,15 @@ class MultiTrendCore {
   void CreateChart();
 
  protected:
-  virtual CWnd& OwnWindow() = 0;
-  virtual void NotifyChanged(std::wstring_view name) = 0;
   virtual DtmControls::UserControl& Host() = 0;
+  COLORREF OwnBackColor() const override;
 
   // Site routines.
   void StartTrend();
-  void ReadTrendProperties(DtmControls::PropertyBag& bag);
-  void WriteTrendProperties(DtmControls::PropertyBag& bag);
   void LayoutTrend();
   void StopTrend();
 
  private:
-  COLORREF GetContainerBackColor();
   void ReadTrendNode();
   void ReadPair(const xml::Node& element, TrendPairSource& pair);
   bool Included(const xml::Node& element, const wchar_t* attribute);
@@ -121,14 +110,6 @@ class MultiTrendCore {
   void FitViewPort();
   void ButtonClicked(int button);
   void MouseReleased();
-  void LogError(std::wstring_view operation);  // inside a catch block
-
-  com::ComPtr<IGenericDtm> dtm_;
-  DtmControls::ResourceManager resources_;
-  DtmControls::Logger logger_;
-  std::wstring name_;
-  bool enable_ = true, visible_ = false;
-  LONG dataMode_ = 2;
 
   com::ComPtr<IDispatch> trendNode_;
   std::wstring lowerRange_, upperRange_;
@@ -192,8 +173,8 @@ class DTMMultiTrendControl
  protected:
   DtmControls::UserControl& Host() override { return *this; }
   void Initialize() override { StartTrend(); }
-  void ReadProperties(DtmControls::PropertyBag& bag) override { ReadTrendProperties(bag); }
-  void WriteProperties(DtmControls::PropertyBag& bag) override { WriteTrendProperties(bag); }
+  void ReadProperties(DtmControls::PropertyBag& bag) override { ReadFrameProperties(bag); }
+  void WriteProperties(DtmControls::PropertyBag& bag) override { WriteFrameProperties(bag); }
   void Resize() override { LayoutTrend(); }
   void Terminate() override { StopTrend(); }
 
