@@ -91,6 +91,9 @@ class MultiTrendCore : public ChartControlCore {
   // Draws the chart from the histories into the viewer; an error is logged
   // and leaves the viewer's chart.
   void CreateChart();
+  // Takes the samples due since the last one (each drawing runs it first):
+  // one per 2.5 s step, at most as many as the histories hold.
+  void SampleValues();
 
  protected:
   virtual DtmControls::UserControl& Host() = 0;
@@ -105,7 +108,6 @@ class MultiTrendCore : public ChartControlCore {
   void ReadTrendNode();
   void ReadPair(const xml::Node& element, TrendPairSource& pair);
   bool Included(const xml::Node& element, const wchar_t* attribute);
-  void SampleValues();
   void DrawChart();
   void FitViewPort();
   void ButtonClicked(int button);
