@@ -47,6 +47,23 @@ void ReadChartEnumeration(IDispatch* node, const DtmControls::ResourceManager& s
 
 ChartControlCore::~ChartControlCore() = default;
 ChartItemCore::~ChartItemCore() = default;
+HostedChartCore::~HostedChartCore() = default;
+
+void HostedChartCore::PutVisible(bool visible) {
+  visible_ = visible;
+  if (frame_) frame_->Show(visible);
+  NotifyChanged(L"IDtmControl_Visible");
+}
+
+COLORREF HostedChartCore::OwnBackColor() const { return const_cast<HostedChartCore*>(this)->Host().BackColor(); }
+LONG HostedChartCore::BackColor() const { return static_cast<LONG>(OwnBackColor()); }
+void HostedChartCore::PutBackColor(LONG color) { Host().SetBackColor(static_cast<COLORREF>(color)); }
+
+void HostedChartCore::StopHosted() {
+  logger_ = DtmControls::Logger();
+  resources_.SetGenericDtm(nullptr);
+  dtm_ = nullptr;
+}
 
 void ChartControlCore::LogError(std::wstring_view operation) {
   const std::wstring line = DtmControls::ErrorOnLogText(operation, RuntimeError::FromCurrentException());

@@ -18,6 +18,7 @@
 #include "controls/common/ResourceManager.h"
 #include "controls/common/RuntimeVariant.h"
 #include "controls/common/Tooltip.h"
+#include "controls/common/UserControl.h"
 #include "controls/common/UserControlPropertyBag.h"
 #include "interfaces/DtmControls.h"
 #include "platform/ui/wnd.h"
@@ -95,6 +96,28 @@ class ChartControlCore {
   std::wstring loggerName_;
 };
 
+class ChartFrame;
+
+// The charts that colour the user control itself and show a chart frame
+// (viewer, buttons, scroll bars): the multi-trend and the wave form.
+class HostedChartCore : public ChartControlCore {
+ public:
+  using ChartControlCore::ChartControlCore;
+  ~HostedChartCore() override;
+  // Shows or hides the viewer and the four buttons; the scroll bars keep theirs.
+  void PutVisible(bool visible) override;
+  // The user control's own background.
+  LONG BackColor() const override;
+  void PutBackColor(LONG color) override;
+
+ protected:
+  virtual DtmControls::UserControl& Host() = 0;
+  COLORREF OwnBackColor() const override;
+  // The common end: the logger, the strings' and the control's DTM object.
+  void StopHosted();
+  std::unique_ptr<ChartFrame> frame_;
+};
+
 class ChartItemCore : public ChartControlCore {
  public:
   using ChartControlCore::ChartControlCore;
@@ -137,7 +160,7 @@ class ChartItemCore : public ChartControlCore {
 
   // ---- subscription and drawing ------------------------------------------------------
   virtual std::optional<std::vector<std::wstring>> SubscriptionItems() = 0;
-  virtual void UpdateSubscriptionValues(const std::wstring& name, const Variant& value) = 0;
+  virtual void UpdateSubscription(const std::wstring& name, const Variant& value) = 0;
   virtual void CreateChart() = 0;
 
   // The balloon tooltip's window (null before it was made).

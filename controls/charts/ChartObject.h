@@ -124,7 +124,7 @@ class ItemChartObject
   HRESULT put_SubscriptionItems(SAFEARRAY**) override { return S_OK; }
   HRESULT UpdateSubscriptionValues(BSTR name, VARIANT value) override {
     return DtmControls::ReturnErrors(
-        [&] { Core::UpdateSubscriptionValues(com::BstrToWString(name), DtmControls::Variant(value)); });
+        [&] { Core::UpdateSubscription(com::BstrToWString(name), DtmControls::Variant(value)); });
   }
 
   // IDTMEnumeration

@@ -32,8 +32,6 @@ gfx::Colour ColourOfText(const std::wstring& text) {
 // A number with 15 significant digits, as text.
 std::wstring NumberText(double value) { return Variant::Double(value).ToText(); }
 
-// A value as a number (an empty value counts as 0).
-double NumberOf(const Variant& value) { return value.IsEmpty() ? 0 : value.ToDouble(); }
 
 // The text form of a value; null gives "".
 std::wstring TextOf(const Variant& value) { return value.IsNull() ? std::wstring() : value.ToText(); }
@@ -218,7 +216,7 @@ std::optional<std::vector<std::wstring>> GaugeCore::SubscriptionItems() {
   }
 }
 
-void GaugeCore::UpdateSubscriptionValues(const std::wstring& name, const Variant& value) {
+void GaugeCore::UpdateSubscription(const std::wstring& name, const Variant& value) {
   if (kind_ == GaugeKind::Dynamic) {
     try {
       if (name == unit_) {
@@ -364,7 +362,7 @@ void GaugeCore::DrawMeter() {
   std::wstring valueText;
   const gfx::Colour pointerColour = dynamic ? 0 : ColourOfText(pointerColour_);
   if (!valueNaN && !IsNotANumber(lowerEnd) && !IsNotANumber(upperEnd)) {
-    const double lower = NumberOf(lowerEnd), upper = NumberOf(upperEnd);
+    const double lower = NumberOrZero(lowerEnd), upper = NumberOrZero(upperEnd);
     const double major = (upper - lower) / 6, minor = (upper - lower) / 12, micro = (upper - lower) / 60;
     meter->SetMeterScale(lower, upper, major, minor, micro);
     if (dynamic) {
@@ -386,7 +384,7 @@ void GaugeCore::DrawMeter() {
       CalculateZoneBounds();
       auto addZone = [&](int i) {
         const auto at = static_cast<std::size_t>(i);
-        meter->AddMeterZone(NumberOf(zoneStarts_.at(at)), NumberOf(zoneEnds_.at(at)), 73, 80,
+        meter->AddMeterZone(NumberOrZero(zoneStarts_.at(at)), NumberOrZero(zoneEnds_.at(at)), 73, 80,
                             ColourOfText(zoneColours_.at(at)), gfx::kColourNone);
       };
       if (zoneType_ == L"low_limit") {

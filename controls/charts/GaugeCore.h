@@ -70,7 +70,7 @@ class GaugeCore : public ChartItemCore {
   // the dynamic gauge: unit and own item). Nothing when reading them failed
   // (logged).
   std::optional<std::vector<std::wstring>> SubscriptionItems() override;
-  void UpdateSubscriptionValues(const std::wstring& name, const Variant& value) override;
+  void UpdateSubscription(const std::wstring& name, const Variant& value) override;
   void PutGaugeDataDef(IDispatch* node);
   void ReadGaugeNode();
   // Draws the meter into the viewer; an error is logged and leaves the picture.

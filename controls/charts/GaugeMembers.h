@@ -89,7 +89,7 @@ DtmControls::MemberTable<C> ChartItemMembers(bool dataControlName, bool gaugeRan
       .Method(L"IDtmDataSubscriptionControl_UpdateSubscriptionValues",
               [core](C& c, std::vector<V>& a) {
                 if (a.size() != 2) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
-                core(c).UpdateSubscriptionValues(a[0].ToText(), a[1]);
+                core(c).UpdateSubscription(a[0].ToText(), a[1]);
                 return V();
               });
   if constexpr (std::is_base_of_v<GaugeCore, C>) {

@@ -13,12 +13,12 @@ using DtmControls::RuntimeError;
 using Variant = DtmControls::Variant;
 
 // The design places (twips) and tab indexes of the constituents.
-constexpr RECT kViewerPlace{0, 0, 11055, 7215};
-constexpr ChartButtonPlaces kButtonPlaces{
+constexpr RECT kMultiTrendViewer{0, 0, 11055, 7215};
+constexpr ChartButtonPlaces kMultiTrendButtons{
     RECT{0, 0, 495, 495},   RECT{480, 0, 495, 495},     RECT{960, 0, 495, 495},
     RECT{1440, 0, 495, 495}, RECT{10800, 0, 255, 6975}, RECT{0, 6960, 11055, 255},
     3, 5, 4, 0, 1, 2};
-constexpr unsigned kTimerInterval = 250;
+constexpr unsigned kMultiTrendTimer = 250;
 constexpr double kWindowWidth = 3600;  // seconds on the time axis
 constexpr double kAxisLimit = 99999;   // beyond it the value axis writes exponents
 
@@ -40,7 +40,7 @@ bool Outside(double v) { return v > kAxisLimit || v < -kAxisLimit; }
 
 }  // namespace
 
-MultiTrendCore::MultiTrendCore() : ChartControlCore(L"DtmDynamicTrend") {
+MultiTrendCore::MultiTrendCore() : HostedChartCore(L"DtmDynamicTrend") {
   visible_ = false;  // until the stored properties are read
   for (auto& history : histories_) history = std::make_unique<ChartHistory>(kHistoryLength);
 }
@@ -54,16 +54,14 @@ void MultiTrendCore::StartTrend() {
   enable_ = true;
   nextSample_ = CurrentChartTime(library_);
   PutDataMode(2);
-  viewer_ = MakeChartViewer(own, kViewerPlace, 1, L"MultiChartViewer");
-  buttons_ = std::make_unique<ChartButtons>(own, kButtonPlaces, 2);
-  // Off by default on both bars: the tab stop.
-  buttons_->VScroll().ModifyStyle(WS_TABSTOP, 0);
-  buttons_->HScroll().ModifyStyle(WS_TABSTOP, 0);
+  frame_ = std::make_unique<ChartFrame>(own, kMultiTrendViewer, L"MultiChartViewer", kMultiTrendButtons);
+  viewer_ = &frame_->Viewer();
+  buttons_ = &frame_->Buttons();
   chartUpdate_ = std::make_unique<ControlTimer>(own);
-  chartUpdate_->SetInterval(kTimerInterval);
+  chartUpdate_->SetInterval(kMultiTrendTimer);
   chartUpdate_->Timer = [this] { viewer_->UpdateViewPort(true, false); };
   dataRate_ = std::make_unique<ControlTimer>(own);
-  dataRate_->SetInterval(kTimerInterval);
+  dataRate_->SetInterval(kMultiTrendTimer);
   PutBackColor(static_cast<LONG>(GetContainerBackColor()));
 
   viewer_->ViewPortChanged = [this](bool, bool) { CreateChart(); };
@@ -75,9 +73,7 @@ void MultiTrendCore::StartTrend() {
   buttons_->ZoomIn().Events().Click = [this] { ButtonClicked(1); };
   buttons_->ZoomOut().Events().Click = [this] { ButtonClicked(2); };
   buttons_->Home().Events().Click = [this] { ButtonClicked(3); };
-  buttons_->HScroll().Scroll = [this] { ScrollViewPort(*viewer_, buttons_->HScroll()); };
-  buttons_->HScroll().Events().Change = [this] { ScrollViewPort(*viewer_, buttons_->HScroll()); };
-  buttons_->VScroll().Scroll = [this] { ScrollViewPort(*viewer_, buttons_->VScroll()); };
+  frame_->ScrollWithBars(false);
   window_ = TimeWindow{0, 0};
   zoomOutMode_ = zoomedIn_ = zoomInMode_ = false;
 }
@@ -91,28 +87,11 @@ void MultiTrendCore::LayoutTrend() {
 }
 
 void MultiTrendCore::StopTrend() {
-  logger_ = DtmControls::Logger();
+  StopHosted();
   if (dataRate_) dataRate_->SetEnabled(false);
   if (chartUpdate_) chartUpdate_->SetEnabled(false);
   lastChart_.reset();
-  resources_.SetGenericDtm(nullptr);
-  dtm_ = nullptr;
   trendNode_ = nullptr;
-}
-
-COLORREF MultiTrendCore::OwnBackColor() const { return const_cast<MultiTrendCore*>(this)->Host().BackColor(); }
-
-LONG MultiTrendCore::BackColor() const { return static_cast<LONG>(OwnBackColor()); }
-
-void MultiTrendCore::PutBackColor(LONG color) { Host().SetBackColor(static_cast<COLORREF>(color)); }
-
-// ---- IDtmControl -----------------------------------------------------------------------------------
-
-void MultiTrendCore::PutVisible(bool visible) {
-  visible_ = visible;
-  if (viewer_) viewer_->SetVisible(visible);
-  if (buttons_) buttons_->ShowButtons(visible);
-  NotifyChanged(L"IDtmControl_Visible");
 }
 
 // ---- the trend definition ------------------------------------------------------------------------

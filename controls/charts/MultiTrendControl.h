@@ -34,7 +34,7 @@ struct TrendPairSource {
   std::wstring label, colour, itemNameHigh, itemNameLow;
 };
 
-class MultiTrendCore : public ChartControlCore {
+class MultiTrendCore : public HostedChartCore {
  public:
   // The histories' order.
   enum Line { kLine, kRangeHigh, kRangeLow, kAlertHigh, kAlertLow, kLimitHigh, kLimitLow, kLines };
@@ -42,13 +42,6 @@ class MultiTrendCore : public ChartControlCore {
 
   MultiTrendCore();
   ~MultiTrendCore() override;
-
-  // ---- IDtmControl ------------------------------------------------------------
-  // Shows or hides the viewer and the four buttons; the scroll bars keep theirs.
-  void PutVisible(bool visible) override;
-  // The user control's own background.
-  LONG BackColor() const override;
-  void PutBackColor(LONG color) override;
 
   // ---- IDtmTrendControl ----------------------------------------------------------
   IDispatch* TrendDataDef() const { return trendNode_.get(); }
@@ -96,8 +89,6 @@ class MultiTrendCore : public ChartControlCore {
   void SampleValues();
 
  protected:
-  virtual DtmControls::UserControl& Host() = 0;
-  COLORREF OwnBackColor() const override;
 
   // Site routines.
   void StartTrend();
@@ -129,8 +120,8 @@ class MultiTrendCore : public ChartControlCore {
   bool zoomInMode_ = false, zoomOutMode_ = false, handScrollMode_ = false, zoomedIn_ = false;
 
   gfx::ChartLibrary library_;
-  std::unique_ptr<ChartViewerField> viewer_;
-  std::unique_ptr<ChartButtons> buttons_;
+  ChartViewerField* viewer_ = nullptr;  // in frame_
+  ChartButtons* buttons_ = nullptr;     // in frame_
   std::unique_ptr<ControlTimer> chartUpdate_, dataRate_;
   std::shared_ptr<gfx::XYChart> lastChart_;
 };

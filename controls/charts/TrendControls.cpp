@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <type_traits>
 
 #include "controls/charts/GaugeControls.h"
 #include "controls/common/ErrorTrap.h"
@@ -15,7 +16,7 @@ namespace {
 using DtmControls::RuntimeError;
 using Variant = DtmControls::Variant;
 
-constexpr RECT kViewerPlace{0, 0, 10575, 5775};
+constexpr RECT kTrendViewer{0, 0, 10575, 5775};
 constexpr ChartButtonPlaces kTrendButtons{
     RECT{0, 0, 495, 375},    RECT{480, 0, 495, 375},     RECT{960, 0, 495, 375},
     RECT{1440, 0, 495, 375}, RECT{10320, 0, 255, 5535}, RECT{0, 5520, 10575, 255},
@@ -24,10 +25,8 @@ constexpr ChartButtonPlaces kDynamicButtons{
     RECT{0, 0, 495, 375},    RECT{480, 0, 495, 375},     RECT{960, 0, 495, 375},
     RECT{1440, 0, 495, 375}, RECT{10320, 0, 255, 5535}, RECT{0, 5520, 10575, 255},
     3, 5, 4, 0, 1, 2};
-constexpr unsigned kTimerInterval = 250;
+constexpr unsigned kTrendTimer = 250;
 
-// A value as a number; empty counts as 0.
-double NumberOf(const Variant& value) { return value.IsEmpty() ? 0 : value.ToDouble(); }
 std::wstring NumberText(const Variant& value) { return value.IsEmpty() ? L"" : value.ToText(); }
 
 // The number in the form "0.00".
@@ -62,34 +61,22 @@ void TrendCore::StartTrend() {
   PutDataMode(2);
   PutBackColor(static_cast<LONG>(GetContainerBackColor()));
   nextSample_ = CurrentChartTime(library_);
-  viewer_ = MakeChartViewer(own, kViewerPlace, 1, L"ChartViewer1");
-  buttons_ = std::make_unique<ChartButtons>(own, kind_ == TrendKind::Trend ? kTrendButtons : kDynamicButtons, 2);
-  // Off by default on both bars: the tab stop.
-  buttons_->VScroll().ModifyStyle(WS_TABSTOP, 0);
-  buttons_->HScroll().ModifyStyle(WS_TABSTOP, 0);
+  frame_ = std::make_unique<ChartFrame>(own, kTrendViewer, L"ChartViewer1",
+                                        kind_ == TrendKind::Trend ? kTrendButtons : kDynamicButtons);
+  viewer_ = &frame_->Viewer();
+  buttons_ = &frame_->Buttons();
   chartUpdate_ = std::make_unique<ControlTimer>(own);
-  chartUpdate_->SetInterval(kTimerInterval);
+  chartUpdate_->SetInterval(kTrendTimer);
   dataRate_ = std::make_unique<ControlTimer>(own);
-  dataRate_->SetInterval(kTimerInterval);
+  dataRate_->SetInterval(kTrendTimer);
   if (kind_ == TrendKind::Dynamic) dataRate_->Timer = [this] { SampleTick(); };
 
   viewer_->ViewPortChanged = [this](bool, bool) { CreateChart(); };
-  buttons_->HandScroll().Events().Click = [this] {
-    viewer_->SetCursorShape(50);
-    viewer_->SetMouseUsage(kMouseUsageScrollOnDrag);
-    viewer_->SetScrollDirection(kDirectionHorizontalVertical);
-    viewer_->SetZoomDirection(kDirectionHorizontalVertical);
-  };
-  buttons_->ZoomIn().Events().Click = [this] { viewer_->SetMouseUsage(kMouseUsageZoomIn); };
-  buttons_->ZoomOut().Events().Click = [this] { viewer_->SetMouseUsage(kMouseUsageZoomOut); };
-  buttons_->Home().Events().Click = [this] {
+  frame_->UseDirectModes([this] {
     viewer_->SetMouseUsage(kMouseUsageDefault);
     viewer_->SetCursorShape(1);
-  };
-  for (ScrollBarElement* bar : {&buttons_->HScroll(), &buttons_->VScroll()}) {
-    bar->Scroll = [this, bar] { ScrollViewPort(*viewer_, *bar); };
-    bar->Events().Change = [this, bar] { ScrollViewPort(*viewer_, *bar); };
-  }
+  });
+  frame_->ScrollWithBars(true);
 }
 
 void TrendCore::LayoutTrend() {
@@ -114,8 +101,7 @@ void TrendCore::InitMore() {
 
 void TrendCore::PutVisible(bool visible) {
   visible_ = visible;
-  if (viewer_) viewer_->SetVisible(visible);
-  if (buttons_) buttons_->ShowButtons(visible);
+  if (frame_) frame_->Show(visible);
   NotifyChanged(L"IDtmControl_Visible");
 }
 
@@ -158,7 +144,7 @@ std::optional<std::vector<std::wstring>> TrendCore::SubscriptionItems() {
   return std::vector<std::wstring>{unit_, name_};
 }
 
-void TrendCore::UpdateSubscriptionValues(const std::wstring& name, const Variant& value) {
+void TrendCore::UpdateSubscription(const std::wstring& name, const Variant& value) {
   if (kind_ == TrendKind::Trend) {
     if (name == unit_) {
       unitCode_ = value;
@@ -192,7 +178,7 @@ void TrendCore::CalculateRange(const Variant& value) {
     return;
   }
   const std::wstring widestLowerText = NumberText(widestLower_), widestUpperText = NumberText(widestUpper_);
-  if (NumberOf(widestLower_) < lower) {
+  if (NumberOrZero(widestLower_) < lower) {
     rangeLower_ = widestLower_;
     logger_.DebugL(L" GAUGE Prev Lower value taken for " + name_ + L" Prev Value= " + widestLowerText +
                    L" Currnet Value= " + Variant::Double(lower).ToText());
@@ -201,7 +187,7 @@ void TrendCore::CalculateRange(const Variant& value) {
     logger_.DebugL(L" GAUGE Current Lower value taken for " + name_ + L" Prev Value= " + widestLowerText +
                    L" Currnet Value= " + Variant::Double(lower).ToText());
   }
-  if (NumberOf(widestUpper_) > upper) {
+  if (NumberOrZero(widestUpper_) > upper) {
     rangeUpper_ = widestUpper_;
     logger_.DebugL(L" GAUGE Prev Upper value taken for " + name_ + L"Prev Value = " + widestUpperText +
                    L" Currnet Value= " + Variant::Double(upper).ToText());
@@ -214,7 +200,7 @@ void TrendCore::CalculateRange(const Variant& value) {
 
 double TrendCore::yMajorTick() {
   if (tickCache_ != 0) return tickCache_;
-  tickCache_ = (NumberOf(rangeUpper_) - NumberOf(rangeLower_)) / 10;
+  tickCache_ = (NumberOrZero(rangeUpper_) - NumberOrZero(rangeLower_)) / 10;
   return tickCache_;
 }
 
@@ -276,13 +262,13 @@ void TrendCore::DrawChart() {
     const Variant value = Value();
     if (!IsNotANumber(value)) {
       const double v = value.ToDouble();
-      if (v - 15 < NumberOf(rangeLower_)) rangeLower_ = Variant::Double(v - 15);
-      if (v + 15 > NumberOf(rangeUpper_)) rangeUpper_ = Variant::Double(v + 15);
+      if (v - 15 < NumberOrZero(rangeLower_)) rangeLower_ = Variant::Double(v - 15);
+      if (v + 15 > NumberOrZero(rangeUpper_)) rangeUpper_ = Variant::Double(v + 15);
     }
   }
   // The left margin takes the wider of the visible range's ends in the form "0.00".
   auto visible = [&](double& lower, double& upper) {
-    const double lo = NumberOf(rangeLower_), hi = NumberOf(rangeUpper_);
+    const double lo = NumberOrZero(rangeLower_), hi = NumberOrZero(rangeUpper_);
     lower = hi - (viewer_->ViewPortTop() + viewer_->ViewPortHeight()) * (hi - lo);
     upper = hi - viewer_->ViewPortTop() * (hi - lo);
   };
@@ -318,13 +304,13 @@ void TrendCore::DrawChart() {
   }
 
   // The value scale: laid out automatically while the range is empty.
-  if (viewer_->ZoomDirection() == kDirectionHorizontal || NumberOf(rangeLower_) == NumberOf(rangeUpper_)) {
+  if (viewer_->ZoomDirection() == kDirectionHorizontal || NumberOrZero(rangeLower_) == NumberOrZero(rangeUpper_)) {
     chart->LayoutChart();
     rangeLower_ = Variant::Double(values.GetAxisMinimum());
     rangeUpper_ = Variant::Double(values.GetAxisMaximum());
   } else {
     if (viewer_->MouseUsage() == kMouseUsageDefault) {
-      values.SetLinearScale(NumberOf(rangeLower_), NumberOf(rangeUpper_), 0, 0);
+      values.SetLinearScale(NumberOrZero(rangeLower_), NumberOrZero(rangeUpper_), 0, 0);
     } else {
       visible(visibleLower, visibleUpper);
       values.SetLinearScale(visibleLower, visibleUpper, 0, 0);

@@ -44,7 +44,7 @@ class TrendCore : public ChartItemCore {
   void PutBackColor(LONG) override { NotifyChanged(L"BackColor"); }
   // The trend: unit, "", "", own item; the dynamic trend: unit, own item.
   std::optional<std::vector<std::wstring>> SubscriptionItems() override;
-  void UpdateSubscriptionValues(const std::wstring& name, const Variant& value) override;
+  void UpdateSubscription(const std::wstring& name, const Variant& value) override;
   // Draws the chart's picture into the viewer; an error is logged and leaves it.
   void CreateChart() override;
 
@@ -94,8 +94,9 @@ class TrendCore : public ChartItemCore {
   Variant unitCode_;
   double tickCache_ = 0;
   gfx::ChartLibrary library_;
-  std::unique_ptr<ChartViewerField> viewer_;
-  std::unique_ptr<ChartButtons> buttons_;
+  std::unique_ptr<ChartFrame> frame_;
+  ChartViewerField* viewer_ = nullptr;  // in frame_
+  ChartButtons* buttons_ = nullptr;     // in frame_
   std::unique_ptr<ControlTimer> chartUpdate_, dataRate_;
   std::unique_ptr<gfx::XYChart> lastChart_;
 };

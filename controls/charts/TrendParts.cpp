@@ -144,6 +144,44 @@ void ScrollViewPort(ChartViewerField& viewer, const ScrollBarElement& bar) {
   viewer.UpdateViewPort(true, false);
 }
 
+ChartFrame::ChartFrame(HWND window, const RECT& viewerPlace, const wchar_t* viewerName,
+                       const ChartButtonPlaces& buttons)
+    : viewer_(MakeChartViewer(window, viewerPlace, 1, viewerName)),
+      buttons_(std::make_unique<ChartButtons>(window, buttons, 2)) {
+  // Of the settings on by default, the bars leave the tab order.
+  buttons_->VScroll().ModifyStyle(WS_TABSTOP, 0);
+  buttons_->HScroll().ModifyStyle(WS_TABSTOP, 0);
+}
+
+void ChartFrame::Show(bool visible) {
+  viewer_->SetVisible(visible);
+  buttons_->ShowButtons(visible);
+}
+
+void ChartFrame::UseDirectModes(std::function<void()> home) {
+  ChartViewerField& viewer = *viewer_;
+  buttons_->HandScroll().Events().Click = [&viewer] {
+    viewer.SetCursorShape(50);
+    viewer.SetMouseUsage(kMouseUsageScrollOnDrag);
+    viewer.SetScrollDirection(kDirectionHorizontalVertical);
+    viewer.SetZoomDirection(kDirectionHorizontalVertical);
+  };
+  buttons_->ZoomIn().Events().Click = [&viewer] { viewer.SetMouseUsage(kMouseUsageZoomIn); };
+  buttons_->ZoomOut().Events().Click = [&viewer] { viewer.SetMouseUsage(kMouseUsageZoomOut); };
+  buttons_->Home().Events().Click = std::move(home);
+}
+
+void ChartFrame::ScrollWithBars(bool verticalChange) {
+  ChartViewerField& viewer = *viewer_;
+  ScrollBarElement& h = buttons_->HScroll();
+  ScrollBarElement& v = buttons_->VScroll();
+  h.Scroll = h.Events().Change = [&viewer, &h] { ScrollViewPort(viewer, h); };
+  v.Scroll = [&viewer, &v] { ScrollViewPort(viewer, v); };
+  if (verticalChange) v.Events().Change = v.Scroll;
+}
+
+double NumberOrZero(const DtmControls::Variant& value) { return value.IsEmpty() ? 0 : value.ToDouble(); }
+
 SIZE KeepMinimumTrendSize(CWnd& window) {
   constexpr int kMinWidth = 6630, kMinHeight = 3610;
   const RECT r = platform::ui::WindowRectInParent(window);

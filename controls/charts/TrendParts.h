@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ std::wstring ColourAttributeText(const std::wstring& attribute);
 
 // An attribute that must be there; a missing one raises "invalid use of null".
 std::wstring RequiredAttribute(const xml::Node& node, const wchar_t* name);
+// A value as a number; an empty value counts as 0.
+double NumberOrZero(const DtmControls::Variant& value);
+
 // The DOM node behind an automation node object (null for none or another object).
 xml::Node DomNodeOf(IDispatch* node);
 
@@ -103,6 +107,29 @@ class ChartButtons {
                                  int tab);
   std::unique_ptr<OptionButtonElement> handScroll_, zoomIn_, zoomOut_, home_;
   std::unique_ptr<ScrollBarElement> vScroll_, hScroll_;
+};
+
+// The viewer and, over it, the four buttons and the two scroll bars of a
+// trend or wave-form chart, made in the control's window from their design
+// places (twips). The scroll bars leave the tab order.
+class ChartFrame {
+ public:
+  ChartFrame(HWND window, const RECT& viewerPlace, const wchar_t* viewerName, const ChartButtonPlaces& buttons);
+  ChartViewerField& Viewer() { return *viewer_; }
+  ChartButtons& Buttons() { return *buttons_; }
+  // Shows or hides the viewer and the four buttons; the scroll bars keep their state.
+  void Show(bool visible);
+  // The buttons set the viewer's mouse mode at once: HandScroll drag
+  // scrolling both ways (cursor 50), zoomIn and ZoomOut zooming on click;
+  // Home runs `home`.
+  void UseDirectModes(std::function<void()> home);
+  // The scroll step on the horizontal bar's Scroll and Change, the vertical
+  // bar's Scroll and (`verticalChange`) Change.
+  void ScrollWithBars(bool verticalChange);
+
+ private:
+  std::unique_ptr<ChartViewerField> viewer_;
+  std::unique_ptr<ChartButtons> buttons_;
 };
 
 // The scroll step of either bar: the viewer's left edge follows the bar's

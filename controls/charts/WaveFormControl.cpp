@@ -13,18 +13,17 @@ namespace {
 using DtmControls::RuntimeError;
 using Variant = DtmControls::Variant;
 
-constexpr RECT kViewerPlace{0, 0, 11055, 7215};
-constexpr ChartButtonPlaces kButtonPlaces{
+constexpr RECT kWaveFormViewer{0, 0, 11055, 7215};
+constexpr ChartButtonPlaces kWaveFormButtons{
     RECT{0, 0, 495, 495},    RECT{480, 0, 495, 495},     RECT{960, 0, 495, 495},
     RECT{1440, 0, 495, 495}, RECT{10800, 0, 255, 6975}, RECT{0, 6960, 11055, 255},
     3, 1, 2, 0, 5, 4};
 
-double NumberOf(const Variant& value) { return value.IsEmpty() ? 0 : value.ToDouble(); }
 
 std::vector<double> Numbers(const std::vector<Variant>& values) {
   std::vector<double> numbers;
   numbers.reserve(values.size());
-  for (const Variant& v : values) numbers.push_back(NumberOf(v));
+  for (const Variant& v : values) numbers.push_back(NumberOrZero(v));
   return numbers;
 }
 
@@ -73,7 +72,7 @@ std::vector<Variant> ElementsOf(SAFEARRAY** values) {
 
 }  // namespace
 
-WaveFormCore::WaveFormCore() : ChartControlCore(L"DTMWaveFormControl") {}
+WaveFormCore::WaveFormCore() : HostedChartCore(L"DTMWaveFormControl") {}
 
 WaveFormCore::~WaveFormCore() = default;
 
@@ -82,46 +81,21 @@ void WaveFormCore::StartWaveForm() {
   enable_ = true;
   PutDataMode(2);
   PutBackColor(static_cast<LONG>(GetContainerBackColor()));
-  viewer_ = MakeChartViewer(own, kViewerPlace, 1, L"ChartViewer1");
-  buttons_ = std::make_unique<ChartButtons>(own, kButtonPlaces, 2);
-  // Off by default on both bars: the tab stop.
-  buttons_->VScroll().ModifyStyle(WS_TABSTOP, 0);
-  buttons_->HScroll().ModifyStyle(WS_TABSTOP, 0);
+  frame_ = std::make_unique<ChartFrame>(own, kWaveFormViewer, L"ChartViewer1", kWaveFormButtons);
+  viewer_ = &frame_->Viewer();
+  buttons_ = &frame_->Buttons();
   zoomOut_ = false;
 
   viewer_->ViewPortChanged = [this](bool, bool) { DrawChart(); };
-  buttons_->HandScroll().Events().Click = [this] {
-    viewer_->SetCursorShape(50);
-    viewer_->SetMouseUsage(kMouseUsageScrollOnDrag);
-    viewer_->SetScrollDirection(kDirectionHorizontalVertical);
-    viewer_->SetZoomDirection(kDirectionHorizontalVertical);
-  };
-  buttons_->ZoomIn().Events().Click = [this] { viewer_->SetMouseUsage(kMouseUsageZoomIn); };
-  buttons_->ZoomOut().Events().Click = [this] { viewer_->SetMouseUsage(kMouseUsageZoomOut); };
-  buttons_->Home().Events().Click = [this] { HomeClicked(); };
-  for (ScrollBarElement* bar : {&buttons_->HScroll(), &buttons_->VScroll()})
-    bar->Scroll = [this, bar] { ScrollViewPort(*viewer_, *bar); };
-  buttons_->HScroll().Events().Change = [this] { ScrollViewPort(*viewer_, buttons_->HScroll()); };
+  frame_->UseDirectModes([this] { HomeClicked(); });
+  frame_->ScrollWithBars(false);
 }
 
 void WaveFormCore::StopWaveForm() {
-  logger_ = DtmControls::Logger();
+  StopHosted();
   if (viewer_) viewer_->SetPicture(nullptr);
   lastChart_.reset();
   node_ = nullptr;
-  resources_.SetGenericDtm(nullptr);
-  dtm_ = nullptr;
-}
-
-COLORREF WaveFormCore::OwnBackColor() const { return const_cast<WaveFormCore*>(this)->Host().BackColor(); }
-LONG WaveFormCore::BackColor() const { return static_cast<LONG>(OwnBackColor()); }
-void WaveFormCore::PutBackColor(LONG color) { Host().SetBackColor(static_cast<COLORREF>(color)); }
-
-void WaveFormCore::PutVisible(bool visible) {
-  visible_ = visible;
-  if (viewer_) viewer_->SetVisible(visible);
-  if (buttons_) buttons_->ShowButtons(visible);
-  NotifyChanged(L"IDtmControl_Visible");
 }
 
 void WaveFormCore::HomeClicked() {
@@ -193,7 +167,7 @@ void WaveFormCore::Draw() {
 
   const long mode = viewer_->MouseUsage();
   if (mode == kMouseUsageDefault) {
-    xAxis.SetLinearScale(NumberOf(xLower_), NumberOf(xUpper_), xMajor, 0);
+    xAxis.SetLinearScale(NumberOrZero(xLower_), NumberOrZero(xUpper_), xMajor, 0);
     yAxis.SetLinearScale(yMin, yMax, yMajor, 0);
     zoomOut_ = false;
   } else if (viewer_->ZoomDirection() != kDirectionHorizontal && fullXMin_ != fullXMax_) {

@@ -18,15 +18,10 @@
 
 namespace controls {
 
-class WaveFormCore : public ChartControlCore {
+class WaveFormCore : public HostedChartCore {
  public:
   WaveFormCore();
   ~WaveFormCore() override;
-
-  // ---- IDtmControl ------------------------------------------------------------
-  void PutVisible(bool visible) override;
-  LONG BackColor() const override;
-  void PutBackColor(LONG color) override;
 
   // ---- IDtmWaveFormControl -------------------------------------------------------
   const std::wstring& XLabel() const { return xLabel_; }
@@ -54,8 +49,6 @@ class WaveFormCore : public ChartControlCore {
   std::pair<double, double> FullX() const { return {fullXMin_, fullXMax_}; }
 
  protected:
-  virtual DtmControls::UserControl& Host() = 0;
-  COLORREF OwnBackColor() const override;
   void StartWaveForm();
   void StopWaveForm();
 
@@ -72,8 +65,8 @@ class WaveFormCore : public ChartControlCore {
   double fullXMin_ = 0, fullXMax_ = 0, fullYMin_ = 0, fullYMax_ = 0;
   bool zoomOut_ = false;
   gfx::ChartLibrary library_;
-  std::unique_ptr<ChartViewerField> viewer_;
-  std::unique_ptr<ChartButtons> buttons_;
+  ChartViewerField* viewer_ = nullptr;  // in frame_
+  ChartButtons* buttons_ = nullptr;     // in frame_
   std::unique_ptr<gfx::XYChart> lastChart_;
 };
 

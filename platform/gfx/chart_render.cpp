@@ -290,6 +290,7 @@ void MeterChart::Draw(ChartPainter& painter) {
       style.size = std::max(kSmallestSize, style.size - 0.5);
     }
     for (const Placed& p : placed) painter.Text(p.x, p.y, *p.text, style, 5);
+    renderedLabelSize_ = style.size;
   }
   // Pointers: a needle from the centre; a missing value draws none.
   for (const MeterPointer& p : pointers_) {
