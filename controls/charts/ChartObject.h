@@ -63,6 +63,23 @@ struct ChartOut {
   }
 };
 
+// The late-bound IDtmControl members of a chart whose class has them
+// (Name, Enable, Visible, DataMode) and no IDTMDataControl_* block.
+template <class C>
+DtmControls::MemberTable<C> ChartControlMembers() {
+  using V = DtmControls::Variant;
+  DtmControls::MemberTable<C> t;
+  t.Property(L"IDtmControl_Name", [](C& c) { return V::Text(c.Name()); },
+             [](C& c, const V& v) { c.PutName(v.ToText()); })
+      .Property(L"IDtmControl_Enable", [](C& c) { return V::Boolean(c.Enable()); },
+                [](C& c, const V& v) { c.PutEnable(v.ToBool()); })
+      .Property(L"IDtmControl_Visible", [](C& c) { return V::Boolean(c.Visible()); },
+                [](C& c, const V& v) { c.PutVisible(v.ToBool()); })
+      .Property(L"IDtmControl_DataMode", [](C& c) { return V::Long(c.DataMode()); },
+                [](C& c, const V& v) { c.PutDataMode(v.ToLong()); });
+  return t;
+}
+
 // A chart control whose core `Core` (a base of Self) holds its state.
 template <class Self, class Core, class... Interfaces>
 class ChartControlObject : public DtmControls::MemberTableControl<Self, Interfaces..., IDtmControl>, public Core {

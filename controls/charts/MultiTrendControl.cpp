@@ -362,17 +362,9 @@ const DtmControls::MemberTable<DTMMultiTrendControl>& DTMMultiTrendControl::Tabl
   using C = DTMMultiTrendControl;
   using V = Variant;
   static const DtmControls::MemberTable<C> table = [] {
-    DtmControls::MemberTable<C> t;
-    t.Property(L"IDtmControl_Name", [](C& c) { return V::Text(c.Name()); },
-               [](C& c, const V& v) { c.PutName(v.ToText()); })
-        .Property(L"IDtmControl_Enable", [](C& c) { return V::Boolean(c.Enable()); },
-                  [](C& c, const V& v) { c.PutEnable(v.ToBool()); })
-        .Property(L"IDtmControl_Visible", [](C& c) { return V::Boolean(c.Visible()); },
-                  [](C& c, const V& v) { c.PutVisible(v.ToBool()); })
-        .Property(L"IDtmControl_DataMode", [](C& c) { return V::Long(c.DataMode()); },
-                  [](C& c, const V& v) { c.PutDataMode(v.ToLong()); })
-        .Property(L"IDtmTrendControl_XLabel", [](C& c) { return V::Text(c.XLabel()); },
-                  [](C& c, const V& v) { c.PutXLabel(v.ToText()); })
+    DtmControls::MemberTable<C> t = ChartControlMembers<C>();
+    t.Property(L"IDtmTrendControl_XLabel", [](C& c) { return V::Text(c.XLabel()); },
+               [](C& c, const V& v) { c.PutXLabel(v.ToText()); })
         .Property(L"IDtmTrendControl_YLabel", [](C& c) { return V::Text(c.YLabel()); },
                   [](C& c, const V& v) { c.PutYLabel(v.ToText()); })
         .Property(L"IDtmTrendControl_ItemValue", [](C& c) { return c.Current(kLine); },

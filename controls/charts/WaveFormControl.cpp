@@ -232,17 +232,9 @@ const DtmControls::MemberTable<DTMWaveFormControl>& DTMWaveFormControl::Table() 
   using C = DTMWaveFormControl;
   using V = Variant;
   static const DtmControls::MemberTable<C> table = [] {
-    DtmControls::MemberTable<C> t;
-    t.Property(L"IDtmControl_Name", [](C& c) { return V::Text(c.Name()); },
-               [](C& c, const V& v) { c.PutName(v.ToText()); })
-        .Property(L"IDtmControl_Enable", [](C& c) { return V::Boolean(c.Enable()); },
-                  [](C& c, const V& v) { c.PutEnable(v.ToBool()); })
-        .Property(L"IDtmControl_Visible", [](C& c) { return V::Boolean(c.Visible()); },
-                  [](C& c, const V& v) { c.PutVisible(v.ToBool()); })
-        .Property(L"IDtmControl_DataMode", [](C& c) { return V::Long(c.DataMode()); },
-                  [](C& c, const V& v) { c.PutDataMode(v.ToLong()); })
-        .Property(L"IDtmWaveFormControl_title", [](C& c) { return V::Text(c.Title()); },
-                  [](C& c, const V& v) { c.PutTitle(v.ToText()); })
+    DtmControls::MemberTable<C> t = ChartControlMembers<C>();
+    t.Property(L"IDtmWaveFormControl_title", [](C& c) { return V::Text(c.Title()); },
+               [](C& c, const V& v) { c.PutTitle(v.ToText()); })
         .Method(L"IDtmWaveFormControl_DrawChart", [](C& c, std::vector<V>&) {
           c.WaveFormCore::DrawChart();
           return V();
