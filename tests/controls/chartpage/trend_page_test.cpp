@@ -37,6 +37,8 @@ class TrendPageTest : public ChartPageTest {
   }
   // The device's value at minute m: a slow wave between 40 and 100.
   static double ValueAt(double minute) { return 70 + 30 * std::sin(minute / 9 * std::numbers::pi); }
+  // The clock moves only when the test steps it, however long a drawing takes.
+  platform::ScopedClockRate stopped_{1e-9};
 };
 
 TEST_F(TrendPageTest, SeventyMinutesOfReadsMoveTheWindowAndKeepTheLastSamples) {
