@@ -4,13 +4,24 @@
 // second (counter "redraws_per_second"; the goal is at least 200) and the
 // time of one redraw over a bare cairo PNG encode of a picture of the same
 // size (counter "redraw_over_png_encode").
+//
+// Trends: a multi-trend drawing of full histories (1500 samples of the line
+// and six boundary lines, 738 x 484 pixels; counter "drawing_ms", goal under
+// 30, and "drawing_over_png_encode"); a tick of the dynamic trend's sampling
+// timer (counter "tick_ms", goal under 0.1); the multi-trend's catch-up after
+// a 90-minute pause, capped at the history's length (counter "catch_up_ms",
+// goal under 5).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "controls/charts/GaugeControls.h"
+#include "controls/charts/MultiTrendControl.h"
+#include "controls/charts/TrendControls.h"
+#include "platform/win/clock.h"
 #include "platform/win/message.h"
 #include "platform/xml/node_object.h"
 
@@ -33,9 +44,9 @@ cairo_status_t Discard(void* closure, const unsigned char*, unsigned int length)
   return CAIRO_STATUS_SUCCESS;
 }
 
-// Seconds of one bare PNG encode of a 208 x 145 picture.
-double PngEncodeSeconds() {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 208, 145);
+// Seconds of one bare PNG encode of a picture of that size.
+double PngEncodeSeconds(int width = 208, int height = 145) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
   cairo_paint(cr);
@@ -93,6 +104,109 @@ void BM_GaugeRedraw(benchmark::State& state) {
   platform::win::PumpPendingMessages();
 }
 BENCHMARK(BM_GaugeRedraw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A multi-trend of 738 x 484 pixels in a page window, bound to a definition
+// with the line and the three pairs.
+struct MultiTrendBench {
+  MultiTrendBench() {
+    platform::win::EnsureMessageQueue();
+    page.CreateEx(0, L"BenchPage", L"", WS_VISIBLE, RECT{0, 0, 760, 500}, nullptr, 0);
+    trend = com::MakeObject<controls::DTMMultiTrendControl>();
+    trend->Start();
+    RECT place{0, 0, 738, 484};
+    trend->DoVerb(0, nullptr, nullptr, 0, page, &place);
+    trend->putref_TrendDataDef(
+        NodeOf(L"<dtmTrend lowerRange=\"lo\" upperRange=\"hi\" isLegend=\"true\">"
+               L"<trendSource color=\"0000C0\" label=\"Value\" itemName=\"tv\"/>"
+               L"<rangeSource color=\"808080\" label=\"Range\" itemNameHi=\"rh\" itemNameLow=\"rl\"/>"
+               L"<limitSource color=\"FF8000\" label=\"Limits\" itemNameHi=\"lh\" itemNameLow=\"ll\"/>"
+               L"<alertSource color=\"E00000\" label=\"Alerts\" itemNameHi=\"ah\" itemNameLow=\"al\"/></dtmTrend>")
+            .get());
+    Send(trend.get(), L"lo", com::Variant::R8(0));
+    Send(trend.get(), L"hi", com::Variant::R8(150));
+  }
+  ~MultiTrendBench() {
+    trend->Close(0);
+    trend = nullptr;
+    page.DestroyWindow();
+    platform::win::PumpPendingMessages();
+  }
+  // One read's values; the line's put draws.
+  void Put(double value) {
+    const std::pair<HRESULT (controls::DTMMultiTrendControl::*)(VARIANT), double> boundaries[] = {
+        {&controls::DTMMultiTrendControl::put_RangeHighValue, 140}, {&controls::DTMMultiTrendControl::put_RangeLowValue, 10},
+        {&controls::DTMMultiTrendControl::put_LimitHighValue, 120}, {&controls::DTMMultiTrendControl::put_LimitLowValue, 30},
+        {&controls::DTMMultiTrendControl::put_AlertHighValue, 130}, {&controls::DTMMultiTrendControl::put_AlertLowValue, 20}};
+    for (const auto& [put, v] : boundaries) {
+      com::Variant boundary = com::Variant::R8(v + value / 10);
+      (trend.get()->*put)(boundary.raw());
+    }
+    com::Variant line = com::Variant::R8(value);
+    trend->put_ItemValue(line.raw());
+  }
+  CWnd page;
+  com::ComPtr<controls::DTMMultiTrendControl> trend;
+};
+
+void BM_MultiTrendDrawing(benchmark::State& state) {
+  MultiTrendBench bench;
+  // Full histories: 60 reads 62.5 s apart, 25 samples each.
+  for (int i = 0; i < 60; ++i) {
+    platform::Clock::Advance(std::chrono::milliseconds(62500));
+    bench.Put(70 + 30 * std::sin(i / 5.0));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) bench.trend->CreateChart();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double perDrawing = seconds / static_cast<double>(state.iterations());
+  state.counters["drawing_ms"] = perDrawing * 1000;
+  state.counters["drawing_over_png_encode"] = perDrawing / PngEncodeSeconds(738, 484);
+}
+BENCHMARK(BM_MultiTrendDrawing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_MultiTrendCatchUp(benchmark::State& state) {
+  MultiTrendBench bench;
+  bench.Put(50);
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::Clock::Advance(std::chrono::minutes(90));
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    bench.trend->SampleValues();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["catch_up_ms"] = total * 1000 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MultiTrendCatchUp)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_DynamicTrendTick(benchmark::State& state) {
+  platform::win::EnsureMessageQueue();
+  CWnd page;
+  page.CreateEx(0, L"BenchPage", L"", WS_VISIBLE, RECT{0, 0, 720, 420}, nullptr, 0);
+  com::ComPtr<controls::DTMDynamicTrendControl> trend = com::MakeObject<controls::DTMDynamicTrendControl>();
+  trend->Start();
+  RECT place{0, 0, 708, 389};
+  trend->DoVerb(0, nullptr, nullptr, 0, page, &place);
+  controls::DTMDynamicTrendControl::Table().Put(*trend, L"IDtmControl_Name", DtmControls::Variant::Text(L"pv"));
+  Send(trend.get(), L"pv", com::Variant::R8(42));
+  trend->SampleTick();
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::Clock::Advance(std::chrono::milliseconds(250));
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    trend->SampleTick();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["tick_ms"] = total * 1000 / static_cast<double>(state.iterations());
+  trend->Close(0);
+  trend = nullptr;
+  page.DestroyWindow();
+  platform::win::PumpPendingMessages();
+}
+BENCHMARK(BM_DynamicTrendTick)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "controls/charts/GaugeControls.h"
 
+#include "controls/charts/MultiTrendControl.h"
+#include "controls/charts/TrendControls.h"
+#include "controls/charts/WaveFormControl.h"
 #include "controls/library/ControlClasses.h"
 
 namespace controls {
@@ -18,6 +21,10 @@ std::span<const EntryControlCreator> ChartControlCreators() {
       {L"DTMDataGuageControl", &DtmControls::CreateUserControl<DTMDataGuageControl>},
       {L"DTMDataAngularGuage", &DtmControls::CreateUserControl<DTMDataAngularGuage>},
       {L"DTMDynamicGuageControl", &DtmControls::CreateUserControl<DTMDynamicGuageControl>},
+      {L"DTMMultiTrendControl", &DtmControls::CreateUserControl<DTMMultiTrendControl>},
+      {L"DTMDataTrendControl", &DtmControls::CreateUserControl<DTMDataTrendControl>},
+      {L"DTMDynamicTrendControl", &DtmControls::CreateUserControl<DTMDynamicTrendControl>},
+      {L"DTMWaveFormControl", &DtmControls::CreateUserControl<DTMWaveFormControl>},
   };
   return creators;
 }

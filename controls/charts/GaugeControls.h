@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "controls/charts/ChartObject.h"
 #include "controls/charts/GaugeCore.h"
 #include "controls/common/DataControlBase.h"
 #include "controls/common/ErrorTrap.h"
@@ -16,117 +17,30 @@
 
 namespace controls {
 
-// The late-bound members of a gauge (names as on its default interface).
+// The late-bound members of a single-item chart (names as on its default interface).
 template <class C>
-DtmControls::MemberTable<C> GaugeMembers(GaugeKind kind);
+DtmControls::MemberTable<C> ChartItemMembers(bool dataControlName, bool gaugeRanges);
 
 // The COM side shared by the three gauges.
 template <class Self, class... Interfaces>
-class GaugeObject
-    : public DtmControls::MemberTableControl<Self, Interfaces..., IDtmControl, IDtmDataSubscriptionControl, IDTMEnumeration>,
-      public GaugeCore {
-  using Base =
-      DtmControls::MemberTableControl<Self, Interfaces..., IDtmControl, IDtmDataSubscriptionControl, IDTMEnumeration>;
+class GaugeObject : public ItemChartObject<Self, GaugeCore, Interfaces...> {
+  using Base = ItemChartObject<Self, GaugeCore, Interfaces...>;
 
  public:
-  GaugeObject(const CLSID& clsid, const IID& events, GaugeKind kind) : Base(clsid, events), GaugeCore(kind) {}
-
-  // IDtmControl
-  HRESULT Init(IGenericDtm* genericDtm) override {
-    return DtmControls::ReturnErrors([&] { InitControl(genericDtm); });
-  }
-  HRESULT get_GenericDtm(IGenericDtm** dtm) override { return NullOut(dtm); }
-  HRESULT put_GenericDtm(IGenericDtm*) override { return S_OK; }  // kept nowhere
-  HRESULT get_DtmContainer(IDtmContainerControl** container) override { return NullOut(container); }
-  HRESULT put_DtmContainer(IDtmContainerControl*) override { return S_OK; }
-  HRESULT get_DataMode(DtmDataMode* mode) override {
-    if (mode == nullptr) return E_POINTER;
-    *mode = static_cast<DtmDataMode>(DataMode());
-    return S_OK;
-  }
-  HRESULT put_DataMode(DtmDataMode mode) override {
-    return DtmControls::ReturnErrors([&] { PutDataMode(mode); });
-  }
-  HRESULT get_Name(BSTR* name) override { return TextOut(Name(), name); }
-  HRESULT put_Name(BSTR name) override {
-    return DtmControls::ReturnErrors([&] { PutName(com::BstrToWString(name)); });
-  }
-  HRESULT get_Enable(VARIANT_BOOL* enable) override { return BoolOut(Enable(), enable); }
-  HRESULT put_Enable(VARIANT_BOOL enable) override {
-    return DtmControls::ReturnErrors([&] { PutEnable(enable != VARIANT_FALSE); });
-  }
-  HRESULT get_Visible(VARIANT_BOOL* visible) override { return BoolOut(Visible(), visible); }
-  HRESULT put_Visible(VARIANT_BOOL visible) override {
-    return DtmControls::ReturnErrors([&] { PutVisible(visible != VARIANT_FALSE); });
-  }
-
-  // IDtmDataSubscriptionControl
-  HRESULT get_SubscriptionItems(SAFEARRAY** items) override {
-    if (items == nullptr) return E_POINTER;
-    *items = nullptr;
-    return DtmControls::ReturnErrors([&] {
-      const std::optional<std::vector<std::wstring>> names = SubscriptionItems();
-      if (!names) return;
-      SAFEARRAYBOUND bound{static_cast<ULONG>(names->size()), 0};
-      SAFEARRAY* array = SafeArrayCreate(VT_BSTR, 1, &bound);
-      if (array == nullptr) throw DtmControls::RuntimeError(DtmControls::kErrOutOfMemory);
-      for (LONG i = 0; i < static_cast<LONG>(names->size()); ++i) {
-        com::Bstr text((*names)[static_cast<std::size_t>(i)]);
-        SafeArrayPutElement(array, &i, text.get());
-      }
-      *items = array;
-    });
-  }
-  HRESULT put_SubscriptionItems(SAFEARRAY**) override { return S_OK; }
-  HRESULT UpdateSubscriptionValues(BSTR name, VARIANT value) override {
-    return DtmControls::ReturnErrors(
-        [&] { GaugeCore::UpdateSubscriptionValues(com::BstrToWString(name), DtmControls::Variant(value)); });
-  }
-
-  // IDTMEnumeration
-  HRESULT get_EnumDataDef(IDispatch** node) override { return ObjectOut(EnumDataDef(), node); }
-  HRESULT putref_EnumDataDef(IDispatch* node) override {
-    return DtmControls::ReturnErrors([&] { PutEnumDataDef(node); });
-  }
+  GaugeObject(const CLSID& clsid, const IID& events, GaugeKind kind) : Base(clsid, events, kind) {}
 
   static const DtmControls::MemberTable<Self>& Table() {
-    static const DtmControls::MemberTable<Self> table = GaugeMembers<Self>(Self::kKind);
+    static const DtmControls::MemberTable<Self> table = ChartItemMembers<Self>(Self::kKind != GaugeKind::Dynamic, Self::kKind != GaugeKind::Dynamic);
     return table;
   }
 
  protected:
-  CWnd& OwnWindow() override { return this->Window(); }
-  void NotifyChanged(std::wstring_view name) override { this->PropertyChanged(name); }
-  void Initialize() override { StartGauge(); }
-  void InitProperties() override { InitNewProperties(); }
-  void ReadProperties(DtmControls::PropertyBag& bag) override { ReadGaugeProperties(bag); }
-  void WriteProperties(DtmControls::PropertyBag& bag) override { WriteGaugeProperties(bag); }
-  void Resize() override { LayoutGauge(); }
-  void Terminate() override { StopGauge(); }
-
-  template <class T>
-  static HRESULT NullOut(T** out) {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    return S_OK;
-  }
-  template <class T>
-  static HRESULT ObjectOut(T* object, T** out) {
-    if (out == nullptr) return E_POINTER;
-    *out = object;
-    if (object != nullptr) object->AddRef();
-    return S_OK;
-  }
-  static HRESULT BoolOut(bool value, VARIANT_BOOL* out) {
-    if (out == nullptr) return E_POINTER;
-    *out = value ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
-  static HRESULT TextOut(const std::wstring& text, BSTR* out) {
-    if (out == nullptr) return E_POINTER;
-    *out = com::Bstr(text).Detach();
-    return S_OK;
-  }
+  void Initialize() override { this->StartGauge(); }
+  void InitProperties() override { this->InitNewProperties(); }
+  void ReadProperties(DtmControls::PropertyBag& bag) override { this->ReadGaugeProperties(bag); }
+  void WriteProperties(DtmControls::PropertyBag& bag) override { this->WriteGaugeProperties(bag); }
+  void Resize() override { this->LayoutGauge(); }
+  void Terminate() override { this->StopGauge(); }
 };
 
 // The gauge and the angular gauge: the range interface, the enumeration
@@ -139,7 +53,7 @@ class MeterGaugeObject : public GaugeObject<Self, Default, IDtmDataSubscriptionC
   using Base::Base;
 
   // IDtmDataSubscriptionControlRange: get gives no node.
-  HRESULT get_GaugeDataDef(IDispatch** node) override { return Base::NullOut(node); }
+  HRESULT get_GaugeDataDef(IDispatch** node) override { return ChartOut::Null(node); }
   HRESULT putref_GaugeDataDef(IDispatch* node) override {
     return DtmControls::ReturnErrors([&] { this->PutGaugeDataDef(node); });
   }
@@ -150,17 +64,17 @@ class MeterGaugeObject : public GaugeObject<Self, Default, IDtmDataSubscriptionC
   }
 
   // The default interface, slot by slot.
-  HRESULT get_IDtmControl_DtmContainer(IDtmContainerControl** value) override { return Base::NullOut(value); }
+  HRESULT get_IDtmControl_DtmContainer(IDtmContainerControl** value) override { return ChartOut::Null(value); }
   HRESULT put_IDtmControl_DtmContainer(IDtmContainerControl*) override { return S_OK; }
   HRESULT put_IDtmControl_GenericDtm(IGenericDtm*) override { return S_OK; }
-  HRESULT get_IDtmControl_GenericDtm(IGenericDtm** value) override { return Base::NullOut(value); }
+  HRESULT get_IDtmControl_GenericDtm(IGenericDtm** value) override { return ChartOut::Null(value); }
   HRESULT put_IDtmControl_DataMode(DtmDataMode value) override { return this->put_DataMode(value); }
   HRESULT get_IDtmControl_DataMode(DtmDataMode* value) override { return this->get_DataMode(value); }
   HRESULT IDTMControl_Init(IGenericDtm* value) override { return this->Init(value); }
   HRESULT put_IDTMDataControl_Active(VARIANT_BOOL value) override {
     return DtmControls::ReturnErrors([&] { this->PutActive(value != VARIANT_FALSE); });
   }
-  HRESULT get_IDTMDataControl_Active(VARIANT_BOOL* value) override { return Base::BoolOut(this->Active(), value); }
+  HRESULT get_IDTMDataControl_Active(VARIANT_BOOL* value) override { return ChartOut::Bool(this->Active(), value); }
   HRESULT put_BackColor(LONG value) override {
     return DtmControls::ReturnErrors([&] { this->PutBackColor(value); });
   }
@@ -173,27 +87,27 @@ class MeterGaugeObject : public GaugeObject<Self, Default, IDtmDataSubscriptionC
     return DtmControls::ReturnErrors([&] { this->PutCanSubscribe(value != VARIANT_FALSE); });
   }
   HRESULT get_IDTMDataControl_CanSubscribe(VARIANT_BOOL* value) override {
-    return Base::BoolOut(this->CanSubscribe(), value);
+    return ChartOut::Bool(this->CanSubscribe(), value);
   }
   HRESULT putref_IDTMDataControl_DataItemDef(IDispatch* value) override {
     return DtmControls::ReturnErrors([&] { this->PutDataItemDef(value); });
   }
   HRESULT get_IDTMDataControl_DataItemDef(IDispatch** value) override {
-    return Base::ObjectOut(this->DataItemDef(), value);
+    return ChartOut::Object(this->DataItemDef(), value);
   }
   HRESULT putref_IDTMDataControl_DeviceDataDef(IDispatch* value) override {
     return DtmControls::ReturnErrors([&] { this->PutDeviceDataDef(value); });
   }
   HRESULT get_IDTMDataControl_DeviceDataDef(IDispatch** value) override {
-    return Base::ObjectOut(this->DeviceDataDef(), value);
+    return ChartOut::Object(this->DeviceDataDef(), value);
   }
   HRESULT put_IDtmControl_Enable(VARIANT_BOOL value) override { return this->put_Enable(value); }
   HRESULT get_IDtmControl_Enable(VARIANT_BOOL* value) override { return this->get_Enable(value); }
-  HRESULT IDTMDataControl_ErrorString(BSTR* value) override { return Base::TextOut(L"", value); }
+  HRESULT IDTMDataControl_ErrorString(BSTR* value) override { return ChartOut::Text(L"", value); }
   HRESULT put_IDTMDataControl_Name(BSTR value) override {
     return DtmControls::ReturnErrors([&] { this->PutDataControlName(com::BstrToWString(value)); });
   }
-  HRESULT get_IDTMDataControl_Name(BSTR* value) override { return Base::TextOut(this->Name(), value); }
+  HRESULT get_IDTMDataControl_Name(BSTR* value) override { return ChartOut::Text(this->Name(), value); }
   HRESULT IDTMDataControl_SetDeviceValue(VARIANT* value) override {
     if (value == nullptr) return E_POINTER;
     return DtmControls::ReturnErrors([&] { this->SetDeviceValue(DtmControls::Variant(*value)); });
@@ -210,21 +124,15 @@ class MeterGaugeObject : public GaugeObject<Self, Default, IDtmDataSubscriptionC
     *value = static_cast<DtmValueSource>(this->Source());
     return S_OK;
   }
-  HRESULT IDTMDataControl_Validate(VARIANT_BOOL* value) override { return Base::BoolOut(this->Validate(), value); }
+  HRESULT IDTMDataControl_Validate(VARIANT_BOOL* value) override { return ChartOut::Bool(this->Validate(), value); }
   HRESULT put_IDTMDataControl_Value(VARIANT value) override {
     return DtmControls::ReturnErrors([&] { this->PutValue(DtmControls::Variant(value)); });
   }
-  HRESULT get_IDTMDataControl_Value(VARIANT* value) override {
-    if (value == nullptr) return E_POINTER;
-    return DtmControls::ReturnErrors([&] {
-      VariantInit(value);
-      DtmControls::RaiseIfFailed(this->Value().CopyTo(value));
-    });
-  }
+  HRESULT get_IDTMDataControl_Value(VARIANT* value) override { return ChartOut::Value(this->Value(), value); }
   HRESULT put_IDTMDataControl_Caption(BSTR value) override {
     return DtmControls::ReturnErrors([&] { this->PutCaption(com::BstrToWString(value)); });
   }
-  HRESULT get_IDTMDataControl_Caption(BSTR* value) override { return Base::TextOut(this->Caption(), value); }
+  HRESULT get_IDTMDataControl_Caption(BSTR* value) override { return ChartOut::Text(this->Caption(), value); }
   HRESULT put_IDtmControl_Visible(VARIANT_BOOL value) override { return this->put_Visible(value); }
   HRESULT get_IDtmControl_Visible(VARIANT_BOOL* value) override { return this->get_Visible(value); }
   HRESULT get_MousePointer(SHORT* value) override {
@@ -235,23 +143,23 @@ class MeterGaugeObject : public GaugeObject<Self, Default, IDtmDataSubscriptionC
   HRESULT put_MousePointer(SHORT) override {
     return DtmControls::ReturnErrors([&] { this->PutMousePointer(); });
   }
-  HRESULT get_MouseIcon(IDispatch** value) override { return Base::NullOut(value); }
+  HRESULT get_MouseIcon(IDispatch** value) override { return ChartOut::Null(value); }
   HRESULT putref_MouseIcon(IDispatch*) override {
     return DtmControls::ReturnErrors([&] { this->PutMouseIcon(); });
   }
-  HRESULT get_ToolTipText(BSTR* value) override { return Base::TextOut(GaugeCore::ToolTipText(), value); }
+  HRESULT get_ToolTipText(BSTR* value) override { return ChartOut::Text(GaugeCore::ToolTipText(), value); }
   HRESULT put_ToolTipText(BSTR value) override {
     return DtmControls::ReturnErrors([&] { this->PutToolTipText(com::BstrToWString(value)); });
   }
-  HRESULT get_DTMDataGaugeControl_Unit(BSTR* value) override { return Base::TextOut(this->Unit(), value); }
+  HRESULT get_DTMDataGaugeControl_Unit(BSTR* value) override { return ChartOut::Text(this->Unit(), value); }
   HRESULT put_DTMDataGaugeControl_Unit(BSTR value) override {
     return DtmControls::ReturnErrors([&] { this->PutUnit(com::BstrToWString(value)); });
   }
-  HRESULT get_DTMDataGaugeControl_LowerRange(BSTR* value) override { return Base::TextOut(this->LowerRange(), value); }
+  HRESULT get_DTMDataGaugeControl_LowerRange(BSTR* value) override { return ChartOut::Text(this->LowerRange(), value); }
   HRESULT put_DTMDataGaugeControl_LowerRange(BSTR value) override {
     return DtmControls::ReturnErrors([&] { this->PutLowerRange(com::BstrToWString(value)); });
   }
-  HRESULT get_DTMDataGaugeControl_UpperRange(BSTR* value) override { return Base::TextOut(this->UpperRange(), value); }
+  HRESULT get_DTMDataGaugeControl_UpperRange(BSTR* value) override { return ChartOut::Text(this->UpperRange(), value); }
   HRESULT put_DTMDataGaugeControl_UpperRange(BSTR value) override {
     return DtmControls::ReturnErrors([&] { this->PutUpperRange(com::BstrToWString(value)); });
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "controls/common/ErrorTrap.h"
+#include "controls/charts/TrendParts.h"
 #include "controls/common/Module2.h"
 #include "platform/xml/node_object.h"
 
@@ -11,22 +12,6 @@ namespace {
 
 using DtmControls::RuntimeError;
 using Variant = DtmControls::Variant;
-
-// The DOM node behind an automation node object (null for none or another object).
-xml::Node DomNodeOf(IDispatch* node) {
-  if (node == nullptr) return {};
-  com::ComPtr<IXMLDOMNode> dom;
-  if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid())) || !dom) return {};
-  return dom->Handle();
-}
-
-// An attribute that must be there: a missing one raises "invalid use of null"
-// (the reading of a definition stops at it).
-std::wstring RequiredAttribute(const xml::Node& node, const wchar_t* name) {
-  std::optional<std::wstring> value = node.getAttribute(name);
-  if (!value) throw RuntimeError(DtmControls::kErrInvalidUseOfNull);
-  return *value;
-}
 
 // The decimal text of a hexadecimal colour without prefix.
 std::wstring HexColourText(const std::wstring& digits) {
@@ -47,64 +32,26 @@ gfx::Colour ColourOfText(const std::wstring& text) {
 // A number with 15 significant digits, as text.
 std::wstring NumberText(double value) { return Variant::Double(value).ToText(); }
 
-// A value as a number (an empty value counts as 0).
-double NumberOf(const Variant& value) { return value.IsEmpty() ? 0 : value.ToDouble(); }
 
 // The text form of a value; null gives "".
 std::wstring TextOf(const Variant& value) { return value.IsNull() ? std::wstring() : value.ToText(); }
 
 }  // namespace
 
-bool IsNotANumber(const Variant& value) {
-  const Variant formatted = DtmControls::FormatGeneralNumber(value);
-  if (formatted.IsNull()) return false;
-  std::wstring text = formatted.ToText();
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text.find(L"nan") != std::wstring::npos || text.find(L'#') != std::wstring::npos;
-}
-
-void ReadChartEnumeration(IDispatch* node, const DtmControls::ResourceManager& strings,
-                          std::optional<std::vector<DtmControls::EnumData>>& entries) {
-  const xml::Node element = DomNodeOf(node);
-  if (element.isNull() || element.nodeName() != L"enumeration") return;
-  const xml::NodeList children = element.childNodes();
-  if (children.empty()) return;
-  entries.emplace(static_cast<std::size_t>(children.length()) + 1);
-  for (DtmControls::EnumData& entry : *entries)
-    entry.name = entry.code = entry.Label = entry.Local = entry.FunctionId = entry.Image = com::Bstr(L"");
-  std::size_t next = 0;
-  for (const xml::Node& child : children) {
-    const std::optional<std::wstring> name = child.getAttribute(L"name");
-    const std::optional<std::wstring> code = child.getAttribute(L"code");
-    if (!name || !code) continue;
-    DtmControls::EnumData& entry = (*entries)[next];
-    entry.name = com::Bstr(*name);
-    entry.code = com::Bstr(*code);
-    const std::optional<std::wstring> label = child.getAttribute(L"label");
-    if (!label) throw RuntimeError(DtmControls::kErrInvalidUseOfNull);
-    entry.Label = com::Bstr(*label);
-    entry.Local = com::Bstr(strings.GetResourceString(*label));
-    ++next;
-  }
-}
-
-GaugeCore::GaugeCore(GaugeKind kind) : kind_(kind) {}
-
-GaugeCore::~GaugeCore() = default;
-
-const wchar_t* GaugeCore::LoggerName() const {
-  switch (kind_) {
+namespace {
+const wchar_t* GaugeLoggerName(GaugeKind kind) {
+  switch (kind) {
     case GaugeKind::Gauge: return L"DTMDataGuageControl";
     case GaugeKind::Angular: return L"DTMDataAngularGuage";
     case GaugeKind::Dynamic: return L"DTMDynamicGuageControl";
   }
   return L"";
 }
+}  // namespace
 
-void GaugeCore::LogError(std::wstring_view operation) {
-  const std::wstring line = DtmControls::ErrorOnLogText(operation, RuntimeError::FromCurrentException());
-  logger_.Error(line);
-}
+GaugeCore::GaugeCore(GaugeKind kind) : ChartItemCore(GaugeLoggerName(kind)), kind_(kind) {}
+
+GaugeCore::~GaugeCore() = default;
 
 // ---- site routines -------------------------------------------------------------------------
 
@@ -116,15 +63,9 @@ void GaugeCore::StartGauge() {
   viewer_.p = dynamic_cast<ChartViewerField*>(viewerWindow_.get());
   if (label_.get() == nullptr || viewer_.get() == nullptr) throw RuntimeError(DtmControls::kErrOutOfMemory);
   label_->SetAlignment(2);
-  active_ = enable_ = visible_ = canSubscribe_ = true;
-  caption_.clear();
-  name_.clear();
+  StartItem();
   lowerRange_.clear();
   upperRange_.clear();
-  unit_.clear();
-  value_ = Variant::Text(L"");
-  validation_ = true;
-  source_ = 0;
   PutBackColor(static_cast<LONG>(GetContainerBackColor()));
 }
 
@@ -143,41 +84,19 @@ void GaugeCore::LayoutGauge() {
 }
 
 void GaugeCore::StopGauge() {
-  dataType_.reset();
-  logger_ = DtmControls::Logger();
-  itemNode_ = nullptr;
-  enumNode_ = nullptr;
-  deviceNode_ = nullptr;
+  StopItem();
   gaugeNode_ = nullptr;
-  if (tooltip_) tooltip_->Destroy();
-  tooltip_.reset();
   if (viewer_.get() != nullptr) viewer_->SetPicture(nullptr);
   lastMeter_.reset();
-  resources_.SetGenericDtm(nullptr);
-  dtm_ = nullptr;
 }
 
-COLORREF GaugeCore::GetContainerBackColor() {
-  HWND parent = ::GetParent(OwnWindow().m_hWnd);
-  CWnd* window = parent != nullptr ? CWnd::FromHandle(parent) : nullptr;
-  if (window != nullptr) {
-    if (CDC* dc = window->GetDC()) {
-      const COLORREF colour = dc->GetBkColor();
-      window->ReleaseDC(dc);
-      return colour;
-    }
-  }
+COLORREF GaugeCore::OwnBackColor() const {
   return label_.get() != nullptr ? static_cast<COLORREF>(label_->BackColor()) : kColorButtonFace;
 }
 
 // ---- IDtmControl -----------------------------------------------------------------------------
 
-void GaugeCore::InitControl(IGenericDtm* dtm) {
-  dtm_ = dtm;
-  resources_.SetGenericDtm(dtm);
-  logger_ = DtmControls::Log::CreateLogger(dtm, LoggerName());
-  resources_.SetGenericDtm(dtm);
-  PutBackColor(static_cast<LONG>(GetContainerBackColor()));
+void GaugeCore::InitMore() {
   if (label_.get() != nullptr) label_->SetCaption(resources_.GetResourceString(caption_));
   if (kind_ == GaugeKind::Dynamic) {
     previousLower_ = 0;
@@ -187,26 +106,6 @@ void GaugeCore::InitControl(IGenericDtm* dtm) {
     zoneCount_ = 0;
     pointerColour_ = L"&H0";
   }
-}
-
-void GaugeCore::PutDataMode(LONG mode) {
-  dataMode_ = mode;
-  NotifyChanged(L"IDtmControl_DataMode");
-}
-
-void GaugeCore::PutName(const std::wstring& name) {
-  name_ = name;
-  NotifyChanged(L"IDtmControl_Name");
-}
-
-void GaugeCore::PutDataControlName(const std::wstring& name) {
-  name_ = name;
-  NotifyChanged(L"IDTMDataControl_Name");
-}
-
-void GaugeCore::PutEnable(bool enable) {
-  enable_ = enable;
-  NotifyChanged(L"IDtmControl_Enable");
 }
 
 void GaugeCore::PutVisible(bool visible) {
@@ -221,30 +120,9 @@ void GaugeCore::PutVisible(bool visible) {
 
 // ---- public properties -------------------------------------------------------------------------
 
-void GaugeCore::PutActive(bool active) {
-  active_ = active;
-  NotifyChanged(L"IDTMDataControl_Active");
-}
-
-void GaugeCore::PutCanSubscribe(bool canSubscribe) {
-  canSubscribe_ = canSubscribe;
-  NotifyChanged(L"IDTMDataControl_CanSubscribe");
-}
-
-void GaugeCore::PutSource(LONG source) {
-  source_ = source;
-  NotifyChanged(L"IDTMDataControl_Source");
-}
-
-Variant GaugeCore::Value() const {
-  if (!dataType_) const_cast<GaugeCore*>(this)->dataType_ = std::make_unique<DtmControls::DataTypeController>();
-  return dataType_->MatchType(value_, L"");
-}
-
 void GaugeCore::PutValue(const Variant& value) {
   try {
-    value_ = value;
-    NotifyChanged(L"IDTMDataControl_Value");
+    StoreValue(value);
   } catch (...) {
     LogError(kind_ == GaugeKind::Dynamic ? L"DataGaugeControl IDTMDataControl_Value"
                                          : L"IDTMDataControl_SetDeviceValue");
@@ -261,8 +139,6 @@ void GaugeCore::SetDeviceValue(const Variant& value) {
   }
 }
 
-void GaugeCore::SetUserValue(const Variant& value) { PutValue(value); }
-
 void GaugeCore::PutDataItemDef(IDispatch* node) {
   itemNode_ = node;
   ReadDataItem();
@@ -270,20 +146,9 @@ void GaugeCore::PutDataItemDef(IDispatch* node) {
   NotifyChanged(L"IDTMDataControl_DataItemDef");
 }
 
-void GaugeCore::PutDeviceDataDef(IDispatch* node) {
-  deviceNode_ = node;
-  NotifyChanged(L"IDTMDataControl_DeviceDataDef");
-}
-
 void GaugeCore::PutCaption(const std::wstring& key) {
-  caption_ = key;
   if (label_.get() != nullptr) label_->SetCaption(resources_.GetResourceString(key));
-  NotifyChanged(L"IDTMDataControl_Caption");
-}
-
-void GaugeCore::PutToolTipText(const std::wstring& text) {
-  toolTipText_ = text;
-  NotifyChanged(L"ToolTipText");
+  ChartItemCore::PutCaption(key);
 }
 
 LONG GaugeCore::BackColor() const {
@@ -293,14 +158,6 @@ LONG GaugeCore::BackColor() const {
 void GaugeCore::PutBackColor(LONG color) {
   if (label_.get() != nullptr) label_->SetBackColor(static_cast<OleColor>(color));
   NotifyChanged(L"BackColor");
-}
-
-void GaugeCore::PutMousePointer() { NotifyChanged(L"MousePointer"); }
-void GaugeCore::PutMouseIcon() { NotifyChanged(L"MouseIcon"); }
-
-void GaugeCore::PutUnit(const std::wstring& item) {
-  unit_ = item;
-  NotifyChanged(L"DTMDataGaugeControl_Unit");
 }
 
 void GaugeCore::PutLowerRange(const std::wstring& item) {
@@ -313,67 +170,13 @@ void GaugeCore::PutUpperRange(const std::wstring& item) {
   NotifyChanged(L"DTMDataGaugeControl_UpperRange");
 }
 
-void GaugeCore::ReadDataItem() {
-  const xml::Node node = DomNodeOf(itemNode_.get());
-  if (node.isNull() || node.nodeName() != L"dataItem") return;
-  struct Field {
-    const wchar_t* attribute;
-    com::Bstr DtmControls::DeviceDataItem::*field;
-  };
-  static const Field fields[] = {
-      {L"name", &DtmControls::DeviceDataItem::name},
-      {L"type", &DtmControls::DeviceDataItem::Type},
-      {L"formatString", &DtmControls::DeviceDataItem::FormatString},
-      {L"access", &DtmControls::DeviceDataItem::Access},
-      {L"defaultValue", &DtmControls::DeviceDataItem::DefaultValue},
-      {L"label", &DtmControls::DeviceDataItem::Label},
-      {L"unit", &DtmControls::DeviceDataItem::Unit},
-      {L"source", &DtmControls::DeviceDataItem::Source},
-      {L"description", &DtmControls::DeviceDataItem::Description},
-  };
-  for (const Field& f : fields) {
-    if (std::optional<std::wstring> value = node.getAttribute(f.attribute)) item_.*(f.field) = com::Bstr(*value);
-  }
-  if (node.getAttribute(L"validators")) {
-    com::ComPtr<IXMLDOMNode> object = xml::MakeNodeObject(node);
-    item_.ValidatorNode = object.get();
-  }
-}
-
 void GaugeCore::UpdateGuageControl() {
   try {
     toolTipText_ = resources_.GetResourceString(item_.Description.str());
     HWND viewer = viewerWindow_ ? viewerWindow_->m_hWnd : nullptr;
-    CreateTooltip(viewer, viewer);
+    CreateTooltip({viewer, viewer}, L"DtmDataGaugeControl");
   } catch (...) {
     LogError(L"UpdateGuageControl");
-  }
-}
-
-void GaugeCore::CreateTooltip(HWND first, HWND second) {
-  DtmControls::TrapTooltipErrors(logger_, L"DtmDataGaugeControl", [&] {
-    if (!tooltip_) tooltip_ = std::make_unique<cTooltip>();
-    tooltip_->Create(OwnWindow().m_hWnd);
-    std::int32_t maxWidth = 400, visible = 10000, delay = 500;
-    tooltip_->SetMaxWidth(maxWidth);
-    tooltip_->SetVisibleTime(visible);
-    tooltip_->SetDelayTime(delay);
-    tooltip_->AddControl(first, toolTipText_, false);
-    tooltip_->AddControl(second, toolTipText_, false);
-  });
-}
-
-// ---- enumeration -------------------------------------------------------------------------------
-
-void GaugeCore::PutEnumDataDef(IDispatch* node) {
-  enumNode_ = node;
-  ReadChartEnumeration(node, resources_, enumeration_);
-}
-
-void GaugeCore::UpdateEnumString(const std::wstring& code, const std::wstring& label) {
-  if (!enumeration_) return;
-  for (DtmControls::EnumData& entry : *enumeration_) {
-    if (entry.code.str() == code) entry.Local = com::Bstr(label);
   }
 }
 
@@ -413,7 +216,7 @@ std::optional<std::vector<std::wstring>> GaugeCore::SubscriptionItems() {
   }
 }
 
-void GaugeCore::UpdateSubscriptionValues(const std::wstring& name, const Variant& value) {
+void GaugeCore::UpdateSubscription(const std::wstring& name, const Variant& value) {
   if (kind_ == GaugeKind::Dynamic) {
     try {
       if (name == unit_) {
@@ -559,7 +362,7 @@ void GaugeCore::DrawMeter() {
   std::wstring valueText;
   const gfx::Colour pointerColour = dynamic ? 0 : ColourOfText(pointerColour_);
   if (!valueNaN && !IsNotANumber(lowerEnd) && !IsNotANumber(upperEnd)) {
-    const double lower = NumberOf(lowerEnd), upper = NumberOf(upperEnd);
+    const double lower = NumberOrZero(lowerEnd), upper = NumberOrZero(upperEnd);
     const double major = (upper - lower) / 6, minor = (upper - lower) / 12, micro = (upper - lower) / 60;
     meter->SetMeterScale(lower, upper, major, minor, micro);
     if (dynamic) {
@@ -581,7 +384,7 @@ void GaugeCore::DrawMeter() {
       CalculateZoneBounds();
       auto addZone = [&](int i) {
         const auto at = static_cast<std::size_t>(i);
-        meter->AddMeterZone(NumberOf(zoneStarts_.at(at)), NumberOf(zoneEnds_.at(at)), 73, 80,
+        meter->AddMeterZone(NumberOrZero(zoneStarts_.at(at)), NumberOrZero(zoneEnds_.at(at)), 73, 80,
                             ColourOfText(zoneColours_.at(at)), gfx::kColourNone);
       };
       if (zoneType_ == L"low_limit") {
@@ -633,45 +436,16 @@ void GaugeCore::DrawMeter() {
 
 // ---- persistence ---------------------------------------------------------------------------------
 
-void GaugeCore::ReadGaugeProperties(DtmControls::PropertyBag& bag) {
-  const bool ranges = kind_ != GaugeKind::Dynamic;
-  PutActive(bag.ReadProperty(L"IDTMDataControl_Active", Variant::Boolean(true)).ToBool());
-  PutEnable(bag.ReadProperty(L"IDtmControl_Enable", Variant::Boolean(true)).ToBool());
-  PutVisible(bag.ReadProperty(L"IDtmControl_Visible", Variant::Boolean(true)).ToBool());
-  PutDataControlName(bag.ReadProperty(L"IDTMDataControl_Name", Variant::Text(L"")).ToText());
-  PutName(bag.ReadProperty(L"IDtmControl_Name", Variant::Text(name_)).ToText());
-  PutUnit(bag.ReadProperty(L"DTMDataGaugeControl_Unit", Variant::Text(L"")).ToText());
-  if (ranges) {
-    PutLowerRange(bag.ReadProperty(L"DTMDataGaugeControl_LowerRange", Variant::Text(L"")).ToText());
-    PutUpperRange(bag.ReadProperty(L"DTMDataGaugeControl_UpperRange", Variant::Text(L"")).ToText());
-  }
-  PutCaption(bag.ReadProperty(L"IDTMDataControl_Caption", Variant::Text(L"")).ToText());
-  PutCanSubscribe(bag.ReadProperty(L"IDTMDataControl_CanSubscribe", Variant::Boolean(true)).ToBool());
-  PutValue(bag.ReadProperty(L"IDTMDataControl_Value", Variant::Text(L"")));
-  PutSource(bag.ReadProperty(L"IDTMDataControl_Source", Variant::Long(0)).ToLong());
-  PutDataMode(bag.ReadProperty(L"IDtmControl_DataMode", Variant::Long(2)).ToLong());
-  PutBackColor(bag.ReadProperty(L"BackColor", Variant::Long(static_cast<LONG>(GetContainerBackColor()))).ToLong());
+void GaugeCore::ReadRangeProperties(DtmControls::PropertyBag& bag) {
+  if (kind_ == GaugeKind::Dynamic) return;
+  PutLowerRange(bag.ReadProperty(L"DTMDataGaugeControl_LowerRange", Variant::Text(L"")).ToText());
+  PutUpperRange(bag.ReadProperty(L"DTMDataGaugeControl_UpperRange", Variant::Text(L"")).ToText());
 }
 
-void GaugeCore::WriteGaugeProperties(DtmControls::PropertyBag& bag) {
-  const bool ranges = kind_ != GaugeKind::Dynamic;
-  bag.WriteProperty(L"IDTMDataControl_Active", Variant::Boolean(active_), Variant::Boolean(true));
-  bag.WriteProperty(L"IDtmControl_Enable", Variant::Boolean(enable_), Variant::Boolean(true));
-  bag.WriteProperty(L"IDtmControl_Visible", Variant::Boolean(visible_), Variant::Boolean(true));
-  bag.WriteProperty(L"IDTMDataControl_Name", Variant::Text(name_), Variant::Text(L""));
-  bag.WriteProperty(L"IDtmControl_Name", Variant::Text(name_), Variant::Text(name_));
-  bag.WriteProperty(L"DTMDataGaugeControl_Unit", Variant::Text(unit_), Variant::Text(L""));
-  if (ranges) {
-    bag.WriteProperty(L"DTMDataGaugeControl_LowerRange", Variant::Text(lowerRange_), Variant::Text(L""));
-    bag.WriteProperty(L"DTMDataGaugeControl_UpperRange", Variant::Text(upperRange_), Variant::Text(L""));
-  }
-  bag.WriteProperty(L"IDTMDataControl_Caption", Variant::Text(caption_), Variant::Text(L""));
-  bag.WriteProperty(L"IDTMDataControl_Value", Value(), Variant::Text(L""));
-  bag.WriteProperty(L"IDTMDataControl_CanSubscribe", Variant::Boolean(canSubscribe_), Variant::Boolean(true));
-  bag.WriteProperty(L"IDTMDataControl_Access", Variant::Text(L""), Variant::Long(2));
-  bag.WriteProperty(L"IDTMDataControl_Source", Variant::Long(source_), Variant::Long(0));
-  bag.WriteProperty(L"IDtmControl_DataMode", Variant::Long(dataMode_), Variant::Long(2));
-  bag.WriteProperty(L"BackColor", Variant::Long(BackColor()), Variant::Long(static_cast<LONG>(GetContainerBackColor())));
+void GaugeCore::WriteRangeProperties(DtmControls::PropertyBag& bag) {
+  if (kind_ == GaugeKind::Dynamic) return;
+  bag.WriteProperty(L"DTMDataGaugeControl_LowerRange", Variant::Text(lowerRange_), Variant::Text(L""));
+  bag.WriteProperty(L"DTMDataGaugeControl_UpperRange", Variant::Text(upperRange_), Variant::Text(L""));
 }
 
 }  // namespace controls

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/charts/ChartItemCore.h"
 #include "controls/common/ChartViewer.h"
 #include "controls/common/ConstituentKinds.h"
 #include "controls/common/DataTypeController.h"
@@ -42,101 +43,43 @@ inline constexpr int kGaugeHeightTwips = 2458;
 inline constexpr RECT kGaugeLabelRect{0, 0, 208, 18};
 inline constexpr RECT kGaugeViewerRect{0, 19, 200, 164};
 
-// True when the value written as a general number holds "nan" or "#" (the
-// texts NaN and 1.#QNAN, and the numbers not-a-number and infinity).
-bool IsNotANumber(const DtmControls::Variant& value);
-
-// The entries of an enumeration node as the chart controls read them: one
-// place per child and one more (empty places after the last entry); a child
-// without "name" or "code" takes no place; a child with both but without
-// "label" raises an error (the entries read before it stay in `entries`).
-// Nothing changes for a node that is none or no "enumeration" element with
-// children.
-void ReadChartEnumeration(IDispatch* node, const DtmControls::ResourceManager& strings,
-                          std::optional<std::vector<DtmControls::EnumData>>& entries);
-
-class GaugeCore {
+class GaugeCore : public ChartItemCore {
  public:
-  using Variant = DtmControls::Variant;
-
   explicit GaugeCore(GaugeKind kind);
-  virtual ~GaugeCore();
-  GaugeCore(const GaugeCore&) = delete;
-  GaugeCore& operator=(const GaugeCore&) = delete;
+  ~GaugeCore() override;
 
   GaugeKind Kind() const { return kind_; }
-  const wchar_t* LoggerName() const;
 
-  // ---- IDtmControl ------------------------------------------------------------
-  void InitControl(IGenericDtm* dtm);
-  LONG DataMode() const { return dataMode_; }
-  void PutDataMode(LONG mode);
-  const std::wstring& Name() const { return name_; }
-  void PutName(const std::wstring& name);             // IDtmControl_Name
-  void PutDataControlName(const std::wstring& name);  // IDTMDataControl_Name
-  bool Enable() const { return enable_; }
-  void PutEnable(bool enable);
-  bool Visible() const { return visible_; }
-  void PutVisible(bool visible);
-
-  // ---- the public IDTMDataControl_* properties -----------------------------------
-  bool Active() const { return active_; }
-  void PutActive(bool active);
-  bool CanSubscribe() const { return canSubscribe_; }
-  void PutCanSubscribe(bool canSubscribe);
-  LONG Source() const { return source_; }
-  void PutSource(LONG source);
-  bool Validate() const { return validation_; }
-  // The value as text.
-  Variant Value() const;
+  // ---- where the gauges differ from the other charts ----------------------------------
+  // The dynamic gauge shows or hides its parts; the others only store the flag.
+  void PutVisible(bool visible) override;
   // Keeps the value; an error is logged and the call returns normally.
-  void PutValue(const Variant& value);
-  void SetDeviceValue(const Variant& value);  // the value, then the drawing
-  void SetUserValue(const Variant& value);    // the value only
-  IDispatch* DataItemDef() const { return itemNode_.get(); }
-  void PutDataItemDef(IDispatch* node);
-  IDispatch* DeviceDataDef() const { return deviceNode_.get(); }
-  void PutDeviceDataDef(IDispatch* node);
-  const std::wstring& Caption() const { return caption_; }
-  void PutCaption(const std::wstring& key);
-  const std::wstring& ToolTipText() const { return toolTipText_; }
-  void PutToolTipText(const std::wstring& text);
-  LONG BackColor() const;
-  void PutBackColor(LONG color);
-  void PutMousePointer();
-  void PutMouseIcon();
-  const std::wstring& Unit() const { return unit_; }
-  void PutUnit(const std::wstring& item);
+  void PutValue(const Variant& value) override;
+  void SetDeviceValue(const Variant& value) override;  // the value, then the drawing
+  void PutDataItemDef(IDispatch* node) override;
+  void PutCaption(const std::wstring& key) override;
+  LONG BackColor() const override;
+  void PutBackColor(LONG color) override;
   const std::wstring& LowerRange() const { return lowerRange_; }
   void PutLowerRange(const std::wstring& item);
   const std::wstring& UpperRange() const { return upperRange_; }
   void PutUpperRange(const std::wstring& item);
-  const DtmControls::DeviceDataItem& ItemRecord() const { return item_; }
-
-  // ---- enumeration --------------------------------------------------------------
-  IDispatch* EnumDataDef() const { return enumNode_.get(); }
-  void PutEnumDataDef(IDispatch* node);
-  void UpdateEnumString(const std::wstring& code, const std::wstring& label);
-  const std::optional<std::vector<DtmControls::EnumData>>& Enumeration() const { return enumeration_; }
-
   // ---- subscription and definition -------------------------------------------------
   // The item names the gauge subscribes (the gauge and the angular gauge:
   // unit, lower, upper, own item, the zones' items and an empty last name;
   // the dynamic gauge: unit and own item). Nothing when reading them failed
   // (logged).
-  std::optional<std::vector<std::wstring>> SubscriptionItems();
-  void UpdateSubscriptionValues(const std::wstring& name, const Variant& value);
+  std::optional<std::vector<std::wstring>> SubscriptionItems() override;
+  void UpdateSubscription(const std::wstring& name, const Variant& value) override;
   void PutGaugeDataDef(IDispatch* node);
   void ReadGaugeNode();
   // Draws the meter into the viewer; an error is logged and leaves the picture.
-  void CreateChart();
+  void CreateChart() override;
 
   // ---- what the drawing used (the scene model of the last drawing) ---------------
   const gfx::MeterChart* LastMeter() const { return lastMeter_.get(); }
   ChartViewerField* Viewer() const { return viewer_.get(); }
   LabelElement* CaptionLabel() const { return label_.get(); }
-  // The balloon tooltip's window (null before the item definition came).
-  HWND TooltipWindow() const { return tooltip_ ? tooltip_->Window() : nullptr; }
   const std::wstring& PointerColour() const { return pointerColour_; }
   const std::wstring& ZoneType() const { return zoneType_; }
   int ZoneCount() const { return zoneCount_; }
@@ -145,47 +88,27 @@ class GaugeCore {
   const Variant& DynamicUpper() const { return upper_; }
 
  protected:
-  virtual CWnd& OwnWindow() = 0;
-  // The container's property-changed notification under the member's name.
-  virtual void NotifyChanged(std::wstring_view name) = 0;
+  void InitMore() override;
+  void ReadRangeProperties(DtmControls::PropertyBag& bag) override;
+  void WriteRangeProperties(DtmControls::PropertyBag& bag) override;
+  COLORREF OwnBackColor() const override;
 
   // Site routines.
   void StartGauge();
   void InitNewProperties() { PutDataMode(2); }
-  void ReadGaugeProperties(DtmControls::PropertyBag& bag);
-  void WriteGaugeProperties(DtmControls::PropertyBag& bag);
+  void ReadGaugeProperties(DtmControls::PropertyBag& bag) { ReadItemProperties(bag); }
+  void WriteGaugeProperties(DtmControls::PropertyBag& bag) { WriteItemProperties(bag); }
   void LayoutGauge();
   void StopGauge();
 
  private:
-  COLORREF GetContainerBackColor();
-  void ReadDataItem();
   void UpdateGuageControl();
-  void CreateTooltip(HWND first, HWND second);
   std::wstring GetUnitText() const;
   void CalculateZoneBounds();
   void CalculateRange(const Variant& value);
   void DrawMeter();
-  void LogError(std::wstring_view operation);  // inside a catch block
 
   GaugeKind kind_;
-  com::ComPtr<IGenericDtm> dtm_;
-  DtmControls::ResourceManager resources_;
-  DtmControls::Logger logger_;
-  std::wstring name_;
-  bool active_ = true, enable_ = true, visible_ = true, canSubscribe_ = true;
-  LONG dataMode_ = 2;
-  LONG source_ = 0;
-  std::wstring caption_;
-  Variant value_ = Variant::Text(L"");
-  std::wstring unit_;
-  std::wstring toolTipText_;
-  com::ComPtr<IDispatch> itemNode_, deviceNode_, enumNode_;
-  DtmControls::DeviceDataItem item_;
-  std::optional<std::vector<DtmControls::EnumData>> enumeration_;
-  bool validation_ = true;
-  std::unique_ptr<cTooltip> tooltip_;
-  std::unique_ptr<DtmControls::DataTypeController> dataType_;
   std::unique_ptr<Constituent> labelWindow_;
   std::unique_ptr<Constituent> viewerWindow_;
   // Views of the two constituents (owned above).

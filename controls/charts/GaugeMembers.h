@@ -1,12 +1,18 @@
-// The late-bound members of the gauges (included by GaugeControls.h).
+// The late-bound members of the single-item charts (included by
+// GaugeControls.h): the common ones, IDTMDataControl_Name where the chart has
+// it, and the range items and gauge definition of the gauge and the angular
+// gauge.
 #pragma once
+
+#include <type_traits>
 
 namespace controls {
 
 template <class C>
-DtmControls::MemberTable<C> GaugeMembers(GaugeKind kind) {
+DtmControls::MemberTable<C> ChartItemMembers(bool dataControlName, bool gaugeRanges) {
   using V = DtmControls::Variant;
-  auto core = [](C& c) -> GaugeCore& { return static_cast<GaugeCore&>(c); };
+  auto core = [](C& c) -> ChartItemCore& { return static_cast<ChartItemCore&>(c); };
+  [[maybe_unused]] auto gauge = [](auto& c) -> auto& { return static_cast<GaugeCore&>(c); };
   auto dispatchOf = [](const V& v) { return DataControlDispatchOf(v); };
   DtmControls::MemberTable<C> t;
   t.Property(L"IDtmControl_DtmContainer", [](C&) { return DataControlObjectValue(nullptr); }, [](C&, const V&) {})
@@ -38,7 +44,7 @@ DtmControls::MemberTable<C> GaugeMembers(GaugeKind kind) {
       .Property(L"IDtmControl_Enable", [core](C& c) { return V::Boolean(core(c).Enable()); },
                 [core](C& c, const V& v) { core(c).PutEnable(v.ToBool()); })
       .Method(L"IDTMDataControl_ErrorString", [](C&, std::vector<V>&) { return V::Text(L""); });
-  if (kind != GaugeKind::Dynamic) {
+  if (dataControlName) {
     t.Property(L"IDTMDataControl_Name", [core](C& c) { return V::Text(core(c).Name()); },
                [core](C& c, const V& v) { core(c).PutDataControlName(v.ToText()); });
   }
@@ -70,27 +76,31 @@ DtmControls::MemberTable<C> GaugeMembers(GaugeKind kind) {
                 [core](C& c, const V& v) { core(c).PutToolTipText(v.ToText()); })
       .Property(L"DTMDataGaugeControl_Unit", [core](C& c) { return V::Text(core(c).Unit()); },
                 [core](C& c, const V& v) { core(c).PutUnit(v.ToText()); });
-  if (kind != GaugeKind::Dynamic) {
-    t.Property(L"DTMDataGaugeControl_LowerRange", [core](C& c) { return V::Text(core(c).LowerRange()); },
-               [core](C& c, const V& v) { core(c).PutLowerRange(v.ToText()); })
-        .Property(L"DTMDataGaugeControl_UpperRange", [core](C& c) { return V::Text(core(c).UpperRange()); },
-                  [core](C& c, const V& v) { core(c).PutUpperRange(v.ToText()); });
+  if constexpr (std::is_base_of_v<GaugeCore, C>) {
+    if (gaugeRanges) {
+      t.Property(L"DTMDataGaugeControl_LowerRange", [gauge](C& c) { return V::Text(gauge(c).LowerRange()); },
+                 [gauge](C& c, const V& v) { gauge(c).PutLowerRange(v.ToText()); })
+          .Property(L"DTMDataGaugeControl_UpperRange", [gauge](C& c) { return V::Text(gauge(c).UpperRange()); },
+                    [gauge](C& c, const V& v) { gauge(c).PutUpperRange(v.ToText()); });
+    }
   }
   t.Property(L"IDtmControl_Name", [core](C& c) { return V::Text(core(c).Name()); },
              [core](C& c, const V& v) { core(c).PutName(v.ToText()); })
       .Method(L"IDtmDataSubscriptionControl_UpdateSubscriptionValues",
               [core](C& c, std::vector<V>& a) {
                 if (a.size() != 2) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
-                core(c).UpdateSubscriptionValues(a[0].ToText(), a[1]);
+                core(c).UpdateSubscription(a[0].ToText(), a[1]);
                 return V();
               });
-  if (kind != GaugeKind::Dynamic) {
-    t.Property(L"IDtmDataSubscriptionControlRange_GaugeDataDef", [](C&) { return DataControlObjectValue(nullptr); },
-               [core, dispatchOf](C& c, const V& v) { core(c).PutGaugeDataDef(dispatchOf(v).get()); })
-        .Method(L"ReadGaugeNode", [core](C& c, std::vector<V>&) {
-          core(c).ReadGaugeNode();
-          return V();
-        });
+  if constexpr (std::is_base_of_v<GaugeCore, C>) {
+    if (gaugeRanges) {
+      t.Property(L"IDtmDataSubscriptionControlRange_GaugeDataDef", [](C&) { return DataControlObjectValue(nullptr); },
+                 [gauge, dispatchOf](C& c, const V& v) { gauge(c).PutGaugeDataDef(dispatchOf(v).get()); })
+          .Method(L"ReadGaugeNode", [gauge](C& c, std::vector<V>&) {
+            gauge(c).ReadGaugeNode();
+            return V();
+          });
+    }
   }
   t.Property(L"IDTMEnumeration_EnumDataDef", [core](C& c) { return DataControlObjectValue(core(c).EnumDataDef()); },
              [core, dispatchOf](C& c, const V& v) { core(c).PutEnumDataDef(dispatchOf(v).get()); })

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "controls/common/ChartConstituents.h"
 #include "controls/common/ChartViewer.h"
 #include "controls/common/ConstituentKinds.h"
 #include "controls/common/InputDriver.h"
@@ -28,6 +29,8 @@ const wchar_t* ConstituentKindName(ConstituentKind kind) {
     case ConstituentKind::Tree: return L"Tree";
     case ConstituentKind::ShortcutBar: return L"ShortcutBar";
     case ConstituentKind::ChartViewer: return L"ChartViewer";
+    case ConstituentKind::OptionButton: return L"OptionButton";
+    case ConstituentKind::ScrollBar: return L"ScrollBar";
   }
   return L"";
 }
@@ -301,6 +304,8 @@ std::unique_ptr<Constituent> CreateConstituent(ConstituentKind kind, HWND parent
     case ConstituentKind::Tree: made = std::make_unique<TreeField>(); break;
     case ConstituentKind::ShortcutBar: made = std::make_unique<ShortcutBarField>(); break;
     case ConstituentKind::ChartViewer: made = std::make_unique<ChartViewerField>(); break;
+    case ConstituentKind::OptionButton: made = std::make_unique<OptionButtonElement>(); break;
+    case ConstituentKind::ScrollBar: made = std::make_unique<ScrollBarElement>(); break;
   }
   if (made == nullptr || !made->CreateIn(parent, rect, id)) return nullptr;
   made->SetName(name);

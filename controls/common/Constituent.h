@@ -68,6 +68,8 @@ enum class ConstituentKind {
   Tree,
   ShortcutBar,
   ChartViewer,
+  OptionButton,
+  ScrollBar,
 };
 // "TextField", "DropDown" ...
 const wchar_t* ConstituentKindName(ConstituentKind kind);

@@ -16,4 +16,9 @@ add_library(dtm_controls_parts STATIC
 target_link_libraries(dtm_controls_parts PUBLIC platform PRIVATE FieldbusLib)
 # The chart viewer shows pictures of the control runtime (DtmControlsHost).
 target_sources(dtm_controls_parts PRIVATE ${CMAKE_SOURCE_DIR}/controls/common/ChartViewer.cpp)
+# The trend charts' option buttons, scroll bars, timers and bitmaps.
+target_sources(dtm_controls_parts PRIVATE ${CMAKE_SOURCE_DIR}/controls/common/ChartConstituents.cpp)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(DTM_PARTS_CAIRO REQUIRED IMPORTED_TARGET cairo)
+target_link_libraries(dtm_controls_parts PRIVATE PkgConfig::DTM_PARTS_CAIRO)
 target_link_libraries(dtm_controls_parts PUBLIC DtmControlsHost)

@@ -27,7 +27,7 @@ const std::vector<ControlCreator>& BuiltControlClasses() {
     for (const controls::EntryControlCreator& c : controls::DisplayControlCreators()) all.push_back({c.name, c.create});
     // The picture function button and the launch label (controls/display).
     for (const controls::EntryControlCreator& c : controls::LaunchControlCreators()) all.push_back({c.name, c.create});
-    // The gauges (controls/charts).
+    // The gauges, trends and wave form (controls/charts).
     for (const controls::EntryControlCreator& c : controls::ChartControlCreators()) all.push_back({c.name, c.create});
     return all;
   }();

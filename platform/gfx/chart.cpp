@@ -308,9 +308,17 @@ void Axis::Layout(double dataLow, double dataHigh) {
   maximum_ = hi;
   step_ = step;
   const double from = std::min(lo, hi), to = std::max(lo, hi);
-  const double first = std::ceil(from / step - 1e-9) * step;
-  for (double t = first; t <= to + step * 1e-9 && majorTicks_.size() < kMaxTicks; t += step)
+  // Fixed ends with a step of their own tick from the lower end on (ten
+  // steps from -5 to 50 give -5, 0.5 ... 50); other scales on the step's
+  // multiples. Ticks are counted, not summed, so that the last one is not
+  // lost to rounding.
+  const bool fromLower = explicit_ && std::fabs(major_) > 0 && step == std::fabs(major_);
+  const double first = fromLower ? from : std::ceil(from / step - 1e-9) * step;
+  for (std::size_t k = 0; majorTicks_.size() < kMaxTicks; ++k) {
+    const double t = first + static_cast<double>(k) * step;
+    if (t > to + step * 1e-9) break;
     majorTicks_.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
+  }
 }
 
 // ---- LineLayer ----------------------------------------------------------------------------------

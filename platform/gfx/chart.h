@@ -315,6 +315,10 @@ class MeterChart : public Chart {
   const std::vector<MeterPointer>& Pointers() const { return pointers_; }
   const std::wstring& LabelFormat() const { return labelFormat_; }
   const TextStyle& LabelStyle() const { return labelStyle_; }
+  // The size the scale's labels were set in by the last render: the label
+  // style's size, or smaller where labels that wide would have met (0
+  // before a render).
+  double RenderedLabelSize() const { return renderedLabelSize_; }
   struct TickLabel {
     double value;
     std::wstring text;
@@ -342,6 +346,7 @@ class MeterChart : public Chart {
   std::vector<std::pair<double, std::wstring>> scaleLabels_;
   bool labelsInside_ = true;
   int labelDistance_ = 4;
+  double renderedLabelSize_ = 0;
 };
 
 // ---- the library object ----------------------------------------------------------------

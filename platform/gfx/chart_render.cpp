@@ -209,7 +209,8 @@ void XYChart::Draw(ChartPainter& painter) {
         if (legendVertical_) {
           y += legendStyle_.size * 1.8;
         } else {
-          x += 14 + static_cast<double>(set.name.size()) * legendStyle_.size * 0.8;
+          // The next entry after this one's text as laid out, a gap between.
+          x += 11 + painter.Measure(set.name, legendStyle_).first + 12;
         }
       }
     }
@@ -255,16 +256,41 @@ void MeterChart::Draw(ChartPainter& painter) {
       cairo_stroke(cr);
     }
     // Each label's box keeps its distance from the ticks whatever its width.
-    for (const TickLabel& label : Labels()) {
-      const double angle = AngleOf(label.value);
-      const auto [w, h] = painter.Measure(label.text, labelStyle_);
-      const double a = angle * std::numbers::pi / 180.0;
-      const double reach = w / 2.0 * std::fabs(std::sin(a)) + h / 2.0 * std::fabs(std::cos(a));
-      const double at = labelsInside_ ? r - 11 - labelDistance_ - reach : r + labelDistance_ + reach;
-      double x, y;
-      PointAt(cx_, cy_, at, angle, x, y);
-      painter.Text(x, y, label.text, labelStyle_, 5);
+    // Labels too wide to stand apart (long scientific forms) are set in a
+    // smaller size, down to a smallest readable one, until no two boxes meet.
+    struct Placed {
+      double x, y, w, h;
+      const std::wstring* text;
+    };
+    const std::vector<TickLabel> labels = Labels();
+    TextStyle style = labelStyle_;
+    std::vector<Placed> placed;
+    for (;;) {
+      placed.clear();
+      for (const TickLabel& label : labels) {
+        const double angle = AngleOf(label.value);
+        const auto [w, h] = painter.Measure(label.text, style);
+        const double a = angle * std::numbers::pi / 180.0;
+        const double reach = w / 2.0 * std::fabs(std::sin(a)) + h / 2.0 * std::fabs(std::cos(a));
+        const double at = labelsInside_ ? r - 11 - labelDistance_ - reach : r + labelDistance_ + reach;
+        double x, y;
+        PointAt(cx_, cy_, at, angle, x, y);
+        if (w > 0) placed.push_back(Placed{x, y, static_cast<double>(w), static_cast<double>(h), &label.text});
+      }
+      bool meet = false;
+      for (std::size_t i = 0; i < placed.size() && !meet; ++i) {
+        for (std::size_t j = i + 1; j < placed.size() && !meet; ++j) {
+          const Placed& p = placed[i];
+          const Placed& q = placed[j];
+          meet = std::fabs(p.x - q.x) * 2 < p.w + q.w + 4 && std::fabs(p.y - q.y) * 2 < p.h + q.h;
+        }
+      }
+      constexpr double kSmallestSize = 5.5;
+      if (!meet || style.size <= kSmallestSize) break;
+      style.size = std::max(kSmallestSize, style.size - 0.5);
     }
+    for (const Placed& p : placed) painter.Text(p.x, p.y, *p.text, style, 5);
+    renderedLabelSize_ = style.size;
   }
   // Pointers: a needle from the centre; a missing value draws none.
   for (const MeterPointer& p : pointers_) {

@@ -8,127 +8,32 @@
 
 #include <cmath>
 
-#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
-#include "CoreLib/DtmLib/Gui/DtmUIBase.h"
 #include "controls/charts/GaugeControls.h"
-#include "platform/log.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/render.h"
-#include "platform/win/message.h"
-#include "tests/support/FakePageHost.h"
+#include "tests/controls/chartpage/chart_page_fixture.h"
 
 namespace chartpage_test {
 namespace {
 
-using page_test::FakePageDtm;
-using page_test::FakePageGui;
-
 constexpr UINT kGaugePage = 7300;
 constexpr double kMicro = 100.0 / 60;
 
-class GaugePage : public CDialog, public DtmLib::DtmUIBase {
- public:
-  ~GaugePage() override {
-    if (m_hWnd != nullptr) CDialog::DestroyWindow();
-  }
-  void StartSubscription() override {}
-  void StopSubscription() override {}
-  void ProcessContextReadResponse(std::wstring, DtmLib::ItemValueResultCollection&) override {}
-  // The next periodic read of the subscribed items.
-  void Refresh() { AsyncReadItems(_SubscriptionItems); }
-
-  std::map<int, com::ComPtr<IUnknown>> places;
-
+class GaugePageTest : public ChartPageTest {
  protected:
-  IUnknown* GetWindowControl(HWND window) override {
-    auto place = places.find(::GetDlgCtrlID(window));
-    return place == places.end() ? nullptr : place->second.get();
-  }
-};
-
-class GaugePageTest : public ::testing::Test {
- protected:
+  GaugePageTest() : ChartPageTest("tests/data/gauges/DtmConfiguration.xml", L"Gauges", kGaugePage) {}
   void SetUp() override {
-    platform::win::EnsureMessageQueue();
-    configuration_ = std::make_shared<DtmLib::DtmConfiguration>();
-    configuration_->InitializeElementMap();
-    ASSERT_EQ(configuration_->LoadConfiguration(platform::Widen(DTM_SOURCE_DIR "/tests/data/gauges/DtmConfiguration.xml")),
-              S_OK);
-    dtm_ = com::MakeObject<FakePageDtm>(configuration_);
+    ChartPageTest::SetUp();
     dtm_->strings = {{L"UNIT_DEGC", L"degC"}, {L"UNIT_DEGF", L"degF"}, {L"PV_CAPTION", L"Primary value"}};
-    helper_.SetGenericDtm(com::ComPtr<IGenericDtm>(dtm_.get()));
-    helper_.SetConfiguration(configuration_);
-    page_ = std::make_unique<GaugePage>();
-    page_->_ConfigurationHelper = &helper_;
-    page_->_DtmGui = &gui_;
-    page_->_UserLevel = L"maintenance";
-    page_->_ScreenDefinition = helper_.GetScreenDefinition(L"Gauges");
-    page_->_CanSubscribe = TRUE;
-    page_->_SubscriptionInterval = 1000;
-    page_->_RefreshTimerId = 77;
-    page_->SetGenericDtm(dtm_.get());
-    ASSERT_TRUE(page_->Create(kGaugePage, nullptr));
-    page_->ShowWindow(SW_SHOW);
-  }
-  void TearDown() override {
-    for (auto& [id, control] : page_->places) {
-      com::ComPtr<IOleObject> ole;
-      if (SUCCEEDED(control->QueryInterface(uuidof<IOleObject>(), ole.OutVoid()))) ole->Close(0);
-    }
-    gauges_.clear();
-    page_.reset();
-    platform::win::PumpPendingMessages();
   }
 
   // A gauge of class T at the place `id`, its stored properties put as a template would.
   template <class T>
   T& Place(int id, const std::wstring& item, const std::wstring& caption = L"") {
-    com::ComPtr<T> gauge = com::MakeObject<T>();
-    EXPECT_EQ(gauge->Start(), S_OK);
-    RECT inPage = platform::ui::WindowRectInParent(::GetDlgItem(*page_, id));
-    EXPECT_EQ(gauge->DoVerb(0, nullptr, nullptr, 0, *page_, &inPage), S_OK);
-    T::Table().Put(*gauge, L"IDtmControl_Name", DtmControls::Variant::Text(item));
-    T::Table().Put(*gauge, L"DTMDataGaugeControl_Unit", DtmControls::Variant::Text(L"pv_unit"));
-    T::Table().Put(*gauge, L"IDTMDataControl_Caption", DtmControls::Variant::Text(caption));
-    page_->places[id] = com::ComPtr<IUnknown>(static_cast<IDtmControl*>(gauge.get()));
-    gauges_.push_back(com::ComPtr<IUnknown>(static_cast<IDtmControl*>(gauge.get())));
-    return *gauge;
+    T& gauge = PlaceControl<T>(id);
+    T::Table().Put(gauge, L"IDtmControl_Name", DtmControls::Variant::Text(item));
+    T::Table().Put(gauge, L"DTMDataGaugeControl_Unit", DtmControls::Variant::Text(L"pv_unit"));
+    T::Table().Put(gauge, L"IDTMDataControl_Caption", DtmControls::Variant::Text(caption));
+    return gauge;
   }
-
-  // Binds the page and completes its first read.
-  void Open() {
-    page_->_WndHandle = page_->m_hWnd;
-    page_->InitializeScreenSubscription();
-    AnswerAll();
-    page_->Refresh();
-    AnswerAll();
-  }
-  // Completes every pending read with the device's values.
-  void AnswerAll() {
-    while (!gui_.pending.empty()) gui_.CompleteOldest(gui_.AnswerFor(gui_.pending.front()));
-    platform::win::PumpPendingMessages();
-  }
-  // The device's values, then a periodic read answered.
-  void Read(std::initializer_list<std::pair<const wchar_t*, com::Variant>> values) {
-    for (const auto& [name, value] : values) gui_.deviceValues[name] = value;
-    page_->Refresh();
-    AnswerAll();
-  }
-  std::vector<std::wstring> ErrorLines() const {
-    std::vector<std::wstring> lines;
-    for (const auto& call : dtm_->LogCalls())
-      if (call.level == L"Error") lines.push_back(call.text);
-    return lines;
-  }
-  static com::Variant N(double v) { return com::Variant::R8(v); }
-  static com::Variant T(const wchar_t* text) { return com::Variant::Str(text); }
-
-  DtmLib::DtmConfigurationPtr configuration_;
-  com::ComPtr<FakePageDtm> dtm_;
-  DtmLib::DtmConfigurationHelper helper_;
-  FakePageGui gui_;
-  std::unique_ptr<GaugePage> page_;
-  std::vector<com::ComPtr<IUnknown>> gauges_;
 };
 
 TEST_F(GaugePageTest, PointerCaptionAndUnitFollowTheItems) {
@@ -222,10 +127,7 @@ TEST_F(GaugePageTest, APictureOfThePage) {
   Open();
   Read({{L"pv", N(50)}});
   Read({{L"pv", N(150)}});
-  EXPECT_TRUE(platform::ui::RenderWindowToPng(*page_, [] {
-    std::filesystem::create_directories(DTM_UI_PICTURE_DIR);
-    return std::string(DTM_UI_PICTURE_DIR) + "/gauge_page.png";
-  }()));
+  EXPECT_TRUE(DrawPage("gauge_page.png"));
 }
 
 }  // namespace

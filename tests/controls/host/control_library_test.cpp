@@ -67,13 +67,15 @@ TEST_F(ControlLibraryTest, EveryClassHasItsOwnIdentifierAndName) {
 }
 
 TEST_F(ControlLibraryTest, TemplateNamingAClassNotServedLeavesThatControlOut) {
+  // A class identifier and a name the library has no class for.
+  constexpr GUID kNotServed{0x0B1D2E3F, 0x4A5B, 0x4C6D, {0x8E, 0x9F, 0xA0, 0xB1, 0xC2, 0xD3, 0xE4, 0xF5}};
   frame::RegisterLibraries({L"DTMControlsVarnP"});
   platform::win::EnsureMessageQueue();
   const std::string text = "dialog 310 \"Page\" 0 0 200 60\n  style WS_POPUP\n"
                            "  static 1001 \"Value\" 4 4 40 10\n"
-                           "  activex 1002 \"" + platform::Narrow(com::FormatGuid(DtmControls::CLSID_DTMWaveFormControl)) +
+                           "  activex 1002 \"" + platform::Narrow(com::FormatGuid(kNotServed)) +
                            "\" 50 4 100 12\n"
-                           "  activex 1003 \"DTMControlsVarnP.DTMDataTrendControl\" 50 20 100 12\n"
+                           "  activex 1003 \"DTMControlsVarnP.DTMBarChartControl\" 50 20 100 12\n"
                            "  static 1004 \"Unit\" 4 40 40 10\n"
                            "  activex 1005 \"" + platform::Narrow(com::FormatGuid(DtmControls::CLSID_DtmNavigation)) +
                            "\" 4 52 60 8\nend\n";
@@ -89,7 +91,7 @@ TEST_F(ControlLibraryTest, TemplateNamingAClassNotServedLeavesThatControlOut) {
   EXPECT_NE(::GetDlgItem(page, 1005), nullptr) << "the navigation tree is served";
   EXPECT_TRUE(Logged("(id 1002) cannot be created"));
   EXPECT_FALSE(Logged("(id 1005) cannot be created"));
-  EXPECT_TRUE(Logged("DTMControlsVarnP.DTMDataTrendControl (id 1003) cannot be created"));
+  EXPECT_TRUE(Logged("DTMControlsVarnP.DTMBarChartControl (id 1003) cannot be created"));
   ::DestroyWindow(page);
   platform::win::PumpPendingMessages();
 }

@@ -87,6 +87,27 @@ TEST(MeterChart, StepsNotRunningTheScalesWayAndEqualEndsAreChosenByTheLayout) {
   }
 }
 
+TEST(MeterChart, LabelsTooWideToStandApartAreSetSmaller) {
+  struct Case {
+    double upper;
+    const wchar_t* format;
+    bool smaller;
+  } cases[] = {{100, L"{value|2}", false}, {20000, L"{value|e3}", true}, {150000, L"{value|e5}", true}};
+  for (const Case& c : cases) {
+    auto meter = Meter();
+    meter->SetMeterScale(0, c.upper, c.upper / 6, c.upper / 12, c.upper / 60);
+    meter->SetMeterLabelStyle(L"arial.ttf", 8, gfx::kColourText, 0);
+    meter->SetMeterLabelFormat(c.format);
+    meter->RenderChartImage(gfx::kImageFormatPng);
+    if (c.smaller) {
+      EXPECT_LT(meter->RenderedLabelSize(), 8) << c.upper;
+      EXPECT_GE(meter->RenderedLabelSize(), 5.5) << c.upper;
+    } else {
+      EXPECT_EQ(meter->RenderedLabelSize(), 8) << c.upper;
+    }
+  }
+}
+
 TEST(MeterChart, AnglesFollowTheScaleAndRunOnBeyondItsEnds) {
   auto meter = Meter();
   meter->SetMeterScale(0, 100, 100.0 / 6, 100.0 / 12, 100.0 / 60);
@@ -109,6 +130,17 @@ TEST(XYChart, ExplicitScaleEndsStandExactly) {
   EXPECT_DOUBLE_EQ(chart->XAxis().GetAxisMinimum(), 0);
   EXPECT_DOUBLE_EQ(chart->XAxis().GetAxisMaximum(), 2);
   EXPECT_FALSE(chart->XAxis().MajorTicks().empty());
+  // A step of the scale's own ticks from the lower end, the upper end
+  // included although the sum of the steps misses it by rounding.
+  const std::vector<double> expected{-3.7, -1.2, 1.3, 3.8, 6.3, 8.8, 11.3};
+  ASSERT_EQ(chart->YAxis().MajorTicks().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(chart->YAxis().MajorTicks()[i], expected[i], 1e-9);
+  chart->YAxis().SetLinearScale(-5, 50, 5.5, 0);
+  chart->LayoutChart();
+  const std::vector<double>& ticks = chart->YAxis().MajorTicks();
+  ASSERT_EQ(ticks.size(), 11u);
+  EXPECT_DOUBLE_EQ(ticks.front(), -5);
+  EXPECT_NEAR(ticks.back(), 50, 1e-9);
 }
 
 TEST(XYChart, AutomaticScaleIsRoundAndTheSameEveryLayout) {

@@ -1,0 +1,318 @@
+// The multi-trend control without a page: its reading of the trend
+// definition, the subscription of the range items, the value axis's labels,
+// the mouse-mode buttons and scroll bars, its smallest size and its
+// histories over pauses and gaps, the clock stepped by the test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "controls/charts/MultiTrendControl.h"
+#include "controls/common/InputDriver.h"
+#include "platform/log.h"
+#include "platform/win/clock.h"
+#include "tests/controls/charts/gauge_fixture.h"
+
+namespace gauge_test {
+namespace {
+
+using controls::DTMMultiTrendControl;
+using controls::MultiTrendCore;
+using Line = MultiTrendCore::Line;
+
+// The DTM object evaluating includeIf expressions: "no" is false, anything else true.
+class TrendDtm : public entry_test::EntryDtm {
+ public:
+  HRESULT EvaluateExpression(BSTR expression, VARIANT_BOOL* result) override {
+    const std::wstring text = com::BstrToWString(expression);
+    evaluated.push_back(text);
+    *result = text == L"no" ? VARIANT_FALSE : VARIANT_TRUE;
+    return S_OK;
+  }
+  std::vector<std::wstring> evaluated;
+};
+
+// A trend definition with all three sources; `extra` goes into the element's attributes.
+std::wstring TrendDefinition(const std::wstring& legend = L"true", const std::wstring& rangeIncludes = L"",
+                             const std::wstring& colour = L"FF0000") {
+  return L"<dtmTrend name=\"tv\" lowerRange=\"lo\" upperRange=\"hi\" isLegend=\"" + legend +
+         L"\" xLabel=\"T\" yLabel=\"Y\">"
+         L"<trendSource color=\"" +
+         colour +
+         L"\" label=\"Value\" itemName=\"tv\"/>"
+         L"<rangeSource color=\"FFFF\" label=\"Range\" itemNameHi=\"r_hi\" itemNameLow=\"r_lo\" " +
+         rangeIncludes +
+         L"/>"
+         L"<limitSource color=\"00FF00\" label=\"Limit\" itemNameHi=\"l_hi\" itemNameLow=\"l_lo\"/>"
+         L"<alertSource color=\"0000FF\" label=\"Alert\" itemNameHi=\"a_hi\" itemNameLow=\"\"/>"
+         L"</dtmTrend>";
+}
+
+class MultiTrendTest : public entry_test::EntryTest {
+ protected:
+  // A bound multi-trend of 738 x 484 pixels: Init, the definition, the list.
+  DTMMultiTrendControl& Bound(const std::wstring& definition = TrendDefinition()) {
+    trend_ = Make<DTMMultiTrendControl>(RECT{0, 0, 738, 484});
+    trend_->put_Name(com::Bstr(L"tv").get());
+    EXPECT_EQ(trend_->Init(dtm_.get()), S_OK);
+    if (!definition.empty()) {
+      EXPECT_EQ(trend_->putref_TrendDataDef(NodeOf(definition).get()), S_OK);
+    }
+    items_ = SubscriptionNames(trend_.get());
+    return *trend_;
+  }
+  // The host's puts after a read: the subscribed bounds, then the values.
+  void Feed(const com::Variant& value, double lo = 0, double hi = 100) {
+    com::Variant low = com::Variant::R8(lo), high = com::Variant::R8(hi);
+    trend_->UpdateSubscriptionValues(com::Bstr(L"lo").get(), low.raw());
+    trend_->UpdateSubscriptionValues(com::Bstr(L"hi").get(), high.raw());
+    for (auto put : {&DTMMultiTrendControl::put_RangeHighValue, &DTMMultiTrendControl::put_RangeLowValue,
+                     &DTMMultiTrendControl::put_LimitHighValue, &DTMMultiTrendControl::put_LimitLowValue,
+                     &DTMMultiTrendControl::put_AlertHighValue, &DTMMultiTrendControl::put_AlertLowValue}) {
+      com::Variant boundary = com::Variant::R8(50);
+      (trend_.get()->*put)(boundary.raw());
+    }
+    com::Variant copy = value;
+    EXPECT_EQ(trend_->put_ItemValue(copy.raw()), S_OK);
+  }
+  static void Advance(std::chrono::seconds by) { platform::Clock::Advance(by); }
+
+  com::ComPtr<TrendDtm> dtm_ = com::MakeObject<TrendDtm>();
+  com::ComPtr<DTMMultiTrendControl> trend_;
+  std::vector<std::wstring> items_;
+};
+
+TEST_F(MultiTrendTest, TheDefinitionNamesTheLinesTheLegendAndTheRangeItems) {
+  DTMMultiTrendControl& t = Bound();
+  EXPECT_EQ(items_, (std::vector<std::wstring>{L"lo", L"hi", L""}));
+  EXPECT_TRUE(t.Legend());
+  EXPECT_EQ(t.TrendSource().colour, L"16711680");
+  EXPECT_EQ(t.RangeSource().colour, L"-1");
+  EXPECT_EQ(t.LimitSource().colour, L"65280");
+  Feed(com::Variant::R8(42));
+  ASSERT_NE(t.LastChart(), nullptr);
+  EXPECT_TRUE(t.LastChart()->HasLegend());
+  // The line, both range lines, both limit lines and the one alert line;
+  // a pair drawn with both lines names only its low line.
+  const auto& sets = t.LastChart()->Layers().at(0)->DataSets();
+  std::vector<std::pair<gfx::Colour, std::wstring>> drawn;
+  for (const gfx::DataSet& set : sets) drawn.emplace_back(set.colour, set.name);
+  EXPECT_EQ(drawn, (std::vector<std::pair<gfx::Colour, std::wstring>>{{0xFF0000, L"Value"},
+                                                                      {gfx::kColourNone, L""},
+                                                                      {gfx::kColourNone, L"Range"},
+                                                                      {0x00FF00, L""},
+                                                                      {0x00FF00, L"Limit"},
+                                                                      {0x0000FF, L"Alert"}}));
+  EXPECT_TRUE(dtm_->ErrorLines().empty());
+}
+
+TEST_F(MultiTrendTest, LegendFlagAndIncludedLinesFollowTheirAttributes) {
+  struct Row {
+    std::wstring legend, includes;
+    bool legendShown;
+    std::wstring high, low;
+  };
+  const Row rows[] = {
+      {L"True", L"", false, L"r_hi", L"r_lo"},
+      {L"true", L"itemHiincludeIf=\"no\"", true, L"", L"r_lo"},
+      {L"false", L"itemHiincludeIf=\"  \" itemLowincludeIf=\"no\"", false, L"r_hi", L""},
+  };
+  for (const Row& row : rows) {
+    dtm_->evaluated.clear();
+    DTMMultiTrendControl& t = Bound(TrendDefinition(row.legend, row.includes));
+    EXPECT_EQ(t.Legend(), row.legendShown) << platform::Narrow(row.legend);
+    EXPECT_EQ(t.RangeSource().itemNameHigh, row.high);
+    EXPECT_EQ(t.RangeSource().itemNameLow, row.low);
+  }
+  // A blank expression is handed over trimmed, and counts as true.
+  EXPECT_EQ(dtm_->evaluated, (std::vector<std::wstring>{L"", L"no"}));
+  // The only low range line is named by the label.
+  Feed(com::Variant::R8(1));
+  const auto& sets = trend_->LastChart()->Layers().at(0)->DataSets();
+  ASSERT_GE(sets.size(), 2u);
+  EXPECT_EQ(sets[1].name, L"Range");
+}
+
+TEST_F(MultiTrendTest, ReadingFailuresAreLoggedAndKeepWhatWasRead) {
+  DTMMultiTrendControl& t = Bound(L"<dtmTrend name=\"tv\" lowerRange=\"first\" isLegend=\"true\"/>");
+  EXPECT_EQ(t.LowerRangeItem(), L"first");
+  EXPECT_EQ(t.UpperRangeItem(), L"");
+  ASSERT_EQ(dtm_->ErrorLines().size(), 1u);
+  EXPECT_EQ(dtm_->ErrorLines()[0].rfind(L"Error on Trend ReadTrendNode94 ,Description = ", 0), 0u);
+  // A later definition reaches only its own fields.
+  t.putref_TrendDataDef(NodeOf(L"<dtmTrend lowerRange=\"a\" upperRange=\"b\" isLegend=\"x\"/>").get());
+  EXPECT_EQ(SubscriptionNames(&t), (std::vector<std::wstring>{L"a", L"b", L""}));
+  t.putref_TrendDataDef(nullptr);
+  EXPECT_EQ(dtm_->ErrorLines().back(), L"TrendNode is null for trendtv");
+  EXPECT_EQ(t.LowerRangeItem(), L"a");
+  IDispatch* node = reinterpret_cast<IDispatch*>(1);
+  EXPECT_EQ(t.get_TrendDataDef(&node), S_OK);
+  EXPECT_EQ(node, nullptr);
+}
+
+TEST_F(MultiTrendTest, RangeItemsSetTheValueAxisAndLargeEndsWriteExponents) {
+  DTMMultiTrendControl& t = Bound(L"<dtmTrend lowerRange=\"same\" upperRange=\"same\" isLegend=\"false\"/>");
+  com::Variant v = com::Variant::Str(L"12.5");
+  t.UpdateSubscriptionValues(com::Bstr(L"same").get(), v.raw());
+  EXPECT_EQ(t.AxisLower(), 12.5);
+  EXPECT_EQ(t.AxisUpper(), 0);
+  com::Variant bad = com::Variant::Str(L"n/a");
+  EXPECT_EQ(t.UpdateSubscriptionValues(com::Bstr(L"same").get(), bad.raw()), S_OK);
+  EXPECT_EQ(t.AxisLower(), 12.5);
+  EXPECT_EQ(dtm_->ErrorLines().at(0).rfind(L"Error on MultiTrend IDtmDataSubscriptionControl_UpdateSubscriptionValues13", 0),
+            0u);
+
+  Bound();
+  struct Row {
+    double lo, hi;
+    std::wstring format;
+  };
+  for (const Row& row : {Row{0, 150000, L"{value|e5}"}, Row{-5, 50, L""}, Row{-200000, 0, L"{value|e5}"}}) {
+    Feed(com::Variant::R8(1), row.lo, row.hi);
+    const gfx::Axis& axis = const_cast<gfx::XYChart*>(trend_->LastChart())->YAxis();
+    EXPECT_EQ(axis.LabelFormat(), row.format) << row.hi;
+    EXPECT_DOUBLE_EQ(axis.GetAxisMinimum(), row.lo);
+    EXPECT_DOUBLE_EQ(axis.GetAxisMaximum(), row.hi);
+    EXPECT_EQ(axis.MajorTicks().size(), 11u);
+  }
+}
+
+TEST_F(MultiTrendTest, ButtonsChooseTheMouseModeAtTheNextRelease) {
+  DTMMultiTrendControl& t = Bound();
+  Feed(com::Variant::R8(3));
+  controls::ChartViewerField& viewer = t.Viewer();
+  auto click = [](controls::Constituent& c) { controls::ClickAt(c.m_hWnd, POINT{5, 5}); };
+  click(t.Buttons().ZoomOut());
+  EXPECT_EQ(viewer.CursorShape(), 53);
+  EXPECT_EQ(viewer.MouseUsage(), controls::kMouseUsageDefault);
+  EXPECT_TRUE(t.Buttons().ZoomOut().Value());
+  click(t.Buttons().ZoomIn());
+  EXPECT_EQ(viewer.CursorShape(), 51);
+  EXPECT_FALSE(t.Buttons().ZoomOut().Value());  // one group
+  EXPECT_EQ(viewer.MouseUsage(), controls::kMouseUsageDefault);
+  controls::ClickAt(viewer.m_hWnd, POINT{300, 200});
+  EXPECT_EQ(viewer.MouseUsage(), controls::kMouseUsageZoomIn);
+  EXPECT_TRUE(t.ZoomedIn());
+  click(t.Buttons().ZoomOut());
+  EXPECT_EQ(viewer.CursorShape(), 52);
+  EXPECT_EQ(viewer.MouseUsage(), controls::kMouseUsageZoomOut);
+  click(t.Buttons().HandScroll());
+  EXPECT_EQ(viewer.CursorShape(), 50);
+  controls::ClickAt(viewer.m_hWnd, POINT{300, 200});
+  EXPECT_EQ(viewer.MouseUsage(), controls::kMouseUsageScrollOnDrag);
+  click(t.Buttons().Home());
+  EXPECT_EQ(viewer.MouseUsage(), controls::kMouseUsageDefault);
+  EXPECT_EQ(viewer.CursorShape(), 1);
+  EXPECT_FALSE(t.ZoomedIn());
+  EXPECT_EQ(viewer.ViewPortHeight(), 1);
+  EXPECT_TRUE(dtm_->ErrorLines().empty());
+}
+
+TEST_F(MultiTrendTest, BothScrollBarsMoveTheLeftEdgeOfTheViewPort) {
+  DTMMultiTrendControl& t = Bound();
+  controls::ChartViewerField& viewer = t.Viewer();
+  viewer.SetViewPortWidth(0.5);
+  t.Buttons().HScroll().SetValue(16384);
+  const double byHorizontal = viewer.ViewPortLeft();
+  EXPECT_NEAR(byHorizontal, 0.5 * 16384 / 32767, 1e-12);
+  viewer.SetViewPortLeft(0);
+  // The vertical bar reacts to its thumb being dragged.
+  controls::ScrollBarElement& bar = t.Buttons().VScroll();
+  RECT client{};
+  bar.GetClientRect(&client);
+  const int middle = (client.Height() - 16 - 16 - 16) / 2 + 16 + 8;
+  ::SendMessageW(bar.m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 24));
+  ::SendMessageW(bar.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(5, middle));
+  EXPECT_NEAR(bar.Value(), 16384, 40);
+  EXPECT_NEAR(viewer.ViewPortLeft(), 0.5 * bar.Value() / 32767, 1e-12);
+  // Neither moves the time axis: it shows the time window.
+  Feed(com::Variant::R8(3));
+  const gfx::Axis& axis = const_cast<gfx::XYChart*>(t.LastChart())->XAxis();
+  EXPECT_DOUBLE_EQ(axis.GetAxisMinimum(), t.TimeAxisWindow().start);
+}
+
+TEST_F(MultiTrendTest, VisibleHidesTheViewerAndButtonsAndTheSizeHasAMinimum) {
+  DTMMultiTrendControl& t = Bound();
+  EXPECT_EQ(t.put_Visible(VARIANT_FALSE), S_OK);
+  EXPECT_FALSE(t.Viewer().Visible());
+  for (controls::Constituent* c : {static_cast<controls::Constituent*>(&t.Buttons().HandScroll()),
+                                   static_cast<controls::Constituent*>(&t.Buttons().ZoomIn()),
+                                   static_cast<controls::Constituent*>(&t.Buttons().ZoomOut()),
+                                   static_cast<controls::Constituent*>(&t.Buttons().Home())})
+    EXPECT_FALSE(c->Visible()) << platform::Narrow(c->Name());
+  EXPECT_TRUE(t.Buttons().HScroll().Visible());
+  EXPECT_TRUE(t.Buttons().VScroll().Visible());
+
+  t.Window().MoveWindow(0, 0, 3000 / 15, 2000 / 15);  // 3000 x 2000 twips
+  RECT r = platform::ui::WindowRectInParent(t.Window());
+  // 6630 x 3610 twips in whole pixels.
+  EXPECT_EQ(r.Width(), 442);
+  EXPECT_EQ(r.Height(), 241);
+  const auto lines = dtm_->ErrorLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), L"UserControl_Resize called"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), L"UserControl_Resize end6630 3615"), lines.end());
+}
+
+TEST_F(MultiTrendTest, APauseTakesOnlyTheSamplesTheHistoryHolds) {
+  DTMMultiTrendControl& t = Bound();
+  Feed(com::Variant::R8(5));
+  const std::uint64_t before = t.TimeHistory().Appended();
+  Advance(std::chrono::minutes(90));
+  Feed(com::Variant::R8(7));
+  // 2160 steps have passed; the last 1500 are taken, with continuous times.
+  EXPECT_EQ(t.TimeHistory().Appended() - before, 1500u);
+  EXPECT_EQ(t.History(MultiTrendCore::kLine).Appended(), t.TimeHistory().Appended());
+  const auto& times = t.TimeHistory().Values();
+  for (std::size_t i = 1; i < times.size(); ++i) ASSERT_DOUBLE_EQ(times[i] - times[i - 1], 2.5) << i;
+  EXPECT_LE(times.back(), controls::CurrentChartTime(gfx::ChartLibrary()));
+  EXPECT_GT(times.back() + 2.5, controls::CurrentChartTime(gfx::ChartLibrary()));
+  for (double v : t.History(MultiTrendCore::kLine).Values()) ASSERT_EQ(v, 7);
+  for (double v : t.History(MultiTrendCore::kAlertHigh).Values()) ASSERT_EQ(v, 50);
+}
+
+TEST_F(MultiTrendTest, EmptyAndNonNumericValuesAreGapsAndTheWindowMovesOn) {
+  DTMMultiTrendControl& t = Bound();
+  Feed(com::Variant::R8(5));
+  const double opened = t.TimeAxisWindow().start;
+  EXPECT_EQ(t.TimeAxisWindow().end, opened + 3600);
+  Advance(std::chrono::seconds(10));
+  Feed(com::Variant());
+  Advance(std::chrono::seconds(10));
+  Feed(com::Variant::Str(L"broken"));
+  Advance(std::chrono::seconds(10));
+  // A boundary that stays empty moves with the others, as a gap.
+  com::Variant empty;
+  t.put_LimitHighValue(empty.raw());
+  Feed(com::Variant::R8(6));
+  t.put_LimitHighValue(empty.raw());
+  Advance(std::chrono::seconds(5));
+  com::Variant six = com::Variant::R8(6);
+  t.put_ItemValue(six.raw());
+  const auto& line = t.History(MultiTrendCore::kLine).Values();
+  const auto& limit = t.History(MultiTrendCore::kLimitHigh).Values();
+  const std::size_t n = line.size();
+  EXPECT_EQ(line[n - 1], 6);
+  EXPECT_EQ(line[n - 7], gfx::kNoValue);   // "broken"
+  EXPECT_EQ(line[n - 11], gfx::kNoValue);  // empty
+  EXPECT_EQ(line[n - 15], 5);
+  EXPECT_EQ(limit[n - 1], gfx::kNoValue);
+  EXPECT_EQ(limit[n - 3], 50);
+  EXPECT_TRUE(dtm_->ErrorLines().empty());
+  // Past the end the window moves by 360 s per drawing, until the newest
+  // sample lies inside it again.
+  Advance(std::chrono::seconds(4600 - 35));
+  for (int k = 1; k <= 3; ++k) {
+    Feed(com::Variant::R8(1));
+    EXPECT_EQ(t.TimeAxisWindow().start, opened + 360 * k);
+    EXPECT_EQ(t.TimeAxisWindow().end, opened + 360 * k + 3600);
+  }
+  Feed(com::Variant::R8(1));
+  EXPECT_EQ(t.TimeAxisWindow().start, opened + 3 * 360);
+  // Ten steps of six minutes, labelled as times of day.
+  const gfx::Axis& axis = const_cast<gfx::XYChart*>(t.LastChart())->XAxis();
+  ASSERT_EQ(axis.MajorTicks().size(), 11u);
+  EXPECT_EQ(axis.MajorTicks()[1] - axis.MajorTicks()[0], 360);
+  EXPECT_EQ(axis.Labels()[1], gfx::FormatValue(axis.MajorTicks()[1], L"{value|hh:nn:ss}"));
+}
+
+}  // namespace
+}  // namespace gauge_test
