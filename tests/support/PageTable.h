@@ -134,7 +134,7 @@ inline constexpr const wchar_t* kPendingPages[] = {
     L"MasterResetWizard", L"ConfigureSensorDriftAlertWizard", L"SimulationEnableDisableWizard",
     L"SimulationDisableWizard", L"ConfigureThermocoupleResistanceWizard", L"ResetSensor2MinMaxWizard",
     L"PutAllOutOfServiceWizard", L"ChangeSTBModeWizard", L"ChangeLCDModeWizard", L"ChangeADBModeWizard",
-    L"ChangeRESModeWizard", L"ConfigureDisplayWizard", L"LabelLaunchScreen", L"Active", L"GuidedSetupDiagnostic1",
+    L"ChangeRESModeWizard", L"ConfigureDisplayWizard", L"LabelLaunchScreen", L"GuidedSetupDiagnostic1",
     L"Identification", L"Revisions", L"Licences", L"Sensor1", L"StatisticalProcessMonitor", L"ConfigureMonitor1",
     L"ConfigureMonitor2", L"ConfigureMonitor3", L"ConfigureMonitor4", L"Features", L"Display", L"Overview",
     L"SPMChannel1", L"SPMChannel2", L"SPMChannel3", L"SPMChannel4", L"Device", L"ClassicView", L"SPMTrend",
