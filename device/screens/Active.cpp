@@ -49,7 +49,7 @@ constexpr DWORD kControlStyle = 0x50000000;   // child, visible
 // Sizes of the hosted controls.
 constexpr int kPictureWidth = 335, kPictureHeight = 320;
 constexpr int kGaugeWidth = 270, kGaugeHeight = 200;
-constexpr int kButtonWidth = 170, kButtonHeight = 35;
+constexpr int kLaunchButtonWidth = 170, kLaunchButtonHeight = 35;
 // Positions inside an alert box.
 constexpr int kTextLeft = 50, kTextTop = 30, kTextWidth = 350, kTextGap = 37;
 constexpr int kActionLeft = 420, kActionTop = 22, kLowerRowTop = 222;
@@ -469,7 +469,7 @@ void Active::CreateButton(CWnd* parent, const std::wstring& tooltip, const std::
     return;
   }
   CWnd* window =
-      CreateHostedControl(kLaunchButtonProgId, parent, x, y, kButtonWidth, kButtonHeight, _LaunchButtonId);
+      CreateHostedControl(kLaunchButtonProgId, parent, x, y, kLaunchButtonWidth, kLaunchButtonHeight, _LaunchButtonId);
   if (window == nullptr) return;
   ++_LaunchButtonId;
   auto drop = [window] {
