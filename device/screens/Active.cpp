@@ -359,6 +359,12 @@ com::ComPtr<IDispatch> DispatchOf(CWnd* window) {
 void Active::CreatePictureControl(CWnd* parent, const std::wstring& item, int functionId, int x, int y,
                                   std::list<CWnd*>* controls, LaunchType launchType) {
   DtmLib::BlockEntryLog trace("Active::CreatePictureControl");
+  // The page binds the control by a plain pointer: without the list that
+  // keeps it alive for the page's life no control is made.
+  if (controls == nullptr) {
+    DTM_LOG_DEBUG("Active::CreateButton alertButtonList Null");
+    return;
+  }
   if (parent == nullptr) {
     DTM_LOG_DEBUG("Active::CreatePictureControl buttonWindow Null");
     return;
@@ -408,16 +414,16 @@ void Active::CreatePictureControl(CWnd* parent, const std::wstring& item, int fu
     DTM_LOG_ERROR("Active::CreatePictureControl AddDtmDataControl failed: " << error.Error());
   }
   _ReadItems.Clear();
-  if (controls == nullptr) {
-    DTM_LOG_DEBUG("Active::CreateButton alertButtonList Null");
-    return drop();
-  }
   controls->push_back(window);
 }
 
 void Active::CreateGaugeControl(CWnd* parent, const std::wstring& name, const std::wstring& captionKey,
                                 const std::wstring& unitItem, int x, int y, std::list<CWnd*>* controls) {
   DtmLib::BlockEntryLog trace("Active::CreateGaugeControl");
+  if (controls == nullptr) {
+    DTM_LOG_DEBUG("Active::CreateGaugeControl alertButtonList Null");
+    return;
+  }
   if (parent == nullptr) {
     DTM_LOG_DEBUG("Active::CreateGaugeControl buttonWindow Null");
     return;
@@ -454,16 +460,16 @@ void Active::CreateGaugeControl(CWnd* parent, const std::wstring& name, const st
   }
   SetGaugeDefinition(range.get(), name);
   AddDtmSubscriptionControl(subscription.get());
-  if (controls == nullptr) {
-    DTM_LOG_DEBUG("Active::CreateGaugeControl alertButtonList Null");
-    return drop();
-  }
   controls->push_back(window);
 }
 
 void Active::CreateButton(CWnd* parent, const std::wstring& tooltip, const std::wstring& captionKey, int functionId,
                           int x, int y, std::list<CWnd*>* controls, LaunchType launchType) {
   DtmLib::BlockEntryLog trace("Active::CreateButton");
+  if (controls == nullptr) {
+    DTM_LOG_DEBUG("Active::CreateButton alertButtonList Null");
+    return;
+  }
   if (parent == nullptr) {
     DTM_LOG_DEBUG("Active::CreateButton buttonWindow Null");
     return;
@@ -501,10 +507,6 @@ void Active::CreateButton(CWnd* parent, const std::wstring& tooltip, const std::
   if (!PutMember(control.get(), L"IDtmControl_LaunchType", com::Variant::I4(launchType),
                  "Active::put_IDtmControl_LaunchType Failed "))
     return drop();
-  if (controls == nullptr) {
-    DTM_LOG_DEBUG("Active::CreateButton alertButtonList Null");
-    return drop();
-  }
   controls->push_back(window);
 }
 
