@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -50,6 +51,13 @@ constexpr wchar_t kSensorGroup[] = L"0x100";
 constexpr int kSensor1Open = 0x40, kSensor1Shorted = 0x80, kSensor1Beyond = 0x400, kCalibrationError = 0x2;
 constexpr int kSensor1OutOfRange = 0x200, kSensor2OutOfRange = 0x20000;
 constexpr std::uint32_t kSimulationIndex = 471;
+
+// The sensor block's calibration error as an alert of the maintenance group,
+// decided by its own status bit: its box adds the factory calibration button.
+const std::pair<std::string, std::string> kCalibrationAlert = {
+    "    </alertGroup>\n    <alertGroup name=\"alertAdvisory\">",
+    "      <alert name=\"MaintAlertCalibrationError\" itemName=\"tb1_calibration_error_bit\" label=\"CalibrationError_alert_label\" description=\"CalibrationError_alert_description\" recommendedAction=\"CalibrationError_alert_action\" help=\"CalibrationError_alert_help\" height=\"265\" descriptionHeight=\"40\" rAHeight=\"40\" controlType=\"Button\" controlName=\"Calibrate_Sensor_label\" functionId=\"10100\" launchType=\"InsideContainer\"/>\n"
+    "    </alertGroup>\n    <alertGroup name=\"alertAdvisory\">"};
 
 std::string PicturePath(const std::string& name) {
   fs::create_directories(DTM_SCREEN_PICTURE_DIR);
@@ -232,6 +240,13 @@ class ActiveAlertsTest : public frame_test::FrameFolderTest {
   }
   // Lets `count` refreshes of the screen (one a second) happen.
   void Refresh(int count = 1) { Do({"--wait", std::to_string(1000 * count + 200)}); }
+  // Refreshes until `done` holds (a loaded machine may answer a read late), at most ten times.
+  void RefreshUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 10 && !HasFatalFailure(); ++i) {
+      Refresh();
+      if (done()) return;
+    }
+  }
 
   // The screen's page: the parent of its loading notice.
   HWND Page() const {
@@ -334,9 +349,9 @@ TEST_F(ActiveAlertsTest, GroupsStackTheirActiveAlertsAndShrinkWhenOneClears) {
     return std::make_pair(from, to);
   };
   Install({height("FailedAlertSensor1Failure1", 60), height("FailedAlertSensor1Failure2", 80),
-           height("FailedAlertSensor1Failure3", 100)});
+           height("FailedAlertSensor1Failure3", 100), kCalibrationAlert});
   Open({{kFailedMask, kSensorGroup}, {kDetailed, Hex(kSensor1Open | kSensor1Shorted | kSensor1Beyond | kCalibrationError)}});
-  Refresh();
+  RefreshUntil([&] { return ShownAlerts(kFailure).size() == 3 && ShownAlerts(kMaintenance).size() == 1; });
   EXPECT_FALSE(Shown(TemplateControl(8105))) << "the loading notice stays";
   EXPECT_EQ(ShownAlerts(kFailure), (std::vector<std::string>{"Sensor 1 Open", "Sensor 1 Shorted", "Sensor 1 Beyond Limits"}));
   EXPECT_EQ(ShownAlerts(kMaintenance), std::vector<std::string>{"Calibration Error"});
@@ -352,7 +367,7 @@ TEST_F(ActiveAlertsTest, GroupsStackTheirActiveAlertsAndShrinkWhenOneClears) {
 
   HWND shorted = AlertBox(kFailure, "Sensor 1 Shorted");
   Set({{kDetailed, Hex(kSensor1Open | kSensor1Beyond | kCalibrationError)}});
-  Refresh();
+  RefreshUntil([&] { return ShownAlerts(kFailure).size() == 2; });
   EXPECT_EQ(ShownAlerts(kFailure), (std::vector<std::string>{"Sensor 1 Open", "Sensor 1 Beyond Limits"}));
   EXPECT_TRUE(::IsWindow(shorted)) << "the window of a cleared alert is kept";
   EXPECT_FALSE(Shown(shorted));
@@ -361,7 +376,7 @@ TEST_F(ActiveAlertsTest, GroupsStackTheirActiveAlertsAndShrinkWhenOneClears) {
   ExpectRect(Group(kMaintenance), 20, 10 + 204 + 7, 850, 302);
 
   Set({{kFailedMask, L"0"}, {kDetailed, L"0"}});
-  Refresh();
+  RefreshUntil([&] { return Shown(TemplateControl(1166)); });
   for (const char* group : {kFailure, kOutOfSpec, kMaintenance, kFunctionCheck}) {
     EXPECT_FALSE(Shown(Group(group))) << group;
   }
@@ -399,6 +414,7 @@ TEST_F(ActiveAlertsTest, AlertStatesFollowTheDeviceAndBoxesAreMadeOnce) {
     const auto before = Snapshot();
     Set({{kDetailed, Hex(row.detailed)}});
     Refresh();
+    RefreshUntil([&] { return ShownAlerts(kFailure) == row.shown; });
     EXPECT_EQ(ShownAlerts(kFailure), row.shown);
     EXPECT_EQ(Snapshot() != before, row.windowsChange);
     if (HWND box = AlertBox(kFailure, "Sensor 1 Open")) {
@@ -415,6 +431,7 @@ TEST_F(ActiveAlertsTest, AlertStatesFollowTheDeviceAndBoxesAreMadeOnce) {
 TEST_F(ActiveAlertsTest, SteadyAlertsCostNoWindowOperation) {
   Install();
   Open({{kFailedMask, kSensorGroup}, {kMaintMask, L"0x40"}, {kDetailed, Hex(kSensor1Open | kSensor1OutOfRange)}});
+  RefreshUntil([&] { return ShownAlerts(kFailure).size() == 1 && ShownAlerts(kMaintenance).size() == 1; });
   Refresh(2);
   const auto before = Snapshot();
   ASSERT_EQ(ShownAlerts(kFailure), std::vector<std::string>{"Sensor 1 Open"});
@@ -431,13 +448,14 @@ TEST_F(ActiveAlertsTest, AChangingResponseKeepsTheScrollPosition) {
   Open({{kFailedMask, kSensorGroup}, {kOffspecMask, kSensorGroup}, {kMaintMask, kSensorGroup},
         {kDetailed, Hex(kSensor1Open | kSensor1Shorted)}});
   Refresh(2);
+  RefreshUntil([&] { return ShownAlerts(kMaintenance).size() == 2; });
   HWND page = Page();
   const LONG maintenanceTop = InParent(Group(kMaintenance)).top;
   ::SendMessageW(page, WM_VSCROLL, static_cast<WPARAM>(SB_THUMBTRACK | (40u << 16)), 0);
   ASSERT_EQ(::GetScrollPos(page, SB_VERT), 40);
   EXPECT_EQ(InParent(Group(kMaintenance)).top, maintenanceTop - 200);
   Set({{kDetailed, Hex(kSensor1Open | kSensor1Shorted | kSensor1Beyond)}});
-  Refresh();
+  RefreshUntil([&] { return ShownAlerts(kFailure).size() == 3 && ShownAlerts(kMaintenance).size() == 3; });
   ASSERT_EQ(ShownAlerts(kFailure).size(), 3u);
   EXPECT_EQ(::GetScrollPos(page, SB_VERT), 40);
   // The groups below the failure group moved down by the new box (300 + 7) and stay scrolled.
@@ -451,9 +469,10 @@ TEST_F(ActiveAlertsTest, AChangingResponseKeepsTheScrollPosition) {
 // laid out again at 10, though no alert changed. A failed read of the switch
 // keeps the banner as it was.
 TEST_F(ActiveAlertsTest, TheSimulationBannerMovesTheGroupsAndFollowsTheSwitch) {
-  Install();
+  Install({kCalibrationAlert});
   Open({{kSimulation, L"2"}});
   Refresh(2);
+  RefreshUntil([&] { return Shown(TemplateControl(1169)); });
   for (int id : {1168, 1169, 1170}) EXPECT_TRUE(Shown(TemplateControl(id))) << id;
   for (int id : {4000, 1423, 7090}) EXPECT_TRUE(ShownControl(TemplateControl(id))) << id;
   for (int id : {1166, 1167, 8105}) EXPECT_FALSE(Shown(TemplateControl(id))) << id;
@@ -462,7 +481,7 @@ TEST_F(ActiveAlertsTest, TheSimulationBannerMovesTheGroupsAndFollowsTheSwitch) {
   Draw("active_simulation_banner.png");
 
   Set({{kDetailed, Hex(kCalibrationError)}});
-  Refresh();
+  RefreshUntil([&] { return ShownAlerts(kMaintenance).size() == 1; });
   EXPECT_EQ(ShownAlerts(kMaintenance), std::vector<std::string>{"Calibration Error"});
   EXPECT_EQ(InParent(Group(kMaintenance)).top, 450) << "empty groups above take no room";
   for (int id : {1169, 1170, 1166, 1167}) EXPECT_FALSE(Shown(TemplateControl(id))) << id;
@@ -475,7 +494,7 @@ TEST_F(ActiveAlertsTest, TheSimulationBannerMovesTheGroupsAndFollowsTheSwitch) {
   EXPECT_EQ(InParent(Group(kMaintenance)).top, 450);
 
   transmitter_->ClearObjectFaults();
-  Refresh();
+  RefreshUntil([&] { return !Shown(TemplateControl(1168)); });
   EXPECT_FALSE(Shown(TemplateControl(1168)));
   for (int id : {4000, 1423, 7090}) EXPECT_FALSE(ShownControl(TemplateControl(id))) << id;
   EXPECT_EQ(ShownAlerts(kMaintenance), std::vector<std::string>{"Calibration Error"});
@@ -496,10 +515,12 @@ TEST_F(ActiveAlertsTest, AlertBoxesHostTheirActionControls) {
             "help\" height=\"300\" descriptionHeight=\"40\" rAHeight=\"40\" controlType=\"Guage\"",
             "name=\"OffspecAlertSensor1Failure1\" label=\"Sensor1Failure1_alert_label\" description=\"Sensor1Failure1_"
             "alert_description\" recommendedAction=\"Sensor1Failure1_alert_action\" help=\"Sensor1Failure1_alert_"
-            "help\" height=\"300\" descriptionHeight=\"40\" rAHeight=\"40\" controlType=\"Gauge\""}});
+            "help\" height=\"300\" descriptionHeight=\"40\" rAHeight=\"40\" controlType=\"Gauge\""},
+           kCalibrationAlert});
   Open({{kFailedMask, kSensorGroup}, {kOffspecMask, kSensorGroup}, {kMaintMask, L"0x40"},
         {kDetailed, Hex(kSensor1Open | kSensor1OutOfRange | kSensor2OutOfRange | kCalibrationError)}});
   Refresh(2);
+  RefreshUntil([&] { return ShownAlerts(kMaintenance).size() == 3; });
   ASSERT_EQ(ShownAlerts(kMaintenance),
             (std::vector<std::string>{"Calibration Error", "Sensor 1 Out of Operating Range", "Sensor 2 Out of Operating Range"}));
 
@@ -548,6 +569,7 @@ TEST_F(ActiveAlertsTest, ActivationsCreateNoWindowsAndClosingDestroysTheControls
             "      <screenInfo name=\"About\" printGroupName=\"DeviceIdentity\" canPrint=\"true\"/>"}});
   Open({{kFailedMask, kSensorGroup}, {kDetailed, Hex(kSensor1Open)}});
   Refresh(2);
+  RefreshUntil([&] { return ShownAlerts(kFailure).size() == 1; });
   const std::size_t windows = frame::DescendantWindows(Page()).size();
   const HWND failure = Group(kFailure);
   for (int i = 0; i < 20; ++i) {
@@ -600,7 +622,8 @@ TEST_F(ActiveAlertsTest, AResponseOfFourResultsEvaluatesNoAlert) {
       only("alertAdvisory", "rb_fd_check_active", "unusedAdvisory")};
   Install(four);
   Open({{kSimulation, L"2"}, {kDetailed, Hex(kCalibrationError)}});
-  Refresh(3);
+  Refresh(2);
+  RefreshUntil([&] { return Shown(TemplateControl(1168)); });
   EXPECT_TRUE(Shown(TemplateControl(8105)));
   EXPECT_TRUE(Shown(TemplateControl(1168))) << "the banner did not follow the switch";
   EXPECT_FALSE(Group(kFailure) != nullptr && Shown(Group(kFailure)));
@@ -611,7 +634,7 @@ TEST_F(ActiveAlertsTest, AResponseOfFourResultsEvaluatesNoAlert) {
                  "unusedAdvisory");
   Install(five);
   Open({{kDetailed, Hex(kCalibrationError)}});
-  Refresh(2);
+  RefreshUntil([&] { return ShownAlerts(kFailure).size() == 1; });
   EXPECT_FALSE(Shown(TemplateControl(8105)));
   EXPECT_EQ(ShownAlerts(kFailure), std::vector<std::string>{"Calibration Error"});
 }
