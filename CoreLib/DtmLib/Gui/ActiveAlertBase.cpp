@@ -10,11 +10,8 @@
 
 namespace DtmLib {
 
-namespace {
-
-// Calls a member of an automation object by its name: a method with the
-// arguments (given in order), or a property put with one argument.
-HRESULT InvokeAlertButtonMember(IDispatch* object, const wchar_t* name, WORD flags, std::vector<com::Variant> args) {
+HRESULT ActiveAlertBase::InvokeControlMember(IDispatch* object, const wchar_t* name, WORD flags,
+                                             std::vector<com::Variant> args) {
   DISPID id = DISPID_UNKNOWN;
   const wchar_t* names[] = {name};
   HRESULT hr = object->GetIDsOfNames(GUID{}, names, 1, 0, &id);
@@ -32,8 +29,6 @@ HRESULT InvokeAlertButtonMember(IDispatch* object, const wchar_t* name, WORD fla
   if (error.bstrDescription) SysFreeString(error.bstrDescription);
   return hr;
 }
-
-}  // namespace
 
 ActiveAlertBase::ActiveAlertBase() : DtmPropertyPage(kTemplateId) {
   LOGFONTW font{};
@@ -97,12 +92,12 @@ void ActiveAlertBase::CreateButton(const std::wstring& caption, int x, int y, in
   // The window belongs to the list from here on, whatever the calls below do.
   buttons->push_back(window);
   com::Variant dtm = com::Variant::Unknown(_GenericDtm.get());
-  hr = InvokeAlertButtonMember(control.get(), L"IDTMControl_Init", DISPATCH_METHOD, {dtm});
+  hr = InvokeControlMember(control.get(), L"IDTMControl_Init", DISPATCH_METHOD, {dtm});
   if (FAILED(hr)) throw com::ComError(hr);
-  InvokeAlertButtonMember(control.get(), L"IDtmControl_GenericDtm", DISPATCH_PROPERTYPUT, {dtm});
-  InvokeAlertButtonMember(control.get(), L"IDTMControl_Caption", DISPATCH_PROPERTYPUT, {com::Variant::Str(caption)});
-  InvokeAlertButtonMember(control.get(), L"IDTMControl_FunctionID", DISPATCH_PROPERTYPUT, {com::Variant::I4(functionId)});
-  InvokeAlertButtonMember(control.get(), L"IDtmControl_LaunchType", DISPATCH_PROPERTYPUT,
+  InvokeControlMember(control.get(), L"IDtmControl_GenericDtm", DISPATCH_PROPERTYPUT, {dtm});
+  InvokeControlMember(control.get(), L"IDTMControl_Caption", DISPATCH_PROPERTYPUT, {com::Variant::Str(caption)});
+  InvokeControlMember(control.get(), L"IDTMControl_FunctionID", DISPATCH_PROPERTYPUT, {com::Variant::I4(functionId)});
+  InvokeControlMember(control.get(), L"IDtmControl_LaunchType", DISPATCH_PROPERTYPUT,
                           {com::Variant::I4(LaunchTypeOpenDialogActiveX)});
   com::ComPtr<IOleObject> ole;
   if (SUCCEEDED(control->QueryInterface(uuidof<IOleObject>(), ole.OutVoid())) && ole) {

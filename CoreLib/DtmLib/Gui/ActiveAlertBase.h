@@ -14,12 +14,16 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmPropertyPage.h"
 
 namespace DtmLib {
 
 class AlertDefinition;
+
+// The four alert groups of the active-alerts screen.
+enum class DTMAlertsType : int { Failed = 0, Advisory = 1, OutOfSpecification = 2, Maintenance = 3 };
 
 class ActiveAlertBase : public DtmPropertyPage {
  public:
@@ -39,6 +43,11 @@ class ActiveAlertBase : public DtmPropertyPage {
   virtual void Customize() = 0;
   void CreateButton(const std::wstring& caption, int x, int y, int functionId, std::list<CWnd*>* buttons);
   void CleanAlerts(std::list<CWnd*>* buttons);
+
+  // Calls a member of a hosted control by its automation name: a method with
+  // the arguments (in order; flags DISPATCH_METHOD) or a property put with one
+  // argument (DISPATCH_PROPERTYPUT).
+  static HRESULT InvokeControlMember(IDispatch* control, const wchar_t* name, WORD flags, std::vector<com::Variant> args);
 
   HFONT _Font = nullptr;
   int _NextControlId = 0;

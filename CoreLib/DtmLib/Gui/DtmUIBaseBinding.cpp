@@ -279,7 +279,12 @@ void DtmUIBase::AddDtmSubscriptionControl(IDtmDataSubscriptionControl* control) 
     if (first) {
       first = false;
       if (auto enumeration = QueryControlInterface<IDTMEnumeration>(control)) {
-        EnumerationDefinition* definition = _ConfigurationHelper->GetEnumerationDefinition(item);
+        // The item's own enumeration, else one named after the item.
+        DataItemDefinition* itemDefinition = _ConfigurationHelper->GetDataItemDefinition(item);
+        const std::wstring enumName = itemDefinition != nullptr && !itemDefinition->GetEnumerationName().empty()
+                                          ? itemDefinition->GetEnumerationName()
+                                          : item;
+        EnumerationDefinition* definition = _ConfigurationHelper->GetEnumerationDefinition(enumName);
         if (definition != nullptr) {
           if (const XmlNode node = definition->GetXmlNode()) enumeration->putref_EnumDataDef(ControlNode(node).get());
         }

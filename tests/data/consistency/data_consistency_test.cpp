@@ -176,6 +176,10 @@ const ReferenceRule kReferenceRules[] = {
     {L"alertSection/alertGroup/alert", L"help", Kind::StringKey},
     {L"alertSection/alertGroup/alert", L"controlUnitItem", Kind::Item},
     {L"alertSection/alertGroup/alert/alertItems/alertItem", L"name", Kind::Item},
+    // Alerts: what the active-alerts screen shows in an alert's box.
+    {L"alertSection/alertGroup/alert", L"controlLabel", Kind::StringKey},
+    {L"alertSection/alertGroup/alert", L"gaugestatusimage", Kind::Item},
+    {L"alertSection/alertGroup/alert", L"textboxlabel", Kind::StringKey},
     // Blocks, identity and data lists.
     {L"blockSection/blockGroup/blockItem", L"name", Kind::Item},
     {L"blockSection/blockGroup/blockItem", L"includeIf", Kind::Feature},
@@ -781,6 +785,7 @@ struct TemplateIds {
 const TemplateIds kTemplateControlIds[] = {
     {7020, {1, 7156}},
     {8146, {1179, 1180, 7003}},
+    {9755, {1166, 1167, 1168, 1169, 1170, 1423, 4000, 7090, 8105}},
     {8317, {1083, 1085, 1086, 1444, 1448, 1450}},
     {4133, {1, 2, 4173, 4174}},
     {9608, {1, 2, 4173, 4174}},
