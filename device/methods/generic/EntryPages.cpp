@@ -35,7 +35,7 @@ int KeepEnteredValue(CVarnPDtmMethodPage& page) {
 
 BOOL MethodComboBoxPage::OnInitDialog() {
   RunGuarded("MethodComboBoxPage::OnInitDialog", [this] {
-    SetDtmDataControlName(kChoiceBox, _ProcessItem);
+    NameControl(*this, kChoiceBox, _ProcessItem);
   });
   DtmLib::DtmPropertyPage::OnInitDialog();
   // The label takes its text once it is bound to the DTM object.
@@ -49,8 +49,8 @@ void MethodComboBoxPage::ProcessReadResponse(DtmLib::ItemValueResultCollection& 
 
 BOOL MethodTextBoxPage::OnInitDialog() {
   RunGuarded("MethodTextBoxPage::OnInitDialog", [this] {
-    SetDtmDataControlName(kEntryBox, _ProcessItem);
-    if (!_UnitItem.empty()) SetDtmDataControlName(kUnitLabel, _UnitItem);
+    NameControl(*this, kEntryBox, _ProcessItem);
+    if (!_UnitItem.empty()) NameControl(*this, kUnitLabel, _UnitItem);
   });
   DtmLib::DtmPropertyPage::OnInitDialog();
   // The label takes its text once it is bound to the DTM object.
@@ -65,8 +65,8 @@ void MethodTextBoxPage::ProcessReadResponse(DtmLib::ItemValueResultCollection& r
 BOOL MethodTextBoxNoUnit::OnInitDialog() {
   RunGuarded("MethodTextBoxNoUnit::OnInitDialog", [this] {
     // The page has no unit label: naming one changes nothing.
-    if (_UnitItem.empty()) SetDtmDataControlName(kUnitLabel, L"%");
-    SetDtmDataControlName(kEntryBox, _ProcessItem);
+    if (_UnitItem.empty()) NameControl(*this, kUnitLabel, L"%");
+    NameControl(*this, kEntryBox, _ProcessItem);
   });
   DtmLib::DtmPropertyPage::OnInitDialog();
   // The label takes its text once it is bound to the DTM object.

@@ -9,9 +9,15 @@
 
 namespace dtmvarn {
 
+bool NameControl(CVarnPDtmMethodPage& page, int id, const std::wstring& name) {
+  // The page finds its controls through its window once it has one.
+  if (page._WndHandle == nullptr) page._WndHandle = page.m_hWnd;
+  return page.SetDtmDataControlName(id, name) == 0;
+}
+
 bool ShowPageMessage(CVarnPDtmMethodPage& page, int labelId) {
   if (page._Message.empty()) return page.GetDtmControlFromID(labelId) != nullptr;
-  return page.SetDtmDataControlName(labelId, page._Message) == 0;
+  return NameControl(page, labelId, page._Message);
 }
 
 std::wstring PlainMethodText(CVarnPDtmMethodPage& page, const std::wstring& key) {

@@ -51,6 +51,12 @@ std::wstring ActualModeItemOf(const std::wstring& targetItem);
 bool ReadUntilMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode, int tries,
                    const std::function<void(DtmLib::StatusCode)>& onFailedRead);
 
+// Names the control `id` of the page: for a data control the item it shows,
+// for a static label its key or text. Works before the page binds its
+// controls (the data controls are bound by the names they then have).
+// False when the page has no such control.
+bool NameControl(CVarnPDtmMethodPage& page, int id, const std::wstring& name);
+
 // Sets the message of the wizard's page `pageName` to an already composed
 // text (shown as it stands); nothing when the wizard has no such page.
 void SetPageText(CVarnPDtmMethodPage& page, const std::wstring& pageName, const std::wstring& text);

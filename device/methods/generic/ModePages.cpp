@@ -68,6 +68,15 @@ int GoOOSMethodPage::HandleOKBtnClick() {
 
 // ---- ReturnToAutoMode ----
 
+BEGIN_MESSAGE_MAP(ReturnToAutoMode, CVarnPDtmMethodPage)
+ON_MESSAGE(ReturnToAutoMode::kShowWriteFailureMessage, OnShowWriteFailure)
+END_MESSAGE_MAP()
+
+LRESULT ReturnToAutoMode::OnShowWriteFailure(WPARAM, LPARAM) {
+  RunGuarded("ReturnToAutoMode::OnShowWriteFailure", [this] { ShowAbortMessage(L"Aborting_due_to_last_error_Label"); });
+  return 0;
+}
+
 BOOL ReturnToAutoMode::OnInitDialog() {
   if (_ProcessItem.empty()) {
     DTM_LOG_ERROR("ReturnToAutoMode OnInitDialog _ProcessItem Null");
@@ -78,7 +87,7 @@ BOOL ReturnToAutoMode::OnInitDialog() {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
     if (DtmLib::IsFailedStatus(status)) {
-      ShowAbortMessage(L"Aborting_due_to_last_error_Label");
+      PostMessage(kShowWriteFailureMessage);
       DTM_LOG_ERROR("ReturnToAutoMode WriteItem Failed for " << DtmLib::WStringToString(_ProcessItem));
       DTM_LOG_ERROR("StatusCode : " << status);
     }

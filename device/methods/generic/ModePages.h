@@ -12,7 +12,8 @@
 // ReturnToAutoMode (template 8273, label 8007 with its own key, Next created
 // disabled): an abort method and a closing step. The first time it is shown
 // it writes 8 (Auto) to its "processItem"; a failed write goes to the abort
-// page with "Aborting_due_to_last_error_Label". Shown, both buttons are
+// page with "Aborting_due_to_last_error_Label" (right after the page was
+// shown). Shown, both buttons are
 // disabled; when its delay has passed it presses Next itself (in Next mode),
 // and Next empties the abort list and makes the framework's decision.
 //
@@ -50,11 +51,21 @@ class ReturnToAutoMode : public CVarnPDtmMethodPage {
  public:
   static constexpr UINT kTemplateId = 8273;
 
+  // Posted to itself when the write of Auto failed: the abort page is shown
+  // once the page's own activation is over (a page cannot be left while the
+  // wizard is still making it the active one).
+  static constexpr UINT kShowWriteFailureMessage = WM_USER + 311;
+
   ReturnToAutoMode() : CVarnPDtmMethodPage(kTemplateId) {}
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   void OnTimer(UINT_PTR timerId) override;
   int HandleOKBtnClick() override;
+
+  DECLARE_MESSAGE_MAP()
+
+ protected:
+  LRESULT OnShowWriteFailure(WPARAM, LPARAM);
 };
 
 class AbortSend : public CVarnPDtmMethodPage {

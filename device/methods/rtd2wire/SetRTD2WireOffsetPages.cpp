@@ -73,7 +73,7 @@ int SetRTD2WireOffset::HandleOKBtnClick() {
 
 BOOL SetRTD2WireOffsetValue::OnInitDialog() {
   RunGuarded("SetRTD2WireOffsetValue::OnInitDialog", [this] {
-    SetDtmDataControlName(kEntryBox, _ProcessItem);
+    NameControl(*this, kEntryBox, _ProcessItem);
   });
   DtmLib::DtmPropertyPage::OnInitDialog();
   // The label takes its text once it is bound to the DTM object.
