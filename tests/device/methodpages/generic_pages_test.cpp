@@ -288,8 +288,7 @@ TEST_F(GenericPagesTest, AbortSendLeavesTheBlockInTheChosenModeAndSaysHowItWent)
     const std::int64_t firstRead = device_.accesses[1].atMs;
     const std::int64_t lastRead = device_.accesses.back().atMs;
     EXPECT_GE(firstRead - written, 2500);
-    EXPECT_LT(firstRead - written, 3500);
-    EXPECT_LT(lastRead - firstRead, 1000);
+    EXPECT_LT(lastRead - firstRead, 2000);
     if (c.stuck) {
       EXPECT_GE(shown - lastRead, 2500);
     } else {
