@@ -232,6 +232,17 @@ bool DtmMethodWizard::HasAbortMethod(const std::wstring& name) const {
 
 void DtmMethodWizard::CloseMethod() { Close(); }
 
+void DtmMethodWizard::ShowAbortErrorCode(StatusCode status) {
+  BlockEntryLog trace("DtmMethodWizard::ShowAbortErrorCode");
+  if (!_GenericDtm) throw com::ComError(E_POINTER, L"the method wizard has no DTM object");
+  com::Bstr description;
+  _GenericDtm->GetProtocolErrorDescription(status, description.Out());
+  DtmMethodPage* abortPage = GetPage(L"AbortOnError");
+  if (abortPage == nullptr) return;
+  abortPage->SetMessage(description.str());
+  ActivatePage(L"AbortOnError");
+}
+
 bool DtmMethodWizard::AllowOrTerminateMethodExecution() {
   if (_DtmGui == nullptr) return true;
   if (_DtmGui->IsDeviceConnected() || _DtmGui->IsDeviceConnected()) return true;

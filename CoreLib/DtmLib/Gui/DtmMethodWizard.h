@@ -127,6 +127,10 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   void RemoveAbortMethod(std::wstring name);
   bool HasAbortMethod(const std::wstring& name) const;
   void ClearAbortMethods() { _AbortMethods.clear(); }
+  // The DTM object's description of a failed start-up read or write on the
+  // page "AbortOnError", which becomes the active page; nothing more when the
+  // wizard has no such page. Raises com::ComError (E_POINTER) without a DTM object.
+  void ShowAbortErrorCode(StatusCode status);
   // Asked before a page acts on OK, Cancel or Back: true goes on; false when
   // the device is gone and the user chose to stop the method.
   bool AllowOrTerminateMethodExecution();

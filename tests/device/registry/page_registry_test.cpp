@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CoreLib/DtmLib/Binder.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Gui/DtmPropertySheet.h"
 #include "platform/log.h"
 #include "platform/ui/dialog_template.h"
@@ -113,6 +114,10 @@ TEST_F(PageRegistryTest, CreatingEachRegisteredClassGivesThePageOfItsTemplate) {
     ASSERT_NE(object, nullptr);
     if (std::wstring(row.name) == L"Tab") {
       EXPECT_TRUE(record->runtimeClass->IsDerivedFrom(RUNTIME_CLASS(DtmLib::DtmPropertySheet)));
+      EXPECT_NE(dynamic_cast<CPropertySheet*>(object), nullptr);
+    } else if (std::wstring(row.name).ends_with(L"Wizard")) {
+      // A method's wizard: a sheet of method pages, without a template of its own.
+      EXPECT_TRUE(record->runtimeClass->IsDerivedFrom(RUNTIME_CLASS(DtmLib::DtmMethodWizard)));
       EXPECT_NE(dynamic_cast<CPropertySheet*>(object), nullptr);
     } else {
       auto* page = dynamic_cast<CPropertyPage*>(object);

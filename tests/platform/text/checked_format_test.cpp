@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <log4cxx/appenderskeleton.h>
+#include <log4cxx/level.h>
+#include <log4cxx/spi/loggingevent.h>
+
 #include "platform/log.h"
 
 namespace {
@@ -86,6 +90,39 @@ TEST(CheckedFormatTest, SpecialRealsAndLargeValuesStayBounded) {
   const std::wstring wide = CheckedFormat(L"%512.512f", {std::numeric_limits<double>::max()});
   EXPECT_EQ(wide.size(), 309u + 1u + 512u);
   EXPECT_EQ(wide.substr(0, 3), L"179");
+}
+
+// The WARN lines of the platform logger while it lives.
+class PlatformWarnings : public log4cxx::AppenderSkeleton {
+ public:
+  void append(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool&) override {
+    if (event->getLevel()->isGreaterOrEqual(log4cxx::Level::getWarn())) lines.push_back(event->getRenderedMessage());
+  }
+  void close() override {}
+  bool requiresLayout() const override { return false; }
+  std::vector<std::string> lines;
+};
+
+TEST(CheckedFormatTest, ARefusedFormatIsShownAsWrittenAndLogged) {
+  auto warnings = std::make_shared<PlatformWarnings>();
+  const log4cxx::LevelPtr level = platform::PlatformLogger()->getLevel();
+  platform::PlatformLogger()->setLevel(log4cxx::Level::getDebug());
+  platform::PlatformLogger()->addAppender(warnings);
+  // A language text with conversions shown where the code passes no argument.
+  const std::wstring shown = CheckedFormat(L"Sensor %s could not be set", {});
+  // A format whose conversion does not suit the argument the code passes.
+  const std::wstring mismatched = CheckedFormat(L"%d ohms", {2.5});
+  // Accepted formats log nothing.
+  const std::wstring accepted = CheckedFormat(L"%.1f ohms", {2.5});
+  platform::PlatformLogger()->removeAppender(warnings);
+  platform::PlatformLogger()->setLevel(level);
+
+  EXPECT_EQ(shown, L"Sensor %s could not be set");
+  EXPECT_EQ(mismatched, L"%d ohms");
+  EXPECT_EQ(accepted, L"2.5 ohms");
+  ASSERT_EQ(warnings->lines.size(), 2u);
+  EXPECT_NE(warnings->lines[0].find("Sensor %s could not be set"), std::string::npos) << warnings->lines[0];
+  EXPECT_NE(warnings->lines[1].find("%d ohms"), std::string::npos) << warnings->lines[1];
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+#include "device/methods/generic/MessagePages.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(DtmMethodMessage, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(AbortMessage, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(AbortSendMessage, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(DtmMethodMessageWithAbortCheck, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(AbortOnError, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(AbortOnStatusError, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(DtmMethodMessageone, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(DtmMethodDelayMessage, CVarnPDtmMethodPage)
+
+DTMVARN_REGISTER_PAGE(DtmMethodMessage, static_cast<std::int32_t>(kMessagePageTemplate))
+DTMVARN_REGISTER_PAGE(AbortMessage, static_cast<std::int32_t>(kMessagePageTemplate))
+DTMVARN_REGISTER_PAGE(AbortSendMessage, static_cast<std::int32_t>(kMessagePageTemplate))
+DTMVARN_REGISTER_PAGE(DtmMethodMessageWithAbortCheck, static_cast<std::int32_t>(kMessagePageTemplate))
+DTMVARN_REGISTER_PAGE(AbortOnError, static_cast<std::int32_t>(kMessagePageTemplate))
+DTMVARN_REGISTER_PAGE(AbortOnStatusError, static_cast<std::int32_t>(kMessagePageTemplate))
+DTMVARN_REGISTER_PAGE(DtmMethodMessageone, static_cast<std::int32_t>(kMessagePageTemplate))
+DTMVARN_REGISTER_PAGE(DtmMethodDelayMessage, static_cast<std::int32_t>(kDelayMessageTemplate))
+
+namespace {
+
+// The framework's activation, then the message in `labelId`.
+BOOL ActivateWithMessage(CVarnPDtmMethodPage& page, BOOL activated, int labelId, const char* where) {
+  page.RunGuarded(where, [&] { ShowPageMessage(page, labelId); });
+  return activated;
+}
+
+}  // namespace
+
+bool IsDelayTimer(const DtmLib::DtmMethodPage& page, UINT_PTR timerId) {
+  return page._DelayTimerId != 0 && timerId == page._DelayTimerId;
+}
+
+int EndMethodThrough(CVarnPDtmMethodPage& page, const wchar_t* returnPage) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  const bool returns = wizard != nullptr && wizard->HasAbortMethod(returnPage);
+  page.ClearAbortMethods();
+  page.ActivatePage(returns ? std::wstring(returnPage) : std::wstring(DtmLib::kMethodCompletePageName));
+  return 0;
+}
+
+BOOL DtmMethodMessage::OnSetActive() {
+  return ActivateWithMessage(*this, CVarnPDtmMethodPage::OnSetActive(), kMessagePageLabel,
+                             "DtmMethodMessage::OnSetActive");
+}
+
+BOOL AbortMessage::OnSetActive() {
+  return ActivateWithMessage(*this, CVarnPDtmMethodPage::OnSetActive(), kMessagePageLabel, "AbortMessage::OnSetActive");
+}
+
+int AbortMessage::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("AbortMessage::HandleOKBtnClick");
+  return EndMethodThrough(*this, kReturnToAutoModePage);
+}
+
+BOOL AbortSendMessage::OnSetActive() {
+  return ActivateWithMessage(*this, CVarnPDtmMethodPage::OnSetActive(), kMessagePageLabel,
+                             "AbortSendMessage::OnSetActive");
+}
+
+int AbortSendMessage::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("AbortSendMessage::HandleOKBtnClick");
+  return EndMethodThrough(*this, kReturnToAutoModePage);
+}
+
+BOOL DtmMethodMessageWithAbortCheck::OnSetActive() {
+  return ActivateWithMessage(*this, CVarnPDtmMethodPage::OnSetActive(), kMessagePageLabel,
+                             "DtmMethodMessageWithAbortCheck::OnSetActive");
+}
+
+int DtmMethodMessageWithAbortCheck::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("DtmMethodMessageWithAbortCheck::HandleOKBtnClick");
+  return EndMethodThrough(*this, kReturnToNormalCalPage);
+}
+
+BOOL AbortOnError::OnSetActive() {
+  RunGuarded("AbortOnError::OnSetActive", [this] { ShowPageMessage(*this, kMessagePageLabel); });
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+BOOL AbortOnStatusError::OnSetActive() {
+  RunGuarded("AbortOnStatusError::OnSetActive", [this] { ShowPageMessage(*this, kMessagePageLabel); });
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+int AbortOnStatusError::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("AbortOnStatusError::HandleOKBtnClick");
+  if (_messageShown) return CVarnPDtmMethodPage::HandleOKBtnClick();
+  DtmLib::DtmMethodWizard* wizard = Wizard();
+  if (wizard != nullptr && !wizard->_AbortMethods.empty()) {
+    SetNextFinishButton(_ButtonMode);
+  } else {
+    _NextPage = DtmLib::kMethodCompletePageName;
+  }
+  SetDtmDataControlName(kMessagePageLabel, L"ABORT_ON_ERROR_MESSAGE");
+  _messageShown = true;
+  return 0;
+}
+
+BOOL DtmMethodMessageone::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("DtmMethodMessageone::OnSetActive", [this] {
+    ShowPageMessage(*this, kMessagePageLabel);
+    EnablePageButton(kOkButtonId, FALSE);
+    EnablePageButton(kCancelButtonId, TRUE);
+  });
+  return result;
+}
+
+void DtmMethodMessageone::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("DtmMethodMessageone::OnTimer", [this] { ActivatePage(_NextPage); });
+}
+
+BOOL DtmMethodDelayMessage::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("DtmMethodDelayMessage::OnSetActive", [this] {
+    ShowPageMessage(*this, kDelayMessageLabel);
+    EnablePageButton(kOkButtonId, FALSE);
+  });
+  return result;
+}
+
+void DtmMethodDelayMessage::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  EnablePageButton(kOkButtonId, TRUE);
+  OnBtnOk();
+}
+
+}  // namespace dtmvarn

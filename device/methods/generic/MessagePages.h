@@ -1,0 +1,125 @@
+// The device's generic message pages: a step of a method that shows its
+// message and waits for Next, the abort pages that end a method, and the two
+// pages that move on by themselves after their configured delay. All but the
+// delay page are on template 8251 (message label 2028, Next, Cancel); the
+// delay page is on 8247 (message label 8082, Next created disabled).
+//
+// Activation: the framework's (buttons from the page's settings, the delay
+// timer, the base activation), then the page shows its message; AbortOnError
+// shows its message first. Next:
+// - DtmMethodMessage, DtmMethodDelayMessage, AbortOnError: the framework's
+//   decision (Finish closes; a step page goes to its "nextPage"; an abort page
+//   runs the wizard's abort methods).
+// - AbortMessage, AbortSendMessage: the method is over - the abort list is
+//   emptied and the wizard goes to "ReturnToAutoMode" when the list held it,
+//   else to "MethodCompletePage". DtmMethodMessageWithAbortCheck does the same
+//   with "ReturnToNormalCal".
+// - AbortOnStatusError: the first Next shows "ABORT_ON_ERROR_MESSAGE" (and,
+//   with no abort method left, points Next at "MethodCompletePage"); the
+//   second Next makes the framework's decision.
+// - DtmMethodMessageone: Next disabled; when its delay has passed it goes to
+//   its "nextPage" without writing anything.
+// - DtmMethodDelayMessage: Next disabled; when its delay has passed Next is
+//   enabled and pressed. With no delay it stays disabled.
+// The message pages other than AbortOnError and AbortOnStatusError ignore
+// read results.
+//
+// Home thread: the frame's user-interface thread; the wizard owns the pages.
+#pragma once
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+namespace dtmvarn {
+
+inline constexpr UINT kMessagePageTemplate = 8251;
+inline constexpr int kMessagePageLabel = 2028;
+inline constexpr UINT kDelayMessageTemplate = 8247;
+inline constexpr int kDelayMessageLabel = 8082;
+
+// A message page whose Next ends the method: empties the abort list and goes
+// to `returnPage` when the list held it, else to "MethodCompletePage".
+int EndMethodThrough(CVarnPDtmMethodPage& page, const wchar_t* returnPage);
+
+class DtmMethodMessage : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(DtmMethodMessage)
+
+ public:
+  DtmMethodMessage() : CVarnPDtmMethodPage(kMessagePageTemplate) {}
+  BOOL OnSetActive() override;
+  void ProcessReadResponse(DtmLib::ItemValueResultCollection&) override {}
+};
+
+class AbortMessage : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(AbortMessage)
+
+ public:
+  AbortMessage() : CVarnPDtmMethodPage(kMessagePageTemplate) {}
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+  void ProcessReadResponse(DtmLib::ItemValueResultCollection&) override {}
+};
+
+class AbortSendMessage : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(AbortSendMessage)
+
+ public:
+  AbortSendMessage() : CVarnPDtmMethodPage(kMessagePageTemplate) {}
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+  void ProcessReadResponse(DtmLib::ItemValueResultCollection&) override {}
+};
+
+class DtmMethodMessageWithAbortCheck : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(DtmMethodMessageWithAbortCheck)
+
+ public:
+  DtmMethodMessageWithAbortCheck() : CVarnPDtmMethodPage(kMessagePageTemplate) {}
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+  void ProcessReadResponse(DtmLib::ItemValueResultCollection&) override {}
+};
+
+class AbortOnError : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(AbortOnError)
+
+ public:
+  AbortOnError() : CVarnPDtmMethodPage(kMessagePageTemplate) {}
+  BOOL OnSetActive() override;
+};
+
+class AbortOnStatusError : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(AbortOnStatusError)
+
+ public:
+  AbortOnStatusError() : CVarnPDtmMethodPage(kMessagePageTemplate) {}
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+
+  // Set by the first Next (the text was changed); never reset.
+  bool _messageShown = false;
+};
+
+class DtmMethodMessageone : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(DtmMethodMessageone)
+
+ public:
+  DtmMethodMessageone() : CVarnPDtmMethodPage(kMessagePageTemplate) {}
+  BOOL OnSetActive() override;
+  void OnTimer(UINT_PTR timerId) override;
+  void ProcessReadResponse(DtmLib::ItemValueResultCollection&) override {}
+};
+
+class DtmMethodDelayMessage : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(DtmMethodDelayMessage)
+
+ public:
+  DtmMethodDelayMessage() : CVarnPDtmMethodPage(kDelayMessageTemplate) {}
+  BOOL OnSetActive() override;
+  void OnTimer(UINT_PTR timerId) override;
+  void ProcessReadResponse(DtmLib::ItemValueResultCollection&) override {}
+};
+
+// True when `timerId` is the delay timer the page started on activation.
+bool IsDelayTimer(const DtmLib::DtmMethodPage& page, UINT_PTR timerId);
+
+}  // namespace dtmvarn

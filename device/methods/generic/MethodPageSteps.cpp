@@ -1,0 +1,57 @@
+#include "device/methods/generic/MethodPageSteps.h"
+
+#include <stdexcept>
+
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "platform/text/checked_format.h"
+
+namespace dtmvarn {
+
+bool NameControl(CVarnPDtmMethodPage& page, int id, const std::wstring& name) {
+  // The page finds its controls through its window once it has one.
+  if (page._WndHandle == nullptr) page._WndHandle = page.m_hWnd;
+  return page.SetDtmDataControlName(id, name) == 0;
+}
+
+bool ShowPageMessage(CVarnPDtmMethodPage& page, int labelId) {
+  if (page._Message.empty()) return page.GetDtmControlFromID(labelId) != nullptr;
+  return NameControl(page, labelId, page._Message);
+}
+
+std::wstring PlainMethodText(CVarnPDtmMethodPage& page, const std::wstring& key) {
+  return platform::text::CheckedFormat(page.GetLocalizedString(key), {});
+}
+
+std::wstring ActualModeItemOf(const std::wstring& targetItem) {
+  const std::size_t underscore = targetItem.find(L'_');
+  if (underscore == std::wstring::npos || underscore == 0) return std::wstring();
+  return targetItem.substr(0, underscore) + L"_mode_blk_actual";
+}
+
+bool ReadUntilMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode, int tries,
+                   const std::function<void(DtmLib::StatusCode)>& onFailedRead) {
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    std::wstring name = item;
+    DtmLib::ItemValueResult result;
+    const DtmLib::StatusCode status = page.ReadItem(name, result);
+    const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
+    if (DtmLib::IsFailedStatus(itemStatus)) {
+      if (onFailedRead) onFailedRead(itemStatus);
+      continue;
+    }
+    try {
+      if (result.GetIntValue() == mode) return true;
+    } catch (const std::runtime_error& error) {
+      DTM_LOG_DEBUG("ReadUntilMode: the value of " << DtmLib::WStringToString(item) << " is no mode: " << error.what());
+    }
+  }
+  return false;
+}
+
+void SetPageText(CVarnPDtmMethodPage& page, const std::wstring& pageName, const std::wstring& text) {
+  if (DtmLib::DtmMethodPage* target = page.GetPage(pageName)) target->_Message = text;
+}
+
+}  // namespace dtmvarn

@@ -1,0 +1,64 @@
+// Small steps the device's generic method pages share: showing the page's
+// message in one of its labels, turning a language text into the text a page
+// shows, reading a block's mode until it reaches the one asked for, and
+// naming the actual-mode item of the block whose target-mode item a page
+// writes.
+//
+// Home thread: the frame's user-interface thread (the page's).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+namespace dtmvarn {
+
+// Block modes as the pages write and compare them.
+inline constexpr LONG kModeOutOfService = 128;
+inline constexpr LONG kModeAuto = 8;
+
+// Page instance names the generic pages go to.
+inline constexpr wchar_t kReturnToNormalCalPage[] = L"ReturnToNormalCal";
+inline constexpr wchar_t kAbortSendMessagePage[] = L"AbortSendMessage";
+inline constexpr wchar_t kAbortMessagePage[] = L"AbortMessage";
+
+// The item every mode page of the sensor transducer block writes and reads.
+inline constexpr wchar_t kTransducerTargetMode[] = L"tb1_mode_blk_target";
+inline constexpr wchar_t kTransducerActualMode[] = L"tb1_mode_blk_actual";
+
+// Puts the page's message into the static label `labelId` (the label shows
+// the text, or the language text when the message is a key). An empty message
+// leaves the label's own key. False when the page has no such control.
+bool ShowPageMessage(CVarnPDtmMethodPage& page, int labelId);
+
+// The text a page shows for a language key that holds no arguments. A "%"
+// in the language file must not be taken as a conversion: the text goes
+// through the checked formatter with no argument, so anything that would
+// take one is shown as written (and logged).
+std::wstring PlainMethodText(CVarnPDtmMethodPage& page, const std::wstring& key);
+
+// The actual-mode item of the block whose target-mode item is `targetItem`:
+// the block prefix (the text before the first "_") and "_mode_blk_actual".
+// "tb1_mode_blk_target" gives "tb1_mode_blk_actual". Empty for a name
+// without a prefix.
+std::wstring ActualModeItemOf(const std::wstring& targetItem);
+
+// Reads `item` up to `tries` times back to back and stops as soon as its
+// integer value equals `mode`. A failed read (status negative or with bit
+// 0x04000000) or a value that does not convert counts as a try;
+// `onFailedRead` is told each failed status. True when the mode was read.
+bool ReadUntilMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode, int tries,
+                   const std::function<void(DtmLib::StatusCode)>& onFailedRead);
+
+// Names the control `id` of the page: for a data control the item it shows,
+// for a static label its key or text. Works before the page binds its
+// controls (the data controls are bound by the names they then have).
+// False when the page has no such control.
+bool NameControl(CVarnPDtmMethodPage& page, int id, const std::wstring& name);
+
+// Sets the message of the wizard's page `pageName` to an already composed
+// text (shown as it stands); nothing when the wizard has no such page.
+void SetPageText(CVarnPDtmMethodPage& page, const std::wstring& pageName, const std::wstring& text);
+
+}  // namespace dtmvarn

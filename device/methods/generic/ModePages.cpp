@@ -1,0 +1,153 @@
+#include "device/methods/generic/ModePages.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MessagePages.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+#include "platform/win/clock.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(GoOOSMethodPage, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(ReturnToAutoMode, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(AbortSend, CVarnPDtmMethodPage)
+
+DTMVARN_REGISTER_PAGE(GoOOSMethodPage, static_cast<std::int32_t>(GoOOSMethodPage::kTemplateId))
+DTMVARN_REGISTER_PAGE(ReturnToAutoMode, static_cast<std::int32_t>(ReturnToAutoMode::kTemplateId))
+DTMVARN_REGISTER_PAGE(AbortSend, static_cast<std::int32_t>(AbortSend::kTemplateId))
+
+namespace {
+
+void LogFailedModeRead(const std::wstring& item, DtmLib::StatusCode status) {
+  DTM_LOG_DEBUG("Reading of " << DtmLib::WStringToString(item) << " failed on AbortSend statusCode = " << status);
+}
+
+}  // namespace
+
+// ---- GoOOSMethodPage ----
+
+BOOL GoOOSMethodPage::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("GoOOSMethodPage::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return result;
+}
+
+int GoOOSMethodPage::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("GoOOSMethodPage::HandleOKBtnClick");
+  if (_ProcessItem.empty()) {
+    DTM_LOG_ERROR("GoOOSMethodPage OnInitDialog _ProcessItem Null");
+    return 1;
+  }
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+    wizard->AddAbortMethod(kReturnToAutoModePage, true);
+    // The calibration's own return runs after the block is back in Auto.
+    if (wizard->HasAbortMethod(kReturnToNormalCalPage)) {
+      wizard->RemoveAbortMethod(kReturnToNormalCalPage);
+      wizard->AddAbortMethod(kReturnToNormalCalPage, true);
+    }
+  }
+  DtmLib::ItemResult written;
+  const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeOutOfService).raw(), written);
+  if (DtmLib::IsFailedStatus(status)) DTM_LOG_ERROR("GoOOSMethodPage::HandleOKBtnClick WriteItem Failed");
+  // The block that was written is the one whose mode is confirmed.
+  const std::wstring actual = ActualModeItemOf(_ProcessItem);
+  if (!actual.empty() && ReadUntilMode(*this, actual, kModeOutOfService, kModeReads,
+                                       [&](DtmLib::StatusCode failed) { LogFailedModeRead(actual, failed); })) {
+    return CVarnPDtmMethodPage::HandleOKBtnClick();
+  }
+  if (actual.empty())
+    DTM_LOG_ERROR("GoOOSMethodPage::HandleOKBtnClick no block in " << DtmLib::WStringToString(_ProcessItem));
+  SetPageText(*this, kAbortMessagePage, PlainMethodText(*this, L"Device_is_not_in_Out_of_Service_mode_label"));
+  ActivatePage(kAbortMessagePage);
+  return 0;
+}
+
+// ---- ReturnToAutoMode ----
+
+BEGIN_MESSAGE_MAP(ReturnToAutoMode, CVarnPDtmMethodPage)
+ON_MESSAGE(ReturnToAutoMode::kShowWriteFailureMessage, OnShowWriteFailure)
+END_MESSAGE_MAP()
+
+LRESULT ReturnToAutoMode::OnShowWriteFailure(WPARAM, LPARAM) {
+  RunGuarded("ReturnToAutoMode::OnShowWriteFailure", [this] { ShowAbortMessage(L"Aborting_due_to_last_error_Label"); });
+  return 0;
+}
+
+BOOL ReturnToAutoMode::OnInitDialog() {
+  if (_ProcessItem.empty()) {
+    DTM_LOG_ERROR("ReturnToAutoMode OnInitDialog _ProcessItem Null");
+    return TRUE;
+  }
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  RunGuarded("ReturnToAutoMode::OnInitDialog", [this] {
+    DtmLib::ItemResult written;
+    const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
+    if (DtmLib::IsFailedStatus(status)) {
+      PostMessage(kShowWriteFailureMessage);
+      DTM_LOG_ERROR("ReturnToAutoMode WriteItem Failed for " << DtmLib::WStringToString(_ProcessItem));
+      DTM_LOG_ERROR("StatusCode : " << status);
+    }
+  });
+  return TRUE;
+}
+
+BOOL ReturnToAutoMode::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  EnablePageButton(kOkButtonId, FALSE);
+  EnablePageButton(kCancelButtonId, FALSE);
+  return result;
+}
+
+void ReturnToAutoMode::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  if (_ButtonMode == kNextMode) OnBtnOk();
+}
+
+int ReturnToAutoMode::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("ReturnToAutoMode::HandleOKBtnClick");
+  EnablePageButton(kOkButtonId, FALSE);
+  EnablePageButton(kCancelButtonId, FALSE);
+  ClearAbortMethods();
+  return CVarnPDtmMethodPage::HandleOKBtnClick();
+}
+
+// ---- AbortSend ----
+
+BOOL AbortSend::OnInitDialog() {
+  CheckRadioButton(kAutoRadio, kOutOfServiceRadio, kAutoRadio);
+  return CVarnPDtmMethodPage::OnInitDialog();
+}
+
+int AbortSend::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("AbortSend::HandleOKBtnClick");
+  const LONG mode = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED ? kModeOutOfService : kModeAuto;
+  DtmLib::ItemResult written;
+  const DtmLib::StatusCode status = WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written);
+  if (DtmLib::IsFailedStatus(status)) ShowAbortErrorCode(status);
+  Sleep(kSettleMilliseconds);
+  const bool reached = ReadUntilMode(*this, kTransducerActualMode, mode, kModeReads, [](DtmLib::StatusCode failed) {
+    LogFailedModeRead(kTransducerActualMode, failed);
+  });
+  std::wstring key;
+  if (reached) {
+    key = mode == kModeAuto ? L"Device_has_returned_to_Auto_mode" : L"Device_has_returned_to_Out_of_Service_mode";
+  } else {
+    Sleep(kSettleMilliseconds);
+    key = mode == kModeAuto ? L"Warning_Device_cannot_be_put_in_Auto_mode"
+                            : L"Warning_Device_cannot_be_put_in_Out_of_Service_mode";
+  }
+  SetPageText(*this, kAbortSendMessagePage, PlainMethodText(*this, key));
+  ClearAbortMethods();
+  ActivatePage(kAbortSendMessagePage);
+  return 0;
+}
+
+}  // namespace dtmvarn

@@ -1,0 +1,210 @@
+#include "device/methods/rtd2wire/SetRTD2WireOffsetPages.h"
+
+#include <stdexcept>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MessagePages.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(SetRTD2WireOffset, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(SetRTD2WireOffsetValue, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(SetRTD2WireOffsetValueRead, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(SetRTD2WireOffsetMessage, CVarnPDtmMethodPage)
+
+DTMVARN_REGISTER_PAGE(SetRTD2WireOffset, static_cast<std::int32_t>(SetRTD2WireOffset::kTemplateId))
+DTMVARN_REGISTER_PAGE(SetRTD2WireOffsetValue, static_cast<std::int32_t>(SetRTD2WireOffsetValue::kTemplateId))
+DTMVARN_REGISTER_PAGE(SetRTD2WireOffsetValueRead, static_cast<std::int32_t>(SetRTD2WireOffsetValueRead::kTemplateId))
+DTMVARN_REGISTER_PAGE(SetRTD2WireOffsetMessage, static_cast<std::int32_t>(SetRTD2WireOffsetMessage::kTemplateId))
+
+namespace {
+
+// A wizard variable as an integer; 0 when it holds nothing an integer can be made of.
+LONG IntVariable(CVarnPDtmMethodPage& page, const wchar_t* name) {
+  try {
+    return page.GetWizardVariable(name).GetIntValue();
+  } catch (const std::runtime_error& error) {
+    DTM_LOG_ERROR("SetRTD2WireOffset: the wizard variable " << DtmLib::WStringToString(name) << " is no integer: "
+                                                            << error.what());
+    return 0;
+  }
+}
+
+bool WritesSensor1(LONG choice) { return choice == kChoiceSensor1 || choice == kChoiceBoth; }
+bool WritesSensor2(LONG choice) { return choice == kChoiceSensor2 || choice == kChoiceBoth; }
+
+}  // namespace
+
+// ---- SetRTD2WireOffset: the choice ----
+
+BOOL SetRTD2WireOffset::OnInitDialog() {
+  CheckRadioButton(kSensor1Radio, kExitRadio, kSensor1Radio);
+  return CVarnPDtmMethodPage::OnInitDialog();
+}
+
+int SetRTD2WireOffset::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SetRTD2WireOffset::HandleOKBtnClick");
+  if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
+    ClearAbortMethods();
+    const bool wasInAuto = IntVariable(*this, kOriginalModeVariable) == kModeAuto;
+    ActivatePage(wasInAuto ? std::wstring(kReturnToAutoModePage) : std::wstring(DtmLib::kMethodCompletePageName));
+    return 0;
+  }
+  LONG choice = kChoiceNone;
+  if (IsDlgButtonChecked(kSensor1Radio) == BST_CHECKED) {
+    choice = kChoiceSensor1;
+  } else if (IsDlgButtonChecked(kSensor2Radio) == BST_CHECKED) {
+    choice = kChoiceSensor2;
+  } else if (IsDlgButtonChecked(kBothRadio) == BST_CHECKED) {
+    choice = kChoiceBoth;
+  }
+  SetWizardVariable(DtmLib::ItemValue(kConfigChoiceVariable, com::Variant::Int(choice).raw()));
+  ActivatePage(kOffsetEntryPage);
+  return 0;
+}
+
+// ---- SetRTD2WireOffsetValue: the entry ----
+
+BOOL SetRTD2WireOffsetValue::OnInitDialog() {
+  RunGuarded("SetRTD2WireOffsetValue::OnInitDialog", [this] {
+    NameControl(*this, kEntryBox, _ProcessItem);
+  });
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  // The label takes its text once it is bound to the DTM object.
+  RunGuarded("SetRTD2WireOffsetValue::OnInitDialog", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return TRUE;
+}
+
+void SetRTD2WireOffsetValue::OnBtnOk() {
+  ClearHot(kEntryBox);
+  CVarnPDtmMethodPage::OnBtnOk();
+}
+
+void SetRTD2WireOffsetValue::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
+  EnablePageButton(kOkButtonId, TRUE);
+  CVarnPDtmMethodPage::ProcessReadResponse(results);
+}
+
+int SetRTD2WireOffsetValue::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SetRTD2WireOffsetValue::HandleOKBtnClick");
+  com::Variant entered;
+  if (GetDtmControlValue(kOffsetEntryItem, entered) == 0) {
+    DTM_LOG_ERROR("SetRTD2WireOffsetValue::HandleOKBtnClick GetDtmControlValue Failed");
+    ShowAbortMessageReturnToAuto(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  if (FAILED(entered.ChangeType(VT_R4))) {
+    ShowValidDataWarning(kEntryBox);
+    return 0;
+  }
+  const float offset = entered.raw().fltVal;
+  SetWizardVariable(DtmLib::ItemValue(kOffsetValueVariable, com::Variant::R4(offset).raw()));
+  // Written as "not inside the range" so that a value that is no number is refused too.
+  if (!(offset >= kLowestOffset && offset <= kHighestOffset)) {
+    ActivatePage(kOutOfRangePage);
+    return 0;
+  }
+  const LONG choice = IntVariable(*this, kConfigChoiceVariable);
+  for (const wchar_t* item : {kSensor1OffsetItem, kSensor2OffsetItem}) {
+    const bool chosen = item == kSensor1OffsetItem ? WritesSensor1(choice) : WritesSensor2(choice);
+    if (!chosen) continue;
+    DtmLib::ItemResult written;
+    const DtmLib::StatusCode status = WriteItem(item, com::Variant::R4(offset).raw(), written);
+    if (status < 0) {
+      DTM_LOG_ERROR("SetRTD2WireOffsetValue::HandleOKBtnClick WriteItem Failed");
+      ShowAbortMessageReturnToAuto(kAbortOnBuiltinErrorKey);
+      return 0;
+    }
+  }
+  ClearHot(kEntryBox);
+  ActivatePage(kOffsetReadPage);
+  return 0;
+}
+
+// ---- SetRTD2WireOffsetValueRead: the read-back ----
+
+BOOL SetRTD2WireOffsetValueRead::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("SetRTD2WireOffsetValueRead::OnSetActive", [this] {
+    ShowPageMessage(*this, kMessageLabel);
+    EnablePageButton(kOkButtonId, FALSE);
+  });
+  return result;
+}
+
+void SetRTD2WireOffsetValueRead::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  EnablePageButton(kOkButtonId, TRUE);
+  OnBtnOk();
+}
+
+int SetRTD2WireOffsetValueRead::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SetRTD2WireOffsetValueRead::HandleOKBtnClick");
+  const LONG choice = IntVariable(*this, kConfigChoiceVariable);
+  float entered = 0.0f;
+  try {
+    entered = GetWizardVariable(kOffsetValueVariable).GetFloatValue();
+  } catch (const std::runtime_error& error) {
+    DTM_LOG_ERROR("SetRTD2WireOffsetValueRead::HandleOKBtnClick no offset: " << error.what());
+  }
+  // Reads `item` until it reports the entered value; false after a failed read (the page has aborted).
+  auto readBack = [&](const wchar_t* item, bool& reported) {
+    reported = false;
+    for (int attempt = 0; attempt < kReadBacks && !reported; ++attempt) {
+      std::wstring name = item;
+      DtmLib::ItemValueResult result;
+      ReadItem(name, result);
+      if (result.GetStatus() < 0) {
+        ShowAbortErrorCode(result.GetStatus());
+        DTM_LOG_ERROR("SetRTD2WireOffsetValueRead::HandleOKBtnClick ReadItem Failed");
+        return false;
+      }
+      try {
+        reported = result.GetFloatValue() == entered;
+      } catch (const std::runtime_error&) {
+        reported = false;
+      }
+    }
+    return true;
+  };
+  bool sensor1 = false;
+  bool sensor2 = false;
+  if (WritesSensor1(choice) && !readBack(kSensor1OffsetItem, sensor1)) return 0;
+  if (WritesSensor2(choice) && !readBack(kSensor2OffsetItem, sensor2)) return 0;
+  std::wstring key;
+  switch (choice) {
+    case kChoiceSensor1: key = sensor1 ? L"RTD2_Wire_Offset_Sensor1" : L"Cannot_update_RTD2_Wire"; break;
+    case kChoiceSensor2: key = sensor2 ? L"RTD2_Wire_Offset_Sensor2" : L"Cannot_update_RTD2_Wire"; break;
+    case kChoiceBoth: key = sensor1 && sensor2 ? L"RTD2_Wire_Offset_updated" : L"Cannot_update_RTD2_Wire"; break;
+    default: break;
+  }
+  SetPageText(*this, kOffsetOutcomePage, key.empty() ? std::wstring() : PlainMethodText(*this, key));
+  ActivatePage(kOffsetOutcomePage);
+  return 0;
+}
+
+// ---- SetRTD2WireOffsetMessage: the outcome ----
+
+BOOL SetRTD2WireOffsetMessage::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("SetRTD2WireOffsetMessage::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return result;
+}
+
+int SetRTD2WireOffsetMessage::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SetRTD2WireOffsetMessage::HandleOKBtnClick");
+  ActivatePage(kOffsetChoicePage);
+  return 0;
+}
+
+}  // namespace dtmvarn

@@ -1,0 +1,169 @@
+// The wizards' page graphs in the data folder's configuration against what
+// their code relies on: every page instance name a wizard's code or one of
+// its page classes activates is configured in that wizard's use case (a name
+// that is not "does nothing" at run time, and the method hangs on its page);
+// every message key a page entry names is a language key; and each language
+// text the method pages format takes exactly the arguments their code passes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/text/checked_format.h"
+#include "platform/xml/dom.h"
+
+namespace {
+
+const std::string kDataFolder = DTM_SOURCE_DIR "/data/";
+
+std::string N(const std::wstring& text) { return platform::Narrow(text); }
+
+struct UseCase {
+  std::wstring name;
+  std::wstring type;  // the wizard's class
+  std::set<std::wstring> instances;
+  std::set<std::wstring> classes;  // page classes of its instances
+  std::vector<std::pair<std::wstring, std::wstring>> messages;  // instance, key
+};
+
+struct Configuration {
+  std::vector<UseCase> useCases;
+  std::set<std::wstring> keys;
+  std::map<std::wstring, std::wstring> texts;
+  bool loaded = false;
+};
+
+const Configuration& Data() {
+  static const Configuration data = [] {
+    Configuration c;
+    xml::Document doc;
+    if (!doc.load(platform::Widen(kDataFolder + "DtmConfiguration.xml"))) return c;
+    std::map<std::wstring, std::wstring> screenType;
+    for (const auto& screen : doc.selectNodes(L"/configuration/screenSection/screen"))
+      screenType[screen.getAttribute(L"name").value_or(L"")] = screen.getAttribute(L"type").value_or(L"");
+    for (const auto& node : doc.selectNodes(L"/configuration/useCaseSection/useCase")) {
+      UseCase useCase{node.getAttribute(L"name").value_or(L""), node.getAttribute(L"type").value_or(L""), {}, {}, {}};
+      for (const auto& info : node.selectNodes(L"screenInfo")) {
+        const std::wstring name = info.getAttribute(L"name").value_or(L"");
+        useCase.instances.insert(name);
+        if (auto type = screenType.find(name); type != screenType.end()) useCase.classes.insert(type->second);
+        if (auto message = info.getAttribute(L"message"); message && !message->empty())
+          useCase.messages.emplace_back(name, *message);
+      }
+      c.useCases.push_back(std::move(useCase));
+    }
+    xml::Document strings;
+    if (!strings.load(platform::Widen(kDataFolder + "Languages/1033/string.xml"))) return c;
+    for (const auto& node : strings.selectNodes(L"/configuration/stringSection/string")) {
+      const std::wstring name = node.getAttribute(L"name").value_or(L"");
+      c.keys.insert(name);
+      c.texts[name] = node.text();
+    }
+    c.loaded = true;
+    return c;
+  }();
+  return data;
+}
+
+// Page instance names that a page class activates by name, in any wizard it stands in.
+const std::map<std::wstring, std::vector<std::wstring>> kActivatedByPageClass = {
+    {L"AbortMessage", {L"MethodCompletePage"}},
+    {L"AbortSendMessage", {L"MethodCompletePage"}},
+    {L"DtmMethodMessageWithAbortCheck", {L"MethodCompletePage"}},
+    {L"AbortOnStatusError", {L"MethodCompletePage"}},
+    {L"GoOOSMethodPage", {L"AbortMessage", L"ReturnToAutoMode", L"MethodCompletePage"}},
+    {L"ReturnToAutoMode", {L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage"}},
+    {L"AbortSend", {L"AbortSendMessage", L"AbortOnError", L"MethodCompletePage"}},
+    {L"DtmMethodMessageAbort", {L"ReturnToAutoMode", L"MethodCompletePage"}},
+};
+
+// Page instance names that a wizard's own code and its pages activate or register.
+const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
+    {L"SetRTD2WireOffsetWizard",
+     {L"DtmMethodMessageWriteLock", L"SetRTD2WireOffset", L"GoOOSMethodPage", L"SetRTD2WireOffsetValue",
+      L"SetRTD2WireOffsetValueRead", L"SetRTD2WireOffsetMessage", L"DtmMethodMessage", L"ReturnToAutoMode",
+      L"MethodCompletePage", L"MethodCancelPage", L"AbortOnError", L"AbortSendConfigSnsr"}},
+};
+
+TEST(MethodGraphs, EveryInstanceACodePathActivatesIsConfiguredInItsWizard) {
+  ASSERT_TRUE(Data().loaded);
+  std::vector<std::string> problems;
+  std::set<std::wstring> wizardsSeen;
+  for (const UseCase& useCase : Data().useCases) {
+    auto need = [&](const std::wstring& instance, const std::wstring& why) {
+      if (!useCase.instances.count(instance))
+        problems.push_back("use case " + N(useCase.name) + ": no page \"" + N(instance) + "\" (" + N(why) + ")");
+    };
+    if (auto wizard = kActivatedByWizard.find(useCase.type); wizard != kActivatedByWizard.end()) {
+      wizardsSeen.insert(useCase.type);
+      for (const std::wstring& instance : wizard->second) need(instance, useCase.type);
+    }
+    for (const std::wstring& cls : useCase.classes) {
+      if (auto page = kActivatedByPageClass.find(cls); page != kActivatedByPageClass.end())
+        for (const std::wstring& instance : page->second) need(instance, cls);
+    }
+  }
+  for (const auto& [wizard, names] : kActivatedByWizard)
+    if (!wizardsSeen.count(wizard)) problems.push_back("no use case runs " + N(wizard));
+  std::string text;
+  for (const std::string& line : problems) text += "  " + line + "\n";
+  EXPECT_TRUE(problems.empty()) << text;
+}
+
+TEST(MethodGraphs, EveryPageMessageIsALanguageKey) {
+  ASSERT_TRUE(Data().loaded);
+  std::vector<std::string> problems;
+  for (const UseCase& useCase : Data().useCases)
+    for (const auto& [instance, key] : useCase.messages)
+      if (!Data().keys.count(key))
+        problems.push_back(N(useCase.name) + "/" + N(instance) + ": message \"" + N(key) + "\" is no language key");
+  std::string text;
+  for (const std::string& line : problems) text += "  " + line + "\n";
+  EXPECT_TRUE(problems.empty()) << text;
+}
+
+// The language texts the method pages pass through the checked formatter,
+// with the kinds of the arguments their code gives ("" for none).
+struct FormatKey {
+  const wchar_t* key;
+  std::vector<platform::text::FormatArg> args;
+};
+
+const std::vector<FormatKey>& MethodFormatKeys() {
+  static const std::vector<FormatKey> keys = {
+      {L"Device_has_returned_to_Auto_mode", {}},
+      {L"Device_has_returned_to_Out_of_Service_mode", {}},
+      {L"Warning_Device_cannot_be_put_in_Auto_mode", {}},
+      {L"Warning_Device_cannot_be_put_in_Out_of_Service_mode", {}},
+      {L"Device_is_not_in_Out_of_Service_mode_label", {}},
+      {L"RTD2_Wire_Offset_Sensor1", {}},
+      {L"RTD2_Wire_Offset_Sensor2", {}},
+      {L"RTD2_Wire_Offset_updated", {}},
+      {L"Cannot_update_RTD2_Wire", {}},
+  };
+  return keys;
+}
+
+TEST(MethodGraphs, FormattedMethodTextsTakeExactlyTheArgumentsTheirPagesPass) {
+  ASSERT_TRUE(Data().loaded);
+  for (const FormatKey& format : MethodFormatKeys()) {
+    SCOPED_TRACE(N(format.key));
+    auto text = Data().texts.find(format.key);
+    ASSERT_NE(text, Data().texts.end()) << "no language text";
+    EXPECT_FALSE(text->second.empty());
+    EXPECT_NE(text->second, format.key) << "a stand-in text";
+    // The formatter must take it as a format (not fall back to the text as written) ...
+    const auto formatted = platform::text::TryCheckedFormat(text->second, format.args);
+    EXPECT_TRUE(formatted.formatted) << formatted.rejection;
+    // ... and no argument may be left over: one fewer would have to be refused.
+    if (!format.args.empty()) {
+      const std::span<const platform::text::FormatArg> fewer(format.args.data(), format.args.size() - 1);
+      EXPECT_FALSE(platform::text::TryCheckedFormat(text->second, fewer).formatted);
+    }
+  }
+}
+
+}  // namespace

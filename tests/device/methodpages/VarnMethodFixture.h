@@ -1,0 +1,116 @@
+// The device method tests' world: the data folder's own configuration (its
+// use cases, screens, items and texts) with the device-library names bound to
+// libVarnMethodPagesExports.so (page classes by name from this program, the
+// device's templates, the device's feature predicates), and fixture use cases
+// of generic_pages_fixture.xml added to it; a fake DTM object; and a fake
+// container whose synchronous reads and writes reach a small device model:
+// values by item, a block's actual mode following its target mode (or not),
+// offsets the device accepts but does not keep, and scripted failures. Every
+// read and write is recorded in order with the clock time it happened at.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodPage.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "tests/platform/registry/registry_fixture.h"
+#include "tests/support/FakePageHost.h"
+
+namespace varn_method_test {
+
+// One read or write that reached the device model.
+struct DeviceAccess {
+  bool write = false;
+  std::wstring item;
+  std::wstring value;  // as text (writes only)
+  std::int64_t atMs = 0;  // clock time
+};
+
+class FakeDevice : public page_test::FakePageGui {
+ public:
+  long ReadItems(std::wstring requestId, DtmLib::ItemCollection& items,
+                 DtmLib::ItemValueResultCollection& results) override;
+  long WriteItems(DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results) override;
+  DtmLib::StatusCode ReadDataFromCache(const DtmLib::ItemCollection& items,
+                                       DtmLib::ItemValueResultCollection& results) override;
+  DtmLib::ItemCollection GetFeatureRelationItems(std::wstring features) override;
+  void ShowUserDialog(BSTR icon, BSTR buttons, BSTR defaultButton, BSTR title, BSTR message, BSTR* pressed) override;
+  void Close() override { ++closes; }
+
+  void Set(const std::wstring& item, const com::Variant& value) { values[item] = value; }
+  // The device's value as text ("" when it has none).
+  std::wstring Text(const std::wstring& item) const;
+  // "read ITEM" / "write ITEM=VALUE", in order.
+  std::vector<std::wstring> Log() const;
+  int Reads(const std::wstring& item) const;
+  std::vector<std::wstring> Writes() const;
+
+  std::map<std::wstring, com::Variant> values;
+  // Block prefixes whose actual mode does not follow a written target mode.
+  std::set<std::wstring> stuckBlocks;
+  // Items whose writes succeed but whose value the device does not keep.
+  std::set<std::wstring> notKept;
+  std::map<std::wstring, DtmLib::StatusCode> readStatus;
+  std::map<std::wstring, DtmLib::StatusCode> writeStatus;
+  std::vector<DeviceAccess> accesses;
+  std::vector<std::wstring> boxes;  // messages of user dialogs
+  int closes = 0;
+};
+
+// The DTM object: language texts, and a status text for any status.
+class VarnMethodDtm : public page_test::FakePageDtm {
+ public:
+  using FakePageDtm::FakePageDtm;
+  HRESULT GetProtocolErrorDescription(LONG code, BSTR* text) override;
+};
+
+class VarnMethodTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Builds and opens the wizard of a use case as a container does.
+  void Open(const std::wstring& useCase, const CRuntimeClass* wizardClass);
+  void Close();
+
+  DtmLib::DtmMethodPage* Active() const;
+  std::wstring ActiveName() const;
+  void Press(int id);
+  // The user picks a radio button of the active page.
+  void Pick(int radioId);
+  // The user types a text into the data control `id` of the active page.
+  void Type(int id, const std::wstring& text);
+  bool ButtonEnabled(int id) const;
+  std::wstring ButtonText(int id) const;
+  // What a static label of the active page shows.
+  std::wstring LabelText(int id) const;
+  void LetTimePass(std::chrono::milliseconds time);
+  std::vector<std::wstring> AbortList() const;
+  std::wstring Text(const std::wstring& key) const;
+  // Draws the active page of the wizard to a picture.
+  void Draw(const std::string& name);
+
+  class Registry : public registry_test::RegistryFixture {
+   public:
+    void SetUp() override { RegistryFixture::SetUp(); }
+    void TearDown() override { RegistryFixture::TearDown(); }
+    void TestBody() override {}
+  } registry_;
+
+  DtmLib::DtmConfigurationPtr configuration_;
+  com::ComPtr<VarnMethodDtm> dtm_;
+  std::unique_ptr<DtmLib::DtmConfigurationHelper> helper_;
+  FakeDevice device_;
+  std::unique_ptr<CWnd> container_;
+  std::unique_ptr<DtmLib::DtmMethodWizard> wizard_;
+};
+
+}  // namespace varn_method_test

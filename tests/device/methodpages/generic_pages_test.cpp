@@ -1,0 +1,301 @@
+// The device's generic method pages in the fixture use case "GenericPages"
+// (generic_pages_fixture.xml on the data folder's configuration, templates
+// and texts), against a device model: the button modes, the abort pages'
+// ends, the Out-of-Service step and its confirmation on the block it wrote,
+// the return to Auto, the pages that move on by themselves, the entry pages
+// and the mode choice of an abort method.
+#include <algorithm>
+
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/MessagePages.h"
+#include "device/methods/generic/ModePages.h"
+#include "platform/win/clock.h"
+#include "tests/device/methodpages/VarnMethodFixture.h"
+
+namespace varn_method_test {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int kNext = DtmLib::DtmMethodPage::kOkButtonId;
+constexpr int kCancel = DtmLib::DtmMethodPage::kCancelButtonId;
+constexpr DtmLib::StatusCode kFailure = DtmLib::Status::kGeneralFailure;
+
+class GenericPagesTest : public VarnMethodTest {
+ protected:
+  void SetUp() override {
+    VarnMethodTest::SetUp();
+    device_.Set(L"tb1_mode_blk_target", com::Variant::UI1(8));
+    device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(8));
+    device_.Set(L"ai1_mode_blk_target", com::Variant::UI1(8));
+    device_.Set(L"ai1_mode_blk_actual", com::Variant::UI1(8));
+    Start();
+  }
+  void Start() {
+    Open(L"GenericPages", RUNTIME_CLASS(DtmLib::DtmMethodWizard));
+    ASSERT_EQ(ActiveName(), L"FixtureStart");
+  }
+  void Show(const std::wstring& page) {
+    wizard_->ActivatePage(page);
+    platform::win::PumpPendingMessages();
+    ASSERT_EQ(ActiveName(), page);
+  }
+};
+
+TEST_F(GenericPagesTest, AFinishPageOffersNextWhileAbortMethodsAreToRun) {
+  struct Case {
+    const char* name;
+    bool abortMethods;
+    std::wstring caption;
+    bool cancelEnabled;
+    int closes;  // after Next/Finish
+  };
+  const Case cases[] = {
+      {"abort methods registered", true, L"Next", true, 0},
+      {"nothing to undo", false, L"Finish", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    device_.closes = 0;
+    if (c.abortMethods) wizard_->AddAbortMethod(L"FixtureDone", true);
+    Show(L"FixtureFinish");
+    EXPECT_EQ(ButtonText(kNext), c.caption);
+    EXPECT_EQ(ButtonEnabled(kCancel), c.cancelEnabled);
+    EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"Method_Complete_label"));
+    Press(kNext);
+    EXPECT_EQ(device_.closes, c.closes);
+    if (c.abortMethods) {
+      EXPECT_NE(ActiveName(), L"FixtureFinish");  // the Next-mode decision moved on
+    }
+  }
+}
+
+TEST_F(GenericPagesTest, AbortOnStatusErrorChangesItsTextFirstAndLeavesOnTheSecondNext) {
+  Show(L"AbortOnStatusError");
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"AbortOnStatusError");
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"ABORT_ON_ERROR_MESSAGE"));
+  EXPECT_EQ(Active()->_NextPage, L"MethodCompletePage");
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  // A second visit does not show the text again: Next leaves at once.
+  Show(L"AbortOnStatusError");
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+}
+
+TEST_F(GenericPagesTest, TheEndPagesEmptyTheAbortListAndReturnWhereItSays) {
+  struct Case {
+    const wchar_t* page;
+    std::vector<std::wstring> registered;
+    const wchar_t* next;
+  };
+  const Case cases[] = {
+      {L"AbortMessage", {L"AbortSendConfigSnsr", L"ReturnToAutoMode"}, L"ReturnToAutoMode"},
+      {L"AbortMessage", {L"AbortSendConfigSnsr"}, L"MethodCompletePage"},
+      {L"AbortSendMessage", {L"ReturnToAutoMode"}, L"ReturnToAutoMode"},
+      {L"AbortSendMessage", {}, L"MethodCompletePage"},
+      {L"WithAbortCheck", {L"ReturnToAutoMode", L"ReturnToNormalCal"}, L"ReturnToNormalCal"},
+      {L"WithAbortCheck", {L"ReturnToAutoMode"}, L"MethodCompletePage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.page) + " -> " + platform::Narrow(c.next));
+    Start();
+    for (const std::wstring& name : c.registered) wizard_->AddAbortMethod(name, true);
+    Show(c.page);
+    Press(kNext);
+    EXPECT_EQ(ActiveName(), c.next);
+    EXPECT_TRUE(AbortList().empty());
+  }
+}
+
+TEST_F(GenericPagesTest, GoingOutOfServiceConfirmsTheModeOfTheBlockItWrote) {
+  struct Case {
+    const char* name;
+    const wchar_t* page;
+    const wchar_t* block;  // prefix
+    bool stuck;
+    bool failedReads;
+    std::vector<std::wstring> registered;
+    const wchar_t* next;
+    std::vector<std::wstring> abortList;
+  };
+  const Case cases[] = {
+      {"the block follows", L"GoOOSMethodPage", L"tb1", false, false, {}, L"FixtureDone", {L"ReturnToAutoMode"}},
+      {"another block's page", L"GoOOSAnalogInput", L"ai1", false, false, {}, L"FixtureDone", {L"ReturnToAutoMode"}},
+      {"the calibration's return stays last", L"GoOOSMethodPage", L"tb1", false, false,
+       {L"ReturnToNormalCal", L"AbortSendConfigSnsr"}, L"FixtureDone",
+       {L"AbortSendConfigSnsr", L"ReturnToAutoMode", L"ReturnToNormalCal"}},
+      {"the block never goes", L"GoOOSMethodPage", L"tb1", true, false, {}, L"AbortMessage", {L"ReturnToAutoMode"}},
+      {"every read fails", L"GoOOSMethodPage", L"tb1", false, true, {}, L"AbortMessage", {L"ReturnToAutoMode"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    device_.accesses.clear();
+    device_.stuckBlocks.clear();
+    device_.readStatus.clear();
+    const std::wstring target = std::wstring(c.block) + L"_mode_blk_target";
+    const std::wstring actual = std::wstring(c.block) + L"_mode_blk_actual";
+    device_.Set(target, com::Variant::UI1(8));
+    device_.Set(actual, com::Variant::UI1(8));
+    if (c.stuck) device_.stuckBlocks.insert(c.block);
+    if (c.failedReads) device_.readStatus[actual] = kFailure;
+    for (const std::wstring& name : c.registered) wizard_->AddAbortMethod(name, true);
+    Show(c.page);
+    Press(kNext);
+    EXPECT_EQ(ActiveName(), c.next);
+    EXPECT_EQ(AbortList(), c.abortList);
+    EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{target + L"=128"});
+    const bool reached = !c.stuck && !c.failedReads;
+    EXPECT_EQ(device_.Reads(actual), reached ? 1 : 60);
+    // Only the written block's mode is read.
+    EXPECT_EQ(device_.accesses.size(), reached ? 2u : 61u);
+    if (!reached) {
+      EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"Device_is_not_in_Out_of_Service_mode_label"));
+    }
+  }
+}
+
+TEST_F(GenericPagesTest, ALanguageTextWithConversionsIsShownAsWritten) {
+  const std::wstring text = L"Block %s is still at %d%% - %n check it";
+  dtm_->strings[L"Device_is_not_in_Out_of_Service_mode_label"] = text;
+  device_.stuckBlocks.insert(L"tb1");
+  Show(L"GoOOSMethodPage");
+  Press(kNext);
+  ASSERT_EQ(ActiveName(), L"AbortMessage");
+  EXPECT_EQ(Active()->_Message, text);
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), text);
+}
+
+TEST_F(GenericPagesTest, ReturnToAutoWritesAutoOnceAndMovesOnWhenItsDelayHasPassed) {
+  wizard_->AddAbortMethod(L"ReturnToAutoMode", true);
+  Show(L"ReturnToAutoMode");
+  EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{L"tb1_mode_blk_target=8"});
+  EXPECT_FALSE(ButtonEnabled(kNext));
+  EXPECT_FALSE(ButtonEnabled(kCancel));
+  EXPECT_EQ(LabelText(8007), Text(L"RETURN_DEVICE_AUTO_MODE_LABEL"));
+  LetTimePass(milliseconds(900));
+  EXPECT_EQ(ActiveName(), L"ReturnToAutoMode");
+  LetTimePass(milliseconds(200));
+  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  EXPECT_TRUE(AbortList().empty());
+  // Shown again, it does not write again.
+  Show(L"ReturnToAutoMode");
+  EXPECT_EQ(device_.Writes().size(), 1u);
+}
+
+TEST_F(GenericPagesTest, AFailedReturnToAutoEndsOnTheAbortPage) {
+  device_.writeStatus[L"tb1_mode_blk_target"] = kFailure;
+  wizard_->ActivatePage(L"ReturnToAutoMode");
+  platform::win::PumpPendingMessages();
+  EXPECT_EQ(ActiveName(), L"AbortOnError");
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"Aborting_due_to_last_error_Label"));
+}
+
+TEST_F(GenericPagesTest, DelayPagesMoveOnByThemselves) {
+  // The delay message: Next disabled for its delay, then pressed.
+  Show(L"FixtureDelay");
+  EXPECT_FALSE(ButtonEnabled(kNext));
+  EXPECT_EQ(LabelText(dtmvarn::kDelayMessageLabel), Text(L"RTD2_Wire_Offset_Reading_label"));
+  LetTimePass(milliseconds(2900));
+  EXPECT_EQ(ActiveName(), L"FixtureDelay");
+  EXPECT_FALSE(ButtonEnabled(kNext));
+  LetTimePass(milliseconds(200));
+  EXPECT_EQ(ActiveName(), L"FixtureDone");
+  // Without a delay it waits for ever, Next disabled.
+  Show(L"FixtureDelayNone");
+  LetTimePass(milliseconds(60000));
+  EXPECT_EQ(ActiveName(), L"FixtureDelayNone");
+  EXPECT_FALSE(ButtonEnabled(kNext));
+  // The timed step: Next disabled, Cancel usable; after its delay it goes on.
+  Show(L"FixtureTimedStep");
+  EXPECT_FALSE(ButtonEnabled(kNext));
+  EXPECT_TRUE(ButtonEnabled(kCancel));
+  LetTimePass(milliseconds(2100));
+  EXPECT_EQ(ActiveName(), L"FixtureDone");
+  EXPECT_TRUE(device_.Writes().empty());
+}
+
+TEST_F(GenericPagesTest, EntryPagesKeepTheValueForTheMethodAndWriteNothing) {
+  Show(L"FixtureTextEntry");
+  EXPECT_EQ(LabelText(2111), Text(L"RTD2_Wire_Offset_Entry_label"));
+  Type(2109, L"12.5");
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"FixtureDone");
+  EXPECT_EQ(wizard_->GetWizardVariable(L"local_offsetValue").GetFloatValue(), 12.5f);
+  EXPECT_TRUE(device_.Writes().empty());
+
+  // The unit label shows the configured unit item.
+  Show(L"FixtureUnitEntry");
+  com::ComPtr<IDtmControl> unit = Active()->GetDtmControlFromID(2110);
+  ASSERT_TRUE(unit);
+  com::Bstr unitName;
+  unit->get_Name(unitName.Out());
+  EXPECT_EQ(unitName.str(), L"tb1_cal_unit_1");
+
+  // A page whose box is bound to no item stays and keeps nothing.
+  Show(L"FixtureUnboundEntry");
+  const std::size_t kept = wizard_->_WizardVariables.size();
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"FixtureUnboundEntry");
+  EXPECT_EQ(wizard_->_WizardVariables.size(), kept);
+}
+
+TEST_F(GenericPagesTest, AbortSendLeavesTheBlockInTheChosenModeAndSaysHowItWent) {
+  platform::ScopedClockRate fast(10);  // the page's two 2500 ms waits block the thread
+  struct Case {
+    const char* name;
+    int radio;
+    bool stuck;
+    const wchar_t* written;
+    int reads;
+    const wchar_t* key;
+  };
+  const Case cases[] = {
+      {"back to Auto", dtmvarn::AbortSend::kAutoRadio, false, L"tb1_mode_blk_target=8", 1,
+       L"Device_has_returned_to_Auto_mode"},
+      {"left out of service", dtmvarn::AbortSend::kOutOfServiceRadio, false, L"tb1_mode_blk_target=128", 1,
+       L"Device_has_returned_to_Out_of_Service_mode"},
+      {"the block stays out of service", dtmvarn::AbortSend::kAutoRadio, true, L"tb1_mode_blk_target=8", 5,
+       L"Warning_Device_cannot_be_put_in_Auto_mode"},
+      {"the block stays in Auto", dtmvarn::AbortSend::kOutOfServiceRadio, true, L"tb1_mode_blk_target=128", 5,
+       L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    device_.accesses.clear();
+    device_.stuckBlocks.clear();
+    const LONG start = c.radio == dtmvarn::AbortSend::kAutoRadio ? 128 : 8;
+    device_.Set(L"tb1_mode_blk_target", com::Variant::UI1(static_cast<BYTE>(start)));
+    device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(static_cast<BYTE>(start)));
+    if (c.stuck) device_.stuckBlocks.insert(L"tb1");
+    wizard_->AddAbortMethod(L"ReturnToAutoMode", true);
+    Show(L"AbortSendConfigSnsr");
+    EXPECT_EQ(LabelText(8083), Text(L"Select_the_Mode"));
+    Pick(c.radio);
+    Press(kNext);
+    const std::int64_t shown = static_cast<std::int64_t>(platform::Clock::NowMs());
+    EXPECT_EQ(ActiveName(), L"AbortSendMessage");
+    EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(c.key));
+    EXPECT_TRUE(AbortList().empty());
+    ASSERT_EQ(device_.Writes(), std::vector<std::wstring>{c.written});
+    ASSERT_EQ(device_.Reads(L"tb1_mode_blk_actual"), c.reads);
+    // 2500 ms before the first read; the reads back to back; 2500 ms more after a mode never reached.
+    const std::int64_t written = device_.accesses.front().atMs;
+    const std::int64_t firstRead = device_.accesses[1].atMs;
+    const std::int64_t lastRead = device_.accesses.back().atMs;
+    EXPECT_GE(firstRead - written, 2500);
+    EXPECT_LT(lastRead - firstRead, 2000);
+    if (c.stuck) {
+      EXPECT_GE(shown - lastRead, 2500);
+    } else {
+      EXPECT_LT(shown - lastRead, 2500);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varn_method_test
