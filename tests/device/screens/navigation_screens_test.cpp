@@ -61,6 +61,17 @@ class Navigation {
   explicit Navigation(const std::string& file) { loaded_ = doc_.load(platform::Widen(file)); }
   bool loaded() const { return loaded_; }
 
+  // The tab title of a screen: the text of its configured label.
+  std::wstring Title(const std::wstring& screen, IGenericDtm& dtm) const {
+    for (const auto& node : doc_.selectNodes(L"/configuration/screenSection/screen")) {
+      if (node.getAttribute(L"name").value_or(L"") != screen) continue;
+      com::Bstr text;
+      dtm.GetString(com::Bstr(node.getAttribute(L"label").value_or(L"")).get(), text.Out());
+      return text.str();
+    }
+    return screen;
+  }
+
   // The items of one navigation section in tree order.
   std::vector<MenuEntry> Entries(const wchar_t* section) const {
     std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> useCases;
@@ -104,18 +115,16 @@ class NavigationScreensTest : public ScreenTest {
     return genericDtm_->EvaluateExpression(com::Bstr(condition).get(), &result) == S_OK && result == VARIANT_TRUE;
   }
 
-  // The one screen an entry shows for this device, or empty when the pane
-  // leaves the entry out, its use case shows no registered screen, or it
-  // shows several (a sheet of tabs).
-  std::wstring ShownScreen(const MenuEntry& entry) const {
+  // The registered screens an entry shows for this device: none when the
+  // pane leaves the entry out.
+  std::vector<std::wstring> ShownScreens(const MenuEntry& entry) const {
     for (const auto& condition : entry.conditions)
-      if (!Holds(condition)) return L"";
+      if (!Holds(condition)) return {};
     std::vector<std::wstring> shown;
     for (const auto& [screen, condition] : entry.screens) {
-      if (Holds(condition)) shown.push_back(screen);
+      if (Holds(condition) && !IsPending(screen)) shown.push_back(screen);
     }
-    if (shown.size() != 1 || IsPending(shown.front())) return L"";
-    return shown.front();
+    return shown;
   }
 
   // What is wrong with the shown page: data controls without their item's
@@ -151,15 +160,17 @@ class NavigationScreensTest : public ScreenTest {
         if (text.str().empty() || text.str() == name.str()) faults.push_back(where + ": the key has no text");
       }
     }
-    // Each group box of the template is drawn by the screen: a DtmGroupBox
+    // Each titled group box of the template is drawn by the screen: a DtmGroupBox
     // that took its caption from the template. (The page's boxes live in the
     // device library, whose classes are its own: they are told by their type
     // name, not by a cast.)
     for (const auto& item : dialog->items) {
-      if (item.hosted || (item.style & 0x0F) != BS_GROUPBOX) continue;
+      // A box under the static id (65535) is a plain frame, not one the screen draws.
+      if (item.hosted || (item.style & 0x0F) != BS_GROUPBOX || item.id == 0xFFFF) continue;
       const DtmGroupBox* box = nullptr;
       for (HWND hwnd : frame::DescendantWindows(window_)) {
-        CWnd* wnd = ::GetDlgCtrlID(hwnd) == static_cast<int>(item.id) ? CWnd::FromHandlePermanent(hwnd) : nullptr;
+        if (::GetDlgCtrlID(hwnd) != static_cast<int>(item.id) || !::IsWindowVisible(hwnd)) continue;
+        CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
         if (wnd != nullptr && std::string(typeid(*wnd).name()).find("DtmGroupBox") != std::string::npos)
           box = static_cast<const DtmGroupBox*>(wnd);
       }
@@ -179,16 +190,23 @@ class NavigationScreensTest : public ScreenTest {
     Navigation navigation(kData + "/DtmConfiguration.xml");
     ASSERT_TRUE(navigation.loaded());
     for (const MenuEntry& entry : navigation.Entries(section)) {
-      const std::wstring screen = ShownScreen(entry);
-      if (screen.empty()) continue;
-      SCOPED_TRACE(platform::Narrow(entry.name) + " (" + platform::Narrow(screen) + ")");
+      const std::vector<std::wstring> screens = ShownScreens(entry);
+      if (screens.empty()) continue;
       std::string error;
-      ASSERT_TRUE(Steps({"--nav", platform::Narrow(entry.name), "--wait", "2500"}, &error)) << error;
-      const auto faults = Faults(screen);
-      EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults.front());
-      EXPECT_TRUE(platform::ui::RenderWindowToPng(
-          window_, PicturePath("nav_" + variant + "_" + platform::Narrow(entry.name) + ".png")));
-      met.insert(screen);
+      ASSERT_TRUE(Steps({"--nav", platform::Narrow(entry.name)}, &error)) << platform::Narrow(entry.name) << ": " << error;
+      for (const std::wstring& screen : screens) {
+        SCOPED_TRACE(platform::Narrow(entry.name) + " (" + platform::Narrow(screen) + ")");
+        std::vector<std::string> steps = {"--wait", "2500"};
+        // The sheet opens on its first screen; the others are picked by their tabs.
+        if (&screen != &screens.front())
+          steps = {"--tab", platform::Narrow(navigation.Title(screen, *genericDtm_)), "--wait", "2500"};
+        ASSERT_TRUE(Steps(steps, &error)) << error;
+        const auto faults = Faults(screen);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults.front());
+        EXPECT_TRUE(platform::ui::RenderWindowToPng(
+            window_, PicturePath("nav_" + variant + "_" + platform::Narrow(entry.name) + "_" + platform::Narrow(screen) + ".png")));
+        met.insert(screen);
+      }
     }
   }
 };
@@ -240,34 +258,34 @@ TEST_F(NavigationScreensTest, EveryScreenOfTheTreesOpensBoundAndRefreshed) {
 }
 
 // The overview follows the device: with the second sensor not used the pane
-// offers the single-sensor overview, and function 100 opens on it.
+// offers the single-sensor overview (one gauge, one sensor status), and
+// function 100 opens on it.
 TEST_F(NavigationScreensTest, TheOverviewFollowsTheSecondSensor) {
   struct Case {
     const wchar_t* sensorType2;
-    const char* shown;
-    const char* hidden;
+    const char* item;  // the menu item of the overview the device has
+    bool secondSensor;
   };
-  const Case cases[] = {{L"128", "Overview", "OverviewPV"}, {L"65534", "OverviewPV", "Overview"}};
+  const Case cases[] = {{L"128", "Overview", true}, {L"65534", "OverviewPV", false}};
   Install();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.shown);
+    SCOPED_TRACE(c.item);
     transmitter_.reset();
     Device();
     ASSERT_TRUE(transmitter_->SetItem(L"tb1_sensor_type_2", c.sensorType2));
     Open(true);
     OpenFunction(100);
-    // The second sensor's gauge is on the two-sensor overview only.
-    EXPECT_EQ(ControlOf(L"tb1_primary_value_2_value") != nullptr, std::string(c.shown) == "Overview");
-    EXPECT_TRUE(ControlOf(L"tb1_primary_value_1_value"));
-    std::string error;
-    EXPECT_TRUE(Steps({"--nav", c.shown}, &error)) << error;
-    EXPECT_FALSE(Steps({"--nav", c.hidden}, &error));
-    EXPECT_NE(error.find("has no item"), std::string::npos) << error;
+    Do({"--wait", "1500"});
+    EXPECT_TRUE(ControlOf(L"imgPV1Status"));
+    EXPECT_EQ(ControlOf(L"imgPV2Status") != nullptr, c.secondSensor);
+    Do({"--nav", "Device", "--nav", c.item, "--wait", "1500"});
+    EXPECT_TRUE(ControlOf(L"imgPV1Status"));
+    EXPECT_EQ(ControlOf(L"imgPV2Status") != nullptr, c.secondSensor);
+    EXPECT_EQ(Holds(L"IsOverview"), c.secondSensor);
+    EXPECT_EQ(Holds(L"IsOverviewPV"), !c.secondSensor);
     Close(false);
   }
 }
-
-}  // namespace
 
 // With function logging on, the overviews, the mode summary and the offline
 // block screen trace their start (entry and exit); the other screens do not.
@@ -308,3 +326,5 @@ TEST_F(NavigationScreensTest, TheOverviewsModeSummaryAndOfflineBlockScreenTraceT
   for (const char* silent : {"Device::OnInitDialog", "Calibrate::OnInitDialog"})
     EXPECT_EQ(count(silent), 0u) << silent;
 }
+
+}  // namespace
