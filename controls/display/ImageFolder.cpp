@@ -3,6 +3,7 @@
 #include "controls/common/ControlResources.h"
 #include "controls/common/RuntimeError.h"
 #include "platform/log.h"
+#include "platform/win/paths.h"
 
 namespace controls {
 
@@ -15,7 +16,9 @@ std::filesystem::path ImageFolderPictures::PathOf(const std::wstring& image) con
   if (dataFolder_.empty()) throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"File not found");
   if (image.empty() || image == L"." || image == L".." || image.find_first_of(L"/\\") != std::wstring::npos)
     throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"Bad file name: " + image);
-  return std::filesystem::path(platform::Narrow(dataFolder_)) / "images" / platform::Narrow(image);
+  // The DTM gives its data folder as the registry holds it, ending in a
+  // backslash: the one path helper makes it native before the parts are joined.
+  return platform::NativeFsPath(dataFolder_) / "images" / platform::Narrow(image);
 }
 
 std::shared_ptr<const PictureData> ImageFolderPictures::Load(const std::wstring& image) {
