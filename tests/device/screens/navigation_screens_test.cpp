@@ -250,9 +250,9 @@ TEST_F(NavigationScreensTest, EveryScreenOfTheTreesOpensBoundAndRefreshed) {
   std::set<std::wstring> expected;
   for (const wchar_t* section : {L"navigationSection", L"offlineNavigationSection"}) {
     for (const MenuEntry& entry : navigation.Entries(section))
-      for (const auto& [screen, condition] : entry.screens)
-        if (!IsPending(screen) && screen != L"Sensor1PageNotUsed" && screen != L"Sensor2PageNotUsed")
-          expected.insert(screen);
+      for (const auto& shown : entry.screens)
+        if (!IsPending(shown.first) && shown.first != L"Sensor1PageNotUsed" && shown.first != L"Sensor2PageNotUsed")
+          expected.insert(shown.first);
   }
   for (const auto& screen : expected) EXPECT_TRUE(met.count(screen)) << platform::Narrow(screen) << " was never shown";
 }
