@@ -16,7 +16,8 @@ std::filesystem::path ImageFolderPictures::PathOf(const std::wstring& image) con
   if (dataFolder_.empty()) throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"File not found");
   if (image.empty() || image == L"." || image == L".." || image.find_first_of(L"/\\") != std::wstring::npos)
     throw DtmControls::RuntimeError(kErrPictureFileNotFound, L"Bad file name: " + image);
-  // The DTM gives its data folder as configured, ending with a backslash.
+  // The DTM gives its data folder as the registry holds it, ending in a
+  // backslash: the one path helper makes it native before the parts are joined.
   return platform::NativeFsPath(dataFolder_) / "images" / platform::Narrow(image);
 }
 

@@ -1,5 +1,6 @@
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
 
+#include "CoreLib/DtmLib/Log.h"
 #include "platform/ui/ctl_color.h"
 #include "platform/ui/geometric_pen.h"
 
@@ -43,6 +44,14 @@ BOOL DtmGroupBox::SubclassDlgItem(UINT id, CWnd* parent) {
   if (!CButton::SubclassDlgItem(id, parent)) return FALSE;
   PreSubclassWindow();
   return TRUE;
+}
+
+void DDX_Control(CDataExchange* dx, int id, DtmGroupBox& box) {
+  if (box.m_hWnd != nullptr) return;
+  if (!box.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd)) {
+    DTM_LOG_ERROR("DtmGroupBox: the page has no group box " << id << " to bind");
+    dx->failed = true;
+  }
 }
 
 BOOL DtmGroupBox::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style, const RECT& rect,

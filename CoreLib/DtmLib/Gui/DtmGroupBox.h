@@ -49,3 +49,9 @@ class DtmGroupBox : public CButton {
 
   DECLARE_MESSAGE_MAP()
 };
+
+// Binds a page's group box to its DtmGroupBox member in DoDataExchange. The
+// box is subclassed through its own SubclassDlgItem, so it takes caption,
+// alignment and frame from the template's window (the plain CWnd binding
+// would leave it without a caption).
+void DDX_Control(CDataExchange* dx, int id, DtmGroupBox& box);

@@ -1,5 +1,6 @@
 #include "CoreLib/DtmLib/Gui/NavigationContainerImpl.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -117,7 +118,9 @@ int NavigationContainerCore::CreateNavigation() {
     DTM_LOG_DEBUG("NavigationContainerImpl::CreateNavigation _DtmNavigation Init failed hr  = " << hr);
     return 1;
   }
-  com::ComPtr<IXMLDOMElement> section = xml::MakeNodeObject(container_._ConfigurationHelper.GetNavigation());
+  const xml::Node navigation = container_._ConfigurationHelper.GetNavigation();
+  ReadNavigationFeatureItems(navigation);
+  com::ComPtr<IXMLDOMElement> section = xml::MakeNodeObject(navigation);
   hr = _DtmNavigation->Load(section.get());
   if (hr != S_OK) {
     DTM_LOG_DEBUG("NavigationContainerImpl::CreateNavigation _DtmNavigation Load failed hr  = " << hr);
@@ -132,6 +135,26 @@ int NavigationContainerCore::CreateNavigation() {
   ::GetWindowRect(host, &rect);
   container_._PageLeftOffset = static_cast<int>(rect.right - rect.left) + kPageGap;
   return 0;
+}
+
+// The pane decides its entries' includeIf conditions while it builds the
+// tree, from the DTM's value cache, and the pane is built before the first
+// screen has read anything. So the items the guarding features depend on are
+// read first (one synchronous request); otherwise every guarded entry - the
+// overview, the sensor screens - would be missing on the first opening.
+void NavigationContainerCore::ReadNavigationFeatureItems(const xml::Node& section) {
+  if (!section) return;
+  std::vector<std::wstring> features;
+  for (const auto& node : section.selectNodes(L".//*[@includeIf]")) {
+    std::wstring name = TrimString(node.getAttribute(L"includeIf").value_or(L""));
+    if (!name.empty() && std::find(features.begin(), features.end(), name) == features.end())
+      features.push_back(std::move(name));
+  }
+  if (features.empty()) return;
+  ItemCollection items = container_.GetFeatureRelationItems(features);
+  if (items.size() == 0) return;
+  ItemValueResultCollection results;
+  container_.ReadItems(items, results);
 }
 
 void NavigationContainerCore::RepaintNavigation() {

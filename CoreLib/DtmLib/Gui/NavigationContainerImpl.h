@@ -61,6 +61,8 @@ class NavigationContainerCore {
 
  private:
   void RepaintNavigation();
+  // Reads the items of the features that guard entries of `section`.
+  void ReadNavigationFeatureItems(const xml::Node& section);
   DtmGuiContainerBase& container_;
   std::shared_ptr<NavigationEventTarget> eventTarget_;
 };

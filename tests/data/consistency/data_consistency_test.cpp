@@ -764,7 +764,8 @@ TEST(DataConsistency, EveryPageNameOfTheConfigurationIsInThePageRegistry) {
   ForEach(L"useCaseSection/useCase", [&](const ConfigurationElementDefinition& useCase) {
     if (useCase.GetAttribute(L"method").empty()) check("use case " + N(useCase.GetName()), useCase.GetAttribute(L"type"));
     for (auto* info : useCase.GetChildren()) {
-      if (Tag(*info) == L"screenInfo" && !screens.count(info->GetName()))
+      // A pending page's screen entry comes with its class.
+      if (Tag(*info) == L"screenInfo" && !screens.count(info->GetName()) && !IsPendingPage(info->GetName()))
         problems.Add("use case " + N(useCase.GetName()) + ": screen \"" + N(info->GetName()) + "\" is not defined");
     }
   });

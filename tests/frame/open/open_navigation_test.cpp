@@ -107,9 +107,14 @@ class NavigationOpenTest : public frame_test::FrameFolderTest {
         {{"DtmConfiguration.xml", "module=\"DTMVarn.GetDtmRuntimeClass\"",
           "module=\"NavContainerTestExports.NavTestScreenClass\""},
          {"DtmConfiguration.xml", "</useCaseSection>", kNavigationUseCases},
-         {"DtmConfiguration.xml", "<navigationSection/>", "<navigationSection>" + menu + "</navigationSection>"},
-         {"DtmConfiguration.xml", "<offlineNavigationSection/>",
-          "<offlineNavigationSection>" + menu + "</offlineNavigationSection>"},
+         // The device's own trees are set aside under names nothing reads;
+         // the test's menu takes their place.
+         {"DtmConfiguration.xml", "</navigationSection>", "</deviceNavigationSection>"},
+         {"DtmConfiguration.xml", "</offlineNavigationSection>", "</deviceOfflineNavigationSection>"},
+         {"DtmConfiguration.xml", "<navigationSection>",
+          "<navigationSection>" + menu + "</navigationSection><deviceNavigationSection>"},
+         {"DtmConfiguration.xml", "<offlineNavigationSection>",
+          "<offlineNavigationSection>" + menu + "</offlineNavigationSection><deviceOfflineNavigationSection>"},
          {"Languages/1033/string.xml", "<string name=\"DIRTY_ITEM_WARNING\">", kNavigationStrings}},
         &why))
         << why;

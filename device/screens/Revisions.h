@@ -1,0 +1,33 @@
+// Revisions: the device's revisions, read-only.
+// Everything it shows is bound by its template (the page framework reads,
+// refreshes and writes); the screen itself only draws its group boxes.
+//
+// Home thread: the frame's user-interface thread; the sheet owns the page.
+#pragma once
+
+#include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
+#include "device/pages/CVarnDtmPropertyPage.h"
+
+namespace dtmvarn {
+
+class Revisions : public CVarnDtmPropertyPage {
+  DECLARE_DYNCREATE(Revisions)
+
+ public:
+  static constexpr UINT kTemplateId = 8025;
+
+  // The group boxes of the template, by control id.
+  static constexpr int kRevisionNumberBoxId = 2111;
+
+  Revisions() : CVarnDtmPropertyPage(kTemplateId) {}
+
+  BOOL OnInitDialog() override;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+
+ public:
+  DtmGroupBox _RevisionNumberBox;  // "Revision Number"
+};
+
+}  // namespace dtmvarn

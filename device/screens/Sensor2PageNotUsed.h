@@ -1,0 +1,39 @@
+// Sensor2PageNotUsed: sensor 2 when its type is fixed, with its 2-wire offset.
+// Everything it shows is bound by its template (the page framework reads,
+// refreshes and writes); the screen itself only draws its group boxes.
+//
+// Home thread: the frame's user-interface thread; the sheet owns the page.
+#pragma once
+
+#include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
+#include "device/pages/CVarnDtmPropertyPage.h"
+
+namespace dtmvarn {
+
+class Sensor2PageNotUsed : public CVarnDtmPropertyPage {
+  DECLARE_DYNCREATE(Sensor2PageNotUsed)
+
+ public:
+  static constexpr UINT kTemplateId = 9735;
+
+  // The group boxes of the template, by control id.
+  static constexpr int kSetupBoxId = 7126;
+  static constexpr int kSensorLimitsBoxId = 7127;
+  static constexpr int kTransmitterSensorMatchingBoxId = 7128;
+  static constexpr int kMeasurementBoxId = 7129;
+
+  Sensor2PageNotUsed() : CVarnDtmPropertyPage(kTemplateId) {}
+
+  BOOL OnInitDialog() override;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+
+ public:
+  DtmGroupBox _SetupBox;  // "Setup"
+  DtmGroupBox _SensorLimitsBox;  // "Sensor Limits"
+  DtmGroupBox _TransmitterSensorMatchingBox;  // "Transmitter Sensor Matching"
+  DtmGroupBox _MeasurementBox;  // "Measurement"
+};
+
+}  // namespace dtmvarn
