@@ -23,14 +23,12 @@
 #include <optional>
 #include <span>
 
+#include "device/rules/BlockModes.h"
 #include "device/rules/StatusReadCommand.h"
 
 namespace dtmvarn {
 
 // --- The rules ---------------------------------------------------------------
-
-inline constexpr LONG kModeOutOfService = 128;
-inline constexpr LONG kModeAuto = 8;
 
 // The status picture code of a process item's status byte w.
 SHORT ImgFeatureCode(LONG w);  // 0 up to 31, 1 for 32..127, 2 from 128

@@ -11,12 +11,9 @@
 #include <string>
 
 #include "device/pages/CVarnPDtmMethodPage.h"
+#include "device/rules/BlockModes.h"
 
 namespace dtmvarn {
-
-// Block modes as the pages write and compare them.
-inline constexpr LONG kModeOutOfService = 128;
-inline constexpr LONG kModeAuto = 8;
 
 // Page instance names the generic pages go to.
 inline constexpr wchar_t kReturnToNormalCalPage[] = L"ReturnToNormalCal";

@@ -15,6 +15,7 @@
 #include "platform/text/checked_format.h"
 #include "platform/xml/dom.h"
 
+namespace method_graph_test {
 namespace {
 
 const std::string kDataFolder = DTM_SOURCE_DIR "/data/";
@@ -167,3 +168,4 @@ TEST(MethodGraphs, FormattedMethodTextsTakeExactlyTheArgumentsTheirPagesPass) {
 }
 
 }  // namespace
+}  // namespace method_graph_test

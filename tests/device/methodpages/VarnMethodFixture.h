@@ -26,6 +26,10 @@
 
 namespace varn_method_test {
 
+// The wizard buttons a test presses.
+inline constexpr int kNext = DtmLib::DtmMethodPage::kOkButtonId;
+inline constexpr int kCancel = DtmLib::DtmMethodPage::kCancelButtonId;
+
 // One read or write that reached the device model.
 struct DeviceAccess {
   bool write = false;

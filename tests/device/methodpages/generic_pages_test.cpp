@@ -17,8 +17,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr int kNext = DtmLib::DtmMethodPage::kOkButtonId;
-constexpr int kCancel = DtmLib::DtmMethodPage::kCancelButtonId;
 constexpr DtmLib::StatusCode kFailure = DtmLib::Status::kGeneralFailure;
 
 class GenericPagesTest : public VarnMethodTest {

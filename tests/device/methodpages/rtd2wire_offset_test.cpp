@@ -17,8 +17,6 @@ namespace {
 using dtmvarn::SetRTD2WireOffset;
 using std::chrono::milliseconds;
 
-constexpr int kNext = DtmLib::DtmMethodPage::kOkButtonId;
-constexpr int kCancel = DtmLib::DtmMethodPage::kCancelButtonId;
 constexpr int kEntryBox = 2109;
 constexpr int kMessageLabel = dtmvarn::kMessagePageLabel;
 
