@@ -26,6 +26,7 @@
 #include "platform/ui/property_sheet.h"
 #include "platform/ui/render.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/support/SanitizerBuild.h"
 
 namespace {
 
@@ -293,6 +294,7 @@ class BlockScreenTest : public frame_test::FrameFolderTest {
 // group box of its template with the template's caption, and is drawn to a
 // picture.
 TEST_F(BlockScreenTest, EveryScreenOpensAndDrawsItsGroupBoxesWithTheirCaptions) {
+  if (dtm_test::kThreadSanitizerBuild) GTEST_SKIP() << "the walk over every screen runs in the other builds";
   for (bool online : {false, true}) {
     SCOPED_TRACE(online ? "online" : "offline");
     Open(online);

@@ -24,6 +24,7 @@
 #include "platform/xml/dom.h"
 #include "tests/device/screens/ScreenFixture.h"
 #include "tests/support/PageTable.h"
+#include "tests/support/SanitizerBuild.h"
 
 namespace {
 
@@ -214,6 +215,7 @@ class NavigationScreensTest : public ScreenTest {
 // Every registered screen of both trees opens, online and offline, over the
 // device variants that decide which screen of a kind the pane offers.
 TEST_F(NavigationScreensTest, EveryScreenOfTheTreesOpensBoundAndRefreshed) {
+  if (dtm_test::kThreadSanitizerBuild) GTEST_SKIP() << "the walk over every screen runs in the other builds";
   struct Variant {
     const char* name;
     std::vector<std::pair<const wchar_t*, const wchar_t*>> sim;
@@ -223,6 +225,7 @@ TEST_F(NavigationScreensTest, EveryScreenOfTheTreesOpensBoundAndRefreshed) {
       {"one_sensor", {{L"tb1_sensor_type_2", L"65534"}}},
       {"sensor1_unused", {{L"tb1_sensor_type_1", L"65534"}}},
       {"no_options", {{L"rb_dev_options", L"0"}}},
+      {"two_wire_rtds", {{L"tb1_sensor_connection_1", L"2"}, {L"tb1_sensor_connection_2", L"2"}}},
   };
   Install();
   std::set<std::wstring> met;
