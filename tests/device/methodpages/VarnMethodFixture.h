@@ -56,6 +56,11 @@ class FakeDevice : public page_test::FakePageGui {
   std::map<std::wstring, com::Variant> values;
   // Block prefixes whose actual mode does not follow a written target mode.
   std::set<std::wstring> stuckBlocks;
+  // Block prefixes whose actual mode follows a written target only after that
+  // many reads of the actual mode (the next read shows it).
+  std::map<std::wstring, int> followAfterReads;
+  std::map<std::wstring, int> readsBeforeFollow;
+  std::map<std::wstring, com::Variant> pendingActual;
   // Items whose writes succeed but whose value the device does not keep.
   std::set<std::wstring> notKept;
   std::map<std::wstring, DtmLib::StatusCode> readStatus;
