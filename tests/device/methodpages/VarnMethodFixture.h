@@ -36,9 +36,12 @@ struct DeviceAccess {
 
 class FakeDevice : public page_test::FakePageGui {
  public:
+  using page_test::FakePageGui::ReadItem;
   long ReadItems(std::wstring requestId, DtmLib::ItemCollection& items,
                  DtmLib::ItemValueResultCollection& results) override;
   long WriteItems(DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results) override;
+  // One item through ReadItems: its result copied out (a failure without one).
+  long ReadItem(DtmLib::Item& item, DtmLib::ItemValueResult& result) override;
   DtmLib::StatusCode ReadDataFromCache(const DtmLib::ItemCollection& items,
                                        DtmLib::ItemValueResultCollection& results) override;
   DtmLib::ItemCollection GetFeatureRelationItems(std::wstring features) override;

@@ -43,6 +43,10 @@ class BlockModeTest : public VarnMethodTest {
     device_.Set(prefix + L"_mode_blk_target", com::Variant::UI1(mode));
     device_.Set(prefix + L"_mode_blk_actual", com::Variant::UI1(mode));
   }
+  // Clock time in 500 ms steps, so that every timer fires when it is due.
+  void Pass(long ms) {
+    for (long passed = 0; passed < ms; passed += 500) LetTimePass(milliseconds(std::min(500L, ms - passed)));
+  }
   void Start(const Method& method) {
     device_.accesses.clear();
     Open(method.useCase, method.wizard);
@@ -54,6 +58,16 @@ class BlockModeTest : public VarnMethodTest {
       if (!access.write && access.item == item) times.push_back(access.atMs - from);
     return times;
   }
+  // Each read time lies within the step (at most 150 ms) after the one expected.
+  static void ExpectTimes(const std::vector<std::int64_t>& times, const std::vector<std::int64_t>& expected) {
+    ASSERT_EQ(times.size(), expected.size()) << ::testing::PrintToString(times);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      EXPECT_GE(times[i], expected[i]) << i;
+      EXPECT_LE(times[i], expected[i] + 150) << i;
+    }
+  }
+  // Real time (drawing, pumping) barely moves the clock: times are those of the steps.
+  platform::ScopedClockRate slow_{0.001};
 };
 
 TEST_F(BlockModeTest, ABlockInServiceIsTakenOutAndPolledEveryFiveSecondsUntilItIs) {
@@ -78,12 +92,12 @@ TEST_F(BlockModeTest, ABlockInServiceIsTakenOutAndPolledEveryFiveSecondsUntilItI
   EXPECT_TRUE(ButtonEnabled(kCancel));
   Draw("block_mode_wait.png");
   device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(4));  // not there yet
-  LetTimePass(milliseconds(12100));
+  Pass(12100);
   EXPECT_EQ(ActiveName(), L"PutOOSMode");
   device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(128));
-  LetTimePass(milliseconds(5000));
+  Pass(5000);
   EXPECT_EQ(ActiveName(), L"MethodCompletePage");
-  EXPECT_EQ(ReadTimes(L"tb1_mode_blk_actual", start), (std::vector<std::int64_t>{2000, 7000, 12000, 17000}));
+  ExpectTimes(ReadTimes(L"tb1_mode_blk_actual", start), {2000, 7000, 12000, 17000});
 }
 
 TEST_F(BlockModeTest, TheSensorTransducerBlockGetsSixPollsAndAFinalReadThenNotAuto) {
@@ -97,14 +111,13 @@ TEST_F(BlockModeTest, TheSensorTransducerBlockGetsSixPollsAndAFinalReadThenNotAu
   Press(kNext);
   EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{L"tb1_mode_blk_target=8"});
   ASSERT_EQ(ActiveName(), L"PutAutoModeSTB");
-  LetTimePass(milliseconds(26900));
+  Pass(26900);
   EXPECT_EQ(ActiveName(), L"PutAutoModeSTB");
-  LetTimePass(milliseconds(200));
+  Pass(200);
   ASSERT_EQ(ActiveName(), L"DeviceNotAutoMode");
   EXPECT_EQ(LabelText(kLabel), Text(L"Block_Not_Auto_label"));
   // Six polls, the last followed at once by the final read.
-  EXPECT_EQ(ReadTimes(L"tb1_mode_blk_actual", start),
-            (std::vector<std::int64_t>{2000, 7000, 12000, 17000, 22000, 27000, 27000}));
+  ExpectTimes(ReadTimes(L"tb1_mode_blk_actual", start), {2000, 7000, 12000, 17000, 22000, 27000, 27000});
 
   // Shown again in the same run: no retry is left.
   auto* page = dynamic_cast<dtmvarn::PutAutoModeSTB*>(wizard_->GetPage(L"PutAutoModeSTB"));
@@ -113,9 +126,9 @@ TEST_F(BlockModeTest, TheSensorTransducerBlockGetsSixPollsAndAFinalReadThenNotAu
   device_.accesses.clear();
   const std::int64_t again = static_cast<std::int64_t>(platform::Clock::NowMs());
   wizard_->ActivatePage(L"PutAutoModeSTB");
-  LetTimePass(milliseconds(2100));
+  Pass(2100);
   EXPECT_EQ(ActiveName(), L"DeviceNotAutoMode");
-  EXPECT_EQ(ReadTimes(L"tb1_mode_blk_actual", again), (std::vector<std::int64_t>{2000, 2000}));
+  ExpectTimes(ReadTimes(L"tb1_mode_blk_actual", again), {2000, 2000});
 }
 
 TEST_F(BlockModeTest, RetriesLeftFromAnEarlierShowingAreAllASecondShowingGets) {
@@ -124,7 +137,7 @@ TEST_F(BlockModeTest, RetriesLeftFromAnEarlierShowingAreAllASecondShowingGets) {
   Start(kStb);
   Press(kNext);
   ASSERT_EQ(ActiveName(), L"PutAutoModeSTB");
-  LetTimePass(milliseconds(7100));  // two polls: two retries used
+  Pass(7100);  // two polls: two retries used
   auto* page = dynamic_cast<dtmvarn::PutAutoModeSTB*>(wizard_->GetPage(L"PutAutoModeSTB"));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->_RetryCount, 3);
@@ -133,9 +146,9 @@ TEST_F(BlockModeTest, RetriesLeftFromAnEarlierShowingAreAllASecondShowingGets) {
   device_.accesses.clear();
   const std::int64_t again = static_cast<std::int64_t>(platform::Clock::NowMs());
   wizard_->ActivatePage(L"PutAutoModeSTB");
-  LetTimePass(milliseconds(17100));
+  Pass(17100);
   EXPECT_EQ(ActiveName(), L"DeviceNotAutoMode");
-  EXPECT_EQ(ReadTimes(L"tb1_mode_blk_actual", again), (std::vector<std::int64_t>{2000, 7000, 12000, 17000, 17000}));
+  ExpectTimes(ReadTimes(L"tb1_mode_blk_actual", again), {2000, 7000, 12000, 17000, 17000});
 }
 
 TEST_F(BlockModeTest, AutoSeenByAPollLeadsToTheNextPage) {
@@ -148,7 +161,7 @@ TEST_F(BlockModeTest, AutoSeenByAPollLeadsToTheNextPage) {
     Press(kNext);
     EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{std::wstring(method->prefix) + L"_mode_blk_target=8"});
     EXPECT_EQ(ActiveName(), method == &kStb ? L"PutAutoModeSTB" : L"PutAutoMode");
-    LetTimePass(milliseconds(2100));
+    Pass(2100);
     EXPECT_EQ(ActiveName(), L"MethodCompletePage");
   }
 }
@@ -195,11 +208,13 @@ TEST_F(BlockModeTest, OnlyANegativePollStatusIsAFailure) {
     Press(kNext);
     ASSERT_EQ(ActiveName(), L"PutOOSMode");
     device_.readStatus[L"tb2_mode_blk_actual"] = c.status;
-    LetTimePass(milliseconds(2100));
+    Pass(2100);
     EXPECT_EQ(ActiveName(), c.page);
     const bool failed = c.status < 0;
     EXPECT_EQ(log.At("ERROR", "PutOOSMode::HandleOKBtnClick ReadItem Failed").size(), failed ? 1u : 0u);
-    if (failed) EXPECT_EQ(LabelText(kLabel), Text(L"Abort_On_Builtin_Error_Label"));
+    if (failed) {
+      EXPECT_EQ(LabelText(kLabel), Text(L"Abort_On_Builtin_Error_Label"));
+    }
   }
 }
 

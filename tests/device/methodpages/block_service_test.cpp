@@ -12,6 +12,7 @@
 #include "device/methods/blockservice/ReturnAllToServiceWizard.h"
 #include "platform/log.h"
 #include "platform/text/checked_format.h"
+#include "platform/win/clock.h"
 #include "tests/device/methodpages/VarnMethodFixture.h"
 #include "tests/support/DtmLogCapture.h"
 
@@ -104,6 +105,8 @@ class BlockServiceTest : public VarnMethodTest {
     EXPECT_FALSE(ButtonEnabled(kCancel));
   }
   int Reads(const wchar_t* prefix) { return device_.Reads(std::wstring(prefix) + L"_mode_blk_actual"); }
+  // Real time (drawing, pumping) barely moves the clock: times are those of the steps.
+  platform::ScopedClockRate slow_{0.001};
 };
 
 TEST_F(BlockServiceTest, AllBlocksGoOutOfServiceInOrderEachNamedByItsTrimmedTag) {
@@ -140,25 +143,27 @@ TEST_F(BlockServiceTest, AllBlocksGoOutOfServiceInOrderEachNamedByItsTrimmedTag)
 TEST_F(BlockServiceTest, ABlockThatNeverGetsThereIsReadThirtyTimesAndTheMethodGoesOn) {
   DtmLogCapture log;
   device_.stuckBlocks = {L"tb2"};
-  device_.readStatus[L"rb_mode_blk_actual"] = DtmLib::Status::Make(0x80000005u);  // every read of rb fails
+  // Every read of the sensor transducer block's mode fails (its page judges the item's status).
+  device_.readStatus[L"tb1_mode_blk_actual"] = DtmLib::Status::Make(0x80000005u);
   StartOutOfService();
   Press(kNext);
   LetTimePass(milliseconds(2100));
-  // The resource block's reads all failed: 30 of them, each logged with its status.
-  ASSERT_EQ(ActiveName(), L"ResourceBlkIsNotOfService");
-  EXPECT_EQ(LabelText(kLabel), WithTag(L"resource_blk_not_out_label1", kBlocks[0].trimmed));
-  EXPECT_EQ(Reads(L"rb"), 30);
-  const auto debug =
-      log.At("DEBUG", "Reading of rb_mode_blk_actual failed on ResourceBlkOutOfService::RB_MODE_BLK_ACTUAL statusCode = 2147483653");
-  EXPECT_EQ(debug.size(), 30u);
+  ASSERT_EQ(ActiveName(), L"ResourceBlkIsOutOfService");
   Press(kNext);
   LetTimePass(milliseconds(2100));
-  ASSERT_EQ(ActiveName(), L"TransducerBlkIsOutOfService");
+  ASSERT_EQ(ActiveName(), L"TransducerBlkIsNotOfService");
+  EXPECT_EQ(LabelText(kLabel), WithTag(L"transducer_label_not_out_label1", kBlocks[1].trimmed));
+  EXPECT_EQ(Reads(L"tb1"), 30);
+  EXPECT_EQ(log.At("DEBUG", "Reading of tb1_mode_blk_actual failed on TransducerBlkOutOfService::tb1_mode_blk_actual "
+                            "statusCode = 2147483653")
+                .size(),
+            30u);
   Press(kNext);
   LetTimePass(milliseconds(2100));
   ASSERT_EQ(ActiveName(), L"LCDBlkIsNotOfService");
   EXPECT_EQ(LabelText(kLabel), WithTag(L"lcd_not_out_label1", kBlocks[2].trimmed));
   EXPECT_EQ(Reads(L"tb2"), 30);
+  EXPECT_TRUE(log.At("DEBUG", "Reading of tb2_mode_blk_actual").empty()) << "good reads are not logged";
   Press(kNext);
   ExpectBlockPage(kOutOfService[3], kBlocks[3]);
 }

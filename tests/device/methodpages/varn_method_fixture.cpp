@@ -95,6 +95,20 @@ long FakeDevice::ReadItems(std::wstring requestId, DtmLib::ItemCollection& items
   return S_OK;
 }
 
+long FakeDevice::ReadItem(DtmLib::Item& item, DtmLib::ItemValueResult& result) {
+  DtmLib::ItemCollection items;
+  items.Add(item);
+  DtmLib::ItemValueResultCollection results;
+  const long status = ReadItems(L"", items, results);
+  const DtmLib::ItemValueResult* found = results.Find(item.GetName());
+  if (found == nullptr) {
+    result = DtmLib::ItemValueResult(item.GetName(), DtmLib::Status::kGeneralFailure);
+    return DtmLib::Status::kGeneralFailure;
+  }
+  result = *found;
+  return status;
+}
+
 long FakeDevice::WriteItems(DtmLib::ItemValueCollection& written, DtmLib::ItemResultCollection& results) {
   for (const DtmLib::ItemValue& value : written) {
     const std::wstring& item = value.GetName();
