@@ -450,10 +450,15 @@ std::vector<Transmitter::ServiceRecord> Transmitter::Services() const {
 }
 
 std::vector<Transmitter::ServiceRecord> Transmitter::ServicesOf(std::wstring_view item) const {
-  std::lock_guard lock(mutex_);
   std::vector<ServiceRecord> found;
+  const ItemSpec* spec = table_.Item(item);
+  if (spec == nullptr) return found;
+  std::lock_guard lock(mutex_);
+  // A service on the whole object reaches every item in it.
   for (const ServiceRecord& record : services_)
-    if (record.item == item) found.push_back(record);
+    if (record.index == spec->index &&
+        (record.subIndex == 0 || record.subIndex == static_cast<std::uint32_t>(spec->subIndex)))
+      found.push_back(record);
   return found;
 }
 

@@ -107,7 +107,8 @@ class Transmitter {
     bool ok = true;
   };
   std::vector<ServiceRecord> Services() const;
-  // The services on `item` only (empty for an unknown item).
+  // The services that reached `item`: on its member, or on its whole object
+  // (empty for an unknown item).
   std::vector<ServiceRecord> ServicesOf(std::wstring_view item) const;
   // The record's values as text, one line per service: "write tb2_mode_blk_target = 128 at 2.000 s".
   std::string ServiceLog() const;

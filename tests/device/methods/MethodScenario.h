@@ -64,6 +64,9 @@ struct Look {
 // One service of the transmitter's record.
 struct Service {
   bool write = false;
+  // The member's item for a service on one member; the parameter's base name
+  // ("tb2_mode_blk") for a service on a whole record, which covers every
+  // member item ("tb2_mode_blk_actual" ...).
   std::wstring item;
   std::string value;  // the decoded number, "failed", or 0x... bytes
   double seconds = 0;   // clock time
@@ -84,15 +87,20 @@ struct Outcome {
   std::vector<Service> services;
   std::vector<std::string> errors;  // ERROR lines of the DTM's log
 
+  // True when the service reached `item` (the item itself, or the whole record it is a member of).
+  static bool Covers(const Service& s, const std::wstring& item) {
+    return s.item == item || (item.size() > s.item.size() && item.compare(0, s.item.size(), s.item) == 0 &&
+                              item[s.item.size()] == L'_');
+  }
   std::vector<std::string> Writes(const std::wstring& item) const {
     std::vector<std::string> values;
     for (const Service& s : services)
-      if (s.write && s.item == item) values.push_back(s.value);
+      if (s.write && Covers(s, item)) values.push_back(s.value);
     return values;
   }
   int ReadCount(const std::wstring& item) const {
     int reads = 0;
-    for (const Service& s : services) reads += !s.write && s.item == item;
+    for (const Service& s : services) reads += !s.write && Covers(s, item);
     return reads;
   }
   // The writes of every item, in order ("item=value").
@@ -106,7 +114,7 @@ struct Outcome {
   std::vector<long> ReadTimes(const std::wstring& item, double from) const {
     std::vector<long> times;
     for (const Service& s : services)
-      if (!s.write && s.item == item) times.push_back(std::lround((s.seconds - from) * 1000));
+      if (!s.write && Covers(s, item)) times.push_back(std::lround((s.seconds - from) * 1000));
     return times;
   }
   bool Logged(const std::string& text) const {
@@ -159,7 +167,7 @@ inline bool LookStep(const frame::UserStep& step, frame::UserStepContext& contex
     if (HWND label = ::GetDlgItem(page->m_hWnd, 2028)) {
       com::ComPtr<IDtmControl> control;
       IUnknown* unknown = platform::ui::HostedControlUnknown(label);
-      if (unknown != nullptr && SUCCEEDED(unknown->QueryInterface(com::uuidof<IDtmControl>(), control.OutVoid()))) {
+      if (unknown != nullptr && SUCCEEDED(unknown->QueryInterface(uuidof<IDtmControl>(), control.OutVoid()))) {
         com::Bstr name;
         control->get_Name(name.Out());
         look.message = name.str();

@@ -234,6 +234,9 @@ TEST_F(TransmitterTest, EveryServiceIsRecordedByItemWithItsValueAndClockTime) {
 
   EXPECT_EQ(device.ServicesOf(L"tb2_mode_blk_target").size(), 1u);
   EXPECT_EQ(device.ServicesOf(L"tb2_mode_blk_actual").size(), 2u);
+  device.Read(actual.index, 0);  // the whole mode record reaches its members too
+  EXPECT_EQ(device.ServicesOf(L"tb2_mode_blk_actual").size(), 3u);
+  EXPECT_EQ(device.ServicesOf(L"tb2_mode_blk_target").size(), 2u);
   EXPECT_TRUE(device.ServicesOf(L"no_such_item").empty());
   const std::string log = device.ServiceLog();
   EXPECT_NE(log.find("write tb2_mode_blk_target = 128 at "), std::string::npos) << log;
