@@ -440,13 +440,13 @@ void Transmitter::RecordLocked(bool write, std::uint32_t index, std::uint32_t su
   record.data = std::move(data);
   record.time = platform::Clock::Now();
   record.ok = ok;
-  if (services_.size() >= kMaxServices) services_.erase(services_.begin());
+  if (services_.size() >= kMaxServices) services_.pop_front();
   services_.push_back(std::move(record));
 }
 
 std::vector<Transmitter::ServiceRecord> Transmitter::Services() const {
   std::lock_guard lock(mutex_);
-  return services_;
+  return std::vector<ServiceRecord>(services_.begin(), services_.end());
 }
 
 std::vector<Transmitter::ServiceRecord> Transmitter::ServicesOf(std::wstring_view item) const {

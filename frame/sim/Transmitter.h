@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -211,7 +212,7 @@ class Transmitter {
   std::string deviceId_;  // the identity's bytes (UTF-8 unless a state file said otherwise)
   std::string pdTag_;
   Counters counters_;
-  std::vector<ServiceRecord> services_;
+  std::deque<ServiceRecord> services_;
   // The record keeps at most this many services (the oldest go first).
   static constexpr std::size_t kMaxServices = 100000;
 };
