@@ -175,7 +175,8 @@ int MethodCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
   const std::filesystem::path& project = command.project;
   const int functionId = command.functionId;
   if (a.Has("--offline")) {
-    if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset")) {
+    if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset") || a.Get("--sim-mode-hold") ||
+        a.Get("--sim-mode-after")) {
       err << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
       return kUsage;
     }

@@ -164,7 +164,8 @@ std::wstring TrimPadding(std::wstring text) {
 const std::vector<std::string> kSessionOptions = {"--user-level", "--language", "--fdt-version", "--answer"};
 const std::vector<std::string> kSessionFlags = {"--verbose"};
 const std::vector<std::string> kOnlineOptions = {"--user-level", "--language", "--fdt-version",
-                                                 "--answer",     "--timeout",  "--sim"};
+                                                 "--answer",     "--timeout",  "--sim",
+                                                 "--sim-mode-hold", "--sim-mode-after"};
 const std::vector<std::string> kOnlineFlags = {"--verbose", "--sim-reset"};
 
 std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more) {
@@ -220,7 +221,8 @@ void PrintEvents(const Arguments& a, Frame& frame, std::ostream& out) {
 DtmInstance* OpenOfflineInstance(const Arguments& a, ProjectSession& session, const std::filesystem::path& project,
                                  const char* command, bool* usage) {
   *usage = false;
-  if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset")) {
+  if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset") || a.Get("--sim-mode-hold") ||
+      a.Get("--sim-mode-after")) {
     session.Err() << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
     *usage = true;
     return nullptr;
@@ -371,6 +373,11 @@ bool OnlineSession::Open(const fs::path& project) {
     out_ << "Simulated transmitter: " << N(item) << "=" << N(value) << "\n";
   }
 
+  if (!ApplyModeFaults()) {
+    usageError_ = true;
+    return false;
+  }
+
   Frame& frame = project_.GetFrame();
   if (frame.Instances().size() != 1) {
     err_ << "dtmframe: this command needs a project with one instance, " << project.string() << " has "
@@ -379,6 +386,34 @@ bool OnlineSession::Open(const fs::path& project) {
   }
   instance_ = frame.Instances().front().get();
   connection_ = std::make_unique<DeviceConnection>(frame, *instance_, transmitter_);
+  return true;
+}
+
+// --sim-mode-hold BLOCK and --sim-mode-after BLOCK=N: faults of the
+// simulated blocks' modes for this session only (the saved state keeps none).
+bool OnlineSession::ApplyModeFaults() {
+  auto unknownBlock = [&](const std::string& option, const std::string& block) {
+    err_ << "dtmframe: " << option << ": no block " << block << "; the blocks are";
+    for (const std::wstring& prefix : transmitter_->BlockPrefixes()) err_ << " " << N(prefix);
+    err_ << "\n";
+    return false;
+  };
+  for (const std::string& block : arguments_.All("--sim-mode-hold")) {
+    if (!transmitter_->HoldMode(W(block))) return unknownBlock("--sim-mode-hold", block);
+    out_ << "Simulated transmitter: the mode of " << block << " is held\n";
+  }
+  for (const std::string& assignment : arguments_.All("--sim-mode-after")) {
+    const std::size_t equals = assignment.find('=');
+    const std::string block = assignment.substr(0, equals);
+    const auto reads = equals == std::string::npos ? std::nullopt : ParseInteger(assignment.substr(equals + 1));
+    if (!reads || *reads < 0 || *reads > 1000000) {
+      err_ << "dtmframe: --sim-mode-after takes BLOCK=READS (0 to 1000000), not " << assignment << "\n";
+      return false;
+    }
+    if (!transmitter_->FollowModeAfterReads(W(block), static_cast<int>(*reads)))
+      return unknownBlock("--sim-mode-after", block);
+    out_ << "Simulated transmitter: the mode of " << block << " follows after " << *reads << " reads\n";
+  }
   return true;
 }
 
@@ -406,6 +441,7 @@ int OnlineSession::Finish(int code) {
     connection_.reset();
   }
   instance_ = nullptr;
+  if (transmitter_ && arguments_.Has("--verbose")) out_ << "Device services:\n" << transmitter_->ServiceLog();
   // The device keeps what this session did to it, for the project's next command.
   if (transmitter_ && !statePath_.empty()) {
     std::string error;

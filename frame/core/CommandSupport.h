@@ -66,7 +66,7 @@ std::wstring TrimPadding(std::wstring text);
 extern const std::vector<std::string> kSessionOptions;
 extern const std::vector<std::string> kSessionFlags;
 // The options of a command that goes online: the session options plus
-//   [--timeout SECONDS] [--sim ITEM=VALUE]... [--sim-reset]
+//   [--timeout SECONDS] [--sim ITEM=VALUE]... [--sim-reset] [--sim-mode-hold BLOCK]... [--sim-mode-after BLOCK=N]...
 extern const std::vector<std::string> kOnlineOptions;
 extern const std::vector<std::string> kOnlineFlags;
 std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more);
@@ -189,6 +189,8 @@ class OnlineSession {
   std::ostream& Err() { return err_; }
 
  private:
+  bool ApplyModeFaults();
+
   const Arguments& arguments_;
   std::ostream& out_;
   std::ostream& err_;

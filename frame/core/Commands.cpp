@@ -330,7 +330,9 @@ constexpr char kOnlineHelp[] =
     "  ONLINE: SESSION and\n"
     "  --timeout SECONDS   how long to wait for the device (default 30)\n"
     "  --sim ITEM=VALUE    set a parameter of the simulated transmitter first (kept for later commands)\n"
-    "  --sim-reset         start with a new simulated transmitter instead of the project's\n";
+    "  --sim-reset         start with a new simulated transmitter instead of the project's\n"
+    "  --sim-mode-hold BLOCK      the block's actual mode never changes (this command only)\n"
+    "  --sim-mode-after BLOCK=N   the block's actual mode follows a new target only after N reads\n";
 
 void PrintUsage(std::ostream& stream) {
   const char* lead = "usage: ";
@@ -341,6 +343,7 @@ void PrintUsage(std::ostream& stream) {
   stream << "  SESSION: [--user-level LEVEL] [--language ID] [--fdt-version 1.2|1.2.1] [--answer MATCH=BUTTON]... "
             "[--verbose]\n"
          << "  ONLINE: SESSION [--timeout SECONDS] [--sim ITEM=VALUE]... [--sim-reset]\n"
+         << "          [--sim-mode-hold BLOCK]... [--sim-mode-after BLOCK=N]...\n"
          << "'dtmframe COMMAND --help' describes a command's options.\n";
 }
 

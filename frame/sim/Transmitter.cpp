@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iomanip>
 #include <set>
 #include <sstream>
 
@@ -99,6 +100,8 @@ void Transmitter::ApplyActualModesLocked() {
   for (auto& [prefix, state] : blocks_)
     if (state.spec->kind == L"resource" && (state.followedTarget & kModeOos)) resourceOos = true;
   for (auto& [prefix, state] : blocks_) {
+    // A mode fault freezes the actual mode the block shows.
+    if (state.held || state.readsLeft > 0) continue;
     const bool followsResource = state.spec->kind != L"resource" && resourceOos;
     const std::uint8_t actual = followsResource ? kModeOos : state.followedTarget;
     const ParameterSpec* mode = state.spec->Parameter(L"MODE_BLK");
@@ -178,6 +181,13 @@ std::optional<std::size_t> Transmitter::TakeTruncationLocked(std::uint32_t index
 
 FmsResult Transmitter::Read(std::uint32_t index, std::uint32_t subIndex) {
   std::lock_guard lock(mutex_);
+  FmsResult result = ReadLocked(index, subIndex);
+  RecordLocked(false, index, subIndex, result.data, result.ok());
+  if (result.ok()) CountModeReadLocked(index);
+  return result;
+}
+
+FmsResult Transmitter::ReadLocked(std::uint32_t index, std::uint32_t subIndex) {
   ++counters_.reads;
   UpdateModesLocked();
   if (auto error = TakeErrorFaultLocked(index)) return Fail(*error);
@@ -221,6 +231,12 @@ std::optional<FmsError> Transmitter::CheckWriteLocked(const Object& object, int 
 
 FmsResult Transmitter::Write(std::uint32_t index, std::uint32_t subIndex, std::span<const std::uint8_t> data) {
   std::lock_guard lock(mutex_);
+  FmsResult result = WriteLocked(index, subIndex, data);
+  RecordLocked(true, index, subIndex, Bytes(data.begin(), data.end()), result.ok());
+  return result;
+}
+
+FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, std::span<const std::uint8_t> data) {
   ++counters_.writes;
   UpdateModesLocked();
   if (auto error = TakeErrorFaultLocked(index)) return Fail(*error);
@@ -277,6 +293,7 @@ FmsResult Transmitter::Write(std::uint32_t index, std::uint32_t subIndex, std::s
       state.pendingTarget = target;
       state.pendingDue = platform::Clock::Now() + modeDelay_;
     }
+    state.readsLeft = state.followAfterReads;
     ApplyActualModesLocked();
   }
   if (block.kind == L"resource" && p.name == L"RESTART") {
@@ -368,6 +385,110 @@ void Transmitter::InjectTruncatedData(std::uint32_t index, std::size_t keepBytes
 void Transmitter::ClearObjectFaults() {
   std::lock_guard lock(mutex_);
   faults_.clear();
+}
+
+std::vector<std::wstring> Transmitter::BlockPrefixes() const {
+  std::vector<std::wstring> prefixes;
+  for (const auto& block : table_.Blocks())
+    if (block.Parameter(L"MODE_BLK") != nullptr) prefixes.push_back(block.prefix);
+  return prefixes;
+}
+
+bool Transmitter::HoldMode(std::wstring_view prefix) {
+  std::lock_guard lock(mutex_);
+  auto it = blocks_.find(prefix);
+  if (it == blocks_.end()) return false;
+  UpdateModesLocked();
+  it->second.held = true;
+  return true;
+}
+
+bool Transmitter::FollowModeAfterReads(std::wstring_view prefix, int reads) {
+  std::lock_guard lock(mutex_);
+  auto it = blocks_.find(prefix);
+  if (it == blocks_.end() || reads < 0) return false;
+  it->second.followAfterReads = reads;
+  return true;
+}
+
+void Transmitter::ClearModeFaults() {
+  std::lock_guard lock(mutex_);
+  for (auto& [prefix, state] : blocks_) {
+    state.held = false;
+    state.followAfterReads = 0;
+    state.readsLeft = 0;
+  }
+  UpdateModesLocked();
+}
+
+void Transmitter::CountModeReadLocked(std::uint32_t index) {
+  const Object* object = FindLocked(index);
+  if (object == nullptr || object->parameter->name != L"MODE_BLK") return;
+  auto it = blocks_.find(object->block->prefix);
+  if (it != blocks_.end() && it->second.readsLeft > 0) --it->second.readsLeft;
+}
+
+void Transmitter::RecordLocked(bool write, std::uint32_t index, std::uint32_t subIndex, Bytes data, bool ok) {
+  ServiceRecord record;
+  record.write = write;
+  record.index = index;
+  record.subIndex = subIndex;
+  if (const Object* object = FindLocked(index)) {
+    const MemberSpec* member = subIndex != 0 ? object->parameter->Member(static_cast<int>(subIndex)) : nullptr;
+    if (subIndex == 0 || member != nullptr) record.item = object->parameter->ItemName(static_cast<int>(subIndex));
+  }
+  record.data = std::move(data);
+  record.time = platform::Clock::Now();
+  record.ok = ok;
+  if (services_.size() >= kMaxServices) services_.pop_front();
+  services_.push_back(std::move(record));
+}
+
+std::vector<Transmitter::ServiceRecord> Transmitter::Services() const {
+  std::lock_guard lock(mutex_);
+  return std::vector<ServiceRecord>(services_.begin(), services_.end());
+}
+
+std::vector<Transmitter::ServiceRecord> Transmitter::ServicesOf(std::wstring_view item) const {
+  std::vector<ServiceRecord> found;
+  const ItemSpec* spec = table_.Item(item);
+  if (spec == nullptr) return found;
+  std::lock_guard lock(mutex_);
+  // A service on the whole object reaches every item in it.
+  for (const ServiceRecord& record : services_)
+    if (record.index == spec->index &&
+        (record.subIndex == 0 || record.subIndex == static_cast<std::uint32_t>(spec->subIndex)))
+      found.push_back(record);
+  return found;
+}
+
+std::string Transmitter::ServiceLog() const {
+  std::lock_guard lock(mutex_);
+  std::ostringstream out;
+  for (const ServiceRecord& record : services_) {
+    out << (record.write ? "write " : "read ");
+    if (record.item.empty())
+      out << record.index << ":" << record.subIndex;
+    else
+      out << platform::Narrow(record.item);
+    const ItemSpec* spec = record.item.empty() ? nullptr : table_.Item(record.item);
+    if (!record.ok) {
+      out << " failed";
+    } else if (spec != nullptr && record.data.size() == spec->length && DecodeNumber(spec->type, record.data)) {
+      out << " = " << *DecodeNumber(spec->type, record.data);
+    } else {
+      out << " = 0x";
+      for (std::uint8_t byte : record.data) out << "0123456789ABCDEF"[byte >> 4] << "0123456789ABCDEF"[byte & 15];
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(record.time).count();
+    out << " at " << ms / 1000 << "." << std::setw(3) << std::setfill('0') << ms % 1000 << std::setfill(' ') << " s\n";
+  }
+  return out.str();
+}
+
+void Transmitter::ClearServices() {
+  std::lock_guard lock(mutex_);
+  services_.clear();
 }
 
 Transmitter::Counters Transmitter::GetCounters() const {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,41 @@ class Transmitter {
   // Clock time after which the actual mode follows a new target (0: at once).
   void SetModeDelay(Duration delay);
 
+  // ---- mode faults (not part of the saved state) ----
+  // The block prefixes in table order ("rb", "tb1" ...).
+  std::vector<std::wstring> BlockPrefixes() const;
+  // The block's actual mode stays as it is: it follows neither a new target
+  // nor the resource block. False for an unknown block.
+  bool HoldMode(std::wstring_view prefix);
+  // After each write of the block's mode record, the actual mode stays as it
+  // is for `reads` reads of that record; the next read shows the new target
+  // (0: at once, as without the fault). False for an unknown block or a
+  // negative count.
+  bool FollowModeAfterReads(std::wstring_view prefix, int reads);
+  void ClearModeFaults();
+
+  // ---- record of the services taken ----
+  // Every FMS read and write the device answered, in order: the object, the
+  // item it names (the member's item for a sub-index, the parameter's base
+  // name for a whole record), the bytes read or written, the clock time and
+  // whether it succeeded.
+  struct ServiceRecord {
+    bool write = false;
+    std::uint32_t index = 0;
+    std::uint32_t subIndex = 0;
+    std::wstring item;
+    Bytes data;
+    Duration time{};
+    bool ok = true;
+  };
+  std::vector<ServiceRecord> Services() const;
+  // The services that reached `item`: on its member, or on its whole object
+  // (empty for an unknown item).
+  std::vector<ServiceRecord> ServicesOf(std::wstring_view item) const;
+  // The record's values as text, one line per service: "write tb2_mode_blk_target = 128 at 2.000 s".
+  std::string ServiceLog() const;
+  void ClearServices();
+
   // ---- direct access (no checks, no ST_REV change): for tests, scripts and alert bits ----
   bool SetItem(std::wstring_view item, std::wstring_view valueText, std::wstring* error = nullptr);
   std::optional<Bytes> ItemBytes(std::wstring_view item);
@@ -135,6 +171,10 @@ class Transmitter {
     std::uint8_t followedTarget = 0;  // the mode the block has reached (before the resource-block rule)
     std::optional<std::uint8_t> pendingTarget;
     Duration pendingDue{};
+    // Mode faults: the actual mode frozen, or frozen for a number of reads after a target write.
+    bool held = false;
+    int followAfterReads = 0;
+    int readsLeft = 0;
   };
   struct ObjectFault {
     std::optional<FmsError> error;
@@ -156,6 +196,11 @@ class Transmitter {
   void IncrementStRevLocked(const BlockSpec& block, int relativeIndex);
   void RestoreDefaultsLocked();
   FmsResult Fail(FmsError error);
+  FmsResult ReadLocked(std::uint32_t index, std::uint32_t subIndex);
+  FmsResult WriteLocked(std::uint32_t index, std::uint32_t subIndex, std::span<const std::uint8_t> data);
+  void RecordLocked(bool write, std::uint32_t index, std::uint32_t subIndex, Bytes data, bool ok);
+  // A read of a block's mode record counts down the block's frozen reads.
+  void CountModeReadLocked(std::uint32_t index);
 
   ParameterTable table_;
   BusConditions bus_;
@@ -167,6 +212,9 @@ class Transmitter {
   std::string deviceId_;  // the identity's bytes (UTF-8 unless a state file said otherwise)
   std::string pdTag_;
   Counters counters_;
+  std::deque<ServiceRecord> services_;
+  // The record keeps at most this many services (the oldest go first).
+  static constexpr std::size_t kMaxServices = 100000;
 };
 
 }  // namespace frame::sim

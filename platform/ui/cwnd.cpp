@@ -331,6 +331,9 @@ UINT CWnd::IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd
 void CWnd::CheckRadioButton(int firstId, int lastId, int checkId) {
   ::CheckRadioButton(m_hWnd, firstId, lastId, checkId);
 }
+int CWnd::GetCheckedRadioButton(int firstId, int lastId) const {
+  return ::GetCheckedRadioButton(m_hWnd, firstId, lastId);
+}
 void CWnd::SetDlgItemText(int id, LPCWSTR text) { ::SetDlgItemTextW(m_hWnd, id, text); }
 
 CDC* CWnd::GetDC() {

@@ -555,6 +555,14 @@ BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
   return TRUE;
 }
 
+int GetCheckedRadioButton(HWND dialog, int firstId, int lastId) {
+  for (int id = firstId; id <= lastId; ++id) {
+    HWND item = GetDlgItem(dialog, id);
+    if (item && SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED) return id;
+  }
+  return 0;
+}
+
 // ---- painting ---------------------------------------------------------------------------------
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {

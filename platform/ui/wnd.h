@@ -80,6 +80,8 @@ UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int capacity);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
+// The id of the first checked button with an id from firstId to lastId; 0 when none is checked.
+int GetCheckedRadioButton(HWND dialog, int firstId, int lastId);
 
 // Painting. BeginPaint gives the device context of the current paint (the
 // renderer's while a picture is drawn, else a recording context kept as the
@@ -364,6 +366,8 @@ class CWnd : public CObject {
   BOOL CheckDlgButton(int id, UINT check);
   UINT IsDlgButtonChecked(int id) const;
   void CheckRadioButton(int firstId, int lastId, int checkId);
+  // The checked button of the group firstId..lastId; 0 when none is checked.
+  int GetCheckedRadioButton(int firstId, int lastId) const;
   void SetDlgItemText(int id, LPCWSTR text);
   CDC* GetDC();
   int ReleaseDC(CDC* dc);

@@ -40,9 +40,12 @@ struct DeviceAccess {
 
 class FakeDevice : public page_test::FakePageGui {
  public:
+  using page_test::FakePageGui::ReadItem;
   long ReadItems(std::wstring requestId, DtmLib::ItemCollection& items,
                  DtmLib::ItemValueResultCollection& results) override;
   long WriteItems(DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results) override;
+  // One item through ReadItems: its result copied out (a failure without one).
+  long ReadItem(DtmLib::Item& item, DtmLib::ItemValueResult& result) override;
   DtmLib::StatusCode ReadDataFromCache(const DtmLib::ItemCollection& items,
                                        DtmLib::ItemValueResultCollection& results) override;
   DtmLib::ItemCollection GetFeatureRelationItems(std::wstring features) override;
@@ -60,6 +63,11 @@ class FakeDevice : public page_test::FakePageGui {
   std::map<std::wstring, com::Variant> values;
   // Block prefixes whose actual mode does not follow a written target mode.
   std::set<std::wstring> stuckBlocks;
+  // Block prefixes whose actual mode follows a written target only after that
+  // many reads of the actual mode (the next read shows it).
+  std::map<std::wstring, int> followAfterReads;
+  std::map<std::wstring, int> readsBeforeFollow;
+  std::map<std::wstring, com::Variant> pendingActual;
   // Items whose writes succeed but whose value the device does not keep.
   std::set<std::wstring> notKept;
   std::map<std::wstring, DtmLib::StatusCode> readStatus;

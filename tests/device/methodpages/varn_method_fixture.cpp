@@ -69,8 +69,18 @@ long FakeDevice::ReadItems(std::wstring requestId, DtmLib::ItemCollection& items
   syncRequestIds.push_back(requestId);
   for (const DtmLib::Item& item : items) {
     accesses.push_back({false, item.GetName(), L"", static_cast<std::int64_t>(platform::Clock::NowMs())});
+    const std::wstring prefix = PrefixOf(item.GetName());
+    if (item.GetName() == prefix + L"_mode_blk_actual" && pendingActual.count(prefix)) {
+      if (readsBeforeFollow[prefix] == 0) {
+        values[item.GetName()] = pendingActual[prefix];
+        pendingActual.erase(prefix);
+      } else {
+        --readsBeforeFollow[prefix];
+      }
+    }
     auto status = readStatus.find(item.GetName());
-    if (status != readStatus.end() && DtmLib::IsFailedStatus(status->second)) {
+    // A negative status comes without a value; a warning comes with it.
+    if (status != readStatus.end() && status->second < 0) {
       results.Add(DtmLib::ItemValueResult(item.GetName(), status->second));
       continue;
     }
@@ -85,6 +95,20 @@ long FakeDevice::ReadItems(std::wstring requestId, DtmLib::ItemCollection& items
   return S_OK;
 }
 
+long FakeDevice::ReadItem(DtmLib::Item& item, DtmLib::ItemValueResult& result) {
+  DtmLib::ItemCollection items;
+  items.Add(item);
+  DtmLib::ItemValueResultCollection results;
+  const long status = ReadItems(L"", items, results);
+  const DtmLib::ItemValueResult* found = results.Find(item.GetName());
+  if (found == nullptr) {
+    result = DtmLib::ItemValueResult(item.GetName(), DtmLib::Status::kGeneralFailure);
+    return DtmLib::Status::kGeneralFailure;
+  }
+  result = *found;
+  return status;
+}
+
 long FakeDevice::WriteItems(DtmLib::ItemValueCollection& written, DtmLib::ItemResultCollection& results) {
   for (const DtmLib::ItemValue& value : written) {
     const std::wstring& item = value.GetName();
@@ -95,8 +119,15 @@ long FakeDevice::WriteItems(DtmLib::ItemValueCollection& written, DtmLib::ItemRe
     if (DtmLib::IsFailedStatus(result) || notKept.count(item)) continue;
     values[item] = value.GetValue();
     const std::wstring suffix = L"_mode_blk_target";
-    if (item.size() > suffix.size() && item.ends_with(suffix) && !stuckBlocks.count(PrefixOf(item)))
-      values[PrefixOf(item) + L"_mode_blk_actual"] = value.GetValue();
+    if (item.size() > suffix.size() && item.ends_with(suffix) && !stuckBlocks.count(PrefixOf(item))) {
+      auto after = followAfterReads.find(PrefixOf(item));
+      if (after != followAfterReads.end()) {
+        pendingActual[PrefixOf(item)] = value.GetValue();
+        readsBeforeFollow[PrefixOf(item)] = after->second;
+      } else {
+        values[PrefixOf(item) + L"_mode_blk_actual"] = value.GetValue();
+      }
+    }
   }
   return S_OK;
 }

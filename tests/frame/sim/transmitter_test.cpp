@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frame/sim/Transmitter.h"
 #include "platform/win/clock.h"
@@ -171,6 +172,78 @@ TEST_F(TransmitterTest, ActualModeFollowsTheTargetAfterTheModeDelay) {
   ASSERT_TRUE(WriteItem(L"rb_mode_blk_target", L"0x08").ok());
   EXPECT_EQ(Number(L"ai1_mode_blk_actual"), 0x08);
   EXPECT_EQ(device.Read(Index(L"ai1_block_err"), 0).data, (Bytes{0x00, 0x00}));
+}
+
+TEST_F(TransmitterTest, HeldModesStayAndLateModesFollowAfterTheirReads) {
+  const std::string state = device.SaveState();
+  ASSERT_TRUE(device.HoldMode(L"tb2"));
+  EXPECT_EQ(device.SaveState(), state) << "a fault is no part of the device's state";
+  ASSERT_TRUE(WriteItem(L"tb2_mode_blk_target", L"0x80").ok());
+  EXPECT_EQ(Number(L"tb2_mode_blk_actual"), 0x08);
+  // Not even the resource block takes a held block out of service.
+  ASSERT_TRUE(WriteItem(L"rb_mode_blk_target", L"0x80").ok());
+  EXPECT_EQ(Number(L"tb1_mode_blk_actual"), 0x80);
+  EXPECT_EQ(Number(L"tb2_mode_blk_actual"), 0x08);
+  device.ClearModeFaults();
+  EXPECT_EQ(Number(L"tb2_mode_blk_actual"), 0x80);
+  ASSERT_TRUE(WriteItem(L"rb_mode_blk_target", L"0x08").ok());
+
+  // Late: the block shows the new target on the read after the N it waits for.
+  ASSERT_TRUE(device.FollowModeAfterReads(L"tb1", 2));
+  ASSERT_TRUE(WriteItem(L"tb1_mode_blk_target", L"0x80").ok());
+  const auto& actual = Item(L"tb1_mode_blk_actual");
+  std::vector<std::uint8_t> seen;
+  for (int read = 0; read < 4; ++read)
+    seen.push_back(device.Read(actual.index, static_cast<std::uint32_t>(actual.subIndex)).data.at(0));
+  EXPECT_EQ(seen, (std::vector<std::uint8_t>{0x08, 0x08, 0x80, 0x80}));
+  // Reads of other objects do not count.
+  ASSERT_TRUE(WriteItem(L"tb1_mode_blk_target", L"0x08").ok());
+  device.Read(Index(L"tb1_block_err"), 0);
+  device.Read(Index(L"tb1_block_err"), 0);
+  EXPECT_EQ(device.Read(actual.index, static_cast<std::uint32_t>(actual.subIndex)).data.at(0), 0x80);
+
+  EXPECT_FALSE(device.HoldMode(L"tb9"));
+  EXPECT_FALSE(device.FollowModeAfterReads(L"tb9", 1));
+  EXPECT_FALSE(device.FollowModeAfterReads(L"tb1", -1));
+  const auto prefixes = device.BlockPrefixes();
+  ASSERT_GE(prefixes.size(), 4u);
+  EXPECT_EQ(std::vector<std::wstring>(prefixes.begin(), prefixes.begin() + 4),
+            (std::vector<std::wstring>{L"rb", L"tb1", L"tb2", L"tb3"}));
+}
+
+TEST_F(TransmitterTest, EveryServiceIsRecordedByItemWithItsValueAndClockTime) {
+  const auto before = platform::Clock::Now();
+  ASSERT_TRUE(WriteItem(L"tb2_mode_blk_target", L"0x80").ok());
+  const auto& actual = Item(L"tb2_mode_blk_actual");
+  device.Read(actual.index, static_cast<std::uint32_t>(actual.subIndex));
+  EXPECT_FALSE(WriteItem(L"tb2_mode_blk_actual", L"0x08").ok());  // read-only member
+  device.Read(Index(L"tb2_block_err"), 0);
+
+  const auto services = device.Services();
+  ASSERT_EQ(services.size(), 4u);
+  EXPECT_TRUE(services[0].write);
+  EXPECT_EQ(services[0].item, L"tb2_mode_blk_target");
+  EXPECT_EQ(services[0].data, (Bytes{0x80}));
+  EXPECT_TRUE(services[0].ok);
+  EXPECT_GE(services[0].time, before);
+  EXPECT_FALSE(services[1].write);
+  EXPECT_EQ(services[1].item, L"tb2_mode_blk_actual");
+  EXPECT_TRUE(services[2].write);
+  EXPECT_FALSE(services[2].ok);
+  EXPECT_EQ(services[3].item, L"tb2_block_err");
+
+  EXPECT_EQ(device.ServicesOf(L"tb2_mode_blk_target").size(), 1u);
+  EXPECT_EQ(device.ServicesOf(L"tb2_mode_blk_actual").size(), 2u);
+  device.Read(actual.index, 0);  // the whole mode record reaches its members too
+  EXPECT_EQ(device.ServicesOf(L"tb2_mode_blk_actual").size(), 3u);
+  EXPECT_EQ(device.ServicesOf(L"tb2_mode_blk_target").size(), 2u);
+  EXPECT_TRUE(device.ServicesOf(L"no_such_item").empty());
+  const std::string log = device.ServiceLog();
+  EXPECT_NE(log.find("write tb2_mode_blk_target = 128 at "), std::string::npos) << log;
+  EXPECT_NE(log.find("read tb2_mode_blk_actual = "), std::string::npos) << log;
+  EXPECT_NE(log.find("write tb2_mode_blk_actual failed at "), std::string::npos) << log;
+  device.ClearServices();
+  EXPECT_TRUE(device.Services().empty());
 }
 
 TEST_F(TransmitterTest, WholeRecordWriteKeepsReadOnlyMembers) {

@@ -249,6 +249,27 @@ TEST_F(UiTest, AutoRadioButtonsClearTheirGroupOnly) {
   EXPECT_EQ(::SendMessageW(c, BM_GETCHECK, 0, 0), BST_CHECKED);  // another group
 }
 
+TEST_F(UiTest, CheckedRadioButtonOfARangeIsFoundOrZero) {
+  CWnd top;
+  ASSERT_TRUE(top.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr, 0));
+  HWND a = Child(top, platform::ui::kButtonClass, L"A", BS_AUTORADIOBUTTON | WS_GROUP, 11);
+  Child(top, platform::ui::kButtonClass, L"B", BS_AUTORADIOBUTTON, 12);
+  HWND c = Child(top, platform::ui::kButtonClass, L"C", BS_AUTORADIOBUTTON, 13);
+  HWND other = Child(top, platform::ui::kButtonClass, L"D", BS_AUTORADIOBUTTON | WS_GROUP, 20);
+  EXPECT_EQ(top.GetCheckedRadioButton(11, 13), 0) << "none checked";
+  platform::ui::ClickControl(other);
+  EXPECT_EQ(top.GetCheckedRadioButton(11, 13), 0) << "a button outside the range does not count";
+  EXPECT_EQ(top.GetCheckedRadioButton(11, 20), 20);
+  platform::ui::ClickControl(c);
+  EXPECT_EQ(top.GetCheckedRadioButton(11, 13), 13);
+  top.CheckRadioButton(11, 13, 12);
+  EXPECT_EQ(top.GetCheckedRadioButton(11, 13), 12);
+  EXPECT_EQ(::GetCheckedRadioButton(top, 12, 12), 12);
+  EXPECT_EQ(::GetCheckedRadioButton(top, 13, 11), 0) << "an empty range";
+  platform::ui::ClickControl(a);
+  EXPECT_EQ(top.GetCheckedRadioButton(11, 13), 11);
+}
+
 TEST_F(UiTest, PreTranslateMessageSeesPostedMessagesOfChildrenFirst) {
   DerivedWnd top;
   ASSERT_TRUE(top.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));

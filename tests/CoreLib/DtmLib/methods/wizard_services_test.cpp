@@ -195,5 +195,24 @@ TEST_F(MethodTest, WizardPassesEditsToTheActivePage) {
   EXPECT_EQ(wizard_->HasDirtyPage(), 0);
 }
 
+TEST_F(MethodTest, AbortMessageWithoutAnAbortPageLeavesTheWizardWhereItIs) {
+  Build(L"SensorCheck", RUNTIME_CLASS(SensorCheckWizard));
+  ASSERT_EQ(wizard_->GetPage(L"AbortOnError"), nullptr);
+  Open();
+  ASSERT_EQ(ActiveName(), L"Intro");
+  std::vector<std::wstring> messages;
+  for (int i = 0; i < wizard_->GetPageCount(); ++i)
+    if (DtmLib::DtmMethodPage* page = wizard_->MethodPage(i)) messages.push_back(page->_Message);
+
+  wizard_->ShowAbortMessage(L"CONFIRM_MESSAGE");
+
+  EXPECT_EQ(ActiveName(), L"Intro");
+  EXPECT_EQ(Label(kMessageLabelId), dtm_->strings[L"INTRO_MESSAGE"]);
+  std::vector<std::wstring> after;
+  for (int i = 0; i < wizard_->GetPageCount(); ++i)
+    if (DtmLib::DtmMethodPage* page = wizard_->MethodPage(i)) after.push_back(page->_Message);
+  EXPECT_EQ(after, messages);
+}
+
 }  // namespace
 }  // namespace method_test

@@ -1,0 +1,90 @@
+#include "device/methods/blockmode/BlockModeSteps.h"
+
+#include <stdexcept>
+
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/MethodPageSteps.h"
+
+namespace dtmvarn {
+namespace {
+
+constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
+constexpr wchar_t kResourceActualMode[] = L"rb_mode_blk_actual";
+
+// Reads `itemName` through the container. False (after the log line and the
+// abort page) when the read failed or its value is no whole number.
+bool ReadStartMode(DtmLib::DtmMethodWizard& wizard, const std::wstring& itemName, LONG* mode) {
+  DtmLib::ItemValueResult result;
+  long status = DtmLib::Status::kGeneralFailure;
+  if (wizard._DtmGui != nullptr) {
+    DtmLib::Item item(itemName);
+    try {
+      status = wizard._DtmGui->ReadItem(item, result);
+    } catch (const com::ComError&) {
+      status = DtmLib::Status::kGeneralFailure;
+    }
+  }
+  bool failed = DtmLib::IsFailedStatus(static_cast<DtmLib::StatusCode>(status)) ||
+                DtmLib::IsFailedStatus(result.GetStatus());
+  if (!failed) {
+    try {
+      *mode = result.GetIntValue();
+    } catch (const std::runtime_error&) {
+      failed = true;
+    }
+  }
+  if (failed) {
+    DTM_LOG_ERROR("SelectConfigureSensor::HandleOKBtnClick ReadItem Failed");
+    wizard.ShowAbortMessage(kAbortOnBuiltinErrorKey);
+  }
+  return !failed;
+}
+
+void SetIntVariable(DtmLib::DtmMethodWizard& wizard, const wchar_t* name, LONG value) {
+  wizard.SetWizardVariable(DtmLib::ItemValue(name, com::Variant::Int(value).raw()));
+}
+
+}  // namespace
+
+void StartBlockModeWizard(DtmLib::DtmMethodWizard& wizard, const std::wstring& blockActualItem,
+                          bool checkResourceBlock) {
+  wizard.ReadFeatureItems(kWriteLockFeature);
+  if (wizard.IsFeatureEnabled(kWriteLockFeature) == 1) {
+    wizard.ActivatePage(kWriteLockPage);
+    return;
+  }
+  LONG resourceMode = 0;
+  if (!ReadStartMode(wizard, kResourceActualMode, &resourceMode)) return;
+  LONG mode = resourceMode;
+  if (checkResourceBlock) {
+    SetIntVariable(wizard, kResourceModeVariable, resourceMode);
+    if (resourceMode != kModeAuto) {
+      wizard.ShowAbortMessage(kResourceBlockOosKey);
+      return;
+    }
+    if (!ReadStartMode(wizard, blockActualItem, &mode)) return;
+  }
+  SetIntVariable(wizard, kModeAtStartVariable, mode);
+  wizard.ActivatePage(mode == kModeOutOfService ? kWriteTargetAutoPage : kWriteTargetOosPage);
+}
+
+ModePoll PollMode(CVarnPDtmMethodPage& page, const std::wstring& item) {
+  std::wstring name = item;
+  DtmLib::ItemValueResult result;
+  const DtmLib::StatusCode requestStatus = page.ReadItem(name, result);
+  ModePoll poll;
+  poll.failed = requestStatus < 0 || result.GetStatus() < 0;
+  if (poll.failed) return poll;
+  try {
+    poll.value = result.GetIntValue();
+  } catch (const std::runtime_error&) {
+    // A value that is no mode is a read without the target.
+    poll.value = 0;
+  }
+  return poll;
+}
+
+}  // namespace dtmvarn

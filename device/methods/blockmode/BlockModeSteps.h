@@ -1,0 +1,52 @@
+// The steps the block mode change methods share: the start that reads the
+// block's mode and picks the confirmation page, and the poll of the wait
+// pages.
+//
+// A method toggles one block: a block Out of Service (128) is offered Auto
+// ("WriteTargetItemAuto"), a block in any other mode Out of Service
+// ("WriteTargetItemOOS"). The mode read at start is kept as the wizard
+// variable "mode_blk_actual" (VT_INT); the confirmation page writes the
+// direction it stands for. The transducer blocks' methods first check that
+// the resource block is in Auto and stop on the abort page with
+// "ResourceBlockOutofService" when it is not.
+//
+// Home thread: the frame's user-interface thread.
+#pragma once
+
+#include <string>
+
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+namespace dtmvarn {
+
+inline constexpr wchar_t kModeAtStartVariable[] = L"mode_blk_actual";
+inline constexpr wchar_t kResourceModeVariable[] = L"rb_mode_blk_actual";
+inline constexpr wchar_t kWriteTargetAutoPage[] = L"WriteTargetItemAuto";
+inline constexpr wchar_t kWriteTargetOosPage[] = L"WriteTargetItemOOS";
+inline constexpr wchar_t kPutAutoModePage[] = L"PutAutoMode";
+inline constexpr wchar_t kPutAutoModeStbPage[] = L"PutAutoModeSTB";
+inline constexpr wchar_t kPutOosModePage[] = L"PutOOSMode";
+inline constexpr wchar_t kDeviceNotAutoModePage[] = L"DeviceNotAutoMode";
+inline constexpr wchar_t kResourceBlockOosKey[] = L"ResourceBlockOutofService";
+// Clock time between two polls of a wait page.
+inline constexpr UINT kModePollIntervalMs = 5000;
+// The template of the confirmation and wait pages and their message label.
+inline constexpr UINT kModePageTemplateId = 8251;
+inline constexpr int kModePageMessageLabel = 2028;
+
+// The start of a mode change method: `blockActualItem` is the actual mode
+// item of the block to change; `checkResourceBlock` adds the resource
+// block's check (every method but the resource block's own).
+void StartBlockModeWizard(DtmLib::DtmMethodWizard& wizard, const std::wstring& blockActualItem,
+                          bool checkResourceBlock);
+
+// One read of a wait page's item. Failed only for a negative status (of the
+// request or of the item): the warning bit alone is a valid read.
+struct ModePoll {
+  bool failed = false;
+  LONG value = 0;
+};
+ModePoll PollMode(CVarnPDtmMethodPage& page, const std::wstring& item);
+
+}  // namespace dtmvarn

@@ -1,0 +1,52 @@
+#include "device/methods/blockmode/PutAutoMode.h"
+
+#include "CoreLib/DtmLib/Log.h"
+#include "device/methods/blockmode/BlockModeSteps.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(PutAutoMode, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(PutAutoMode, static_cast<std::int32_t>(kModePageTemplateId))
+
+PutAutoMode::PutAutoMode() : CVarnPDtmMethodPage(kModePageTemplateId) {}
+
+BOOL PutAutoMode::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("PutAutoMode::OnSetActive", [this] {
+    ShowPageMessage(*this, kModePageMessageLabel);
+    EnablePageButton(kOkButtonId, FALSE);
+  });
+  return result;
+}
+
+void PutAutoMode::OnTimer(UINT_PTR timerId) {
+  if (_DelayTimerId == 0 || timerId != _DelayTimerId) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("PutAutoMode::OnTimer", [this, timerId] {
+    EnablePageButton(kOkButtonId, FALSE);
+    const ModePoll poll = PollMode(*this, _ProcessItem);
+    if (poll.failed) {
+      DTM_LOG_ERROR("PutAutoMode::HandleOKBtnClick ReadItem Failed");
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return;
+    }
+    if (poll.value == kModeAuto) {
+      EnablePageButton(kOkButtonId, TRUE);
+      OnBtnOk();
+      return;
+    }
+    SetTimer(timerId, kModePollIntervalMs);
+  });
+}
+
+int PutAutoMode::HandleOKBtnClick() {
+  GoToNextPage();
+  return 0;
+}
+
+}  // namespace dtmvarn

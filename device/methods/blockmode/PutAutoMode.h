@@ -1,0 +1,26 @@
+// PutAutoMode: the wait page that follows the write of Auto (8). Shown, it
+// puts its message into label 2028 and disables Next; after its configured
+// delay and then every 5000 ms it reads its processItem (the block's actual
+// mode) until the value is 8, without a limit (Cancel stays as
+// configured). Then it presses Next itself, which shows its configured next
+// page. Only a read with a negative status fails: the abort page with
+// "Abort_On_Builtin_Error_Label".
+//
+// Home thread: the frame's user-interface thread; the wizard owns the page.
+#pragma once
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+namespace dtmvarn {
+
+class PutAutoMode : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(PutAutoMode)
+
+ public:
+  PutAutoMode();
+  BOOL OnSetActive() override;
+  void OnTimer(UINT_PTR timerId) override;
+  int HandleOKBtnClick() override;
+};
+
+}  // namespace dtmvarn

@@ -1,0 +1,52 @@
+#include "device/methods/blockmode/PutOOSMode.h"
+
+#include "CoreLib/DtmLib/Log.h"
+#include "device/methods/blockmode/BlockModeSteps.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(PutOOSMode, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(PutOOSMode, static_cast<std::int32_t>(kModePageTemplateId))
+
+PutOOSMode::PutOOSMode() : CVarnPDtmMethodPage(kModePageTemplateId) {}
+
+BOOL PutOOSMode::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("PutOOSMode::OnSetActive", [this] {
+    ShowPageMessage(*this, kModePageMessageLabel);
+    EnablePageButton(kOkButtonId, FALSE);
+  });
+  return result;
+}
+
+void PutOOSMode::OnTimer(UINT_PTR timerId) {
+  if (_DelayTimerId == 0 || timerId != _DelayTimerId) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("PutOOSMode::OnTimer", [this, timerId] {
+    EnablePageButton(kOkButtonId, FALSE);
+    const ModePoll poll = PollMode(*this, _ProcessItem);
+    if (poll.failed) {
+      DTM_LOG_ERROR("PutOOSMode::HandleOKBtnClick ReadItem Failed");
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return;
+    }
+    if (poll.value == kModeOutOfService) {
+      EnablePageButton(kOkButtonId, TRUE);
+      OnBtnOk();
+      return;
+    }
+    SetTimer(timerId, kModePollIntervalMs);
+  });
+}
+
+int PutOOSMode::HandleOKBtnClick() {
+  GoToNextPage();
+  return 0;
+}
+
+}  // namespace dtmvarn

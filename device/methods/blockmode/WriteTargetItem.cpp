@@ -1,0 +1,49 @@
+#include "device/methods/blockmode/WriteTargetItem.h"
+
+#include <stdexcept>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/blockmode/BlockModeSteps.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(WriteTargetItem, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(WriteTargetItem, static_cast<std::int32_t>(kModePageTemplateId))
+
+WriteTargetItem::WriteTargetItem() : CVarnPDtmMethodPage(kModePageTemplateId) {}
+
+BOOL WriteTargetItem::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("WriteTargetItem::OnSetActive", [this] { ShowPageMessage(*this, kModePageMessageLabel); });
+  return result;
+}
+
+int WriteTargetItem::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("WriteTargetItem::HandleOKBtnClick");
+  LONG mode = 0;
+  try {
+    mode = GetWizardVariable(kModeAtStartVariable).GetIntValue();
+  } catch (const std::runtime_error&) {
+    mode = 0;  // never set: a block in some other mode
+  }
+  const bool toAuto = mode == kModeOutOfService;
+  DtmLib::ItemResult written;
+  const DtmLib::StatusCode status =
+      WriteItem(_ProcessItem, com::Variant::Int(toAuto ? kModeAuto : kModeOutOfService).raw(), written);
+  if (DtmLib::IsFailedStatus(status)) {
+    DTM_LOG_ERROR("WriteTargetItem::HandleOKBtnClick WriteItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  if (!toAuto)
+    ActivatePage(kPutOosModePage);
+  else
+    ActivatePage(_ProcessItem == kTransducerTargetMode ? kPutAutoModeStbPage : kPutAutoModePage);
+  return 0;
+}
+
+}  // namespace dtmvarn

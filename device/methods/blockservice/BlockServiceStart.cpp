@@ -1,0 +1,41 @@
+#include "device/methods/blockservice/BlockServiceStart.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/blockservice/BlockServiceSteps.h"
+
+namespace dtmvarn {
+namespace {
+
+constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
+constexpr wchar_t kResourceBlockTag[] = L"rb_block_tag";
+
+}  // namespace
+
+void StartBlockServiceWizard(DtmLib::DtmMethodWizard& wizard, const char* wizardClass,
+                             const std::wstring& firstPage) {
+  wizard.ReadFeatureItems(kWriteLockFeature);
+  if (wizard.IsFeatureEnabled(kWriteLockFeature) == 1) {
+    wizard.ActivatePage(kWriteLockPage);
+    return;
+  }
+  DtmLib::ItemValueResult result;
+  long status = DtmLib::Status::kGeneralFailure;
+  if (wizard._DtmGui != nullptr) {
+    DtmLib::Item tag(kResourceBlockTag);
+    try {
+      status = wizard._DtmGui->ReadItem(tag, result);
+    } catch (const com::ComError& error) {
+      DTM_LOG_ERROR(wizardClass << "::OnInitDialog COM error " << error.Error());
+    }
+  }
+  if (DtmLib::IsFailedStatus(static_cast<DtmLib::StatusCode>(status)) || DtmLib::IsFailedStatus(result.GetStatus()))
+    DTM_LOG_ERROR(wizardClass << "::OnInitDialog rb_tag_desc ReadItem Failed");
+  wizard.SetWizardVariable(DtmLib::ItemValue(kBlockTagVariable, result.GetValue().raw()));
+  wizard.ActivatePage(firstPage);
+}
+
+}  // namespace dtmvarn

@@ -1,0 +1,85 @@
+#include "device/methods/blockservice/BlockServiceSteps.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "platform/text/checked_format.h"
+
+namespace dtmvarn {
+namespace {
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\0'; }
+
+// The integer value of a read; a failed or empty read gives 0.
+LONG ModeOf(const DtmLib::ItemValueResult& result) {
+  try {
+    return result.GetIntValue();
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::wstring TrimmedBlockTag(CVarnPDtmMethodPage& page) {
+  std::wstring tag;
+  try {
+    tag = page.GetWizardVariable(kBlockTagVariable).GetStringValue();
+  } catch (const std::runtime_error&) {
+    tag.clear();
+  }
+  while (!tag.empty() && IsBlank(tag.back())) tag.pop_back();
+  return tag;
+}
+
+std::wstring BlockTagText(CVarnPDtmMethodPage& page, const std::wstring& key, const std::wstring& tag) {
+  return platform::text::CheckedFormat(page.GetLocalizedString(key), {platform::text::FormatArg(tag)});
+}
+
+void ShowBlockServiceMessage(CVarnPDtmMethodPage& page, const BlockServiceRow& row) {
+  page.SetMessage(BlockTagText(page, row.activationKey, TrimmedBlockTag(page)));
+  NameControl(page, kBlockServiceMessageLabel, page._Message);
+}
+
+void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row) {
+  // The write's outcome is not examined: the reads alone tell whether the block went.
+  DtmLib::ItemResult written;
+  page.WriteItem(row.targetItem, com::Variant::Int(row.targetMode).raw(), written);
+
+  LONG value = 0;
+  for (int read = 0; read < kBlockServicePollReads; ++read) {
+    std::wstring item = row.actualItem;
+    DtmLib::ItemValueResult result;
+    const DtmLib::StatusCode requestStatus = page.ReadItem(item, result);
+    const DtmLib::StatusCode status = row.judgeByItemStatus ? result.GetStatus() : requestStatus;
+    if (DtmLib::IsFailedStatus(status)) {
+      DTM_LOG_DEBUG("Reading of " << DtmLib::WStringToString(row.actualItem) << " failed on " << row.pageClass
+                                  << "::" << row.logItemName
+                                  << " statusCode = " << static_cast<std::uint32_t>(status));
+    }
+    value = ModeOf(result);
+    if (value == row.targetMode) break;
+  }
+
+  const std::wstring tag = TrimmedBlockTag(page);
+  const bool reached = value == row.targetMode;
+  const std::wstring pageName = reached ? row.reachedPage : row.missedPage;
+  if (DtmLib::DtmMethodPage* resultPage = page.GetPage(pageName))
+    resultPage->SetMessage(BlockTagText(page, reached ? row.reachedKey : row.missedKey, tag));
+
+  if (row.nextTagItem != nullptr) {
+    std::wstring item = row.nextTagItem;
+    DtmLib::ItemValueResult result;
+    page.ReadItem(item, result);
+    if (DtmLib::IsFailedStatus(result.GetStatus()))
+      DTM_LOG_ERROR("ResourceBlkInService::OnInitDialog rb_tag_desc ReadItem Failed");
+    page.SetWizardVariable(DtmLib::ItemValue(kBlockTagVariable, result.GetValue().raw()));
+  }
+  page.ActivatePage(pageName);
+}
+
+}  // namespace dtmvarn

@@ -1,0 +1,70 @@
+// The steps every block service-state page shares: one page per block and
+// direction puts its block into Auto (8) or Out of Service (128), checks
+// that the block got there, and reports the outcome on one of two result
+// pages of the wizard.
+//
+// On activation the page shows its activation message (a language text with
+// the block's tag, trailing blanks removed, as its one "%s" argument), its
+// buttons are disabled, and a one-shot timer of 2000 ms starts under a fresh
+// id. When it fires, the target mode is written as VT_INT without looking at
+// the outcome, the actual mode is read at most 30 times back to back until
+// it equals the target as a whole value, the result page gets its message
+// (again with the tag), the next block's tag is stored as the wizard variable
+// "blocktag", and the result page is activated.
+//
+// Language texts are formats from a data file: they go through the checked
+// formatter with exactly the tag as argument, so a text with another
+// conversion, or with more than one, is shown as written (and logged).
+//
+// Home thread: the frame's user-interface thread (the page's).
+#pragma once
+
+#include <string>
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+namespace dtmvarn {
+
+// What one block page works on (one row per page class).
+struct BlockServiceRow {
+  const char* pageClass;
+  const wchar_t* targetItem;
+  const wchar_t* actualItem;
+  LONG targetMode;
+  const wchar_t* activationKey;
+  const wchar_t* reachedKey;
+  const wchar_t* missedKey;
+  const wchar_t* reachedPage;
+  const wchar_t* missedPage;
+  // The tag item of the following block; null on the last block's pages.
+  const wchar_t* nextTagItem;
+  // A failed poll read is judged by the item's own status (true) or by the
+  // status of the request (false).
+  bool judgeByItemStatus;
+  // How the debug line of a failed poll read names the item after "::".
+  const char* logItemName;
+};
+
+inline constexpr wchar_t kBlockTagVariable[] = L"blocktag";
+// Clock time between the page's activation and the write of the target.
+inline constexpr int kBlockServiceDelayMs = 2000;
+// Reads of the actual mode before the target counts as missed.
+inline constexpr int kBlockServicePollReads = 30;
+// The template of the block pages and their message label.
+inline constexpr UINT kBlockServiceTemplateId = 8251;
+inline constexpr int kBlockServiceMessageLabel = 2028;
+
+// The wizard variable "blocktag" as text, trailing white space removed
+// (empty when it is not set or holds no text).
+std::wstring TrimmedBlockTag(CVarnPDtmMethodPage& page);
+
+// The language text of `key` formatted with `tag` as its one text argument.
+std::wstring BlockTagText(CVarnPDtmMethodPage& page, const std::wstring& key, const std::wstring& tag);
+
+// Activation: the message with the tag on the page and its label 2028.
+void ShowBlockServiceMessage(CVarnPDtmMethodPage& page, const BlockServiceRow& row);
+
+// The timer's work: write, poll, result message, next tag, result page.
+void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row);
+
+}  // namespace dtmvarn

@@ -1,0 +1,243 @@
+// Method scenarios: a device method run the way a user runs it with
+// `dtmframe method PROJECT FUNCTION-ID STEP...`, in-process, through the real
+// DTM object, the frame's method host and the simulated transmitter; what the
+// user saw on the way and what the device took is handed back for checks.
+//
+// Use (one row per case; the project is created by the fixture):
+//
+//   class MyScenarioTest : public method_scenario::MethodScenarioTest {};
+//   TEST_F(MyScenarioTest, Something) {
+//     const method_scenario::Scenario row{
+//         "lcd held",                    // name, for failure messages
+//         3100,                          // function id (the use case's id)
+//         {"--sim-mode-hold", "tb2"},    // device set-up: --sim, --sim-mode-hold, --sim-mode-after ...
+//         {"--look", "start", "--press", "Next", "--wait", "2500", "--look", "lcd"}};  // the user's steps
+//     const method_scenario::Outcome run = Run(row);
+//     ASSERT_EQ(run.code, 0) << run.Transcript();
+//     run.looks[1].page      // class of the page shown at the second --look
+//     run.looks[1].message   // text of its label 2028
+//     run.Writes(L"tb2_mode_blk_target")  // values written, in order
+//     run.ReadCount(L"tb2_mode_blk_actual")
+//     run.errors             // error lines of the DTM's log
+//   }
+//
+// Steps are those of the command line (--press ID|CAPTION, --set ITEM=TEXT,
+// --wait MS on the virtual clock, --answer-next, --png FILE) plus "--look
+// NAME", which the runner adds: it notes the active page of the method's wizard (its
+// class name), the text of its label 2028 and whether Next and Cancel are
+// enabled. A --wait moves the clock in one jump, so a window timer fires at
+// most once per step; Waits(total, slice) spells a longer time as slices.
+// The device's services come from the record the transmitter prints with
+// --verbose, which the runner always passes.
+//
+// Home thread: the test's thread is the frame's user-interface thread.
+#pragma once
+
+#include <filesystem>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/core/UserSteps.h"
+#include "interfaces/DtmControls.h"
+#include "platform/com/bstr.h"
+#include "platform/log.h"
+#include "platform/ui/control_host.h"
+#include "platform/ui/property_sheet.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/support/DtmLogCapture.h"
+
+namespace method_scenario {
+
+// What "--look" saw.
+struct Look {
+  std::string name;      // the value given to --look
+  std::string page;      // the active page's class ("(none)" without a wizard page)
+  std::wstring message;  // label 2028 ("(no label)" when the page has none)
+  bool nextEnabled = false;
+  bool cancelEnabled = false;
+};
+
+// One service of the transmitter's record.
+struct Service {
+  bool write = false;
+  // The member's item for a service on one member; the parameter's base name
+  // ("tb2_mode_blk") for a service on a whole record, which covers every
+  // member item ("tb2_mode_blk_actual" ...).
+  std::wstring item;
+  std::string value;  // the decoded number, "failed", or 0x... bytes
+  double seconds = 0;   // clock time
+};
+
+struct Scenario {
+  std::string name;
+  int functionId = 0;
+  std::vector<std::string> device;  // options before the steps
+  std::vector<std::string> steps;
+};
+
+struct Outcome {
+  int code = 0;
+  std::string out;
+  std::string err;
+  std::vector<Look> looks;
+  std::vector<Service> services;
+  std::vector<std::string> errors;  // ERROR lines of the DTM's log
+
+  // True when the service reached `item` (the item itself, or the whole record it is a member of).
+  static bool Covers(const Service& s, const std::wstring& item) {
+    return s.item == item || (item.size() > s.item.size() && item.compare(0, s.item.size(), s.item) == 0 &&
+                              item[s.item.size()] == L'_');
+  }
+  std::vector<std::string> Writes(const std::wstring& item) const {
+    std::vector<std::string> values;
+    for (const Service& s : services)
+      if (s.write && Covers(s, item)) values.push_back(s.value);
+    return values;
+  }
+  int ReadCount(const std::wstring& item) const {
+    int reads = 0;
+    for (const Service& s : services) reads += !s.write && Covers(s, item);
+    return reads;
+  }
+  // The writes of every item, in order ("item=value").
+  std::vector<std::string> AllWrites() const {
+    std::vector<std::string> lines;
+    for (const Service& s : services)
+      if (s.write) lines.push_back(platform::Narrow(s.item) + "=" + s.value);
+    return lines;
+  }
+  // Clock times of the reads of an item, in ms after `from` seconds.
+  std::vector<long> ReadTimes(const std::wstring& item, double from) const {
+    std::vector<long> times;
+    for (const Service& s : services)
+      if (!s.write && Covers(s, item)) times.push_back(std::lround((s.seconds - from) * 1000));
+    return times;
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : errors)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string Transcript() const {
+    std::ostringstream text;
+    text << "exit " << code << "\n" << out << err;
+    for (const Look& look : looks) text << "look: " << look.page << " | " << platform::Narrow(look.message) << "\n";
+    return text.str();
+  }
+};
+
+// "--wait slice" as often as `total` needs.
+inline std::vector<std::string> Waits(long total, long slice) {
+  std::vector<std::string> steps;
+  for (long waited = 0; waited < total; waited += slice) {
+    steps.push_back("--wait");
+    steps.push_back(std::to_string(std::min(slice, total - waited)));
+  }
+  return steps;
+}
+inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+namespace detail {
+
+inline std::vector<Look>& Looks() {
+  static std::vector<Look> looks;
+  return looks;
+}
+
+inline CPropertySheet* SheetUnder(HWND root) {
+  for (HWND hwnd : frame::DescendantWindows(root))
+    if (auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(hwnd))) return sheet;
+  return nullptr;
+}
+
+inline bool LookStep(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
+  context.settle();
+  Look look{step.value, "(none)", L"(no label)"};
+  CPropertySheet* sheet = SheetUnder(context.window);
+  CPropertyPage* page = sheet != nullptr ? sheet->GetActivePage() : nullptr;
+  if (page != nullptr && page->m_hWnd != nullptr) {
+    look.page = page->GetRuntimeClass()->m_lpszClassName;
+    if (HWND label = ::GetDlgItem(page->m_hWnd, 2028)) {
+      com::ComPtr<IDtmControl> control;
+      IUnknown* unknown = platform::ui::HostedControlUnknown(label);
+      if (unknown != nullptr && SUCCEEDED(unknown->QueryInterface(uuidof<IDtmControl>(), control.OutVoid()))) {
+        com::Bstr name;
+        control->get_Name(name.Out());
+        look.message = name.str();
+      }
+    }
+    HWND next = ::GetDlgItem(page->m_hWnd, 1);
+    HWND cancel = ::GetDlgItem(page->m_hWnd, 2);
+    look.nextEnabled = next != nullptr && ::IsWindowEnabled(next);
+    look.cancelEnabled = cancel != nullptr && ::IsWindowEnabled(cancel);
+  }
+  Looks().push_back(look);
+  return true;
+}
+
+// "write tb2_mode_blk_target = 128 at 2.000 s" lines after "Device services:".
+inline std::vector<Service> ParseServices(const std::string& out) {
+  std::vector<Service> services;
+  const std::size_t from = out.find("Device services:\n");
+  if (from == std::string::npos) return services;
+  std::istringstream lines(out.substr(from + 17));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const bool write = line.rfind("write ", 0) == 0;
+    if (!write && line.rfind("read ", 0) != 0) break;
+    std::string rest = line.substr(write ? 6 : 5);
+    const std::size_t at = rest.rfind(" at ");
+    if (at == std::string::npos) break;
+    Service service;
+    service.write = write;
+    service.seconds = std::stod(rest.substr(at + 4));
+    rest = rest.substr(0, at);
+    const std::size_t equals = rest.find(" = ");
+    if (equals != std::string::npos) {
+      service.item = platform::Widen(rest.substr(0, equals));
+      service.value = rest.substr(equals + 3);
+    } else {
+      const std::size_t failed = rest.find(" failed");
+      service.item = platform::Widen(rest.substr(0, failed));
+      service.value = "failed";
+    }
+    services.push_back(std::move(service));
+  }
+  return services;
+}
+
+}  // namespace detail
+
+class MethodScenarioTest : public frame_test::DeviceProjectTest {
+ protected:
+  void SetUp() override {
+    frame_test::DeviceProjectTest::SetUp();
+    frame::AddUserStepOption({"--look", "NAME", "note the active page and its message (tests)", detail::LookStep, {}});
+  }
+
+  Outcome Run(const Scenario& row) {
+    detail::Looks().clear();
+    std::vector<std::string> args = {"method", project_, std::to_string(row.functionId), "--verbose"};
+    args.insert(args.end(), row.device.begin(), row.device.end());
+    args.insert(args.end(), row.steps.begin(), row.steps.end());
+    DtmLogCapture log;
+    const frame_test::CommandResult run = frame_test::RunCommand(args);
+    Outcome outcome;
+    outcome.code = run.code;
+    outcome.out = run.out;
+    outcome.err = run.err;
+    outcome.looks = detail::Looks();
+    outcome.services = detail::ParseServices(run.out);
+    outcome.errors = log.At("ERROR");
+    return outcome;
+  }
+};
+
+}  // namespace method_scenario
