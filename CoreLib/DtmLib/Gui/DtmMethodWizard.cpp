@@ -243,6 +243,14 @@ void DtmMethodWizard::ShowAbortErrorCode(StatusCode status) {
   ActivatePage(L"AbortOnError");
 }
 
+void DtmMethodWizard::ShowAbortMessage(const std::wstring& labelKey) {
+  BlockEntryLog trace("DtmMethodWizard::ShowAbortMessage");
+  DtmMethodPage* abortPage = GetPage(L"AbortOnError");
+  if (abortPage == nullptr) return;
+  abortPage->SetMessage(labelKey);
+  ActivatePage(L"AbortOnError");
+}
+
 bool DtmMethodWizard::AllowOrTerminateMethodExecution() {
   if (_DtmGui == nullptr) return true;
   if (_DtmGui->IsDeviceConnected() || _DtmGui->IsDeviceConnected()) return true;

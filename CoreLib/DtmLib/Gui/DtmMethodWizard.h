@@ -131,6 +131,10 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // page "AbortOnError", which becomes the active page; nothing more when the
   // wizard has no such page. Raises com::ComError (E_POINTER) without a DTM object.
   void ShowAbortErrorCode(StatusCode status);
+  // The label key as the message of the page "AbortOnError" (the page turns
+  // the key into its text), which becomes the active page; nothing when the
+  // wizard has no such page.
+  void ShowAbortMessage(const std::wstring& labelKey);
   // Asked before a page acts on OK, Cancel or Back: true goes on; false when
   // the device is gone and the user chose to stop the method.
   bool AllowOrTerminateMethodExecution();
