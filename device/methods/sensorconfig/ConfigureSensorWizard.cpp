@@ -60,6 +60,8 @@ BOOL ConfigureSensorWizard::OnInitDialog() {
   AddAbortMethod(kAbortSendConfigSnsrPage, true);
   ReadFeatureItems(kWriteLockFeature);
   if (IsFeatureEnabled(kWriteLockFeature) == 1) {
+    // Nothing may be written to a locked device, not even the mode after a Cancel.
+    RemoveAbortMethod(kAbortSendConfigSnsrPage);
     ActivatePage(kWriteLockPage);
     return FALSE;
   }
