@@ -57,7 +57,8 @@ bool Succeeded(long answer, DtmLib::StatusCode itemStatus) {
 BOOL ConfigureSensorWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("ConfigureSensorWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();
-  AddAbortMethod(kAbortSendConfigSnsrPage, true);
+  // The first page may have registered it already when it was shown.
+  if (!HasAbortMethod(kAbortSendConfigSnsrPage)) AddAbortMethod(kAbortSendConfigSnsrPage, true);
   ReadFeatureItems(kWriteLockFeature);
   if (IsFeatureEnabled(kWriteLockFeature) == 1) {
     // Nothing may be written to a locked device, not even the mode after a Cancel.
@@ -76,22 +77,31 @@ void ConfigureSensorWizard::SetIntVariable(const std::wstring& name, LONG value)
 
 bool ConfigureSensorWizard::Write(const std::wstring& item, const com::Variant& value) {
   if (_DtmGui == nullptr) return false;
-  DtmLib::ItemValue written(item, value.raw());
-  DtmLib::ItemResult result;
-  const long answer = _DtmGui->WriteItem(written, result);
-  if (Succeeded(answer, result.GetStatus())) return true;
+  DtmLib::ItemValueCollection values;
+  values.Add(DtmLib::ItemValue(item, value.raw()));
+  DtmLib::ItemResultCollection results;
+  const long answer = _DtmGui->WriteItems(values, results);
+  const DtmLib::ItemResult* result = results.Find(item);
+  const DtmLib::StatusCode status = result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure;
+  if (Succeeded(answer, status)) return true;
   DTM_LOG_ERROR("ConfigureSensorWizard WriteItem Failed for " << DtmLib::WStringToString(item) << " StatusCode : "
-                                                              << answer << "/" << result.GetStatus());
+                                                              << answer << "/" << status);
   return false;
 }
 
 bool ConfigureSensorWizard::Read(const std::wstring& item, DtmLib::ItemValueResult& result) {
   if (_DtmGui == nullptr) return false;
-  DtmLib::Item read(item);
-  const long answer = _DtmGui->ReadItem(read, result);
-  if (Succeeded(answer, result.GetStatus())) return true;
+  DtmLib::ItemCollection items;
+  items.Add(DtmLib::Item(item));
+  DtmLib::ItemValueResultCollection results;
+  const long answer = _DtmGui->ReadItems(items, results);
+  // A read that came back without the item (a wait that ended early) failed too.
+  const DtmLib::ItemValueResult* found = results.Find(item);
+  if (found != nullptr) result = *found;
+  const DtmLib::StatusCode status = found != nullptr ? found->GetStatus() : DtmLib::Status::kGeneralFailure;
+  if (Succeeded(answer, status)) return true;
   DTM_LOG_ERROR("ConfigureSensorWizard ReadItem Failed for " << DtmLib::WStringToString(item) << " StatusCode : "
-                                                             << answer << "/" << result.GetStatus());
+                                                             << answer << "/" << status);
   return false;
 }
 
