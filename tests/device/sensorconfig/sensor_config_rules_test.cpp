@@ -11,6 +11,7 @@
 #include "device/methods/sensorconfig/SensorOptionPages.h"
 #include "device/methods/sensorconfig/SensorTypePages.h"
 #include "platform/win/clock.h"
+#include "platform/win/message.h"
 #include "tests/device/sensorconfig/SensorConfigFixture.h"
 
 namespace varn_method_test {
@@ -389,6 +390,37 @@ TEST_F(SensorConfigTest, ReadsAndWritesThatFailEndOnTheAbortPage) {
     if (ActiveName() == L"SelectSensorConnectionOne") Enter(3146, L"3");
     EXPECT_EQ(ActiveName(), L"AbortOnError");
     EXPECT_EQ(LabelText(kMessageLabel), Text(L"Abort_On_Builtin_Error_Label"));
+    Close();
+  }
+}
+
+// The timed return to Auto that other methods place by configuration
+// ("FixtureTimedReturnToAuto" of the fixture's use case).
+TEST_F(SensorConfigTest, TheTimedReturnToAutoEndsTheMethodOrKeepsTheReturnForTheAbortPage) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the write fails" : "the write succeeds");
+    Fresh();
+    BlockIn(L"tb1", 128);
+    if (fails) device_.writeStatus[L"tb1_mode_blk_target"] = DtmLib::Status::kGeneralFailure;
+    Open(L"GenericPages", RUNTIME_CLASS(DtmLib::DtmMethodWizard));
+    wizard_->AddAbortMethod(L"AbortSendConfigSnsr", true);
+    wizard_->ActivatePage(L"FixtureTimedReturnToAuto");
+    platform::win::PumpPendingMessages();
+    ASSERT_EQ(ActiveName(), L"FixtureTimedReturnToAuto");
+    EXPECT_FALSE(ButtonEnabled(kNext));
+    EXPECT_FALSE(ButtonEnabled(kCancel));
+    LetTimePass(milliseconds(5000));
+    EXPECT_TRUE(device_.Writes().empty());
+    LetTimePass(milliseconds(1100));
+    EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{L"tb1_mode_blk_target=8"});
+    if (fails) {
+      ASSERT_EQ(ActiveName(), L"AbortOnError");
+      EXPECT_EQ(LabelText(kMessageLabel), Text(L"Abort_On_Builtin_Error_Label"));
+      EXPECT_EQ(AbortList(), std::vector<std::wstring>{L"ReturnToAutoMode"});
+    } else {
+      EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+      EXPECT_TRUE(AbortList().empty());
+    }
     Close();
   }
 }
