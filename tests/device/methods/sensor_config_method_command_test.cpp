@@ -61,7 +61,7 @@ TEST_F(SensorConfigCommandTest, SensorOneIsConfiguredAndTheBlocksReturnToAuto) {
 TEST_F(SensorConfigCommandTest, NoneIsRefusedWithoutReachingTheTransmitter) {
   const CommandResult run =
       Method({"--press", "2208", "--press", "Next", "--press", "Next", "--wait", "1000", "--press", "1", "--set",
-              "tb1_sensor_connection_2=None", "--press", "1", "--png", Picture("sensor_config_none_refused.png")});
+              "tb1_sensor_connection_2=250", "--press", "1", "--png", Picture("sensor_config_none_refused.png")});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_TRUE(Contains(Read("tb1_sensor_connection_2"), "3-wire")) << Read("tb1_sensor_connection_2");
 }
