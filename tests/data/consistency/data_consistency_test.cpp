@@ -725,10 +725,6 @@ bool IsPendingPage(const std::wstring& name) {
   return false;
 }
 
-// Items that template controls name and that later work defines (the
-// coefficient entry pages' own values).
-const std::set<std::wstring> kPendingTemplateItems = {L"alpha", L"beta", L"delta", L"actualvalue"};
-
 // The library, its page registry bound as the framework binds it.
 struct DeviceLibrary {
   HMODULE module = nullptr;
@@ -941,7 +937,6 @@ TEST(DataConsistency, EveryItemAndKeyATemplateNamesIsDefined) {
         Kind kind;
         if (name == L"idtmdatacontrol_name" || name == L"dtmdatagaugecontrol_lowerrange" ||
             name == L"dtmdatagaugecontrol_upperrange" || name == L"dtmdatagaugecontrol_unit") {
-          if (kPendingTemplateItems.count(value)) continue;
           kind = Kind::Item;
         } else if ((name == L"idtmcontrol_name" && isLabel) || name == L"idtmcontrol_caption" ||
                    name == L"idtmdatacontrol_caption") {

@@ -79,6 +79,9 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByPageClass = 
     {L"ReturnToAutoMode", {L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage"}},
     {L"AbortSend", {L"AbortSendMessage", L"AbortOnError", L"MethodCompletePage"}},
     {L"DtmMethodMessageAbort", {L"ReturnToAutoMode", L"MethodCompletePage"}},
+    // Sensor configuration method
+    {L"AbortSendConfigSnsr", {L"ShowMessageActivatePage", L"MethodCompletePage"}},
+    {L"ReturnDeviceToAutoMode", {L"AbortOnError", L"ReturnToAutoMode", L"MethodCompletePage"}},
 };
 
 // Page instance names that a wizard's own code and its pages activate or register.
@@ -112,6 +115,21 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
     {L"ChangeRESModeWizard",
      {L"DtmMethodMessage", L"AbortOnError", L"WriteTargetItemAuto", L"WriteTargetItemOOS", L"PutAutoMode",
       L"PutOOSMode", L"MethodCancelPage"}},
+    // Sensor configuration method: the wizard and the pages of its flow
+    {L"ConfigureSensorWizard",
+     {L"DtmMethodMessage", L"AbortSendConfigSnsr", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage",
+      L"SelectConfigureSensor", L"ChangeToOutofServiceMode", L"SelectSensorTypeOne", L"SelectSensorTypeTwo",
+      L"SensorOne4Wire", L"SensorTypeSetToPage", L"ErrorBothSnsrsNotUsed", L"ChangeSnsrTypeToMillVolt",
+      L"SensorConnectionSetToPage", L"SelectSensorConnectionOne", L"SelectSensorConnectionTwo",
+      L"ShowMessageActivatePage", L"SelectCoefficientsType", L"EnterR0ValueOne", L"EnterR0ValueTwo",
+      L"EnterAValueOne", L"EnterAValueTwo", L"EnterBValueOne", L"EnterBValueTwo", L"EnterCValueOne",
+      L"EnterCValueTwo", L"ABCValuePage", L"EnterAlphaValue", L"EnterDeltaValue", L"EnterBetaValue",
+      L"ABCandAlphaBetaDeltaValuePage", L"NewValueOfABCPage", L"AdvancedSensorOption", L"EnterValForSnsrDamping",
+      L"SelectTransientFilter", L"Enter2WireOffsetValOne", L"Enter2WireOffsetValTwo", L"SetUnitsForSensors",
+      L"SearchingForConfiguredAIBlock", L"AIBlockConfiguredNotFound", L"PutAIBlockOOS", L"AIBlockModeChangeWait",
+      L"SelectNewUnitsForSensorOne", L"SelectNewUnitsForSensorTwo", L"SelectNewUnitsForSensorThree",
+      L"SelectNewUnitsForSensorFour", L"ReturnBlockToAuto", L"AIBlockModeChangeAutoWait",
+      L"ReturningDeviceToAutoMode"}},
 };
 
 TEST(MethodGraphs, EveryInstanceACodePathActivatesIsConfiguredInItsWizard) {
@@ -193,6 +211,23 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       // Block mode change methods
       {L"ResourceBlockOutofService", {}},
       {L"Abort_On_Builtin_Error_Label", {}},
+      // Sensor configuration method
+      {L"SensorConnection_set_to_Label", {std::int64_t{1}, std::wstring(L"2-wire")}},
+      {L"Sensor_connection_with_out_number_set_to_label", {std::wstring(L"2-wire")}},
+      {L"SensorType_set_to_Label", {std::wstring(L"2"), std::wstring(L"Not used")}},
+      {L"A_B_C_Value_Label", {1.0, 1.0, 1.0}},
+      {L"New_values_of_ABC_Label", {1.0, 1.0, 1.0, 1.0}},
+      {L"ABCandAlphaBetaDeltaValue_label", {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0}},
+      {L"Enter_a_value_for_sensor_damping_label", {0.9}},
+      {L"Invalid_Sensor_Damping_Selection_Label", {0.9}},
+      {L"An_AI_block_configured_for_Sensor_was_not_found_label", {std::int64_t{2}}},
+      {L"Warning_Analog_Input_block_label", {std::wstring(L"AI"), std::int64_t{1}}},
+      {L"Waiting_for_mode_change_on_AI_block_label", {std::wstring(L"AI")}},
+      {L"AI_block_is_in_Out_of_Service_Label", {std::wstring(L"AI")}},
+      {L"AI_block_was_not_able_to_be_placed_to_Out_of_Service_label", {std::wstring(L"AI")}},
+      {L"Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label", {std::wstring(L"AI")}},
+      {L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label", {std::wstring(L"AI")}},
+      {L"AI_block_was_not_able_to_return_to_Auto_mode_label", {std::wstring(L"AI")}},
   };
   return keys;
 }

@@ -271,7 +271,7 @@ TEST_F(GenericPagesTest, AbortSendLeavesTheBlockInTheChosenModeAndSaysHowItWent)
     device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(static_cast<BYTE>(start)));
     if (c.stuck) device_.stuckBlocks.insert(L"tb1");
     wizard_->AddAbortMethod(L"ReturnToAutoMode", true);
-    Show(L"AbortSendConfigSnsr");
+    Show(L"FixtureAbortSend");
     EXPECT_EQ(LabelText(8083), Text(L"Select_the_Mode"));
     Pick(c.radio);
     Press(kNext);

@@ -218,7 +218,7 @@ TEST_F(RTD2WireOffsetTest, AFailedStartShowsTheStatusTextOnTheAbortPage) {
 }
 
 TEST_F(RTD2WireOffsetTest, CancelAfterTheBlockWentOutOfServiceReturnsItToAuto) {
-  platform::ScopedClockRate fast(10);  // the abort page's two 2500 ms waits block the thread
+  platform::ScopedClockRate fast(10);  // the abort page's 1000 ms waits block the thread
   struct Case {
     const char* name;
     bool stuck;
@@ -242,7 +242,7 @@ TEST_F(RTD2WireOffsetTest, CancelAfterTheBlockWentOutOfServiceReturnsItToAuto) {
     Press(kCancel);
     ASSERT_EQ(ActiveName(), L"AbortSendConfigSnsr");
     Press(kNext);  // "Return loop to Automatic control." is chosen
-    ASSERT_EQ(ActiveName(), L"AbortSendMessage");
+    ASSERT_EQ(ActiveName(), L"ShowMessageActivatePage");
     EXPECT_EQ(LabelText(kMessageLabel), Text(c.key));
     EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{L"tb1_mode_blk_target=8"});
     EXPECT_EQ(device_.Reads(L"tb1_mode_blk_actual"), c.reads);

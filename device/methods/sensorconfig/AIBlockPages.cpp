@@ -1,0 +1,300 @@
+#include "device/methods/sensorconfig/AIBlockPages.h"
+
+#include <functional>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MessagePages.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/sensorconfig/SensorConfigSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+using namespace sensorconfig;
+
+IMPLEMENT_DYNCREATE(SearchingForConfiguredAIBlock, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(AIBlockConfiguredNotFound, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(PutAIBlockOOS, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(AIBlockModeChangeWait, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(ReturnBlockToAuto, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(AIBlockModeChangeAutoWait, CVarnPDtmMethodPage)
+
+DTMVARN_REGISTER_PAGE(SearchingForConfiguredAIBlock,
+                      static_cast<std::int32_t>(SearchingForConfiguredAIBlock::kTemplateId))
+DTMVARN_REGISTER_PAGE(AIBlockConfiguredNotFound, static_cast<std::int32_t>(AIBlockConfiguredNotFound::kTemplateId))
+DTMVARN_REGISTER_PAGE(PutAIBlockOOS, static_cast<std::int32_t>(PutAIBlockOOS::kTemplateId))
+DTMVARN_REGISTER_PAGE(AIBlockModeChangeWait, static_cast<std::int32_t>(AIBlockPage::kTemplateId))
+DTMVARN_REGISTER_PAGE(ReturnBlockToAuto, static_cast<std::int32_t>(AIBlockPage::kTemplateId))
+DTMVARN_REGISTER_PAGE(AIBlockModeChangeAutoWait, static_cast<std::int32_t>(AIBlockPage::kTemplateId))
+
+namespace {
+
+constexpr int kAIBlocks = 4;
+constexpr const wchar_t* kChannelItems[kAIBlocks] = {L"ai1_channel_enum_AI", L"ai2_channel_enum_AI",
+                                                     L"ai3_channel_enum_AI", L"ai4_channel_enum_AI"};
+constexpr const wchar_t* kTagItems[kAIBlocks] = {L"ai1_block_tag", L"ai2_block_tag", L"ai3_block_tag",
+                                                 L"ai4_block_tag"};
+constexpr const wchar_t* kTargetItems[kAIBlocks] = {L"ai1_mode_blk_target", L"ai2_mode_blk_target",
+                                                    L"ai3_mode_blk_target", L"ai4_mode_blk_target"};
+constexpr const wchar_t* kActualItems[kAIBlocks] = {L"ai1_mode_blk_actual", L"ai2_mode_blk_actual",
+                                                    L"ai3_mode_blk_actual", L"ai4_mode_blk_actual"};
+constexpr const wchar_t* kUnitsPages[kAIBlocks] = {L"SelectNewUnitsForSensorOne", L"SelectNewUnitsForSensorTwo",
+                                                   L"SelectNewUnitsForSensorThree", L"SelectNewUnitsForSensorFour"};
+
+bool IsAIBlock(LONG index) { return index >= 0 && index < kAIBlocks; }
+
+std::wstring TagText(DtmLib::DtmMethodPage& page, const wchar_t* tagItem) {
+  const DtmLib::ItemValue tag = page.GetWizardVariable(tagItem);
+  if (tag.GetValue().vt() != VT_BSTR) return std::wstring();
+  return DtmLib::TrimString(tag.GetStringValue());
+}
+
+// The lowest AI block on channel `sensor` (its index, or 99), its tag
+// stored; then the warning on "PutAIBlockOOS", or the not-found text shown
+// through `notFound` (which sets and activates its page). False when a read
+// failed (the method is on the abort page).
+bool FindBlock(CVarnPDtmMethodPage& page, LONG sensor, const std::function<void(const std::wstring&)>& notFound) {
+  LONG found = kNoAIBlock;
+  for (LONG index = 0; index < kAIBlocks; ++index) {
+    DtmLib::ItemValueResult channel;
+    if (!ReadOrAbort(page, kChannelItems[index], channel)) return false;
+    if (IntOf(channel) == sensor) {
+      found = index;
+      break;
+    }
+  }
+  SetVariable(page, kTargetBlock, com::Variant::Int(found));
+  if (found == kNoAIBlock) {
+    notFound(ComposeText(page, L"An_AI_block_configured_for_Sensor_was_not_found_label", {std::int64_t{sensor}}));
+    return true;
+  }
+  DtmLib::ItemValueResult tag;
+  if (!ReadOrAbort(page, kTagItems[found], tag)) return false;
+  page.SetWizardVariable(DtmLib::ItemValue(kTagItems[found], tag.GetValue().raw()));
+  const std::wstring text =
+      ComposeText(page, L"Warning_Analog_Input_block_label", {TagText(page, kTagItems[found]), std::int64_t{sensor}});
+  if (DtmLib::DtmMethodPage* warning = page.GetPage(L"PutAIBlockOOS")) warning->_Message = text;
+  page.ActivatePage(L"PutAIBlockOOS");
+  return true;
+}
+
+bool SecondRoundPending(DtmLib::DtmMethodPage& page) {
+  return IntVariable(page, kConfigBoth) == 1 && IntVariable(page, kSensorNumberOfBlock) == 1;
+}
+
+}  // namespace
+
+int SearchSecondSensorAIBlock(CVarnPDtmMethodPage& page) {
+  if (!SecondRoundPending(page)) return 1;
+  SetVariable(page, kSensorNumberOfBlock, com::Variant::Int(2));
+  FindBlock(page, 2, [&page](const std::wstring& text) {
+    PreparePage(page, kShowMessagePage, text, kReturningDeviceToAutoPage);
+    page.ActivatePage(kShowMessagePage);
+  });
+  return 0;
+}
+
+// ---- the first search ----
+
+BOOL SearchingForConfiguredAIBlock::OnSetActive() {
+  _DelayInterval = kAIBlockPollMilliseconds;
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("SearchingForConfiguredAIBlock::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  EnablePageButton(kOkButtonId, FALSE);
+  return result;
+}
+
+void SearchingForConfiguredAIBlock::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("SearchingForConfiguredAIBlock::OnTimer", [this] {
+    const LONG sensor = IntVariable(*this, kSensorNumber);
+    if (IntVariable(*this, kConfigBoth) == 1) SetVariable(*this, kSensorNumberOfBlock, com::Variant::Int(1));
+    FindBlock(*this, sensor, [this](const std::wstring& text) {
+      if (DtmLib::DtmMethodPage* page = GetPage(L"AIBlockConfiguredNotFound")) page->_Message = text;
+      ActivatePage(L"AIBlockConfiguredNotFound");
+    });
+  });
+}
+
+// ---- no block ----
+
+BOOL AIBlockConfiguredNotFound::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("AIBlockConfiguredNotFound::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return result;
+}
+
+int AIBlockConfiguredNotFound::HandleOKBtnClick() {
+  if (SecondRoundPending(*this)) {
+    SearchSecondSensorAIBlock(*this);
+    return 0;
+  }
+  ActivatePage(kReturningDeviceToAutoPage);
+  return 0;
+}
+
+// ---- Out of Service ----
+
+BOOL PutAIBlockOOS::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("PutAIBlockOOS::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return result;
+}
+
+int PutAIBlockOOS::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("PutAIBlockOOS::HandleOKBtnClick");
+  const LONG index = IntVariable(*this, kTargetBlock);
+  if (!IsAIBlock(index)) {
+    DTM_LOG_ERROR("PutAIBlockOOS::HandleOKBtnClick no AI block " << index);
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  if (!WriteOrAbort(*this, kTargetItems[index], com::Variant::Int(kModeOutOfService))) return 0;
+  DtmLib::ItemValueResult actual;
+  if (!ReadOrAbort(*this, kActualItems[index], actual)) return 0;
+  ActivatePage(L"AIBlockModeChangeWait");
+  return 0;
+}
+
+// ---- the pages on the block found ----
+
+bool AIBlockPage::TakeBlock() {
+  _Block = IntVariable(*this, kTargetBlock);
+  if (IsAIBlock(_Block)) return true;
+  DTM_LOG_ERROR("AIBlockPage: no AI block " << _Block);
+  ShowAbortMessage(kAbortOnBuiltinErrorKey);
+  return false;
+}
+
+std::wstring AIBlockPage::TargetItem() const { return kTargetItems[_Block]; }
+std::wstring AIBlockPage::ActualItem() const { return kActualItems[_Block]; }
+std::wstring AIBlockPage::Tag() { return TagText(*this, kTagItems[_Block]); }
+
+void AIBlockPage::ShowText(const std::wstring& key) { NameControl(*this, kMessageLabel, ComposeText(*this, key, {_Tag})); }
+
+BOOL AIBlockModeChangeWait::OnSetActive() {
+  _DelayInterval = kAIBlockPollMilliseconds;
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  _Ticks = 0;
+  RunGuarded("AIBlockModeChangeWait::OnSetActive", [this] {
+    if (!TakeBlock()) return;
+    _Tag = Tag();
+    ShowText(L"Waiting_for_mode_change_on_AI_block_label");
+    EnablePageButton(kOkButtonId, FALSE);
+  });
+  return result;
+}
+
+void AIBlockModeChangeWait::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("AIBlockModeChangeWait::OnTimer", [this] {
+    EnablePageButton(kOkButtonId, FALSE);
+    ++_Ticks;
+    if (!TakeBlock()) return;
+    DtmLib::ItemValueResult actual;
+    if (!ReadOrAbort(*this, ActualItem(), actual)) return;
+    if (IntOf(actual) == kModeOutOfService) {
+      ShowText(L"AI_block_is_in_Out_of_Service_Label");
+      _NextPage = kUnitsPages[_Block];
+      EnablePageButton(kOkButtonId, TRUE);
+    } else if (_Ticks < kAIBlockPollTicks) {
+      ShowText(L"Waiting_for_mode_change_on_AI_block_label");
+      StartDelayTimer();
+    } else {
+      ShowText(L"AI_block_was_not_able_to_be_placed_to_Out_of_Service_label");
+      _NextPage = L"ReturnBlockToAuto";
+      EnablePageButton(kOkButtonId, TRUE);
+    }
+  });
+}
+
+int AIBlockModeChangeWait::HandleOKBtnClick() {
+  ActivatePage(_NextPage);
+  return 0;
+}
+
+BOOL ReturnBlockToAuto::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("ReturnBlockToAuto::OnSetActive", [this] {
+    if (!TakeBlock()) return;
+    _Tag = Tag();
+    ShowText(L"Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label");
+  });
+  return result;
+}
+
+int ReturnBlockToAuto::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("ReturnBlockToAuto::HandleOKBtnClick");
+  if (!TakeBlock()) return 0;
+  if (!WriteOrAbort(*this, TargetItem(), com::Variant::Int(kModeAuto))) return 0;
+  DtmLib::ItemValueResult actual;
+  if (!ReadOrAbort(*this, ActualItem(), actual)) return 0;
+  ActivatePage(L"AIBlockModeChangeAutoWait");
+  return 0;
+}
+
+BOOL AIBlockModeChangeAutoWait::OnSetActive() {
+  _DelayInterval = kAIBlockPollMilliseconds;
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  _Ticks = 0;
+  RunGuarded("AIBlockModeChangeAutoWait::OnSetActive", [this] {
+    if (!TakeBlock()) return;
+    _Tag = Tag();
+    ShowText(L"Waiting_for_mode_change_on_AI_block_label");
+    EnablePageButton(kOkButtonId, FALSE);
+  });
+  return result;
+}
+
+void AIBlockModeChangeAutoWait::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("AIBlockModeChangeAutoWait::OnTimer", [this] {
+    EnablePageButton(kOkButtonId, FALSE);
+    ++_Ticks;
+    if (!TakeBlock()) return;
+    DtmLib::ItemValueResult actual;
+    if (!ReadOrAbort(*this, ActualItem(), actual)) return;
+    const bool inAuto = IntOf(actual) == kModeAuto;
+    if (!inAuto && _Ticks < kAIBlockPollTicks) {
+      ShowText(L"Waiting_for_mode_change_on_AI_block_label");
+      StartDelayTimer();
+      return;
+    }
+    ShowText(inAuto ? L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
+                    : L"AI_block_was_not_able_to_return_to_Auto_mode_label");
+    if (!SecondRoundPending(*this)) {
+      if (IntVariable(*this, kOriginalMode) == kModeAuto) {
+        _NextPage = kReturningDeviceToAutoPage;
+      } else {
+        ClearAbortMethods();
+        _NextPage = kSelectConfigureSensorPage;
+      }
+    }
+    EnablePageButton(kOkButtonId, TRUE);
+  });
+}
+
+int AIBlockModeChangeAutoWait::HandleOKBtnClick() {
+  if (SecondRoundPending(*this)) {
+    if (SearchSecondSensorAIBlock(*this) == 0) return 0;
+  }
+  ActivatePage(_NextPage);
+  return 0;
+}
+
+}  // namespace dtmvarn

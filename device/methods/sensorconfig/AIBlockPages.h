@@ -1,0 +1,113 @@
+// The AI block pages of ConfigureSensorWizard: the units of the AI block fed
+// by the configured sensor are changed with that block out of service.
+//
+// One round: "SearchingForConfiguredAIBlock" (5 s after it shows, finds the
+// lowest AI block 1..4 whose channel is the sensor) -> "PutAIBlockOOS"
+// (the warning; Next writes Out of Service) -> "AIBlockModeChangeWait"
+// (polls the actual mode every 5 s, at most 12 times) -> the block's units
+// page -> "ReturnBlockToAuto" -> "AIBlockModeChangeAutoWait". With both
+// sensors configured the same, a second round follows for the block on
+// channel 2. No block on the channel: "AIBlockConfiguredNotFound" (or the
+// notice on "ShowMessageActivatePage" for sensor 2). A block index outside
+// 0..3 ends the method on the abort page instead of naming a wrong block.
+//
+// Home thread: the frame's user-interface thread; the wizard owns the pages.
+#pragma once
+
+#include <string>
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+namespace dtmvarn {
+
+inline constexpr UINT kAIBlockPollMilliseconds = 5000;
+inline constexpr int kAIBlockPollTicks = 12;
+// "target_block" when no block was found.
+inline constexpr LONG kNoAIBlock = 99;
+
+// The sensor's AI block search shared by "AIBlockConfiguredNotFound" and
+// "AIBlockModeChangeAutoWait": 1 when there is no second round to run
+// (nothing done), else 0 after it navigated or aborted.
+int SearchSecondSensorAIBlock(CVarnPDtmMethodPage& page);
+
+class SearchingForConfiguredAIBlock : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(SearchingForConfiguredAIBlock)
+
+ public:
+  static constexpr UINT kTemplateId = 8247;
+  static constexpr int kMessageLabel = 8082;
+  SearchingForConfiguredAIBlock() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnSetActive() override;
+  void OnTimer(UINT_PTR timerId) override;
+};
+
+class AIBlockConfiguredNotFound : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(AIBlockConfiguredNotFound)
+
+ public:
+  static constexpr UINT kTemplateId = 8251;
+  static constexpr int kMessageLabel = 2028;
+  AIBlockConfiguredNotFound() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+};
+
+class PutAIBlockOOS : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(PutAIBlockOOS)
+
+ public:
+  static constexpr UINT kTemplateId = 8251;
+  static constexpr int kMessageLabel = 2028;
+  PutAIBlockOOS() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+};
+
+// The pages that act on the block found ("target_block"): its tag and mode
+// items. False (after aborting) when the index names no AI block.
+class AIBlockPage : public CVarnPDtmMethodPage {
+ public:
+  static constexpr UINT kTemplateId = 8251;
+  static constexpr int kMessageLabel = 2028;
+  AIBlockPage() : CVarnPDtmMethodPage(kTemplateId) {}
+
+ protected:
+  bool TakeBlock();
+  std::wstring TargetItem() const;
+  std::wstring ActualItem() const;
+  // The block's tag as the search stored it, trimmed.
+  std::wstring Tag();
+  void ShowText(const std::wstring& key);
+
+  LONG _Block = 0;
+  int _Ticks = 0;
+  std::wstring _Tag;
+};
+
+class AIBlockModeChangeWait : public AIBlockPage {
+  DECLARE_DYNCREATE(AIBlockModeChangeWait)
+
+ public:
+  BOOL OnSetActive() override;
+  void OnTimer(UINT_PTR timerId) override;
+  int HandleOKBtnClick() override;
+};
+
+class ReturnBlockToAuto : public AIBlockPage {
+  DECLARE_DYNCREATE(ReturnBlockToAuto)
+
+ public:
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+};
+
+class AIBlockModeChangeAutoWait : public AIBlockPage {
+  DECLARE_DYNCREATE(AIBlockModeChangeAutoWait)
+
+ public:
+  BOOL OnSetActive() override;
+  void OnTimer(UINT_PTR timerId) override;
+  int HandleOKBtnClick() override;
+};
+
+}  // namespace dtmvarn

@@ -1,0 +1,598 @@
+#include "device/methods/sensorconfig/ConfigureSensorWizard.h"
+
+#include <stdexcept>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodPage.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MessagePages.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/sensorconfig/SensorConfigSteps.h"
+#include "device/pages/PageRegistry.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/win/clock.h"
+
+namespace dtmvarn {
+
+using namespace sensorconfig;
+
+IMPLEMENT_DYNCREATE(ConfigureSensorWizard, DtmLib::DtmMethodWizard)
+IMPLEMENT_DYNCREATE(SelectConfigureSensor, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(ChangeToOutofServiceMode, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(ReturningDeviceToAutoMode, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(ReturnDeviceToAutoMode, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(AbortSendConfigSnsr, CVarnPDtmMethodPage)
+
+DTMVARN_REGISTER_PAGE(ConfigureSensorWizard, -1)
+DTMVARN_REGISTER_PAGE(SelectConfigureSensor, static_cast<std::int32_t>(SelectConfigureSensor::kTemplateId))
+DTMVARN_REGISTER_PAGE(ChangeToOutofServiceMode, static_cast<std::int32_t>(ChangeToOutofServiceMode::kTemplateId))
+DTMVARN_REGISTER_PAGE(ReturningDeviceToAutoMode, static_cast<std::int32_t>(ReturningDeviceToAutoMode::kTemplateId))
+DTMVARN_REGISTER_PAGE(ReturnDeviceToAutoMode, static_cast<std::int32_t>(ReturnDeviceToAutoMode::kTemplateId))
+DTMVARN_REGISTER_PAGE(AbortSendConfigSnsr, static_cast<std::int32_t>(AbortSendConfigSnsr::kTemplateId))
+
+namespace {
+
+constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
+constexpr wchar_t kA[] = L"A";
+constexpr wchar_t kB[] = L"B";
+constexpr wchar_t kC[] = L"C";
+constexpr wchar_t kR0[] = L"R0";
+
+bool Succeeded(long answer, DtmLib::StatusCode itemStatus) {
+  return answer >= 0 && !DtmLib::IsFailedStatus(static_cast<DtmLib::StatusCode>(answer)) &&
+         !DtmLib::IsFailedStatus(itemStatus);
+}
+
+}  // namespace
+
+// ---- the wizard ----
+
+BOOL ConfigureSensorWizard::OnInitDialog() {
+  DtmLib::BlockEntryLog trace("ConfigureSensorWizard::OnInitDialog");
+  DtmLib::DtmMethodWizard::OnInitDialog();
+  // The first page may have registered it already when it was shown.
+  if (!HasAbortMethod(kAbortSendConfigSnsrPage)) AddAbortMethod(kAbortSendConfigSnsrPage, true);
+  ReadFeatureItems(kWriteLockFeature);
+  if (IsFeatureEnabled(kWriteLockFeature) == 1) {
+    // Nothing may be written to a locked device, not even the mode after a Cancel.
+    RemoveAbortMethod(kAbortSendConfigSnsrPage);
+    ActivatePage(kWriteLockPage);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+LONG ConfigureSensorWizard::IntVariable(const std::wstring& name) { return IntOf(GetWizardVariable(name)); }
+
+void ConfigureSensorWizard::SetIntVariable(const std::wstring& name, LONG value) {
+  SetWizardVariable(DtmLib::ItemValue(name, com::Variant::Int(value).raw()));
+}
+
+bool ConfigureSensorWizard::Write(const std::wstring& item, const com::Variant& value) {
+  if (_DtmGui == nullptr) return false;
+  DtmLib::ItemValueCollection values;
+  values.Add(DtmLib::ItemValue(item, value.raw()));
+  DtmLib::ItemResultCollection results;
+  const long answer = _DtmGui->WriteItems(values, results);
+  const DtmLib::ItemResult* result = results.Find(item);
+  const DtmLib::StatusCode status = result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure;
+  if (Succeeded(answer, status)) return true;
+  DTM_LOG_ERROR("ConfigureSensorWizard WriteItem Failed for " << DtmLib::WStringToString(item) << " StatusCode : "
+                                                              << answer << "/" << status);
+  return false;
+}
+
+bool ConfigureSensorWizard::Read(const std::wstring& item, DtmLib::ItemValueResult& result) {
+  if (_DtmGui == nullptr) return false;
+  DtmLib::ItemCollection items;
+  items.Add(DtmLib::Item(item));
+  DtmLib::ItemValueResultCollection results;
+  const long answer = _DtmGui->ReadItems(items, results);
+  // A read that came back without the item (a wait that ended early) failed too.
+  const DtmLib::ItemValueResult* found = results.Find(item);
+  if (found != nullptr) result = *found;
+  const DtmLib::StatusCode status = found != nullptr ? found->GetStatus() : DtmLib::Status::kGeneralFailure;
+  if (Succeeded(answer, status)) return true;
+  DTM_LOG_ERROR("ConfigureSensorWizard ReadItem Failed for " << DtmLib::WStringToString(item) << " StatusCode : "
+                                                             << answer << "/" << status);
+  return false;
+}
+
+void ConfigureSensorWizard::Abort() { ShowAbortMessage(kAbortOnBuiltinErrorKey); }
+
+std::wstring ConfigureSensorWizard::LocalText(const std::wstring& key) {
+  if (!_GenericDtm) return key;
+  com::Bstr text;
+  _GenericDtm->GetString(com::Bstr(key).get(), text.Out());
+  return text.get() != nullptr ? text.str() : key;
+}
+
+bool ConfigureSensorWizard::ConnectionText(const std::wstring& item, LONG code, std::wstring& text) {
+  if (_ConfigurationHelper == nullptr) return false;
+  DtmLib::DataItemDefinition* definition = _ConfigurationHelper->GetDataItemDefinition(item);
+  if (definition == nullptr || definition->GetEnumerationName().empty()) return false;
+  DtmLib::EnumerationDefinition* enumeration =
+      _ConfigurationHelper->GetEnumerationDefinition(definition->GetEnumerationName());
+  if (enumeration == nullptr) return false;
+  text = LocalText(enumeration->GetEnumLabel(std::to_wstring(code)));
+  return true;
+}
+
+void ConfigureSensorWizard::SetPageMessage(const std::wstring& pageName, const std::wstring& text) {
+  if (DtmLib::DtmMethodPage* page = GetPage(pageName)) page->_Message = text;
+}
+
+void ConfigureSensorWizard::SetConnectionAndTell(LONG sensor, LONG code, bool numbered) {
+  const wchar_t* item = ConnectionItemOf(sensor);
+  SetIntVariable(item, code);
+  if (!Write(item, com::Variant::Int(code))) {
+    Abort();
+    return;
+  }
+  std::wstring connection;
+  if (!ConnectionText(item, code, connection)) {
+    DTM_LOG_ERROR("ConfigureSensorWizard: no enumeration for " << DtmLib::WStringToString(item));
+    return;
+  }
+  const std::wstring text =
+      numbered ? platform::text::CheckedFormat(LocalText(L"SensorConnection_set_to_Label"),
+                                               {std::int64_t{sensor}, connection})
+               : platform::text::CheckedFormat(LocalText(L"Sensor_connection_with_out_number_set_to_label"),
+                                               {connection});
+  SetPageMessage(kSensorConnectionSetToPage, text);
+  ActivatePage(kSensorConnectionSetToPage);
+}
+
+void ConfigureSensorWizard::HandleSensorTypeChange() {
+  DtmLib::BlockEntryLog trace("ConfigureSensorWizard::HandleSensorTypeChange");
+  const LONG sensor = IntVariable(kSensorNumber);
+  const wchar_t* item = TypeItemOf(sensor);
+  if (!Write(item, GetWizardVariable(item).GetValue())) {
+    Abort();
+    return;
+  }
+  DtmLib::ItemValueResult type;
+  if (!Read(item, type)) {
+    Abort();
+    return;
+  }
+  const LONG code = IntOf(type);
+  SetIntVariable(kSensorType, code);
+  if (sensor != 1 && code != kSensorNotUsed) {
+    DtmLib::ItemValueResult connection1;
+    if (!Read(kConnection1, connection1)) {
+      Abort();
+      return;
+    }
+    if (IntOf(connection1) == kFourWire) {
+      ActivatePage(L"SensorOne4Wire");
+      return;
+    }
+  }
+  ActivateSensorConnectionPage();
+}
+
+void ConfigureSensorWizard::ActivateSensorConnectionPage() {
+  DtmLib::BlockEntryLog trace("ConfigureSensorWizard::ActivateSensorConnectionPage");
+  const LONG sensor = IntVariable(kSensorNumber);
+  const LONG type = IntVariable(kSensorType);
+  const bool both = IntVariable(kConfigBoth) == 1;
+  if (type == kSensorNotUsed) {
+    if (both) {
+      ActivatePage(L"ErrorBothSnsrsNotUsed");
+      return;
+    }
+    SetConnectionAndTell(sensor, kNoConnection, true);
+    return;
+  }
+  const bool fixed = type == kMillivoltSensor || (type >= 134 && type <= 144) || type == 0x8002 || type == 0x8009;
+  if (fixed) {
+    SetIntVariable(kOhmSensorType, 0);
+    if (type == kMillivoltSensor) {
+      ActivatePage(L"ChangeSnsrTypeToMillVolt");
+      return;
+    }
+    SetConnectionAndTell(sensor, kTwoWire, !both);
+    return;
+  }
+  SetIntVariable(kOhmSensorType, 1);
+  const std::wstring target = sensor == 1 ? L"SelectSensorConnectionOne" : L"SelectSensorConnectionTwo";
+  if (type == kOhmSensor) {
+    if (DtmLib::DtmMethodPage* notice = GetPage(kShowMessagePage)) {
+      notice->SetMessage(L"Changing_the_sensor_type_to_Ohms_Label");
+      notice->_NextPage = target;
+    }
+    ActivatePage(kShowMessagePage);
+    return;
+  }
+  ActivatePage(target);
+}
+
+void ConfigureSensorWizard::ActivateCoefficientsOrWrite() {
+  if (IntVariable(kSensorType) == kUserDefinedSensor) {
+    ActivatePage(L"SelectCoefficientsType");
+    return;
+  }
+  WriteSensorConfiguration();
+}
+
+void ConfigureSensorWizard::WriteSensorConfiguration() {
+  DtmLib::BlockEntryLog trace("ConfigureSensorWizard::WriteSensorConfiguration");
+  const bool both = IntVariable(kConfigBoth) == 1;
+  LONG type = IntVariable(kSensorType);
+  const LONG sensor = IntVariable(kSensorNumber);
+  const bool firstUnused = both && type == kSensorNotUsed;
+  if (!firstUnused) {
+    const wchar_t* connectionItem = ConnectionItemOf(sensor == 2 ? 2 : 1);
+    const wchar_t* typeItem = TypeItemOf(sensor == 2 ? 2 : 1);
+    if (!Write(connectionItem, GetWizardVariable(connectionItem).GetValue()) ||
+        !Write(typeItem, GetWizardVariable(typeItem).GetValue())) {
+      Abort();
+      return;
+    }
+  }
+  if (both && type != kSensorNotUsed) {
+    DtmLib::ItemValueResult type1;
+    DtmLib::ItemValueResult connection1;
+    if (!Read(kType1, type1)) {
+      Abort();
+      return;
+    }
+    type = IntOf(type1);
+    SetIntVariable(kSensorType, type);
+    if (!Read(kConnection1, connection1)) {
+      Abort();
+      return;
+    }
+    const LONG connection = IntOf(connection1);
+    SetIntVariable(kSensorConnection, connection);
+    if (!Write(kConnection2, com::Variant::Int(connection)) || !Write(kType2, com::Variant::Int(type))) {
+      Abort();
+      return;
+    }
+    if (type == kUserDefinedSensor) {
+      const std::pair<const wchar_t*, const wchar_t*> coefficients[] = {
+          {kA, L"tb1_sensor_config_2_a0_coeff"},
+          {kB, L"tb1_sensor_config_2_b0_coeff"},
+          {kC, L"tb1_sensor_config_2_c0_coeff"},
+          {kR0, L"tb1_sensor_config_2_r0_coeff"}};
+      for (const auto& [variable, item] : coefficients) {
+        com::Variant value = GetWizardVariable(variable).GetValue();
+        if (FAILED(value.ChangeType(VT_R4)) || !Write(item, value)) {
+          Abort();
+          return;
+        }
+      }
+    }
+  }
+  // The ranges follow the new configuration; the reads refresh the cached values.
+  const bool doesSensor1 = sensor == 1 || both;
+  const bool doesSensor2 = sensor == 2 || both;
+  if (doesSensor1) {
+    for (const wchar_t* item : {L"tb1_sensor_range_1_eu_0_r_1", L"tb1_sensor_range_1_eu_100_r_1",
+                                L"tb1_primary_value_range_1_eu_0_r_1", L"tb1_primary_value_range_1_eu_100_r_1"}) {
+      DtmLib::ItemValueResult ignored;
+      Read(item, ignored);
+    }
+  }
+  if (doesSensor2) {
+    for (const wchar_t* item : {L"tb1_sensor_range_2_eu_0_r_2", L"tb1_sensor_range_2_eu_100_r_2",
+                                L"tb1_primary_value_range_2_eu_0_r_2", L"tb1_primary_value_range_2_eu_100_r_2"}) {
+      DtmLib::ItemValueResult ignored;
+      Read(item, ignored);
+    }
+  }
+  // A sensor that is not on the factory trim returns to it. The calibration
+  // method must be known: a restore on a guess would discard a valid user trim.
+  bool restore[2] = {false, false};
+  const wchar_t* methods[2] = {L"tb1_sensor_cal_method_1", L"tb1_sensor_cal_method_2"};
+  const bool does[2] = {doesSensor1, doesSensor2};
+  for (int index = 0; index < 2; ++index) {
+    if (!does[index]) continue;
+    DtmLib::ItemValueResult method;
+    if (!Read(methods[index], method)) {
+      Abort();
+      return;
+    }
+    restore[index] = IntOf(method) != kFactoryTrim && type != kSensorNotUsed;
+  }
+  if (restore[0] || restore[1]) {
+    if (GetPage(L"ReturningSensorTrimToFactory") != nullptr) {
+      DTM_LOG_DEBUG("ConfigureSensorWizard::WriteSensorConfiguration factory trim restore for sensor 1: "
+                    << restore[0] << ", sensor 2: " << restore[1]);
+      ActivatePage(L"ReturningSensorTrimToFactory");
+      return;
+    }
+    // A configuration without the restore page goes on with the options.
+    DTM_LOG_ERROR("ConfigureSensorWizard::WriteSensorConfiguration no page ReturningSensorTrimToFactory");
+  }
+  ActivateAdvancedSensorOption();
+}
+
+void ConfigureSensorWizard::ActivateAdvancedSensorOption() {
+  if (IntVariable(kSensorType) == kSensorNotUsed) {
+    ActivateUnitsOrReturn();
+    return;
+  }
+  SetIntVariable(kConfigChoice, 1);
+  ActivatePage(L"AdvancedSensorOption");
+}
+
+void ConfigureSensorWizard::ActivateUnitsOrReturn() {
+  if (IntVariable(kSensorType) != kSensorNotUsed) {
+    ActivatePage(L"SetUnitsForSensors");
+  } else if (IntVariable(kOriginalMode) == kModeAuto) {
+    ActivatePage(kReturningDeviceToAutoPage);
+  } else {
+    ClearAbortMethods();
+    ActivatePage(kSelectConfigureSensorPage);
+  }
+}
+
+// ---- SelectConfigureSensor ----
+
+BOOL SelectConfigureSensor::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(kSensor1Radio, kExitRadio, kSensor1Radio);
+  return TRUE;
+}
+
+BOOL SelectConfigureSensor::OnSetActive() {
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+    _HadAbortMethod = wizard->HasAbortMethod(kAbortSendConfigSnsrPage);
+    if (!_HadAbortMethod) wizard->AddAbortMethod(kAbortSendConfigSnsrPage, true);
+  }
+  SetVariable(*this, kSensorNumber, com::Variant::Int(1));
+  SetVariable(*this, kConfigBoth, com::Variant::Int(0));
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+int SelectConfigureSensor::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectConfigureSensor::HandleOKBtnClick");
+  LONG sensor = 1;
+  LONG both = 0;
+  std::wstring typePage = L"SelectSensorTypeOne";
+  if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
+    ClearAbortMethods();
+    ActivatePage(DtmLib::kMethodCompletePageName);
+    return 0;
+  }
+  if (IsDlgButtonChecked(kSensor2Radio) == BST_CHECKED) {
+    sensor = 2;
+    typePage = L"SelectSensorTypeTwo";
+  } else if (IsDlgButtonChecked(kBothRadio) == BST_CHECKED) {
+    both = 1;
+  }
+  SetVariable(*this, kSensorNumber, com::Variant::Int(sensor));
+  SetVariable(*this, kConfigBoth, com::Variant::Int(both));
+  std::wstring item = kTransducerTargetMode;
+  DtmLib::ItemValueResult target;
+  const DtmLib::StatusCode status = ReadItem(item, target);
+  // Only a negative status counts: a warning bit alone still carries the mode.
+  if (status < 0 || target.GetStatus() < 0) {
+    DTM_LOG_ERROR("SelectConfigureSensor::HandleOKBtnClick ReadItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  LONG mode = 0;
+  try {
+    mode = target.GetIntValue();
+  } catch (const std::runtime_error& error) {
+    DTM_LOG_ERROR("SelectConfigureSensor::HandleOKBtnClick the target mode is no integer: " << error.what());
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  SetVariable(*this, kOriginalMode, com::Variant::Int(mode));
+  if (mode == kModeOutOfService) {
+    ActivatePage(typePage);
+    return 0;
+  }
+  if (DtmLib::DtmMethodPage* page = GetPage(L"ChangeToOutofServiceMode")) {
+    page->_NextPage = typePage;
+    page->_ProcessItem = kTransducerTargetMode;
+    page->SetMessage(kTransducerActualMode);
+  }
+  ActivatePage(L"ChangeToOutofServiceMode");
+  return 0;
+}
+
+// ---- ChangeToOutofServiceMode ----
+
+BOOL ChangeToOutofServiceMode::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  _Ticks = 0;
+  RunGuarded("ChangeToOutofServiceMode::OnSetActive",
+             [this] { NameControl(*this, kMessageLabel, L"Change_To_Out_of_Service_Mode_label"); });
+  (void)result;
+  return TRUE;
+}
+
+int ChangeToOutofServiceMode::ReadMode(const char* where) {
+  std::wstring item = _Message;
+  DtmLib::ItemValueResult result;
+  const DtmLib::StatusCode status = ReadItem(item, result);
+  if (status < 0 || result.GetStatus() < 0) {
+    DTM_LOG_ERROR(where << " ReadItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return -1;
+  }
+  try {
+    return result.GetIntValue() == kModeOutOfService ? 1 : 0;
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+}
+
+int ChangeToOutofServiceMode::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("ChangeToOutofServiceMode::HandleOKBtnClick");
+  DtmLib::ItemResult written;
+  const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeOutOfService).raw(), written);
+  if (DtmLib::IsFailedStatus(status)) {
+    DTM_LOG_ERROR("ChangeToOutofServiceMode::HandleOKBtnClick WriteItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  const int reached = ReadMode("ChangeToOutofServiceMode::HandleOKBtnClick");
+  if (reached < 0) return 0;
+  if (reached == 1) {
+    ActivatePage(_NextPage);
+    return 0;
+  }
+  ++_Ticks;
+  SetTimer(kPollTimerId, kPollMilliseconds);
+  return 0;
+}
+
+void ChangeToOutofServiceMode::OnTimer(UINT_PTR timerId) {
+  if (timerId != kPollTimerId) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("ChangeToOutofServiceMode::OnTimer", [this] {
+    EnablePageButton(kOkButtonId, FALSE);
+    const int reached = ReadMode("ChangeToOutofServiceMode::HandleOKBtnClick");
+    if (reached < 0) return;
+    if (reached == 1) {
+      ActivatePage(_NextPage);
+    } else if (_Ticks > kMaxTicks) {
+      ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
+    } else {
+      ++_Ticks;
+      SetTimer(kPollTimerId, kPollMilliseconds);
+    }
+  });
+}
+
+// ---- ReturningDeviceToAutoMode ----
+
+BOOL ReturningDeviceToAutoMode::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  RunGuarded("ReturningDeviceToAutoMode::OnInitDialog", [this] {
+    if (IntVariable(*this, kOriginalMode) != kModeAuto) {
+      ClearAbortMethods();
+      ActivatePage(kSelectConfigureSensorPage);
+    }
+  });
+  return TRUE;
+}
+
+BOOL ReturningDeviceToAutoMode::OnSetActive() {
+  CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("ReturningDeviceToAutoMode::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  EnablePageButton(kOkButtonId, FALSE);
+  return TRUE;
+}
+
+void ReturningDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("ReturningDeviceToAutoMode::OnTimer", [this] {
+    EnablePageButton(kOkButtonId, TRUE);
+    DtmLib::ItemResult written;
+    const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
+    if (DtmLib::IsFailedStatus(status)) {
+      DTM_LOG_ERROR("ReturningDeviceToAutoMode WriteItem Failed for " << DtmLib::WStringToString(_ProcessItem));
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return;
+    }
+    ClearAbortMethods();
+    ActivatePage(_NextPage);
+  });
+}
+
+// ---- ReturnDeviceToAutoMode ----
+
+BOOL ReturnDeviceToAutoMode::OnSetActive() {
+  CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("ReturnDeviceToAutoMode::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  EnablePageButton(kOkButtonId, FALSE);
+  EnablePageButton(kCancelButtonId, FALSE);
+  _DelayInterval = kDelayMilliseconds;
+  StartDelayTimer();
+  return TRUE;
+}
+
+void ReturnDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("ReturnDeviceToAutoMode::OnTimer", [this] {
+    DtmLib::ItemResult written;
+    const DtmLib::StatusCode status = WriteItem(kTransducerTargetMode, com::Variant::Int(kModeAuto).raw(), written);
+    if (DtmLib::IsFailedStatus(status)) {
+      // The block may still be out of service: the abort page's Next tries the return to Auto again.
+      DTM_LOG_ERROR("ReturnDeviceToAutoMode WriteItem Failed StatusCode : " << status);
+      ClearAbortMethods();
+      if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->AddAbortMethod(kReturnToAutoModePage, true);
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return;
+    }
+    ClearAbortMethods();
+    ActivatePage(DtmLib::kMethodCompletePageName);
+  });
+}
+
+// ---- AbortSendConfigSnsr ----
+
+BOOL AbortSendConfigSnsr::OnInitDialog() {
+  CheckRadioButton(kAutoRadio, kOutOfServiceRadio, kAutoRadio);
+  return CVarnPDtmMethodPage::OnInitDialog();
+}
+
+int AbortSendConfigSnsr::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("AbortSendConfigSnsr::HandleOKBtnClick");
+  const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
+  const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
+  const wchar_t* reachedKey =
+      outOfService ? L"Device_has_returned_to_Out_of_Service_mode" : L"Device_has_returned_to_Auto_mode";
+  const wchar_t* failedKey = outOfService ? L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"
+                                          : L"Warning_Device_cannot_be_put_in_Auto_mode";
+  DtmLib::ItemResult written;
+  WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written);
+  EnablePageButton(kCancelButtonId, FALSE);
+  LONG last = -1;
+  for (int attempt = 0; attempt < kModeReads; ++attempt) {
+    Sleep(kReadPauseMilliseconds);
+    NameControl(*this, kMessageLabel, L"Please Wait...");
+    for (int radio : {kAutoRadio, kOutOfServiceRadio}) {
+      if (CWnd* button = GetDlgItem(radio)) button->ShowWindow(SW_HIDE);
+    }
+    std::wstring item = kTransducerActualMode;
+    DtmLib::ItemValueResult result;
+    const DtmLib::StatusCode status = ReadItem(item, result);
+    const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
+    if (DtmLib::IsFailedStatus(itemStatus)) {
+      DTM_LOG_DEBUG("Reading of tb1_mode_blk_actual failed on AbortSendConfigSnsr statusCode = " << itemStatus);
+    }
+    try {
+      last = result.GetIntValue();
+    } catch (const std::runtime_error&) {
+      last = -1;
+    }
+    if (last == mode) break;
+  }
+  EnablePageButton(kCancelButtonId, TRUE);
+  const std::wstring text = PlainMethodText(*this, last == mode ? reachedKey : failedKey);
+  if (DtmLib::DtmMethodPage* page = GetPage(kShowMessagePage)) {
+    page->_Message = text;
+    page->_NextPage = DtmLib::kMethodCompletePageName;
+  }
+  ClearAbortMethods();
+  ActivatePage(kShowMessagePage);
+  return 0;
+}
+
+}  // namespace dtmvarn

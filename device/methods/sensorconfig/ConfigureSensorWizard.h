@@ -1,0 +1,159 @@
+// ConfigureSensorWizard: the method that configures the transmitter's two
+// sensor inputs - sensor 1, sensor 2 or both the same. The user picks the
+// sensor ("SelectConfigureSensor"); the sensor transducer block is taken out
+// of service unless it already is ("ChangeToOutofServiceMode"); the type and
+// then the connection are chosen under the device's rules (no connection
+// NONE, no dual 4-wire, no sensor 2 beside a 4-wire sensor 1, fixed
+// connection 2 for the millivolt and fixed-connection types); a user-defined
+// sensor (type 0x8000) takes its Callendar-Van Dusen coefficients; the
+// configuration is written; damping, transient filter and the 2-wire offset
+// are offered; the units of the AI block fed by the sensor may be changed;
+// and the block returns to Auto ("ReturningDeviceToAutoMode") when it was in
+// Auto when the sensor was chosen, else the method loops back to the choice.
+//
+// Start: with the write lock on only "DtmMethodMessage" is shown. Otherwise
+// "AbortSendConfigSnsr" is the abort method: Cancel anywhere lets the user
+// choose the mode the block is left in.
+//
+// The six decision operations below are called by the pages; each reads the
+// wizard variables it needs afresh and ends the method on "AbortOnError"
+// ("Abort_On_Builtin_Error_Label") when a device access fails.
+//
+// The pages of the wizard itself:
+// - SelectConfigureSensor (9552): radios 2207 sensor 1, 2208 sensor 2, 2209
+//   both the same, 2210 Exit.
+// - ChangeToOutofServiceMode (8251): writes 128 to its "processItem" and
+//   polls the item named by its message every 200 ms, about 12 s at most.
+// - ReturningDeviceToAutoMode (8247): after its delay writes Auto to its
+//   "processItem" and goes to its "nextPage".
+// - ReturnDeviceToAutoMode (8251): after 6 s writes Auto to the block and
+//   goes to "MethodCompletePage"; a failed write ends on "AbortOnError" with
+//   the return to Auto as the abort method.
+// - AbortSendConfigSnsr (9576): the mode the block is left in after Cancel.
+//
+// Home thread: the frame's user-interface thread; the wizard owns the pages.
+#pragma once
+
+#include <string>
+
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/pages/CVarnPDtmMethodPage.h"
+#include "platform/com/variant.h"
+
+namespace dtmvarn {
+
+class ConfigureSensorWizard : public DtmLib::DtmMethodWizard {
+  DECLARE_DYNCREATE(ConfigureSensorWizard)
+
+ public:
+  BOOL OnInitDialog() override;
+
+  void HandleSensorTypeChange();
+  void ActivateSensorConnectionPage();
+  void ActivateCoefficientsOrWrite();
+  void WriteSensorConfiguration();
+  void ActivateAdvancedSensorOption();
+  void ActivateUnitsOrReturn();
+
+ private:
+  LONG IntVariable(const std::wstring& name);
+  void SetIntVariable(const std::wstring& name, LONG value);
+  // Synchronous device access through the container; false when it failed.
+  bool Write(const std::wstring& item, const com::Variant& value);
+  bool Read(const std::wstring& item, DtmLib::ItemValueResult& result);
+  // Ends the method on "AbortOnError" with "Abort_On_Builtin_Error_Label".
+  void Abort();
+  std::wstring LocalText(const std::wstring& key);
+  // The localised label of `code` in the enumeration of `item`; false when
+  // the item has no enumeration in the configuration.
+  bool ConnectionText(const std::wstring& item, LONG code, std::wstring& text);
+  void SetPageMessage(const std::wstring& pageName, const std::wstring& text);
+  // Writes `code` as the connection of sensor `sensor` and tells the user on
+  // "SensorConnectionSetToPage" (`numbered`: the text names the sensor).
+  void SetConnectionAndTell(LONG sensor, LONG code, bool numbered);
+};
+
+class SelectConfigureSensor : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(SelectConfigureSensor)
+
+ public:
+  static constexpr UINT kTemplateId = 9552;
+  static constexpr int kSensor1Radio = 2207;
+  static constexpr int kSensor2Radio = 2208;
+  static constexpr int kBothRadio = 2209;
+  static constexpr int kExitRadio = 2210;
+
+  SelectConfigureSensor() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+
+  bool _HadAbortMethod = false;
+};
+
+class ChangeToOutofServiceMode : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(ChangeToOutofServiceMode)
+
+ public:
+  static constexpr UINT kTemplateId = 8251;
+  static constexpr int kMessageLabel = 2028;
+  static constexpr UINT kPollMilliseconds = 200;
+  // Timer re-arms before the page gives up.
+  static constexpr int kMaxTicks = 59;
+  static constexpr UINT_PTR kPollTimerId = 0x5C01;
+
+  ChangeToOutofServiceMode() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+  void OnTimer(UINT_PTR timerId) override;
+
+  int _Ticks = 0;
+
+ private:
+  // Reads the polled item: 1 reached, 0 not yet, -1 aborted.
+  int ReadMode(const char* where);
+};
+
+class ReturningDeviceToAutoMode : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(ReturningDeviceToAutoMode)
+
+ public:
+  static constexpr UINT kTemplateId = 8247;
+  static constexpr int kMessageLabel = 8082;
+
+  ReturningDeviceToAutoMode() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  void OnTimer(UINT_PTR timerId) override;
+};
+
+class ReturnDeviceToAutoMode : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(ReturnDeviceToAutoMode)
+
+ public:
+  static constexpr UINT kTemplateId = 8251;
+  static constexpr int kMessageLabel = 2028;
+  static constexpr int kDelayMilliseconds = 6000;
+
+  ReturnDeviceToAutoMode() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnSetActive() override;
+  void OnTimer(UINT_PTR timerId) override;
+};
+
+class AbortSendConfigSnsr : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(AbortSendConfigSnsr)
+
+ public:
+  static constexpr UINT kTemplateId = 9576;
+  static constexpr int kAutoRadio = 3023;
+  static constexpr int kOutOfServiceRadio = 3024;
+  static constexpr int kMessageLabel = 8083;
+  static constexpr int kModeReads = 5;
+  static constexpr DWORD kReadPauseMilliseconds = 1000;
+
+  AbortSendConfigSnsr() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnInitDialog() override;
+  int HandleOKBtnClick() override;
+};
+
+}  // namespace dtmvarn

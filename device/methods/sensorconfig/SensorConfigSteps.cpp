@@ -1,0 +1,90 @@
+#include "device/methods/sensorconfig/SensorConfigSteps.h"
+
+#include <stdexcept>
+
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/sensorconfig/ConfigureSensorWizard.h"
+
+namespace dtmvarn::sensorconfig {
+
+LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  try {
+    return page.GetWizardVariable(name).GetIntValue();
+  } catch (const std::runtime_error& error) {
+    DTM_LOG_ERROR("ConfigureSensorWizard: the wizard variable " << DtmLib::WStringToString(name)
+                                                                << " is no integer: " << error.what());
+    return 0;
+  }
+}
+
+LONG IntOf(const DtmLib::ItemValue& value) {
+  try {
+    return value.GetIntValue();
+  } catch (const std::runtime_error& error) {
+    DTM_LOG_ERROR("ConfigureSensorWizard: " << DtmLib::WStringToString(value.GetName()) << " is no integer: "
+                                            << error.what());
+    return 0;
+  }
+}
+
+float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  com::Variant value = page.GetWizardVariable(name).GetValue();
+  if (value.vt() == VT_EMPTY) return 0.0f;
+  if (FAILED(value.ChangeType(VT_R4))) {
+    DTM_LOG_ERROR("ConfigureSensorWizard: the wizard variable " << DtmLib::WStringToString(name) << " is no number");
+    return 0.0f;
+  }
+  return value.raw().fltVal;
+}
+
+void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
+  page.SetWizardVariable(DtmLib::ItemValue(name, value.raw()));
+}
+
+bool WriteOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value) {
+  DtmLib::ItemResult written;
+  const DtmLib::StatusCode status = page.WriteItem(item, value.raw(), written);
+  if (!DtmLib::IsFailedStatus(status)) return true;
+  DTM_LOG_ERROR("ConfigureSensorWizard: WriteItem Failed for " << DtmLib::WStringToString(item)
+                                                               << " StatusCode : " << status);
+  page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
+  return false;
+}
+
+bool ReadOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::ItemValueResult& result) {
+  std::wstring name = item;
+  const DtmLib::StatusCode status = page.ReadItem(name, result);
+  const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
+  if (!DtmLib::IsFailedStatus(itemStatus)) return true;
+  DTM_LOG_ERROR("ConfigureSensorWizard: ReadItem Failed for " << DtmLib::WStringToString(item)
+                                                              << " StatusCode : " << itemStatus);
+  page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
+  return false;
+}
+
+std::wstring ComposeText(CVarnPDtmMethodPage& page, const std::wstring& key,
+                         std::initializer_list<platform::text::FormatArg> args) {
+  return platform::text::CheckedFormat(page.GetLocalizedString(key), args);
+}
+
+bool ControlValueAs(CVarnPDtmMethodPage& page, const std::wstring& item, VARTYPE type, com::Variant& value) {
+  value = com::Variant::Int(0);
+  if (page.GetDtmControlValue(item, value) == 0) return false;
+  return SUCCEEDED(value.ChangeType(type));
+}
+
+ConfigureSensorWizard* SensorWizardOf(DtmLib::DtmMethodPage& page) {
+  return dynamic_cast<ConfigureSensorWizard*>(page.Wizard());
+}
+
+void PreparePage(DtmLib::DtmMethodPage& page, const std::wstring& pageName, const std::wstring& text,
+                 const std::wstring& nextPage) {
+  DtmLib::DtmMethodPage* target = page.GetPage(pageName);
+  if (target == nullptr) return;
+  target->_Message = text;
+  target->_NextPage = nextPage;
+}
+
+}  // namespace dtmvarn::sensorconfig

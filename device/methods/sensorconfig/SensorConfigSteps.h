@@ -1,0 +1,98 @@
+// Steps the pages of the sensor configuration method share: the wizard
+// variables by name, a device read or write that ends the method on the abort
+// page ("Abort_On_Builtin_Error_Label") when it fails, texts composed from a
+// language key, and the method's codes and names.
+//
+// Home thread: the frame's user-interface thread (the page's).
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+#include "platform/com/variant.h"
+#include "platform/text/checked_format.h"
+
+namespace dtmvarn {
+
+class ConfigureSensorWizard;
+
+namespace sensorconfig {
+
+// Sensor type codes the method tests.
+inline constexpr LONG kSensorNotUsed = 0xFFFE;
+inline constexpr LONG kUserDefinedSensor = 0x8000;
+inline constexpr LONG kMillivoltSensor = 103;
+inline constexpr LONG kOhmSensor = 104;
+// Sensor connection codes.
+inline constexpr LONG kTwoWire = 2;
+inline constexpr LONG kFourWire = 4;
+inline constexpr LONG kNoConnection = 250;
+// The calibration method of a sensor on the factory trim.
+inline constexpr LONG kFactoryTrim = 103;
+
+// Wizard variables.
+inline constexpr wchar_t kSensorNumber[] = L"snsrNum";
+inline constexpr wchar_t kConfigBoth[] = L"configBoth";
+inline constexpr wchar_t kOriginalMode[] = L"original_mode";
+inline constexpr wchar_t kSensorType[] = L"snsrType";
+inline constexpr wchar_t kSensorConnection[] = L"snsrConn";
+inline constexpr wchar_t kOhmSensorType[] = L"ohmSnsrType";
+inline constexpr wchar_t kConfigChoice[] = L"configChoice";
+inline constexpr wchar_t kMinimumDamping[] = L"minDamp";
+inline constexpr wchar_t kInvalidChoice[] = L"invalidChoice";
+inline constexpr wchar_t kDampingEntry[] = L"actualvalue";
+inline constexpr wchar_t kSensorNumberOfBlock[] = L"snsrNum1";
+inline constexpr wchar_t kTargetBlock[] = L"target_block";
+
+// Device items.
+inline constexpr wchar_t kType1[] = L"tb1_sensor_type_1";
+inline constexpr wchar_t kType2[] = L"tb1_sensor_type_2";
+inline constexpr wchar_t kConnection1[] = L"tb1_sensor_connection_1";
+inline constexpr wchar_t kConnection2[] = L"tb1_sensor_connection_2";
+
+// Page instance names.
+inline constexpr wchar_t kSelectConfigureSensorPage[] = L"SelectConfigureSensor";
+inline constexpr wchar_t kShowMessagePage[] = L"ShowMessageActivatePage";
+inline constexpr wchar_t kSensorConnectionSetToPage[] = L"SensorConnectionSetToPage";
+inline constexpr wchar_t kSensorTypeSetToPage[] = L"SensorTypeSetToPage";
+inline constexpr wchar_t kReturningDeviceToAutoPage[] = L"ReturningDeviceToAutoMode";
+inline constexpr wchar_t kAbortSendConfigSnsrPage[] = L"AbortSendConfigSnsr";
+
+// The sensor's type and connection items: sensor 1 for 1, else sensor 2.
+inline const wchar_t* TypeItemOf(LONG sensor) { return sensor == 1 ? kType1 : kType2; }
+inline const wchar_t* ConnectionItemOf(LONG sensor) { return sensor == 1 ? kConnection1 : kConnection2; }
+
+// A wizard variable as an integer or a float; a variable never set, or one
+// that does not convert, reads as 0.
+LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
+// An item value as an integer; 0 when it is none (logged).
+LONG IntOf(const DtmLib::ItemValue& value);
+float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
+void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value);
+
+// A synchronous write or read of the page; a failed one (status negative or
+// with bit 0x04000000, or no result) ends the method on the abort page with
+// "Abort_On_Builtin_Error_Label" and answers false.
+bool WriteOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value);
+bool ReadOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::ItemValueResult& result);
+
+// The language text of `key` formatted with `args` (a text whose
+// conversions do not fit the arguments is shown as written).
+std::wstring ComposeText(CVarnPDtmMethodPage& page, const std::wstring& key,
+                         std::initializer_list<platform::text::FormatArg> args);
+
+// A data control's value converted to `type`; false when the page has no
+// control for the item or the value does not convert.
+bool ControlValueAs(CVarnPDtmMethodPage& page, const std::wstring& item, VARTYPE type, com::Variant& value);
+
+// The sensor configuration wizard the page belongs to, or null.
+ConfigureSensorWizard* SensorWizardOf(DtmLib::DtmMethodPage& page);
+
+// Sets the message and the next page of the wizard's page `pageName`;
+// nothing when the wizard has no such page.
+void PreparePage(DtmLib::DtmMethodPage& page, const std::wstring& pageName, const std::wstring& text,
+                 const std::wstring& nextPage);
+
+}  // namespace sensorconfig
+}  // namespace dtmvarn
