@@ -177,7 +177,7 @@ def spm_screen(ident, cls, n, std_function, mean_function, std_box, mean_box):
         y = 213 + i * 18
         d.label(f"{p}_{name}_label", 13, y, 140)
         d.box(f"{p}_{name}", 157, y, 85)
-    d.launch("STD_Larg_Chart_label", std_function, 1, "STD_Larg_Chart_label", 13, 331, 150)
+    d.launch("STD_Larg_Chart_label", std_function, 1, "Open the large chart of the standard deviation", 13, 331, 150)
     d.group(mean_box, "Mean", 255, 25, 243, 329)
     d.trend(f"pv_spm{n}_chart2", 261, 37, 231, 170, ident=7106)
     mean_rows = ["mean", "baseline_mean", "mean_change", "mean_lim"]
@@ -185,7 +185,7 @@ def spm_screen(ident, cls, n, std_function, mean_function, std_box, mean_box):
         y = 213 + i * 18
         d.label(f"{p}_{name}_label", 261, y, 140)
         d.box(f"{p}_{name}", 405, y, 85)
-    d.launch("Mean_Large_Chart_label", mean_function, 1, "Mean_Large_Chart_label", 261, 331, 150)
+    d.launch("Mean_Large_Chart_label", mean_function, 1, "Open the large chart of the mean", 261, 331, 150)
     return d
 
 
@@ -198,7 +198,8 @@ def large_chart(ident, cls, name, what):
 def spm_launch():
     d = Dialog(9656, "SPMTrend: the buttons that open the screens of the four statistical process monitors.")
     for i, function in enumerate((710, 712, 714, 716)):
-        d.launch(f"Process_Monitor{i + 1}_label", function, 1, f"Process_Monitor{i + 1}_label", 7, 7 + i * 22)
+        d.launch(f"Process_Monitor{i + 1}_label", function, 1, f"Open the screen of process monitor {i + 1}", 7,
+                 7 + i * 22)
     return d
 
 
