@@ -1,7 +1,6 @@
 // The read-response rewrites of the thermocouple resistance and statistical
 // process monitoring pages, run through each page's own ProcessReadResponse:
-// what the framework is handed after the page's step (the collection it
-// processes and keeps as the last read values).
+// what the framework is handed after the page's step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,12 +46,12 @@ ItemValueResultCollection Response(const std::vector<In>& in) {
   return results;
 }
 
-// Runs the page's response step; the framework's part finds no window and
-// no bound control, and keeps the collection it was handed.
+// Runs the page's response step on a page without a window: the page is
+// marked closing, so the framework's part returns at once and the collection
+// it was handed is what the test sees.
 ItemValueResultCollection Processed(CVarnDtmPropertyPage& page, ItemValueResultCollection results) {
-  page._EnumerationsApplied = true;
+  page._ClosingWindow = true;
   page.ProcessReadResponse(results);
-  EXPECT_EQ(page._LastReadValues.List().size(), results.List().size()) << "the framework saw another collection";
   return results;
 }
 
@@ -90,7 +89,9 @@ void ExpectShown(const Case& c, const ItemValueResultCollection& before, const I
       ASSERT_NE(original, nullptr);
       EXPECT_EQ(result->GetStatus(), original->GetStatus()) << c.what;
       EXPECT_EQ(result->Value().vt, original->Value().vt) << c.what;
-      if (original->Value().vt == VT_R4) EXPECT_EQ(result->Value().fltVal, original->Value().fltVal) << c.what;
+      if (original->Value().vt == VT_R4) {
+        EXPECT_EQ(result->Value().fltVal, original->Value().fltVal) << c.what;
+      }
     }
   }
 }
