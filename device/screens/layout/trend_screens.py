@@ -163,29 +163,26 @@ def tc_screen(ident, cls, sensor, function, tooltip):
 def spm_screen(ident, cls, n, std_function, mean_function, std_box, mean_box):
     p = f"tb3_spm{n}"
     d = Dialog(ident, f"{cls}: statistical process monitor {n}: the charts of its standard deviation and mean with\n"
-                      "their limit lines, the monitor's values and the buttons of the large charts.")
-    top = [("tb3_spm_active_label", "tb3_spm_active", 7, 70), ("tb3_spm_monitoring_cycle_label",
-                                                              "tb3_spm_monitoring_cycle", 167, 70),
-           ("tb3_spm_bypass_verification_label", "tb3_spm_bypass_verification", 327, 80)]
-    for key, item, x, w in top:
-        d.label(key, x, 7, 80)
-        d.box(item, x + 84, 7, w)
-    d.group(std_box, "Standard Deviation", 7, 25, 243, 329)
-    d.trend(f"pv_spm{n}_chart1", 13, 37, 231, 170, ident=7105)
-    std_rows = ["stdev", "baseline_stdev", "stdev_change", "high_variation_lim", "low_dynamics_lim"]
-    for i, name in enumerate(std_rows):
-        y = 213 + i * 18
-        d.label(f"{p}_{name}_label", 13, y, 140)
-        d.box(f"{p}_{name}", 157, y, 85)
-    d.launch("STD_Larg_Chart_label", std_function, 1, "Open the large chart of the standard deviation", 13, 331, 150)
-    d.group(mean_box, "Mean", 255, 25, 243, 329)
-    d.trend(f"pv_spm{n}_chart2", 261, 37, 231, 170, ident=7106)
-    mean_rows = ["mean", "baseline_mean", "mean_change", "mean_lim"]
-    for i, name in enumerate(mean_rows):
-        y = 213 + i * 18
-        d.label(f"{p}_{name}_label", 261, y, 140)
-        d.box(f"{p}_{name}", 405, y, 85)
-    d.launch("Mean_Large_Chart_label", mean_function, 1, "Open the large chart of the mean", 261, 331, 150)
+                      "their limit lines, the monitor's values and the buttons of the large charts. The charts\n"
+                      "keep the width their plot area needs; the values stand at their right.")
+    top = [("tb3_spm_active_label", "tb3_spm_active", 7), ("tb3_spm_monitoring_cycle_label",
+                                                          "tb3_spm_monitoring_cycle", 172),
+           ("tb3_spm_bypass_verification_label", "tb3_spm_bypass_verification", 337)]
+    for key, item, x in top:
+        d.label(key, x, 5, 100)
+        d.box(item, x + 104, 5, 50)
+    groups = [(std_box, "Standard Deviation", 22, f"pv_spm{n}_chart1", 7105,
+               ["stdev", "baseline_stdev", "stdev_change", "high_variation_lim", "low_dynamics_lim"],
+               "STD_Larg_Chart_label", std_function, "Open the large chart of the standard deviation"),
+              (mean_box, "Mean", 190, f"pv_spm{n}_chart2", 7106, ["mean", "baseline_mean", "mean_change", "mean_lim"],
+               "Mean_Large_Chart_label", mean_function, "Open the large chart of the mean")]
+    for box, caption, y, chart, chart_id, rows, key, function, tooltip in groups:
+        d.group(box, caption, 7, y, 491, 164)
+        d.trend(chart, 13, y + 11, 300, 148, ident=chart_id)
+        for i, name in enumerate(rows):
+            d.label(f"{p}_{name}_label", 319, y + 13 + i * 18, 100)
+            d.box(f"{p}_{name}", 421, y + 11 + i * 18, 70)
+        d.launch(key, function, 1, tooltip, 341, y + 141, 150)
     return d
 
 

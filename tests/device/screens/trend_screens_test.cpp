@@ -28,6 +28,22 @@ class TrendScreenTest : public ScreenTest {
     }
     return nullptr;
   }
+  // The user clicks the launch button with that caption (a constituent button window inside its control).
+  void ClickLaunchButton(const std::wstring& caption) {
+    for (HWND hwnd : frame::DescendantWindows(window_)) {
+      wchar_t text[128] = {};
+      ::GetWindowTextW(hwnd, text, 128);
+      if (caption != text || !::IsWindowVisible(hwnd) || platform::ui::HostedControlUnknown(hwnd) != nullptr) continue;
+      RECT r{};
+      ::GetClientRect(hwnd, &r);
+      const LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+      ::SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      ::SendMessageW(hwnd, WM_LBUTTONUP, 0, at);
+      frame_->Settle();
+      return;
+    }
+    ADD_FAILURE() << "no button " << platform::Narrow(caption);
+  }
   static double Number(HRESULT (IDtmTrendControl::*get)(VARIANT*), IDtmTrendControl& trend) {
     com::Variant value;
     if ((trend.*get)(value.Out()) != S_OK || value.ChangeType(VT_R8) != S_OK) return -1e300;
@@ -115,9 +131,11 @@ TEST_F(TrendScreenTest, TheMonitorScreenOpensItsLargeChartsAsDialogs) {
     EXPECT_EQ(frame_->CloseFunction(invokeId), frame::CloseOutcome::Closed);
     frame_->Settle();
   };
-  Do({"--press", "STD Larg Chart", "--wait", "3000"});
+  ClickLaunchButton(L"STD Larg Chart");
+  Do({"--wait", "3000"});
   closeDialog(318);
-  Do({"--press", "Mean Large Chart", "--wait", "3000"});
+  ClickLaunchButton(L"Mean Large Chart");
+  Do({"--wait", "3000"});
   closeDialog(326);
   std::vector<int> dialogs;
   for (const auto& event : frame_->Container().Events().Of(frame::FrameEventKind::OpenDialogUserInterface))
