@@ -37,7 +37,7 @@ class TrendScreenTest : public ScreenTest {
       RECT r{};
       ::GetClientRect(hwnd, &r);
       const LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
-      ::SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      ::SendMessageW(hwnd, WM_LBUTTONDOWN, 1 /* left button held */, at);
       ::SendMessageW(hwnd, WM_LBUTTONUP, 0, at);
       frame_->Settle();
       return;
