@@ -194,9 +194,10 @@ def large_chart(ident, cls, name, what):
 
 def spm_launch():
     d = Dialog(9656, "SPMTrend: the buttons that open the screens of the four statistical process monitors.")
+    d.label("spm_trend_screens_desc", 7, 7, 300)
     for i, function in enumerate((710, 712, 714, 716)):
         d.launch(f"Process_Monitor{i + 1}_label", function, 1, f"Open the screen of process monitor {i + 1}", 7,
-                 7 + i * 22)
+                 27 + i * 22)
     return d
 
 
