@@ -34,6 +34,14 @@
 // read answered and shown, nothing left waiting). Counters "slowest_ms" (goal
 // under 100 ms), "mean_ms" and "screens"; the label names the slowest screen.
 //
+// BM_TrendScreenHour: one trend screen (its use case id the argument) of the
+// device's own DTM online with the simulated transmitter at zero bus latency,
+// opened and then run for an hour of virtual time in steps of its refresh
+// interval (1000 ms, "--wait 1000"); each step is one refresh of the page
+// (read, response step, charts sampled and drawn). Counters "cpu_ms_per_refresh"
+// and "slowest_refresh_cpu_ms" (process CPU time; goal each under 10 ms) and
+// "refreshes"; the first refresh of each screen is part of BM_OpenEveryScreen.
+//
 // BM_OpenDeviceScreen: the same DTM and user interface, opened on the real
 // device screen Communication Parameters (its tab picked as the user does)
 // until that screen's first refresh is applied - every one of its controls
@@ -44,8 +52,10 @@
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -628,6 +638,64 @@ void BM_OpenEveryScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenEveryScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+
+// Process CPU time, in milliseconds.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void BM_TrendScreenHour(benchmark::State& state) {
+  const int functionId = static_cast<int>(state.range(0));
+  bench_upload::Installation* installation = bench_upload::ReadyInstallation(state);
+  if (installation == nullptr) return;
+  frame::cmd::Arguments arguments;
+  std::ostringstream out, err;
+  frame::cmd::OnlineSession session(arguments, out, err);
+  if (!ConnectSession(state, *installation, session, err)) return;
+  session.Transmitter().Bus().SetLatency(std::chrono::milliseconds(0));
+  frame::Frame& frame = session.GetFrame();
+  std::string error;
+  constexpr int kRefreshes = 3600;
+  std::vector<std::string> rest;
+  std::vector<frame::UserStep> step;
+  frame::ExtractUserSteps({"--wait", "1000"}, &rest, &step, err);
+  double total = 0, slowest = 0;
+  std::int64_t refreshes = 0;
+  for (auto _ : state) {
+    const std::wstring invokeId = frame.OpenFunction(session.Instance(), functionId, &error);
+    if (invokeId.empty()) {
+      state.SkipWithError(("open failed: " + error).c_str());
+      break;
+    }
+    frame.Settle();
+    frame::UserStepContext context{frame, frame.UserInterfaces().Find(invokeId)->window, [&frame] { frame.Settle(); },
+                                   out};
+    for (int i = 0; i < kRefreshes; ++i) {
+      const double start = ProcessCpuMs();
+      if (!frame::RunUserSteps(step, context, &error)) {
+        state.SkipWithError(("steps failed: " + error).c_str());
+        break;
+      }
+      const double spent = ProcessCpuMs() - start;
+      total += spent;
+      slowest = std::max(slowest, spent);
+      ++refreshes;
+    }
+    if (frame.CloseFunction(invokeId) == frame::CloseOutcome::Refused) state.SkipWithError("the screen refused to close");
+  }
+  if (refreshes > 0) {
+    state.counters["cpu_ms_per_refresh"] = total / static_cast<double>(refreshes);
+    state.counters["slowest_refresh_cpu_ms"] = slowest;
+    state.counters["refreshes"] = static_cast<double>(refreshes);
+  }
+  session.Finish(frame::cmd::kOk);
+}
+// A sensor trend, the thermocouple screen with its rewrite, a monitor's two
+// charts, a large chart.
+BENCHMARK(BM_TrendScreenHour)->Arg(9711)->Arg(9727)->Arg(710)->Arg(318)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

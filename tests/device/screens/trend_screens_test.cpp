@@ -1,0 +1,150 @@
+// The trend screens against the simulated transmitter: a sensor trend draws
+// its value and limit lines and follows an edited limit, the thermocouple
+// resistance screen shows the rewritten trigger level beside the device's new
+// baseline, and a monitor's screen opens its large charts as dialogs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/device/screens/ScreenFixture.h"
+
+namespace {
+
+using screen_test::PicturePath;
+using screen_test::ScreenTest;
+
+class TrendScreenTest : public ScreenTest {
+ protected:
+  // The chart of the open user interface with that control name.
+  com::ComPtr<IDtmTrendControl> Trend(const std::wstring& name) const {
+    for (HWND hwnd : frame::DescendantWindows(window_)) {
+      IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+      if (unknown == nullptr) continue;
+      auto trend = com::ComPtr<IUnknown>(unknown).As<IDtmTrendControl>();
+      auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+      com::Bstr controlName;
+      if (trend && control && SUCCEEDED(control->get_Name(controlName.Out())) && controlName.str() == name)
+        return trend;
+    }
+    return nullptr;
+  }
+  // The user clicks the launch button with that caption (a constituent button window inside its control).
+  void ClickLaunchButton(const std::wstring& caption) {
+    for (HWND hwnd : frame::DescendantWindows(window_)) {
+      wchar_t text[128] = {};
+      ::GetWindowTextW(hwnd, text, 128);
+      if (caption != text || !::IsWindowVisible(hwnd) || platform::ui::HostedControlUnknown(hwnd) != nullptr) continue;
+      RECT r{};
+      ::GetClientRect(hwnd, &r);
+      const LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+      ::SendMessageW(hwnd, WM_LBUTTONDOWN, 1 /* left button held */, at);
+      ::SendMessageW(hwnd, WM_LBUTTONUP, 0, at);
+      frame_->Settle();
+      return;
+    }
+    ADD_FAILURE() << "no button " << platform::Narrow(caption);
+  }
+  static double Number(HRESULT (IDtmTrendControl::*get)(VARIANT*), IDtmTrendControl& trend) {
+    com::Variant value;
+    if ((trend.*get)(value.Out()) != S_OK || value.ChangeType(VT_R8) != S_OK) return -1e300;
+    return value.raw().dblVal;
+  }
+  double Shown(const std::wstring& item) const {
+    const std::wstring text = ValueOf(item);
+    try {
+      return std::stod(text);
+    } catch (const std::exception&) {
+      ADD_FAILURE() << platform::Narrow(item) << " shows \"" << platform::Narrow(text) << "\"";
+      return -1e300;
+    }
+  }
+  void Set(const wchar_t* item, const wchar_t* value) {
+    std::wstring error;
+    ASSERT_TRUE(transmitter_->SetItem(item, value, &error)) << platform::Narrow(error);
+  }
+};
+
+// A minute of the sensor 1 trend: the value and both limit lines come from
+// the device; an upper limit edited on the screen is written with Apply and
+// moves the chart's line.
+TEST_F(TrendScreenTest, TheSensorTrendDrawsItsLimitsAndFollowsAnEditedLimit) {
+  Install();
+  Device();
+  Set(L"tb1_float_Sensor1_Lower", L"-20");
+  Set(L"tb1_float_Sensor1_Upper", L"150");
+  Open(true);
+  OpenFunction(9711);
+  Do({"--wait", "60000"});
+  auto trend = Trend(L"tb1_primary_value_1_value");
+  ASSERT_TRUE(trend);
+  EXPECT_DOUBLE_EQ(Number(&IDtmTrendControl::get_LimitLowValue, *trend), -20.0);
+  EXPECT_DOUBLE_EQ(Number(&IDtmTrendControl::get_LimitHighValue, *trend), 150.0);
+  EXPECT_NEAR(Number(&IDtmTrendControl::get_ItemValue, *trend), Shown(L"tb1_primary_value_1_value"), 1e-3);
+  EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("trend_sensor1.png")));
+
+  const auto before = transmitter_->ItemBytes(L"tb1_float_Sensor1_Upper");
+  Do({"--set", "tb1_float_Sensor1_Upper=120", "--press", "Apply", "--wait", "5000"});
+  EXPECT_NE(transmitter_->ItemBytes(L"tb1_float_Sensor1_Upper"), before) << "the edited limit was not written";
+  EXPECT_DOUBLE_EQ(Number(&IDtmTrendControl::get_LimitHighValue, *trend), 120.0);
+  EXPECT_EQ(Events(frame::FrameEventKind::ErrorMessage), 0u);
+  Do({"--wait", "30000"});
+  EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("trend_sensor1_edited.png")));
+}
+
+// Baseline -2.0 and trigger level 5.0 of sensor 2: the trigger box and the
+// chart show 5.3 and the chart's lower line -3.0; the baseline box shows the
+// device's new baseline, not the rewritten result.
+TEST_F(TrendScreenTest, TheThermocoupleScreenShowsTheRewrittenTriggerLevelAndTheNewBaseline) {
+  Install();
+  Device();
+  Set(L"tb1_tc_resistance_snsr2_baseline_value", L"-2.0");
+  Set(L"tb1_tc_resistance_snsr2_trigger_level", L"5.0");
+  Set(L"tb1_tc_resistance_snsr2_baseline_value_new", L"1.25");
+  Open(true);
+  OpenFunction(9727);
+  Do({"--wait", "60000"});
+  EXPECT_NEAR(Shown(L"tb1_tc_resistance_snsr2_trigger_level"), 5.3, 1e-5);
+  EXPECT_NEAR(Shown(L"tb1_tc_resistance_snsr2_baseline_value_new"), 1.25, 1e-5);
+  auto trend = Trend(L"tb1_tc_resistance_snsr2_tc_resistance");
+  ASSERT_TRUE(trend);
+  EXPECT_NEAR(Number(&IDtmTrendControl::get_LimitHighValue, *trend), 5.3, 1e-5);
+  EXPECT_NEAR(Number(&IDtmTrendControl::get_LimitLowValue, *trend), -3.0, 1e-5);
+  EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("trend_sensor2_tc.png")));
+}
+
+// The large-chart buttons of monitor 1 ask the frame for dialogs of 318 and
+// 326 (one at a time: the two exclude each other while open).
+TEST_F(TrendScreenTest, TheMonitorScreenOpensItsLargeChartsAsDialogs) {
+  Install();
+  Open(true);
+  OpenFunction(710);
+  Do({"--wait", "5000"});
+  EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("trend_spm1.png")));
+  auto closeDialog = [&](int functionId) {
+    std::wstring invokeId;
+    for (const auto& ui : frame_->UserInterfaces().Hosted()) {
+      if (ui.functionId != functionId) continue;
+      invokeId = ui.invokeId;
+      EXPECT_TRUE(platform::ui::RenderWindowToPng(ui.window, PicturePath("trend_large_" + std::to_string(functionId) + ".png")));
+    }
+    ASSERT_FALSE(invokeId.empty()) << functionId << " is not shown";
+    EXPECT_EQ(frame_->CloseFunction(invokeId), frame::CloseOutcome::Closed);
+    frame_->Settle();
+  };
+  ClickLaunchButton(L"STD Larg Chart");
+  Do({"--wait", "3000"});
+  closeDialog(318);
+  ClickLaunchButton(L"Mean Large Chart");
+  Do({"--wait", "3000"});
+  closeDialog(326);
+  // Launch type 1 goes to the DTM's dialog opening, which this frame serves
+  // as a request to open the function's user interface.
+  std::vector<int> opened;
+  for (const auto kind : {frame::FrameEventKind::OpenUserInterface, frame::FrameEventKind::OpenDialogUserInterface})
+    for (const auto& event : frame_->Container().Events().Of(kind))
+      if (event.number != 710) opened.push_back(event.number);
+  EXPECT_EQ(opened, (std::vector<int>{318, 326}));
+  EXPECT_TRUE(Texts(frame::FrameEventKind::UserDialog).empty()) << "a box was shown";
+}
+
+}  // namespace
