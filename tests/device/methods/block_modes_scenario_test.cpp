@@ -17,7 +17,7 @@ using method_scenario::operator+;
 
 constexpr int kAllOutOfService = 3100;
 constexpr int kReturnAllToService = 3200;
-constexpr int kChangeStbMode = 46;
+constexpr int kChangeStbMode = 1100;
 constexpr int kChangeLcdMode = 47;
 
 std::string Picture(const std::string& name) {
