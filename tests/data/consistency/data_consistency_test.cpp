@@ -658,6 +658,23 @@ TEST(DataConsistency, FunctionListsHaveLabelsAndTheOfflineListsAreSubsets) {
   EXPECT_TRUE(problems.empty()) << problems.str();
 }
 
+// A function id opens the one use case that carries it; two entries with one
+// id or one name would leave which of them opens to the loader's order.
+TEST(DataConsistency, UseCaseIdsAndNamesAreUnique) {
+  ASSERT_TRUE(Data().loaded());
+  Problems problems;
+  std::map<std::wstring, std::wstring> byId;
+  std::set<std::wstring> names;
+  ForEach(L"useCaseSection/useCase", [&](const ConfigurationElementDefinition& useCase) {
+    const std::wstring id = useCase.GetAttribute(L"id");
+    if (id.empty()) problems.Add("use case " + N(useCase.GetName()) + " has no id");
+    if (auto [at, fresh] = byId.emplace(id, useCase.GetName()); !fresh && !id.empty())
+      problems.Add("use case id " + N(id) + ": " + N(at->second) + " and " + N(useCase.GetName()));
+    if (!names.insert(useCase.GetName()).second) problems.Add("use case " + N(useCase.GetName()) + " twice");
+  });
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
 // The conversions of a printf format, in order ("%%" excluded).
 std::wstring Conversions(const std::wstring& format) {
   std::wstring result;
