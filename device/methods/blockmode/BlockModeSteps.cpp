@@ -10,8 +10,6 @@
 namespace dtmvarn {
 namespace {
 
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
-constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
 constexpr wchar_t kResourceActualMode[] = L"rb_mode_blk_actual";
 
 // Reads `itemName` through the container. False (after the log line and the
@@ -53,7 +51,7 @@ void StartBlockModeWizard(DtmLib::DtmMethodWizard& wizard, const std::wstring& b
                           bool checkResourceBlock) {
   wizard.ReadFeatureItems(kWriteLockFeature);
   if (wizard.IsFeatureEnabled(kWriteLockFeature) == 1) {
-    wizard.ActivatePage(kWriteLockPage);
+    wizard.ActivatePage(kWriteLockMessagePage);
     return;
   }
   LONG resourceMode = 0;

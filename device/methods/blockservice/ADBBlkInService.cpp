@@ -10,7 +10,7 @@ DTMVARN_REGISTER_PAGE(ADBBlkInService, static_cast<std::int32_t>(kBlockServiceTe
 
 namespace {
 
-constexpr BlockServiceRow kRow{"ADBBlkInService", L"tb3_mode_blk_target", L"tb3_mode_blk_actual", 8,
+constexpr BlockServiceRow kADBBlkInServiceRow{"ADBBlkInService", L"tb3_mode_blk_target", L"tb3_mode_blk_actual", 8,
                                L"adb_mode_label1", L"adb_in_service_label1", L"adb_not_in_label1",
                                L"ADBBlkIsInService", L"ADBBlkIsNotInService", nullptr, false,
                                "tb3_mode_blk_actual"};
@@ -22,7 +22,7 @@ ADBBlkInService::ADBBlkInService() : CVarnPDtmMethodPage(kBlockServiceTemplateId
 BOOL ADBBlkInService::OnSetActive() {
   CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("ADBBlkInService::OnSetActive", [this] {
-    ShowBlockServiceMessage(*this, kRow);
+    ShowBlockServiceMessage(*this, kADBBlkInServiceRow);
     EnablePageButton(kOkButtonId, FALSE);
     EnablePageButton(kCancelButtonId, FALSE);
     SetDelayInterval(kBlockServiceDelayMs, 0);
@@ -40,7 +40,7 @@ void ADBBlkInService::OnTimer(UINT_PTR timerId) {
   }
   KillTimer(timerId);
   _DelayTimerId = 0;
-  RunGuarded("ADBBlkInService::OnTimer", [this] { RunBlockServiceChange(*this, kRow); });
+  RunGuarded("ADBBlkInService::OnTimer", [this] { RunBlockServiceChange(*this, kADBBlkInServiceRow); });
 }
 
 }  // namespace dtmvarn

@@ -10,7 +10,7 @@ DTMVARN_REGISTER_PAGE(ADBBlkOutOfService, static_cast<std::int32_t>(kBlockServic
 
 namespace {
 
-constexpr BlockServiceRow kRow{"ADBBlkOutOfService", L"tb3_mode_blk_target", L"tb3_mode_blk_actual", 128,
+constexpr BlockServiceRow kADBBlkOutOfServiceRow{"ADBBlkOutOfService", L"tb3_mode_blk_target", L"tb3_mode_blk_actual", 128,
                                L"adb_mode_label1", L"adb_out_of_service_label1", L"adb_not_out_label1",
                                L"ADBBlkIsOutOfService", L"ADBBlkIsNotOfService", nullptr, false,
                                "tb3_mode_blk_actual"};
@@ -22,7 +22,7 @@ ADBBlkOutOfService::ADBBlkOutOfService() : CVarnPDtmMethodPage(kBlockServiceTemp
 BOOL ADBBlkOutOfService::OnSetActive() {
   CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("ADBBlkOutOfService::OnSetActive", [this] {
-    ShowBlockServiceMessage(*this, kRow);
+    ShowBlockServiceMessage(*this, kADBBlkOutOfServiceRow);
     EnablePageButton(kOkButtonId, FALSE);
     EnablePageButton(kCancelButtonId, FALSE);
     SetDelayInterval(kBlockServiceDelayMs, 0);
@@ -40,7 +40,7 @@ void ADBBlkOutOfService::OnTimer(UINT_PTR timerId) {
   }
   KillTimer(timerId);
   _DelayTimerId = 0;
-  RunGuarded("ADBBlkOutOfService::OnTimer", [this] { RunBlockServiceChange(*this, kRow); });
+  RunGuarded("ADBBlkOutOfService::OnTimer", [this] { RunBlockServiceChange(*this, kADBBlkOutOfServiceRow); });
 }
 
 }  // namespace dtmvarn

@@ -5,12 +5,11 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/blockservice/BlockServiceSteps.h"
+#include "device/methods/generic/MethodPageSteps.h"
 
 namespace dtmvarn {
 namespace {
 
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
-constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
 constexpr wchar_t kResourceBlockTag[] = L"rb_block_tag";
 
 }  // namespace
@@ -19,7 +18,7 @@ void StartBlockServiceWizard(DtmLib::DtmMethodWizard& wizard, const char* wizard
                              const std::wstring& firstPage) {
   wizard.ReadFeatureItems(kWriteLockFeature);
   if (wizard.IsFeatureEnabled(kWriteLockFeature) == 1) {
-    wizard.ActivatePage(kWriteLockPage);
+    wizard.ActivatePage(kWriteLockMessagePage);
     return;
   }
   DtmLib::ItemValueResult result;

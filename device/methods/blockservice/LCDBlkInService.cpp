@@ -10,7 +10,7 @@ DTMVARN_REGISTER_PAGE(LCDBlkInService, static_cast<std::int32_t>(kBlockServiceTe
 
 namespace {
 
-constexpr BlockServiceRow kRow{"LCDBlkInService", L"tb2_mode_blk_target", L"tb2_mode_blk_actual", 8,
+constexpr BlockServiceRow kLCDBlkInServiceRow{"LCDBlkInService", L"tb2_mode_blk_target", L"tb2_mode_blk_actual", 8,
                                L"lcd_mode_label1", L"lcd_in_service_label1", L"lcd_not_in_label1",
                                L"LCDBlkIsInService", L"LCDBlkIsNotInService", L"tb3_block_tag", true,
                                "tb2_mode_blk_actual"};
@@ -22,7 +22,7 @@ LCDBlkInService::LCDBlkInService() : CVarnPDtmMethodPage(kBlockServiceTemplateId
 BOOL LCDBlkInService::OnSetActive() {
   CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("LCDBlkInService::OnSetActive", [this] {
-    ShowBlockServiceMessage(*this, kRow);
+    ShowBlockServiceMessage(*this, kLCDBlkInServiceRow);
     EnablePageButton(kOkButtonId, FALSE);
     EnablePageButton(kCancelButtonId, FALSE);
     SetDelayInterval(kBlockServiceDelayMs, 0);
@@ -40,7 +40,7 @@ void LCDBlkInService::OnTimer(UINT_PTR timerId) {
   }
   KillTimer(timerId);
   _DelayTimerId = 0;
-  RunGuarded("LCDBlkInService::OnTimer", [this] { RunBlockServiceChange(*this, kRow); });
+  RunGuarded("LCDBlkInService::OnTimer", [this] { RunBlockServiceChange(*this, kLCDBlkInServiceRow); });
 }
 
 }  // namespace dtmvarn

@@ -10,7 +10,7 @@ DTMVARN_REGISTER_PAGE(LCDBlkOutOfService, static_cast<std::int32_t>(kBlockServic
 
 namespace {
 
-constexpr BlockServiceRow kRow{"LCDBlkOutOfService", L"tb2_mode_blk_target", L"tb2_mode_blk_actual", 128,
+constexpr BlockServiceRow kLCDBlkOutOfServiceRow{"LCDBlkOutOfService", L"tb2_mode_blk_target", L"tb2_mode_blk_actual", 128,
                                L"lcd_mode_label1", L"lcd_out_of_service_label1", L"lcd_not_out_label1",
                                L"LCDBlkIsOutOfService", L"LCDBlkIsNotOfService", L"tb3_block_tag", false,
                                "tb2_mode_blk_actual"};
@@ -22,7 +22,7 @@ LCDBlkOutOfService::LCDBlkOutOfService() : CVarnPDtmMethodPage(kBlockServiceTemp
 BOOL LCDBlkOutOfService::OnSetActive() {
   CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("LCDBlkOutOfService::OnSetActive", [this] {
-    ShowBlockServiceMessage(*this, kRow);
+    ShowBlockServiceMessage(*this, kLCDBlkOutOfServiceRow);
     EnablePageButton(kOkButtonId, FALSE);
     EnablePageButton(kCancelButtonId, FALSE);
     SetDelayInterval(kBlockServiceDelayMs, 0);
@@ -40,7 +40,7 @@ void LCDBlkOutOfService::OnTimer(UINT_PTR timerId) {
   }
   KillTimer(timerId);
   _DelayTimerId = 0;
-  RunGuarded("LCDBlkOutOfService::OnTimer", [this] { RunBlockServiceChange(*this, kRow); });
+  RunGuarded("LCDBlkOutOfService::OnTimer", [this] { RunBlockServiceChange(*this, kLCDBlkOutOfServiceRow); });
 }
 
 }  // namespace dtmvarn

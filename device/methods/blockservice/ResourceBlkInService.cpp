@@ -10,7 +10,7 @@ DTMVARN_REGISTER_PAGE(ResourceBlkInService, static_cast<std::int32_t>(kBlockServ
 
 namespace {
 
-constexpr BlockServiceRow kRow{"ResourceBlkInService", L"rb_mode_blk_target", L"rb_mode_blk_actual", 8,
+constexpr BlockServiceRow kResourceBlkInServiceRow{"ResourceBlkInService", L"rb_mode_blk_target", L"rb_mode_blk_actual", 8,
                                L"resource_blk_msg_label1", L"resource_in_label1", L"resource_blk_not_in_service_label1",
                                L"ResourceBlkIsInService", L"ResourceBlkIsNotInService", L"tb1_block_tag", true,
                                "rb_mode_blk_actual"};
@@ -22,7 +22,7 @@ ResourceBlkInService::ResourceBlkInService() : CVarnPDtmMethodPage(kBlockService
 BOOL ResourceBlkInService::OnSetActive() {
   CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("ResourceBlkInService::OnSetActive", [this] {
-    ShowBlockServiceMessage(*this, kRow);
+    ShowBlockServiceMessage(*this, kResourceBlkInServiceRow);
     EnablePageButton(kOkButtonId, FALSE);
     EnablePageButton(kCancelButtonId, FALSE);
     SetDelayInterval(kBlockServiceDelayMs, 0);
@@ -40,7 +40,7 @@ void ResourceBlkInService::OnTimer(UINT_PTR timerId) {
   }
   KillTimer(timerId);
   _DelayTimerId = 0;
-  RunGuarded("ResourceBlkInService::OnTimer", [this] { RunBlockServiceChange(*this, kRow); });
+  RunGuarded("ResourceBlkInService::OnTimer", [this] { RunBlockServiceChange(*this, kResourceBlkInServiceRow); });
 }
 
 }  // namespace dtmvarn

@@ -10,7 +10,7 @@ DTMVARN_REGISTER_PAGE(ResourceBlkOutOfService, static_cast<std::int32_t>(kBlockS
 
 namespace {
 
-constexpr BlockServiceRow kRow{"ResourceBlkOutOfService", L"rb_mode_blk_target", L"rb_mode_blk_actual", 128,
+constexpr BlockServiceRow kResourceBlkOutOfServiceRow{"ResourceBlkOutOfService", L"rb_mode_blk_target", L"rb_mode_blk_actual", 128,
                                L"resource_blk_msg_label1", L"resource_label1", L"resource_blk_not_out_label1",
                                L"ResourceBlkIsOutOfService", L"ResourceBlkIsNotOfService", L"tb1_block_tag", false,
                                "RB_MODE_BLK_ACTUAL"};
@@ -22,7 +22,7 @@ ResourceBlkOutOfService::ResourceBlkOutOfService() : CVarnPDtmMethodPage(kBlockS
 BOOL ResourceBlkOutOfService::OnSetActive() {
   CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("ResourceBlkOutOfService::OnSetActive", [this] {
-    ShowBlockServiceMessage(*this, kRow);
+    ShowBlockServiceMessage(*this, kResourceBlkOutOfServiceRow);
     EnablePageButton(kOkButtonId, FALSE);
     EnablePageButton(kCancelButtonId, FALSE);
     SetDelayInterval(kBlockServiceDelayMs, 0);
@@ -40,7 +40,7 @@ void ResourceBlkOutOfService::OnTimer(UINT_PTR timerId) {
   }
   KillTimer(timerId);
   _DelayTimerId = 0;
-  RunGuarded("ResourceBlkOutOfService::OnTimer", [this] { RunBlockServiceChange(*this, kRow); });
+  RunGuarded("ResourceBlkOutOfService::OnTimer", [this] { RunBlockServiceChange(*this, kResourceBlkOutOfServiceRow); });
 }
 
 }  // namespace dtmvarn

@@ -10,7 +10,7 @@ DTMVARN_REGISTER_PAGE(TransducerBlkInService, static_cast<std::int32_t>(kBlockSe
 
 namespace {
 
-constexpr BlockServiceRow kRow{"TransducerBlkInService", L"tb1_mode_blk_target", L"tb1_mode_blk_actual", 8,
+constexpr BlockServiceRow kTransducerBlkInServiceRow{"TransducerBlkInService", L"tb1_mode_blk_target", L"tb1_mode_blk_actual", 8,
                                L"transducer_mode_label1", L"transducer_in_service_label1", L"transducer_not_in_auto_label1",
                                L"TransducerBlkIsInService", L"TransducerBlkIsNotInService", L"tb2_block_tag", false,
                                "tb1_mode_blk_actual"};
@@ -22,7 +22,7 @@ TransducerBlkInService::TransducerBlkInService() : CVarnPDtmMethodPage(kBlockSer
 BOOL TransducerBlkInService::OnSetActive() {
   CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("TransducerBlkInService::OnSetActive", [this] {
-    ShowBlockServiceMessage(*this, kRow);
+    ShowBlockServiceMessage(*this, kTransducerBlkInServiceRow);
     EnablePageButton(kOkButtonId, FALSE);
     EnablePageButton(kCancelButtonId, FALSE);
     SetDelayInterval(kBlockServiceDelayMs, 0);
@@ -40,7 +40,7 @@ void TransducerBlkInService::OnTimer(UINT_PTR timerId) {
   }
   KillTimer(timerId);
   _DelayTimerId = 0;
-  RunGuarded("TransducerBlkInService::OnTimer", [this] { RunBlockServiceChange(*this, kRow); });
+  RunGuarded("TransducerBlkInService::OnTimer", [this] { RunBlockServiceChange(*this, kTransducerBlkInServiceRow); });
 }
 
 }  // namespace dtmvarn

@@ -10,7 +10,7 @@ DTMVARN_REGISTER_PAGE(TransducerBlkOutOfService, static_cast<std::int32_t>(kBloc
 
 namespace {
 
-constexpr BlockServiceRow kRow{"TransducerBlkOutOfService", L"tb1_mode_blk_target", L"tb1_mode_blk_actual", 128,
+constexpr BlockServiceRow kTransducerBlkOutOfServiceRow{"TransducerBlkOutOfService", L"tb1_mode_blk_target", L"tb1_mode_blk_actual", 128,
                                L"transducer_mode_label1", L"transducer_label1", L"transducer_label_not_out_label1",
                                L"TransducerBlkIsOutOfService", L"TransducerBlkIsNotOfService", L"tb2_block_tag", true,
                                "tb1_mode_blk_actual"};
@@ -22,7 +22,7 @@ TransducerBlkOutOfService::TransducerBlkOutOfService() : CVarnPDtmMethodPage(kBl
 BOOL TransducerBlkOutOfService::OnSetActive() {
   CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("TransducerBlkOutOfService::OnSetActive", [this] {
-    ShowBlockServiceMessage(*this, kRow);
+    ShowBlockServiceMessage(*this, kTransducerBlkOutOfServiceRow);
     EnablePageButton(kOkButtonId, FALSE);
     EnablePageButton(kCancelButtonId, FALSE);
     SetDelayInterval(kBlockServiceDelayMs, 0);
@@ -40,7 +40,7 @@ void TransducerBlkOutOfService::OnTimer(UINT_PTR timerId) {
   }
   KillTimer(timerId);
   _DelayTimerId = 0;
-  RunGuarded("TransducerBlkOutOfService::OnTimer", [this] { RunBlockServiceChange(*this, kRow); });
+  RunGuarded("TransducerBlkOutOfService::OnTimer", [this] { RunBlockServiceChange(*this, kTransducerBlkOutOfServiceRow); });
 }
 
 }  // namespace dtmvarn

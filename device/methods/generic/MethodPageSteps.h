@@ -16,6 +16,10 @@
 namespace dtmvarn {
 
 // Page instance names the generic pages go to.
+// The device feature that tells a write-locked device, and the page a method
+// shows instead of its first page when the device is write-locked.
+inline constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+inline constexpr wchar_t kWriteLockMessagePage[] = L"DtmMethodMessage";
 inline constexpr wchar_t kReturnToNormalCalPage[] = L"ReturnToNormalCal";
 inline constexpr wchar_t kAbortSendMessagePage[] = L"AbortSendMessage";
 inline constexpr wchar_t kAbortMessagePage[] = L"AbortMessage";

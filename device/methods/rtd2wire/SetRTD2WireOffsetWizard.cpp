@@ -9,6 +9,7 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/rtd2wire/SetRTD2WireOffsetPages.h"
+#include "device/rules/FeaturePredicates.h"
 #include "device/pages/PageRegistry.h"
 
 namespace dtmvarn {
@@ -18,13 +19,10 @@ DTMVARN_REGISTER_PAGE(SetRTD2WireOffsetWizard, -1)
 
 namespace {
 
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
-constexpr wchar_t kSensorType1[] = L"tb1_sensor_type_1";
-constexpr wchar_t kSensorType2[] = L"tb1_sensor_type_2";
+constexpr wchar_t kOffsetSensorType1[] = L"tb1_sensor_type_1";
+constexpr wchar_t kOffsetSensorType2[] = L"tb1_sensor_type_2";
 constexpr wchar_t kSensor1Upper[] = L"tb1_float_Sensor1_Upper";
 constexpr wchar_t kSensor2Upper[] = L"tb1_float_Sensor2_Upper";
-// The sensor type of a sensor that is not used.
-constexpr LONG kSensorNotUsed = 0xFFFE;
 // The upper value written back for a sensor that is not used.
 constexpr float kUnusedSensorUpper = 1.0f;
 
@@ -45,7 +43,7 @@ BOOL SetRTD2WireOffsetWizard::OnInitDialog() {
   }
   try {
     DtmLib::ItemCollection items;
-    for (const wchar_t* name : {kSensorType1, kSensorType2, kSensor1Upper, kSensor2Upper, kTransducerTargetMode})
+    for (const wchar_t* name : {kOffsetSensorType1, kOffsetSensorType2, kSensor1Upper, kSensor2Upper, kTransducerTargetMode})
       items.Add(DtmLib::Item(name));
     DtmLib::ItemValueResultCollection results;
     const long answer = _DtmGui->ReadItems(items, results);
@@ -66,8 +64,8 @@ BOOL SetRTD2WireOffsetWizard::OnInitDialog() {
       return results.Find(type)->GetIntValue() == kSensorNotUsed ? kUnusedSensorUpper : results.Find(upper)->GetFloatValue();
     };
     DtmLib::ItemValueCollection uppers;
-    uppers.Add(DtmLib::ItemValue(kSensor1Upper, com::Variant::R4(upperOf(kSensorType1, kSensor1Upper)).raw()));
-    uppers.Add(DtmLib::ItemValue(kSensor2Upper, com::Variant::R4(upperOf(kSensorType2, kSensor2Upper)).raw()));
+    uppers.Add(DtmLib::ItemValue(kSensor1Upper, com::Variant::R4(upperOf(kOffsetSensorType1, kSensor1Upper)).raw()));
+    uppers.Add(DtmLib::ItemValue(kSensor2Upper, com::Variant::R4(upperOf(kOffsetSensorType2, kSensor2Upper)).raw()));
     DtmLib::ItemResultCollection written;
     const long writeAnswer = _DtmGui->WriteItems(uppers, written);
     DtmLib::StatusCode writeStatus = writeAnswer < 0 ? static_cast<DtmLib::StatusCode>(writeAnswer) : 0;

@@ -38,12 +38,10 @@ DTMVARN_REGISTER_PAGE(AbortSendConfigSnsr, static_cast<std::int32_t>(AbortSendCo
 
 namespace {
 
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
-constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
-constexpr wchar_t kA[] = L"A";
-constexpr wchar_t kB[] = L"B";
-constexpr wchar_t kC[] = L"C";
-constexpr wchar_t kR0[] = L"R0";
+constexpr wchar_t kCoefficientA[] = L"A";
+constexpr wchar_t kCoefficientB[] = L"B";
+constexpr wchar_t kCoefficientC[] = L"C";
+constexpr wchar_t kCoefficientR0[] = L"R0";
 
 bool Succeeded(long answer, DtmLib::StatusCode itemStatus) {
   return answer >= 0 && !DtmLib::IsFailedStatus(static_cast<DtmLib::StatusCode>(answer)) &&
@@ -63,7 +61,7 @@ BOOL ConfigureSensorWizard::OnInitDialog() {
   if (IsFeatureEnabled(kWriteLockFeature) == 1) {
     // Nothing may be written to a locked device, not even the mode after a Cancel.
     RemoveAbortMethod(kAbortSendConfigSnsrPage);
-    ActivatePage(kWriteLockPage);
+    ActivatePage(kWriteLockMessagePage);
     return FALSE;
   }
   return TRUE;
@@ -259,10 +257,10 @@ void ConfigureSensorWizard::WriteSensorConfiguration() {
     }
     if (type == kUserDefinedSensor) {
       const std::pair<const wchar_t*, const wchar_t*> coefficients[] = {
-          {kA, L"tb1_sensor_config_2_a0_coeff"},
-          {kB, L"tb1_sensor_config_2_b0_coeff"},
-          {kC, L"tb1_sensor_config_2_c0_coeff"},
-          {kR0, L"tb1_sensor_config_2_r0_coeff"}};
+          {kCoefficientA, L"tb1_sensor_config_2_a0_coeff"},
+          {kCoefficientB, L"tb1_sensor_config_2_b0_coeff"},
+          {kCoefficientC, L"tb1_sensor_config_2_c0_coeff"},
+          {kCoefficientR0, L"tb1_sensor_config_2_r0_coeff"}};
       for (const auto& [variable, item] : coefficients) {
         com::Variant value = GetWizardVariable(variable).GetValue();
         if (FAILED(value.ChangeType(VT_R4)) || !Write(item, value)) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/pages/CVarnPDtmMethodPage.h"
+#include "device/rules/FeaturePredicates.h"
 #include "platform/com/variant.h"
 #include "platform/text/checked_format.h"
 
@@ -20,7 +21,7 @@ class ConfigureSensorWizard;
 namespace sensorconfig {
 
 // Sensor type codes the method tests.
-inline constexpr LONG kSensorNotUsed = 0xFFFE;
+using dtmvarn::kSensorNotUsed;
 inline constexpr LONG kUserDefinedSensor = 0x8000;
 inline constexpr LONG kMillivoltSensor = 103;
 inline constexpr LONG kOhmSensor = 104;

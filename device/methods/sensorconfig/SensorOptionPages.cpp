@@ -36,7 +36,7 @@ DTMVARN_REGISTER_PAGE(SelectNewUnitsForSensorFour, static_cast<std::int32_t>(New
 
 namespace {
 
-void EnableNext(CVarnPDtmMethodPage& page) {
+void EnableOptionNext(CVarnPDtmMethodPage& page) {
   if (page.m_hWnd == nullptr) return;
   if (HWND next = ::GetDlgItem(page.m_hWnd, DtmLib::DtmMethodPage::kOkButtonId)) ::EnableWindow(next, TRUE);
 }
@@ -96,7 +96,7 @@ BOOL EnterValForSnsrDamping::OnSetActive() {
 }
 
 void EnterValForSnsrDamping::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
-  EnableNext(*this);
+  EnableOptionNext(*this);
   CVarnPDtmMethodPage::ProcessReadResponse(results);
 }
 
@@ -148,7 +148,7 @@ int SelectTransientFilter::HandleOKBtnClick() {
 // ---- 2-wire offset ----
 
 void TwoWireOffsetPage::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
-  EnableNext(*this);
+  EnableOptionNext(*this);
   CVarnPDtmMethodPage::ProcessReadResponse(results);
 }
 
@@ -212,7 +212,7 @@ BOOL NewUnitsPage::OnInitDialog() {
 }
 
 void NewUnitsPage::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
-  EnableNext(*this);
+  EnableOptionNext(*this);
   CVarnPDtmMethodPage::ProcessReadResponse(results);
 }
 
