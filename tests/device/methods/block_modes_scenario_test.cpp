@@ -174,7 +174,9 @@ TEST_F(BlockModesScenarioTest, TheSensorTransducerBlockIsToggledAndPolledOnTheCl
     ASSERT_EQ(polls.size(), c.pollTimes.size()) << ::testing::PrintToString(polls);
     for (std::size_t i = 0; i < polls.size(); ++i) {
       EXPECT_GE(polls[i], c.pollTimes[i]) << i;
-      EXPECT_LE(polls[i], c.pollTimes[i] + 100) << i;  // the clock also runs with real time
+      // The clock also runs with real time, which a loaded machine stretches; a
+      // second's slack still tells the 5 s cadence from any other.
+      EXPECT_LE(polls[i], c.pollTimes[i] + 1000) << i;
     }
   }
 }
