@@ -18,9 +18,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr int kNext = DtmLib::DtmMethodPage::kOkButtonId;
-constexpr int kCancel = DtmLib::DtmMethodPage::kCancelButtonId;
-constexpr int kLabel = 2028;
+constexpr int kModeMessageLabel = 2028;
 
 struct Method {
   const wchar_t* useCase;
@@ -74,7 +72,7 @@ TEST_F(BlockModeTest, ABlockInServiceIsTakenOutAndPolledEveryFiveSecondsUntilItI
   device_.stuckBlocks = {L"tb1"};
   Start(kStb);
   ASSERT_EQ(ActiveName(), L"WriteTargetItemOOS");
-  EXPECT_EQ(LabelText(kLabel), Text(L"Block_To_OOS_Confirm_label"));
+  EXPECT_EQ(LabelText(kModeMessageLabel), Text(L"Block_To_OOS_Confirm_label"));
   EXPECT_EQ(device_.Log(), (std::vector<std::wstring>{L"read rb_write_lock", L"read rb_mode_blk_actual",
                                                       L"read tb1_mode_blk_actual"}));
   EXPECT_EQ(wizard_->GetWizardVariable(L"rb_mode_blk_actual").GetIntValue(), 8);
@@ -87,7 +85,7 @@ TEST_F(BlockModeTest, ABlockInServiceIsTakenOutAndPolledEveryFiveSecondsUntilItI
   Press(kNext);
   EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{L"tb1_mode_blk_target=128"});
   ASSERT_EQ(ActiveName(), L"PutOOSMode");
-  EXPECT_EQ(LabelText(kLabel), Text(L"Block_Wait_OOS_label"));
+  EXPECT_EQ(LabelText(kModeMessageLabel), Text(L"Block_Wait_OOS_label"));
   EXPECT_FALSE(ButtonEnabled(kNext));
   EXPECT_TRUE(ButtonEnabled(kCancel));
   Draw("block_mode_wait.png");
@@ -105,7 +103,7 @@ TEST_F(BlockModeTest, TheSensorTransducerBlockGetsSixPollsAndAFinalReadThenNotAu
   device_.stuckBlocks = {L"tb1"};
   Start(kStb);
   ASSERT_EQ(ActiveName(), L"WriteTargetItemAuto");
-  EXPECT_EQ(LabelText(kLabel), Text(L"Block_To_Auto_Confirm_label"));
+  EXPECT_EQ(LabelText(kModeMessageLabel), Text(L"Block_To_Auto_Confirm_label"));
   device_.accesses.clear();
   const std::int64_t start = static_cast<std::int64_t>(platform::Clock::NowMs());
   Press(kNext);
@@ -115,7 +113,7 @@ TEST_F(BlockModeTest, TheSensorTransducerBlockGetsSixPollsAndAFinalReadThenNotAu
   EXPECT_EQ(ActiveName(), L"PutAutoModeSTB");
   Pass(200);
   ASSERT_EQ(ActiveName(), L"DeviceNotAutoMode");
-  EXPECT_EQ(LabelText(kLabel), Text(L"Block_Not_Auto_label"));
+  EXPECT_EQ(LabelText(kModeMessageLabel), Text(L"Block_Not_Auto_label"));
   // Six polls, the last followed at once by the final read.
   ExpectTimes(ReadTimes(L"tb1_mode_blk_actual", start), {2000, 7000, 12000, 17000, 22000, 27000, 27000});
 
@@ -172,7 +170,7 @@ TEST_F(BlockModeTest, TheResourceBlockOutOfServiceStopsTheOtherBlocksMethods) {
     SCOPED_TRACE(platform::Narrow(method->useCase));
     Start(*method);
     EXPECT_EQ(ActiveName(), L"AbortOnError");
-    EXPECT_EQ(LabelText(kLabel), Text(L"ResourceBlockOutofService"));
+    EXPECT_EQ(LabelText(kModeMessageLabel), Text(L"ResourceBlockOutofService"));
     EXPECT_EQ(wizard_->GetWizardVariable(L"rb_mode_blk_actual").GetIntValue(), 128);
     EXPECT_TRUE(device_.Writes().empty());
     EXPECT_EQ(device_.Reads(std::wstring(method->prefix) + L"_mode_blk_actual"), 0);
@@ -213,7 +211,7 @@ TEST_F(BlockModeTest, OnlyANegativePollStatusIsAFailure) {
     const bool failed = c.status < 0;
     EXPECT_EQ(log.At("ERROR", "PutOOSMode::HandleOKBtnClick ReadItem Failed").size(), failed ? 1u : 0u);
     if (failed) {
-      EXPECT_EQ(LabelText(kLabel), Text(L"Abort_On_Builtin_Error_Label"));
+      EXPECT_EQ(LabelText(kModeMessageLabel), Text(L"Abort_On_Builtin_Error_Label"));
     }
   }
 }
@@ -253,7 +251,7 @@ TEST_F(BlockModeTest, FailedStartReadsAndRefusedWritesEndOnTheAbortPage) {
       continue;
     }
     EXPECT_EQ(ActiveName(), L"AbortOnError");
-    EXPECT_EQ(LabelText(kLabel), Text(L"Abort_On_Builtin_Error_Label"));
+    EXPECT_EQ(LabelText(kModeMessageLabel), Text(L"Abort_On_Builtin_Error_Label"));
     EXPECT_EQ(log.At("ERROR", c.logged).size(), 1u);
     const std::vector<std::wstring> writes = device_.Writes();
     EXPECT_EQ(writes.size(), c.refusedWrite ? 1u : 0u);
@@ -265,7 +263,7 @@ TEST_F(BlockModeTest, WithTheWriteLockNoModeIsReadOrWritten) {
   for (const Method* method : {&kStb, &kRes}) {
     Start(*method);
     EXPECT_EQ(ActiveName(), L"DtmMethodMessage");
-    EXPECT_EQ(LabelText(kLabel), Text(L"Block_Mode_Write_Lock_label"));
+    EXPECT_EQ(LabelText(kModeMessageLabel), Text(L"Block_Mode_Write_Lock_label"));
     EXPECT_EQ(device_.Log(), std::vector<std::wstring>{L"read rb_write_lock"});
   }
 }

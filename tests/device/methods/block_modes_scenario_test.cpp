@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/device/methods/MethodPictures.h"
 #include "tests/device/methods/MethodScenario.h"
 
 namespace {
@@ -20,10 +21,7 @@ constexpr int kReturnAllToService = 3200;
 constexpr int kChangeStbMode = 1100;
 constexpr int kChangeLcdMode = 47;
 
-std::string Picture(const std::string& name) {
-  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
-  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
-}
+using method_test::Picture;
 
 // The simulated blocks' tags (the device pads them with blanks).
 struct BlockText {

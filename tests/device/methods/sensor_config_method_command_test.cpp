@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/device/methods/MethodPictures.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 
 namespace {
@@ -14,10 +15,7 @@ using frame_test::CommandResult;
 using frame_test::Contains;
 using frame_test::RunCommand;
 
-std::string Picture(const std::string& name) {
-  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
-  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
-}
+using method_test::Picture;
 
 class SensorConfigCommandTest : public frame_test::DeviceProjectTest {
  protected:
