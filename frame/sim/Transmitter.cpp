@@ -300,8 +300,44 @@ FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, 
     if (object->value[0] == kRestartDefaults) RestoreDefaultsLocked();
     object->value[0] = kRestartRun;
   }
+  if (p.name == L"MINMAX_TRACK_RESET" && object->value.size() == 1) ClearTrackedMinMaxLocked(block, object->value[0]);
   if (p.parameterClass == ParameterClass::Static) IncrementStRevLocked(block, p.relativeIndex);
   return FmsResult{};
+}
+
+// ---- min/max tracking reset ----
+
+void Transmitter::ClearTrackedMinMaxLocked(const BlockSpec& block, std::uint8_t code) {
+  struct Tracked {
+    std::uint8_t code;
+    const wchar_t* minMax;  // the MIN_MAX record
+    const wchar_t* value;   // the VALUE_STATUS_FLOAT record it tracks
+  };
+  static constexpr Tracked kTracked[] = {
+      {0, L"MIN_MAX_1", L"PRIMARY_VALUE_1"},
+      {1, L"MIN_MAX_2", L"PRIMARY_VALUE_2"},
+      {2, L"MIN_MAX_3", L"DIFFERENTIAL_TEMPERATURE"},
+      {3, L"MIN_MAX_4", L"SECONDARY_VALUE"},
+  };
+  constexpr std::uint8_t kResetAll = 6;
+  for (const Tracked& tracked : kTracked) {
+    if (code != tracked.code && code != kResetAll) continue;
+    const ParameterSpec* minMax = block.Parameter(tracked.minMax);
+    const ParameterSpec* value = block.Parameter(tracked.value);
+    Object* minMaxObject = ObjectOfLocked(block, tracked.minMax);
+    Object* valueObject = ObjectOfLocked(block, tracked.value);
+    if (!minMax || !value || !minMaxObject || !valueObject) continue;
+    const int valueMember = MemberIndex(*value, L"VALUE");
+    if (valueMember == 0) continue;
+    const auto from = valueObject->value.begin() + static_cast<std::ptrdiff_t>(value->MemberOffset(valueMember));
+    const Bytes current(from, from + 4);
+    for (const wchar_t* member : {L"MIN", L"MAX"}) {
+      const int sub = MemberIndex(*minMax, member);
+      if (sub == 0 || minMax->Member(sub)->size != current.size()) continue;
+      std::copy(current.begin(), current.end(),
+                minMaxObject->value.begin() + static_cast<std::ptrdiff_t>(minMax->MemberOffset(sub)));
+    }
+  }
 }
 
 void Transmitter::IncrementStRevLocked(const BlockSpec& block, int relativeIndex) {

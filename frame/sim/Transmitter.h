@@ -13,7 +13,9 @@
 //   time of platform::Clock); a block whose resource block is out of service
 //   is out of service itself; BLOCK_ERR shows out of service;
 // - RESTART 3 (defaults) puts every static parameter back to its initial
-//   value; RESTART always reads back 1 (run).
+//   value; RESTART always reads back 1 (run);
+// - a code written to the sensor transducer block's MINMAX_TRACK_RESET clears
+//   the tracked minimum and maximum it names (see ClearTrackedMinMaxLocked).
 // Faults of single objects can be injected: an FMS error for an index, and
 // answers cut short. Faults of whole transactions are in BusConditions.
 //
@@ -195,6 +197,12 @@ class Transmitter {
   std::optional<FmsError> CheckWriteLocked(const Object& object, int subIndex, Bytes& newValue);
   void IncrementStRevLocked(const BlockSpec& block, int relativeIndex);
   void RestoreDefaultsLocked();
+  // ---- min/max tracking reset ----
+  // The tracked minimum and maximum that a MINMAX_TRACK_RESET code names start
+  // again from the value they track: 0 sensor 1, 1 sensor 2, 2 the
+  // differential temperature, 3 the terminal temperature, 6 all of them. Other
+  // codes change nothing.
+  void ClearTrackedMinMaxLocked(const BlockSpec& block, std::uint8_t code);
   FmsResult Fail(FmsError error);
   FmsResult ReadLocked(std::uint32_t index, std::uint32_t subIndex);
   FmsResult WriteLocked(std::uint32_t index, std::uint32_t subIndex, std::span<const std::uint8_t> data);

@@ -1,0 +1,30 @@
+#include "device/methods/reset/ResetSteps.h"
+
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/Utilities.h"
+
+namespace dtmvarn {
+
+namespace {
+constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+}  // namespace
+
+bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage) {
+  wizard.ReadFeatureItems(kWriteLockFeature);
+  if (wizard.IsFeatureEnabled(kWriteLockFeature) != 1) return false;
+  wizard.ActivatePage(lockPage);
+  return true;
+}
+
+bool WriteOrShowError(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value,
+                      const char* where) {
+  DtmLib::ItemResult written;
+  const DtmLib::StatusCode status = page.WriteItem(item, value.raw(), written);
+  if (!DtmLib::IsFailedStatus(status)) return true;
+  DTM_LOG_ERROR(where << " WriteItem Failed for " << DtmLib::WStringToString(item) << " StatusCode : " << status);
+  page.ShowAbortErrorCode(status);
+  return false;
+}
+
+}  // namespace dtmvarn
