@@ -59,13 +59,27 @@ class MinMaxMethodTest : public VarnMethodTest {
   // On the value page (its read answered), the box gives `value` and Next is pressed.
   void ChooseAndNext(BYTE value) {
     ASSERT_EQ(ActiveName(), L"ConfigureMinMaxTrackingValue");
-    LetTimePass(milliseconds(100));
+    EXPECT_FALSE(ButtonEnabled(kNext)) << "Next waits for the value's read";
+    AnswerPageReads();
     EXPECT_TRUE(ButtonEnabled(kNext));
     com::ComPtr<IDTMDataControl> box = Active()->GetDtmDataControlFromID(kValueBox);
     ASSERT_TRUE(box);
     com::Variant chosen = com::Variant::UI1(value);
     ASSERT_EQ(box->put_Value(*chosen.get()), S_OK);
     Press(kNext);
+  }
+  // The page's own read of its bound items is answered from the device model.
+  void AnswerPageReads() {
+    while (!device_.pending.empty()) {
+      DtmLib::ItemValueResultCollection results;
+      for (const DtmLib::Item& item : device_.pending.front().items) {
+        auto value = device_.values.find(item.GetName());
+        if (value != device_.values.end() && !results.Contains(item.GetName()))
+          results.Add(DtmLib::ItemValueResult(item.GetName(), value->second.raw(), 0));
+      }
+      device_.CompleteOldest(results);
+    }
+    LetTimePass(milliseconds(0));
   }
   std::wstring StatusText(DtmLib::StatusCode status) const {
     wchar_t text[64];
@@ -211,7 +225,9 @@ TEST_F(MinMaxMethodTest, AFailedStartShowsTheStatusAndWritesNothingFurther) {
     else
       StartConfigure();
     EXPECT_EQ(ActiveName(), c.page);
-    if (std::wstring(c.page) == L"AbortOnError") EXPECT_EQ(LabelText(kMessageLabel), StatusText(c.status));
+    if (std::wstring(c.page) == L"AbortOnError") {
+      EXPECT_EQ(LabelText(kMessageLabel), StatusText(c.status));
+    }
     EXPECT_EQ(device_.Writes().size(), c.writes);
     EXPECT_EQ(device_.Reads(L"tb1_mode_blk_target"), 0);
   }

@@ -48,7 +48,22 @@ class ResetMethodTest : public VarnMethodTest {
     ASSERT_EQ(ActiveName(), L"MasterResetAck");
     Press(kNext);
     ASSERT_EQ(ActiveName(), L"SelectMRType");
-    LetTimePass(milliseconds(100));
+    EXPECT_FALSE(ButtonEnabled(kNext)) << "Next waits for the type's read";
+    AnswerPageReads();
+    EXPECT_TRUE(ButtonEnabled(kNext));
+  }
+  // The page's own read of its bound items is answered from the device model.
+  void AnswerPageReads() {
+    while (!device_.pending.empty()) {
+      DtmLib::ItemValueResultCollection results;
+      for (const DtmLib::Item& item : device_.pending.front().items) {
+        auto value = device_.values.find(item.GetName());
+        if (value != device_.values.end() && !results.Contains(item.GetName()))
+          results.Add(DtmLib::ItemValueResult(item.GetName(), value->second.raw(), 0));
+      }
+      device_.CompleteOldest(results);
+    }
+    LetTimePass(milliseconds(0));
   }
   // The type box gives `value`, as if the user had chosen it.
   void Choose(const com::Variant& value) {
@@ -75,7 +90,6 @@ TEST_F(ResetMethodTest, AResetTypeIsWrittenAsUnsignedAtOnceAndTheMethodEndsOnThe
   StartMasterReset();
   EXPECT_TRUE(device_.Writes().empty());
   ToTypePage();
-  EXPECT_TRUE(ButtonEnabled(kNext)) << "Next waits for the type's read only";
   EXPECT_EQ(AbortList(), std::vector<std::wstring>{L"ReturnToNormalCal"});
   Choose(com::Variant::I4(3));
   Press(kNext);
@@ -118,10 +132,11 @@ TEST_F(ResetMethodTest, TypeElevenIsConfirmedFirstAndThenWrittenOnceAsAByte) {
 
 TEST_F(ResetMethodTest, ATypeThatIsNoUnsigned16BitNumberWritesNothingAndThePageStays) {
   DtmLogCapture log;
+  // The box shows what the device answered; a value outside 0..65535 is kept as it came.
   for (const com::Variant& value : {com::Variant::I4(-1), com::Variant::I4(70000)}) {
+    device_.Set(L"rb_restart", value);
     StartMasterReset();
     ToTypePage();
-    Choose(value);
     Press(kNext);
     EXPECT_EQ(ActiveName(), L"SelectMRType");
     EXPECT_TRUE(device_.Writes().empty());
