@@ -47,7 +47,7 @@ TEST_F(MinMaxScenarioTest, ABlockInAutoIsTakenOutOfServiceAndReturnedToAuto) {
 }
 
 TEST_F(MinMaxScenarioTest, ABlockOutOfServiceIsWrittenWithoutAModeChange) {
-  const Outcome run = Run({"out of service", kConfigureMinMax, {"--sim", "tb1_mode_blk_actual=128"},
+  const Outcome run = Run({"out of service", kConfigureMinMax, {"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},
                            {"--press", "Next", "--wait", "1000", "--look", "value", "--set",
                             "tb1_minmax_track_enable=0", "--press", "Next", "--look", "end"}});
   ASSERT_EQ(run.code, 0) << run.Transcript();
