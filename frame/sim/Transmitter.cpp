@@ -300,7 +300,8 @@ FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, 
     if (object->value[0] == kRestartDefaults) RestoreDefaultsLocked();
     object->value[0] = kRestartRun;
   }
-  if (p.name == L"MINMAX_TRACK_RESET" && object->value.size() == 1) ClearTrackedMinMaxLocked(block, object->value[0]);
+  if (p.name == L"MINMAX_TRACK_RESET" && object->value.size() == 1)
+    ClearTrackedMinMaxLocked(block, object->value[0]);
   if (p.parameterClass == ParameterClass::Static) IncrementStRevLocked(block, p.relativeIndex);
   return FmsResult{};
 }

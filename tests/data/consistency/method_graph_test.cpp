@@ -161,7 +161,8 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
     {L"SimulationEnableDisableWizard",
      {L"AbortOnError", L"DtmMethodMessage", L"SimulationEnable", L"SimulationDisable", L"SimulationEnableAck",
       L"SimulationDisableAck", L"MethodCompletePage", L"MethodCancelPage"}},
-    {L"SimulationDisableWizard", {L"AlertsSimulationDisable", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage"}},
+    {L"SimulationDisableWizard",
+     {L"AlertsSimulationDisable", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage"}},
 };
 
 TEST(MethodGraphs, EveryInstanceACodePathActivatesIsConfiguredInItsWizard) {

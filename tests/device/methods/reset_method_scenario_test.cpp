@@ -70,8 +70,8 @@ TEST_F(ResetScenarioTest, TypeElevenIsConfirmedThenWrittenOnce) {
   ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
   EXPECT_EQ(run.looks[2].page, "SelectMRTypeone");
   EXPECT_EQ(run.looks[2].message,
-            L"A full reset puts the whole device back to its delivered state: configuration and calibration are "
-            L"lost. Press Next to send it, or Cancel to stop.");
+            L"This reset type needs a confirmation of its own. Press Next to send it to the device, or Cancel to "
+            L"stop.");
   EXPECT_EQ(run.looks[3].page, "SendReset");
   EXPECT_EQ(run.Writes(L"rb_restart"), std::vector<std::string>{"11"});
 }
