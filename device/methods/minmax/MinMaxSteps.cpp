@@ -11,7 +11,8 @@
 #include "device/methods/reset/ResetSteps.h"
 
 namespace dtmvarn {
-namespace {
+// Names of the min/max start only (a named namespace: unity builds join sources).
+namespace minmax_start {
 
 constexpr wchar_t kSensorType1[] = L"tb1_sensor_type_1";
 constexpr wchar_t kSensorType2[] = L"tb1_sensor_type_2";
@@ -42,10 +43,7 @@ std::vector<DtmLib::StatusCode> StatusesOf(Results& results, const std::vector<c
   return statuses;
 }
 
-}  // namespace
-
-bool StartMinMaxWizard(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, UpperReadCheck check) {
-  DtmLib::BlockEntryLog trace("StartMinMaxWizard");
+bool Start(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, UpperReadCheck check) {
   if (ShowWriteLockPage(wizard, kWriteLockPage)) return false;
   if (wizard._DtmGui == nullptr) {
     wizard.ShowAbortErrorCode(DtmLib::Status::kGeneralFailure);
@@ -68,8 +66,8 @@ bool StartMinMaxWizard(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, Upper
     try {
       const LONG type1 = read.Find(kSensorType1)->GetIntValue();
       const LONG type2 = read.Find(kSensorType2)->GetIntValue();
-      upper1 = type1 == kSensorNotUsed ? kUnusedSensorUpper : read.Find(kSensor1Upper)->GetFloatValue();
-      upper2 = type2 == kSensorNotUsed ? kUnusedSensorUpper : read.Find(kSensor2Upper)->GetFloatValue();
+      upper1 = type1 == kMinMaxSensorNotUsed ? kMinMaxUnusedSensorUpper : read.Find(kSensor1Upper)->GetFloatValue();
+      upper2 = type2 == kMinMaxSensorNotUsed ? kMinMaxUnusedSensorUpper : read.Find(kSensor2Upper)->GetFloatValue();
     } catch (const std::runtime_error& error) {
       // A value that is no number cannot be written back.
       DTM_LOG_ERROR("StartMinMaxWizard: the sensors' values do not convert: " << error.what());
@@ -96,6 +94,13 @@ bool StartMinMaxWizard(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, Upper
     return false;
   }
   return true;
+}
+
+}  // namespace minmax_start
+
+bool StartMinMaxWizard(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, UpperReadCheck check) {
+  DtmLib::BlockEntryLog trace("StartMinMaxWizard");
+  return minmax_start::Start(wizard, readTcStatus, check);
 }
 
 BOOL ResetMinMaxPage::OnSetActive() {

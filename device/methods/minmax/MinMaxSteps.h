@@ -23,8 +23,8 @@ inline constexpr wchar_t kGoOosMethodPage[] = L"GoOOSMethodPage";
 inline constexpr wchar_t kResetSensor1ClearPage[] = L"ResetSensor1MinMaxClearMsg";
 inline constexpr wchar_t kResetSensor2ClearPage[] = L"ResetSensor2MinMaxClearMsg";
 // The sensor type of a sensor that is not used, and the upper value it gets.
-inline constexpr LONG kSensorNotUsed = 65534;
-inline constexpr float kUnusedSensorUpper = 1.0f;
+inline constexpr LONG kMinMaxSensorNotUsed = 65534;
+inline constexpr float kMinMaxUnusedSensorUpper = 1.0f;
 // The template of the reset and mode pages and their message label.
 inline constexpr UINT kMinMaxMessageTemplate = 8251;
 inline constexpr int kMinMaxMessageLabel = 2028;

@@ -6,13 +6,12 @@
 
 namespace dtmvarn {
 
-namespace {
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
-}  // namespace
+// The feature that tells a write-locked device (a named constant: unity builds join sources).
+inline constexpr wchar_t kResetWriteLockFeature[] = L"IsWriteLock";
 
 bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage) {
-  wizard.ReadFeatureItems(kWriteLockFeature);
-  if (wizard.IsFeatureEnabled(kWriteLockFeature) != 1) return false;
+  wizard.ReadFeatureItems(kResetWriteLockFeature);
+  if (wizard.IsFeatureEnabled(kResetWriteLockFeature) != 1) return false;
   wizard.ActivatePage(lockPage);
   return true;
 }
