@@ -371,8 +371,9 @@ void Transmitter::RestoreDefaultsLocked() {
 
 bool Transmitter::SetItem(std::wstring_view item, std::wstring_view valueText, std::wstring* error) {
   const ItemSpec* spec = table_.Item(item);
+  if (!spec && SetBlockErrorBit(item, valueText, error)) return true;
   if (!spec) {
-    if (error) *error = L"no item " + std::wstring(item);
+    if (error && error->empty()) *error = L"no item " + std::wstring(item);
     return false;
   }
   auto bytes = EncodeText(spec->type, spec->length, valueText, error);
@@ -386,6 +387,36 @@ bool Transmitter::SetItem(std::wstring_view item, std::wstring_view valueText, s
     state.followedTarget = (*bytes)[0];
     state.pendingTarget.reset();
   }
+  ApplyActualModesLocked();
+  return true;
+}
+
+// ---- BLOCK_ERR bits ----
+
+bool Transmitter::SetBlockErrorBit(std::wstring_view item, std::wstring_view valueText, std::wstring* error) {
+  constexpr std::wstring_view kMarker = L"_block_err_";
+  const std::size_t marker = item.find(kMarker);
+  if (marker == std::wstring_view::npos || marker == 0) return false;
+  const std::wstring_view digits = item.substr(marker + kMarker.size());
+  int bit = -1;
+  const std::string narrow = platform::Narrow(digits);
+  const auto parsed = std::from_chars(narrow.data(), narrow.data() + narrow.size(), bit);
+  if (narrow.empty() || parsed.ec != std::errc() || parsed.ptr != narrow.data() + narrow.size() || bit < 0 ||
+      bit > 15)
+    return false;
+  const ItemSpec* spec = table_.Item(std::wstring(item.substr(0, marker)) + L"_block_err");
+  if (spec == nullptr || spec->length != 2) return false;
+  if (valueText != L"0" && valueText != L"1") {
+    if (error) *error = std::wstring(item) + L" takes 0 or 1";
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  UpdateModesLocked();
+  Object* object = FindLocked(spec->index);
+  // Bit 0 is the most significant bit of the first byte, as the bus numbers them.
+  std::uint8_t& byte = object->value[spec->position + static_cast<std::size_t>(bit / 8)];
+  const auto mask = static_cast<std::uint8_t>(0x80u >> (bit % 8));
+  byte = valueText == L"1" ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
   ApplyActualModesLocked();
   return true;
 }

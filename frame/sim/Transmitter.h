@@ -118,6 +118,8 @@ class Transmitter {
   void ClearServices();
 
   // ---- direct access (no checks, no ST_REV change): for tests, scripts and alert bits ----
+  // A block's BLOCK_ERR bit may be named as PREFIX_block_err_N (N 0..15, bit 0
+  // the first bus bit) with the value 0 or 1: "rb_block_err_3=1".
   bool SetItem(std::wstring_view item, std::wstring_view valueText, std::wstring* error = nullptr);
   std::optional<Bytes> ItemBytes(std::wstring_view item);
   std::optional<double> ItemNumber(std::wstring_view item);
@@ -203,6 +205,9 @@ class Transmitter {
   // differential temperature, 3 the terminal temperature, 6 all of them. Other
   // codes change nothing.
   void ClearTrackedMinMaxLocked(const BlockSpec& block, std::uint8_t code);
+  // ---- BLOCK_ERR bits ----
+  // SetItem of PREFIX_block_err_N: false (error untouched) when the name is no such bit.
+  bool SetBlockErrorBit(std::wstring_view item, std::wstring_view valueText, std::wstring* error);
   FmsResult Fail(FmsError error);
   FmsResult ReadLocked(std::uint32_t index, std::uint32_t subIndex);
   FmsResult WriteLocked(std::uint32_t index, std::uint32_t subIndex, std::span<const std::uint8_t> data);

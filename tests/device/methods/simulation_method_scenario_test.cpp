@@ -14,7 +14,7 @@ using method_scenario::Scenario;
 constexpr int kEnableDisable = 1200;
 constexpr int kDisable = 1205;
 // The resource block's BLOCK_ERR with its simulation bit (rb_block_err_3) set.
-constexpr const char* kSimulationAllowed = "rb_block_err=0x1000";
+constexpr const char* kSimulationAllowed = "rb_block_err_3=1";
 
 std::string SimulationPicture(const std::string& name) {
   std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
