@@ -300,8 +300,45 @@ FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, 
     if (object->value[0] == kRestartDefaults) RestoreDefaultsLocked();
     object->value[0] = kRestartRun;
   }
+  if (p.name == L"MINMAX_TRACK_RESET" && object->value.size() == 1)
+    ClearTrackedMinMaxLocked(block, object->value[0]);
   if (p.parameterClass == ParameterClass::Static) IncrementStRevLocked(block, p.relativeIndex);
   return FmsResult{};
+}
+
+// ---- min/max tracking reset ----
+
+void Transmitter::ClearTrackedMinMaxLocked(const BlockSpec& block, std::uint8_t code) {
+  struct Tracked {
+    std::uint8_t code;
+    const wchar_t* minMax;  // the MIN_MAX record
+    const wchar_t* value;   // the VALUE_STATUS_FLOAT record it tracks
+  };
+  static constexpr Tracked kTracked[] = {
+      {0, L"MIN_MAX_1", L"PRIMARY_VALUE_1"},
+      {1, L"MIN_MAX_2", L"PRIMARY_VALUE_2"},
+      {2, L"MIN_MAX_3", L"DIFFERENTIAL_TEMPERATURE"},
+      {3, L"MIN_MAX_4", L"SECONDARY_VALUE"},
+  };
+  constexpr std::uint8_t kResetAll = 6;
+  for (const Tracked& tracked : kTracked) {
+    if (code != tracked.code && code != kResetAll) continue;
+    const ParameterSpec* minMax = block.Parameter(tracked.minMax);
+    const ParameterSpec* value = block.Parameter(tracked.value);
+    Object* minMaxObject = ObjectOfLocked(block, tracked.minMax);
+    Object* valueObject = ObjectOfLocked(block, tracked.value);
+    if (!minMax || !value || !minMaxObject || !valueObject) continue;
+    const int valueMember = MemberIndex(*value, L"VALUE");
+    if (valueMember == 0) continue;
+    const auto from = valueObject->value.begin() + static_cast<std::ptrdiff_t>(value->MemberOffset(valueMember));
+    const Bytes current(from, from + 4);
+    for (const wchar_t* member : {L"MIN", L"MAX"}) {
+      const int sub = MemberIndex(*minMax, member);
+      if (sub == 0 || minMax->Member(sub)->size != current.size()) continue;
+      std::copy(current.begin(), current.end(),
+                minMaxObject->value.begin() + static_cast<std::ptrdiff_t>(minMax->MemberOffset(sub)));
+    }
+  }
 }
 
 void Transmitter::IncrementStRevLocked(const BlockSpec& block, int relativeIndex) {
@@ -334,8 +371,9 @@ void Transmitter::RestoreDefaultsLocked() {
 
 bool Transmitter::SetItem(std::wstring_view item, std::wstring_view valueText, std::wstring* error) {
   const ItemSpec* spec = table_.Item(item);
+  if (!spec && SetBlockErrorBit(item, valueText, error)) return true;
   if (!spec) {
-    if (error) *error = L"no item " + std::wstring(item);
+    if (error && error->empty()) *error = L"no item " + std::wstring(item);
     return false;
   }
   auto bytes = EncodeText(spec->type, spec->length, valueText, error);
@@ -349,6 +387,36 @@ bool Transmitter::SetItem(std::wstring_view item, std::wstring_view valueText, s
     state.followedTarget = (*bytes)[0];
     state.pendingTarget.reset();
   }
+  ApplyActualModesLocked();
+  return true;
+}
+
+// ---- BLOCK_ERR bits ----
+
+bool Transmitter::SetBlockErrorBit(std::wstring_view item, std::wstring_view valueText, std::wstring* error) {
+  constexpr std::wstring_view kMarker = L"_block_err_";
+  const std::size_t marker = item.find(kMarker);
+  if (marker == std::wstring_view::npos || marker == 0) return false;
+  const std::wstring_view digits = item.substr(marker + kMarker.size());
+  int bit = -1;
+  const std::string narrow = platform::Narrow(digits);
+  const auto parsed = std::from_chars(narrow.data(), narrow.data() + narrow.size(), bit);
+  if (narrow.empty() || parsed.ec != std::errc() || parsed.ptr != narrow.data() + narrow.size() || bit < 0 ||
+      bit > 15)
+    return false;
+  const ItemSpec* spec = table_.Item(std::wstring(item.substr(0, marker)) + L"_block_err");
+  if (spec == nullptr || spec->length != 2) return false;
+  if (valueText != L"0" && valueText != L"1") {
+    if (error) *error = std::wstring(item) + L" takes 0 or 1";
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  UpdateModesLocked();
+  Object* object = FindLocked(spec->index);
+  // Bit 0 is the most significant bit of the first byte, as the bus numbers them.
+  std::uint8_t& byte = object->value[spec->position + static_cast<std::size_t>(bit / 8)];
+  const auto mask = static_cast<std::uint8_t>(0x80u >> (bit % 8));
+  byte = valueText == L"1" ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
   ApplyActualModesLocked();
   return true;
 }

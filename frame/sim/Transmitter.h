@@ -13,7 +13,9 @@
 //   time of platform::Clock); a block whose resource block is out of service
 //   is out of service itself; BLOCK_ERR shows out of service;
 // - RESTART 3 (defaults) puts every static parameter back to its initial
-//   value; RESTART always reads back 1 (run).
+//   value; RESTART always reads back 1 (run);
+// - a code written to the sensor transducer block's MINMAX_TRACK_RESET clears
+//   the tracked minimum and maximum it names (see ClearTrackedMinMaxLocked).
 // Faults of single objects can be injected: an FMS error for an index, and
 // answers cut short. Faults of whole transactions are in BusConditions.
 //
@@ -116,6 +118,8 @@ class Transmitter {
   void ClearServices();
 
   // ---- direct access (no checks, no ST_REV change): for tests, scripts and alert bits ----
+  // A block's BLOCK_ERR bit may be named as PREFIX_block_err_N (N 0..15, bit 0
+  // the first bus bit) with the value 0 or 1: "rb_block_err_3=1".
   bool SetItem(std::wstring_view item, std::wstring_view valueText, std::wstring* error = nullptr);
   std::optional<Bytes> ItemBytes(std::wstring_view item);
   std::optional<double> ItemNumber(std::wstring_view item);
@@ -195,6 +199,15 @@ class Transmitter {
   std::optional<FmsError> CheckWriteLocked(const Object& object, int subIndex, Bytes& newValue);
   void IncrementStRevLocked(const BlockSpec& block, int relativeIndex);
   void RestoreDefaultsLocked();
+  // ---- min/max tracking reset ----
+  // The tracked minimum and maximum that a MINMAX_TRACK_RESET code names start
+  // again from the value they track: 0 sensor 1, 1 sensor 2, 2 the
+  // differential temperature, 3 the terminal temperature, 6 all of them. Other
+  // codes change nothing.
+  void ClearTrackedMinMaxLocked(const BlockSpec& block, std::uint8_t code);
+  // ---- BLOCK_ERR bits ----
+  // SetItem of PREFIX_block_err_N: false (error untouched) when the name is no such bit.
+  bool SetBlockErrorBit(std::wstring_view item, std::wstring_view valueText, std::wstring* error);
   FmsResult Fail(FmsError error);
   FmsResult ReadLocked(std::uint32_t index, std::uint32_t subIndex);
   FmsResult WriteLocked(std::uint32_t index, std::uint32_t subIndex, std::span<const std::uint8_t> data);

@@ -82,6 +82,21 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByPageClass = 
     // Sensor configuration method
     {L"AbortSendConfigSnsr", {L"ShowMessageActivatePage", L"MethodCompletePage"}},
     {L"ReturnDeviceToAutoMode", {L"AbortOnError", L"ReturnToAutoMode", L"MethodCompletePage"}},
+    // Master reset, processor restart, min/max tracking and simulation methods
+    {L"SelectMRType", {L"SelectMRTypeone", L"SendingResetRequest", L"AbortOnError"}},
+    {L"SelectMRTypeone", {L"SendingResetRequest", L"AbortOnError"}},
+    {L"SendReset", {L"ReturnToNormalCal"}},
+    {L"ProcessorResetRequest", {L"ProcessorResetCompleted", L"AbortOnError"}},
+    {L"ConfigureMinMaxTracking", {L"ConfigureMinMaxTrackingValue", L"GoOOSMethodPage", L"AbortOnError"}},
+    {L"ConfigureMinMaxTrackingValue", {L"ReturnToAutoMode", L"MethodCompletePage", L"AbortOnError"}},
+    {L"ResetSensor1MinMaxMsg", {L"ResetSensor1MinMaxClearMsg", L"AbortOnError"}},
+    {L"ResetSensor2MinMaxMsg", {L"ResetSensor2MinMaxClearMsg", L"AbortOnError"}},
+    {L"ResetDifferentialMinMaxValue", {L"ResetSensor1MinMaxClearMsg", L"AbortOnError"}},
+    {L"ResetTerminalMinMaxValue", {L"ResetSensor1MinMaxClearMsg", L"AbortOnError"}},
+    {L"ResetAllMinMaxValue", {L"ResetSensor1MinMaxClearMsg", L"AbortOnError"}},
+    {L"SimulationEnable", {L"SimulationDisableAck", L"MethodCompletePage", L"AbortOnError"}},
+    {L"SimulationDisable", {L"SimulationEnableAck", L"MethodCompletePage", L"AbortOnError"}},
+    {L"AlertsSimulationDisable", {L"MethodCompletePage", L"MethodCancelPage", L"AbortOnError"}},
 };
 
 // Page instance names that a wizard's own code and its pages activate or register.
@@ -130,6 +145,24 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
       L"SelectNewUnitsForSensorOne", L"SelectNewUnitsForSensorTwo", L"SelectNewUnitsForSensorThree",
       L"SelectNewUnitsForSensorFour", L"ReturnBlockToAuto", L"AIBlockModeChangeAutoWait",
       L"ReturningDeviceToAutoMode"}},
+    // Master reset, processor restart, min/max tracking and simulation methods
+    {L"MasterResetWizard",
+     {L"DtmMethodMessage", L"RemoveLoopWarning", L"SelectMRTypeone", L"SendingResetRequest", L"ReturnToNormalCal",
+      L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage"}},
+    {L"RestartProcessorWizard",
+     {L"DtmMethodMessage", L"RestartProcessorMsg", L"ProcessorResetCompleted", L"AbortOnError", L"MethodCompletePage",
+      L"MethodCancelPage"}},
+    {L"ConfigureMinMaxTrackingWizard",
+     {L"DtmMethodMessageWriteLock", L"AbortOnError", L"ConfigureMinMaxTrackingValue", L"GoOOSMethodPage",
+      L"ReturnToAutoMode", L"MethodCompletePage", L"MethodCancelPage"}},
+    {L"ResetSensor2MinMaxWizard",
+     {L"DtmMethodMessageWriteLock", L"AbortOnError", L"ResetSensor1MinMaxClearMsg", L"ResetSensor2MinMaxClearMsg",
+      L"MethodCompletePage", L"MethodCancelPage"}},
+    {L"SimulationEnableDisableWizard",
+     {L"AbortOnError", L"DtmMethodMessage", L"SimulationEnable", L"SimulationDisable", L"SimulationEnableAck",
+      L"SimulationDisableAck", L"MethodCompletePage", L"MethodCancelPage"}},
+    {L"SimulationDisableWizard",
+     {L"AlertsSimulationDisable", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage"}},
 };
 
 TEST(MethodGraphs, EveryInstanceACodePathActivatesIsConfiguredInItsWizard) {

@@ -1,0 +1,43 @@
+// Steps the master reset and processor restart methods share, and which the
+// min/max tracking methods use too: the write-lock check of a wizard's start
+// and one checked write of a page.
+//
+// Home thread: the frame's user-interface thread.
+#pragma once
+
+#include <string>
+
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+namespace dtmvarn {
+
+// The resource block's restart item that both methods write.
+inline constexpr wchar_t kRestartItem[] = L"rb_restart";
+// The master reset type that asks for its own confirmation first.
+inline constexpr USHORT kConfirmedResetType = 11;
+// Wizard variable that hands the confirmed reset type on.
+inline constexpr wchar_t kResetValueVariable[] = L"ResetVal";
+// The restart code of a processor restart.
+inline constexpr INT kRestartProcessor = 4;
+// How long the restart page waits before it restarts the processor.
+inline constexpr UINT kProcessorRestartDelayMs = 30000;
+
+inline constexpr wchar_t kSendingResetRequestPage[] = L"SendingResetRequest";
+inline constexpr wchar_t kSelectMRTypeonePage[] = L"SelectMRTypeone";
+inline constexpr wchar_t kProcessorResetCompletedPage[] = L"ProcessorResetCompleted";
+inline constexpr wchar_t kRemoveLoopWarningPage[] = L"RemoveLoopWarning";
+inline constexpr wchar_t kRestartProcessorMsgPage[] = L"RestartProcessorMsg";
+
+// The start of a method that may not touch a write-locked device: reads the
+// lock and, when it is on, shows `lockPage`. True when the device is locked
+// (the caller stops); nothing is read or written beyond the lock's items.
+bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage);
+
+// One synchronous write of `value` to `item` from `page`. A failed status
+// (negative, or with bit 0x04000000) is logged under `where` with the status
+// and its description is shown on the abort page; false then.
+bool WriteOrShowError(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value,
+                      const char* where);
+
+}  // namespace dtmvarn
