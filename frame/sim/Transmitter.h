@@ -13,7 +13,10 @@
 //   time of platform::Clock); a block whose resource block is out of service
 //   is out of service itself; BLOCK_ERR shows out of service;
 // - RESTART 3 (defaults) puts every static parameter back to its initial
-//   value; RESTART always reads back 1 (run).
+//   value; RESTART always reads back 1 (run);
+// - a sensor's calibration point is written only while its calibration
+//   method is user trim (104); writing the factory trim (103) restores both
+//   of its calibration points.
 // Faults of single objects can be injected: an FMS error for an index, and
 // answers cut short. Faults of whole transactions are in BusConditions.
 //
@@ -193,6 +196,9 @@ class Transmitter {
   std::optional<FmsError> TakeErrorFaultLocked(std::uint32_t index);
   std::optional<std::size_t> TakeTruncationLocked(std::uint32_t index);
   std::optional<FmsError> CheckWriteLocked(const Object& object, int subIndex, Bytes& newValue);
+  // Sensor trim: a calibration point is taken only under user trim; the factory trim restores the points.
+  std::optional<FmsError> CheckTrimWriteLocked(const BlockSpec& block, const ParameterSpec& p);
+  void ApplyTrimMethodLocked(const BlockSpec& block, const ParameterSpec& p, const Bytes& value);
   void IncrementStRevLocked(const BlockSpec& block, int relativeIndex);
   void RestoreDefaultsLocked();
   FmsResult Fail(FmsError error);

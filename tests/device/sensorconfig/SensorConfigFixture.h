@@ -14,8 +14,7 @@
 
 namespace varn_method_test {
 
-inline constexpr int kNext = DtmLib::DtmMethodPage::kOkButtonId;
-inline constexpr int kCancel = DtmLib::DtmMethodPage::kCancelButtonId;
+// kNext and kCancel come with the device method tests' fixture.
 inline constexpr int kMessageLabel = 2028;
 
 class SensorConfigTest : public VarnMethodTest {
