@@ -11,6 +11,7 @@
 #include "platform/text/checked_format.h"
 #include "platform/win/clock.h"
 #include "tests/device/methodpages/VarnMethodFixture.h"
+#include "tests/device/methodpages/calibration_test_buttons.h"
 
 namespace varn_method_test::calibration_test {
 
