@@ -281,7 +281,9 @@ FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, 
     }
   }
   if (auto error = CheckWriteLocked(*object, sub, newValue)) return Fail(*error);
+  if (auto error = CheckTrimWriteLocked(block, p)) return Fail(*error);
   object->value = std::move(newValue);
+  ApplyTrimMethodLocked(block, p, object->value);
 
   if (p.name == L"MODE_BLK") {
     BlockState& state = blocks_[block.prefix];
@@ -306,6 +308,7 @@ FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, 
   return FmsResult{};
 }
 
+<<<<<<< HEAD
 // ---- min/max tracking reset ----
 
 void Transmitter::ClearTrackedMinMaxLocked(const BlockSpec& block, std::uint8_t code) {
@@ -338,6 +341,43 @@ void Transmitter::ClearTrackedMinMaxLocked(const BlockSpec& block, std::uint8_t 
       std::copy(current.begin(), current.end(),
                 minMaxObject->value.begin() + static_cast<std::ptrdiff_t>(minMax->MemberOffset(sub)));
     }
+  }
+}
+
+// ---- Sensor trim ----
+// The sensor transducer block trims a sensor on the write of its calibration
+// point (CAL_POINT_LO_n / CAL_POINT_HI_n, Out of Service only by their write
+// modes); the device takes that write only while the sensor's calibration
+// method (SENSOR_CAL_METHOD_n) is user trim, 104. Writing the factory trim,
+// 103, puts both calibration points of the sensor back to their factory values.
+namespace {
+constexpr std::uint8_t kFactoryTrimMethod = 103;
+constexpr std::uint8_t kUserTrimMethod = 104;
+
+// The sensor digit of a trim parameter's name ("CAL_POINT_LO_1" gives L'1'), or 0.
+wchar_t TrimSensorOf(const std::wstring& name, std::wstring_view prefix) {
+  if (name.size() != prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  return name.back();
+}
+}  // namespace
+
+std::optional<FmsError> Transmitter::CheckTrimWriteLocked(const BlockSpec& block, const ParameterSpec& p) {
+  if (block.kind != L"transducer") return std::nullopt;
+  wchar_t sensor = TrimSensorOf(p.name, L"CAL_POINT_LO_");
+  if (sensor == 0) sensor = TrimSensorOf(p.name, L"CAL_POINT_HI_");
+  if (sensor == 0) return std::nullopt;
+  const Object* method = ObjectOfLocked(block, std::wstring(L"SENSOR_CAL_METHOD_") + sensor);
+  if (method == nullptr) return std::nullopt;
+  if (method->value.size() != 1 || method->value[0] != kUserTrimMethod) return fms::ObjectStateConflict();
+  return std::nullopt;
+}
+
+void Transmitter::ApplyTrimMethodLocked(const BlockSpec& block, const ParameterSpec& p, const Bytes& value) {
+  const wchar_t sensor = TrimSensorOf(p.name, L"SENSOR_CAL_METHOD_");
+  if (block.kind != L"transducer" || sensor == 0 || value.size() != 1 || value[0] != kFactoryTrimMethod) return;
+  for (const wchar_t* point : {L"CAL_POINT_LO_", L"CAL_POINT_HI_"}) {
+    if (Object* object = ObjectOfLocked(block, std::wstring(point) + sensor)) object->value = InitialValue(*object->parameter);
+>>>>>>> wip/calibration
   }
 }
 

@@ -16,6 +16,9 @@
 //   value; RESTART always reads back 1 (run);
 // - a code written to the sensor transducer block's MINMAX_TRACK_RESET clears
 //   the tracked minimum and maximum it names (see ClearTrackedMinMaxLocked).
+// - a sensor's calibration point is written only while its calibration
+//   method is user trim (104); writing the factory trim (103) restores both
+//   of its calibration points.
 // Faults of single objects can be injected: an FMS error for an index, and
 // answers cut short. Faults of whole transactions are in BusConditions.
 //
@@ -197,6 +200,9 @@ class Transmitter {
   std::optional<FmsError> TakeErrorFaultLocked(std::uint32_t index);
   std::optional<std::size_t> TakeTruncationLocked(std::uint32_t index);
   std::optional<FmsError> CheckWriteLocked(const Object& object, int subIndex, Bytes& newValue);
+  // Sensor trim: a calibration point is taken only under user trim; the factory trim restores the points.
+  std::optional<FmsError> CheckTrimWriteLocked(const BlockSpec& block, const ParameterSpec& p);
+  void ApplyTrimMethodLocked(const BlockSpec& block, const ParameterSpec& p, const Bytes& value);
   void IncrementStRevLocked(const BlockSpec& block, int relativeIndex);
   void RestoreDefaultsLocked();
   // ---- min/max tracking reset ----

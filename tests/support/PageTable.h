@@ -129,42 +129,42 @@ inline constexpr PageRow kPages[] = {
 
 inline constexpr const wchar_t* kPendingPages[] = {
     L"ConfigureHotBackupWizard",
-    L"CalibrateSensorWizard", L"RestoreFactoryCalibrationWizard", L"StatisticalProcessMonitorSetupWizard",
+    L"StatisticalProcessMonitorSetupWizard",
     L"ConfigureSensorDriftAlertWizard",
     L"ConfigureThermocoupleResistanceWizard",
     L"ConfigureDisplayWizard", L"ConfigureThremocoupleValue",
-    L"AfteSPMLlearnsProcess", L"ChooseSensorDriftAlert", L"SelectSensorTrim",
-    L"ReturningSensorTrimToFactory", L"SearchingForConfiguredAIBlockHotBackup",
+    L"AfteSPMLlearnsProcess", L"ChooseSensorDriftAlert",
+    L"SearchingForConfiguredAIBlockHotBackup",
     L"ReturningDeviceToAutoModeHotBackup",
     L"ConfigureTCResistance", L"ConfigureThremocoupleMessage",
     L"ConfigureThermocoupleTriggerMessage", L"ConfigureThermocoupleBaseLineValue",
-    L"ResetBaselineSensor1Msg", L"PerformingLowerTrim", L"BeginningLoweTrim",
-    L"AbortSensorTrim", L"CalculatingBaselineValue", L"ConnectLowerReferenceInput",
-    L"TrimNotDone", L"RevertToFactoryTrim", L"ModeInServiceMsg", L"TemperatureStable",
-    L"ExceedsLowerCalibrationLimits", L"PutAIBlockOOSHotBackup", L"AIBlockConfiguredHotBackupNotFound",
+    L"ResetBaselineSensor1Msg",
+    L"CalculatingBaselineValue",
+
+    L"PutAIBlockOOSHotBackup", L"AIBlockConfiguredHotBackupNotFound",
     L"ReturnBlockToAutoHotBackup", L"SPMAlgAttemptToLearn", L"ChangeToOutofServiceModeHotBackup",
-    L"ChangeToOutofServiceModeCalibrate", L"BeginningUpperTrim", L"ConnectUpperReferenceInput",
-    L"ExceedsLowerCalibrationLimitsUpper", L"PerformingUpperTrim", L"TemperatureStableUpper", L"LowerTrimCompleted",
+
+
     L"EnterThresholdMeanSD", L"ResetBaselineSensor2Msg", L"CalculatingBaselineSensor2Value", L"Sensor1BaselineValue",
     L"DiagnosticNotRunningMsg", L"AIBlockModeChangeWaitHotBackup", L"AIBlockModeChangeAutoWaitHotBackup",
     L"ChangeToOOSModeSensorDriftAlert", L"SensorDriftDiagnostic", L"ReadBlockTags",
-    L"ValueSuccessfullySaved", L"CalibrationReturnToNormal", L"ConfigureThremocoupleOption",
+    L"ConfigureThremocoupleOption",
     L"EnterSensorDriftAlert", L"EnterMonitoringCycleForSPM", L"EnterThresholdHighVariationForSPM1",
     L"EnterThresholdHighVariationForSPM2", L"EnterThresholdHighVariationForSPM3",
     L"EnterThresholdHighVariationForSPM4", L"EnterThresholdMeanForSPM", L"EnterLowDynamicsForSPM",
     L"SelectSensorHotbackup",
-    L"SetunitHotbackupChannel", L"SelectSensorTrimUnits", L"SelectActiveCalibratorMode", L"SensorChoice",
-    L"SelecWhichCalibrationPerform", L"EnterCalLocFactory", L"EnterCalibratationPersonFactory",
-    L"EnterCalibratationLocation", L"EnterCalibratationPerson", L"EnterCalLoc",
+    L"SetunitHotbackupChannel",
+
+
     L"SelectNewUnitsForConfigureHotBackup", L"SelectNewUnitsForHotBackupOne", L"SelectNewUnitsForHotBackupTwo",
     L"SelectNewUnitsForHotBackupThree", L"SelectNewUnitsForHotBackupFour", L"HotBackupEnabled", L"HotBackupDisabled",
     L"SelectTheSPMToBeConfigured", L"SelectTheDisplayToBeConfigured", L"SelectBlockParameterTransducer",
     L"SelectBlockParameterAI1400", L"SelectBlockParameterISEL2000", L"SelectBlockParameterCHAR2100",
     L"SelectBlockParameterARITH2200", L"SelectBlockParameterOSPL2300", L"SelectBlockParameterPID1800",
-    L"EnterCalibratationDate", L"TheAlgorithmCurrentlyActive", L"CustomUnitsAndTags", L"SelectBlockTagToBeMonitored",
+    L"TheAlgorithmCurrentlyActive", L"CustomUnitsAndTags", L"SelectBlockTagToBeMonitored",
     L"SelectBlockTagToBeDisplayed", L"ConfigureThermocoupleTriggerLevel", L"TheDisplayAlreadyConfigured",
     L"SelectCustomUnitsType", L"EnterCustomTag", L"EnterCustomUnits", L"EnterDriftAlertDamping",
-    L"LowTrimReferenceInputValue", L"HighTrimReferenceInputValue",
+
 };
 
 }  // namespace page_table

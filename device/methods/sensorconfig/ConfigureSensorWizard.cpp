@@ -11,6 +11,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/calibration/ReturningSensorTrimToFactory.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/sensorconfig/SensorConfigSteps.h"
@@ -302,7 +303,11 @@ void ConfigureSensorWizard::WriteSensorConfiguration() {
     restore[index] = IntOf(method) != kFactoryTrim && type != kSensorNotUsed;
   }
   if (restore[0] || restore[1]) {
-    if (GetPage(L"ReturningSensorTrimToFactory") != nullptr) {
+    if (DtmLib::DtmMethodPage* page = GetPage(L"ReturningSensorTrimToFactory")) {
+      if (auto* restorePage = dynamic_cast<ReturningSensorTrimToFactory*>(page)) {
+        restorePage->_revertSensor1 = restore[0];
+        restorePage->_revertSensor2 = restore[1];
+      }
       DTM_LOG_DEBUG("ConfigureSensorWizard::WriteSensorConfiguration factory trim restore for sensor 1: "
                     << restore[0] << ", sensor 2: " << restore[1]);
       ActivatePage(L"ReturningSensorTrimToFactory");

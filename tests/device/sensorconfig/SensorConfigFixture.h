@@ -14,6 +14,7 @@
 
 namespace varn_method_test {
 
+// kNext and kCancel come with the device method tests' fixture.
 inline constexpr int kMessageLabel = 2028;
 
 class SensorConfigTest : public VarnMethodTest {

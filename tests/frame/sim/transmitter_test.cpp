@@ -475,3 +475,40 @@ TEST_F(TransmitterTest, SaveLoadSaveIsTheIdentityOnTheStatesADeviceReaches) {
 }
 
 }  // namespace
+
+namespace sim_trim_test {
+
+// Sensor trim: a calibration point is taken out of service under user trim
+// only; the factory trim puts both points of that sensor back.
+TEST_F(TransmitterTest, ACalibrationPointIsTakenOnlyUnderUserTrimAndTheFactoryTrimRestoresIt) {
+  ASSERT_TRUE(WriteItem(L"tb1_mode_blk_target", L"0x80").ok());
+  ASSERT_EQ(Number(L"tb1_mode_blk_actual"), 0x80);
+  // Factory trim (the initial method): the device refuses the point.
+  auto refused = WriteItem(L"tb1_cal_point_lo_1", L"2.5");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(*refused.error, frame::sim::fms::ObjectStateConflict());
+  EXPECT_EQ(Number(L"tb1_cal_point_lo_1"), 0);
+
+  ASSERT_TRUE(WriteItem(L"tb1_sensor_cal_method_1", L"104").ok());
+  EXPECT_TRUE(WriteItem(L"tb1_cal_point_lo_1", L"2.5").ok());
+  EXPECT_TRUE(WriteItem(L"tb1_cal_point_hi_1", L"98").ok());
+  EXPECT_EQ(Number(L"tb1_cal_point_lo_1"), 2.5);
+  // Sensor 2 is still on the factory trim.
+  EXPECT_FALSE(WriteItem(L"tb1_cal_point_hi_2", L"98").ok());
+
+  ASSERT_TRUE(WriteItem(L"tb1_sensor_cal_method_1", L"103").ok());
+  EXPECT_EQ(Number(L"tb1_cal_point_lo_1"), 0);
+  EXPECT_EQ(Number(L"tb1_cal_point_hi_1"), 100);
+
+  // The active calibrator: 1 off, 2 on.
+  EXPECT_EQ(Number(L"tb1_calibrator_mode"), 1);
+  EXPECT_TRUE(WriteItem(L"tb1_calibrator_mode", L"2").ok());
+  EXPECT_FALSE(WriteItem(L"tb1_calibrator_mode", L"0").ok());
+  EXPECT_EQ(Number(L"tb1_calibrator_mode"), 2);
+
+  // The detailed status can be set to show a trim completed with errors.
+  ASSERT_TRUE(device.SetItem(L"tb1_sensr_detailed_status", L"32"));
+  EXPECT_EQ(Number(L"tb1_sensr_detailed_status"), 32);
+}
+
+}  // namespace sim_trim_test

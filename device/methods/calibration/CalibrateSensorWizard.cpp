@@ -1,0 +1,372 @@
+#include "device/methods/calibration/CalibrateSensorWizard.h"
+
+#include <stdexcept>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/calibration/CalibrationSteps.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+using namespace calibration;
+
+IMPLEMENT_DYNCREATE(CalibrateSensorWizard, DtmLib::DtmMethodWizard)
+IMPLEMENT_DYNCREATE(ChangeToOutofServiceModeCalibrate, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(SelectSensorTrim, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(SelectSensorTrimUnits, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(SelectActiveCalibratorMode, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(SelecWhichCalibrationPerform, CVarnPDtmMethodPage)
+
+DTMVARN_REGISTER_PAGE(CalibrateSensorWizard, -1)
+DTMVARN_REGISTER_PAGE(ChangeToOutofServiceModeCalibrate,
+                      static_cast<std::int32_t>(ChangeToOutofServiceModeCalibrate::kTemplateId))
+DTMVARN_REGISTER_PAGE(SelectSensorTrim, static_cast<std::int32_t>(SelectSensorTrim::kTemplateId))
+DTMVARN_REGISTER_PAGE(SelectSensorTrimUnits, static_cast<std::int32_t>(SelectSensorTrimUnits::kTemplateId))
+DTMVARN_REGISTER_PAGE(SelectActiveCalibratorMode, static_cast<std::int32_t>(SelectActiveCalibratorMode::kTemplateId))
+DTMVARN_REGISTER_PAGE(SelecWhichCalibrationPerform,
+                      static_cast<std::int32_t>(SelecWhichCalibrationPerform::kTemplateId))
+
+namespace {
+
+constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
+constexpr wchar_t kOutOfServicePage[] = L"ChangeToOutofServiceModeCalibrate";
+constexpr UINT_PTR kPollTimer = 0x5CA1;
+
+}  // namespace
+
+// ---- the wizard ----
+
+BOOL CalibrateSensorWizard::OnInitDialog() {
+  DtmLib::BlockEntryLog trace("CalibrateSensorWizard::OnInitDialog");
+  DtmLib::DtmMethodWizard::OnInitDialog();
+  try {
+    Start();
+  } catch (const com::ComError& error) {
+    DTM_LOG_ERROR("CalibrateSensorWizard::OnInitDialog COM error " << error.Error());
+  }
+  return FALSE;
+}
+
+void CalibrateSensorWizard::Start() {
+  ReadFeatureItems(kWriteLockFeature);
+  if (IsFeatureEnabled(kWriteLockFeature) == 1) {
+    ActivatePage(kWriteLockPage);
+    return;
+  }
+  if (_DtmGui == nullptr) {
+    DTM_LOG_ERROR("CalibrateSensorWizard::OnInitDialog no container");
+    return;
+  }
+  LONG types[2] = {};
+  if (!WriteBackUpperValues(*this, types)) return;
+  SetWizardVariable(DtmLib::ItemValue(kSensorType1, com::Variant::Int(types[0]).raw()));
+  SetWizardVariable(DtmLib::ItemValue(kSensorType2, com::Variant::Int(types[1]).raw()));
+  DtmLib::ItemCollection modeItems;
+  modeItems.Add(DtmLib::Item(kTransducerTargetMode));
+  DtmLib::ItemValueResultCollection modeResults;
+  const long modeAnswer = _DtmGui->ReadItems(modeItems, modeResults);
+  const DtmLib::ItemValueResult* mode = modeResults.Find(kTransducerTargetMode);
+  LONG target = 0;
+  bool modeOk = modeAnswer >= 0 && mode != nullptr && !DtmLib::IsFailedStatus(mode->GetStatus());
+  if (modeOk) {
+    try {
+      target = mode->GetIntValue();
+    } catch (const std::runtime_error&) {
+      modeOk = false;
+    }
+  }
+  if (!modeOk) {
+    DTM_LOG_ERROR("SelectConfigureSensor::HandleOKBtnClick ReadItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return;
+  }
+  SetWizardVariable(DtmLib::ItemValue(kSavedTarget, com::Variant::Int(target).raw()));
+  ActivatePage(target == kModeOutOfService ? kSelectSensorTrimPage : kOutOfServicePage);
+}
+
+// ---- ChangeToOutofServiceModeCalibrate ----
+
+BOOL ChangeToOutofServiceModeCalibrate::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("ChangeToOutofServiceModeCalibrate::OnSetActive",
+             [this] { NameControl(*this, kMessageLabel, L"Change_To_Out_of_Service_Mode_label"); });
+  return result;
+}
+
+int ChangeToOutofServiceModeCalibrate::CheckMode() {
+  std::wstring item = kTransducerActualMode;
+  DtmLib::ItemValueResult result;
+  const DtmLib::StatusCode status = ReadItem(item, result);
+  // Only a negative status counts here: a warning bit alone still carries the mode.
+  if (status < 0 || result.GetStatus() < 0) {
+    DTM_LOG_ERROR("ChangeToOutofServiceModeCalibrate::HandleOKBtnClick ReadItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return -1;
+  }
+  try {
+    return result.GetIntValue() == kModeOutOfService ? 1 : 0;
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+}
+
+void ChangeToOutofServiceModeCalibrate::ArmPoll() {
+  _pollTimerId = _DelayTimerId != 0 ? _DelayTimerId : kPollTimer;
+  SetTimer(_pollTimerId, kPollMilliseconds);
+  _DelayTimerIds.push_back(static_cast<UINT>(_pollTimerId));
+}
+
+int ChangeToOutofServiceModeCalibrate::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("ChangeToOutofServiceModeCalibrate::HandleOKBtnClick");
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->AddAbortMethod(kReturnToAutoModePage, true);
+  if (DtmLib::IsFailedStatus(WriteOne(*this, kTransducerTargetMode, com::Variant::Int(kModeOutOfService)))) {
+    DTM_LOG_ERROR("ChangeToOutofServiceModeCalibrate::HandleOKBtnClick WriteItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  const int reached = CheckMode();
+  if (reached < 0) return 0;
+  if (reached == 1) {
+    ActivatePage(_NextPage);
+    return 0;
+  }
+  ++_tickCount;
+  ArmPoll();
+  return 0;
+}
+
+void ChangeToOutofServiceModeCalibrate::OnTimer(UINT_PTR timerId) {
+  KillTimer(timerId);
+  RunGuarded("ChangeToOutofServiceModeCalibrate::OnTimer", [this] {
+    EnablePageButton(kOkButtonId, FALSE);
+    const int reached = CheckMode();
+    if (reached < 0) return;
+    if (reached == 1) {
+      ActivatePage(_NextPage);
+    } else if (_tickCount >= kMaxTicks) {
+      ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
+    } else {
+      ++_tickCount;
+      ArmPoll();
+    }
+  });
+}
+
+// ---- SelectSensorTrim ----
+
+BOOL SelectSensorTrim::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(kSensor1Radio, kExitRadio, kSensor1Radio);
+  return TRUE;
+}
+
+int SelectSensorTrim::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectSensorTrim::HandleOKBtnClick");
+  if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
+    const LONG target = IntVariable(*this, kSavedTarget);
+    ClearAbortMethods();
+    ActivatePage(target == kModeAuto ? std::wstring(kReturnToAutoModePage)
+                                     : std::wstring(DtmLib::kMethodCompletePageName));
+    return 0;
+  }
+  LONG sensor = 1;
+  if (IsDlgButtonChecked(kSensor2Radio) == BST_CHECKED) sensor = 2;
+  if (IsDlgButtonChecked(kSensor1Radio) == BST_CHECKED || sensor == 2) {
+    std::wstring typeItem = SensorItem(L"tb1_sensor_type_", sensor);
+    DtmLib::ItemValueResult type;
+    ReadItem(typeItem, type);
+    if ((IntOf(type) & 0xFFFF) == kSensorNotUsed) {
+      _abortFlag = 1;
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    }
+  }
+  SetIntVariable(*this, kSensorNumber, sensor);
+  DtmLib::ItemValueResult units;
+  if (ReadUnsignedParameterMember(RangeItem(sensor, L"units_index"), units) == 0) {
+    DTM_LOG_ERROR("SelectSensorTrim::HandleOKBtnClick ReadItem Failed for cal_unit_" << sensor);
+    return 0;
+  }
+  SetIntVariable(*this, kUnitCode, IntOf(units));
+  if (_abortFlag != 0) return 0;
+  ActivatePage(L"SelectSensorTrimUnits");
+  return 0;
+}
+
+// ---- SelectSensorTrimUnits ----
+
+BOOL SelectSensorTrimUnits::OnInitDialog() {
+  _sensorNumber = IntVariable(*this, kSensorNumber);
+  RunGuarded("SelectSensorTrimUnits::OnInitDialog",
+             [this] { BindDataControl(*this, kUnitsCombo, SensorItem(L"tb1_cal_unit_", _sensorNumber)); });
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  return TRUE;
+}
+
+BOOL SelectSensorTrimUnits::OnSetActive() {
+  const LONG sensor = IntVariable(*this, kSensorNumber);
+  if (sensor != _sensorNumber && m_hWnd != nullptr) {
+    _sensorNumber = sensor;
+    RunGuarded("SelectSensorTrimUnits::OnSetActive",
+               [this] { BindDataControl(*this, kUnitsCombo, SensorItem(L"tb1_cal_unit_", _sensorNumber)); });
+  }
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("SelectSensorTrimUnits::OnSetActive", [this] {
+    SetDtmControlValue(SensorItem(L"tb1_cal_unit_", _sensorNumber), com::Variant::Int(IntVariable(*this, kUnitCode)));
+  });
+  return result;
+}
+
+void SelectSensorTrimUnits::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
+  EnablePageButton(kOkButtonId, TRUE);
+  CVarnPDtmMethodPage::ProcessReadResponse(results);
+}
+
+void SelectSensorTrimUnits::OnBtnOk() {
+  RunGuarded("SelectSensorTrimUnits::OnBtnOk", [this] { ResetControlHot(kUnitsCombo); });
+  CVarnPDtmMethodPage::OnBtnOk();
+}
+
+int SelectSensorTrimUnits::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectSensorTrimUnits::HandleOKBtnClick");
+  const std::wstring unitItem = SensorItem(L"tb1_cal_unit_", _sensorNumber);
+  com::Variant value;
+  if (GetDtmControlValue(unitItem, value) == 0) return 0;
+  const DtmLib::StatusCode status = WriteOne(*this, unitItem, value);
+  DtmLib::DtmMethodWizard* wizard = Wizard();
+  // The trim undo is registered even when the write failed: the units may have reached the device.
+  if (wizard != nullptr) wizard->AddAbortMethod(TrimNotDonePage(_sensorNumber), true);
+  if (DtmLib::IsFailedStatus(status)) {
+    DTM_LOG_ERROR("SelectSensorTrimUnits::HandleOKBtnClick WriteItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  if (IntVariable(*this, kSavedTarget) == kModeAuto && wizard != nullptr) {
+    // Until a trim starts, Cancel returns the block to Auto through "AbortSensorTrim".
+    wizard->AddAbortMethod(kReturnToAutoModePage, true);
+    wizard->RemoveAbortMethod(kReturnToAutoModePage);
+  }
+  DtmLib::ItemValueResult lower;
+  DtmLib::ItemValueResult upper;
+  DtmLib::ItemValueResult units;
+  DtmLib::ItemValueResult calibrator;
+  if (ReadUnsignedParameterMember(RangeItem(_sensorNumber, L"eu_0"), lower) == 0) {
+    DTM_LOG_ERROR("SelectSensorTrimUnits::HandleOKBtnClick ReadItem Failed ");
+    return 0;
+  }
+  SetVariable(*this, kLowerLimit, com::Variant::R4(FloatOf(lower)));
+  if (ReadUnsignedParameterMember(RangeItem(_sensorNumber, L"eu_100"), upper) == 0) {
+    DTM_LOG_ERROR("SelectSensorTrimUnits::HandleOKBtnClick ReadItem Failed ");
+    return 0;
+  }
+  SetVariable(*this, kUpperLimit, com::Variant::R4(FloatOf(upper)));
+  if (ReadUnsignedParameterMember(RangeItem(_sensorNumber, L"units_index"), units) == 0) {
+    DTM_LOG_ERROR("SelectSensorTrimUnits::HandleOKBtnClick ReadItem Failed ");
+    return 0;
+  }
+  SetIntVariable(*this, kSensorUnits, IntOf(units));
+  if (ReadUnsignedParameterMember(kCalibratorMode, calibrator) == 0) {
+    DTM_LOG_ERROR("SelectSensorTrimUnits::HandleOKBtnClick ReadItem Failed ");
+    return 0;
+  }
+  ActivatePage(L"SelectActiveCalibratorMode");
+  return 0;
+}
+
+// ---- SelectActiveCalibratorMode ----
+
+BOOL SelectActiveCalibratorMode::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(kOnRadio, kOffRadio, kOnRadio);
+  return TRUE;
+}
+
+bool SelectActiveCalibratorMode::ReadSensorType(const std::wstring& item, LONG& type) {
+  std::wstring name = item;
+  DtmLib::ItemValueResult result;
+  const DtmLib::StatusCode status = ReadItem(name, result);
+  if (DtmLib::IsFailedStatus(status) || DtmLib::IsFailedStatus(result.GetStatus())) {
+    DTM_LOG_ERROR("SelectActiveCalibratorMode::HandleOKBtnClick ReadItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return false;
+  }
+  type = IntOf(result);
+  return true;
+}
+
+bool SelectActiveCalibratorMode::WriteCaliMode(LONG mode) {
+  if (DtmLib::IsFailedStatus(WriteOne(*this, kCalibratorMode, com::Variant::Int(mode)))) {
+    DTM_LOG_ERROR("SelectSensorTrimUnits::HandleOKBtnClick WriteItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return false;
+  }
+  return true;
+}
+
+int SelectActiveCalibratorMode::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectActiveCalibratorMode::HandleOKBtnClick");
+  const LONG choice = IsDlgButtonChecked(kOffRadio) == BST_CHECKED ? 2 : 1;
+  SetIntVariable(*this, kCalibratorChoice, choice);
+  const LONG sensor = IntVariable(*this, kSensorNumber);
+  LONG mode = kCalibratorOff;
+  if (choice == 1) {
+    LONG otherType = 0;
+    if (!ReadSensorType(sensor == 1 ? kSensorType2 : kSensorType1, otherType)) return 0;
+    if ((otherType & 0xFFFF) != kSensorNotUsed) {
+      // The active calibrator drives one sensor input only while the other is unused.
+      ActivatePage(sensor == 1 ? L"Sensor2Configured" : L"Sensor1Configured");
+      return 0;
+    }
+    mode = kCalibratorOn;
+  }
+  if (WriteCaliMode(mode)) ActivatePage(kSelecWhichCalibrationPerformPage);
+  return 0;
+}
+
+// ---- SelecWhichCalibrationPerform ----
+
+BOOL SelecWhichCalibrationPerform::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(kLowerRadio, kExitRadio, kLowerRadio);
+  SetIntVariable(*this, kChanged, 0);
+  return TRUE;
+}
+
+int SelecWhichCalibrationPerform::CalChoice() {
+  const LONG calibratorChoice = IntVariable(*this, kCalibratorChoice);
+  const LONG sensor = IntVariable(*this, kSensorNumber);
+  if (calibratorChoice == 1) {
+    if (DtmLib::IsFailedStatus(WriteOne(*this, kCalibratorMode, com::Variant::Int(kCalibratorOff)))) {
+      DTM_LOG_ERROR("SelectSensorTrimUnits::HandleOKBtnClick WriteItem Failed");
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return 0;
+    }
+  }
+  RemoveAbortMethod(TrimNotDonePage(sensor));
+  return 1;
+}
+
+int SelecWhichCalibrationPerform::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelecWhichCalibrationPerform::HandleOKBtnClick");
+  const LONG changed = IntVariable(*this, kChanged);
+  if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
+    if (CalChoice() != 0) ActivatePage(changed != 0 ? L"EnterCalibratationDate" : kSelectSensorTrimPage);
+    return 0;
+  }
+  LONG choice = 3;
+  if (IsDlgButtonChecked(kLowerRadio) == BST_CHECKED) choice = 1;
+  if (IsDlgButtonChecked(kUpperRadio) == BST_CHECKED) choice = 2;
+  const LONG both = IsDlgButtonChecked(kBothRadio) == BST_CHECKED ? 1 : 0;
+  SetIntVariable(*this, kChoice, choice);
+  SetIntVariable(*this, kChoiceBoth, both);
+  SetIntVariable(*this, kChanged, 1);
+  ActivatePage(choice == 2 ? kBeginningUpperTrimPage : kBeginningLowerTrimPage);
+  return 0;
+}
+
+}  // namespace dtmvarn

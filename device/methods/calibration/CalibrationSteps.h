@@ -1,0 +1,116 @@
+// Steps the pages of the sensor trim and factory calibration methods share:
+// their wizard variables, items and page names, the test for a number's text,
+// the units texts of the prompts, the composed prompts, the activation of a
+// message page and the rebinding of a data control to the current sensor's
+// item when the same page serves the other sensor later in the run.
+//
+// Home thread: the frame's user-interface thread (the page's).
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/pages/CVarnPDtmMethodPage.h"
+#include "platform/com/variant.h"
+#include "platform/text/checked_format.h"
+
+namespace dtmvarn::calibration {
+
+// Device codes.
+inline constexpr LONG kSensorNotUsed = 0xFFFE;
+inline constexpr LONG kFactoryTrim = 103;
+inline constexpr LONG kUserTrim = 104;
+inline constexpr LONG kCalibratorOff = 1;
+inline constexpr LONG kCalibratorOn = 2;
+
+// Wizard variables.
+inline constexpr wchar_t kSensorNumber[] = L"sensorNumber";
+inline constexpr wchar_t kSavedTarget[] = L"tb1_mode_blk_target";
+inline constexpr wchar_t kSensorType1[] = L"tb1_sensor_type_1";
+inline constexpr wchar_t kSensorType2[] = L"tb1_sensor_type_2";
+inline constexpr wchar_t kUnitCode[] = L"unitCode";
+inline constexpr wchar_t kLowerLimit[] = L"lower_trim_limit";
+inline constexpr wchar_t kUpperLimit[] = L"upper_trim_limit";
+inline constexpr wchar_t kSensorUnits[] = L"snsrUnits";
+inline constexpr wchar_t kCalibratorChoice[] = L"calibChoice";
+inline constexpr wchar_t kChoice[] = L"choice";
+inline constexpr wchar_t kChoiceBoth[] = L"choiceBoth";
+inline constexpr wchar_t kChanged[] = L"_Changed";
+inline constexpr wchar_t kChoiceLower[] = L"_ChoiceLower";
+inline constexpr wchar_t kLowerReference[] = L"cal_lo_value";
+inline constexpr wchar_t kUpperReference[] = L"cal_hi_value";
+inline constexpr wchar_t kModeAtStart[] = L"modeblktarget";
+
+// Device items of both sensors.
+inline constexpr wchar_t kUpper1[] = L"tb1_float_Sensor1_Upper";
+inline constexpr wchar_t kUpper2[] = L"tb1_float_Sensor2_Upper";
+inline constexpr wchar_t kCalibratorMode[] = L"tb1_calibrator_mode";
+inline constexpr wchar_t kDetailedStatus[] = L"tb1_sensr_detailed_status";
+
+// Page instance names the code activates.
+inline constexpr wchar_t kSelectSensorTrimPage[] = L"SelectSensorTrim";
+inline constexpr wchar_t kSelecWhichCalibrationPerformPage[] = L"SelecWhichCalibrationPerform";
+inline constexpr wchar_t kBeginningLowerTrimPage[] = L"BeginningLoweTrim";
+inline constexpr wchar_t kBeginningUpperTrimPage[] = L"BeginningUpperTrim";
+inline constexpr wchar_t kReturnToNormalPage[] = L"ReturnToNormal";
+inline constexpr wchar_t kReturnDeviceToAutoModePage[] = L"ReturnDeviceToAutoMode";
+
+// Item names of sensor `sensor` (1, anything else is sensor 2).
+std::wstring SensorItem(const wchar_t* prefix, LONG sensor, const wchar_t* suffix = L"");
+// "tb1_primary_value_range_N_<member>_r_N".
+std::wstring RangeItem(LONG sensor, const wchar_t* member);
+std::wstring TrimNotDonePage(LONG sensor);
+
+// True when the text holds a character other than a digit, "." or "-"; the
+// empty text gives false.
+bool ContainsNonNumericChar(std::wstring text);
+
+// Wizard variables: integers and floats (0 for a name never set or one that
+// does not convert), the text of a variable's value, and setting one.
+LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
+float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
+std::wstring TextOf(const com::Variant& value);
+void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value);
+void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value);
+// An item value as an integer or a float (0 when it does not convert).
+LONG IntOf(const DtmLib::ItemValueResult& value);
+float FloatOf(const DtmLib::ItemValueResult& value);
+
+// The localised label of `code` in the enumeration of the item `item` (the
+// code as text when the configuration has none).
+std::wstring EnumText(CVarnPDtmMethodPage& page, const std::wstring& item, const std::wstring& code);
+// The units text of the sensor's range from "snsrUnits".
+std::wstring RangeUnitsText(CVarnPDtmMethodPage& page);
+
+// The language text of `key` formatted with `args` (a text whose
+// conversions do not fit the arguments is shown as written).
+std::wstring Compose(CVarnPDtmMethodPage& page, const std::wstring& key,
+                     std::initializer_list<platform::text::FormatArg> args);
+
+// The prompt of the reference entry of the lower (`upper` false) or upper
+// trim: the limits, the range units and the units of the calibration points
+// (read from the device).
+std::wstring EntryPrompt(CVarnPDtmMethodPage& page, bool upper);
+
+// Sets the message of the wizard's page `pageName` to an already composed
+// text and activates it; without such a page nothing changes.
+void ShowOnPage(CVarnPDtmMethodPage& page, const std::wstring& pageName, const std::wstring& text);
+
+// The activation of a message page: the framework's, then the message in `labelId`.
+BOOL ActivateMessagePage(CVarnPDtmMethodPage& page, int labelId, const char* where);
+
+// Binds the data control `id` to `item`, also after the page bound its
+// controls (the control leaves the item it showed). False without such a control.
+bool BindDataControl(CVarnPDtmMethodPage& page, int id, const std::wstring& item);
+
+// The start of both calibration methods: reads the two sensor types and
+// upper values and writes the upper values back (1 for a sensor that is not
+// used). A failure is shown on the abort page with its status; false then.
+bool WriteBackUpperValues(DtmLib::DtmMethodWizard& wizard, LONG (&types)[2]);
+
+// A synchronous write of one item; the status of the write (failed when
+// negative or with bit 0x04000000).
+DtmLib::StatusCode WriteOne(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value);
+
+}  // namespace dtmvarn::calibration

@@ -1,0 +1,211 @@
+#include "device/methods/calibration/TrimMessagePages.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/calibration/CalibrationSteps.h"
+#include "device/methods/generic/MessagePages.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+using namespace calibration;
+
+IMPLEMENT_DYNCREATE(TemperatureStable, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(TemperatureStableUpper, TemperatureStable)
+IMPLEMENT_DYNCREATE(ValueSuccessfullySaved, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(TrimNotDone, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(AbortSensorTrim, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(CalibrationReturnToNormal, CVarnPDtmMethodPage)
+
+DTMVARN_REGISTER_PAGE(TemperatureStable, static_cast<std::int32_t>(TemperatureStable::kTemplateId))
+DTMVARN_REGISTER_PAGE(TemperatureStableUpper, static_cast<std::int32_t>(TemperatureStable::kTemplateId))
+DTMVARN_REGISTER_PAGE(ValueSuccessfullySaved, static_cast<std::int32_t>(ValueSuccessfullySaved::kTemplateId))
+DTMVARN_REGISTER_PAGE(TrimNotDone, static_cast<std::int32_t>(TrimNotDone::kTemplateId))
+DTMVARN_REGISTER_PAGE(AbortSensorTrim, static_cast<std::int32_t>(AbortSensorTrim::kTemplateId))
+DTMVARN_REGISTER_PAGE(CalibrationReturnToNormal, static_cast<std::int32_t>(CalibrationReturnToNormal::kTemplateId))
+
+namespace {
+
+constexpr wchar_t kRangeUnitsItem[] = L"tb1_primary_value_range_1_units_index_r_1";
+
+// Ends the abort steps: the return to Auto when the block was in Auto at the start, else the configured next page.
+int ReturnOrNext(CVarnPDtmMethodPage& page) {
+  const LONG target = IntVariable(page, kSavedTarget);
+  page.ClearAbortMethods();
+  page.ActivatePage(target == kModeAuto ? std::wstring(kReturnToAutoModePage) : page._NextPage);
+  return 0;
+}
+
+}  // namespace
+
+// ---- TemperatureStable, TemperatureStableUpper ----
+
+void TemperatureStable::TakeSensorAndUnits() {
+  _sensorNumber = IntVariable(*this, kSensorNumber);
+  _itemName = SensorItem(L"tb1_primary_value_", _sensorNumber, L"_value");
+  _unitsCode = std::to_wstring(IntVariable(*this, kSensorUnits));
+  _unitsEnumeration = nullptr;
+  _unitsKey.clear();
+  if (_ConfigurationHelper != nullptr) {
+    if (DtmLib::DataItemDefinition* definition = _ConfigurationHelper->GetDataItemDefinition(kRangeUnitsItem))
+      _unitsEnumeration = _ConfigurationHelper->GetEnumerationDefinition(definition->GetEnumerationName());
+  }
+  if (_unitsEnumeration != nullptr) _unitsKey = _unitsEnumeration->GetEnumLabel(_unitsCode);
+  _unitsText = RangeUnitsText(*this);
+  _haveValue = false;
+}
+
+BOOL TemperatureStable::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  RunGuarded("TemperatureStable::OnInitDialog", [this] {
+    _stableLabel = GetLocalizedString(L"Press_Next_when_temperature_is_stable_label");
+    if (!IsUpper()) _nanLabel = GetLocalizedString(L"Press_Next_when_temperature_is_stable_nan_label");
+    TakeSensorAndUnits();
+  });
+  return TRUE;
+}
+
+BOOL TemperatureStable::OnSetActive() {
+  if (m_hWnd != nullptr && (IntVariable(*this, kSensorNumber) != _sensorNumber ||
+                            std::to_wstring(IntVariable(*this, kSensorUnits)) != _unitsCode)) {
+    RunGuarded("TemperatureStable::OnSetActive", [this] { TakeSensorAndUnits(); });
+  }
+  return ActivateMessagePage(*this, kMessageLabel, "TemperatureStable::OnSetActive");
+}
+
+void TemperatureStable::setLable() {
+  std::wstring item = _itemName;
+  DtmLib::ItemValueResult result;
+  const DtmLib::StatusCode status = ReadItem(item, result);
+  if (status < 0 || result.GetStatus() < 0) {
+    // The label keeps following the last good value.
+    DTM_LOG_ERROR("TemperatureStable::setLable readitem Failed");
+  } else {
+    _lastRead = result;
+    _haveValue = true;
+  }
+  if (!_haveValue) return;
+  const std::wstring valueText = TextOf(_lastRead.GetValue());
+  if (!IsUpper() && ContainsNonNumericChar(valueText)) {
+    _labelText = platform::text::CheckedFormat(_nanLabel, {_unitsText});
+  } else {
+    _labelText = platform::text::CheckedFormat(_stableLabel, {static_cast<double>(FloatOf(_lastRead)), _unitsText});
+  }
+  NameControl(*this, kMessageLabel, _labelText);
+}
+
+void TemperatureStable::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("TemperatureStable::OnTimer", [this] { setLable(); });
+  SetTimer(_DelayTimerId, kRefreshMilliseconds);
+}
+
+int TemperatureStable::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("TemperatureStable::HandleOKBtnClick");
+  if (_DelayTimerId != 0) KillTimer(_DelayTimerId);
+  const bool upper = IsUpper();
+  ShowOnPage(*this, upper ? L"HighTrimReferenceInputValue" : L"LowTrimReferenceInputValue", EntryPrompt(*this, upper));
+  return 0;
+}
+
+// ---- ValueSuccessfullySaved ----
+
+BOOL ValueSuccessfullySaved::OnSetActive() {
+  return ActivateMessagePage(*this, kMessageLabel, "ValueSuccessfullySaved::OnSetActive");
+}
+
+int ValueSuccessfullySaved::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("ValueSuccessfullySaved::HandleOKBtnClick");
+  const LONG choice = IntVariable(*this, kChoice);
+  const LONG both = IntVariable(*this, kChoiceBoth);
+  if (choice == 1 || choice == 2 || both != 1) {
+    ActivatePage(kSelecWhichCalibrationPerformPage);
+  } else {
+    SetIntVariable(*this, kChoiceBoth, 0);
+    ActivatePage(kBeginningUpperTrimPage);
+  }
+  return 0;
+}
+
+// ---- TrimNotDone ----
+
+BOOL TrimNotDone::OnSetActive() {
+  const BOOL result = ActivateMessagePage(*this, kMessageLabel, "TrimNotDone::OnSetActive");
+  EnablePageButton(kCancelButtonId, FALSE);
+  return result;
+}
+
+int TrimNotDone::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("TrimNotDone::HandleOKBtnClick");
+  if (DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, com::Variant::Int(kFactoryTrim)))) {
+    DTM_LOG_ERROR("TrimNotDone::HandleOKBtnClick WriteItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  ActivatePage(L"AbortSensorTrim");
+  return 0;
+}
+
+// ---- AbortSensorTrim ----
+
+BOOL AbortSensorTrim::OnSetActive() {
+  const BOOL result = ActivateMessagePage(*this, kMessageLabel, "AbortSensorTrim::OnSetActive");
+  EnablePageButton(kOkButtonId, FALSE);
+  EnablePageButton(kCancelButtonId, FALSE);
+  return result;
+}
+
+void AbortSensorTrim::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  EnablePageButton(kOkButtonId, FALSE);
+  if (_tickCount < kTicksBeforeWrite) {
+    ++_tickCount;
+    SetTimer(_DelayTimerId, kTickMilliseconds);
+    return;
+  }
+  RunGuarded("AbortSensorTrim::OnTimer", [this] {
+    if (DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, com::Variant::Int(kCalibratorOff)))) {
+      DTM_LOG_ERROR("AbortSensorTrim::OnTimer WriteItem Failed");
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return;
+    }
+    EnablePageButton(kOkButtonId, TRUE);
+    OnBtnOk();
+  });
+}
+
+int AbortSensorTrim::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("AbortSensorTrim::HandleOKBtnClick");
+  return ReturnOrNext(*this);
+}
+
+// ---- CalibrationReturnToNormal ----
+
+BOOL CalibrationReturnToNormal::OnSetActive() {
+  const BOOL result = ActivateMessagePage(*this, kMessageLabel, "CalibrationReturnToNormal::OnSetActive");
+  EnablePageButton(kCancelButtonId, FALSE);
+  return result;
+}
+
+int CalibrationReturnToNormal::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("CalibrationReturnToNormal::HandleOKBtnClick");
+  ClearAbortMethods();
+  ActivatePage(DtmLib::kMethodCompletePageName);
+  return 0;
+}
+
+}  // namespace dtmvarn

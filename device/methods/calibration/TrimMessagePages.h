@@ -1,0 +1,126 @@
+// The message pages of the sensor trim method around a trim:
+// - TemperatureStable / TemperatureStableUpper (8251): the live value of the
+//   chosen sensor, refreshed after the page's delay and then every 5 s, until
+//   the user confirms a stable temperature; Next composes the reference entry
+//   prompt and goes to "LowTrimReferenceInputValue" /
+//   "HighTrimReferenceInputValue". The lower page shows its not-a-number text
+//   when the live value is no number.
+// - ValueSuccessfullySaved (8251): the trim result; Next goes on with the
+//   upper part of a "both" trim or back to the trim choice.
+// - TrimNotDone (8251): an abort step; Next writes the factory trim (103) to
+//   its "processItem" and goes to "AbortSensorTrim".
+// - AbortSensorTrim (8251): an abort step; 1 s after its delay it writes 1
+//   to its "processItem" (the calibrator mode off) and presses Next, which
+//   empties the abort list and goes to "ReturnToAutoMode" when the block was
+//   in Auto, else to its "nextPage".
+// - CalibrationReturnToNormal (8251): the closing step; Next empties the abort
+//   list and goes to "MethodCompletePage".
+//
+// Home thread: the frame's user-interface thread; the wizard owns the pages.
+#pragma once
+
+#include <string>
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+namespace DtmLib {
+class EnumerationDefinition;
+}
+
+namespace dtmvarn {
+
+class TemperatureStable : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(TemperatureStable)
+
+ public:
+  static constexpr UINT kTemplateId = 8251;
+  static constexpr int kMessageLabel = 2028;
+  static constexpr UINT kRefreshMilliseconds = 5000;
+
+  TemperatureStable() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  void OnTimer(UINT_PTR timerId) override;
+  int HandleOKBtnClick() override;
+  void setLable();
+
+  DtmLib::ItemValueResult _lastRead;
+  std::wstring _itemName;
+  std::wstring _labelText;
+  std::wstring _stableLabel;
+  std::wstring _nanLabel;
+  std::wstring _unitsCode;
+  DtmLib::EnumerationDefinition* _unitsEnumeration = nullptr;
+  std::wstring _unitsKey;
+  std::wstring _unitsText;
+  int _sensorNumber = 1;
+
+ protected:
+  // The upper page: no not-a-number text, the upper entry page.
+  virtual bool IsUpper() const { return false; }
+  void TakeSensorAndUnits();
+  bool _haveValue = false;
+};
+
+class TemperatureStableUpper : public TemperatureStable {
+  DECLARE_DYNCREATE(TemperatureStableUpper)
+
+ protected:
+  bool IsUpper() const override { return true; }
+};
+
+class ValueSuccessfullySaved : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(ValueSuccessfullySaved)
+
+ public:
+  static constexpr UINT kTemplateId = 8251;
+  static constexpr int kMessageLabel = 2028;
+
+  ValueSuccessfullySaved() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+};
+
+class TrimNotDone : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(TrimNotDone)
+
+ public:
+  static constexpr UINT kTemplateId = 8251;
+  static constexpr int kMessageLabel = 2028;
+
+  TrimNotDone() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+};
+
+class AbortSensorTrim : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(AbortSensorTrim)
+
+ public:
+  static constexpr UINT kTemplateId = 8251;
+  static constexpr int kMessageLabel = 2028;
+  static constexpr UINT kTickMilliseconds = 200;
+  static constexpr int kTicksBeforeWrite = 5;
+
+  AbortSensorTrim() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnSetActive() override;
+  void OnTimer(UINT_PTR timerId) override;
+  int HandleOKBtnClick() override;
+
+  int _tickCount = 0;
+};
+
+class CalibrationReturnToNormal : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(CalibrationReturnToNormal)
+
+ public:
+  static constexpr UINT kTemplateId = 8251;
+  static constexpr int kMessageLabel = 2028;
+
+  CalibrationReturnToNormal() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+  void ProcessReadResponse(DtmLib::ItemValueResultCollection&) override {}
+};
+
+}  // namespace dtmvarn

@@ -1,0 +1,169 @@
+// The sensor trim (function 10100) and the factory calibration restore
+// (function 3160) run by `dtmframe method` against the simulated transmitter
+// with the device's own DTM and data folder, the device's services printed in
+// order; and the sensor configuration (function 5000) on a user-trimmed
+// sensor, which restores its factory trim before the options. Pictures of the
+// steps land beside the other method pictures for a person to look at.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/device/methods/MethodScenario.h"
+
+namespace calibration_method_test {
+
+using method_scenario::Outcome;
+using method_scenario::Scenario;
+using method_scenario::Waits;
+using Steps = std::vector<std::string>;
+using method_scenario::operator+;
+
+std::string Picture(const std::string& name) {
+  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
+  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
+}
+
+// From the start (block in Auto) to the entry of the lower reference of sensor 1.
+Steps ToLowerEntry(const std::string& trimCaption) {
+  return Steps{"--look", "start", "--press", "Next", "--press", "Sensor 1", "--press", "Next", "--look", "units",
+               "--png", Picture("trim_units.png"), "--press", "Next", "--press", "Active Calibrator Off", "--press",
+               "Next", "--press", trimCaption, "--press", "Next", "--wait", "2100", "--look", "connect", "--png",
+               Picture("trim_connect.png"), "--press", "Next", "--look", "stable", "--wait", "5000", "--look",
+               "stable again", "--png", Picture("trim_stable.png"), "--press", "Next"};
+}
+
+class CalibrationMethodTest : public method_scenario::MethodScenarioTest {
+ protected:
+  // The services' writes as "item=value", without the reads.
+  static std::vector<std::string> WritesOf(const Outcome& run, const std::vector<std::wstring>& items) {
+    std::vector<std::string> lines;
+    for (const method_scenario::Service& s : run.services) {
+      if (!s.write) continue;
+      for (const std::wstring& item : items)
+        if (method_scenario::Outcome::Covers(s, item)) lines.push_back(platform::Narrow(item) + "=" + s.value);
+    }
+    return lines;
+  }
+};
+
+TEST_F(CalibrationMethodTest, ALowerAndUpperTrimOfSensor1IsWrittenRecordedAndTheBlockReturnsToAuto) {
+  const Scenario row{
+      "trim both points",
+      10100,
+      {"--sim", "tb1_primary_value_1_value=21.5"},
+      ToLowerEntry("Lower and Upper Trim") +
+          Steps{"--set", "tb1_cal_point_lo_1_local=0", "--png", Picture("trim_entry.png"), "--press", "Next",
+                "--look", "progress", "--wait", "2000", "--wait", "2000", "--png", Picture("trim_progress.png")} +
+          Waits(19000, 2000) +
+          Steps{"--wait", "1100", "--look", "upper start", "--wait", "2100", "--press", "Next", "--press", "Next",
+                "--set", "tb1_cal_point_lo_1_local=100", "--press", "Next"} +
+          Waits(22000, 2000) +
+          Steps{"--wait", "1100", "--look", "choice", "--press", "Exit", "--press", "Next", "--set",
+                "tb1_sensor_cal_date_1=12/31/09 23:59:59", "--png", Picture("trim_date.png"), "--press", "Next",
+                "--set", "tb1_sensor_cal_who_vis_1=J. SMITH", "--press", "Next", "--set",
+                "tb1_sensor_cal_loc_vis_1=LAB 2", "--press", "Next", "--look", "back", "--press", "Exit", "--press",
+                "Next", "--wait", "1500", "--look", "end"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 10u) << run.Transcript();
+  EXPECT_EQ(run.looks[0].page, "ChangeToOutofServiceModeCalibrate");
+  EXPECT_EQ(run.looks[1].page, "SelectSensorTrimUnits");
+  EXPECT_EQ(run.looks[2].page, "ConnectLowerReferenceInput");
+  EXPECT_NE(run.looks[2].message.find(L"-200.00 and 850.00 degC"), std::wstring::npos)
+      << platform::Narrow(run.looks[2].message);
+  EXPECT_EQ(run.looks[3].page, "TemperatureStable");
+  EXPECT_NE(run.looks[4].message.find(L"21.50 degC"), std::wstring::npos) << platform::Narrow(run.looks[4].message);
+  EXPECT_EQ(run.looks[5].page, "PerformingLowerTrim");
+  // The sensor type has no result page: the upper trim follows the lower one at once.
+  EXPECT_EQ(run.looks[6].page, "BeginningUpperTrim");
+  EXPECT_EQ(run.looks[7].page, "SelecWhichCalibrationPerform");
+  EXPECT_EQ(run.looks[8].page, "SelectSensorTrim");
+  EXPECT_EQ(run.looks[9].page, "DtmMethodMessage");  // the method's complete page
+  const std::vector<std::string> expected = {
+      "tb1_float_Sensor1_Upper=850",  "tb1_float_Sensor2_Upper=850",
+      "tb1_mode_blk_target=128",      "tb1_cal_unit_1=1001",
+      "tb1_calibrator_mode=1",        "tb1_sensor_cal_method_1=104",
+      "tb1_cal_point_lo_1=0",         "tb1_sensor_cal_method_1=104",
+      "tb1_cal_point_hi_1=100",       "tb1_mode_blk_target=8"};
+  EXPECT_EQ(WritesOf(run, {L"tb1_float_Sensor1_Upper", L"tb1_float_Sensor2_Upper", L"tb1_mode_blk_target",
+                           L"tb1_cal_unit_1", L"tb1_calibrator_mode", L"tb1_sensor_cal_method_1",
+                           L"tb1_cal_point_lo_1", L"tb1_cal_point_hi_1"}),
+            expected)
+      << run.Transcript();
+  // The record of the calibration: the date once it was checked, person and location as entered.
+  EXPECT_EQ(run.Writes(L"tb1_sensor_cal_date_1").size(), 1u);
+  EXPECT_FALSE(run.Writes(L"tb1_sensor_cal_who_vis_1").empty());
+  EXPECT_FALSE(run.Writes(L"tb1_sensor_cal_loc_vis_1").empty());
+  // No step of the method failed on the way.
+  EXPECT_FALSE(run.Logged("HandleOKBtnClick")) << run.Transcript();
+  EXPECT_FALSE(run.Logged("CalibrateSensorWizard")) << run.Transcript();
+  EXPECT_FALSE(run.Logged("TemperatureStable")) << run.Transcript();
+}
+
+TEST_F(CalibrationMethodTest, CancelInTheMiddleOfATrimUndoesItAndReturnsTheBlockToAuto) {
+  const Scenario row{"cancel mid-trim", 10100, {},
+                     ToLowerEntry("Lower Trim") +
+                         Steps{"--press", "Cancel", "--look", "trim not done", "--png", Picture("trim_not_done.png"),
+                               "--press", "Next", "--look", "abort"} +
+                         Waits(1400, 200) + Steps{"--look", "return", "--wait", "1500", "--look", "end"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 9u) << run.Transcript();
+  EXPECT_EQ(run.looks[5].page, "TrimNotDone");
+  EXPECT_EQ(run.looks[6].page, "AbortSensorTrim");
+  EXPECT_EQ(run.looks[7].page, "ReturnToAutoMode");
+  const std::vector<std::string> all = run.AllWrites();
+  ASSERT_GE(all.size(), 3u) << run.Transcript();
+  EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()),
+            (std::vector<std::string>{"tb1_sensor_cal_method_1=103", "tb1_calibrator_mode=1", "tb1_mode_blk_target=8"}));
+}
+
+TEST_F(CalibrationMethodTest, TheFactoryRestoreWritesSixTimesRecordsAndReturnsTheBlockToAuto) {
+  const Scenario row{"restore sensor 1", 3160, {"--sim", "tb1_sensor_cal_method_1=104"},
+                     Steps{"--look", "start", "--png", Picture("restore_out_of_service.png"), "--press", "Next",
+                           "--look", "choice", "--png", Picture("restore_choice.png"), "--press", "Sensor 1",
+                           "--press", "Next", "--look", "progress"} +
+                         Waits(600, 200) + Steps{"--png", Picture("restore_progress.png")} + Waits(600, 200) +
+                         Steps{"--look", "done", "--press", "Next", "--set", "tb1_sensor_cal_who_vis_1=R. JONES",
+                               "--png", Picture("restore_person.png"), "--press", "Next", "--set",
+                               "tb1_sensor_cal_loc_vis_1=PLANT 4", "--png", Picture("restore_location.png"),
+                               "--press", "Next", "--look", "auto", "--png", Picture("restore_auto.png"), "--wait",
+                               "6500", "--look", "end"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 6u) << run.Transcript();
+  EXPECT_EQ(run.looks[0].page, "ModeInServiceMsg");
+  EXPECT_EQ(run.looks[1].page, "SensorChoice");
+  EXPECT_EQ(run.looks[2].page, "RevertToFactoryTrim");
+  EXPECT_FALSE(run.looks[2].nextEnabled);
+  EXPECT_TRUE(run.looks[3].nextEnabled);
+  EXPECT_EQ(run.looks[4].page, "ReturnDeviceToAutoMode");
+  EXPECT_EQ(run.looks[5].page, "DtmMethodMessage");
+  EXPECT_EQ(run.Writes(L"tb1_sensor_cal_method_1"), std::vector<std::string>(6, "103"));
+  std::vector<double> times;
+  for (const method_scenario::Service& s : run.services)
+    if (s.write && s.item == L"tb1_sensor_cal_method_1") times.push_back(s.seconds);
+  ASSERT_EQ(times.size(), 6u);
+  EXPECT_GE(times.back() - times.front(), 0.9);
+  EXPECT_LE(times.back() - times.front(), 1.6);
+  EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), (std::vector<std::string>{"128", "8"}));
+}
+
+TEST_F(CalibrationMethodTest, ReconfiguringAUserTrimmedSensorRestoresItsFactoryTrimBeforeTheOptions) {
+  const Scenario row{"configure user-trimmed sensor 2", 5000, {"--sim", "tb1_sensor_cal_method_2=104"},
+                     Steps{"--press", "2208", "--press", "Next", "--press", "Next", "--wait", "1000", "--set",
+                           "tb1_sensor_type_2=128", "--press", "1", "--set", "tb1_sensor_connection_2=2", "--press",
+                           "1", "--look", "restore", "--png", Picture("sensor_config_restore.png")} +
+                         Waits(15000, 1000) + Steps{"--look", "still"} + Waits(2000, 1000) +
+                         Steps{"--look", "options"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 3u) << run.Transcript();
+  EXPECT_EQ(run.looks[0].page, "ReturningSensorTrimToFactory");
+  EXPECT_EQ(run.looks[1].page, "ReturningSensorTrimToFactory");
+  EXPECT_EQ(run.looks[2].page, "AdvancedSensorOption");
+  EXPECT_EQ(run.Writes(L"tb1_sensor_cal_method_2"), std::vector<std::string>{"103"});
+  EXPECT_TRUE(run.Writes(L"tb1_sensor_cal_method_1").empty());
+}
+
+}  // namespace calibration_method_test
