@@ -308,7 +308,6 @@ FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, 
   return FmsResult{};
 }
 
-<<<<<<< HEAD
 // ---- min/max tracking reset ----
 
 void Transmitter::ClearTrackedMinMaxLocked(const BlockSpec& block, std::uint8_t code) {
@@ -377,7 +376,6 @@ void Transmitter::ApplyTrimMethodLocked(const BlockSpec& block, const ParameterS
   if (block.kind != L"transducer" || sensor == 0 || value.size() != 1 || value[0] != kFactoryTrimMethod) return;
   for (const wchar_t* point : {L"CAL_POINT_LO_", L"CAL_POINT_HI_"}) {
     if (Object* object = ObjectOfLocked(block, std::wstring(point) + sensor)) object->value = InitialValue(*object->parameter);
->>>>>>> wip/calibration
   }
 }
 
