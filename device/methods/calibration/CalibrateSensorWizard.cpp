@@ -33,7 +33,6 @@ DTMVARN_REGISTER_PAGE(SelecWhichCalibrationPerform,
 
 namespace {
 
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
 constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
 constexpr wchar_t kOutOfServicePage[] = L"ChangeToOutofServiceModeCalibrate";
 constexpr UINT_PTR kPollTimer = 0x5CA1;

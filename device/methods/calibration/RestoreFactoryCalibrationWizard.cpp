@@ -34,7 +34,6 @@ DTMVARN_REGISTER_PAGE(EnterCalLoc, static_cast<std::int32_t>(EnterCalibratationL
 
 namespace {
 
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
 constexpr wchar_t kAbortSendConfigSnsrPage[] = L"AbortSendConfigSnsr";
 
 const wchar_t* RevertingKey(LONG sensor) {

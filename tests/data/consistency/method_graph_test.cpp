@@ -188,7 +188,7 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
       L"SearchingForConfiguredAIBlock", L"AIBlockConfiguredNotFound", L"PutAIBlockOOS", L"AIBlockModeChangeWait",
       L"SelectNewUnitsForSensorOne", L"SelectNewUnitsForSensorTwo", L"SelectNewUnitsForSensorThree",
       L"SelectNewUnitsForSensorFour", L"ReturnBlockToAuto", L"AIBlockModeChangeAutoWait",
-      L"ReturningDeviceToAutoMode"}},
+      L"ReturningDeviceToAutoMode", L"ReturningSensorTrimToFactory"}},
     // Master reset, processor restart, min/max tracking and simulation methods
     {L"MasterResetWizard",
      {L"DtmMethodMessage", L"RemoveLoopWarning", L"SelectMRTypeone", L"SendingResetRequest", L"ReturnToNormalCal",
@@ -207,7 +207,6 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
       L"SimulationDisableAck", L"MethodCompletePage", L"MethodCancelPage"}},
     {L"SimulationDisableWizard",
      {L"AlertsSimulationDisable", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage"}},
-      L"ReturningDeviceToAutoMode", L"ReturningSensorTrimToFactory"}},
     // Calibration: sensor trim and factory calibration restore
     {L"CalibrateSensorWizard",
      {L"DtmMethodMessage", L"AbortOnError", L"SelectSensorTrim", L"ChangeToOutofServiceModeCalibrate",
