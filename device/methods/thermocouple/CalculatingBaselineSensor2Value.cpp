@@ -1,0 +1,15 @@
+#include "device/methods/thermocouple/CalculatingBaselineSensor2Value.h"
+
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+using namespace thermocouple;
+
+IMPLEMENT_DYNCREATE(CalculatingBaselineSensor2Value, CalculatingBaselineValue)
+DTMVARN_REGISTER_PAGE(CalculatingBaselineSensor2Value, static_cast<std::int32_t>(kMessageTemplate))
+
+CalculatingBaselineSensor2Value::CalculatingBaselineSensor2Value()
+    : CalculatingBaselineValue(kSensor2, "CalculatingBaselineSensor2Value") {}
+
+}  // namespace dtmvarn

@@ -1,0 +1,28 @@
+#include "device/methods/thermocouple/ConfigureThermocoupleTriggerMessage.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "device/methods/thermocouple/ThermocoupleSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+using namespace thermocouple;
+
+IMPLEMENT_DYNCREATE(ConfigureThermocoupleTriggerMessage, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(ConfigureThermocoupleTriggerMessage, static_cast<std::int32_t>(kMessageTemplate))
+
+ConfigureThermocoupleTriggerMessage::ConfigureThermocoupleTriggerMessage() : CVarnPDtmMethodPage(kMessageTemplate) {}
+
+BOOL ConfigureThermocoupleTriggerMessage::OnSetActive() {
+  const BOOL activated = CVarnPDtmMethodPage::OnSetActive();
+  ShowMessageInLabel(*this);
+  return activated;
+}
+
+int ConfigureThermocoupleTriggerMessage::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("ConfigureThermocoupleTriggerMessage::HandleOKBtnClick");
+  ShowTriggerLevelMessage(*this, "ConfigureThermocoupleTriggerMessage");
+  return 0;
+}
+
+}  // namespace dtmvarn
