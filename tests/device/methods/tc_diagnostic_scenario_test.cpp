@@ -100,6 +100,37 @@ TEST_F(TcDiagnosticScenarioTest, OutOfServiceTheLevelAndBaselineAreShownAtOnce) 
   EXPECT_EQ(run.looks[2].page, "ConfigureThremocoupleOption");
 }
 
+TEST_F(TcDiagnosticScenarioTest, BothSensorsAreSwitchedAndTriggeredTogether) {
+  const Scenario row{"both", kThermocoupleDiagnostic,
+                     kLicensedThermocouple + std::vector<std::string>{"--sim", "tb1_sensor_type_2=106", "--sim",
+                                                                      "tb1_tc_resistance_snsr2_active=1", "--sim",
+                                                                      "tb1_mode_blk_target=0x80", "--sim",
+                                                                      "tb1_mode_blk_actual=0x80"},
+                     {"--press", "Next", "--press", "Configure both the same", "--press", "Next", "--look", "on/off",
+                      "--set", "tb1_tc_resistance_snsr1_active=2", "--press", "Next", "--look", "trigger", "--set",
+                      "tb1_tc_resistance_snsr1_trigger=1", "--press", "Next", "--look", "levels"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 3u) << run.Transcript();
+  EXPECT_EQ(run.looks[0].page, "ConfigureThremocoupleValue");
+  EXPECT_EQ(run.looks[1].page, "ConfigureThermocoupleTriggerLevel");
+  EXPECT_EQ(run.looks[2].page, "ConfigureThermocoupleBaseLineValue");
+  // Each pair written one after the other, sensor 1 first, nothing read in between.
+  std::vector<std::string> writes;
+  for (std::size_t i = 0; i < run.services.size(); ++i) {
+    const method_scenario::Service& s = run.services[i];
+    if (!s.write || s.item.find(L"tb1_tc_resistance_snsr") != 0) continue;
+    writes.push_back(platform::Narrow(s.item) + "=" + s.value);
+    if (s.item.find(L"snsr1") != std::wstring::npos) {
+      ASSERT_LT(i + 1, run.services.size());
+      EXPECT_TRUE(run.services[i + 1].write) << "a read between the writes of one request";
+    }
+  }
+  EXPECT_EQ(writes, (std::vector<std::string>{"tb1_tc_resistance_snsr1_active=2", "tb1_tc_resistance_snsr2_active=2",
+                                              "tb1_tc_resistance_snsr1_trigger=1",
+                                              "tb1_tc_resistance_snsr2_trigger=1"}));
+}
+
 TEST_F(TcDiagnosticScenarioTest, TheResetOfSensor2SwitchesOffAndOnAndShowsTheNewBaseline) {
   const Scenario row{"reset",
                      kResetBaselineSensor2,
