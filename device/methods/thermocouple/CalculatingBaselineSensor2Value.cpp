@@ -4,12 +4,10 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(CalculatingBaselineSensor2Value, CalculatingBaselineValue)
-DTMVARN_REGISTER_PAGE(CalculatingBaselineSensor2Value, static_cast<std::int32_t>(kMessageTemplate))
+DTMVARN_REGISTER_PAGE(CalculatingBaselineSensor2Value, static_cast<std::int32_t>(thermocouple::kMessageTemplate))
 
 CalculatingBaselineSensor2Value::CalculatingBaselineSensor2Value()
-    : CalculatingBaselineValue(kSensor2, "CalculatingBaselineSensor2Value") {}
+    : CalculatingBaselineValue(thermocouple::kSensor2, "CalculatingBaselineSensor2Value") {}
 
 }  // namespace dtmvarn

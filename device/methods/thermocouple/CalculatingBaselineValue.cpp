@@ -7,24 +7,22 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(CalculatingBaselineValue, CVarnPDtmMethodPage)
-DTMVARN_REGISTER_PAGE(CalculatingBaselineValue, static_cast<std::int32_t>(kMessageTemplate))
+DTMVARN_REGISTER_PAGE(CalculatingBaselineValue, static_cast<std::int32_t>(thermocouple::kMessageTemplate))
 
-CalculatingBaselineValue::CalculatingBaselineValue() : CalculatingBaselineValue(kSensor1, "CalculatingBaselineValue") {}
+CalculatingBaselineValue::CalculatingBaselineValue() : CalculatingBaselineValue(thermocouple::kSensor1, "CalculatingBaselineValue") {}
 
-CalculatingBaselineValue::CalculatingBaselineValue(const SensorItems& sensor, const char* pageClass)
-    : CVarnPDtmMethodPage(kMessageTemplate), poll_(sensor), pageClass_(pageClass) {}
+CalculatingBaselineValue::CalculatingBaselineValue(const thermocouple::SensorItems& sensor, const char* pageClass)
+    : CVarnPDtmMethodPage(thermocouple::kMessageTemplate), poll_(sensor), pageClass_(pageClass) {}
 
 BOOL CalculatingBaselineValue::OnSetActive() {
   CVarnPDtmMethodPage::OnSetActive();
   const std::string where = std::string(pageClass_) + "::OnSetActive";
   RunGuarded(where.c_str(), [this] {
-    ShowMessageInLabel(*this);
-    DisableNextAndCancel(*this);
+    thermocouple::ShowMessageInLabel(*this);
+    thermocouple::DisableNextAndCancel(*this);
     poll_.Begin();
-    SetDelayInterval(static_cast<int>(kCalculationStartDelayMs), 0);
+    SetDelayInterval(static_cast<int>(thermocouple::kCalculationStartDelayMs), 0);
     StartDelayTimer();
     // The delay is the page's own: the next activation starts it again, once.
     _DelayInterval = 0;
@@ -34,7 +32,7 @@ BOOL CalculatingBaselineValue::OnSetActive() {
 
 void CalculatingBaselineValue::OnTimer(UINT_PTR timerId) {
   const bool delay = IsDelayTimer(*this, timerId);
-  if (!delay && timerId != kBaselinePollTimerId) {
+  if (!delay && timerId != thermocouple::kBaselinePollTimerId) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }

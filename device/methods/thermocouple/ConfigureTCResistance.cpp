@@ -10,16 +10,14 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(ConfigureTCResistance, CVarnPDtmMethodPage)
-DTMVARN_REGISTER_PAGE(ConfigureTCResistance, static_cast<std::int32_t>(kMessageTemplate))
+DTMVARN_REGISTER_PAGE(ConfigureTCResistance, static_cast<std::int32_t>(thermocouple::kMessageTemplate))
 
-ConfigureTCResistance::ConfigureTCResistance() : CVarnPDtmMethodPage(kMessageTemplate) {}
+ConfigureTCResistance::ConfigureTCResistance() : CVarnPDtmMethodPage(thermocouple::kMessageTemplate) {}
 
 BOOL ConfigureTCResistance::OnSetActive() {
   const BOOL activated = CVarnPDtmMethodPage::OnSetActive();
-  ShowMessageInLabel(*this);
+  thermocouple::ShowMessageInLabel(*this);
   return activated;
 }
 
@@ -37,7 +35,7 @@ int ConfigureTCResistance::HandleOKBtnClick() {
   if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
     if (!wizard->HasAbortMethod(kReturnToNormalCalPage)) wizard->AddAbortMethod(kReturnToNormalCalPage, true);
   }
-  ActivatePage(kOptionPage);
+  ActivatePage(thermocouple::kOptionPage);
   return 0;
 }
 

@@ -6,22 +6,20 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(ConfigureThermocoupleBaseLineValue, CVarnPDtmMethodPage)
-DTMVARN_REGISTER_PAGE(ConfigureThermocoupleBaseLineValue, static_cast<std::int32_t>(kMessageTemplate))
+DTMVARN_REGISTER_PAGE(ConfigureThermocoupleBaseLineValue, static_cast<std::int32_t>(thermocouple::kMessageTemplate))
 
-ConfigureThermocoupleBaseLineValue::ConfigureThermocoupleBaseLineValue() : CVarnPDtmMethodPage(kMessageTemplate) {}
+ConfigureThermocoupleBaseLineValue::ConfigureThermocoupleBaseLineValue() : CVarnPDtmMethodPage(thermocouple::kMessageTemplate) {}
 
 BOOL ConfigureThermocoupleBaseLineValue::OnSetActive() {
   const BOOL activated = CVarnPDtmMethodPage::OnSetActive();
-  ShowMessageInLabel(*this);
+  thermocouple::ShowMessageInLabel(*this);
   return activated;
 }
 
 int ConfigureThermocoupleBaseLineValue::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ConfigureThermocoupleBaseLineValue::HandleOKBtnClick");
-  ActivatePage(kOptionPage);
+  ActivatePage(thermocouple::kOptionPage);
   return 0;
 }
 

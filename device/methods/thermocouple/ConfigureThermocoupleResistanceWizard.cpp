@@ -10,16 +10,8 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(ConfigureThermocoupleResistanceWizard, DtmLib::DtmMethodWizard)
 DTMVARN_REGISTER_PAGE(ConfigureThermocoupleResistanceWizard, 8247)
-
-namespace {
-
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
-
-}  // namespace
 
 BOOL ConfigureThermocoupleResistanceWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("ConfigureThermocoupleResistanceWizard::OnInitDialog");
@@ -33,9 +25,10 @@ BOOL ConfigureThermocoupleResistanceWizard::OnInitDialog() {
 }
 
 void ConfigureThermocoupleResistanceWizard::Start() {
+  static constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
   ReadFeatureItems(kWriteLockFeature);
   if (IsFeatureEnabled(kWriteLockFeature) == 1) {
-    ActivatePage(kWriteLockPage);
+    ActivatePage(thermocouple::kWriteLockPage);
     return;
   }
   if (_DtmGui == nullptr) {
@@ -45,7 +38,7 @@ void ConfigureThermocoupleResistanceWizard::Start() {
 
   DtmLib::ItemCollection items;
   for (const wchar_t* item :
-       {kSensor1.type, kSensor2.type, kSensor1.upper, kSensor2.upper, kSensor1.status})
+       {thermocouple::kSensor1.type, thermocouple::kSensor2.type, thermocouple::kSensor1.upper, thermocouple::kSensor2.upper, thermocouple::kSensor1.status})
     items.Add(DtmLib::Item(item));
   DtmLib::ItemValueResultCollection results;
   const long answer = _DtmGui->ReadItems(items, results);
@@ -58,15 +51,15 @@ void ConfigureThermocoupleResistanceWizard::Start() {
     return;
   }
 
-  float upper1 = FloatOf(*results.Find(kSensor1.upper));
-  float upper2 = FloatOf(*results.Find(kSensor2.upper));
-  if (IntOf(*results.Find(kSensor1.type)) == kSensorNotUsed) upper1 = 1.0f;
-  if (IntOf(*results.Find(kSensor2.type)) == kSensorNotUsed) upper2 = 1.0f;
-  const LONG diagnosticStatus = IntOf(*results.Find(kSensor1.status));
+  float upper1 = thermocouple::FloatOf(*results.Find(thermocouple::kSensor1.upper));
+  float upper2 = thermocouple::FloatOf(*results.Find(thermocouple::kSensor2.upper));
+  if (thermocouple::IntOf(*results.Find(thermocouple::kSensor1.type)) == ::dtmvarn::kSensorNotUsed) upper1 = 1.0f;
+  if (thermocouple::IntOf(*results.Find(thermocouple::kSensor2.type)) == ::dtmvarn::kSensorNotUsed) upper2 = 1.0f;
+  const LONG diagnosticStatus = thermocouple::IntOf(*results.Find(thermocouple::kSensor1.status));
 
   DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(kSensor1.upper, com::Variant::R4(upper1).raw()));
-  values.Add(DtmLib::ItemValue(kSensor2.upper, com::Variant::R4(upper2).raw()));
+  values.Add(DtmLib::ItemValue(thermocouple::kSensor1.upper, com::Variant::R4(upper1).raw()));
+  values.Add(DtmLib::ItemValue(thermocouple::kSensor2.upper, com::Variant::R4(upper2).raw()));
   DtmLib::ItemResultCollection written;
   const long writeAnswer = _DtmGui->WriteItems(values, written);
   DtmLib::StatusCode writeStatus = static_cast<DtmLib::StatusCode>(writeAnswer);
@@ -80,7 +73,7 @@ void ConfigureThermocoupleResistanceWizard::Start() {
   }
 
   // Without the diagnostic option the device has nothing to set up.
-  if ((diagnosticStatus & kOptionBit) == 0) ActivatePage(kNotLicensedPage);
+  if ((diagnosticStatus & thermocouple::kOptionBit) == 0) ActivatePage(thermocouple::kNotLicensedPage);
 }
 
 }  // namespace dtmvarn

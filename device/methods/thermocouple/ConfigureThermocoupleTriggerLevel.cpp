@@ -8,47 +8,45 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(ConfigureThermocoupleTriggerLevel, CVarnPDtmMethodPage)
-DTMVARN_REGISTER_PAGE(ConfigureThermocoupleTriggerLevel, static_cast<std::int32_t>(kTriggerTemplate))
+DTMVARN_REGISTER_PAGE(ConfigureThermocoupleTriggerLevel, static_cast<std::int32_t>(thermocouple::kTriggerTemplate))
 
-ConfigureThermocoupleTriggerLevel::ConfigureThermocoupleTriggerLevel() : CVarnPDtmMethodPage(kTriggerTemplate) {}
+ConfigureThermocoupleTriggerLevel::ConfigureThermocoupleTriggerLevel() : CVarnPDtmMethodPage(thermocouple::kTriggerTemplate) {}
 
 BOOL ConfigureThermocoupleTriggerLevel::OnInitDialog() {
-  return InitChoicePage(*this, "ConfigureThermocoupleTriggerLevel::OnInitDialog");
+  return thermocouple::InitChoicePage(*this, "ConfigureThermocoupleTriggerLevel::OnInitDialog");
 }
 
 void ConfigureThermocoupleTriggerLevel::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
-  EnableNextThenProcess(*this, results);
+  thermocouple::EnableNextThenProcess(*this, results);
 }
 
 void ConfigureThermocoupleTriggerLevel::OnBtnOk() {
   // The page writes the choice itself, to one sensor or both.
-  ClearHot(kChoiceBox);
+  ClearHot(thermocouple::kChoiceBox);
   CVarnPDtmMethodPage::OnBtnOk();
   // The framework enabled Next again when the click stayed; a running wait keeps both buttons off.
-  if (wait_.Waiting()) DisableNextAndCancel(*this);
+  if (wait_.Waiting()) thermocouple::DisableNextAndCancel(*this);
 }
 
 int ConfigureThermocoupleTriggerLevel::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ConfigureThermocoupleTriggerLevel::HandleOKBtnClick");
   LONG value = 0;
-  const Choice choice = ReadChoice(*this, value);
-  if (choice == Choice::kNoControl) return 0;
-  if (choice == Choice::kNotConvertible) {
+  const thermocouple::Choice choice = thermocouple::ReadChoice(*this, value);
+  if (choice == thermocouple::Choice::kNoControl) return 0;
+  if (choice == thermocouple::Choice::kNotConvertible) {
     DTM_LOG_ERROR("ConfigureThermocoupleTriggerLevel::HandleOKBtnClick VariantChangeType");
-    ShowValidDataWarning(kChoiceBox);
+    ShowValidDataWarning(thermocouple::kChoiceBox);
     return 0;
   }
-  const bool both = IntVariable(*this, kConfigBoth) == 1;
-  const LONG sensor = IntVariable(*this, kSensorNumber);
-  const LONG active = IntVariable(*this, kTcActive);
-  if (!WriteSensorItem(*this, "ConfigureThermocoupleTriggerLevel::HandleOKBtnClick", &SensorItems::trigger, both,
+  const bool both = thermocouple::IntVariable(*this, thermocouple::kConfigBoth) == 1;
+  const LONG sensor = thermocouple::IntVariable(*this, thermocouple::kSensorNumber);
+  const LONG active = thermocouple::IntVariable(*this, thermocouple::kTcActive);
+  if (!thermocouple::WriteSensorItem(*this, "ConfigureThermocoupleTriggerLevel::HandleOKBtnClick", &thermocouple::SensorItems::trigger, both,
                        sensor, value))
     return 0;
 
-  std::wstring item = kActualMode;
+  std::wstring item = thermocouple::kActualMode;
   DtmLib::ItemValueResult mode;
   const DtmLib::StatusCode answer = ReadItem(item, mode);
   const DtmLib::StatusCode status = answer < 0 ? answer : mode.GetStatus();
@@ -56,13 +54,13 @@ int ConfigureThermocoupleTriggerLevel::HandleOKBtnClick() {
   if (status < 0) {
     DTM_LOG_ERROR("ConfigureThermocoupleTriggerLevel::ReadItem Failed statusCode " << status);
   } else {
-    actual = IntOf(mode);
+    actual = thermocouple::IntOf(mode);
   }
 
-  if (actual == kAutoMode && active == kDiagnosticActive) {
+  if (actual == thermocouple::kAutoMode && active == thermocouple::kDiagnosticActive) {
     wait_.Start(*this);
   } else {
-    ShowTriggerLevelMessage(*this, "ConfigureThermocoupleTriggerLevel");
+    thermocouple::ShowTriggerLevelMessage(*this, "ConfigureThermocoupleTriggerLevel");
   }
   return 0;
 }

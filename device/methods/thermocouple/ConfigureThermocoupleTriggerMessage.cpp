@@ -6,22 +6,20 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(ConfigureThermocoupleTriggerMessage, CVarnPDtmMethodPage)
-DTMVARN_REGISTER_PAGE(ConfigureThermocoupleTriggerMessage, static_cast<std::int32_t>(kMessageTemplate))
+DTMVARN_REGISTER_PAGE(ConfigureThermocoupleTriggerMessage, static_cast<std::int32_t>(thermocouple::kMessageTemplate))
 
-ConfigureThermocoupleTriggerMessage::ConfigureThermocoupleTriggerMessage() : CVarnPDtmMethodPage(kMessageTemplate) {}
+ConfigureThermocoupleTriggerMessage::ConfigureThermocoupleTriggerMessage() : CVarnPDtmMethodPage(thermocouple::kMessageTemplate) {}
 
 BOOL ConfigureThermocoupleTriggerMessage::OnSetActive() {
   const BOOL activated = CVarnPDtmMethodPage::OnSetActive();
-  ShowMessageInLabel(*this);
+  thermocouple::ShowMessageInLabel(*this);
   return activated;
 }
 
 int ConfigureThermocoupleTriggerMessage::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ConfigureThermocoupleTriggerMessage::HandleOKBtnClick");
-  ShowTriggerLevelMessage(*this, "ConfigureThermocoupleTriggerMessage");
+  thermocouple::ShowTriggerLevelMessage(*this, "ConfigureThermocoupleTriggerMessage");
   return 0;
 }
 

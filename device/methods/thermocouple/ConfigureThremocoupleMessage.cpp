@@ -7,28 +7,26 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(ConfigureThremocoupleMessage, CVarnPDtmMethodPage)
-DTMVARN_REGISTER_PAGE(ConfigureThremocoupleMessage, static_cast<std::int32_t>(kMessageTemplate))
+DTMVARN_REGISTER_PAGE(ConfigureThremocoupleMessage, static_cast<std::int32_t>(thermocouple::kMessageTemplate))
 
-ConfigureThremocoupleMessage::ConfigureThremocoupleMessage() : CVarnPDtmMethodPage(kMessageTemplate) {}
+ConfigureThremocoupleMessage::ConfigureThremocoupleMessage() : CVarnPDtmMethodPage(thermocouple::kMessageTemplate) {}
 
 BOOL ConfigureThremocoupleMessage::OnSetActive() {
   const BOOL activated = CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("ConfigureThremocoupleMessage::OnSetActive", [this] {
-    const wchar_t* key = IntVariable(*this, kConfigBoth) == 1 ? L"The_thermocouple_resistance_disabled"
-                         : IntVariable(*this, kSensorNumber) == 1
+    const wchar_t* key = thermocouple::IntVariable(*this, thermocouple::kConfigBoth) == 1 ? L"The_thermocouple_resistance_disabled"
+                         : thermocouple::IntVariable(*this, thermocouple::kSensorNumber) == 1
                              ? L"The_thermocouple_resistance_sensor1_disabled"
                              : L"The_thermocouple_resistance_sensor2_disabled";
-    NameControl(*this, kMessageLabel, PlainMethodText(*this, key));
+    NameControl(*this, thermocouple::kMessageLabel, PlainMethodText(*this, key));
   });
   return activated;
 }
 
 int ConfigureThremocoupleMessage::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ConfigureThremocoupleMessage::HandleOKBtnClick");
-  ActivatePage(kOptionPage);
+  ActivatePage(thermocouple::kOptionPage);
   return 0;
 }
 

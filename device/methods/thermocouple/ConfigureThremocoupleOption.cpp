@@ -9,12 +9,10 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(ConfigureThremocoupleOption, CVarnPDtmMethodPage)
-DTMVARN_REGISTER_PAGE(ConfigureThremocoupleOption, static_cast<std::int32_t>(kOptionTemplate))
+DTMVARN_REGISTER_PAGE(ConfigureThremocoupleOption, static_cast<std::int32_t>(thermocouple::kOptionTemplate))
 
-ConfigureThremocoupleOption::ConfigureThremocoupleOption() : CVarnPDtmMethodPage(kOptionTemplate) {}
+ConfigureThremocoupleOption::ConfigureThremocoupleOption() : CVarnPDtmMethodPage(thermocouple::kOptionTemplate) {}
 
 BOOL ConfigureThremocoupleOption::OnInitDialog() {
   CheckRadioButton(kSensor1Radio, kExitRadio, kSensor1Radio);
@@ -22,7 +20,7 @@ BOOL ConfigureThremocoupleOption::OnInitDialog() {
 }
 
 bool ConfigureThremocoupleOption::IsThermocoupleSensor(LONG sensor) {
-  std::wstring item = SensorItemsOf(sensor).type;
+  std::wstring item = thermocouple::SensorItemsOf(sensor).type;
   DtmLib::ItemValueResult result;
   const DtmLib::StatusCode answer = ReadItem(item, result);
   const DtmLib::StatusCode status = answer < 0 ? answer : result.GetStatus();
@@ -32,8 +30,8 @@ bool ConfigureThremocoupleOption::IsThermocoupleSensor(LONG sensor) {
     ShowAbortErrorCode(status);
     return false;
   }
-  if (!IsThermocouple(IntOf(result))) {
-    ActivatePage(sensor == 1 ? kSensor1NotThermocouplePage : kSensor2NotThermocouplePage);
+  if (!thermocouple::IsThermocouple(thermocouple::IntOf(result))) {
+    ActivatePage(sensor == 1 ? thermocouple::kSensor1NotThermocouplePage : thermocouple::kSensor2NotThermocouplePage);
     return false;
   }
   return true;
@@ -55,9 +53,9 @@ int ConfigureThremocoupleOption::HandleOKBtnClick() {
   }
   if ((both == 1 || sensor == 1) && !IsThermocoupleSensor(1)) return 0;
   if ((both == 1 || sensor == 2) && !IsThermocoupleSensor(2)) return 0;
-  SetIntVariable(*this, kConfigBoth, both);
-  SetIntVariable(*this, kSensorNumber, sensor);
-  ActivatePage(both == 1 ? kBothStatusPage : (sensor == 1 ? kSensor1StatusPage : kSensor2StatusPage));
+  thermocouple::SetIntVariable(*this, thermocouple::kConfigBoth, both);
+  thermocouple::SetIntVariable(*this, thermocouple::kSensorNumber, sensor);
+  ActivatePage(both == 1 ? thermocouple::kBothStatusPage : (sensor == 1 ? thermocouple::kSensor1StatusPage : thermocouple::kSensor2StatusPage));
   return 0;
 }
 

@@ -9,44 +9,42 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(ConfigureThremocoupleValue, CVarnPDtmMethodPage)
-DTMVARN_REGISTER_PAGE(ConfigureThremocoupleValue, static_cast<std::int32_t>(kChoiceTemplate))
+DTMVARN_REGISTER_PAGE(ConfigureThremocoupleValue, static_cast<std::int32_t>(thermocouple::kChoiceTemplate))
 
-ConfigureThremocoupleValue::ConfigureThremocoupleValue() : CVarnPDtmMethodPage(kChoiceTemplate) {}
+ConfigureThremocoupleValue::ConfigureThremocoupleValue() : CVarnPDtmMethodPage(thermocouple::kChoiceTemplate) {}
 
-BOOL ConfigureThremocoupleValue::OnInitDialog() { return InitChoicePage(*this, "ConfigureThremocoupleValue::OnInitDialog"); }
+BOOL ConfigureThremocoupleValue::OnInitDialog() { return thermocouple::InitChoicePage(*this, "ConfigureThremocoupleValue::OnInitDialog"); }
 
 void ConfigureThremocoupleValue::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
-  EnableNextThenProcess(*this, results);
+  thermocouple::EnableNextThenProcess(*this, results);
 }
 
 void ConfigureThremocoupleValue::OnBtnOk() {
   // The page writes the choice itself, to one sensor or both.
-  ClearHot(kChoiceBox);
+  ClearHot(thermocouple::kChoiceBox);
   CVarnPDtmMethodPage::OnBtnOk();
 }
 
 int ConfigureThremocoupleValue::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ConfigureThremocoupleValue::HandleOKBtnClick");
   LONG value = 0;
-  const Choice choice = ReadChoice(*this, value);
-  if (choice == Choice::kNoControl) {
+  const thermocouple::Choice choice = thermocouple::ReadChoice(*this, value);
+  if (choice == thermocouple::Choice::kNoControl) {
     DTM_LOG_ERROR("ConfigureThremocoupleValue::HandleOKBtnClick: no choice box for the processItem");
     return 0;
   }
-  if (choice == Choice::kNotConvertible) {
-    ShowValidDataWarning(kChoiceBox);
+  if (choice == thermocouple::Choice::kNotConvertible) {
+    ShowValidDataWarning(thermocouple::kChoiceBox);
     return 0;
   }
-  const bool both = IntVariable(*this, kConfigBoth) == 1;
-  const LONG sensor = IntVariable(*this, kSensorNumber);
-  if (!WriteSensorItem(*this, "ConfigureThremocoupleValue::HandleOKBtnClick", &SensorItems::active, both, sensor,
+  const bool both = thermocouple::IntVariable(*this, thermocouple::kConfigBoth) == 1;
+  const LONG sensor = thermocouple::IntVariable(*this, thermocouple::kSensorNumber);
+  if (!thermocouple::WriteSensorItem(*this, "ConfigureThremocoupleValue::HandleOKBtnClick", &thermocouple::SensorItems::active, both, sensor,
                        value))
     return 0;
 
-  std::wstring item = SensorItemsOf(sensor).active;
+  std::wstring item = thermocouple::SensorItemsOf(sensor).active;
   DtmLib::ItemValueResult result;
   const DtmLib::StatusCode answer = ReadItem(item, result);
   const DtmLib::StatusCode status = answer < 0 ? answer : result.GetStatus();
@@ -55,12 +53,12 @@ int ConfigureThremocoupleValue::HandleOKBtnClick() {
     ShowAbortErrorCode(status);
     return 0;
   }
-  const LONG active = IntOf(result);
-  SetIntVariable(*this, kTcActive, active);
-  if (active == kDiagnosticActive) {
-    ActivatePage(both ? kBothTriggerPage : (sensor == 1 ? kSensor1TriggerPage : kSensor2TriggerPage));
+  const LONG active = thermocouple::IntOf(result);
+  thermocouple::SetIntVariable(*this, thermocouple::kTcActive, active);
+  if (active == thermocouple::kDiagnosticActive) {
+    ActivatePage(both ? thermocouple::kBothTriggerPage : (sensor == 1 ? thermocouple::kSensor1TriggerPage : thermocouple::kSensor2TriggerPage));
   } else {
-    ActivatePage(kDisabledMessagePage);
+    ActivatePage(thermocouple::kDisabledMessagePage);
   }
   return 0;
 }

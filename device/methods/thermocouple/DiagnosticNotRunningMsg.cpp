@@ -6,16 +6,14 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(DiagnosticNotRunningMsg, CVarnPDtmMethodPage)
-DTMVARN_REGISTER_PAGE(DiagnosticNotRunningMsg, static_cast<std::int32_t>(kMessageTemplate))
+DTMVARN_REGISTER_PAGE(DiagnosticNotRunningMsg, static_cast<std::int32_t>(thermocouple::kMessageTemplate))
 
-DiagnosticNotRunningMsg::DiagnosticNotRunningMsg() : CVarnPDtmMethodPage(kMessageTemplate) {}
+DiagnosticNotRunningMsg::DiagnosticNotRunningMsg() : CVarnPDtmMethodPage(thermocouple::kMessageTemplate) {}
 
 BOOL DiagnosticNotRunningMsg::OnSetActive() {
   const BOOL activated = CVarnPDtmMethodPage::OnSetActive();
-  ShowMessageInLabel(*this);
+  thermocouple::ShowMessageInLabel(*this);
   return activated;
 }
 

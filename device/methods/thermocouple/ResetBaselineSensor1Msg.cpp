@@ -11,21 +11,19 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(ResetBaselineSensor1Msg, CVarnPDtmMethodPage)
-DTMVARN_REGISTER_PAGE(ResetBaselineSensor1Msg, static_cast<std::int32_t>(kMessageTemplate))
+DTMVARN_REGISTER_PAGE(ResetBaselineSensor1Msg, static_cast<std::int32_t>(thermocouple::kMessageTemplate))
 
 ResetBaselineSensor1Msg::ResetBaselineSensor1Msg()
-    : ResetBaselineSensor1Msg(kSensor1, "ResetBaselineSensor1Msg", kCalculatingSensor1Page) {}
+    : ResetBaselineSensor1Msg(thermocouple::kSensor1, "ResetBaselineSensor1Msg", thermocouple::kCalculatingSensor1Page) {}
 
-ResetBaselineSensor1Msg::ResetBaselineSensor1Msg(const SensorItems& sensor, const char* pageClass,
+ResetBaselineSensor1Msg::ResetBaselineSensor1Msg(const thermocouple::SensorItems& sensor, const char* pageClass,
                                                  const wchar_t* calculationPage)
-    : CVarnPDtmMethodPage(kMessageTemplate), sensor_(sensor), pageClass_(pageClass), calculationPage_(calculationPage) {}
+    : CVarnPDtmMethodPage(thermocouple::kMessageTemplate), sensor_(sensor), pageClass_(pageClass), calculationPage_(calculationPage) {}
 
 BOOL ResetBaselineSensor1Msg::OnSetActive() {
   const BOOL activated = CVarnPDtmMethodPage::OnSetActive();
-  ShowMessageInLabel(*this);
+  thermocouple::ShowMessageInLabel(*this);
   return activated;
 }
 
@@ -43,12 +41,12 @@ int ResetBaselineSensor1Msg::HandleOKBtnClick() {
     ShowAbortErrorCode(status);
     return 0;
   }
-  if (IntOf(active) != kDiagnosticActive) {
-    ActivatePage(kNotRunningPage);
+  if (thermocouple::IntOf(active) != thermocouple::kDiagnosticActive) {
+    ActivatePage(thermocouple::kNotRunningPage);
     return 0;
   }
   // Switching the diagnostic off and on again makes the device learn a new baseline.
-  for (LONG value : {kDiagnosticOff, kDiagnosticActive}) {
+  for (LONG value : {thermocouple::kDiagnosticOff, thermocouple::kDiagnosticActive}) {
     DtmLib::ItemResult written;
     if (DtmLib::IsFailedStatus(WriteItem(sensor_.active, com::Variant::Int(value).raw(), written))) {
       DTM_LOG_ERROR(pageClass_ << "::HandleOKBtnClick WriteItem Failed");
@@ -59,7 +57,7 @@ int ResetBaselineSensor1Msg::HandleOKBtnClick() {
   std::wstring resistanceItem = sensor_.resistance;
   DtmLib::ItemValueResult resistance;
   ReadItem(resistanceItem, resistance);
-  const std::wstring text = ComposeText(*this, kCalculatingKey, {static_cast<double>(FloatOf(resistance))});
+  const std::wstring text = thermocouple::ComposeText(*this, thermocouple::kCalculatingKey, {static_cast<double>(thermocouple::FloatOf(resistance))});
   if (GetPage(calculationPage_) == nullptr) return 1;
   SetPageText(*this, calculationPage_, text);
   ActivatePage(calculationPage_);

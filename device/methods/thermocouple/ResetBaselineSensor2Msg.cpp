@@ -4,12 +4,10 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(ResetBaselineSensor2Msg, ResetBaselineSensor1Msg)
-DTMVARN_REGISTER_PAGE(ResetBaselineSensor2Msg, static_cast<std::int32_t>(kMessageTemplate))
+DTMVARN_REGISTER_PAGE(ResetBaselineSensor2Msg, static_cast<std::int32_t>(thermocouple::kMessageTemplate))
 
 ResetBaselineSensor2Msg::ResetBaselineSensor2Msg()
-    : ResetBaselineSensor1Msg(kSensor2, "ResetBaselineSensor2Msg", kCalculatingSensor2Page) {}
+    : ResetBaselineSensor1Msg(thermocouple::kSensor2, "ResetBaselineSensor2Msg", thermocouple::kCalculatingSensor2Page) {}
 
 }  // namespace dtmvarn

@@ -6,16 +6,14 @@
 
 namespace dtmvarn {
 
-using namespace thermocouple;
-
 IMPLEMENT_DYNCREATE(Sensor1BaselineValue, CVarnPDtmMethodPage)
-DTMVARN_REGISTER_PAGE(Sensor1BaselineValue, static_cast<std::int32_t>(kMessageTemplate))
+DTMVARN_REGISTER_PAGE(Sensor1BaselineValue, static_cast<std::int32_t>(thermocouple::kMessageTemplate))
 
-Sensor1BaselineValue::Sensor1BaselineValue() : CVarnPDtmMethodPage(kMessageTemplate) {}
+Sensor1BaselineValue::Sensor1BaselineValue() : CVarnPDtmMethodPage(thermocouple::kMessageTemplate) {}
 
 BOOL Sensor1BaselineValue::OnSetActive() {
   const BOOL activated = CVarnPDtmMethodPage::OnSetActive();
-  ShowMessageInLabel(*this);
+  thermocouple::ShowMessageInLabel(*this);
   return activated;
 }
 

@@ -14,7 +14,7 @@ namespace dtmvarn::thermocouple {
 bool IsThermocouple(LONG type) {
   if (type == 104 || (type >= 128 && type <= 133) || type == 148) return false;
   if (type == 0x8000 || type == 0x8001 || (type >= 0x8003 && type <= 0x8008) || type == 0x800A) return false;
-  return type != kSensorNotUsed;
+  return type != ::dtmvarn::kSensorNotUsed;
 }
 
 LONG IntOf(const DtmLib::ItemValue& value) {

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "device/pages/CVarnPDtmMethodPage.h"
+#include "device/rules/FeaturePredicates.h"
 #include "platform/com/variant.h"
 #include "platform/text/checked_format.h"
 
@@ -63,8 +64,7 @@ inline const SensorItems& SensorItemsOf(LONG sensor) { return sensor == 1 ? kSen
 
 inline constexpr wchar_t kActualMode[] = L"tb1_mode_blk_actual";
 
-// Device codes.
-inline constexpr LONG kSensorNotUsed = 65534;
+// Device codes (a sensor not used: kSensorNotUsed of the device rules).
 inline constexpr LONG kDiagnosticActive = 2;
 inline constexpr LONG kDiagnosticOff = 1;
 inline constexpr LONG kAutoMode = 8;

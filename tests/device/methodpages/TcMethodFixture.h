@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/thermocouple/ConfigureThermocoupleResistanceWizard.h"
 #include "platform/text/checked_format.h"
 #include "platform/win/clock.h"
@@ -21,8 +22,12 @@ inline std::wstring TcItem(int sensor, const wchar_t* member) {
 
 class TcMethodTest : public varn_method_test::VarnMethodTest {
  protected:
+  static constexpr int kNext = DtmLib::DtmMethodPage::kOkButtonId;
+  static constexpr int kCancel = DtmLib::DtmMethodPage::kCancelButtonId;
   static constexpr int kLabel = 2028;
   static constexpr int kChoiceBox = 4174;
+  // The status of a service the device refuses.
+  static constexpr DtmLib::StatusCode kRefused = static_cast<DtmLib::StatusCode>(0x80000002u);
 
   void SetUp() override {
     VarnMethodTest::SetUp();

@@ -18,10 +18,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using varn_method_test::kCancel;
-using varn_method_test::kNext;
 
-constexpr DtmLib::StatusCode kRefused = static_cast<DtmLib::StatusCode>(0x80000002u);
 
 class TcBaselineTest : public TcMethodTest {
  protected:

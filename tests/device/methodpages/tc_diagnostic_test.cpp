@@ -17,14 +17,11 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using varn_method_test::kCancel;
-using varn_method_test::kNext;
 
 constexpr int kSensor1Radio = 2207;
 constexpr int kSensor2Radio = 2208;
 constexpr int kBothRadio = 2209;
 constexpr int kExitRadio = 2210;
-constexpr DtmLib::StatusCode kRefused = static_cast<DtmLib::StatusCode>(0x80000002u);
 
 class TcDiagnosticTest : public TcMethodTest {
  protected:
