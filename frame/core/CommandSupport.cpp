@@ -165,7 +165,8 @@ const std::vector<std::string> kSessionOptions = {"--user-level", "--language", 
 const std::vector<std::string> kSessionFlags = {"--verbose"};
 const std::vector<std::string> kOnlineOptions = {"--user-level", "--language", "--fdt-version",
                                                  "--answer",     "--timeout",  "--sim",
-                                                 "--sim-mode-hold", "--sim-mode-after"};
+                                                 "--sim-mode-hold", "--sim-mode-after",
+                                                 "--sim-baseline-hold"};
 const std::vector<std::string> kOnlineFlags = {"--verbose", "--sim-reset"};
 
 std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more) {
@@ -222,7 +223,7 @@ DtmInstance* OpenOfflineInstance(const Arguments& a, ProjectSession& session, co
                                  const char* command, bool* usage) {
   *usage = false;
   if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset") || a.Get("--sim-mode-hold") ||
-      a.Get("--sim-mode-after")) {
+      a.Get("--sim-mode-after") || a.Get("--sim-baseline-hold")) {
     session.Err() << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
     *usage = true;
     return nullptr;
@@ -413,6 +414,15 @@ bool OnlineSession::ApplyModeFaults() {
     if (!transmitter_->FollowModeAfterReads(W(block), static_cast<int>(*reads)))
       return unknownBlock("--sim-mode-after", block);
     out_ << "Simulated transmitter: the mode of " << block << " follows after " << *reads << " reads\n";
+  }
+  // --sim-baseline-hold SENSOR: the sensor's thermocouple baseline calculations never end.
+  for (const std::string& sensor : arguments_.All("--sim-baseline-hold")) {
+    const auto number = ParseInteger(sensor);
+    if (!number || !transmitter_->HoldBaselineCalculation(static_cast<int>(*number))) {
+      err_ << "dtmframe: --sim-baseline-hold takes the sensor 1 or 2, not " << sensor << "\n";
+      return false;
+    }
+    out_ << "Simulated transmitter: the baseline calculation of sensor " << sensor << " is held\n";
   }
   return true;
 }

@@ -67,6 +67,7 @@ extern const std::vector<std::string> kSessionOptions;
 extern const std::vector<std::string> kSessionFlags;
 // The options of a command that goes online: the session options plus
 //   [--timeout SECONDS] [--sim ITEM=VALUE]... [--sim-reset] [--sim-mode-hold BLOCK]... [--sim-mode-after BLOCK=N]...
+//   [--sim-baseline-hold SENSOR]...
 extern const std::vector<std::string> kOnlineOptions;
 extern const std::vector<std::string> kOnlineFlags;
 std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more);

@@ -63,6 +63,7 @@ void Transmitter::Reset() {
 
 void Transmitter::ResetLocked() {
   for (auto& [index, object] : objects_) object.value = InitialValue(*object.parameter);
+  for (BaselineCalculation& calculation : baselines_) calculation.running = false;
   TakeActualModesLocked();
 }
 
@@ -190,6 +191,7 @@ FmsResult Transmitter::Read(std::uint32_t index, std::uint32_t subIndex) {
 FmsResult Transmitter::ReadLocked(std::uint32_t index, std::uint32_t subIndex) {
   ++counters_.reads;
   UpdateModesLocked();
+  UpdateBaselinesLocked();
   if (auto error = TakeErrorFaultLocked(index)) return Fail(*error);
   Object* object = FindLocked(index);
   if (!object) return Fail(fms::ObjectNonExistent());
@@ -239,6 +241,7 @@ FmsResult Transmitter::Write(std::uint32_t index, std::uint32_t subIndex, std::s
 FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, std::span<const std::uint8_t> data) {
   ++counters_.writes;
   UpdateModesLocked();
+  UpdateBaselinesLocked();
   if (auto error = TakeErrorFaultLocked(index)) return Fail(*error);
   Object* object = FindLocked(index);
   if (!object) return Fail(fms::ObjectNonExistent());
@@ -282,8 +285,10 @@ FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, 
   }
   if (auto error = CheckWriteLocked(*object, sub, newValue)) return Fail(*error);
   if (auto error = CheckTrimWriteLocked(block, p)) return Fail(*error);
+  const Bytes before = object->value;
   object->value = std::move(newValue);
   ApplyTrimMethodLocked(block, p, object->value);
+  NoteActiveWriteLocked(index, before, object->value);
 
   if (p.name == L"MODE_BLK") {
     BlockState& state = blocks_[block.prefix];
@@ -464,6 +469,7 @@ std::optional<Bytes> Transmitter::ItemBytes(std::wstring_view item) {
   if (!spec) return std::nullopt;
   std::lock_guard lock(mutex_);
   UpdateModesLocked();
+  UpdateBaselinesLocked();
   const Object* object = FindLocked(spec->index);
   auto first = object->value.begin() + static_cast<std::ptrdiff_t>(spec->position);
   return Bytes(first, first + static_cast<std::ptrdiff_t>(spec->length));
@@ -711,6 +717,72 @@ bool Transmitter::LoadState(std::string_view text, std::wstring* error) {
   for (const auto& [prefix, mode] : modes) blocks_.at(prefix).followedTarget = mode;
   ApplyActualModesLocked();
   return true;
+}
+
+// ---- thermocouple baseline calculation ----
+
+const ItemSpec* Transmitter::TcItem(int sensor, const wchar_t* member) const {
+  return table_.Item(L"tb1_tc_resistance_snsr" + std::to_wstring(sensor) + L"_" + member);
+}
+
+void Transmitter::SetBaselineCalculationTime(Duration time) {
+  std::lock_guard lock(mutex_);
+  baselineTime_ = std::max(time, Duration::zero());
+}
+
+bool Transmitter::HoldBaselineCalculation(int sensor) {
+  if (sensor != 1 && sensor != 2) return false;
+  std::lock_guard lock(mutex_);
+  UpdateBaselinesLocked();
+  baselines_[sensor - 1].held = true;
+  return true;
+}
+
+void Transmitter::ClearBaselineHolds() {
+  std::lock_guard lock(mutex_);
+  for (BaselineCalculation& calculation : baselines_) calculation.held = false;
+  UpdateBaselinesLocked();
+}
+
+bool Transmitter::BaselineCalculating(int sensor) {
+  if (sensor != 1 && sensor != 2) return false;
+  std::lock_guard lock(mutex_);
+  UpdateBaselinesLocked();
+  return baselines_[sensor - 1].running;
+}
+
+void Transmitter::NoteActiveWriteLocked(std::uint32_t index, const Bytes& before, const Bytes& after) {
+  for (int sensor = 1; sensor <= 2; ++sensor) {
+    const ItemSpec* active = TcItem(sensor, L"active");
+    const ItemSpec* status = TcItem(sensor, L"tc_status");
+    if (active == nullptr || status == nullptr || active->index != index || active->length != 1) continue;
+    if (before[active->position] != 1 || after[active->position] != 2) continue;
+    BaselineCalculation& calculation = baselines_[sensor - 1];
+    calculation.running = true;
+    calculation.due = platform::Clock::Now() + baselineTime_;
+    Object* object = FindLocked(status->index);
+    object->value[status->position] |= kBaselineCalculatingBit;
+  }
+}
+
+void Transmitter::UpdateBaselinesLocked() {
+  const Duration now = platform::Clock::Now();
+  for (int sensor = 1; sensor <= 2; ++sensor) {
+    BaselineCalculation& calculation = baselines_[sensor - 1];
+    if (!calculation.running || calculation.held || now < calculation.due) continue;
+    calculation.running = false;
+    const ItemSpec* status = TcItem(sensor, L"tc_status");
+    const ItemSpec* resistance = TcItem(sensor, L"tc_resistance");
+    const ItemSpec* baseline = TcItem(sensor, L"baseline_value");
+    if (status == nullptr || resistance == nullptr || baseline == nullptr || resistance->length != baseline->length)
+      continue;
+    Object* statusObject = FindLocked(status->index);
+    statusObject->value[status->position] &= static_cast<std::uint8_t>(~kBaselineCalculatingBit);
+    Object* record = FindLocked(resistance->index);
+    Object* baselineRecord = FindLocked(baseline->index);
+    std::copy_n(record->value.begin() + static_cast<std::ptrdiff_t>(resistance->position), resistance->length,
+                baselineRecord->value.begin() + static_cast<std::ptrdiff_t>(baseline->position));
+  }
 }
 
 }  // namespace frame::sim

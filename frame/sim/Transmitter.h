@@ -98,6 +98,22 @@ class Transmitter {
   bool FollowModeAfterReads(std::wstring_view prefix, int reads);
   void ClearModeFaults();
 
+  // ---- thermocouple baseline calculation ----
+  // Writing a sensor's diagnostic on/off member (TC_RESISTANCE_SNSRn ACTIVE)
+  // to 2 while it holds 1 starts a baseline calculation: bit 0x08 of the
+  // sensor's TC_STATUS stays set for the calculation time of clock time, then
+  // clears and BASELINE_VALUE takes the loop resistance TC_RESISTANCE holds
+  // at that moment. A calculation started again runs its full time anew.
+  static constexpr std::uint8_t kBaselineCalculatingBit = 0x08;
+  // Default 20 s; a negative time counts as 0.
+  void SetBaselineCalculationTime(Duration time);
+  // Sensor 1 or 2: its calculations never end (bit 0x08 stays set) until the
+  // faults are cleared (not part of the saved state). False for another sensor.
+  bool HoldBaselineCalculation(int sensor);
+  void ClearBaselineHolds();
+  // True while sensor 1 or 2 is calculating.
+  bool BaselineCalculating(int sensor);
+
   // ---- record of the services taken ----
   // Every FMS read and write the device answered, in order: the object, the
   // item it names (the member's item for a sub-index, the parameter's base
@@ -221,6 +237,18 @@ class Transmitter {
   // A read of a block's mode record counts down the block's frozen reads.
   void CountModeReadLocked(std::uint32_t index);
 
+  // Thermocouple baseline calculation: one per sensor (index 0: sensor 1).
+  struct BaselineCalculation {
+    bool running = false;
+    bool held = false;
+    Duration due{};
+  };
+  // Starts a calculation when a write took a sensor's ACTIVE member from 1 to 2.
+  void NoteActiveWriteLocked(std::uint32_t index, const Bytes& before, const Bytes& after);
+  // Ends the calculations whose time has passed.
+  void UpdateBaselinesLocked();
+  const ItemSpec* TcItem(int sensor, const wchar_t* member) const;
+
   ParameterTable table_;
   BusConditions bus_;
   mutable std::mutex mutex_;
@@ -228,6 +256,8 @@ class Transmitter {
   std::map<std::wstring, BlockState, std::less<>> blocks_;  // by prefix
   std::map<std::uint32_t, ObjectFault> faults_;
   Duration modeDelay_{};
+  BaselineCalculation baselines_[2];
+  Duration baselineTime_ = std::chrono::seconds(20);
   std::string deviceId_;  // the identity's bytes (UTF-8 unless a state file said otherwise)
   std::string pdTag_;
   Counters counters_;

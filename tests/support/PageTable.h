@@ -131,24 +131,24 @@ inline constexpr const wchar_t* kPendingPages[] = {
     L"ConfigureHotBackupWizard",
     L"StatisticalProcessMonitorSetupWizard",
     L"ConfigureSensorDriftAlertWizard",
-    L"ConfigureThermocoupleResistanceWizard",
-    L"ConfigureDisplayWizard", L"ConfigureThremocoupleValue",
+
+    L"ConfigureDisplayWizard",
     L"AfteSPMLlearnsProcess", L"ChooseSensorDriftAlert",
     L"SearchingForConfiguredAIBlockHotBackup",
     L"ReturningDeviceToAutoModeHotBackup",
-    L"ConfigureTCResistance", L"ConfigureThremocoupleMessage",
-    L"ConfigureThermocoupleTriggerMessage", L"ConfigureThermocoupleBaseLineValue",
-    L"ResetBaselineSensor1Msg",
-    L"CalculatingBaselineValue",
+
+
+
+
 
     L"PutAIBlockOOSHotBackup", L"AIBlockConfiguredHotBackupNotFound",
     L"ReturnBlockToAutoHotBackup", L"SPMAlgAttemptToLearn", L"ChangeToOutofServiceModeHotBackup",
 
 
-    L"EnterThresholdMeanSD", L"ResetBaselineSensor2Msg", L"CalculatingBaselineSensor2Value", L"Sensor1BaselineValue",
-    L"DiagnosticNotRunningMsg", L"AIBlockModeChangeWaitHotBackup", L"AIBlockModeChangeAutoWaitHotBackup",
+    L"EnterThresholdMeanSD",
+    L"AIBlockModeChangeWaitHotBackup", L"AIBlockModeChangeAutoWaitHotBackup",
     L"ChangeToOOSModeSensorDriftAlert", L"SensorDriftDiagnostic", L"ReadBlockTags",
-    L"ConfigureThremocoupleOption",
+
     L"EnterSensorDriftAlert", L"EnterMonitoringCycleForSPM", L"EnterThresholdHighVariationForSPM1",
     L"EnterThresholdHighVariationForSPM2", L"EnterThresholdHighVariationForSPM3",
     L"EnterThresholdHighVariationForSPM4", L"EnterThresholdMeanForSPM", L"EnterLowDynamicsForSPM",
@@ -162,7 +162,7 @@ inline constexpr const wchar_t* kPendingPages[] = {
     L"SelectBlockParameterAI1400", L"SelectBlockParameterISEL2000", L"SelectBlockParameterCHAR2100",
     L"SelectBlockParameterARITH2200", L"SelectBlockParameterOSPL2300", L"SelectBlockParameterPID1800",
     L"TheAlgorithmCurrentlyActive", L"CustomUnitsAndTags", L"SelectBlockTagToBeMonitored",
-    L"SelectBlockTagToBeDisplayed", L"ConfigureThermocoupleTriggerLevel", L"TheDisplayAlreadyConfigured",
+    L"SelectBlockTagToBeDisplayed", L"TheDisplayAlreadyConfigured",
     L"SelectCustomUnitsType", L"EnterCustomTag", L"EnterCustomUnits", L"EnterDriftAlertDamping",
 
 };

@@ -141,6 +141,28 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByPageClass = 
     {L"EnterCalLocFactory", {L"ReturnDeviceToAutoMode", L"MethodCompletePage", L"AbortOnError"}},
     {L"EnterCalLoc", {L"ReturnDeviceToAutoMode", L"MethodCompletePage", L"AbortOnError"}},
     {L"ReturningSensorTrimToFactory", {L"AdvancedSensorOption", L"AbortOnError"}},
+    // Thermocouple degradation diagnostic and baseline reset
+    {L"ConfigureTCResistance", {L"ReturnToNormalCal", L"ConfigureThremocoupleOption"}},
+    {L"ConfigureThremocoupleOption",
+     {L"ReturnToAutoMode", L"Sensor1Thermocouple", L"Sensor2Thermocouple", L"Sensor1Status", L"Sensor2Status",
+      L"Sensor3Status", L"AbortOnError"}},
+    {L"ConfigureThremocoupleValue",
+     {L"ConfigureThermocoupleTriggerLevel", L"ConfigureThermocoupleTriggerLevelsnsr1",
+      L"ConfigureThermocoupleTriggerLevelsnsr2", L"ConfigureThremocoupleMessage", L"AbortOnError",
+      L"MethodCompletePage"}},
+    {L"ConfigureThremocoupleMessage", {L"ConfigureThremocoupleOption"}},
+    {L"ConfigureThermocoupleTriggerLevel",
+     {L"DtmMethodMessage", L"ConfigureThermocoupleBaseLineValue", L"ConfigureThremocoupleMessage", L"AbortOnError",
+      L"MethodCompletePage"}},
+    {L"ConfigureThermocoupleTriggerMessage",
+     {L"ConfigureThermocoupleBaseLineValue", L"ConfigureThremocoupleMessage", L"AbortOnError"}},
+    {L"ConfigureThermocoupleBaseLineValue", {L"ConfigureThremocoupleOption"}},
+    {L"ResetBaselineSensor1Msg", {L"ReturnToNormalCal", L"DiagnosticNotRunningMsg", L"AbortOnError"}},
+    {L"ResetBaselineSensor2Msg", {L"ReturnToNormalCal", L"DiagnosticNotRunningMsg", L"AbortOnError"}},
+    {L"CalculatingBaselineValue", {L"Sensor1BaselineValue", L"AbortOnError"}},
+    {L"CalculatingBaselineSensor2Value", {L"Sensor1BaselineValue", L"AbortOnError"}},
+    {L"Sensor1BaselineValue", {L"MethodCompletePage"}},
+    {L"DiagnosticNotRunningMsg", {L"MethodCancelPage"}},
 };
 
 // Page instance names that a wizard's own code and its pages activate or register.
@@ -216,6 +238,9 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
      {L"DtmMethodMessageWriteLock", L"AbortSendConfigSnsr", L"AbortOnError", L"SensorChoice", L"ModeInServiceMsg",
       L"DeviceOutOfServiceMsg", L"RevertToFactoryTrim", L"ReturnDeviceToAutoMode", L"ReturnToAutoMode",
       L"MethodCompletePage", L"MethodCancelPage"}},
+      L"ReturningDeviceToAutoMode"}},
+    // Thermocouple degradation diagnostic and baseline reset: the wizard's start
+    {L"ConfigureThermocoupleResistanceWizard", {L"DtmMethodMessageWriteLock", L"NotLicensed", L"AbortOnError"}},
 };
 
 TEST(MethodGraphs, EveryInstanceACodePathActivatesIsConfiguredInItsWizard) {
@@ -333,6 +358,17 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       {L"Returning_Sensor_1_Trim_to_Factory_Label", {}},
       {L"Returning_Sensor_2_Trim_to_Factory_Label", {}},
       {L"Sensor_trim_reverting_to_Factory_Setting_label", {}},
+      // Thermocouple degradation diagnostic and baseline reset
+      {L"The_thermocouple_resistance_disabled", {}},
+      {L"The_thermocouple_resistance_sensor1_disabled", {}},
+      {L"The_thermocouple_resistance_sensor2_disabled", {}},
+      {L"Calculating_Baseline_Value", {12.5}},
+      {L"Calculating_Baseline_Value_Both", {12.5, 13.5}},
+      {L"The_Trigger_Level_for_Sensor", {std::int64_t{1}, 5000.0, std::int64_t{1}, 12.5}},
+      {L"The_Trigger_Level_for_Sensor_both", {5000.0, 12.5, 5000.0, 13.5}},
+      {L"calculating_baseline_label", {12.5}},
+      {L"baseline_calculated_label", {12.5}},
+      {L"Baseline_Calculation_Timeout_label", {}},
   };
   return keys;
 }

@@ -1,0 +1,22 @@
+// DiagnosticNotRunningMsg: tells that the thermocouple diagnostic is off,
+// so no baseline can be learnt (template 8251, its message in label 2028).
+// Next empties the abort list and ends on "MethodCancelPage".
+//
+// Home thread: the frame's user-interface thread; the wizard owns the page.
+#pragma once
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+namespace dtmvarn {
+
+class DiagnosticNotRunningMsg : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(DiagnosticNotRunningMsg)
+
+ public:
+  DiagnosticNotRunningMsg();
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+  void ProcessReadResponse(DtmLib::ItemValueResultCollection&) override {}
+};
+
+}  // namespace dtmvarn

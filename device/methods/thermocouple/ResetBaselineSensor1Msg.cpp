@@ -1,0 +1,67 @@
+#include "device/methods/thermocouple/ResetBaselineSensor1Msg.h"
+
+#include <string>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(ResetBaselineSensor1Msg, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(ResetBaselineSensor1Msg, static_cast<std::int32_t>(thermocouple::kMessageTemplate))
+
+ResetBaselineSensor1Msg::ResetBaselineSensor1Msg()
+    : ResetBaselineSensor1Msg(thermocouple::kSensor1, "ResetBaselineSensor1Msg", thermocouple::kCalculatingSensor1Page) {}
+
+ResetBaselineSensor1Msg::ResetBaselineSensor1Msg(const thermocouple::SensorItems& sensor, const char* pageClass,
+                                                 const wchar_t* calculationPage)
+    : CVarnPDtmMethodPage(thermocouple::kMessageTemplate), sensor_(sensor), pageClass_(pageClass), calculationPage_(calculationPage) {}
+
+BOOL ResetBaselineSensor1Msg::OnSetActive() {
+  const BOOL activated = CVarnPDtmMethodPage::OnSetActive();
+  thermocouple::ShowMessageInLabel(*this);
+  return activated;
+}
+
+int ResetBaselineSensor1Msg::HandleOKBtnClick() {
+  const std::string where = std::string(pageClass_) + "::HandleOKBtnClick";
+  DtmLib::BlockEntryLog trace(where.c_str());
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+    if (!wizard->HasAbortMethod(kReturnToNormalCalPage)) wizard->AddAbortMethod(kReturnToNormalCalPage, true);
+  }
+  std::wstring item = sensor_.active;
+  DtmLib::ItemValueResult active;
+  const DtmLib::StatusCode answer = ReadItem(item, active);
+  const DtmLib::StatusCode status = answer < 0 ? answer : active.GetStatus();
+  if (DtmLib::IsFailedStatus(status)) {
+    ShowAbortErrorCode(status);
+    return 0;
+  }
+  if (thermocouple::IntOf(active) != thermocouple::kDiagnosticActive) {
+    ActivatePage(thermocouple::kNotRunningPage);
+    return 0;
+  }
+  // Switching the diagnostic off and on again makes the device learn a new baseline.
+  for (LONG value : {thermocouple::kDiagnosticOff, thermocouple::kDiagnosticActive}) {
+    DtmLib::ItemResult written;
+    if (DtmLib::IsFailedStatus(WriteItem(sensor_.active, com::Variant::Int(value).raw(), written))) {
+      DTM_LOG_ERROR(pageClass_ << "::HandleOKBtnClick WriteItem Failed");
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return 0;
+    }
+  }
+  std::wstring resistanceItem = sensor_.resistance;
+  DtmLib::ItemValueResult resistance;
+  ReadItem(resistanceItem, resistance);
+  const std::wstring text = thermocouple::ComposeText(*this, thermocouple::kCalculatingKey, {static_cast<double>(thermocouple::FloatOf(resistance))});
+  if (GetPage(calculationPage_) == nullptr) return 1;
+  SetPageText(*this, calculationPage_, text);
+  ActivatePage(calculationPage_);
+  return 0;
+}
+
+}  // namespace dtmvarn
