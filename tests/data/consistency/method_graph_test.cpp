@@ -238,7 +238,6 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
      {L"DtmMethodMessageWriteLock", L"AbortSendConfigSnsr", L"AbortOnError", L"SensorChoice", L"ModeInServiceMsg",
       L"DeviceOutOfServiceMsg", L"RevertToFactoryTrim", L"ReturnDeviceToAutoMode", L"ReturnToAutoMode",
       L"MethodCompletePage", L"MethodCancelPage"}},
-      L"ReturningDeviceToAutoMode"}},
     // Thermocouple degradation diagnostic and baseline reset: the wizard's start
     {L"ConfigureThermocoupleResistanceWizard", {L"DtmMethodMessageWriteLock", L"NotLicensed", L"AbortOnError"}},
 };
