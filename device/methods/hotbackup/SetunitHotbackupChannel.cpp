@@ -1,0 +1,30 @@
+#include "device/methods/hotbackup/SetunitHotbackupChannel.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "device/methods/hotbackup/HotBackupSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+using namespace hotbackup;
+
+IMPLEMENT_DYNCREATE(SetunitHotbackupChannel, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(SetunitHotbackupChannel, static_cast<std::int32_t>(SetunitHotbackupChannel::kTemplateId))
+
+BOOL SetunitHotbackupChannel::OnInitDialog() {
+  CVarnPDtmMethodPage::OnInitDialog();
+  CheckRadioButton(kYesRadio, kNoRadio, kYesRadio);
+  return TRUE;
+}
+
+int SetunitHotbackupChannel::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SetunitHotbackupChannel::HandleOKBtnClick");
+  if (IsDlgButtonChecked(kYesRadio) == BST_CHECKED) {
+    ActivatePage(kSearchingPage);
+  } else {
+    ActivatePage(EndPageFor(*this));
+  }
+  return 0;
+}
+
+}  // namespace dtmvarn
