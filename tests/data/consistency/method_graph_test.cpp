@@ -130,6 +130,20 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
       L"SelectNewUnitsForSensorOne", L"SelectNewUnitsForSensorTwo", L"SelectNewUnitsForSensorThree",
       L"SelectNewUnitsForSensorFour", L"ReturnBlockToAuto", L"AIBlockModeChangeAutoWait",
       L"ReturningDeviceToAutoMode"}},
+    // Hot backup and sensor drift alert methods
+    {L"ConfigureHotBackupWizard",
+     {L"DtmMethodMessage", L"AbortSendConfigSnsr", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage",
+      L"ChangeToOutofServiceModeHotBackup", L"HotBackupEnabledAck", L"HotBackupDisabledAck",
+      L"SelectSensorHotbackup", L"SetunitHotbackupChannel", L"SearchingForConfiguredAIBlockHotBackup",
+      L"AIBlockConfiguredHotBackupNotFound", L"PutAIBlockOOSHotBackup", L"AIBlockModeChangeWaitHotBackup",
+      L"SelectNewUnitsForHotBackupOne", L"SelectNewUnitsForHotBackupTwo", L"SelectNewUnitsForHotBackupThree",
+      L"SelectNewUnitsForHotBackupFour", L"ReturnBlockToAutoHotBackup", L"AIBlockModeChangeAutoWaitHotBackup",
+      L"ReturningDeviceToAutoModeHotBackup"}},
+    {L"ConfigureSensorDriftAlertWizard",
+     {L"DtmMethodMessage", L"SensorDriftDiagnostic", L"Drift_alert_diagnostic", L"ChooseSensorDriftAlert",
+      L"ChangeToOOSModeSensorDriftAlert", L"DtmMethodMessageAbort", L"EnterSensorDriftAlert",
+      L"InvalidThresholdSelection", L"EnterDriftAlertDamping", L"InvalidDampingSelection", L"ReturnDeviceToAutoMode",
+      L"ReturnToAutoMode", L"MethodCompletePage", L"MethodCancelPage", L"AbortOnError"}},
 };
 
 TEST(MethodGraphs, EveryInstanceACodePathActivatesIsConfiguredInItsWizard) {
@@ -228,6 +242,9 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       {L"Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label", {std::wstring(L"AI")}},
       {L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label", {std::wstring(L"AI")}},
       {L"AI_block_was_not_able_to_return_to_Auto_mode_label", {std::wstring(L"AI")}},
+      // Hot backup and sensor drift alert methods
+      {L"Warning_Analog_Input_block_for_Hotbackup_label", {std::wstring(L"AI")}},
+      {L"InvalidThresholdSelection_label", {100.0}},
   };
   return keys;
 }
