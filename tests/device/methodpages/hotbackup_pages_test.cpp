@@ -40,6 +40,9 @@ class HotBackupTest : public VarnMethodTest {
   // The next case of a table: the method closed, the device model as at the start.
   void Fresh() {
     Close();
+    // Reads the closed method's pages left unanswered go with them.
+    for (FakeDevice::PendingRead& read : device_.pending) delete read.callback;
+    device_.pending.clear();
     device_.values.clear();
     device_.accesses.clear();
     device_.stuckBlocks.clear();
