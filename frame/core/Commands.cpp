@@ -332,7 +332,8 @@ constexpr char kOnlineHelp[] =
     "  --sim ITEM=VALUE    set a parameter of the simulated transmitter first (kept for later commands)\n"
     "  --sim-reset         start with a new simulated transmitter instead of the project's\n"
     "  --sim-mode-hold BLOCK      the block's actual mode never changes (this command only)\n"
-    "  --sim-mode-after BLOCK=N   the block's actual mode follows a new target only after N reads\n";
+    "  --sim-mode-after BLOCK=N   the block's actual mode follows a new target only after N reads\n"
+    "  --sim-mode-delay BLOCK=MS  the block's actual mode follows a new target after MS ms of clock time\n";
 
 void PrintUsage(std::ostream& stream) {
   const char* lead = "usage: ";
@@ -343,7 +344,7 @@ void PrintUsage(std::ostream& stream) {
   stream << "  SESSION: [--user-level LEVEL] [--language ID] [--fdt-version 1.2|1.2.1] [--answer MATCH=BUTTON]... "
             "[--verbose]\n"
          << "  ONLINE: SESSION [--timeout SECONDS] [--sim ITEM=VALUE]... [--sim-reset]\n"
-         << "          [--sim-mode-hold BLOCK]... [--sim-mode-after BLOCK=N]...\n"
+         << "          [--sim-mode-hold BLOCK]... [--sim-mode-after BLOCK=N]... [--sim-mode-delay BLOCK=MS]...\n"
          << "'dtmframe COMMAND --help' describes a command's options.\n";
 }
 
