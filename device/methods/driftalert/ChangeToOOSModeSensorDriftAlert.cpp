@@ -12,8 +12,6 @@
 
 namespace dtmvarn {
 
-using namespace driftalert;
-
 IMPLEMENT_DYNCREATE(ChangeToOOSModeSensorDriftAlert, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(ChangeToOOSModeSensorDriftAlert,
                       static_cast<std::int32_t>(ChangeToOOSModeSensorDriftAlert::kTemplateId))
@@ -48,7 +46,7 @@ int ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick() {
     // Shown twice, the page still leaves one return to Auto to run.
     if (!wizard->HasAbortMethod(kReturnToAutoModePage)) wizard->AddAbortMethod(kReturnToAutoModePage, true);
   }
-  if (!WriteLogged(*this, "ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick", kTransducerTargetMode,
+  if (!driftalert::WriteLogged(*this, "ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick", kTransducerTargetMode,
                    com::Variant::Int(kModeOutOfService))) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;

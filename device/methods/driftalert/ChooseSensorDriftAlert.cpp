@@ -7,13 +7,11 @@
 
 namespace dtmvarn {
 
-using namespace driftalert;
-
 IMPLEMENT_DYNCREATE(ChooseSensorDriftAlert, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(ChooseSensorDriftAlert, static_cast<std::int32_t>(ChooseSensorDriftAlert::kTemplateId))
 
 BOOL ChooseSensorDriftAlert::OnInitDialog() {
-  RunGuarded("ChooseSensorDriftAlert::OnInitDialog", [this] { NameControl(*this, kModeBox, kDriftAlert); });
+  RunGuarded("ChooseSensorDriftAlert::OnInitDialog", [this] { NameControl(*this, kModeBox, driftalert::kDriftAlert); });
   CVarnPDtmMethodPage::OnInitDialog();
   return TRUE;
 }
@@ -33,33 +31,33 @@ int ChooseSensorDriftAlert::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ChooseSensorDriftAlert::HandleOKBtnClick");
   constexpr char kWhere[] = "ChooseSensorDriftAlert::HandleOKBtnClick";
   com::Variant mode = com::Variant::Int(0);
-  if (GetDtmControlValue(kDriftAlert, mode) == 0) return 0;
-  if (!WriteLogged(*this, kWhere, kDriftAlert, mode)) {
+  if (GetDtmControlValue(driftalert::kDriftAlert, mode) == 0) return 0;
+  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDriftAlert, mode)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
   DtmLib::ItemValueResult readBack;
-  if (!ReadLogged(*this, kWhere, kDriftAlert, readBack)) {
+  if (!driftalert::ReadLogged(*this, kWhere, driftalert::kDriftAlert, readBack)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  if (IntOf(readBack) == kAlertModeWithoutSettings) {
-    ActivatePage(kMessageAbortPage);
+  if (driftalert::IntOf(readBack) == driftalert::kAlertModeWithoutSettings) {
+    ActivatePage(driftalert::kMessageAbortPage);
     return 0;
   }
   DtmLib::ItemValueResult rangeEnd;
-  if (!ReadLogged(*this, kWhere, kRangeEnd, rangeEnd)) {
+  if (!driftalert::ReadLogged(*this, kWhere, driftalert::kRangeEnd, rangeEnd)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  SetFloatVariable(*this, kRangeEnd, rangeEnd);
+  driftalert::SetFloatVariable(*this, driftalert::kRangeEnd, rangeEnd);
   DtmLib::ItemValueResult threshold;
-  if (!ReadLogged(*this, kWhere, kThreshold, threshold)) {
+  if (!driftalert::ReadLogged(*this, kWhere, driftalert::kThreshold, threshold)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  SetFloatVariable(*this, kThreshold, threshold);
-  ActivatePage(kEnterThresholdPage);
+  driftalert::SetFloatVariable(*this, driftalert::kThreshold, threshold);
+  ActivatePage(driftalert::kEnterThresholdPage);
   return 0;
 }
 

@@ -10,18 +10,14 @@
 
 namespace dtmvarn {
 
-using namespace driftalert;
-
 IMPLEMENT_DYNCREATE(ConfigureSensorDriftAlertWizard, DtmLib::DtmMethodWizard)
 DTMVARN_REGISTER_PAGE(ConfigureSensorDriftAlertWizard, -1)
 
 namespace {
 
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
-
 // The status a collection answer stands for: the answer when it failed, a
 // failure when an item is missing, else that of the first failed result (or 0).
-DtmLib::StatusCode ReadStatus(long answer, const DtmLib::ItemCollection& items,
+DtmLib::StatusCode DriftStartReadStatus(long answer, const DtmLib::ItemCollection& items,
                               DtmLib::ItemValueResultCollection& results) {
   if (answer < 0 || DtmLib::IsFailedStatus(static_cast<DtmLib::StatusCode>(answer)))
     return static_cast<DtmLib::StatusCode>(answer);
@@ -36,28 +32,28 @@ DtmLib::StatusCode ReadStatus(long answer, const DtmLib::ItemCollection& items,
 BOOL ConfigureSensorDriftAlertWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("ConfigureSensorDriftAlertWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();
-  ReadFeatureItems(kWriteLockFeature);
-  if (IsFeatureEnabled(kWriteLockFeature) == 1) {
-    ActivatePage(kWriteLockPage);
+  ReadFeatureItems(driftalert::kWriteLockFeature);
+  if (IsFeatureEnabled(driftalert::kWriteLockFeature) == 1) {
+    ActivatePage(driftalert::kWriteLockPage);
     return FALSE;
   }
   if (_DtmGui == nullptr) return FALSE;
   DtmLib::ItemCollection items;
-  for (const wchar_t* item : {kSensorType1, kSensorType2, kSensor1Upper, kSensor2Upper}) items.Add(DtmLib::Item(item));
+  for (const wchar_t* item : {driftalert::kSensorType1, driftalert::kSensorType2, driftalert::kSensor1Upper, driftalert::kSensor2Upper}) items.Add(DtmLib::Item(item));
   DtmLib::ItemValueResultCollection results;
   const long answer = _DtmGui->ReadItems(items, results);
-  const DtmLib::StatusCode readStatus = ReadStatus(answer, items, results);
+  const DtmLib::StatusCode readStatus = DriftStartReadStatus(answer, items, results);
   if (DtmLib::IsFailedStatus(readStatus)) {
     DTM_LOG_ERROR("ConfigureSensorDriftAlertWizard::OnInitDialog ReadItem Failed StatusCode : " << readStatus);
     ShowAbortErrorCode(readStatus);
     return FALSE;
   }
   DtmLib::ItemValueCollection uppers;
-  const std::pair<const wchar_t*, const wchar_t*> sensors[] = {{kSensorType1, kSensor1Upper},
-                                                               {kSensorType2, kSensor2Upper}};
+  const std::pair<const wchar_t*, const wchar_t*> sensors[] = {{driftalert::kSensorType1, driftalert::kSensor1Upper},
+                                                               {driftalert::kSensorType2, driftalert::kSensor2Upper}};
   for (const auto& [typeItem, upperItem] : sensors) {
     com::Variant upper = results.Find(upperItem)->GetValue();
-    if (IntOf(*results.Find(typeItem)) == kSensorNotUsed) upper = com::Variant::R4(1.0f);
+    if (driftalert::IntOf(*results.Find(typeItem)) == driftalert::kSensorNotUsed) upper = com::Variant::R4(1.0f);
     if (FAILED(upper.ChangeType(VT_R4))) upper = com::Variant::R4(0.0f);
     uppers.Add(DtmLib::ItemValue(upperItem, upper.raw()));
   }
@@ -76,7 +72,7 @@ BOOL ConfigureSensorDriftAlertWizard::OnInitDialog() {
     ShowAbortErrorCode(writeStatus);
     return FALSE;
   }
-  ActivatePage(kDiagnosticPage);
+  ActivatePage(driftalert::kDiagnosticPage);
   return FALSE;
 }
 

@@ -36,6 +36,9 @@ inline constexpr LONG kAlertModeWithoutSettings = 1;
 inline constexpr float kMinimumDamping = 0.5f;
 inline constexpr float kMaximumDamping = 32.0f;
 
+// The feature that tells a write-locked device.
+inline constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+
 // Page instance names.
 inline constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
 inline constexpr wchar_t kDiagnosticPage[] = L"SensorDriftDiagnostic";

@@ -7,8 +7,6 @@
 
 namespace dtmvarn {
 
-using namespace driftalert;
-
 IMPLEMENT_DYNCREATE(EnterDriftAlertDamping, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(EnterDriftAlertDamping, static_cast<std::int32_t>(EnterDriftAlertDamping::kTemplateId))
 
@@ -19,25 +17,25 @@ void EnterDriftAlertDamping::OnBtnOk() {
 
 int EnterDriftAlertDamping::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterDriftAlertDamping::HandleOKBtnClick");
-  SetIntVariable(*this, kInvalidChoice, 0);
+  driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 0);
   com::Variant damping;
-  const int entry = EntryAsFloat(*this, kDamping, damping);
+  const int entry = driftalert::EntryAsFloat(*this, driftalert::kDamping, damping);
   if (entry == 0) return 0;
   if (entry < 0) {
     ShowValidDataWarning(kEntryBox);
     return 0;
   }
-  if (!IsValidDamping(damping.raw().fltVal)) {
-    SetIntVariable(*this, kInvalidChoice, 1);
-    ActivatePage(kInvalidDampingPage);
+  if (!driftalert::IsValidDamping(damping.raw().fltVal)) {
+    driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
+    ActivatePage(driftalert::kInvalidDampingPage);
     return 0;
   }
-  if (!WriteLogged(*this, "EnterDriftAlertDamping::HandleOKBtnClick", kDamping, damping)) {
-    ActivatePage(kInvalidDampingPage);
+  if (!driftalert::WriteLogged(*this, "EnterDriftAlertDamping::HandleOKBtnClick", driftalert::kDamping, damping)) {
+    ActivatePage(driftalert::kInvalidDampingPage);
     return 0;
   }
-  if (IntVariable(*this, kTargetModeLocal) == kModeAuto) {
-    ActivatePage(kReturnDeviceToAutoPage);
+  if (driftalert::IntVariable(*this, driftalert::kTargetModeLocal) == kModeAuto) {
+    ActivatePage(driftalert::kReturnDeviceToAutoPage);
   } else {
     ClearAbortMethods();
     ActivatePage(DtmLib::kMethodCompletePageName);

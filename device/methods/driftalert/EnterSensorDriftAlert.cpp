@@ -8,15 +8,13 @@
 
 namespace dtmvarn {
 
-using namespace driftalert;
-
 IMPLEMENT_DYNCREATE(EnterSensorDriftAlert, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(EnterSensorDriftAlert, static_cast<std::int32_t>(EnterSensorDriftAlert::kTemplateId))
 
 BOOL EnterSensorDriftAlert::OnInitDialog() {
   RunGuarded("EnterSensorDriftAlert::OnInitDialog", [this] {
-    NameControl(*this, kEntryBox, kThreshold);
-    NameControl(*this, kUnitLabel, kRangeUnits);
+    NameControl(*this, kEntryBox, driftalert::kThreshold);
+    NameControl(*this, kUnitLabel, driftalert::kRangeUnits);
   });
   CVarnPDtmMethodPage::OnInitDialog();
   return TRUE;
@@ -35,27 +33,27 @@ void EnterSensorDriftAlert::OnBtnOk() {
 
 int EnterSensorDriftAlert::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterSensorDriftAlert::HandleOKBtnClick");
-  SetIntVariable(*this, kInvalidChoice, 0);
+  driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 0);
   com::Variant threshold;
-  const int entry = EntryAsFloat(*this, kThreshold, threshold);
+  const int entry = driftalert::EntryAsFloat(*this, driftalert::kThreshold, threshold);
   if (entry == 0) return 0;
   if (entry < 0) {
     ShowValidDataWarning(kEntryBox);
     return 0;
   }
-  if (!WriteLogged(*this, "EnterSensorDriftAlert::HandleOKBtnClick", kThreshold, threshold)) {
-    SetIntVariable(*this, kInvalidChoice, 1);
+  if (!driftalert::WriteLogged(*this, "EnterSensorDriftAlert::HandleOKBtnClick", driftalert::kThreshold, threshold)) {
+    driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
     const std::wstring text = platform::text::CheckedFormat(GetLocalizedString(L"InvalidThresholdSelection_label"),
-                                                            {DoubleVariable(*this, kRangeEnd)});
-    SetPageText(*this, kInvalidThresholdPage, text);
-    ActivatePage(kInvalidThresholdPage);
+                                                            {driftalert::DoubleVariable(*this, driftalert::kRangeEnd)});
+    SetPageText(*this, driftalert::kInvalidThresholdPage, text);
+    ActivatePage(driftalert::kInvalidThresholdPage);
     return 0;
   }
-  std::wstring item = kDamping;
+  std::wstring item = driftalert::kDamping;
   DtmLib::ItemValueResult damping;
   ReadItem(item, damping);
-  SetFloatVariable(*this, kDamping, damping);
-  ActivatePage(kEnterDampingPage);
+  driftalert::SetFloatVariable(*this, driftalert::kDamping, damping);
+  ActivatePage(driftalert::kEnterDampingPage);
   return 0;
 }
 

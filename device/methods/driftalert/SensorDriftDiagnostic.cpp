@@ -10,8 +10,6 @@
 
 namespace dtmvarn {
 
-using namespace driftalert;
-
 IMPLEMENT_DYNCREATE(SensorDriftDiagnostic, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(SensorDriftDiagnostic, static_cast<std::int32_t>(SensorDriftDiagnostic::kTemplateId))
 
@@ -24,14 +22,14 @@ BOOL SensorDriftDiagnostic::OnSetActive() {
 int SensorDriftDiagnostic::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SensorDriftDiagnostic::HandleOKBtnClick");
   DtmLib::ItemCollection items;
-  items.Add(DtmLib::Item(kSensorType1));
-  items.Add(DtmLib::Item(kSensorType2));
+  items.Add(DtmLib::Item(driftalert::kSensorType1));
+  items.Add(DtmLib::Item(driftalert::kSensorType2));
   DtmLib::ItemValueResultCollection results;
   const DtmLib::StatusCode answer = ReadItems(items, results);
   DtmLib::StatusCode status = answer;
   if (!DtmLib::IsFailedStatus(answer)) {
     status = 0;
-    if (results.Find(kSensorType1) == nullptr || results.Find(kSensorType2) == nullptr) {
+    if (results.Find(driftalert::kSensorType1) == nullptr || results.Find(driftalert::kSensorType2) == nullptr) {
       status = DtmLib::Status::kGeneralFailure;
     } else if (CheckReadResults(results, &status) == 1) {
       status = 0;
@@ -42,19 +40,19 @@ int SensorDriftDiagnostic::HandleOKBtnClick() {
     ShowAbortErrorCode(status);
     return 0;
   }
-  if (IntOf(*results.Find(kSensorType1)) == kSensorNotUsed || IntOf(*results.Find(kSensorType2)) == kSensorNotUsed) {
-    ActivatePage(kBothSensorsNeededPage);
+  if (driftalert::IntOf(*results.Find(driftalert::kSensorType1)) == driftalert::kSensorNotUsed || driftalert::IntOf(*results.Find(driftalert::kSensorType2)) == driftalert::kSensorNotUsed) {
+    ActivatePage(driftalert::kBothSensorsNeededPage);
     return 0;
   }
   DtmLib::ItemValueResult target;
-  if (!ReadLogged(*this, "SensorDriftDiagnostic::HandleOKBtnClick", kTransducerTargetMode, target)) {
+  if (!driftalert::ReadLogged(*this, "SensorDriftDiagnostic::HandleOKBtnClick", kTransducerTargetMode, target)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  const LONG mode = IntOf(target);
-  SetIntVariable(*this, kTargetModeVariable, mode);
-  SetIntVariable(*this, kTargetModeLocal, mode);
-  ActivatePage(mode == kModeOutOfService ? kChooseAlertPage : kChangeToOutOfServicePage);
+  const LONG mode = driftalert::IntOf(target);
+  driftalert::SetIntVariable(*this, driftalert::kTargetModeVariable, mode);
+  driftalert::SetIntVariable(*this, driftalert::kTargetModeLocal, mode);
+  ActivatePage(mode == kModeOutOfService ? driftalert::kChooseAlertPage : driftalert::kChangeToOutOfServicePage);
   return 0;
 }
 

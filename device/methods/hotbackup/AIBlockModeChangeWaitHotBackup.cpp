@@ -7,8 +7,6 @@
 
 namespace dtmvarn {
 
-using namespace hotbackup;
-
 IMPLEMENT_DYNCREATE(AIBlockModeChangeWaitHotBackup, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(AIBlockModeChangeWaitHotBackup, static_cast<std::int32_t>(AIBlockModeWaitPage::kTemplateId))
 
@@ -17,10 +15,10 @@ LONG AIBlockModeChangeWaitHotBackup::AwaitedMode() const { return kModeOutOfServ
 void AIBlockModeChangeWaitHotBackup::Finish(bool reached) {
   if (reached) {
     ShowTagText(L"AI_block_is_in_Out_of_Service_Label");
-    _NextPage = kUnitsPages[_TargetBlock];
+    _NextPage = hotbackup::kUnitsPages[_TargetBlock];
   } else {
     ShowTagText(L"AI_block_was_not_able_to_be_placed_to_Out_of_Service_label");
-    _NextPage = kReturnBlockToAutoPage;
+    _NextPage = hotbackup::kReturnBlockToAutoPage;
   }
 }
 

@@ -7,27 +7,25 @@
 
 namespace dtmvarn {
 
-using namespace hotbackup;
-
 BOOL AIBlockModeWaitPage::OnSetActive() {
   _DelayInterval = kFirstTickMilliseconds;
   const BOOL result = CVarnPDtmMethodPage::OnSetActive();
   _LastMode = AwaitedMode();
   _TickCount = 0;
-  for (int index = 0; index < kAIBlocks; ++index) {
-    _BlockTagItems[index] = kBlockTagItems[index];
-    _TargetItems[index] = kModeItems[index];
-    _ActualItems[index] = kModeItems[index + kAIBlocks];
+  for (int index = 0; index < hotbackup::kAIBlocks; ++index) {
+    _BlockTagItems[index] = hotbackup::kBlockTagItems[index];
+    _TargetItems[index] = hotbackup::kModeItems[index];
+    _ActualItems[index] = hotbackup::kModeItems[index + hotbackup::kAIBlocks];
   }
-  _TargetBlock = IntVariable(*this, kTargetBlock);
+  _TargetBlock = hotbackup::IntVariable(*this, hotbackup::kTargetBlock);
   RunGuarded(_Where, [this] {
-    if (_TargetBlock < 0 || _TargetBlock >= kAIBlocks) {
+    if (_TargetBlock < 0 || _TargetBlock >= hotbackup::kAIBlocks) {
       // Only a block found by the search leads here.
       DTM_LOG_ERROR(_Where << ": no AI block " << _TargetBlock);
-      AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+      hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
       return;
     }
-    _BlockTag = BlockTag(*this, _TargetBlock);
+    _BlockTag = hotbackup::BlockTag(*this, _TargetBlock);
     ShowTagText(L"Waiting_for_mode_change_on_AI_block_label");
   });
   EnablePageButton(kOkButtonId, FALSE);
@@ -35,7 +33,7 @@ BOOL AIBlockModeWaitPage::OnSetActive() {
 }
 
 void AIBlockModeWaitPage::ShowTagText(const std::wstring& key) {
-  NameControl(*this, kMessageLabel, TagText(*this, key, _BlockTag));
+  NameControl(*this, kMessageLabel, hotbackup::TagText(*this, key, _BlockTag));
 }
 
 void AIBlockModeWaitPage::OnTimer(UINT_PTR timerId) {
@@ -47,13 +45,13 @@ void AIBlockModeWaitPage::OnTimer(UINT_PTR timerId) {
   RunGuarded(_Where, [this] {
     EnablePageButton(kOkButtonId, FALSE);
     ++_TickCount;
-    if (_TargetBlock < 0 || _TargetBlock >= kAIBlocks) return;
+    if (_TargetBlock < 0 || _TargetBlock >= hotbackup::kAIBlocks) return;
     DtmLib::ItemValueResult actual;
-    if (!ReadLogged(*this, _Where, _ActualItems[_TargetBlock], actual)) {
-      AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+    if (!hotbackup::ReadLogged(*this, _Where, _ActualItems[_TargetBlock], actual)) {
+      hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
       return;
     }
-    _LastMode = IntOf(actual);
+    _LastMode = hotbackup::IntOf(actual);
     const bool reached = _LastMode == AwaitedMode();
     if (!reached && _TickCount < kMaxTicks) {
       ShowTagText(L"Waiting_for_mode_change_on_AI_block_label");

@@ -12,8 +12,6 @@
 
 namespace dtmvarn {
 
-using namespace hotbackup;
-
 IMPLEMENT_DYNCREATE(ChangeToOutofServiceModeHotBackup, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(ChangeToOutofServiceModeHotBackup,
                       static_cast<std::int32_t>(ChangeToOutofServiceModeHotBackup::kTemplateId))
@@ -43,7 +41,7 @@ int ChangeToOutofServiceModeHotBackup::ReadActualMode(const char* where) {
 
 int ChangeToOutofServiceModeHotBackup::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ChangeToOutofServiceModeHotBackup::HandleOKBtnClick");
-  if (!WriteLogged(*this, "ChangeToOutofServiceModeHotBackup::HandleOKBtnClick", kTransducerTargetMode,
+  if (!hotbackup::WriteLogged(*this, "ChangeToOutofServiceModeHotBackup::HandleOKBtnClick", kTransducerTargetMode,
                    com::Variant::Int(kModeOutOfService))) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
@@ -69,7 +67,7 @@ void ChangeToOutofServiceModeHotBackup::OnTimer(UINT_PTR timerId) {
     if (reached == 1) {
       ReadFeatureEnable();
     } else if (_TickCount >= kMaxTicks) {
-      ShowAbortMessage(kNotOutOfServiceKey);
+      ShowAbortMessage(hotbackup::kNotOutOfServiceKey);
     } else {
       ++_TickCount;
       SetTimer(kPollTimerId, kPollMilliseconds);
@@ -79,11 +77,11 @@ void ChangeToOutofServiceModeHotBackup::OnTimer(UINT_PTR timerId) {
 
 int ChangeToOutofServiceModeHotBackup::ReadFeatureEnable() {
   DtmLib::ItemValueResult enabled;
-  if (!ReadLogged(*this, "ChangeToOutofServiceModeHotBackup::ReadFeatureEnable", kFeatureEnable, enabled)) {
+  if (!hotbackup::ReadLogged(*this, "ChangeToOutofServiceModeHotBackup::ReadFeatureEnable", hotbackup::kFeatureEnable, enabled)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  ActivatePage(IntOf(enabled) == 1 ? kEnabledAckPage : kDisabledAckPage);
+  ActivatePage(hotbackup::IntOf(enabled) == 1 ? hotbackup::kEnabledAckPage : hotbackup::kDisabledAckPage);
   return 0;
 }
 

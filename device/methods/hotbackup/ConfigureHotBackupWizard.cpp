@@ -15,42 +15,34 @@
 
 namespace dtmvarn {
 
-using namespace hotbackup;
-
 IMPLEMENT_DYNCREATE(ConfigureHotBackupWizard, DtmLib::DtmMethodWizard)
 DTMVARN_REGISTER_PAGE(ConfigureHotBackupWizard, -1)
-
-namespace {
-
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
-
-}  // namespace
 
 BOOL ConfigureHotBackupWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("ConfigureHotBackupWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();
-  AddAbortMethod(kAbortSendConfigSnsrPage, true);
-  ReadFeatureItems(kWriteLockFeature);
-  if (IsFeatureEnabled(kWriteLockFeature) == 1) {
-    ActivatePage(kWriteLockPage);
+  AddAbortMethod(hotbackup::kAbortSendConfigSnsrPage, true);
+  ReadFeatureItems(hotbackup::kWriteLockFeature);
+  if (IsFeatureEnabled(hotbackup::kWriteLockFeature) == 1) {
+    ActivatePage(hotbackup::kWriteLockPage);
     return FALSE;
   }
   LONG type1 = 0;
   LONG type2 = 0;
-  if (!ReadInt(kSensorType1, type1) || !ReadInt(kSensorType2, type2)) {
+  if (!ReadInt(hotbackup::kSensorType1, type1) || !ReadInt(hotbackup::kSensorType2, type2)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return FALSE;
   }
-  if (type1 == kSensorNotUsed || type2 == kSensorNotUsed) {
+  if (type1 == hotbackup::kSensorNotUsed || type2 == hotbackup::kSensorNotUsed) {
     ShowAbortMessage(L"BothSensorsNotConfigured_label");
     return FALSE;
   }
   LONG selectType = 0;
-  if (!ReadInt(kSelectType, selectType)) {
+  if (!ReadInt(hotbackup::kSelectType, selectType)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return FALSE;
   }
-  if (selectType == kHotBackupSelectType) {
+  if (selectType == hotbackup::kHotBackupSelectType) {
     ShowAbortMessage(L"HotBackupEnableISELBlock_label");
     return FALSE;
   }
@@ -60,17 +52,17 @@ BOOL ConfigureHotBackupWizard::OnInitDialog() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return FALSE;
   }
-  SetWizardVariable(DtmLib::ItemValue(kOriginalMode, com::Variant::Int(mode).raw()));
+  SetWizardVariable(DtmLib::ItemValue(hotbackup::kOriginalMode, com::Variant::Int(mode).raw()));
   if (mode != kModeOutOfService) {
-    ActivatePage(kChangeToOutOfServicePage);
+    ActivatePage(hotbackup::kChangeToOutOfServicePage);
     return FALSE;
   }
   LONG enabled = 0;
-  if (!ReadInt(kFeatureEnable, enabled)) {
+  if (!ReadInt(hotbackup::kFeatureEnable, enabled)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return FALSE;
   }
-  ActivatePage(enabled == 1 ? kEnabledAckPage : kDisabledAckPage);
+  ActivatePage(enabled == 1 ? hotbackup::kEnabledAckPage : hotbackup::kDisabledAckPage);
   return FALSE;
 }
 
@@ -80,8 +72,8 @@ int ConfigureHotBackupWizard::ProcessAbort() {
 }
 
 void ConfigureHotBackupWizard::ReturnHeldAIBlockToAuto() {
-  if (_HeldAIBlock < 0 || _HeldAIBlock >= kAIBlocks) return;
-  const std::wstring item = kModeItems[_HeldAIBlock];
+  if (_HeldAIBlock < 0 || _HeldAIBlock >= hotbackup::kAIBlocks) return;
+  const std::wstring item = hotbackup::kModeItems[_HeldAIBlock];
   _HeldAIBlock = -1;
   if (_DtmGui == nullptr) return;
   DtmLib::ItemValueCollection values;

@@ -37,6 +37,9 @@ inline constexpr LONG kHotBackupChannel = 13;
 // "target_block" when no AI block is on the hot-backup channel.
 inline constexpr LONG kNoAIBlock = 99;
 
+// The feature that tells a write-locked device.
+inline constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+
 // Page instance names.
 inline constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
 inline constexpr wchar_t kAbortSendConfigSnsrPage[] = L"AbortSendConfigSnsr";

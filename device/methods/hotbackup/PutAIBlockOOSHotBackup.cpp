@@ -9,8 +9,6 @@
 
 namespace dtmvarn {
 
-using namespace hotbackup;
-
 IMPLEMENT_DYNCREATE(PutAIBlockOOSHotBackup, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(PutAIBlockOOSHotBackup, static_cast<std::int32_t>(PutAIBlockOOSHotBackup::kTemplateId))
 
@@ -22,19 +20,19 @@ BOOL PutAIBlockOOSHotBackup::OnSetActive() {
 
 int PutAIBlockOOSHotBackup::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("PutAIBlockOOSHotBackup::HandleOKBtnClick");
-  const int index = BlockIndexOf(IntVariable(*this, kTargetBlock));
-  if (!WriteLogged(*this, "PutAIBlockOOSHotBackup::HandleOKBtnClick", kModeItems[index],
+  const int index = hotbackup::BlockIndexOf(hotbackup::IntVariable(*this, hotbackup::kTargetBlock));
+  if (!hotbackup::WriteLogged(*this, "PutAIBlockOOSHotBackup::HandleOKBtnClick", hotbackup::kModeItems[index],
                    com::Variant::Int(kModeOutOfService))) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  if (ConfigureHotBackupWizard* wizard = HotBackupWizardOf(*this)) wizard->HoldAIBlock(index);
+  if (ConfigureHotBackupWizard* wizard = hotbackup::HotBackupWizardOf(*this)) wizard->HoldAIBlock(index);
   DtmLib::ItemValueResult actual;
-  if (!ReadLogged(*this, "PutAIBlockOOSHotBackup::HandleOKBtnClick", kModeItems[index + kAIBlocks], actual)) {
-    AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+  if (!hotbackup::ReadLogged(*this, "PutAIBlockOOSHotBackup::HandleOKBtnClick", hotbackup::kModeItems[index + hotbackup::kAIBlocks], actual)) {
+    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
     return 0;
   }
-  ActivatePage(kModeChangeWaitPage);
+  ActivatePage(hotbackup::kModeChangeWaitPage);
   return 0;
 }
 

@@ -9,21 +9,19 @@
 
 namespace dtmvarn {
 
-using namespace hotbackup;
-
 IMPLEMENT_DYNCREATE(ReturnBlockToAutoHotBackup, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(ReturnBlockToAutoHotBackup, static_cast<std::int32_t>(ReturnBlockToAutoHotBackup::kTemplateId))
 
 BOOL ReturnBlockToAutoHotBackup::OnSetActive() {
   const BOOL result = CVarnPDtmMethodPage::OnSetActive();
-  for (int index = 0; index < kAIBlocks; ++index) _BlockTagItems[index] = kBlockTagItems[index];
-  for (int index = 0; index < 2 * kAIBlocks; ++index) _ModeItems[index] = kModeItems[index];
-  _TargetBlock = IntVariable(*this, kTargetBlock);
+  for (int index = 0; index < hotbackup::kAIBlocks; ++index) _BlockTagItems[index] = hotbackup::kBlockTagItems[index];
+  for (int index = 0; index < 2 * hotbackup::kAIBlocks; ++index) _ModeItems[index] = hotbackup::kModeItems[index];
+  _TargetBlock = hotbackup::IntVariable(*this, hotbackup::kTargetBlock);
   RunGuarded("ReturnBlockToAutoHotBackup::OnSetActive", [this] {
     if (!TargetIsAIBlock()) return;
     NameControl(*this, kMessageLabel,
-                TagText(*this, L"Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label",
-                        BlockTag(*this, _TargetBlock)));
+                hotbackup::TagText(*this, L"Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label",
+                        hotbackup::BlockTag(*this, _TargetBlock)));
   });
   return result;
 }
@@ -33,21 +31,21 @@ int ReturnBlockToAutoHotBackup::HandleOKBtnClick() {
   if (!TargetIsAIBlock()) {
     // Only a block found by the search leads here.
     DTM_LOG_ERROR("ReturnBlockToAutoHotBackup::HandleOKBtnClick no AI block " << _TargetBlock);
-    AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
     return 0;
   }
-  if (!WriteLogged(*this, "ReturnBlockToAutoHotBackup::HandleOKBtnClick", _ModeItems[_TargetBlock],
+  if (!hotbackup::WriteLogged(*this, "ReturnBlockToAutoHotBackup::HandleOKBtnClick", _ModeItems[_TargetBlock],
                    com::Variant::Int(kModeAuto))) {
-    AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
     return 0;
   }
   DtmLib::ItemValueResult actual;
-  if (!ReadLogged(*this, "ReturnBlockToAutoHotBackup::HandleOKBtnClick", _ModeItems[_TargetBlock + kAIBlocks],
+  if (!hotbackup::ReadLogged(*this, "ReturnBlockToAutoHotBackup::HandleOKBtnClick", _ModeItems[_TargetBlock + hotbackup::kAIBlocks],
                   actual)) {
-    AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
     return 0;
   }
-  ActivatePage(kModeChangeAutoWaitPage);
+  ActivatePage(hotbackup::kModeChangeAutoWaitPage);
   return 0;
 }
 

@@ -8,8 +8,6 @@
 
 namespace dtmvarn {
 
-using namespace hotbackup;
-
 IMPLEMENT_DYNCREATE(ReturningDeviceToAutoModeHotBackup, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(ReturningDeviceToAutoModeHotBackup,
                       static_cast<std::int32_t>(ReturningDeviceToAutoModeHotBackup::kTemplateId))
@@ -29,7 +27,7 @@ void ReturningDeviceToAutoModeHotBackup::OnTimer(UINT_PTR timerId) {
   KillTimer(timerId);
   RunGuarded("ReturningDeviceToAutoModeHotBackup::OnTimer", [this] {
     EnablePageButton(kOkButtonId, TRUE);
-    if (!WriteLogged(*this, "ReturningDeviceToAutoModeHotBackup::OnTimer", _ProcessItem,
+    if (!hotbackup::WriteLogged(*this, "ReturningDeviceToAutoModeHotBackup::OnTimer", _ProcessItem,
                      com::Variant::Int(kModeAuto))) {
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;

@@ -8,8 +8,6 @@
 
 namespace dtmvarn {
 
-using namespace hotbackup;
-
 IMPLEMENT_DYNCREATE(SearchingForConfiguredAIBlockHotBackup, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(SearchingForConfiguredAIBlockHotBackup,
                       static_cast<std::int32_t>(SearchingForConfiguredAIBlockHotBackup::kTemplateId))
@@ -33,33 +31,33 @@ void SearchingForConfiguredAIBlockHotBackup::OnTimer(UINT_PTR timerId) {
 
 void SearchingForConfiguredAIBlockHotBackup::Search() {
   DtmLib::BlockEntryLog trace("SearchingForConfiguredAIBlockHotBackup::OnTimer");
-  LONG found = kNoAIBlock;
-  for (int index = 0; index < kAIBlocks; ++index) {
+  LONG found = hotbackup::kNoAIBlock;
+  for (int index = 0; index < hotbackup::kAIBlocks; ++index) {
     DtmLib::ItemValueResult channel;
-    if (!ReadLogged(*this, "SearchingForConfiguredAIBlockHotBackup::OnTimer", kChannelItems[index], channel)) {
+    if (!hotbackup::ReadLogged(*this, "SearchingForConfiguredAIBlockHotBackup::OnTimer", hotbackup::kChannelItems[index], channel)) {
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }
-    if (IntOf(channel) == kHotBackupChannel) {
+    if (hotbackup::IntOf(channel) == hotbackup::kHotBackupChannel) {
       found = index;
       break;
     }
   }
-  SetIntVariable(*this, kTargetBlock, found);
-  if (found == kNoAIBlock) {
-    ActivatePage(kNotFoundPage);
+  hotbackup::SetIntVariable(*this, hotbackup::kTargetBlock, found);
+  if (found == hotbackup::kNoAIBlock) {
+    ActivatePage(hotbackup::kNotFoundPage);
     return;
   }
   DtmLib::ItemValueResult tag;
-  if (!ReadLogged(*this, "SearchingForConfiguredAIBlockHotBackup::OnTimer", kBlockTagItems[found], tag)) {
+  if (!hotbackup::ReadLogged(*this, "SearchingForConfiguredAIBlockHotBackup::OnTimer", hotbackup::kBlockTagItems[found], tag)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return;
   }
-  SetWizardVariable(DtmLib::ItemValue(kBlockTagItems[found], tag.GetValue().raw()));
+  SetWizardVariable(DtmLib::ItemValue(hotbackup::kBlockTagItems[found], tag.GetValue().raw()));
   const std::wstring text =
-      TagText(*this, L"Warning_Analog_Input_block_for_Hotbackup_label", BlockTag(*this, static_cast<int>(found)));
-  SetPageText(*this, kPutAIBlockOOSPage, text);
-  ActivatePage(kPutAIBlockOOSPage);
+      hotbackup::TagText(*this, L"Warning_Analog_Input_block_for_Hotbackup_label", hotbackup::BlockTag(*this, static_cast<int>(found)));
+  SetPageText(*this, hotbackup::kPutAIBlockOOSPage, text);
+  ActivatePage(hotbackup::kPutAIBlockOOSPage);
 }
 
 }  // namespace dtmvarn

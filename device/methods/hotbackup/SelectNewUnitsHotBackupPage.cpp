@@ -9,8 +9,6 @@
 
 namespace dtmvarn {
 
-using namespace hotbackup;
-
 BOOL SelectNewUnitsHotBackupPage::OnInitDialog() {
   RunGuarded("SelectNewUnitsHotBackupPage::OnInitDialog", [this] { NameControl(*this, kUnitsBox, _ProcessItem); });
   CVarnPDtmMethodPage::OnInitDialog();
@@ -32,11 +30,11 @@ int SelectNewUnitsHotBackupPage::HandleOKBtnClick() {
     return 0;
   }
   SetWizardVariable(DtmLib::ItemValue(_ProcessItem, units.raw()));
-  if (!WriteLogged(*this, "SelectNewUnitsHotBackupPage::HandleOKBtnClick", _ProcessItem, units)) {
-    AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+  if (!hotbackup::WriteLogged(*this, "SelectNewUnitsHotBackupPage::HandleOKBtnClick", _ProcessItem, units)) {
+    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
     return 0;
   }
-  ActivatePage(kReturnBlockToAutoPage);
+  ActivatePage(hotbackup::kReturnBlockToAutoPage);
   return 0;
 }
 

@@ -6,8 +6,6 @@
 
 namespace dtmvarn {
 
-using namespace hotbackup;
-
 IMPLEMENT_DYNCREATE(SelectSensorHotbackup, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(SelectSensorHotbackup, static_cast<std::int32_t>(SelectSensorHotbackup::kTemplateId))
 
@@ -20,11 +18,11 @@ BOOL SelectSensorHotbackup::OnInitDialog() {
 int SelectSensorHotbackup::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectSensorHotbackup::HandleOKBtnClick");
   const LONG sensor = IsDlgButtonChecked(kSensor1Radio) == BST_CHECKED ? 1 : 2;
-  if (!WriteLogged(*this, "SelectSensorHotbackup::HandleOKBtnClick", kDefaultSensor, com::Variant::Int(sensor))) {
+  if (!hotbackup::WriteLogged(*this, "SelectSensorHotbackup::HandleOKBtnClick", hotbackup::kDefaultSensor, com::Variant::Int(sensor))) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  ActivatePage(kSetUnitPage);
+  ActivatePage(hotbackup::kSetUnitPage);
   return 0;
 }
 

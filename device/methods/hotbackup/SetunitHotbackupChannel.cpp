@@ -6,8 +6,6 @@
 
 namespace dtmvarn {
 
-using namespace hotbackup;
-
 IMPLEMENT_DYNCREATE(SetunitHotbackupChannel, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(SetunitHotbackupChannel, static_cast<std::int32_t>(SetunitHotbackupChannel::kTemplateId))
 
@@ -20,9 +18,9 @@ BOOL SetunitHotbackupChannel::OnInitDialog() {
 int SetunitHotbackupChannel::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SetunitHotbackupChannel::HandleOKBtnClick");
   if (IsDlgButtonChecked(kYesRadio) == BST_CHECKED) {
-    ActivatePage(kSearchingPage);
+    ActivatePage(hotbackup::kSearchingPage);
   } else {
-    ActivatePage(EndPageFor(*this));
+    ActivatePage(hotbackup::EndPageFor(*this));
   }
   return 0;
 }

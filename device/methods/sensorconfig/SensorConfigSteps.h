@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/pages/CVarnPDtmMethodPage.h"
+#include "device/rules/FeaturePredicates.h"
 #include "platform/com/variant.h"
 #include "platform/text/checked_format.h"
 
@@ -19,8 +20,9 @@ class ConfigureSensorWizard;
 
 namespace sensorconfig {
 
-// Sensor type codes the method tests.
-inline constexpr LONG kSensorNotUsed = 0xFFFE;
+// Sensor type codes the method tests (the rules' own "not used", so that a
+// source compiled beside the rules names one constant).
+using ::dtmvarn::kSensorNotUsed;
 inline constexpr LONG kUserDefinedSensor = 0x8000;
 inline constexpr LONG kMillivoltSensor = 103;
 inline constexpr LONG kOhmSensor = 104;

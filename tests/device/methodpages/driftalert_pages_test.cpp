@@ -23,6 +23,8 @@ namespace driftalert_test {
 
 using std::chrono::milliseconds;
 
+constexpr int kNext = DtmLib::DtmMethodPage::kOkButtonId;
+constexpr int kCancel = DtmLib::DtmMethodPage::kCancelButtonId;
 constexpr int kLabel = 2028;
 constexpr int kModeBox = dtmvarn::ChooseSensorDriftAlert::kModeBox;
 constexpr int kThresholdBox = dtmvarn::EnterSensorDriftAlert::kEntryBox;

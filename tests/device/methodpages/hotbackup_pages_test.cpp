@@ -25,6 +25,8 @@ namespace hotbackup_test {
 
 using std::chrono::milliseconds;
 
+constexpr int kNext = DtmLib::DtmMethodPage::kOkButtonId;
+constexpr int kCancel = DtmLib::DtmMethodPage::kCancelButtonId;
 constexpr int kLabel = 2028;
 constexpr int kYes = 3000;
 constexpr int kNo = 3001;

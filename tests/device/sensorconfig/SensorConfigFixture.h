@@ -14,8 +14,6 @@
 
 namespace varn_method_test {
 
-inline constexpr int kNext = DtmLib::DtmMethodPage::kOkButtonId;
-inline constexpr int kCancel = DtmLib::DtmMethodPage::kCancelButtonId;
 inline constexpr int kMessageLabel = 2028;
 
 class SensorConfigTest : public VarnMethodTest {
