@@ -166,7 +166,7 @@ const std::vector<std::string> kSessionFlags = {"--verbose"};
 const std::vector<std::string> kOnlineOptions = {"--user-level", "--language", "--fdt-version",
                                                  "--answer",     "--timeout",  "--sim",
                                                  "--sim-mode-hold", "--sim-mode-after",
-                                                 "--sim-baseline-hold"};
+                                                 "--sim-baseline-hold", "--sim-mode-delay"};
 const std::vector<std::string> kOnlineFlags = {"--verbose", "--sim-reset"};
 
 std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more) {
@@ -223,7 +223,8 @@ DtmInstance* OpenOfflineInstance(const Arguments& a, ProjectSession& session, co
                                  const char* command, bool* usage) {
   *usage = false;
   if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset") || a.Get("--sim-mode-hold") ||
-      a.Get("--sim-mode-after") || a.Get("--sim-baseline-hold")) {
+      a.Get("--sim-mode-after") || a.Get("--sim-baseline-hold") ||
+      a.Get("--sim-mode-delay")) {
     session.Err() << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
     *usage = true;
     return nullptr;
@@ -390,7 +391,7 @@ bool OnlineSession::Open(const fs::path& project) {
   return true;
 }
 
-// --sim-mode-hold BLOCK and --sim-mode-after BLOCK=N: faults of the
+// --sim-mode-hold BLOCK, --sim-mode-after BLOCK=N and --sim-mode-delay BLOCK=MS: faults of the
 // simulated blocks' modes for this session only (the saved state keeps none).
 bool OnlineSession::ApplyModeFaults() {
   auto unknownBlock = [&](const std::string& option, const std::string& block) {
@@ -423,6 +424,19 @@ bool OnlineSession::ApplyModeFaults() {
       return false;
     }
     out_ << "Simulated transmitter: the baseline calculation of sensor " << sensor << " is held\n";
+  }
+  // Hot backup and sensor drift alert methods: a block's own mode delay.
+  for (const std::string& assignment : arguments_.All("--sim-mode-delay")) {
+    const std::size_t equals = assignment.find('=');
+    const std::string block = assignment.substr(0, equals);
+    const auto ms = equals == std::string::npos ? std::nullopt : ParseInteger(assignment.substr(equals + 1));
+    if (!ms || *ms < 0 || *ms > 3600000) {
+      err_ << "dtmframe: --sim-mode-delay takes BLOCK=MS (0 to 3600000), not " << assignment << "\n";
+      return false;
+    }
+    if (!transmitter_->SetBlockModeDelay(W(block), std::chrono::milliseconds(*ms)))
+      return unknownBlock("--sim-mode-delay", block);
+    out_ << "Simulated transmitter: the mode of " << block << " follows after " << *ms << " ms\n";
   }
   return true;
 }

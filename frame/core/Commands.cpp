@@ -333,7 +333,8 @@ constexpr char kOnlineHelp[] =
     "  --sim-reset         start with a new simulated transmitter instead of the project's\n"
     "  --sim-mode-hold BLOCK      the block's actual mode never changes (this command only)\n"
     "  --sim-mode-after BLOCK=N   the block's actual mode follows a new target only after N reads\n"
-    "  --sim-baseline-hold SENSOR the thermocouple baseline calculation of sensor 1 or 2 never ends\n";
+    "  --sim-baseline-hold SENSOR the thermocouple baseline calculation of sensor 1 or 2 never ends\n"
+    "  --sim-mode-delay BLOCK=MS  the block's actual mode follows a new target after MS ms of clock time\n";
 
 void PrintUsage(std::ostream& stream) {
   const char* lead = "usage: ";
@@ -345,6 +346,7 @@ void PrintUsage(std::ostream& stream) {
             "[--verbose]\n"
          << "  ONLINE: SESSION [--timeout SECONDS] [--sim ITEM=VALUE]... [--sim-reset]\n"
          << "          [--sim-mode-hold BLOCK]... [--sim-mode-after BLOCK=N]... [--sim-baseline-hold SENSOR]...\n"
+         << "          [--sim-mode-delay BLOCK=MS]...\n"
          << "'dtmframe COMMAND --help' describes a command's options.\n";
 }
 

@@ -212,7 +212,10 @@ FmsResult Transmitter::ReadLocked(std::uint32_t index, std::uint32_t subIndex) {
 
 std::optional<FmsError> Transmitter::CheckWriteLocked(const Object& object, int subIndex, Bytes& newValue) {
   const ParameterSpec& p = *object.parameter;
-  if (p.IsSimple()) return InLimits(p, p.type, newValue) ? std::nullopt : std::optional(fms::ObjectConstraintConflict());
+  if (p.IsSimple()) {
+    if (!InLimits(p, p.type, newValue)) return fms::ObjectConstraintConflict();
+    return CheckDriftThresholdLocked(*object.block, p, newValue);
+  }
   // Array elements share the parameter's limits.
   if (p.count > 0) {
     for (const auto& m : p.members) {
@@ -228,6 +231,26 @@ std::optional<FmsError> Transmitter::CheckWriteLocked(const Object& object, int 
     // A target must name a mode, and only modes the block permits.
     if (target == 0 || (target & static_cast<std::uint8_t>(~permitted)) != 0) return fms::ObjectConstraintConflict();
   }
+  return std::nullopt;
+}
+
+// ---- Hot backup and sensor drift alert methods: the drift threshold ----
+
+// The sensor drift alert threshold is a difference of the sensors, so it
+// cannot lie beyond the end (EU_100) of the block's differential range.
+std::optional<FmsError> Transmitter::CheckDriftThresholdLocked(const BlockSpec& block, const ParameterSpec& p,
+                                                               const Bytes& newValue) {
+  if (p.name != L"DRIFT_ALERT_THRESH") return std::nullopt;
+  const ParameterSpec* range = block.Parameter(L"DIFFERENTIAL_CONFIG_RANGE");
+  const Object* rangeObject = ObjectOfLocked(block, L"DIFFERENTIAL_CONFIG_RANGE");
+  const int top = range != nullptr ? MemberIndex(*range, L"EU_100") : 0;
+  if (rangeObject == nullptr || top == 0) return std::nullopt;
+  const MemberSpec* member = range->Member(top);
+  const std::size_t offset = range->MemberOffset(top);
+  const auto end = DecodeNumber(member->type, std::span<const std::uint8_t>(rangeObject->value.data() + offset,
+                                                                              member->size));
+  const auto threshold = DecodeNumber(p.type, newValue);
+  if (end && threshold && *threshold > *end) return fms::ObjectConstraintConflict();
   return std::nullopt;
 }
 
@@ -293,12 +316,13 @@ FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, 
   if (p.name == L"MODE_BLK") {
     BlockState& state = blocks_[block.prefix];
     const std::uint8_t target = object->value[p.MemberOffset(MemberIndex(p, L"TARGET"))];
-    if (modeDelay_ <= Duration::zero()) {
+    const Duration delay = state.modeDelay.value_or(modeDelay_);
+    if (delay <= Duration::zero()) {
       state.followedTarget = target;
       state.pendingTarget.reset();
     } else if (target != state.followedTarget || state.pendingTarget) {
       state.pendingTarget = target;
-      state.pendingDue = platform::Clock::Now() + modeDelay_;
+      state.pendingDue = platform::Clock::Now() + delay;
     }
     state.readsLeft = state.followAfterReads;
     ApplyActualModesLocked();
@@ -523,12 +547,23 @@ bool Transmitter::FollowModeAfterReads(std::wstring_view prefix, int reads) {
   return true;
 }
 
+// ---- Hot backup and sensor drift alert methods: a block's own mode delay ----
+
+bool Transmitter::SetBlockModeDelay(std::wstring_view prefix, Duration delay) {
+  std::lock_guard lock(mutex_);
+  auto it = blocks_.find(prefix);
+  if (it == blocks_.end() || delay < Duration::zero()) return false;
+  it->second.modeDelay = delay;
+  return true;
+}
+
 void Transmitter::ClearModeFaults() {
   std::lock_guard lock(mutex_);
   for (auto& [prefix, state] : blocks_) {
     state.held = false;
     state.followAfterReads = 0;
     state.readsLeft = 0;
+    state.modeDelay.reset();
   }
   UpdateModesLocked();
 }

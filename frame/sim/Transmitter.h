@@ -6,7 +6,9 @@
 // - writes are checked: read-only objects and a write-locked device (resource
 //   block WRITE_LOCK 2) give access denied, a wrong data length a type
 //   conflict, a value outside the parameter's limits a constraint conflict, a
-//   write in a mode the parameter does not allow an object state conflict;
+//   write in a mode the parameter does not allow an object state conflict, a
+//   sensor drift alert threshold beyond the end of the differential range a
+//   constraint conflict;
 // - a successful write of a static parameter increments the block's ST_REV
 //   (and records it in the block's UPDATE_EVT);
 // - a new target mode becomes the actual mode after the mode delay (clock
@@ -96,6 +98,11 @@ class Transmitter {
   // (0: at once, as without the fault). False for an unknown block or a
   // negative count.
   bool FollowModeAfterReads(std::wstring_view prefix, int reads);
+  // Hot backup and sensor drift alert methods: the block's actual mode
+  // follows a new target after `delay` of clock time instead of the
+  // device's mode delay, so that a block reaches a mode on a chosen poll.
+  // False for an unknown block or a negative delay.
+  bool SetBlockModeDelay(std::wstring_view prefix, Duration delay);
   void ClearModeFaults();
 
   // ---- thermocouple baseline calculation ----
@@ -198,6 +205,8 @@ class Transmitter {
     bool held = false;
     int followAfterReads = 0;
     int readsLeft = 0;
+    // The block's own mode delay (a mode fault); none: the device's.
+    std::optional<Duration> modeDelay;
   };
   struct ObjectFault {
     std::optional<FmsError> error;
@@ -219,6 +228,8 @@ class Transmitter {
   // Sensor trim: a calibration point is taken only under user trim; the factory trim restores the points.
   std::optional<FmsError> CheckTrimWriteLocked(const BlockSpec& block, const ParameterSpec& p);
   void ApplyTrimMethodLocked(const BlockSpec& block, const ParameterSpec& p, const Bytes& value);
+  std::optional<FmsError> CheckDriftThresholdLocked(const BlockSpec& block, const ParameterSpec& p,
+                                                    const Bytes& newValue);
   void IncrementStRevLocked(const BlockSpec& block, int relativeIndex);
   void RestoreDefaultsLocked();
   // ---- min/max tracking reset ----

@@ -128,42 +128,42 @@ inline constexpr PageRow kPages[] = {
 };
 
 inline constexpr const wchar_t* kPendingPages[] = {
-    L"ConfigureHotBackupWizard",
+
     L"StatisticalProcessMonitorSetupWizard",
-    L"ConfigureSensorDriftAlertWizard",
+
 
     L"ConfigureDisplayWizard",
-    L"AfteSPMLlearnsProcess", L"ChooseSensorDriftAlert",
-    L"SearchingForConfiguredAIBlockHotBackup",
-    L"ReturningDeviceToAutoModeHotBackup",
+    L"AfteSPMLlearnsProcess",
 
 
 
 
 
-    L"PutAIBlockOOSHotBackup", L"AIBlockConfiguredHotBackupNotFound",
-    L"ReturnBlockToAutoHotBackup", L"SPMAlgAttemptToLearn", L"ChangeToOutofServiceModeHotBackup",
+
+
+
+    L"SPMAlgAttemptToLearn",
 
 
     L"EnterThresholdMeanSD",
-    L"AIBlockModeChangeWaitHotBackup", L"AIBlockModeChangeAutoWaitHotBackup",
-    L"ChangeToOOSModeSensorDriftAlert", L"SensorDriftDiagnostic", L"ReadBlockTags",
 
-    L"EnterSensorDriftAlert", L"EnterMonitoringCycleForSPM", L"EnterThresholdHighVariationForSPM1",
+    L"ReadBlockTags",
+
+    L"EnterMonitoringCycleForSPM", L"EnterThresholdHighVariationForSPM1",
     L"EnterThresholdHighVariationForSPM2", L"EnterThresholdHighVariationForSPM3",
     L"EnterThresholdHighVariationForSPM4", L"EnterThresholdMeanForSPM", L"EnterLowDynamicsForSPM",
-    L"SelectSensorHotbackup",
-    L"SetunitHotbackupChannel",
 
 
-    L"SelectNewUnitsForConfigureHotBackup", L"SelectNewUnitsForHotBackupOne", L"SelectNewUnitsForHotBackupTwo",
-    L"SelectNewUnitsForHotBackupThree", L"SelectNewUnitsForHotBackupFour", L"HotBackupEnabled", L"HotBackupDisabled",
+
+
+
+
     L"SelectTheSPMToBeConfigured", L"SelectTheDisplayToBeConfigured", L"SelectBlockParameterTransducer",
     L"SelectBlockParameterAI1400", L"SelectBlockParameterISEL2000", L"SelectBlockParameterCHAR2100",
     L"SelectBlockParameterARITH2200", L"SelectBlockParameterOSPL2300", L"SelectBlockParameterPID1800",
     L"TheAlgorithmCurrentlyActive", L"CustomUnitsAndTags", L"SelectBlockTagToBeMonitored",
     L"SelectBlockTagToBeDisplayed", L"TheDisplayAlreadyConfigured",
-    L"SelectCustomUnitsType", L"EnterCustomTag", L"EnterCustomUnits", L"EnterDriftAlertDamping",
+    L"SelectCustomUnitsType", L"EnterCustomTag", L"EnterCustomUnits",
 
 };
 

@@ -240,6 +240,21 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
       L"MethodCompletePage", L"MethodCancelPage"}},
     // Thermocouple degradation diagnostic and baseline reset: the wizard's start
     {L"ConfigureThermocoupleResistanceWizard", {L"DtmMethodMessageWriteLock", L"NotLicensed", L"AbortOnError"}},
+      L"ReturningDeviceToAutoMode"}},
+    // Hot backup and sensor drift alert methods
+    {L"ConfigureHotBackupWizard",
+     {L"DtmMethodMessage", L"AbortSendConfigSnsr", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage",
+      L"ChangeToOutofServiceModeHotBackup", L"HotBackupEnabledAck", L"HotBackupDisabledAck",
+      L"SelectSensorHotbackup", L"SetunitHotbackupChannel", L"SearchingForConfiguredAIBlockHotBackup",
+      L"AIBlockConfiguredHotBackupNotFound", L"PutAIBlockOOSHotBackup", L"AIBlockModeChangeWaitHotBackup",
+      L"SelectNewUnitsForHotBackupOne", L"SelectNewUnitsForHotBackupTwo", L"SelectNewUnitsForHotBackupThree",
+      L"SelectNewUnitsForHotBackupFour", L"ReturnBlockToAutoHotBackup", L"AIBlockModeChangeAutoWaitHotBackup",
+      L"ReturningDeviceToAutoModeHotBackup"}},
+    {L"ConfigureSensorDriftAlertWizard",
+     {L"DtmMethodMessage", L"SensorDriftDiagnostic", L"Drift_alert_diagnostic", L"ChooseSensorDriftAlert",
+      L"ChangeToOOSModeSensorDriftAlert", L"DtmMethodMessageAbort", L"EnterSensorDriftAlert",
+      L"InvalidThresholdSelection", L"EnterDriftAlertDamping", L"InvalidDampingSelection", L"ReturnDeviceToAutoMode",
+      L"ReturnToAutoMode", L"MethodCompletePage", L"MethodCancelPage", L"AbortOnError"}},
 };
 
 TEST(MethodGraphs, EveryInstanceACodePathActivatesIsConfiguredInItsWizard) {
@@ -368,6 +383,9 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       {L"calculating_baseline_label", {12.5}},
       {L"baseline_calculated_label", {12.5}},
       {L"Baseline_Calculation_Timeout_label", {}},
+      // Hot backup and sensor drift alert methods
+      {L"Warning_Analog_Input_block_for_Hotbackup_label", {std::wstring(L"AI")}},
+      {L"InvalidThresholdSelection_label", {100.0}},
   };
   return keys;
 }

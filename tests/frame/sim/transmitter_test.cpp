@@ -474,6 +474,39 @@ TEST_F(TransmitterTest, SaveLoadSaveIsTheIdentityOnTheStatesADeviceReaches) {
   }
 }
 
+// ---- Hot backup and sensor drift alert methods ----
+
+TEST_F(TransmitterTest, ABlocksOwnModeDelayOverridesTheDevicesUntilTheFaultsAreCleared) {
+  device.SetModeDelay(0s);
+  ASSERT_TRUE(device.SetBlockModeDelay(L"ai2", 26s));
+  ASSERT_TRUE(WriteItem(L"ai2_mode_blk_target", L"0x80").ok());
+  ASSERT_TRUE(WriteItem(L"ai1_mode_blk_target", L"0x80").ok());
+  EXPECT_EQ(Number(L"ai1_mode_blk_actual"), 0x80);  // the device's delay: none
+  platform::Clock::Advance(25s);
+  EXPECT_EQ(Number(L"ai2_mode_blk_actual"), 0x08);
+  platform::Clock::Advance(2s);
+  EXPECT_EQ(Number(L"ai2_mode_blk_actual"), 0x80);
+
+  EXPECT_FALSE(device.SetBlockModeDelay(L"ai9", 1s));
+  EXPECT_FALSE(device.SetBlockModeDelay(L"ai2", -1s));
+  device.ClearModeFaults();
+  ASSERT_TRUE(WriteItem(L"ai2_mode_blk_target", L"0x08").ok());
+  EXPECT_EQ(Number(L"ai2_mode_blk_actual"), 0x08);
+}
+
+TEST_F(TransmitterTest, TheDriftAlertThresholdCannotPassTheEndOfTheDifferentialRange) {
+  ASSERT_TRUE(device.SetItem(L"tb1_differential_config_range_eu_100_r_1", L"20"));
+  EXPECT_TRUE(WriteItem(L"tb1_drift_alert_thresh", L"20").ok());
+  EXPECT_EQ(Number(L"tb1_drift_alert_thresh"), 20);
+  const auto refused = WriteItem(L"tb1_drift_alert_thresh", L"20.5");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(*refused.error, frame::sim::fms::ObjectConstraintConflict());
+  EXPECT_EQ(Number(L"tb1_drift_alert_thresh"), 20);
+  // A wider range takes it.
+  ASSERT_TRUE(device.SetItem(L"tb1_differential_config_range_eu_100_r_1", L"50"));
+  EXPECT_TRUE(WriteItem(L"tb1_drift_alert_thresh", L"20.5").ok());
+}
+
 }  // namespace
 
 namespace sim_trim_test {

@@ -1,0 +1,79 @@
+// Steps the pages of the sensor drift alert method share: the method's names
+// (wizard variables, device items, page instances) and small helpers for
+// wizard variables, logged device access and entry values.
+//
+// Home thread: the frame's user-interface thread (the page's).
+#pragma once
+
+#include <string>
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+#include "platform/com/variant.h"
+
+namespace dtmvarn::driftalert {
+
+// Device items.
+inline constexpr wchar_t kSensorType1[] = L"tb1_sensor_type_1";
+inline constexpr wchar_t kSensorType2[] = L"tb1_sensor_type_2";
+inline constexpr wchar_t kSensor1Upper[] = L"tb1_float_Sensor1_Upper";
+inline constexpr wchar_t kSensor2Upper[] = L"tb1_float_Sensor2_Upper";
+inline constexpr wchar_t kDriftAlert[] = L"tb1_drift_alert";
+inline constexpr wchar_t kRangeEnd[] = L"tb1_differential_config_range_eu_100_r_1";
+inline constexpr wchar_t kRangeUnits[] = L"tb1_differential_config_range_units_index_r_1";
+inline constexpr wchar_t kThreshold[] = L"tb1_drift_alert_thresh";
+inline constexpr wchar_t kDamping[] = L"tb1_drift_alert_damping";
+
+// Wizard variables (besides those named like the items above).
+inline constexpr wchar_t kTargetModeVariable[] = L"tb1_mode_blk_target";
+inline constexpr wchar_t kTargetModeLocal[] = L"tb1_mode_blk_target_local";
+inline constexpr wchar_t kInvalidChoice[] = L"invalidChoice";
+
+// Codes the method tests.
+inline constexpr LONG kSensorNotUsed = 65534;
+// The alert mode that ends the method without threshold and damping.
+inline constexpr LONG kAlertModeWithoutSettings = 1;
+// The damping in seconds: 0, or kMinimumDamping to kMaximumDamping.
+inline constexpr float kMinimumDamping = 0.5f;
+inline constexpr float kMaximumDamping = 32.0f;
+
+// The feature that tells a write-locked device.
+inline constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+
+// Page instance names.
+inline constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
+inline constexpr wchar_t kDiagnosticPage[] = L"SensorDriftDiagnostic";
+inline constexpr wchar_t kBothSensorsNeededPage[] = L"Drift_alert_diagnostic";
+inline constexpr wchar_t kChooseAlertPage[] = L"ChooseSensorDriftAlert";
+inline constexpr wchar_t kChangeToOutOfServicePage[] = L"ChangeToOOSModeSensorDriftAlert";
+inline constexpr wchar_t kMessageAbortPage[] = L"DtmMethodMessageAbort";
+inline constexpr wchar_t kEnterThresholdPage[] = L"EnterSensorDriftAlert";
+inline constexpr wchar_t kInvalidThresholdPage[] = L"InvalidThresholdSelection";
+inline constexpr wchar_t kEnterDampingPage[] = L"EnterDriftAlertDamping";
+inline constexpr wchar_t kInvalidDampingPage[] = L"InvalidDampingSelection";
+inline constexpr wchar_t kReturnDeviceToAutoPage[] = L"ReturnDeviceToAutoMode";
+
+// True for a damping the transmitter takes: 0, or 0.5 to 32 seconds (both ends).
+bool IsValidDamping(float seconds);
+
+void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value);
+// A wizard variable as an integer or a float; never set, or not a number: 0.
+LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
+double DoubleVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
+// Keeps a read value as the VT_R4 wizard variable `name` (an empty value
+// when it does not convert).
+void SetFloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const DtmLib::ItemValue& value);
+// An item value as an integer; 0 when it is none (logged).
+LONG IntOf(const DtmLib::ItemValue& value);
+
+// A synchronous write or read of the page; a failed one (status negative or
+// with bit 0x04000000, or no result) logs "`where` WriteItem Failed" or
+// "`where` ReadItem Failed" and answers false.
+bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value);
+bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
+                DtmLib::ItemValueResult& result);
+
+// The value of the page's data control for `item` as VT_R4. 0 when the page
+// has no control for it; -1 when its value is no number; 1 with `value` set.
+int EntryAsFloat(CVarnPDtmMethodPage& page, const std::wstring& item, com::Variant& value);
+
+}  // namespace dtmvarn::driftalert

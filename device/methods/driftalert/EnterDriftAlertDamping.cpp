@@ -1,0 +1,46 @@
+#include "device/methods/driftalert/EnterDriftAlertDamping.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "device/methods/driftalert/DriftAlertSteps.h"
+#include "device/pages/PageRegistry.h"
+#include "device/rules/BlockModes.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(EnterDriftAlertDamping, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(EnterDriftAlertDamping, static_cast<std::int32_t>(EnterDriftAlertDamping::kTemplateId))
+
+void EnterDriftAlertDamping::OnBtnOk() {
+  RunGuarded("EnterDriftAlertDamping::OnBtnOk", [this] { ResetControlHot(kEntryBox); });
+  CVarnPDtmMethodPage::OnBtnOk();
+}
+
+int EnterDriftAlertDamping::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("EnterDriftAlertDamping::HandleOKBtnClick");
+  driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 0);
+  com::Variant damping;
+  const int entry = driftalert::EntryAsFloat(*this, driftalert::kDamping, damping);
+  if (entry == 0) return 0;
+  if (entry < 0) {
+    ShowValidDataWarning(kEntryBox);
+    return 0;
+  }
+  if (!driftalert::IsValidDamping(damping.raw().fltVal)) {
+    driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
+    ActivatePage(driftalert::kInvalidDampingPage);
+    return 0;
+  }
+  if (!driftalert::WriteLogged(*this, "EnterDriftAlertDamping::HandleOKBtnClick", driftalert::kDamping, damping)) {
+    ActivatePage(driftalert::kInvalidDampingPage);
+    return 0;
+  }
+  if (driftalert::IntVariable(*this, driftalert::kTargetModeLocal) == kModeAuto) {
+    ActivatePage(driftalert::kReturnDeviceToAutoPage);
+  } else {
+    ClearAbortMethods();
+    ActivatePage(DtmLib::kMethodCompletePageName);
+  }
+  return 0;
+}
+
+}  // namespace dtmvarn

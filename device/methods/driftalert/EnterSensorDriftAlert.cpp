@@ -1,0 +1,60 @@
+#include "device/methods/driftalert/EnterSensorDriftAlert.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "device/methods/driftalert/DriftAlertSteps.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+#include "platform/text/checked_format.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(EnterSensorDriftAlert, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(EnterSensorDriftAlert, static_cast<std::int32_t>(EnterSensorDriftAlert::kTemplateId))
+
+BOOL EnterSensorDriftAlert::OnInitDialog() {
+  RunGuarded("EnterSensorDriftAlert::OnInitDialog", [this] {
+    NameControl(*this, kEntryBox, driftalert::kThreshold);
+    NameControl(*this, kUnitLabel, driftalert::kRangeUnits);
+  });
+  CVarnPDtmMethodPage::OnInitDialog();
+  return TRUE;
+}
+
+BOOL EnterSensorDriftAlert::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("EnterSensorDriftAlert::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return result;
+}
+
+void EnterSensorDriftAlert::OnBtnOk() {
+  RunGuarded("EnterSensorDriftAlert::OnBtnOk", [this] { ResetControlHot(kEntryBox); });
+  CVarnPDtmMethodPage::OnBtnOk();
+}
+
+int EnterSensorDriftAlert::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("EnterSensorDriftAlert::HandleOKBtnClick");
+  driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 0);
+  com::Variant threshold;
+  const int entry = driftalert::EntryAsFloat(*this, driftalert::kThreshold, threshold);
+  if (entry == 0) return 0;
+  if (entry < 0) {
+    ShowValidDataWarning(kEntryBox);
+    return 0;
+  }
+  if (!driftalert::WriteLogged(*this, "EnterSensorDriftAlert::HandleOKBtnClick", driftalert::kThreshold, threshold)) {
+    driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
+    const std::wstring text = platform::text::CheckedFormat(GetLocalizedString(L"InvalidThresholdSelection_label"),
+                                                            {driftalert::DoubleVariable(*this, driftalert::kRangeEnd)});
+    SetPageText(*this, driftalert::kInvalidThresholdPage, text);
+    ActivatePage(driftalert::kInvalidThresholdPage);
+    return 0;
+  }
+  std::wstring item = driftalert::kDamping;
+  DtmLib::ItemValueResult damping;
+  ReadItem(item, damping);
+  driftalert::SetFloatVariable(*this, driftalert::kDamping, damping);
+  ActivatePage(driftalert::kEnterDampingPage);
+  return 0;
+}
+
+}  // namespace dtmvarn

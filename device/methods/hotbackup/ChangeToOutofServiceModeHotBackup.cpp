@@ -1,0 +1,88 @@
+#include "device/methods/hotbackup/ChangeToOutofServiceModeHotBackup.h"
+
+#include <stdexcept>
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/hotbackup/HotBackupSteps.h"
+#include "device/pages/PageRegistry.h"
+#include "device/rules/BlockModes.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(ChangeToOutofServiceModeHotBackup, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(ChangeToOutofServiceModeHotBackup,
+                      static_cast<std::int32_t>(ChangeToOutofServiceModeHotBackup::kTemplateId))
+
+BOOL ChangeToOutofServiceModeHotBackup::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("ChangeToOutofServiceModeHotBackup::OnSetActive",
+             [this] { NameControl(*this, kMessageLabel, L"Change_To_Out_of_Service_Mode_label"); });
+  return result;
+}
+
+int ChangeToOutofServiceModeHotBackup::ReadActualMode(const char* where) {
+  std::wstring item = kTransducerActualMode;
+  DtmLib::ItemValueResult result;
+  const DtmLib::StatusCode status = ReadItem(item, result);
+  if (status < 0 || result.GetStatus() < 0) {
+    DTM_LOG_ERROR(where << " ReadItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return -1;
+  }
+  try {
+    return result.GetIntValue() == kModeOutOfService ? 1 : 0;
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+}
+
+int ChangeToOutofServiceModeHotBackup::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("ChangeToOutofServiceModeHotBackup::HandleOKBtnClick");
+  if (!hotbackup::WriteLogged(*this, "ChangeToOutofServiceModeHotBackup::HandleOKBtnClick", kTransducerTargetMode,
+                   com::Variant::Int(kModeOutOfService))) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  const int reached = ReadActualMode("ChangeToOutofServiceModeHotBackup::HandleOKBtnClick");
+  if (reached < 0) return 0;
+  if (reached == 1) return ReadFeatureEnable();
+  ++_TickCount;
+  SetTimer(kPollTimerId, kPollMilliseconds);
+  return 0;
+}
+
+void ChangeToOutofServiceModeHotBackup::OnTimer(UINT_PTR timerId) {
+  if (timerId != kPollTimerId) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("ChangeToOutofServiceModeHotBackup::OnTimer", [this] {
+    EnablePageButton(kOkButtonId, FALSE);
+    const int reached = ReadActualMode("ChangeToOutofServiceModeHotBackup::OnTimer");
+    if (reached < 0) return;
+    if (reached == 1) {
+      ReadFeatureEnable();
+    } else if (_TickCount >= kMaxTicks) {
+      ShowAbortMessage(hotbackup::kNotOutOfServiceKey);
+    } else {
+      ++_TickCount;
+      SetTimer(kPollTimerId, kPollMilliseconds);
+    }
+  });
+}
+
+int ChangeToOutofServiceModeHotBackup::ReadFeatureEnable() {
+  DtmLib::ItemValueResult enabled;
+  if (!hotbackup::ReadLogged(*this, "ChangeToOutofServiceModeHotBackup::ReadFeatureEnable", hotbackup::kFeatureEnable, enabled)) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  ActivatePage(hotbackup::IntOf(enabled) == 1 ? hotbackup::kEnabledAckPage : hotbackup::kDisabledAckPage);
+  return 0;
+}
+
+}  // namespace dtmvarn

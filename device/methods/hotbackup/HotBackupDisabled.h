@@ -1,0 +1,30 @@
+// HotBackupDisabled (template 9617, instance "HotBackupDisabledAck"): the question shown when
+// hot backup is off: "Yes" (3000) switches it on (writes 1) and goes on to the
+// default sensor ("SelectSensorHotbackup"); "No" (3001) keeps it off (writes
+// 0) and ends on the abort page with "HotBackupHasBeenDisabled_label".
+// "Yes" is checked when the page is created; the page's message is shown in
+// label 2111.
+//
+// Home thread: the frame's user-interface thread; the wizard owns the page.
+#pragma once
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+namespace dtmvarn {
+
+class HotBackupDisabled : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(HotBackupDisabled)
+
+ public:
+  static constexpr UINT kTemplateId = 9617;
+  static constexpr int kYesRadio = 3000;
+  static constexpr int kNoRadio = 3001;
+  static constexpr int kMessageLabel = 2111;
+
+  HotBackupDisabled() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+};
+
+}  // namespace dtmvarn

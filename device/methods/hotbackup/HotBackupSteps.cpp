@@ -1,0 +1,103 @@
+#include "device/methods/hotbackup/HotBackupSteps.h"
+
+#include <stdexcept>
+
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/hotbackup/ConfigureHotBackupWizard.h"
+#include "device/rules/BlockModes.h"
+#include "platform/text/checked_format.h"
+
+namespace dtmvarn::hotbackup {
+
+int BlockIndexOf(LONG targetBlock) {
+  return targetBlock >= 1 && targetBlock < kAIBlocks ? static_cast<int>(targetBlock) : 0;
+}
+
+LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  const DtmLib::ItemValue value = page.GetWizardVariable(name);
+  if (value.GetValue().vt() == VT_EMPTY) return 0;
+  try {
+    return value.GetIntValue();
+  } catch (const std::runtime_error& error) {
+    DTM_LOG_ERROR("ConfigureHotBackupWizard: the wizard variable " << DtmLib::WStringToString(name)
+                                                                   << " is no integer: " << error.what());
+    return 0;
+  }
+}
+
+void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value) {
+  page.SetWizardVariable(DtmLib::ItemValue(name, com::Variant::Int(value).raw()));
+}
+
+LONG IntOf(const DtmLib::ItemValue& value) {
+  try {
+    return value.GetIntValue();
+  } catch (const std::runtime_error& error) {
+    DTM_LOG_ERROR("ConfigureHotBackupWizard: " << DtmLib::WStringToString(value.GetName())
+                                               << " is no integer: " << error.what());
+    return 0;
+  }
+}
+
+bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value) {
+  DtmLib::ItemResult written;
+  const DtmLib::StatusCode status = page.WriteItem(item, value.raw(), written);
+  if (!DtmLib::IsFailedStatus(status)) return true;
+  DTM_LOG_ERROR(where << " WriteItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << status
+                      << ")");
+  return false;
+}
+
+bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
+                DtmLib::ItemValueResult& result) {
+  std::wstring name = item;
+  const DtmLib::StatusCode status = page.ReadItem(name, result);
+  const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
+  if (!DtmLib::IsFailedStatus(itemStatus)) return true;
+  DTM_LOG_ERROR(where << " ReadItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << itemStatus
+                      << ")");
+  return false;
+}
+
+std::wstring BlockTag(DtmLib::DtmMethodPage& page, int index) {
+  if (index < 0 || index >= kAIBlocks) return std::wstring();
+  com::Variant tag = page.GetWizardVariable(kBlockTagItems[index]).GetValue();
+  if (tag.vt() == VT_EMPTY || FAILED(tag.ChangeType(VT_BSTR))) return std::wstring();
+  return DtmLib::TrimString(com::BstrToWString(tag.raw().bstrVal));
+}
+
+std::wstring TagText(CVarnPDtmMethodPage& page, const std::wstring& key, const std::wstring& tag) {
+  return platform::text::CheckedFormat(page.GetLocalizedString(key), {tag});
+}
+
+ConfigureHotBackupWizard* HotBackupWizardOf(DtmLib::DtmMethodPage& page) {
+  return dynamic_cast<ConfigureHotBackupWizard*>(page.Wizard());
+}
+
+void AbortRestoringAIBlock(CVarnPDtmMethodPage& page, const std::wstring& labelKey) {
+  if (ConfigureHotBackupWizard* wizard = HotBackupWizardOf(page)) wizard->ReturnHeldAIBlockToAuto();
+  page.ShowAbortMessage(labelKey);
+}
+
+void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable) {
+  if (!WriteLogged(page, where, kFeatureEnable, com::Variant::Int(enable))) {
+    page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return;
+  }
+  if (enable == 1) {
+    page.ActivatePage(kSelectSensorPage);
+  } else {
+    page.ShowAbortMessage(kHasBeenDisabledKey);
+  }
+}
+
+std::wstring EndPageFor(CVarnPDtmMethodPage& page) {
+  if (IntVariable(page, kOriginalMode) == kModeAuto) return kReturningDeviceToAutoPage;
+  page.ClearAbortMethods();
+  return DtmLib::kMethodCompletePageName;
+}
+
+}  // namespace dtmvarn::hotbackup

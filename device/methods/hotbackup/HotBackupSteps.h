@@ -1,0 +1,123 @@
+// Steps the pages of the hot backup method share: the method's names (wizard
+// variables, device items, page instances), the AI block tables indexed by
+// "target_block", device reads and writes that log under the page's own
+// name and end the method on the abort page when they fail, and the return
+// of an AI block the method took out of service before the method is left
+// through its abort path.
+//
+// Home thread: the frame's user-interface thread (the page's).
+#pragma once
+
+#include <string>
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+#include "platform/com/variant.h"
+
+namespace dtmvarn {
+
+class ConfigureHotBackupWizard;
+
+namespace hotbackup {
+
+// Wizard variables.
+inline constexpr wchar_t kOriginalMode[] = L"original_mode";
+inline constexpr wchar_t kTargetBlock[] = L"target_block";
+
+// Device items of the sensor transducer block and the input selector.
+inline constexpr wchar_t kSensorType1[] = L"tb1_sensor_type_1";
+inline constexpr wchar_t kSensorType2[] = L"tb1_sensor_type_2";
+inline constexpr wchar_t kSelectType[] = L"isel_select_type";
+inline constexpr wchar_t kFeatureEnable[] = L"tb1_feature_enable";
+inline constexpr wchar_t kDefaultSensor[] = L"tb1_default_sensor";
+
+// Codes the method tests.
+inline constexpr LONG kSensorNotUsed = 0xFFFE;
+inline constexpr LONG kHotBackupSelectType = 6;
+inline constexpr LONG kHotBackupChannel = 13;
+// "target_block" when no AI block is on the hot-backup channel.
+inline constexpr LONG kNoAIBlock = 99;
+
+// The feature that tells a write-locked device.
+inline constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+
+// Page instance names.
+inline constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
+inline constexpr wchar_t kAbortSendConfigSnsrPage[] = L"AbortSendConfigSnsr";
+inline constexpr wchar_t kChangeToOutOfServicePage[] = L"ChangeToOutofServiceModeHotBackup";
+inline constexpr wchar_t kEnabledAckPage[] = L"HotBackupEnabledAck";
+inline constexpr wchar_t kDisabledAckPage[] = L"HotBackupDisabledAck";
+inline constexpr wchar_t kSelectSensorPage[] = L"SelectSensorHotbackup";
+inline constexpr wchar_t kSetUnitPage[] = L"SetunitHotbackupChannel";
+inline constexpr wchar_t kSearchingPage[] = L"SearchingForConfiguredAIBlockHotBackup";
+inline constexpr wchar_t kNotFoundPage[] = L"AIBlockConfiguredHotBackupNotFound";
+inline constexpr wchar_t kPutAIBlockOOSPage[] = L"PutAIBlockOOSHotBackup";
+inline constexpr wchar_t kModeChangeWaitPage[] = L"AIBlockModeChangeWaitHotBackup";
+inline constexpr wchar_t kModeChangeAutoWaitPage[] = L"AIBlockModeChangeAutoWaitHotBackup";
+inline constexpr wchar_t kReturnBlockToAutoPage[] = L"ReturnBlockToAutoHotBackup";
+inline constexpr wchar_t kReturningDeviceToAutoPage[] = L"ReturningDeviceToAutoModeHotBackup";
+
+// Label keys.
+inline constexpr wchar_t kNotOutOfServiceKey[] = L"Device_is_not_in_Out_of_Service_mode_label";
+inline constexpr wchar_t kHasBeenDisabledKey[] = L"HotBackupHasBeenDisabled_label";
+
+// The AI blocks 1 to 4 by index 0 to 3.
+inline constexpr int kAIBlocks = 4;
+inline constexpr const wchar_t* kChannelItems[kAIBlocks] = {L"ai1_channel_enum_AI", L"ai2_channel_enum_AI",
+                                                            L"ai3_channel_enum_AI", L"ai4_channel_enum_AI"};
+inline constexpr const wchar_t* kBlockTagItems[kAIBlocks] = {L"ai1_block_tag", L"ai2_block_tag", L"ai3_block_tag",
+                                                             L"ai4_block_tag"};
+// The four target-mode items followed by the four actual-mode items.
+inline constexpr const wchar_t* kModeItems[2 * kAIBlocks] = {
+    L"ai1_mode_blk_target", L"ai2_mode_blk_target", L"ai3_mode_blk_target", L"ai4_mode_blk_target",
+    L"ai1_mode_blk_actual", L"ai2_mode_blk_actual", L"ai3_mode_blk_actual", L"ai4_mode_blk_actual"};
+inline constexpr const wchar_t* kUnitsPages[kAIBlocks] = {L"SelectNewUnitsForHotBackupOne",
+                                                          L"SelectNewUnitsForHotBackupTwo",
+                                                          L"SelectNewUnitsForHotBackupThree",
+                                                          L"SelectNewUnitsForHotBackupFour"};
+
+// The block index that "target_block" names for the pages that act on it:
+// 1, 2 and 3 are AI blocks 2, 3 and 4; any other value AI block 1.
+int BlockIndexOf(LONG targetBlock);
+
+// A wizard variable as an integer; a variable never set, or one that does
+// not convert, reads as 0.
+LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
+void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value);
+// An item value as an integer; 0 when it is none.
+LONG IntOf(const DtmLib::ItemValue& value);
+
+// Synchronous write or read of the page; a failed one (status negative or
+// with bit 0x04000000, or no result) logs "`where` WriteItem Failed" or
+// "`where` ReadItem Failed" and answers false. The caller decides how the
+// method ends.
+bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value);
+bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
+                DtmLib::ItemValueResult& result);
+
+// The stored tag of the AI block `index` ("ai1_block_tag" ...) as text,
+// trimmed at both ends; empty when none was stored.
+std::wstring BlockTag(DtmLib::DtmMethodPage& page, int index);
+// The language text of `key` formatted with the tag as its one argument (a
+// text whose conversions do not fit is shown as written).
+std::wstring TagText(CVarnPDtmMethodPage& page, const std::wstring& key, const std::wstring& tag);
+
+// The hot backup wizard the page belongs to, or null.
+ConfigureHotBackupWizard* HotBackupWizardOf(DtmLib::DtmMethodPage& page);
+
+// Ends the method on the abort page with `labelKey`. While the method holds
+// an AI block out of service, that block's target mode is first written
+// back to Auto (the abort method then only sees to the transducer block).
+void AbortRestoringAIBlock(CVarnPDtmMethodPage& page, const std::wstring& labelKey);
+
+// Writes `enable` (1 or 0) to the hot backup setting; 1 goes on to the
+// default sensor, 0 ends the method on the abort page with
+// "HotBackupHasBeenDisabled_label". A failed write ends on the abort page.
+void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable);
+
+// The end of the method after the transducer block: back to Auto when it
+// was in Auto at the start ("original_mode" 8), else the abort methods are
+// cleared and the method is complete. The instance name to go to.
+std::wstring EndPageFor(CVarnPDtmMethodPage& page);
+
+}  // namespace hotbackup
+}  // namespace dtmvarn

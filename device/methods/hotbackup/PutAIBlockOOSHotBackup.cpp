@@ -1,0 +1,39 @@
+#include "device/methods/hotbackup/PutAIBlockOOSHotBackup.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/hotbackup/ConfigureHotBackupWizard.h"
+#include "device/methods/hotbackup/HotBackupSteps.h"
+#include "device/pages/PageRegistry.h"
+#include "device/rules/BlockModes.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(PutAIBlockOOSHotBackup, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(PutAIBlockOOSHotBackup, static_cast<std::int32_t>(PutAIBlockOOSHotBackup::kTemplateId))
+
+BOOL PutAIBlockOOSHotBackup::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("PutAIBlockOOSHotBackup::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return result;
+}
+
+int PutAIBlockOOSHotBackup::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("PutAIBlockOOSHotBackup::HandleOKBtnClick");
+  const int index = hotbackup::BlockIndexOf(hotbackup::IntVariable(*this, hotbackup::kTargetBlock));
+  if (!hotbackup::WriteLogged(*this, "PutAIBlockOOSHotBackup::HandleOKBtnClick", hotbackup::kModeItems[index],
+                   com::Variant::Int(kModeOutOfService))) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  if (ConfigureHotBackupWizard* wizard = hotbackup::HotBackupWizardOf(*this)) wizard->HoldAIBlock(index);
+  DtmLib::ItemValueResult actual;
+  if (!hotbackup::ReadLogged(*this, "PutAIBlockOOSHotBackup::HandleOKBtnClick", hotbackup::kModeItems[index + hotbackup::kAIBlocks], actual)) {
+    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  ActivatePage(hotbackup::kModeChangeWaitPage);
+  return 0;
+}
+
+}  // namespace dtmvarn

@@ -1,0 +1,28 @@
+// PutAIBlockOOSHotBackup (template 8251): the warning that the AI block found
+// on the hot-backup channel goes out of service (the message the search set).
+// Next writes Out of Service to the block's target mode ("target_block" 1, 2
+// or 3 names AI block 2, 3 or 4, any other value AI block 1), reads its
+// actual mode once (only the status counts) and shows the wait
+// ("AIBlockModeChangeWaitHotBackup"). From that write on the wizard holds the
+// block: the abort path returns it to Auto.
+//
+// Home thread: the frame's user-interface thread; the wizard owns the page.
+#pragma once
+
+#include "device/pages/CVarnPDtmMethodPage.h"
+
+namespace dtmvarn {
+
+class PutAIBlockOOSHotBackup : public CVarnPDtmMethodPage {
+  DECLARE_DYNCREATE(PutAIBlockOOSHotBackup)
+
+ public:
+  static constexpr UINT kTemplateId = 8251;
+  static constexpr int kMessageLabel = 2028;
+
+  PutAIBlockOOSHotBackup() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
+};
+
+}  // namespace dtmvarn

@@ -1,0 +1,40 @@
+#include "device/methods/hotbackup/ReturningDeviceToAutoModeHotBackup.h"
+
+#include "device/methods/generic/MessagePages.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/hotbackup/HotBackupSteps.h"
+#include "device/pages/PageRegistry.h"
+#include "device/rules/BlockModes.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(ReturningDeviceToAutoModeHotBackup, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(ReturningDeviceToAutoModeHotBackup,
+                      static_cast<std::int32_t>(ReturningDeviceToAutoModeHotBackup::kTemplateId))
+
+BOOL ReturningDeviceToAutoModeHotBackup::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("ReturningDeviceToAutoModeHotBackup::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  EnablePageButton(kOkButtonId, FALSE);
+  return result;
+}
+
+void ReturningDeviceToAutoModeHotBackup::OnTimer(UINT_PTR timerId) {
+  if (!IsDelayTimer(*this, timerId)) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  KillTimer(timerId);
+  RunGuarded("ReturningDeviceToAutoModeHotBackup::OnTimer", [this] {
+    EnablePageButton(kOkButtonId, TRUE);
+    if (!hotbackup::WriteLogged(*this, "ReturningDeviceToAutoModeHotBackup::OnTimer", _ProcessItem,
+                     com::Variant::Int(kModeAuto))) {
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return;
+    }
+    ClearAbortMethods();
+    ActivatePage(_NextPage);
+  });
+}
+
+}  // namespace dtmvarn

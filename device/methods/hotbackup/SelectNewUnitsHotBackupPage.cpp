@@ -1,0 +1,41 @@
+#include "device/methods/hotbackup/SelectNewUnitsHotBackupPage.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/hotbackup/HotBackupSteps.h"
+#include "platform/com/variant.h"
+
+namespace dtmvarn {
+
+BOOL SelectNewUnitsHotBackupPage::OnInitDialog() {
+  RunGuarded("SelectNewUnitsHotBackupPage::OnInitDialog", [this] { NameControl(*this, kUnitsBox, _ProcessItem); });
+  CVarnPDtmMethodPage::OnInitDialog();
+  // The label takes its text once it is bound to the DTM object.
+  RunGuarded("SelectNewUnitsHotBackupPage::OnInitDialog", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return TRUE;
+}
+
+void SelectNewUnitsHotBackupPage::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
+  EnablePageButton(kOkButtonId, TRUE);
+  CVarnPDtmMethodPage::ProcessReadResponse(results);
+}
+
+int SelectNewUnitsHotBackupPage::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectNewUnitsHotBackupPage::HandleOKBtnClick");
+  com::Variant units = com::Variant::Int(0);
+  if (GetDtmControlValue(_ProcessItem, units) == 0) {
+    DTM_LOG_ERROR("SelectNewUnitsHotBackupPage::HandleOKBtnClick no control for " << DtmLib::WStringToString(_ProcessItem));
+    return 0;
+  }
+  SetWizardVariable(DtmLib::ItemValue(_ProcessItem, units.raw()));
+  if (!hotbackup::WriteLogged(*this, "SelectNewUnitsHotBackupPage::HandleOKBtnClick", _ProcessItem, units)) {
+    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  ActivatePage(hotbackup::kReturnBlockToAutoPage);
+  return 0;
+}
+
+}  // namespace dtmvarn

@@ -1,0 +1,295 @@
+// The sensor drift alert method (use case "Sensor_Drift_Alert",
+// ConfigureSensorDriftAlertWizard) against the device model: the start's
+// upper values, the two-sensor check, the transducer block's way out of
+// service, the alert mode read back, the threshold the device refuses, the
+// damping's allowed values and the ends of the method.
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/driftalert/ChooseSensorDriftAlert.h"
+#include "device/methods/driftalert/ConfigureSensorDriftAlertWizard.h"
+#include "device/methods/driftalert/EnterDriftAlertDamping.h"
+#include "device/methods/driftalert/EnterSensorDriftAlert.h"
+#include "platform/log.h"
+#include "platform/win/clock.h"
+#include "tests/device/methodpages/VarnMethodFixture.h"
+#include "tests/support/DtmLogCapture.h"
+
+namespace varn_method_test {
+namespace driftalert_test {
+
+using std::chrono::milliseconds;
+
+constexpr int kNext = DtmLib::DtmMethodPage::kOkButtonId;
+constexpr int kCancel = DtmLib::DtmMethodPage::kCancelButtonId;
+constexpr int kLabel = 2028;
+constexpr int kModeBox = dtmvarn::ChooseSensorDriftAlert::kModeBox;
+constexpr int kThresholdBox = dtmvarn::EnterSensorDriftAlert::kEntryBox;
+constexpr int kDampingBox = dtmvarn::EnterDriftAlertDamping::kEntryBox;
+
+class DriftAlertTest : public VarnMethodTest {
+ protected:
+  void SetUp() override {
+    VarnMethodTest::SetUp();
+    FillDevice();
+  }
+  void Fresh() {
+    Close();
+    // Reads the closed method's pages left unanswered go with them.
+    for (FakeDevice::PendingRead& read : device_.pending) delete read.callback;
+    device_.pending.clear();
+    device_.values.clear();
+    device_.accesses.clear();
+    device_.stuckBlocks.clear();
+    device_.readStatus.clear();
+    device_.writeStatus.clear();
+    device_.boxes.clear();
+    FillDevice();
+  }
+  void FillDevice() {
+    device_.Set(L"rb_write_lock", com::Variant::UI1(1));  // not locked
+    device_.Set(L"tb1_sensor_type_1", com::Variant::UI2(128));
+    device_.Set(L"tb1_sensor_type_2", com::Variant::UI2(128));
+    device_.Set(L"tb1_float_Sensor1_Upper", com::Variant::R4(850.0f));
+    device_.Set(L"tb1_float_Sensor2_Upper", com::Variant::R4(850.0f));
+    device_.Set(L"tb1_drift_alert", com::Variant::UI1(0));
+    device_.Set(L"tb1_drift_alert_thresh", com::Variant::R4(1.0f));
+    device_.Set(L"tb1_drift_alert_damping", com::Variant::R4(60.0f));
+    device_.Set(L"tb1_differential_config_range_eu_100_r_1", com::Variant::R4(50.0f));
+    device_.Set(L"tb1_differential_config_range_units_index_r_1", com::Variant::UI2(1001));
+    device_.Set(L"tb1_mode_blk_target", com::Variant::UI1(8));
+    device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(8));
+  }
+  void Start() { Open(L"Sensor_Drift_Alert", RUNTIME_CLASS(dtmvarn::ConfigureSensorDriftAlertWizard)); }
+  void Pass(long ms, long slice = 500) {
+    for (long passed = 0; passed < ms; passed += slice) LetTimePass(milliseconds(std::min(slice, ms - passed)));
+  }
+  // The reads the active page started when it was shown, answered from the device model.
+  void AnswerPageReads() {
+    while (!device_.pending.empty()) {
+      DtmLib::ItemValueResultCollection results;
+      for (const DtmLib::Item& item : device_.pending.front().items) {
+        auto value = device_.values.find(item.GetName());
+        if (value != device_.values.end() && !results.Contains(item.GetName()))
+          results.Add(DtmLib::ItemValueResult(item.GetName(), value->second.raw(), 0));
+      }
+      device_.CompleteOldest(results);
+    }
+  }
+  void Enter(int box, const std::wstring& text) {
+    AnswerPageReads();
+    Type(box, text);
+    Press(kNext);
+  }
+  // From the start to the damping page: mode 2 and a threshold of 5.
+  void RunToDamping() {
+    Start();
+    ASSERT_EQ(ActiveName(), L"SensorDriftDiagnostic");
+    Press(kNext);
+    if (ActiveName() == L"ChangeToOOSModeSensorDriftAlert") Press(kNext);
+    ASSERT_EQ(ActiveName(), L"ChooseSensorDriftAlert");
+    Enter(kModeBox, L"2");
+    ASSERT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+    Enter(kThresholdBox, L"5");
+    ASSERT_EQ(ActiveName(), L"EnterDriftAlertDamping");
+  }
+  LONG InvalidChoice() { return wizard_->GetWizardVariable(L"invalidChoice").GetIntValue(); }
+  platform::ScopedClockRate slow_{0.001};
+};
+
+TEST_F(DriftAlertTest, ABlockInAutoIsTakenOutForTheSettingsAndReturnedToAutoAtTheEnd) {
+  Start();
+  ASSERT_EQ(ActiveName(), L"SensorDriftDiagnostic");
+  EXPECT_EQ(LabelText(kLabel), Text(L"Sensor_Drift_Diagnostic_label"));
+  // The start writes the upper values back as they were.
+  EXPECT_EQ(device_.Writes(),
+            (std::vector<std::wstring>{L"tb1_float_Sensor1_Upper=850", L"tb1_float_Sensor2_Upper=850"}));
+  Draw("10400_diagnostic.png");
+  Press(kNext);
+  ASSERT_EQ(ActiveName(), L"ChangeToOOSModeSensorDriftAlert");
+  EXPECT_EQ(wizard_->GetWizardVariable(L"tb1_mode_blk_target").GetIntValue(), 8);
+  EXPECT_EQ(wizard_->GetWizardVariable(L"tb1_mode_blk_target_local").GetIntValue(), 8);
+  EXPECT_EQ(LabelText(kLabel), Text(L"Change_To_Out_of_Service_Mode_label"));
+  Press(kNext);
+  ASSERT_EQ(ActiveName(), L"ChooseSensorDriftAlert");
+  EXPECT_EQ(AbortList(), std::vector<std::wstring>{L"ReturnToAutoMode"});
+  Draw("10400_mode.png");
+  Enter(kModeBox, L"2");
+  ASSERT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+  EXPECT_FLOAT_EQ(wizard_->GetWizardVariable(L"tb1_differential_config_range_eu_100_r_1").GetValue().raw().fltVal,
+                  50.0f);
+  Draw("10400_threshold.png");
+  Enter(kThresholdBox, L"5");
+  ASSERT_EQ(ActiveName(), L"EnterDriftAlertDamping");
+  EXPECT_EQ(InvalidChoice(), 0);
+  Draw("10400_damping.png");
+  Enter(kDampingBox, L"2.0");
+  ASSERT_EQ(ActiveName(), L"ReturnDeviceToAutoMode");
+  Pass(6100);
+  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  EXPECT_TRUE(AbortList().empty());
+  EXPECT_EQ(device_.Writes(),
+            (std::vector<std::wstring>{L"tb1_float_Sensor1_Upper=850", L"tb1_float_Sensor2_Upper=850",
+                                       L"tb1_mode_blk_target=128", L"tb1_drift_alert=2",
+                                       L"tb1_drift_alert_thresh=5", L"tb1_drift_alert_damping=2",
+                                       L"tb1_mode_blk_target=8"}));
+}
+
+TEST_F(DriftAlertTest, ASensorNotUsedGetsTheUpperValueOneAndTheMethodStopsBeforeAnyModeIsRead) {
+  device_.Set(L"tb1_sensor_type_2", com::Variant::UI2(65534));
+  Start();
+  EXPECT_EQ(device_.Writes(),
+            (std::vector<std::wstring>{L"tb1_float_Sensor1_Upper=850", L"tb1_float_Sensor2_Upper=1"}));
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"Drift_alert_diagnostic");
+  EXPECT_EQ(LabelText(kLabel), Text(L"Drift_alert_needs_both_sensors_label"));
+  EXPECT_EQ(device_.Reads(L"tb1_mode_blk_target"), 0);
+}
+
+TEST_F(DriftAlertTest, TheStartStopsOnTheWriteLockOrAFailedReadOrWrite) {
+  struct Case {
+    const char* name;
+    const wchar_t* failedRead;
+    const wchar_t* failedWrite;
+    bool locked;
+    const wchar_t* page;
+  };
+  const Case cases[] = {
+      {"write locked", nullptr, nullptr, true, L"DtmMethodMessage"},
+      {"type unread", L"tb1_sensor_type_1", nullptr, false, L"AbortOnError"},
+      {"upper refused", nullptr, L"tb1_float_Sensor2_Upper", false, L"AbortOnError"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    if (c.locked) device_.Set(L"rb_write_lock", com::Variant::UI1(2));
+    if (c.failedRead != nullptr) device_.readStatus[c.failedRead] = DtmLib::Status::kGeneralFailure;
+    if (c.failedWrite != nullptr) device_.writeStatus[c.failedWrite] = DtmLib::Status::kGeneralFailure;
+    Start();
+    EXPECT_EQ(ActiveName(), c.page);
+    if (std::wstring(c.page) == L"AbortOnError") {
+      // The status's description from the DTM object.
+      EXPECT_EQ(LabelText(kLabel), L"Device error 0x80000000");
+    }
+  }
+}
+
+TEST_F(DriftAlertTest, ABlockOutOfServiceSkipsTheModeChangeAndEndsWithoutAuto) {
+  device_.Set(L"tb1_mode_blk_target", com::Variant::UI1(128));
+  device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(128));
+  RunToDamping();
+  EXPECT_TRUE(AbortList().empty());
+  Enter(kDampingBox, L"0");
+  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  const std::vector<std::wstring> writes = device_.Writes();
+  EXPECT_EQ(std::count_if(writes.begin(), writes.end(),
+                          [](const std::wstring& w) { return w.rfind(L"tb1_mode_blk_target", 0) == 0; }),
+            0);
+}
+
+TEST_F(DriftAlertTest, OnlyZeroAndHalfASecondToThirtyTwoSecondsOfDampingAreWritten) {
+  struct Case {
+    const wchar_t* entry;
+    bool accepted;
+  };
+  const Case cases[] = {{L"0", true},   {L"0.5", true},    {L"32", true},
+                        {L"0.4", false}, {L"0.49", false}, {L"32.5", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.entry));
+    Fresh();
+    RunToDamping();
+    const std::size_t before = device_.Writes().size();
+    Enter(kDampingBox, c.entry);
+    const std::vector<std::wstring> writes = device_.Writes();
+    if (c.accepted) {
+      EXPECT_EQ(ActiveName(), L"ReturnDeviceToAutoMode");
+      ASSERT_EQ(writes.size(), before + 1);
+      EXPECT_EQ(writes.back(), L"tb1_drift_alert_damping=" + std::wstring(c.entry));
+      EXPECT_EQ(InvalidChoice(), 0);
+    } else {
+      EXPECT_EQ(ActiveName(), L"InvalidDampingSelection");
+      EXPECT_EQ(writes.size(), before);
+      EXPECT_EQ(InvalidChoice(), 1);
+      // Back to the entry.
+      Press(kNext);
+      EXPECT_EQ(ActiveName(), L"EnterDriftAlertDamping");
+    }
+  }
+}
+
+TEST_F(DriftAlertTest, AnEntryThatIsNoNumberKeepsThePageWithTheValidDataWarning) {
+  RunToDamping();
+  const std::size_t before = device_.Writes().size();
+  Enter(kDampingBox, L"x");
+  EXPECT_EQ(ActiveName(), L"EnterDriftAlertDamping");
+  ASSERT_EQ(device_.boxes.size(), 1u);
+  EXPECT_NE(device_.boxes[0].find(L"Please enter valid data for"), std::wstring::npos);
+  EXPECT_EQ(device_.Writes().size(), before);
+}
+
+TEST_F(DriftAlertTest, AThresholdTheDeviceRefusesShowsTheRangeEndAndLeadsBackToTheEntry) {
+  DtmLogCapture log;
+  device_.writeStatus[L"tb1_drift_alert_thresh"] = static_cast<DtmLib::StatusCode>(0x84000000u);
+  Start();
+  Press(kNext);
+  Press(kNext);
+  Enter(kModeBox, L"2");
+  ASSERT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+  Enter(kThresholdBox, L"80");
+  ASSERT_EQ(ActiveName(), L"InvalidThresholdSelection");
+  std::wstring expected = Text(L"InvalidThresholdSelection_label");
+  expected.replace(expected.find(L"%.2f"), 4, L"50.00");
+  EXPECT_EQ(LabelText(kLabel), expected);
+  EXPECT_EQ(InvalidChoice(), 1);
+  EXPECT_FALSE(log.At("ERROR", "EnterSensorDriftAlert::HandleOKBtnClick WriteItem Failed").empty());
+  Draw("10400_threshold_refused.png");
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+}
+
+TEST_F(DriftAlertTest, AnAlertModeReadBackAsOneEndsOnTheMessageThatReturnsTheBlockToAuto) {
+  // The device keeps mode 1 whatever is chosen.
+  device_.notKept.insert(L"tb1_drift_alert");
+  device_.Set(L"tb1_drift_alert", com::Variant::UI1(1));
+  Start();
+  Press(kNext);
+  Press(kNext);
+  Enter(kModeBox, L"2");
+  ASSERT_EQ(ActiveName(), L"DtmMethodMessageAbort");
+  EXPECT_EQ(device_.Reads(L"tb1_drift_alert_thresh"), 0);
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"ReturnToAutoMode");
+  Pass(1100);
+  EXPECT_EQ(device_.Writes().back(), L"tb1_mode_blk_target=8");
+}
+
+TEST_F(DriftAlertTest, CancelAfterTheOutOfServiceChangeReturnsTheBlockToAuto) {
+  Start();
+  Press(kNext);
+  Press(kNext);
+  ASSERT_EQ(ActiveName(), L"ChooseSensorDriftAlert");
+  Press(kCancel);
+  EXPECT_EQ(ActiveName(), L"ReturnToAutoMode");
+  Pass(1100);
+  EXPECT_EQ(device_.Writes().back(), L"tb1_mode_blk_target=8");
+}
+
+TEST_F(DriftAlertTest, ABlockThatStaysInAutoGetsSixtyTimedReadsAfterTheOneOnNext) {
+  device_.stuckBlocks.insert(L"tb1");
+  Start();
+  Press(kNext);
+  ASSERT_EQ(ActiveName(), L"ChangeToOOSModeSensorDriftAlert");
+  Press(kNext);
+  Pass(13000, 200);
+  EXPECT_EQ(ActiveName(), L"AbortOnError");
+  EXPECT_EQ(LabelText(kLabel), Text(L"Device_is_not_in_Out_of_Service_mode_label"));
+  EXPECT_EQ(device_.Reads(L"tb1_mode_blk_actual"), 61);
+  // The abort page returns the block to Auto.
+  EXPECT_EQ(AbortList(), std::vector<std::wstring>{L"ReturnToAutoMode"});
+}
+
+}  // namespace driftalert_test
+}  // namespace varn_method_test

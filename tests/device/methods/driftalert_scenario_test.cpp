@@ -1,0 +1,88 @@
+// The sensor drift alert method (function 10400) run by `dtmframe method`
+// against the simulated transmitter (label scenario): the settings written
+// with the transducer block out of service and its return to Auto, and a
+// threshold beyond the differential range that the device refuses.
+#include <string>
+#include <vector>
+
+#include "tests/device/methods/MethodScenario.h"
+
+namespace driftalert_scenario_test {
+namespace {
+
+using method_scenario::Outcome;
+using method_scenario::Scenario;
+using method_scenario::operator+;
+
+constexpr int kDriftAlert = 10400;
+
+std::string Picture(const std::string& name) {
+  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
+  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
+}
+
+// The start page, the block out of service, alert mode 2 (Alarm).
+std::vector<std::string> ToTheThreshold() {
+  return {"--look", "start", "--press", "Next", "--look", "out of service", "--press", "Next", "--wait", "1000",
+          "--set",  "tb1_drift_alert=2", "--png", Picture("drift_alert_mode.png"), "--press", "Next"};
+}
+
+class DriftAlertScenarioTest : public method_scenario::MethodScenarioTest {};
+
+TEST_F(DriftAlertScenarioTest, TheSettingsAreWrittenOutOfServiceAndTheBlockReturnsToAuto) {
+  const Scenario row{"drift alert",
+                     kDriftAlert,
+                     {},
+                     ToTheThreshold() + std::vector<std::string>{"--look", "threshold", "--set",
+                                                                 "tb1_drift_alert_thresh=5", "--png",
+                                                                 Picture("drift_alert_threshold.png"), "--press",
+                                                                 "Next", "--look", "damping", "--set",
+                                                                 "tb1_drift_alert_damping=2.0", "--png",
+                                                                 Picture("drift_alert_damping.png"), "--press",
+                                                                 "Next", "--look", "returning", "--wait", "6100",
+                                                                 "--look", "end"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 6u) << run.Transcript();
+  EXPECT_EQ(run.looks[0].page, "SensorDriftDiagnostic");
+  EXPECT_EQ(run.looks[1].page, "ChangeToOOSModeSensorDriftAlert");
+  EXPECT_EQ(run.looks[2].page, "EnterSensorDriftAlert");
+  EXPECT_EQ(run.looks[3].page, "EnterDriftAlertDamping");
+  EXPECT_EQ(run.looks[4].page, "ReturnDeviceToAutoMode");
+  EXPECT_EQ(run.looks[5].message, L"The method is complete. Press Finish to close it.");
+  std::vector<std::string> writes = run.AllWrites();
+  // The start writes the sensors' upper values back first.
+  ASSERT_GE(writes.size(), 2u) << run.Transcript();
+  EXPECT_EQ(writes[0].rfind("tb1_float_Sensor1_Upper=", 0), 0u) << writes[0];
+  EXPECT_EQ(writes[1].rfind("tb1_float_Sensor2_Upper=", 0), 0u) << writes[1];
+  EXPECT_EQ(std::vector<std::string>(writes.begin() + 2, writes.end()),
+            (std::vector<std::string>{"tb1_mode_blk_target=128", "tb1_drift_alert=2", "tb1_drift_alert_thresh=5",
+                                      "tb1_drift_alert_damping=2", "tb1_mode_blk_target=8"}))
+      << run.Transcript();
+  EXPECT_FALSE(run.Logged("WriteItem Failed"));
+  EXPECT_FALSE(run.Logged("ReadItem Failed"));
+}
+
+TEST_F(DriftAlertScenarioTest, AThresholdBeyondTheDifferentialRangeIsRefusedWithTheRangeEndInTheMessage) {
+  const Scenario row{"threshold refused",
+                     kDriftAlert,
+                     {"--sim", "tb1_differential_config_range_eu_100_r_1=20"},
+                     ToTheThreshold() + std::vector<std::string>{"--set", "tb1_drift_alert_thresh=30", "--press",
+                                                                 "Next", "--look", "refused", "--png",
+                                                                 Picture("drift_alert_threshold_refused.png"),
+                                                                 "--press", "Next", "--look", "again"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
+  EXPECT_EQ(run.looks[2].page, "DtmMethodMessage");
+  EXPECT_NE(run.looks[2].message.find(L"20.00"), std::wstring::npos) << platform::Narrow(run.looks[2].message);
+  EXPECT_EQ(run.looks[3].page, "EnterSensorDriftAlert");
+  EXPECT_TRUE(run.Logged("EnterSensorDriftAlert::HandleOKBtnClick WriteItem Failed"));
+  // Nothing after the refused threshold was written.
+  const std::vector<std::string> writes = run.AllWrites();
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back(), "tb1_drift_alert_thresh=failed") << run.Transcript();
+}
+
+}  // namespace
+}  // namespace driftalert_scenario_test
