@@ -240,7 +240,6 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
       L"MethodCompletePage", L"MethodCancelPage"}},
     // Thermocouple degradation diagnostic and baseline reset: the wizard's start
     {L"ConfigureThermocoupleResistanceWizard", {L"DtmMethodMessageWriteLock", L"NotLicensed", L"AbortOnError"}},
-      L"ReturningDeviceToAutoMode"}},
     // Hot backup and sensor drift alert methods
     {L"ConfigureHotBackupWizard",
      {L"DtmMethodMessage", L"AbortSendConfigSnsr", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage",
