@@ -1,0 +1,373 @@
+#include "device/methods/display/ConfigureDisplayWizard.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+using namespace blockchoice;
+
+IMPLEMENT_DYNCREATE(ConfigureDisplayWizard, DtmLib::DtmMethodWizard)
+IMPLEMENT_DYNCREATE(SelectTheDisplayToBeConfigured, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(TheDisplayAlreadyConfigured, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(SelectBlockTagToBeDisplayed, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(CustomUnitsAndTags, CVarnPDtmMethodPage)
+IMPLEMENT_DYNAMIC(DisplayTextPage, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(EnterCustomTag, DisplayTextPage)
+IMPLEMENT_DYNCREATE(EnterCustomUnits, DisplayTextPage)
+IMPLEMENT_DYNCREATE(SelectCustomUnitsType, CVarnPDtmMethodPage)
+
+// The wizard's own template is the one the page table names for it.
+DTMVARN_REGISTER_PAGE(ConfigureDisplayWizard, 9608)
+DTMVARN_REGISTER_PAGE(SelectTheDisplayToBeConfigured,
+                      static_cast<std::int32_t>(SelectTheDisplayToBeConfigured::kTemplateId))
+DTMVARN_REGISTER_PAGE(TheDisplayAlreadyConfigured, static_cast<std::int32_t>(TheDisplayAlreadyConfigured::kTemplateId))
+DTMVARN_REGISTER_PAGE(SelectBlockTagToBeDisplayed, static_cast<std::int32_t>(SelectBlockTagToBeDisplayed::kTemplateId))
+DTMVARN_REGISTER_PAGE(CustomUnitsAndTags, static_cast<std::int32_t>(CustomUnitsAndTags::kTemplateId))
+DTMVARN_REGISTER_PAGE(EnterCustomTag, static_cast<std::int32_t>(DisplayTextPage::kTemplateId))
+DTMVARN_REGISTER_PAGE(EnterCustomUnits, static_cast<std::int32_t>(DisplayTextPage::kTemplateId))
+DTMVARN_REGISTER_PAGE(SelectCustomUnitsType, static_cast<std::int32_t>(SelectCustomUnitsType::kTemplateId))
+
+namespace {
+
+constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+constexpr wchar_t kDisplaySelection[] = L"tb2_display_param_sel";
+constexpr wchar_t kNewBit[] = L"dps_new";
+constexpr wchar_t kOldSelection[] = L"dps";
+constexpr wchar_t kCustomTagVariable[] = L"customblockTag";
+constexpr wchar_t kUnitsTypeVariable[] = L"customblockTypes";
+constexpr wchar_t kCustomUnitsVariable[] = L"customblockIndex";
+constexpr wchar_t kTransducerParameterPage[] = L"SelectBlockParameterTransducer";
+constexpr LONG kCustomUnitsType = 2;
+
+// The bit of display entry 1 ... 4 in the selection mask; 0 for any other.
+LONG BitOf(LONG entry) { return entry >= 1 && entry <= 4 ? 1L << (entry - 1) : 0; }
+
+std::wstring EntryItem(const wchar_t* base, LONG entry) { return base + std::to_wstring(entry); }
+
+// The custom tag the user entered, or an empty text when none was.
+com::Variant EnteredTag(CVarnPDtmMethodPage& page) {
+  com::Variant tag = page.GetWizardVariable(TextVariable(page, kCustomTagVariable)).GetValue();
+  if (tag.vt() == VT_EMPTY) return com::Variant::Str(L"");
+  return tag;
+}
+
+// Writes the entry's units type, custom tag and custom units in one request,
+// then switches the entry on.
+void WriteEntryAndEnable(CVarnPDtmMethodPage& page, const com::Variant& unitsType, const com::Variant& units,
+                         const char* failureLog) {
+  DtmLib::ItemValueCollection values;
+  values.Add(DtmLib::ItemValue(TextVariable(page, kUnitsTypeVariable), unitsType.raw()));
+  values.Add(DtmLib::ItemValue(TextVariable(page, kCustomTagVariable), EnteredTag(page).raw()));
+  values.Add(DtmLib::ItemValue(TextVariable(page, kCustomUnitsVariable), units.raw()));
+  if (!WriteGroupOrAbort(page, values, failureLog)) return;
+  if (auto* wizard = dynamic_cast<ConfigureDisplayWizard*>(page.Wizard())) wizard->EnableDisplay();
+}
+
+}  // namespace
+
+// ---- the wizard ----
+
+BOOL ConfigureDisplayWizard::OnInitDialog() {
+  DtmLib::BlockEntryLog trace("ConfigureDisplayWizard::OnInitDialog");
+  DtmLib::DtmMethodWizard::OnInitDialog();
+  ReadFeatureItems(kWriteLockFeature);
+  if (IsFeatureEnabled(kWriteLockFeature) == 1) return 1;
+  ActivatePage(L"ReadBlockTags");
+  return 0;
+}
+
+int ConfigureDisplayWizard::EnableDisplay() {
+  DtmLib::BlockEntryLog trace("ConfigureDisplayWizard::EnableDisplay");
+  if (_DtmGui == nullptr) return 0;
+  DtmLib::ItemCollection items;
+  items.Add(DtmLib::Item(kDisplaySelection));
+  DtmLib::ItemValueResultCollection read;
+  const long readAnswer = _DtmGui->ReadItems(items, read);
+  const DtmLib::ItemValueResult* old = read.Find(kDisplaySelection);
+  DtmLib::StatusCode status = readAnswer < 0 ? static_cast<DtmLib::StatusCode>(readAnswer)
+                                             : (old != nullptr ? old->GetStatus() : DtmLib::Status::kGeneralFailure);
+  LONG selection = 0;
+  if (status >= 0 && !IntOfResult(*old, selection)) status = DtmLib::Status::kGeneralFailure;
+  if (status < 0) {
+    DTM_LOG_ERROR("ConfigureDisplayWizard::EnableDisplay ReadItem Failed StatusCode : " << status);
+    ShowAbortErrorCode(status);
+    return 0;
+  }
+  LONG entry = 0;
+  IntOfResult(GetWizardVariable(kChannel), entry);
+  DtmLib::ItemValueCollection values;
+  values.Add(DtmLib::ItemValue(kDisplaySelection, com::Variant::Int(selection | BitOf(entry)).raw()));
+  DtmLib::ItemResultCollection written;
+  const long writeAnswer = _DtmGui->WriteItems(values, written);
+  const DtmLib::ItemResult* result = written.Find(kDisplaySelection);
+  status = writeAnswer < 0 ? static_cast<DtmLib::StatusCode>(writeAnswer)
+                           : (result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure);
+  if (status < 0) {
+    DTM_LOG_ERROR("ConfigureDisplayWizard::EnableDisplay WriteItem Failed StatusCode : " << status);
+    ShowAbortErrorCode(status);
+    return 0;
+  }
+  ActivatePage(DtmLib::kMethodCompletePageName);
+  return 0;
+}
+
+// ---- SelectTheDisplayToBeConfigured ----
+
+BOOL SelectTheDisplayToBeConfigured::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(kDisplay3Radio, kDisplay4Radio, kDisplay1Radio);
+  return TRUE;
+}
+
+BOOL SelectTheDisplayToBeConfigured::OnSetActive() {
+  SetDlgItemText(kDisplay1Radio, L"Display 1");
+  SetDlgItemText(kDisplay2Radio, L"Display 2");
+  SetDlgItemText(kDisplay3Radio, L"Display 3");
+  SetDlgItemText(kDisplay4Radio, L"Display 4");
+  RunGuarded("SelectTheDisplayToBeConfigured::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+bool SelectTheDisplayToBeConfigured::StoreBlockTags() { return blockchoice::StoreBlockTags(*this); }
+
+int SelectTheDisplayToBeConfigured::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectTheDisplayToBeConfigured::HandleOKBtnClick");
+  LONG entry = 0;
+  switch (GetCheckedRadioButton(kDisplay3Radio, kDisplay4Radio)) {
+    case kDisplay1Radio: entry = 1; break;
+    case kDisplay2Radio: entry = 2; break;
+    case kDisplay3Radio: entry = 3; break;
+    case kDisplay4Radio: entry = 4; break;
+    default:
+      DTM_LOG_ERROR("SelectTheDisplayToBeConfigured::HandleOKBtnClick no entry chosen");
+      return 0;
+  }
+  const LONG bit = BitOf(entry);
+  SetVariable(*this, kChannel, com::Variant::Int(entry));
+  SetVariable(*this, kNewBit, com::Variant::Int(bit));
+  SetVariable(*this, kBlockTagVariable, com::Variant::Str(EntryItem(L"tb2_blk_tag_", entry)));
+  SetVariable(*this, kBlockTypesVariable, com::Variant::Str(EntryItem(L"tb2_blk_type_", entry)));
+  SetVariable(*this, kBlockIndexVariable, com::Variant::Str(EntryItem(L"tb2_param_index_", entry)));
+  SetVariable(*this, kCustomTagVariable, com::Variant::Str(EntryItem(L"tb2_custom_tag_", entry)));
+  SetVariable(*this, kUnitsTypeVariable, com::Variant::Str(EntryItem(L"tb2_units_type_", entry)));
+  SetVariable(*this, kCustomUnitsVariable, com::Variant::Str(EntryItem(L"tb2_custom_units_", entry)));
+  if (!StoreBlockTags()) return 0;
+  std::wstring item = kDisplaySelection;
+  DtmLib::ItemValueResult selection;
+  const DtmLib::StatusCode status = ReadItem(item, selection);
+  const DtmLib::StatusCode itemStatus = status < 0 ? status : selection.GetStatus();
+  LONG mask = 0;
+  if (itemStatus < 0 || !IntOfResult(selection, mask)) {
+    DTM_LOG_ERROR("SelectTheDisplayToBeConfigured::HandleOKBtnClick ReadItem tb2_display_param_sel Failed");
+    ShowAbortErrorCode(itemStatus < 0 ? itemStatus : DtmLib::Status::kGeneralFailure);
+    return 0;
+  }
+  ActivatePage((mask & bit) == 0 ? L"SelectBlockTagToBeDisplayed" : L"TheDisplayAlreadyConfigured");
+  return 0;
+}
+
+// ---- TheDisplayAlreadyConfigured ----
+
+BOOL TheDisplayAlreadyConfigured::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(kDisableRadio, kOverwriteRadio, kOverwriteRadio);
+  return TRUE;
+}
+
+BOOL TheDisplayAlreadyConfigured::OnSetActive() {
+  RunGuarded("TheDisplayAlreadyConfigured::OnSetActive",
+             [this] { NameControl(*this, kMessageLabel, L"TheDisplayAlreadyConfigured_label"); });
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+int TheDisplayAlreadyConfigured::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("TheDisplayAlreadyConfigured::HandleOKBtnClick");
+  if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
+    ShowAbortMessage(L"Exiting_without_configuring_the_display_label");
+    return 0;
+  }
+  if (IsDlgButtonChecked(kDisableRadio) != BST_CHECKED) {
+    ActivatePage(_NextPage);
+    return 0;
+  }
+  const LONG bit = IntVariable(*this, kNewBit);
+  LONG entry = 0;
+  for (LONG candidate = 1; candidate <= 4; ++candidate)
+    if (BitOf(candidate) == bit) entry = candidate;
+  if (entry == 0) {
+    DTM_LOG_ERROR("TheDisplayAlreadyConfigured::HandleOKBtnClick no display entry for bit " << bit);
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  // The entry's own bit item: its write clears that bit of the mask alone.
+  const LONG value = IntVariable(*this, kOldSelection) & ~bit;
+  DtmLib::ItemResult written;
+  const DtmLib::StatusCode status =
+      WriteItem(EntryItem(L"tb2_display_param_sel_", entry), com::Variant::Int(value).raw(), written);
+  if (status < 0) {
+    DTM_LOG_ERROR("TheDisplayAlreadyConfigured::HandleOKBtnClick WriteItem Failed StatusCode : " << status);
+    ShowAbortErrorCode(status);
+    return 0;
+  }
+  ActivatePage(L"ConfigurationSuccessfullyRemoved");
+  return 0;
+}
+
+// ---- SelectBlockTagToBeDisplayed ----
+
+BOOL SelectBlockTagToBeDisplayed::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(SelectTheDisplayToBeConfigured::kDisplay3Radio, kLastBlockRadio, kTransducerRadio);
+  return TRUE;
+}
+
+BOOL SelectBlockTagToBeDisplayed::OnSetActive() {
+  RunGuarded("SelectBlockTagToBeDisplayed::OnSetActive", [this] { ShowPageMessage(*this, kBlockTagLabel); });
+  _ButtonBlocks = ShowBlockTags(*this);
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+int SelectBlockTagToBeDisplayed::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectBlockTagToBeDisplayed::HandleOKBtnClick");
+  const std::wstring typeItem = TextVariable(*this, kBlockTypesVariable);
+  std::size_t row = 0;
+  if (!CheckedBlock(*this, _ButtonBlocks, row)) return 0;
+  if (row == 0) {
+    if (WriteBlockTypeOrAbort(typeItem, *this, kTransducerProfile)) ActivatePage(kTransducerParameterPage);
+    return 0;
+  }
+  const BlockRow& block = kBlocks[row];
+  std::wstring tagItem = block.tagItem;
+  DtmLib::ItemValueResult tag;
+  ReadItem(tagItem, tag);
+  SetVariable(*this, kLocalBlockTag, tag.GetValue());
+  std::wstring profileItem = block.profileItem;
+  DtmLib::ItemValueResult profile;
+  const DtmLib::StatusCode status = ReadItem(profileItem, profile);
+  LONG number = 0;
+  if (DtmLib::IsFailedStatus(status) || DtmLib::IsFailedStatus(profile.GetStatus()) || !IntOfResult(profile, number)) {
+    // The user may choose another block or cancel.
+    DTM_LOG_ERROR("SelectBlockTagToBeDisplayed::HandleOKBtnClick ReadItem " << DtmLib::WStringToString(profileItem)
+                                                                            << " Failed");
+    return 0;
+  }
+  if (!ActivateDisplayParameterPage(this, number)) {
+    DTM_LOG_ERROR("SelectBlockTagToBeDisplayed::HandleOKBtnClick no parameter page for profile " << number);
+  }
+  return 0;
+}
+
+bool ActivateDisplayParameterPage(CVarnPDtmMethodPage* page, LONG profile) {
+  if (page == nullptr) return false;
+  const wchar_t* parameterPage = ParameterPageOf(profile);
+  if (parameterPage == nullptr || profile == kTransducerProfile) return false;
+  if (WriteBlockTypeOrAbort(TextVariable(*page, kBlockTypesVariable), *page, static_cast<int>(profile)))
+    page->ActivatePage(parameterPage);
+  return true;
+}
+
+// ---- CustomUnitsAndTags ----
+
+BOOL CustomUnitsAndTags::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(kYesRadio, kNoRadio, kYesRadio);
+  return TRUE;
+}
+
+BOOL CustomUnitsAndTags::OnSetActive() {
+  SetDlgItemText(kYesRadio, L"Yes");
+  SetDlgItemText(kNoRadio, L"No");
+  RunGuarded("CustomUnitsAndTags::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+int CustomUnitsAndTags::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("CustomUnitsAndTags::HandleOKBtnClick");
+  if (IsDlgButtonChecked(kNoRadio) != BST_CHECKED) {
+    ActivatePage(L"EnterCustomTag");
+    return 0;
+  }
+  DtmLib::ItemValueCollection values;
+  values.Add(DtmLib::ItemValue(TextVariable(*this, kUnitsTypeVariable), com::Variant::Int(1).raw()));
+  values.Add(DtmLib::ItemValue(TextVariable(*this, kCustomTagVariable), com::Variant::Str(L"").raw()));
+  values.Add(DtmLib::ItemValue(TextVariable(*this, kCustomUnitsVariable), com::Variant::Str(L"").raw()));
+  if (!WriteGroupOrAbort(*this, values, "CustomUnitsAndTags::HandleOKBtnClick WriteItems Failed")) return 0;
+  if (auto* wizard = dynamic_cast<ConfigureDisplayWizard*>(Wizard())) wizard->EnableDisplay();
+  return 0;
+}
+
+// ---- the custom tag and units pages ----
+
+BOOL DisplayTextPage::OnInitDialog() {
+  RunGuarded("DisplayTextPage::OnInitDialog",
+             [this] { NameControl(*this, kEntryBox, TextVariable(*this, ItemVariable())); });
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  return TRUE;
+}
+
+BOOL DisplayTextPage::OnSetActive() {
+  RunGuarded("DisplayTextPage::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+DtmLib::StatusCode DisplayTextPage::WriteHotItems(DtmLib::ItemResultCollection&) { return 0; }
+
+int EnterCustomTag::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("EnterCustomTag::HandleOKBtnClick");
+  const std::wstring item = TextVariable(*this, kCustomTagVariable);
+  com::Variant tag;
+  if (GetDtmControlValue(item, tag) == 0) return 0;
+  SetVariable(*this, item, tag);
+  ActivatePage(L"SelectCustomUnitsType");
+  return 0;
+}
+
+int EnterCustomUnits::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("EnterCustomUnits::HandleOKBtnClick");
+  com::Variant units;
+  if (GetDtmControlValue(TextVariable(*this, kCustomUnitsVariable), units) == 0) return 0;
+  com::Variant unitsType = GetWizardVariable(TextVariable(*this, kUnitsTypeVariable)).GetValue();
+  if (FAILED(unitsType.ChangeType(VT_UI1))) unitsType = com::Variant::UI1(static_cast<BYTE>(kCustomUnitsType));
+  WriteEntryAndEnable(*this, unitsType, units, "EnterCustomUnits::HandleOKBtnClick WriteItems Failed");
+  return 0;
+}
+
+// ---- SelectCustomUnitsType ----
+
+BOOL SelectCustomUnitsType::OnInitDialog() {
+  RunGuarded("SelectCustomUnitsType::OnInitDialog",
+             [this] { NameControl(*this, kUnitsBox, TextVariable(*this, kUnitsTypeVariable)); });
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  return TRUE;
+}
+
+BOOL SelectCustomUnitsType::OnSetActive() {
+  RunGuarded("SelectCustomUnitsType::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+int SelectCustomUnitsType::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectCustomUnitsType::HandleOKBtnClick");
+  const std::wstring item = TextVariable(*this, kUnitsTypeVariable);
+  com::Variant unitsType = com::Variant::Int(0);
+  if (GetDtmControlValue(item, unitsType) == 0) return 0;
+  if (FAILED(unitsType.ChangeType(VT_UI1))) {
+    DTM_LOG_ERROR("SelectCustomUnitsType::HandleOKBtnClick VariantChangeType Failed");
+    return 0;
+  }
+  SetVariable(*this, item, unitsType);
+  if (unitsType.raw().bVal == kCustomUnitsType) {
+    ActivatePage(L"EnterCustomUnits");
+    return 0;
+  }
+  WriteEntryAndEnable(*this, unitsType, com::Variant::Str(L""),
+                      "SelectCustomUnitsType::HandleOKBtnClick WriteItems Failed");
+  return 0;
+}
+
+}  // namespace dtmvarn

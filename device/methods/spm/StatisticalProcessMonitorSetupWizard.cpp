@@ -1,0 +1,182 @@
+#include "device/methods/spm/StatisticalProcessMonitorSetupWizard.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+using namespace blockchoice;
+
+IMPLEMENT_DYNCREATE(StatisticalProcessMonitorSetupWizard, DtmLib::DtmMethodWizard)
+IMPLEMENT_DYNCREATE(SelectTheSPMToBeConfigured, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(SelectBlockTagToBeMonitored, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(TheAlgorithmCurrentlyActive, CVarnPDtmMethodPage)
+
+DTMVARN_REGISTER_PAGE(StatisticalProcessMonitorSetupWizard, -1)
+DTMVARN_REGISTER_PAGE(SelectTheSPMToBeConfigured, static_cast<std::int32_t>(SelectTheSPMToBeConfigured::kTemplateId))
+DTMVARN_REGISTER_PAGE(SelectBlockTagToBeMonitored, static_cast<std::int32_t>(SelectBlockTagToBeMonitored::kTemplateId))
+DTMVARN_REGISTER_PAGE(TheAlgorithmCurrentlyActive, static_cast<std::int32_t>(TheAlgorithmCurrentlyActive::kTemplateId))
+
+namespace {
+
+constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+constexpr wchar_t kUserCommandVariable[] = L"userCommand";
+constexpr wchar_t kSpmActive[] = L"tb3_spm_active";
+constexpr wchar_t kAlgorithmActivePage[] = L"TheAlgorithmCurrentlyActive";
+constexpr wchar_t kTransducerParameterPage[] = L"SelectBlockParameterTransducer";
+
+// The channel's item of the given kind ("block_tag" ...): "tb3_spm3_block_tag" for channel 3.
+std::wstring ChannelItem(LONG channel, const wchar_t* kind) {
+  return L"tb3_spm" + std::to_wstring(channel) + L"_" + kind;
+}
+
+}  // namespace
+
+// ---- the wizard ----
+
+BOOL StatisticalProcessMonitorSetupWizard::OnInitDialog() {
+  DtmLib::BlockEntryLog trace("StatisticalProcessMonitorSetupWizard::OnInitDialog");
+  DtmLib::DtmMethodWizard::OnInitDialog();
+  ReadFeatureItems(kWriteLockFeature);
+  ActivatePage(IsFeatureEnabled(kWriteLockFeature) == 1 ? L"DtmMethodMessage" : L"ReadBlockTags");
+  return FALSE;
+}
+
+// ---- SelectTheSPMToBeConfigured ----
+
+BOOL SelectTheSPMToBeConfigured::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(kSpm3Radio, kSpm4Radio, kSpm1Radio);
+  return TRUE;
+}
+
+int SelectTheSPMToBeConfigured::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectTheSPMToBeConfigured::HandleOKBtnClick");
+  LONG channel = 0;
+  switch (GetCheckedRadioButton(kSpm3Radio, kSpm4Radio)) {
+    case kSpm1Radio: channel = 1; break;
+    case kSpm2Radio: channel = 2; break;
+    case kSpm3Radio: channel = 3; break;
+    case kSpm4Radio: channel = 4; break;
+    default:
+      DTM_LOG_ERROR("SelectTheSPMToBeConfigured::HandleOKBtnClick no channel chosen");
+      return 0;
+  }
+  SetVariable(*this, kChannel, com::Variant::Int(channel));
+  SetVariable(*this, kUserCommandVariable, com::Variant::Str(ChannelItem(channel, L"user_command")));
+  SetVariable(*this, kBlockTagVariable, com::Variant::Str(ChannelItem(channel, L"block_tag")));
+  SetVariable(*this, kBlockTypesVariable, com::Variant::Str(ChannelItem(channel, L"block_type")));
+  SetVariable(*this, kBlockIndexVariable, com::Variant::Str(ChannelItem(channel, L"param_index")));
+  if (!StoreBlockTags(*this)) return 0;
+  ActivatePage(L"SelectBlockTagToBeMonitored");
+  return 0;
+}
+
+// ---- SelectBlockTagToBeMonitored ----
+
+BOOL SelectBlockTagToBeMonitored::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(SelectTheSPMToBeConfigured::kSpm3Radio, kLastBlockRadio, kTransducerRadio);
+  return TRUE;
+}
+
+BOOL SelectBlockTagToBeMonitored::OnSetActive() {
+  _ButtonBlocks = ShowBlockTags(*this);
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectBlockTagToBeMonitored::HandleOKBtnClick");
+  EnablePageButton(kCancelButtonId, FALSE);
+  DtmLib::ItemResult written;
+  const DtmLib::StatusCode status = WriteItem(kSpmActive, com::Variant::Int(0).raw(), written);
+  if (DtmLib::IsFailedStatus(status)) {
+    DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick WriteItem tb3_spm_active Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  const std::wstring typeItem = TextVariable(*this, kBlockTypesVariable);
+  std::size_t row = 0;
+  if (!CheckedBlock(*this, _ButtonBlocks, row)) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  if (row == 0) {
+    if (!WriteBlockTypeOrAbort(typeItem, *this, kTransducerProfile)) return 0;
+    if (CheckAlgorithmActive(*this, kTransducerParameterPage)) ActivatePage(kTransducerParameterPage);
+    return 0;
+  }
+  const BlockRow& block = kBlocks[row];
+  std::wstring tagItem = block.tagItem;
+  DtmLib::ItemValueResult tag;
+  ReadItem(tagItem, tag);
+  SetVariable(*this, kLocalBlockTag, tag.GetValue());
+  std::wstring profileItem = block.profileItem;
+  DtmLib::ItemValueResult profile;
+  const DtmLib::StatusCode readStatus = ReadItem(profileItem, profile);
+  LONG profileNumber = 0;
+  // SPM is off by now: a block the method cannot go on with ends it with a message.
+  if (DtmLib::IsFailedStatus(readStatus) || DtmLib::IsFailedStatus(profile.GetStatus()) ||
+      !IntOfResult(profile, profileNumber)) {
+    DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick ReadItem " << DtmLib::WStringToString(profileItem)
+                                                                            << " Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  if (!ActivateBlockParameterPage(this, static_cast<unsigned int>(profileNumber))) {
+    DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick no parameter page for profile " << profileNumber);
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+  }
+  return 0;
+}
+
+bool ActivateBlockParameterPage(CVarnPDtmMethodPage* page, unsigned int profile) {
+  if (page == nullptr) return false;
+  const LONG number = static_cast<LONG>(profile);
+  const wchar_t* parameterPage = ParameterPageOf(number);
+  if (parameterPage == nullptr || number == kTransducerProfile) return false;
+  const std::wstring typeItem = TextVariable(*page, kBlockTypesVariable);
+  if (!WriteBlockTypeOrAbort(typeItem, *page, static_cast<int>(number))) return true;
+  if (CheckAlgorithmActive(*page, parameterPage)) page->ActivatePage(parameterPage);
+  return true;
+}
+
+bool CheckAlgorithmActive(CVarnPDtmMethodPage& page, const std::wstring& nextPage) {
+  std::wstring item = TextVariable(page, kUserCommandVariable);
+  DtmLib::ItemValueResult result;
+  const DtmLib::StatusCode status = page.ReadItem(item, result);
+  const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
+  if (itemStatus < 0) {
+    DTM_LOG_ERROR("CheckAlgorithmActive ReadItem " << DtmLib::WStringToString(item) << " Failed");
+    page.ShowAbortErrorCode(itemStatus);
+    return false;
+  }
+  LONG command = 0;
+  IntOfResult(result, command);
+  if (command > 2) return true;
+  if (DtmLib::DtmMethodPage* question = page.GetPage(kAlgorithmActivePage)) question->_NextPage = nextPage;
+  page.ActivatePage(kAlgorithmActivePage);
+  return false;
+}
+
+// ---- TheAlgorithmCurrentlyActive ----
+
+BOOL TheAlgorithmCurrentlyActive::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(kOverwriteRadio, kExitRadio, kOverwriteRadio);
+  return TRUE;
+}
+
+int TheAlgorithmCurrentlyActive::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("TheAlgorithmCurrentlyActive::HandleOKBtnClick");
+  if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
+    ShowAbortMessage(L"ExitingWithoutChangingConfiguration_label");
+    return 0;
+  }
+  ActivatePage(_NextPage);
+  return 0;
+}
+
+}  // namespace dtmvarn
