@@ -236,7 +236,10 @@ int SelectBlockTagToBeDisplayed::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectBlockTagToBeDisplayed::HandleOKBtnClick");
   const std::wstring typeItem = TextVariable(*this, kBlockTypesVariable);
   std::size_t row = 0;
-  if (!CheckedBlock(*this, _ButtonBlocks, row)) return 0;
+  if (!CheckedBlock(*this, _ButtonBlocks, row)) {
+    StayOnPage();
+    return 0;
+  }
   if (row == 0) {
     if (WriteBlockTypeOrAbort(typeItem, *this, kTransducerProfile)) ActivatePage(kTransducerParameterPage);
     return 0;
@@ -251,16 +254,19 @@ int SelectBlockTagToBeDisplayed::HandleOKBtnClick() {
   const DtmLib::StatusCode status = ReadItem(profileItem, profile);
   LONG number = 0;
   if (DtmLib::IsFailedStatus(status) || DtmLib::IsFailedStatus(profile.GetStatus()) || !IntOfResult(profile, number)) {
-    // The user may choose another block or cancel.
     DTM_LOG_ERROR("SelectBlockTagToBeDisplayed::HandleOKBtnClick ReadItem " << DtmLib::WStringToString(profileItem)
                                                                             << " Failed");
+    StayOnPage();
     return 0;
   }
   if (!ActivateDisplayParameterPage(this, number)) {
     DTM_LOG_ERROR("SelectBlockTagToBeDisplayed::HandleOKBtnClick no parameter page for profile " << number);
+    StayOnPage();
   }
   return 0;
 }
+
+void SelectBlockTagToBeDisplayed::StayOnPage() { EnablePageButton(kCancelButtonId, _EnableCancel); }
 
 bool ActivateDisplayParameterPage(CVarnPDtmMethodPage* page, LONG profile) {
   if (page == nullptr) return false;
@@ -358,6 +364,8 @@ int SelectCustomUnitsType::HandleOKBtnClick() {
   if (GetDtmControlValue(item, unitsType) == 0) return 0;
   if (FAILED(unitsType.ChangeType(VT_UI1))) {
     DTM_LOG_ERROR("SelectCustomUnitsType::HandleOKBtnClick VariantChangeType Failed");
+    // The user may choose again, or cancel.
+    EnablePageButton(kCancelButtonId, _EnableCancel);
     return 0;
   }
   SetVariable(*this, item, unitsType);

@@ -96,6 +96,11 @@ class SelectBlockTagToBeDisplayed : public CVarnPDtmMethodPage {
   int HandleOKBtnClick() override;
 
   blockchoice::ButtonBlocks _ButtonBlocks;
+
+ private:
+  // A block the method cannot go on with leaves the choice open: another
+  // block, or Cancel (which Next disabled).
+  void StayOnPage();
 };
 
 // For a profile a parameter page exists for: writes it to the entry's block
