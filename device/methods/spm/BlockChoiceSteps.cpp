@@ -25,6 +25,12 @@ constexpr ProfilePage kProfilePages[] = {
 // A block type is written this often at most.
 constexpr int kMaxBlockTypeWrites = 11;
 
+// The device pads a tag to its full length with blanks (or NULs): one of
+// nothing else is no tag.
+bool IsBlankTag(const std::wstring& tag) {
+  return tag.find_first_not_of(std::wstring(L" \0", 2)) == std::wstring::npos;
+}
+
 }  // namespace
 
 const wchar_t* ParameterPageOf(LONG profile) {
@@ -87,7 +93,7 @@ ButtonBlocks ShowBlockTags(CVarnPDtmMethodPage& page) {
   std::size_t nextFree = 1;
   for (std::size_t row = 1; row < kBlocks.size(); ++row) {
     const std::wstring tag = TextVariable(page, kBlocks[row].tagItem);
-    if (tag.empty()) continue;
+    if (IsBlankTag(tag)) continue;
     const int radio = kBlocks[nextFree].radio;
     ++nextFree;
     if (CWnd* button = page.GetDlgItem(radio)) {

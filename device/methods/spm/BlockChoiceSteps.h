@@ -80,7 +80,8 @@ using ButtonBlocks = std::map<int, std::size_t>;
 // Fills the block-tag buttons of a page on template 9638 from the tag
 // variables of its wizard: the sensor transducer's tag on 3049, each
 // non-empty function-block tag, in table order, on the next free button
-// (3050, 3051, 7155, 3052 ... 3058, 3060 ... 3067), which is shown. Free
+// (3050, 3051, 7155, 3052 ... 3058, 3060 ... 3067), which is shown; a tag of
+// blanks only counts as empty (the device pads tags with blanks). Free
 // buttons left over are hidden, so every button the user sees stands for a
 // block. Answers the button-to-block map.
 ButtonBlocks ShowBlockTags(CVarnPDtmMethodPage& page);

@@ -231,8 +231,8 @@ TEST_F(SpmSetupTest, ABlockTheMethodCannotGoOnWithEndsOnTheAbortPageWithCancelPo
 }
 
 TEST_F(SpmSetupTest, EachShownButtonWritesTheBlockWhoseTagItShows) {
-  // AI 2 without tag: its button shows AI 3's tag and stands for AI 3.
-  device_.Set(L"ai2_block_tag", com::Variant::Str(L""));
+  // AI 2 without tag (the device pads it with blanks): its button shows AI 3's tag and stands for AI 3.
+  device_.Set(L"ai2_block_tag", com::Variant::Str(L"                                "));
   device_.Set(L"_1600_profile", com::Variant::UI2(294));
   ToBlockChoice(SelectTheSPMToBeConfigured::kSpm1Radio);
   EXPECT_EQ(ButtonText(kAi2Button), L"TT-101 AI3");
