@@ -34,36 +34,36 @@ DTMVARN_REGISTER_PAGE(SelectCustomUnitsType, static_cast<std::int32_t>(SelectCus
 
 namespace {
 
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
-constexpr wchar_t kDisplaySelection[] = L"tb2_display_param_sel";
-constexpr wchar_t kNewBit[] = L"dps_new";
-constexpr wchar_t kOldSelection[] = L"dps";
-constexpr wchar_t kCustomTagVariable[] = L"customblockTag";
-constexpr wchar_t kUnitsTypeVariable[] = L"customblockTypes";
-constexpr wchar_t kCustomUnitsVariable[] = L"customblockIndex";
-constexpr wchar_t kTransducerParameterPage[] = L"SelectBlockParameterTransducer";
-constexpr LONG kCustomUnitsType = 2;
+constexpr wchar_t kDisplayLockFeature[] = L"IsWriteLock";
+constexpr wchar_t kDisplaySelectionItem[] = L"tb2_display_param_sel";
+constexpr wchar_t kDisplayNewBit[] = L"dps_new";
+constexpr wchar_t kDisplayOldSelection[] = L"dps";
+constexpr wchar_t kDisplayTagVariable[] = L"customblockTag";
+constexpr wchar_t kDisplayUnitsTypeVariable[] = L"customblockTypes";
+constexpr wchar_t kDisplayUnitsVariable[] = L"customblockIndex";
+constexpr wchar_t kDisplayTransducerPage[] = L"SelectBlockParameterTransducer";
+constexpr LONG kDisplayCustomUnitsType = 2;
 
 // The bit of display entry 1 ... 4 in the selection mask; 0 for any other.
-LONG BitOf(LONG entry) { return entry >= 1 && entry <= 4 ? 1L << (entry - 1) : 0; }
+LONG DisplayBitOf(LONG entry) { return entry >= 1 && entry <= 4 ? 1L << (entry - 1) : 0; }
 
-std::wstring EntryItem(const wchar_t* base, LONG entry) { return base + std::to_wstring(entry); }
+std::wstring DisplayEntryItem(const wchar_t* base, LONG entry) { return base + std::to_wstring(entry); }
 
 // The custom tag the user entered, or an empty text when none was.
-com::Variant EnteredTag(CVarnPDtmMethodPage& page) {
-  com::Variant tag = page.GetWizardVariable(TextVariable(page, kCustomTagVariable)).GetValue();
+com::Variant DisplayEnteredTag(CVarnPDtmMethodPage& page) {
+  com::Variant tag = page.GetWizardVariable(TextVariable(page, kDisplayTagVariable)).GetValue();
   if (tag.vt() == VT_EMPTY) return com::Variant::Str(L"");
   return tag;
 }
 
 // Writes the entry's units type, custom tag and custom units in one request,
 // then switches the entry on.
-void WriteEntryAndEnable(CVarnPDtmMethodPage& page, const com::Variant& unitsType, const com::Variant& units,
+void WriteDisplayEntryAndEnable(CVarnPDtmMethodPage& page, const com::Variant& unitsType, const com::Variant& units,
                          const char* failureLog) {
   DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(TextVariable(page, kUnitsTypeVariable), unitsType.raw()));
-  values.Add(DtmLib::ItemValue(TextVariable(page, kCustomTagVariable), EnteredTag(page).raw()));
-  values.Add(DtmLib::ItemValue(TextVariable(page, kCustomUnitsVariable), units.raw()));
+  values.Add(DtmLib::ItemValue(TextVariable(page, kDisplayUnitsTypeVariable), unitsType.raw()));
+  values.Add(DtmLib::ItemValue(TextVariable(page, kDisplayTagVariable), DisplayEnteredTag(page).raw()));
+  values.Add(DtmLib::ItemValue(TextVariable(page, kDisplayUnitsVariable), units.raw()));
   if (!WriteGroupOrAbort(page, values, failureLog)) return;
   if (auto* wizard = dynamic_cast<ConfigureDisplayWizard*>(page.Wizard())) wizard->EnableDisplay();
 }
@@ -75,8 +75,8 @@ void WriteEntryAndEnable(CVarnPDtmMethodPage& page, const com::Variant& unitsTyp
 BOOL ConfigureDisplayWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("ConfigureDisplayWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();
-  ReadFeatureItems(kWriteLockFeature);
-  if (IsFeatureEnabled(kWriteLockFeature) == 1) return 1;
+  ReadFeatureItems(kDisplayLockFeature);
+  if (IsFeatureEnabled(kDisplayLockFeature) == 1) return 1;
   ActivatePage(L"ReadBlockTags");
   return 0;
 }
@@ -85,10 +85,10 @@ int ConfigureDisplayWizard::EnableDisplay() {
   DtmLib::BlockEntryLog trace("ConfigureDisplayWizard::EnableDisplay");
   if (_DtmGui == nullptr) return 0;
   DtmLib::ItemCollection items;
-  items.Add(DtmLib::Item(kDisplaySelection));
+  items.Add(DtmLib::Item(kDisplaySelectionItem));
   DtmLib::ItemValueResultCollection read;
   const long readAnswer = _DtmGui->ReadItems(items, read);
-  const DtmLib::ItemValueResult* old = read.Find(kDisplaySelection);
+  const DtmLib::ItemValueResult* old = read.Find(kDisplaySelectionItem);
   DtmLib::StatusCode status = readAnswer < 0 ? static_cast<DtmLib::StatusCode>(readAnswer)
                                              : (old != nullptr ? old->GetStatus() : DtmLib::Status::kGeneralFailure);
   LONG selection = 0;
@@ -101,10 +101,10 @@ int ConfigureDisplayWizard::EnableDisplay() {
   LONG entry = 0;
   IntOfResult(GetWizardVariable(kChannel), entry);
   DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(kDisplaySelection, com::Variant::Int(selection | BitOf(entry)).raw()));
+  values.Add(DtmLib::ItemValue(kDisplaySelectionItem, com::Variant::Int(selection | DisplayBitOf(entry)).raw()));
   DtmLib::ItemResultCollection written;
   const long writeAnswer = _DtmGui->WriteItems(values, written);
-  const DtmLib::ItemResult* result = written.Find(kDisplaySelection);
+  const DtmLib::ItemResult* result = written.Find(kDisplaySelectionItem);
   status = writeAnswer < 0 ? static_cast<DtmLib::StatusCode>(writeAnswer)
                            : (result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure);
   if (status < 0) {
@@ -147,17 +147,17 @@ int SelectTheDisplayToBeConfigured::HandleOKBtnClick() {
       DTM_LOG_ERROR("SelectTheDisplayToBeConfigured::HandleOKBtnClick no entry chosen");
       return 0;
   }
-  const LONG bit = BitOf(entry);
+  const LONG bit = DisplayBitOf(entry);
   SetVariable(*this, kChannel, com::Variant::Int(entry));
-  SetVariable(*this, kNewBit, com::Variant::Int(bit));
-  SetVariable(*this, kBlockTagVariable, com::Variant::Str(EntryItem(L"tb2_blk_tag_", entry)));
-  SetVariable(*this, kBlockTypesVariable, com::Variant::Str(EntryItem(L"tb2_blk_type_", entry)));
-  SetVariable(*this, kBlockIndexVariable, com::Variant::Str(EntryItem(L"tb2_param_index_", entry)));
-  SetVariable(*this, kCustomTagVariable, com::Variant::Str(EntryItem(L"tb2_custom_tag_", entry)));
-  SetVariable(*this, kUnitsTypeVariable, com::Variant::Str(EntryItem(L"tb2_units_type_", entry)));
-  SetVariable(*this, kCustomUnitsVariable, com::Variant::Str(EntryItem(L"tb2_custom_units_", entry)));
+  SetVariable(*this, kDisplayNewBit, com::Variant::Int(bit));
+  SetVariable(*this, kBlockTagVariable, com::Variant::Str(DisplayEntryItem(L"tb2_blk_tag_", entry)));
+  SetVariable(*this, kBlockTypesVariable, com::Variant::Str(DisplayEntryItem(L"tb2_blk_type_", entry)));
+  SetVariable(*this, kBlockIndexVariable, com::Variant::Str(DisplayEntryItem(L"tb2_param_index_", entry)));
+  SetVariable(*this, kDisplayTagVariable, com::Variant::Str(DisplayEntryItem(L"tb2_custom_tag_", entry)));
+  SetVariable(*this, kDisplayUnitsTypeVariable, com::Variant::Str(DisplayEntryItem(L"tb2_units_type_", entry)));
+  SetVariable(*this, kDisplayUnitsVariable, com::Variant::Str(DisplayEntryItem(L"tb2_custom_units_", entry)));
   if (!StoreBlockTags()) return 0;
-  std::wstring item = kDisplaySelection;
+  std::wstring item = kDisplaySelectionItem;
   DtmLib::ItemValueResult selection;
   const DtmLib::StatusCode status = ReadItem(item, selection);
   const DtmLib::StatusCode itemStatus = status < 0 ? status : selection.GetStatus();
@@ -195,20 +195,20 @@ int TheDisplayAlreadyConfigured::HandleOKBtnClick() {
     ActivatePage(_NextPage);
     return 0;
   }
-  const LONG bit = IntVariable(*this, kNewBit);
+  const LONG bit = IntVariable(*this, kDisplayNewBit);
   LONG entry = 0;
   for (LONG candidate = 1; candidate <= 4; ++candidate)
-    if (BitOf(candidate) == bit) entry = candidate;
+    if (DisplayBitOf(candidate) == bit) entry = candidate;
   if (entry == 0) {
     DTM_LOG_ERROR("TheDisplayAlreadyConfigured::HandleOKBtnClick no display entry for bit " << bit);
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
   // The entry's own bit item: its write clears that bit of the mask alone.
-  const LONG value = IntVariable(*this, kOldSelection) & ~bit;
+  const LONG value = IntVariable(*this, kDisplayOldSelection) & ~bit;
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status =
-      WriteItem(EntryItem(L"tb2_display_param_sel_", entry), com::Variant::Int(value).raw(), written);
+      WriteItem(DisplayEntryItem(L"tb2_display_param_sel_", entry), com::Variant::Int(value).raw(), written);
   if (status < 0) {
     DTM_LOG_ERROR("TheDisplayAlreadyConfigured::HandleOKBtnClick WriteItem Failed StatusCode : " << status);
     ShowAbortErrorCode(status);
@@ -241,7 +241,7 @@ int SelectBlockTagToBeDisplayed::HandleOKBtnClick() {
     return 0;
   }
   if (row == 0) {
-    if (WriteBlockTypeOrAbort(typeItem, *this, kTransducerProfile)) ActivatePage(kTransducerParameterPage);
+    if (WriteBlockTypeOrAbort(typeItem, *this, kTransducerProfile)) ActivatePage(kDisplayTransducerPage);
     return 0;
   }
   const BlockRow& block = kBlocks[row];
@@ -299,9 +299,9 @@ int CustomUnitsAndTags::HandleOKBtnClick() {
     return 0;
   }
   DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(TextVariable(*this, kUnitsTypeVariable), com::Variant::Int(1).raw()));
-  values.Add(DtmLib::ItemValue(TextVariable(*this, kCustomTagVariable), com::Variant::Str(L"").raw()));
-  values.Add(DtmLib::ItemValue(TextVariable(*this, kCustomUnitsVariable), com::Variant::Str(L"").raw()));
+  values.Add(DtmLib::ItemValue(TextVariable(*this, kDisplayUnitsTypeVariable), com::Variant::Int(1).raw()));
+  values.Add(DtmLib::ItemValue(TextVariable(*this, kDisplayTagVariable), com::Variant::Str(L"").raw()));
+  values.Add(DtmLib::ItemValue(TextVariable(*this, kDisplayUnitsVariable), com::Variant::Str(L"").raw()));
   if (!WriteGroupOrAbort(*this, values, "CustomUnitsAndTags::HandleOKBtnClick WriteItems Failed")) return 0;
   if (auto* wizard = dynamic_cast<ConfigureDisplayWizard*>(Wizard())) wizard->EnableDisplay();
   return 0;
@@ -325,7 +325,7 @@ DtmLib::StatusCode DisplayTextPage::WriteHotItems(DtmLib::ItemResultCollection&)
 
 int EnterCustomTag::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterCustomTag::HandleOKBtnClick");
-  const std::wstring item = TextVariable(*this, kCustomTagVariable);
+  const std::wstring item = TextVariable(*this, kDisplayTagVariable);
   com::Variant tag;
   if (GetDtmControlValue(item, tag) == 0) return 0;
   SetVariable(*this, item, tag);
@@ -336,10 +336,10 @@ int EnterCustomTag::HandleOKBtnClick() {
 int EnterCustomUnits::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterCustomUnits::HandleOKBtnClick");
   com::Variant units;
-  if (GetDtmControlValue(TextVariable(*this, kCustomUnitsVariable), units) == 0) return 0;
-  com::Variant unitsType = GetWizardVariable(TextVariable(*this, kUnitsTypeVariable)).GetValue();
-  if (FAILED(unitsType.ChangeType(VT_UI1))) unitsType = com::Variant::UI1(static_cast<BYTE>(kCustomUnitsType));
-  WriteEntryAndEnable(*this, unitsType, units, "EnterCustomUnits::HandleOKBtnClick WriteItems Failed");
+  if (GetDtmControlValue(TextVariable(*this, kDisplayUnitsVariable), units) == 0) return 0;
+  com::Variant unitsType = GetWizardVariable(TextVariable(*this, kDisplayUnitsTypeVariable)).GetValue();
+  if (FAILED(unitsType.ChangeType(VT_UI1))) unitsType = com::Variant::UI1(static_cast<BYTE>(kDisplayCustomUnitsType));
+  WriteDisplayEntryAndEnable(*this, unitsType, units, "EnterCustomUnits::HandleOKBtnClick WriteItems Failed");
   return 0;
 }
 
@@ -347,7 +347,7 @@ int EnterCustomUnits::HandleOKBtnClick() {
 
 BOOL SelectCustomUnitsType::OnInitDialog() {
   RunGuarded("SelectCustomUnitsType::OnInitDialog",
-             [this] { NameControl(*this, kUnitsBox, TextVariable(*this, kUnitsTypeVariable)); });
+             [this] { NameControl(*this, kUnitsBox, TextVariable(*this, kDisplayUnitsTypeVariable)); });
   DtmLib::DtmPropertyPage::OnInitDialog();
   return TRUE;
 }
@@ -359,7 +359,7 @@ BOOL SelectCustomUnitsType::OnSetActive() {
 
 int SelectCustomUnitsType::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectCustomUnitsType::HandleOKBtnClick");
-  const std::wstring item = TextVariable(*this, kUnitsTypeVariable);
+  const std::wstring item = TextVariable(*this, kDisplayUnitsTypeVariable);
   com::Variant unitsType = com::Variant::Int(0);
   if (GetDtmControlValue(item, unitsType) == 0) return 0;
   if (FAILED(unitsType.ChangeType(VT_UI1))) {
@@ -369,11 +369,11 @@ int SelectCustomUnitsType::HandleOKBtnClick() {
     return 0;
   }
   SetVariable(*this, item, unitsType);
-  if (unitsType.raw().bVal == kCustomUnitsType) {
+  if (unitsType.raw().bVal == kDisplayCustomUnitsType) {
     ActivatePage(L"EnterCustomUnits");
     return 0;
   }
-  WriteEntryAndEnable(*this, unitsType, com::Variant::Str(L""),
+  WriteDisplayEntryAndEnable(*this, unitsType, com::Variant::Str(L""),
                       "SelectCustomUnitsType::HandleOKBtnClick WriteItems Failed");
   return 0;
 }

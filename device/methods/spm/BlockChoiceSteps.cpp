@@ -10,12 +10,12 @@ namespace dtmvarn::blockchoice {
 
 namespace {
 
-struct ProfilePage {
+struct BlockProfilePage {
   LONG profile;
   const wchar_t* page;
 };
 
-constexpr ProfilePage kProfilePages[] = {
+constexpr BlockProfilePage kBlockProfilePages[] = {
     {257, L"SelectBlockParameterAI1400"},    {264, L"SelectBlockParameterPID1800"},
     {281, L"SelectBlockParameterTransducer"}, {284, L"SelectBlockParameterOSPL2300"},
     {285, L"SelectBlockParameterCHAR2100"},  {294, L"SelectBlockParameterISEL2000"},
@@ -23,18 +23,18 @@ constexpr ProfilePage kProfilePages[] = {
 };
 
 // A block type is written this often at most.
-constexpr int kMaxBlockTypeWrites = 11;
+constexpr int kMaxBlockTypeWriteCount = 11;
 
 // The device pads a tag to its full length with blanks (or NULs): one of
 // nothing else is no tag.
-bool IsBlankTag(const std::wstring& tag) {
+bool IsBlankBlockTag(const std::wstring& tag) {
   return tag.find_first_not_of(std::wstring(L" \0", 2)) == std::wstring::npos;
 }
 
 }  // namespace
 
 const wchar_t* ParameterPageOf(LONG profile) {
-  for (const ProfilePage& entry : kProfilePages)
+  for (const BlockProfilePage& entry : kBlockProfilePages)
     if (entry.profile == profile) return entry.page;
   return nullptr;
 }
@@ -93,7 +93,7 @@ ButtonBlocks ShowBlockTags(CVarnPDtmMethodPage& page) {
   std::size_t nextFree = 1;
   for (std::size_t row = 1; row < kBlocks.size(); ++row) {
     const std::wstring tag = TextVariable(page, kBlocks[row].tagItem);
-    if (IsBlankTag(tag)) continue;
+    if (IsBlankBlockTag(tag)) continue;
     const int radio = kBlocks[nextFree].radio;
     ++nextFree;
     if (CWnd* button = page.GetDlgItem(radio)) {
@@ -148,7 +148,7 @@ bool StoreBlockTags(CVarnPDtmMethodPage& page) {
 BlockTypeWrite WriteAndVerifyBlockType(const std::wstring& itemName, CVarnPDtmMethodPage* page, int value) {
   BlockTypeWrite outcome;
   if (page == nullptr) return outcome;
-  while (outcome.writes < kMaxBlockTypeWrites) {
+  while (outcome.writes < kMaxBlockTypeWriteCount) {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode writeStatus = page->WriteItem(itemName, com::Variant::Int(value).raw(), written);
     ++outcome.writes;

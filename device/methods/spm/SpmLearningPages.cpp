@@ -40,14 +40,14 @@ DTMVARN_REGISTER_PAGE(EnterThresholdMeanSD, static_cast<std::int32_t>(kMessagePa
 
 namespace {
 
-constexpr double kNoLimit = std::numeric_limits<double>::infinity();
-constexpr wchar_t kCycleItem[] = L"tb3_spm_monitoring_cycle";
-constexpr wchar_t kBypassItem[] = L"tb3_spm_bypass_verification";
-constexpr wchar_t kSpmActive[] = L"tb3_spm_active";
-constexpr wchar_t kLearnPage[] = L"SPMAlgAttemptToLearn";
-constexpr wchar_t kExitPage[] = L"ExitGuidedSetup";
+constexpr double kSpmNoLimit = std::numeric_limits<double>::infinity();
+constexpr wchar_t kSpmCycleItem[] = L"tb3_spm_monitoring_cycle";
+constexpr wchar_t kSpmBypassItem[] = L"tb3_spm_bypass_verification";
+constexpr wchar_t kSpmSwitchItem[] = L"tb3_spm_active";
+constexpr wchar_t kSpmLearnPage[] = L"SPMAlgAttemptToLearn";
+constexpr wchar_t kSpmExitPage[] = L"ExitGuidedSetup";
 
-std::wstring ChannelItem(int channel, const wchar_t* kind) {
+std::wstring ThresholdItem(int channel, const wchar_t* kind) {
   return L"tb3_spm" + std::to_wstring(channel) + L"_" + kind;
 }
 
@@ -92,7 +92,7 @@ void EnterMonitoringCycleForSPM::TakeValue(const com::Variant& value) {
 }
 
 SpmEntryPage::Rule EnterThresholdMeanForSPM::GetRule() const {
-  return {VT_R4, 0, kNoLimit, L"InValidParemeterMeanSPM", true, "EnterThresholdMeanForSPM::HandleOKBtnClick"};
+  return {VT_R4, 0, kSpmNoLimit, L"InValidParemeterMeanSPM", true, "EnterThresholdMeanForSPM::HandleOKBtnClick"};
 }
 
 SpmEntryPage::Rule EnterLowDynamicsForSPM::GetRule() const {
@@ -100,18 +100,18 @@ SpmEntryPage::Rule EnterLowDynamicsForSPM::GetRule() const {
 }
 
 SpmEntryPage::Rule HighVariationPage::GetRule() const {
-  return {VT_R4, 0, kNoLimit, L"InValidParemeterHighVariationSPM", true, "EnterThresholdHighVariationForSPM::HandleOKBtnClick"};
+  return {VT_R4, 0, kSpmNoLimit, L"InValidParemeterHighVariationSPM", true, "EnterThresholdHighVariationForSPM::HandleOKBtnClick"};
 }
 
 void HighVariationPage::TakeValue(const com::Variant& value) {
-  const std::wstring meanItem = ChannelItem(_Channel, L"mean_lim");
-  const std::wstring lowDynamicsItem = ChannelItem(_Channel, L"low_dynamics_lim");
+  const std::wstring meanItem = ThresholdItem(_Channel, L"mean_lim");
+  const std::wstring lowDynamicsItem = ThresholdItem(_Channel, L"low_dynamics_lim");
   DtmLib::ItemValueCollection values;
   values.Add(DtmLib::ItemValue(meanItem, com::Variant::R4(FloatVariable(*this, meanItem)).raw()));
   values.Add(DtmLib::ItemValue(lowDynamicsItem, com::Variant::R4(FloatVariable(*this, lowDynamicsItem)).raw()));
-  values.Add(DtmLib::ItemValue(ChannelItem(_Channel, L"high_variation_lim"), com::Variant::R4(value.raw().fltVal).raw()));
+  values.Add(DtmLib::ItemValue(ThresholdItem(_Channel, L"high_variation_lim"), com::Variant::R4(value.raw().fltVal).raw()));
   if (!WriteGroupOrAbort(*this, values, "EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed")) return;
-  ActivatePage(kExitPage);
+  ActivatePage(kSpmExitPage);
 }
 
 // ---- AfteSPMLlearnsProcess ----
@@ -120,20 +120,20 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("AfteSPMLlearnsProcess::HandleOKBtnClick");
   com::Variant choice = com::Variant::Int(0);
   if (GetDtmControlValue(_ProcessItem, choice) == 0) return 0;
-  const LONG cycle = IntVariable(*this, kCycleItem);
+  const LONG cycle = IntVariable(*this, kSpmCycleItem);
   DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(kBypassItem, choice.raw()));
-  values.Add(DtmLib::ItemValue(kCycleItem, com::Variant::Uint(static_cast<UINT>(cycle)).raw()));
+  values.Add(DtmLib::ItemValue(kSpmBypassItem, choice.raw()));
+  values.Add(DtmLib::ItemValue(kSpmCycleItem, com::Variant::Uint(static_cast<UINT>(cycle)).raw()));
   if (!WriteGroupOrAbort(*this, values, "AfteSPMLlearnsProcess::HandleOKBtnClick WriteItems Failed")) return 0;
   DtmLib::ItemResult written;
-  const DtmLib::StatusCode activeStatus = WriteItem(kSpmActive, com::Variant::Int(255).raw(), written);
+  const DtmLib::StatusCode activeStatus = WriteItem(kSpmSwitchItem, com::Variant::Int(255).raw(), written);
   if (DtmLib::IsFailedStatus(activeStatus)) {
     DTM_LOG_ERROR("AfteSPMLlearnsProcess::HandleOKBtnClick WriteItem tb3_spm_active Failed StatusCode : "
                   << activeStatus);
     ShowAbortErrorCode(activeStatus);
     return 0;
   }
-  std::wstring cycleItem = kCycleItem;
+  std::wstring cycleItem = kSpmCycleItem;
   DtmLib::ItemValueResult readBack;
   const DtmLib::StatusCode readStatus = ReadItem(cycleItem, readBack);
   const DtmLib::StatusCode status = readStatus < 0 ? readStatus : readBack.GetStatus();
@@ -146,8 +146,8 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
   IntOfResult(readBack, cycleRead);
   const std::wstring text = platform::text::CheckedFormat(GetLocalizedString(L"SPMAlgAttemptToLearn_label"),
                                                           {std::int64_t{cycleRead}});
-  SetPageText(*this, kLearnPage, text);
-  ActivatePage(kLearnPage);
+  SetPageText(*this, kSpmLearnPage, text);
+  ActivatePage(kSpmLearnPage);
   return 0;
 }
 
@@ -173,7 +173,7 @@ int SPMAlgAttemptToLearn::HandleOKBtnClick() {
 int EnterThresholdMeanSD::HandleOKBtnClick() {
   const LONG channel = IntVariable(*this, kChannel);
   ActivatePage(channel >= 1 && channel <= 4 ? L"EnterThresholdMeanForSPM" + std::to_wstring(channel)
-                                            : std::wstring(kExitPage));
+                                            : std::wstring(kSpmExitPage));
   return 0;
 }
 

@@ -21,14 +21,14 @@ DTMVARN_REGISTER_PAGE(TheAlgorithmCurrentlyActive, static_cast<std::int32_t>(The
 
 namespace {
 
-constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
-constexpr wchar_t kUserCommandVariable[] = L"userCommand";
-constexpr wchar_t kSpmActive[] = L"tb3_spm_active";
-constexpr wchar_t kAlgorithmActivePage[] = L"TheAlgorithmCurrentlyActive";
-constexpr wchar_t kTransducerParameterPage[] = L"SelectBlockParameterTransducer";
+constexpr wchar_t kSpmLockFeature[] = L"IsWriteLock";
+constexpr wchar_t kSpmUserCommandVariable[] = L"userCommand";
+constexpr wchar_t kSpmActiveItem[] = L"tb3_spm_active";
+constexpr wchar_t kSpmAlgorithmActivePage[] = L"TheAlgorithmCurrentlyActive";
+constexpr wchar_t kSpmTransducerPage[] = L"SelectBlockParameterTransducer";
 
 // The channel's item of the given kind ("block_tag" ...): "tb3_spm3_block_tag" for channel 3.
-std::wstring ChannelItem(LONG channel, const wchar_t* kind) {
+std::wstring SpmChannelItem(LONG channel, const wchar_t* kind) {
   return L"tb3_spm" + std::to_wstring(channel) + L"_" + kind;
 }
 
@@ -39,8 +39,8 @@ std::wstring ChannelItem(LONG channel, const wchar_t* kind) {
 BOOL StatisticalProcessMonitorSetupWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("StatisticalProcessMonitorSetupWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();
-  ReadFeatureItems(kWriteLockFeature);
-  ActivatePage(IsFeatureEnabled(kWriteLockFeature) == 1 ? L"DtmMethodMessage" : L"ReadBlockTags");
+  ReadFeatureItems(kSpmLockFeature);
+  ActivatePage(IsFeatureEnabled(kSpmLockFeature) == 1 ? L"DtmMethodMessage" : L"ReadBlockTags");
   return FALSE;
 }
 
@@ -65,10 +65,10 @@ int SelectTheSPMToBeConfigured::HandleOKBtnClick() {
       return 0;
   }
   SetVariable(*this, kChannel, com::Variant::Int(channel));
-  SetVariable(*this, kUserCommandVariable, com::Variant::Str(ChannelItem(channel, L"user_command")));
-  SetVariable(*this, kBlockTagVariable, com::Variant::Str(ChannelItem(channel, L"block_tag")));
-  SetVariable(*this, kBlockTypesVariable, com::Variant::Str(ChannelItem(channel, L"block_type")));
-  SetVariable(*this, kBlockIndexVariable, com::Variant::Str(ChannelItem(channel, L"param_index")));
+  SetVariable(*this, kSpmUserCommandVariable, com::Variant::Str(SpmChannelItem(channel, L"user_command")));
+  SetVariable(*this, kBlockTagVariable, com::Variant::Str(SpmChannelItem(channel, L"block_tag")));
+  SetVariable(*this, kBlockTypesVariable, com::Variant::Str(SpmChannelItem(channel, L"block_type")));
+  SetVariable(*this, kBlockIndexVariable, com::Variant::Str(SpmChannelItem(channel, L"param_index")));
   if (!StoreBlockTags(*this)) return 0;
   ActivatePage(L"SelectBlockTagToBeMonitored");
   return 0;
@@ -91,7 +91,7 @@ int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectBlockTagToBeMonitored::HandleOKBtnClick");
   EnablePageButton(kCancelButtonId, FALSE);
   DtmLib::ItemResult written;
-  const DtmLib::StatusCode status = WriteItem(kSpmActive, com::Variant::Int(0).raw(), written);
+  const DtmLib::StatusCode status = WriteItem(kSpmActiveItem, com::Variant::Int(0).raw(), written);
   if (DtmLib::IsFailedStatus(status)) {
     DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick WriteItem tb3_spm_active Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
@@ -105,7 +105,7 @@ int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
   }
   if (row == 0) {
     if (!WriteBlockTypeOrAbort(typeItem, *this, kTransducerProfile)) return 0;
-    if (CheckAlgorithmActive(*this, kTransducerParameterPage)) ActivatePage(kTransducerParameterPage);
+    if (CheckAlgorithmActive(*this, kSpmTransducerPage)) ActivatePage(kSpmTransducerPage);
     return 0;
   }
   const BlockRow& block = kBlocks[row];
@@ -144,7 +144,7 @@ bool ActivateBlockParameterPage(CVarnPDtmMethodPage* page, unsigned int profile)
 }
 
 bool CheckAlgorithmActive(CVarnPDtmMethodPage& page, const std::wstring& nextPage) {
-  std::wstring item = TextVariable(page, kUserCommandVariable);
+  std::wstring item = TextVariable(page, kSpmUserCommandVariable);
   DtmLib::ItemValueResult result;
   const DtmLib::StatusCode status = page.ReadItem(item, result);
   const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
@@ -156,8 +156,8 @@ bool CheckAlgorithmActive(CVarnPDtmMethodPage& page, const std::wstring& nextPag
   LONG command = 0;
   IntOfResult(result, command);
   if (command > 2) return true;
-  if (DtmLib::DtmMethodPage* question = page.GetPage(kAlgorithmActivePage)) question->_NextPage = nextPage;
-  page.ActivatePage(kAlgorithmActivePage);
+  if (DtmLib::DtmMethodPage* question = page.GetPage(kSpmAlgorithmActivePage)) question->_NextPage = nextPage;
+  page.ActivatePage(kSpmAlgorithmActivePage);
   return false;
 }
 
