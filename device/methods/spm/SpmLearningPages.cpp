@@ -55,6 +55,15 @@ std::wstring ThresholdItem(int channel, const wchar_t* kind) {
 
 // ---- the entry pages ----
 
+BOOL SpmEntryPage::OnSetActive() {
+  RunGuarded("SpmEntryPage::OnSetActive", [this] { SetDefaultUnitLabel(); });
+  return MethodTextBoxNoUnit::OnSetActive();
+}
+
+void SpmEntryPage::SetDefaultUnitLabel() {
+  if (_UnitItem.empty()) NameControl(*this, kUnitLabel, UnitText());
+}
+
 int SpmEntryPage::HandleOKBtnClick() {
   const Rule rule = GetRule();
   DtmLib::BlockEntryLog trace(rule.name);

@@ -41,7 +41,12 @@ class SpmEntryPage : public MethodTextBoxNoUnit {
   DECLARE_DYNAMIC(SpmEntryPage)
 
  public:
+  BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
+  // Without a configured unit item, names the unit label 2110 with the
+  // page's unit text ("%", "min" for the cycle); template 9547 has no such
+  // label, so nothing changes there.
+  void SetDefaultUnitLabel();
 
  protected:
   // How the page converts and checks its entry.
@@ -54,6 +59,7 @@ class SpmEntryPage : public MethodTextBoxNoUnit {
     const char* name;
   };
   virtual Rule GetRule() const = 0;
+  virtual const wchar_t* UnitText() const { return L"%"; }
   // The checked value: kept by default, written by the high-variation pages.
   virtual void TakeValue(const com::Variant& value);
 };
@@ -63,6 +69,7 @@ class EnterMonitoringCycleForSPM : public SpmEntryPage {
 
  protected:
   Rule GetRule() const override;
+  const wchar_t* UnitText() const override { return L"min"; }
   void TakeValue(const com::Variant& value) override;
 };
 
