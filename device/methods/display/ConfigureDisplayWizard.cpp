@@ -51,7 +51,7 @@ std::wstring DisplayEntryItem(const wchar_t* base, LONG entry) { return base + s
 
 // The custom tag the user entered, or an empty text when none was.
 com::Variant DisplayEnteredTag(CVarnPDtmMethodPage& page) {
-  com::Variant tag = page.GetWizardVariable(TextVariable(page, kDisplayTagVariable)).GetValue();
+  com::Variant tag = page.GetWizardVariable(WizardText(page, kDisplayTagVariable)).GetValue();
   if (tag.vt() == VT_EMPTY) return com::Variant::Str(L"");
   return tag;
 }
@@ -61,9 +61,9 @@ com::Variant DisplayEnteredTag(CVarnPDtmMethodPage& page) {
 void WriteDisplayEntryAndEnable(CVarnPDtmMethodPage& page, const com::Variant& unitsType, const com::Variant& units,
                          const char* failureLog) {
   DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(TextVariable(page, kDisplayUnitsTypeVariable), unitsType.raw()));
-  values.Add(DtmLib::ItemValue(TextVariable(page, kDisplayTagVariable), DisplayEnteredTag(page).raw()));
-  values.Add(DtmLib::ItemValue(TextVariable(page, kDisplayUnitsVariable), units.raw()));
+  values.Add(DtmLib::ItemValue(WizardText(page, kDisplayUnitsTypeVariable), unitsType.raw()));
+  values.Add(DtmLib::ItemValue(WizardText(page, kDisplayTagVariable), DisplayEnteredTag(page).raw()));
+  values.Add(DtmLib::ItemValue(WizardText(page, kDisplayUnitsVariable), units.raw()));
   if (!WriteGroupOrAbort(page, values, failureLog)) return;
   if (auto* wizard = dynamic_cast<ConfigureDisplayWizard*>(page.Wizard())) wizard->EnableDisplay();
 }
@@ -92,14 +92,14 @@ int ConfigureDisplayWizard::EnableDisplay() {
   DtmLib::StatusCode status = readAnswer < 0 ? static_cast<DtmLib::StatusCode>(readAnswer)
                                              : (old != nullptr ? old->GetStatus() : DtmLib::Status::kGeneralFailure);
   LONG selection = 0;
-  if (status >= 0 && !IntOfResult(*old, selection)) status = DtmLib::Status::kGeneralFailure;
+  if (status >= 0 && !IntOfValue(*old, selection)) status = DtmLib::Status::kGeneralFailure;
   if (status < 0) {
     DTM_LOG_ERROR("ConfigureDisplayWizard::EnableDisplay ReadItem Failed StatusCode : " << status);
     ShowAbortErrorCode(status);
     return 0;
   }
   LONG entry = 0;
-  IntOfResult(GetWizardVariable(kChannel), entry);
+  IntOfValue(GetWizardVariable(kChannel), entry);
   DtmLib::ItemValueCollection values;
   values.Add(DtmLib::ItemValue(kDisplaySelectionItem, com::Variant::Int(selection | DisplayBitOf(entry)).raw()));
   DtmLib::ItemResultCollection written;
@@ -148,21 +148,21 @@ int SelectTheDisplayToBeConfigured::HandleOKBtnClick() {
       return 0;
   }
   const LONG bit = DisplayBitOf(entry);
-  SetVariable(*this, kChannel, com::Variant::Int(entry));
-  SetVariable(*this, kDisplayNewBit, com::Variant::Int(bit));
-  SetVariable(*this, kBlockTagVariable, com::Variant::Str(DisplayEntryItem(L"tb2_blk_tag_", entry)));
-  SetVariable(*this, kBlockTypesVariable, com::Variant::Str(DisplayEntryItem(L"tb2_blk_type_", entry)));
-  SetVariable(*this, kBlockIndexVariable, com::Variant::Str(DisplayEntryItem(L"tb2_param_index_", entry)));
-  SetVariable(*this, kDisplayTagVariable, com::Variant::Str(DisplayEntryItem(L"tb2_custom_tag_", entry)));
-  SetVariable(*this, kDisplayUnitsTypeVariable, com::Variant::Str(DisplayEntryItem(L"tb2_units_type_", entry)));
-  SetVariable(*this, kDisplayUnitsVariable, com::Variant::Str(DisplayEntryItem(L"tb2_custom_units_", entry)));
+  SetWizardValue(*this, kChannel, com::Variant::Int(entry));
+  SetWizardValue(*this, kDisplayNewBit, com::Variant::Int(bit));
+  SetWizardValue(*this, kTagItemVariable, com::Variant::Str(DisplayEntryItem(L"tb2_blk_tag_", entry)));
+  SetWizardValue(*this, kTypeItemVariable, com::Variant::Str(DisplayEntryItem(L"tb2_blk_type_", entry)));
+  SetWizardValue(*this, kIndexItemVariable, com::Variant::Str(DisplayEntryItem(L"tb2_param_index_", entry)));
+  SetWizardValue(*this, kDisplayTagVariable, com::Variant::Str(DisplayEntryItem(L"tb2_custom_tag_", entry)));
+  SetWizardValue(*this, kDisplayUnitsTypeVariable, com::Variant::Str(DisplayEntryItem(L"tb2_units_type_", entry)));
+  SetWizardValue(*this, kDisplayUnitsVariable, com::Variant::Str(DisplayEntryItem(L"tb2_custom_units_", entry)));
   if (!StoreBlockTags()) return 0;
   std::wstring item = kDisplaySelectionItem;
   DtmLib::ItemValueResult selection;
   const DtmLib::StatusCode status = ReadItem(item, selection);
   const DtmLib::StatusCode itemStatus = status < 0 ? status : selection.GetStatus();
   LONG mask = 0;
-  if (itemStatus < 0 || !IntOfResult(selection, mask)) {
+  if (itemStatus < 0 || !IntOfValue(selection, mask)) {
     DTM_LOG_ERROR("SelectTheDisplayToBeConfigured::HandleOKBtnClick ReadItem tb2_display_param_sel Failed");
     ShowAbortErrorCode(itemStatus < 0 ? itemStatus : DtmLib::Status::kGeneralFailure);
     return 0;
@@ -195,7 +195,7 @@ int TheDisplayAlreadyConfigured::HandleOKBtnClick() {
     ActivatePage(_NextPage);
     return 0;
   }
-  const LONG bit = IntVariable(*this, kDisplayNewBit);
+  const LONG bit = WizardInt(*this, kDisplayNewBit);
   LONG entry = 0;
   for (LONG candidate = 1; candidate <= 4; ++candidate)
     if (DisplayBitOf(candidate) == bit) entry = candidate;
@@ -205,7 +205,7 @@ int TheDisplayAlreadyConfigured::HandleOKBtnClick() {
     return 0;
   }
   // The entry's own bit item: its write clears that bit of the mask alone.
-  const LONG value = IntVariable(*this, kDisplayOldSelection) & ~bit;
+  const LONG value = WizardInt(*this, kDisplayOldSelection) & ~bit;
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status =
       WriteItem(DisplayEntryItem(L"tb2_display_param_sel_", entry), com::Variant::Int(value).raw(), written);
@@ -234,7 +234,7 @@ BOOL SelectBlockTagToBeDisplayed::OnSetActive() {
 
 int SelectBlockTagToBeDisplayed::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectBlockTagToBeDisplayed::HandleOKBtnClick");
-  const std::wstring typeItem = TextVariable(*this, kBlockTypesVariable);
+  const std::wstring typeItem = WizardText(*this, kTypeItemVariable);
   std::size_t row = 0;
   if (!CheckedBlock(*this, _ButtonBlocks, row)) {
     StayOnPage();
@@ -248,12 +248,12 @@ int SelectBlockTagToBeDisplayed::HandleOKBtnClick() {
   std::wstring tagItem = block.tagItem;
   DtmLib::ItemValueResult tag;
   ReadItem(tagItem, tag);
-  SetVariable(*this, kLocalBlockTag, tag.GetValue());
+  SetWizardValue(*this, kLocalBlockTag, tag.GetValue());
   std::wstring profileItem = block.profileItem;
   DtmLib::ItemValueResult profile;
   const DtmLib::StatusCode status = ReadItem(profileItem, profile);
   LONG number = 0;
-  if (DtmLib::IsFailedStatus(status) || DtmLib::IsFailedStatus(profile.GetStatus()) || !IntOfResult(profile, number)) {
+  if (DtmLib::IsFailedStatus(status) || DtmLib::IsFailedStatus(profile.GetStatus()) || !IntOfValue(profile, number)) {
     DTM_LOG_ERROR("SelectBlockTagToBeDisplayed::HandleOKBtnClick ReadItem " << DtmLib::WStringToString(profileItem)
                                                                             << " Failed");
     StayOnPage();
@@ -272,7 +272,7 @@ bool ActivateDisplayParameterPage(CVarnPDtmMethodPage* page, LONG profile) {
   if (page == nullptr) return false;
   const wchar_t* parameterPage = ParameterPageOf(profile);
   if (parameterPage == nullptr || profile == kTransducerProfile) return false;
-  if (WriteBlockTypeOrAbort(TextVariable(*page, kBlockTypesVariable), *page, static_cast<int>(profile)))
+  if (WriteBlockTypeOrAbort(WizardText(*page, kTypeItemVariable), *page, static_cast<int>(profile)))
     page->ActivatePage(parameterPage);
   return true;
 }
@@ -299,9 +299,9 @@ int CustomUnitsAndTags::HandleOKBtnClick() {
     return 0;
   }
   DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(TextVariable(*this, kDisplayUnitsTypeVariable), com::Variant::Int(1).raw()));
-  values.Add(DtmLib::ItemValue(TextVariable(*this, kDisplayTagVariable), com::Variant::Str(L"").raw()));
-  values.Add(DtmLib::ItemValue(TextVariable(*this, kDisplayUnitsVariable), com::Variant::Str(L"").raw()));
+  values.Add(DtmLib::ItemValue(WizardText(*this, kDisplayUnitsTypeVariable), com::Variant::Int(1).raw()));
+  values.Add(DtmLib::ItemValue(WizardText(*this, kDisplayTagVariable), com::Variant::Str(L"").raw()));
+  values.Add(DtmLib::ItemValue(WizardText(*this, kDisplayUnitsVariable), com::Variant::Str(L"").raw()));
   if (!WriteGroupOrAbort(*this, values, "CustomUnitsAndTags::HandleOKBtnClick WriteItems Failed")) return 0;
   if (auto* wizard = dynamic_cast<ConfigureDisplayWizard*>(Wizard())) wizard->EnableDisplay();
   return 0;
@@ -311,7 +311,7 @@ int CustomUnitsAndTags::HandleOKBtnClick() {
 
 BOOL DisplayTextPage::OnInitDialog() {
   RunGuarded("DisplayTextPage::OnInitDialog",
-             [this] { NameControl(*this, kEntryBox, TextVariable(*this, ItemVariable())); });
+             [this] { NameControl(*this, kEntryBox, WizardText(*this, ItemVariable())); });
   DtmLib::DtmPropertyPage::OnInitDialog();
   return TRUE;
 }
@@ -325,10 +325,10 @@ DtmLib::StatusCode DisplayTextPage::WriteHotItems(DtmLib::ItemResultCollection&)
 
 int EnterCustomTag::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterCustomTag::HandleOKBtnClick");
-  const std::wstring item = TextVariable(*this, kDisplayTagVariable);
+  const std::wstring item = WizardText(*this, kDisplayTagVariable);
   com::Variant tag;
   if (GetDtmControlValue(item, tag) == 0) return 0;
-  SetVariable(*this, item, tag);
+  SetWizardValue(*this, item, tag);
   ActivatePage(L"SelectCustomUnitsType");
   return 0;
 }
@@ -336,8 +336,8 @@ int EnterCustomTag::HandleOKBtnClick() {
 int EnterCustomUnits::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterCustomUnits::HandleOKBtnClick");
   com::Variant units;
-  if (GetDtmControlValue(TextVariable(*this, kDisplayUnitsVariable), units) == 0) return 0;
-  com::Variant unitsType = GetWizardVariable(TextVariable(*this, kDisplayUnitsTypeVariable)).GetValue();
+  if (GetDtmControlValue(WizardText(*this, kDisplayUnitsVariable), units) == 0) return 0;
+  com::Variant unitsType = GetWizardVariable(WizardText(*this, kDisplayUnitsTypeVariable)).GetValue();
   if (FAILED(unitsType.ChangeType(VT_UI1))) unitsType = com::Variant::UI1(static_cast<BYTE>(kDisplayCustomUnitsType));
   WriteDisplayEntryAndEnable(*this, unitsType, units, "EnterCustomUnits::HandleOKBtnClick WriteItems Failed");
   return 0;
@@ -347,7 +347,7 @@ int EnterCustomUnits::HandleOKBtnClick() {
 
 BOOL SelectCustomUnitsType::OnInitDialog() {
   RunGuarded("SelectCustomUnitsType::OnInitDialog",
-             [this] { NameControl(*this, kUnitsBox, TextVariable(*this, kDisplayUnitsTypeVariable)); });
+             [this] { NameControl(*this, kUnitsBox, WizardText(*this, kDisplayUnitsTypeVariable)); });
   DtmLib::DtmPropertyPage::OnInitDialog();
   return TRUE;
 }
@@ -359,7 +359,7 @@ BOOL SelectCustomUnitsType::OnSetActive() {
 
 int SelectCustomUnitsType::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectCustomUnitsType::HandleOKBtnClick");
-  const std::wstring item = TextVariable(*this, kDisplayUnitsTypeVariable);
+  const std::wstring item = WizardText(*this, kDisplayUnitsTypeVariable);
   com::Variant unitsType = com::Variant::Int(0);
   if (GetDtmControlValue(item, unitsType) == 0) return 0;
   if (FAILED(unitsType.ChangeType(VT_UI1))) {
@@ -368,7 +368,7 @@ int SelectCustomUnitsType::HandleOKBtnClick() {
     EnablePageButton(kCancelButtonId, _EnableCancel);
     return 0;
   }
-  SetVariable(*this, item, unitsType);
+  SetWizardValue(*this, item, unitsType);
   if (unitsType.raw().bVal == kDisplayCustomUnitsType) {
     ActivatePage(L"EnterCustomUnits");
     return 0;

@@ -39,7 +39,7 @@ const wchar_t* ParameterPageOf(LONG profile) {
   return nullptr;
 }
 
-std::wstring TextVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+std::wstring WizardText(DtmLib::DtmMethodPage& page, const std::wstring& name) {
   com::Variant value = page.GetWizardVariable(name).GetValue();
   if (value.vt() == VT_EMPTY) return std::wstring();
   try {
@@ -50,17 +50,17 @@ std::wstring TextVariable(DtmLib::DtmMethodPage& page, const std::wstring& name)
   }
 }
 
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+LONG WizardInt(DtmLib::DtmMethodPage& page, const std::wstring& name) {
   com::Variant value = page.GetWizardVariable(name).GetValue();
   if (value.vt() == VT_EMPTY) return 0;
   LONG out = 0;
-  if (!IntOfResult(page.GetWizardVariable(name), out)) {
+  if (!IntOfValue(page.GetWizardVariable(name), out)) {
     DTM_LOG_ERROR("The wizard variable " << DtmLib::WStringToString(name) << " is no integer");
   }
   return out;
 }
 
-float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+float WizardFloat(DtmLib::DtmMethodPage& page, const std::wstring& name) {
   com::Variant value = page.GetWizardVariable(name).GetValue();
   if (value.vt() == VT_EMPTY) return 0.0f;
   if (FAILED(value.ChangeType(VT_R4))) {
@@ -70,11 +70,11 @@ float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
   return value.raw().fltVal;
 }
 
-void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
+void SetWizardValue(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
   page.SetWizardVariable(DtmLib::ItemValue(name, value.raw()));
 }
 
-bool IntOfResult(const DtmLib::ItemValue& value, LONG& out) {
+bool IntOfValue(const DtmLib::ItemValue& value, LONG& out) {
   try {
     out = value.GetIntValue();
     return true;
@@ -87,12 +87,12 @@ bool IntOfResult(const DtmLib::ItemValue& value, LONG& out) {
 ButtonBlocks ShowBlockTags(CVarnPDtmMethodPage& page) {
   ButtonBlocks buttons;
   if (CWnd* transducer = page.GetDlgItem(kBlocks[0].radio)) {
-    transducer->SetWindowText(TextVariable(page, kBlocks[0].tagItem).c_str());
+    transducer->SetWindowText(WizardText(page, kBlocks[0].tagItem).c_str());
     buttons[kBlocks[0].radio] = 0;
   }
   std::size_t nextFree = 1;
   for (std::size_t row = 1; row < kBlocks.size(); ++row) {
-    const std::wstring tag = TextVariable(page, kBlocks[row].tagItem);
+    const std::wstring tag = WizardText(page, kBlocks[row].tagItem);
     if (IsBlankBlockTag(tag)) continue;
     const int radio = kBlocks[nextFree].radio;
     ++nextFree;
@@ -140,7 +140,7 @@ bool StoreBlockTags(CVarnPDtmMethodPage& page) {
   }
   for (const BlockRow& block : kBlocks) {
     const DtmLib::ItemValueResult* result = results.Find(block.tagItem);
-    if (result != nullptr) SetVariable(page, block.tagItem, result->GetValue());
+    if (result != nullptr) SetWizardValue(page, block.tagItem, result->GetValue());
   }
   return true;
 }
@@ -165,7 +165,7 @@ BlockTypeWrite WriteAndVerifyBlockType(const std::wstring& itemName, CVarnPDtmMe
       return outcome;
     }
     LONG back = 0;
-    if (IntOfResult(read, back) && back == value) {
+    if (IntOfValue(read, back) && back == value) {
       outcome.verified = true;
       return outcome;
     }

@@ -65,9 +65,9 @@ inline constexpr LONG kTransducerProfile = 281;
 
 // Wizard variables.
 inline constexpr wchar_t kChannel[] = L"dply";
-inline constexpr wchar_t kBlockTagVariable[] = L"blockTag";
-inline constexpr wchar_t kBlockTypesVariable[] = L"blockTypes";
-inline constexpr wchar_t kBlockIndexVariable[] = L"blockIndex";
+inline constexpr wchar_t kTagItemVariable[] = L"blockTag";
+inline constexpr wchar_t kTypeItemVariable[] = L"blockTypes";
+inline constexpr wchar_t kIndexItemVariable[] = L"blockIndex";
 inline constexpr wchar_t kLocalBlockTag[] = L"local_block_tag";
 
 // The block-parameter page that a profile opens (the page's instance and
@@ -123,12 +123,12 @@ bool WriteGroupOrAbort(CVarnPDtmMethodPage& page, DtmLib::ItemValueCollection& v
 
 // Wizard variables: as text (the item-name variables), as an integer (0
 // when never set or not a number) and set.
-std::wstring TextVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
-float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
-void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value);
+std::wstring WizardText(DtmLib::DtmMethodPage& page, const std::wstring& name);
+LONG WizardInt(DtmLib::DtmMethodPage& page, const std::wstring& name);
+float WizardFloat(DtmLib::DtmMethodPage& page, const std::wstring& name);
+void SetWizardValue(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value);
 
 // A read result's value as an integer; false when it is none.
-bool IntOfResult(const DtmLib::ItemValue& value, LONG& out);
+bool IntOfValue(const DtmLib::ItemValue& value, LONG& out);
 
 }  // namespace dtmvarn::blockchoice

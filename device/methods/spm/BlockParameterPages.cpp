@@ -31,8 +31,8 @@ LONG BlockParameterPage::CheckedIndex() const {
 
 int BlockParameterPage::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace(_Name);
-  const std::wstring tagItem = TextVariable(*this, kBlockTagVariable);
-  const std::wstring indexItem = TextVariable(*this, kBlockIndexVariable);
+  const std::wstring tagItem = WizardText(*this, kTagItemVariable);
+  const std::wstring indexItem = WizardText(*this, kIndexItemVariable);
   const com::Variant tag = GetWizardVariable(_TagVariable).GetValue();
   DtmLib::ItemValueCollection values;
   values.Add(DtmLib::ItemValue(indexItem, com::Variant::Int(CheckedIndex()).raw()));

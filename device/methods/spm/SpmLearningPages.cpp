@@ -78,7 +78,7 @@ int SpmEntryPage::HandleOKBtnClick() {
   // A value that is no number is outside every range.
   if (!(number >= rule.low && number <= rule.high)) {
     std::wstring invalidPage = rule.invalidPage;
-    if (rule.perChannel) invalidPage += std::to_wstring(IntVariable(*this, kChannel));
+    if (rule.perChannel) invalidPage += std::to_wstring(WizardInt(*this, kChannel));
     ActivatePage(invalidPage);
     return 0;
   }
@@ -87,7 +87,7 @@ int SpmEntryPage::HandleOKBtnClick() {
 }
 
 void SpmEntryPage::TakeValue(const com::Variant& value) {
-  SetVariable(*this, _ProcessItem, value);
+  SetWizardValue(*this, _ProcessItem, value);
   ActivatePage(_NextPage);
 }
 
@@ -96,7 +96,7 @@ SpmEntryPage::Rule EnterMonitoringCycleForSPM::GetRule() const {
 }
 
 void EnterMonitoringCycleForSPM::TakeValue(const com::Variant& value) {
-  SetVariable(*this, _ProcessItem, com::Variant::Uint(value.raw().ulVal));
+  SetWizardValue(*this, _ProcessItem, com::Variant::Uint(value.raw().ulVal));
   ActivatePage(L"AfteSPMLlearnsProcess");
 }
 
@@ -116,8 +116,8 @@ void HighVariationPage::TakeValue(const com::Variant& value) {
   const std::wstring meanItem = ThresholdItem(_Channel, L"mean_lim");
   const std::wstring lowDynamicsItem = ThresholdItem(_Channel, L"low_dynamics_lim");
   DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(meanItem, com::Variant::R4(FloatVariable(*this, meanItem)).raw()));
-  values.Add(DtmLib::ItemValue(lowDynamicsItem, com::Variant::R4(FloatVariable(*this, lowDynamicsItem)).raw()));
+  values.Add(DtmLib::ItemValue(meanItem, com::Variant::R4(WizardFloat(*this, meanItem)).raw()));
+  values.Add(DtmLib::ItemValue(lowDynamicsItem, com::Variant::R4(WizardFloat(*this, lowDynamicsItem)).raw()));
   values.Add(DtmLib::ItemValue(ThresholdItem(_Channel, L"high_variation_lim"), com::Variant::R4(value.raw().fltVal).raw()));
   if (!WriteGroupOrAbort(*this, values, "EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed")) return;
   ActivatePage(kSpmExitPage);
@@ -129,7 +129,7 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("AfteSPMLlearnsProcess::HandleOKBtnClick");
   com::Variant choice = com::Variant::Int(0);
   if (GetDtmControlValue(_ProcessItem, choice) == 0) return 0;
-  const LONG cycle = IntVariable(*this, kSpmCycleItem);
+  const LONG cycle = WizardInt(*this, kSpmCycleItem);
   DtmLib::ItemValueCollection values;
   values.Add(DtmLib::ItemValue(kSpmBypassItem, choice.raw()));
   values.Add(DtmLib::ItemValue(kSpmCycleItem, com::Variant::Uint(static_cast<UINT>(cycle)).raw()));
@@ -152,7 +152,7 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
     return 0;
   }
   LONG cycleRead = 0;
-  IntOfResult(readBack, cycleRead);
+  IntOfValue(readBack, cycleRead);
   const std::wstring text = platform::text::CheckedFormat(GetLocalizedString(L"SPMAlgAttemptToLearn_label"),
                                                           {std::int64_t{cycleRead}});
   SetPageText(*this, kSpmLearnPage, text);
@@ -164,7 +164,7 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
 
 int SPMAlgAttemptToLearn::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SPMAlgAttemptToLearn::HandleOKBtnClick");
-  const std::wstring item = TextVariable(*this, L"userCommand");
+  const std::wstring item = WizardText(*this, L"userCommand");
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status = WriteItem(item, com::Variant::Int(2).raw(), written);
   if (status < 0) {
@@ -180,7 +180,7 @@ int SPMAlgAttemptToLearn::HandleOKBtnClick() {
 // ---- EnterThresholdMeanSD ----
 
 int EnterThresholdMeanSD::HandleOKBtnClick() {
-  const LONG channel = IntVariable(*this, kChannel);
+  const LONG channel = WizardInt(*this, kChannel);
   ActivatePage(channel >= 1 && channel <= 4 ? L"EnterThresholdMeanForSPM" + std::to_wstring(channel)
                                             : std::wstring(kSpmExitPage));
   return 0;

@@ -64,11 +64,11 @@ int SelectTheSPMToBeConfigured::HandleOKBtnClick() {
       DTM_LOG_ERROR("SelectTheSPMToBeConfigured::HandleOKBtnClick no channel chosen");
       return 0;
   }
-  SetVariable(*this, kChannel, com::Variant::Int(channel));
-  SetVariable(*this, kSpmUserCommandVariable, com::Variant::Str(SpmChannelItem(channel, L"user_command")));
-  SetVariable(*this, kBlockTagVariable, com::Variant::Str(SpmChannelItem(channel, L"block_tag")));
-  SetVariable(*this, kBlockTypesVariable, com::Variant::Str(SpmChannelItem(channel, L"block_type")));
-  SetVariable(*this, kBlockIndexVariable, com::Variant::Str(SpmChannelItem(channel, L"param_index")));
+  SetWizardValue(*this, kChannel, com::Variant::Int(channel));
+  SetWizardValue(*this, kSpmUserCommandVariable, com::Variant::Str(SpmChannelItem(channel, L"user_command")));
+  SetWizardValue(*this, kTagItemVariable, com::Variant::Str(SpmChannelItem(channel, L"block_tag")));
+  SetWizardValue(*this, kTypeItemVariable, com::Variant::Str(SpmChannelItem(channel, L"block_type")));
+  SetWizardValue(*this, kIndexItemVariable, com::Variant::Str(SpmChannelItem(channel, L"param_index")));
   if (!StoreBlockTags(*this)) return 0;
   ActivatePage(L"SelectBlockTagToBeMonitored");
   return 0;
@@ -97,7 +97,7 @@ int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  const std::wstring typeItem = TextVariable(*this, kBlockTypesVariable);
+  const std::wstring typeItem = WizardText(*this, kTypeItemVariable);
   std::size_t row = 0;
   if (!CheckedBlock(*this, _ButtonBlocks, row)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
@@ -112,14 +112,14 @@ int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
   std::wstring tagItem = block.tagItem;
   DtmLib::ItemValueResult tag;
   ReadItem(tagItem, tag);
-  SetVariable(*this, kLocalBlockTag, tag.GetValue());
+  SetWizardValue(*this, kLocalBlockTag, tag.GetValue());
   std::wstring profileItem = block.profileItem;
   DtmLib::ItemValueResult profile;
   const DtmLib::StatusCode readStatus = ReadItem(profileItem, profile);
   LONG profileNumber = 0;
   // SPM is off by now: a block the method cannot go on with ends it with a message.
   if (DtmLib::IsFailedStatus(readStatus) || DtmLib::IsFailedStatus(profile.GetStatus()) ||
-      !IntOfResult(profile, profileNumber)) {
+      !IntOfValue(profile, profileNumber)) {
     DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick ReadItem " << DtmLib::WStringToString(profileItem)
                                                                             << " Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
@@ -137,14 +137,14 @@ bool ActivateBlockParameterPage(CVarnPDtmMethodPage* page, unsigned int profile)
   const LONG number = static_cast<LONG>(profile);
   const wchar_t* parameterPage = ParameterPageOf(number);
   if (parameterPage == nullptr || number == kTransducerProfile) return false;
-  const std::wstring typeItem = TextVariable(*page, kBlockTypesVariable);
+  const std::wstring typeItem = WizardText(*page, kTypeItemVariable);
   if (!WriteBlockTypeOrAbort(typeItem, *page, static_cast<int>(number))) return true;
   if (CheckAlgorithmActive(*page, parameterPage)) page->ActivatePage(parameterPage);
   return true;
 }
 
 bool CheckAlgorithmActive(CVarnPDtmMethodPage& page, const std::wstring& nextPage) {
-  std::wstring item = TextVariable(page, kSpmUserCommandVariable);
+  std::wstring item = WizardText(page, kSpmUserCommandVariable);
   DtmLib::ItemValueResult result;
   const DtmLib::StatusCode status = page.ReadItem(item, result);
   const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
@@ -154,7 +154,7 @@ bool CheckAlgorithmActive(CVarnPDtmMethodPage& page, const std::wstring& nextPag
     return false;
   }
   LONG command = 0;
-  IntOfResult(result, command);
+  IntOfValue(result, command);
   if (command > 2) return true;
   if (DtmLib::DtmMethodPage* question = page.GetPage(kSpmAlgorithmActivePage)) question->_NextPage = nextPage;
   page.ActivatePage(kSpmAlgorithmActivePage);
