@@ -129,11 +129,6 @@ inline constexpr PageRow kPages[] = {
 
 inline constexpr const wchar_t* kPendingPages[] = {
 
-    L"StatisticalProcessMonitorSetupWizard",
-
-
-    L"ConfigureDisplayWizard",
-    L"AfteSPMLlearnsProcess",
 
 
 
@@ -142,28 +137,33 @@ inline constexpr const wchar_t* kPendingPages[] = {
 
 
 
-    L"SPMAlgAttemptToLearn",
-
-
-    L"EnterThresholdMeanSD",
-
-    L"ReadBlockTags",
-
-    L"EnterMonitoringCycleForSPM", L"EnterThresholdHighVariationForSPM1",
-    L"EnterThresholdHighVariationForSPM2", L"EnterThresholdHighVariationForSPM3",
-    L"EnterThresholdHighVariationForSPM4", L"EnterThresholdMeanForSPM", L"EnterLowDynamicsForSPM",
 
 
 
 
 
 
-    L"SelectTheSPMToBeConfigured", L"SelectTheDisplayToBeConfigured", L"SelectBlockParameterTransducer",
-    L"SelectBlockParameterAI1400", L"SelectBlockParameterISEL2000", L"SelectBlockParameterCHAR2100",
-    L"SelectBlockParameterARITH2200", L"SelectBlockParameterOSPL2300", L"SelectBlockParameterPID1800",
-    L"TheAlgorithmCurrentlyActive", L"CustomUnitsAndTags", L"SelectBlockTagToBeMonitored",
-    L"SelectBlockTagToBeDisplayed", L"TheDisplayAlreadyConfigured",
-    L"SelectCustomUnitsType", L"EnterCustomTag", L"EnterCustomUnits",
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
 
 };
 

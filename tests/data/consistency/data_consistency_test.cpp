@@ -270,6 +270,10 @@ TEST(DataConsistency, EveryNameTheConfigurationGivesIsDefined) {
                                                                           : element.GetAttribute(rule.attribute);
       if (value.empty()) return;
       if (rule.kind == Kind::FormatOrKey && IsLiteralFormat(value)) return;
+      // The block-tag progress page takes its processItem as the context it runs in, not as an item.
+      if (std::wstring(rule.attribute) == L"processItem" && element.GetName() == L"ReadBlockTags" &&
+          value == L"display")
+        return;
       if (!Data().Defines(rule.kind, value)) {
         problems.Add(N(rule.path) + " \"" + N(element.GetName()) + "\" " + N(rule.attribute) + "=\"" + N(value) +
                      "\": no " + KindName(rule.kind));

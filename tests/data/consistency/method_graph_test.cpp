@@ -254,6 +254,31 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
       L"ChangeToOOSModeSensorDriftAlert", L"DtmMethodMessageAbort", L"EnterSensorDriftAlert",
       L"InvalidThresholdSelection", L"EnterDriftAlertDamping", L"InvalidDampingSelection", L"ReturnDeviceToAutoMode",
       L"ReturnToAutoMode", L"MethodCompletePage", L"MethodCancelPage", L"AbortOnError"}},
+    // SPM set-up and display configuration methods
+    {L"StatisticalProcessMonitorSetupWizard",
+     {L"DtmMethodMessage", L"ReadBlockTags", L"SelectTheSPMToBeConfigured", L"SelectBlockTagToBeMonitored",
+      L"TheAlgorithmCurrentlyActive", L"SelectBlockParameterTransducer", L"SelectBlockParameterAI1400",
+      L"SelectBlockParameterISEL2000", L"SelectBlockParameterCHAR2100", L"SelectBlockParameterARITH2200",
+      L"SelectBlockParameterOSPL2300", L"SelectBlockParameterPID1800", L"EnterMonitoringCycleForSPM",
+      L"InValidParemeter", L"AfteSPMLlearnsProcess", L"SPMAlgAttemptToLearn", L"EnterThresholdMeanSD",
+      L"EnterThresholdMeanForSPM1", L"EnterThresholdMeanForSPM2", L"EnterThresholdMeanForSPM3",
+      L"EnterThresholdMeanForSPM4", L"EnterLowDynamicsForSPM1", L"EnterLowDynamicsForSPM2",
+      L"EnterLowDynamicsForSPM3", L"EnterLowDynamicsForSPM4", L"EnterThresholdHighVariationForSPM1",
+      L"EnterThresholdHighVariationForSPM2", L"EnterThresholdHighVariationForSPM3",
+      L"EnterThresholdHighVariationForSPM4", L"InValidParemeterMeanSPM1", L"InValidParemeterMeanSPM2",
+      L"InValidParemeterMeanSPM3", L"InValidParemeterMeanSPM4", L"InValidParemeterMeanLowDynamicsSPM1",
+      L"InValidParemeterMeanLowDynamicsSPM2", L"InValidParemeterMeanLowDynamicsSPM3",
+      L"InValidParemeterMeanLowDynamicsSPM4", L"InValidParemeterHighVariationSPM1",
+      L"InValidParemeterHighVariationSPM2", L"InValidParemeterHighVariationSPM3",
+      L"InValidParemeterHighVariationSPM4", L"ExitGuidedSetup", L"AbortOnError", L"MethodCompletePage",
+      L"MethodCancelPage"}},
+    {L"ConfigureDisplayWizard",
+     {L"DtmMethodMessageWriteLock", L"ReadBlockTags", L"SelectTheDisplayToBeConfigured",
+      L"TheDisplayAlreadyConfigured", L"SelectBlockTagToBeDisplayed", L"SelectBlockParameterTransducer",
+      L"SelectBlockParameterAI1400", L"SelectBlockParameterISEL2000", L"SelectBlockParameterCHAR2100",
+      L"SelectBlockParameterARITH2200", L"SelectBlockParameterOSPL2300", L"SelectBlockParameterPID1800",
+      L"CustomUnitsAndTags", L"EnterCustomTag", L"SelectCustomUnitsType", L"EnterCustomUnits",
+      L"ConfigurationSuccessfullyRemoved", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage"}},
 };
 
 TEST(MethodGraphs, EveryInstanceACodePathActivatesIsConfiguredInItsWizard) {
@@ -385,6 +410,9 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       // Hot backup and sensor drift alert methods
       {L"Warning_Analog_Input_block_for_Hotbackup_label", {std::wstring(L"AI")}},
       {L"InvalidThresholdSelection_label", {100.0}},
+      // SPM set-up and display configuration methods
+      {L"Reading_Block_Tags_label", {std::int64_t{10}}},
+      {L"SPMAlgAttemptToLearn_label", {std::int64_t{60}}},
   };
   return keys;
 }

@@ -73,6 +73,8 @@ class FakeDevice : public page_test::FakePageGui {
   std::map<std::wstring, DtmLib::StatusCode> readStatus;
   std::map<std::wstring, DtmLib::StatusCode> writeStatus;
   std::vector<DeviceAccess> accesses;
+  // The items of each write request, in order (one entry per WriteItems call).
+  std::vector<std::vector<std::wstring>> writeRequests;
   std::vector<std::wstring> boxes;  // messages of user dialogs
   int closes = 0;
 };

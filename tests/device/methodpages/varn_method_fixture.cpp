@@ -110,6 +110,8 @@ long FakeDevice::ReadItem(DtmLib::Item& item, DtmLib::ItemValueResult& result) {
 }
 
 long FakeDevice::WriteItems(DtmLib::ItemValueCollection& written, DtmLib::ItemResultCollection& results) {
+  writeRequests.emplace_back();
+  for (const DtmLib::ItemValue& value : written) writeRequests.back().push_back(value.GetName());
   for (const DtmLib::ItemValue& value : written) {
     const std::wstring& item = value.GetName();
     accesses.push_back({true, item, ValueText(value.GetValue()), static_cast<std::int64_t>(platform::Clock::NowMs())});

@@ -1,0 +1,182 @@
+#include "device/methods/spm/StatisticalProcessMonitorSetupWizard.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+using namespace blockchoice;
+
+IMPLEMENT_DYNCREATE(StatisticalProcessMonitorSetupWizard, DtmLib::DtmMethodWizard)
+IMPLEMENT_DYNCREATE(SelectTheSPMToBeConfigured, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(SelectBlockTagToBeMonitored, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(TheAlgorithmCurrentlyActive, CVarnPDtmMethodPage)
+
+DTMVARN_REGISTER_PAGE(StatisticalProcessMonitorSetupWizard, -1)
+DTMVARN_REGISTER_PAGE(SelectTheSPMToBeConfigured, static_cast<std::int32_t>(SelectTheSPMToBeConfigured::kTemplateId))
+DTMVARN_REGISTER_PAGE(SelectBlockTagToBeMonitored, static_cast<std::int32_t>(SelectBlockTagToBeMonitored::kTemplateId))
+DTMVARN_REGISTER_PAGE(TheAlgorithmCurrentlyActive, static_cast<std::int32_t>(TheAlgorithmCurrentlyActive::kTemplateId))
+
+namespace {
+
+constexpr wchar_t kSpmLockFeature[] = L"IsWriteLock";
+constexpr wchar_t kSpmUserCommandVariable[] = L"userCommand";
+constexpr wchar_t kSpmActiveItem[] = L"tb3_spm_active";
+constexpr wchar_t kSpmAlgorithmActivePage[] = L"TheAlgorithmCurrentlyActive";
+constexpr wchar_t kSpmTransducerPage[] = L"SelectBlockParameterTransducer";
+
+// The channel's item of the given kind ("block_tag" ...): "tb3_spm3_block_tag" for channel 3.
+std::wstring SpmChannelItem(LONG channel, const wchar_t* kind) {
+  return L"tb3_spm" + std::to_wstring(channel) + L"_" + kind;
+}
+
+}  // namespace
+
+// ---- the wizard ----
+
+BOOL StatisticalProcessMonitorSetupWizard::OnInitDialog() {
+  DtmLib::BlockEntryLog trace("StatisticalProcessMonitorSetupWizard::OnInitDialog");
+  DtmLib::DtmMethodWizard::OnInitDialog();
+  ReadFeatureItems(kSpmLockFeature);
+  ActivatePage(IsFeatureEnabled(kSpmLockFeature) == 1 ? L"DtmMethodMessage" : L"ReadBlockTags");
+  return FALSE;
+}
+
+// ---- SelectTheSPMToBeConfigured ----
+
+BOOL SelectTheSPMToBeConfigured::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(kSpm3Radio, kSpm4Radio, kSpm1Radio);
+  return TRUE;
+}
+
+int SelectTheSPMToBeConfigured::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectTheSPMToBeConfigured::HandleOKBtnClick");
+  LONG channel = 0;
+  switch (GetCheckedRadioButton(kSpm3Radio, kSpm4Radio)) {
+    case kSpm1Radio: channel = 1; break;
+    case kSpm2Radio: channel = 2; break;
+    case kSpm3Radio: channel = 3; break;
+    case kSpm4Radio: channel = 4; break;
+    default:
+      DTM_LOG_ERROR("SelectTheSPMToBeConfigured::HandleOKBtnClick no channel chosen");
+      return 0;
+  }
+  SetWizardValue(*this, kChannel, com::Variant::Int(channel));
+  SetWizardValue(*this, kSpmUserCommandVariable, com::Variant::Str(SpmChannelItem(channel, L"user_command")));
+  SetWizardValue(*this, kTagItemVariable, com::Variant::Str(SpmChannelItem(channel, L"block_tag")));
+  SetWizardValue(*this, kTypeItemVariable, com::Variant::Str(SpmChannelItem(channel, L"block_type")));
+  SetWizardValue(*this, kIndexItemVariable, com::Variant::Str(SpmChannelItem(channel, L"param_index")));
+  if (!StoreBlockTags(*this)) return 0;
+  ActivatePage(L"SelectBlockTagToBeMonitored");
+  return 0;
+}
+
+// ---- SelectBlockTagToBeMonitored ----
+
+BOOL SelectBlockTagToBeMonitored::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(SelectTheSPMToBeConfigured::kSpm3Radio, kLastBlockRadio, kTransducerRadio);
+  return TRUE;
+}
+
+BOOL SelectBlockTagToBeMonitored::OnSetActive() {
+  _ButtonBlocks = ShowBlockTags(*this);
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectBlockTagToBeMonitored::HandleOKBtnClick");
+  EnablePageButton(kCancelButtonId, FALSE);
+  DtmLib::ItemResult written;
+  const DtmLib::StatusCode status = WriteItem(kSpmActiveItem, com::Variant::Int(0).raw(), written);
+  if (DtmLib::IsFailedStatus(status)) {
+    DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick WriteItem tb3_spm_active Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  const std::wstring typeItem = WizardText(*this, kTypeItemVariable);
+  std::size_t row = 0;
+  if (!CheckedBlock(*this, _ButtonBlocks, row)) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  if (row == 0) {
+    if (!WriteBlockTypeOrAbort(typeItem, *this, kTransducerProfile)) return 0;
+    if (CheckAlgorithmActive(*this, kSpmTransducerPage)) ActivatePage(kSpmTransducerPage);
+    return 0;
+  }
+  const BlockRow& block = kBlocks[row];
+  std::wstring tagItem = block.tagItem;
+  DtmLib::ItemValueResult tag;
+  ReadItem(tagItem, tag);
+  SetWizardValue(*this, kLocalBlockTag, tag.GetValue());
+  std::wstring profileItem = block.profileItem;
+  DtmLib::ItemValueResult profile;
+  const DtmLib::StatusCode readStatus = ReadItem(profileItem, profile);
+  LONG profileNumber = 0;
+  // SPM is off by now: a block the method cannot go on with ends it with a message.
+  if (DtmLib::IsFailedStatus(readStatus) || DtmLib::IsFailedStatus(profile.GetStatus()) ||
+      !IntOfValue(profile, profileNumber)) {
+    DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick ReadItem " << DtmLib::WStringToString(profileItem)
+                                                                            << " Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  if (!ActivateBlockParameterPage(this, static_cast<unsigned int>(profileNumber))) {
+    DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick no parameter page for profile " << profileNumber);
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+  }
+  return 0;
+}
+
+bool ActivateBlockParameterPage(CVarnPDtmMethodPage* page, unsigned int profile) {
+  if (page == nullptr) return false;
+  const LONG number = static_cast<LONG>(profile);
+  const wchar_t* parameterPage = ParameterPageOf(number);
+  if (parameterPage == nullptr || number == kTransducerProfile) return false;
+  const std::wstring typeItem = WizardText(*page, kTypeItemVariable);
+  if (!WriteBlockTypeOrAbort(typeItem, *page, static_cast<int>(number))) return true;
+  if (CheckAlgorithmActive(*page, parameterPage)) page->ActivatePage(parameterPage);
+  return true;
+}
+
+bool CheckAlgorithmActive(CVarnPDtmMethodPage& page, const std::wstring& nextPage) {
+  std::wstring item = WizardText(page, kSpmUserCommandVariable);
+  DtmLib::ItemValueResult result;
+  const DtmLib::StatusCode status = page.ReadItem(item, result);
+  const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
+  if (itemStatus < 0) {
+    DTM_LOG_ERROR("CheckAlgorithmActive ReadItem " << DtmLib::WStringToString(item) << " Failed");
+    page.ShowAbortErrorCode(itemStatus);
+    return false;
+  }
+  LONG command = 0;
+  IntOfValue(result, command);
+  if (command > 2) return true;
+  if (DtmLib::DtmMethodPage* question = page.GetPage(kSpmAlgorithmActivePage)) question->_NextPage = nextPage;
+  page.ActivatePage(kSpmAlgorithmActivePage);
+  return false;
+}
+
+// ---- TheAlgorithmCurrentlyActive ----
+
+BOOL TheAlgorithmCurrentlyActive::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(kOverwriteRadio, kExitRadio, kOverwriteRadio);
+  return TRUE;
+}
+
+int TheAlgorithmCurrentlyActive::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("TheAlgorithmCurrentlyActive::HandleOKBtnClick");
+  if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
+    ShowAbortMessage(L"ExitingWithoutChangingConfiguration_label");
+    return 0;
+  }
+  ActivatePage(_NextPage);
+  return 0;
+}
+
+}  // namespace dtmvarn

@@ -1,0 +1,180 @@
+// The SPM set-up and the display configuration run by `dtmframe method`
+// against the simulated transmitter (label scenario): the pages a user goes
+// through, what the device took in which order, and the device's own
+// refusals ending on the abort page.
+#include <string>
+#include <vector>
+
+#include "tests/device/methods/MethodScenario.h"
+
+namespace spm_display_scenario {
+namespace {
+
+using method_scenario::Outcome;
+using method_scenario::Scenario;
+using method_scenario::Waits;
+using method_scenario::operator+;
+
+constexpr int kSpmSetup = 10200;
+constexpr int kConfigureDisplay = 10300;
+
+std::string Picture(const std::string& name) {
+  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
+  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
+}
+
+// The items of the writes, in order.
+std::vector<std::string> WrittenItems(const Outcome& run) {
+  std::vector<std::string> items;
+  for (const auto& service : run.services)
+    if (service.write) items.push_back(platform::Narrow(service.item));
+  return items;
+}
+
+// The progress page's 22 s in steps its timer can follow.
+std::vector<std::string> ThroughProgress() { return std::vector<std::string>{"--look", "progress"} + Waits(23000, 1000); }
+
+// SPM 3 on the PV of AI 1 with cycle 60 and the thresholds given.
+std::vector<std::string> SpmThreeSteps(const std::string& mean) {
+  return ThroughProgress() +
+         std::vector<std::string>{"--look", "channel", "--press", "3032", "--press", "Next", "--look", "blocks",
+                                  "--png", Picture("spm_block_tags.png"), "--press", "3050", "--press", "Next",
+                                  "--look", "parameter", "--press", "Next", "--look", "cycle", "--set",
+                                  "tb3_spm_monitoring_cycle=60", "--png", Picture("spm_cycle.png"), "--press", "Next",
+                                  "--look", "bypass", "--png", Picture("spm_bypass.png"), "--press", "Next", "--look",
+                                  "learn", "--png", Picture("spm_learn.png"), "--press", "Next", "--look",
+                                  "thresholds", "--press", "Next", "--set", "tb3_spm3_mean_lim=" + mean, "--press",
+                                  "Next", "--set", "tb3_spm3_low_dynamics_lim=-10", "--press", "Next", "--set",
+                                  "tb3_spm3_high_variation_lim=3", "--png", Picture("spm_high_variation.png"),
+                                  "--press", "Next", "--look", "end"};
+}
+
+// An error line of the method's own pages (the device's other work may log its own).
+bool MethodFailed(const Outcome& run) {
+  for (const char* where : {"HandleOKBtnClick", "EnableDisplay", "WriteAndVerifyBlockType", "StoreBlockTags"})
+    if (run.Logged(where)) return true;
+  return false;
+}
+
+class SpmDisplayScenarioTest : public method_scenario::MethodScenarioTest {};
+
+TEST_F(SpmDisplayScenarioTest, SpmThreeIsSetUpOnThePvOfAiOne) {
+  const Scenario row{"spm 3", kSpmSetup, {"--sim", "tb3_spm3_user_command=3"}, SpmThreeSteps("1.5")};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 9u) << run.Transcript();
+  EXPECT_EQ(run.looks[0].page, "ReadBlockTags");
+  EXPECT_FALSE(run.looks[0].nextEnabled);
+  EXPECT_EQ(run.looks[1].page, "SelectTheSPMToBeConfigured");
+  EXPECT_EQ(run.looks[2].page, "SelectBlockTagToBeMonitored");
+  EXPECT_EQ(run.looks[3].page, "SelectBlockParameterAI1400");
+  EXPECT_EQ(run.looks[4].page, "EnterMonitoringCycleForSPM");
+  EXPECT_EQ(run.looks[5].page, "AfteSPMLlearnsProcess");
+  EXPECT_EQ(run.looks[6].page, "SPMAlgAttemptToLearn");
+  EXPECT_NE(run.looks[6].message.find(L"monitoring cycle of 60 minutes"), std::wstring::npos) << run.Transcript();
+  EXPECT_EQ(run.looks[7].page, "EnterThresholdMeanSD");
+  EXPECT_EQ(run.looks[8].page, "DtmMethodMessage");  // "ExitGuidedSetup"
+  EXPECT_EQ(run.looks[8].message, L"The statistical process monitor has been set up.");
+
+  EXPECT_EQ(WrittenItems(run),
+            (std::vector<std::string>{"tb3_spm_active", "tb3_spm3_block_type", "tb3_spm3_param_index",
+                                      "tb3_spm3_block_tag", "tb3_spm_bypass_verification", "tb3_spm_monitoring_cycle",
+                                      "tb3_spm_active", "tb3_spm3_user_command", "tb3_spm3_mean_lim",
+                                      "tb3_spm3_low_dynamics_lim", "tb3_spm3_high_variation_lim"}))
+      << run.Transcript();
+  EXPECT_EQ(run.Writes(L"tb3_spm_active"), (std::vector<std::string>{"0", "255"}));
+  EXPECT_EQ(run.Writes(L"tb3_spm3_block_type"), std::vector<std::string>{"257"});
+  EXPECT_EQ(run.Writes(L"tb3_spm3_param_index"), std::vector<std::string>{"7"});
+  EXPECT_EQ(run.Writes(L"tb3_spm_monitoring_cycle"), std::vector<std::string>{"60"});
+  EXPECT_EQ(run.Writes(L"tb3_spm3_user_command"), std::vector<std::string>{"2"});
+  EXPECT_EQ(run.Writes(L"tb3_spm3_mean_lim"), std::vector<std::string>{"1.5"});
+  EXPECT_EQ(run.Writes(L"tb3_spm3_low_dynamics_lim"), std::vector<std::string>{"-10"});
+  EXPECT_EQ(run.Writes(L"tb3_spm3_high_variation_lim"), std::vector<std::string>{"3"});
+  // Every write was taken, and the block type was read back before the index was written.
+  for (const auto& service : run.services) EXPECT_NE(service.value, "failed") << platform::Narrow(service.item);
+  EXPECT_GE(run.ReadCount(L"tb3_spm3_block_type"), 1);
+  EXPECT_FALSE(MethodFailed(run)) << run.Transcript();
+}
+
+TEST_F(SpmDisplayScenarioTest, ThresholdsTheDeviceRefusesEndOnTheAbortPage) {
+  // The device takes mean limits up to 100 %; the page takes any mean of 0 or more.
+  const Scenario row{"spm 3 refused", kSpmSetup, {"--sim", "tb3_spm3_user_command=3"}, SpmThreeSteps("150")};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_FALSE(run.looks.empty());
+  EXPECT_EQ(run.looks.back().page, "AbortOnError") << run.Transcript();
+  EXPECT_NE(run.looks.back().message, L"The statistical process monitor has been set up.");
+  EXPECT_EQ(run.Writes(L"tb3_spm3_mean_lim"), std::vector<std::string>{"failed"});
+  EXPECT_TRUE(run.Logged("EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed"));
+}
+
+TEST_F(SpmDisplayScenarioTest, DisplayTwoGetsCustomUnitsAndItsBit) {
+  const Scenario row{
+      "display 2",
+      kConfigureDisplay,
+      {"--sim", "tb2_display_param_sel=1"},
+      ThroughProgress() + std::vector<std::string>{"--look", "entry", "--png", Picture("display_entry.png"),
+                                                   "--press", "3045", "--press", "Next", "--look", "blocks", "--png",
+                                                   Picture("display_block_tags.png"), "--press", "3050", "--press",
+                                                   "Next", "--press", "Next", "--look", "custom", "--press", "Next",
+                                                   "--set", "tb2_custom_tag_2=TT2", "--png",
+                                                   Picture("display_custom_tag.png"), "--press", "Next", "--set",
+                                                   "tb2_units_type_2=2", "--png", Picture("display_units_type.png"),
+                                                   "--press", "Next", "--set", "tb2_custom_units_2=degF", "--press",
+                                                   "Next", "--look", "end"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 5u) << run.Transcript();
+  EXPECT_EQ(run.looks[1].page, "SelectTheDisplayToBeConfigured");
+  EXPECT_EQ(run.looks[2].page, "SelectBlockTagToBeDisplayed");
+  EXPECT_EQ(run.looks[3].page, "CustomUnitsAndTags");
+  EXPECT_EQ(run.looks[4].page, "DtmMethodMessage");  // "MethodCompletePage"
+  const std::vector<std::string> items = WrittenItems(run);
+  ASSERT_GE(items.size(), 4u) << run.Transcript();
+  // The end: the entry in one request, then its bit.
+  EXPECT_EQ(std::vector<std::string>(items.end() - 4, items.end()),
+            (std::vector<std::string>{"tb2_units_type_2", "tb2_custom_tag_2", "tb2_custom_units_2",
+                                      "tb2_display_param_sel"}))
+      << run.Transcript();
+  EXPECT_EQ(run.Writes(L"tb2_blk_type_2"), std::vector<std::string>{"257"});
+  EXPECT_EQ(run.Writes(L"tb2_param_index_2"), std::vector<std::string>{"7"});
+  EXPECT_EQ(run.Writes(L"tb2_units_type_2").back(), "2");
+  EXPECT_EQ(run.Writes(L"tb2_display_param_sel"), std::vector<std::string>{"3"});
+  EXPECT_FALSE(MethodFailed(run)) << run.Transcript();
+}
+
+TEST_F(SpmDisplayScenarioTest, DisablingDisplayThreeClearsOnlyItsBit) {
+  const Scenario row{"display 3 off",
+                     kConfigureDisplay,
+                     {"--sim", "tb2_display_param_sel=5"},
+                     ThroughProgress() + std::vector<std::string>{"--press", "3032", "--press", "Next", "--look",
+                                                                  "question", "--png",
+                                                                  Picture("display_already_configured.png"),
+                                                                  "--press", "3137", "--press", "Next", "--look",
+                                                                  "end"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 3u) << run.Transcript();
+  EXPECT_EQ(run.looks[1].page, "TheDisplayAlreadyConfigured");
+  EXPECT_EQ(run.looks[2].message, L"The display's configuration has been removed.");
+  EXPECT_EQ(run.Writes(L"tb2_display_param_sel"), std::vector<std::string>{"1"});
+}
+
+TEST_F(SpmDisplayScenarioTest, AWriteLockedDeviceShowsTheFirstPageAndTakesNothing) {
+  const Scenario row{"display locked",
+                     kConfigureDisplay,
+                     {"--sim", "rb_write_lock=2"},
+                     std::vector<std::string>{"--look", "start"} + Waits(23000, 1000) +
+                         std::vector<std::string>{"--look", "later"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 2u);
+  for (const auto& look : run.looks) {
+    EXPECT_EQ(look.page, "DtmMethodMessage");
+    EXPECT_EQ(look.message, L"The device is write-locked. The display cannot be configured.");
+  }
+  EXPECT_TRUE(WrittenItems(run).empty()) << run.Transcript();
+}
+
+}  // namespace
+}  // namespace spm_display_scenario
