@@ -4,7 +4,10 @@
 // later, from a message posted to that window (never inside the request
 // call), through the IFdtCommunicationEvents the DTM gave with its connect
 // request: one answer per accepted request, echoing the request's invoke id,
-// after the bus latency of the transmitter's BusConditions.
+// after the bus latency of the transmitter's BusConditions. A thread of the
+// channel waits on the clock for the first answer's due time and posts to the
+// window then, so that an answer comes at the latency asked for (no window
+// timer, whose 10 ms minimum would hold every answer back to it).
 //
 // Requests and answers are FDT FF H1 documents, read and written by the
 // frame's own code (H1Documents.h). The transmitter is asked when the answer
@@ -23,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "frame/sim/Transmitter.h"
 #include "platform/com/unknown.h"
@@ -82,6 +86,7 @@ class H1Channel : public com::ComObject<IFdtCommunication> {
   struct State;
   std::shared_ptr<State> state_;
   HWND window_ = nullptr;
+  std::thread waker_;
 };
 
 }  // namespace frame::channel
