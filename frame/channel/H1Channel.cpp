@@ -23,6 +23,9 @@ struct H1Channel::State : WindowHandler {
     std::wstring invokeId;
     std::wstring request;
     Clock::Duration due{};
+    // A transaction's request, read when it was accepted: only the device's
+    // answer is left for its due time.
+    H1Request parsed;
   };
   // What one delivery hands to the DTM, outside the lock.
   struct Delivery {
@@ -94,7 +97,7 @@ struct H1Channel::State : WindowHandler {
         break;
       }
       case Kind::Transaction:
-        d.text = AnswerLocked(p.request);
+        d.text = AnswerLocked(p.parsed);
         break;
     }
     return d;
@@ -148,8 +151,7 @@ struct H1Channel::State : WindowHandler {
     return connected && !reference.empty() && (reference == connectReference || reference == fmsReference);
   }
 
-  std::wstring AnswerLocked(const std::wstring& text) {
-    H1Request request = ParseRequest(text, schemas);
+  std::wstring AnswerLocked(const H1Request& request) {
     const std::wstring& ref = request.communicationReference;
     switch (request.kind) {
       case RequestKind::Unknown:
@@ -317,6 +319,12 @@ HRESULT H1Channel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invoke
 HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* result) {
   if (result == nullptr) return E_POINTER;
   *result = VARIANT_FALSE;
+  std::shared_ptr<xml::SchemaCache> schemas;
+  {
+    std::lock_guard lock(state_->mutex);
+    schemas = state_->schemas;
+  }
+  H1Request parsed = ParseRequest(com::BstrToWString(request), schemas);
   {
     std::lock_guard lock(state_->mutex);
     if (!state_->connected || !state_->events) {
@@ -337,11 +345,11 @@ HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL*
         state_->QueueLocked({State::Kind::Abort, {}, {}, due});
         break;
       case FaultKind::LateAnswer:
-        state_->QueueLocked({State::Kind::Transaction, com::BstrToWString(invokeId), com::BstrToWString(request),
-                             due + fault.extraDelay});
+        state_->QueueLocked({State::Kind::Transaction, com::BstrToWString(invokeId), {}, due + fault.extraDelay,
+                             std::move(parsed)});
         break;
       case FaultKind::None:
-        state_->QueueLocked({State::Kind::Transaction, com::BstrToWString(invokeId), com::BstrToWString(request), due});
+        state_->QueueLocked({State::Kind::Transaction, com::BstrToWString(invokeId), {}, due, std::move(parsed)});
         break;
     }
   }
