@@ -36,7 +36,8 @@ valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
 # is that of the run the benchmark reports.
 last=$(ls "$work"/cg.out.* 2>/dev/null | sort -t. -k3 -n | tail -n 1 || true)
 [ -n "$last" ] || { echo "callgrind_upload_mix: no measurement dump (built without valgrind's headers?)" >&2; exit 1; }
-instructions=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p; s/^totals: *\([0-9]*\).*/\1/p' "$last" | head -n 1)
+# "totals": the sum of the costs the dump holds (those of ServeRequest).
+instructions=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$last" | head -n 1)
 transactions=$(sed -n 's/.*"transactions": *\([0-9.e+]*\).*/\1/p' "$work/result.json" | head -n 1)
 [ -n "$instructions" ] && [ -n "$transactions" ] || { echo "callgrind_upload_mix: no figures" >&2; exit 1; }
 awk -v i="$instructions" -v t="$transactions" 'BEGIN {
