@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +28,14 @@ namespace bench_upload {
 
 namespace fs = std::filesystem;
 using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// The times the process's threads, ended ones included, went to sleep
+// waiting (voluntary context switches).
+inline long ProcessBlocks() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw;
+}
 
 // One registry store and project for the whole program.
 struct Installation {
@@ -120,6 +129,7 @@ class Session {
     int reads = 0;
     Milliseconds total{};
     Milliseconds link{};
+    long blocks = 0;  // the process's threads' waits during the upload
   };
   // One upload at `latency`, timed up to the offline data set written.
   std::optional<Upload> Run(std::chrono::milliseconds latency) {
@@ -132,6 +142,7 @@ class Session {
     const std::size_t finishedBefore = events.Count(frame::FrameEventKind::UploadFinished, invokeId.str());
     const std::size_t unlocksBefore = events.Count(frame::FrameEventKind::UnlockDataSet);
 
+    const long blocksBefore = ProcessBlocks();
     const auto start = std::chrono::steady_clock::now();
     VARIANT_BOOL taken = VARIANT_FALSE;
     online->UploadRequest(invokeId.get(), com::Bstr(L"").get(), &taken);
@@ -144,6 +155,7 @@ class Session {
                                                     },
                                                     std::chrono::minutes(10));
     const auto stop = std::chrono::steady_clock::now();
+    const long blocks = ProcessBlocks() - blocksBefore;
     if (!ended) return std::nullopt;
     // Let the upload worker end before the next step.
     session_->GetFrame().PumpUntil([] { return false; }, std::chrono::milliseconds(20));
@@ -152,6 +164,7 @@ class Session {
     Upload upload;
     upload.reads = session_->Transmitter().GetCounters().reads - readsBefore;
     upload.total = stop - start;
+    upload.blocks = blocks;
     upload.link = (linkAfter.answerTime - linkBefore.answerTime) + (linkAfter.deliveryDelay - linkBefore.deliveryDelay);
     return upload;
   }

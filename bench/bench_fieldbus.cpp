@@ -18,7 +18,14 @@
 //                            to the transactions;
 //   worker_sys_us_per_txn    of that, the time in the kernel (the system calls
 //                            of the hand-over to the frame's thread and of the
-//                            waits), per transaction.
+//                            waits), per transaction;
+//   instructions_per_txn     user-space instructions the worker thread retired
+//                            over the measured span, per transaction, from the
+//                            CPU's counters (perf_event_open); load-independent,
+//                            unlike the CPU times. Where the CPU's counters are
+//                            not available (a virtual machine without them), the
+//                            counter is left out and the label says so: count
+//                            them with bench/callgrind_upload_mix.sh instead.
 // The frame thread's work (channel, answer documents, transmitter) is not in
 // either CPU figure: it is the frame's side.
 //
@@ -41,7 +48,9 @@
 #include <benchmark/benchmark.h>
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
+#include <linux/perf_event.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <time.h>
@@ -53,6 +62,11 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define DTM_BENCH_CALLGRIND 1
+#endif
 
 #include "CoreLib/DtmLib/Log.h"
 #include "bench/OneCpu.h"
@@ -89,6 +103,38 @@ std::int64_t ThreadSystemNanoseconds(pid_t tid) {
   return 0;
 }
 
+// A counter of the user-space instructions one thread retires (the CPU's
+// counters through perf_event_open); not open where the system has none or
+// does not allow them.
+class InstructionCounter {
+ public:
+  explicit InstructionCounter(pid_t tid) {
+    perf_event_attr attr{};
+    attr.size = sizeof(attr);
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, tid, -1, -1, 0));
+  }
+  ~InstructionCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  InstructionCounter(const InstructionCounter&) = delete;
+  InstructionCounter& operator=(const InstructionCounter&) = delete;
+
+  bool Open() const { return fd_ >= 0; }
+  // The count so far; -1 when it cannot be read.
+  std::int64_t Read() const {
+    std::uint64_t value = 0;
+    if (fd_ < 0 || read(fd_, &value, sizeof(value)) != static_cast<ssize_t>(sizeof(value))) return -1;
+    return static_cast<std::int64_t>(value);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // The fieldbus data source, which notes the thread that runs its requests
 // (the transaction manager's worker).
 class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
@@ -107,6 +153,7 @@ class TimedFieldbusDataSource : public FieldbusLib::FieldbusDataSource {
     const pid_t tid = workerTid_.load(std::memory_order_acquire);
     return tid != 0 ? ThreadSystemNanoseconds(tid) : 0;
   }
+  pid_t WorkerTid() const { return workerTid_.load(std::memory_order_acquire); }
   // The worker thread's CPU clock (known after the first request).
   bool WorkerClock(clockid_t* clock) const {
     return workerKnown_.load(std::memory_order_acquire) && pthread_getcpuclockid(worker_, clock) == 0;
@@ -148,9 +195,19 @@ class StackMeter {
         workerClock_(workerClock),
         readsBefore_(stack.Device().GetCounters().reads),
         systemBefore_(source.WorkerSystemNanoseconds()),
-        workerBefore_(CpuNanoseconds(workerClock)) {}
+        instructions_(source.WorkerTid()),
+        instructionsBefore_(instructions_.Read()),
+        workerBefore_(CpuNanoseconds(workerClock)) {
+#ifdef DTM_BENCH_CALLGRIND
+    // Under callgrind (bench/callgrind_upload_mix.sh): the measurement's own figures.
+    CALLGRIND_ZERO_STATS;
+#endif
+  }
 
   void Report(benchmark::State& state, double itemsRead) const {
+#ifdef DTM_BENCH_CALLGRIND
+    CALLGRIND_DUMP_STATS_AT("measured");
+#endif
     const std::int64_t workerCpu = CpuNanoseconds(workerClock_) - workerBefore_;
     const std::int64_t systemCpu = source_.WorkerSystemNanoseconds() - systemBefore_;
     const int transactions = stack_.Device().GetCounters().reads - readsBefore_;
@@ -160,6 +217,13 @@ class StackMeter {
     if (transactions > 0) {
       state.counters["dtm_cpu_us_per_txn"] = static_cast<double>(workerCpu) / 1000.0 / transactions;
       state.counters["worker_sys_us_per_txn"] = static_cast<double>(systemCpu) / 1000.0 / transactions;
+      const std::int64_t instructions = instructions_.Read();
+      if (instructionsBefore_ >= 0 && instructions >= instructionsBefore_) {
+        state.counters["instructions_per_txn"] =
+            static_cast<double>(instructions - instructionsBefore_) / transactions;
+      } else {
+        state.SetLabel("no CPU instruction counters here: see bench/callgrind_upload_mix.sh");
+      }
     }
   }
 
@@ -169,6 +233,8 @@ class StackMeter {
   clockid_t workerClock_;
   int readsBefore_;
   std::int64_t systemBefore_;
+  InstructionCounter instructions_;
+  std::int64_t instructionsBefore_;
   std::int64_t workerBefore_;
 };
 

@@ -14,6 +14,13 @@
 // stand-in's event log and printed output are emptied after each upload:
 // they record every event the frame gets and would otherwise grow with the run.
 //
+// BM_HeapOverCycles: 100 cycles of a DTM object's lifetime in one process:
+// a new instance opened, connected, one upload at zero bus latency, closed
+// and released. Counters: heap_tenth_mb, the heap in use after the 10th
+// cycle; heap_growth_kb, what cycles 11 to 100 added to it in all (goal:
+// under 100 kB: a frame opens and closes DTMs all day); rss_growth_mb, the
+// resident set's growth over the same cycles.
+//
 // Run in a Release build without sanitizers (see CMakeLists.txt); logging is off.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -118,8 +125,46 @@ void BM_HeapOverUploads(benchmark::State& state) {
   state.counters["heap_growth_mb"] = growth / n / kMegabyte;
 }
 
+void BM_HeapOverCycles(benchmark::State& state) {
+  Installation* ready = ReadyInstallation(state);
+  if (ready == nullptr) return;
+  Installation& installation = *ready;
+  const int cycles = static_cast<int>(state.range(0));
+  constexpr int kSettled = 10;
+  double tenth = 0, growth = 0, rssGrowth = 0;
+  for (auto _ : state) {
+    double heapSettled = 0, rssSettled = 0;
+    for (int i = 1; i <= cycles; ++i) {
+      std::string error;
+      {
+        Session session;
+        if (!session.Open(installation, &error)) {
+          state.SkipWithError(error.c_str());
+          return;
+        }
+        if (!session.Run(std::chrono::milliseconds(0))) {
+          state.SkipWithError("the upload did not finish");
+          return;
+        }
+      }
+      if (i == kSettled) {
+        heapSettled = HeapBytes();
+        rssSettled = ResidentBytes();
+      }
+    }
+    tenth += heapSettled;
+    growth += HeapBytes() - heapSettled;
+    rssGrowth += ResidentBytes() - rssSettled;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["heap_tenth_mb"] = tenth / n / kMegabyte;
+  state.counters["heap_growth_kb"] = growth / n / 1024.0;
+  state.counters["rss_growth_mb"] = rssGrowth / n / kMegabyte;
+}
+
 BENCHMARK(BM_InstancesRss)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeapOverUploads)->ArgName("uploads")->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeapOverCycles)->ArgName("cycles")->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -24,12 +24,24 @@
 //                    channel, message loop and transmitter, without the DTM;
 //   total_ms         real time from the request to the offline data set written;
 //   dtm_ms           total_ms - baseline_ms: what the DTM adds;
-//   dtm_pct          dtm_ms over bus_ms, in percent (goal: under 2);
+//   dtm_pct          dtm_ms over bus_ms, in percent (goal at 20 ms: under 1.5
+//                    with one_cpu, under 2 spread; at 5 ms: under 5 with one_cpu);
 //   link_ms          during the upload, what the frame stand-in's channel and
 //                    the simulated device took: answering each transaction
-//                    and delivering answers later than due.
+//                    and delivering answers later than due;
+//   blocks_per_item  the times a thread of the process went to sleep waiting
+//                    (voluntary context switches of all threads, getrusage)
+//                    during the upload, per item;
+//   baseline_blocks_per_txn  the same during the bus-only baseline, per
+//                    transaction: the bus stand-in's own (the frame thread
+//                    waiting for the answer, the channel's timer thread);
+//   handovers_per_item  blocks_per_item - baseline_blocks_per_txn: the
+//                    hand-overs between the DTM's threads and the frame's
+//                    thread an item costs beyond the bus's own (goal: at
+//                    most 3).
 //
-// Arguments: the bus latency in milliseconds (20: H1-like; 0: the software
+// Arguments: the bus latency in milliseconds (20: H1-like; 5, 2, 1: below a
+// window timer's 10 ms tick, which the simulated bus does not wait for; 0: the software
 // alone); one_cpu: 0 leaves the threads where the system places them, 1 puts
 // every thread of the process on one CPU for the benchmark, baseline included
 // (see bench/OneCpu.h): each of an item's hand-overs between the upload
@@ -50,6 +62,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -220,13 +233,21 @@ class BusOnlyLink {
 
   // The prepared transactions one after the other at `latency`; the real
   // time they took, or nullopt when one was refused or not answered.
-  std::optional<Milliseconds> Run(std::chrono::milliseconds latency) {
+  struct Timing {
+    Milliseconds time{};
+    long blocks = 0;
+  };
+  std::optional<Timing> Run(std::chrono::milliseconds latency) {
     transmitter_->Bus().SetLatency(latency);
+    const long blocksBefore = bench_upload::ProcessBlocks();
     const auto start = std::chrono::steady_clock::now();
     for (const com::Bstr& request : requests_) {
       if (!Send(L"read", request.get())) return std::nullopt;
     }
-    return std::chrono::steady_clock::now() - start;
+    Timing timing;
+    timing.time = std::chrono::steady_clock::now() - start;
+    timing.blocks = bench_upload::ProcessBlocks() - blocksBefore;
+    return timing;
   }
 
  private:
@@ -289,7 +310,10 @@ class UploadTotals {
     reads_ += upload.reads;
     total_ += upload.total;
     link_ += upload.link;
-    baseline_ += *run;
+    blocks_ += upload.blocks;
+    baseline_ += run->time;
+    baselineBlocks_ += run->blocks;
+    baselineTransactions_ += static_cast<long>(link.Transactions());
     return true;
   }
   void Report(benchmark::State& state, const BusOnlyLink& link, std::chrono::milliseconds latency) const {
@@ -305,6 +329,13 @@ class UploadTotals {
     state.counters["dtm_ms"] = dtmMs / n;
     state.counters["dtm_pct"] = busMs > 0 ? 100.0 * dtmMs / busMs : 0.0;
     state.counters["link_ms"] = link_.count() / n;
+    if (reads_ > 0 && baselineTransactions_ > 0) {
+      const double perItem = static_cast<double>(blocks_) / reads_;
+      const double perTransaction = static_cast<double>(baselineBlocks_) / baselineTransactions_;
+      state.counters["blocks_per_item"] = perItem;
+      state.counters["baseline_blocks_per_txn"] = perTransaction;
+      state.counters["handovers_per_item"] = perItem - perTransaction;
+    }
   }
 
  private:
@@ -313,6 +344,9 @@ class UploadTotals {
   Milliseconds total_{};
   Milliseconds link_{};
   Milliseconds baseline_{};
+  long blocks_ = 0;
+  long baselineBlocks_ = 0;
+  long baselineTransactions_ = 0;
 };
 
 // The baseline link with the requests of one untimed upload of `session`.
@@ -397,10 +431,14 @@ void BM_UploadWarm(benchmark::State& state) {
 
 BENCHMARK(BM_UploadCold)->ArgNames({"latency", "one_cpu"})->Args({20, 0})->Args({20, 1})->Iterations(4)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadCold)->ArgNames({"latency", "one_cpu"})->Args({5, 0})->Args({5, 1})->Args({2, 1})->Args({1, 1})
+    ->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadCold)->ArgNames({"latency", "one_cpu"})->Args({0, 0})->Args({0, 1})->Iterations(8)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadWarm)->ArgNames({"latency", "one_cpu"})->Args({20, 0})->Args({20, 1})->Iterations(4)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadWarm)->ArgNames({"latency", "one_cpu"})->Args({5, 0})->Args({5, 1})->Args({2, 1})->Args({1, 1})
+    ->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadWarm)->ArgNames({"latency", "one_cpu"})->Args({0, 0})->Args({0, 1})->Iterations(8)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 

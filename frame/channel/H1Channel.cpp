@@ -1,6 +1,8 @@
 #include "frame/channel/H1Channel.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <optional>
 #include <utility>
 
 #include "frame/channel/H1Documents.h"
@@ -11,7 +13,6 @@ namespace frame::channel {
 namespace {
 
 using platform::Clock;
-constexpr UINT_PTR kAnswerTimer = 1;
 
 }  // namespace
 
@@ -22,6 +23,9 @@ struct H1Channel::State : WindowHandler {
     std::wstring invokeId;
     std::wstring request;
     Clock::Duration due{};
+    // A transaction's request, read when it was accepted: only the device's
+    // answer is left for its due time.
+    H1Request parsed;
   };
   // What one delivery hands to the DTM, outside the lock.
   struct Delivery {
@@ -32,16 +36,12 @@ struct H1Channel::State : WindowHandler {
   };
 
   LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM) override {
-    if (message == WM_TIMER && wParam == kAnswerTimer) {
-      KillTimer(hwnd, kAnswerTimer);
-    } else if (message != kAnswerMessage) {
-      return DefWindowProcW(hwnd, message, wParam, 0);
-    }
-    DeliverDue(hwnd);
+    if (message != kAnswerMessage) return DefWindowProcW(hwnd, message, wParam, 0);
+    DeliverDue();
     return 0;
   }
 
-  void DeliverDue(HWND hwnd) {
+  void DeliverDue() {
     for (;;) {
       Delivery delivery;
       {
@@ -49,8 +49,9 @@ struct H1Channel::State : WindowHandler {
         if (pending.empty()) return;
         const Clock::Duration now = Clock::Now();
         if (pending.front().due > now) {
-          const auto wait = std::chrono::ceil<std::chrono::milliseconds>(pending.front().due - now);
-          SetTimer(hwnd, kAnswerTimer, static_cast<UINT>(std::max<long long>(1, wait.count())), nullptr);
+          // The waker posts again when the first answer falls due.
+          wakeAt = pending.front().due;
+          wake.notify_one();
           return;
         }
         Pending next = std::move(pending.front());
@@ -96,7 +97,7 @@ struct H1Channel::State : WindowHandler {
         break;
       }
       case Kind::Transaction:
-        d.text = AnswerLocked(p.request);
+        d.text = AnswerLocked(p.parsed);
         break;
     }
     return d;
@@ -150,8 +151,7 @@ struct H1Channel::State : WindowHandler {
     return connected && !reference.empty() && (reference == connectReference || reference == fmsReference);
   }
 
-  std::wstring AnswerLocked(const std::wstring& text) {
-    H1Request request = ParseRequest(text, schemas);
+  std::wstring AnswerLocked(const H1Request& request) {
     const std::wstring& ref = request.communicationReference;
     switch (request.kind) {
       case RequestKind::Unknown:
@@ -198,7 +198,36 @@ struct H1Channel::State : WindowHandler {
     pending.insert(it, std::move(p));
   }
 
+  // The waker: a thread of the channel that sleeps on the clock until
+  // `wakeAt` and then posts kAnswerMessage to the window, so that an answer
+  // reaches the frame's thread at its due time and not at the next tick of a
+  // window timer (whose 10 ms minimum would be the bus's floor).
+  void WakerLoop(HWND hwnd) {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      if (!wakeAt) {
+        wake.wait(lock);
+        continue;
+      }
+      if (Clock::Now() < *wakeAt) {
+        // Bounded by the real slice, so that a clock rate change or an
+        // advance of the clock is noticed.
+        const auto slice = Clock::RealClock::now() + Clock::kMaxRealSlice;
+        const auto real = Clock::RealDeadline(*wakeAt);
+        wake.wait_until(lock, real < slice ? real : slice);
+        continue;
+      }
+      wakeAt.reset();
+      lock.unlock();
+      PostMessageW(hwnd, kAnswerMessage, 0, 0);
+      lock.lock();
+    }
+  }
+
   mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::optional<Clock::Duration> wakeAt;
+  bool stopping = false;
   std::shared_ptr<frame::sim::Transmitter> transmitter;
   std::shared_ptr<xml::SchemaCache> schemas;
   DWORD threadId = 0;
@@ -218,9 +247,16 @@ H1Channel::H1Channel(std::shared_ptr<frame::sim::Transmitter> transmitter) : sta
   platform::win::WindowCreateInfo info;
   info.parent = HWND_MESSAGE;
   window_ = platform::win::CreateWindowWithHandler(std::static_pointer_cast<WindowHandler>(state_), info);
+  waker_ = std::thread([state = state_, hwnd = window_] { state->WakerLoop(hwnd); });
 }
 
 H1Channel::~H1Channel() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->wake.notify_one();
+  waker_.join();
   // The window belongs to the frame's thread; released elsewhere, it ends with that thread.
   if (GetCurrentThreadId() == state_->threadId && IsWindow(window_)) DestroyWindow(window_);
 }
@@ -283,6 +319,12 @@ HRESULT H1Channel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invoke
 HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* result) {
   if (result == nullptr) return E_POINTER;
   *result = VARIANT_FALSE;
+  std::shared_ptr<xml::SchemaCache> schemas;
+  {
+    std::lock_guard lock(state_->mutex);
+    schemas = state_->schemas;
+  }
+  H1Request parsed = ParseRequest(com::BstrToWString(request), schemas);
   {
     std::lock_guard lock(state_->mutex);
     if (!state_->connected || !state_->events) {
@@ -303,11 +345,11 @@ HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL*
         state_->QueueLocked({State::Kind::Abort, {}, {}, due});
         break;
       case FaultKind::LateAnswer:
-        state_->QueueLocked({State::Kind::Transaction, com::BstrToWString(invokeId), com::BstrToWString(request),
-                             due + fault.extraDelay});
+        state_->QueueLocked({State::Kind::Transaction, com::BstrToWString(invokeId), {}, due + fault.extraDelay,
+                             std::move(parsed)});
         break;
       case FaultKind::None:
-        state_->QueueLocked({State::Kind::Transaction, com::BstrToWString(invokeId), com::BstrToWString(request), due});
+        state_->QueueLocked({State::Kind::Transaction, com::BstrToWString(invokeId), {}, due, std::move(parsed)});
         break;
     }
   }

@@ -4,11 +4,15 @@
 // later, from a message posted to that window (never inside the request
 // call), through the IFdtCommunicationEvents the DTM gave with its connect
 // request: one answer per accepted request, echoing the request's invoke id,
-// after the bus latency of the transmitter's BusConditions.
+// after the bus latency of the transmitter's BusConditions. A thread of the
+// channel waits on the clock for the first answer's due time and posts to the
+// window then, so that an answer comes at the latency asked for (no window
+// timer, whose 10 ms minimum would hold every answer back to it).
 //
 // Requests and answers are FDT FF H1 documents, read and written by the
-// frame's own code (H1Documents.h). The transmitter is asked when the answer
-// is due, as a device on the bus would answer then.
+// frame's own code (H1Documents.h). A transaction's request is read when it
+// is accepted; the transmitter is asked when the answer is due, as a device
+// on the bus would answer then.
 //
 // Faults (BusConditions): a transaction without an answer, a late answer, and
 // a lost connection (the channel then aborts the connection through
@@ -23,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "frame/sim/Transmitter.h"
 #include "platform/com/unknown.h"
@@ -45,7 +50,7 @@ class H1Channel : public com::ComObject<IFdtCommunication> {
     int dropped = 0;   // accepted requests left without an answer (faults, lost connection, abort)
     int aborts = 0;    // connections aborted by the channel
     // Where the time of the answered transactions went on the channel's side:
-    // answering them (request parsed, device served, answer built) and
+    // answering them (device served, answer built) and
     // delivering them later than due (timer and message-loop delays).
     std::chrono::nanoseconds answerTime{};
     std::chrono::nanoseconds deliveryDelay{};
@@ -82,6 +87,7 @@ class H1Channel : public com::ComObject<IFdtCommunication> {
   struct State;
   std::shared_ptr<State> state_;
   HWND window_ = nullptr;
+  std::thread waker_;
 };
 
 }  // namespace frame::channel

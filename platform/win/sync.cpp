@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/win/detail/kernel.h"
 #include "platform/win/detail/named_lock.h"
+#include "platform/win/name_table.h"
 
 using platform::win::detail::EventObject;
 using platform::win::detail::K;
@@ -283,6 +284,14 @@ BOOL CloseHandle(HANDLE handle) {
   }
   object = std::move(it->second);
   k.handles.erase(it);
+  // The last handle of a named object: the name goes with it. Left in the
+  // table, the entry of every name the process ever used (a name per transfer,
+  // per instance) would stay, and keep the object's memory with it.
+  if (!object->name.empty() && object.use_count() == 1) {
+    auto named = k.names.find(object->name);
+    if (named != k.names.end() && !named->second.owner_before(object) && !object.owner_before(named->second))
+      k.names.erase(named);
+  }
   return TRUE;
 }
 
@@ -292,6 +301,11 @@ namespace {
 std::atomic<std::size_t> g_runningThreads{0};
 std::atomic<std::size_t> g_startedThreads{0};
 }  // namespace
+
+std::size_t NamedObjectCount() {
+  std::lock_guard lock(K().mutex);
+  return K().names.size();
+}
 
 std::size_t RunningThreadCount() { return g_runningThreads.load(); }
 std::size_t StartedThreadCount() { return g_startedThreads.load(); }

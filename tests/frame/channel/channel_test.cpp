@@ -217,6 +217,35 @@ TEST_F(ChannelTest, InjectedFaultsShapeTheAnswers) {
   EXPECT_EQ(channel->GetCounters().aborts, 1);
 }
 
+// Answers come at the latency asked for, also below the 10 ms minimum of a
+// window timer. The clock runs at a hundredth of real time here, so the
+// clock time at which the answer arrives shows its due time and not how busy
+// the machine is: 2 ms of latency are 200 ms of real time, and a 10 ms timer
+// tick would deliver at 10 ms of clock time at the earliest.
+TEST_F(ChannelTest, AnswersComeAtALatencyBelowTheWindowTimerMinimum) {
+  const std::wstring fmsRef = Connect();
+  const std::uint32_t manufacturer = Index(L"rb_manufac_id");
+  for (const auto latency : {1ms, 2ms, 5ms}) {
+    SCOPED_TRACE(latency.count());
+    const platform::ScopedClockRate slow(0.01);
+    device->Bus().SetLatency(latency);
+    const std::size_t before = events->Count();
+    const platform::Clock::Duration sent = platform::Clock::Now();
+    ASSERT_TRUE(Send(L"fast", Read(fmsRef, manufacturer, 0)));
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (events->Count() == before && std::chrono::steady_clock::now() < giveUp) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      platform::win::PumpPendingMessages();
+    }
+    const platform::Clock::Duration answered = platform::Clock::Now();
+    ASSERT_EQ(events->Count(), before + 1);
+    EXPECT_EQ(Last().invokeId, L"fast");
+    EXPECT_GE(answered - sent, latency);
+    EXPECT_LT(answered - sent, latency + 2ms);
+  }
+  device->Bus().SetLatency(0ms);
+}
+
 TEST_F(ChannelTest, RequestsFromAnotherThreadAreAnsweredOnTheFrameThread) {
   const std::wstring fmsRef = Connect();
   const std::size_t before = events->Count();

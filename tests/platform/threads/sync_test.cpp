@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/clock.h"
+#include "platform/win/name_table.h"
 #include "platform/win/sync.h"
 
 using platform::Clock;
@@ -136,6 +137,34 @@ TEST(NamedObjects, SecondCreateOpensTheSameObjectAndSaysSo) {
   UniqueHandle again(CreateEventW(nullptr, TRUE, FALSE, L"Global\\h5-test-event"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"h5-no-such-mutex"), nullptr);
+}
+
+// A process that makes objects under new names all day (one per transfer,
+// one per instance) keeps only the names whose objects are still open.
+TEST(NamedObjects, ANameLastsAsLongAsAHandleOfItsObject) {
+  const std::size_t before = platform::win::NamedObjectCount();
+  for (int i = 0; i < 50; ++i) {
+    const std::wstring event = L"h5-transfer-" + std::to_wstring(i);
+    const std::wstring mutex = L"h5-instance-" + std::to_wstring(i);
+    UniqueHandle owner(CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
+    UniqueHandle worker(OpenEventW(EVENT_ALL_ACCESS, FALSE, event.c_str()));
+    UniqueHandle held(CreateMutexW(nullptr, TRUE, mutex.c_str()));
+    ASSERT_TRUE(owner && worker && held);
+    EXPECT_EQ(platform::win::NamedObjectCount(), before + 2);
+    // One handle closed: the object and its name stay for the other.
+    owner.Reset();
+    EXPECT_EQ(platform::win::NamedObjectCount(), before + 2);
+    UniqueHandle reopened(OpenEventW(EVENT_ALL_ACCESS, FALSE, event.c_str()));
+    EXPECT_TRUE(reopened);
+    reopened.Reset();
+    worker.Reset();
+    ReleaseMutex(held.get());
+    held.Reset();
+    EXPECT_EQ(platform::win::NamedObjectCount(), before);
+    EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, FALSE, event.c_str()), nullptr);
+    EXPECT_EQ(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, mutex.c_str()), nullptr);
+  }
+  EXPECT_EQ(platform::win::NamedObjectCount(), before);
 }
 
 TEST(Mutexes, OwnedRecursivelyByOneThreadAndReleasedByTheOwnerOnly) {
