@@ -19,6 +19,9 @@ namespace dtmvarn {
 // The device feature that tells a write-locked device, and the page a method
 // shows instead of its first page when the device is write-locked.
 inline constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
+// The wizard variable that keeps a block's mode before a method takes it Out
+// of Service (spelt as the methods have always spelt it).
+inline constexpr wchar_t kOriginalModeVariable[] = L"OrigianlMode";
 inline constexpr wchar_t kWriteLockMessagePage[] = L"DtmMethodMessage";
 inline constexpr wchar_t kReturnToNormalCalPage[] = L"ReturnToNormalCal";
 inline constexpr wchar_t kAbortSendMessagePage[] = L"AbortSendMessage";

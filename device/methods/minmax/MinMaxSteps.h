@@ -12,12 +12,12 @@
 #pragma once
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 
 namespace dtmvarn {
 
 inline constexpr wchar_t kMinMaxResetItem[] = L"tb1_minmax_track_reset";
-inline constexpr wchar_t kOriginalModeVariable[] = L"OrigianlMode";
 inline constexpr wchar_t kConfigureMinMaxTrackingValuePage[] = L"ConfigureMinMaxTrackingValue";
 inline constexpr wchar_t kGoOosMethodPage[] = L"GoOOSMethodPage";
 inline constexpr wchar_t kResetSensor1ClearPage[] = L"ResetSensor1MinMaxClearMsg";

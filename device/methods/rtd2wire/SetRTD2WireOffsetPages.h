@@ -23,12 +23,12 @@
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once
 
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 
 namespace dtmvarn {
 
 // Wizard variables of the method (names as the method has always spelt them).
-inline constexpr wchar_t kOriginalModeVariable[] = L"OrigianlMode";
 inline constexpr wchar_t kConfigChoiceVariable[] = L"configChoice";
 inline constexpr wchar_t kOffsetValueVariable[] = L"offsetValue";
 // The item the entry page's text box is bound to.

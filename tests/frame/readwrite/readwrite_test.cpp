@@ -96,6 +96,9 @@ std::wstring Unpadded(std::wstring text) {
 // written back at its end. Written back in the middle of the walk they would
 // end the out-of-service state the other writes need.
 bool IsResourceTarget(const std::wstring& item) { return item.rfind(L"rb_mode_blk_target", 0) == 0; }
+// A sensor's calibration points take a write only while the sensor is on user
+// trim; the sensor trim tests write them under that method.
+bool IsTrimPoint(const std::wstring& item) { return item.find(L"_cal_point_") != std::wstring::npos; }
 
 class ReadWriteTest : public frame_test::DeviceProjectTest {
  protected:
@@ -232,7 +235,7 @@ TEST_F(ItemWalkTest, EveryConfiguredItemReadsAndEveryWritableItemTakesItsValueBa
   std::vector<std::wstring> written;
   for (const ConfiguredItem& item : items) {
     if (item.access != L"ReadWrite" && item.access != L"Write") continue;
-    if (IsResourceTarget(item.name)) continue;
+    if (IsResourceTarget(item.name) || IsTrimPoint(item.name)) continue;
     auto read = before.find(item.name);
     if (read == before.end() || !Done(read->second.status)) continue;  // reported as not read
     values.push_back({item.name, read->second.value});
@@ -373,7 +376,7 @@ TEST_F(ItemWalkTest, EveryWritableDeviceItemTakesANewValue) {
       L"rb_restart",     // restarts or resets the device; always reads back "run"
   };
   auto leftAlone = [&](const std::wstring& name) {
-    return kLeftAlone.count(name) != 0 ||
+    return kLeftAlone.count(name) != 0 || IsTrimPoint(name) ||
            name.find(L"_mode_blk_") != std::wstring::npos ||  // modes follow the device's mode rules
            name.find(L"_update_evt_") != std::wstring::npos;  // the device records each static write there
   };
