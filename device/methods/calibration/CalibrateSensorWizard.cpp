@@ -99,20 +99,7 @@ BOOL ChangeToOutofServiceModeCalibrate::OnSetActive() {
 }
 
 int ChangeToOutofServiceModeCalibrate::CheckMode() {
-  std::wstring item = kTransducerActualMode;
-  DtmLib::ItemValueResult result;
-  const DtmLib::StatusCode status = ReadItem(item, result);
-  // Only a negative status counts here: a warning bit alone still carries the mode.
-  if (status < 0 || result.GetStatus() < 0) {
-    DTM_LOG_ERROR("ChangeToOutofServiceModeCalibrate::HandleOKBtnClick ReadItem Failed");
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
-    return -1;
-  }
-  try {
-    return result.GetIntValue() == kModeOutOfService ? 1 : 0;
-  } catch (const std::runtime_error&) {
-    return 0;
-  }
+  return ReadOutOfServiceOrAbort(*this, kTransducerActualMode, "ChangeToOutofServiceModeCalibrate::HandleOKBtnClick");
 }
 
 void ChangeToOutofServiceModeCalibrate::ArmPoll() {

@@ -24,20 +24,7 @@ BOOL ChangeToOOSModeSensorDriftAlert::OnSetActive() {
 }
 
 int ChangeToOOSModeSensorDriftAlert::ReadActualMode() {
-  std::wstring item = kTransducerActualMode;
-  DtmLib::ItemValueResult result;
-  const DtmLib::StatusCode status = ReadItem(item, result);
-  if (status < 0 || result.GetStatus() < 0) {
-    // The timer's reads log the same text as the read on Next.
-    DTM_LOG_ERROR("ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick ReadItem Failed");
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
-    return -1;
-  }
-  try {
-    return result.GetIntValue() == kModeOutOfService ? 1 : 0;
-  } catch (const std::runtime_error&) {
-    return 0;
-  }
+  return ReadOutOfServiceOrAbort(*this, kTransducerActualMode, "ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick");
 }
 
 int ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick() {

@@ -30,6 +30,22 @@ std::wstring ActualModeItemOf(const std::wstring& targetItem) {
   return targetItem.substr(0, underscore) + L"_mode_blk_actual";
 }
 
+int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, const char* where) {
+  std::wstring name = item;
+  DtmLib::ItemValueResult result;
+  const DtmLib::StatusCode status = page.ReadItem(name, result);
+  if (status < 0 || result.GetStatus() < 0) {
+    DTM_LOG_ERROR(where << " ReadItem Failed");
+    page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return -1;
+  }
+  try {
+    return result.GetIntValue() == kModeOutOfService ? 1 : 0;
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+}
+
 bool ReadUntilMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode, int tries,
                    const std::function<void(DtmLib::StatusCode)>& onFailedRead) {
   for (int attempt = 0; attempt < tries; ++attempt) {

@@ -55,6 +55,13 @@ std::wstring ActualModeItemOf(const std::wstring& targetItem);
 bool ReadUntilMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode, int tries,
                    const std::function<void(DtmLib::StatusCode)>& onFailedRead);
 
+// One read of the mode item `item` by a page that waits for its block to be
+// Out of Service: 1 when it is, 0 when it is not (or the value is no mode),
+// -1 after a failed read (a negative status; a warning bit alone still
+// carries the mode), which logs "`where` ReadItem Failed" and ends the method
+// on the abort page with "Abort_On_Builtin_Error_Label".
+int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, const char* where);
+
 // Names the control `id` of the page: for a data control the item it shows,
 // for a static label its key or text. Works before the page binds its
 // controls (the data controls are bound by the names they then have).

@@ -24,19 +24,7 @@ BOOL ChangeToOutofServiceModeHotBackup::OnSetActive() {
 }
 
 int ChangeToOutofServiceModeHotBackup::ReadActualMode(const char* where) {
-  std::wstring item = kTransducerActualMode;
-  DtmLib::ItemValueResult result;
-  const DtmLib::StatusCode status = ReadItem(item, result);
-  if (status < 0 || result.GetStatus() < 0) {
-    DTM_LOG_ERROR(where << " ReadItem Failed");
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
-    return -1;
-  }
-  try {
-    return result.GetIntValue() == kModeOutOfService ? 1 : 0;
-  } catch (const std::runtime_error&) {
-    return 0;
-  }
+  return ReadOutOfServiceOrAbort(*this, kTransducerActualMode, where);
 }
 
 int ChangeToOutofServiceModeHotBackup::HandleOKBtnClick() {

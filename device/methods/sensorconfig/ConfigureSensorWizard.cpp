@@ -418,19 +418,7 @@ BOOL ChangeToOutofServiceMode::OnSetActive() {
 }
 
 int ChangeToOutofServiceMode::ReadMode(const char* where) {
-  std::wstring item = _Message;
-  DtmLib::ItemValueResult result;
-  const DtmLib::StatusCode status = ReadItem(item, result);
-  if (status < 0 || result.GetStatus() < 0) {
-    DTM_LOG_ERROR(where << " ReadItem Failed");
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
-    return -1;
-  }
-  try {
-    return result.GetIntValue() == kModeOutOfService ? 1 : 0;
-  } catch (const std::runtime_error&) {
-    return 0;
-  }
+  return ReadOutOfServiceOrAbort(*this, _Message, where);
 }
 
 int ChangeToOutofServiceMode::HandleOKBtnClick() {
