@@ -22,12 +22,6 @@ ChartViewerField::ChartViewerField() : Constituent(ConstituentKind::ChartViewer,
 
 void ChartViewerField::SetPicture(std::shared_ptr<const DtmControls::StdPicture> picture) {
   picture_ = std::move(picture);
-  pixels_.clear();
-  if (picture_ != nullptr) {
-    pixels_.reserve(static_cast<std::size_t>(picture_->Width()) * static_cast<std::size_t>(picture_->Height()));
-    for (int y = 0; y < picture_->Height(); ++y)
-      for (int x = 0; x < picture_->Width(); ++x) pixels_.push_back(picture_->Pixel(x, y));
-  }
   Repaint();
 }
 
@@ -37,8 +31,9 @@ void ChartViewerField::SetChart(std::shared_ptr<gfx::Chart> chart) {
     SetPicture(nullptr);
     return;
   }
-  const std::vector<std::uint8_t> bytes = chart_->RenderChartImage(gfx::kImageFormatPng);
-  SetPicture(DtmControls::DecodePngPicture(bytes));
+  // The picture straight from the drawing: no PNG written and read back.
+  gfx::Chart::Pixels drawn = chart_->RenderChartPixels();
+  SetPicture(std::make_shared<const DtmControls::StdPicture>(drawn.width, drawn.height, std::move(drawn.argb)));
 }
 
 bool ChartViewerField::SetCursorShape(long shape) {
@@ -86,9 +81,11 @@ void ChartViewerField::UpdateViewPort(bool needUpdateChart, bool needUpdateImage
 
 void ChartViewerField::Paint(CDC& dc, const RECT& client) {
   // Behind the picture the viewer shows what lies behind it.
-  if (picture_ == nullptr || pixels_.empty()) return;
+  if (picture_ == nullptr || picture_->Width() <= 0 || picture_->Height() <= 0) return;
+  const std::vector<std::uint32_t>& pixels = picture_->Pixels();
+  if (pixels.size() < static_cast<std::size_t>(picture_->Width()) * static_cast<std::size_t>(picture_->Height())) return;
   const RECT target{client.left, client.top, client.left + picture_->Width(), client.top + picture_->Height()};
-  dc.DrawImage(target, picture_->Width(), picture_->Height(), pixels_.data());
+  dc.DrawImage(target, picture_->Width(), picture_->Height(), pixels.data());
 }
 
 void ChartViewerField::OnMouseDown(POINT at, short shift) {

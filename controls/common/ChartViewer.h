@@ -75,7 +75,6 @@ class ChartViewerField : public Constituent {
  private:
   void Zoom(POINT at, double factor);
   std::shared_ptr<const DtmControls::StdPicture> picture_;
-  std::vector<std::uint32_t> pixels_;  // the picture's pixels as the device context takes them
   std::shared_ptr<gfx::Chart> chart_;
   long cursorShape_ = 1;
   long mouseUsage_ = kMouseUsageDefault;

@@ -28,6 +28,8 @@ class StdPicture {
   int Height() const { return height_; }
   // The pixel at (x, y); 0 (transparent) outside the picture.
   std::uint32_t Pixel(int x, int y) const;
+  // All pixels, row by row.
+  const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
   // Draws the picture scaled into `target` (nearest pixel): every run of
   // equal, mostly opaque pixels of a row is one filled rectangle; mostly
   // transparent pixels are left out.

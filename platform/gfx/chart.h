@@ -1,12 +1,12 @@
 // The chart layer: XY charts (axes, line layers, title, legend) and meter
 // charts (half or full circle scales with zones, pointers and texts) that the
-// chart controls build call by call and render to PNG bytes.
+// chart controls build call by call and render to PNG bytes or pixels.
 //
 // Every call is kept in the chart's scene model, and the layout the chart
 // works out (axis scales, meter ticks and their labels, the broken runs of a
 // line) is read back through the same objects, so tests assert on what a
-// chart will draw without looking at pixels. RenderChartImage draws the scene
-// with cairo, text laid out by Pango.
+// chart will draw without looking at pixels. RenderChartImage and
+// RenderChartPixels draw the scene with cairo, text laid out by Pango.
 //
 // Colours are 0xRRGGBB with the top byte as transparency (0 opaque, 0xFF
 // clear); three values are special: kColourNone (-1, nothing drawn),
@@ -125,6 +125,15 @@ class Chart {
   virtual void LayoutChart() = 0;
   // The chart as image bytes: format 2 (PNG); any other format raises ChartError.
   std::vector<std::uint8_t> RenderChartImage(int format);
+  // The chart as a picture in memory: straight (not premultiplied)
+  // 0xAARRGGBB pixels, row by row, the very pixels the PNG bytes of
+  // RenderChartImage read back to - without writing and reading the bytes.
+  struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+  };
+  Pixels RenderChartPixels();
   std::wstring FormatValue(double value, std::wstring_view labelTemplate) const {
     return gfx::FormatValue(value, labelTemplate);
   }

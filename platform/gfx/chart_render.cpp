@@ -1,5 +1,5 @@
-// Drawing a chart's scene with cairo (shapes) and Pango (text), and writing
-// the picture as PNG bytes.
+// Drawing a chart's scene with cairo (shapes) and Pango (text), and handing
+// the picture over as PNG bytes or as pixels.
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -57,6 +57,9 @@ class ChartPainter {
 
   cairo_t* cr() { return cr_; }
 
+  // The laid-out chart drawn into an image surface of its size.
+  static void Render(Chart& chart, cairo_surface_t* surface);
+
  private:
   PangoLayout* Layout(const std::wstring& shown, const TextStyle& style) {
     const std::string utf8 = platform::Narrow(shown);
@@ -83,6 +86,24 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
+// A premultiplied pixel of a drawn chart as straight 0xAARRGGBB, as it reads
+// back from the chart's PNG: written with its premultiplication undone to
+// eight bits, read with it applied again (rounded as the reader rounds), and
+// undone once more for the picture. Opaque and clear pixels come through
+// as they are; only partly transparent ones round.
+std::uint32_t StraightAsReadBack(std::uint32_t p) {
+  const std::uint32_t a = p >> 24;
+  if (a == 0) return 0;
+  if (a == 0xFF) return p;
+  auto channel = [a](std::uint32_t c) {
+    const std::uint32_t written = static_cast<std::uint8_t>((c * 255 + a / 2) / a);
+    const std::uint32_t product = a * written + 0x80;
+    const std::uint32_t read = (product + (product >> 8)) >> 8;
+    return std::min<std::uint32_t>(255, (read * 255 + a / 2) / a);
+  };
+  return (a << 24) | (channel((p >> 16) & 0xFF) << 16) | (channel((p >> 8) & 0xFF) << 8) | channel(p & 0xFF);
+}
+
 // A point of the meter at `angle` degrees clockwise from twelve o'clock.
 void PointAt(double cx, double cy, double r, double angle, double& x, double& y) {
   const double a = angle * std::numbers::pi / 180.0;
@@ -95,6 +116,28 @@ double CairoAngle(double angle) { return (angle - 90.0) * std::numbers::pi / 180
 
 }  // namespace
 
+void ChartPainter::Render(Chart& chart, cairo_surface_t* surface) {
+  cairo_t* cr = cairo_create(surface);
+  ChartPainter painter(cr, 0x000000);
+  // Background, then edge and frame.
+  if (painter.Use(chart.background_)) cairo_paint(cr);
+  chart.Draw(painter);
+  if (chart.frameWidth_ > 0 && painter.Use(chart.frameColour_)) {
+    cairo_set_line_width(cr, chart.frameWidth_);
+    cairo_rectangle(cr, chart.frameWidth_ / 2.0, chart.frameWidth_ / 2.0, chart.width_ - chart.frameWidth_,
+                    chart.height_ - chart.frameWidth_);
+    cairo_stroke(cr);
+  }
+  if (painter.Use(chart.edge_)) {
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, 0.5, 0.5, chart.width_ - 1, chart.height_ - 1);
+    cairo_stroke(cr);
+  }
+  for (const ChartText& t : chart.texts_) painter.Text(t.x, t.y, t.text, t.style, t.alignment);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+}
+
 std::vector<std::uint8_t> Chart::RenderChartImage(int format) {
   if (format != kImageFormatPng) throw ChartError("image format " + std::to_string(format) + " is not written");
   LayoutChart();
@@ -103,28 +146,34 @@ std::vector<std::uint8_t> Chart::RenderChartImage(int format) {
     cairo_surface_destroy(surface);
     throw ChartError("no picture of that size");
   }
-  cairo_t* cr = cairo_create(surface);
-  ChartPainter painter(cr, 0x000000);
-  // Background, then edge and frame.
-  if (painter.Use(background_)) cairo_paint(cr);
-  Draw(painter);
-  if (frameWidth_ > 0 && painter.Use(frameColour_)) {
-    cairo_set_line_width(cr, frameWidth_);
-    cairo_rectangle(cr, frameWidth_ / 2.0, frameWidth_ / 2.0, width_ - frameWidth_, height_ - frameWidth_);
-    cairo_stroke(cr);
-  }
-  if (painter.Use(edge_)) {
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, 0.5, 0.5, width_ - 1, height_ - 1);
-    cairo_stroke(cr);
-  }
-  for (const ChartText& t : texts_) painter.Text(t.x, t.y, t.text, t.style, t.alignment);
-  cairo_destroy(cr);
+  ChartPainter::Render(*this, surface);
   std::vector<std::uint8_t> bytes;
   const cairo_status_t status = cairo_surface_write_to_png_stream(surface, &AppendBytes, &bytes);
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) throw ChartError(std::string("PNG not written: ") + cairo_status_to_string(status));
   return bytes;
+}
+
+Chart::Pixels Chart::RenderChartPixels() {
+  LayoutChart();
+  // A picture of no pixels has no PNG either.
+  if (width_ <= 0 || height_ <= 0 || cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width_) != width_ * 4)
+    throw ChartError("no picture of that size");
+  // Drawn straight into the picture's own pixels (rows of 32-bit pixels
+  // without padding), premultiplied; then only the pixels that are partly
+  // transparent change.
+  Pixels picture{width_, height_, std::vector<std::uint32_t>(static_cast<std::size_t>(width_) * height_)};
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.argb.data()),
+                                                                 CAIRO_FORMAT_ARGB32, width_, height_, width_ * 4);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    throw ChartError("no picture of that size");
+  }
+  ChartPainter::Render(*this, surface);
+  cairo_surface_destroy(surface);
+  for (std::uint32_t& p : picture.argb)
+    if ((p >> 24) != 0xFF) p = StraightAsReadBack(p);
+  return picture;
 }
 
 void XYChart::Draw(ChartPainter& painter) {
