@@ -5,9 +5,9 @@
 // time of one redraw over a bare cairo PNG encode of a picture of the same
 // size (counter "redraw_over_png_encode").
 //
-// Trends: a multi-trend drawing of full histories (1500 samples of the line
-// and six boundary lines, 738 x 484 pixels; counter "drawing_ms", goal under
-// 30, and "drawing_over_png_encode"); a tick of the dynamic trend's sampling
+// Trends: a multi-trend drawing of full histories after one new sample
+// (1500 samples of the line and six boundary lines, 738 x 484 pixels; counter
+// "drawing_ms", goal under 30, and "drawing_over_png_encode"); a tick of the dynamic trend's sampling
 // timer (counter "tick_ms", goal under 0.1); the multi-trend's catch-up after
 // a 90-minute pause, capped at the history's length (counter "catch_up_ms",
 // goal under 5).
@@ -155,8 +155,14 @@ void BM_MultiTrendDrawing(benchmark::State& state) {
     platform::Clock::Advance(std::chrono::milliseconds(62500));
     bench.Put(70 + 30 * std::sin(i / 5.0));
   }
+  // Each drawing takes one new sample (the clock moved on by one 2.5 s
+  // step), so each draws the full histories anew: a drawing of unchanged
+  // inputs keeps the picture it has.
   const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) bench.trend->CreateChart();
+  for (auto _ : state) {
+    platform::Clock::Advance(std::chrono::milliseconds(2500));
+    bench.trend->CreateChart();
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double perDrawing = seconds / static_cast<double>(state.iterations());
   state.counters["drawing_ms"] = perDrawing * 1000;

@@ -91,6 +91,7 @@ void MultiTrendCore::StopTrend() {
   if (dataRate_) dataRate_->SetEnabled(false);
   if (chartUpdate_) chartUpdate_->SetEnabled(false);
   lastChart_.reset();
+  drawn_.reset();
   trendNode_ = nullptr;
 }
 
@@ -122,6 +123,7 @@ void MultiTrendCore::ReadPair(const xml::Node& element, TrendPairSource& pair) {
 }
 
 void MultiTrendCore::ReadTrendNode() {
+  ++definitionsRead_;
   const xml::Node node = DomNodeOf(trendNode_.get());
   if (node.isNull()) {
     logger_.Error(L"TrendNode is null for trend" + name_);
@@ -184,6 +186,7 @@ void MultiTrendCore::SampleValues() {
   times_.AppendRun(due.first, step, due.count);
   for (Line line : {kAlertHigh, kAlertLow, kLimitHigh, kLimitLow, kRangeHigh, kRangeLow, kLine})
     histories_[line]->AppendRun(SampleOf(current_[line]), 0, due.count);
+  ++samplesTaken_;
 }
 
 void MultiTrendCore::CreateChart() {
@@ -195,8 +198,19 @@ void MultiTrendCore::CreateChart() {
 }
 
 void MultiTrendCore::DrawChart() {
+  SampleValues();
+  const double last = times_.Newest();
+  window_.Follow(last, kWindowWidth, 0);
+
   const RECT r = platform::ui::WindowRectInParent(OwnWindow());
   const int w = PixelsToTwips(r.Width()), h = PixelsToTwips(r.Height());
+  // A drawing of the same inputs as the last one would give the same
+  // picture: the viewer keeps showing it.
+  DrawingInputs inputs{w,          h,          xLabel_,    yLabel_,    samplesTaken_, definitionsRead_,
+                       window_,    axisLower_, axisUpper_, fullLower_, fullUpper_,    viewer_->MouseUsage(),
+                       viewer_->ZoomDirection(), viewer_->ViewPortTop(), viewer_->ViewPortHeight()};
+  if (lastChart_ != nullptr && viewer_->Chart() == lastChart_ && drawn_ == inputs) return;
+
   std::shared_ptr<gfx::XYChart> chart = library_.CreateXYChart(w / 15, h / 15, 0xF4F4F4, 0, 0);
   chart->SetPlotArea(95, 65, static_cast<int>(w / 15.0 * 0.73), static_cast<int>(h / 15.0 * 0.59), 0xFFFFFF,
                      gfx::kColourNone, gfx::kColourNone, 0xCCCCCC, 0xCCCCCC);
@@ -216,10 +230,6 @@ void MultiTrendCore::DrawChart() {
   times.SetAxisOption(0);
   values.SetAxisOption(0);
 
-  SampleValues();
-
-  const double last = times_.Newest();
-  window_.Follow(last, kWindowWidth, 0);
   if (last + kWindowWidth != gfx::kNoValue) {
     times.SetDateScale(window_.start, window_.end, (window_.end - window_.start) / 10, 0);
     times.SetAxisLabelFormat(L"{value|hh:nn:ss}");
@@ -271,6 +281,7 @@ void MultiTrendCore::DrawChart() {
 
   viewer_->SetChart(chart);
   lastChart_ = std::move(chart);
+  drawn_ = std::move(inputs);
 }
 
 // ---- buttons, mouse and view port -----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,26 @@ class MultiTrendCore : public HostedChartCore {
   void StopTrend();
 
  private:
+  // What a drawing is made of besides the fixed definition: equal inputs
+  // give an equal picture.
+  struct DrawingInputs {
+    int width, height;
+    std::wstring xLabel, yLabel;
+    std::uint64_t samplesTaken, definitionsRead;
+    TimeWindow window;
+    double axisLower, axisUpper, fullLower, fullUpper;
+    long mouseUsage, zoomDirection;
+    double viewPortTop, viewPortHeight;
+    bool operator==(const DrawingInputs& other) const {
+      return width == other.width && height == other.height && xLabel == other.xLabel && yLabel == other.yLabel &&
+             samplesTaken == other.samplesTaken && definitionsRead == other.definitionsRead &&
+             window.start == other.window.start && window.end == other.window.end && axisLower == other.axisLower &&
+             axisUpper == other.axisUpper && fullLower == other.fullLower && fullUpper == other.fullUpper &&
+             mouseUsage == other.mouseUsage && zoomDirection == other.zoomDirection &&
+             viewPortTop == other.viewPortTop && viewPortHeight == other.viewPortHeight;
+    }
+  };
+
   void ReadTrendNode();
   void ReadPair(const xml::Node& element, TrendPairSource& pair);
   bool Included(const xml::Node& element, const wchar_t* attribute);
@@ -124,6 +145,9 @@ class MultiTrendCore : public HostedChartCore {
   ChartButtons* buttons_ = nullptr;     // in frame_
   std::unique_ptr<ControlTimer> chartUpdate_, dataRate_;
   std::shared_ptr<gfx::XYChart> lastChart_;
+  // Counted as they change the drawing: sample runs taken, definitions read.
+  std::uint64_t samplesTaken_ = 0, definitionsRead_ = 0;
+  std::optional<DrawingInputs> drawn_;  // those of the last drawing (none before)
 };
 
 class DTMMultiTrendControl

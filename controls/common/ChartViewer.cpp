@@ -21,19 +21,32 @@ bool Vertical(long direction) { return direction == kDirectionVertical || direct
 ChartViewerField::ChartViewerField() : Constituent(ConstituentKind::ChartViewer, kColorButtonFace, kColorButtonText) {}
 
 void ChartViewerField::SetPicture(std::shared_ptr<const DtmControls::StdPicture> picture) {
+  chart_ = nullptr;  // what is shown is no longer a chart's picture
+  drawn_ = nullptr;
+  spare_ = {};
+  ShowPicture(std::move(picture));
+}
+
+void ChartViewerField::ShowPicture(std::shared_ptr<const DtmControls::StdPicture> picture) {
   picture_ = std::move(picture);
   Repaint();
 }
 
 void ChartViewerField::SetChart(std::shared_ptr<gfx::Chart> chart) {
-  chart_ = std::move(chart);
-  if (chart_ == nullptr) {
+  if (chart == nullptr) {
     SetPicture(nullptr);
     return;
   }
-  // The picture straight from the drawing: no PNG written and read back.
-  gfx::Chart::Pixels drawn = chart_->RenderChartPixels();
-  SetPicture(std::make_shared<const DtmControls::StdPicture>(drawn.width, drawn.height, std::move(drawn.argb)));
+  chart_ = std::move(chart);
+  // The picture straight from the drawing (no PNG written and read back),
+  // in the memory of the picture drawn before the one shown.
+  gfx::Chart::Pixels drawn = chart_->RenderChartPixels(std::move(spare_));
+  std::shared_ptr<DtmControls::StdPicture> previous = std::move(drawn_);
+  drawn_ = std::make_shared<DtmControls::StdPicture>(drawn.width, drawn.height, std::move(drawn.argb));
+  ShowPicture(drawn_);
+  // The picture replaced lends its memory to the next drawing, unless
+  // someone else still holds it.
+  if (previous != nullptr && previous.use_count() == 1) spare_ = previous->TakePixels();
 }
 
 bool ChartViewerField::SetCursorShape(long shape) {

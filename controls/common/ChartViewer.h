@@ -8,8 +8,10 @@
 // (drag scroll); each change raises ViewPortChanged through UpdateViewPort.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "controls/common/ConstituentKinds.h"
 #include "controls/common/ControlResources.h"
@@ -32,7 +34,7 @@ class ChartViewerField : public Constituent {
   ChartViewerField();
 
   const std::shared_ptr<const DtmControls::StdPicture>& Picture() const { return picture_; }
-  // Shows the picture (null: an empty viewer).
+  // Shows the picture (null: an empty viewer); the viewer then shows no chart.
   void SetPicture(std::shared_ptr<const DtmControls::StdPicture> picture);
   // The chart object shown: set, the viewer renders it into its picture.
   const std::shared_ptr<gfx::Chart>& Chart() const { return chart_; }
@@ -74,7 +76,12 @@ class ChartViewerField : public Constituent {
 
  private:
   void Zoom(POINT at, double factor);
+  void ShowPicture(std::shared_ptr<const DtmControls::StdPicture> picture);
   std::shared_ptr<const DtmControls::StdPicture> picture_;
+  // The picture of the last chart drawn while it is the one shown, and the
+  // memory of the one before it, which the next drawing takes over.
+  std::shared_ptr<DtmControls::StdPicture> drawn_;
+  std::vector<std::uint32_t> spare_;
   std::shared_ptr<gfx::Chart> chart_;
   long cursorShape_ = 1;
   long mouseUsage_ = kMouseUsageDefault;

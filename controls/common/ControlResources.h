@@ -30,6 +30,11 @@ class StdPicture {
   std::uint32_t Pixel(int x, int y) const;
   // All pixels, row by row.
   const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
+  // Hands the pixels' memory on; the picture is left with no pixels (0 x 0).
+  std::vector<std::uint32_t> TakePixels() {
+    width_ = height_ = 0;
+    return std::move(pixels_);
+  }
   // Draws the picture scaled into `target` (nearest pixel): every run of
   // equal, mostly opaque pixels of a row is one filled rectangle; mostly
   // transparent pixels are left out.

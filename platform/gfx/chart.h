@@ -128,12 +128,15 @@ class Chart {
   // The chart as a picture in memory: straight (not premultiplied)
   // 0xAARRGGBB pixels, row by row, the very pixels the PNG bytes of
   // RenderChartImage read back to - without writing and reading the bytes.
+  // `storage` is a vector whose memory the pixels may take over (a picture
+  // drawn before and no longer shown), so that a chart drawn again and again
+  // does not ask for fresh memory each time.
   struct Pixels {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> argb;
   };
-  Pixels RenderChartPixels();
+  Pixels RenderChartPixels(std::vector<std::uint32_t> storage = {});
   std::wstring FormatValue(double value, std::wstring_view labelTemplate) const {
     return gfx::FormatValue(value, labelTemplate);
   }

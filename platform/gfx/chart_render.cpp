@@ -154,7 +154,7 @@ std::vector<std::uint8_t> Chart::RenderChartImage(int format) {
   return bytes;
 }
 
-Chart::Pixels Chart::RenderChartPixels() {
+Chart::Pixels Chart::RenderChartPixels(std::vector<std::uint32_t> storage) {
   LayoutChart();
   // A picture of no pixels has no PNG either.
   if (width_ <= 0 || height_ <= 0 || cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width_) != width_ * 4)
@@ -162,7 +162,8 @@ Chart::Pixels Chart::RenderChartPixels() {
   // Drawn straight into the picture's own pixels (rows of 32-bit pixels
   // without padding), premultiplied; then only the pixels that are partly
   // transparent change.
-  Pixels picture{width_, height_, std::vector<std::uint32_t>(static_cast<std::size_t>(width_) * height_)};
+  Pixels picture{width_, height_, std::move(storage)};
+  picture.argb.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
   cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.argb.data()),
                                                                  CAIRO_FORMAT_ARGB32, width_, height_, width_ * 4);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -171,8 +172,18 @@ Chart::Pixels Chart::RenderChartPixels() {
   }
   ChartPainter::Render(*this, surface);
   cairo_surface_destroy(surface);
-  for (std::uint32_t& p : picture.argb)
-    if ((p >> 24) != 0xFF) p = StraightAsReadBack(p);
+  // Mostly opaque: blocks of pixels whose alphas are all 0xFF are passed over whole.
+  constexpr std::size_t kBlock = 64;
+  std::uint32_t* pixels = picture.argb.data();
+  const std::size_t count = picture.argb.size();
+  for (std::size_t at = 0; at < count; at += kBlock) {
+    const std::size_t end = std::min(count, at + kBlock);
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::size_t i = at; i < end; ++i) all &= pixels[i];
+    if ((all >> 24) == 0xFF) continue;
+    for (std::size_t i = at; i < end; ++i)
+      if ((pixels[i] >> 24) != 0xFF) pixels[i] = StraightAsReadBack(pixels[i]);
+  }
   return picture;
 }
 
