@@ -7,10 +7,10 @@
 //
 // Trends: a multi-trend drawing of full histories after one new sample
 // (1500 samples of the line and six boundary lines, 738 x 484 pixels; counter
-// "drawing_ms", goal under 30, and "drawing_over_png_encode"); a tick of the dynamic trend's sampling
-// timer (counter "tick_ms", goal under 0.1); the multi-trend's catch-up after
-// a 90-minute pause, capped at the history's length (counter "catch_up_ms",
-// goal under 5).
+// "drawing_ms", goal under 30, and "drawing_over_png_encode"); a tick of the
+// dynamic trend's sampling timer (counter "tick_ms", goal under 0.1); the
+// multi-trend's catch-up after a 90-minute pause, capped at the history's
+// length (counter "catch_up_ms", goal under 5).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
