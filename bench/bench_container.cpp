@@ -39,8 +39,9 @@
 // opened and then run for an hour of virtual time in steps of its refresh
 // interval (1000 ms, "--wait 1000"); each step is one refresh of the page
 // (read, response step, charts sampled and drawn). Counters "cpu_ms_per_refresh"
-// and "slowest_refresh_cpu_ms" (process CPU time; goal each under 10 ms) and
-// "refreshes"; the first refresh of each screen is part of BM_OpenEveryScreen.
+// and "slowest_refresh_cpu_ms" (process CPU time; goal each under 10 ms),
+// "refreshes", and "open_ms": the screen opened until its first refresh is
+// applied, as BM_OpenEveryScreen times every screen (goal under 100 ms).
 //
 // BM_OpenDeviceScreen: the same DTM and user interface, opened on the real
 // device screen Communication Parameters (its tab picked as the user does)
@@ -664,13 +665,16 @@ void BM_TrendScreenHour(benchmark::State& state) {
   frame::ExtractUserSteps({"--wait", "1000"}, &rest, &step, err);
   double total = 0, slowest = 0;
   std::int64_t refreshes = 0;
+  Milliseconds opening{};
   for (auto _ : state) {
+    const auto openStart = std::chrono::steady_clock::now();
     const std::wstring invokeId = frame.OpenFunction(session.Instance(), functionId, &error);
     if (invokeId.empty()) {
       state.SkipWithError(("open failed: " + error).c_str());
       break;
     }
     frame.Settle();
+    opening = std::max<Milliseconds>(opening, std::chrono::steady_clock::now() - openStart);
     frame::UserStepContext context{frame, frame.UserInterfaces().Find(invokeId)->window, [&frame] { frame.Settle(); },
                                    out};
     for (int i = 0; i < kRefreshes; ++i) {
@@ -690,6 +694,7 @@ void BM_TrendScreenHour(benchmark::State& state) {
     state.counters["cpu_ms_per_refresh"] = total / static_cast<double>(refreshes);
     state.counters["slowest_refresh_cpu_ms"] = slowest;
     state.counters["refreshes"] = static_cast<double>(refreshes);
+    state.counters["open_ms"] = opening.count();
   }
   session.Finish(frame::cmd::kOk);
 }

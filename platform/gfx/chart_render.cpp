@@ -156,8 +156,11 @@ std::vector<std::uint8_t> Chart::RenderChartImage(int format) {
 
 Chart::Pixels Chart::RenderChartPixels(std::vector<std::uint32_t> storage) {
   LayoutChart();
-  // A picture of no pixels has no PNG either.
-  if (width_ <= 0 || height_ <= 0 || cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width_) != width_ * 4)
+  // A picture of no pixels has no PNG either; none is larger than an image
+  // surface can be.
+  constexpr int kLargestSide = 32767;
+  if (width_ <= 0 || height_ <= 0 || width_ > kLargestSide || height_ > kLargestSide ||
+      cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width_) != width_ * 4)
     throw ChartError("no picture of that size");
   // Drawn straight into the picture's own pixels (rows of 32-bit pixels
   // without padding), premultiplied; then only the pixels that are partly
