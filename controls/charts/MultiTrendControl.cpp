@@ -281,6 +281,9 @@ void MultiTrendCore::DrawChart() {
 
   viewer_->SetChart(chart);
   lastChart_ = std::move(chart);
+  // The full range the drawing worked out is what the next one starts from.
+  inputs.fullLower = fullLower_;
+  inputs.fullUpper = fullUpper_;
   drawn_ = std::move(inputs);
 }
 

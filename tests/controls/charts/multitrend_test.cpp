@@ -1,10 +1,12 @@
 // The multi-trend control without a page: its reading of the trend
 // definition, the subscription of the range items, the value axis's labels,
-// the mouse-mode buttons and scroll bars, its smallest size and its
-// histories over pauses and gaps, the clock stepped by the test.
+// the mouse-mode buttons and scroll bars, its smallest size, its
+// histories over pauses and gaps and the drawings it leaves out, the clock
+// stepped by the test.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "controls/charts/MultiTrendControl.h"
 #include "controls/common/InputDriver.h"
@@ -312,6 +314,51 @@ TEST_F(MultiTrendTest, EmptyAndNonNumericValuesAreGapsAndTheWindowMovesOn) {
   ASSERT_EQ(axis.MajorTicks().size(), 11u);
   EXPECT_EQ(axis.MajorTicks()[1] - axis.MajorTicks()[0], 360);
   EXPECT_EQ(axis.Labels()[1], gfx::FormatValue(axis.MajorTicks()[1], L"{value|hh:nn:ss}"));
+}
+
+// A drawing whose inputs are those of the last one keeps the picture shown;
+// each input that changes the chart draws anew, and the picture kept is the
+// one its chart draws.
+TEST_F(MultiTrendTest, OnlyAChangedInputDrawsANewPicture) {
+  DTMMultiTrendControl& t = Bound();
+  Feed(com::Variant::R8(5));
+  controls::ChartViewerField& viewer = t.Viewer();
+  auto picture = viewer.Picture();
+  const gfx::XYChart* chart = t.LastChart();
+  ASSERT_NE(picture, nullptr);
+  // Within a sample step nothing changes: the same value, bounds and labels.
+  Advance(std::chrono::seconds(1));
+  Feed(com::Variant::R8(6));
+  EXPECT_EQ(viewer.Picture(), picture);
+  EXPECT_EQ(t.LastChart(), chart);
+  EXPECT_EQ(const_cast<gfx::XYChart*>(t.LastChart())->RenderChartPixels().argb, picture->Pixels());
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"a sample step", [] { Advance(std::chrono::seconds(3)); }},
+      {"the x label", [&] { t.PutXLabel(L"Time"); }},
+      {"the y label", [&] { t.PutYLabel(L"degC"); }},
+      {"the range", [&] {
+         com::Variant high = com::Variant::R8(90);
+         t.UpdateSubscriptionValues(com::Bstr(L"hi").get(), high.raw());
+       }},
+      {"the size", [&] { t.Window().MoveWindow(0, 0, 700, 470); }},
+      {"the mouse usage", [&] { viewer.SetMouseUsage(controls::kMouseUsageZoomIn); }},
+      {"the view port", [&] { viewer.SetViewPortHeight(0.5); }},
+  };
+  for (const Change& change : changes) {
+    picture = viewer.Picture();
+    change.make();
+    com::Variant value = com::Variant::R8(6);
+    EXPECT_EQ(t.put_ItemValue(value.raw()), S_OK);
+    EXPECT_NE(viewer.Picture(), picture) << change.what;
+    EXPECT_EQ(viewer.Chart().get(), t.LastChart()) << change.what;
+  }
+  // No drawing failed (the resize logs its own lines).
+  for (const std::wstring& line : dtm_->ErrorLines()) EXPECT_EQ(line.find(L"createChart"), std::wstring::npos);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The chart viewer constituent: mouse usage, directions, the view port kept
 // within the range, zoom clicks around the point clicked, drag scrolling,
-// UpdateViewPort and MouseUp; and a page of gauges drawn to a picture.
+// UpdateViewPort and MouseUp; a chart's picture as its PNG reads back, in
+// reused memory; and a page of gauges drawn to a picture.
+#include <algorithm>
+
 #include "controls/common/ChartViewer.h"
 #include "controls/common/InputDriver.h"
 #include "platform/ui/render.h"
@@ -107,6 +110,66 @@ TEST_F(ViewerTest, AChartObjectIsShownAsItsPicture) {
   EXPECT_EQ(v.Picture()->Pixel(3, 3) & 0xFFFFFF, 0x00FF00u);
   v.SetChart(nullptr);
   EXPECT_EQ(v.Picture(), nullptr);
+}
+
+// A small XY chart with a title, a labelled axis and two lines; on a clear
+// background its lines and text leave partly transparent pixels.
+std::shared_ptr<gfx::XYChart> LineChart(gfx::Colour background, double shift) {
+  std::shared_ptr<gfx::XYChart> chart = gfx::ChartLibrary().CreateXYChart(160, 90, background, gfx::kColourNone, 0);
+  chart->SetPlotArea(30, 20, 120, 55, gfx::kColourNone, gfx::kColourNone, gfx::kColourNone, 0x808080, 0x808080);
+  chart->AddTitle(L"Trend", L"arialbd.ttf", 9, gfx::kColourText, gfx::kColourTransparent, gfx::kColourTransparent);
+  chart->YAxis().SetLinearScale(0, 10, 2, 0);
+  gfx::LineLayer& layer = chart->AddLineLayer();
+  layer.AddDataSet({1 + shift, 7, 3.3, 9, 2}, 0xC00000, L"a");
+  layer.AddDataSet({4, 4.5 - shift, 6, 5.2, 8}, 0x80102030, L"b");  // half transparent
+  layer.SetXData({0, 1, 2, 3, 4});
+  return chart;
+}
+
+// The viewer draws a chart straight to its picture; its pixels are those the
+// chart's PNG reads back to, on an opaque and on a clear background, also
+// when the drawing reuses the memory of an earlier picture.
+TEST_F(ViewerTest, AChartsPictureHasThePixelsOfItsPng) {
+  ChartViewerField& v = Viewer();
+  std::size_t partlyTransparent = 0;
+  for (gfx::Colour background : {gfx::Colour{0xF4F4F4}, gfx::kColourTransparent}) {
+    for (double shift : {0.0, 1.5, 3.0}) {
+      std::shared_ptr<gfx::XYChart> chart = LineChart(background, shift);
+      v.SetChart(chart);
+      const auto png = DtmControls::DecodePngPicture(chart->RenderChartImage(gfx::kImageFormatPng));
+      ASSERT_NE(png, nullptr);
+      ASSERT_NE(v.Picture(), nullptr);
+      EXPECT_EQ(v.Picture()->Width(), 160);
+      EXPECT_EQ(v.Picture()->Height(), 90);
+      EXPECT_EQ(v.Picture()->Pixels(), png->Pixels()) << std::hex << background << " " << shift;
+      for (std::uint32_t p : v.Picture()->Pixels()) partlyTransparent += (p >> 24) != 0 && (p >> 24) != 0xFF;
+    }
+  }
+  EXPECT_GT(partlyTransparent, 0u);  // the rounding of partly transparent pixels was compared
+}
+
+// A later drawing reuses the memory of a replaced picture only when nobody
+// else holds that picture; a clear chart drawn into the memory of an opaque
+// one starts from clear pixels.
+TEST_F(ViewerTest, APictureSomeoneHoldsIsNotDrawnOver) {
+  ChartViewerField& v = Viewer();
+  v.SetChart(LineChart(0x00FF00, 0));
+  const std::shared_ptr<const DtmControls::StdPicture> held = v.Picture();
+  const std::vector<std::uint32_t> heldPixels = held->Pixels();
+  for (int i = 0; i < 4; ++i) v.SetChart(LineChart(i % 2 == 0 ? gfx::Colour{0x0000FF} : gfx::Colour{0xFF0000}, i));
+  EXPECT_EQ(held->Pixels(), heldPixels);
+  EXPECT_EQ(held->Pixel(1, 1), 0xFF00FF00u);
+
+  std::shared_ptr<gfx::XYChart> clear =
+      gfx::ChartLibrary().CreateXYChart(160, 90, gfx::kColourTransparent, gfx::kColourNone, 0);
+  v.SetChart(clear);
+  const std::vector<std::uint32_t>& pixels = v.Picture()->Pixels();
+  EXPECT_EQ(pixels, DtmControls::DecodePngPicture(clear->RenderChartImage(gfx::kImageFormatPng))->Pixels());
+  EXPECT_GT(std::count(pixels.begin(), pixels.end(), 0u), 160 * 90 / 2);  // mostly clear
+  // A picture set directly is shown as it is, with no chart.
+  v.SetPicture(held);
+  EXPECT_EQ(v.Picture(), held);
+  EXPECT_EQ(v.Chart(), nullptr);
 }
 
 TEST_F(GaugeTest, APageOfGaugesAsAPicture) {
