@@ -11,9 +11,10 @@
 //
 // BM_ScreenSteadyResponse: each iteration delivers the captured response of
 // the settled screen again: nothing changed. Counters "cpu_ms_per_response"
-// (process CPU time of the screen's handling; goal under 1 ms) and
+// (process CPU time of the screen's handling; goal under 1 ms),
 // "window_changes" (windows of the screen created, moved, shown or hidden
-// over all iterations; goal 0).
+// over all iterations; goal 0) and "response_items" (the results the
+// response holds).
 //
 // BM_ScreenRebuildAllGroups: the captured responses of the alert simulation
 // switched on (2) and off (1) are delivered in turn, so that every response
@@ -38,9 +39,6 @@
 #include "frame/core/UserSteps.h"
 #include "frame/sim/Transmitter.h"
 
-#ifndef PROFILE_ITER
-#define PROFILE_ITER 200
-#endif
 namespace {
 
 constexpr int kActiveAlertsFunction = 130;
@@ -213,7 +211,7 @@ void BM_ScreenSteadyResponse(benchmark::State& state) {
   state.counters["window_changes"] = Changes(before, Snapshot(screen.Window()));
   state.counters["response_items"] = static_cast<double>(response.size());
 }
-BENCHMARK(BM_ScreenSteadyResponse)->Unit(benchmark::kMillisecond)->Iterations(PROFILE_ITER);
+BENCHMARK(BM_ScreenSteadyResponse)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_ScreenRebuildAllGroups(benchmark::State& state) {
   AlertScreen screen;

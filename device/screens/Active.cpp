@@ -461,6 +461,12 @@ void Active::CreateGaugeControl(CWnd* parent, const std::wstring& name, const st
   }
   SetGaugeDefinition(range.get(), name);
   AddDtmSubscriptionControl(subscription.get());
+  // The gauges of one sensor share their items (value, unit, range, zones)
+  // with each other and with the alerts: each is read once per refresh.
+  DtmLib::ItemCollection unique;
+  for (const DtmLib::Item& item : _SubscriptionItems)
+    if (!unique.Contains(item.GetName())) unique.Add(item);
+  _SubscriptionItems = std::move(unique);
   controls->push_back(window);
 }
 

@@ -303,9 +303,11 @@ void CDC::BeginWindow(HWND window, POINT origin, RECT clip) {
 }
 
 DrawCall& CDC::Record(DrawCall::Op op) {
+  // Outside a recording the callers' details go to one scratch call that
+  // nothing reads: it is reused as it stands.
   static thread_local DrawCall discarded{DrawCall::Op::SaveDC};
   if (!recording_) {
-    discarded = DrawCall{op};
+    discarded.op = op;
     return discarded;
   }
   DrawCall call{op};
