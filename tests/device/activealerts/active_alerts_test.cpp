@@ -596,6 +596,21 @@ TEST_F(ActiveAlertsTest, AMissingAlertGroupEvaluatesNothing) {
       << "not logged at every response";
 }
 
+// A condition that does not bind leaves its alert inactive and is logged at
+// every response, steady ones included; the other alerts are shown.
+TEST_F(ActiveAlertsTest, AConditionThatDoesNotBindIsInactiveAndLoggedAtEveryResponse) {
+  Install({{"module=\"DTMVarn.FailedAlertSensor1Failure1\"", "module=\"DTMVarn.NoSuchCondition\""}});
+  DtmLogCapture log;
+  Open({{kFailedMask, kSensorGroup}, {kDetailed, Hex(kSensor1Open | kSensor1Shorted)}});
+  RefreshUntil([&] { return ShownAlerts(kFailure).size() == 1; });
+  Refresh(3);
+  EXPECT_EQ(ShownAlerts(kFailure), std::vector<std::string>{"Sensor 1 Shorted"});
+  const std::size_t logged = log.At("ERROR", "Active::ShowAllAlerts alert condition DTMVarn.NoSuchCondition").size();
+  EXPECT_GE(logged, 3u);
+  EXPECT_EQ(logged, log.At("DEBUG", "DtmUIBase::ProcessReadResponse valueCollection size = ").size())
+      << "not logged at every response";
+}
+
 // A response of exactly four results evaluates no alert and leaves the
 // loading notice, while the banner still follows the simulation switch; the
 // first response that is evaluated takes the notice away.
