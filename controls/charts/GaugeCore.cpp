@@ -1,6 +1,8 @@
 #include "controls/charts/GaugeCore.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "controls/common/ErrorTrap.h"
 #include "controls/charts/TrendParts.h"
@@ -88,6 +90,7 @@ void GaugeCore::StopGauge() {
   gaugeNode_ = nullptr;
   if (viewer_.get() != nullptr) viewer_->SetPicture(nullptr);
   lastMeter_.reset();
+  drawnInputs_.reset();
 }
 
 COLORREF GaugeCore::OwnBackColor() const {
@@ -132,6 +135,10 @@ void GaugeCore::PutValue(const Variant& value) {
 void GaugeCore::SetDeviceValue(const Variant& value) {
   try {
     PutValue(value);
+    if (lastMeter_ && drawnInputs_ && SameMeterInputs(*drawnInputs_, CurrentMeterInputs())) {
+      if (pinnedValue_) PutValue(*pinnedValue_);  // as the drawing left it: pinned beyond a scale end
+      return;
+    }
     CreateChart();
   } catch (...) {
     LogError(kind_ == GaugeKind::Dynamic ? L"DataGaugeControl IDTMDataControl_SetDeviceValue"
@@ -344,7 +351,61 @@ void GaugeCore::CreateChart() {
   }
 }
 
+namespace {
+
+// Two values alike in type and value (texts by their characters, numbers by
+// their bits); types the gauge does not draw from count as different.
+bool SameValue(const Variant& a, const Variant& b) {
+  if (a.Type() != b.Type()) return false;
+  const VARIANT& x = a.raw();
+  const VARIANT& y = b.raw();
+  switch (a.Type()) {
+    case VT_EMPTY:
+    case VT_NULL: return true;
+    case VT_BSTR: return a.ToText() == b.ToText();
+    case VT_R8:
+    case VT_DATE: return std::memcmp(&x.dblVal, &y.dblVal, sizeof x.dblVal) == 0;
+    case VT_R4: return std::memcmp(&x.fltVal, &y.fltVal, sizeof x.fltVal) == 0;
+    case VT_I8:
+    case VT_UI8:
+    case VT_CY: return x.llVal == y.llVal;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT: return x.lVal == y.lVal;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return x.iVal == y.iVal;
+    case VT_I1:
+    case VT_UI1: return x.bVal == y.bVal;
+    default: return false;
+  }
+}
+
+bool SameValues(const std::vector<Variant>& a, const std::vector<Variant>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameValue);
+}
+
+}  // namespace
+
+GaugeCore::MeterInputs GaugeCore::CurrentMeterInputs() const {
+  const bool dynamic = kind_ == GaugeKind::Dynamic;
+  return MeterInputs{Value(),     dynamic ? lower_ : lowerValue_, dynamic ? upper_ : upperValue_,
+                     lowerValue_, zoneValues_,                     zoneColours_,
+                     zoneType_,   pointerColour_,                  GetUnitText(),
+                     zoneCount_};
+}
+
+bool GaugeCore::SameMeterInputs(const MeterInputs& a, const MeterInputs& b) {
+  return SameValue(a.value, b.value) && SameValue(a.lowerEnd, b.lowerEnd) && SameValue(a.upperEnd, b.upperEnd) &&
+         SameValue(a.lowerValue, b.lowerValue) && SameValues(a.zoneValues, b.zoneValues) &&
+         a.zoneColours == b.zoneColours && a.zoneType == b.zoneType && a.pointerColour == b.pointerColour &&
+         a.unitText == b.unitText && a.zoneCount == b.zoneCount;
+}
+
 void GaugeCore::DrawMeter() {
+  MeterInputs inputs = CurrentMeterInputs();
+  std::optional<Variant> pinnedValue;
   gfx::ChartLibrary library;
   const bool dynamic = kind_ == GaugeKind::Dynamic;
   const gfx::Colour background = library.ShadedColour(90);
@@ -411,6 +472,7 @@ void GaugeCore::DrawMeter() {
         if (pinned != number) {
           number = pinned;
           PutValue(Variant::Double(pinned));
+          pinnedValue = Variant::Double(pinned);
         }
       } else {
         meter->SetMeterLabelFormat(L"{value|2}");
@@ -428,10 +490,13 @@ void GaugeCore::DrawMeter() {
   }
   meter->AddChartText(100, 130, valueText + L" " + GetUnitText(), kind_ == GaugeKind::Gauge ? L"arialbd.ttf" : L"arial.ttf",
                       8, gfx::kColourText, gfx::ChartLibrary::TextAlignmentConstant, 0, false);
+  drawnInputs_.reset();
   viewer_->SetPicture(nullptr);
   const Variant image = DtmControls::Module2::BytesToArray(meter->RenderChartImage(gfx::kImageFormatPng));
   viewer_->SetPicture(DtmControls::Module2::PictureFromBytes(image));
   lastMeter_ = std::move(meter);
+  drawnInputs_ = std::move(inputs);
+  pinnedValue_ = std::move(pinnedValue);
 }
 
 // ---- persistence ---------------------------------------------------------------------------------

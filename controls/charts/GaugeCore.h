@@ -108,6 +108,19 @@ class GaugeCore : public ChartItemCore {
   void CalculateRange(const Variant& value);
   void DrawMeter();
 
+  // Everything the meter's picture is drawn from. A new device value that
+  // leaves all of it as it was keeps the picture: a refresh that brings the
+  // same values draws nothing.
+  struct MeterInputs {
+    Variant value, lowerEnd, upperEnd, lowerValue;
+    std::vector<Variant> zoneValues;
+    std::vector<std::wstring> zoneColours;
+    std::wstring zoneType, pointerColour, unitText;
+    int zoneCount = 0;
+  };
+  MeterInputs CurrentMeterInputs() const;
+  static bool SameMeterInputs(const MeterInputs& a, const MeterInputs& b);
+
   GaugeKind kind_;
   std::unique_ptr<Constituent> labelWindow_;
   std::unique_ptr<Constituent> viewerWindow_;
@@ -123,6 +136,8 @@ class GaugeCore : public ChartItemCore {
     ChartViewerField* operator->() const { return p; }
   } viewer_;
   std::unique_ptr<gfx::MeterChart> lastMeter_;
+  std::optional<MeterInputs> drawnInputs_;  // what the picture of lastMeter_ was drawn from
+  std::optional<Variant> pinnedValue_;       // the value that drawing pinned beyond a scale end
 
   // The gauge and the angular gauge.
   std::wstring lowerRange_, upperRange_;

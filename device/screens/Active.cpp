@@ -1,5 +1,6 @@
 #include "device/screens/Active.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "CoreLib/DtmLib/Binder.h"
@@ -460,6 +461,12 @@ void Active::CreateGaugeControl(CWnd* parent, const std::wstring& name, const st
   }
   SetGaugeDefinition(range.get(), name);
   AddDtmSubscriptionControl(subscription.get());
+  // The gauges of one sensor share their items (value, unit, range, zones)
+  // with each other and with the alerts: each is read once per refresh.
+  DtmLib::ItemCollection unique;
+  for (const DtmLib::Item& item : _SubscriptionItems)
+    if (!unique.Contains(item.GetName())) unique.Add(item);
+  _SubscriptionItems = std::move(unique);
   controls->push_back(window);
 }
 
@@ -565,8 +572,21 @@ void Active::ShowAlerts(DtmLib::ItemValueResultCollection results, int, int, std
     DTM_LOG_ERROR("Active::ShowAlerts AlertDefinitions any one failed");
     return;
   }
-  for (const GroupInfo& group : kGroups)
-    _GroupChanged[Index(group.type)] = ShowAllAlerts(group.type, Definition(group.type)->GetAlertCollection(), results);
+  if (_EvaluationRepeatable && SameResults(results, _EvaluatedResults)) {
+    _GroupChanged.fill(false);  // every alert keeps its state
+  } else {
+    _EvaluationFailed = false;
+    for (const GroupInfo& group : kGroups)
+      _GroupChanged[Index(group.type)] =
+          ShowAllAlerts(group.type, Definition(group.type)->GetAlertCollection(), results);
+    bool changed = false;
+    for (bool flag : _GroupChanged) changed = changed || flag;
+    _EvaluationRepeatable = !_EvaluationFailed && !changed;
+    if (_EvaluationRepeatable)
+      _EvaluatedResults = std::move(results);
+    else
+      _EvaluatedResults.Clear();
+  }
   _GroupTop[Index(DTMAlertsType::Failed)] =
       _SimulationState == kSimulationEnabled ? kTopWithSimulation : kTopWithoutSimulation;
   const bool switched = (_PrevSimulationState == kSimulationDisabled && _SimulationState == kSimulationEnabled) ||
@@ -613,10 +633,11 @@ int Active::EvaluateAlert(const DtmLib::Alert& alert, const std::wstring& applic
     DtmLib::ModuleDefinition* module =
         _ConfigurationHelper != nullptr ? _ConfigurationHelper->GetModuleDefinition(name) : nullptr;
     if (module == nullptr) return 0;
-    auto condition = reinterpret_cast<AlertCondition>(DtmLib::GetCallbackFunction(applicationPath, module->GetModule()));
+    const Condition condition = BoundCondition(applicationPath, module->GetModule());
     if (condition == nullptr) {
       DTM_LOG_ERROR("Active::ShowAllAlerts alert condition " << DtmLib::WStringToString(module->GetModule())
                                                              << " not found for " << DtmLib::WStringToString(name));
+      _EvaluationFailed = true;
       return 0;
     }
     return condition(results);  // the condition gets its own copy
@@ -628,8 +649,32 @@ int Active::EvaluateAlert(const DtmLib::Alert& alert, const std::wstring& applic
   } catch (const std::exception& error) {
     DTM_LOG_ERROR("Active::ShowAllAlerts " << DtmLib::WStringToString(alert.GetItemName()) << " of "
                                            << DtmLib::WStringToString(name) << ": " << error.what());
+    _EvaluationFailed = true;
     return 0;
   }
+}
+
+Active::Condition Active::BoundCondition(const std::wstring& applicationPath, const std::wstring& module) {
+  if (applicationPath != _BoundApplicationPath) {
+    _BoundConditions.clear();
+    _BoundApplicationPath = applicationPath;
+  }
+  if (auto found = _BoundConditions.find(module); found != _BoundConditions.end()) return found->second;
+  auto condition = reinterpret_cast<Condition>(DtmLib::GetCallbackFunction(applicationPath, module));
+  if (condition != nullptr) _BoundConditions.emplace(module, condition);
+  return condition;
+}
+
+bool Active::SameResults(const DtmLib::ItemValueResultCollection& a, const DtmLib::ItemValueResultCollection& b) {
+  auto same = [](const DtmLib::ItemValueResult& x, const DtmLib::ItemValueResult& y) {
+    if (x.GetName() != y.GetName() || x.GetStatus() != y.GetStatus() || x.Value().vt != y.Value().vt) return false;
+    if (x.Value().vt == VT_EMPTY || x.Value().vt == VT_NULL) return true;
+    return VarCmp(&x.Value(), &y.Value(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
+  };
+  if (a.size() != b.size() || a.Index().size() != b.Index().size()) return false;
+  if (!std::equal(a.begin(), a.end(), b.begin(), same)) return false;
+  return std::equal(a.Index().begin(), a.Index().end(), b.Index().begin(),
+                    [&same](const auto& x, const auto& y) { return x.first == y.first && same(x.second, y.second); });
 }
 
 bool Active::ShowAllAlerts(DTMAlertsType type, const DtmLib::ConfigurationElementList& alerts,
@@ -638,6 +683,7 @@ bool Active::ShowAllAlerts(DTMAlertsType type, const DtmLib::ConfigurationElemen
   com::Bstr applicationPath;
   if (!_GenericDtm || _GenericDtm->GetApplicationPath(applicationPath.Out()) != S_OK) {
     DTM_LOG_ERROR("Active::ShowAllAlerts GetApplication Path failed");
+    _EvaluationFailed = true;
     return false;
   }
   for (const auto& entry : alerts) {

@@ -158,6 +158,13 @@ class Active : public DtmLib::ActiveAlertBase {
   // The integer state of one alert in `results` (0 for anything but a value).
   int EvaluateAlert(const DtmLib::Alert& alert, const std::wstring& applicationPath,
                     DtmLib::ItemValueResultCollection& results);
+  // The condition a module text names in the application folder, bound once
+  // (null, logged by the caller, while it cannot be bound).
+  using Condition = int (*)(DtmLib::ItemValueResultCollection);
+  Condition BoundCondition(const std::wstring& applicationPath, const std::wstring& module);
+  // True when two responses hold the same results (names, statuses and
+  // values of the same types, in the same order).
+  static bool SameResults(const DtmLib::ItemValueResultCollection& a, const DtmLib::ItemValueResultCollection& b);
   void ShowTemplateControl(int id, bool show);
   // Creates a control of the library by ProgID in a new window; null (logged) when it fails.
   CWnd* CreateHostedControl(const wchar_t* progId, CWnd* parent, int x, int y, int width, int height, int id);
@@ -185,6 +192,15 @@ class Active : public DtmLib::ActiveAlertBase {
   std::uint8_t _ChangeCounter = 0;
   int _LayoutPass = 0;
   bool _LoadingNoticeHidden = false;
+  // The conditions keep no state, so a response equal to the one the alerts
+  // were last evaluated from gives every alert the state it has: while that
+  // evaluation decided every alert without a failure and changed no group,
+  // its response is kept and an equal one is not evaluated again.
+  DtmLib::ItemValueResultCollection _EvaluatedResults;
+  bool _EvaluationRepeatable = false;
+  bool _EvaluationFailed = false;  // within one evaluation: something was logged
+  std::wstring _BoundApplicationPath;
+  std::map<std::wstring, Condition> _BoundConditions;  // by module text
   DtmGroupBox _NoAlertsGroupBox;
   DtmGroupBox _SimulationGroupBox;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/log.h"
@@ -156,13 +157,20 @@ LOGFONTW FontOf(HFONT font) {
   return EntryOf(font)->logFont;
 }
 
-SIZE MeasureText(HFONT font, const std::wstring& text) {
+SIZE MeasureText(HFONT font, const std::wstring& text) { return MeasureLayout(font, text, -1, false); }
+
+SIZE MeasureLayout(HFONT font, const std::wstring& text, int width, bool ellipsize) {
   // Windows measure the same few texts again and again (line heights, tab
-  // widths): the results are kept per thread, up to a bound.
-  thread_local std::map<std::pair<HFONT, std::wstring>, SIZE> measured;
-  auto key = std::make_pair(font, text);
+  // widths, the labels of a page painted at every refresh): the results are
+  // kept per thread, up to a bound.
+  thread_local std::map<std::tuple<HFONT, std::wstring, int, bool>, SIZE> measured;
+  if (width <= 0) {
+    width = -1;
+    ellipsize = false;
+  }
+  auto key = std::make_tuple(font, text, width, ellipsize);
   if (auto it = measured.find(key); it != measured.end()) return it->second;
-  PangoLayout* layout = MakeLayout(font, text);
+  PangoLayout* layout = MakeLayout(font, text, width, ellipsize);
   const SIZE size = LayoutSize(layout);
   g_object_unref(layout);
   if (measured.size() >= 4096) measured.clear();
@@ -295,9 +303,11 @@ void CDC::BeginWindow(HWND window, POINT origin, RECT clip) {
 }
 
 DrawCall& CDC::Record(DrawCall::Op op) {
+  // Outside a recording the callers' details go to one scratch call that
+  // nothing reads: it is reused as it stands.
   static thread_local DrawCall discarded{DrawCall::Op::SaveDC};
   if (!recording_) {
-    discarded = DrawCall{op};
+    discarded.op = op;
     return discarded;
   }
   DrawCall call{op};
@@ -603,12 +613,15 @@ int CDC::DrawText(const std::wstring& rawText, LPRECT rect, UINT format) {
   const std::wstring text = (format & DT_NOPREFIX) != 0 ? rawText : platform::ui::WithoutPrefix(rawText);
   const bool wrap = (format & DT_WORDBREAK) != 0 && (format & DT_SINGLELINE) == 0;
   const bool ellipsis = (format & DT_END_ELLIPSIS) != 0;
-  PangoLayout* layout = platform::ui::MakeLayout(state_.font, text, wrap || ellipsis ? rect->Width() : -1, ellipsis);
-  const SIZE size = platform::ui::LayoutSize(layout);
+  const int width = wrap || ellipsis ? rect->Width() : -1;
+  // Without a surface nothing is drawn: only the text's size is wanted.
+  PangoLayout* layout =
+      cairo_ != nullptr && (format & DT_CALCRECT) == 0 ? platform::ui::MakeLayout(state_.font, text, width, ellipsis) : nullptr;
+  const SIZE size = layout != nullptr ? platform::ui::LayoutSize(layout)
+                                      : platform::ui::MeasureLayout(state_.font, text, width, ellipsis);
   if ((format & DT_CALCRECT) != 0) {
     rect->right = rect->left + size.cx;
     rect->bottom = rect->top + size.cy;
-    g_object_unref(layout);
     return size.cy;
   }
   DrawCall& call = Record(DrawCall::Op::DrawText);
@@ -628,7 +641,7 @@ int CDC::DrawText(const std::wstring& rawText, LPRECT rect, UINT format) {
     PaintLayout(layout, x, y, size);
     cairo_restore(cairo_);
   }
-  g_object_unref(layout);
+  if (layout != nullptr) g_object_unref(layout);
   return size.cy;
 }
 

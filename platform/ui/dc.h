@@ -276,6 +276,9 @@ std::string InstalledFace(const std::wstring& face);
 LOGFONTW FontOf(HFONT font);
 // Width and height of the text laid out in the font (one line per line break).
 SIZE MeasureText(HFONT font, const std::wstring& text);
+// The same, wrapped (or, with `ellipsize`, cut with an ellipsis) at `width`
+// pixels when `width` > 0.
+SIZE MeasureLayout(HFONT font, const std::wstring& text, int width, bool ellipsize);
 // The font dialogs use: "MS Shell Dlg" 8 pt.
 HFONT DialogFont();
 // The calls of the last paint of the window outside the renderer (null when

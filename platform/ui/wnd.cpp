@@ -592,10 +592,40 @@ BOOL InvalidateRect(HWND hwnd, LPCRECT, BOOL) {
   return TRUE;
 }
 
+namespace {
+
+// True when some of the window can be seen: it and every ancestor are shown
+// and each ancestor's client area overlaps it (top-level windows are not
+// clipped).
+bool CanBeSeen(const platform::ui::UiWindowRecord& record) {
+  if ((record.style & WS_VISIBLE) == 0) return false;
+  RECT r = record.rect;  // in the parent's client coordinates
+  for (HWND parent = record.parent; parent != nullptr;) {
+    const auto* outer = RecordOf(parent);
+    if (outer == nullptr) break;
+    if ((outer->style & WS_VISIBLE) == 0) return false;
+    const RECT in = platform::ui::ClientInsets(parent);
+    r.left = std::max<LONG>(r.left, 0);
+    r.top = std::max<LONG>(r.top, 0);
+    r.right = std::min<LONG>(r.right, outer->rect.Width() - in.left - in.right);
+    r.bottom = std::min<LONG>(r.bottom, outer->rect.Height() - in.top - in.bottom);
+    if (r.left >= r.right || r.top >= r.bottom) return false;
+    const LONG dx = outer->rect.left + in.left, dy = outer->rect.top + in.top;
+    r = RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    parent = outer->parent;
+  }
+  return true;
+}
+
+}  // namespace
+
 BOOL UpdateWindow(HWND hwnd) {
   auto* record = RecordOf(hwnd);
   if (record == nullptr) return FALSE;
-  if (record->invalid) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  // As on the desktop, a window none of which can be seen (hidden, or
+  // outside its parent's client area, as the alert boxes of a page
+  // scrolled past them) is not painted: it stays invalid until it can be.
+  if (record->invalid && CanBeSeen(*record)) SendMessageW(hwnd, WM_PAINT, 0, 0);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // DtmUIBase: value display (formatting, value and status of data controls,
 // subscription controls), the page's asynchronous and synchronous reads and
 // the completions of its requests.
+#include <algorithm>
 #include <exception>
 
 #include "CoreLib/DtmLib/Binder.h"
@@ -149,15 +150,21 @@ long DtmUIBase::SetDeviceValue(ItemValueResult& result) {
 void DtmUIBase::SetSubscriptionControlValue(ItemValueResult result) {
   BlockEntryLog trace("DtmUIBase::SetSubscriptionControlValue");
   auto [first, last] = _SubscriptionControls.equal_range(result.GetName());
-  for (auto entry = first; entry != last; ++entry) {
-    DataItemDefinition* definition = _ConfigurationHelper->GetDataItemDefinition(result.GetName());
-    if (definition == nullptr) {
-      DTM_LOG_ERROR(" DtmUIBase::SetSubscriptionControlValue : dataItemDef Null ");
-      return;
-    }
+  if (first == last) return;
+  DataItemDefinition* definition = _ConfigurationHelper->GetDataItemDefinition(result.GetName());
+  if (definition == nullptr) {
+    DTM_LOG_ERROR(" DtmUIBase::SetSubscriptionControlValue : dataItemDef Null ");
+    return;
+  }
+  auto live = std::find_if(first, last, [](const auto& entry) { return entry.second != nullptr; });
+  if (live == last) return;
+  // Many controls may subscribe one item (every gauge its unit and range):
+  // the value is formatted once and handed to each of them.
+  const com::Variant shown = GetFormattedData(result.GetValue(), definition);
+  const com::Bstr name(result.GetName());
+  for (auto entry = live; entry != last; ++entry) {
     if (entry->second == nullptr) continue;
-    com::Variant shown = GetFormattedData(result.GetValue(), definition);
-    if (entry->second->UpdateSubscriptionValues(com::Bstr(result.GetName()).get(), shown.raw()) < 0)
+    if (entry->second->UpdateSubscriptionValues(name.get(), shown.raw()) < 0)
       DTM_LOG_ERROR("DtmUIBase::SetSubscriptionControlValue : UpdateSubscriptionValues Failed for dtmControl");
   }
 }

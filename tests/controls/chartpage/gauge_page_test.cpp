@@ -116,6 +116,45 @@ TEST_F(GaugePageTest, DynamicGaugeScalesFromTheValuesItShows) {
   EXPECT_EQ(dynamic.LastMeter()->Texts().at(0).text, L"0 degC");
 }
 
+// A read that brings the values the meter was drawn from keeps its picture
+// (a refresh of a steady device draws nothing); a change of any of them
+// (value, scale end, zone limit, unit) draws it again once. A value beyond the
+// scale stays pinned to it over the refreshes that keep the picture.
+TEST_F(GaugePageTest, TheSameValuesKeepThePictureAndAnyChangeDrawsItAgain) {
+  auto& gauge = Place<controls::DTMDataGuageControl>(7301, L"pv", L"PV_CAPTION");
+  gui_.deviceValues = {{L"pv", N(50)},        {L"pv_lo", N(0)},     {L"pv_hi", N(100)},
+                       {L"pv_unit", N(1001)}, {L"limit_lo", N(20)}, {L"limit_hi", N(80)}};
+  Open();
+  Read({});  // the first read brought the scale after the value: drawn again with it
+  const gfx::MeterChart* drawn = gauge.LastMeter();
+  ASSERT_NE(drawn, nullptr);
+  Read({});
+  EXPECT_EQ(gauge.LastMeter(), drawn) << "the same values drew the meter again";
+  struct Change {
+    const char* what;
+    const wchar_t* item;
+    com::Variant value;
+  };
+  const Change changes[] = {{"value", L"pv", N(60)},
+                            {"upper end", L"pv_hi", N(120)},
+                            {"zone limit", L"limit_hi", N(70)},
+                            {"unit", L"pv_unit", N(1002)},
+                            {"value beyond the scale", L"pv", N(150)}};
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    gui_.deviceValues[change.item] = change.value;
+    // A scale or zone item read after the value waits for the next value.
+    Read({});
+    Read({});
+    ASSERT_NE(gauge.LastMeter(), drawn);
+    drawn = gauge.LastMeter();
+    Read({});
+    EXPECT_EQ(gauge.LastMeter(), drawn);
+  }
+  EXPECT_EQ(gauge.LastMeter()->Texts().at(0).text, L"150 degF");
+  EXPECT_NEAR(gauge.Value().ToDouble(), 120 + 120.0 / 60, 1e-9) << "the pinned value was not kept";
+}
+
 TEST_F(GaugePageTest, APictureOfThePage) {
   Place<controls::DTMDataGuageControl>(7301, L"pv", L"PV_CAPTION");
   Place<controls::DTMDataGuageControl>(7302, L"big");

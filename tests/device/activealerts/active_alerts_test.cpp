@@ -52,13 +52,6 @@ constexpr int kSensor1Open = 0x40, kSensor1Shorted = 0x80, kSensor1Beyond = 0x40
 constexpr int kSensor1OutOfRange = 0x200, kSensor2OutOfRange = 0x20000;
 constexpr std::uint32_t kSimulationIndex = 471;
 
-// The sensor block's calibration error as an alert of the maintenance group,
-// decided by its own status bit: its box adds the factory calibration button.
-const std::pair<std::string, std::string> kCalibrationAlert = {
-    "    </alertGroup>\n    <alertGroup name=\"alertAdvisory\">",
-    "      <alert name=\"MaintAlertCalibrationError\" itemName=\"tb1_calibration_error_bit\" label=\"CalibrationError_alert_label\" description=\"CalibrationError_alert_description\" recommendedAction=\"CalibrationError_alert_action\" help=\"CalibrationError_alert_help\" height=\"265\" descriptionHeight=\"40\" rAHeight=\"40\" controlType=\"Button\" controlName=\"Calibrate_Sensor_label\" functionId=\"10100\" launchType=\"InsideContainer\"/>\n"
-    "    </alertGroup>\n    <alertGroup name=\"alertAdvisory\">"};
-
 std::string PicturePath(const std::string& name) {
   fs::create_directories(DTM_SCREEN_PICTURE_DIR);
   return std::string(DTM_SCREEN_PICTURE_DIR) + "/" + name;
@@ -349,7 +342,7 @@ TEST_F(ActiveAlertsTest, GroupsStackTheirActiveAlertsAndShrinkWhenOneClears) {
     return std::make_pair(from, to);
   };
   Install({height("FailedAlertSensor1Failure1", 60), height("FailedAlertSensor1Failure2", 80),
-           height("FailedAlertSensor1Failure3", 100), kCalibrationAlert});
+           height("FailedAlertSensor1Failure3", 100)});
   Open({{kFailedMask, kSensorGroup}, {kDetailed, Hex(kSensor1Open | kSensor1Shorted | kSensor1Beyond | kCalibrationError)}});
   RefreshUntil([&] { return ShownAlerts(kFailure).size() == 3 && ShownAlerts(kMaintenance).size() == 1; });
   EXPECT_FALSE(Shown(TemplateControl(8105))) << "the loading notice stays";
@@ -469,7 +462,7 @@ TEST_F(ActiveAlertsTest, AChangingResponseKeepsTheScrollPosition) {
 // laid out again at 10, though no alert changed. A failed read of the switch
 // keeps the banner as it was.
 TEST_F(ActiveAlertsTest, TheSimulationBannerMovesTheGroupsAndFollowsTheSwitch) {
-  Install({kCalibrationAlert});
+  Install();
   Open({{kSimulation, L"2"}});
   Refresh(2);
   RefreshUntil([&] { return Shown(TemplateControl(1169)); });
@@ -515,8 +508,7 @@ TEST_F(ActiveAlertsTest, AlertBoxesHostTheirActionControls) {
             "help\" height=\"300\" descriptionHeight=\"40\" rAHeight=\"40\" controlType=\"Guage\"",
             "name=\"OffspecAlertSensor1Failure1\" label=\"Sensor1Failure1_alert_label\" description=\"Sensor1Failure1_"
             "alert_description\" recommendedAction=\"Sensor1Failure1_alert_action\" help=\"Sensor1Failure1_alert_"
-            "help\" height=\"300\" descriptionHeight=\"40\" rAHeight=\"40\" controlType=\"Gauge\""},
-           kCalibrationAlert});
+            "help\" height=\"300\" descriptionHeight=\"40\" rAHeight=\"40\" controlType=\"Gauge\""}});
   Open({{kFailedMask, kSensorGroup}, {kOffspecMask, kSensorGroup}, {kMaintMask, L"0x40"},
         {kDetailed, Hex(kSensor1Open | kSensor1OutOfRange | kSensor2OutOfRange | kCalibrationError)}});
   Refresh(2);
@@ -600,6 +592,21 @@ TEST_F(ActiveAlertsTest, AMissingAlertGroupEvaluatesNothing) {
   EXPECT_FALSE(Shown(TemplateControl(1166))) << "the notice claims there is no alert";
   const std::size_t logged = log.At("ERROR", "Active::ShowAlerts AlertDefinitions any one failed").size();
   EXPECT_GE(logged, 2u);
+  EXPECT_EQ(logged, log.At("DEBUG", "DtmUIBase::ProcessReadResponse valueCollection size = ").size())
+      << "not logged at every response";
+}
+
+// A condition that does not bind leaves its alert inactive and is logged at
+// every response, steady ones included; the other alerts are shown.
+TEST_F(ActiveAlertsTest, AConditionThatDoesNotBindIsInactiveAndLoggedAtEveryResponse) {
+  Install({{"module=\"DTMVarn.FailedAlertSensor1Failure1\"", "module=\"DTMVarn.NoSuchCondition\""}});
+  DtmLogCapture log;
+  Open({{kFailedMask, kSensorGroup}, {kDetailed, Hex(kSensor1Open | kSensor1Shorted)}});
+  RefreshUntil([&] { return ShownAlerts(kFailure).size() == 1; });
+  Refresh(3);
+  EXPECT_EQ(ShownAlerts(kFailure), std::vector<std::string>{"Sensor 1 Shorted"});
+  const std::size_t logged = log.At("ERROR", "Active::ShowAllAlerts alert condition DTMVarn.NoSuchCondition").size();
+  EXPECT_GE(logged, 3u);
   EXPECT_EQ(logged, log.At("DEBUG", "DtmUIBase::ProcessReadResponse valueCollection size = ").size())
       << "not logged at every response";
 }

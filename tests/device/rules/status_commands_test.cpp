@@ -98,7 +98,8 @@ class StatusCommandsTest : public ::testing::Test {
                                 L"rb_fd_check_active", L"rb_simulate_enable_disable", L"tb1_sensr_detailed_status",
                                 L"tb1_tc_resistance_snsr1_tc_status", L"tb1_tc_resistance_snsr2_tc_status",
                                 L"tb3_spm1_status", L"tb3_spm2_status", L"tb3_spm3_status", L"tb3_spm4_status",
-                                L"tb1_feature_enable", L"tb1_default_sensor", L"isel_select_type"}) {
+                                L"tb1_feature_enable", L"tb1_default_sensor", L"isel_select_type",
+                                L"tb1_calibration_error_bit"}) {
       source_.SetInt(item, 0);
     }
   }
@@ -169,6 +170,9 @@ TEST_F(StatusCommandsTest, DeviceStatusIsTheMostSevereActiveGroup) {
       {"simulation with a group bit", {{L"rb_simulate_enable_disable", 2}, {L"rb_fd_maint_active", 0x100},
                                        {L"tb1_sensr_detailed_status", 0x200000}}, 3},
       {"third monitor", {{L"rb_fd_offspec_active", 0x2}, {L"tb3_spm3_status", 0x20}}, 2},
+      {"calibration error", {{L"tb1_calibration_error_bit", 1}}, 3},
+      {"calibration error under a failure",
+       {{L"tb1_calibration_error_bit", 1}, {L"rb_fd_failed_active", 0x100}, {L"tb1_sensr_detailed_status", 0x40}}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,6 +222,9 @@ TEST_F(StatusCommandsTest, UnreadableOrUndecidableInputsFailTheDeviceStatus) {
        Status::kTimeout},
       {"detailed status without a result",
        [](TableSource& s, TestDeviceStatusCommand&, RulesDtm&) { s.Drop(L"tb1_sensr_detailed_status"); },
+       Status::kGeneralFailure},
+      {"calibration error bit without a result",
+       [](TableSource& s, TestDeviceStatusCommand&, RulesDtm&) { s.Drop(L"tb1_calibration_error_bit"); },
        Status::kGeneralFailure},
       {"mask with bit 31 as unsigned",
        [](TableSource& s, TestDeviceStatusCommand&, RulesDtm&) {
