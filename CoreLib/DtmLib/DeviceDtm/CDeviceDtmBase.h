@@ -92,7 +92,6 @@ class FeatureDefinition;
 class SingleDeviceAccess;
 class DownloadHandler;
 class UploadDownloadBase;
-class ReadBatchObserver;
 class DeviceTransferDtm;
 
 // How the channels of an instance are built: from the default channel
@@ -411,9 +410,6 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // the general failure: only the worker could complete them.
   StatusCode ReadItemsWithoutMessageQueue(const ItemCollection& items, ItemValueResultCollection& results);
   StatusCode ReadItemWithoutMessageQueue(const Item& item, ItemValueResult& result);
-  // An upload's items as one batch for the worker (see ReadBatchRequest),
-  // waited for without a message loop; the observer runs on the worker.
-  StatusCode ReadItemsInBatch(const ItemCollection& items, ReadBatchObserver& observer);
   StatusCode ReadOffLineItems(const ItemCollection& items, ItemValueResultCollection& results);
   StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result);
   StatusCode WriteItem(const ItemValue& value, ItemResult& result);

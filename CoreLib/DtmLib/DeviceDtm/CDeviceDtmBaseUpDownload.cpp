@@ -50,9 +50,9 @@ class DeviceTransferDtm final : public TransferDtm {
   StatusCode ReadItemWithoutMessageQueue(const Item& item, ItemValueResult& result) override {
     return dtm_.ReadItemWithoutMessageQueue(item, result);
   }
-  StatusCode ReadItemsInBatch(const ItemCollection& items, ReadBatchObserver& observer) override {
-    return dtm_.ReadItemsInBatch(items, observer);
-  }
+  // The items as one batch for the transaction worker (ReadBatchRequest),
+  // waited for without a message loop, as a single read is waited for.
+  StatusCode ReadItemsInBatch(const ItemCollection& items, ReadBatchObserver& observer) override;
   StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) override {
     return dtm_.ReadOffLineItem(item, result);
   }
@@ -85,18 +85,19 @@ constexpr DWORD kConnectionWaitMs = 20000;
 
 // How often the wait for a batch looks at the object's state meanwhile (the
 // batch's completion wakes it at once).
-constexpr std::chrono::milliseconds kBatchPoll{100};
+constexpr std::chrono::milliseconds kBatchPoll{250};
 
 }  // namespace
 
-StatusCode CDeviceDtmBase::ReadItemsInBatch(const ItemCollection& items, ReadBatchObserver& observer) {
-  BlockEntryLog trace("CDeviceDtmBase::ReadItemsInBatch");
-  if (_TransactionManager == nullptr) {
-    DTM_LOG_ERROR("CDeviceDtmBase::ReadItemsInBatch Transaction manager is NULL so the batch is rejected");
+StatusCode DeviceTransferDtm::ReadItemsInBatch(const ItemCollection& items, ReadBatchObserver& observer) {
+  BlockEntryLog trace("DeviceTransferDtm::ReadItemsInBatch");
+  if (dtm_._TransactionManager == nullptr) {
+    DTM_LOG_ERROR("DeviceTransferDtm::ReadItemsInBatch Transaction manager is NULL so the batch is rejected");
     return Status::kDtmReleased;
   }
-  if (IsTransactionWorkerThread()) {
-    DTM_LOG_ERROR("CDeviceDtmBase::ReadItemsInBatch called on the transaction worker, which alone could complete it");
+  if (dtm_.IsTransactionWorkerThread()) {
+    DTM_LOG_ERROR("DeviceTransferDtm::ReadItemsInBatch called on the transaction worker, which alone could "
+                  "complete it");
     return Status::kGeneralFailure;
   }
   if (items.empty()) return Status::kGeneralFailure;
@@ -105,33 +106,35 @@ StatusCode CDeviceDtmBase::ReadItemsInBatch(const ItemCollection& items, ReadBat
   request->SetRequestId(CreateGuidBstr().get());
   request->SetPriority(2);
   request->SetSynchronous(TRUE);
-  request->SetOwner(this);
+  request->SetOwner(&dtm_);
   request->Items() = items;
-  if (!PutRequestInQueue(request.get())) return static_cast<StatusCode>(E_FAIL);
+  if (!dtm_.PutRequestInQueue(request.get())) return static_cast<StatusCode>(E_FAIL);
 
   // One wait for the whole batch. It gives up as a single read's wait does:
   // the object released, or the batch still queued after the limit.
   const platform::Clock::Duration start = platform::Clock::Now();
   bool completed = false;
   while (!(completed = request->WaitCompleted(kBatchPoll))) {
-    if (_DtmState == Zombie) break;
+    if (dtm_._DtmState == Zombie) break;
     const LONG state = request->GetState();
     const bool mayGiveUp = state == Request::kQueued || state == Request::kCancelled;
-    if (mayGiveUp && platform::Clock::Now() - start > std::chrono::milliseconds(kSyncQueueTimeoutMs)) break;
+    const auto limit = std::chrono::milliseconds(CDeviceDtmBase::kSyncQueueTimeoutMs);
+    if (mayGiveUp && platform::Clock::Now() - start > limit) break;
   }
   if (!completed) {
-    DTM_LOG_ERROR("CDeviceDtmBase::ReadItemsInBatch the wait for the batch ended before the batch");
+    DTM_LOG_ERROR("DeviceTransferDtm::ReadItemsInBatch the wait for the batch ended before the batch");
     // The worker may still hold the batch: from here on it no longer calls
     // the observer, which goes with the caller.
     request->Detach();
-    AbandonSyncRequest(std::move(request));
+    dtm_.AbandonSyncRequest(std::move(request));
     return Status::kTimeout;
   }
-  TakeRequest(com::BstrToWString(request->GetRequestId()), request.get());
+  dtm_.TakeRequest(com::BstrToWString(request->GetRequestId()), request.get());
   const StatusCode status = request->GetStatusCode();
-  KeepFinishedRequest(std::move(request));
+  dtm_.KeepFinishedRequest(std::move(request));
   return status;
 }
+
 
 std::unique_ptr<DownloadHandler> CDeviceDtmBase::CreateDownloadHandler() { return std::make_unique<DownloadHandler>(); }
 
