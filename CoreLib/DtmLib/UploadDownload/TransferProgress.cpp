@@ -88,8 +88,7 @@ void TransferProgress::Queue(Report report) {
 void TransferProgress::DeliverQueued(State& state) {
   // A frame that pumps inside a report would otherwise hand over later
   // reports before the rest of this round: the outer round takes them.
-  if (state.delivering) return;
-  state.delivering = true;
+  if (state.delivering.exchange(true)) return;
   for (;;) {
     std::deque<Report> reports;
     com::ComPtr<IGlobalInterfaceTable> table;

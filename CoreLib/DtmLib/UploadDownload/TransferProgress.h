@@ -13,6 +13,7 @@
 // the reports queued before.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -57,7 +58,7 @@ class TransferProgress {
     com::ComPtr<IGlobalInterfaceTable> table;
     DWORD containerCookie = 0;
     std::wstring systemTag;
-    bool delivering = false;  // home thread only
+    std::atomic<bool> delivering{false};
   };
   class Handler;
   void Queue(Report report);

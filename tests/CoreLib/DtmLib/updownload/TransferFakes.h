@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,19 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     if (beforeDeviceRead) beforeDeviceRead(item.GetName());
     deviceReadNames.push_back(item.GetName());
     return Answer(deviceReads, item.GetName(), static_cast<LONG>(100 + deviceReadNames.size()), result);
+  }
+  // Set: the batch ends before this item as when the DTM object is released
+  // meanwhile (the items before it are read, the batch fails).
+  std::optional<std::size_t> releasedBefore;
+  StatusCode ReadItemsInBatch(const DtmLib::ItemCollection& items, DtmLib::ReadBatchObserver& observer) override {
+    if (!releasedBefore) return TransferDtm::ReadItemsInBatch(items, observer);
+    for (std::size_t i = 0; i < items.size() && i < *releasedBefore; ++i) {
+      if (!observer.BeforeItem(i)) return DtmLib::Status::kSuccess;
+      DtmLib::ItemValueResult result;
+      const StatusCode status = ReadItemWithoutMessageQueue(items.at(i), result);
+      if (!observer.AfterItem(i, status, result)) return DtmLib::Status::kSuccess;
+    }
+    return DtmLib::Status::kDtmReleased;
   }
   StatusCode ReadOffLineItem(const DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
     offlineReadNames.push_back(item.GetName());

@@ -248,6 +248,24 @@ TEST_F(TransferTest, CancelledUploadKeepsTheValuesReadSoFarAndReportsNoFinish) {
   EXPECT_TRUE(fake_->ended);
 }
 
+TEST_F(TransferTest, AReleaseDuringTheUploadFailsItAtTheFirstItemNotRead) {
+  auto worker = Make<UploadHandler>();
+  fake_->releasedBefore = 3;
+  RunWorker(*worker);
+  PumpUntil([&] { return !dtm_->dialogs.empty(); });
+
+  EXPECT_EQ(fake_->deviceReadNames, Items(1, 3));
+  ASSERT_EQ(dtm_->offlineWrites.size(), 1u);
+  EXPECT_EQ(NamesOf(dtm_->offlineWrites[0]), Items(1, 3));
+  // One failure for the item the release stopped at, none for the rest.
+  EXPECT_EQ(frame_->errors, std::vector<std::wstring>{L"Read failed for Label 04(ITEM04)"});
+  ASSERT_EQ(frame_->uploads.size(), 1u);
+  EXPECT_FALSE(frame_->uploads[0].success);
+  ASSERT_EQ(dtm_->uploadFinished.size(), 1u);
+  EXPECT_EQ(dtm_->uploadFinished[0].result, 0x80000029u);
+  EXPECT_TRUE(fake_->ended);
+}
+
 TEST_F(TransferTest, UploadListFollowsTheFeaturesAndTheFrame) {
   struct Case {
     const char* name;
