@@ -20,7 +20,7 @@ namespace {
 
 // Records the observer calls as "before N" / "after N <status> <result name>"
 // with the thread they ran on; ends the batch at the chosen step.
-class RecordingObserver : public ReadBatchObserver {
+class RecordingObserver final : public ReadBatchObserver {
  public:
   std::size_t stopBefore = SIZE_MAX;
   std::size_t stopAfter = SIZE_MAX;
