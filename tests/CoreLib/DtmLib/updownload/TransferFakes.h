@@ -209,8 +209,17 @@ class RecordingFrame : public test_support::DispatchObject<IFdtContainer, IDtmEv
   };
   std::vector<Progress> progress;
   std::vector<std::wstring> errors;
+  // Progress texts and error messages in the order they came, and the
+  // threads they came on.
+  std::vector<std::wstring> reports;
+  std::vector<DWORD> reportThreads;
   std::vector<Finish> uploads;
   std::vector<Finish> downloads;
+
+  void Report(std::wstring report) {
+    reports.push_back(std::move(report));
+    reportThreads.push_back(GetCurrentThreadId());
+  }
 
   // The percentages shown (OnProgress with show), in order.
   std::vector<int> ShownPercents() const {
@@ -232,10 +241,12 @@ class RecordingFrame : public test_support::DispatchObject<IFdtContainer, IDtmEv
   HRESULT OnParameterChanged(BSTR, BSTR) override { return S_OK; }
   HRESULT OnErrorMessage(BSTR, BSTR message) override {
     errors.push_back(com::BstrToWString(message));
+    Report(L"error " + errors.back());
     return S_OK;
   }
   HRESULT OnProgress(BSTR, BSTR title, SHORT percent, VARIANT_BOOL show) override {
     progress.push_back({com::BstrToWString(title), percent, show != VARIANT_FALSE});
+    Report(L"progress " + std::to_wstring(percent) + L" " + progress.back().text);
     return S_OK;
   }
   HRESULT OnUploadFinished(BSTR invokeId, VARIANT_BOOL success) override {
