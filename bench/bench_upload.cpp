@@ -32,7 +32,11 @@
 //   blocks_per_item  the times a thread of the process went to sleep waiting
 //                    (voluntary context switches of all threads, getrusage)
 //                    during the upload, per item;
-//   baseline_blocks_per_txn  the same during the bus-only baseline, per
+//   baseline_over_ms  one bus-only transaction minus the latency: what the
+//                    bus stand-in adds (goal: under 0.2); of it
+//                    baseline_answer_ms building the answer and
+//                    baseline_late_ms delivering it after its due time;
+//   baseline_blocks_per_txn  blocks during the bus-only baseline, per
 //                    transaction: the bus stand-in's own (the frame thread
 //                    waiting for the answer, the channel's timer thread);
 //   handovers_per_item  blocks_per_item - baseline_blocks_per_txn: the
@@ -236,9 +240,12 @@ class BusOnlyLink {
   struct Timing {
     Milliseconds time{};
     long blocks = 0;
+    Milliseconds answer{};  // the stand-in building the answers
+    Milliseconds late{};    // answers delivered after their due time
   };
   std::optional<Timing> Run(std::chrono::milliseconds latency) {
     transmitter_->Bus().SetLatency(latency);
+    const auto countersBefore = channel_->GetCounters();
     const long blocksBefore = bench_upload::ProcessBlocks();
     const auto start = std::chrono::steady_clock::now();
     for (const com::Bstr& request : requests_) {
@@ -247,6 +254,9 @@ class BusOnlyLink {
     Timing timing;
     timing.time = std::chrono::steady_clock::now() - start;
     timing.blocks = bench_upload::ProcessBlocks() - blocksBefore;
+    const auto countersAfter = channel_->GetCounters();
+    timing.answer = countersAfter.answerTime - countersBefore.answerTime;
+    timing.late = countersAfter.deliveryDelay - countersBefore.deliveryDelay;
     return timing;
   }
 
@@ -312,6 +322,8 @@ class UploadTotals {
     link_ += upload.link;
     blocks_ += upload.blocks;
     baseline_ += run->time;
+    baselineAnswer_ += run->answer;
+    baselineLate_ += run->late;
     baselineBlocks_ += run->blocks;
     baselineTransactions_ += static_cast<long>(link.Transactions());
     return true;
@@ -329,6 +341,14 @@ class UploadTotals {
     state.counters["dtm_ms"] = dtmMs / n;
     state.counters["dtm_pct"] = busMs > 0 ? 100.0 * dtmMs / busMs : 0.0;
     state.counters["link_ms"] = link_.count() / n;
+    if (baselineTransactions_ > 0) {
+      const double transactions = static_cast<double>(baselineTransactions_);
+      // How far one bus-only transaction is from the latency, and the parts
+      // of it the stand-in spends building answers and delivering them late.
+      state.counters["baseline_over_ms"] = baseline_.count() / transactions - Milliseconds(latency).count();
+      state.counters["baseline_answer_ms"] = baselineAnswer_.count() / transactions;
+      state.counters["baseline_late_ms"] = baselineLate_.count() / transactions;
+    }
     if (reads_ > 0 && baselineTransactions_ > 0) {
       const double perItem = static_cast<double>(blocks_) / reads_;
       const double perTransaction = static_cast<double>(baselineBlocks_) / baselineTransactions_;
@@ -344,6 +364,8 @@ class UploadTotals {
   Milliseconds total_{};
   Milliseconds link_{};
   Milliseconds baseline_{};
+  Milliseconds baselineAnswer_{};
+  Milliseconds baselineLate_{};
   long blocks_ = 0;
   long baselineBlocks_ = 0;
   long baselineTransactions_ = 0;

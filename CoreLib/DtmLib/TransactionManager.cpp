@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/DataSource.h"
 #include "CoreLib/DtmLib/Proxies/GenericDtmProxies.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/UploadDownload/ReadBatch.h"
 #include "platform/com/apartment.h"
 #include "platform/com/variant.h"
 #include "platform/fdt/FdtProxies.h"
@@ -144,7 +145,59 @@ void TransactionManager::Run() {
       if (request->IsSynchronous()) Request::EndWorkerUse(request);
       continue;
     }
+    ServeTaken(request);
+  }
+}
+
+void TransactionManager::ServeTaken(Request* request) {
+  if (auto* batch = dynamic_cast<ReadBatchRequest*>(request)) {
+    ServeBatch(batch);
+  } else {
     ServeRequest(request);
+  }
+}
+
+void TransactionManager::ServeBatch(ReadBatchRequest* batch) {
+  StatusCode status = Status::kSuccess;
+  const ItemCollection& items = batch->Items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    // What was queued while the last item was read goes first, as it would
+    // between the reads of single requests.
+    if (i > 0) ServeQueuedBetweenItems();
+    if (IsStopped()) {
+      DTM_LOG_DEBUG("TransactionManager::ServeBatch worker stopping, batch ended before item " << i);
+      status = Status::kDtmReleased;
+      break;
+    }
+    if (!batch->BeforeItem(i)) break;
+    // Each item is a read of its own, served as a single request is.
+    DtmReadRequest read;
+    read.SetRequestId(batch->GetRequestId());
+    read.SetPriority(batch->GetPriority());
+    read.SetSynchronous(TRUE);
+    read.SetOwner(batch->GetOwner());
+    read.Items().Add(items.at(i));
+    read.SetState(Request::kTaken);
+    ServeRequest(&read);
+    // A failed read hands back no result, as a single synchronous read does.
+    const StatusCode readStatus = read.GetStatusCode();
+    const bool hasResult = IsGoodStatus(readStatus) && !read.Results().empty();
+    if (!batch->AfterItem(i, readStatus, hasResult ? read.Results().at(0) : ItemValueResult())) break;
+  }
+  batch->SetStatusCode(status);
+  batch->Complete();  // the batch may be gone from here on
+}
+
+void TransactionManager::ServeQueuedBetweenItems() {
+  while (!IsStopped()) {
+    bool cancelled = false;
+    Request* request = GetNextRequest(cancelled);
+    if (!request) return;
+    if (cancelled) {
+      if (request->IsSynchronous()) Request::EndWorkerUse(request);
+      continue;
+    }
+    ServeTaken(request);
   }
 }
 

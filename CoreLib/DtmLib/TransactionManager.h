@@ -2,7 +2,9 @@
 // thread with its own single-threaded apartment; the worker takes one request
 // at a time (the highest priority first), switches to the data source chosen
 // for the DTM's current mode (online or offline) and lets that data source
-// process the request.
+// process the request. An upload's batch (ReadBatchRequest) is served as a
+// run of single reads, one per item, with the requests queued meanwhile
+// served between two items.
 //
 // When a data source needs the device, its command hands a communication
 // request to ExecuteCommand (on the worker), which passes it to the frame's
@@ -40,6 +42,7 @@
 namespace DtmLib {
 
 class DataSource;
+class ReadBatchRequest;
 
 // Which data source the worker uses.
 enum DatasourceStatus : LONG {
@@ -148,6 +151,14 @@ class TransactionManager : public CThread {
 
  private:
   void ServeRequest(Request* request);
+  // A request taken from the queue: a batch item by item, any other as it is.
+  void ServeTaken(Request* request);
+  // The batch's items one after the other, each as a read request of its
+  // own; the batch's observer is told before and after each and may end it;
+  // a stop ends it before the next item (status kDtmReleased). Completes it.
+  void ServeBatch(ReadBatchRequest* batch);
+  // Between two items of a batch: serves the requests queued meanwhile.
+  void ServeQueuedBetweenItems();
   DatasourceStatus GetDatasourceStatusLocked() const;
   void ShutDown();
 

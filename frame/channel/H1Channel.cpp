@@ -1,5 +1,7 @@
 #include "frame/channel/H1Channel.h"
 
+#include <sys/prctl.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <optional>
@@ -191,6 +193,21 @@ struct H1Channel::State : WindowHandler {
     return BuildCommunicationError(ref, L"unknown service");
   }
 
+  // Tells the waker when the first pending answer falls due, straight from
+  // the request: no round through the frame's queue first. False when the
+  // answer is due already (no latency): the caller posts to the window, so
+  // that the answer is in the frame's queue when the request returns.
+  bool ScheduleLocked() {
+    if (pending.empty()) return false;
+    const Clock::Duration first = pending.front().due;
+    if (first <= Clock::Now()) return false;
+    if (!wakeAt || first < *wakeAt) {
+      wakeAt = first;
+      wake.notify_one();
+    }
+    return true;
+  }
+
   // Queues in due order; entries due at the same time keep their order.
   void QueueLocked(Pending p) {
     auto it = pending.end();
@@ -203,6 +220,9 @@ struct H1Channel::State : WindowHandler {
   // reaches the frame's thread at its due time and not at the next tick of a
   // window timer (whose 10 ms minimum would be the bus's floor).
   void WakerLoop(HWND hwnd) {
+    // Woken at the due time itself, not up to the default 50 us of timer
+    // slack later; the thread still sleeps until then.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::unique_lock lock(mutex);
     while (!stopping) {
       if (!wakeAt) {
@@ -324,7 +344,10 @@ HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL*
     std::lock_guard lock(state_->mutex);
     schemas = state_->schemas;
   }
+  // The bus time counts from the request's arrival: reading it is part of it.
+  const Clock::Duration arrived = Clock::Now();
   H1Request parsed = ParseRequest(com::BstrToWString(request), schemas);
+  bool scheduled = false;
   {
     std::lock_guard lock(state_->mutex);
     if (!state_->connected || !state_->events) {
@@ -334,7 +357,7 @@ HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL*
     ++state_->counters.accepted;
     frame::sim::BusConditions& bus = state_->transmitter->Bus();
     const frame::sim::BusConditions::Fault fault = bus.TakeFault();
-    const Clock::Duration due = Clock::Now() + bus.Latency();
+    const Clock::Duration due = arrived + bus.Latency();
     using FaultKind = frame::sim::BusConditions::FaultKind;
     switch (fault.kind) {
       case FaultKind::NoAnswer:
@@ -352,9 +375,10 @@ HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL*
         state_->QueueLocked({State::Kind::Transaction, com::BstrToWString(invokeId), {}, due, std::move(parsed)});
         break;
     }
+    scheduled = state_->ScheduleLocked();
   }
   *result = VARIANT_TRUE;
-  PostMessageW(window_, kAnswerMessage, 0, 0);
+  if (!scheduled) PostMessageW(window_, kAnswerMessage, 0, 0);
   return S_OK;
 }
 

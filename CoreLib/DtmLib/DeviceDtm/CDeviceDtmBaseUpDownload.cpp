@@ -9,6 +9,7 @@
 // second handle of its own to the same event and closes that one when its
 // thread ends. So neither side ever uses a handle the other has closed.
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <cwctype>
 #include <mutex>
@@ -23,11 +24,13 @@
 #include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/TransactionManager.h"
 #include "CoreLib/DtmLib/UploadDownload/DownloadHandler.h"
+#include "CoreLib/DtmLib/UploadDownload/ReadBatch.h"
 #include "CoreLib/DtmLib/UploadDownload/TransferCancelEvent.h"
 #include "CoreLib/DtmLib/UploadDownload/UploadHandler.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/Wait.h"
 #include "platform/com/guid.h"
+#include "platform/win/clock.h"
 #include "platform/win/sync.h"
 
 namespace DtmLib {
@@ -47,6 +50,9 @@ class DeviceTransferDtm final : public TransferDtm {
   StatusCode ReadItemWithoutMessageQueue(const Item& item, ItemValueResult& result) override {
     return dtm_.ReadItemWithoutMessageQueue(item, result);
   }
+  // The items as one batch for the transaction worker (ReadBatchRequest),
+  // waited for without a message loop, as a single read is waited for.
+  StatusCode ReadItemsInBatch(const ItemCollection& items, ReadBatchObserver& observer) override;
   StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) override {
     return dtm_.ReadOffLineItem(item, result);
   }
@@ -77,7 +83,58 @@ namespace {
 
 constexpr DWORD kConnectionWaitMs = 20000;
 
+// How often the wait for a batch looks at the object's state meanwhile (the
+// batch's completion wakes it at once).
+constexpr std::chrono::milliseconds kBatchPoll{250};
+
 }  // namespace
+
+StatusCode DeviceTransferDtm::ReadItemsInBatch(const ItemCollection& items, ReadBatchObserver& observer) {
+  BlockEntryLog trace("DeviceTransferDtm::ReadItemsInBatch");
+  if (dtm_._TransactionManager == nullptr) {
+    DTM_LOG_ERROR("DeviceTransferDtm::ReadItemsInBatch Transaction manager is NULL so the batch is rejected");
+    return Status::kDtmReleased;
+  }
+  if (dtm_.IsTransactionWorkerThread()) {
+    DTM_LOG_ERROR("DeviceTransferDtm::ReadItemsInBatch called on the transaction worker, which alone could "
+                  "complete it");
+    return Status::kGeneralFailure;
+  }
+  if (items.empty()) return Status::kGeneralFailure;
+
+  auto request = std::make_unique<ReadBatchRequest>(&observer);
+  request->SetRequestId(CreateGuidBstr().get());
+  request->SetPriority(2);
+  request->SetSynchronous(TRUE);
+  request->SetOwner(&dtm_);
+  request->Items() = items;
+  if (!dtm_.PutRequestInQueue(request.get())) return static_cast<StatusCode>(E_FAIL);
+
+  // One wait for the whole batch. It gives up as a single read's wait does:
+  // the object released, or the batch still queued after the limit.
+  const platform::Clock::Duration start = platform::Clock::Now();
+  bool completed = false;
+  while (!(completed = request->WaitCompleted(kBatchPoll))) {
+    if (dtm_._DtmState == Zombie) break;
+    const LONG state = request->GetState();
+    const bool mayGiveUp = state == Request::kQueued || state == Request::kCancelled;
+    const auto limit = std::chrono::milliseconds(CDeviceDtmBase::kSyncQueueTimeoutMs);
+    if (mayGiveUp && platform::Clock::Now() - start > limit) break;
+  }
+  if (!completed) {
+    DTM_LOG_ERROR("DeviceTransferDtm::ReadItemsInBatch the wait for the batch ended before the batch");
+    // The worker may still hold the batch: from here on it no longer calls
+    // the observer, which goes with the caller.
+    request->Detach();
+    dtm_.AbandonSyncRequest(std::move(request));
+    return Status::kTimeout;
+  }
+  dtm_.TakeRequest(com::BstrToWString(request->GetRequestId()), request.get());
+  const StatusCode status = request->GetStatusCode();
+  dtm_.KeepFinishedRequest(std::move(request));
+  return status;
+}
+
 
 std::unique_ptr<DownloadHandler> CDeviceDtmBase::CreateDownloadHandler() { return std::make_unique<DownloadHandler>(); }
 

@@ -14,6 +14,7 @@
 #include "CoreLib/DtmLib/Item.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/UploadDownload/ReadBatch.h"
 #include "platform/win/types.h"
 
 namespace DtmLib {
@@ -24,6 +25,22 @@ class TransferDtm {
 
   // One item from the device, waiting without a message loop.
   virtual StatusCode ReadItemWithoutMessageQueue(const Item& item, ItemValueResult& result) = 0;
+  // The items from the device one after the other, each read as by
+  // ReadItemWithoutMessageQueue, the observer told before and after each
+  // (see ReadBatchObserver) and the batch ended where it says so. The status
+  // of the batch as a whole: success when it ran to its end or the observer
+  // ended it; otherwise why it stopped (the DTM object released, the wait
+  // given up). This form reads on the calling thread; the DTM object hands
+  // the whole batch to its transaction worker instead.
+  virtual StatusCode ReadItemsInBatch(const ItemCollection& items, ReadBatchObserver& observer) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!observer.BeforeItem(i)) break;
+      ItemValueResult result;
+      const StatusCode status = ReadItemWithoutMessageQueue(items.at(i), result);
+      if (!observer.AfterItem(i, status, result)) break;
+    }
+    return Status::kSuccess;
+  }
   // One item from the offline data set.
   virtual StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) = 0;
   // Values to the device in one synchronous transfer / one value.

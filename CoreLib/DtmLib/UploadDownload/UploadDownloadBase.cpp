@@ -28,7 +28,8 @@ std::wstring Lower(std::wstring text) {
 
 }  // namespace
 
-UploadDownloadBase::UploadDownloadBase() : _UserMessage(std::make_unique<CDTMUserMessage>()) {}
+UploadDownloadBase::UploadDownloadBase()
+    : _UserMessage(std::make_unique<CDTMUserMessage>()), _Reports(std::make_unique<TransferProgress>()) {}
 
 UploadDownloadBase::~UploadDownloadBase() {
   // A worker whose thread never ran still owns its handle.
@@ -43,6 +44,17 @@ UploadDownloadBase::~UploadDownloadBase() {
 void UploadDownloadBase::SetGlobalInterfaceTable(IGlobalInterfaceTable* table) {
   _GIT = com::ComPtr<IGlobalInterfaceTable>(table);
   _UserMessage->SetGlobalInterfaceTable(table);
+  _Reports->SetGlobalInterfaceTable(table);
+}
+
+void UploadDownloadBase::SetFdtContainerCookie(DWORD cookie) {
+  _FdtContainerCookie = cookie;
+  _Reports->SetFdtContainerCookie(cookie);
+}
+
+void UploadDownloadBase::SetSystemTag(const std::wstring& systemTag) {
+  _SystemTag = systemTag;
+  _Reports->SetSystemTag(systemTag);
 }
 
 void UploadDownloadBase::SetGenericDtmCookie(DWORD cookie) {

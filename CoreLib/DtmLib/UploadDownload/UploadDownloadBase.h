@@ -15,9 +15,10 @@
 // the DTM object (TransferDtm).
 //
 // Ownership: the worker owns its TransferDtm, its cancel-event handle (a
-// handle of its own; the DTM object keeps another one to signal) and its user
-// message window. The window may outlive the worker on the frame's thread
-// until a message it was handed has been shown.
+// handle of its own; the DTM object keeps another one to signal), its user
+// message window and its report window (TransferProgress). The windows may
+// outlive the worker on the frame's thread until what they were handed has
+// reached the frame.
 #pragma once
 
 #include <map>
@@ -31,6 +32,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Thread.h"
 #include "CoreLib/DtmLib/UploadDownload/TransferDtm.h"
+#include "CoreLib/DtmLib/UploadDownload/TransferProgress.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/com/git.h"
@@ -50,7 +52,7 @@ using TransferItemList = RandomAccessList<std::wstring, ConfigurationElementDefi
 
 class UploadDownloadBase : public CThread, public IReadWrite {
  public:
-  // Creates the user message window on the calling thread (the frame's).
+  // Creates the user message and report windows on the calling thread (the frame's).
   UploadDownloadBase();
   ~UploadDownloadBase() override;
 
@@ -59,10 +61,10 @@ class UploadDownloadBase : public CThread, public IReadWrite {
   // The table (also handed to the user message window) and the two cookies.
   void SetGlobalInterfaceTable(IGlobalInterfaceTable* table);
   void SetGenericDtmCookie(DWORD cookie);
-  void SetFdtContainerCookie(DWORD cookie) { _FdtContainerCookie = cookie; }
+  void SetFdtContainerCookie(DWORD cookie);
   void SetDtm(std::unique_ptr<TransferDtm> dtm) { _Dtm = std::move(dtm); }
   void SetInvokeId(const std::wstring& invokeId) { _InvokeId = invokeId; }
-  void SetSystemTag(const std::wstring& systemTag) { _SystemTag = systemTag; }
+  void SetSystemTag(const std::wstring& systemTag);
   // Takes ownership of the handle: closed when the thread ends (or with the
   // object when it never ran).
   void SetCancelEvent(HANDLE event);
@@ -129,6 +131,9 @@ class UploadDownloadBase : public CThread, public IReadWrite {
   com::ComPtr<IFdtContainer> _FdtContainerPtr;
   com::ComPtr<IDtmEvents> _DtmEventsPtr;
   std::unique_ptr<CDTMUserMessage> _UserMessage;
+  // Progress and read failures from any thread to the frame, in order,
+  // without waiting for the frame's thread.
+  std::unique_ptr<TransferProgress> _Reports;
 
  private:
   bool _ComInitialized = false;

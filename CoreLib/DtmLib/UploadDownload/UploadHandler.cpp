@@ -11,6 +11,91 @@
 
 namespace DtmLib {
 
+// The upload's per-item steps, run by the thread that reads the items (one
+// call at a time); the upload worker reads the outcome once the batch is over.
+class UploadHandler::Batch final : public ReadBatchObserver {
+ public:
+  Batch(UploadHandler& upload, std::size_t listed, bool showProgress)
+      : upload_(upload), count_(static_cast<float>(listed)), showProgress_(showProgress) {}
+
+  void Add(const std::wstring& name, std::wstring label) {
+    items_.Add(Item(name));
+    labels_.push_back(std::move(label));
+  }
+  const ItemCollection& Items() const { return items_; }
+
+  bool BeforeItem(std::size_t index) override {
+    next_ = index;
+    if (upload_.IsCancelled()) {
+      cancelled_ = true;
+      DTM_LOG_DEBUG("UploadHandler::Run : Upload operation cancelled by user");
+      return false;
+    }
+    if (showProgress_) {
+      const int percentage = static_cast<int>(done_ / count_ * 100.0f);
+      upload_._Reports->Progress(L"Uploading " + labels_[index], percentage);
+    }
+    return true;
+  }
+
+  bool AfterItem(std::size_t index, StatusCode status, const ItemValueResult& result) override {
+    next_ = index + 1;
+    const std::wstring& name = items_.at(index).GetName();
+    if (status >= 0 && result.GetStatus() >= 0) {
+      upload_._DaItemValueResults.Add(result);
+      upload_._DaItemValues.Add(ItemValue(name, result.Value()));
+    } else {
+      const std::wstring& label = labels_[index];
+      if (result.GetName().empty() || result.GetStatus() < 0) {
+        upload_._Reports->ErrorMessage(L"Read failed for " + label + L"(" + name + L")");
+        DTM_LOG_ERROR("UploadHandler::Run Read Failed for item " << Narrow(label) << "StatusCode =  "
+                                                                 << static_cast<std::uint32_t>(status));
+        readFailed_ = true;
+      }
+      lastFailedStatus_ = status;
+      // A read refused as a whole leaves the result untouched: the call's
+      // own status then tells that the connection is gone.
+      if (result.GetStatus() == Status::kNotConnected || status == Status::kNotConnected) {
+        ++connectionLost_;
+        if (connectionLost_ > kConnectionLostLimit) {
+          DTM_LOG_DEBUG("UploadHandler::Run : Upload connectionAborted count reached to 10 breaking loop");
+          stopped_ = true;
+          return false;
+        }
+      }
+    }
+    done_ += 1;
+    return true;
+  }
+
+  // The batch as a whole failed before its end (the DTM object released, the
+  // wait given up): the first item not read fails with that status, and the
+  // upload ends there.
+  void Ended(StatusCode status) {
+    if (status >= 0 || cancelled_ || stopped_ || next_ >= items_.size()) return;
+    AfterItem(next_, status, ItemValueResult());
+  }
+
+  bool Cancelled() const { return cancelled_; }
+  bool ReadFailed() const { return readFailed_; }
+  StatusCode LastFailedStatus() const { return lastFailedStatus_; }
+  float Done() const { return done_; }
+
+ private:
+  UploadHandler& upload_;
+  const float count_;
+  const bool showProgress_;
+  ItemCollection items_;
+  std::vector<std::wstring> labels_;
+  std::size_t next_ = 0;  // the first item not yet through AfterItem
+  float done_ = 0;
+  bool cancelled_ = false;
+  bool stopped_ = false;
+  bool readFailed_ = false;
+  StatusCode lastFailedStatus_ = 0;
+  int connectionLost_ = 0;
+};
+
 UploadHandler::UploadHandler() { BlockEntryLog trace("UploadHandler::UploadHandler"); }
 
 UploadHandler::~UploadHandler() { BlockEntryLog trace("UploadHandler::~UploadHandler"); }
@@ -29,13 +114,8 @@ void UploadHandler::Run() {
   ClearDaItemResults();
   TransferItemList list;
   GetUploadItemCollection(list);
-  const float count = static_cast<float>(list.size());
-  float done = 0;
-  bool cancelled = false;
-  bool readFailed = false;
-  StatusCode lastFailedStatus = 0;
-  int connectionLost = 0;
-
+  const bool inspector = _Dtm && _Dtm->FrameReleaseVersion() == 0 && _Dtm->IsDtmInspectorFrame();
+  Batch batch(*this, list.size(), !inspector);
   for (std::size_t i = 0; i < list.size(); ++i) {
     ConfigurationElementDefinition* definition = list[i];
     if (definition == nullptr) {
@@ -43,44 +123,13 @@ void UploadHandler::Run() {
       continue;
     }
     const std::wstring name = definition->GetName();
-    const std::wstring label = GetDisplayText(GetDataItemLabel(name));
-    if (IsCancelled()) {
-      cancelled = true;
-      DTM_LOG_DEBUG("UploadHandler::Run : Upload operation cancelled by user");
-      break;
-    }
-    const bool inspector = _Dtm && _Dtm->FrameReleaseVersion() == 0 && _Dtm->IsDtmInspectorFrame();
-    if (!inspector) {
-      const int percentage = static_cast<int>(done / count * 100.0f);
-      DisplayStatusBar(L"Uploading " + label, percentage);
-    }
-
-    ItemValueResult result;
-    const StatusCode status = _Dtm ? _Dtm->ReadItemWithoutMessageQueue(Item(name), result) : Status::kGeneralFailure;
-    if (status >= 0 && result.GetStatus() >= 0) {
-      _DaItemValueResults.Add(result);
-      _DaItemValues.Add(ItemValue(name, result.Value()));
-    } else {
-      if (result.GetName().empty() || result.GetStatus() < 0) {
-        const std::wstring message = L"Read failed for " + label + L"(" + name + L")";
-        _DtmEventsPtr->OnErrorMessage(_SystemTag.get(), com::Bstr(message).get());
-        DTM_LOG_ERROR("UploadHandler::Run Read Failed for item " << Narrow(label) << "StatusCode =  "
-                                                                 << static_cast<std::uint32_t>(status));
-        readFailed = true;
-      }
-      lastFailedStatus = status;
-      // A read refused as a whole leaves the result untouched: the call's
-      // own status then tells that the connection is gone.
-      if (result.GetStatus() == Status::kNotConnected || status == Status::kNotConnected) {
-        ++connectionLost;
-        if (connectionLost > kConnectionLostLimit) {
-          DTM_LOG_DEBUG("UploadHandler::Run : Upload connectionAborted count reached to 10 breaking loop");
-          break;
-        }
-      }
-    }
-    done += 1;
+    batch.Add(name, GetDisplayText(GetDataItemLabel(name)));
   }
+  if (!batch.Items().empty()) {
+    batch.Ended(_Dtm ? _Dtm->ReadItemsInBatch(batch.Items(), batch) : Status::kGeneralFailure);
+  }
+  const bool cancelled = batch.Cancelled();
+  const float done = batch.Done();
 
   CloseStatusBar();
   if (_Dtm) _Dtm->TransferEnded();
@@ -91,7 +140,7 @@ void UploadHandler::Run() {
       _DtmEventsPtr->OnErrorMessage(_SystemTag.get(),
                                     com::Bstr(L"No items to upload, data exchange impossible!!!").get());
     } else {
-      success = !readFailed;
+      success = !batch.ReadFailed();
     }
     // The DTM object copies into the offline data set only what this upload read.
     if (_Dtm) {
@@ -99,7 +148,7 @@ void UploadHandler::Run() {
       for (const ItemValue& value : _DaItemValues) names.push_back(value.GetName());
       _Dtm->SetUploadedItems(std::move(names));
     }
-    _GenericDtmPtr->UploadFinished(_InvokeId.get(), static_cast<ULONG>(lastFailedStatus));
+    _GenericDtmPtr->UploadFinished(_InvokeId.get(), static_cast<ULONG>(batch.LastFailedStatus()));
     const HRESULT hr = _DtmEventsPtr->OnUploadFinished(_InvokeId.get(), success ? VARIANT_TRUE : VARIANT_FALSE);
     if (FAILED(hr)) DTM_LOG_ERROR("UploadHandler::Run IDtmEvent OnUploadFinished call failed hr = " << hr);
     _UserMessage->SetMessage(L"messageInformation", L"buttonsOk", L"buttonOk", L"Information",

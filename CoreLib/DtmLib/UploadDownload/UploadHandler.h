@@ -3,6 +3,12 @@
 // data set and tells the DTM object and the frame that the upload finished.
 // A cancel (the cancel event) ends the loop; the values read so far still
 // reach the offline data set, and no finish is reported.
+//
+// The items go to the DTM object as one batch (TransferDtm::ReadItemsInBatch):
+// the thread that reads them runs this worker's per-item steps (cancel check,
+// progress, keeping the value, failure report, connection-loss count) through
+// the batch's observer, and progress and failures reach the frame through the
+// report window without that thread waiting for the frame's.
 #pragma once
 
 #include "CoreLib/DtmLib/UploadDownload/UploadDownloadBase.h"
@@ -18,6 +24,9 @@ class UploadHandler : public UploadDownloadBase {
 
   // An upload ends after more connection losses than this.
   static constexpr int kConnectionLostLimit = 10;
+
+ private:
+  class Batch;
 };
 
 }  // namespace DtmLib

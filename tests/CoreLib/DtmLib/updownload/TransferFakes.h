@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,19 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     if (beforeDeviceRead) beforeDeviceRead(item.GetName());
     deviceReadNames.push_back(item.GetName());
     return Answer(deviceReads, item.GetName(), static_cast<LONG>(100 + deviceReadNames.size()), result);
+  }
+  // Set: the batch ends before this item as when the DTM object is released
+  // meanwhile (the items before it are read, the batch fails).
+  std::optional<std::size_t> releasedBefore;
+  StatusCode ReadItemsInBatch(const DtmLib::ItemCollection& items, DtmLib::ReadBatchObserver& observer) override {
+    if (!releasedBefore) return TransferDtm::ReadItemsInBatch(items, observer);
+    for (std::size_t i = 0; i < items.size() && i < *releasedBefore; ++i) {
+      if (!observer.BeforeItem(i)) return DtmLib::Status::kSuccess;
+      DtmLib::ItemValueResult result;
+      const StatusCode status = ReadItemWithoutMessageQueue(items.at(i), result);
+      if (!observer.AfterItem(i, status, result)) return DtmLib::Status::kSuccess;
+    }
+    return DtmLib::Status::kDtmReleased;
   }
   StatusCode ReadOffLineItem(const DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
     offlineReadNames.push_back(item.GetName());
@@ -195,8 +209,17 @@ class RecordingFrame : public test_support::DispatchObject<IFdtContainer, IDtmEv
   };
   std::vector<Progress> progress;
   std::vector<std::wstring> errors;
+  // Progress texts and error messages in the order they came, and the
+  // threads they came on.
+  std::vector<std::wstring> reports;
+  std::vector<DWORD> reportThreads;
   std::vector<Finish> uploads;
   std::vector<Finish> downloads;
+
+  void Report(std::wstring report) {
+    reports.push_back(std::move(report));
+    reportThreads.push_back(GetCurrentThreadId());
+  }
 
   // The percentages shown (OnProgress with show), in order.
   std::vector<int> ShownPercents() const {
@@ -218,10 +241,12 @@ class RecordingFrame : public test_support::DispatchObject<IFdtContainer, IDtmEv
   HRESULT OnParameterChanged(BSTR, BSTR) override { return S_OK; }
   HRESULT OnErrorMessage(BSTR, BSTR message) override {
     errors.push_back(com::BstrToWString(message));
+    Report(L"error " + errors.back());
     return S_OK;
   }
   HRESULT OnProgress(BSTR, BSTR title, SHORT percent, VARIANT_BOOL show) override {
     progress.push_back({com::BstrToWString(title), percent, show != VARIANT_FALSE});
+    Report(L"progress " + std::to_wstring(percent) + L" " + progress.back().text);
     return S_OK;
   }
   HRESULT OnUploadFinished(BSTR invokeId, VARIANT_BOOL success) override {

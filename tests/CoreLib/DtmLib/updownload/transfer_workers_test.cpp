@@ -3,6 +3,7 @@
 // set and the device, the progress, the messages and the finish reports.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/UploadDownload/DownloadHandler.h"
 #include "CoreLib/DtmLib/UploadDownload/TransferCancelEvent.h"
+#include "CoreLib/DtmLib/UploadDownload/TransferProgress.h"
 #include "CoreLib/DtmLib/UploadDownload/UploadHandler.h"
 #include "platform/com/apartment.h"
 #include "platform/com/git.h"
@@ -246,6 +248,51 @@ TEST_F(TransferTest, CancelledUploadKeepsTheValuesReadSoFarAndReportsNoFinish) {
   EXPECT_TRUE(dtm_->uploadFinished.empty());
   EXPECT_TRUE(dtm_->dialogs.empty());
   EXPECT_TRUE(fake_->ended);
+}
+
+TEST_F(TransferTest, AReleaseDuringTheUploadFailsItAtTheFirstItemNotRead) {
+  auto worker = Make<UploadHandler>();
+  fake_->releasedBefore = 3;
+  RunWorker(*worker);
+  PumpUntil([&] { return !dtm_->dialogs.empty(); });
+
+  EXPECT_EQ(fake_->deviceReadNames, Items(1, 3));
+  ASSERT_EQ(dtm_->offlineWrites.size(), 1u);
+  EXPECT_EQ(NamesOf(dtm_->offlineWrites[0]), Items(1, 3));
+  // One failure for the item the release stopped at, none for the rest.
+  EXPECT_EQ(frame_->errors, std::vector<std::wstring>{L"Read failed for Label 04(ITEM04)"});
+  ASSERT_EQ(frame_->uploads.size(), 1u);
+  EXPECT_FALSE(frame_->uploads[0].success);
+  ASSERT_EQ(dtm_->uploadFinished.size(), 1u);
+  EXPECT_EQ(dtm_->uploadFinished[0].result, 0x80000029u);
+  EXPECT_TRUE(fake_->ended);
+}
+
+// Reports made on another thread reach the frame on the report window's own
+// thread, in order, and the reporting thread never waits for that thread.
+TEST_F(TransferTest, ReportsFromAnotherThreadReachTheFrameInOrderWithoutWaitingForIt) {
+  TransferProgress reports;
+  reports.SetGlobalInterfaceTable(git_.get());
+  reports.SetFdtContainerCookie(containerCookie_);
+  reports.SetSystemTag(L"TT-101");
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    reports.Progress(L"Uploading A", 0);
+    reports.ErrorMessage(L"Read failed for A(A)");
+    reports.Progress(L"Uploading B", 50);
+    done = true;
+  });
+  // This thread does not pump meanwhile: the reader ends on its own.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  reader.join();
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(frame_->reports.empty());
+
+  PumpUntil([&] { return frame_->reports.size() == 3; });
+  EXPECT_EQ(frame_->reports, (std::vector<std::wstring>{L"progress 0 Uploading A", L"error Read failed for A(A)",
+                                                        L"progress 50 Uploading B"}));
+  for (DWORD thread : frame_->reportThreads) EXPECT_EQ(thread, GetCurrentThreadId());
 }
 
 TEST_F(TransferTest, UploadListFollowsTheFeaturesAndTheFrame) {
