@@ -8,6 +8,7 @@
 // alert-condition export that the configuration's module section names. A
 // condition is active only when it answers 1; -1 means it cannot decide.
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 #include "CoreLib/DtmLib/Binder.h"
@@ -43,7 +44,8 @@ constexpr AlertGroupSeverity kAlertGroups[] = {
 struct Alert {
   std::wstring name;
   std::wstring label;   // the localised label key
-  std::wstring action;  // the localised recommended action key
+  std::wstring action;    // the localised recommended action key
+  std::wstring itemName;  // an alert bit item that is the condition itself, or empty
   std::vector<std::wstring> items;
 };
 
@@ -64,7 +66,8 @@ std::vector<Alert> AlertsOf(const xml::Document& section, const wchar_t* group) 
     if (AlertAttribute(groupNode, L"name") != group) continue;
     for (const xml::Node& alertNode : groupNode.selectNodes(L"alert")) {
       Alert alert{AlertAttribute(alertNode, L"name"), AlertAttribute(alertNode, L"label"),
-                  AlertAttribute(alertNode, L"recommendedAction"), {}};
+                  AlertAttribute(alertNode, L"recommendedAction"), AlertAttribute(alertNode, L"itemName"), {}};
+      if (!alert.itemName.empty()) alert.items.push_back(alert.itemName);
       for (const xml::Node& item : alertNode.selectNodes(L"alertItems/alertItem"))
         alert.items.push_back(AlertAttribute(item, L"name"));
       alerts.push_back(std::move(alert));
@@ -179,6 +182,28 @@ int ReportDeviceStatus(OnlineSession& session) {
       out << "  " << N(group.group) << " (device status " << group.deviceStatus << "):";
       bool any = false;
       for (const Alert& alert : AlertsOf(*alertSection, group.group)) {
+        if (!alert.itemName.empty()) {
+          // The item's value is the condition: 1 is active, as the DTM's own
+          // device status takes it.
+          const DtmLib::ItemValueResult* result = results.Find(alert.itemName);
+          std::optional<long> value;
+          if (result != nullptr && result->GetStatus() >= 0) {
+            try {
+              value = result->GetIntValue();
+            } catch (const std::exception&) {
+            }
+          }
+          if (!value) {
+            out << "\n    " << N(alert.name) << ": cannot evaluate";
+            code = kFailed;
+            any = true;
+          } else if (*value == kAlertActive) {
+            out << "\n    " << N(alert.name) << " (" << N(Localised(*dtm, alert.label)) << ")";
+            if (!alert.action.empty()) out << "\n      Recommended action: " << N(Localised(*dtm, alert.action));
+            any = true;
+          }
+          continue;
+        }
         const std::wstring module = ModuleOf(moduleSection, alert.name);
         const auto condition = reinterpret_cast<AlertCondition>(
             module.empty() ? nullptr : DtmLib::GetCallbackFunction(applicationPath.str(), module));

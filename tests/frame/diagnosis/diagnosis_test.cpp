@@ -116,6 +116,18 @@ TEST_F(DiagnosisProgramTest, ActiveAlertsAreListedUnderTheirGroup) {
       << result.out;
 }
 
+// An alert whose condition is an item of its own (the calibration error bit
+// of the detailed status) is listed and counts like the others.
+TEST_F(DiagnosisProgramTest, AnItemAlertIsListedAndSetsTheDeviceStatus) {
+  CommandResult result = Run("status", {"tb1_sensr_detailed_status=0x2"});
+  ASSERT_EQ(result.code, 0) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out, "Device status: 3 (Maintenance Required)\n")) << result.out;
+  EXPECT_TRUE(Contains(result.out,
+                       "  alertMaintenance (device status 3):\n    MaintAlertCalibrationError (Calibration Error)\n"))
+      << result.out;
+  EXPECT_FALSE(Contains(result.out, "cannot evaluate")) << result.out;
+}
+
 TEST_F(DiagnosisProgramTest, SimulationActivatesEveryConditionButHotBackupNone) {
   std::vector<std::string> sims{"rb_simulate_enable_disable=2",
                                 std::string("tb1_sensr_detailed_status=") + kHotBackupActive};
