@@ -148,7 +148,6 @@ class TransactionManager : public CThread {
 
  private:
   void ServeRequest(Request* request);
-  DatasourceStatus GetDatasourceStatusLocked() const;
   void ShutDown();
 
   mutable platform::win::CriticalSection lock_;
