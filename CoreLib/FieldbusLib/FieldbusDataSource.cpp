@@ -236,7 +236,9 @@ std::unique_ptr<FieldbusCommand> FieldbusDataSource::TakeReadCommand(FieldbusCom
 void FieldbusDataSource::KeepReadCommands(std::vector<std::unique_ptr<FieldbusCommand>>& commands) {
   for (std::unique_ptr<FieldbusCommand>& command : commands) {
     // Only the plain read command: it holds nothing but what is cleared here.
-    if (!command || typeid(*command) != typeid(ReadCommand)) continue;
+    if (!command) continue;
+    const FieldbusCommand& object = *command;
+    if (typeid(object) != typeid(ReadCommand)) continue;
     const DtmLib::CommandDefinition* definition = command->GetFieldbusCommandDefinition();
     if (!definition) continue;
     command->ClearResults();
