@@ -242,6 +242,7 @@ void FieldbusDataSource::KeepReadCommands(std::vector<std::unique_ptr<FieldbusCo
     const DtmLib::CommandDefinition* definition = command->GetFieldbusCommandDefinition();
     if (!definition) continue;
     command->ClearResults();
+    command->SetReplyPlan(nullptr);
     command->SetRequest(com::Bstr(std::wstring_view()));
     command->SetResponse(com::Bstr());
     command->SetStatusCode(Status::kSuccess);
@@ -465,6 +466,10 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
 
     if (DtmLib::IsGoodStatus(status) && !response.is_null()) {
       command->SetResponse(std::move(response));
+      // The definition is one of the configuration's: its reply is resolved once per source.
+      if (const DtmLib::CommandDefinition* definition = command->GetCommandDefinition()) {
+        command->SetReplyPlan(&GetReadReplyPlan(*definition));
+      }
       status = Guarded("FieldbusDataSource::Read", *command, [&] { return command->Parse(command->GetResponse()); });
       command->SetTransactionTime(platform::Time64());
       appendValues(*command, status);

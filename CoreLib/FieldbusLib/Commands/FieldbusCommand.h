@@ -21,6 +21,8 @@
 
 namespace FieldbusLib {
 
+struct ReadReplyPlan;
+
 // Parameter or item name -> value, in ascending name order.
 using CommandValues = std::map<std::wstring, com::Variant>;
 
@@ -41,6 +43,11 @@ class FieldbusCommand : public DtmLib::Command {
   std::int64_t GetTransactionTime() const { return _transactionTime; }
   void SetTransactionTime(std::int64_t time) { _transactionTime = time; }
 
+  // The reply of the command's definition as its source resolved it for this
+  // call (not owned; null: Parse looks the reply up itself).
+  void SetReplyPlan(const ReadReplyPlan* plan) { _replyPlan = plan; }
+  const ReadReplyPlan* GetReplyPlan() const { return _replyPlan; }
+
   // Forgets the values and the transaction time, as before the first use
   // (the values' map nodes are kept for the next use's values).
   void ClearResults();
@@ -48,6 +55,7 @@ class FieldbusCommand : public DtmLib::Command {
  protected:
   FieldbusCommandDefinition* _fieldbusCommandDefinition = nullptr;  // not owned
   std::int64_t _transactionTime = 0;
+  const ReadReplyPlan* _replyPlan = nullptr;
   // Read commands: the values taken from the answer. Write commands: the
   // values to write, entered before Build.
   CommandValues _values;

@@ -171,11 +171,11 @@ StatusCode ReadCommand::Parse(BSTR response) {
   thread_local std::vector<BYTE> slice;
   if (const StatusCode status = ReadAnswerBytes(response, bytes); status != Status::kSuccess) return status;
 
-  const DtmLib::CommandDefinition* definition = GetCommandDefinition();
-  if (!definition) return Status::kSuccess;
-  auto* source = dynamic_cast<FieldbusDataSource*>(GetDataSource());
-  if (!source) return ParseParameters(response, bytes, slice);
-  const ReadReplyPlan& plan = source->GetReadReplyPlan(*definition);
+  if (!GetCommandDefinition()) return Status::kSuccess;
+  // The reply as the source resolved it for the call that runs the command.
+  const ReadReplyPlan* resolved = GetReplyPlan();
+  if (!resolved || !GetDataSource()) return ParseParameters(response, bytes, slice);
+  const ReadReplyPlan& plan = *resolved;
   if (!plan.hasReply) return Status::kSuccess;
 
   com::Variant value;  // every conversion fills it; each value is moved on
