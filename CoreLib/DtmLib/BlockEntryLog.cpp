@@ -29,7 +29,9 @@ BlockEntryLog::BlockEntryLog(const char* name) {
   if (!IsFunctionTraceEnabled()) return;
   name_ = name;
   log4cxx::LoggerPtr& logger = Logger();
-  if (logger->isDebugEnabled()) {
+  // The logger's own cached threshold first (kept current by every level
+  // change): with debug off no level walk is made.
+  if (log4cxx::Logger::isDebugEnabledFor(logger)) {
     logger->forcedLog(log4cxx::Level::getDebug(), std::string(name_ ? name_ : "") + " Entering ", LOG4CXX_LOCATION);
   }
 }
@@ -37,7 +39,7 @@ BlockEntryLog::BlockEntryLog(const char* name) {
 BlockEntryLog::~BlockEntryLog() {
   if (!IsFunctionTraceEnabled()) return;
   log4cxx::LoggerPtr& logger = Logger();
-  if (logger->isDebugEnabled()) {
+  if (log4cxx::Logger::isDebugEnabledFor(logger)) {
     logger->forcedLog(log4cxx::Level::getDebug(), std::string(name_ ? name_ : "") + " Leaving ", LOG4CXX_LOCATION);
   }
 }

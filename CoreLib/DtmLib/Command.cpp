@@ -1,5 +1,7 @@
 #include "CoreLib/DtmLib/Command.h"
 
+#include <algorithm>
+
 #include "CoreLib/DtmLib/Utilities.h"
 
 namespace DtmLib {
@@ -9,5 +11,17 @@ DTM_IMPLEMENT_DYNAMIC(Command, DynamicObject);
 Command::Command() : invokeId_(CreateGuidString()), invokeIdBstr_(invokeId_) {}
 
 Command::~Command() = default;
+
+void Command::RenewInvokeId() {
+  const std::wstring id = CreateGuidString();
+  invokeId_.assign(id);
+  // The id's BSTR is this command's own (GetInvokeId hands out copies): a new
+  // id of the same length is written into it.
+  if (!invokeIdBstr_.is_null() && invokeIdBstr_.length() == id.size()) {
+    std::copy(id.begin(), id.end(), invokeIdBstr_.get());
+  } else {
+    invokeIdBstr_ = com::Bstr(id);
+  }
+}
 
 }  // namespace DtmLib

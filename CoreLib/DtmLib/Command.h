@@ -54,6 +54,10 @@ class Command : public DynamicObject {
 
   // The invoke id of the command's transaction: a counted copy, and the text.
   com::Bstr GetInvokeId() const { return invokeIdBstr_; }
+  // The command's own invoke id BSTR, not a copy (valid until the id is renewed).
+  BSTR InvokeIdBstr() const { return invokeIdBstr_.get(); }
+  // A fresh invoke id, for a command that is used again for a new transaction.
+  void RenewInvokeId();
   const std::wstring& GetInvokeIdText() const { return invokeId_; }
 
   // The request document text ("" after construction).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/CriticalSectionLock.h"
@@ -202,12 +203,16 @@ void TransactionManager::ServeQueuedBetweenItems() {
 }
 
 void TransactionManager::ServeRequest(Request* request) {
-  if (GetDatasourceStatusLocked() != DatasourceStatus_Configured) ChangeDatasource();
-
+  // One look under the lock: a recorded data-source switch is applied (the
+  // lock is re-entrant), the data source to use and a dropped communication
+  // interface are taken.
   bool dropCommunication = false;
+  DataSource* dataSource = nullptr;
   {
     CriticalSectionLock lock(lock_);
+    if (datasourceStatus_ != DatasourceStatus_Configured) ChangeDatasource();
     std::swap(dropCommunication, dropCommunication_);
+    dataSource = currentDataSource_;
   }
   if (dropCommunication) communication_.Reset();
 
@@ -217,7 +222,6 @@ void TransactionManager::ServeRequest(Request* request) {
     if (SUCCEEDED(hr) && requester) request->SetRequester(requester.get());
   }
 
-  DataSource* dataSource = GetCurrentDataSource();
   if (!dataSource) {
     // No data source was ever chosen: the request fails, but it is completed
     // so that its requester or waiting caller is not left waiting.
@@ -306,11 +310,6 @@ void TransactionManager::ChangeDatasource() {
   }
 }
 
-DatasourceStatus TransactionManager::GetDatasourceStatusLocked() const {
-  CriticalSectionLock lock(lock_);
-  return datasourceStatus_;
-}
-
 void TransactionManager::StopThread() {
   BlockEntryLog trace("TransactionManager::StopThread");
   CThread::Stop();
@@ -361,20 +360,26 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
   }
 
   // Set up the hand-over under the lock: the frame's answer is matched against
-  // the pending invoke id on the frame's thread.
+  // the pending invoke id on the frame's thread. The id's text keeps its room
+  // from one transaction to the next.
+  DWORD timeout = 0;
   {
     CriticalSectionLock lock(lock_);
     ResetEvent(responseEvent_.get());
-    pendingInvokeId_ = com::BstrToWString(invokeId);
+    if (invokeId != nullptr) {
+      pendingInvokeId_.assign(invokeId, SysStringLen(invokeId));
+    } else {
+      pendingInvokeId_.clear();
+    }
     pendingResponse_ = com::Bstr();  // a late answer to an earlier transaction
     responseSignalled_ = false;
+    timeout = timeout_;
   }
 
   DTM_LOG_DEBUG("TransactionManager::ExecuteCommand Request Data");
   DTM_LOG_DEBUG(Narrow(com::BstrToWString(request)));
 
   // The time-out counts from the request.
-  const DWORD timeout = GetTimeout();
   LARGE_INTEGER frequency{};
   LARGE_INTEGER start{};
   QueryPerformanceFrequency(&frequency);
@@ -434,23 +439,22 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
     outcome = Outcome::kTimedOut;
   }
 
-  const CommunicationStatus after = GetCommunicationStatus();
+  // The status after the wait and, for an answer, the answer: one look under the lock.
+  CommunicationStatus after = CommunicationStatus_NotConnected;
+  com::Bstr answer;
+  {
+    CriticalSectionLock lock(lock_);
+    after = communicationStatus_;
+    if (after != CommunicationStatus_Connected || outcome == Outcome::kResponse) answer = std::move(pendingResponse_);
+  }
   if (after != CommunicationStatus_Connected) {
     DTM_LOG_ERROR("Commmunication not connected in TransactionManager::ExecuteCommand " << after);
-    CriticalSectionLock lock(lock_);
-    pendingResponse_ = com::Bstr();
     return Status::kNotConnected;
   }
   switch (outcome) {
-    case Outcome::kResponse: {
-      CriticalSectionLock lock(lock_);
-      if (response) {
-        *response = pendingResponse_.Detach();
-      } else {
-        pendingResponse_ = com::Bstr();
-      }
+    case Outcome::kResponse:
+      if (response) *response = answer.Detach();
       return Status::kSuccess;
-    }
     case Outcome::kStop:
       DTM_LOG_DEBUG("TransactionManager::ExecuteCommand : TransactionRequest stop thread event fired");
       return Status::kGeneralFailure;

@@ -159,7 +159,6 @@ class TransactionManager : public CThread {
   void ServeBatch(ReadBatchRequest* batch);
   // Between two items of a batch: serves the requests queued meanwhile.
   void ServeQueuedBetweenItems();
-  DatasourceStatus GetDatasourceStatusLocked() const;
   void ShutDown();
 
   mutable platform::win::CriticalSection lock_;

@@ -1,7 +1,9 @@
 #include "CoreLib/FieldbusLib/FieldbusDataSource.h"
 
+#include <array>
 #include <exception>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -67,11 +69,25 @@ StatusCode Guarded(const char* operation, const DtmLib::Command& command, Step&&
   }
 }
 
-// The commands of one call, in order of creation, and by definition name.
+// The commands of one call, in order of creation, with the definitions they
+// were made for: one command per definition name.
 template <class CommandClass>
 struct CallCommands {
   std::vector<std::unique_ptr<CommandClass>> list;
-  std::map<std::wstring, CommandClass*> byName;
+  std::vector<const FieldbusCommandDefinition*> definitions;
+
+  // The call's command for the definition's name; null when none yet. (A
+  // call has a few commands: a look along them costs less than an index.)
+  CommandClass* Find(const FieldbusCommandDefinition* definition) const {
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+      if (definitions[i] == definition || definitions[i]->GetName() == definition->GetName()) return list[i].get();
+    }
+    return nullptr;
+  }
+  void Add(const FieldbusCommandDefinition* definition, std::unique_ptr<CommandClass> command) {
+    definitions.push_back(definition);
+    list.push_back(std::move(command));
+  }
 };
 
 // A new command of the definition's class, named after the definition and
@@ -98,8 +114,7 @@ StatusCode Transact(DtmLib::TransactionManager* manager, DtmLib::Command& comman
     DTM_LOG_ERROR("FieldbusDataSource : command " << DtmLib::Narrow(command.GetName()) << " built no request");
     return Status::kRequestDocumentFailed;
   }
-  com::Bstr invokeId = command.GetInvokeId();
-  const StatusCode status = manager->ExecuteCommand(invokeId.get(), command.GetRequest(), response.Out());
+  const StatusCode status = manager->ExecuteCommand(command.InvokeIdBstr(), command.GetRequest(), response.Out());
   if (DtmLib::IsGoodStatus(status) && response.is_null()) return Status::kGeneralFailure;
   return status;
 }
@@ -120,6 +135,7 @@ FieldbusDataSource::~FieldbusDataSource() {
 
 StatusCode FieldbusDataSource::Initialize() {
   DtmLib::BlockEntryLog trace("FieldbusDataSource::Initialize");
+  ClearReadCaches();  // the command classes and converters are entered anew
   InitializeDeviceToHostConverters();
   InitializeHostToDeviceConverters();
   InitializeCommandClasses();
@@ -185,7 +201,81 @@ void FieldbusDataSource::InitializeCommandClasses() {
   RegisterCommand(L"BitStringBitwiseApplicationWriteCommand", &BitStringBitwiseApplicationWriteCommand::kClass);
 }
 
+void FieldbusDataSource::SetConfiguration(FieldbusConfiguration* configuration) {
+  ClearReadCaches();
+  _Configuration = configuration;
+}
+
+void FieldbusDataSource::ClearReadCaches() {
+  std::unordered_map<const DtmLib::CommandDefinition*, ReadReplyPlan> plans;
+  std::unordered_map<const DtmLib::CommandDefinition*, std::unique_ptr<FieldbusCommand>> commands;
+  {
+    std::lock_guard lock(_ReadCacheLock);
+    plans.swap(_ReadReplyPlans);
+    commands.swap(_IdleReadCommands);
+  }
+}
+
+std::unique_ptr<FieldbusCommand> FieldbusDataSource::TakeReadCommand(FieldbusCommandDefinition* definition) {
+  std::unique_ptr<FieldbusCommand> command;
+  {
+    std::lock_guard lock(_ReadCacheLock);
+    if (auto found = _IdleReadCommands.find(definition); found != _IdleReadCommands.end()) {
+      command = std::move(found->second);
+    }
+  }
+  if (!command) return MakeCommand<FieldbusCommand>(*this, definition);
+  // What CreateCommand and MakeCommand give a new command, and a new invoke id.
+  command->RenewInvokeId();
+  command->SetGenericDtm(GetGenericDtm());
+  command->SetConfigurationHelper(GetConfigurationHelper());
+  command->SetDataSource(this);
+  return command;
+}
+
+void FieldbusDataSource::KeepReadCommands(std::vector<std::unique_ptr<FieldbusCommand>>& commands) {
+  for (std::unique_ptr<FieldbusCommand>& command : commands) {
+    // Only the plain read command: it holds nothing but what is cleared here.
+    if (!command) continue;
+    const FieldbusCommand& object = *command;
+    if (typeid(object) != typeid(ReadCommand)) continue;
+    const DtmLib::CommandDefinition* definition = command->GetFieldbusCommandDefinition();
+    if (!definition) continue;
+    command->ClearResults();
+    command->SetReplyPlan(nullptr);
+    command->SetRequest(com::Bstr(std::wstring_view()));
+    command->SetResponse(com::Bstr());
+    command->SetStatusCode(Status::kSuccess);
+    command->SetGenericDtm(nullptr);  // an idle command keeps the DTM object alive no longer
+    std::lock_guard lock(_ReadCacheLock);
+    std::unique_ptr<FieldbusCommand>& idle = _IdleReadCommands[definition];
+    if (!idle) idle = std::move(command);
+  }
+}
+
+const ReadReplyPlan& FieldbusDataSource::GetReadReplyPlan(const DtmLib::CommandDefinition& definition) {
+  std::lock_guard lock(_ReadCacheLock);
+  auto [entry, made] = _ReadReplyPlans.try_emplace(&definition);
+  ReadReplyPlan& plan = entry->second;
+  if (!made) return plan;
+  const DtmLib::ConfigurationElementList* replies = definition.GetReplyParameters();
+  plan.hasReply = replies != nullptr;
+  if (!replies) return plan;
+  plan.fields.reserve(replies->size());
+  for (const DtmLib::ConfigurationElementDefinition* element : *replies) {
+    ReadReplyField field;
+    field.parameter = CommandSupport::AsParameter(element);
+    if (field.parameter) {
+      field.application = field.parameter->GetSource() == L"Application";
+      field.converter = GetDeviceToHostConverter(field.parameter->GetDataType());
+    }
+    plan.fields.push_back(field);
+  }
+  return plan;
+}
+
 void FieldbusDataSource::InitializeDeviceToHostConverters() {
+  ClearReadCaches();
   _DeviceToHostConverters = CreateDeviceToHostConverters();
   for (auto& [name, converter] : _DeviceToHostConverters) RegisterDeviceToHostConverter(name, converter.get());
 }
@@ -229,7 +319,9 @@ StatusCode FieldbusDataSource::Read(DtmLib::DtmReadRequest* request) {
     DTM_LOG_ERROR("FieldbusDataSource::Read ReadRequest Null");
     return Status::kGeneralFailure;
   }
-  const DtmLib::ItemCollection items = request->GetItems();
+  // The request's own items: the worker has taken the request, nobody else
+  // changes it until it completes.
+  const DtmLib::ItemCollection& items = request->Items();
   DtmLib::ItemValueResultCollection results;
   const StatusCode status = ReadItems(items, results, request);
   request->Results() = std::move(results);
@@ -243,6 +335,23 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
                                          DtmLib::DtmReadRequest* request) {
   if (items.empty()) DTM_LOG_ERROR("FieldbusDataSource::Read : Items to read is 0");
   CallCommands<FieldbusCommand> commands;
+  // However the call ends, its plain read commands are kept for later calls.
+  struct KeepCommands {
+    FieldbusDataSource& source;
+    std::vector<std::unique_ptr<FieldbusCommand>>& list;
+    ~KeepCommands() {
+      try {
+        source.KeepReadCommands(list);
+      } catch (...) {
+        // Out of memory: the commands are freed with the call instead.
+      }
+    }
+  } keep{*this, commands.list};
+  // The item definitions the grouping finds, for the cache updates of the
+  // results: a look along this short list replaces a look-up by name.
+  constexpr std::size_t kKnownItems = 8;
+  std::array<std::pair<const std::wstring*, const DtmLib::DataItemDefinition*>, kKnownItems> known{};
+  std::size_t knownCount = 0;
 
   // Grouping: one command per distinct command definition.
   for (const DtmLib::Item& item : items) {
@@ -258,6 +367,7 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
       DTM_LOG_ERROR("FieldbusDataSource::Read : dataItemDefinition null for item " << DtmLib::Narrow(name));
       continue;
     }
+    if (knownCount < kKnownItems) known[knownCount++] = {&name, itemDefinition};
     if (itemDefinition->IsCachable()) {
       if (!IsCacheExpired(name, itemDefinition->GetCacheExpiry())) {
         if (!request) {
@@ -267,7 +377,8 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
         results.Add(DtmLib::ItemValueResult(name, *GetCachedValue(name).get(), Status::kSuccess));
         continue;
       }
-      if (IsInCache(name)) {
+      // Only for the log: no cache look-up while debug lines are off.
+      if (log4cxx::Logger::isDebugEnabledFor(DtmLib::Logger()) && IsInCache(name)) {
         DTM_LOG_DEBUG(" <===> FieldbusDataSource::Read : Cache Expired for an item  " << DtmLib::Narrow(name)
                                                                                       << " <===>");
       }
@@ -277,25 +388,30 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
     }
     DTM_LOG_DEBUG("  <===> FieldbusDataSource::Read : Reading data from Device " << DtmLib::Narrow(name) << " <===>");
 
-    if (commands.byName.count(definition->GetName()) != 0) continue;
-    std::unique_ptr<FieldbusCommand> command = MakeCommand<FieldbusCommand>(*this, definition);
+    if (commands.Find(definition) != nullptr) continue;
+    std::unique_ptr<FieldbusCommand> command = TakeReadCommand(definition);
     if (!command) {
       DTM_LOG_ERROR((request ? "ReadOperationContext::Read : commandToBuild Null "
                              : "FieldbusDataSource::Read : commandToBuild Null ")
                     << DtmLib::Narrow(definition->GetName()));
       continue;
     }
-    commands.byName[definition->GetName()] = command.get();
-    commands.list.push_back(std::move(command));
+    commands.Add(definition, std::move(command));
   }
 
   // The requested items among a command's values, with their status; cachable
   // ones refresh the cache with the command's time.
+  auto isCachable = [&](const std::wstring& name) {
+    for (std::size_t i = 0; i < knownCount; ++i) {
+      if (*known[i].first == name) return known[i].second->IsCachable();
+    }
+    return IsCachable(name);
+  };
   auto appendValues = [&](FieldbusCommand& command, StatusCode status) {
     for (const auto& [name, value] : command.GetResultValues()) {
       if (!items.Contains(name)) continue;
       results.Add(DtmLib::ItemValueResult(name, value.raw(), status));
-      if (IsCachable(name)) UpdateCacheValue(name, command.GetTransactionTime(), value.raw());
+      if (isCachable(name)) UpdateCacheValue(name, command.GetTransactionTime(), value.raw());
     }
   };
 
@@ -350,6 +466,10 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
 
     if (DtmLib::IsGoodStatus(status) && !response.is_null()) {
       command->SetResponse(std::move(response));
+      // The definition is one of the configuration's: its reply is resolved once per source.
+      if (const DtmLib::CommandDefinition* definition = command->GetCommandDefinition()) {
+        command->SetReplyPlan(&GetReadReplyPlan(*definition));
+      }
       status = Guarded("FieldbusDataSource::Read", *command, [&] { return command->Parse(command->GetResponse()); });
       command->SetTransactionTime(platform::Time64());
       appendValues(*command, status);
@@ -408,8 +528,8 @@ StatusCode FieldbusDataSource::WriteItems(const DtmLib::ItemValueCollection& val
       continue;
     }
     WriteCommand* command = nullptr;
-    if (auto found = commands.byName.find(definition->GetName()); found != commands.byName.end()) {
-      command = found->second;
+    if (WriteCommand* found = commands.Find(definition)) {
+      command = found;
     } else {
       std::unique_ptr<WriteCommand> made = MakeCommand<WriteCommand>(*this, definition);
       if (!made) {
@@ -421,8 +541,7 @@ StatusCode FieldbusDataSource::WriteItems(const DtmLib::ItemValueCollection& val
         continue;
       }
       command = made.get();
-      commands.byName[definition->GetName()] = command;
-      commands.list.push_back(std::move(made));
+      commands.Add(definition, std::move(made));
     }
     command->SetValue(name, value.Value());
   }

@@ -19,9 +19,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "CoreLib/DtmLib/DataSource.h"
+#include "CoreLib/FieldbusLib/Commands/FieldbusCommand.h"
 #include "CoreLib/FieldbusLib/Commands/PreparedReadRequest.h"
 #include "CoreLib/FieldbusLib/Commands/ReadAnswerDecoder.h"
 #include "CoreLib/FieldbusLib/Converters/FieldbusDeviceToHostConverter.h"
@@ -36,6 +41,18 @@ class TransactionManager;
 }
 
 namespace FieldbusLib {
+
+// The reply of a read command definition as the read commands take it apart:
+// each reply element in order, with its converter looked up once.
+struct ReadReplyField {
+  const DtmLib::ParameterDefinition* parameter = nullptr;  // null: the element is no parameter
+  bool application = false;  // source "Application": not taken from the answer
+  DtmLib::DeviceToHostConverter* converter = nullptr;  // null: no converter for the data type
+};
+struct ReadReplyPlan {
+  bool hasReply = false;  // the definition has a reply parameter list
+  std::vector<ReadReplyField> fields;
+};
 
 class FieldbusDataSource : public DtmLib::DataSource {
  public:
@@ -69,7 +86,7 @@ class FieldbusDataSource : public DtmLib::DataSource {
   void InitializeProtocolErrorCodes();
 
   // The loaded FieldbusConfiguration.xml (not owned).
-  void SetConfiguration(FieldbusConfiguration* configuration) { _Configuration = configuration; }
+  void SetConfiguration(FieldbusConfiguration* configuration);
   FieldbusConfiguration* GetConfiguration() const { return _Configuration; }
   // The DTM object's transaction manager (not owned).
   void SetTransactionManager(DtmLib::TransactionManager* manager) { _TransactionManager = manager; }
@@ -80,6 +97,9 @@ class FieldbusDataSource : public DtmLib::DataSource {
   // of their answers (see PreparedReadRequest.h, ReadAnswerDecoder.h).
   const PreparedReadRequest& GetPreparedReadRequest() const { return _PreparedReadRequest; }
   ReadAnswerDecoder& GetReadAnswerDecoder() { return _ReadAnswerDecoder; }
+  // The reply of the read command definition, resolved on first use and kept
+  // while the configuration and the converters stay (never null).
+  const ReadReplyPlan& GetReadReplyPlan(const DtmLib::CommandDefinition& definition);
   IXmlObject* GetWriteRequestXmlObject() const { return _WriteRequestXmlObject.get(); }
 
  protected:
@@ -107,6 +127,20 @@ class FieldbusDataSource : public DtmLib::DataSource {
 
   PreparedReadRequest _PreparedReadRequest;
   ReadAnswerDecoder _ReadAnswerDecoder;
+  // A read command for the definition: the one kept from an earlier call,
+  // made ready as a new one, or a new one (null when none can be made).
+  std::unique_ptr<FieldbusCommand> TakeReadCommand(FieldbusCommandDefinition* definition);
+  // Keeps the call's plain read commands for later calls of their
+  // definitions, each emptied of its request, answer, values and DTM reference.
+  void KeepReadCommands(std::vector<std::unique_ptr<FieldbusCommand>>& commands);
+  void ClearReadCaches();
+
+  // Read reply plans and idle read commands by definition; plans are never
+  // erased while the definitions and converters they point at live (cleared
+  // with either).
+  std::mutex _ReadCacheLock;
+  std::unordered_map<const DtmLib::CommandDefinition*, ReadReplyPlan> _ReadReplyPlans;
+  std::unordered_map<const DtmLib::CommandDefinition*, std::unique_ptr<FieldbusCommand>> _IdleReadCommands;
   // The converter objects live as long as the source; the base's tables refer to them.
   DeviceToHostConverterTable _DeviceToHostConverters;
   HostToDeviceConverterTable _HostToDeviceConverters;

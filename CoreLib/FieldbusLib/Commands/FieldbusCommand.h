@@ -4,19 +4,24 @@
 // write by parameter name, and carries the time its answer was parsed (the
 // data source stamps cache entries with it).
 //
-// Commands are made by class name through the data source's command registry,
-// live for one request and run on the transaction manager's worker only.
+// Commands are made by class name through the data source's command registry
+// and run on the transaction manager's worker only. A command lives for one
+// request; the data source may keep a plain read command for the next request
+// of its definition (with a fresh invoke id and nothing of the last request).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/Command.h"
 #include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
 #include "platform/com/variant.h"
 
 namespace FieldbusLib {
+
+struct ReadReplyPlan;
 
 // Parameter or item name -> value, in ascending name order.
 using CommandValues = std::map<std::wstring, com::Variant>;
@@ -38,12 +43,29 @@ class FieldbusCommand : public DtmLib::Command {
   std::int64_t GetTransactionTime() const { return _transactionTime; }
   void SetTransactionTime(std::int64_t time) { _transactionTime = time; }
 
+  // The reply of the command's definition as its source resolved it for this
+  // call (not owned; null: Parse looks the reply up itself).
+  void SetReplyPlan(const ReadReplyPlan* plan) { _replyPlan = plan; }
+  const ReadReplyPlan* GetReplyPlan() const { return _replyPlan; }
+
+  // Forgets the values and the transaction time, as before the first use
+  // (the values' map nodes are kept for the next use's values).
+  void ClearResults();
+
  protected:
   FieldbusCommandDefinition* _fieldbusCommandDefinition = nullptr;  // not owned
   std::int64_t _transactionTime = 0;
+  const ReadReplyPlan* _replyPlan = nullptr;
   // Read commands: the values taken from the answer. Write commands: the
   // values to write, entered before Build.
   CommandValues _values;
+
+  // Enters the value under the name, replacing one there; a new name takes a
+  // map node left by ClearResults where one of that name is left.
+  void StoreValue(const std::wstring& name, com::Variant&& value);
+
+ private:
+  std::vector<CommandValues::node_type> _spareValues;  // empty values
 };
 
 }  // namespace FieldbusLib

@@ -104,32 +104,65 @@ bool PreparedReadRequest::IsPreparedFrom(BSTR templateText) const {
   return std::wstring_view(templateText, SysStringLen(templateText)) == template_;
 }
 
-std::optional<std::wstring> PreparedReadRequest::Build(std::wstring_view reference, LONG index, LONG subIndex) const {
+bool PreparedReadRequest::IsPrepared() const { return withSubIndex_.ready || withoutSubIndex_.ready; }
+
+template <class Text>
+bool PreparedReadRequest::Fill(std::wstring_view reference, LONG index, LONG subIndex, Text&& make) const {
   const Form& form = subIndex != 0 ? withSubIndex_ : withoutSubIndex_;
-  if (!form.ready || index < 0 || subIndex < 0 || !IsPlainCommunicationReference(reference)) return std::nullopt;
+  if (!form.ready || index < 0 || subIndex < 0 || !IsPlainCommunicationReference(reference)) return false;
   wchar_t indexText[12];
   wchar_t subIndexText[12];
   const std::size_t indexLength = ReadRequestDecimalDigits(index, indexText);
   const std::size_t subIndexLength = ReadRequestDecimalDigits(subIndex, subIndexText);
-  std::size_t size = reference.size() + indexLength + subIndexLength;
+  std::size_t size = 0;
   for (const std::wstring& text : form.texts) size += text.size();
-  std::wstring request;
-  request.reserve(size);
+  for (const Field field : form.fields) {
+    size += field == Field::kReference ? reference.size() : field == Field::kIndex ? indexLength : subIndexLength;
+  }
+  wchar_t* out = make(size);
+  if (out == nullptr) return false;
+  auto put = [&out](const wchar_t* text, std::size_t length) {
+    std::copy(text, text + length, out);
+    out += length;
+  };
   for (std::size_t i = 0; i < form.fields.size(); ++i) {
-    request += form.texts[i];
+    put(form.texts[i].data(), form.texts[i].size());
     switch (form.fields[i]) {
       case Field::kReference:
-        request += reference;
+        put(reference.data(), reference.size());
         break;
       case Field::kIndex:
-        request.append(indexText, indexLength);
+        put(indexText, indexLength);
         break;
       case Field::kSubIndex:
-        request.append(subIndexText, subIndexLength);
+        put(subIndexText, subIndexLength);
         break;
     }
   }
-  request += form.texts.back();
+  put(form.texts.back().data(), form.texts.back().size());
+  return true;
+}
+
+std::optional<std::wstring> PreparedReadRequest::Build(std::wstring_view reference, LONG index, LONG subIndex) const {
+  std::wstring request;
+  if (!Fill(reference, index, subIndex, [&request](std::size_t size) {
+        request.resize(size);
+        return request.data();
+      })) {
+    return std::nullopt;
+  }
+  return request;
+}
+
+com::Bstr PreparedReadRequest::BuildText(std::wstring_view reference, LONG index, LONG subIndex) const {
+  com::Bstr request;
+  if (!Fill(reference, index, subIndex, [&request](std::size_t size) -> wchar_t* {
+        request = com::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(size)));
+        if (request.is_null()) throw com::ComError(E_OUTOFMEMORY);
+        return request.get();
+      })) {
+    return {};
+  }
   return request;
 }
 

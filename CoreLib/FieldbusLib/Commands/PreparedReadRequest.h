@@ -36,9 +36,13 @@ class PreparedReadRequest {
 
   // True when prepared from exactly this template text.
   bool IsPreparedFrom(BSTR templateText) const;
+  // True when at least one form is prepared.
+  bool IsPrepared() const;
   // The request text for the values, or nothing where the document object
   // must build it.
   std::optional<std::wstring> Build(std::wstring_view reference, LONG index, LONG subIndex) const;
+  // The same text as a new BSTR; null where the document object must build it.
+  com::Bstr BuildText(std::wstring_view reference, LONG index, LONG subIndex) const;
 
  private:
   enum class Field { kReference, kIndex, kSubIndex };
@@ -48,6 +52,10 @@ class PreparedReadRequest {
     std::vector<std::wstring> texts;
     std::vector<Field> fields;
   };
+  // Writes the request for the values into the room `make(size)` gives;
+  // false (nothing made) where the document object must build it.
+  template <class Text>
+  bool Fill(std::wstring_view reference, LONG index, LONG subIndex, Text&& make) const;
   static Form MakeForm(IGenericDtm* dtm, const wchar_t* progId, BSTR templateText, bool withSubIndex);
 
   std::wstring template_;

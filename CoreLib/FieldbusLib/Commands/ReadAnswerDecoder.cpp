@@ -67,6 +67,9 @@ class PlainAnswerReader {
   }
   std::wstring_view NamespaceUri() const { return namespaceUri_; }
   std::vector<BYTE> TakeBytes() { return std::move(bytes_); }
+  // Where the bytes' hexadecimal text stands in the answer.
+  std::size_t ValueOffset() const { return valueOffset_; }
+  std::size_t ValueLength() const { return valueLength_; }
 
  private:
   struct Name {
@@ -268,6 +271,8 @@ class PlainAnswerReader {
       for (const Attribute& attribute : attributes) {
         if (attribute.name.qualified == L"byteArray"sv) {
           ReadBytes(attribute.value);
+          valueOffset_ = static_cast<std::size_t>(attribute.value.data() - text_.data());
+          valueLength_ = attribute.value.size();
           break;
         }
       }
@@ -314,6 +319,8 @@ class PlainAnswerReader {
   bool hasBytes_ = false;
   std::wstring_view namespaceUri_;
   std::vector<BYTE> bytes_;
+  std::size_t valueOffset_ = 0;
+  std::size_t valueLength_ = 0;
 };
 
 thread_local std::vector<PlainAnswerReader::Binding> PlainAnswerReader::bindings_;
@@ -327,21 +334,60 @@ std::optional<ReadAnswerDecoder::Found> ReadAnswerDecoder::Read(std::wstring_vie
   return Found{std::wstring(reader.NamespaceUri()), reader.TakeBytes()};
 }
 
-std::optional<std::vector<BYTE>> ReadAnswerDecoder::Decode(BSTR response) {
+bool ReadAnswerDecoder::DecodeInto(BSTR response, std::vector<BYTE>& bytes) {
   std::lock_guard lock(lock_);
-  if (!confirmed_ || response == nullptr) return std::nullopt;
-  PlainAnswerReader reader(std::wstring_view(response, SysStringLen(response)));
-  if (!reader.Run() || reader.NamespaceUri() != confirmedNamespace_) return std::nullopt;
-  return reader.TakeBytes();
+  if (!confirmed_ || response == nullptr) return false;
+  const std::wstring_view answer(response, SysStringLen(response));
+  if (layout_.Matches(answer, bytes)) return true;
+  PlainAnswerReader reader(answer);
+  if (!reader.Run() || reader.NamespaceUri() != confirmedNamespace_) return false;
+  bytes = reader.TakeBytes();
+  layout_.Learn(answer, reader.ValueOffset(), reader.ValueLength());
+  return true;
+}
+
+std::optional<std::vector<BYTE>> ReadAnswerDecoder::Decode(BSTR response) {
+  std::vector<BYTE> bytes;
+  if (!DecodeInto(response, bytes)) return std::nullopt;
+  return bytes;
 }
 
 void ReadAnswerDecoder::Confirm(BSTR response, const std::vector<BYTE>& bytes) {
   std::lock_guard lock(lock_);
   if (confirmed_ || response == nullptr) return;
-  std::optional<Found> found = Read(std::wstring_view(response, SysStringLen(response)));
-  if (!found || found->bytes != bytes) return;
+  const std::wstring_view answer(response, SysStringLen(response));
+  PlainAnswerReader reader(answer);
+  if (!reader.Run()) return;
+  const std::wstring_view namespaceUri = reader.NamespaceUri();
+  if (reader.TakeBytes() != bytes) return;
   confirmed_ = true;
-  confirmedNamespace_ = std::move(found->namespaceUri);
+  confirmedNamespace_.assign(namespaceUri);
+  layout_.Learn(answer, reader.ValueOffset(), reader.ValueLength());
+}
+
+void ReadAnswerDecoder::Layout::Learn(std::wstring_view answer, std::size_t valueOffset, std::size_t valueLength) {
+  head.assign(answer.substr(0, valueOffset));
+  tail.assign(answer.substr(valueOffset + valueLength));
+  ready = true;
+}
+
+bool ReadAnswerDecoder::Layout::Matches(std::wstring_view answer, std::vector<BYTE>& bytes) const {
+  if (!ready || answer.size() < head.size() + tail.size() + 2) return false;
+  const std::size_t digits = answer.size() - head.size() - tail.size();
+  if (digits % 2 != 0) return false;
+  if (answer.compare(0, head.size(), head) != 0 ||
+      answer.compare(answer.size() - tail.size(), tail.size(), tail) != 0) {
+    return false;
+  }
+  const wchar_t* hex = answer.data() + head.size();
+  bytes.resize(digits / 2);
+  for (std::size_t at = 0; at < digits; at += 2) {
+    const int high = AnswerHexValue(hex[at]);
+    const int low = AnswerHexValue(hex[at + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes[at / 2] = static_cast<BYTE>(high * 16 + low);
+  }
+  return true;
 }
 
 }  // namespace FieldbusLib

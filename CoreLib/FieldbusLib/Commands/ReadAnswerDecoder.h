@@ -16,6 +16,15 @@
 // to the same bytes (Confirm), and only for answers that bind "fdt" to the
 // namespace of that answer.
 //
+// Answers of one channel differ in their bytes only, so the decoder keeps the
+// layout of the last answer it read: the text before the bytes' hexadecimal
+// digits and the text after them. An answer made of exactly that text around
+// a non-empty, even number of hexadecimal digits is read by comparing the two
+// texts and converting the digits: such an answer reads, in the one pass
+// above, exactly as the answer the layout came from does, with these bytes
+// (digits are value characters and end at the same quote). Any other answer
+// takes the pass, which then gives the layout.
+//
 // Threads: one decoder per data source; its calls are serialised by a lock
 // (the worker is its only user in practice).
 #pragma once
@@ -23,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/bstr.h"
@@ -35,6 +45,9 @@ class ReadAnswerDecoder {
   // The answer's bytes, or nothing when the document object must read it
   // (also before the first Confirm).
   std::optional<std::vector<BYTE>> Decode(BSTR response);
+  // Decode into `bytes` (its room reused); false when the document object
+  // must read the answer (`bytes` is then unspecified).
+  bool DecodeInto(BSTR response, std::vector<BYTE>& bytes);
   // The document object read `response` as `bytes`: when this decoder reads
   // the same, it answers from now on.
   void Confirm(BSTR response, const std::vector<BYTE>& bytes);
@@ -47,9 +60,20 @@ class ReadAnswerDecoder {
   static std::optional<Found> Read(std::wstring_view answer);
 
  private:
+  // The text around the bytes of the last answer read in the plain form.
+  struct Layout {
+    bool ready = false;
+    std::wstring head;  // up to the first digit
+    std::wstring tail;  // from the closing quote on
+    void Learn(std::wstring_view answer, std::size_t valueOffset, std::size_t valueLength);
+    // The answer is head + digits + tail: true with the digits' bytes.
+    bool Matches(std::wstring_view answer, std::vector<BYTE>& bytes) const;
+  };
+
   std::mutex lock_;
   bool confirmed_ = false;
   std::wstring confirmedNamespace_;
+  Layout layout_;
 };
 
 }  // namespace FieldbusLib

@@ -31,26 +31,29 @@ StatusCode ReadCommand::Build() {
   IGenericDtm* dtm = GetGenericDtm();
   if (!dtm) throw com::ComError(E_POINTER);
 
-  com::Bstr text = support::ReadTemplate(dtm, L"ReadRequest.xml");
-  // The template the source prepared: the request is its prepared text with
-  // the values; for values it cannot take, the document object builds it.
+  // The template the source prepared when it started (the DTM object keeps
+  // a file's content from its first read on, so it is the template a fetch
+  // would give now): the request is its prepared text with the values; for
+  // values it cannot take, and without a prepared template, the document
+  // object builds it from the template.
   const FieldbusCommandDefinition* definition = _fieldbusCommandDefinition;
   const LONG index = definition ? definition->GetIndex() : 0;
   const LONG subIndex = definition ? definition->GetSubIndex() : 0;
   com::Bstr reference;  // a copy handed out by the DTM object: freed here
   bool referenceTaken = false;
   if (auto* source = dynamic_cast<FieldbusDataSource*>(GetDataSource());
-      source && source->GetPreparedReadRequest().IsPreparedFrom(text.get())) {
+      source && source->GetPreparedReadRequest().IsPrepared()) {
     dtm->GetCommunicationReference(reference.Out());
     referenceTaken = true;
     const std::wstring_view referenceText(reference.get() ? reference.get() : L"", reference.length());
-    if (std::optional<std::wstring> request =
-            source->GetPreparedReadRequest().Build(referenceText, index, subIndex)) {
-      SetRequest(com::Bstr(*request));
+    if (com::Bstr request = source->GetPreparedReadRequest().BuildText(referenceText, index, subIndex);
+        !request.is_null()) {
+      SetRequest(std::move(request));
       return Status::kSuccess;
     }
   }
 
+  com::Bstr text = support::ReadTemplate(dtm, L"ReadRequest.xml");
   com::ComPtr<IXmlObject> object;
   const HRESULT hr = support::ParseDocument(dtm, L"FieldbusVarnP.H1ReadRequest", text.get(), object);
   if (FAILED(hr) && !object) DTM_LOG_ERROR("ReadCommand::Build failed to create Quorvex.ReadRequest hr = " << hr);
@@ -95,8 +98,7 @@ StatusCode ReadCommand::ReadAnswerBytes(BSTR response, std::vector<BYTE>& bytes)
   ReadAnswerDecoder* decoder = nullptr;
   if (auto* source = dynamic_cast<FieldbusDataSource*>(GetDataSource())) decoder = &source->GetReadAnswerDecoder();
   if (decoder) {
-    if (std::optional<std::vector<BYTE>> decoded = decoder->Decode(response); decoded && !decoded->empty()) {
-      bytes = std::move(*decoded);
+    if (decoder->DecodeInto(response, bytes) && !bytes.empty()) {
       DTM_LOG_DEBUG("ReadCommand::Parse Communication Byte Data ( " << DtmLib::Narrow(GetName())
                                                                     << " ) : " << support::HexBytes(bytes));
       return Status::kSuccess;
@@ -135,18 +137,81 @@ StatusCode ReadCommand::ReadAnswerBytes(BSTR response, std::vector<BYTE>& bytes)
   return Status::kSuccess;
 }
 
+namespace {
+
+// The parameter's bytes of the answer into `slice`: all of them when its
+// length covers the answer, else position .. position + length - 1 (unsigned,
+// without overflow), each masked with the parameter's bit mask. False when
+// the answer is too short for them.
+bool CutParameterBytes(const DtmLib::ParameterDefinition& parameter, const std::vector<BYTE>& bytes,
+                       std::vector<BYTE>& slice) {
+  const std::uint64_t size = bytes.size();
+  const std::uint64_t length = static_cast<std::uint32_t>(parameter.GetLength());
+  if (length >= size) {
+    slice.assign(bytes.begin(), bytes.end());
+  } else {
+    const std::uint64_t position = static_cast<std::uint32_t>(parameter.GetPosition());
+    const std::uint64_t end = position + length;
+    if (end > size) return false;
+    slice.assign(bytes.begin() + static_cast<std::ptrdiff_t>(position), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  if (const std::int32_t mask = parameter.GetBitMask(); mask != 0) {
+    for (BYTE& b : slice) b &= static_cast<BYTE>(mask & 0xFF);
+  }
+  return true;
+}
+
+}  // namespace
+
 StatusCode ReadCommand::Parse(BSTR response) {
   DtmLib::BlockEntryLog trace("ReadCommand::Parse");
-  std::vector<BYTE> bytes;
+  // The answer's bytes and each parameter's share of them, in buffers the
+  // worker keeps for their room.
+  thread_local std::vector<BYTE> bytes;
+  thread_local std::vector<BYTE> slice;
   if (const StatusCode status = ReadAnswerBytes(response, bytes); status != Status::kSuccess) return status;
 
+  if (!GetCommandDefinition()) return Status::kSuccess;
+  // The reply as the source resolved it for the call that runs the command.
+  const ReadReplyPlan* resolved = GetReplyPlan();
+  if (!resolved || !GetDataSource()) return ParseParameters(response, bytes, slice);
+  const ReadReplyPlan& plan = *resolved;
+  if (!plan.hasReply) return Status::kSuccess;
+
+  com::Variant value;  // every conversion fills it; each value is moved on
+  for (const ReadReplyField& field : plan.fields) {
+    if (!field.parameter) {
+      DTM_LOG_ERROR("ReadCommand::Parse paramDef null");
+      continue;
+    }
+    if (field.application) continue;
+    const DtmLib::ParameterDefinition& parameter = *field.parameter;
+    if (!field.converter) {
+      DTM_LOG_ERROR("ReadCommand::Parse Device To Host Convertor not found for data type"
+                    << DtmLib::Narrow(parameter.GetDataType()));
+      return Status::kNoReadConverter;
+    }
+    if (!CutParameterBytes(parameter, bytes, slice)) {
+      DTM_LOG_ERROR("ReadCommand::Parse Invalid Response for item" << DtmLib::Narrow(parameter.GetName()));
+      DTM_LOG_ERROR("ReadCommand::Parse Invalid Response; Rsponse Got is : " << DtmLib::Narrow(com::BstrToWString(response)));
+      return Status::kInvalidReadAnswer;
+    }
+    if (field.converter->Convert(slice, value.get(), 0) == 0) {
+      DTM_LOG_ERROR("ReadCommand::Parse DeviceToHost Conversion failed");
+      return Status::kReadConversionFailed;
+    }
+    StoreValue(parameter.GetName(), std::move(value));
+  }
+  return Status::kSuccess;
+}
+
+StatusCode ReadCommand::ParseParameters(BSTR response, const std::vector<BYTE>& bytes, std::vector<BYTE>& slice) {
   const DtmLib::ConfigurationElementList* parameters =
       GetCommandDefinition() ? GetCommandDefinition()->GetReplyParameters() : nullptr;
   if (!parameters) return Status::kSuccess;
 
   static constexpr std::wstring_view kApplication = L"Application";
-  com::Variant value;        // every conversion overwrites it
-  std::vector<BYTE> slice;   // each parameter's bytes, in one buffer for all
+  com::Variant value;  // every conversion overwrites it
   for (const DtmLib::ConfigurationElementDefinition* element : *parameters) {
     const DtmLib::ParameterDefinition* parameter = support::AsParameter(element);
     if (!parameter) {
@@ -165,31 +230,16 @@ StatusCode ReadCommand::Parse(BSTR response) {
                     << DtmLib::Narrow(parameter->GetDataType()));
       return Status::kNoReadConverter;
     }
-
-    // The parameter's bytes: all of them when its length covers the answer,
-    // else position .. position + length - 1 (unsigned, without overflow).
-    const std::uint64_t size = bytes.size();
-    const std::uint64_t length = static_cast<std::uint32_t>(parameter->GetLength());
-    if (length >= size) {
-      slice.assign(bytes.begin(), bytes.end());
-    } else {
-      const std::uint64_t position = static_cast<std::uint32_t>(parameter->GetPosition());
-      const std::uint64_t end = position + length;
-      if (end > size) {
-        DTM_LOG_ERROR("ReadCommand::Parse Invalid Response for item" << DtmLib::Narrow(parameter->GetName()));
-        DTM_LOG_ERROR("ReadCommand::Parse Invalid Response; Rsponse Got is : " << DtmLib::Narrow(com::BstrToWString(response)));
-        return Status::kInvalidReadAnswer;
-      }
-      slice.assign(bytes.begin() + static_cast<std::ptrdiff_t>(position), bytes.begin() + static_cast<std::ptrdiff_t>(end));
-    }
-    if (const std::int32_t mask = parameter->GetBitMask(); mask != 0) {
-      for (BYTE& b : slice) b &= static_cast<BYTE>(mask & 0xFF);
+    if (!CutParameterBytes(*parameter, bytes, slice)) {
+      DTM_LOG_ERROR("ReadCommand::Parse Invalid Response for item" << DtmLib::Narrow(parameter->GetName()));
+      DTM_LOG_ERROR("ReadCommand::Parse Invalid Response; Rsponse Got is : " << DtmLib::Narrow(com::BstrToWString(response)));
+      return Status::kInvalidReadAnswer;
     }
     if (converter->Convert(slice, value.get(), 0) == 0) {
       DTM_LOG_ERROR("ReadCommand::Parse DeviceToHost Conversion failed");
       return Status::kReadConversionFailed;
     }
-    _values[parameter->GetName()] = value;
+    StoreValue(parameter->GetName(), std::move(value));
   }
   return Status::kSuccess;
 }

@@ -28,6 +28,11 @@ class ReadCommand : public FieldbusCommand {
  protected:
   // The answer's value bytes: 0 and the bytes, or the failure status.
   DtmLib::StatusCode ReadAnswerBytes(BSTR response, std::vector<BYTE>& bytes);
+
+ private:
+  // Parse's conversions for a source of another kind (the reply looked up
+  // as it goes); `slice` is room for each parameter's bytes.
+  DtmLib::StatusCode ParseParameters(BSTR response, const std::vector<BYTE>& bytes, std::vector<BYTE>& slice);
 };
 
 }  // namespace FieldbusLib

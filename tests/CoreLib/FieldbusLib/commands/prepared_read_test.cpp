@@ -158,6 +158,45 @@ TEST_F(PreparedReadTest, DecoderReadsOnlyPlainAnswersAndOnlyOnceConfirmed) {
   }
 }
 
+// Answers around the digits of the last answer read are read by the layout
+// kept from it; whatever they hold, the decoder reads exactly what the
+// document object reads, or leaves the answer to it.
+TEST_F(PreparedReadTest, DecoderReadsAnswersOfTheKeptLayoutAsTheDocumentObjectDoes) {
+  const std::wstring plain = answer::Read({0x01, 0xAB});
+  const std::size_t digits = plain.find(L"byteArray=\"") + 11;
+  const std::wstring head = plain.substr(0, digits);
+  const std::wstring tail = plain.substr(plain.find(L'"', digits));
+  FieldbusLib::ReadAnswerDecoder decoder;
+  decoder.Confirm(com::Bstr(plain).get(), DocumentBytes(plain));
+
+  struct Case {
+    const char* what;
+    std::wstring answer;
+    bool decoded;
+  } cases[] = {
+      {"other bytes", head + L"00112233445566778899AaBbCcDdEeFf" + tail, true},
+      {"one byte", head + L"7f" + tail, true},
+      {"odd digits", head + L"abc" + tail, false},
+      {"no digits", head + tail, false},
+      {"not hexadecimal", head + L"0g" + tail, false},
+      {"blank among the digits", head + L"0a 0b" + tail, false},
+      {"the other quote among the digits", head + L"0a'0b" + tail, false},
+      {"back to the layout", head + L"0b" + tail, true},
+      {"another reference", answer::Read({0x05}).replace(plain.find(L"CR-17"), 5, L"CR-9"), true},
+      {"the first layout again", head + L"c0ffee" + tail, true},
+      {"an unbound prefix in the tail", head + L"0a" + tail.substr(0, tail.size() - 6) + L"</x:FDT>", false},
+      {"cut short", head + L"0a" + tail.substr(0, tail.size() - 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<std::vector<BYTE>> decoded = decoder.Decode(com::Bstr(c.answer).get());
+    ASSERT_EQ(decoded.has_value(), c.decoded);
+    if (decoded) {
+      EXPECT_EQ(*decoded, DocumentBytes(c.answer));
+    }
+  }
+}
+
 TEST_F(PreparedReadTest, ReadsThroughTheSourceGiveTheSameValuesAndRequestsAsTheDocumentObjects) {
   // The first read confirms the decoder; later ones go through it. Each read
   // sends the document object's request and gives the same values.
@@ -184,11 +223,13 @@ TEST_F(PreparedReadTest, ReadsThroughTheSourceGiveTheSameValuesAndRequestsAsTheD
   DtmLib::StatusCode status = DtmLib::Status::kSuccess;
   ReadItems({L"MODE"}, &status);
   EXPECT_EQ(status, DtmLib::Status::kCommunicationError);
-  // A template changed after the source started is read as it is now.
+  // A source started with a template the request cannot be completed in
+  // (no sub-index element) prepares nothing from it and sends nothing.
   dtm_->OverrideFile(L"ReadRequest.xml", L"<FDT " + kNs +
                                              L"><fms:FmsReadRequest fftypes:communicationReference=\"\">"
                                              L"<fms:AccessSpecificationVar><fftypes:Index fdt:index=\"0\"/>"
                                              L"</fms:AccessSpecificationVar></fms:FmsReadRequest></FDT>");
+  ASSERT_EQ(source_.Initialize(), DtmLib::Status::kSuccess);
   device_.ClearSent();
   ReadItems({L"MODE"}, &status);
   EXPECT_EQ(status, DtmLib::Status::kRequestDocumentFailed);

@@ -149,6 +149,7 @@ TEST_F(ReadCommandTest, IncompleteTemplateBuildsNothing) {
   const std::wstring index = L"<fftypes:Index fdt:index=\"0\"/>";
   text.erase(text.find(index), index.size());
   dtm_->OverrideFile(L"ReadRequest.xml", text);
+  ASSERT_EQ(source_.Initialize(), Status::kSuccess);  // the source starts with that template
   auto command = Command(ReadDefinition(L"MODE"));
   EXPECT_EQ(command->Build(), Status::kRequestDocumentFailed);
   EXPECT_EQ(com::BstrToWString(command->GetRequest()), L"");
