@@ -67,15 +67,7 @@ void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG 
   SetVariable(page, name, com::Variant::Int(value));
 }
 
-LONG IntOf(const DtmLib::ItemValueResult& value) {
-  try {
-    return value.GetIntValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("CalibrateSensorWizard: " << DtmLib::WStringToString(value.GetName()) << " is no integer: "
-                                            << error.what());
-    return 0;
-  }
-}
+LONG IntOf(const DtmLib::ItemValueResult& value) { return IntOfLogged(value, "CalibrateSensorWizard"); }
 
 float FloatOf(const DtmLib::ItemValueResult& value) {
   try {

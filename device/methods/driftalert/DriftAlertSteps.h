@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "platform/com/variant.h"
 
@@ -65,12 +66,9 @@ void SetFloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, con
 // An item value as an integer; 0 when it is none (logged).
 LONG IntOf(const DtmLib::ItemValue& value);
 
-// A synchronous write or read of the page; a failed one (status negative or
-// with bit 0x04000000, or no result) logs "`where` WriteItem Failed" or
-// "`where` ReadItem Failed" and answers false.
-bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value);
-bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
-                DtmLib::ItemValueResult& result);
+// The shared logged write and read of the method pages.
+using dtmvarn::ReadLogged;
+using dtmvarn::WriteLogged;
 
 // The value of the page's data control for `item` as VT_R4. 0 when the page
 // has no control for it; -1 when its value is no number; 1 with `value` set.

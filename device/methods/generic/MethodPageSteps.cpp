@@ -70,4 +70,33 @@ void SetPageText(CVarnPDtmMethodPage& page, const std::wstring& pageName, const 
   if (DtmLib::DtmMethodPage* target = page.GetPage(pageName)) target->_Message = text;
 }
 
+LONG IntOfLogged(const DtmLib::ItemValue& value, const char* wizard) {
+  try {
+    return value.GetIntValue();
+  } catch (const std::runtime_error& error) {
+    DTM_LOG_ERROR(wizard << ": " << DtmLib::WStringToString(value.GetName()) << " is no integer: " << error.what());
+    return 0;
+  }
+}
+
+bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value) {
+  DtmLib::ItemResult written;
+  const DtmLib::StatusCode status = page.WriteItem(item, value.raw(), written);
+  if (!DtmLib::IsFailedStatus(status)) return true;
+  DTM_LOG_ERROR(where << " WriteItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << status
+                      << ")");
+  return false;
+}
+
+bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
+                DtmLib::ItemValueResult& result) {
+  std::wstring name = item;
+  const DtmLib::StatusCode status = page.ReadItem(name, result);
+  const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
+  if (!DtmLib::IsFailedStatus(itemStatus)) return true;
+  DTM_LOG_ERROR(where << " ReadItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << itemStatus
+                      << ")");
+  return false;
+}
+
 }  // namespace dtmvarn

@@ -10,8 +10,10 @@
 #include <functional>
 #include <string>
 
+#include "CoreLib/DtmLib/Item.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "device/rules/BlockModes.h"
+#include "platform/com/variant.h"
 
 namespace dtmvarn {
 
@@ -67,6 +69,18 @@ int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item,
 // controls (the data controls are bound by the names they then have).
 // False when the page has no such control.
 bool NameControl(CVarnPDtmMethodPage& page, int id, const std::wstring& name);
+
+// An item value as an integer; 0 when it is none, logged with the name of
+// the wizard that asked (`wizard`).
+LONG IntOfLogged(const DtmLib::ItemValue& value, const char* wizard);
+
+// Synchronous write or read of the page; a failed one (status negative or
+// with bit 0x04000000, or no result) logs "`where` WriteItem Failed" or
+// "`where` ReadItem Failed" and answers false. The caller decides how the
+// method ends.
+bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value);
+bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
+                DtmLib::ItemValueResult& result);
 
 // Sets the message of the wizard's page `pageName` to an already composed
 // text (shown as it stands); nothing when the wizard has no such page.

@@ -32,35 +32,7 @@ void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG 
   page.SetWizardVariable(DtmLib::ItemValue(name, com::Variant::Int(value).raw()));
 }
 
-LONG IntOf(const DtmLib::ItemValue& value) {
-  try {
-    return value.GetIntValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("ConfigureHotBackupWizard: " << DtmLib::WStringToString(value.GetName())
-                                               << " is no integer: " << error.what());
-    return 0;
-  }
-}
-
-bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value) {
-  DtmLib::ItemResult written;
-  const DtmLib::StatusCode status = page.WriteItem(item, value.raw(), written);
-  if (!DtmLib::IsFailedStatus(status)) return true;
-  DTM_LOG_ERROR(where << " WriteItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << status
-                      << ")");
-  return false;
-}
-
-bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
-                DtmLib::ItemValueResult& result) {
-  std::wstring name = item;
-  const DtmLib::StatusCode status = page.ReadItem(name, result);
-  const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
-  if (!DtmLib::IsFailedStatus(itemStatus)) return true;
-  DTM_LOG_ERROR(where << " ReadItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << itemStatus
-                      << ")");
-  return false;
-}
+LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, "ConfigureHotBackupWizard"); }
 
 std::wstring BlockTag(DtmLib::DtmMethodPage& page, int index) {
   if (index < 0 || index >= kAIBlocks) return std::wstring();

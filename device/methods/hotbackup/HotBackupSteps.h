@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "platform/com/variant.h"
 
@@ -86,13 +87,9 @@ void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG 
 // An item value as an integer; 0 when it is none.
 LONG IntOf(const DtmLib::ItemValue& value);
 
-// Synchronous write or read of the page; a failed one (status negative or
-// with bit 0x04000000, or no result) logs "`where` WriteItem Failed" or
-// "`where` ReadItem Failed" and answers false. The caller decides how the
-// method ends.
-bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value);
-bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
-                DtmLib::ItemValueResult& result);
+// The shared logged write and read of the method pages.
+using dtmvarn::ReadLogged;
+using dtmvarn::WriteLogged;
 
 // The stored tag of the AI block `index` ("ai1_block_tag" ...) as text,
 // trimmed at both ends; empty when none was stored.

@@ -5,6 +5,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/sensorconfig/ConfigureSensorWizard.h"
 
 namespace dtmvarn::sensorconfig {
@@ -19,15 +20,7 @@ LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
   }
 }
 
-LONG IntOf(const DtmLib::ItemValue& value) {
-  try {
-    return value.GetIntValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("ConfigureSensorWizard: " << DtmLib::WStringToString(value.GetName()) << " is no integer: "
-                                            << error.what());
-    return 0;
-  }
-}
+LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, "ConfigureSensorWizard"); }
 
 float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
   com::Variant value = page.GetWizardVariable(name).GetValue();
