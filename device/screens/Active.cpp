@@ -615,14 +615,7 @@ void Active::RebuildGroups() {
 }
 
 void Active::RestoreScrollPosition(int position) {
-  int step = position - _ScrollPosition;
-  if (step < -_ScrollPosition) step = -_ScrollPosition;
-  if (step > _ScrollMax - _ScrollPosition) step = _ScrollMax - _ScrollPosition;
-  if (step != 0) {
-    _ScrollPosition += step;
-    ScrollWindow(0, -kScrollLinePixels * step);
-    SetScrollPos(SB_VERT, _ScrollPosition, TRUE);
-  }
+  ScrollLines(position - _ScrollPosition);
   SetScrollPos(SB_VERT, position, TRUE);
 }
 
@@ -789,26 +782,6 @@ void Active::CleanAlertButtons() {
 
 // ---- scrolling --------------------------------------------------------------------------------
 
-void Active::OnVScroll(UINT code, UINT position, CScrollBar*) {
-  const int page = _ScrollPageStep < 1 ? 1 : _ScrollPageStep;
-  int change = 0;
-  switch (code) {
-    case SB_LINEUP: change = -1; break;
-    case SB_LINEDOWN: change = 1; break;
-    case SB_PAGEUP: change = -page; break;
-    case SB_PAGEDOWN: change = page; break;
-    case SB_THUMBTRACK: change = static_cast<int>(position) - _ScrollPosition; break;
-    case SB_TOP: change = -_ScrollPosition; break;
-    case SB_BOTTOM: change = _ScrollMax - _ScrollPosition; break;
-    default: change = 0; break;
-  }
-  if (change < -_ScrollPosition) change = -_ScrollPosition;
-  if (change > _ScrollMax - _ScrollPosition) change = _ScrollMax - _ScrollPosition;
-  if (change != 0) {
-    _ScrollPosition += change;
-    ScrollWindow(0, -kScrollLinePixels * change);
-    SetScrollPos(SB_VERT, _ScrollPosition, TRUE);
-  }
-}
+void Active::OnVScroll(UINT code, UINT position, CScrollBar*) { ScrollLines(ScrollChangeFor(code, position)); }
 
 }  // namespace dtmvarn

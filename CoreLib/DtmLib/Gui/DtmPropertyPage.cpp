@@ -261,26 +261,31 @@ void DtmPropertyPage::ResetScrollPosition() {
   SetScrollPos(SB_VERT, 0, TRUE);
 }
 
-void DtmPropertyPage::OnVScroll(UINT code, UINT position, CScrollBar* scrollBar) {
+int DtmPropertyPage::ScrollChangeFor(UINT code, UINT position) const {
   const int page = _ScrollPageStep < 1 ? 1 : _ScrollPageStep;
-  int change = 0;
   switch (code) {
-    case SB_LINEUP: change = -1; break;
-    case SB_LINEDOWN: change = 1; break;
-    case SB_PAGEUP: change = -page; break;
-    case SB_PAGEDOWN: change = page; break;
-    case SB_THUMBTRACK: change = static_cast<int>(position) - _ScrollPosition; break;
-    case SB_TOP: change = -_ScrollPosition; break;
-    case SB_BOTTOM: change = _ScrollMax - _ScrollPosition; break;
-    default: change = 0; break;
+    case SB_LINEUP: return -1;
+    case SB_LINEDOWN: return 1;
+    case SB_PAGEUP: return -page;
+    case SB_PAGEDOWN: return page;
+    case SB_THUMBTRACK: return static_cast<int>(position) - _ScrollPosition;
+    case SB_TOP: return -_ScrollPosition;
+    case SB_BOTTOM: return _ScrollMax - _ScrollPosition;
+    default: return 0;
   }
-  if (change < -_ScrollPosition) change = -_ScrollPosition;
-  if (change > _ScrollMax - _ScrollPosition) change = _ScrollMax - _ScrollPosition;
-  if (change != 0) {
-    _ScrollPosition += change;
-    ScrollWindow(0, -kScrollLinePixels * change);
-    SetScrollPos(SB_VERT, _ScrollPosition, TRUE);
-  }
+}
+
+void DtmPropertyPage::ScrollLines(int lines) {
+  if (lines < -_ScrollPosition) lines = -_ScrollPosition;
+  if (lines > _ScrollMax - _ScrollPosition) lines = _ScrollMax - _ScrollPosition;
+  if (lines == 0) return;
+  _ScrollPosition += lines;
+  ScrollWindow(0, -kScrollLinePixels * lines);
+  SetScrollPos(SB_VERT, _ScrollPosition, TRUE);
+}
+
+void DtmPropertyPage::OnVScroll(UINT code, UINT position, CScrollBar* scrollBar) {
+  ScrollLines(ScrollChangeFor(code, position));
   CPropertyPage::OnVScroll(code, position, scrollBar);
 }
 

@@ -68,6 +68,11 @@ class DtmPropertyPage : public CPropertyPage, public DtmUIWriteBase {
   void UpdateScrollRange();
   void ResetScrollPosition();
   void OnVScroll(UINT code, UINT position, CScrollBar* scrollBar);
+  // The lines a scroll-bar request `code` (SB_*) moves the page by, from its
+  // position now; `position` is the thumb's for SB_THUMBTRACK.
+  int ScrollChangeFor(UINT code, UINT position) const;
+  // Scrolls the page's contents by `lines`, kept within the scroll range.
+  void ScrollLines(int lines);
   // The page's background brush for its own window; null (default colours) for others.
   CBrush* OnCtlColor(CDC* dc, CWnd* window, UINT controlKind);
   static void MarkClosing(DtmPropertyPage* page);
