@@ -1,20 +1,17 @@
 #include "frame/channel/H1Documents.h"
 
 #include <charconv>
+#include <span>
 #include <string>
 
 namespace frame::channel {
 namespace {
 
-// The prefixes this code selects with; the sender's own prefixes do not matter.
-constexpr wchar_t kSelectionNamespaces[] =
-    L"xmlns:c='x-schema:FdtFFH1CommunicationSchema.xml' xmlns:fms='x-schema:FdtFFFmsSchema.xml' "
-    L"xmlns:ff='x-schema:FdtFFDataTypesSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'";
-
-// The answer skeleton: the root with the prefixes the answers are written with.
-constexpr wchar_t kAnswerRoot[] =
+// The answer skeleton: the root with the prefixes the answers are written
+// with, up to the end of its start tag's attributes.
+constexpr wchar_t kAnswerRootStart[] =
     L"<FDT xmlns=\"x-schema:FdtFFH1CommunicationSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" "
-    L"xmlns:fftypes=\"x-schema:FdtFFDataTypesSchema.xml\" xmlns:fms=\"x-schema:FdtFFFmsSchema.xml\"/>";
+    L"xmlns:fftypes=\"x-schema:FdtFFDataTypesSchema.xml\" xmlns:fms=\"x-schema:FdtFFFmsSchema.xml\"";
 
 std::optional<long long> ToInteger(const std::optional<std::wstring>& text) {
   if (!text || text->empty()) return std::nullopt;
@@ -25,17 +22,62 @@ std::optional<long long> ToInteger(const std::optional<std::wstring>& text) {
   return value;
 }
 
-std::optional<std::wstring> AttributeAt(const xml::Node& from, std::wstring_view xpath) {
-  xml::Node node = from.selectSingleNode(xpath);
-  if (!node) return std::nullopt;
-  return node.text();
+// One step of a path through a request: an element or an attribute named
+// by its namespace and local name. The namespace decides, not the prefix the
+// sender chose; an attribute without a prefix has no namespace.
+struct Name {
+  std::wstring_view ns;
+  std::wstring_view local;
+};
+
+bool Named(const xml::Node& node, const Name& name) {
+  return node.baseName() == name.local && node.namespaceURI() == name.ns;
 }
+
+// The first child element of `parent` with the name, in document order.
+xml::Node ChildElement(const xml::Node& parent, const Name& name) {
+  for (xml::Node child = parent.firstChild(); child; child = child.nextSibling()) {
+    if (child.nodeType() == xml::NodeType::Element && Named(child, name)) return child;
+  }
+  return xml::Node();
+}
+
+// The value of the attribute `attribute` of the first element reached along
+// `elements` from `from` (child elements, each step in document order) that
+// has it; none when no such element has it.
+std::optional<std::wstring> AttributeAlong(const xml::Node& from, std::span<const Name> elements,
+                                           const Name& attribute) {
+  if (elements.empty()) {
+    for (const xml::Node& candidate : from.attributes()) {
+      if (Named(candidate, attribute)) return candidate.text();
+    }
+    return std::nullopt;
+  }
+  const Name& step = elements.front();
+  const std::span<const Name> rest = elements.subspan(1);
+  for (xml::Node child = from.firstChild(); child; child = child.nextSibling()) {
+    if (child.nodeType() != xml::NodeType::Element || !Named(child, step)) continue;
+    if (auto value = AttributeAlong(child, rest, attribute)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::wstring> AttributeAt(const xml::Node& from, std::initializer_list<Name> elements,
+                                        const Name& attribute) {
+  return AttributeAlong(from, std::span<const Name>(elements.begin(), elements.size()), attribute);
+}
+
+constexpr Name Plain(std::wstring_view local) { return {L"", local}; }
+constexpr Name Communication(std::wstring_view local) { return {kCommunicationNamespace, local}; }
+constexpr Name Fms(std::wstring_view local) { return {kFmsNamespace, local}; }
+constexpr Name FfTypes(std::wstring_view local) { return {kFfTypesNamespace, local}; }
+constexpr Name FdtTypes(std::wstring_view local) { return {kFdtTypesNamespace, local}; }
 
 class Answer {
  public:
   Answer() {
     doc_.setValidateOnParse(false);
-    doc_.loadXML(kAnswerRoot);
+    doc_.loadXML(std::wstring(kAnswerRootStart) + L"/>");
   }
   // A child element in the namespace its prefix stands for in the answers.
   xml::Node Add(xml::Node parent, std::wstring_view name) {
@@ -63,24 +105,26 @@ H1Request ParseRequest(std::wstring_view text, const std::shared_ptr<xml::Schema
     request.problem = L"request does not load: " + doc.parseError().reason;
     return request;
   }
-  doc.setProperty(L"SelectionNamespaces", kSelectionNamespaces);
   const xml::Node root = doc.documentElement();
   if (root.namespaceURI() != kCommunicationNamespace || root.baseName() != L"FDT") {
     request.problem = L"request root is not an FF H1 communication document";
     return request;
   }
   struct Service {
-    const wchar_t* xpath;
+    Name name;
     RequestKind kind;
   };
-  static const Service services[] = {
-      {L"c:ConnectRequest", RequestKind::Connect},       {L"c:DisconnectRequest", RequestKind::Disconnect},
-      {L"c:SmIdentifyRequest", RequestKind::SmIdentify}, {L"fms:FmsInitiateRequest", RequestKind::FmsInitiate},
-      {L"fms:FmsReadRequest", RequestKind::FmsRead},     {L"fms:FmsWriteRequest", RequestKind::FmsWrite},
+  static constexpr Service services[] = {
+      {Communication(L"ConnectRequest"), RequestKind::Connect},
+      {Communication(L"DisconnectRequest"), RequestKind::Disconnect},
+      {Communication(L"SmIdentifyRequest"), RequestKind::SmIdentify},
+      {Fms(L"FmsInitiateRequest"), RequestKind::FmsInitiate},
+      {Fms(L"FmsReadRequest"), RequestKind::FmsRead},
+      {Fms(L"FmsWriteRequest"), RequestKind::FmsWrite},
   };
   xml::Node service;
   for (const auto& s : services) {
-    service = root.selectSingleNode(s.xpath);
+    service = ChildElement(root, s.name);
     if (service) {
       request.kind = s.kind;
       break;
@@ -90,7 +134,7 @@ H1Request ParseRequest(std::wstring_view text, const std::shared_ptr<xml::Schema
     request.problem = L"request names no known service";
     return request;
   }
-  request.communicationReference = AttributeAt(service, L"@ff:communicationReference").value_or(L"");
+  request.communicationReference = AttributeAt(service, {}, FfTypes(L"communicationReference")).value_or(L"");
 
   switch (request.kind) {
     case RequestKind::Connect:
@@ -99,29 +143,29 @@ H1Request ParseRequest(std::wstring_view text, const std::shared_ptr<xml::Schema
       break;
     case RequestKind::SmIdentify:
     case RequestKind::FmsInitiate: {
-      auto node = ToInteger(AttributeAt(service, L"ff:DataLinkAddress/@nodeId"));
+      auto node = ToInteger(AttributeAt(service, {FfTypes(L"DataLinkAddress")}, Plain(L"nodeId")));
       if (!node || *node < 0 || *node > 0xFFFF) {
         request.problem = L"request without a valid data-link address";
         break;
       }
       request.nodeId = static_cast<int>(*node);
       if (request.kind == RequestKind::FmsInitiate) {
-        request.vfdTag = AttributeAt(service, L"ff:VfdTag/@vfdTag").value_or(L"");
-        request.tag = AttributeAt(service, L"@fdt:tag").value_or(L"");
+        request.vfdTag = AttributeAt(service, {FfTypes(L"VfdTag")}, Plain(L"vfdTag")).value_or(L"");
+        request.tag = AttributeAt(service, {}, FdtTypes(L"tag")).value_or(L"");
       }
       break;
     }
     case RequestKind::FmsRead:
     case RequestKind::FmsWrite: {
-      auto index = ToInteger(AttributeAt(service, L"fms:AccessSpecificationVar/ff:Index/@fdt:index"));
+      auto index = ToInteger(AttributeAt(service, {Fms(L"AccessSpecificationVar"), FfTypes(L"Index")}, FdtTypes(L"index")));
       if (!index || *index < 0 || *index > 0xFFFF) {
         request.problem = L"request without a valid object index";
         break;
       }
       request.index = static_cast<std::uint32_t>(*index);
       // No sub-index element addresses the whole object.
-      if (service.selectSingleNode(L"ff:SubIndex")) {
-        auto sub = ToInteger(AttributeAt(service, L"ff:SubIndex/@subIndex"));
+      if (ChildElement(service, FfTypes(L"SubIndex"))) {
+        auto sub = ToInteger(AttributeAt(service, {FfTypes(L"SubIndex")}, Plain(L"subIndex")));
         if (!sub || *sub < 0 || *sub > 0xFF) {
           request.problem = L"request with a malformed sub-index";
           break;
@@ -129,7 +173,7 @@ H1Request ParseRequest(std::wstring_view text, const std::shared_ptr<xml::Schema
         request.subIndex = static_cast<std::uint32_t>(*sub);
       }
       if (request.kind == RequestKind::FmsWrite) {
-        auto hex = AttributeAt(service, L"fdt:CommunicationData/@byteArray");
+        auto hex = AttributeAt(service, {FdtTypes(L"CommunicationData")}, Plain(L"byteArray"));
         auto bytes = hex ? frame::sim::FromHex(*hex) : std::nullopt;
         if (!bytes) {
           request.problem = L"write request without valid communication data";
@@ -177,6 +221,21 @@ std::wstring BuildFmsInitiateResponse(std::wstring_view communicationReference) 
 }
 
 std::wstring BuildFmsReadResponse(std::wstring_view communicationReference, const frame::sim::Bytes& data) {
+  if (communicationReference.find_first_of(L"&<>\"'\t\n\r") == std::wstring_view::npos) {
+    // The answer of every read: written straight, as the document below
+    // writes it, when the reference needs no escaping (those the channel
+    // hands out never do).
+    const std::wstring hex = frame::sim::ToHex(data);
+    std::wstring text;
+    text.reserve(std::size(kAnswerRootStart) + communicationReference.size() + hex.size() + 160);
+    text.append(kAnswerRootStart)
+        .append(L"><fms:FmsReadResponse fftypes:communicationReference=\"")
+        .append(communicationReference)
+        .append(L"\"><fdt:CommunicationData byteArray=\"")
+        .append(hex)
+        .append(L"\"/></fms:FmsReadResponse></FDT>");
+    return text;
+  }
   Answer answer;
   xml::Node response = answer.Add(answer.Root(), L"fms:FmsReadResponse");
   response.setAttribute(L"fftypes:communicationReference", communicationReference);
