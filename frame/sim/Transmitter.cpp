@@ -48,7 +48,13 @@ Transmitter::Transmitter(ParameterTable table) : table_(std::move(table)) {
   for (const auto& block : table_.Blocks()) {
     for (const auto& p : block.parameters)
       objects_[block.startIndex + static_cast<std::uint32_t>(p.relativeIndex)] = Object{&block, &p, {}};
-    blocks_[block.prefix] = BlockState{&block, 0, std::nullopt, {}};
+    BlockState& state = blocks_[block.prefix];
+    state.spec = &block;
+    if (const ParameterSpec* mode = block.Parameter(L"MODE_BLK")) {
+      state.modeObject = ObjectOfLocked(block, L"MODE_BLK");
+      state.actualOffset = mode->MemberOffset(MemberIndex(*mode, L"ACTUAL"));
+    }
+    state.errorObject = ObjectOfLocked(block, L"BLOCK_ERR");
   }
   deviceId_ = platform::Narrow(table_.Identity().deviceId);
   pdTag_ = platform::Narrow(table_.Identity().pdTag);
@@ -105,10 +111,8 @@ void Transmitter::ApplyActualModesLocked() {
     if (state.held || state.readsLeft > 0) continue;
     const bool followsResource = state.spec->kind != L"resource" && resourceOos;
     const std::uint8_t actual = followsResource ? kModeOos : state.followedTarget;
-    const ParameterSpec* mode = state.spec->Parameter(L"MODE_BLK");
-    Object* modeObject = ObjectOfLocked(*state.spec, L"MODE_BLK");
-    modeObject->value[mode->MemberOffset(MemberIndex(*mode, L"ACTUAL"))] = actual;
-    Object* error = ObjectOfLocked(*state.spec, L"BLOCK_ERR");
+    state.modeObject->value[state.actualOffset] = actual;
+    Object* error = state.errorObject;
     if (error->value.size() >= 2) {
       if (actual & kModeOos)
         error->value[1] |= kBlockErrOosByte1;

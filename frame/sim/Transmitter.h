@@ -207,6 +207,12 @@ class Transmitter {
     int readsLeft = 0;
     // The block's own mode delay (a mode fault); none: the device's.
     std::optional<Duration> modeDelay;
+    // Where every read writes the mode the block shows: its MODE_BLK object
+    // and the offset of the ACTUAL member in it, and its BLOCK_ERR object
+    // (found once: the objects live as long as the device).
+    Object* modeObject = nullptr;
+    std::size_t actualOffset = 0;
+    Object* errorObject = nullptr;
   };
   struct ObjectFault {
     std::optional<FmsError> error;
