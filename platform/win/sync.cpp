@@ -35,11 +35,12 @@ HANDLE AddHandleLocked(std::shared_ptr<KernelObject> object) {
   return reinterpret_cast<HANDLE>(id);
 }
 
+// Lock held.
 template <class T>
-std::shared_ptr<T> ObjectAs(HANDLE handle, KernelObject::Kind kind) {
-  auto object = platform::win::detail::ObjectOfHandle(handle);
-  if (!object || object->kind != kind) return nullptr;
-  return std::static_pointer_cast<T>(object);
+T* ObjectAs(HANDLE handle, KernelObject::Kind kind) {
+  KernelObject* object = platform::win::detail::ObjectOfHandle(handle);
+  if (object == nullptr || object->kind != kind) return nullptr;
+  return static_cast<T*>(object);
 }
 
 // Creates a named or unnamed object; a name in use opens the existing object
@@ -130,12 +131,12 @@ void Take(KernelObject& object, DWORD threadId) {
   }
 }
 
-// Resolves the handles; false (ERROR_INVALID_HANDLE) when one is unknown.
-bool ResolveHandles(DWORD count, const HANDLE* handles, ObjectList* objects) {
-  auto& k = K();
-  std::lock_guard lock(k.mutex);
+// Lock held: resolves the handles; false (ERROR_INVALID_HANDLE) when one is
+// unknown.
+bool ResolveHandlesLocked(DWORD count, const HANDLE* handles, ObjectList* objects) {
+  objects->reserve(count);
   for (DWORD i = 0; i < count; ++i) {
-    auto object = platform::win::detail::ObjectOfHandle(handles[i]);
+    auto object = platform::win::detail::ObjectRefOfHandle(handles[i]);
     if (!object) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
@@ -149,7 +150,13 @@ bool ResolveHandles(DWORD count, const HANDLE* handles, ObjectList* objects) {
 
 namespace platform::win::detail {
 
-std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle) {
+KernelObject* ObjectOfHandle(HANDLE handle) {
+  auto& k = K();
+  auto it = k.handles.find(reinterpret_cast<std::uintptr_t>(handle));
+  return it == k.handles.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<KernelObject> ObjectRefOfHandle(HANDLE handle) {
   auto& k = K();
   auto it = k.handles.find(reinterpret_cast<std::uintptr_t>(handle));
   return it == k.handles.end() ? nullptr : it->second;
@@ -454,18 +461,24 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   }
   platform::win::detail::ThreadRecord& thread = platform::win::detail::CurrentThread();
   const DWORD self = thread.id;
-  auto deadline = platform::win::detail::DeadlineAfter(milliseconds);
-  ObjectList objects;
-  if (!ResolveHandles(count, handles, &objects)) return WAIT_FAILED;
+  const bool all = waitAll != FALSE;
+  ObjectList objects;  // let go of after the lock (a last reference destroys its object)
   Lock lock(K().mutex);
-  platform::win::detail::ObjectWaits waits(objects, thread);
-  std::optional<DWORD> index;
-  platform::win::detail::WaitUntil(lock, thread, deadline, [&] {
-    index = platform::win::detail::WaitSatisfied(objects, waitAll != FALSE, self);
-    return index.has_value();
-  });
-  if (!index) return WAIT_TIMEOUT;
-  platform::win::detail::AcquireForWait(objects, waitAll != FALSE, *index, self);
+  if (!ResolveHandlesLocked(count, handles, &objects)) return WAIT_FAILED;
+  // Satisfied at once (an answer that came while the caller was busy): no
+  // clock, no registration as a waiter.
+  std::optional<DWORD> index = platform::win::detail::WaitSatisfied(objects, all, self);
+  if (!index) {
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+    const auto deadline = platform::win::detail::DeadlineAfter(milliseconds);
+    platform::win::detail::ObjectWaits waits(objects, thread);
+    platform::win::detail::WaitUntil(lock, thread, deadline, [&] {
+      index = platform::win::detail::WaitSatisfied(objects, all, self);
+      return index.has_value();
+    });
+    if (!index) return WAIT_TIMEOUT;
+  }
+  platform::win::detail::AcquireForWait(objects, all, *index, self);
   return WAIT_OBJECT_0 + *index;
 }
 
