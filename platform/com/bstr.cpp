@@ -7,7 +7,8 @@
 
 namespace {
 
-// Layout: [uint32 byte length][padding to alignof(wchar_t)][characters][NUL wchar_t].
+// Layout: [padding][uint32 byte length][characters][NUL wchar_t]; the length
+// sits right in front of the characters (SysStringByteLen reads it there).
 constexpr std::size_t kHeader = alignof(std::max_align_t) > sizeof(UINT) ? alignof(std::max_align_t) : sizeof(UINT);
 
 // With `source`, its `bytes` are copied in and only the rest (padding to a
@@ -57,15 +58,6 @@ void SysFreeString(BSTR text) {
   if (text != nullptr) std::free(BaseOf(text));
 }
 
-UINT SysStringByteLen(BSTR text) {
-  if (text == nullptr) return 0;
-  UINT len = 0;
-  std::memcpy(&len, BaseOf(text) + kHeader - sizeof(UINT), sizeof(UINT));
-  return len;
-}
-
-UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(wchar_t); }
-
 namespace com {
 
 BSTR AllocBstr(std::wstring_view text) {
@@ -86,14 +78,6 @@ Bstr& Bstr::operator=(const Bstr& other) {
     BSTR fresh = other.Copy();
     SysFreeString(b_);
     b_ = fresh;
-  }
-  return *this;
-}
-
-Bstr& Bstr::operator=(Bstr&& other) noexcept {
-  if (this != &other) {
-    SysFreeString(b_);
-    b_ = std::exchange(other.b_, nullptr);
   }
   return *this;
 }
