@@ -856,7 +856,8 @@ void SetDecimalSeparator(wchar_t separator) { g_decimalSeparator.store(separator
 
 void Variant::CopyOwned(const VARIANT& v) {
   VariantInit(&v_);
-  ThrowIfFailed(VariantCopy(&v_, &v), L"VARIANT copy failed");
+  // The description is made only for a failure: most copies succeed.
+  if (const HRESULT hr = VariantCopy(&v_, &v); FAILED(hr)) ThrowIfFailed(hr, L"VARIANT copy failed");
 }
 
 Variant& Variant::operator=(const Variant& o) {
