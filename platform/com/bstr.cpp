@@ -17,7 +17,9 @@ BSTR AllocBytes(std::size_t bytes, const void* source) {
   // Round the character area up to whole characters and add one terminator.
   const std::size_t chars = (bytes + sizeof(wchar_t) - 1) / sizeof(wchar_t);
   const std::size_t area = (chars + 1) * sizeof(wchar_t);
-  auto* raw = static_cast<char*>(source != nullptr ? std::malloc(kHeader + area) : std::calloc(1, kHeader + area));
+  // malloc and memset rather than calloc: the library's wide memset clears a
+  // long text in far fewer steps than calloc's own loop.
+  auto* raw = static_cast<char*>(std::malloc(kHeader + area));
   if (raw == nullptr) return nullptr;
   auto len = static_cast<UINT>(bytes);
   std::memset(raw, 0, kHeader - sizeof(UINT));
@@ -25,6 +27,8 @@ BSTR AllocBytes(std::size_t bytes, const void* source) {
   if (source != nullptr) {
     std::memcpy(raw + kHeader, source, bytes);
     std::memset(raw + kHeader + bytes, 0, area - bytes);
+  } else {
+    std::memset(raw + kHeader, 0, area);
   }
   return reinterpret_cast<BSTR>(raw + kHeader);
 }
