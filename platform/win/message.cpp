@@ -504,15 +504,22 @@ bool SendToThread(DWORD threadId, FunctionRef<void()> task, bool inLine) {
     wakes.Wake();
     lock.lock();
   }
+  // A held return can end by time alone: the waits last no longer than the
+  // hold until its time is up; past it (the call has not returned yet), the
+  // serving thread's wake-up ends the wait.
+  bool holdTimed = hold != nullptr && hold->until.has_value();
   for (;;) {
-    // A held return can end by time alone: sleep no longer than the hold,
-    // while its time is still ahead (past it, the serving thread wakes this one).
-    std::optional<Clock::Duration> until;
-    if (hold && hold->until && Clock::Now() < *hold->until) until = hold->until;
-    detail::WaitUntil(lock, self, until, [&] {
-      return finished() || (self.queue != nullptr && (!self.queue->sent.empty() || AnyCall(*self.queue)));
-    });
-    if (finished()) break;
+    bool done = false;
+    const bool woken =
+        detail::WaitUntil(lock, self, holdTimed ? hold->until : std::optional<Clock::Duration>(), [&] {
+          done = finished();
+          return done || (self.queue != nullptr && (!self.queue->sent.empty() || AnyCall(*self.queue)));
+        });
+    if (!woken) {
+      holdTimed = false;
+      continue;
+    }
+    if (done) break;
     detail::ServeSentLocked(lock, self);
     detail::ServeCallsLocked(lock, self, true);
   }
