@@ -405,6 +405,11 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
 
   enum class Outcome { kResponse, kStop, kTimedOut, kOther };
   Outcome outcome = Outcome::kOther;
+  // The status after the wait and, for an answer, the answer: one look under
+  // the lock (for an answer, the look that finds it marked).
+  CommunicationStatus after = CommunicationStatus_NotConnected;
+  com::Bstr answer;
+  bool looked = false;
   try {
     for (;;) {
       // Slices of at most kWaitSlice; never past the time-out.
@@ -419,6 +424,9 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
         CriticalSectionLock lock(lock_);
         if (responseSignalled_) {
           outcome = Outcome::kResponse;
+          after = communicationStatus_;
+          answer = std::move(pendingResponse_);
+          looked = true;
           break;
         }
         ResetEvent(responseEvent_.get());
@@ -439,13 +447,10 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
     outcome = Outcome::kTimedOut;
   }
 
-  // The status after the wait and, for an answer, the answer: one look under the lock.
-  CommunicationStatus after = CommunicationStatus_NotConnected;
-  com::Bstr answer;
-  {
+  if (!looked) {
     CriticalSectionLock lock(lock_);
     after = communicationStatus_;
-    if (after != CommunicationStatus_Connected || outcome == Outcome::kResponse) answer = std::move(pendingResponse_);
+    if (after != CommunicationStatus_Connected) answer = std::move(pendingResponse_);
   }
   if (after != CommunicationStatus_Connected) {
     DTM_LOG_ERROR("Commmunication not connected in TransactionManager::ExecuteCommand " << after);

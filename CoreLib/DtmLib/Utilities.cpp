@@ -121,10 +121,8 @@ GUID NewRandomGuid() {
     std::size_t used = sizeof bytes;
     unsigned forks = 0;
   };
-  static std::once_flag registered;
-  std::call_once(registered, [] {
-    pthread_atfork(nullptr, nullptr, [] { g_randomGuidForks.fetch_add(1, std::memory_order_relaxed); });
-  });
+  [[maybe_unused]] static const int registered =
+      pthread_atfork(nullptr, nullptr, [] { g_randomGuidForks.fetch_add(1, std::memory_order_relaxed); });
   thread_local Store store;
   const unsigned forks = g_randomGuidForks.load(std::memory_order_relaxed);
   if (store.forks != forks) {

@@ -45,7 +45,7 @@ thread_local ApartmentSlot t_apartment;
 
 ApartmentPtr CurrentApartment() { return t_apartment.apartment; }
 
-HRESULT RunInApartment(const ApartmentPtr& apartment, std::function<void()> call) {
+HRESULT RunInApartment(const ApartmentPtr& apartment, platform::FunctionRef<void()> call) {
   if (!apartment) return E_INVALIDARG;
   if (!apartment->IsAlive()) return RPC_E_DISCONNECTED;
   if (apartment->IsMultithreaded() || apartment->OwnerThreadId() == GetCurrentThreadId()) {

@@ -15,10 +15,10 @@
 // process: its objects are called directly from any thread.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "platform/com/hresult.h"
+#include "platform/function_ref.h"
 #include "platform/win/types.h"
 
 constexpr DWORD COINIT_MULTITHREADED = 0x0;
@@ -60,8 +60,9 @@ ApartmentPtr CurrentApartment();
 // time it pumps, while the caller blocks and serves calls made to itself.
 // S_OK when the call ran; RPC_E_DISCONNECTED when the apartment has ended or
 // ends first (the call does not run); E_INVALIDARG for a null apartment.
-// An exception thrown by the call is raised again in the caller.
-HRESULT RunInApartment(const ApartmentPtr& apartment, std::function<void()> call);
+// An exception thrown by the call is raised again in the caller. The call is
+// run where it is, never copied.
+HRESULT RunInApartment(const ApartmentPtr& apartment, platform::FunctionRef<void()> call);
 
 // Initialises COM on the calling thread for the lifetime of the object.
 class ScopedCoInit {

@@ -7,7 +7,8 @@
 
 namespace {
 
-// Layout: [uint32 byte length][padding to alignof(wchar_t)][characters][NUL wchar_t].
+// Layout: [padding][uint32 byte length][characters][NUL wchar_t]; the length
+// sits right in front of the characters (SysStringByteLen reads it there).
 constexpr std::size_t kHeader = alignof(std::max_align_t) > sizeof(UINT) ? alignof(std::max_align_t) : sizeof(UINT);
 
 // With `source`, its `bytes` are copied in and only the rest (padding to a
@@ -16,7 +17,9 @@ BSTR AllocBytes(std::size_t bytes, const void* source) {
   // Round the character area up to whole characters and add one terminator.
   const std::size_t chars = (bytes + sizeof(wchar_t) - 1) / sizeof(wchar_t);
   const std::size_t area = (chars + 1) * sizeof(wchar_t);
-  auto* raw = static_cast<char*>(source != nullptr ? std::malloc(kHeader + area) : std::calloc(1, kHeader + area));
+  // malloc and memset rather than calloc: the library's wide memset clears a
+  // long text in far fewer steps than calloc's own loop.
+  auto* raw = static_cast<char*>(std::malloc(kHeader + area));
   if (raw == nullptr) return nullptr;
   auto len = static_cast<UINT>(bytes);
   std::memset(raw, 0, kHeader - sizeof(UINT));
@@ -24,6 +27,8 @@ BSTR AllocBytes(std::size_t bytes, const void* source) {
   if (source != nullptr) {
     std::memcpy(raw + kHeader, source, bytes);
     std::memset(raw + kHeader + bytes, 0, area - bytes);
+  } else {
+    std::memset(raw + kHeader, 0, area);
   }
   return reinterpret_cast<BSTR>(raw + kHeader);
 }
@@ -57,15 +62,6 @@ void SysFreeString(BSTR text) {
   if (text != nullptr) std::free(BaseOf(text));
 }
 
-UINT SysStringByteLen(BSTR text) {
-  if (text == nullptr) return 0;
-  UINT len = 0;
-  std::memcpy(&len, BaseOf(text) + kHeader - sizeof(UINT), sizeof(UINT));
-  return len;
-}
-
-UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(wchar_t); }
-
 namespace com {
 
 BSTR AllocBstr(std::wstring_view text) {
@@ -86,14 +82,6 @@ Bstr& Bstr::operator=(const Bstr& other) {
     BSTR fresh = other.Copy();
     SysFreeString(b_);
     b_ = fresh;
-  }
-  return *this;
-}
-
-Bstr& Bstr::operator=(Bstr&& other) noexcept {
-  if (this != &other) {
-    SysFreeString(b_);
-    b_ = std::exchange(other.b_, nullptr);
   }
   return *this;
 }

@@ -4,6 +4,7 @@
 // UTF-16 (persisted streams), the caller converts explicitly.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,8 +19,15 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length);      // text may be nu
 BSTR SysAllocStringByteLen(const char* bytes, UINT byteLength);  // raw bytes, NUL-padded to a whole character
 int SysReAllocString(BSTR* target, const OLECHAR* text);
 void SysFreeString(BSTR text);
-UINT SysStringLen(BSTR text);      // characters; 0 for null
-UINT SysStringByteLen(BSTR text);  // bytes as allocated; 0 for null
+// Bytes as allocated; 0 for null. The length is kept in the four bytes in
+// front of the characters.
+inline UINT SysStringByteLen(BSTR text) {
+  if (text == nullptr) return 0;
+  UINT length = 0;
+  std::memcpy(&length, reinterpret_cast<const char*>(text) - sizeof(UINT), sizeof(UINT));
+  return length;
+}
+inline UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(wchar_t); }  // characters; 0 for null
 
 namespace com {
 
@@ -36,7 +44,13 @@ class Bstr {
   Bstr(const Bstr& other);
   Bstr(Bstr&& other) noexcept : b_(std::exchange(other.b_, nullptr)) {}
   Bstr& operator=(const Bstr& other);
-  Bstr& operator=(Bstr&& other) noexcept;
+  Bstr& operator=(Bstr&& other) noexcept {
+    if (this != &other) {
+      SysFreeString(b_);
+      b_ = std::exchange(other.b_, nullptr);
+    }
+    return *this;
+  }
   ~Bstr() { SysFreeString(b_); }
 
   // Takes ownership of an existing BSTR.

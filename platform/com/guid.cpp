@@ -9,13 +9,48 @@
 
 namespace {
 
-constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
 // Characters of the unbraced form: 8-4-4-4-12 hexadecimal digits.
 constexpr std::size_t kUnbracedLength = 36;
 constexpr std::size_t kBracedLength = 38;
 
-void AppendHex(std::wstring& out, std::uint64_t value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHexDigits[(value >> shift) & 0xF];
+// The two upper-case hexadecimal digits of each byte value.
+struct HexPairs {
+  wchar_t digits[256][2];
+};
+
+constexpr HexPairs MakeHexPairs() {
+  constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
+  HexPairs pairs{};
+  for (int b = 0; b < 256; ++b) {
+    pairs.digits[b][0] = kHexDigits[b >> 4];
+    pairs.digits[b][1] = kHexDigits[b & 0xF];
+  }
+  return pairs;
+}
+
+constexpr HexPairs kHexPairs = MakeHexPairs();
+
+// Writes the text form (kBracedLength or kUnbracedLength characters, no
+// terminator) to `out`; returns the number of characters written.
+std::size_t WriteGuid(const GUID& guid, bool braces, wchar_t* out) {
+  // The bytes in the order they are written: the three numbers most
+  // significant byte first, then Data4 as it is.
+  const std::uint8_t bytes[16] = {
+      static_cast<std::uint8_t>(guid.Data1 >> 24), static_cast<std::uint8_t>(guid.Data1 >> 16),
+      static_cast<std::uint8_t>(guid.Data1 >> 8),  static_cast<std::uint8_t>(guid.Data1),
+      static_cast<std::uint8_t>(guid.Data2 >> 8),  static_cast<std::uint8_t>(guid.Data2),
+      static_cast<std::uint8_t>(guid.Data3 >> 8),  static_cast<std::uint8_t>(guid.Data3),
+      guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6],
+      guid.Data4[7]};
+  wchar_t* p = out;
+  if (braces) *p++ = L'{';
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) *p++ = L'-';
+    *p++ = kHexPairs.digits[bytes[i]][0];
+    *p++ = kHexPairs.digits[bytes[i]][1];
+  }
+  if (braces) *p++ = L'}';
+  return static_cast<std::size_t>(p - out);
 }
 
 int HexValue(wchar_t c) {
@@ -85,21 +120,8 @@ HRESULT CoCreateGuid(GUID* guid) {
 namespace com {
 
 std::wstring FormatGuid(const GUID& guid, bool braces) {
-  std::wstring out;
-  out.reserve(kBracedLength);
-  if (braces) out += L'{';
-  AppendHex(out, guid.Data1, 8);
-  out += L'-';
-  AppendHex(out, guid.Data2, 4);
-  out += L'-';
-  AppendHex(out, guid.Data3, 4);
-  out += L'-';
-  AppendHex(out, guid.Data4[0], 2);
-  AppendHex(out, guid.Data4[1], 2);
-  out += L'-';
-  for (int i = 2; i < 8; ++i) AppendHex(out, guid.Data4[i], 2);
-  if (braces) out += L'}';
-  return out;
+  wchar_t text[kBracedLength];
+  return std::wstring(text, WriteGuid(guid, braces, text));
 }
 
 std::optional<GUID> ParseGuid(std::wstring_view text) {
@@ -120,9 +142,9 @@ GUID NewGuid() {
 
 int StringFromGUID2(REFGUID guid, wchar_t* buffer, int capacity) {
   if (buffer == nullptr || capacity < static_cast<int>(kBracedLength + 1)) return 0;
-  std::wstring text = com::FormatGuid(guid, true);
-  std::wmemcpy(buffer, text.c_str(), text.size() + 1);
-  return static_cast<int>(text.size() + 1);
+  const std::size_t length = WriteGuid(guid, true, buffer);
+  buffer[length] = L'\0';
+  return static_cast<int>(length + 1);
 }
 
 HRESULT CLSIDFromString(const wchar_t* text, CLSID* clsid) {

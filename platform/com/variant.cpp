@@ -30,37 +30,9 @@ std::atomic<wchar_t> g_decimalSeparator{0};
 // ---------------------------------------------------------------------------
 // Types
 
-// Types whose value is plain data: copying the bits copies the value.
-bool IsPlainType(VARTYPE vt) {
-  switch (vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-    case VT_I2:
-    case VT_I4:
-    case VT_R4:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-    case VT_ERROR:
-    case VT_BOOL:
-    case VT_DECIMAL:
-    case VT_I1:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_I8:
-    case VT_UI8:
-    case VT_INT:
-    case VT_UINT:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Base types a VARIANT may hold by value.
 bool IsValidBaseType(VARTYPE vt) {
-  return IsPlainType(vt) || vt == VT_BSTR || vt == VT_UNKNOWN || vt == VT_DISPATCH || vt == VT_RECORD;
+  return com::detail::IsPlainVariantType(vt) || vt == VT_BSTR || vt == VT_UNKNOWN || vt == VT_DISPATCH || vt == VT_RECORD;
 }
 
 bool IsInterfaceType(VARTYPE vt) { return vt == VT_UNKNOWN || vt == VT_DISPATCH; }
@@ -728,7 +700,7 @@ HRESULT CopyInto(VARIANT* out, const VARIANT* src) {
       return S_OK;
     }
     default:
-      if (IsPlainType(vt)) return S_OK;
+      if (com::detail::IsPlainVariantType(vt)) return S_OK;
       VariantInit(out);
       return DISP_E_BADVARTYPE;
   }
@@ -756,13 +728,9 @@ HRESULT CompareText(std::wstring_view a, std::wstring_view b, ULONG flags) {
 
 }  // namespace
 
-void VariantInit(VARIANT* v) {
-  if (v == nullptr) return;
-  std::memset(static_cast<void*>(v), 0, sizeof(VARIANT));
-  v->vt = VT_EMPTY;
-}
+namespace com::detail {
 
-HRESULT VariantClear(VARIANT* v) {
+HRESULT ClearVariant(VARIANT* v) {
   if (v == nullptr) return E_INVALIDARG;
   const VARTYPE vt = v->vt;
   if (!(vt & VT_BYREF)) {
@@ -787,7 +755,7 @@ HRESULT VariantClear(VARIANT* v) {
           }
           break;
         default:
-          if (!IsPlainType(vt)) return DISP_E_BADVARTYPE;
+          if (!com::detail::IsPlainVariantType(vt)) return DISP_E_BADVARTYPE;
           break;
       }
     }
@@ -796,7 +764,7 @@ HRESULT VariantClear(VARIANT* v) {
   return S_OK;
 }
 
-HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
+HRESULT CopyVariant(VARIANT* dest, const VARIANT* src) {
   if (dest == nullptr || src == nullptr) return E_INVALIDARG;
   if (dest == src) return S_OK;
   VARIANT copy;
@@ -811,6 +779,8 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   *dest = copy;
   return S_OK;
 }
+
+}  // namespace com::detail
 
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt) {
   return VariantChangeTypeEx(dest, src, LOCALE_USER_DEFAULT, flags, vt);
@@ -884,24 +854,16 @@ wchar_t GetDecimalSeparator() {
 
 void SetDecimalSeparator(wchar_t separator) { g_decimalSeparator.store(separator, std::memory_order_relaxed); }
 
-Variant::Variant(const VARIANT& v) {
+void Variant::CopyOwned(const VARIANT& v) {
   VariantInit(&v_);
-  ThrowIfFailed(VariantCopy(&v_, &v), L"VARIANT copy failed");
+  // The description is made only for a failure: most copies succeed.
+  if (const HRESULT hr = VariantCopy(&v_, &v); FAILED(hr)) ThrowIfFailed(hr, L"VARIANT copy failed");
 }
 
 Variant& Variant::operator=(const Variant& o) {
   if (this != &o) {
     Variant copy(o);
     *this = std::move(copy);
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& o) noexcept {
-  if (this != &o) {
-    VariantClear(&v_);
-    v_ = o.v_;
-    VariantInit(&o.v_);
   }
   return *this;
 }

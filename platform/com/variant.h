@@ -1,6 +1,8 @@
 // VARIANT and the OLE Automation value rules (copy, clear, type change, compare).
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -86,11 +88,47 @@ struct VARIANT {
 };
 using VARIANTARG = VARIANT;
 
-void VariantInit(VARIANT* v);
+namespace com::detail {
+
+// Types whose value is plain data: copying the bits copies the value, and
+// clearing frees nothing. One bit per type below 32 (VT_EMPTY .. VT_DATE,
+// VT_ERROR, VT_BOOL, VT_DECIMAL, VT_I1 .. VT_UINT); arrays and references
+// are never plain.
+inline constexpr std::uint32_t kPlainVariantTypes =
+    (1u << VT_EMPTY) | (1u << VT_NULL) | (1u << VT_I2) | (1u << VT_I4) | (1u << VT_R4) | (1u << VT_R8) |
+    (1u << VT_CY) | (1u << VT_DATE) | (1u << VT_ERROR) | (1u << VT_BOOL) | (1u << VT_DECIMAL) | (1u << VT_I1) |
+    (1u << VT_UI1) | (1u << VT_UI2) | (1u << VT_UI4) | (1u << VT_I8) | (1u << VT_UI8) | (1u << VT_INT) |
+    (1u << VT_UINT);
+
+constexpr bool IsPlainVariantType(VARTYPE vt) { return vt < 32 && ((kPlainVariantTypes >> vt) & 1u) != 0; }
+
+// The general cases of VariantClear and VariantCopy (owned values, arrays,
+// references, invalid types and arguments).
+HRESULT ClearVariant(VARIANT* v);
+HRESULT CopyVariant(VARIANT* dest, const VARIANT* src);
+
+}  // namespace com::detail
+
+// The common cases (plain values) are handled here, in line: most variants
+// that are made, copied and cleared hold numbers.
+inline void VariantInit(VARIANT* v) {
+  if (v == nullptr) return;
+  std::memset(static_cast<void*>(v), 0, sizeof(VARIANT));  // VT_EMPTY
+}
 // Frees what the variant owns (BSTR, interface reference, array, record) and sets VT_EMPTY.
-HRESULT VariantClear(VARIANT* v);
+inline HRESULT VariantClear(VARIANT* v) {
+  if (v == nullptr || !com::detail::IsPlainVariantType(v->vt)) return com::detail::ClearVariant(v);
+  VariantInit(v);
+  return S_OK;
+}
 // Deep copy: clears dest first; BSTRs and arrays are duplicated, interfaces AddRef'd.
-HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
+inline HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
+  if (dest == nullptr || src == nullptr || dest == src || !com::detail::IsPlainVariantType(src->vt) ||
+      !com::detail::IsPlainVariantType(dest->vt))
+    return com::detail::CopyVariant(dest, src);
+  *dest = *src;
+  return S_OK;
+}
 // VariantChangeType flags (the platform's values). Without either, a VT_BOOL
 // becomes the text of its number ("-1", "0"); with either, "True" or "False"
 // (the user locale's words for true and false, which are these).
@@ -129,12 +167,25 @@ void SetDecimalSeparator(wchar_t separator);
 class Variant {
  public:
   Variant() { VariantInit(&v_); }
-  Variant(const VARIANT& v);  // NOLINT: deep copy
+  Variant(const VARIANT& v) {  // NOLINT: deep copy
+    if (detail::IsPlainVariantType(v.vt)) {
+      v_ = v;
+    } else {
+      CopyOwned(v);
+    }
+  }
   Variant(const Variant& o) : Variant(o.v_) {}
   Variant(Variant&& o) noexcept : v_(o.v_) { VariantInit(&o.v_); }
   ~Variant() { VariantClear(&v_); }
   Variant& operator=(const Variant& o);
-  Variant& operator=(Variant&& o) noexcept;
+  Variant& operator=(Variant&& o) noexcept {
+    if (this != &o) {
+      VariantClear(&v_);
+      v_ = o.v_;
+      VariantInit(&o.v_);
+    }
+    return *this;
+  }
 
   static Variant Bool(bool b);
   static Variant I1(signed char x);
@@ -171,6 +222,9 @@ class Variant {
   HRESULT ChangeType(VARTYPE vt);
 
  private:
+  // Copies a value that is not plain data into v_ (raises ComError when it cannot).
+  void CopyOwned(const VARIANT& v);
+
   VARIANT v_;
 };
 

@@ -1,9 +1,9 @@
 #include "platform/win/clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <mutex>
-#include <shared_mutex>
 #include <thread>
 
 #include "platform/win/detail/kernel.h"
@@ -11,22 +11,61 @@
 namespace platform {
 namespace {
 
-struct ClockState {
-  // Read on every time stamp by every thread; written only when a test changes
-  // the rate or advances the clock.
-  std::shared_mutex mutex;
-  Clock::RealClock::time_point realBase = Clock::RealClock::now();
-  Clock::Duration clockBase{0};
-  double rate = 1.0;
-  std::int64_t unixBaseMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count();
+// Clock time is clockBase + (real - realBase) * rate. Every time stamp of
+// every thread reads the three; only a test changes them (a rate, an
+// advance). Readers take no lock: a sequence count, odd while a change is
+// being made, tells them to read again when a change came in between.
+// Changes are made one at a time under `writer`.
+class ClockState {
+ public:
+  struct Base {
+    Clock::RealClock::time_point realBase;
+    Clock::Duration clockBase;
+    double rate;
 
-  // Lock held.
-  Clock::Duration NowLocked(Clock::RealClock::time_point real) const {
-    std::chrono::duration<double, std::nano> elapsed = real - realBase;
-    return clockBase + std::chrono::duration_cast<Clock::Duration>(elapsed * rate);
+    Clock::Duration At(Clock::RealClock::time_point real) const {
+      std::chrono::duration<double, std::nano> elapsed = real - realBase;
+      return clockBase + std::chrono::duration_cast<Clock::Duration>(elapsed * rate);
+    }
+  };
+
+  // The base and the real time read with it: one consistent pair.
+  Base Read(Clock::RealClock::time_point* real) const {
+    for (;;) {
+      const std::uint64_t before = sequence_.load(std::memory_order_acquire);
+      Base base{Clock::RealClock::time_point(Clock::RealClock::duration(realBase_.load(std::memory_order_acquire))),
+                Clock::Duration(clockBase_.load(std::memory_order_acquire)), rate_.load(std::memory_order_acquire)};
+      if (real != nullptr) *real = Clock::RealClock::now();
+      if ((before & 1) == 0 && sequence_.load(std::memory_order_acquire) == before) return base;
+    }
   }
+
+  // Applies `change` to the base at real time now.
+  template <class Change>
+  void Update(Change change) {
+    std::lock_guard lock(writer_);
+    const auto real = Clock::RealClock::now();
+    Base base = Read(nullptr);
+    change(base, real);
+    const std::uint64_t sequence = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(sequence + 1, std::memory_order_relaxed);
+    // Release: a reader that sees a new value sees the odd count too.
+    realBase_.store(base.realBase.time_since_epoch().count(), std::memory_order_release);
+    clockBase_.store(base.clockBase.count(), std::memory_order_release);
+    rate_.store(base.rate, std::memory_order_release);
+    sequence_.store(sequence + 2, std::memory_order_release);
+  }
+
+  const std::int64_t unixBaseMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
+
+ private:
+  std::mutex writer_;
+  std::atomic<std::uint64_t> sequence_{0};
+  std::atomic<Clock::RealClock::rep> realBase_{Clock::RealClock::now().time_since_epoch().count()};
+  std::atomic<Clock::Duration::rep> clockBase_{0};
+  std::atomic<double> rate_{1.0};
 };
 
 ClockState& State() {
@@ -37,54 +76,45 @@ ClockState& State() {
 }  // namespace
 
 Clock::Duration Clock::Now() {
-  ClockState& s = State();
-  std::shared_lock lock(s.mutex);
-  return s.NowLocked(RealClock::now());
+  RealClock::time_point real;
+  const ClockState::Base base = State().Read(&real);
+  return base.At(real);
 }
 
 std::int64_t Clock::UnixTimeMs() {
   ClockState& s = State();
-  std::shared_lock lock(s.mutex);
-  return s.unixBaseMs + std::chrono::duration_cast<std::chrono::milliseconds>(s.NowLocked(RealClock::now())).count();
+  RealClock::time_point real;
+  const ClockState::Base base = s.Read(&real);
+  return s.unixBaseMs + std::chrono::duration_cast<std::chrono::milliseconds>(base.At(real)).count();
 }
 
-double Clock::Rate() {
-  ClockState& s = State();
-  std::shared_lock lock(s.mutex);
-  return s.rate;
-}
+double Clock::Rate() { return State().Read(nullptr).rate; }
 
 void Clock::SetRate(double rate) {
   if (!(rate > 0.0)) return;
-  ClockState& s = State();
-  std::lock_guard lock(s.mutex);
-  auto real = RealClock::now();
-  s.clockBase = s.NowLocked(real);
-  s.realBase = real;
-  s.rate = rate;
+  State().Update([rate](ClockState::Base& base, RealClock::time_point real) {
+    base.clockBase = base.At(real);
+    base.realBase = real;
+    base.rate = rate;
+  });
 }
 
 void Clock::Advance(Duration by) {
   if (by.count() <= 0) return;
-  ClockState& s = State();
-  {
-    std::lock_guard lock(s.mutex);
-    s.clockBase += by;
-  }
+  State().Update([by](ClockState::Base& base, RealClock::time_point) { base.clockBase += by; });
   // Waits and timers that fall due now end now. Without the clock's lock:
   // the waits read the clock under the platform's lock.
   win::detail::WakeSleepersPastTheirTime();
 }
 
 Clock::RealClock::time_point Clock::RealDeadline(Duration clockTime) {
-  ClockState& s = State();
-  std::shared_lock lock(s.mutex);
-  auto real = RealClock::now();
-  Duration now = s.NowLocked(real);
+  RealClock::time_point real;
+  const ClockState::Base base = State().Read(&real);
+  Duration now = base.At(real);
   if (clockTime <= now) return real;
   std::chrono::duration<double, std::nano> left = clockTime - now;
   // Round up so that a wait woken at the deadline finds the clock there.
-  return real + std::chrono::duration_cast<RealClock::duration>(left / s.rate) + std::chrono::nanoseconds(1);
+  return real + std::chrono::duration_cast<RealClock::duration>(left / base.rate) + std::chrono::nanoseconds(1);
 }
 
 void Clock::SleepFor(Duration d) {

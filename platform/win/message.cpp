@@ -70,12 +70,12 @@ enum class NextEntry { kNone, kMessage, kCall };
 // too: calls are served, never handed to the caller); only a filter that
 // takes every window takes calls.
 NextEntry NextMessage(MessageQueue& queue, DWORD threadId, const Filter& filter, bool remove, MSG* out,
-                      std::shared_ptr<SentItem>* call) {
+                      SentItem** call) {
   for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
     if (it->call) {
       if (filter.hwnd != nullptr) continue;
       if (call != nullptr) {
-        *call = std::move(it->call);
+        *call = it->call;
         queue.posted.erase(it);
       }
       return NextEntry::kCall;
@@ -158,10 +158,10 @@ BOOL PeekOrGet(LPMSG msg, HWND hwnd, UINT minFilter, UINT maxFilter, bool remove
     platform::win::detail::ServeSentLocked(lock, self);
     queue = self.queue.get();
     if (queue == nullptr) return wait ? -1 : FALSE;
-    std::shared_ptr<SentItem> call;
+    SentItem* call = nullptr;
     switch (NextMessage(*queue, self.id, filter, remove, msg, &call)) {
       case NextEntry::kCall:
-        platform::win::detail::ServeItemLocked(lock, std::move(call));
+        platform::win::detail::ServeItemLocked(lock, call);
         continue;
       case NextEntry::kMessage:
         if (!wait) return TRUE;
@@ -405,8 +405,9 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
   const auto deadline = platform::win::detail::DeadlineAfter(milliseconds);
   ObjectList objects;
   Lock lock(K().mutex);
+  objects.reserve(count);
   for (DWORD i = 0; i < count; ++i) {
-    auto object = platform::win::detail::ObjectOfHandle(handles[i]);
+    auto object = platform::win::detail::ObjectRefOfHandle(handles[i]);
     if (!object) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
@@ -473,7 +474,7 @@ namespace detail {
 // While it waits, the caller serves the messages sent and the calls made to
 // itself: it cannot take its posted messages now, and a call coming back to
 // it must not wait for them.
-bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine) {
+bool SendToThread(DWORD threadId, FunctionRef<void()> task, bool inLine) {
   ThreadRecord& self = detail::CurrentThread();
   // The hold applies to this call alone, not to calls made while serving others.
   const CallReturnHold::State* hold = std::exchange(t_callHold, nullptr);
@@ -481,21 +482,19 @@ bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine) {
     task();
     return true;
   }
-  auto item = std::make_shared<SentItem>();
-  item->task = std::move(task);
-  item->sender = &self;
-  item->hold = hold;
+  SentItem item(task, &self);
+  item.hold = hold;
   Lock lock(K().mutex);
   MessageQueue* target = detail::QueueOfThread(threadId);
   if (target == nullptr) return false;
   // Registered on the hold's objects, so that setting one wakes this thread.
   std::optional<detail::ObjectWaits> holdWaits;
   if (hold) holdWaits.emplace(hold->objects, self);
-  auto finished = [&] { return item->done && (!item->held || detail::HoldEnds(*hold, self.id)); };
+  auto finished = [&] { return item.done && (!item.held || detail::HoldEnds(*hold, self.id)); };
   if (inLine) {
-    target->posted.push_back(PostedEntry{MSG{}, item});
+    target->posted.push_back(PostedEntry{MSG{}, &item});
   } else {
-    target->sent.push_back(item);
+    target->sent.push_back(&item);
   }
   {
     // Woken with the lock released, so that it can take it at once.
@@ -505,54 +504,65 @@ bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine) {
     wakes.Wake();
     lock.lock();
   }
+  // A held return can end by time alone: the waits last no longer than the
+  // hold until its time is up; past it (the call has not returned yet), the
+  // serving thread's wake-up ends the wait.
+  bool holdTimed = hold != nullptr && hold->until.has_value();
   for (;;) {
-    // A held return can end by time alone: sleep no longer than the hold,
-    // while its time is still ahead (past it, the serving thread wakes this one).
-    std::optional<Clock::Duration> until;
-    if (hold && hold->until && Clock::Now() < *hold->until) until = hold->until;
-    detail::WaitUntil(lock, self, until, [&] {
-      return finished() || (self.queue != nullptr && (!self.queue->sent.empty() || AnyCall(*self.queue)));
-    });
-    if (finished()) break;
+    bool done = false;
+    const bool woken =
+        detail::WaitUntil(lock, self, holdTimed ? hold->until : std::optional<Clock::Duration>(), [&] {
+          done = finished();
+          return done || (self.queue != nullptr && (!self.queue->sent.empty() || AnyCall(*self.queue)));
+        });
+    if (!woken) {
+      holdTimed = false;
+      continue;
+    }
+    if (done) break;
     detail::ServeSentLocked(lock, self);
     detail::ServeCallsLocked(lock, self, true);
   }
   holdWaits.reset();  // with the lock held
-  std::exception_ptr error = item->error;
-  bool ran = item->ran;
-  auto leftover = std::move(item->task);  // a task never run is destroyed outside the lock
+  std::exception_ptr error = std::move(item.error);
+  const bool ran = item.ran;
   lock.unlock();
-  leftover = nullptr;
   if (error) std::rethrow_exception(error);
   return ran;
 }
 
 }  // namespace detail
 
-bool RunOnThread(DWORD threadId, std::function<void()> task) {
-  return detail::SendToThread(threadId, std::move(task), true);
-}
+bool RunOnThread(DWORD threadId, FunctionRef<void()> task) { return detail::SendToThread(threadId, task, true); }
 
 CallReturnHold::CallReturnHold(const HANDLE* handles, DWORD count, DWORD milliseconds, std::function<bool()> hold) {
   if (handles == nullptr || count == 0 || !hold) return;
-  auto state = std::make_unique<State>();
-  state->until = detail::DeadlineAfter(milliseconds);
-  state->hold = std::move(hold);
+  bool valid = true;
   {
     std::lock_guard lock(K().mutex);
-    for (DWORD i = 0; i < count; ++i) {
-      auto object = detail::ObjectOfHandle(handles[i]);
-      if (!object) return;
-      state->objects.push_back(std::move(object));
+    state_.objects.reserve(count);
+    for (DWORD i = 0; i < count && valid; ++i) {
+      auto object = detail::ObjectRefOfHandle(handles[i]);
+      if (object) {
+        state_.objects.push_back(std::move(object));
+      } else {
+        valid = false;
+      }
     }
   }
-  state_ = std::move(state);
-  t_callHold = state_.get();
+  if (!valid) {
+    state_.objects.clear();  // with the lock released
+    return;
+  }
+  state_.until = detail::DeadlineAfter(milliseconds);
+  state_.hold = std::move(hold);
+  active_ = true;
+  t_callHold = &state_;
 }
 
 CallReturnHold::~CallReturnHold() {
   // Still set when no call left the thread meanwhile.
-  if (state_ && t_callHold == state_.get()) t_callHold = nullptr;
+  if (active_ && t_callHold == &state_) t_callHold = nullptr;
 }
 
 void EnsureMessageQueue() {

@@ -30,7 +30,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "platform/function_ref.h"
+#include "platform/win/clock.h"
+#include "platform/win/detail/object_list.h"
 #include "platform/win/sync.h"
 #include "platform/win/types.h"
 
@@ -147,8 +151,9 @@ namespace platform::win {
 // it runs at once. While it waits, the caller serves sent messages and calls
 // made to it. An exception thrown by the task is raised again in the caller.
 // Returns false, without running the task, when the thread has ended or ends
-// before it pumps.
-bool RunOnThread(DWORD threadId, std::function<void()> task);
+// before it pumps. The task is called where it is, never copied: the call
+// returns only when nobody will call it any more.
+bool RunOnThread(DWORD threadId, platform::FunctionRef<void()> task);
 
 // For a caller that, once its call to another thread has returned, waits for
 // some handles at once: while an object of this class lives, the calling
@@ -169,10 +174,17 @@ class CallReturnHold {
   CallReturnHold(const CallReturnHold&) = delete;
   CallReturnHold& operator=(const CallReturnHold&) = delete;
 
-  struct State;
+  // What the serving thread looks at (the platform's lock held). Kept in the
+  // object itself: a hold per call costs no allocation.
+  struct State {
+    detail::ObjectList objects;
+    std::optional<Clock::Duration> until;
+    std::function<bool()> hold;
+  };
 
  private:
-  std::unique_ptr<State> state_;
+  State state_;
+  bool active_ = false;  // the handles were valid: the next call is held
 };
 
 // Creates the calling thread's queue if it has none.

@@ -35,11 +35,12 @@ HANDLE AddHandleLocked(std::shared_ptr<KernelObject> object) {
   return reinterpret_cast<HANDLE>(id);
 }
 
+// Lock held.
 template <class T>
-std::shared_ptr<T> ObjectAs(HANDLE handle, KernelObject::Kind kind) {
-  auto object = platform::win::detail::ObjectOfHandle(handle);
-  if (!object || object->kind != kind) return nullptr;
-  return std::static_pointer_cast<T>(object);
+T* ObjectAs(HANDLE handle, KernelObject::Kind kind) {
+  KernelObject* object = platform::win::detail::ObjectOfHandle(handle);
+  if (object == nullptr || object->kind != kind) return nullptr;
+  return static_cast<T*>(object);
 }
 
 // Creates a named or unnamed object; a name in use opens the existing object
@@ -130,12 +131,12 @@ void Take(KernelObject& object, DWORD threadId) {
   }
 }
 
-// Resolves the handles; false (ERROR_INVALID_HANDLE) when one is unknown.
-bool ResolveHandles(DWORD count, const HANDLE* handles, ObjectList* objects) {
-  auto& k = K();
-  std::lock_guard lock(k.mutex);
+// Lock held: resolves the handles; false (ERROR_INVALID_HANDLE) when one is
+// unknown.
+bool ResolveHandlesLocked(DWORD count, const HANDLE* handles, ObjectList* objects) {
+  objects->reserve(count);
   for (DWORD i = 0; i < count; ++i) {
-    auto object = platform::win::detail::ObjectOfHandle(handles[i]);
+    auto object = platform::win::detail::ObjectRefOfHandle(handles[i]);
     if (!object) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
@@ -149,29 +150,56 @@ bool ResolveHandles(DWORD count, const HANDLE* handles, ObjectList* objects) {
 
 namespace platform::win::detail {
 
-std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle) {
+KernelObject* ObjectOfHandle(HANDLE handle) {
+  auto& k = K();
+  auto it = k.handles.find(reinterpret_cast<std::uintptr_t>(handle));
+  return it == k.handles.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<KernelObject> ObjectRefOfHandle(HANDLE handle) {
   auto& k = K();
   auto it = k.handles.find(reinterpret_cast<std::uintptr_t>(handle));
   return it == k.handles.end() ? nullptr : it->second;
 }
 
-std::optional<DWORD> WaitSatisfied(const ObjectList& objects, bool waitAll, DWORD threadId) {
+}  // namespace platform::win::detail
+
+namespace {
+
+// Lock held: WaitSatisfied and AcquireForWait over `count` objects held by
+// any kind of pointer (a wait's references, or plain pointers looked at
+// without leaving the lock).
+template <class Objects>
+std::optional<DWORD> SatisfiedIn(const Objects& objects, std::size_t count, bool waitAll, DWORD threadId) {
   if (waitAll) {
-    for (auto& object : objects)
-      if (!IsSignalledFor(*object, threadId)) return std::nullopt;
+    for (std::size_t i = 0; i < count; ++i)
+      if (!IsSignalledFor(*objects[i], threadId)) return std::nullopt;
     return 0;
   }
-  for (DWORD i = 0; i < objects.size(); ++i)
-    if (IsSignalledFor(*objects[i], threadId)) return i;
+  for (std::size_t i = 0; i < count; ++i)
+    if (IsSignalledFor(*objects[i], threadId)) return static_cast<DWORD>(i);
   return std::nullopt;
 }
 
-void AcquireForWait(const ObjectList& objects, bool waitAll, DWORD index, DWORD threadId) {
+template <class Objects>
+void AcquireIn(const Objects& objects, std::size_t count, bool waitAll, DWORD index, DWORD threadId) {
   if (waitAll) {
-    for (auto& object : objects) Take(*object, threadId);
+    for (std::size_t i = 0; i < count; ++i) Take(*objects[i], threadId);
   } else {
     Take(*objects[index], threadId);
   }
+}
+
+}  // namespace
+
+namespace platform::win::detail {
+
+std::optional<DWORD> WaitSatisfied(const ObjectList& objects, bool waitAll, DWORD threadId) {
+  return SatisfiedIn(objects, objects.size(), waitAll, threadId);
+}
+
+void AcquireForWait(const ObjectList& objects, bool waitAll, DWORD index, DWORD threadId) {
+  AcquireIn(objects, objects.size(), waitAll, index, threadId);
 }
 
 void ReleaseMutexesOf(DWORD threadId, DeferredWakes& wakes) {
@@ -454,18 +482,37 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   }
   platform::win::detail::ThreadRecord& thread = platform::win::detail::CurrentThread();
   const DWORD self = thread.id;
-  auto deadline = platform::win::detail::DeadlineAfter(milliseconds);
-  ObjectList objects;
-  if (!ResolveHandles(count, handles, &objects)) return WAIT_FAILED;
+  const bool all = waitAll != FALSE;
+  ObjectList objects;  // let go of after the lock (a last reference destroys its object)
   Lock lock(K().mutex);
-  platform::win::detail::ObjectWaits waits(objects, thread);
+  // Satisfied at once (an answer that came while the caller was busy): the
+  // objects are looked at right here, without references, a clock read or a
+  // registration as a waiter.
+  KernelObject* found[MAXIMUM_WAIT_OBJECTS];
+  for (DWORD i = 0; i < count; ++i) {
+    found[i] = platform::win::detail::ObjectOfHandle(handles[i]);
+    if (found[i] == nullptr) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
+  if (const std::optional<DWORD> ready = SatisfiedIn(found, count, all, self)) {
+    AcquireIn(found, count, all, *ready, self);
+    return WAIT_OBJECT_0 + *ready;
+  }
+  if (milliseconds == 0) return WAIT_TIMEOUT;
+  // A real wait: the objects are held, so that a handle closed meanwhile
+  // leaves the wait unharmed.
+  if (!ResolveHandlesLocked(count, handles, &objects)) return WAIT_FAILED;
+  const auto deadline = platform::win::detail::DeadlineAfter(milliseconds);
   std::optional<DWORD> index;
+  platform::win::detail::ObjectWaits waits(objects, thread);
   platform::win::detail::WaitUntil(lock, thread, deadline, [&] {
-    index = platform::win::detail::WaitSatisfied(objects, waitAll != FALSE, self);
+    index = platform::win::detail::WaitSatisfied(objects, all, self);
     return index.has_value();
   });
   if (!index) return WAIT_TIMEOUT;
-  platform::win::detail::AcquireForWait(objects, waitAll != FALSE, *index, self);
+  platform::win::detail::AcquireForWait(objects, all, *index, self);
   return WAIT_OBJECT_0 + *index;
 }
 

@@ -17,6 +17,9 @@ struct ThreadSlot {
 };
 
 thread_local ThreadSlot t_slot;
+// The same record, reached without the slot's start-up and clean-up checks
+// (every wait and every cross-thread call asks for it).
+thread_local ThreadRecord* t_current = nullptr;
 
 }  // namespace
 
@@ -40,6 +43,7 @@ void WakeSleepersPastTheirTime() {
 }
 
 ThreadRecord& CurrentThread() {
+  if (t_current != nullptr) return *t_current;
   if (!t_slot.record) {
     Kernel& k = K();
     std::lock_guard lock(k.mutex);
@@ -47,7 +51,8 @@ ThreadRecord& CurrentThread() {
     k.threads.emplace(record->id, record);
     t_slot.record = std::move(record);
   }
-  return *t_slot.record;
+  t_current = t_slot.record.get();
+  return *t_current;
 }
 
 std::shared_ptr<ThreadRecord> NewThreadRecord() {
@@ -59,7 +64,10 @@ std::shared_ptr<ThreadRecord> NewThreadRecord() {
   return record;
 }
 
-void AdoptThreadRecord(std::shared_ptr<ThreadRecord> record) { t_slot.record = std::move(record); }
+void AdoptThreadRecord(std::shared_ptr<ThreadRecord> record) {
+  t_slot.record = std::move(record);
+  t_current = t_slot.record.get();
+}
 
 void EndThread(DWORD threadId) {
   Kernel& k = K();
@@ -108,8 +116,8 @@ MessageQueue* QueueOfThread(DWORD threadId) {
   return queue.get();
 }
 
-void ServeItemLocked(Lock& lock, std::shared_ptr<SentItem> item) {
-  std::function<void()> task = std::move(item->task);
+void ServeItemLocked(Lock& lock, SentItem* item) {
+  const FunctionRef<void()> task = item->task;
   lock.unlock();
   std::exception_ptr error;
   try {
@@ -117,17 +125,17 @@ void ServeItemLocked(Lock& lock, std::shared_ptr<SentItem> item) {
   } catch (...) {
     error = std::current_exception();
   }
-  task = nullptr;
   lock.lock();
   item->ran = true;
-  item->error = error;
+  item->error = std::move(error);
   item->done = true;
   // A sender that holds the return sleeps on until its objects or its time
   // end the hold, unless the call failed or the hold does not apply to what
   // it returned.
-  item->held = item->hold != nullptr && !error && item->hold->hold() &&
+  item->held = item->hold != nullptr && !item->error && item->hold->hold() &&
                !HoldEnds(*item->hold, item->sender->id);
-  // The sender is woken with the lock released, so that it can take it at once.
+  // The sender is woken with the lock released, so that it can take it at
+  // once. From here on the item may be gone (the sender may have returned).
   DeferredWakes wakes;
   if (!item->held) WakeThread(item->sender, wakes);
   lock.unlock();
@@ -142,9 +150,9 @@ bool HoldEnds(const CallReturnHold::State& hold, DWORD threadId) {
 bool ServeSentLocked(Lock& lock, ThreadRecord& self) {
   bool served = false;
   while (self.queue && !self.queue->sent.empty()) {
-    std::shared_ptr<SentItem> item = std::move(self.queue->sent.front());
+    SentItem* item = self.queue->sent.front();
     self.queue->sent.pop_front();
-    ServeItemLocked(lock, std::move(item));
+    ServeItemLocked(lock, item);
     served = true;
   }
   return served;
@@ -160,9 +168,9 @@ bool ServeCallsLocked(Lock& lock, ThreadRecord& self, bool all) {
       while (it != posted.end() && !it->call) ++it;
     }
     if (it == posted.end() || !it->call) return served;
-    std::shared_ptr<SentItem> item = std::move(it->call);
+    SentItem* item = it->call;
     posted.erase(it);
-    ServeItemLocked(lock, std::move(item));
+    ServeItemLocked(lock, item);
     served = true;
   }
 }

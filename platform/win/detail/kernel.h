@@ -30,7 +30,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/function_ref.h"
 #include "platform/win/clock.h"
+#include "platform/win/detail/object_list.h"
 #include "platform/win/message.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
@@ -78,15 +80,17 @@ struct ThreadObject : KernelObject {
   DWORD exitCode = STILL_ACTIVE;
 };
 
-using ObjectList = std::vector<std::shared_ptr<KernelObject>>;
-
 // ---- threads and their queues -------------------------------------------------
 
-// A sent message or cross-thread call waiting to be served by its thread.
+// A sent message or cross-thread call waiting to be served by its thread. It
+// lives on the sender's stack: the sender returns only once it is `done`, and
+// nothing touches it after that (a queue that still lists it when its thread
+// ends only lets go of the pointer).
 struct SentItem {
-  std::function<void()> task;
-  ThreadRecord* sender = nullptr;  // waits until done (so it outlives the item's wait)
-  bool done = false;  // served, or given up because the thread ended
+  SentItem(FunctionRef<void()> t, ThreadRecord* s) : task(t), sender(s) {}
+  FunctionRef<void()> task;
+  ThreadRecord* sender;  // waits until done
+  bool done = false;     // served, or given up because the thread ended
   bool ran = false;
   std::exception_ptr error;
   // The sender's hold on the return (see CallReturnHold); `held`: the call has
@@ -94,16 +98,6 @@ struct SentItem {
   const CallReturnHold::State* hold = nullptr;
   bool held = false;
 };
-
-}  // namespace platform::win::detail
-
-struct platform::win::CallReturnHold::State {
-  detail::ObjectList objects;
-  std::optional<Clock::Duration> until;
-  std::function<bool()> hold;
-};
-
-namespace platform::win::detail {
 
 struct TimerEntry {
   HWND hwnd = nullptr;
@@ -117,12 +111,12 @@ struct TimerEntry {
 // call (RunOnThread), which travels in line with the posted messages.
 struct PostedEntry {
   MSG msg;
-  std::shared_ptr<SentItem> call;  // set for a call; msg is unused then
+  SentItem* call = nullptr;  // set for a call; msg is unused then
 };
 
 struct MessageQueue {
-  std::deque<PostedEntry> posted;              // posted messages and calls, first in first out
-  std::deque<std::shared_ptr<SentItem>> sent;  // messages sent from other threads (served first)
+  std::deque<PostedEntry> posted;  // posted messages and calls, first in first out
+  std::deque<SentItem*> sent;      // messages sent from other threads (served first)
   bool quitPending = false;
   int quitCode = 0;
   std::vector<TimerEntry> timers;
@@ -345,7 +339,7 @@ MessageQueue* QueueOfThread(DWORD threadId);
 bool ServeSentLocked(Lock& lock, ThreadRecord& self);
 // Lock held: runs one item taken out of a queue (the lock is released while
 // it runs) and marks it done.
-void ServeItemLocked(Lock& lock, std::shared_ptr<SentItem> item);
+void ServeItemLocked(Lock& lock, SentItem* item);
 // Lock held: serves the calls at the front of the calling thread's posted
 // list (none goes ahead of a posted message); with `all`, every call in the
 // list, leaving the posted messages in place. Returns whether any was served.
@@ -355,14 +349,16 @@ bool ServeCallsLocked(Lock& lock, ThreadRecord& self, bool all);
 // RunOnThread). `inLine`: a call, queued in line with the posted messages;
 // otherwise a sent message, served ahead of them. Must not be called with
 // the lock held.
-bool SendToThread(DWORD threadId, std::function<void()> task, bool inLine);
+bool SendToThread(DWORD threadId, FunctionRef<void()> task, bool inLine);
 
 // Lock held: whether a held return is to end: one of the hold's objects is
 // signalled for `threadId`, or its time is up.
 bool HoldEnds(const CallReturnHold::State& hold, DWORD threadId);
 
-// Lock held: handle lookups.
-std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle);
+// Lock held: handle lookups; null for an unknown handle. The reference form
+// is for a caller that keeps the object after it releases the lock.
+KernelObject* ObjectOfHandle(HANDLE handle);
+std::shared_ptr<KernelObject> ObjectRefOfHandle(HANDLE handle);
 // Lock held: the lowest index that a wait-any could take, or 0 when all
 // can be taken for wait-all; none when the wait is not satisfied.
 std::optional<DWORD> WaitSatisfied(const ObjectList& objects, bool waitAll, DWORD threadId);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +60,47 @@ TEST(Bstr, PaddingAndTerminatorAreZeroWhateverTheMemoryHeldBefore) {
     dirty(7 * sizeof(wchar_t));
     com::Bstr zeros = com::Bstr::Attach(SysAllocStringLen(nullptr, 7));
     for (UINT i = 0; i <= 7; ++i) EXPECT_EQ(zeros.get()[i], L'\0') << "character " << i;
+  }
+}
+
+// Long texts (a request, an answer) are placed where other long texts were
+// just freed: whatever that memory held, a new text is exactly what was asked for.
+TEST(Bstr, LongTextsOnReusedMemoryAreExactlyWhatWasAsked) {
+  for (const UINT chars : {300u, 301u, 700u, 3000u, 5000u}) {
+    SCOPED_TRACE(chars);
+    // Freed blocks of that size, each left dirty.
+    std::vector<BSTR> freed;
+    for (int i = 0; i < 6; ++i) {
+      BSTR block = SysAllocStringLen(nullptr, chars);
+      std::wmemset(block, L'x', chars + 1);
+      freed.push_back(block);
+    }
+    for (BSTR block : freed) SysFreeString(block);
+
+    com::Bstr zeros = com::Bstr::Attach(SysAllocStringLen(nullptr, chars));
+    ASSERT_EQ(zeros.length(), chars);
+    for (UINT i = 0; i <= chars; ++i) ASSERT_EQ(zeros.get()[i], L'\0') << "character " << i;
+
+    const std::wstring text(chars - 1, L'q');
+    com::Bstr copy(text);
+    EXPECT_EQ(copy.str(), text);
+    EXPECT_EQ(copy.get()[chars - 1], L'\0');
+
+    // An odd byte length: the bytes after it up to the terminator's end are zero.
+    const UINT byteLength = chars * sizeof(wchar_t) - 3;
+    const std::string bytes(byteLength, 'b');
+    com::Bstr raw = com::Bstr::Attach(SysAllocStringByteLen(bytes.data(), byteLength));
+    ASSERT_EQ(SysStringByteLen(raw.get()), byteLength);
+    const auto* data = reinterpret_cast<const unsigned char*>(raw.get());
+    EXPECT_EQ(std::memcmp(data, bytes.data(), byteLength), 0);
+    for (std::size_t i = byteLength; i < (chars + 1) * sizeof(wchar_t); ++i) ASSERT_EQ(data[i], 0u) << "byte " << i;
+
+    // Texts alive at once never share a block.
+    com::Bstr first(text);
+    com::Bstr second(text);
+    EXPECT_NE(first.get(), second.get());
+    first.get()[0] = L'1';
+    EXPECT_EQ(second.str(), text);
   }
 }
 

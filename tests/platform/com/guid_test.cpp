@@ -17,6 +17,8 @@ TEST(Guid, FormatsUpperCaseBracedAndUnbraced) {
   EXPECT_EQ(com::FormatGuid(kSample, false), L"12345678-9ABC-DEF0-0123-456789ABCDEF");
   EXPECT_EQ(com::FormatGuid(GUID_NULL), L"{00000000-0000-0000-0000-000000000000}");
   EXPECT_EQ(com::FormatGuid(uuidof<IUnknown>()), L"{00000000-0000-0000-C000-000000000046}");
+  const GUID allOnes{0xFFFFFFFF, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+  EXPECT_EQ(com::FormatGuid(allOnes, false), L"FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF");
 }
 
 TEST(Guid, ParsesBothFormsInAnyCase) {
