@@ -7,6 +7,7 @@
 
 #include "CoreLib/FieldbusLib/Commands/ReadCommand.h"
 #include "tests/CoreLib/FieldbusLib/commands/CannedDevice.h"
+#include "tests/support/FakeDataSource.h"
 
 namespace fieldbus_commands_test {
 namespace {
@@ -182,6 +183,22 @@ TEST_F(ReadCommandTest, CommandUsedAgainShowsOnlyItsLastAnswer) {
       EXPECT_EQ(values, c.values);
     }
   }
+}
+
+// A command moved between data sources of different kinds builds the same
+// request: the fieldbus source's prepared form, the document object for the
+// other kind.
+TEST_F(ReadCommandTest, RequestDoesNotDependOnTheKindOfDataSource) {
+  FakeDataSource other;
+  auto command = Command(ReadDefinition(L"MODE"));
+  std::vector<std::wstring> requests;
+  for (DtmLib::DataSource* source : std::initializer_list<DtmLib::DataSource*>{&source_, &other, &source_, &other}) {
+    command->SetDataSource(source);
+    ASSERT_EQ(command->Build(), Status::kSuccess);
+    requests.push_back(com::BstrToWString(command->GetRequest()));
+  }
+  for (const std::wstring& request : requests) EXPECT_EQ(request, requests.front());
+  EXPECT_EQ(Decode(requests.front()).index, 1041);
 }
 
 // A template the request document cannot be completed in is not built, so
