@@ -70,14 +70,6 @@ CommandValues::Entry& CommandValues::Insert(std::size_t at) {
   return entries_[at];
 }
 
-com::Variant& CommandValues::Use(Entry& entry) {
-  if (!entry.set) {
-    entry.set = true;
-    ++count_;
-  }
-  return entry.value;
-}
-
 com::Variant& CommandValues::operator[](const std::wstring& name) {
   const std::size_t at = LowerBound(name);
   if (at != entries_.size() && entries_[at].Name() == name) return Use(entries_[at]);
@@ -89,7 +81,7 @@ com::Variant& CommandValues::operator[](const std::wstring& name) {
 void CommandValues::Store(const std::wstring& name, com::Variant&& value) {
   // The same name object as the same call of the last values: the same entry.
   if (stores_ < placed_.size() && placed_[stores_].name == &name) {
-    Use(entries_[placed_[stores_++].entry]) = std::move(value);
+    Take(entries_[placed_[stores_++].entry], value);
     return;
   }
   // The values come otherwise from here on: this call and the next ones are
@@ -99,7 +91,7 @@ void CommandValues::Store(const std::wstring& name, com::Variant&& value) {
   if (at == entries_.size() || entries_[at].Name() != name) Insert(at).borrowed = &name;
   placed_.push_back({&name, at});
   ++stores_;
-  Use(entries_[at]) = std::move(value);
+  Take(entries_[at], value);
 }
 
 void CommandValues::clear() {

@@ -116,9 +116,10 @@ class CommandValues {
   // name) with an empty value.
   com::Variant& operator[](const std::wstring& name);
 
-  // Enters the value under the name, replacing one there. The name is kept by
-  // reference: it must be a string that outlives these values (a parameter
-  // definition's name).
+  // Enters the value under the name, replacing one there (`value` is left
+  // with the replaced value, or empty). The name is kept by reference: it
+  // must be a string that outlives these values (a parameter definition's
+  // name).
   void Store(const std::wstring& name, com::Variant&& value);
 
   // Forgets every value; the names and the room stay for the next values.
@@ -137,7 +138,17 @@ class CommandValues {
   // Inserts a cleared entry at `at`, keeping the places of the stored values.
   Entry& Insert(std::size_t at);
   // Marks the entry set, counting it when it was cleared.
-  com::Variant& Use(Entry& entry);
+  com::Variant& Use(Entry& entry) {
+    if (!entry.set) {
+      entry.set = true;
+      ++count_;
+    }
+    return entry.value;
+  }
+  // Moves the value into the entry: the two exchange their contents, so
+  // `value` is left with what the entry held (empty for a cleared entry)
+  // and releases it.
+  void Take(Entry& entry, com::Variant& value) { std::swap(*Use(entry).get(), *value.get()); }
 
   std::vector<Entry> entries_;  // ascending by name, set and cleared
   std::size_t count_ = 0;       // the set entries
