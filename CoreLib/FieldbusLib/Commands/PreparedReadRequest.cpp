@@ -1,6 +1,7 @@
 #include "CoreLib/FieldbusLib/Commands/PreparedReadRequest.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "CoreLib/FieldbusLib/Commands/CommandSupport.h"
@@ -15,12 +16,24 @@ constexpr wchar_t kReferenceMarker[] = L"PreparedReadRequestReferenceMarker";
 constexpr LONG kIndexMarker = 2147480041;
 constexpr LONG kSubIndexMarker = 2147480042;
 
+// The characters a reference may hold to be written as it is, by code.
+struct PlainReferenceTable {
+  bool plain[128] = {};
+  constexpr PlainReferenceTable() {
+    for (int c = 0; c < 128; ++c) {
+      plain[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+                 c == '_' || c == '.' || c == ':' || c == '{' || c == '}';
+    }
+  }
+};
+constexpr PlainReferenceTable kPlainReference;
+
 // A reference the document object writes into the attribute as it is: no
 // character that XML escapes or that the serializer could write otherwise.
 bool IsPlainCommunicationReference(std::wstring_view reference) {
   return std::all_of(reference.begin(), reference.end(), [](wchar_t c) {
-    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'-' ||
-           c == L'_' || c == L'.' || c == L':' || c == L'{' || c == L'}';
+    const auto code = static_cast<std::uint32_t>(c);
+    return code < 128 && kPlainReference.plain[code];
   });
 }
 
@@ -95,6 +108,7 @@ PreparedReadRequest::Form PreparedReadRequest::MakeForm(IGenericDtm* dtm, const 
     from = at + marker.second;
   }
   form.texts.push_back(text.substr(from));
+  for (const std::wstring& piece : form.texts) form.textSize += piece.size();
   form.ready = true;
   return form;
 }
@@ -114,8 +128,7 @@ bool PreparedReadRequest::Fill(std::wstring_view reference, LONG index, LONG sub
   wchar_t subIndexText[12];
   const std::size_t indexLength = ReadRequestDecimalDigits(index, indexText);
   const std::size_t subIndexLength = ReadRequestDecimalDigits(subIndex, subIndexText);
-  std::size_t size = 0;
-  for (const std::wstring& text : form.texts) size += text.size();
+  std::size_t size = form.textSize;
   for (const Field field : form.fields) {
     size += field == Field::kReference ? reference.size() : field == Field::kIndex ? indexLength : subIndexLength;
   }
@@ -154,16 +167,14 @@ std::optional<std::wstring> PreparedReadRequest::Build(std::wstring_view referen
   return request;
 }
 
-com::Bstr PreparedReadRequest::BuildText(std::wstring_view reference, LONG index, LONG subIndex) const {
-  com::Bstr request;
-  if (!Fill(reference, index, subIndex, [&request](std::size_t size) -> wchar_t* {
-        request = com::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(size)));
-        if (request.is_null()) throw com::ComError(E_OUTOFMEMORY);
-        return request.get();
-      })) {
-    return {};
-  }
-  return request;
+bool PreparedReadRequest::BuildText(std::wstring_view reference, LONG index, LONG subIndex, BSTR room,
+                                    com::Bstr& made) const {
+  return Fill(reference, index, subIndex, [room, &made](std::size_t size) -> wchar_t* {
+    if (room != nullptr && SysStringLen(room) == size) return room;
+    made = com::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(size)));
+    if (made.is_null()) throw com::ComError(E_OUTOFMEMORY);
+    return made.get();
+  });
 }
 
 }  // namespace FieldbusLib

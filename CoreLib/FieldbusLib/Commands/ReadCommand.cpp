@@ -56,9 +56,10 @@ StatusCode ReadCommand::Build() {
     dtm->GetCommunicationReference(reference.Out());
     referenceTaken = true;
     const std::wstring_view referenceText(reference.get() ? reference.get() : L"", reference.length());
-    if (com::Bstr request = source->GetPreparedReadRequest().BuildText(referenceText, index, subIndex);
-        !request.is_null()) {
-      SetRequest(std::move(request));
+    // A command used again for the same object writes over its last request
+    // where that has the length of the new one.
+    if (com::Bstr made; source->GetPreparedReadRequest().BuildText(referenceText, index, subIndex, GetRequest(), made)) {
+      if (!made.is_null()) SetRequest(std::move(made));
       return Status::kSuccess;
     }
   }
