@@ -1,6 +1,5 @@
 #include "CoreLib/FieldbusLib/Commands/ReadAnswerDecoder.h"
 
-#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -9,35 +8,11 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// The value of each hexadecimal digit by character code; 0xFF for the others.
-struct AnswerHexTable {
-  unsigned char value[128] = {};
-  constexpr AnswerHexTable() {
-    for (int c = 0; c < 128; ++c) {
-      value[c] = c >= '0' && c <= '9'   ? static_cast<unsigned char>(c - '0')
-                 : c >= 'a' && c <= 'f' ? static_cast<unsigned char>(c - 'a' + 10)
-                 : c >= 'A' && c <= 'F' ? static_cast<unsigned char>(c - 'A' + 10)
-                                        : 0xFF;
-    }
-  }
-};
-constexpr AnswerHexTable kAnswerHex;
-
-unsigned AnswerHexValue(wchar_t c) {
-  const auto code = static_cast<std::uint32_t>(c);
-  return code < 128 ? kAnswerHex.value[code] : 0xFFu;
-}
-
-// The bytes of `digits` (an even count of) hexadecimal digits into `out`;
-// false at the first character that is no digit.
-bool ReadHexDigits(const wchar_t* hex, std::size_t digits, BYTE* out) {
-  for (std::size_t at = 0; at < digits; at += 2) {
-    const unsigned high = AnswerHexValue(hex[at]);
-    const unsigned low = AnswerHexValue(hex[at + 1]);
-    if ((high | low) > 0xF) return false;
-    *out++ = static_cast<BYTE>(high << 4 | low);
-  }
-  return true;
+int AnswerHexValue(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
 }
 
 bool IsAnswerBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
@@ -324,7 +299,12 @@ class PlainAnswerReader {
   void ReadBytes(std::wstring_view value) {
     if (value.empty() || value.size() % 2 != 0) return;
     bytes_.resize(value.size() / 2);
-    if (!ReadHexDigits(value.data(), value.size(), bytes_.data())) return;
+    for (std::size_t at = 0; at < value.size(); at += 2) {
+      const int high = AnswerHexValue(value[at]);
+      const int low = AnswerHexValue(value[at + 1]);
+      if (high < 0 || low < 0) return;
+      bytes_[at / 2] = static_cast<BYTE>(high * 16 + low);
+    }
     hasBytes_ = true;
   }
 
@@ -399,8 +379,15 @@ bool ReadAnswerDecoder::Layout::Matches(std::wstring_view answer, std::vector<BY
       answer.compare(answer.size() - tail.size(), tail.size(), tail) != 0) {
     return false;
   }
+  const wchar_t* hex = answer.data() + head.size();
   bytes.resize(digits / 2);
-  return ReadHexDigits(answer.data() + head.size(), digits, bytes.data());
+  for (std::size_t at = 0; at < digits; at += 2) {
+    const int high = AnswerHexValue(hex[at]);
+    const int low = AnswerHexValue(hex[at + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes[at / 2] = static_cast<BYTE>(high * 16 + low);
+  }
+  return true;
 }
 
 }  // namespace FieldbusLib
