@@ -1,7 +1,6 @@
 #include "CoreLib/FieldbusLib/Commands/PreparedReadRequest.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 
 #include "CoreLib/FieldbusLib/Commands/CommandSupport.h"
@@ -16,24 +15,12 @@ constexpr wchar_t kReferenceMarker[] = L"PreparedReadRequestReferenceMarker";
 constexpr LONG kIndexMarker = 2147480041;
 constexpr LONG kSubIndexMarker = 2147480042;
 
-// The characters a reference may hold to be written as it is, by code.
-struct PlainReferenceTable {
-  bool plain[128] = {};
-  constexpr PlainReferenceTable() {
-    for (int c = 0; c < 128; ++c) {
-      plain[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-                 c == '_' || c == '.' || c == ':' || c == '{' || c == '}';
-    }
-  }
-};
-constexpr PlainReferenceTable kPlainReference;
-
 // A reference the document object writes into the attribute as it is: no
 // character that XML escapes or that the serializer could write otherwise.
 bool IsPlainCommunicationReference(std::wstring_view reference) {
   return std::all_of(reference.begin(), reference.end(), [](wchar_t c) {
-    const auto code = static_cast<std::uint32_t>(c);
-    return code < 128 && kPlainReference.plain[code];
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'-' ||
+           c == L'_' || c == L'.' || c == L':' || c == L'{' || c == L'}';
   });
 }
 
