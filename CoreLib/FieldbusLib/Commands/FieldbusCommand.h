@@ -11,20 +11,17 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "CoreLib/DtmLib/Command.h"
+#include "CoreLib/FieldbusLib/Commands/CommandValues.h"
 #include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
 #include "platform/com/variant.h"
 
 namespace FieldbusLib {
 
 struct ReadReplyPlan;
-
-// Parameter or item name -> value, in ascending name order.
-using CommandValues = std::map<std::wstring, com::Variant>;
 
 class FieldbusCommand : public DtmLib::Command {
   DTM_DECLARE_DYNAMIC_CLASS()
@@ -36,7 +33,8 @@ class FieldbusCommand : public DtmLib::Command {
 
   FieldbusCommandDefinition* GetFieldbusCommandDefinition() const { return _fieldbusCommandDefinition; }
 
-  // The value map (valid while the command lives and is not parsed again).
+  // The values by name, in ascending name order (valid while the command
+  // lives and is not parsed again).
   const CommandValues& GetResultValues() const { return _values; }
 
   // Seconds since 1970 at which the data source parsed the answer.
@@ -49,7 +47,7 @@ class FieldbusCommand : public DtmLib::Command {
   const ReadReplyPlan* GetReplyPlan() const { return _replyPlan; }
 
   // Forgets the values and the transaction time, as before the first use
-  // (the values' map nodes are kept for the next use's values).
+  // (the values' names and room are kept for the next use's values).
   void ClearResults();
 
  protected:
@@ -60,12 +58,9 @@ class FieldbusCommand : public DtmLib::Command {
   // values to write, entered before Build.
   CommandValues _values;
 
-  // Enters the value under the name, replacing one there; a new name takes a
-  // map node left by ClearResults where one of that name is left.
-  void StoreValue(const std::wstring& name, com::Variant&& value);
-
- private:
-  std::vector<CommandValues::node_type> _spareValues;  // empty values
+  // Enters the value under the name, replacing one there. The name is kept
+  // by reference: a parameter definition's name, which outlives the command.
+  void StoreValue(const std::wstring& name, com::Variant&& value) { _values.Store(name, std::move(value)); }
 };
 
 }  // namespace FieldbusLib

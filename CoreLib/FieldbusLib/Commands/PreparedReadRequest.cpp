@@ -95,6 +95,7 @@ PreparedReadRequest::Form PreparedReadRequest::MakeForm(IGenericDtm* dtm, const 
     from = at + marker.second;
   }
   form.texts.push_back(text.substr(from));
+  for (const std::wstring& piece : form.texts) form.textSize += piece.size();
   form.ready = true;
   return form;
 }
@@ -114,8 +115,7 @@ bool PreparedReadRequest::Fill(std::wstring_view reference, LONG index, LONG sub
   wchar_t subIndexText[12];
   const std::size_t indexLength = ReadRequestDecimalDigits(index, indexText);
   const std::size_t subIndexLength = ReadRequestDecimalDigits(subIndex, subIndexText);
-  std::size_t size = 0;
-  for (const std::wstring& text : form.texts) size += text.size();
+  std::size_t size = form.textSize;
   for (const Field field : form.fields) {
     size += field == Field::kReference ? reference.size() : field == Field::kIndex ? indexLength : subIndexLength;
   }
@@ -154,16 +154,14 @@ std::optional<std::wstring> PreparedReadRequest::Build(std::wstring_view referen
   return request;
 }
 
-com::Bstr PreparedReadRequest::BuildText(std::wstring_view reference, LONG index, LONG subIndex) const {
-  com::Bstr request;
-  if (!Fill(reference, index, subIndex, [&request](std::size_t size) -> wchar_t* {
-        request = com::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(size)));
-        if (request.is_null()) throw com::ComError(E_OUTOFMEMORY);
-        return request.get();
-      })) {
-    return {};
-  }
-  return request;
+bool PreparedReadRequest::BuildText(std::wstring_view reference, LONG index, LONG subIndex, BSTR room,
+                                    com::Bstr& made) const {
+  return Fill(reference, index, subIndex, [room, &made](std::size_t size) -> wchar_t* {
+    if (room != nullptr && SysStringLen(room) == size) return room;
+    made = com::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(size)));
+    if (made.is_null()) throw com::ComError(E_OUTOFMEMORY);
+    return made.get();
+  });
 }
 
 }  // namespace FieldbusLib

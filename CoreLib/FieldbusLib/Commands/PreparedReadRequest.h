@@ -41,8 +41,11 @@ class PreparedReadRequest {
   // The request text for the values, or nothing where the document object
   // must build it.
   std::optional<std::wstring> Build(std::wstring_view reference, LONG index, LONG subIndex) const;
-  // The same text as a new BSTR; null where the document object must build it.
-  com::Bstr BuildText(std::wstring_view reference, LONG index, LONG subIndex) const;
+  // The same text as a BSTR: written into `room` when that is a BSTR of
+  // exactly the text's length (the request built before for the same values
+  // is), else into a new BSTR handed out in `made`. False (nothing written)
+  // where the document object must build it.
+  bool BuildText(std::wstring_view reference, LONG index, LONG subIndex, BSTR room, com::Bstr& made) const;
 
  private:
   enum class Field { kReference, kIndex, kSubIndex };
@@ -51,6 +54,7 @@ class PreparedReadRequest {
     bool ready = false;
     std::vector<std::wstring> texts;
     std::vector<Field> fields;
+    std::size_t textSize = 0;  // the texts' characters together
   };
   // Writes the request for the values into the room `make(size)` gives;
   // false (nothing made) where the document object must build it.

@@ -22,6 +22,17 @@ using DtmLib::StatusCode;
 namespace Status = DtmLib::Status;
 namespace support = CommandSupport;
 
+FieldbusDataSource* ReadCommand::GetFieldbusDataSource() {
+  DtmLib::DataSource* source = GetDataSource();
+  if (!source) return nullptr;
+  if (const std::type_info& type = typeid(*source); &type != _sourceType) {
+    _sourceIsFieldbus = dynamic_cast<FieldbusDataSource*>(source) != nullptr;
+    _sourceType = &type;
+  }
+  // FieldbusDataSource is a plain (non-virtual, single) base of that type.
+  return _sourceIsFieldbus ? static_cast<FieldbusDataSource*>(source) : nullptr;
+}
+
 StatusCode ReadCommand::Build() {
   DtmLib::BlockEntryLog trace("ReadCommand::Build");
   if (!GetDataSource()) {
@@ -41,14 +52,14 @@ StatusCode ReadCommand::Build() {
   const LONG subIndex = definition ? definition->GetSubIndex() : 0;
   com::Bstr reference;  // a copy handed out by the DTM object: freed here
   bool referenceTaken = false;
-  if (auto* source = dynamic_cast<FieldbusDataSource*>(GetDataSource());
-      source && source->GetPreparedReadRequest().IsPrepared()) {
+  if (FieldbusDataSource* source = GetFieldbusDataSource(); source && source->GetPreparedReadRequest().IsPrepared()) {
     dtm->GetCommunicationReference(reference.Out());
     referenceTaken = true;
     const std::wstring_view referenceText(reference.get() ? reference.get() : L"", reference.length());
-    if (com::Bstr request = source->GetPreparedReadRequest().BuildText(referenceText, index, subIndex);
-        !request.is_null()) {
-      SetRequest(std::move(request));
+    // A command used again for the same object writes over its last request
+    // where that has the length of the new one.
+    if (com::Bstr made; source->GetPreparedReadRequest().BuildText(referenceText, index, subIndex, GetRequest(), made)) {
+      if (!made.is_null()) SetRequest(std::move(made));
       return Status::kSuccess;
     }
   }
@@ -96,7 +107,7 @@ StatusCode ReadCommand::ReadAnswerBytes(BSTR response, std::vector<BYTE>& bytes)
   // A plain answer is read by the source's decoder; the document object reads
   // the others (and the first, which shows the decoder what it reads).
   ReadAnswerDecoder* decoder = nullptr;
-  if (auto* source = dynamic_cast<FieldbusDataSource*>(GetDataSource())) decoder = &source->GetReadAnswerDecoder();
+  if (FieldbusDataSource* source = GetFieldbusDataSource()) decoder = &source->GetReadAnswerDecoder();
   if (decoder) {
     if (decoder->DecodeInto(response, bytes) && !bytes.empty()) {
       DTM_LOG_DEBUG("ReadCommand::Parse Communication Byte Data ( " << DtmLib::Narrow(GetName())

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "CoreLib/FieldbusLib/Commands/FieldbusCommand.h"
 
 namespace FieldbusLib {
+
+class FieldbusDataSource;
 
 class ReadCommand : public FieldbusCommand {
   DTM_DECLARE_DYNAMIC_CLASS()
@@ -30,9 +33,17 @@ class ReadCommand : public FieldbusCommand {
   DtmLib::StatusCode ReadAnswerBytes(BSTR response, std::vector<BYTE>& bytes);
 
  private:
+  // The data source as the fieldbus source it is; null without one or for
+  // another kind. The answer for the source's dynamic type is remembered, so
+  // a command used again does not repeat the dynamic cast.
+  FieldbusDataSource* GetFieldbusDataSource();
+
   // Parse's conversions for a source of another kind (the reply looked up
   // as it goes); `slice` is room for each parameter's bytes.
   DtmLib::StatusCode ParseParameters(BSTR response, const std::vector<BYTE>& bytes, std::vector<BYTE>& slice);
+
+  const std::type_info* _sourceType = nullptr;  // the dynamic type last cast
+  bool _sourceIsFieldbus = false;               // whether it is a fieldbus source
 };
 
 }  // namespace FieldbusLib

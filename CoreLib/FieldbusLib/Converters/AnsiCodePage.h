@@ -10,7 +10,15 @@
 
 namespace FieldbusLib {
 
-wchar_t AnsiToWide(BYTE byte);
+namespace detail {
+// The characters of the bytes 0x80 to 0x9F.
+extern const wchar_t kAnsiHighCharacters[32];
+}  // namespace detail
+
+inline wchar_t AnsiToWide(BYTE byte) {
+  if (byte >= 0x80 && byte <= 0x9F) return detail::kAnsiHighCharacters[byte - 0x80];
+  return static_cast<wchar_t>(byte);
+}
 // The byte of the character; empty for a character the code page cannot hold.
 std::optional<BYTE> WideToAnsi(wchar_t character);
 

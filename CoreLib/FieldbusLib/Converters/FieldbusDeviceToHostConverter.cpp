@@ -1,9 +1,11 @@
 #include "CoreLib/FieldbusLib/Converters/FieldbusDeviceToHostConverter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <new>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -138,12 +140,12 @@ LONG DeviceToHostFloatConverter::Convert(const std::vector<BYTE>& data, VARIANT*
 
 LONG DeviceToHostStringConverter::Convert(const std::vector<BYTE>& data, VARIANT* value, LONG /*offset*/) {
   DtmLib::BlockEntryLog trace("DeviceToHostStringConverter::Convert");
-  std::wstring text;
-  for (BYTE byte : data) {
-    if (byte == 0) break;
-    text.push_back(AnsiToWide(byte));
-  }
-  StoreText(value, text);
+  // The text ends at the first NUL byte; it is converted straight into the BSTR.
+  const auto length = static_cast<std::size_t>(std::find(data.begin(), data.end(), BYTE{0}) - data.begin());
+  BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+  if (text == nullptr) throw std::bad_alloc();
+  for (std::size_t i = 0; i < length; ++i) text[i] = AnsiToWide(data[i]);
+  Reset(value, VT_BSTR)->bstrVal = text;
   return 1;
 }
 

@@ -85,6 +85,27 @@ TEST_F(PreparedReadTest, PreparedRequestsAreTheDocumentObjectsOwnOrLeftToIt) {
     if (built) {
       EXPECT_EQ(*built, DocumentRequest(c.reference, c.index, c.subIndex));
     }
+
+    // As a BSTR: into a room of exactly its length (a last request for the
+    // same values), else into a new BSTR with the room left as it was.
+    const std::wstring text = built.value_or(L"");
+    com::Bstr exact(std::wstring(text.size(), L'#'));
+    com::Bstr shorter(std::wstring(text.size() / 2, L'#'));
+    for (BSTR room : {BSTR{nullptr}, exact.get(), shorter.get()}) {
+      const std::wstring before = com::BstrToWString(room);
+      com::Bstr made;
+      EXPECT_EQ(prepared.BuildText(c.reference, c.index, c.subIndex, room, made), c.prepared);
+      if (!c.prepared) {
+        EXPECT_TRUE(made.is_null());
+        EXPECT_EQ(com::BstrToWString(room), before);
+      } else if (room == exact.get()) {
+        EXPECT_TRUE(made.is_null());
+        EXPECT_EQ(com::BstrToWString(room), text);
+      } else {
+        EXPECT_EQ(made.str(), text);
+        EXPECT_EQ(com::BstrToWString(room), before);
+      }
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "CoreLib/FieldbusLib/Commands/ReadCommand.h"
 #include "tests/CoreLib/FieldbusLib/commands/CannedDevice.h"
+#include "tests/support/FakeDataSource.h"
 
 namespace fieldbus_commands_test {
 namespace {
@@ -140,6 +141,64 @@ TEST_F(ReadCommandTest, AnswersWithoutDataAndConverterGapsFail) {
   ASSERT_EQ(values.size(), 1u);
   EXPECT_EQ(values.at(L"A").raw().bVal, 1);
   EXPECT_EQ(log_.At("ERROR", "ReadCommand::Parse Device To Host Convertor not found for data typeMystery").size(), 1u);
+}
+
+// A command used again for its definition's next answer, with the reply the
+// source resolved or without it: each parse shows only the values of its own
+// answer (a shorter answer leaves the later fields out), and a name given by
+// two reply parameters keeps the later one's value.
+TEST_F(ReadCommandTest, CommandUsedAgainShowsOnlyItsLastAnswer) {
+  CommandFile file(L"<command name=\"C\" type=\"ReadCommand\" operation=\"read\" index=\"7\"><transaction><reply>"
+                   L"<param name=\"B\" type=\"UInt8\" position=\"0\" length=\"1\"/>"
+                   L"<param name=\"A\" type=\"UInt8\" position=\"1\" length=\"1\"/>"
+                   L"<param name=\"B\" type=\"UInt8\" position=\"2\" length=\"1\"/>"
+                   L"<param name=\"S\" type=\"String\" position=\"3\" length=\"2\"/></reply></transaction></command>");
+  using Listing = std::vector<std::pair<std::wstring, std::wstring>>;
+  struct Case {
+    std::vector<BYTE> answer;
+    StatusCode status;
+    Listing values;  // as texts
+  } cases[] = {
+      {{1, 2, 3, 'h', 'i'}, Status::kSuccess, {{L"A", L"2"}, {L"B", L"3"}, {L"S", L"hi"}}},
+      {{4, 5, 6, 'o', 0}, Status::kSuccess, {{L"A", L"5"}, {L"B", L"6"}, {L"S", L"o"}}},
+      {{7, 8}, Status::kInvalidReadAnswer, {{L"A", L"8"}, {L"B", L"7"}}},
+      {{13, 14, 15}, Status::kInvalidReadAnswer, {{L"A", L"14"}, {L"B", L"15"}}},
+      {{10, 11, 12, 'x', 'y'}, Status::kSuccess, {{L"A", L"11"}, {L"B", L"12"}, {L"S", L"xy"}}},
+  };
+  FieldbusLib::FieldbusCommandDefinition* definition = file.Read(L"A");
+  ASSERT_NE(definition, nullptr);
+  for (const bool withPlan : {true, false}) {
+    auto command = Command(definition);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "plan " << withPlan << ", answer of " << c.answer.size() << " bytes");
+      command->ClearResults();
+      command->SetReplyPlan(withPlan ? &source_.GetReadReplyPlan(*definition) : nullptr);
+      EXPECT_EQ(ParseText(*command, answer::Read(c.answer)), c.status);
+      Listing values;
+      for (const auto& [name, value] : command->GetResultValues()) {
+        com::Variant text(value);
+        ASSERT_EQ(text.ChangeType(VT_BSTR), S_OK);
+        values.emplace_back(name, com::BstrToWString(text.raw().bstrVal));
+      }
+      EXPECT_EQ(values, c.values);
+    }
+  }
+}
+
+// A command moved between data sources of different kinds builds the same
+// request: the fieldbus source's prepared form, the document object for the
+// other kind.
+TEST_F(ReadCommandTest, RequestDoesNotDependOnTheKindOfDataSource) {
+  FakeDataSource other;
+  auto command = Command(ReadDefinition(L"MODE"));
+  std::vector<std::wstring> requests;
+  for (DtmLib::DataSource* source : std::initializer_list<DtmLib::DataSource*>{&source_, &other, &source_, &other}) {
+    command->SetDataSource(source);
+    ASSERT_EQ(command->Build(), Status::kSuccess);
+    requests.push_back(com::BstrToWString(command->GetRequest()));
+  }
+  for (const std::wstring& request : requests) EXPECT_EQ(request, requests.front());
+  EXPECT_EQ(Decode(requests.front()).index, 1041);
 }
 
 // A template the request document cannot be completed in is not built, so
