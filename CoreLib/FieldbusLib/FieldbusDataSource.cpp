@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -369,12 +370,12 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
     }
     if (knownCount < kKnownItems) known[knownCount++] = {&name, itemDefinition};
     if (itemDefinition->IsCachable()) {
-      if (!IsCacheExpired(name, itemDefinition->GetCacheExpiry())) {
+      if (std::optional<com::Variant> cached = GetFreshCachedValue(name, itemDefinition->GetCacheExpiry())) {
         if (!request) {
           DTM_LOG_DEBUG("  <===> FieldbusDataSource::Read : Reading data from Cache  " << DtmLib::Narrow(name)
                                                                                       << " <===>");
         }
-        results.Add(DtmLib::ItemValueResult(name, *GetCachedValue(name).get(), Status::kSuccess));
+        results.Add(DtmLib::ItemValueResult(name, cached->raw(), Status::kSuccess));
         continue;
       }
       // Only for the log: no cache look-up while debug lines are off.
@@ -401,17 +402,20 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
 
   // The requested items among a command's values, with their status; cachable
   // ones refresh the cache with the command's time.
-  auto isCachable = [&](const std::wstring& name) {
+  auto itemDefinitionOf = [&](const std::wstring& name) -> const DtmLib::DataItemDefinition* {
     for (std::size_t i = 0; i < knownCount; ++i) {
-      if (*known[i].first == name) return known[i].second->IsCachable();
+      if (*known[i].first == name) return known[i].second;
     }
-    return IsCachable(name);
+    return GetItemDefinition(name);
   };
   auto appendValues = [&](FieldbusCommand& command, StatusCode status) {
     for (const auto& [name, value] : command.GetResultValues()) {
       if (!items.Contains(name)) continue;
       results.Add(DtmLib::ItemValueResult(name, value.raw(), status));
-      if (isCachable(name)) UpdateCacheValue(name, command.GetTransactionTime(), value.raw());
+      const DtmLib::DataItemDefinition* itemDefinition = itemDefinitionOf(name);
+      if (itemDefinition && itemDefinition->IsCachable()) {
+        UpdateCacheValue(itemDefinition, name, command.GetTransactionTime(), value.raw());
+      }
     }
   };
 
