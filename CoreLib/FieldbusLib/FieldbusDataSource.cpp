@@ -70,25 +70,22 @@ StatusCode Guarded(const char* operation, const DtmLib::Command& command, Step&&
   }
 }
 
-// The commands of one call, in order of creation, with the definitions they
-// were made for: one command per definition name.
+// The commands of one call, in order of creation: one command per definition
+// name (each command holds the definition it was made for).
 template <class CommandClass>
 struct CallCommands {
   std::vector<std::unique_ptr<CommandClass>> list;
-  std::vector<const FieldbusCommandDefinition*> definitions;
 
   // The call's command for the definition's name; null when none yet. (A
   // call has a few commands: a look along them costs less than an index.)
   CommandClass* Find(const FieldbusCommandDefinition* definition) const {
-    for (std::size_t i = 0; i < definitions.size(); ++i) {
-      if (definitions[i] == definition || definitions[i]->GetName() == definition->GetName()) return list[i].get();
+    for (const std::unique_ptr<CommandClass>& command : list) {
+      const DtmLib::CommandDefinition* made = command->GetCommandDefinition();
+      if (made == definition || (made && made->GetName() == definition->GetName())) return command.get();
     }
     return nullptr;
   }
-  void Add(const FieldbusCommandDefinition* definition, std::unique_ptr<CommandClass> command) {
-    definitions.push_back(definition);
-    list.push_back(std::move(command));
-  }
+  void Add(std::unique_ptr<CommandClass> command) { list.push_back(std::move(command)); }
 };
 
 // A new command of the definition's class, named after the definition and
@@ -397,7 +394,7 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
                     << DtmLib::Narrow(definition->GetName()));
       continue;
     }
-    commands.Add(definition, std::move(command));
+    commands.Add(std::move(command));
   }
 
   // The requested items among a command's values, with their status; cachable
@@ -545,7 +542,7 @@ StatusCode FieldbusDataSource::WriteItems(const DtmLib::ItemValueCollection& val
         continue;
       }
       command = made.get();
-      commands.Add(definition, std::move(made));
+      commands.Add(std::move(made));
     }
     command->SetValue(name, value.Value());
   }
