@@ -211,7 +211,40 @@ void FieldbusDataSource::ClearReadCaches() {
     std::lock_guard lock(_ReadCacheLock);
     plans.swap(_ReadReplyPlans);
     commands.swap(_IdleReadCommands);
+    _ReadItemPlans.clear();
   }
+}
+
+FieldbusDataSource::DefinitionStamps FieldbusDataSource::CurrentDefinitionStamps() const {
+  DefinitionStamps stamps;
+  stamps.configuration = _Configuration;
+  stamps.treeStamp = _Configuration ? _Configuration->GetTreeStamp() : 0;
+  const DtmLib::DtmConfigurationHelper* helper = GetConfigurationHelper();
+  stamps.helper = helper;
+  stamps.helperStamp = helper ? helper->GetDefinitionStamp() : 0;
+  return stamps;
+}
+
+FieldbusDataSource::ReadItemPlan FieldbusDataSource::ResolveReadItem(const std::wstring& name,
+                                                                     const DefinitionStamps& stamps) {
+  {
+    std::lock_guard lock(_ReadCacheLock);
+    if (!(_ReadItemStamps == stamps)) {
+      _ReadItemPlans.clear();
+      _ReadItemStamps = stamps;
+    }
+    if (auto found = _ReadItemPlans.find(name); found != _ReadItemPlans.end()) return found->second;
+  }
+  // Looked up as every read did before it was remembered: a missing
+  // definition is logged by the caller on every read.
+  ReadItemPlan plan;
+  plan.command = _Configuration ? _Configuration->GetReadCommandDefinition(name) : nullptr;
+  if (!plan.command) return plan;
+  plan.item = GetItemDefinition(name);
+  if (!plan.item) return plan;
+  std::lock_guard lock(_ReadCacheLock);
+  if (_ReadItemStamps == stamps) _ReadItemPlans.try_emplace(name, plan);
+  return plan;
 }
 
 std::unique_ptr<FieldbusCommand> FieldbusDataSource::TakeReadCommand(FieldbusCommandDefinition* definition) {
@@ -352,15 +385,17 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
   std::size_t knownCount = 0;
 
   // Grouping: one command per distinct command definition.
+  const DefinitionStamps stamps = CurrentDefinitionStamps();
   for (const DtmLib::Item& item : items) {
     const std::wstring& name = item.GetName();
-    FieldbusCommandDefinition* definition = _Configuration ? _Configuration->GetReadCommandDefinition(name) : nullptr;
+    const ReadItemPlan plan = ResolveReadItem(name, stamps);
+    FieldbusCommandDefinition* definition = plan.command;
     if (!definition) {
       DTM_LOG_ERROR("FieldbusDataSource::Read : Read Command Not found for Item " << DtmLib::Narrow(name));
       results.Add(DtmLib::ItemValueResult(name, *com::Variant().get(), Status::kNoReadCommand));
       continue;
     }
-    const DtmLib::DataItemDefinition* itemDefinition = GetItemDefinition(name);
+    const DtmLib::DataItemDefinition* itemDefinition = plan.item;
     if (!itemDefinition) {
       DTM_LOG_ERROR("FieldbusDataSource::Read : dataItemDefinition null for item " << DtmLib::Narrow(name));
       continue;
