@@ -433,18 +433,22 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
   }
 
   // The requested items among a command's values, with their status; cachable
-  // ones refresh the cache with the command's time.
-  auto itemDefinitionOf = [&](const std::wstring& name) -> const DtmLib::DataItemDefinition* {
+  // ones refresh the cache with the command's time. A name in the grouping's
+  // list is requested; when that list holds every requested item, no other
+  // name is, and the collection is not asked.
+  const bool knowsAll = knownCount == items.size();
+  auto findKnown = [&](const std::wstring& name) -> const DtmLib::DataItemDefinition* {
     for (std::size_t i = 0; i < knownCount; ++i) {
       if (*known[i].first == name) return known[i].second;
     }
-    return GetItemDefinition(name);
+    return nullptr;
   };
   auto appendValues = [&](FieldbusCommand& command, StatusCode status) {
     for (const auto& [name, value] : command.GetResultValues()) {
-      if (!items.Contains(name)) continue;
+      const DtmLib::DataItemDefinition* itemDefinition = findKnown(name);
+      if (!itemDefinition && (knowsAll || !items.Contains(name))) continue;
       results.Add(DtmLib::ItemValueResult(name, value.raw(), status));
-      const DtmLib::DataItemDefinition* itemDefinition = itemDefinitionOf(name);
+      if (!itemDefinition) itemDefinition = GetItemDefinition(name);
       if (itemDefinition && itemDefinition->IsCachable()) {
         UpdateCacheValue(itemDefinition, name, command.GetTransactionTime(), value.raw());
       }

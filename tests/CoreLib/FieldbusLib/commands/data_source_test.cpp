@@ -34,6 +34,10 @@ TEST_F(DataSourceTest, GroupsItemsByCommandAndOrdersResults) {
   EXPECT_EQ(device_.Sent()[0].index, 1040);
   EXPECT_EQ(device_.Sent()[1].index, 1041);
   EXPECT_EQ(log_.At("ERROR", "FieldbusDataSource::Read : Read Command Not found for Item NOWHERE").size(), 1u);
+
+  // Every item with its definitions (also twice): the commands' other values stay out all the same.
+  EXPECT_EQ(Names(ReadItems({L"REC_FLAGS", L"MODE", L"REC_FLAGS"})),
+            (std::vector<std::wstring>{L"REC_FLAGS", L"MODE"}));
 }
 
 TEST_F(DataSourceTest, CachableItemsAreServedUntilTheirExpiry) {
