@@ -253,7 +253,9 @@ TEST_F(ValueCache, AnEntryExpiresWhenItIsAsOldAsTheLimit) {
     // The one-look-up read agrees, and gives the stored value when fresh.
     const std::optional<com::Variant> fresh = source_.GetFreshCachedValue(L"x", c.limit);
     ASSERT_EQ(fresh.has_value(), !c.expired);
-    if (fresh) EXPECT_EQ(fresh->raw().lVal, c.age + 10);
+    if (fresh) {
+      EXPECT_EQ(fresh->raw().lVal, c.age + 10);
+    }
   }
   EXPECT_TRUE(source_.IsCacheExpired(L"never stored", 1000));
   EXPECT_FALSE(source_.GetFreshCachedValue(L"never stored", 1000).has_value());
