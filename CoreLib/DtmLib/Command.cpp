@@ -13,14 +13,13 @@ Command::Command() : invokeId_(CreateGuidString()), invokeIdBstr_(invokeId_) {}
 Command::~Command() = default;
 
 void Command::RenewInvokeId() {
-  const std::wstring id = CreateGuidString();
-  invokeId_.assign(id);
+  invokeId_ = CreateGuidString();
   // The id's BSTR is this command's own (GetInvokeId hands out copies): a new
   // id of the same length is written into it.
-  if (!invokeIdBstr_.is_null() && invokeIdBstr_.length() == id.size()) {
-    std::copy(id.begin(), id.end(), invokeIdBstr_.get());
+  if (!invokeIdBstr_.is_null() && invokeIdBstr_.length() == invokeId_.size()) {
+    std::copy(invokeId_.begin(), invokeId_.end(), invokeIdBstr_.get());
   } else {
-    invokeIdBstr_ = com::Bstr(id);
+    invokeIdBstr_ = com::Bstr(invokeId_);
   }
 }
 

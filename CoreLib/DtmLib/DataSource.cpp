@@ -142,6 +142,19 @@ bool DataSource::IsCacheExpired(const std::wstring& itemName, double seconds) co
   return true;
 }
 
+std::optional<com::Variant> DataSource::GetFreshCachedValue(const std::wstring& itemName, double seconds) const {
+  const std::int64_t now = platform::Time64();
+  {
+    std::lock_guard lock(cacheLock_);
+    auto entry = cache_.find(itemName);
+    if (entry == cache_.end()) return std::nullopt;
+    const double elapsed = static_cast<double>(now - entry->second.time);
+    if (elapsed < seconds) return entry->second.value;  // a copy: the caller reads it without the lock
+  }
+  DTM_LOG_DEBUG("DataSource::IsCacheExpired : Expired");
+  return std::nullopt;
+}
+
 bool DataSource::IsItemCacheExpired(const std::wstring& itemName) const {
   const DataItemDefinition* definition = GetItemDefinition(itemName);
   if (!definition) return false;
@@ -167,17 +180,30 @@ com::Variant DataSource::GetCachedValue(const std::wstring& itemName) {
 }
 
 void DataSource::UpdateCache(const std::wstring& itemName, const CacheInfo& entry) {
-  const DataItemDefinition* definition = GetItemDefinition(itemName);
-  if (definition && definition->GetStorageType() == DataItemStorageType_Dynamic) {
-    DTM_LOG_ERROR("DataSource::UpdateCache Updating dynamic value in cache;Dynamic items should not be added into cache");
-  }
-  CacheInfo copy{entry.value, entry.time};  // copied outside the lock; raises on failure
-  std::lock_guard lock(cacheLock_);
-  cache_[itemName] = std::move(copy);
+  LogDynamicCacheUpdate(GetItemDefinition(itemName));
+  StoreInCache(itemName, CacheInfo{entry.value, entry.time});
 }
 
 void DataSource::UpdateCacheValue(const std::wstring& itemName, std::int64_t time, const VARIANT& value) {
-  UpdateCache(itemName, CacheInfo{com::Variant(value), time});
+  UpdateCacheValue(GetItemDefinition(itemName), itemName, time, value);
+}
+
+void DataSource::UpdateCacheValue(const DataItemDefinition* definition, const std::wstring& itemName,
+                                  std::int64_t time, const VARIANT& value) {
+  LogDynamicCacheUpdate(definition);
+  StoreInCache(itemName, CacheInfo{com::Variant(value), time});
+}
+
+void DataSource::LogDynamicCacheUpdate(const DataItemDefinition* definition) {
+  if (definition && definition->GetStorageType() == DataItemStorageType_Dynamic) {
+    DTM_LOG_ERROR("DataSource::UpdateCache Updating dynamic value in cache;Dynamic items should not be added into cache");
+  }
+}
+
+// The callers copy the value outside the lock (a failed copy raises there).
+void DataSource::StoreInCache(const std::wstring& itemName, CacheInfo&& entry) {
+  std::lock_guard lock(cacheLock_);
+  cache_[itemName] = std::move(entry);
 }
 
 void DataSource::ExpireCache(const std::wstring& itemName) {

@@ -123,6 +123,9 @@ class DataSource {
   // True when the name is not cached or its entry is at least `seconds` old
   // (an expired entry, time 0, is always old).
   bool IsCacheExpired(const std::wstring& itemName, double seconds) const;
+  // A copy of the cached value when IsCacheExpired(itemName, seconds) does not
+  // hold, in one look-up (logged as IsCacheExpired logs); nothing otherwise.
+  std::optional<com::Variant> GetFreshCachedValue(const std::wstring& itemName, double seconds) const;
   // IsCacheExpired with the item definition's "cacheExpiry"; false (not
   // expired) when the item has no definition.
   bool IsItemCacheExpired(const std::wstring& itemName) const;
@@ -133,6 +136,10 @@ class DataSource {
   // copied raises com::ComError.
   void UpdateCache(const std::wstring& itemName, const CacheInfo& entry);
   void UpdateCacheValue(const std::wstring& itemName, std::int64_t time, const VARIANT& value);
+  // The same for a caller that holds the item's definition (null: none): the
+  // definition is not looked up again, and the value is copied once.
+  void UpdateCacheValue(const DataItemDefinition* definition, const std::wstring& itemName, std::int64_t time,
+                        const VARIANT& value);
   // Marks the entry expired (time 0) and keeps its value; a name that is not
   // cached is left alone.
   void ExpireCache(const std::wstring& itemName);
@@ -151,6 +158,10 @@ class DataSource {
  private:
   // A copy of the entry, or nothing when the name is not cached.
   std::optional<CacheInfo> FindEntry(const std::wstring& itemName) const;
+  // The error line of a cache update of a Dynamic item (nothing for others).
+  static void LogDynamicCacheUpdate(const DataItemDefinition* definition);
+  // Enters the entry under the name, replacing the one it had.
+  void StoreInCache(const std::wstring& itemName, CacheInfo&& entry);
 
   com::ComPtr<IUnknown> frame_;
   com::ComPtr<IGenericDtm> genericDtm_;

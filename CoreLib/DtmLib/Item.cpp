@@ -17,7 +17,10 @@ com::Variant Convert(com::Variant copy, VARTYPE vt, const char* failure) {
 
 }  // namespace
 
-ItemValue::ItemValue(std::wstring name, const VARIANT& value) : Item(std::move(name)) { SetValue(value); }
+ItemValue::ItemValue(std::wstring name, const VARIANT& value) : Item(std::move(name)) {
+  // Copied straight into the new (empty) value: there is no old value to keep on failure.
+  com::ThrowIfFailed(VariantCopy(value_.get(), &value));
+}
 
 void ItemValue::SetValue(const VARIANT& value) {
   com::Variant copy;

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreLib/DtmLib/Item.h"
@@ -28,6 +29,13 @@ class NamedEntryCollection {
   void Add(const Entry& entry) {
     list_.push_back(entry);
     index_.insert_or_assign(entry.GetName(), entry);
+  }
+  // The same for an entry made for the collection: it is moved into the list,
+  // and the index gets the one copy it keeps.
+  void Add(Entry&& entry) {
+    list_.push_back(std::move(entry));
+    const Entry& added = list_.back();
+    index_.insert_or_assign(added.GetName(), added);
   }
   // True when the index holds the name (adds nothing).
   bool Contains(const std::wstring& name) const { return index_.find(name) != index_.end(); }

@@ -25,10 +25,13 @@ std::condition_variable& StateChanged() {
 }  // namespace
 
 void Request::SetState(LONG state) {
-  state_.store(state);
+  const LONG previous = state_.exchange(state);
   // Callers wait for a completion only; taking a request off the queue wakes
   // nobody (a waiter of another request would wake only to sleep again).
   if (state != kCompleted && state != kCancelled) return;
+  // Set again (a data source completes the request before its worker does):
+  // every waiter was woken when the state was first set.
+  if (previous == state) return;
   {
     // Taken between the store and the notification, so a waiter that checked
     // the old state is already waiting when it is notified.

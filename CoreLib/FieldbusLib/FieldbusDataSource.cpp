@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -69,25 +70,22 @@ StatusCode Guarded(const char* operation, const DtmLib::Command& command, Step&&
   }
 }
 
-// The commands of one call, in order of creation, with the definitions they
-// were made for: one command per definition name.
+// The commands of one call, in order of creation: one command per definition
+// name (each command holds the definition it was made for).
 template <class CommandClass>
 struct CallCommands {
   std::vector<std::unique_ptr<CommandClass>> list;
-  std::vector<const FieldbusCommandDefinition*> definitions;
 
   // The call's command for the definition's name; null when none yet. (A
   // call has a few commands: a look along them costs less than an index.)
   CommandClass* Find(const FieldbusCommandDefinition* definition) const {
-    for (std::size_t i = 0; i < definitions.size(); ++i) {
-      if (definitions[i] == definition || definitions[i]->GetName() == definition->GetName()) return list[i].get();
+    for (const std::unique_ptr<CommandClass>& command : list) {
+      const DtmLib::CommandDefinition* made = command->GetCommandDefinition();
+      if (made == definition || (made && made->GetName() == definition->GetName())) return command.get();
     }
     return nullptr;
   }
-  void Add(const FieldbusCommandDefinition* definition, std::unique_ptr<CommandClass> command) {
-    definitions.push_back(definition);
-    list.push_back(std::move(command));
-  }
+  void Add(std::unique_ptr<CommandClass> command) { list.push_back(std::move(command)); }
 };
 
 // A new command of the definition's class, named after the definition and
@@ -213,7 +211,40 @@ void FieldbusDataSource::ClearReadCaches() {
     std::lock_guard lock(_ReadCacheLock);
     plans.swap(_ReadReplyPlans);
     commands.swap(_IdleReadCommands);
+    _ReadItemPlans.clear();
   }
+}
+
+FieldbusDataSource::DefinitionStamps FieldbusDataSource::CurrentDefinitionStamps() const {
+  DefinitionStamps stamps;
+  stamps.configuration = _Configuration;
+  stamps.treeStamp = _Configuration ? _Configuration->GetTreeStamp() : 0;
+  const DtmLib::DtmConfigurationHelper* helper = GetConfigurationHelper();
+  stamps.helper = helper;
+  stamps.helperStamp = helper ? helper->GetDefinitionStamp() : 0;
+  return stamps;
+}
+
+FieldbusDataSource::ReadItemPlan FieldbusDataSource::ResolveReadItem(const std::wstring& name,
+                                                                     const DefinitionStamps& stamps) {
+  {
+    std::lock_guard lock(_ReadCacheLock);
+    if (!(_ReadItemStamps == stamps)) {
+      _ReadItemPlans.clear();
+      _ReadItemStamps = stamps;
+    }
+    if (auto found = _ReadItemPlans.find(name); found != _ReadItemPlans.end()) return found->second;
+  }
+  // Looked up as every read did before it was remembered: a missing
+  // definition is logged by the caller on every read.
+  ReadItemPlan plan;
+  plan.command = _Configuration ? _Configuration->GetReadCommandDefinition(name) : nullptr;
+  if (!plan.command) return plan;
+  plan.item = GetItemDefinition(name);
+  if (!plan.item) return plan;
+  std::lock_guard lock(_ReadCacheLock);
+  if (_ReadItemStamps == stamps) _ReadItemPlans.try_emplace(name, plan);
+  return plan;
 }
 
 std::unique_ptr<FieldbusCommand> FieldbusDataSource::TakeReadCommand(FieldbusCommandDefinition* definition) {
@@ -354,27 +385,29 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
   std::size_t knownCount = 0;
 
   // Grouping: one command per distinct command definition.
+  const DefinitionStamps stamps = CurrentDefinitionStamps();
   for (const DtmLib::Item& item : items) {
     const std::wstring& name = item.GetName();
-    FieldbusCommandDefinition* definition = _Configuration ? _Configuration->GetReadCommandDefinition(name) : nullptr;
+    const ReadItemPlan plan = ResolveReadItem(name, stamps);
+    FieldbusCommandDefinition* definition = plan.command;
     if (!definition) {
       DTM_LOG_ERROR("FieldbusDataSource::Read : Read Command Not found for Item " << DtmLib::Narrow(name));
       results.Add(DtmLib::ItemValueResult(name, *com::Variant().get(), Status::kNoReadCommand));
       continue;
     }
-    const DtmLib::DataItemDefinition* itemDefinition = GetItemDefinition(name);
+    const DtmLib::DataItemDefinition* itemDefinition = plan.item;
     if (!itemDefinition) {
       DTM_LOG_ERROR("FieldbusDataSource::Read : dataItemDefinition null for item " << DtmLib::Narrow(name));
       continue;
     }
     if (knownCount < kKnownItems) known[knownCount++] = {&name, itemDefinition};
     if (itemDefinition->IsCachable()) {
-      if (!IsCacheExpired(name, itemDefinition->GetCacheExpiry())) {
+      if (std::optional<com::Variant> cached = GetFreshCachedValue(name, itemDefinition->GetCacheExpiry())) {
         if (!request) {
           DTM_LOG_DEBUG("  <===> FieldbusDataSource::Read : Reading data from Cache  " << DtmLib::Narrow(name)
                                                                                       << " <===>");
         }
-        results.Add(DtmLib::ItemValueResult(name, *GetCachedValue(name).get(), Status::kSuccess));
+        results.Add(DtmLib::ItemValueResult(name, cached->raw(), Status::kSuccess));
         continue;
       }
       // Only for the log: no cache look-up while debug lines are off.
@@ -396,22 +429,29 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
                     << DtmLib::Narrow(definition->GetName()));
       continue;
     }
-    commands.Add(definition, std::move(command));
+    commands.Add(std::move(command));
   }
 
   // The requested items among a command's values, with their status; cachable
-  // ones refresh the cache with the command's time.
-  auto isCachable = [&](const std::wstring& name) {
+  // ones refresh the cache with the command's time. A name in the grouping's
+  // list is requested; when that list holds every requested item, no other
+  // name is, and the collection is not asked.
+  const bool knowsAll = knownCount == items.size();
+  auto findKnown = [&](const std::wstring& name) -> const DtmLib::DataItemDefinition* {
     for (std::size_t i = 0; i < knownCount; ++i) {
-      if (*known[i].first == name) return known[i].second->IsCachable();
+      if (*known[i].first == name) return known[i].second;
     }
-    return IsCachable(name);
+    return nullptr;
   };
   auto appendValues = [&](FieldbusCommand& command, StatusCode status) {
     for (const auto& [name, value] : command.GetResultValues()) {
-      if (!items.Contains(name)) continue;
+      const DtmLib::DataItemDefinition* itemDefinition = findKnown(name);
+      if (!itemDefinition && (knowsAll || !items.Contains(name))) continue;
       results.Add(DtmLib::ItemValueResult(name, value.raw(), status));
-      if (isCachable(name)) UpdateCacheValue(name, command.GetTransactionTime(), value.raw());
+      if (!itemDefinition) itemDefinition = GetItemDefinition(name);
+      if (itemDefinition && itemDefinition->IsCachable()) {
+        UpdateCacheValue(itemDefinition, name, command.GetTransactionTime(), value.raw());
+      }
     }
   };
 
@@ -541,7 +581,7 @@ StatusCode FieldbusDataSource::WriteItems(const DtmLib::ItemValueCollection& val
         continue;
       }
       command = made.get();
-      commands.Add(definition, std::move(made));
+      commands.Add(std::move(made));
     }
     command->SetValue(name, value.Value());
   }

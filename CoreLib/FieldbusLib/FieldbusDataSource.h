@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/DataSource.h"
+#include "CoreLib/DtmLib/NameMap.h"
 #include "CoreLib/FieldbusLib/Commands/FieldbusCommand.h"
 #include "CoreLib/FieldbusLib/Commands/PreparedReadRequest.h"
 #include "CoreLib/FieldbusLib/Commands/ReadAnswerDecoder.h"
@@ -125,6 +126,26 @@ class FieldbusDataSource : public DtmLib::DataSource {
   HRESULT PrepareTemplate(const wchar_t* file, const wchar_t* progId, const char* failureText,
                        com::ComPtr<IXmlObject>& object, DWORD& cookie);
 
+  // What a read needs of an item: the definition of the command that reads it
+  // and the item's own definition (null when it has none).
+  struct ReadItemPlan {
+    FieldbusCommandDefinition* command = nullptr;
+    const DtmLib::DataItemDefinition* item = nullptr;
+  };
+  // The configuration and helper objects and their stamps: the definitions
+  // they hand out stay theirs while all four are unchanged.
+  struct DefinitionStamps {
+    const void* configuration = nullptr;
+    std::uint64_t treeStamp = 0;
+    const void* helper = nullptr;
+    std::uint64_t helperStamp = 0;
+    bool operator==(const DefinitionStamps&) const = default;
+  };
+  DefinitionStamps CurrentDefinitionStamps() const;
+  // The item's plan: remembered from an earlier read under the same stamps, or
+  // looked up now (and remembered when both definitions exist).
+  ReadItemPlan ResolveReadItem(const std::wstring& name, const DefinitionStamps& stamps);
+
   PreparedReadRequest _PreparedReadRequest;
   ReadAnswerDecoder _ReadAnswerDecoder;
   // A read command for the definition: the one kept from an earlier call,
@@ -141,6 +162,9 @@ class FieldbusDataSource : public DtmLib::DataSource {
   std::mutex _ReadCacheLock;
   std::unordered_map<const DtmLib::CommandDefinition*, ReadReplyPlan> _ReadReplyPlans;
   std::unordered_map<const DtmLib::CommandDefinition*, std::unique_ptr<FieldbusCommand>> _IdleReadCommands;
+  // Resolved items by name, made under _ReadItemStamps (emptied when they change).
+  DtmLib::NameMap<ReadItemPlan> _ReadItemPlans;
+  DefinitionStamps _ReadItemStamps;
   // The converter objects live as long as the source; the base's tables refer to them.
   DeviceToHostConverterTable _DeviceToHostConverters;
   HostToDeviceConverterTable _HostToDeviceConverters;

@@ -132,7 +132,13 @@ void DtmConfiguration::InitializeElementMap() {
   AddElementClass(L"waveFormInitActions", &TrendWaveFormInitActionsDefinition::kClass);
 }
 
+std::uint64_t NewDefinitionStamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void DtmConfiguration::ClearTree() {
+  treeStamp_.store(NewDefinitionStamp(), std::memory_order_release);
   while (!GetChildren().empty()) RemoveChildElement(GetChildren()[0]);
 }
 

@@ -13,6 +13,8 @@
 // DOM document is used by one thread at a time.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,11 @@
 #include "platform/win/sync.h"
 
 namespace DtmLib {
+
+// A number no earlier call in this process has given: the stamps by which a
+// holder of definitions tells that the object it took them from has let go of
+// them since.
+std::uint64_t NewDefinitionStamp();
 
 class DtmConfiguration : public ConfigurationElementDefinition {
   DTM_DECLARE_DYNAMIC_CLASS()
@@ -58,6 +65,9 @@ class DtmConfiguration : public ConfigurationElementDefinition {
   // The document of the last load (empty before a successful load).
   const xml::Document& GetDocument() const { return document_; }
   ElementClassTable& GetClassTable() { return table_; }
+  // Changes whenever the tree is dropped (a reload or a failed load), so a
+  // holder of its definitions can tell they are gone (see NewDefinitionStamp).
+  std::uint64_t GetTreeStamp() const { return treeStamp_.load(std::memory_order_acquire); }
 
  protected:
   // Enters (or replaces) one row of the class table.
@@ -71,6 +81,7 @@ class DtmConfiguration : public ConfigurationElementDefinition {
   std::wstring path_;
   xml::Document document_;
   bool loaded_ = false;
+  std::atomic<std::uint64_t> treeStamp_{NewDefinitionStamp()};
 };
 
 using DtmConfigurationPtr = std::shared_ptr<DtmConfiguration>;

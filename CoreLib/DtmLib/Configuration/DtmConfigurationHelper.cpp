@@ -380,6 +380,7 @@ void DtmConfigurationHelper::ReleaseDefinitions() {
   com::ComPtr<IGenericDtm> released;
   {
     CriticalSectionLock lock(lock_);
+    definitionStamp_.store(NewDefinitionStamp(), std::memory_order_release);
     // The document may still be shared with the DTM object; this helper only
     // lets go of it (kept until the destructor for pointers handed out).
     if (configuration_) retiredConfigurations_.push_back(std::move(configuration_));

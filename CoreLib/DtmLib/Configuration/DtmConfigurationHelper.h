@@ -19,6 +19,8 @@
 // dangling pointer.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,6 +117,9 @@ class DtmConfigurationHelper {
   // groups, modules, device information, alerts and channel modules (they
   // answer null from now on). The other kinds keep answering from their caches.
   void ReleaseDefinitions();
+  // Changes whenever ReleaseDefinitions ends the lookups (see NewDefinitionStamp):
+  // definitions taken under an earlier stamp are no longer this helper's answer.
+  std::uint64_t GetDefinitionStamp() const { return definitionStamp_.load(std::memory_order_acquire); }
 
  private:
   enum Kind {
@@ -158,6 +163,7 @@ class DtmConfigurationHelper {
   // alive until the destructor for callers that still hold pointers into them.
   std::vector<std::unique_ptr<ConfigurationElementDefinition>> retired_;
   std::vector<DtmConfigurationPtr> retiredConfigurations_;
+  std::atomic<std::uint64_t> definitionStamp_{NewDefinitionStamp()};
 };
 
 }  // namespace DtmLib

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
@@ -247,10 +248,19 @@ TEST_F(ValueCache, AnEntryExpiresWhenItIsAsOldAsTheLimit) {
   platform::ScopedClockRate slow(0.001);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "age " << c.age << " limit " << c.limit);
-    Store(L"x", 1, c.age);
+    Store(L"x", static_cast<LONG>(c.age) + 10, c.age);
     EXPECT_EQ(source_.IsCacheExpired(L"x", c.limit), c.expired);
+    // The one-look-up read agrees, and gives the stored value when fresh.
+    const std::optional<com::Variant> fresh = source_.GetFreshCachedValue(L"x", c.limit);
+    ASSERT_EQ(fresh.has_value(), !c.expired);
+    if (fresh) {
+      EXPECT_EQ(fresh->raw().lVal, c.age + 10);
+    }
   }
   EXPECT_TRUE(source_.IsCacheExpired(L"never stored", 1000));
+  EXPECT_FALSE(source_.GetFreshCachedValue(L"never stored", 1000).has_value());
+  source_.ExpireCache(L"x");
+  EXPECT_FALSE(source_.GetFreshCachedValue(L"x", 1000).has_value());
 }
 
 TEST_F(ValueCache, ItemsExpireByTheirDefinitionsCacheExpiry) {
@@ -288,6 +298,23 @@ TEST_F(ValueCache, DynamicItemsAreStoredWithAnError) {
   source_.ExpireCache(L"SENSOR");
   EXPECT_TRUE(log.Has("ERROR", "DataSource::ExpireCache of dynamic value"));
   EXPECT_TRUE(source_.IsCacheExpired(L"SENSOR", 1));
+}
+
+TEST_F(ValueCache, AStoreWithTheDefinitionAtHandActsAsAStoreByName) {
+  LogCapture log;
+  const com::Variant seven = com::Variant::I4(7);
+  const VARIANT& value = seven.raw();
+  source_.UpdateCacheValue(helper_.GetDataItemDefinition(L"PV"), L"PV", platform::Time64(), value);
+  EXPECT_EQ(Cached(L"PV"), 7);
+  EXPECT_FALSE(source_.IsItemCacheExpired(L"PV"));
+  source_.UpdateCacheValue(nullptr, L"anything", platform::Time64(), value);
+  EXPECT_EQ(Cached(L"anything"), 7);
+  EXPECT_FALSE(log.Has("ERROR", "DataSource::UpdateCache Updating dynamic value"));
+  // A Dynamic item's definition brings the same error as a store by name.
+  source_.UpdateCacheValue(helper_.GetDataItemDefinition(L"SENSOR"), L"SENSOR", platform::Time64(), value);
+  EXPECT_EQ(Cached(L"SENSOR"), 7);
+  EXPECT_TRUE(log.Has("ERROR",
+                      "DataSource::UpdateCache Updating dynamic value in cache;Dynamic items should not be added into cache"));
 }
 
 TEST_F(ValueCache, AWriteExpiresTheItemAndItsRefreshRelations) {

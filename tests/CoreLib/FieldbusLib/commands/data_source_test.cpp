@@ -34,6 +34,10 @@ TEST_F(DataSourceTest, GroupsItemsByCommandAndOrdersResults) {
   EXPECT_EQ(device_.Sent()[0].index, 1040);
   EXPECT_EQ(device_.Sent()[1].index, 1041);
   EXPECT_EQ(log_.At("ERROR", "FieldbusDataSource::Read : Read Command Not found for Item NOWHERE").size(), 1u);
+
+  // Every item with its definitions (also twice): the commands' other values stay out all the same.
+  EXPECT_EQ(Names(ReadItems({L"REC_FLAGS", L"MODE", L"REC_FLAGS"})),
+            (std::vector<std::wstring>{L"REC_FLAGS", L"MODE"}));
 }
 
 TEST_F(DataSourceTest, CachableItemsAreServedUntilTheirExpiry) {
@@ -140,6 +144,34 @@ TEST_F(DataSourceTest, UnknownClassesAndNonWriteCommandsGiveNoWrite) {
   EXPECT_EQ(written[L"REC_A"].GetStatus(), Status::kNoWriteCommand);
   EXPECT_EQ(written[L"MODE_SP"].GetStatus(), Status::kNoWriteCommand);
   EXPECT_TRUE(device_.Sent().empty());
+}
+
+// The definitions a read finds for an item are used again by later reads
+// only while the configuration and the helper still hold them; an item
+// without them is looked up (and logged) on every read.
+TEST_F(DataSourceTest, LaterReadsUseAnItemsDefinitionsWhileTheyStand) {
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(ReadItems({L"MODE"})[L"MODE"].GetValue().raw().bVal, 4);
+    ReadItems({L"NOWHERE"});
+  }
+  EXPECT_EQ(device_.Sent().size(), 2u);
+  EXPECT_EQ(log_.At("ERROR", "FieldbusDataSource::Read : Read Command Not found for Item NOWHERE").size(), 2u);
+
+  // A reload of the command configuration replaces its definitions: the read
+  // goes through the new ones (the old ones are gone).
+  ASSERT_EQ(fieldbusConfiguration_.LoadConfiguration(
+                SourcePath("tests/CoreLib/FieldbusLib/commands/fixtures/FieldbusConfiguration.xml").wstring()),
+            S_OK);
+  fieldbusConfiguration_.Initialize();
+  device_.SetObject(1041, {0x08});
+  EXPECT_EQ(ReadItems({L"MODE"})[L"MODE"].GetValue().raw().bVal, 8);
+  EXPECT_EQ(device_.Sent().size(), 3u);
+
+  // Once the helper has let go of its definitions, the item has none.
+  helper_.ReleaseDefinitions();
+  EXPECT_TRUE(ReadItems({L"MODE"}).empty());
+  EXPECT_EQ(device_.Sent().size(), 3u);
+  EXPECT_EQ(log_.At("ERROR", "FieldbusDataSource::Read : dataItemDefinition null for item MODE").size(), 1u);
 }
 
 TEST_F(DataSourceTest, BlockExpiryAndTables) {
