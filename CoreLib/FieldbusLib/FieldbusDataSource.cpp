@@ -266,9 +266,7 @@ std::unique_ptr<FieldbusCommand> FieldbusDataSource::TakeReadCommand(FieldbusCom
 
 void FieldbusDataSource::KeepReadCommands(std::vector<std::unique_ptr<FieldbusCommand>>& commands) {
   for (std::unique_ptr<FieldbusCommand>& command : commands) {
-    // Only the plain read command: it holds nothing but what is cleared here
-    // and its last request, which its next build writes over (an idle
-    // command sends nothing, and a failed build sends nothing either).
+    // Only the plain read command: it holds nothing but what is cleared here.
     if (!command) continue;
     const FieldbusCommand& object = *command;
     if (typeid(object) != typeid(ReadCommand)) continue;
@@ -276,6 +274,7 @@ void FieldbusDataSource::KeepReadCommands(std::vector<std::unique_ptr<FieldbusCo
     if (!definition) continue;
     command->ClearResults();
     command->SetReplyPlan(nullptr);
+    command->SetRequest(com::Bstr(std::wstring_view()));
     command->SetResponse(com::Bstr());
     command->SetStatusCode(Status::kSuccess);
     command->SetGenericDtm(nullptr);  // an idle command keeps the DTM object alive no longer
