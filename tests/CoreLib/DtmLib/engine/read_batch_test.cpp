@@ -67,6 +67,14 @@ bool Finished(const ReadBatchRequest& batch) {
   return batch.GetState() == Request::kCompleted && batch.IsFinished();
 }
 
+// Queues the batch, starts the worker and waits until the batch has completed
+// and the worker has let go of it; false when either does not come.
+bool RunToTheEnd(Engine& engine, ReadBatchRequest& batch) {
+  if (!engine.tm().AddRequestToQueue(&batch)) return false;
+  engine.Start();
+  return batch.WaitCompleted(std::chrono::seconds(30)) && WaitUntil([&] { return Finished(batch); });
+}
+
 }  // namespace
 
 TEST(ReadBatch, EachItemIsATransactionOfItsOwnAndTheObserverHearsOfEachInOrderOnTheWorker) {
@@ -74,10 +82,7 @@ TEST(ReadBatch, EachItemIsATransactionOfItsOwnAndTheObserverHearsOfEachInOrderOn
   engine.UseTransactions(engine.offline);
   RecordingObserver observer;
   auto batch = MakeBatch(&observer, {L"A", L"B", L"C"});
-  ASSERT_TRUE(engine.tm().AddRequestToQueue(batch.get()));
-  engine.Start();
-  ASSERT_TRUE(batch->WaitCompleted(std::chrono::seconds(30)));
-  ASSERT_TRUE(WaitUntil([&] { return Finished(*batch); }));
+  ASSERT_TRUE(RunToTheEnd(engine, *batch));
 
   EXPECT_EQ(batch->GetStatusCode(), Status::kSuccess);
   EXPECT_EQ(observer.Calls(), (std::vector<std::wstring>{L"before 0", L"after 0 0 A", L"before 1", L"after 1 0 B",
@@ -123,10 +128,7 @@ TEST(ReadBatch, TheObserverEndsTheBatchBeforeOrAfterAnItem) {
     observer.stopBefore = c.stopBefore;
     observer.stopAfter = c.stopAfter;
     auto batch = MakeBatch(&observer, {L"A", L"B", L"C"});
-    ASSERT_TRUE(engine.tm().AddRequestToQueue(batch.get()));
-    engine.Start();
-    ASSERT_TRUE(batch->WaitCompleted(std::chrono::seconds(30)));
-    ASSERT_TRUE(WaitUntil([&] { return Finished(*batch); }));
+    ASSERT_TRUE(RunToTheEnd(engine, *batch));
     EXPECT_EQ(batch->GetStatusCode(), Status::kSuccess);
     EXPECT_EQ(observer.Calls(), c.calls);
     std::lock_guard lock(readLock);
