@@ -16,7 +16,9 @@
 #include "tests/device/methodpages/VarnMethodFixture.h"
 #include "tests/support/DtmLogCapture.h"
 
-namespace varn_method_test {
+// Its own namespace: the sources of a batched build share one translation
+// unit, and the other method tests name their buttons the same.
+namespace varn_method_test::block_service_test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -260,4 +262,4 @@ TEST_F(BlockServiceTest, TextsThatAreNotTheExpectedFormatAreShownAsWritten) {
 }
 
 }  // namespace
-}  // namespace varn_method_test
+}  // namespace varn_method_test::block_service_test
