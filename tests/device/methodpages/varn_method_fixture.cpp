@@ -15,6 +15,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/message.h"
 #include "platform/win/module.h"
+#include "tests/support/Settle.h"
 #include "tests/support/StringFile.h"
 
 namespace varn_method_test {
@@ -318,12 +319,7 @@ std::wstring VarnMethodTest::LabelText(int id) const {
 
 void VarnMethodTest::LetTimePass(std::chrono::milliseconds time) {
   platform::Clock::Advance(time);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
-  while (std::chrono::steady_clock::now() < until) {
-    platform::win::PumpPendingMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  platform::win::PumpPendingMessages();
+  dtm_test::Settle();
 }
 
 std::vector<std::wstring> VarnMethodTest::AbortList() const {

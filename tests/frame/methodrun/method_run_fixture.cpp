@@ -13,6 +13,7 @@
 #include "platform/win/module.h"
 #include "platform/xml/dom.h"
 #include "xmldocs/generic/DTMFunctionCall.h"
+#include "tests/support/Settle.h"
 #include "tests/support/StringFile.h"
 
 namespace method_run {
@@ -360,13 +361,7 @@ void MethodRunTest::LetTimePass(std::chrono::milliseconds time) {
 }
 
 void MethodRunTest::Settle() {
-  // Timers and answers see the new state within a few real milliseconds.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(80);
-  while (std::chrono::steady_clock::now() < until) {
-    platform::win::PumpPendingMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  platform::win::PumpPendingMessages();
+  dtm_test::Settle();
 }
 
 void MethodRunTest::LoseTheTransmitter() {

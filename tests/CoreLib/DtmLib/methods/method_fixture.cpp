@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/xml/dom.h"
+#include "tests/support/Settle.h"
 #include "tests/support/StringFile.h"
 
 namespace method_test {
@@ -135,13 +136,7 @@ std::wstring MethodTest::Label(int id) const {
 
 void MethodTest::LetTimePass(std::chrono::milliseconds time) {
   platform::Clock::Advance(time);
-  // Timers see the new clock time within a few real milliseconds.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
-  while (std::chrono::steady_clock::now() < until) {
-    platform::win::PumpPendingMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  platform::win::PumpPendingMessages();
+  dtm_test::Settle();
 }
 
 int MethodTest::JournalCount(const std::wstring& line) const {
