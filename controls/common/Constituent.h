@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/com/unknown.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/wnd.h"
 
@@ -120,6 +121,15 @@ class Constituent : public CWnd {
   void SetTag(std::wstring tag) { tag_ = std::move(tag); }
   const std::wstring& ToolTipText() const { return toolTipText_; }
   void SetToolTipText(std::wstring text) { toolTipText_ = std::move(text); }
+  // Kept as put; the constituent draws nothing differently for them.
+  short MousePointer() const { return mousePointer_; }
+  void SetMousePointer(short pointer) { mousePointer_ = pointer; }
+  IUnknown* MouseIcon() const { return mouseIcon_.get(); }
+  void SetMouseIcon(IUnknown* icon) { mouseIcon_ = icon; }
+  bool RightToLeft() const { return rightToLeft_; }
+  void SetRightToLeft(bool rightToLeft) { rightToLeft_ = rightToLeft; }
+  std::int32_t WhatsThisHelpID() const { return whatsThisHelpId_; }
+  void SetWhatsThisHelpID(std::int32_t id) { whatsThisHelpId_ = id; }
 
   // Moves the constituent into another container window (a frame, the
   // control's own window), keeping its state and its place in pixels
@@ -200,6 +210,10 @@ class Constituent : public CWnd {
   int tabIndex_ = 0;
   std::wstring tag_;
   std::wstring toolTipText_;
+  short mousePointer_ = 0;
+  com::ComPtr<IUnknown> mouseIcon_;
+  bool rightToLeft_ = false;
+  std::int32_t whatsThisHelpId_ = 0;
   UINT id_ = 0;
   // Kept for a window made anew (SetContainer) and for a window that has gone.
   RECT rect_;

@@ -69,6 +69,9 @@ class TextField : public Constituent {
   // The clipboard keys' actions; each acts once per keystroke, whoever asks
   // for it first (a KeyDown handler, or the field's own Ctrl+C/V/X).
   void Copy();
+  // Copy that empties the clipboard first, so that copying with nothing
+  // selected leaves the clipboard empty.
+  void CopyAfterClearing();
   void Cut();
   void Paste();
 

@@ -172,6 +172,13 @@ void TextField::Copy() {
   clipboard::SetText(edit_.SelText());
 }
 
+void TextField::CopyAfterClearing() {
+  if (!ClaimClipboardAction()) return;
+  clipboard::Clear();
+  if (edit_.SelLength() == 0 || !passwordChar_.empty()) return;
+  clipboard::SetText(edit_.SelText());
+}
+
 void TextField::Cut() {
   if (!ClaimClipboardAction() || edit_.SelLength() == 0 || locked_ || !passwordChar_.empty()) return;
   clipboard::SetText(edit_.SelText());

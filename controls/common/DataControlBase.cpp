@@ -330,8 +330,10 @@ void DataControlCore::ReadDataItem() {
     if (FAILED(dom->getAttribute(attribute.get(), value.Out())) || value.vt() == VT_NULL || value.vt() == VT_EMPTY)
       continue;
     if (f.field == nullptr) {
-      // The validators are named by the attribute; the item keeps its node.
-      item_.ValidatorNode = itemNode_;
+      // The item keeps the attribute node itself (its name and its value).
+      const xml::Node attribute = dom->Handle().getAttributeNode(L"validators");
+      com::ComPtr<IXMLDOMElement> object = xml::MakeNodeObject(attribute);
+      item_.ValidatorNode = object.get();
       continue;
     }
     item_.*f.field = com::Bstr(Variant(value).ToText());
@@ -360,7 +362,7 @@ void DataControlCore::CreateTooltip(HWND first, HWND second, std::int32_t visibl
     tooltip_->SetVisibleTime(visibleTime);
     tooltip_->SetDelayTime(delayTime);
     tooltip_->AddControl(first, tooltipText_, false);
-    tooltip_->AddControl(second, tooltipText_, false);
+    if (second != nullptr) tooltip_->AddControl(second, tooltipText_, false);
   });
 }
 

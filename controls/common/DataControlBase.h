@@ -142,9 +142,12 @@ class DataControlCore {
   bool CanSubscribe() const { return canSubscribe_; }
   void PutCanSubscribe(bool canSubscribe);
   IDispatch* DataItemDef() const { return itemNode_.get(); }
+  // What a get of DataItemDef yields: the node; a control may do its own work
+  // first (the picture button builds its tooltip there).
+  virtual IDispatch* ReadDataItemDef() { return itemNode_.get(); }
   virtual void PutDataItemDef(IDispatch* node);
   IDispatch* DeviceDataDef() const { return deviceNode_.get(); }
-  void PutDeviceDataDef(IDispatch* node);
+  virtual void PutDeviceDataDef(IDispatch* node);
   virtual void SetStatusMode(LONG mode, const std::wstring& message);
   LONG StatusMode() const { return statusMode_; }
   virtual bool ValidateResult() const { return true; }
@@ -367,7 +370,7 @@ class DataControlObject : public DtmControls::MemberTableControl<Control, IDtmCo
   HRESULT put_CanSubscribe(VARIANT_BOOL canSubscribe) override {
     return DtmControls::ReturnErrors([&] { Core().PutCanSubscribe(canSubscribe != VARIANT_FALSE); });
   }
-  HRESULT get_DataItemDef(IDispatch** node) override { return OutObject(Core().DataItemDef(), node); }
+  HRESULT get_DataItemDef(IDispatch** node) override { return OutObject(Core().ReadDataItemDef(), node); }
   HRESULT putref_DataItemDef(IDispatch* node) override {
     return DtmControls::ReturnErrors([&] { Core().PutDataItemDef(node); });
   }

@@ -252,7 +252,7 @@ DtmControls::MemberTable<Control> DataControlMembers() {
       .Property(L"IDTMDataControl_CanSubscribe", [core](C& c) { return V::Boolean(core(c).CanSubscribe()); },
                 [core](C& c, const V& v) { core(c).PutCanSubscribe(v.ToBool()); })
       .Method(L"IDTMDataControl_CanWrite", [](C&, std::vector<V>&) { return V::Boolean(false); })
-      .Property(L"IDTMDataControl_DataItemDef", [core](C& c) { return DataControlObjectValue(core(c).DataItemDef()); },
+      .Property(L"IDTMDataControl_DataItemDef", [core](C& c) { return DataControlObjectValue(core(c).ReadDataItemDef()); },
                 [core](C& c, const V& v) { core(c).PutDataItemDef(DataControlDispatchOf(v).get()); })
       .Property(L"IDTMDataControl_DeviceDataDef",
                 [core](C& c) { return DataControlObjectValue(core(c).DeviceDataDef()); },

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cwctype>
+#include <vector>
 
 #include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
+#include "controls/common/TextCase.h"
 #include "platform/com/safearray.h"
 
 namespace DtmControls {
@@ -13,11 +14,6 @@ namespace {
 constexpr LONG kDictionaryCreationHashSize = 1024;
 constexpr LONG kDictionaryCreationListSize = 2048;
 constexpr LONG kDictionaryCreationChunkSize = 1024;
-
-std::wstring DictionaryUpperCase(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -41,8 +37,7 @@ void Dictionary::SetSize(LONG hashSize, LONG listSize, LONG chunkSize) {
   slots_.clear();
   slots_.emplace_back();  // slot 0: never used
   Grow(listSize_);
-  // The listed keys are those of the entries, which are gone.
-  keyList_.clear();
+  // The key list is left as it was: only RemoveAll empties it.
 }
 
 LONG Dictionary::BucketOf(const std::wstring& storedKey, LONG hashSize) {
@@ -58,7 +53,7 @@ LONG Dictionary::BucketOf(const std::wstring& storedKey, LONG hashSize) {
 
 std::wstring Dictionary::StoredKey(const std::wstring& key) const {
   if (key.empty()) throw RuntimeError(kErrHashTable, L"Invalid key");
-  return ignoreCase_ ? DictionaryUpperCase(key) : key;
+  return ignoreCase_ ? UpperCaseText(key) : key;
 }
 
 LONG Dictionary::Find(const std::wstring& storedKey) const {
@@ -124,12 +119,9 @@ Variant Dictionary::Item(const std::wstring& key) const {
 }
 
 void Dictionary::SetItem(const std::wstring& key, const Variant& value) {
-  const std::wstring stored = StoredKey(key);
-  const bool created = Find(stored) == 0;
-  const LONG slot = FindOrCreate(stored);
+  // A key created here is counted but not listed: only Add lists keys.
+  const LONG slot = FindOrCreate(StoredKey(key));
   slots_[static_cast<std::size_t>(slot)].value = value;
-  // A key created here is an entry like any other: Keys lists it.
-  if (created) keyList_.push_back(key);
 }
 
 void Dictionary::SetItemRef(const std::wstring& key, IUnknown* object) { SetItem(key, Variant(com::Variant::Unknown(object))); }
@@ -151,16 +143,16 @@ void Dictionary::Remove(const std::wstring& key) {
   // The freed slot keeps its content until reuse; drop the value now so an
   // object does not stay referenced by a removed entry.
   removed.value = Variant();
-  // The listed spelling of the entry goes with it (compared as the table
-  // compares keys, so a key removed in other letters is unlisted too).
-  const auto listed = std::find_if(keyList_.rbegin(), keyList_.rend(), [&](const std::wstring& entry) {
-    return (ignoreCase_ ? DictionaryUpperCase(entry) : entry) == stored;
-  });
-  if (listed != keyList_.rend()) keyList_.erase(std::next(listed).base());
+  // Every listed key spelt exactly as given goes; a key listed in other
+  // letters stays listed.
+  std::erase(keyList_, key);
   --count_;
 }
 
-void Dictionary::RemoveAll() { SetSize(hashSize_, listSize_, chunkSize_); }
+void Dictionary::RemoveAll() {
+  SetSize(hashSize_, listSize_, chunkSize_);
+  keyList_.clear();
+}
 
 Variant Dictionary::Keys() const {
   com::SafeArray array(SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(keyList_.size())));

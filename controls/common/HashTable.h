@@ -1,8 +1,10 @@
 // Dictionary: a hash table from text keys to variant values for the control
-// library's own use, with optional case-insensitive keys and the ordered list
-// of its keys. The list always names exactly the entries present, in the order
-// they were created, each spelled as first given (whether created by Add or by
-// an item put), and loses a key with its entry however the entry goes.
+// library's own use, with optional case-insensitive keys (every letter, not
+// only a to z) and the ordered list of the keys given to Add. The list is
+// kept apart from the entries: an item put that creates an entry does not
+// list its key, SetSize empties the entries and leaves the list, Remove drops
+// the listed keys spelt exactly as given (a key listed in other letters stays)
+// and RemoveAll empties both. Remove and Keys handle lists of any length.
 //
 // Keys hash by the exclusive or of their Windows-1252 bytes read as
 // little-endian 32-bit words; each bucket holds the number of the first slot
@@ -39,7 +41,7 @@ class Dictionary {
   bool IgnoreCase() const { return ignoreCase_; }
   void SetIgnoreCase(bool ignoreCase);
 
-  // Empties the table and its key list and sets its sizes; a ListSize or
+  // Empties the table (not its key list) and sets its sizes; a ListSize or
   // ChunkSize below 1 keeps the current value.
   void SetSize(LONG hashSize, LONG listSize = 0, LONG chunkSize = 0);
 
@@ -47,7 +49,7 @@ class Dictionary {
   void Add(const std::wstring& key, const Variant& value);
   // The key's value; the empty value for an absent key.
   Variant Item(const std::wstring& key) const;
-  // Stores the value, creating the key when absent.
+  // Stores the value, creating the key when absent (a created key is not listed).
   void SetItem(const std::wstring& key, const Variant& value);
   // The same for an object, stored by reference.
   void SetItemRef(const std::wstring& key, IUnknown* object);

@@ -47,8 +47,13 @@ bool ComboListPainting::PaintItem(HWND combo, DRAWITEMSTRUCT& item, const std::w
     dc->SetBkColor(colour);
     dc->TextOut(1, item.rcItem.top + 1, text);
     if ((item.itemState & ODS_FOCUS) != 0) {
-      CBrush focus(dc->GetTextColor());
-      dc->FrameRect(&item.rcItem, &focus);
+      // The focus mark: a dotted rectangle on the item's edge.
+      const int saved = dc->SaveDC();
+      CPen dotted(PS_DOT, 1, dc->GetTextColor());
+      dc->SelectObject(&dotted);
+      dc->SelectNullBrush();
+      dc->Rectangle(&item.rcItem);
+      dc->RestoreDC(saved);
     }
   }
   return true;

@@ -1,7 +1,8 @@
 #include "controls/common/Validators.h"
 
-#include <cwctype>
 #include <optional>
+
+#include "controls/common/TextCase.h"
 
 namespace DtmControls {
 namespace {
@@ -45,9 +46,7 @@ bool DiscreteValidator::Validate(const xml::Node& validatorNode, const std::wstr
     if (definition.nodeName() != L"discreteValidation") continue;
     if (auto text = definition.getAttribute(L"errorString")) errorString_ = *text;
     for (const xml::Node& attribute : definition.attributes()) {
-      std::wstring prefix = attribute.nodeName().substr(0, 5);
-      for (wchar_t& c : prefix) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-      if (prefix != L"MATCH") continue;
+      if (UpperCaseText(attribute.nodeName().substr(0, 5)) != L"MATCH") continue;
       const Variant allowed = controller_.MatchType(Variant::Text(attribute.nodeValue().value_or(L"")), dataType);
       const Variant given = controller_.MatchType(value, dataType);
       // Both of the data type's variant type: texts compare exactly, numbers by value.

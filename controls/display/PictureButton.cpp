@@ -70,8 +70,12 @@ void DTMDataPictureButton::PutDataItemDef(IDispatch* node) {
   CheckNodeObject(node);
   itemNode_ = node;
   ReadDataItem();
-  UpdateTooltip();
   NotifyProperty(L"IDTMDataControl_DataItemDef");
+}
+
+IDispatch* DTMDataPictureButton::ReadDataItemDef() {
+  UpdateTooltip();
+  return itemNode_.get();
 }
 
 void DTMDataPictureButton::UpdateTooltip() {
@@ -80,7 +84,7 @@ void DTMDataPictureButton::UpdateTooltip() {
   BuildTooltip();
 }
 
-void DTMDataPictureButton::BuildTooltip() { CreateTooltip(OwnWindow(), *imgIcon_, 10000, 500); }
+void DTMDataPictureButton::BuildTooltip() { CreateTooltip(OwnWindow(), nullptr, 10000, 500); }
 
 void DTMDataPictureButton::ReadEnumeration(IDispatch* node) {
   if (node == nullptr) return;
@@ -88,6 +92,9 @@ void DTMDataPictureButton::ReadEnumeration(IDispatch* node) {
   if (FAILED(node->QueryInterface(uuidof<IXMLDOMNode>(), dom.OutVoid()))) return;
   const xml::Node element = dom->Handle();
   if (element.isNull()) return;
+  if (element.attributes().length() == 0) {
+    logger_.DebugL(L"Failed to find defaultImage attribute;Assigning null to defaultImage");
+  }
   defaultImage_ = element.getAttribute(L"defaultImage").value_or(L"");
   if (element.nodeName() != L"enumeration") return;
   std::vector<DtmControls::EnumData> entries;

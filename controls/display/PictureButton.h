@@ -27,7 +27,12 @@ class DTMDataPictureButton : public PictureDataControl<DTMDataPictureButton> {
 
 
   void InitControl(IGenericDtm* dtm) override;
+  // The put keeps and reads the node; the tooltip is built when the node is
+  // read back (each get of DataItemDef), over the control's own window.
   void PutDataItemDef(IDispatch* node) override;
+  IDispatch* ReadDataItemDef() override;
+  // Focus builds no tooltip: only a get of DataItemDef does.
+  void FocusEntered() override {}
 
   LONG FunctionId() const { return functionId_; }
   void PutFunctionId(LONG id);

@@ -29,7 +29,7 @@ class DTMDataPictureFnButton : public PictureDataControl<DTMDataPictureFnButton>
   void InitControl(IGenericDtm* dtm) override;
   void PutDataItemDef(IDispatch* node) override;
   // The data-item node; reading it sets the tooltip up again.
-  IDispatch* ReadDataItemDef();
+  IDispatch* ReadDataItemDef() override;
   HRESULT get_DataItemDef(IDispatch** node) override;
 
   const std::wstring& ModuleName() const { return moduleName_; }

@@ -1,5 +1,9 @@
 #include "controls/entry/CheckBox.h"
 
+#include <cstdint>
+#include <utility>
+
+#include "controls/common/FlagScope.h"
 #include "controls/library/ControlClasses.h"
 #include "xmldocs/generic/XmlDomNode.h"
 
@@ -108,9 +112,11 @@ void DTMDataCheckBox::PutValue(const Variant& value) {
     previousValue_ = value;
     value_ = value;
     const SHORT state = value.ToInteger();
-    settingState_ = true;
-    const bool taken = check1_ && check1_->SetValue(state);
-    settingState_ = false;
+    bool taken = false;
+    {
+      FlagScope setting(settingState_);
+      taken = check1_ && check1_->SetValue(state);
+    }
     if (!taken) throw DtmControls::RuntimeError(kErrInvalidPropertyValue, L"Invalid property value");
     NotifyProperty(L"IDTMDataControl_Value");
   });
@@ -212,9 +218,11 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
                    [](CheckElement& e, const V& v) { e.SetAlignment(v.ToInteger()); });
     t.Property(L"value", [check](C& c) { return V::Integer(check(c).Value()); },
                   [check](C& c, const V& v) {
-                    c.settingState_ = true;
-                    const bool taken = check(c).SetValue(v.ToInteger());
-                    c.settingState_ = false;
+                    bool taken = false;
+                    {
+                      FlagScope setting(c.settingState_);
+                      taken = check(c).SetValue(v.ToInteger());
+                    }
                     if (!taken) throw DtmControls::RuntimeError(kErrInvalidPropertyValue, L"Invalid property value");
                     c.NotifyProperty(L"Value");
                   })
@@ -222,14 +230,44 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
                   [](C& c, const V& v) { c.PutCaption(v.ToText()); });
     AddFontProperties(t, [](C& c) -> ControlFont& { return c.FontHolder(); },
                       [](C& c) -> Constituent* { return c.check1_.get(); });
-    AddPutOnlyPictures(t, {L"DragIcon", L"MouseIcon"});
-    AddKeptProperties(t, {{L"MousePointer", V::Integer(0)},
-                          {L"OLEDropMode", V::Integer(0)},
-                          {L"RightToLeft", V::Boolean(false)},
-                          {L"CausesValidation", V::Boolean(true)},
-                          {L"DataField", V::Text(L"")},
-                          {L"DataMember", V::Text(L"")},
-                          {L"Tag", V::Text(L"")}});
+    // The check element's own place in the tab order, its size and tag.
+    AddPassThrough(t, L"TabIndex", check, [](CheckElement& e) { return V::Integer(static_cast<SHORT>(e.TabIndex())); },
+                   [](CheckElement& e, const V& v) { e.SetTabIndex(v.ToInteger()); });
+    AddPassThrough(t, L"Height", check, [](CheckElement& e) { return V::Single(static_cast<float>(e.Height())); },
+                   [](CheckElement& e, const V& v) { e.SetHeight(static_cast<int>(v.ToDouble())); });
+    AddPassThrough(t, L"Width", check, [](CheckElement& e) { return V::Single(static_cast<float>(e.Width())); },
+                   [](CheckElement& e, const V& v) { e.SetWidth(static_cast<int>(v.ToDouble())); });
+    AddPassThrough(t, L"Tag", check, [](CheckElement& e) { return V::Text(e.Tag()); },
+                   [](CheckElement& e, const V& v) { e.SetTag(v.ToText()); });
+    t.Property(L"hwnd", [check](C& c) {
+       return V::Long(static_cast<LONG>(reinterpret_cast<std::intptr_t>(check(c).m_hWnd)));
+     })
+        .Property(L"Index", [](C&) { return V::Integer(0); })
+        .Property(L"Style", [](C&) { return V::Integer(0); });
+    AddPutOnlyPictures(t, {L"DisabledPicture", L"DownPicture", L"DragIcon", L"MouseIcon", L"Picture"});
+    // Kept as put (the check element draws nothing differently for them);
+    // each put tells the container.
+    const std::pair<const wchar_t*, V> kept[] = {
+        {L"CausesValidation", V::Boolean(true)}, {L"DataChanged", V::Boolean(false)},
+        {L"DataField", V::Text(L"")},            {L"DataMember", V::Text(L"")},
+        {L"DragMode", V::Integer(0)},            {L"HelpContextID", V::Long(0)},
+        {L"MaskColor", V::Long(0x00C0C0C0)},     {L"MousePointer", V::Integer(0)},
+        {L"OLEDropMode", V::Integer(0)},         {L"RightToLeft", V::Boolean(false)},
+        {L"UseMaskColor", V::Boolean(false)},    {L"WhatsThisHelpID", V::Long(0)},
+    };
+    for (const auto& [name, initial] : kept) {
+      const std::wstring key = name;
+      t.Property(
+          key,
+          [key, initial](C& c) {
+            const V value = c.KeptProperty(key);
+            return value.IsEmpty() ? initial : value;
+          },
+          [key](C& c, const V& v) {
+            c.PutKeptProperty(key, v);
+            c.NotifyProperty(key.c_str());
+          });
+    }
     return t;
   }();
   return table;

@@ -90,6 +90,14 @@ void DTMDataComboBox2::Mirror(const std::wstring& name, const Variant& value) {
     caption_->SetForeColor(static_cast<OleColor>(value.ToLong()));
   } else if (name == L"Tag") {
     caption_->SetTag(value.ToText());
+  } else if (name == L"MousePointer") {
+    caption_->SetMousePointer(value.ToInteger());
+  } else if (name == L"MouseIcon") {
+    caption_->SetMouseIcon(DataControlUnknownOf(value).get());
+  } else if (name == L"RightToLeft") {
+    caption_->SetRightToLeft(value.ToBool());
+  } else if (name == L"WhatsThisHelpID") {
+    caption_->SetWhatsThisHelpID(value.ToLong());
   } else if (name.rfind(L"Font", 0) == 0 && ListPart() != nullptr) {
     // Font and its parts: the caption draws with the list part's font.
     caption_->SetFont(ListPart()->Font());

@@ -1,5 +1,6 @@
 #include "controls/entry/DateTimeControl.h"
 
+#include "controls/common/FlagScope.h"
 #include "controls/library/ControlClasses.h"
 #include "platform/com/oledate.h"
 #include "xmldocs/generic/XmlDomNode.h"
@@ -102,9 +103,11 @@ void DTMDateTimeControl::PutValue(const Variant& value) {
     previousValue_ = value;
     value_ = value;
     valueDate_ = value.ToDate();
-    settingDate_ = true;
-    const bool shown = picker_->SetValue(valueDate_);
-    settingDate_ = false;
+    bool shown = false;
+    {
+      FlagScope setting(settingDate_);
+      shown = picker_->SetValue(valueDate_);
+    }
     if (!shown) throw DtmControls::RuntimeError(kErrInvalidPropertyValue, L"Invalid property value");
     NotifyProperty(L"IDTMDataControl_Value");
   });

@@ -139,6 +139,11 @@ class EnumListControl : public DataControlObject<Control, IDTMEnumeration> {
     this->ReadDataItem();
     UpdateTooltip();
   }
+  // Keeps the node; the list-based controls tell the container nothing.
+  void PutDeviceDataDef(IDispatch* node) override {
+    DataControlCore::CheckNodeObject(node);
+    this->deviceNode_ = node;
+  }
 
   // ---- IDTMEnumeration --------------------------------------------------------------------
   IDispatch* EnumDataDef() const { return enumNode_.get(); }

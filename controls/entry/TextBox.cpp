@@ -59,6 +59,19 @@ std::wstring TextBoxTextUnderTest(const std::wstring& text, const std::wstring& 
   return text + separator;
 }
 
+bool TextBoxPatternWithinEngineLimits(const std::wstring& pattern) {
+  try {
+    const std::wregex expression(pattern, std::regex_constants::ECMAScript);
+    return true;
+  } catch (const std::regex_error& error) {
+    // Only the engine's size limits count here; a pattern that is not valid
+    // for another reason is left to the checks, which refuse the edit.
+    const auto code = error.code();
+    return code != std::regex_constants::error_space && code != std::regex_constants::error_complexity &&
+           code != std::regex_constants::error_stack;
+  }
+}
+
 bool TextBoxTestRegExp(const std::wstring& pattern, const std::wstring& text) {
   try {
     const std::wregex expression(pattern, std::regex_constants::ECMAScript);
@@ -231,8 +244,25 @@ void DTMDataTextBox::PutTextType(LONG textType) {
 }
 
 void DTMDataTextBox::PutEditFormat(const std::wstring& format) {
+  if (!format.empty()) {
+    std::wstring pattern;
+    try {
+      pattern = TextBoxInputPattern(format, Separator(), multiLine_);
+    } catch (const DtmControls::RuntimeError&) {
+      // An "f" format without a point: stored, the pattern stays as it was.
+      editFormat_ = format;
+      throw;
+    }
+    // A format whose pattern the expression engine cannot take (widths of tens
+    // of thousands of characters) would refuse every edit: it is refused here,
+    // and format and pattern stay as they were.
+    if (!TextBoxPatternWithinEngineLimits(pattern)) {
+      throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall,
+                                      L"Edit format too large for an input pattern: " + format);
+    }
+    pattern_ = std::move(pattern);
+  }
   editFormat_ = format;
-  if (!format.empty()) pattern_ = TextBoxInputPattern(format, Separator(), multiLine_);
   NotifyProperty(L"IDTMControlFormatter_EditFormat");
 }
 
@@ -263,7 +293,7 @@ void DTMDataTextBox::OnKeyDown(short& keyCode, short& shift) {
   shift = Variant(args[1]).ToInteger();
   if ((shift & 7) != kCtrlMask) return;
   switch (keyCode) {
-    case 67: text1_->Copy(); break;
+    case 67: text1_->CopyAfterClearing(); break;
     case 86: text1_->Paste(); break;
     case 88: text1_->Cut(); break;
     default: break;

@@ -28,6 +28,9 @@ std::wstring TextBoxTextUnderTest(const std::wstring& text, const std::wstring& 
 // Whether `text` matches `pattern` (first match, case-sensitive). An invalid
 // pattern raises the run-time error 5012 (syntax error in the pattern).
 bool TextBoxTestRegExp(const std::wstring& pattern, const std::wstring& text);
+// False when the pattern exceeds the expression engine's size limits (an
+// edit format with a width of tens of thousands of characters).
+bool TextBoxPatternWithinEngineLimits(const std::wstring& pattern);
 
 // The key filter's decision for one key in a field showing `text` with the
 // caret at `selStart`: the key that passes (0 when refused) and whether the

@@ -1,5 +1,7 @@
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
 
+#include <cmath>
+
 #include "CoreLib/DtmLib/Log.h"
 #include "platform/ui/ctl_color.h"
 #include "platform/ui/geometric_pen.h"
@@ -32,7 +34,11 @@ DtmGroupBox::DtmGroupBox()
   font.lfQuality = 2;        // PROOF_QUALITY
   const wchar_t face[] = L"MS Sans Serif";
   for (std::size_t i = 0; i < sizeof(face) / sizeof(face[0]); ++i) font.lfFaceName[i] = face[i];
-  _CaptionFont->CreatePointFont(font.lfHeight, font.lfFaceName);
+  // The height is in tenths of a point: the font is made from the whole
+  // description with the height turned into pixels of the screen (96 dots
+  // per inch), so weight, precisions and quality stay as described.
+  font.lfHeight = -static_cast<LONG>(std::lround(font.lfHeight * 96.0 / 720.0));
+  _CaptionFont->CreateFontIndirect(&font);
 }
 
 DtmGroupBox::~DtmGroupBox() {

@@ -17,6 +17,22 @@
 #include "platform/win/message.h"
 
 namespace DtmLib {
+namespace {
+
+// The wait cursor for the time of one page operation; the cursor shown before
+// comes back on every way out.
+class PageWaitCursor {
+ public:
+  PageWaitCursor() : previous_(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~PageWaitCursor() { ::SetCursor(previous_); }
+  PageWaitCursor(const PageWaitCursor&) = delete;
+  PageWaitCursor& operator=(const PageWaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
+
+}  // namespace
 
 IMPLEMENT_DYNCREATE(DtmPropertyPage, CPropertyPage)
 
@@ -52,9 +68,16 @@ BOOL DtmPropertyPage::OnInitDialog() {
 void DtmPropertyPage::AddFeatureRefreshItems() {
   if (_ConfigurationHelper == nullptr) return;
   std::vector<std::wstring> features;
-  for (const auto& [itemName, control] : _DataControls) {
+  // Every bound control counts, also a data control that is not active (it is
+  // not in the data-control map, but its entries still depend on features).
+  for (const auto& bound : _Controls) {
+    IDtmControl* control = bound.second;
     if (control == nullptr) continue;
-    if (!QueryControlInterface<IDTMEnumeration>(control)) continue;
+    com::ComPtr<IDTMDataControl> data = QueryControlInterface<IDTMDataControl>(control);
+    if (!data || !QueryControlInterface<IDTMEnumeration>(data.get())) continue;
+    com::Bstr nameText;
+    if (FAILED(control->get_Name(nameText.Out())) && nameText.is_null()) continue;
+    const std::wstring itemName = nameText.str();
     DataItemDefinition* item = _ConfigurationHelper->GetDataItemDefinition(itemName);
     if (item == nullptr) continue;
     const std::wstring enumName = item->GetEnumerationName().empty() ? itemName : item->GetEnumerationName();
@@ -177,6 +200,7 @@ void DtmPropertyPage::RedrawPageAndTabs() {
 
 BOOL DtmPropertyPage::OnApply() {
   BlockEntryLog trace("DtmPropertyPage::OnApply");
+  PageWaitCursor waitCursor;
   WriteHotItemsAndProcessResult();
   ValidatePageSanity();
   if (!::IsWindow(_WndHandle)) return FALSE;
@@ -231,6 +255,7 @@ void DtmPropertyPage::OnDestroy() {
 
 void DtmPropertyPage::SetPageTitle(std::wstring title) {
   BlockEntryLog trace("DtmPropertyPage::SetPageTitle");
+  PageWaitCursor waitCursor;
   _PageTitle = std::move(title);
   m_psp.dwFlags |= PSP_USETITLE;
   m_psp.pszTitle = _PageTitle;

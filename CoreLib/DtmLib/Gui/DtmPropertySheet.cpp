@@ -137,7 +137,15 @@ bool DtmPropertySheet::AddScreen(ConfigurationElementDefinition* element) {
 
 BOOL DtmPropertySheet::Create(CWnd* parent) {
   BlockEntryLog trace("DtmPropertySheet::Create");
+  if (!PreCreateWindow()) return FALSE;
   return CPropertySheet::Create(parent, WS_CHILD | WS_VISIBLE, 0);
+}
+
+BOOL DtmPropertySheet::PreCreateWindow() {
+  // The sheet changes nothing of its window's creation; the step is traced so
+  // that the log shows when the window is about to be made.
+  BlockEntryLog trace("DtmPropertySheet::PreCreateWindow");
+  return TRUE;
 }
 
 BOOL DtmPropertySheet::OnInitDialog() {

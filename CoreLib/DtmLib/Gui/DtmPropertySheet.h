@@ -63,6 +63,8 @@ class DtmPropertySheet : public CPropertySheet, public CDtmWindow {
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+  // Runs right before the sheet window is created (traced; changes nothing).
+  BOOL PreCreateWindow();
   void Initialize() override;
   BOOL DestroyWindow() override;
   bool HasHotPage() override;

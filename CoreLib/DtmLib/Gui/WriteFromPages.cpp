@@ -347,7 +347,9 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
     }
   }
   ValidatePageSanity();
-  if (lastFailure) {
+  // A page that closed meanwhile shows no box; the failure is in the log and
+  // in the results the caller holds.
+  if (lastFailure && ::IsWindow(_WndHandle)) {
     ShowOkBox(L"messageInformation", L"Write Error",
               L"Writing data to the device failed!!\nError: " + FailureText(*lastFailure));
   }

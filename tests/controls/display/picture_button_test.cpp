@@ -173,6 +173,59 @@ TEST_F(PictureButtonTest, AValueWithoutPictureClearsThePreviousOneAndLogsOnce) {
   for (const auto& line : dtm_->ErrorLines()) EXPECT_EQ(line.rfind(L"Error on IDTMDataControl_Value 53", 0), 0u);
 }
 
+// The tooltip is built when the item definition is read back, once per
+// read, over the control's own window only; putting the definition builds none.
+TEST_F(PictureButtonTest, ReadingTheItemDefinitionBuildsOneTooltipOverTheControl) {
+  dtm_->strings = {{L"Light_Help", L"State of the light"}};
+  auto button = Bound(RECT{10, 10, 40, 40}, SourceData());
+  ASSERT_EQ(button->putref_DataItemDef(XmlElement(L"<dataItem name='light' description='Light_Help'/>").get()), S_OK);
+  EXPECT_EQ(button->TooltipWindow(), nullptr);
+  ::SetFocus(button->OwnWindow().m_hWnd);
+  ASSERT_EQ(::GetFocus(), button->OwnWindow().m_hWnd);
+  EXPECT_EQ(button->TooltipWindow(), nullptr) << "the focus builds none either";
+  HWND earlier = nullptr;
+  for (int read = 0; read < 2; ++read) {
+    com::ComPtr<IDispatch> node;
+    ASSERT_EQ(button->get_DataItemDef(node.Out()), S_OK);
+    EXPECT_TRUE(node);
+    const auto* tip = controls::TooltipWindowOf(button->TooltipWindow());
+    ASSERT_NE(tip, nullptr);
+    ASSERT_EQ(tip->Tools().size(), 1u);
+    EXPECT_EQ(tip->Tools()[0].text, L"State of the light");
+    EXPECT_EQ(tip->Tools()[0].id, reinterpret_cast<UINT_PTR>(button->OwnWindow().m_hWnd));
+    if (earlier != nullptr) {
+      EXPECT_FALSE(::IsWindow(earlier)) << "the earlier tooltip window went";
+    }
+    earlier = button->TooltipWindow();
+  }
+}
+
+// An enumeration without any attribute has no default image: a debug line
+// says so and the empty name is taken.
+TEST_F(PictureButtonTest, AnEnumerationWithoutAttributesLogsItsMissingDefaultImage) {
+  const std::wstring debugLine = L"Failed to find defaultImage attribute;Assigning null to defaultImage";
+  struct Case {
+    const wchar_t* enumeration;
+    bool logged;
+  };
+  const Case cases[] = {
+      {L"<enumeration><e name='Good' code='0' image='status_good.png'/></enumeration>", true},
+      {L"<enumeration name='lights'><e name='Good' code='0' image='status_good.png'/></enumeration>", false},
+      {kStatusLights, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.enumeration));
+    const auto logged = [&] {
+      std::size_t n = 0;
+      for (const auto& call : dtm_->LogCalls()) n += call.level == L"Debug" && call.text == debugLine;
+      return n;
+    };
+    const std::size_t before = logged();
+    auto button = Bound(RECT{10, 10, 40, 40}, SourceData(), c.enumeration);
+    EXPECT_EQ(logged() - before, c.logged ? 1u : 0u);
+  }
+}
+
 TEST_F(PictureButtonTest, BeforeAnEnumerationAValueChangesOnlyTheValue) {
   dtm_->appData = SourceData();
   auto button = Make<controls::DTMDataPictureButton>(RECT{10, 10, 40, 40});

@@ -1,8 +1,11 @@
 // The check box: value mapping, the hot check on mouse and keyboard toggles,
 // the caption and the tooltip.
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "controls/common/InputDriver.h"
+#include "platform/log.h"
 #include "tests/controls/entry/entry_fixture.h"
 
 namespace entry_test {
@@ -91,6 +94,70 @@ TEST_F(EntryTest, CheckBoxMouseAndSpaceBarTogglesMakeItHot) {
   page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::I2(0));
   EXPECT_EQ(box->Check1()->Value(), 0);
   EXPECT_EQ(box->ReferenceValue().ToInteger(), 1);
+}
+
+// A put of the raw state that fails (a text that is no number) leaves the
+// box listening to the user: the next click still makes it hot.
+TEST_F(EntryTest, CheckBoxStateFailureKeepsUserClicksEffective) {
+  PageHost page;
+  auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
+  ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Bit").get()));
+  page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::I2(0));
+  EXPECT_THROW(DTMDataCheckBox::Table().Put(*box, L"value", Variant::Text(L"Check1")), DtmControls::RuntimeError);
+  controls::Click(*box->Check1());
+  EXPECT_EQ(box->Check1()->Value(), 1);
+  EXPECT_TRUE(box->Hot());
+  EXPECT_EQ(page.container->UserValueChangedCalls().size(), 1u);
+}
+
+// The members the box passes through to its check element or keeps as put:
+// each put is read back and told to the container.
+TEST_F(EntryTest, CheckBoxPassThroughMembersTakeTheirValueAndTellTheContainer) {
+  auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
+  const auto& table = DTMDataCheckBox::Table();
+  struct Case {
+    const wchar_t* name;
+    Variant value;
+    std::function<bool(DTMDataCheckBox&)> onElement;  // null: kept by the box
+  };
+  const Case cases[] = {
+      {L"TabIndex", Variant::Integer(7), [](DTMDataCheckBox& b) { return b.Check1()->TabIndex() == 7; }},
+      {L"Width", Variant::Single(1500), [](DTMDataCheckBox& b) { return b.Check1()->Width() == 1500; }},
+      {L"Height", Variant::Single(300), [](DTMDataCheckBox& b) { return b.Check1()->Height() == 300; }},
+      {L"Tag", Variant::Text(L"sensor"), [](DTMDataCheckBox& b) { return b.Check1()->Tag() == L"sensor"; }},
+      {L"DataChanged", Variant::Boolean(true), nullptr},
+      {L"DragMode", Variant::Integer(1), nullptr},
+      {L"HelpContextID", Variant::Long(12), nullptr},
+      {L"MaskColor", Variant::Long(0x00FF00FF), nullptr},
+      {L"UseMaskColor", Variant::Boolean(true), nullptr},
+      {L"WhatsThisHelpID", Variant::Long(99), nullptr},
+      {L"MousePointer", Variant::Integer(2), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.name));
+    const auto changed = ChangesTold(static_cast<IDtmControl*>(box.get()), [&] { table.Put(*box, c.name, c.value); });
+    EXPECT_FALSE(changed.empty());
+    EXPECT_EQ(table.Get(*box, c.name).ToText(), c.value.ToText());
+    if (c.onElement) {
+      EXPECT_TRUE(c.onElement(*box));
+    }
+  }
+  // Defaults of the kept members before any put.
+  auto fresh = Make<DTMDataCheckBox>(RECT{10, 40, 260, 65});
+  EXPECT_EQ(table.Get(*fresh, L"MaskColor").ToLong(), 0x00C0C0C0);
+  EXPECT_FALSE(table.Get(*fresh, L"DataChanged").ToBool());
+  // Read only: the element's window, index and style.
+  EXPECT_EQ(table.Get(*box, L"hwnd").ToLong(),
+            static_cast<LONG>(reinterpret_cast<std::intptr_t>(box->Check1()->m_hWnd)));
+  EXPECT_EQ(table.Get(*box, L"Index").ToInteger(), 0);
+  EXPECT_EQ(table.Get(*box, L"Style").ToInteger(), 0);
+  // The pictures take a put only.
+  auto picture = com::MakeObject<FakeDomElement>();
+  for (const wchar_t* name : {L"Picture", L"DownPicture", L"DisabledPicture"}) {
+    SCOPED_TRACE(platform::Narrow(name));
+    EXPECT_NO_THROW(table.Put(*box, name, controls::DataControlObjectValue(static_cast<IUnknown*>(
+                                                   static_cast<IDispatch*>(picture.get())))));
+  }
 }
 
 TEST_F(EntryTest, DisabledCheckBoxNeverTurnsHot) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/common/UserControl.h"
 #include "controls/entry/CheckBox.h"
 #include "controls/entry/DateTimeControl.h"
 #include "controls/entry/TextBox.h"
@@ -74,6 +75,30 @@ class EntryDtm : public FakeGenericDtm {
     return lines;
   }
 };
+
+// The property changes a control tells its container, by member id.
+class ChangeSink : public com::ComObject<DtmControls::IPropertyNotifySink> {
+ public:
+  HRESULT OnChanged(DISPID id) override {
+    changed.push_back(id);
+    return S_OK;
+  }
+  HRESULT OnRequestEdit(DISPID) override { return S_OK; }
+  std::vector<DISPID> changed;
+};
+
+inline std::vector<DISPID> ChangesTold(IUnknown* control, const std::function<void()>& action) {
+  com::ComPtr<IConnectionPointContainer> points;
+  EXPECT_EQ(control->QueryInterface(uuidof<IConnectionPointContainer>(), points.OutVoid()), S_OK);
+  com::ComPtr<IConnectionPoint> point;
+  EXPECT_EQ(points->FindConnectionPoint(uuidof<DtmControls::IPropertyNotifySink>(), point.Out()), S_OK);
+  auto sink = com::MakeObject<ChangeSink>();
+  DWORD cookie = 0;
+  EXPECT_EQ(point->Advise(static_cast<DtmControls::IPropertyNotifySink*>(sink.get()), &cookie), S_OK);
+  action();
+  point->Unadvise(cookie);
+  return sink->changed;
+}
 
 // Plays the page framework toward one control: binding, values and writing
 // in the framework's order.

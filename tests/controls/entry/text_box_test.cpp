@@ -7,6 +7,7 @@
 #include "controls/common/Clipboard.h"
 #include "controls/common/InputDriver.h"
 #include "platform/log.h"
+#include "platform/xml/node_object.h"
 #include "tests/controls/entry/entry_fixture.h"
 
 namespace entry_test {
@@ -282,6 +283,59 @@ TEST_F(EntryTest, ClipboardKeysActOnce) {
   EXPECT_EQ(box->Text1()->Text(), L"llohe");
 }
 
+// Ctrl+C empties the clipboard and then puts the selection on it: with
+// nothing selected the clipboard is left empty.
+TEST_F(EntryTest, CtrlCReplacesTheClipboardWithTheSelection) {
+  struct Case {
+    const char* what;
+    long selLength;
+    bool hasText;
+    std::wstring clipboard;
+  };
+  const Case cases[] = {
+      {"two characters selected", 2, true, L"he"},
+      {"nothing selected", 0, false, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+    box->PutTextType(3);
+    box->Text1()->SetText(L"hello");
+    ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+    controls::clipboard::SetText(L"earlier");
+    box->Text1()->SetSelStart(0);
+    box->Text1()->SetSelLength(c.selLength);
+    controls::PressKey(*box->Text1(), 'C', controls::kCtrlMask);
+    EXPECT_EQ(controls::clipboard::HasText(), c.hasText);
+    EXPECT_EQ(controls::clipboard::GetText(), c.clipboard);
+    EXPECT_EQ(box->Text1()->Text(), L"hello");
+  }
+}
+
+// A format whose input pattern the expression engine cannot take is refused
+// with a clear error when it is put; format and checks stay as they were.
+TEST_F(EntryTest, AnEditFormatBeyondThePatternEnginesLimitIsRefusedWhenPut) {
+  auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+  box->PutTextType(3);
+  box->PutEditFormat(L"4s");
+  for (const wchar_t* format : {L"60000s", L"20000x"}) {
+    SCOPED_TRACE(platform::Narrow(format));
+    com::Bstr given(format);
+    EXPECT_EQ(box->put_EditFormat(given.get()), DtmControls::RuntimeError(5).ToHresult());
+    EXPECT_EQ(box->EditFormat(), L"4s");
+    box->Text1()->SetText(L"");
+    ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+    controls::TypeText(*box->Text1(), L"abcdef");
+    EXPECT_EQ(box->Text1()->Text(), L"abcd");
+  }
+  // A wide format within the limit is taken.
+  box->PutEditFormat(L"1000s");
+  EXPECT_EQ(box->EditFormat(), L"1000s");
+  box->Text1()->SetText(L"");
+  controls::TypeText(*box->Text1(), L"abcdef");
+  EXPECT_EQ(box->Text1()->Text(), L"abcdef");
+}
+
 TEST_F(EntryTest, ValidateCallsWithoutDtmAreLoggedNotThrown) {
   auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
   auto container = com::MakeObject<FakeDtmContainerControl>();
@@ -291,6 +345,28 @@ TEST_F(EntryTest, ValidateCallsWithoutDtmAreLoggedNotThrown) {
   // Without a DTM object the key release ends before the report.
   EXPECT_TRUE(container->UserValueChangedCalls().empty());
   EXPECT_EQ(box->Text1()->Text(), L"a");
+}
+
+// The item definition keeps the "validators" attribute node itself, for a
+// check of the value against the validators it names; a later definition
+// without the attribute keeps it.
+TEST_F(EntryTest, TheItemKeepsItsValidatorsAttributeNode) {
+  auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+  xml::Document document;
+  ASSERT_TRUE(document.loadXML(L"<items><dataItem name='PV' validators='pvLimits'/><dataItem name='PV'/></items>"));
+  const xml::NodeList items = document.documentElement().childNodes();
+  ASSERT_EQ(box->putref_DataItemDef(xml::MakeNodeObject(items.item(0)).get()), S_OK);
+  for (int put = 0; put < 2; ++put) {
+    SCOPED_TRACE(put == 0 ? "definition with validators" : "definition without them");
+    com::ComPtr<IXMLDOMNode> validators;
+    IDispatch* kept = box->ItemDefinition().ValidatorNode.get();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->QueryInterface(uuidof<IXMLDOMNode>(), validators.OutVoid()), S_OK);
+    const xml::Node node = validators->Handle();
+    EXPECT_EQ(node.nodeName(), L"validators");
+    EXPECT_EQ(node.nodeValue().value_or(L""), L"pvLimits");
+    ASSERT_EQ(box->putref_DataItemDef(xml::MakeNodeObject(items.item(1)).get()), S_OK);
+  }
 }
 
 }  // namespace

@@ -50,6 +50,56 @@ TEST_F(CaptionedComboTest, ClickOnTheCaptionDropsTheListAndChangesNothingElse) {
   EXPECT_FALSE(combo->ListPart()->DroppedDown());
 }
 
+// A put of the device definition keeps the node; the list-based controls
+// tell their container nothing, the text box tells it the change.
+TEST_F(CaptionedComboTest, OnlyTheTextBoxTellsOfANewDeviceDefinition) {
+  auto node = XmlElement(L"<dataItem name='device_item'/>");
+  struct Case {
+    const char* control;
+    com::ComPtr<IDTMDataControl> data;
+    bool told;
+  };
+  const Case cases[] = {
+      {"combo box", Make<controls::DTMDataComboBox>(RECT{10, 10, 260, 31}), false},
+      {"combo box with caption", Make<controls::DTMDataComboBox2>(RECT{10, 40, 260, 61}), false},
+      {"list control", Make<controls::DTMListControl>(RECT{10, 70, 260, 140}), false},
+      {"text box", MakeTextBox(RECT{10, 150, 260, 175}, false), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    const auto changed = entry_test::ChangesTold(c.data.get(), [&] { ASSERT_EQ(c.data->putref_DeviceDataDef(node.get()), S_OK); });
+    EXPECT_EQ(!changed.empty(), c.told);
+    com::ComPtr<IDispatch> kept;
+    ASSERT_EQ(c.data->get_DeviceDataDef(kept.Out()), S_OK);
+    EXPECT_EQ(kept.get(), static_cast<IDispatch*>(node.get()));
+  }
+}
+
+// The pointer, its icon, the reading order and the help id reach the caption
+// unchanged after the list part, as the colours and the tag do.
+TEST_F(CaptionedComboTest, MirroredPutsReachTheCaption) {
+  auto combo = Make<controls::DTMDataComboBox2>(RECT{10, 10, 260, 31});
+  auto table = controls::DTMDataComboBox2::Table();
+  auto icon = XmlElement(L"<icon/>");
+  table.Put(*combo, L"MousePointer", DtmControls::Variant::Integer(11));
+  table.Put(*combo, L"MouseIcon", controls::DataControlObjectValue(static_cast<IDispatch*>(icon.get())));
+  table.Put(*combo, L"RightToLeft", DtmControls::Variant::Boolean(true));
+  table.Put(*combo, L"WhatsThisHelpID", DtmControls::Variant::Long(4711));
+  const controls::LabelElement& caption = *combo->Caption();
+  EXPECT_EQ(caption.MousePointer(), 11);
+  ASSERT_NE(caption.MouseIcon(), nullptr);
+  com::ComPtr<IUnknown> kept;
+  com::ComPtr<IUnknown> given;
+  ASSERT_EQ(caption.MouseIcon()->QueryInterface(uuidof<IUnknown>(), kept.OutVoid()), S_OK);
+  ASSERT_EQ(icon->QueryInterface(uuidof<IUnknown>(), given.OutVoid()), S_OK);
+  EXPECT_EQ(kept.get(), given.get());
+  EXPECT_TRUE(caption.RightToLeft());
+  EXPECT_EQ(caption.WhatsThisHelpID(), 4711);
+  // The gets read the list part's side.
+  EXPECT_EQ(table.Get(*combo, L"MousePointer").ToInteger(), 11);
+  EXPECT_EQ(table.Get(*combo, L"WhatsThisHelpID").ToLong(), 4711);
+}
+
 TEST_F(CaptionedComboTest, TabIndexNumbersEveryPartAndHotAndFocusColourTheCaption) {
   auto combo = Make<controls::DTMDataComboBox2>(RECT{10, 10, 260, 31});
   auto table = controls::DTMDataComboBox2::Table();

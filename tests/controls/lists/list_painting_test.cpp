@@ -94,7 +94,15 @@ TEST(ListPaintingRuleTest, RegisteredItemIsWhiteEveryOtherYellow) {
         EXPECT_EQ(call.text, std::wstring(255, L'x'));
         EXPECT_EQ(call.bkColor, c.background);
       }
-      if (call.op == DrawCall::Op::FrameRect) framed = true;
+      // The focus mark is dotted: a dotted pen, nothing filled.
+      EXPECT_NE(call.op, DrawCall::Op::FrameRect);
+      if (call.op == DrawCall::Op::Rectangle) {
+        framed = true;
+        EXPECT_EQ(call.penStyle, PS_DOT);
+        EXPECT_TRUE(call.nullBrush);
+        EXPECT_EQ(call.rect.top, 16);
+        EXPECT_EQ(call.rect.bottom, 32);
+      }
     }
     EXPECT_TRUE(filled);
     EXPECT_TRUE(wrote);

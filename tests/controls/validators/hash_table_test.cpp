@@ -65,10 +65,10 @@ TEST(Dictionary, KeepsEntriesAndListsTheirKeysInOrder) {
   EXPECT_EQ(table.SlotCapacity(), 2048);
   table.Add(L"Beta", Variant::Long(2));
   table.Add(L"alpha", Variant::Text(L"one"));
-  table.SetItem(L"gamma", Variant::Double(3.5));  // created by item put: listed too
+  table.SetItem(L"gamma", Variant::Double(3.5));  // created by item put: counted, not listed
   table.SetItem(L"Beta", Variant::Long(20));   // replaced, not listed again
   EXPECT_EQ(table.Count(), 3);
-  EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"Beta", L"alpha", L"gamma"}));
+  EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"Beta", L"alpha"}));
   EXPECT_EQ(table.Item(L"Beta").raw().lVal, 20);
   EXPECT_EQ(TextOf(table.Item(L"alpha")), L"one");
   EXPECT_TRUE(table.Exists(L"gamma"));
@@ -80,21 +80,27 @@ TEST(Dictionary, KeepsEntriesAndListsTheirKeysInOrder) {
   table.Remove(L"alpha");
   EXPECT_FALSE(table.Exists(L"alpha"));
   EXPECT_EQ(table.Count(), 2);
-  EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"Beta", L"gamma"}));
+  EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"Beta"}));
 
-  // Emptied with its key list, by either way of resetting.
+  // RemoveAll empties the entries and the key list.
   table.RemoveAll();
   EXPECT_EQ(table.Count(), 0);
   EXPECT_TRUE(KeysOf(table).empty());
   EXPECT_FALSE(table.Exists(L"Beta"));
+  // SetSize empties the entries only: the key list stays as it was.
   table.Add(L"delta", Variant::Long(4));
   table.SetSize(7, 0, 0);
   EXPECT_EQ(table.HashSize(), 7);
   EXPECT_EQ(table.SlotCapacity(), 2048);  // list and chunk sizes below 1 are kept
   EXPECT_EQ(table.Count(), 0);
-  EXPECT_TRUE(KeysOf(table).empty());
+  EXPECT_FALSE(table.Exists(L"delta"));
+  EXPECT_EQ(KeysOf(table), std::vector<std::wstring>{L"delta"});
   table.Add(L"delta", Variant::Long(5));
   EXPECT_EQ(table.Item(L"delta").raw().lVal, 5);
+  EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"delta", L"delta"}));
+  // Remove drops every listed key spelt as given.
+  table.Remove(L"delta");
+  EXPECT_TRUE(KeysOf(table).empty());
 }
 
 TEST(Dictionary, IgnoreCaseMatchesKeysInAnyLettersAndListsTheSpellingGiven) {
@@ -111,11 +117,36 @@ TEST(Dictionary, IgnoreCaseMatchesKeysInAnyLettersAndListsTheSpellingGiven) {
     EXPECT_EQ(error.number(), 457);
   }
   EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"ABC", L"Mixed"}));
-  // Removed in other letters: the entry and its listed spelling both go.
+  // Removed in other letters: the entry goes, the listed spelling stays.
   table.Remove(L"abc");
   EXPECT_FALSE(table.Exists(L"ABC"));
   EXPECT_EQ(table.Count(), 1);
-  EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"Mixed"}));
+  EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"ABC", L"Mixed"}));
+}
+
+// Letters beyond a to z have their case ignored too, whatever the process's
+// C locale.
+TEST(Dictionary, IgnoreCaseCoversEveryLetter) {
+  struct Case {
+    const wchar_t* added;
+    const wchar_t* lookedUp;
+  };
+  const Case cases[] = {
+      {L"Température", L"TEMPÉRATURE"},
+      {L"ÄUSSERE", L"äussere"},
+      {L"давление", L"ДАВЛЕНИЕ"},
+      {L"Ωmega", L"ωMEGA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.added)));
+    Dictionary table;
+    table.SetIgnoreCase(true);
+    table.Add(c.added, Variant::Long(7));
+    EXPECT_TRUE(table.Exists(c.lookedUp));
+    EXPECT_EQ(table.Item(c.lookedUp).raw().lVal, 7);
+    table.Remove(c.lookedUp);
+    EXPECT_EQ(table.Count(), 0);
+  }
 }
 
 TEST(Dictionary, ChainsSurviveRemovalAnywhereAndFreedSlotsAreReusedFirst) {

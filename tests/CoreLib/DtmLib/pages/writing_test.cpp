@@ -81,5 +81,31 @@ TEST_F(PageTest, AWriteResultTouchesNoControlOnceThePageWentDuringABoxOrAnAction
   }
 }
 
+// A failed value that no control of the page shows: the log names it; the
+// failure box is shown only while the page is open.
+TEST_F(PageTest, AFailedValueWithoutAControlShowsNoBoxOnceThePageClosed) {
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "page closed" : "page open");
+    WritingPage page;
+    page._ConfigurationHelper = &helper_;
+    page._DtmGui = &gui_;
+    page._UserLevel = L"maintenance";
+    page._ScreenDefinition = helper_.GetScreenDefinition(L"Overview");
+    page.SetGenericDtm(dtm_.get());
+    ASSERT_TRUE(page.Create(kPageTemplate, nullptr));
+    page._WndHandle = page.m_hWnd;
+    page.InitializeScreenSubscription();
+    if (closed) page.DestroyWindow();
+    gui_.dialogs.clear();
+    DtmLogCapture log;
+    DtmLib::ItemResultCollection results;
+    results.Add(DtmLib::ItemResult(L"checksum_of_block", DtmLib::Status::kGeneralFailure));
+    page.ProcessWriteResult(results);
+    EXPECT_EQ(log.At("ERROR", "DtmUIBase::ProcessWriteResult write failed for an item the page does not show").size(),
+              1u);
+    EXPECT_EQ(gui_.dialogs.size(), closed ? 0u : 1u);
+  }
+}
+
 }  // namespace
 }  // namespace page_test

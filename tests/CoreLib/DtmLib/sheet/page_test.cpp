@@ -1,6 +1,8 @@
 // The screen page base inside its sheet: scrolling a page taller than the
 // sheet to exactly its bottom, the refresh cycle (one periodic read at a
 // time), activation guard, post-edit actions and the closing mark.
+#include <algorithm>
+
 #include "platform/ui/controls.h"
 #include "tests/CoreLib/DtmLib/sheet/SheetFixture.h"
 
@@ -137,6 +139,55 @@ TEST_F(PageInSheet, ApplyOnAPageWhoseWindowWentDuringTheWriteDropsTheResults) {
   EXPECT_TRUE(gui_.boxes.empty());
   EXPECT_TRUE(dtm_->audit->documents.empty());
   EXPECT_NE(damping.mode, 103);
+}
+
+// The features that decide whether an enumeration entry is offered have their
+// refresh items read with the page, whether the enumeration's control is
+// active (bound for data) or not.
+TEST_F(PageInSheet, FeaturesGatingEnumerationEntriesAreRefreshedForActiveAndInactiveControls) {
+  for (const VARIANT_BOOL active : {VARIANT_TRUE, VARIANT_FALSE}) {
+    SCOPED_TRACE(active == VARIANT_TRUE ? "active" : "inactive");
+    auto mode = FakePageControl::Make(L"mode", FakePageControl::kDataControl | FakePageControl::kEnumeration);
+    mode->active = active;
+    SheetPlaces()[L"Process"][kFirstPlace] = mode;
+    Place(L"Process", kFirstPlace + 1, L"pv");
+    Build(L"Settings");
+    Open();
+    const DtmLib::ItemCollection& items = Page(0)->_SubscriptionItems;
+    const auto listed = [&items](const wchar_t* name) {
+      return std::any_of(items.begin(), items.end(), [name](const DtmLib::Item& item) { return item.GetName() == name; });
+    };
+    EXPECT_TRUE(listed(L"unit"));
+    EXPECT_TRUE(listed(L"checksum"));
+    sheet_->DestroyWindow();
+    sheet_.reset();
+    container_.reset();
+    SheetPlaces().clear();
+  }
+}
+
+// Apply shows the wait cursor while it writes and puts the previous cursor
+// back afterwards, also when the page went during the write.
+TEST_F(PageInSheet, ApplyShowsTheWaitCursorWhileItWrites) {
+  OpenWithHeight(361);
+  FakePageControl& damping = *SheetPlaces()[L"Process"][kFirstPlace];
+  DtmLib::DtmPropertyPage* page = Page(0);
+  for (const bool pageGoes : {false, true}) {
+    SCOPED_TRACE(pageGoes ? "the page goes during the write" : "the page stays");
+    damping.value = com::Variant::R4(3.5f);
+    damping.hot = VARIANT_TRUE;
+    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+    ::SetCursor(arrow);
+    HCURSOR duringWrite = nullptr;
+    gui_.duringWrite = [&] {
+      duringWrite = ::GetCursor();
+      if (pageGoes) ::DestroyWindow(page->m_hWnd);
+    };
+    EXPECT_EQ(page->OnApply(), pageGoes ? FALSE : TRUE);
+    EXPECT_EQ(duringWrite, ::LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_EQ(::GetCursor(), arrow);
+  }
+  gui_.duringWrite = nullptr;
 }
 
 }  // namespace

@@ -67,6 +67,21 @@ class ThreeScreenSheet : public SheetTest {
   FakePageControl* unit_ = nullptr;
 };
 
+// The log shows the sheet window about to be made, before the sheet
+// initialises its dialog.
+TEST_F(SheetTest, TheWindowCreationIsTracedBeforeTheDialogInitialises) {
+  Build(L"Settings");
+  DtmLogCapture log;
+  Open();
+  std::vector<std::string> texts;
+  for (const DtmLogCapture::Line& line : log.Lines()) texts.push_back(line.text);
+  const auto created = std::find(texts.begin(), texts.end(), "DtmPropertySheet::PreCreateWindow Entering ");
+  const auto initialised = std::find(texts.begin(), texts.end(), "DtmPropertySheet::OnInitDialog start");
+  ASSERT_NE(created, texts.end());
+  ASSERT_NE(initialised, texts.end());
+  EXPECT_LT(created - texts.begin(), initialised - texts.begin());
+}
+
 TEST_F(SheetTest, BuildsThePagesTheConfigurationAndItsPredicatesAllow) {
   DtmLogCapture log;
   Build(L"Settings");
