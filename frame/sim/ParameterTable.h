@@ -49,6 +49,7 @@ struct MemberSpec {
   Access access = Access::ReadWrite;
   std::wstring initial;  // value text; empty: zero bytes (blanks for String)
   std::wstring itemName;  // exact item name given by the table; empty: derived from the parameter
+  std::vector<double> values;  // accepted values of a record member; empty: any
 };
 
 struct ParameterSpec {
