@@ -90,6 +90,9 @@ BOOL EnterValForSnsrDamping::OnSetActive() {
   const BOOL result = CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("EnterValForSnsrDamping::OnSetActive", [this] {
     ShowPageMessage(*this, kMessageLabel);
+    // A refused entry left the box edited, and an edited box keeps its text
+    // against any value it is given: clear the edit first, so it starts at 0.
+    ResetControlHot(kEntryBox);
     SetDtmControlValue(kDampingEntry, com::Variant::Int(0));
   });
   return result;
