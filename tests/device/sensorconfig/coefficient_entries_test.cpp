@@ -87,7 +87,12 @@ TEST_F(CoefficientEntryTest, AnAlphaFormBeyondSinglePrecisionIsRefusedAndTheRest
     Press(kNext);
     const wchar_t* items[] = {L"tb1_sensor_config_1_a0_coeff", L"tb1_sensor_config_1_b0_coeff",
                               L"tb1_sensor_config_1_c0_coeff"};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::stod(device_.Text(items[i])), shown[i]) << items[i];
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(device_.values.count(items[i]), 1u) << items[i];
+      com::Variant written = device_.values.at(items[i]);
+      ASSERT_TRUE(SUCCEEDED(written.ChangeType(VT_R8))) << items[i];
+      EXPECT_EQ(written.raw().dblVal, shown[i]) << items[i];
+    }
   }
 }
 
