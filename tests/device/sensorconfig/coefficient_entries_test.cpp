@@ -98,7 +98,8 @@ TEST_F(CoefficientEntryTest, AnAlphaFormBeyondSinglePrecisionIsRefusedAndTheRest
 
 // After a refused damping the page starts again at 0, also when the refused
 // value was typed (the box is then edited, and an edited box keeps its text
-// against a value it is given).
+// against a value it is given), and the page's read of its own entry item,
+// which holds nothing, does not blank it.
 TEST_F(CoefficientEntryTest, TheDampingEntryStartsAgainAtZeroAfterATypedValueIsRefused) {
   BlockIn(L"tb1", 128);
   Start();
@@ -121,6 +122,7 @@ TEST_F(CoefficientEntryTest, TheDampingEntryStartsAgainAtZeroAfterATypedValueIsR
   EXPECT_EQ(hot, VARIANT_FALSE);
   com::Variant shown;
   ASSERT_EQ(box->get_Value(shown.Out()), S_OK);
+  ASSERT_NE(shown.vt(), VT_EMPTY) << "a blank box, not 0";
   ASSERT_TRUE(SUCCEEDED(shown.ChangeType(VT_R8)));
   EXPECT_EQ(shown.raw().dblVal, 0.0);
   EXPECT_TRUE(device_.Writes().empty());
