@@ -26,7 +26,8 @@ std::int64_t LeadingValue(std::wstring_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
   std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) value = std::min(kCeiling, value * 10 + (text[i] - L'0'));
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+    value = std::min(kCeiling, value * 10 + (text[i] - L'0'));
   return negative ? -value : value;
 }
 
