@@ -127,7 +127,7 @@ TEST_F(SpmDisplayScenarioTest, DisplayThreeWithTheUnitsTypeNoneIsWrittenWholeAnd
   EXPECT_EQ(run.looks[2].page, "SelectCustomUnitsType");
   EXPECT_EQ(run.looks[3].page, "DtmMethodMessage");  // "MethodCompletePage"
   EXPECT_EQ(run.Writes(L"tb2_units_type_3").back(), "0");
-  EXPECT_EQ(run.Writes(L"tb2_custom_tag_3").back(), "TT3");
+  EXPECT_EQ(run.Writes(L"tb2_custom_tag_3").back(), "0x5454332020");  // "TT3" blank-padded
   EXPECT_EQ(run.Writes(L"tb2_display_param_sel"), std::vector<std::string>{"7"});
   EXPECT_FALSE(MethodFailed(run)) << run.Transcript();
 }
