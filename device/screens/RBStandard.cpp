@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwctype>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -14,16 +15,20 @@ DTMVARN_REGISTER_PAGE(RBStandard, static_cast<std::int32_t>(RBStandard::kTemplat
 
 namespace {
 
-// The value of the leading decimal digits of `text` (0 without any). Digits
-// beyond any valid field value keep it out of range instead of wrapping.
+// The value of a date or time field read as the converter that writes it reads
+// it: leading white space, an optional sign, then decimal digits (0 without
+// any). Digits beyond any valid field value keep it out of range instead of
+// wrapping, so "-1" stays -1 and is refused rather than written as 255.
 std::int64_t LeadingValue(std::wstring_view text) {
   constexpr std::int64_t kCeiling = 1'000'000'000;
+  std::size_t i = 0;
+  while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
   std::int64_t value = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') break;
-    value = std::min(kCeiling, value * 10 + (c - L'0'));
-  }
-  return value;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+    value = std::min(kCeiling, value * 10 + (text[i] - L'0'));
+  return negative ? -value : value;
 }
 
 // The text after the next `separator`; empty when there is none.
@@ -80,8 +85,8 @@ bool RBStandard::IsValidDateTime(const std::wstring& text) {
   rest = After(rest, L':');
   const std::int64_t second = rest.size() >= 2 ? LeadingValue(rest.substr(0, 2)) : 0;
 
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year <= 99 && hour <= 23 && minute <= 59 &&
-         second <= 59;
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 0 && year <= 99 && hour >= 0 && hour <= 23 &&
+         minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
 }
 
 void RBStandard::ShowValidDataWarning() {

@@ -62,6 +62,21 @@ std::optional<std::uint8_t> ParseModes(std::wstring_view text) {
   return modes;
 }
 
+// A blank-separated list of numbers; false when one is no number.
+bool ReadValues(const std::wstring& values, std::vector<double>* out) {
+  for (std::size_t pos = 0; pos < values.size();) {
+    std::size_t end = values.find(L' ', pos);
+    if (end == std::wstring::npos) end = values.size();
+    if (end > pos) {
+      auto v = ParseNumber(values.substr(pos, end - pos));
+      if (!v) return false;
+      out->push_back(*v);
+    }
+    pos = end + 1;
+  }
+  return true;
+}
+
 class Reader {
  public:
   explicit Reader(std::wstring* error) : error_(error) {}
@@ -129,17 +144,7 @@ class Reader {
       spec.max = ParseNumber(*t);
       if (!spec.max) return Fail(where + L": max is not a number");
     }
-    const std::wstring values = Attr(p, L"values");
-    for (std::size_t pos = 0; pos < values.size();) {
-      std::size_t end = values.find(L' ', pos);
-      if (end == std::wstring::npos) end = values.size();
-      if (end > pos) {
-        auto v = ParseNumber(values.substr(pos, end - pos));
-        if (!v) return Fail(where + L": values holds a text that is not a number");
-        spec.values.push_back(*v);
-      }
-      pos = end + 1;
-    }
+    if (!ReadValues(Attr(p, L"values"), &spec.values)) return Fail(where + L": values holds a text that is not a number");
     const std::wstring item = Attr(p, L"item");
     spec.itemBase = block.prefix + L"_" + Lower(item.empty() ? spec.name : item);
     spec.memberSuffix = Attr(p, L"memberSuffix");
@@ -156,6 +161,16 @@ class Reader {
                               [&](const MemberSpec& ms) { return ms.name == member; });
         if (m == spec.members.end()) return Fail(where + L": init of unknown member " + member);
         m->initial = Attr(init, L"value");
+      }
+      // The values a record member accepts, given for this parameter only.
+      for (const xml::Node& accepted : p.selectNodes(L"memberValues")) {
+        const std::wstring member = Attr(accepted, L"member");
+        auto m = std::find_if(spec.members.begin(), spec.members.end(),
+                              [&](const MemberSpec& ms) { return ms.name == member; });
+        if (m == spec.members.end()) return Fail(where + L": memberValues of unknown member " + member);
+        if (!IsNumericType(m->type)) return Fail(where + L": memberValues apply to numbers only");
+        if (!ReadValues(Attr(accepted, L"values"), &m->values) || m->values.empty())
+          return Fail(where + L": memberValues of " + member + L" holds a text that is not a number");
       }
     } else {
       spec.type = Attr(p, L"type");

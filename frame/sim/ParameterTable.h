@@ -12,6 +12,11 @@
 // the parameter gives an exact name: <itemName name="..."/> for a simple
 // parameter, <itemName member="MEMBER" name="..."/> for a record member.
 //
+// Accepted values: values="..." on a simple parameter or array, and
+// <memberValues member="MEMBER" values="..."/> for one record member of one
+// parameter (the codes of the member's list); a write of anything else is
+// refused with an object constraint conflict.
+//
 // Records: sub-index 0 addresses the whole record (its members' bytes in
 // order), sub-index n member n. Arrays (count) are records of equal members
 // named "1" .. "n". A simple variable has sub-index 0 only.
@@ -49,6 +54,7 @@ struct MemberSpec {
   Access access = Access::ReadWrite;
   std::wstring initial;  // value text; empty: zero bytes (blanks for String)
   std::wstring itemName;  // exact item name given by the table; empty: derived from the parameter
+  std::vector<double> values;  // accepted values of a record member; empty: any
 };
 
 struct ParameterSpec {

@@ -235,6 +235,14 @@ std::optional<FmsError> Transmitter::CheckWriteLocked(const Object& object, int 
     // A target must name a mode, and only modes the block permits.
     if (target == 0 || (target & static_cast<std::uint8_t>(~permitted)) != 0) return fms::ObjectConstraintConflict();
   }
+  // Record members with a list of accepted values (codes of a list).
+  for (const auto& m : p.members) {
+    if (m.values.empty() || (subIndex != 0 && m.subIndex != subIndex)) continue;
+    const auto value =
+        DecodeNumber(m.type, std::span<const std::uint8_t>(newValue.data() + p.MemberOffset(m.subIndex), m.size));
+    if (!value || std::find(m.values.begin(), m.values.end(), *value) == m.values.end())
+      return fms::ObjectConstraintConflict();
+  }
   return std::nullopt;
 }
 

@@ -272,6 +272,18 @@ BOOL SelectActiveCalibratorMode::OnInitDialog() {
   return TRUE;
 }
 
+BOOL SelectActiveCalibratorMode::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("SelectActiveCalibratorMode::OnSetActive", [this] {
+    // The sensor types read at the wizard's start; the active calibrator drives
+    // one input only while the other is unused.
+    const LONG sensor = IntVariable(*this, kSensorNumber);
+    const LONG otherType = IntVariable(*this, sensor == 1 ? kSensorType2 : kSensorType1);
+    if ((otherType & 0xFFFF) != kSensorNotUsed) CheckRadioButton(kOnRadio, kOffRadio, kOffRadio);
+  });
+  return result;
+}
+
 bool SelectActiveCalibratorMode::ReadSensorType(const std::wstring& item, LONG& type) {
   std::wstring name = item;
   DtmLib::ItemValueResult result;

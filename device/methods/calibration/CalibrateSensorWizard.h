@@ -104,6 +104,9 @@ class SelectActiveCalibratorMode : public CVarnPDtmMethodPage {
 
   SelectActiveCalibratorMode() : CVarnPDtmMethodPage(kTemplateId) {}
   BOOL OnInitDialog() override;
+  // Preselects "Active Calibrator Off" while the other sensor is in use, where
+  // the page refuses "On".
+  BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
 
   // The sensor type of `item`; false (after the abort) when the read failed.

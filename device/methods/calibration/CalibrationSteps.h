@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/calibration/CalibrationCodes.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "platform/com/variant.h"
 #include "platform/text/checked_format.h"
@@ -19,10 +20,7 @@ namespace dtmvarn::calibration {
 
 // Device codes.
 inline constexpr LONG kSensorNotUsed = 0xFFFE;
-inline constexpr LONG kFactoryTrim = 103;
-inline constexpr LONG kUserTrim = 104;
-inline constexpr LONG kCalibratorOff = 1;
-inline constexpr LONG kCalibratorOn = 2;
+// The list codes of calibration method and calibrator mode: CalibrationCodes.h.
 
 // Wizard variables.
 inline constexpr wchar_t kSensorNumber[] = L"sensorNumber";

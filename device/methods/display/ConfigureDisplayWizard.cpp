@@ -4,6 +4,7 @@
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/display/DisplayCodes.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -42,7 +43,7 @@ constexpr wchar_t kDisplayTagVariable[] = L"customblockTag";
 constexpr wchar_t kDisplayUnitsTypeVariable[] = L"customblockTypes";
 constexpr wchar_t kDisplayUnitsVariable[] = L"customblockIndex";
 constexpr wchar_t kDisplayTransducerPage[] = L"SelectBlockParameterTransducer";
-constexpr LONG kDisplayCustomUnitsType = 2;
+constexpr LONG kDisplayCustomUnitsType = display::kUnitsTypeCustom;
 
 // The bit of display entry 1 ... 4 in the selection mask; 0 for any other.
 LONG DisplayBitOf(LONG entry) { return entry >= 1 && entry <= 4 ? 1L << (entry - 1) : 0; }
@@ -299,7 +300,7 @@ int CustomUnitsAndTags::HandleOKBtnClick() {
     return 0;
   }
   DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(WizardText(*this, kDisplayUnitsTypeVariable), com::Variant::Int(1).raw()));
+  values.Add(DtmLib::ItemValue(WizardText(*this, kDisplayUnitsTypeVariable), com::Variant::Int(display::kUnitsTypeAuto).raw()));
   values.Add(DtmLib::ItemValue(WizardText(*this, kDisplayTagVariable), com::Variant::Str(L"").raw()));
   values.Add(DtmLib::ItemValue(WizardText(*this, kDisplayUnitsVariable), com::Variant::Str(L"").raw()));
   if (!WriteGroupOrAbort(*this, values, "CustomUnitsAndTags::HandleOKBtnClick WriteItems Failed")) return 0;

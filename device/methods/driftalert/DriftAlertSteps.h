@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "device/methods/driftalert/DriftAlertCodes.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "platform/com/variant.h"
@@ -31,11 +32,7 @@ inline constexpr wchar_t kInvalidChoice[] = L"invalidChoice";
 
 // Codes the method tests.
 inline constexpr LONG kSensorNotUsed = 65534;
-// The alert mode that ends the method without threshold and damping.
-inline constexpr LONG kAlertModeWithoutSettings = 1;
-// The damping in seconds: 0, or kMinimumDamping to kMaximumDamping.
-inline constexpr float kMinimumDamping = 0.5f;
-inline constexpr float kMaximumDamping = 32.0f;
+// The alert mode that ends the method and the damping limits: DriftAlertCodes.h.
 
 // The feature that tells a write-locked device.
 inline constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";

@@ -1,5 +1,8 @@
 #include "device/methods/sensorconfig/CoefficientPages.h"
 
+#include <cmath>
+#include <limits>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -111,6 +114,11 @@ AlphaForm ToAlphaForm(double a, double b, double c) {
     form.beta = c * -100000000.0 / form.alpha;
   }
   return form;
+}
+
+std::optional<float> SinglePrecision(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > double{std::numeric_limits<float>::max()}) return std::nullopt;
+  return static_cast<float>(value);
 }
 
 void FromAlphaForm(double alpha, double delta, double beta, double& a, double& b, double& c) {
@@ -232,12 +240,24 @@ int AlphaFormEntryPage::HandleOKBtnClick() {
   double b = 0.0;
   double c = 0.0;
   FromAlphaForm(alpha, delta, beta, a, b, c);
-  SetVariable(*this, kA, com::Variant::R8(a));
-  SetVariable(*this, kB, com::Variant::R8(b));
-  SetVariable(*this, kC, com::Variant::R8(c));
+  // The device keeps A, B and C in single precision: an entry that gives one
+  // beyond it is refused here, and the summary shows the values as they will be
+  // written.
+  const std::optional<float> a4 = SinglePrecision(a);
+  const std::optional<float> b4 = SinglePrecision(b);
+  const std::optional<float> c4 = SinglePrecision(c);
+  if (!a4 || !b4 || !c4) {
+    DTM_LOG_ERROR("AlphaFormEntryPage::HandleOKBtnClick A, B or C beyond single precision");
+    ShowValidDataWarning(static_cast<UINT>(_Box));
+    return 0;
+  }
+  SetVariable(*this, kA, com::Variant::R4(*a4));
+  SetVariable(*this, kB, com::Variant::R4(*b4));
+  SetVariable(*this, kC, com::Variant::R4(*c4));
   const double r0 = FloatVariable(*this, kR0);
   const std::wstring text = ComposeText(*this, L"ABCandAlphaBetaDeltaValue_label",
-                                        {r0, double{alpha}, double{delta}, double{beta}, a, b, c});
+                                        {r0, double{alpha}, double{delta}, double{beta}, double{*a4}, double{*b4},
+                                         double{*c4}});
   if (DtmLib::DtmMethodPage* page = GetPage(L"ABCandAlphaBetaDeltaValuePage")) page->_Message = text;
   ActivatePage(L"ABCandAlphaBetaDeltaValuePage");
   return 0;

@@ -17,10 +17,13 @@
 //   C = -alpha beta / 1e8) and "ABCandAlphaBetaDeltaValuePage" shows all and
 //   writes A, B, C and R0 before the configuration.
 // Values pass between the pages in single precision. An entry that is no
-// number shows the valid-data warning and writes nothing.
+// number, or an alpha form that gives A, B or C beyond single precision, shows
+// the valid-data warning and writes nothing.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once
+
+#include <optional>
 
 #include "device/pages/CVarnPDtmMethodPage.h"
 
@@ -158,5 +161,9 @@ struct AlphaForm {
 };
 AlphaForm ToAlphaForm(double a, double b, double c);
 void FromAlphaForm(double alpha, double delta, double beta, double& a, double& b, double& c);
+// A coefficient as the device keeps it (single precision); none when it lies
+// beyond single precision (or is no number), which the pages refuse rather than
+// write something other than what they show.
+std::optional<float> SinglePrecision(double value);
 
 }  // namespace dtmvarn

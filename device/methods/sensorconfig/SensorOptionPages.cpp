@@ -90,7 +90,10 @@ BOOL EnterValForSnsrDamping::OnSetActive() {
   const BOOL result = CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("EnterValForSnsrDamping::OnSetActive", [this] {
     ShowPageMessage(*this, kMessageLabel);
-    SetDtmControlValue(kDampingEntry, com::Variant::Int(0));
+    // A refused entry left the box edited, and an edited box keeps its text
+    // against any value it is given: clear the edit first, so it starts at 0.
+    ResetControlHot(kEntryBox);
+    SetDtmControlValue(kDampingEntry, com::Variant::R4(0.0f));
   });
   return result;
 }
@@ -98,6 +101,15 @@ BOOL EnterValForSnsrDamping::OnSetActive() {
 void EnterValForSnsrDamping::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
   EnableOptionNext(*this);
   CVarnPDtmMethodPage::ProcessReadResponse(results);
+  // The entry's item is the page's own and holds nothing until the user enters
+  // a value: its empty read must not blank the 0 the page starts with.
+  RunGuarded("EnterValForSnsrDamping::ProcessReadResponse", [&] {
+    if (results.Find(kDampingEntry) == nullptr) return;
+    com::ComPtr<IDTMDataControl> box = GetDtmDataControlFromID(kEntryBox);
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    if (box && SUCCEEDED(box->get_Hot(&edited)) && edited == VARIANT_FALSE)
+      SetDtmControlValue(kDampingEntry, com::Variant::R4(0.0f));
+  });
 }
 
 int EnterValForSnsrDamping::HandleOKBtnClick() {

@@ -7,6 +7,7 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/spm/BlockChoiceSteps.h"
+#include "device/methods/spm/SpmCodes.h"
 #include "device/pages/PageRegistry.h"
 #include "platform/text/checked_format.h"
 
@@ -135,7 +136,7 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
   values.Add(DtmLib::ItemValue(kSpmCycleItem, com::Variant::Uint(static_cast<UINT>(cycle)).raw()));
   if (!WriteGroupOrAbort(*this, values, "AfteSPMLlearnsProcess::HandleOKBtnClick WriteItems Failed")) return 0;
   DtmLib::ItemResult written;
-  const DtmLib::StatusCode activeStatus = WriteItem(kSpmSwitchItem, com::Variant::Int(255).raw(), written);
+  const DtmLib::StatusCode activeStatus = WriteItem(kSpmSwitchItem, com::Variant::Int(spm::kSpmOn).raw(), written);
   if (DtmLib::IsFailedStatus(activeStatus)) {
     DTM_LOG_ERROR("AfteSPMLlearnsProcess::HandleOKBtnClick WriteItem tb3_spm_active Failed StatusCode : "
                   << activeStatus);
@@ -166,7 +167,7 @@ int SPMAlgAttemptToLearn::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SPMAlgAttemptToLearn::HandleOKBtnClick");
   const std::wstring item = WizardText(*this, L"userCommand");
   DtmLib::ItemResult written;
-  const DtmLib::StatusCode status = WriteItem(item, com::Variant::Int(2).raw(), written);
+  const DtmLib::StatusCode status = WriteItem(item, com::Variant::Int(spm::kUserCommandLearn).raw(), written);
   if (status < 0) {
     DTM_LOG_ERROR("SPMAlgAttemptToLearn::HandleOKBtnClick WriteItem " << DtmLib::WStringToString(item)
                                                                       << " Failed StatusCode : " << status);

@@ -3,6 +3,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/spm/SpmCodes.h"
 #include "device/pages/PageRegistry.h"
 
 namespace dtmvarn {
@@ -91,7 +92,7 @@ int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectBlockTagToBeMonitored::HandleOKBtnClick");
   EnablePageButton(kCancelButtonId, FALSE);
   DtmLib::ItemResult written;
-  const DtmLib::StatusCode status = WriteItem(kSpmActiveItem, com::Variant::Int(0).raw(), written);
+  const DtmLib::StatusCode status = WriteItem(kSpmActiveItem, com::Variant::Int(spm::kSpmOff).raw(), written);
   if (DtmLib::IsFailedStatus(status)) {
     DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick WriteItem tb3_spm_active Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
@@ -155,7 +156,7 @@ bool CheckAlgorithmActive(CVarnPDtmMethodPage& page, const std::wstring& nextPag
   }
   LONG command = 0;
   IntOfValue(result, command);
-  if (command > 2) return true;
+  if (command > spm::kLastRunningCommand) return true;
   if (DtmLib::DtmMethodPage* question = page.GetPage(kSpmAlgorithmActivePage)) question->_NextPage = nextPage;
   page.ActivatePage(kSpmAlgorithmActivePage);
   return false;

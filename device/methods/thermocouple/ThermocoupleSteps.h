@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "device/methods/thermocouple/ThermocoupleCodes.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "device/rules/FeaturePredicates.h"
 #include "platform/com/variant.h"
@@ -65,11 +66,8 @@ inline const SensorItems& SensorItemsOf(LONG sensor) { return sensor == 1 ? kSen
 inline constexpr wchar_t kActualMode[] = L"tb1_mode_blk_actual";
 
 // Device codes (a sensor not used: kSensorNotUsed of the device rules).
-inline constexpr LONG kDiagnosticActive = 2;
-inline constexpr LONG kDiagnosticOff = 1;
+// The list codes and status bits: ThermocoupleCodes.h.
 inline constexpr LONG kAutoMode = 8;
-inline constexpr LONG kOptionBit = 0x20;       // sensor 1's status: the device has the diagnostic
-inline constexpr LONG kCalculatingBit = 0x08;  // a baseline calculation is running
 // A primary-value status from this value on (Uncertain or Good) has a trigger level and baseline to show.
 inline constexpr LONG kUsableQuality = 64;
 

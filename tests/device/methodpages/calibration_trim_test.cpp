@@ -396,6 +396,49 @@ TEST_F(CalibrationTrimTest, TheActiveCalibratorIsRefusedWhileTheOtherSensorIsInU
   EXPECT_EQ(WritesOf(L"tb1_calibrator_mode"), (Lines{L"2", L"1"}));
 }
 
+// The page offers the choice it can take: "Off" while the other sensor is in
+// use (where "On" is refused), "On" otherwise; Next on the offered choice goes
+// on to the trim choice instead of coming back to the page.
+TEST_F(CalibrationTrimTest, TheCalibratorPageOffersOffWhileTheOtherSensorIsInUse) {
+  struct Case {
+    int sensor;
+    USHORT otherType;
+    int offered;
+    const wchar_t* written;
+  };
+  const Case cases[] = {{1, 128, SelectActiveCalibratorMode::kOffRadio, L"1"},
+                        {2, 103, SelectActiveCalibratorMode::kOffRadio, L"1"},
+                        {1, 0xFFFE, SelectActiveCalibratorMode::kOnRadio, L"2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sensor);
+    Close();
+    device_.Set(c.sensor == 1 ? L"tb1_sensor_type_2" : L"tb1_sensor_type_1", com::Variant::UI2(c.otherType));
+    device_.Set(c.sensor == 1 ? L"tb1_sensor_type_1" : L"tb1_sensor_type_2", com::Variant::UI2(103));
+    BlockIn(128);
+    Start();
+    Pick(c.sensor == 1 ? SelectSensorTrim::kSensor1Radio : SelectSensorTrim::kSensor2Radio);
+    Press(kNext);
+    Press(kNext);
+    ASSERT_EQ(ActiveName(), L"SelectActiveCalibratorMode");
+    const int other = c.offered == SelectActiveCalibratorMode::kOnRadio ? SelectActiveCalibratorMode::kOffRadio
+                                                                         : SelectActiveCalibratorMode::kOnRadio;
+    EXPECT_EQ(Active()->IsDlgButtonChecked(c.offered), BST_CHECKED);
+    EXPECT_EQ(Active()->IsDlgButtonChecked(other), BST_UNCHECKED);
+    if (c.offered == SelectActiveCalibratorMode::kOffRadio) {
+      // A refused "On" brings the page back with "Off" offered again.
+      Pick(SelectActiveCalibratorMode::kOnRadio);
+      Press(kNext);
+      Press(kNext);
+      ASSERT_EQ(ActiveName(), L"SelectActiveCalibratorMode");
+      EXPECT_EQ(Active()->IsDlgButtonChecked(SelectActiveCalibratorMode::kOffRadio), BST_CHECKED);
+    }
+    device_.accesses.clear();
+    Press(kNext);
+    EXPECT_EQ(ActiveName(), L"SelecWhichCalibrationPerform");
+    EXPECT_EQ(WritesOf(L"tb1_calibrator_mode"), Lines{c.written});
+  }
+}
+
 TEST_F(CalibrationTrimTest, ASecondSensorInTheSameRunUsesItsOwnItemsOnEveryPage) {
   device_.Set(L"tb1_sensor_type_2", com::Variant::UI2(128));
   device_.Set(L"tb1_primary_value_range_2_eu_0_r_2", com::Variant::R4(-50.0f));

@@ -21,7 +21,7 @@ std::string Picture(const std::string& name) {
   return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
 }
 
-// The start page, the block out of service, alert mode 2 (Alarm).
+// The start page, the block out of service, alert mode 2 (Alert).
 std::vector<std::string> ToTheThreshold() {
   return {"--look", "start", "--press", "Next", "--look", "out of service", "--press", "Next", "--wait", "1000",
           "--set",  "tb1_drift_alert=2", "--png", Picture("drift_alert_mode.png"), "--press", "Next"};

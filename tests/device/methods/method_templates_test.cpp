@@ -40,6 +40,7 @@ constexpr wchar_t kDataLabel[] = L"{55A88BB8-3953-4873-8070-FF5C51C955D6}";
 enum class Kind {
   Label,     // static label; text: its key ("" when the page sets the text)
   Number,    // text box for a number; text: its item
+  Scientific,  // text box for a coefficient, which also takes the scientific form ("-5.8e-7"); text: its item
   FreeText,  // text box for free text; text: its item
   List,      // drop-down list; text: its item
   Value,     // read-only data label (a unit)
@@ -70,6 +71,7 @@ struct Page {
 Control Label(UINT id, std::wstring key = L"") { return {id, Kind::Label, std::move(key)}; }
 Control Number(UINT id, std::wstring item = L"") { return {id, Kind::Number, std::move(item)}; }
 Control FreeText(UINT id, std::wstring item = L"") { return {id, Kind::FreeText, std::move(item)}; }
+Control Scientific(UINT id, std::wstring item) { return {id, Kind::Scientific, std::move(item)}; }
 Control List(UINT id, std::wstring item = L"") { return {id, Kind::List, std::move(item)}; }
 Control Radio(UINT id, std::wstring caption, bool shown = true) { return {id, Kind::Radio, std::move(caption), shown}; }
 
@@ -121,17 +123,17 @@ const std::vector<Page>& Pages() {
     p.push_back(Entry(9634, {FreeText(2109, L"tb1_sensor_cal_date_1"), Label(2111)}));
     p.push_back(Entry(9742, {Number(2109, L"tb1_drift_alert_damping"), Label(2111, L"EnterDriftAlertDamping_label"),
                              Label(2136, L"SEC")}));
-    p.push_back(Entry(9559, {Number(3159, L"tb1_sensor_config_1_r0_coeff"), Label(2111, L"Enter_R0_value_label")}));
-    p.push_back(Entry(9560, {Number(3160, L"tb1_sensor_config_2_r0_coeff"), Label(2111, L"Enter_R0_value_label")}));
-    p.push_back(Entry(9561, {Number(3150, L"alpha"), Label(2111, L"Enter_alpha_value_label")}));
-    p.push_back(Entry(9562, {Number(3158, L"delta"), Label(2111, L"Enter_delta_value_label")}));
-    p.push_back(Entry(9563, {Number(3153, L"beta"), Label(2111, L"Enter_beta_value_label")}));
-    p.push_back(Entry(9565, {Number(3151, L"tb1_sensor_config_1_a0_coeff"), Label(2111, L"Enter_A_value_label")}));
-    p.push_back(Entry(9566, {Number(3152, L"tb1_sensor_config_2_a0_coeff"), Label(2111, L"Enter_A_value_label")}));
-    p.push_back(Entry(9567, {Number(3154, L"tb1_sensor_config_1_b0_coeff"), Label(2111, L"Enter_B_value_label")}));
-    p.push_back(Entry(9568, {Number(3155, L"tb1_sensor_config_2_b0_coeff"), Label(2111, L"Enter_B_value_label")}));
-    p.push_back(Entry(9569, {Number(3156, L"tb1_sensor_config_1_c0_coeff"), Label(2111, L"Enter_C_value_label")}));
-    p.push_back(Entry(9570, {Number(3157, L"tb1_sensor_config_2_c0_coeff"), Label(2111, L"Enter_C_value_label")}));
+    p.push_back(Entry(9559, {Scientific(3159, L"tb1_sensor_config_1_r0_coeff"), Label(2111, L"Enter_R0_value_label")}));
+    p.push_back(Entry(9560, {Scientific(3160, L"tb1_sensor_config_2_r0_coeff"), Label(2111, L"Enter_R0_value_label")}));
+    p.push_back(Entry(9561, {Scientific(3150, L"alpha"), Label(2111, L"Enter_alpha_value_label")}));
+    p.push_back(Entry(9562, {Scientific(3158, L"delta"), Label(2111, L"Enter_delta_value_label")}));
+    p.push_back(Entry(9563, {Scientific(3153, L"beta"), Label(2111, L"Enter_beta_value_label")}));
+    p.push_back(Entry(9565, {Scientific(3151, L"tb1_sensor_config_1_a0_coeff"), Label(2111, L"Enter_A_value_label")}));
+    p.push_back(Entry(9566, {Scientific(3152, L"tb1_sensor_config_2_a0_coeff"), Label(2111, L"Enter_A_value_label")}));
+    p.push_back(Entry(9567, {Scientific(3154, L"tb1_sensor_config_1_b0_coeff"), Label(2111, L"Enter_B_value_label")}));
+    p.push_back(Entry(9568, {Scientific(3155, L"tb1_sensor_config_2_b0_coeff"), Label(2111, L"Enter_B_value_label")}));
+    p.push_back(Entry(9569, {Scientific(3156, L"tb1_sensor_config_1_c0_coeff"), Label(2111, L"Enter_C_value_label")}));
+    p.push_back(Entry(9570, {Scientific(3157, L"tb1_sensor_config_2_c0_coeff"), Label(2111, L"Enter_C_value_label")}));
     p.push_back(Entry(9573, {Number(3161, L"actualvalue"), Label(2111, L"Enter_A_value_label")}));
     p.push_back(Entry(9580, {Number(3148, L"tb1_user_2w_offset1"),
                              Label(2111, L"Enter_the_2_wire_offset_value_for_the_sensor_label"),
@@ -226,6 +228,7 @@ const wchar_t* ClassOf(Kind kind) {
   switch (kind) {
     case Kind::Label: return kStaticLabel;
     case Kind::Number:
+    case Kind::Scientific:
     case Kind::FreeText: return kTextBox;
     case Kind::List: return kComboBox;
     case Kind::Value: return kDataLabel;
@@ -309,6 +312,7 @@ TEST_F(MethodTemplateTest, EveryPageHoldsItsControlsWithTheirItemsKeysAndCaption
           EXPECT_EQ(Property(*item, L"backcolor"), L"-2147483633");  // button face
           break;
         case Kind::Number:
+        case Kind::Scientific:
         case Kind::FreeText:
           EXPECT_EQ(Property(*item, L"idtmdatacontrol_name"), c.text.empty() ? std::nullopt : std::optional(c.text));
           EXPECT_EQ(Property(*item, L"texttype"), c.kind == Kind::Number ? L"0" : L"3");

@@ -108,6 +108,30 @@ TEST_F(SpmDisplayScenarioTest, ThresholdsTheDeviceRefusesEndOnTheAbortPage) {
   EXPECT_TRUE(run.Logged("EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed"));
 }
 
+// The units type "None" is a code the transmitter takes: the entry is written
+// whole (units type, tag, empty units) and switched on, nothing is refused.
+TEST_F(SpmDisplayScenarioTest, DisplayThreeWithTheUnitsTypeNoneIsWrittenWholeAndSwitchedOn) {
+  const Scenario row{
+      "display 3 none",
+      kConfigureDisplay,
+      {},
+      ThroughProgress() + std::vector<std::string>{"--press", "3032", "--press", "Next", "--press", "3050", "--press",
+                                                   "Next", "--press", "Next", "--look", "custom", "--press", "Next",
+                                                   "--set", "tb2_custom_tag_3=TT3", "--press", "Next", "--look",
+                                                   "units type", "--set", "tb2_units_type_3=0", "--press", "Next",
+                                                   "--look", "end"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
+  EXPECT_EQ(run.looks[1].page, "CustomUnitsAndTags");
+  EXPECT_EQ(run.looks[2].page, "SelectCustomUnitsType");
+  EXPECT_EQ(run.looks[3].page, "DtmMethodMessage");  // "MethodCompletePage"
+  EXPECT_EQ(run.Writes(L"tb2_units_type_3").back(), "0");
+  EXPECT_EQ(run.Writes(L"tb2_custom_tag_3").back(), "0x5454332020");  // "TT3" blank-padded
+  EXPECT_EQ(run.Writes(L"tb2_display_param_sel"), std::vector<std::string>{"7"});
+  EXPECT_FALSE(MethodFailed(run)) << run.Transcript();
+}
+
 TEST_F(SpmDisplayScenarioTest, DisplayTwoGetsCustomUnitsAndItsBit) {
   const Scenario row{
       "display 2",

@@ -42,6 +42,31 @@ const std::vector<std::string> kSensor1OnWithTrigger = {
 
 class TcDiagnosticScenarioTest : public method_scenario::MethodScenarioTest {};
 
+// The option the method tests and the licence the screens show are one device
+// truth: the transmitter as shipped (its device options licence the diagnostic)
+// opens on the diagnostic, and one whose status lacks the option bit on the
+// notice.
+TEST_F(TcDiagnosticScenarioTest, TheShippedTransmitterHasTheOptionItsLicenceShows) {
+  const std::wstring notice =
+      L"The device does not have the thermocouple diagnostic option. Press Finish to close the method.";
+  struct Case {
+    std::vector<std::string> device;
+    const char* page;  // the class of the page
+    bool notice;
+  };
+  const Case cases[] = {{{"--sim", "tb1_sensor_type_1=108"}, "ConfigureTCResistance", false},
+                        {{"--sim", "tb1_sensor_type_1=108", "--sim", "tb1_tc_resistance_snsr1_tc_status=0"},
+                         "DtmMethodMessage", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const Outcome run = Run(Scenario{c.page, kThermocoupleDiagnostic, c.device, {"--look", "start"}});
+    ASSERT_EQ(run.code, 0) << run.Transcript();
+    ASSERT_EQ(run.looks.size(), 1u) << run.Transcript();
+    EXPECT_EQ(run.looks[0].page, c.page) << run.Transcript();
+    EXPECT_EQ(run.looks[0].message == notice, c.notice) << run.Transcript();
+  }
+}
+
 TEST_F(TcDiagnosticScenarioTest, InAutoTheWaitEndsWhenTheDeviceHasCalculatedTheBaseline) {
   const Scenario row{"auto", kThermocoupleDiagnostic, kLicensedThermocouple,
                      kSensor1OnWithTrigger +

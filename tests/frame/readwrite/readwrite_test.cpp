@@ -405,8 +405,10 @@ TEST_F(ItemWalkTest, EveryWritableDeviceItemTakesANewValue) {
       continue;  // written back unchanged by the first walk
     } else {
       double value = 0;
-      if (spec.member == nullptr && !parameter.values.empty()) {
-        value = parameter.values.back() != current ? parameter.values.back() : parameter.values.front();
+      // The codes a simple parameter, or a record member of its own list, accepts.
+      const std::vector<double>& accepted = spec.member != nullptr ? spec.member->values : parameter.values;
+      if (!accepted.empty()) {
+        value = accepted.back() != current ? accepted.back() : accepted.front();
         if (value == current) continue;  // one accepted value only
       } else if (spec.member == nullptr && (parameter.min || parameter.max)) {
         const double low = parameter.min.value_or(0);

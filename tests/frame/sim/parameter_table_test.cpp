@@ -5,6 +5,7 @@
 
 #include "frame/sim/FfEncoding.h"
 #include "frame/sim/ParameterTable.h"
+#include "frame/sim/Transmitter.h"
 #include "tests/frame/sim/SimFixture.h"
 
 using frame::sim::Access;
@@ -145,6 +146,15 @@ TEST(ParameterTable, RefusesInconsistentTables) {
       {table(L"<block prefix='tb1' startIndex='100' profile='1'>"
              L"<parameter index='0' name='BLOCK' structure='BLOCK' access='RW'/></block>"),
        L"lacks ST_REV"},
+      {table(header(L"tb1", 100) + L"<parameter index='4' name='M' structure='MODE' access='RW'>"
+                                   L"<memberValues member='NORMAL' values='1 2'/></parameter></block>"),
+       L"memberValues of unknown member"},
+      {table(header(L"tb1", 100) + L"<parameter index='4' name='M' structure='MODE' access='RW'>"
+                                   L"<memberValues member='TARGET' values='1 two'/></parameter></block>"),
+       L"not a number"},
+      {table(header(L"tb1", 100) + L"<parameter index='4' name='B' structure='BLOCK' access='RW'>"
+                                   L"<memberValues member='TAG' values='1'/></parameter></block>"),
+       L"numbers only"},
       {table(L""), L"no block"},
       {L"<deviceParameterTable/>", L"manufacturerId"},
       {L"<notATable/>", L"root element"},
@@ -155,6 +165,53 @@ TEST(ParameterTable, RefusesInconsistentTables) {
     EXPECT_FALSE(ParameterTable::LoadText(c.text, &error)) << Narrowed(c.reason);
     EXPECT_NE(error.find(c.reason), std::wstring::npos) << "expected '" << Narrowed(c.reason) << "' in: " << Narrowed(error);
   }
+}
+
+// A record member with a list of its own takes only the listed codes, whether
+// it is written alone or with its whole record; other members and the same
+// structure elsewhere take any value.
+TEST(ParameterTable, ARecordMemberWithItsListTakesOnlyItsCodes) {
+  const std::wstring text =
+      L"<deviceParameterTable manufacturerId='1' deviceType='2' deviceRevision='3'>"
+      L"<structure name='BLOCK'><member subIndex='1' name='TAG' type='String' size='4' access='RW'/></structure>"
+      L"<structure name='MODE'><member subIndex='1' name='TARGET' type='UInt8' size='1' access='RW'/>"
+      L"<member subIndex='2' name='ACTUAL' type='UInt8' size='1' access='R'/>"
+      L"<member subIndex='3' name='PERMITTED' type='UInt8' size='1' access='RW'/>"
+      L"<member subIndex='4' name='NORMAL' type='UInt8' size='1' access='RW'/></structure>"
+      L"<structure name='PAIR'><member subIndex='1' name='CODE' type='UInt8' size='1' access='RW'/>"
+      L"<member subIndex='2' name='LEVEL' type='UInt8' size='1' access='RW'/></structure>"
+      L"<block prefix='tb1' startIndex='100' profile='0x0119'>"
+      L"<parameter index='0' name='BLOCK' structure='BLOCK' access='RW'/>"
+      L"<parameter index='1' name='ST_REV' type='UInt16' size='2' access='R' initial='0'/>"
+      L"<parameter index='2' name='MODE_BLK' structure='MODE' access='RW' class='nonvolatile'>"
+      L"<init member='TARGET' value='8'/><init member='ACTUAL' value='8'/><init member='PERMITTED' value='136'/>"
+      L"</parameter>"
+      L"<parameter index='3' name='BLOCK_ERR' type='BitString16' size='2' access='R' initial='0'/>"
+      L"<parameter index='4' name='LISTED' structure='PAIR' access='RW'>"
+      L"<init member='CODE' value='1'/><memberValues member='CODE' values='1 2'/></parameter>"
+      L"<parameter index='5' name='FREE' structure='PAIR' access='RW'/>"
+      L"</block></deviceParameterTable>";
+  std::wstring error;
+  auto table = ParameterTable::LoadText(text, &error);
+  ASSERT_TRUE(table) << Narrowed(error);
+  frame::sim::Transmitter device{*table};
+  struct Case {
+    std::uint32_t index;
+    std::uint32_t subIndex;
+    std::vector<std::uint8_t> bytes;
+    bool taken;
+  };
+  const Case cases[] = {
+      {104, 1, {2}, true},      {104, 1, {3}, false},    {104, 1, {0}, false},
+      {104, 2, {77}, true},     // the member without a list
+      {104, 0, {1, 9}, true},   {104, 0, {5, 9}, false},  // the whole record
+      {105, 1, {3}, true},      // the same structure without a list
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.index) + "." + std::to_string(c.subIndex) + " = " + std::to_string(c.bytes[0]));
+    EXPECT_EQ(device.Write(c.index, c.subIndex, c.bytes).ok(), c.taken);
+  }
+  EXPECT_EQ(device.ItemNumber(L"tb1_listed_code").value_or(-1), 1);  // the last value taken
 }
 
 TEST(FfEncoding, EncodesTableTextsAsBusBytes) {

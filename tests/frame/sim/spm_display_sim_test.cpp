@@ -30,7 +30,7 @@ TEST(SpmDisplaySim, SpmIsSwitchedOnWith255AndOffWith0) {
     const wchar_t* value;
     bool taken;
   };
-  for (const Case c : {Case{L"255", true}, Case{L"0", true}, Case{L"1", true}, Case{L"2", false}, Case{L"254", false}}) {
+  for (const Case c : {Case{L"255", true}, Case{L"0", true}, Case{L"1", false}, Case{L"2", false}, Case{L"254", false}}) {
     SCOPED_TRACE(std::string(c.value, c.value + std::wcslen(c.value)));
     const auto result = WriteText(device, L"tb3_spm_active", c.value);
     EXPECT_EQ(result.ok(), c.taken);

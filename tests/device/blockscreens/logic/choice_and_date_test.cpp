@@ -49,6 +49,14 @@ TEST(RBStandardDateTime, AcceptsOnlyMonthDayYearHourMinuteSecond) {
       {L"4294967297/1/23 10:00:00", false},
       {L"99999999999999999999/1/23 10:00:00", false},
       {L"1 /2/3:4:5", false},           // the blank before the year
+      // Fields are read as the converter that writes them reads them (a sign counts): a negative
+      // field is refused, not written as its low byte (-1 as 255).
+      {L"01/01/09 -1:-5:-7", false},
+      {L"-1/01/09 10:00:00", false},
+      {L"01/-5/09 10:00:00", false},
+      {L"12/31/23 10:00:-1", false},
+      {L"12/31/-9 10:00:00", false},
+      {L"+1/+2/23 +3:+4:+5", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RBStandard::IsValidDateTime(c.text), c.valid) << std::wstring(c.text).c_str();

@@ -1,0 +1,21 @@
+// The device codes the statistical process monitoring set-up compares and writes.
+// Kept free of page code so that the data checks can hold them against the
+// lists of the items they belong to.
+#pragma once
+
+#include <cstdint>
+
+namespace dtmvarn::spm {
+
+// A channel's user command ("tb3_spmN_user_command"): 1 Detect, 2 Learn, 3 Idle.
+inline constexpr std::int32_t kUserCommandDetect = 1;
+inline constexpr std::int32_t kUserCommandLearn = 2;
+inline constexpr std::int32_t kUserCommandIdle = 3;
+// A command up to this one means the channel's algorithm runs (learning or detecting).
+inline constexpr std::int32_t kLastRunningCommand = kUserCommandLearn;
+
+// "tb3_spm_active": monitoring switched off while the set-up writes, on again after it.
+inline constexpr std::int32_t kSpmOff = 0;
+inline constexpr std::int32_t kSpmOn = 255;
+
+}  // namespace dtmvarn::spm
