@@ -1293,4 +1293,40 @@ TEST(DataConsistency, EveryKeyTheDeviceCodeAsksForIsDefined) {
   EXPECT_TRUE(problems.empty()) << problems.str();
 }
 
+// A choice shows the text of its value only through a choice list: a combo
+// box's item has an enumeration; the offline sensor block screen holds only
+// choice lists; and the hot backup switch is a choice wherever a screen shows it.
+TEST(DataConsistency, ChoicesShowAsChoiceLists) {
+  ASSERT_TRUE(Data().loaded());
+  ASSERT_NE(Library().module, nullptr);
+  const std::wstring comboBox = L"{B0FCA905-7C9A-4B4E-9C49-06B903B4610E}";
+  std::map<std::wstring, std::wstring> enumerationOf;
+  ForEach(L"dataItemSection/dataItem", [&](const ConfigurationElementDefinition& e) {
+    enumerationOf[e.GetName()] = e.GetAttribute(L"enumeration");
+  });
+  const std::set<std::wstring> choiceItems = {L"tb1_feature_enable"};
+  const std::set<std::int32_t> onlyChoices = {9738};
+  Problems problems;
+  for (const auto& item : choiceItems)
+    if (enumerationOf[item].empty()) problems.Add(N(item) + ": no enumeration");
+  for (std::int32_t templateId : TemplateIds()) {
+    const auto* dialog = platform::ui::FindDialogTemplate(Library().module, static_cast<UINT>(templateId));
+    if (dialog == nullptr) continue;
+    for (const auto& control : dialog->items) {
+      if (!control.hosted) continue;
+      std::wstring item;
+      for (const auto& [property, value] : control.properties)
+        if (Lower(property) == L"idtmdatacontrol_name") item = value;
+      if (item.empty() || !enumerationOf.count(item)) continue;
+      const std::string where = "template " + std::to_string(templateId) + " control " + std::to_string(control.id) +
+                                " (" + N(item) + ")";
+      const bool combo = Lower(control.text) == Lower(comboBox);
+      if (combo && enumerationOf[item].empty()) problems.Add(where + ": a choice list of an item without enumeration");
+      if ((onlyChoices.count(templateId) || choiceItems.count(item)) && !combo)
+        problems.Add(where + ": not a choice list");
+    }
+  }
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
 }  // namespace
