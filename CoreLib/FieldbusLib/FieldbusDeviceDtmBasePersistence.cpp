@@ -6,9 +6,11 @@
 //   NodeID, ThisNode, LinkID, SelectorID (VT_I2), DeviceID, DeviceTag,
 //   PdTag (VT_BSTR), SlaveAddress (VT_I2), OffLineData (VT_BSTR, empty
 //   without an offline data set), ChannelData (VT_BSTR, the ANSI INI text
-//   widened).
-// The VFD tag is not part of the record. A load takes the entries only once
-// all of them were read.
+//   widened), VfdTag (VT_BSTR).
+// A load takes the entries only once all of them were read. VfdTag came last
+// into the record: a record saved without it (it ends after ChannelData)
+// still loads and leaves the VFD tag as it was.
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -92,6 +94,7 @@ HRESULT FieldbusDeviceDtmBase::WriteToStream(DtmLib::PersistManager& manager) {
   }
   WriteText(manager, L"OffLineData", offlineXml);
   WriteText(manager, L"ChannelData", AnsiToWideText(_ChannelData));
+  WriteText(manager, L"VfdTag", _VfdTag);
   return S_OK;
 }
 
@@ -111,6 +114,12 @@ HRESULT FieldbusDeviceDtmBase::ReadFromStream(DtmLib::PersistManager& manager) {
   const SHORT slaveAddress = ReadShort(manager, L"SlaveAddress");
   const std::wstring offlineXml = ReadText(manager, L"OffLineData");
   std::string channelData = WideToAnsiText(ReadText(manager, L"ChannelData"));
+  std::optional<std::wstring> vfdTag;
+  try {
+    vfdTag = ReadText(manager, L"VfdTag");
+  } catch (const DtmLib::PersistError&) {
+    DTM_LOG_DEBUG("FieldbusDeviceDtmBase::ReadFromStream record without VfdTag: the VFD tag stays");
+  }
 
   // An empty entry was written without an offline data set: the current set
   // stays. A text that does not load is logged and leaves the set as it was.
@@ -127,6 +136,7 @@ HRESULT FieldbusDeviceDtmBase::ReadFromStream(DtmLib::PersistManager& manager) {
   _PdTag = std::move(pdTag);
   _SlaveAddress = slaveAddress;
   _ChannelData = std::move(channelData);
+  if (vfdTag) _VfdTag = std::move(*vfdTag);
   HandleInitializeChannel(DtmLib::ChannelInitializeLoaded);
   DTM_LOG_DEBUG("FieldbusDeviceDtmBase::ReadFromStream _DeviceTag = " << DtmLib::Narrow(_DeviceTag));
   return S_OK;
@@ -162,20 +172,24 @@ HRESULT FieldbusDeviceDtmBase::HandleSetApplicationData(const std::wstring& key,
   if (!vfdTag && !linkId && !selector) return DtmLib::CDeviceDtmBase::HandleSetApplicationData(key, value, result);
   if (value == nullptr) return E_POINTER;
   com::Variant copy(*value);
+  // A value that cannot be stored leaves the member as it was and is answered
+  // FALSE, so that the caller reports it instead of taking it as stored.
+  bool stored = false;
   if (vfdTag) {
     if (copy.vt() == VT_BSTR || SUCCEEDED(copy.ChangeType(VT_BSTR))) {
       _VfdTag = com::BstrToWString(copy.raw().bstrVal);
+      stored = true;
     } else {
       DTM_LOG_ERROR("FieldbusDeviceDtmBase::HandleSetApplicationData PARAM_VFD_TAG value is not a text");
     }
   } else if (SUCCEEDED(copy.ChangeType(VT_I2))) {
     (linkId ? _LinkID : _SelectorID) = copy.raw().iVal;
+    stored = true;
   } else {
-    // The member keeps its value.
     DTM_LOG_ERROR("FieldbusDeviceDtmBase::HandleSetApplicationData " << DtmLib::Narrow(key)
                                                                      << " value is not a 16-bit integer");
   }
-  if (result != nullptr) *result = VARIANT_TRUE;
+  if (result != nullptr) *result = stored ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
 

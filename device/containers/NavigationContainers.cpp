@@ -8,6 +8,10 @@ HRESULT CNavigationContainer::UpdateRegistry(BOOL registerClass) {
   return UpdateContainerRegistry(kNavigationContainerRegistration, registerClass);
 }
 
+void CNavigationContainer::RegisterPostProcessors() {
+  AddPostProcessor(L"SensorMismatchgroupPostProcessor", SensorMismatchgroupPostProcessor::GetThisClass());
+}
+
 HRESULT CNavigationContainerOne::UpdateRegistry(BOOL registerClass) {
   return UpdateContainerRegistry(kNavigationContainerOneRegistration, registerClass);
 }

@@ -36,6 +36,10 @@ class CNavigationContainer : public DtmLib::NavigationContainerImpl<CNavigationC
 
   CNavigationContainer() { _NavigationControlId = kNavigationControlId; }
   static HRESULT UpdateRegistry(BOOL registerClass);
+  // "SensorMismatchgroupPostProcessor" of the device library: the sensor
+  // configuration screen of the navigation shows a sensor's coefficient group
+  // only for a sensor type that takes coefficients.
+  void RegisterPostProcessors() override;
 };
 
 class CNavigationContainerOne

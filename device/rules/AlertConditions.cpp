@@ -114,7 +114,10 @@ int Decide(const wchar_t* maskItem, const Rule& rule, Inputs& in) {
     return Any(mask, rule.group) && !Any(detailed, kHotBackupActive) ? kAlertActive : kAlertNotActive;
   }
   if (rule.detail == Detail::MonitorBitGuarded) {
-    // The third monitor is decided only from results that are all present.
+    // The third monitor is decided only from results that are all present; a
+    // present input that failed still makes it undecidable, as for the others.
+    for (const wchar_t* name : {maskItem, rule.item, kSimulation})
+      if (in.Holds(name)) in.Int(name);
     if (!in.Holds(maskItem) || !in.Holds(rule.item) || !in.Holds(kSimulation)) return kAlertNotActive;
   }
 

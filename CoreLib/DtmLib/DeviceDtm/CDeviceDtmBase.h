@@ -591,6 +591,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   void ApplyUseCaseBookkeeping(IDtmContainerControl* container, const char* caller, std::wstring& mode);
   // The navigation flags and handles after a close (closing) or a release.
   void ApplyNavigationBookkeeping(bool closing, const std::wstring& mode);
+  // _OnlineNavigationOpen from what is open: true while a registered user
+  // interface of an online-only use case (screen, navigation or method) is.
+  void UpdateOnlineUiOpen();
 
   // Reads "SimulateIOInProgress" from the registry key into
   // _SimulateIOInProgress (kept when the value cannot be read); returns it.

@@ -222,11 +222,9 @@ HRESULT CDeviceDtmBase::ResolveActiveXUseCase(BSTR functionCallXml, BSTR* out, b
   const std::wstring progId = useCase->GetProgId();
   if (forProgId) {
     _OperationalMode = mode;
-    if (mode == L"Offline") {
-      _OfflineNavigationOpen = true;
-    } else if (mode == L"Online") {
-      _OnlineNavigationOpen = true;
-    }
+    // Whether an online user interface is open follows its registration and
+    // its close (UpdateOnlineUiOpen), not this look-up.
+    if (mode == L"Offline") _OfflineNavigationOpen = true;
   }
   const bool refused = mode != L"OfflineOnline" && ((_ConnectionStatus == kConnectionConnected && mode == L"Offline") ||
                                                     (_ConnectionStatus == kConnectionNotConnected && mode == L"Online"));

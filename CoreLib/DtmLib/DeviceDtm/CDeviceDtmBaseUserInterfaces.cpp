@@ -148,6 +148,7 @@ HRESULT CDeviceDtmBase::RegisterActiveX(IDispatch* container, BSTR invokeId) {
   }
   _ContainerMap[id] = control;
   if (!IsDtmOwnHostInvokeId(id)) _OpenContainerMap[id] = control.get();
+  UpdateOnlineUiOpen();
   return S_OK;
 }
 
@@ -174,6 +175,27 @@ void CDeviceDtmBase::ApplyUseCaseBookkeeping(IDtmContainerControl* container, co
   }
   DTM_LOG_DEBUG(caller << " method count= " << static_cast<int>(_MethodCount));
   DTM_LOG_DEBUG(caller << " screen count= " << static_cast<int>(_ScreenCount));
+}
+
+void CDeviceDtmBase::UpdateOnlineUiOpen() {
+  bool open = false;
+  for (const auto& [id, container] : _OpenContainerMap) {
+    if (container == nullptr) continue;
+    INT functionId = 0;
+    if (FAILED(container->GetFunctionId(&functionId))) continue;
+    try {
+      const std::wstring name = _ConfigurationHelper.GetUseCaseNameByID(std::to_wstring(functionId));
+      if (name.empty()) continue;
+      UseCaseDefinition* useCase = _ConfigurationHelper.GetUseCaseDefinition(name);
+      if (useCase != nullptr && useCase->GetOperationalMode() == L"Online") {
+        open = true;
+        break;
+      }
+    } catch (const com::ComError& e) {
+      DTM_LOG_ERROR("CDeviceDtmBase::UpdateOnlineUiOpen use case of " << functionId << " not found hr = " << e.Error());
+    }
+  }
+  _OnlineNavigationOpen = open;
 }
 
 void CDeviceDtmBase::ApplyNavigationBookkeeping(bool closing, const std::wstring& mode) {
@@ -225,6 +247,7 @@ LONG CDeviceDtmBase::CloseActiveXByInvokeIDInternal(const std::wstring& invokeId
     if (container) ApplyUseCaseBookkeeping(container.get(), "CDeviceDtmBase::CloseActiveXByInvokeID", mode);
   }
   ApplyNavigationBookkeeping(true, mode);
+  UpdateOnlineUiOpen();
   return 0;
 }
 
@@ -280,6 +303,7 @@ HRESULT CDeviceDtmBase::ReleaseActiveX(BSTR invokeId) {
     }
   }
   ApplyNavigationBookkeeping(false, mode);
+  UpdateOnlineUiOpen();
   return S_OK;
 }
 

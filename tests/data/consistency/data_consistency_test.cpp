@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -247,6 +248,15 @@ void ForEach(const wchar_t* path, const std::function<void(const ConfigurationEl
 
 bool IsLiteralFormat(const std::wstring& text) { return text.find(L'%') != std::wstring::npos; }
 
+// Whether the screen of that name builds its controls from its processItem.
+bool IsLaunchScreen(const std::wstring& screen) {
+  bool launch = false;
+  ForEach(L"screenSection/screen", [&](const ConfigurationElementDefinition& e) {
+    if (e.GetName() == screen && e.GetAttribute(L"type") == L"LabelLaunchScreen") launch = true;
+  });
+  return launch;
+}
+
 TEST(DataConsistency, ConfigurationLoadsWithEverySection) {
   ASSERT_TRUE(Data().loaded());
   for (const wchar_t* section :
@@ -274,6 +284,8 @@ TEST(DataConsistency, EveryNameTheConfigurationGivesIsDefined) {
       if (std::wstring(rule.attribute) == L"processItem" && element.GetName() == L"ReadBlockTags" &&
           value == L"display")
         return;
+      // A launch screen takes its processItem as an enumeration and a button mode (checked below).
+      if (std::wstring(rule.attribute) == L"processItem" && IsLaunchScreen(element.GetName())) return;
       if (!Data().Defines(rule.kind, value)) {
         problems.Add(N(rule.path) + " \"" + N(element.GetName()) + "\" " + N(rule.attribute) + "=\"" + N(value) +
                      "\": no " + KindName(rule.kind));
@@ -627,7 +639,7 @@ TEST(DataConsistency, DefaultChannelConfigurationNamesConfiguredModulesAndOption
   EXPECT_GT(modules, 0);
 }
 
-TEST(DataConsistency, FunctionListsHaveLabelsAndTheOfflineListsAreSubsets) {
+TEST(DataConsistency, FunctionListsHaveLabelsAndAgreeWithEachOther) {
   ASSERT_TRUE(Data().loaded());
   auto load = [](const char* file, std::map<std::wstring, std::wstring>& functions, Problems& problems) {
     xml::Document doc;
@@ -654,10 +666,18 @@ TEST(DataConsistency, FunctionListsHaveLabelsAndTheOfflineListsAreSubsets) {
   load("DTMFunctions.xml", online, problems);
   load("DTMFunctionsOffLine.xml", offline, problems);
   load("DTMFunctionsInvalidDevice.xml", invalid, problems);
-  for (const auto* subset : {&offline, &invalid}) {
-    for (const auto& [id, label] : *subset) {
-      if (!online.count(id)) problems.Add("function " + N(id) + " is not in the online list");
-    }
+  // What opens in both states is offered in both; the invalid-device list is
+  // a part of the online one.
+  std::map<std::wstring, std::wstring> modeById;
+  ForEach(L"useCaseSection/useCase", [&](const ConfigurationElementDefinition& u) {
+    modeById[u.GetAttribute(L"id")] = u.GetAttribute(L"operationalMode");
+  });
+  for (const auto& [id, label] : offline) {
+    if (modeById[id] == L"OfflineOnline" && !online.count(id))
+      problems.Add("function " + N(id) + " opens online but is not in the online list");
+  }
+  for (const auto& [id, label] : invalid) {
+    if (!online.count(id)) problems.Add("function " + N(id) + " is not in the online list");
   }
   EXPECT_TRUE(problems.empty()) << problems.str();
 }
@@ -933,6 +953,11 @@ TEST(DataConsistency, TemplatesOfRegisteredPagesExistWithTheControlIdsTheirCodeU
   EXPECT_TRUE(problems.empty()) << problems.str();
 }
 
+// A text written as a language key: one word joined by underscores.
+bool LooksLikeKey(const std::wstring& text) {
+  return text.find(L'_') != std::wstring::npos && text.find(L' ') == std::wstring::npos;
+}
+
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
   return text;
@@ -969,6 +994,9 @@ TEST(DataConsistency, EveryItemAndKeyATemplateNamesIsDefined) {
         } else if ((name == L"idtmcontrol_name" && isLabel) || name == L"idtmcontrol_caption" ||
                    name == L"idtmdatacontrol_caption") {
           kind = Kind::StringKey;
+        } else if ((name == L"idtmdatacontrolcaption_text" || name == L"tooltiptext") && LooksLikeKey(value)) {
+          // These take a text as it stands or a language key; a key left undefined shows raw.
+          kind = Kind::StringKey;
         } else {
           continue;
         }
@@ -977,6 +1005,327 @@ TEST(DataConsistency, EveryItemAndKeyATemplateNamesIsDefined) {
     }
   }
   EXPECT_GT(read, 0) << "no template of the library was found";
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// ---- Functions: every function id the data names, and what opens it ----
+
+std::map<std::wstring, const ConfigurationElementDefinition*> UseCasesById() {
+  std::map<std::wstring, const ConfigurationElementDefinition*> byId;
+  ForEach(L"useCaseSection/useCase", [&](const ConfigurationElementDefinition& u) { byId[u.GetAttribute(L"id")] = &u; });
+  return byId;
+}
+
+std::set<std::wstring> UseCaseNames() {
+  std::set<std::wstring> names;
+  ForEach(L"useCaseSection/useCase", [&](const ConfigurationElementDefinition& u) { names.insert(u.GetName()); });
+  return names;
+}
+
+// The templates of the library that pages and the tests above read.
+std::set<std::int32_t> TemplateIds() {
+  std::set<std::int32_t> ids = {2004, 2022, 7012, 7015};
+  for (const auto& row : page_table::kPages)
+    if (row.dialogId > 0) ids.insert(row.dialogId);
+  return ids;
+}
+
+// A function id and where the data names it.
+struct NamedFunction {
+  std::string where;
+  std::wstring id;
+};
+
+// Every function id that alerts and the controls of the templates (launch
+// buttons, picture buttons, launch labels) name.
+std::vector<NamedFunction> FunctionIdsNamedByData() {
+  std::vector<NamedFunction> named;
+  ForEach(L"alertSection/alertGroup/alert", [&](const ConfigurationElementDefinition& a) {
+    const std::wstring id = a.GetAttribute(L"functionId");
+    if (!id.empty()) named.push_back({"alert " + N(a.GetName()), id});
+  });
+  for (std::int32_t templateId : TemplateIds()) {
+    const auto* dialog = platform::ui::FindDialogTemplate(Library().module, static_cast<UINT>(templateId));
+    if (dialog == nullptr) continue;
+    for (const auto& control : dialog->items) {
+      if (!control.hosted) continue;
+      for (const auto& [property, value] : control.properties) {
+        if (Lower(property) == L"idtmcontrol_functionid" && !value.empty() && value != L"0")
+          named.push_back({"template " + std::to_string(templateId) + " control " + std::to_string(control.id), value});
+      }
+    }
+  }
+  return named;
+}
+
+// The functions of one of the DTM's function lists: id -> label.
+std::map<std::wstring, std::wstring> FunctionList(const char* file) {
+  std::map<std::wstring, std::wstring> functions;
+  xml::Document doc;
+  if (!doc.load(platform::Widen(kDataFolder + file))) return functions;
+  doc.setProperty(L"SelectionNamespaces", L"xmlns:x='x-schema:DTMFunctionsSchema.xml'");
+  for (const auto& f : doc.selectNodes(L"//x:Function"))
+    functions[f.getAttribute(L"functionId").value_or(L"")] = f.getAttribute(L"label").value_or(L"");
+  return functions;
+}
+
+// A launch, picture or alert button that names a function no use case
+// defines opens nothing; a menu item that names no use case shows nothing.
+TEST(DataConsistency, EveryFunctionIdTheDataNamesOpensAUseCase) {
+  ASSERT_TRUE(Data().loaded());
+  ASSERT_NE(Library().module, nullptr);
+  const auto useCases = UseCasesById();
+  const auto names = UseCaseNames();
+  Problems problems;
+  const auto named = FunctionIdsNamedByData();
+  EXPECT_FALSE(named.empty());
+  for (const auto& [where, id] : named) {
+    if (!useCases.count(id)) problems.Add(where + ": function " + N(id) + " is no use case");
+  }
+  for (const wchar_t* path : {L"navigationSection/menuGroup/menuItem", L"navigationSection/menuGroup/menuItem/menuItem",
+                              L"offlineNavigationSection/menuGroup/menuItem",
+                              L"offlineNavigationSection/menuGroup/menuItem/menuItem"}) {
+    ForEach(path, [&](const ConfigurationElementDefinition& item) {
+      if (!names.count(item.GetName())) problems.Add(N(path) + " \"" + N(item.GetName()) + "\": no use case of that name");
+    });
+  }
+  for (const char* file : {"DTMFunctions.xml", "DTMFunctionsOffLine.xml", "DTMFunctionsInvalidDevice.xml"}) {
+    for (const auto& [id, label] : FunctionList(file)) {
+      if (!useCases.count(id)) problems.Add(std::string(file) + ": function " + N(id) + " is no use case");
+    }
+  }
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// A function list offers what opens in the connection state it is given
+// for: the online list no offline-only use case, the offline list and the
+// offline navigation no online-only one, the online navigation no offline-only one.
+TEST(DataConsistency, FunctionListsAndMenusOfferWhatOpensInTheirState) {
+  ASSERT_TRUE(Data().loaded());
+  const auto useCases = UseCasesById();
+  std::map<std::wstring, std::wstring> modeByName;
+  for (const auto& [id, useCase] : useCases) modeByName[useCase->GetName()] = useCase->GetAttribute(L"operationalMode");
+  Problems problems;
+  struct List {
+    const char* file;
+    const wchar_t* refused;  // the operational mode this state does not open
+  };
+  for (const List& list : {List{"DTMFunctions.xml", L"Offline"}, List{"DTMFunctionsOffLine.xml", L"Online"}}) {
+    for (const auto& [id, label] : FunctionList(list.file)) {
+      auto it = useCases.find(id);
+      if (it != useCases.end() && it->second->GetAttribute(L"operationalMode") == list.refused)
+        problems.Add(std::string(list.file) + ": function " + N(id) + " \"" + N(label) + "\" only opens " +
+                     (std::wstring(list.refused) == L"Online" ? "online" : "offline"));
+    }
+  }
+  struct Menu {
+    const wchar_t* section;
+    const wchar_t* refused;
+  };
+  for (const Menu& menu : {Menu{L"navigationSection", L"Offline"}, Menu{L"offlineNavigationSection", L"Online"}}) {
+    for (const std::wstring tail : {L"/menuGroup/menuItem", L"/menuGroup/menuItem/menuItem"}) {
+      const std::wstring path = menu.section + tail;
+      ForEach(path.c_str(), [&](const ConfigurationElementDefinition& item) {
+        auto mode = modeByName.find(item.GetName());
+        if (mode != modeByName.end() && mode->second == menu.refused)
+          problems.Add(N(menu.section) + " \"" + N(item.GetName()) + "\": its use case does not open there");
+      });
+    }
+  }
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// An alert's button opens the function its caption names: the caption's
+// text is the label text of the use case it launches.
+TEST(DataConsistency, AlertButtonsOpenTheFunctionTheirCaptionNames) {
+  ASSERT_TRUE(Data().loaded());
+  const auto useCases = UseCasesById();
+  auto text = [](const std::wstring& key) {
+    auto it = Data().texts().find(key);
+    return it == Data().texts().end() ? key : it->second;
+  };
+  Problems problems;
+  int buttons = 0;
+  ForEach(L"alertSection/alertGroup/alert", [&](const ConfigurationElementDefinition& alert) {
+    if (alert.GetAttribute(L"controlType") != L"Button") return;
+    ++buttons;
+    const std::wstring caption = text(alert.GetAttribute(L"controlName"));
+    auto useCase = useCases.find(alert.GetAttribute(L"functionId"));
+    if (useCase == useCases.end()) {
+      problems.Add(N(alert.GetName()) + ": \"" + N(caption) + "\" opens no use case");
+    } else if (text(useCase->second->GetAttribute(L"label")) != caption) {
+      problems.Add(N(alert.GetName()) + ": \"" + N(caption) + "\" opens \"" +
+                   N(text(useCase->second->GetAttribute(L"label"))) + "\"");
+    }
+  });
+  EXPECT_GT(buttons, 0);
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// A launch screen's processItem is an enumeration, "/" and "radio" or
+// "check"; a radio group also sets the item named like its enumeration; and
+// every launch screen is a tab of a use case that a function list or a menu opens.
+TEST(DataConsistency, LaunchScreensNameTheirEnumerationAndAreReachable) {
+  ASSERT_TRUE(Data().loaded());
+  std::set<std::wstring> launchScreens;
+  ForEach(L"screenSection/screen", [&](const ConfigurationElementDefinition& e) {
+    if (e.GetAttribute(L"type") == L"LabelLaunchScreen") launchScreens.insert(e.GetName());
+  });
+  ASSERT_FALSE(launchScreens.empty());
+  std::set<std::wstring> opened;  // use case names a function list or a menu opens
+  const auto useCases = UseCasesById();
+  for (const char* file : {"DTMFunctions.xml", "DTMFunctionsOffLine.xml"}) {
+    for (const auto& [id, label] : FunctionList(file)) {
+      if (auto it = useCases.find(id); it != useCases.end()) opened.insert(it->second->GetName());
+    }
+  }
+  for (const wchar_t* path : {L"navigationSection/menuGroup/menuItem", L"navigationSection/menuGroup/menuItem/menuItem",
+                              L"offlineNavigationSection/menuGroup/menuItem",
+                              L"offlineNavigationSection/menuGroup/menuItem/menuItem"}) {
+    ForEach(path, [&](const ConfigurationElementDefinition& item) { opened.insert(item.GetName()); });
+  }
+  Problems problems;
+  std::set<std::wstring> reached;
+  ForEach(L"useCaseSection/useCase", [&](const ConfigurationElementDefinition& useCase) {
+    for (auto* info : useCase.GetChildren()) {
+      if (Tag(*info) != L"screenInfo" || !launchScreens.count(info->GetName())) continue;
+      const std::string where = N(useCase.GetName()) + "/" + N(info->GetName());
+      const std::wstring value = info->GetAttribute(L"processItem");
+      const auto slash = value.find(L'/');
+      if (slash == std::wstring::npos) {
+        problems.Add(where + ": processItem \"" + N(value) + "\" is no enumeration/mode");
+        continue;
+      }
+      const std::wstring enumeration = value.substr(0, slash);
+      const std::wstring mode = value.substr(slash + 1);
+      if (!Data().Defines(Kind::Enumeration, enumeration)) problems.Add(where + ": no enumeration " + N(enumeration));
+      if (mode != L"radio" && mode != L"check") problems.Add(where + ": mode \"" + N(mode) + "\"");
+      if (mode == L"radio" && !Data().Defines(Kind::Item, enumeration))
+        problems.Add(where + ": the radio group sets no data item " + N(enumeration));
+      if (opened.count(useCase.GetName())) reached.insert(info->GetName());
+    }
+  });
+  for (const auto& screen : launchScreens)
+    if (!reached.count(screen)) problems.Add("launch screen " + N(screen) + " is opened by no function or menu");
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// The dependent-choice screens rebuild a choice list when a selector item
+// changes in a read response: the screen's reads (its controls' items and
+// its subscription) must carry every selector its watches take, or the list
+// never follows.
+TEST(DataConsistency, ScreensReadTheSelectorsTheirChoiceListsFollow) {
+  ASSERT_TRUE(Data().loaded());
+  ASSERT_NE(Library().module, nullptr);
+  struct Watched {
+    const wchar_t* screen;
+    std::int32_t templateId;
+    std::vector<std::wstring> selectors;
+  };
+  const std::vector<std::wstring> sensorTypes = {L"tb1_sensor_type_1", L"tb1_sensor_type_2"};
+  std::vector<Watched> table = {
+      {L"TBStandard", 9696, sensorTypes},   {L"TBStandardOne", 9697, sensorTypes}, {L"Sensor1", 9615, sensorTypes},
+      {L"Sensor1Page", 9666, sensorTypes},  {L"Sensor2", 9669, sensorTypes},       {L"Sensor2Page", 9668, sensorTypes},
+      {L"Sensor1Info", 9699, {L"tb1_sensor_type_1"}}, {L"Sensor2Info", 9700, {L"tb1_sensor_type_2"}},
+      {L"InvalidConfig", 9701, {L"tb1_sensor_type_1", L"tb1_sensor_type_2", L"tb1_mode_blk_target_static"}},
+      {L"Display", 9648, {L"tb2_blk_type_1", L"tb2_blk_type_2", L"tb2_blk_type_3", L"tb2_blk_type_4"}},
+      {L"LCDCustom", 9664, {L"tb2_blk_type_1", L"tb2_blk_type_2", L"tb2_blk_type_3", L"tb2_blk_type_4"}},
+  };
+  const wchar_t* monitorScreens[] = {L"ConfigureMonitor1", L"ConfigureMonitor2", L"ConfigureMonitor3", L"ConfigureMonitor4"};
+  const wchar_t* channelScreens[] = {L"SPMChannel1", L"SPMChannel2", L"SPMChannel3", L"SPMChannel4"};
+  for (int n = 0; n < 4; ++n) {
+    const std::wstring selector = L"tb3_spm" + std::to_wstring(n + 1) + L"_block_type";
+    table.push_back({monitorScreens[n], 9643 + n, {selector}});
+    table.push_back({channelScreens[n], 9650 + n, {selector}});
+  }
+  Problems problems;
+  for (const Watched& w : table) {
+    std::set<std::wstring> read;
+    const auto* dialog = platform::ui::FindDialogTemplate(Library().module, static_cast<UINT>(w.templateId));
+    if (dialog == nullptr) {
+      problems.Add(N(w.screen) + ": template " + std::to_string(w.templateId) + " is not in the library");
+      continue;
+    }
+    for (const auto& control : dialog->items) {
+      for (const auto& [property, value] : control.properties)
+        if (Lower(property) == L"idtmdatacontrol_name") read.insert(value);
+    }
+    bool found = false;
+    ForEach(L"screenSection/screen", [&](const ConfigurationElementDefinition& screen) {
+      if (screen.GetName() != w.screen) return;
+      found = true;
+      for (auto* items : screen.GetChildren()) {
+        if (items == nullptr || Tag(*items) != L"subscriptionItems") continue;
+        for (auto* item : items->GetChildren()) read.insert(item->GetName());
+      }
+    });
+    if (!found) problems.Add(N(w.screen) + ": no screen entry");
+    for (const auto& selector : w.selectors)
+      if (!read.count(selector)) problems.Add(N(w.screen) + ": its reads never carry " + N(selector));
+  }
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// Every language key the device's code asks for by name (messages of the
+// pages and methods, abort texts) is defined: an undefined key is shown raw.
+TEST(DataConsistency, EveryKeyTheDeviceCodeAsksForIsDefined) {
+  ASSERT_TRUE(Data().loaded());
+  const std::regex call(
+      R"re((GetLocalizedString|GetString|SetMessage|ShowAbortMessage|ShowAbortMessageReturnToAuto)\(\s*L"([^"]+)")re");
+  Problems problems;
+  int keys = 0;
+  for (const char* folder : {"device", "CoreLib/DtmLib/Gui"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(DTM_SOURCE_DIR) + "/" + folder)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string source = text.str();
+      for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) {
+        ++keys;
+        const std::wstring key = platform::Widen((*it)[2].str());
+        if (!Data().Defines(Kind::StringKey, key))
+          problems.Add(entry.path().filename().string() + ": " + (*it)[1].str() + " asks for the undefined key " + N(key));
+      }
+    }
+  }
+  EXPECT_GT(keys, 0) << "no call with a literal key was found";
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// A choice shows the text of its value only through a choice list: a combo
+// box's item has an enumeration; the offline sensor block screen holds only
+// choice lists; and the hot backup switch is a choice wherever a screen shows it.
+TEST(DataConsistency, ChoicesShowAsChoiceLists) {
+  ASSERT_TRUE(Data().loaded());
+  ASSERT_NE(Library().module, nullptr);
+  const std::wstring comboBox = L"{B0FCA905-7C9A-4B4E-9C49-06B903B4610E}";
+  std::map<std::wstring, std::wstring> enumerationOf;
+  ForEach(L"dataItemSection/dataItem", [&](const ConfigurationElementDefinition& e) {
+    enumerationOf[e.GetName()] = e.GetAttribute(L"enumeration");
+  });
+  const std::set<std::wstring> choiceItems = {L"tb1_feature_enable"};
+  const std::set<std::int32_t> onlyChoices = {9738};
+  Problems problems;
+  for (const auto& item : choiceItems)
+    if (enumerationOf[item].empty()) problems.Add(N(item) + ": no enumeration");
+  for (std::int32_t templateId : TemplateIds()) {
+    const auto* dialog = platform::ui::FindDialogTemplate(Library().module, static_cast<UINT>(templateId));
+    if (dialog == nullptr) continue;
+    for (const auto& control : dialog->items) {
+      if (!control.hosted) continue;
+      std::wstring item;
+      for (const auto& [property, value] : control.properties)
+        if (Lower(property) == L"idtmdatacontrol_name") item = value;
+      if (item.empty() || !enumerationOf.count(item)) continue;
+      const std::string where = "template " + std::to_string(templateId) + " control " + std::to_string(control.id) +
+                                " (" + N(item) + ")";
+      const bool combo = Lower(control.text) == Lower(comboBox);
+      if (combo && enumerationOf[item].empty()) problems.Add(where + ": a choice list of an item without enumeration");
+      if ((onlyChoices.count(templateId) || choiceItems.count(item)) && !combo)
+        problems.Add(where + ": not a choice list");
+    }
+  }
   EXPECT_TRUE(problems.empty()) << problems.str();
 }
 

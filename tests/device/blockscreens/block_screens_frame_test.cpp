@@ -60,7 +60,7 @@ const Tab kTabs[] = {
     {"ConfigureMonitor4", "Monitor 4", 3}, {"SPMChannel1", "SPM 1", 3}, {"SPMChannel2", "SPM 2", 3},
     {"SPMChannel3", "SPM 3", 3}, {"SPMChannel4", "SPM 4", 3}, {"Display", "Display", 5}, {"Sensor1", "Sensor 1", 4},
     {"Sensor1Page", "Sensor 1", 4}, {"Sensor2", "Sensor 2", 4}, {"Sensor2Page", "Sensor 2", 4},
-    {"Sensor1Info", "Sensor 1", 1}, {"Sensor2Info", "Sensor 2", 1}, {"InvalidConfig", "Invalid Configuration", 4},
+    {"Sensor1Info", "Sensor 1", 1}, {"Sensor2Info", "Sensor 2", 1}, {"InvalidConfig", "Sensor Configuration", 4},
     {"WriteLockChoice", "Write Lock", 0}, {"GrantFlags", "Grant", 0}, {"ShortFlags", "Grant", 0},
 };
 

@@ -211,6 +211,7 @@ TEST(AlertConditions, FailedInputsAreNotEvaluable) {
     const wchar_t* condition;
     const wchar_t* failed;
     DtmLib::StatusCode status;
+    const wchar_t* missing = nullptr;  // an input the response does not carry
   } cases[] = {
       {"detailed status timed out", L"FailedAlertSensor1Failure1", kDet, Status::kTimeout},
       {"mask with a warning", L"FailedAlertSensor1Failure1", L"rb_fd_failed_active", Status::kNoReadConverter},
@@ -218,11 +219,19 @@ TEST(AlertConditions, FailedInputsAreNotEvaluable) {
        Status::kCommunicationError},
       {"guarded simulation negative", L"FailedAlertProcessMonitoringAnomalyDetected9", kSim, Status::kGeneralFailure},
       {"hot backup selection failed", L"FailedAlertHotBackup", L"isel_select_type", Status::kTimeout},
+      {"guarded mask failed, monitor status missing", L"FailedAlertProcessMonitoringAnomalyDetected7",
+       L"rb_fd_failed_active", Status::kTimeout, L"tb3_spm3_status"},
+      {"guarded simulation failed, monitor status missing", L"FailedAlertProcessMonitoringAnomalyDetected9", kSim,
+       Status::kGeneralFailure, L"tb3_spm3_status"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto results = Results({{L"rb_fd_failed_active", 0x1FF}, {kSim, 1}, {kDet, 0}, {L"tb3_spm3_status", 0},
-                            {L"isel_select_type", 0}});
+    IntInputs inputs;
+    for (const auto& input : IntInputs{{L"rb_fd_failed_active", 0x1FF}, {kSim, 1}, {kDet, 0}, {L"tb3_spm3_status", 0},
+                                       {L"isel_select_type", 0}}) {
+      if (c.missing == nullptr || std::wstring(c.missing) != input.first) inputs.push_back(input);
+    }
+    auto results = Results(inputs);
     DtmLib::ItemValueResult failed(c.failed, *com::Variant::Int(0).get(), c.status);
     results.Add(failed);
     EXPECT_EQ(Call(c.condition, results), kAlertNotEvaluable);

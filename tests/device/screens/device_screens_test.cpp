@@ -56,8 +56,7 @@ TEST_F(ScreenTest, CommunicationParametersShowTheStoredValuesAtOnceAndRefreshWit
 }
 
 // Apply stores the edited values in the application data, each item once,
-// without a failure box; link id and selector are kept with the project (the
-// DTM keeps its VFD tag for the session only).
+// without a failure box; all three are kept with the project.
 TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
   Install();
   Open(false);
@@ -79,6 +78,29 @@ TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
   Do({"--tab", kCommunicationTab});
   EXPECT_EQ(ValueOf(L"PARAM_LINK_ID"), L"21");
   EXPECT_EQ(ValueOf(L"PARAM_SELECTOR"), L"3");
+  EXPECT_EQ(ValueOf(L"PARAM_VFD_TAG"), L"VFD21");
+}
+
+// A value the application data refuses (a link id beyond 16 bits) is not
+// stored: the field shows failed and stays edited, one box says so, the
+// audit trail records no change, and the values it did take are stored.
+TEST_F(ScreenTest, ARefusedLinkIdIsReportedAndNotAudited) {
+  Install();
+  Open(false);
+  Store(L"PARAM_LINK_ID", L"4");
+  OpenFunction(103);
+  Do({"--tab", kCommunicationTab, "--set", "PARAM_LINK_ID=70000", "--set", "PARAM_VFD_TAG=VFD70"});
+  frame_->Container().Events().Clear();
+  Do({"--press", "Apply"});
+  EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"4");
+  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), L"VFD70");
+  EXPECT_TRUE(IsHot(L"PARAM_LINK_ID"));
+  EXPECT_FALSE(IsHot(L"PARAM_VFD_TAG"));
+  EXPECT_EQ(Texts(frame::FrameEventKind::UserDialog).size(), 1u) << "the refusal was not reported";
+  for (const std::wstring& entry : Texts(frame::FrameEventKind::AuditTrailEvent))
+    EXPECT_EQ(entry.find(L"70000"), std::wstring::npos) << "the refused value was audited: " << platform::Narrow(entry);
+  EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("comm_link_refused.png")));
+  Do({"--answer-next", "buttonNo"});
 }
 
 // dtmframe open: what Apply stored is in the project afterwards (the DTM asks
@@ -86,12 +108,27 @@ TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
 TEST_F(ScreenTest, TheOpenCommandKeepsWhatApplyStored) {
   Install();
   CommandResult applied = RunCommand({"open", project_.string(), "103", "--offline", "--tab", kCommunicationTab, "--set",
-                                      "PARAM_LINK_ID=23", "--set", "PARAM_SELECTOR=6", "--press", "Apply"});
+                                      "PARAM_LINK_ID=23", "--set", "PARAM_SELECTOR=6", "--set", "PARAM_VFD_TAG=VFD23",
+                                      "--press", "Apply"});
   ASSERT_EQ(applied.code, 0) << applied.out << applied.err;
-  EXPECT_NE(applied.out.find("Link ID: 0 -> 23; Selector: 0 -> 6"), std::string::npos) << applied.out;
+  EXPECT_NE(applied.out.find("Link ID: 0 -> 23; Selector: 0 -> 6; VFD Tag: FB VFD -> VFD23"), std::string::npos)
+      << applied.out;
   Open(false);
   EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"23");
   EXPECT_EQ(Stored(L"PARAM_SELECTOR"), L"6");
+  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), L"VFD23");
+  Close(false);
+
+  // A link id the DTM refuses: the command reports the failure box, the
+  // audit trail records nothing and the stored values stay.
+  CommandResult refused = RunCommand({"open", project_.string(), "103", "--offline", "--tab", kCommunicationTab,
+                                      "--set", "PARAM_LINK_ID=70000", "--press", "Apply", "--answer-next", "buttonNo"});
+  ASSERT_EQ(refused.code, 0) << refused.out << refused.err;
+  EXPECT_NE(refused.out.find(": buttonOk (default)"), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out.find("OnAuditTrailEvent"), std::string::npos) << refused.out;
+  Open(false);
+  EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"23");
+  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), L"VFD23");
 }
 
 // With the data set locked by another user Apply changes nothing: the frame

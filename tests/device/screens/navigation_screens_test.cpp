@@ -36,6 +36,8 @@ using screen_test::PicturePath;
 using screen_test::ScreenTest;
 
 constexpr wchar_t kStaticLabelClass[] = L"{49C51D6F-2613-41F7-9887-FD2E58E67B62}";
+constexpr UINT kSensor1CoefficientGroup = 7103;
+constexpr UINT kSensor2CoefficientGroup = 7104;
 
 bool IsPending(const std::wstring& page) {
   for (const wchar_t* pending : page_table::kPendingPages)
@@ -169,12 +171,19 @@ class NavigationScreensTest : public ScreenTest {
       // A box under the static id (65535) is a plain frame, not one the screen draws.
       if (item.hosted || (item.style & 0x0F) != BS_GROUPBOX || item.id == 0xFFFF) continue;
       const DtmGroupBox* box = nullptr;
+      bool shown = false;
       for (HWND hwnd : frame::DescendantWindows(window_)) {
-        if (::GetDlgCtrlID(hwnd) != static_cast<int>(item.id) || !::IsWindowVisible(hwnd)) continue;
+        if (::GetDlgCtrlID(hwnd) != static_cast<int>(item.id)) continue;
         CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
-        if (wnd != nullptr && std::string(typeid(*wnd).name()).find("DtmGroupBox") != std::string::npos)
+        if (wnd != nullptr && std::string(typeid(*wnd).name()).find("DtmGroupBox") != std::string::npos) {
           box = static_cast<const DtmGroupBox*>(wnd);
+          shown = ::IsWindowVisible(hwnd);
+        }
       }
+      // The coefficient groups of the sensors are shown only for a sensor
+      // type that takes coefficients (checked on their own below).
+      const bool shownByRule = item.id == kSensor1CoefficientGroup || item.id == kSensor2CoefficientGroup;
+      if (box != nullptr && !shown && !shownByRule) box = nullptr;
       if (box == nullptr) {
         faults.push_back("group box " + std::to_string(item.id) + " is not drawn by the screen");
       } else if (box->_Caption != item.text) {
@@ -286,6 +295,44 @@ TEST_F(NavigationScreensTest, TheOverviewFollowsTheSecondSensor) {
     EXPECT_EQ(ControlOf(L"imgPV2Status") != nullptr, c.secondSensor);
     EXPECT_EQ(Holds(L"IsOverview"), c.secondSensor);
     EXPECT_EQ(Holds(L"IsOverviewPV"), !c.secondSensor);
+    Close(false);
+  }
+}
+
+// "Sensor Configuration" of the navigation opens the sensor configuration
+// screen under that title; a sensor's coefficient group shows only while its
+// type is the one described by coefficients.
+TEST_F(NavigationScreensTest, SensorConfigurationShowsCoefficientsOnlyForACoefficientSensor) {
+  struct Case {
+    const wchar_t* sensorType1;
+    bool coefficients1;
+  };
+  const Case cases[] = {{L"128", false}, {L"32768", true}};
+  Install();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.sensorType1));
+    transmitter_.reset();
+    Device();
+    ASSERT_TRUE(transmitter_->SetItem(L"tb1_sensor_type_1", c.sensorType1));
+    Open(true);
+    OpenFunction(100);
+    Do({"--nav", "Sensor Configuration", "--wait", "2500"});
+    HWND box1 = nullptr, box2 = nullptr;
+    for (HWND hwnd : frame::DescendantWindows(window_)) {
+      if (::GetDlgCtrlID(hwnd) == static_cast<int>(kSensor1CoefficientGroup)) box1 = hwnd;
+      if (::GetDlgCtrlID(hwnd) == static_cast<int>(kSensor2CoefficientGroup)) box2 = hwnd;
+    }
+    ASSERT_NE(box1, nullptr);
+    ASSERT_NE(box2, nullptr);
+    EXPECT_EQ(::IsWindowVisible(box1) != FALSE, c.coefficients1);
+    EXPECT_FALSE(::IsWindowVisible(box2)) << "sensor 2 is no coefficient sensor";
+    if (!c.coefficients1) {
+      EXPECT_FALSE(ControlOf(L"tb1_sensor_config_1_r0_coeff"));
+    }
+    EXPECT_FALSE(ControlOf(L"tb1_sensor_config_2_r0_coeff"));
+    EXPECT_TRUE(ControlOf(L"tb1_sensor_type_1"));
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(
+        window_, PicturePath(std::string("nav_sensor_configuration_") + (c.coefficients1 ? "cvd" : "plain") + ".png")));
     Close(false);
   }
 }

@@ -337,7 +337,7 @@ TEST_F(OnlineTest, ASavedProjectLoadsInANewProcess) {
       {L"NodeID", VT_I2},         {L"ThisNode", VT_I2},          {L"LinkID", VT_I2},
       {L"SelectorID", VT_I2},     {L"DeviceID", VT_BSTR},        {L"DeviceTag", VT_BSTR},
       {L"PdTag", VT_BSTR},        {L"SlaveAddress", VT_I2},      {L"OffLineData", VT_BSTR},
-      {L"ChannelData", VT_BSTR},
+      {L"ChannelData", VT_BSTR},  {L"VfdTag", VT_BSTR},
   };
   // Values other than the defaults for the keys the DTM takes as they are.
   const std::vector<std::pair<std::wstring, com::Variant>> kChanged = {
@@ -345,6 +345,7 @@ TEST_F(OnlineTest, ASavedProjectLoadsInANewProcess) {
       {L"LinkID", com::Variant::I2(0x1234)},      {L"SelectorID", com::Variant::I2(7)},
       {L"DeviceID", com::Variant::Str(L"0011AA-3-42")}, {L"DeviceTag", com::Variant::Str(L"TT 9; %quoted\"")},
       {L"PdTag", com::Variant::Str(L"PD-9")},     {L"SlaveAddress", com::Variant::I2(300)},
+      {L"VfdTag", com::Variant::Str(L"VFD 9")},
   };
 
   // Installed and saved by the program in processes of their own.

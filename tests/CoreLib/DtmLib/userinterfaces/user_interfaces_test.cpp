@@ -250,7 +250,7 @@ TEST_F(UiTest, NavigationBookkeepingDiffersBetweenCloseAndRelease) {
   dtm.SetNavigation(true, true, L"{N-301}", L"{N-302}");
   ASSERT_EQ(dtm.CloseActiveXByInvokeIDInternal(L"{N-301}"), 0);
   EXPECT_FALSE(dtm.OfflineNavigationOpen());
-  EXPECT_FALSE(dtm.OnlineNavigationOpen());  // a close clears both flags
+  EXPECT_TRUE(dtm.OnlineNavigationOpen());  // the online navigation is still open
   EXPECT_TRUE(dtm.OfflineUiHandle().empty());
   EXPECT_EQ(dtm.OnlineUiHandle(), L"{N-302}");
   EXPECT_FALSE(dtm.CheckIsDirty());
@@ -261,6 +261,36 @@ TEST_F(UiTest, NavigationBookkeepingDiffersBetweenCloseAndRelease) {
   EXPECT_FALSE(dtm.OnlineNavigationOpen());
   EXPECT_EQ(dtm.OfflineUiHandle(), L"{N-301}");
   EXPECT_TRUE(dtm.OnlineUiHandle().empty());
+}
+
+// "Online screens are open" holds exactly while a user interface of an
+// online-only use case is registered and not yet closed or released:
+// screens, navigation containers and methods alike.
+TEST_F(UiTest, OnlineFlagFollowsTheOnlineUserInterfacesThatAreOpen) {
+  UiDtm& dtm = CreateUiDtm();
+  dtm.SetConnectionStatus(DtmLib::kConnectionConnected);
+  ActiveX().closeAnswer = VARIANT_TRUE;
+  auto settings = Register(dtm, 102, L"{A-102}");  // offline and online
+  auto method = Register(dtm, 201, L"{M-201}");    // offline and online
+  EXPECT_FALSE(dtm.OnlineNavigationOpen());
+  auto overview = Register(dtm, 101, L"{A-101}");
+  EXPECT_TRUE(dtm.OnlineNavigationOpen());
+  auto live = Register(dtm, 111, L"{A-111}");
+  auto navigation = Register(dtm, 302, L"{N-302}");
+  ASSERT_EQ(dtm.CloseActiveXByInvokeIDInternal(L"{A-101}"), 0);
+  EXPECT_TRUE(dtm.OnlineNavigationOpen());
+  EXPECT_EQ(dtm.ReleaseActiveX(com::Bstr(L"{A-111}").get()), S_OK);
+  EXPECT_TRUE(dtm.OnlineNavigationOpen());
+  EXPECT_EQ(dtm.ReleaseActiveX(com::Bstr(L"{N-302}").get()), S_OK);
+  EXPECT_FALSE(dtm.OnlineNavigationOpen());
+  // The offline-and-online ones left open do not count.
+  EXPECT_TRUE(dtm.IsOpen(L"{A-102}"));
+  EXPECT_TRUE(dtm.IsOpen(L"{M-201}"));
+  // A closed online screen opened again counts again.
+  auto again = Register(dtm, 101, L"{A-101b}");
+  EXPECT_TRUE(dtm.OnlineNavigationOpen());
+  EXPECT_EQ(dtm.ReleaseActiveX(com::Bstr(L"{A-101b}").get()), S_OK);
+  EXPECT_FALSE(dtm.OnlineNavigationOpen());
 }
 
 TEST_F(UiTest, CloseAllAsksMethodHostsToCloseAndTheFrameForTheRest) {

@@ -12,7 +12,7 @@ namespace {
 const std::vector<std::wstring> kRecordKeys = {L"DtmDataStage", L"DtmStorageState", L"LanguageCode", L"NodeID",
                                                L"ThisNode",     L"LinkID",          L"SelectorID",   L"DeviceID",
                                                L"DeviceTag",    L"PdTag",           L"SlaveAddress", L"OffLineData",
-                                               L"ChannelData"};
+                                               L"ChannelData",  L"VfdTag"};
 
 void FillMembers(TestFieldbusDtm& dtm) {
   dtm.NodeID() = -20;
@@ -36,7 +36,7 @@ void ExpectMembersRestored(TestFieldbusDtm& dtm) {
   EXPECT_EQ(dtm.DeviceID(), L"0011AB-Device");
   EXPECT_EQ(dtm.DeviceTag(), L"TT-101");
   EXPECT_EQ(dtm.PdTag(), L"PD tag \u00e9");
-  EXPECT_EQ(dtm.VfdTag(), L"FB VFD");  // not part of the record
+  EXPECT_EQ(dtm.VfdTag(), L"Other VFD");
   EXPECT_EQ(dtm.ChannelData(), "[Modules]\nTemperatureInputs = SingleSensor\n");
 }
 
@@ -96,6 +96,53 @@ TEST_F(FieldbusDtmTest, RecordWithoutOfflineDataSetKeepsEveryEntryInPlace) {
   DtmLib::PersistManager fromStream(stream.get());
   ASSERT_EQ(target.ReadFromStream(fromStream), S_OK);
   ExpectMembersRestored(target);
+}
+
+// A record that ends after ChannelData (saved before the VFD tag was part of
+// it) still loads, in both forms, and leaves the VFD tag as it was.
+TEST_F(FieldbusDtmTest, RecordWithoutVfdTagLoadsAndKeepsTheTag) {
+  TestFieldbusDtm& source = CreateDtm();
+  FillMembers(source);
+  com::ComPtr<IStream> stream = com::CreateMemoryStream();
+  com::ComPtr<com::MemoryPropertyBag> bag = com::MakeObject<com::MemoryPropertyBag>();
+  {
+    DtmLib::PersistManager toStream(stream.get());
+    ASSERT_EQ(source.WriteToStream(toStream), S_OK);
+    DtmLib::PersistManager toBag(bag.get(), nullptr);
+    ASSERT_EQ(source.WriteToStream(toBag), S_OK);
+  }
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(com::GetMemoryStreamBytes(stream.get(), &bytes), S_OK);
+  std::size_t channelDataEnd = 0;
+  {
+    auto reader = com::CreateMemoryStream(bytes);
+    DtmLib::PersistManager store(reader.get());
+    for (const std::wstring& key : kRecordKeys) {
+      if (key == L"VfdTag") break;
+      com::Variant value;
+      store.Read(key.c_str(), value.get());
+    }
+    ULONGLONG position = 0;
+    reader->Seek(0, STREAM_SEEK_CUR, &position);
+    channelDataEnd = static_cast<std::size_t>(position);
+  }
+  ASSERT_LT(channelDataEnd, bytes.size());
+  com::ComPtr<com::MemoryPropertyBag> olderBag = com::MakeObject<com::MemoryPropertyBag>();
+  for (const std::wstring& name : bag->Names()) {
+    if (name != L"VfdTag") olderBag->Write(name.c_str(), bag->Get(name)->get());
+  }
+  for (bool useStream : {true, false}) {
+    SCOPED_TRACE(useStream ? "stream" : "property bag");
+    TestFieldbusDtm& target = CreateDtm();
+    target.VfdTag() = L"Kept VFD";
+    auto older = com::CreateMemoryStream(std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(channelDataEnd)));
+    auto manager = useStream ? std::make_unique<DtmLib::PersistManager>(older.get())
+                             : std::make_unique<DtmLib::PersistManager>(olderBag.get(), nullptr);
+    ASSERT_EQ(target.ReadFromStream(*manager), S_OK);
+    EXPECT_EQ(target.VfdTag(), L"Kept VFD");
+    EXPECT_EQ(target.DeviceTag(), L"TT-101");
+    EXPECT_EQ(target.ChannelData(), "[Modules]\nTemperatureInputs = SingleSensor\n");
+  }
 }
 
 // What a load may change: every persisted member, the base's entries and the
@@ -165,7 +212,7 @@ TEST_F(FieldbusDtmTest, FailedLoadLeavesTheInstanceAsItWas) {
   } cases[] = {
       {"stream cut after DeviceTag", cut(endOf[L"DeviceTag"]), nullptr},
       {"stream cut after OffLineData", cut(endOf[L"OffLineData"]), nullptr},
-      {"stream cut inside ChannelData", cut(bytes.size() - 3), nullptr},
+      {"stream cut inside ChannelData", cut(endOf[L"ChannelData"] - 3), nullptr},
       {"bag without PdTag", {}, bagWith(L"PdTag", std::nullopt)},
       {"bag without ChannelData", {}, bagWith(L"ChannelData", std::nullopt)},
       {"bag with a SlaveAddress that is no number", {}, bagWith(L"SlaveAddress", com::Variant::Str(L"twenty"))},
@@ -219,11 +266,18 @@ TEST_F(FieldbusDtmTest, BusAddressApplicationData) {
     ASSERT_EQ(out.ChangeType(VT_BSTR), S_OK);
     EXPECT_EQ(com::BstrToWString(out.raw().bstrVal), c.answerText);
   }
-  // A value that is no 16-bit number leaves the member as it was.
+  // A value that is no 16-bit number leaves the member as it was and is
+  // answered as not stored.
   com::Variant tooBig = com::Variant::I4(70000);
-  VARIANT_BOOL handled = VARIANT_FALSE;
-  dtm.HandleSetApplicationData(L"PARAM_LINK_ID", tooBig.get(), &handled);
+  VARIANT_BOOL handled = VARIANT_TRUE;
+  ASSERT_EQ(dtm.HandleSetApplicationData(L"PARAM_LINK_ID", tooBig.get(), &handled), S_OK);
+  EXPECT_EQ(handled, VARIANT_FALSE);
   EXPECT_EQ(dtm.LinkID(), 12);
+  com::Variant notANumber = com::Variant::Str(L"link");
+  handled = VARIANT_TRUE;
+  ASSERT_EQ(dtm.HandleSetApplicationData(L"PARAM_SELECTOR", notANumber.get(), &handled), S_OK);
+  EXPECT_EQ(handled, VARIANT_FALSE);
+  EXPECT_EQ(dtm.SelectorID(), -3);
   EXPECT_EQ(dtm.StorageState(), L"transient");
 }
 
