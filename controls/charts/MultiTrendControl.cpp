@@ -1,6 +1,7 @@
 #include "controls/charts/MultiTrendControl.h"
 
 #include <cmath>
+#include <limits>
 
 #include "controls/common/ErrorTrap.h"
 #include "controls/library/ControlClasses.h"
@@ -165,10 +166,15 @@ std::optional<std::vector<std::wstring>> MultiTrendCore::SubscriptionItems() {
 
 void MultiTrendCore::UpdateSubscriptionValues(const std::wstring& name, const Variant& value) {
   try {
+    // An end that is no finite number (NaN, an infinity in any spelling)
+    // is kept as NaN: the drawing then leaves the value axis to the data.
+    auto end = [](const Variant& v) {
+      return IsNotANumber(v) ? std::numeric_limits<double>::quiet_NaN() : v.ToDouble();
+    };
     if (name == lowerRange_) {
-      axisLower_ = value.ToDouble();
+      axisLower_ = end(value);
     } else if (name == upperRange_) {
-      axisUpper_ = value.ToDouble();
+      axisUpper_ = end(value);
     }
   } catch (...) {
     LogError(L"MultiTrend IDtmDataSubscriptionControl_UpdateSubscriptionValues");
@@ -257,8 +263,12 @@ void MultiTrendCore::DrawChart() {
 
   // The value axis.
   const bool captureFull = viewer_->ZoomDirection() == kDirectionHorizontal || fullLower_ == fullUpper_;
+  // Range ends that are no finite numbers or equal give no scale: the
+  // value axis follows the lines, the boundary lines among them.
+  const bool rangeUsable = std::isfinite(axisLower_) && std::isfinite(axisUpper_) && axisLower_ != axisUpper_ &&
+                           std::isfinite(axisUpper_ - axisLower_);
   if (viewer_->MouseUsage() == kMouseUsageDefault) {
-    values.SetLinearScale(axisLower_, axisUpper_, (axisUpper_ - axisLower_) / 10, 0);
+    if (rangeUsable) values.SetLinearScale(axisLower_, axisUpper_, (axisUpper_ - axisLower_) / 10, 0);
     if (captureFull) {
       chart->LayoutChart();
       fullLower_ = values.GetAxisMinimum();

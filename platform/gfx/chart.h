@@ -316,6 +316,8 @@ class MeterChart : public Chart {
   double Radius() const { return radius_; }
   double StartAngle() const { return startAngle_; }
   double EndAngle() const { return endAngle_; }
+  // False also after the layout refused a scale whose ends or span are no
+  // finite numbers.
   bool HasScale() const { return hasScale_; }
   // The scale as laid out: ends and steps actually used.
   double ScaleLower() const { return lower_; }
@@ -347,6 +349,9 @@ class MeterChart : public Chart {
   static bool IsNoValueForPointer(double value);
   double cx_ = 0, cy_ = 0, radius_ = 0, startAngle_ = -90, endAngle_ = 90;
   bool hasScale_ = false;
+  // A scale was set whose ends or span are no finite numbers: the meter
+  // shows neither scale nor pointers.
+  bool scaleRefused_ = false;
   double lower_ = 0, upper_ = 0, major_ = 0, minor_ = 0, micro_ = 0;
   double askedMajor_ = 0, askedMinor_ = 0, askedMicro_ = 0;
   bool laidOut_ = false;

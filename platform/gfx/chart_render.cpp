@@ -38,6 +38,7 @@ class ChartPainter {
   // Text at (x, y) by keypad alignment (5 centred, 7 top-left, 8 top-centre ...).
   void Text(double x, double y, const std::wstring& wide, const TextStyle& style, int alignment) {
     const std::wstring shown = StripMarkup(wide);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(style.angle)) return;
     if (shown.empty() || !Use(style.colour)) return;
     PangoLayout* layout = Layout(shown, style);
     int w = 0, h = 0;
@@ -113,6 +114,12 @@ void PointAt(double cx, double cy, double r, double angle, double& x, double& y)
 
 // Cairo's angle (radians, clockwise from three o'clock) of a meter angle.
 double CairoAngle(double angle) { return (angle - 90.0) * std::numbers::pi / 180.0; }
+
+// A coordinate as cairo takes it: far outside any picture a point is as
+// good as on a line well outside it (the clip cuts it), and a coordinate
+// that is no number is none (NaN: the caller leaves the point out).
+constexpr double kFarOutside = 1e6;
+double Coordinate(double v) { return std::isnan(v) ? v : std::clamp(v, -kFarOutside, kFarOutside); }
 
 }  // namespace
 
@@ -200,8 +207,8 @@ void XYChart::Draw(ChartPainter& painter) {
   }
   const double xLo = xAxis_.GetAxisMinimum(), xHi = xAxis_.GetAxisMaximum();
   const double yLo = yAxis_.GetAxisMinimum(), yHi = yAxis_.GetAxisMaximum();
-  auto px = [&](double x) { return xHi == xLo ? x0 : x0 + (x - xLo) / (xHi - xLo) * w; };
-  auto py = [&](double y) { return yHi == yLo ? y0 + h : y0 + h - (y - yLo) / (yHi - yLo) * h; };
+  auto px = [&](double x) { return Coordinate(xHi == xLo ? x0 : x0 + (x - xLo) / (xHi - xLo) * w); };
+  auto py = [&](double y) { return Coordinate(yHi == yLo ? y0 + h : y0 + h - (y - yLo) / (yHi - yLo) * h); };
   cairo_set_line_width(cr, 1);
   // Grid and labels.
   const std::vector<std::wstring> yLabels = yAxis_.Labels();
@@ -237,9 +244,23 @@ void XYChart::Draw(ChartPainter& painter) {
     for (std::size_t s = 0; s < layer->DataSets().size(); ++s) {
       if (!painter.Use(layer->DataSets()[s].colour)) continue;
       for (const auto& run : layer->Runs(s)) {
-        cairo_move_to(cr, px(run.front().first), py(run.front().second));
-        for (const auto& [x, y] : run) cairo_line_to(cr, px(x), py(y));
-        if (run.size() == 1) cairo_rel_line_to(cr, 1, 0);
+        // A point that maps to no coordinate breaks the line as a missing sample does.
+        std::size_t drawn = 0;
+        for (const auto& [x, y] : run) {
+          const double cx = px(x), cy = py(y);
+          if (std::isnan(cx) || std::isnan(cy)) {
+            if (drawn == 1) cairo_rel_line_to(cr, 1, 0);
+            cairo_stroke(cr);
+            drawn = 0;
+            continue;
+          }
+          if (drawn++ == 0) {
+            cairo_move_to(cr, cx, cy);
+          } else {
+            cairo_line_to(cr, cx, cy);
+          }
+        }
+        if (drawn == 1) cairo_rel_line_to(cr, 1, 0);
         cairo_stroke(cr);
       }
     }
@@ -286,7 +307,9 @@ void MeterChart::Draw(ChartPainter& painter) {
   // Zones, in the order they were added.
   for (const MeterZone& z : zones_) {
     if (!hasScale_ || !std::isfinite(z.from) || !std::isfinite(z.to)) continue;
+    if (!std::isfinite(z.inner) || !std::isfinite(z.outer)) continue;
     double a = AngleOf(z.from), b = AngleOf(z.to);
+    if (!std::isfinite(a) || !std::isfinite(b)) continue;
     if (a > b) std::swap(a, b);
     a = std::max(a, std::min(startAngle_, endAngle_));
     b = std::min(b, std::max(startAngle_, endAngle_));
@@ -357,8 +380,9 @@ void MeterChart::Draw(ChartPainter& painter) {
   }
   // Pointers: a needle from the centre; a missing value draws none.
   for (const MeterPointer& p : pointers_) {
-    if (IsNoValueForPointer(p.value) || !painter.Use(p.colour == kColourNone ? 0 : p.colour)) continue;
+    if (scaleRefused_ || IsNoValueForPointer(p.value)) continue;
     const double angle = AngleOf(p.value);
+    if (!std::isfinite(angle) || !painter.Use(p.colour == kColourNone ? 0 : p.colour)) continue;
     double tipX, tipY, leftX, leftY, rightX, rightY;
     PointAt(cx_, cy_, r * 0.92, angle, tipX, tipY);
     PointAt(cx_, cy_, 3.5, angle - 90, leftX, leftY);

@@ -1,6 +1,7 @@
 #include "CoreLib/DtmLib/Gui/FloatDisplay.h"
 
 #include <array>
+#include <cmath>
 
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -40,6 +41,11 @@ std::wstring FormatFloatDisplay(std::wstring_view format, const VARIANT& value, 
   }
   if (SUCCEEDED(hr)) hr = VariantChangeTypeFloat(converted.get(), converted.get());
   if (SUCCEEDED(hr) && converted.get()->vt == VT_R4) {
+    // Not-a-number and the infinities in the one spelling every control and
+    // the write conversion read, whatever the format would make of them.
+    const float number = converted.get()->fltVal;
+    if (std::isnan(number)) return L"NaN";
+    if (std::isinf(number)) return number > 0 ? L"1.#INF" : L"-1.#INF";
     const std::array<platform::text::FormatArg, 1> args{
         platform::text::FormatArg{static_cast<double>(converted.get()->fltVal)}};
     return ToLocaleDecimal(platform::text::CheckedFormat(UsableFloatFormat(format, defaultFormat), args));
