@@ -288,6 +288,7 @@ void Axis::SetDateScale(double lower, double upper, double major, double minor) 
 void Axis::SetAxisTickSpacing(int major, int minor) {
   majorSpacing_ = major > 0 ? major : 50;
   minorSpacing_ = minor;
+  spacingSet_ = major > 0;
 }
 
 void Axis::SetAxisRounding(bool lower, bool upper) {
@@ -303,8 +304,9 @@ std::vector<std::wstring> Axis::Labels() const {
   return labels;
 }
 
-void Axis::Layout(double dataLow, double dataHigh) {
+void Axis::Layout(double dataLow, double dataHigh, double pixels) {
   majorTicks_.clear();
+  labelEvery_ = 1;
   double lo = 0, hi = 0, step = 0;
   // Fixed ends that are no numbers (not a number, infinite) leave the scale
   // to the data, as if none were given.
@@ -342,6 +344,12 @@ void Axis::Layout(double dataLow, double dataHigh) {
     const double t = first + static_cast<double>(k) * step;
     if (t > to + step * 1e-9) break;
     majorTicks_.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
+  }
+  // Ticks closer than the spacing set: a label at every n-th of them.
+  if (spacingSet_ && pixels > 0 && majorTicks_.size() > 1 && to > from) {
+    const double apart = pixels * step / (to - from);
+    if (apart > 0 && apart < majorSpacing_)
+      labelEvery_ = std::min(majorTicks_.size(), static_cast<std::size_t>(std::ceil(majorSpacing_ / apart - 1e-9)));
   }
 }
 
@@ -425,8 +433,8 @@ void XYChart::LayoutChart() {
       }
     }
   }
-  xAxis_.Layout(xLow, xHigh);
-  yAxis_.Layout(yLow, yHigh);
+  xAxis_.Layout(xLow, xHigh, plot_.width);
+  yAxis_.Layout(yLow, yHigh, plot_.height);
 }
 
 // ---- MeterChart ---------------------------------------------------------------------------------

@@ -210,26 +210,68 @@ void XYChart::Draw(ChartPainter& painter) {
   auto px = [&](double x) { return Coordinate(xHi == xLo ? x0 : x0 + (x - xLo) / (xHi - xLo) * w); };
   auto py = [&](double y) { return Coordinate(yHi == yLo ? y0 + h : y0 + h - (y - yLo) / (yHi - yLo) * h); };
   cairo_set_line_width(cr, 1);
+  drawnX_.clear();
+  drawnY_.clear();
+  drawnTitles_.clear();
+  drawnLegend_.clear();
+  // A label is drawn when its box keeps clear of every label drawn before
+  // on its axis.
+  auto place = [&](std::vector<DrawnText>& drawn, const DrawnText& box) {
+    constexpr double kGap = 3;
+    for (const DrawnText& other : drawn) {
+      if (box.left < other.right + kGap && other.left < box.right + kGap && box.top < other.bottom &&
+          other.top < box.bottom)
+        return false;
+    }
+    drawn.push_back(box);
+    return true;
+  };
+  // The box of a text turned by `angle` about its anchor (x, y), where the
+  // anchor is the text's top centre (alignment 8) or its right middle (6).
+  auto boxOf = [&](const std::wstring& text, const TextStyle& style, double x, double y, int alignment) {
+    const auto [w, h] = painter.Measure(text, style);
+    const double a = style.angle * std::numbers::pi / 180.0;
+    const double bw = w * std::fabs(std::cos(a)) + h * std::fabs(std::sin(a));
+    const double bh = w * std::fabs(std::sin(a)) + h * std::fabs(std::cos(a));
+    double cx = x, cy = y;
+    if (alignment == 8) {
+      cx = x + h / 2.0 * std::sin(a);
+      cy = y + h / 2.0 * std::cos(a);
+    } else {
+      cx = x - w / 2.0 * std::cos(a);
+      cy = y + w / 2.0 * std::sin(a);
+    }
+    return DrawnText{text, cx - bw / 2, cy - bh / 2, cx + bw / 2, cy + bh / 2};
+  };
   // Grid and labels.
   const std::vector<std::wstring> yLabels = yAxis_.Labels();
   for (std::size_t i = 0; i < yAxis_.MajorTicks().size(); ++i) {
     const double y = std::round(py(yAxis_.MajorTicks()[i])) + 0.5;
+    if (std::isnan(y)) continue;
     if (painter.Use(p.hGrid)) {
       cairo_move_to(cr, x0, y);
       cairo_line_to(cr, x0 + w, y);
       cairo_stroke(cr);
     }
-    painter.Text(x0 - 4, y, yLabels[i], yAxis_.LabelStyle(), 6);
+    if (i % yAxis_.LabelEvery() != 0 || StripMarkup(yLabels[i]).empty()) continue;
+    if (place(drawnY_, boxOf(yLabels[i], yAxis_.LabelStyle(), x0 - 4, y, 6)))
+      painter.Text(x0 - 4, y, yLabels[i], yAxis_.LabelStyle(), 6);
   }
   const std::vector<std::wstring> xLabels = xAxis_.Labels();
+  double labelsBottom = y0 + h;
   for (std::size_t i = 0; i < xAxis_.MajorTicks().size(); ++i) {
     const double x = std::round(px(xAxis_.MajorTicks()[i])) + 0.5;
+    if (std::isnan(x)) continue;
     if (painter.Use(p.vGrid)) {
       cairo_move_to(cr, x, y0);
       cairo_line_to(cr, x, y0 + h);
       cairo_stroke(cr);
     }
-    painter.Text(x, y0 + h + 3, xLabels[i], xAxis_.LabelStyle(), 8);
+    if (i % xAxis_.LabelEvery() != 0 || StripMarkup(xLabels[i]).empty()) continue;
+    if (place(drawnX_, boxOf(xLabels[i], xAxis_.LabelStyle(), x, y0 + h + 3, 8))) {
+      painter.Text(x, y0 + h + 3, xLabels[i], xAxis_.LabelStyle(), 8);
+      labelsBottom = std::max(labelsBottom, drawnX_.back().bottom);
+    }
   }
   if (painter.Use(p.edge)) {
     cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, w - 1, h - 1);
@@ -266,12 +308,25 @@ void XYChart::Draw(ChartPainter& painter) {
     }
   }
   cairo_restore(cr);
-  // Axis titles, chart title, legend.
-  if (!xAxis_.Title().empty()) painter.Text(x0 + w / 2, height_ - 3, xAxis_.Title(), xAxis_.TitleStyle(), 2);
+  // Axis titles, chart title, legend. The time axis's title stands under
+  // its labels, the value axis's title turned along the left edge.
+  auto measured = [&](const std::wstring& text, const TextStyle& style, double left, double top) {
+    const auto [tw, th] = painter.Measure(text, style);
+    return DrawnText{text, left, top, left + tw, top + th};
+  };
+  if (!xAxis_.Title().empty()) {
+    const double top = labelsBottom + 2;
+    painter.Text(x0 + w / 2, top, xAxis_.Title(), xAxis_.TitleStyle(), 8);
+    const DrawnText box = measured(xAxis_.Title(), xAxis_.TitleStyle(), 0, top);
+    drawnTitles_.push_back(DrawnText{box.text, x0 + w / 2 - box.right / 2, top, x0 + w / 2 + box.right / 2, box.bottom});
+  }
   if (!yAxis_.Title().empty()) {
     TextStyle style = yAxis_.TitleStyle();
     style.angle = 90;
     painter.Text(10, y0 + h / 2, yAxis_.Title(), style, 5);
+    const auto [tw, th] = painter.Measure(yAxis_.Title(), style);
+    drawnTitles_.push_back(DrawnText{yAxis_.Title(), 10 - th / 2.0, y0 + h / 2 - tw / 2.0, 10 + th / 2.0,
+                                     y0 + h / 2 + tw / 2.0});
   }
   if (!title_.empty()) {
     if (painter.Use(titleBox_.background)) {
@@ -279,6 +334,8 @@ void XYChart::Draw(ChartPainter& painter) {
       cairo_fill(cr);
     }
     painter.Text(width_ / 2.0, 2, title_, titleStyle_, 8);
+    const DrawnText box = measured(title_, titleStyle_, 0, 2);
+    drawnTitles_.push_back(DrawnText{title_, width_ / 2.0 - box.right / 2, 2, width_ / 2.0 + box.right / 2, box.bottom});
   }
   if (legend_) {
     double x = legendX_, y = legendY_;
@@ -290,11 +347,13 @@ void XYChart::Draw(ChartPainter& painter) {
           cairo_fill(cr);
         }
         painter.Text(x + 11, y, set.name, legendStyle_, 7);
+        const DrawnText box = measured(set.name, legendStyle_, x + 11, y);
+        drawnLegend_.push_back(DrawnText{set.name, x, y, box.right, box.bottom});
         if (legendVertical_) {
           y += legendStyle_.size * 1.8;
         } else {
           // The next entry after this one's text as laid out, a gap between.
-          x += 11 + painter.Measure(set.name, legendStyle_).first + 12;
+          x = box.right + 12;
         }
       }
     }

@@ -40,9 +40,16 @@ std::wstring FormatFloatDisplay(std::wstring_view format, const VARIANT& value, 
       text = com::BstrToWString(asText.get()->bstrVal);
   }
   if (SUCCEEDED(hr)) hr = VariantChangeTypeFloat(converted.get(), converted.get());
+  // Not-a-number and the infinities in the one spelling every control and
+  // the write conversion read, whatever the format would make of them.
+  {
+    com::Variant asDouble;
+    if (SUCCEEDED(VariantChangeType(asDouble.get(), &value, 0, VT_R8)) && !std::isfinite(asDouble.get()->dblVal)) {
+      if (std::isnan(asDouble.get()->dblVal)) return L"NaN";
+      return asDouble.get()->dblVal > 0 ? L"1.#INF" : L"-1.#INF";
+    }
+  }
   if (SUCCEEDED(hr) && converted.get()->vt == VT_R4) {
-    // Not-a-number and the infinities in the one spelling every control and
-    // the write conversion read, whatever the format would make of them.
     const float number = converted.get()->fltVal;
     if (std::isnan(number)) return L"NaN";
     if (std::isinf(number)) return number > 0 ? L"1.#INF" : L"-1.#INF";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gfx/chart.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -472,6 +473,37 @@ TEST(ChartHostileValues, AGapLeavesItsColumnsWithoutTheLine) {
   EXPECT_TRUE(redInColumn(100 + 20 * 4));   // x = 20
   EXPECT_FALSE(redInColumn(100 + 50 * 4));  // x = 50, inside the gap
   EXPECT_TRUE(redInColumn(100 + 80 * 4));   // x = 80
+}
+
+TEST(ChartReading, TheTickSpacingLabelsEveryNthTickAndLabelsNeverMeet) {
+  struct Case {
+    int plotWidth;
+    int spacing;  // 0: none set
+    double angle;
+    std::size_t every;
+  };
+  // Eleven ticks over the plot: 0, 36 ... 360 minutes' worth of seconds.
+  const Case cases[] = {{538, 75, 20, 2}, {300, 75, 20, 3}, {1000, 75, 20, 1}, {200, 0, 0, 1}, {538, 75, 0, 2}};
+  ChartLibrary library;
+  for (const Case& c : cases) {
+    auto chart = library.CreateXYChart(c.plotWidth + 200, 300, 0xF4F4F4, 0, 0);
+    chart->SetPlotArea(95, 40, c.plotWidth, 180, 0xFFFFFF, gfx::kColourNone, gfx::kColourNone, 0xCCCCCC, 0xCCCCCC);
+    chart->AddLineLayer().AddDataSet({1, 2, 3}, 0xFF0000, L"");
+    gfx::Axis& times = chart->XAxis();
+    if (c.spacing > 0) times.SetAxisTickSpacing(c.spacing, 15);
+    times.SetDateScale(0, 21600, 2160, 0);
+    times.SetAxisLabelStyle(L"SSERIFE.FON", 8, 0, c.angle);
+    chart->LayoutChart();
+    EXPECT_EQ(times.LabelEvery(), c.every) << c.plotWidth;
+    chart->RenderChartPixels();
+    const auto& drawn = chart->DrawnXLabels();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front().text, L"00:00:00");
+    for (std::size_t i = 1; i < drawn.size(); ++i) {
+      const bool apart = drawn[i].left >= drawn[i - 1].right || drawn[i].top >= drawn[i - 1].bottom;
+      EXPECT_TRUE(apart) << c.plotWidth << ": " << platform::Narrow(drawn[i].text);
+    }
+  }
 }
 
 }  // namespace
