@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "controls/charts/MultiTrendControl.h"
@@ -369,6 +372,39 @@ TEST_F(MultiTrendTest, LabelsStandApartAndTitlesAndLegendStandClear) {
     }
     EXPECT_EQ(timeTitle, size.timeTitle) << what;
   }
+}
+
+// An hour of a value that changes every sample, drawn the size of the
+// sensor trend screen: every sample of the hour lies inside the value axis,
+// the picture lands in the test picture folder for a person to look at.
+TEST_F(MultiTrendTest, AnHourOfChangingValuesStaysInView) {
+  trend_ = Make<DTMMultiTrendControl>(RECT{0, 0, 720, 423});
+  trend_->put_Name(com::Bstr(L"tv").get());
+  ASSERT_EQ(trend_->Init(dtm_.get()), S_OK);
+  ASSERT_EQ(trend_->putref_TrendDataDef(NodeOf(TrendDefinition()).get()), S_OK);
+  trend_->put_XLabel(com::Bstr(L"Time").get());
+  trend_->put_YLabel(com::Bstr(L"degC").get());
+  for (int step = 0; step < 720; ++step) {
+    Advance(std::chrono::seconds(5));
+    Feed(com::Variant::R8(50 + 30 * std::sin(step / 30.0) + (step % 7) * 0.8), 0, 100);
+  }
+  auto* chart = const_cast<gfx::XYChart*>(trend_->LastChart());
+  ASSERT_NE(chart, nullptr);
+  const gfx::Axis& values = chart->YAxis();
+  std::size_t inView = 0;
+  for (double v : trend_->History(MultiTrendCore::kLine).Values()) {
+    if (v == gfx::kNoValue) continue;
+    EXPECT_GE(v, values.GetAxisMinimum());
+    EXPECT_LE(v, values.GetAxisMaximum());
+    ++inView;
+  }
+  EXPECT_GE(inView, 1400u);
+  const std::vector<std::uint8_t> png = chart->RenderChartImage(gfx::kImageFormatPng);
+  std::filesystem::create_directories(DTM_UI_PICTURE_DIR);
+  std::ofstream(std::filesystem::path(DTM_UI_PICTURE_DIR) / "multitrend_hour.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  for (std::size_t i = 1; i < chart->DrawnXLabels().size(); ++i)
+    EXPECT_GT(chart->DrawnXLabels()[i].left, chart->DrawnXLabels()[i - 1].right);
 }
 
 // A range end that is no finite number, in any of its spellings, leaves
