@@ -2,10 +2,15 @@
 // the picture over as PNG bytes or as pixels.
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/chart.h"
 #include "platform/log.h"
@@ -31,7 +36,6 @@ class ChartPainter {
     PangoLayout* layout = Layout(StripMarkup(wide), style);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
-    g_object_unref(layout);
     return {w, h};
   }
 
@@ -53,7 +57,6 @@ class ChartPainter {
     cairo_translate(cr_, left - x, top - y);
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
-    g_object_unref(layout);
   }
 
   cairo_t* cr() { return cr_; }
@@ -62,30 +65,126 @@ class ChartPainter {
   static void Render(Chart& chart, cairo_surface_t* surface);
 
  private:
+  // The painter's one layout holding the text in the style. The layout
+  // belongs to a context made once per painter for the unturned cairo
+  // context (text is shaped the same whatever its angle), and font
+  // descriptions are made once per face and size.
   PangoLayout* Layout(const std::wstring& shown, const TextStyle& style) {
-    const std::string utf8 = platform::Narrow(shown);
-    PangoLayout* layout = pango_cairo_create_layout(cr_);
-    PangoFontDescription* font = pango_font_description_from_string(ChartFace(style.font).c_str());
+    if (layout_ == nullptr) {
+      context_ = pango_cairo_create_context(cr_);
+      layout_ = pango_layout_new(context_);
+    }
+    const std::string face = ChartFace(style.font);
     // Points at 96 dots per inch.
     const double size = std::clamp(style.size, 1.0, 200.0) * 96.0 / 72.0;
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, utf8.c_str(), -1);
-    pango_font_description_free(font);
-    return layout;
+    PangoFontDescription*& font = fonts_[{face, static_cast<int>(std::lround(size * PANGO_SCALE))}];
+    if (font == nullptr) {
+      font = pango_font_description_from_string(face.c_str());
+      pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    }
+    if (font != currentFont_) {
+      pango_layout_set_font_description(layout_, font);
+      currentFont_ = font;
+    }
+    pango_layout_set_text(layout_, platform::Narrow(shown).c_str(), -1);
+    return layout_;
   }
 
+ public:
+  ~ChartPainter() {
+    if (layout_ != nullptr) g_object_unref(layout_);
+    if (context_ != nullptr) g_object_unref(context_);
+    for (auto& [key, font] : fonts_) pango_font_description_free(font);
+  }
+  ChartPainter(const ChartPainter&) = delete;
+  ChartPainter& operator=(const ChartPainter&) = delete;
+
+ private:
+  PangoContext* context_ = nullptr;
+  PangoLayout* layout_ = nullptr;
+  PangoFontDescription* currentFont_ = nullptr;
+  std::map<std::pair<std::string, int>, PangoFontDescription*> fonts_;
   cairo_t* cr_;
   Colour textColour_;
 };
 
 namespace {
 
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-  out->insert(out->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
-}
+// PNG bytes of a drawn picture (premultiplied ARGB32). Rows are filtered by
+// their left neighbour and deflated at zlib's fastest level: a chart is
+// mostly flat areas and thin lines, which that packs well in a fraction of
+// the time that trying every filter at the default level takes. A picture
+// without any transparent pixel is written as RGB. Every pixel reads back
+// as RenderChartPixels gives it. False when the encoder fails.
+class PngEncoder {
+ public:
+  static bool Encode(const unsigned char* data, int width, int height, int stride, std::vector<std::uint8_t>& out) {
+    return Write(data, width, height, stride, Opaque(data, width, height, stride), out);
+  }
+
+ private:
+  static bool Opaque(const unsigned char* data, int width, int height, int stride) {
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < width; ++x)
+        if ((row[x] >> 24) != 0xFF) return false;
+    }
+    return true;
+  }
+
+  static bool Write(const unsigned char* data, int width, int height, int stride, const bool opaque,
+                    std::vector<std::uint8_t>& out) {
+    const int channels = opaque ? 3 : 4;
+    std::vector<png_byte> line(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngEncoder::Failed, &PngEncoder::Warned);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+      png_destroy_write_struct(&png, &info);
+      return false;
+    }
+    png_set_write_fn(png, &out, &PngEncoder::Append, &PngEncoder::Flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      png_byte* to = line.data();
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = row[x];
+        const std::uint32_t a = p >> 24;
+        std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (a != 0xFF && a != 0) {
+          // Premultiplication undone as the picture reader expects it.
+          r = (r * 255 + a / 2) / a;
+          g = (g * 255 + a / 2) / a;
+          b = (b * 255 + a / 2) / a;
+        } else if (a == 0) {
+          r = g = b = 0;
+        }
+        *to++ = static_cast<png_byte>(r);
+        *to++ = static_cast<png_byte>(g);
+        *to++ = static_cast<png_byte>(b);
+        if (!opaque) *to++ = static_cast<png_byte>(a);
+      }
+      png_write_row(png, line.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+  }
+
+  static void Append(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+  }
+  static void Flush(png_structp) {}
+  [[noreturn]] static void Failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+  static void Warned(png_structp, png_const_charp) {}
+};
 
 // A premultiplied pixel of a drawn chart as straight 0xAARRGGBB, as it reads
 // back from the chart's PNG: written with its premultiplication undone to
@@ -155,9 +254,15 @@ std::vector<std::uint8_t> Chart::RenderChartImage(int format) {
   }
   ChartPainter::Render(*this, surface);
   std::vector<std::uint8_t> bytes;
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, &AppendBytes, &bytes);
+  // The size of the last picture of this thread as the first guess, so that
+  // the bytes are not moved again and again as they grow.
+  thread_local std::size_t lastSize = 0;
+  bytes.reserve(lastSize + lastSize / 8);
+  const bool written = PngEncoder::Encode(cairo_image_surface_get_data(surface), width_, height_,
+                                          cairo_image_surface_get_stride(surface), bytes);
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) throw ChartError(std::string("PNG not written: ") + cairo_status_to_string(status));
+  if (!written) throw ChartError("PNG not written");
+  lastSize = bytes.size();
   return bytes;
 }
 
