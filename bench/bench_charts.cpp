@@ -2,8 +2,9 @@
 // value per iteration; each value builds the meter's scene, renders it to PNG
 // bytes and decodes them into the viewer's picture. Reports redraws per
 // second (counter "redraws_per_second"; the goal is at least 200) and the
-// time of one redraw over a bare cairo PNG encode of a picture of the same
-// size (counter "redraw_over_png_encode").
+// time of the redraws over that of bare cairo PNG encodes of a picture of the
+// same size, one encode after each redraw (counter "redraw_over_png_encode";
+// the goal is at most 1.5).
 //
 // Trends: a multi-trend drawing of full histories after one new sample
 // (1500 samples of the line and six boundary lines, 738 x 484 pixels; counter
@@ -44,24 +45,40 @@ cairo_status_t Discard(void* closure, const unsigned char*, unsigned int length)
   return CAIRO_STATUS_SUCCESS;
 }
 
-// Seconds of one bare PNG encode of a picture of that size.
+// A picture of that size with a grey background and a black arc, as a
+// bare PNG encode (cairo's) writes it.
+struct BarePicture {
+  explicit BarePicture(int width = 208, int height = 145)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_arc(cr, width / 2.0, height * 0.8, height * 0.58, 3.14159, 0);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+  }
+  ~BarePicture() { cairo_surface_destroy(surface); }
+  BarePicture(const BarePicture&) = delete;
+  BarePicture& operator=(const BarePicture&) = delete;
+  // Seconds of one encode.
+  double Encode() {
+    std::size_t bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    cairo_surface_write_to_png_stream(surface, &Discard, &bytes);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(bytes);
+    return seconds;
+  }
+  cairo_surface_t* surface;
+};
+
+// Seconds of one bare PNG encode of a picture of that size (the mean of 200).
 double PngEncodeSeconds(int width = 208, int height = 145) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_arc(cr, 104, 117, 85, 3.14159, 0);
-  cairo_stroke(cr);
-  cairo_destroy(cr);
-  const int rounds = 200;
-  std::size_t bytes = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) cairo_surface_write_to_png_stream(surface, &Discard, &bytes);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  cairo_surface_destroy(surface);
-  benchmark::DoNotOptimize(bytes);
-  return seconds / rounds;
+  BarePicture picture(width, height);
+  double seconds = 0;
+  for (int i = 0; i < 200; ++i) seconds += picture.Encode();
+  return seconds / 200;
 }
 
 void BM_GaugeRedraw(benchmark::State& state) {
@@ -88,16 +105,20 @@ void BM_GaugeRedraw(benchmark::State& state) {
   Send(gauge.get(), L"hi", com::Variant::R8(100));
   Send(gauge.get(), L"z1", com::Variant::R8(20));
   Send(gauge.get(), L"z2", com::Variant::R8(80));
-  double value = 0;
-  const auto start = std::chrono::steady_clock::now();
+  // Each redraw is followed by one bare encode of a picture of the gauge's
+  // size, so that both are timed side by side under the same load.
+  BarePicture bare;
+  double value = 0, redrawing = 0, encoding = 0;
   for (auto _ : state) {
     value = value >= 120 ? -10 : value + 7.25;
+    const auto start = std::chrono::steady_clock::now();
     Send(gauge.get(), L"pv", com::Variant::R8(value));
+    redrawing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    encoding += bare.Encode();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double perRedraw = seconds / static_cast<double>(state.iterations());
+  const double perRedraw = redrawing / static_cast<double>(state.iterations());
   state.counters["redraws_per_second"] = 1.0 / perRedraw;
-  state.counters["redraw_over_png_encode"] = perRedraw / PngEncodeSeconds();
+  state.counters["redraw_over_png_encode"] = redrawing / encoding;
   gauge->Close(0);
   gauge = nullptr;
   page.DestroyWindow();

@@ -17,7 +17,18 @@ bool IsNotANumber(const Variant& value) {
   if (formatted.IsNull()) return false;
   std::wstring text = formatted.ToText();
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text.find(L"nan") != std::wstring::npos || text.find(L'#') != std::wstring::npos;
+  if (text.find(L"nan") != std::wstring::npos || text.find(L'#') != std::wstring::npos) return true;
+  std::wstring_view word = text;
+  while (!word.empty() && std::iswspace(word.front())) word.remove_prefix(1);
+  while (!word.empty() && std::iswspace(word.back())) word.remove_suffix(1);
+  if (!word.empty() && (word.front() == L'+' || word.front() == L'-')) word.remove_prefix(1);
+  if (word == L"inf" || word == L"infinity") return true;
+  // A text of digits beyond the largest double converts to no number either.
+  if (value.Type() == VT_BSTR && !word.empty() && (std::iswdigit(word.front()) || word.front() == L'.')) {
+    com::Variant number;
+    return VariantChangeType(number.get(), value.value().get(), 0, VT_R8) == DISP_E_OVERFLOW;
+  }
+  return false;
 }
 
 void ReadChartEnumeration(IDispatch* node, const DtmControls::ResourceManager& strings,

@@ -25,8 +25,12 @@
 
 namespace controls {
 
-// True when the value written as a general number holds "nan" or "#" (the
-// texts NaN and 1.#QNAN, and the numbers not-a-number and infinity).
+// True when the value is no finite number: written as a general number it
+// holds "nan" or "#" (the texts NaN, -nan, 1.#QNAN, 1.#INF, -1.#IND and the
+// numbers not-a-number and infinity), or it reads, blanks and case aside,
+// as an optionally signed "inf" or "infinity" (the C library's spellings).
+// Numbers whose text looks finite but that overflow a double ("1E+400")
+// count as well.
 bool IsNotANumber(const DtmControls::Variant& value);
 
 // The entries of an enumeration node as the chart controls read them: one

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "controls/common/ErrorTrap.h"
 #include "controls/charts/TrendParts.h"
@@ -296,9 +297,12 @@ void GaugeCore::CalculateZoneBounds() {
 
 void GaugeCore::CalculateRange(const Variant& value) {
   try {
+    // A value that is no finite number leaves the scale as it was.
+    if (IsNotANumber(value)) return;
     const double v = value.ToDouble();
-    const double lo = v == 0 ? -2 : v - 0.15 * std::fabs(v);
-    const double hi = v == 0 ? 2 : v + 0.15 * std::fabs(v);
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    const double lo = v == 0 ? -2 : std::max(-kLargest, v - 0.15 * std::fabs(v));
+    const double hi = v == 0 ? 2 : std::min(kLargest, v + 0.15 * std::fabs(v));
     if (!initialised_) {
       previousLower_ = lo;
       previousUpper_ = hi;
@@ -443,9 +447,13 @@ void GaugeCore::DrawMeter() {
         meter->SetMeterLabelStyle(L"arial.ttf", 8, gfx::kColourText, 0);
       }
       CalculateZoneBounds();
+      // A zone end that is no finite number leaves its zone out.
+      auto zoneEnd = [](const Variant& end) {
+        return IsNotANumber(end) ? std::numeric_limits<double>::quiet_NaN() : NumberOrZero(end);
+      };
       auto addZone = [&](int i) {
         const auto at = static_cast<std::size_t>(i);
-        meter->AddMeterZone(NumberOrZero(zoneStarts_.at(at)), NumberOrZero(zoneEnds_.at(at)), 73, 80,
+        meter->AddMeterZone(zoneEnd(zoneStarts_.at(at)), zoneEnd(zoneEnds_.at(at)), 73, 80,
                             ColourOfText(zoneColours_.at(at)), gfx::kColourNone);
       };
       if (zoneType_ == L"low_limit") {
@@ -460,19 +468,26 @@ void GaugeCore::DrawMeter() {
         } else {
           meter->SetMeterLabelFormat(L"{value|2}");
         }
-        // The pointer stops one micro step beyond the end it passed.
-        double pinned = number;
-        if (upper > lower) {
-          if (number > upper) pinned = upper + micro;
-          else if (number < lower) pinned = lower - micro;
-        } else {
-          if (number < upper) pinned = upper + micro;
-          else if (number > lower) pinned = lower - micro;
-        }
-        if (pinned != number) {
-          number = pinned;
-          PutValue(Variant::Double(pinned));
-          pinnedValue = Variant::Double(pinned);
+        // The pointer stops one micro step beyond the end it passed, on the
+        // scale as the chart lays it out (equal ends are moved apart there;
+        // a span beyond the numbers gives no scale and no pointer).
+        meter->GetMeterTicks();
+        if (meter->HasScale()) {
+          const double shownLower = meter->ScaleLower(), shownUpper = meter->ScaleUpper();
+          const double step = std::fabs(meter->MicroStep());
+          double pinned = number;
+          if (shownUpper > shownLower) {
+            if (number > shownUpper) pinned = shownUpper + step;
+            else if (number < shownLower) pinned = shownLower - step;
+          } else {
+            if (number > shownLower) pinned = shownLower + step;
+            else if (number < shownUpper) pinned = shownUpper - step;
+          }
+          if (pinned != number) {
+            number = pinned;
+            PutValue(Variant::Double(pinned));
+            pinnedValue = Variant::Double(pinned);
+          }
         }
       } else {
         meter->SetMeterLabelFormat(L"{value|2}");

@@ -86,6 +86,20 @@ DtmControls::MemberTable<C> ChartItemMembers(bool dataControlName, bool gaugeRan
   }
   t.Property(L"IDtmControl_Name", [core](C& c) { return V::Text(core(c).Name()); },
              [core](C& c, const V& v) { core(c).PutName(v.ToText()); })
+      // The item names as an array of texts (nothing when the list failed); a put does nothing.
+      .Property(
+          L"IDtmDataSubscriptionControl_SubscriptionItems",
+          [core](C& c) {
+            com::Variant items;
+            SAFEARRAY* array = nullptr;
+            DtmControls::RaiseIfFailed(ChartOut::Names(core(c).SubscriptionItems(), &array));
+            if (array != nullptr) {
+              items.get()->vt = VT_ARRAY | VT_BSTR;
+              items.get()->parray = array;
+            }
+            return V(std::move(items));
+          },
+          [](C&, const V&) {})
       .Method(L"IDtmDataSubscriptionControl_UpdateSubscriptionValues",
               [core](C& c, std::vector<V>& a) {
                 if (a.size() != 2) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);

@@ -1,6 +1,7 @@
 #include "controls/charts/MultiTrendControl.h"
 
 #include <cmath>
+#include <limits>
 
 #include "controls/common/ErrorTrap.h"
 #include "controls/library/ControlClasses.h"
@@ -21,6 +22,12 @@ constexpr ChartButtonPlaces kMultiTrendButtons{
 constexpr unsigned kMultiTrendTimer = 250;
 constexpr double kWindowWidth = 3600;  // seconds on the time axis
 constexpr double kAxisLimit = 99999;   // beyond it the value axis writes exponents
+// The legend's top-left corner in pixels: below the mouse-mode buttons
+// (495 twips high, 33 pixels) and above the plot area (65 pixels down).
+constexpr int kLegendLeft = 100;
+constexpr int kLegendTop = 37;
+// The height in pixels the turned time labels and the time axis's title take under the plot area.
+constexpr double kTimeLabelsAndTitle = 44;
 
 std::wstring Trimmed(const std::wstring& text) {
   const auto first = text.find_first_not_of(L" \t\r\n");
@@ -165,10 +172,15 @@ std::optional<std::vector<std::wstring>> MultiTrendCore::SubscriptionItems() {
 
 void MultiTrendCore::UpdateSubscriptionValues(const std::wstring& name, const Variant& value) {
   try {
+    // An end that is no finite number (NaN, an infinity in any spelling)
+    // is kept as NaN: the drawing then leaves the value axis to the data.
+    auto end = [](const Variant& v) {
+      return IsNotANumber(v) ? std::numeric_limits<double>::quiet_NaN() : v.ToDouble();
+    };
     if (name == lowerRange_) {
-      axisLower_ = value.ToDouble();
+      axisLower_ = end(value);
     } else if (name == upperRange_) {
-      axisUpper_ = value.ToDouble();
+      axisUpper_ = end(value);
     }
   } catch (...) {
     LogError(L"MultiTrend IDtmDataSubscriptionControl_UpdateSubscriptionValues");
@@ -215,17 +227,27 @@ void MultiTrendCore::DrawChart() {
   chart->SetPlotArea(95, 65, static_cast<int>(w / 15.0 * 0.73), static_cast<int>(h / 15.0 * 0.59), 0xFFFFFF,
                      gfx::kColourNone, gfx::kColourNone, 0xCCCCCC, 0xCCCCCC);
   chart->SetPlotAreaOption(0);
-  chart->AddTitle(xLabel_, L"timesbi.ttf", 15, gfx::kColourText, gfx::kColourTransparent, gfx::kColourTransparent)
+  // The chart is titled by what its line shows ("Sensor 1"); the X label
+  // ("Time") names the time axis under its labels. Without a line label the
+  // X label titles the chart, as the definition gives nothing better.
+  const bool lineTitle = !trend_.label.empty();
+  chart->AddTitle(lineTitle ? trend_.label : xLabel_, L"arialbd.ttf", 12, gfx::kColourText, gfx::kColourTransparent,
+                  gfx::kColourTransparent)
       .SetBoxBackground(0xDDDDDD, 0, library_.ShadingEffect(3, 8, 5));
   if (legend_) {
-    // The entries in one row of 540 pixels under the title, clear of the plot area.
-    gfx::Box& legend = chart->AddLegend(100, 26, false, L"arialbd.ttf", 9);
+    // The entries in one row of 540 pixels between the title and the plot
+    // area, below the row of mouse-mode buttons.
+    gfx::Box& legend = chart->AddLegend(kLegendLeft, kLegendTop, false, L"arialbd.ttf", 9);
     legend.SetBoxBackground(gfx::ChartLibrary::LegendColourConstant, gfx::ChartLibrary::LegendColourConstant, 0);
     legend.SetLegendWidth(540);
   }
   gfx::Axis& values = chart->YAxis();
   gfx::Axis& times = chart->XAxis();
   values.SetAxisTitle(yLabel_, L"arialbd.ttf", 10, gfx::kColourText);
+  // The time axis's title only where it fits between the time labels and
+  // the horizontal scroll bar (17 pixels at the bottom).
+  const double roomBelow = h / 15.0 - 17 - (65 + static_cast<int>(h / 15.0 * 0.59));
+  if (lineTitle && roomBelow >= kTimeLabelsAndTitle) times.SetAxisTitle(xLabel_, L"arialbd.ttf", 10, gfx::kColourText);
   times.SetAxisTickSpacing(75, 15);
   times.SetAxisOption(0);
   values.SetAxisOption(0);
@@ -257,8 +279,12 @@ void MultiTrendCore::DrawChart() {
 
   // The value axis.
   const bool captureFull = viewer_->ZoomDirection() == kDirectionHorizontal || fullLower_ == fullUpper_;
+  // Range ends that are no finite numbers or equal give no scale: the
+  // value axis follows the lines, the boundary lines among them.
+  const bool rangeUsable = std::isfinite(axisLower_) && std::isfinite(axisUpper_) && axisLower_ != axisUpper_ &&
+                           std::isfinite(axisUpper_ - axisLower_);
   if (viewer_->MouseUsage() == kMouseUsageDefault) {
-    values.SetLinearScale(axisLower_, axisUpper_, (axisUpper_ - axisLower_) / 10, 0);
+    if (rangeUsable) values.SetLinearScale(axisLower_, axisUpper_, (axisUpper_ - axisLower_) / 10, 0);
     if (captureFull) {
       chart->LayoutChart();
       fullLower_ = values.GetAxisMinimum();

@@ -107,11 +107,13 @@ class MultiTrendCore : public HostedChartCore {
     double axisLower, axisUpper, fullLower, fullUpper;
     long mouseUsage, zoomDirection;
     double viewPortTop, viewPortHeight;
+    // Range ends that are both NaN (no usable end) are alike.
+    static bool Same(double a, double b) { return a == b || (a != a && b != b); }
     bool operator==(const DrawingInputs& other) const {
       return width == other.width && height == other.height && xLabel == other.xLabel && yLabel == other.yLabel &&
              samplesTaken == other.samplesTaken && definitionsRead == other.definitionsRead &&
-             window.start == other.window.start && window.end == other.window.end && axisLower == other.axisLower &&
-             axisUpper == other.axisUpper && fullLower == other.fullLower && fullUpper == other.fullUpper &&
+             window.start == other.window.start && window.end == other.window.end &&
+             Same(axisLower, other.axisLower) && Same(axisUpper, other.axisUpper) && fullLower == other.fullLower && fullUpper == other.fullUpper &&
              mouseUsage == other.mouseUsage && zoomDirection == other.zoomDirection &&
              viewPortTop == other.viewPortTop && viewPortHeight == other.viewPortHeight;
     }

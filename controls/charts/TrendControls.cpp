@@ -1,7 +1,11 @@
 #include "controls/charts/TrendControls.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
+#include <limits>
+#include <string>
 #include <type_traits>
 
 #include "controls/charts/GaugeControls.h"
@@ -29,11 +33,15 @@ constexpr unsigned kTrendTimer = 250;
 
 std::wstring NumberText(const Variant& value) { return value.IsEmpty() ? L"" : value.ToText(); }
 
-// The number in the form "0.00".
+// The number in the form "0.00", as long as the number needs (a value of
+// 1E+300 has 301 digits before the point).
 std::wstring TwoDecimals(double value) {
-  wchar_t text[64];
-  std::swprintf(text, 64, L"%.2f", value);
-  return text;
+  const int length = std::snprintf(nullptr, 0, "%.2f", value);
+  if (length <= 0) return L"";
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.2f", value);
+  text.resize(static_cast<std::size_t>(length));
+  return std::wstring(text.begin(), text.end());
 }
 
 }  // namespace
@@ -167,9 +175,13 @@ void TrendCore::UpdateSubscription(const std::wstring& name, const Variant& valu
 }
 
 void TrendCore::CalculateRange(const Variant& value) {
+  // A value that is no finite number leaves the range as it was.
+  if (IsNotANumber(value)) return;
   const double v = value.ToDouble();
-  const double lower = v == 0 ? -2 : v - 0.15 * std::fabs(v);
-  const double upper = v == 0 ? 2 : v + 0.15 * std::fabs(v);
+  if (!std::isfinite(v)) return;
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  const double lower = v == 0 ? -2 : std::max(-kLargest, v - 0.15 * std::fabs(v));
+  const double upper = v == 0 ? 2 : std::min(kLargest, v + 0.15 * std::fabs(v));
   if (!rangeInitialised_) {
     rangeLower_ = widestLower_ = Variant::Double(lower);
     rangeUpper_ = widestUpper_ = Variant::Double(upper);
@@ -274,8 +286,12 @@ void TrendCore::DrawChart() {
   };
   double visibleLower = 0, visibleUpper = 0;
   visible(visibleLower, visibleUpper);
-  const int margin = static_cast<int>(std::max(platform::ui::MeasureText(nullptr, TwoDecimals(visibleLower)).cx,
-                                               platform::ui::MeasureText(nullptr, TwoDecimals(visibleUpper)).cx));
+  // The margin never takes more than half the plot area's width: the
+  // labels of huge values are written in scientific form, far narrower.
+  const int margin = std::min(
+      static_cast<int>(std::max(platform::ui::MeasureText(nullptr, TwoDecimals(visibleLower)).cx,
+                                platform::ui::MeasureText(nullptr, TwoDecimals(visibleUpper)).cx)),
+      static_cast<int>(w / 17.0f / 2));
   chart->SetPlotArea(margin + 75, static_cast<int>(h / 94.0f), static_cast<int>(w / 17.0f - static_cast<float>(margin)),
                      static_cast<int>(h / 24.0f), 0xFFFFFF, gfx::kColourNone, gfx::kColourNone, 0xCCCCCC, 0xCCCCCC);
   chart->SetPlotAreaOption(0);

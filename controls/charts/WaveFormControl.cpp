@@ -1,6 +1,8 @@
 #include "controls/charts/WaveFormControl.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "controls/common/ErrorTrap.h"
 #include "controls/common/Module2.h"
@@ -23,7 +25,10 @@ constexpr ChartButtonPlaces kWaveFormButtons{
 std::vector<double> Numbers(const std::vector<Variant>& values) {
   std::vector<double> numbers;
   numbers.reserve(values.size());
-  for (const Variant& v : values) numbers.push_back(NumberOrZero(v));
+  // A value that is no finite number (NaN, an infinity in any spelling) is
+  // a gap in the line; one that is no number at all fails the drawing.
+  for (const Variant& v : values)
+    numbers.push_back(IsNotANumber(v) ? std::numeric_limits<double>::quiet_NaN() : NumberOrZero(v));
   return numbers;
 }
 
@@ -151,12 +156,15 @@ void WaveFormCore::Draw() {
       .SetBoxBackground(0xDDDDDD, 0, library_.ShadingEffect(3, 8, 5));
   gfx::LineLayer& layer = chart->AddLineLayerWithData(ys, gfx::ColourFromText(lineColour_), L"", 0);
   layer.SetXData(xs);
-  // The full Y range over every value (any number of them).
+  // The full Y range over every value (any number of them) that is a
+  // finite number and no missing-sample marker; without any, the layout
+  // chooses the scale.
   if (ys.empty()) throw RuntimeError(DtmControls::kErrSubscriptOutOfRange);
-  double yMax = ys[0], yMin = ys[0];
-  for (std::size_t i = 0; i < ys.size(); ++i) {
-    yMax = std::max(yMax, ys[i]);
-    yMin = std::min(yMin, ys[i]);
+  double yMax = std::numeric_limits<double>::quiet_NaN(), yMin = yMax;
+  for (double y : ys) {
+    if (!std::isfinite(y) || y >= gfx::kNoValue) continue;
+    yMax = std::isnan(yMax) ? y : std::max(yMax, y);
+    yMin = std::isnan(yMin) ? y : std::min(yMin, y);
   }
   const double yMajor = yMax / 10;  // not above 0 for data without a positive maximum: chosen by the layout
   gfx::Axis& yAxis = chart->YAxis();

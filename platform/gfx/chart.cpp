@@ -21,16 +21,37 @@ double NiceStep(double range, int count) {
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
   const double fraction = raw / power;
   const double nice = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10;
-  return nice * power;
+  const double step = nice * power;
+  return step > 0 && std::isfinite(step) ? step : 1;
 }
 
-// Ends that are equal are moved apart so that a scale has a length.
+// Ends that are equal (or all but) are moved apart so that a scale has a length: by a
+// tenth of their value, or by 1 for ends that are zero or too small for a
+// tenth of them to count; near the largest numbers only downwards or
+// upwards, so that both ends stay finite.
 void Widen(double& lower, double& upper) {
-  if (lower != upper) return;
-  const double half = lower != 0 ? std::fabs(lower) * 0.1 : 1;
-  lower -= half;
-  upper += half;
+  // Ends closer than this have no steps between them a number can hold.
+  constexpr double kSmallestSpan = 1e-280;
+  if (!(std::fabs(upper - lower) < kSmallestSpan)) return;
+  upper = lower;
+  double half = std::fabs(lower) * 0.1;
+  if (!(half >= std::numeric_limits<double>::min())) half = 1;
+  if (!std::isfinite(upper + half)) {
+    lower -= 2 * half;
+  } else if (!std::isfinite(lower - half)) {
+    upper += 2 * half;
+  } else {
+    lower -= half;
+    upper += half;
+  }
 }
+
+// The largest magnitude an axis end takes: scales beyond it are clamped to
+// it, so that the scale's span, its steps and the ends rounded to a step
+// stay finite numbers.
+constexpr double kAxisLimit = 4e307;
+
+double ClampToAxis(double v) { return std::clamp(v, -kAxisLimit, kAxisLimit); }
 
 // More ticks than this are never laid out: the step is chosen anew.
 constexpr double kMaxTicks = 2000;
@@ -267,6 +288,7 @@ void Axis::SetDateScale(double lower, double upper, double major, double minor) 
 void Axis::SetAxisTickSpacing(int major, int minor) {
   majorSpacing_ = major > 0 ? major : 50;
   minorSpacing_ = minor;
+  spacingSet_ = major > 0;
 }
 
 void Axis::SetAxisRounding(bool lower, bool upper) {
@@ -282,12 +304,16 @@ std::vector<std::wstring> Axis::Labels() const {
   return labels;
 }
 
-void Axis::Layout(double dataLow, double dataHigh) {
+void Axis::Layout(double dataLow, double dataHigh, double pixels) {
   majorTicks_.clear();
+  labelEvery_ = 1;
   double lo = 0, hi = 0, step = 0;
-  if (explicit_) {
-    lo = lower_;
-    hi = upper_;
+  // Fixed ends that are no numbers (not a number, infinite) leave the scale
+  // to the data, as if none were given.
+  const bool fixed = explicit_ && std::isfinite(lower_) && std::isfinite(upper_);
+  if (fixed) {
+    lo = ClampToAxis(lower_);
+    hi = ClampToAxis(upper_);
     Widen(lo, hi);
     step = std::fabs(major_);
     if (!(step > 0) || (hi - lo) / step > kMaxTicks) step = NiceStep(hi - lo, 5);
@@ -296,13 +322,13 @@ void Axis::Layout(double dataLow, double dataHigh) {
       lo = 0;
       hi = 1;
     } else {
-      lo = dataLow;
-      hi = dataHigh;
+      lo = ClampToAxis(dataLow);
+      hi = ClampToAxis(dataHigh);
     }
     Widen(lo, hi);
     step = NiceStep(hi - lo, 5);
-    if (roundLower_) lo = std::floor(lo / step) * step;
-    if (roundUpper_) hi = std::ceil(hi / step) * step;
+    if (roundLower_) lo = ClampToAxis(std::floor(lo / step) * step);
+    if (roundUpper_) hi = ClampToAxis(std::ceil(hi / step) * step);
   }
   minimum_ = lo;
   maximum_ = hi;
@@ -312,12 +338,18 @@ void Axis::Layout(double dataLow, double dataHigh) {
   // steps from -5 to 50 give -5, 0.5 ... 50); other scales on the step's
   // multiples. Ticks are counted, not summed, so that the last one is not
   // lost to rounding.
-  const bool fromLower = explicit_ && std::fabs(major_) > 0 && step == std::fabs(major_);
+  const bool fromLower = fixed && std::fabs(major_) > 0 && step == std::fabs(major_);
   const double first = fromLower ? from : std::ceil(from / step - 1e-9) * step;
   for (std::size_t k = 0; majorTicks_.size() < kMaxTicks; ++k) {
     const double t = first + static_cast<double>(k) * step;
     if (t > to + step * 1e-9) break;
     majorTicks_.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
+  }
+  // Ticks closer than the spacing set: a label at every n-th of them.
+  if (spacingSet_ && pixels > 0 && majorTicks_.size() > 1 && to > from) {
+    const double apart = pixels * step / (to - from);
+    if (apart > 0 && apart < majorSpacing_)
+      labelEvery_ = std::min(majorTicks_.size(), static_cast<std::size_t>(std::ceil(majorSpacing_ / apart - 1e-9)));
   }
 }
 
@@ -401,13 +433,18 @@ void XYChart::LayoutChart() {
       }
     }
   }
-  xAxis_.Layout(xLow, xHigh);
-  yAxis_.Layout(yLow, yHigh);
+  xAxis_.Layout(xLow, xHigh, plot_.width);
+  yAxis_.Layout(yLow, yHigh, plot_.height);
 }
 
 // ---- MeterChart ---------------------------------------------------------------------------------
 
 void MeterChart::SetMeterGeometry(double x, double y, double radius, double startAngle, double endAngle) {
+  // A geometry that is no number keeps what the meter had: nothing that
+  // is drawn may stand at no place.
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius) || !std::isfinite(startAngle) ||
+      !std::isfinite(endAngle))
+    return;
   cx_ = x;
   cy_ = y;
   radius_ = std::max(0.0, radius);
@@ -417,6 +454,7 @@ void MeterChart::SetMeterGeometry(double x, double y, double radius, double star
 
 void MeterChart::SetMeterScale(double lower, double upper, double major, double minor, double micro) {
   hasScale_ = true;
+  scaleRefused_ = false;
   laidOut_ = false;
   lower_ = lower;
   upper_ = upper;
@@ -456,12 +494,16 @@ void MeterChart::LayoutChart() {
   if (laidOut_ || !hasScale_) return;
   laidOut_ = true;
   ticks_.clear();
-  if (!std::isfinite(lower_) || !std::isfinite(upper_)) {
-    lower_ = 0;
-    upper_ = 1;
-  }
   Widen(lower_, upper_);
   const double range = upper_ - lower_;
+  // Ends that are no numbers, or so far apart that the span is none, give
+  // no scale: no arc, ticks, labels, zones or pointers.
+  if (!std::isfinite(lower_) || !std::isfinite(upper_) || !std::isfinite(range)) {
+    hasScale_ = false;
+    scaleRefused_ = true;
+    major_ = minor_ = micro_ = 0;
+    return;
+  }
   const double direction = range > 0 ? 1 : -1;
   // A step counts when it runs the scale's way and gives a sensible number of ticks.
   auto usable = [&](double step) {

@@ -167,6 +167,8 @@ class Axis {
   void SetLinearScale(double lower, double upper, double major, double minor);
   // The same on chart times (seconds); labels default to a time pattern.
   void SetDateScale(double lower, double upper, double major, double minor);
+  // The smallest distance in pixels between two labelled major ticks: on an
+  // axis whose ticks stand closer, only every n-th tick is labelled.
   void SetAxisTickSpacing(int major, int minor);
   void SetAxisOption(int option) { option_ = option; }
   void SetAxisRounding(bool lower, bool upper);
@@ -183,9 +185,14 @@ class Axis {
   std::vector<std::wstring> Labels() const;
   const TextStyle& LabelStyle() const { return labelStyle_; }
   const TextStyle& TitleStyle() const { return titleStyle_; }
+  // After layout: a label stands at every n-th major tick (from the first),
+  // so that labelled ticks keep the tick spacing apart (1 without a spacing
+  // set or with ticks far enough apart).
+  std::size_t LabelEvery() const { return labelEvery_; }
 
-  // Layout from the data range [dataLow, dataHigh] (both kNoValue: no data).
-  void Layout(double dataLow, double dataHigh);
+  // Layout from the data range [dataLow, dataHigh] (both kNoValue: no data)
+  // on an axis `pixels` long (0: the length is not known).
+  void Layout(double dataLow, double dataHigh, double pixels = 0);
 
  private:
   std::wstring title_;
@@ -196,6 +203,8 @@ class Axis {
   bool dateScale_ = false;
   double lower_ = 0, upper_ = 0, major_ = 0, minor_ = 0;
   int majorSpacing_ = 50, minorSpacing_ = 0;
+  bool spacingSet_ = false;
+  std::size_t labelEvery_ = 1;
   int option_ = 0;
   bool roundLower_ = true, roundUpper_ = true;
   double minimum_ = 0, maximum_ = 0, step_ = 0;
@@ -253,7 +262,25 @@ class XYChart : public Chart {
   const PlotArea& Plot() const { return plot_; }
   const std::vector<std::unique_ptr<LineLayer>>& Layers() const { return layers_; }
   const std::wstring& TitleText() const { return title_; }
+  const TextStyle& TitleStyle() const { return titleStyle_; }
   bool HasLegend() const { return legend_; }
+  int LegendX() const { return legendX_; }
+  int LegendY() const { return legendY_; }
+
+  // A label box as the last render drew it (pixels, the box of the text as
+  // turned by its angle).
+  struct DrawnText {
+    std::wstring text;
+    double left, top, right, bottom;
+  };
+  // The tick labels of the time (x) and value (y) axis the last render drew:
+  // every n-th of the tick spacing, less any whose box would have met one
+  // drawn before. Also the axis titles, the chart title and the legend's
+  // entries as drawn.
+  const std::vector<DrawnText>& DrawnXLabels() const { return drawnX_; }
+  const std::vector<DrawnText>& DrawnYLabels() const { return drawnY_; }
+  const std::vector<DrawnText>& DrawnTitles() const { return drawnTitles_; }
+  const std::vector<DrawnText>& DrawnLegend() const { return drawnLegend_; }
 
  protected:
   void Draw(ChartPainter& painter) override;
@@ -272,6 +299,7 @@ class XYChart : public Chart {
   std::vector<std::unique_ptr<LineLayer>> layers_;
   Axis xAxis_;
   Axis yAxis_;
+  std::vector<DrawnText> drawnX_, drawnY_, drawnTitles_, drawnLegend_;
 };
 
 // ---- meter charts ----------------------------------------------------------------------
@@ -316,6 +344,8 @@ class MeterChart : public Chart {
   double Radius() const { return radius_; }
   double StartAngle() const { return startAngle_; }
   double EndAngle() const { return endAngle_; }
+  // False also after the layout refused a scale whose ends or span are no
+  // finite numbers.
   bool HasScale() const { return hasScale_; }
   // The scale as laid out: ends and steps actually used.
   double ScaleLower() const { return lower_; }
@@ -347,6 +377,9 @@ class MeterChart : public Chart {
   static bool IsNoValueForPointer(double value);
   double cx_ = 0, cy_ = 0, radius_ = 0, startAngle_ = -90, endAngle_ = 90;
   bool hasScale_ = false;
+  // A scale was set whose ends or span are no finite numbers: the meter
+  // shows neither scale nor pointers.
+  bool scaleRefused_ = false;
   double lower_ = 0, upper_ = 0, major_ = 0, minor_ = 0, micro_ = 0;
   double askedMajor_ = 0, askedMinor_ = 0, askedMicro_ = 0;
   bool laidOut_ = false;

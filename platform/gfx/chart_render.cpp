@@ -2,10 +2,15 @@
 // the picture over as PNG bytes or as pixels.
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/chart.h"
 #include "platform/log.h"
@@ -31,13 +36,13 @@ class ChartPainter {
     PangoLayout* layout = Layout(StripMarkup(wide), style);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
-    g_object_unref(layout);
     return {w, h};
   }
 
   // Text at (x, y) by keypad alignment (5 centred, 7 top-left, 8 top-centre ...).
   void Text(double x, double y, const std::wstring& wide, const TextStyle& style, int alignment) {
     const std::wstring shown = StripMarkup(wide);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(style.angle)) return;
     if (shown.empty() || !Use(style.colour)) return;
     PangoLayout* layout = Layout(shown, style);
     int w = 0, h = 0;
@@ -52,7 +57,6 @@ class ChartPainter {
     cairo_translate(cr_, left - x, top - y);
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
-    g_object_unref(layout);
   }
 
   cairo_t* cr() { return cr_; }
@@ -61,30 +65,126 @@ class ChartPainter {
   static void Render(Chart& chart, cairo_surface_t* surface);
 
  private:
+  // The painter's one layout holding the text in the style. The layout
+  // belongs to a context made once per painter for the unturned cairo
+  // context (text is shaped the same whatever its angle), and font
+  // descriptions are made once per face and size.
   PangoLayout* Layout(const std::wstring& shown, const TextStyle& style) {
-    const std::string utf8 = platform::Narrow(shown);
-    PangoLayout* layout = pango_cairo_create_layout(cr_);
-    PangoFontDescription* font = pango_font_description_from_string(ChartFace(style.font).c_str());
+    if (layout_ == nullptr) {
+      context_ = pango_cairo_create_context(cr_);
+      layout_ = pango_layout_new(context_);
+    }
+    const std::string face = ChartFace(style.font);
     // Points at 96 dots per inch.
     const double size = std::clamp(style.size, 1.0, 200.0) * 96.0 / 72.0;
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, utf8.c_str(), -1);
-    pango_font_description_free(font);
-    return layout;
+    PangoFontDescription*& font = fonts_[{face, static_cast<int>(std::lround(size * PANGO_SCALE))}];
+    if (font == nullptr) {
+      font = pango_font_description_from_string(face.c_str());
+      pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    }
+    if (font != currentFont_) {
+      pango_layout_set_font_description(layout_, font);
+      currentFont_ = font;
+    }
+    pango_layout_set_text(layout_, platform::Narrow(shown).c_str(), -1);
+    return layout_;
   }
 
+ public:
+  ~ChartPainter() {
+    if (layout_ != nullptr) g_object_unref(layout_);
+    if (context_ != nullptr) g_object_unref(context_);
+    for (auto& [key, font] : fonts_) pango_font_description_free(font);
+  }
+  ChartPainter(const ChartPainter&) = delete;
+  ChartPainter& operator=(const ChartPainter&) = delete;
+
+ private:
+  PangoContext* context_ = nullptr;
+  PangoLayout* layout_ = nullptr;
+  PangoFontDescription* currentFont_ = nullptr;
+  std::map<std::pair<std::string, int>, PangoFontDescription*> fonts_;
   cairo_t* cr_;
   Colour textColour_;
 };
 
 namespace {
 
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-  out->insert(out->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
-}
+// PNG bytes of a drawn picture (premultiplied ARGB32). Rows are filtered by
+// their left neighbour and deflated at zlib's fastest level: a chart is
+// mostly flat areas and thin lines, which that packs well in a fraction of
+// the time that trying every filter at the default level takes. A picture
+// without any transparent pixel is written as RGB. Every pixel reads back
+// as RenderChartPixels gives it. False when the encoder fails.
+class PngEncoder {
+ public:
+  static bool Encode(const unsigned char* data, int width, int height, int stride, std::vector<std::uint8_t>& out) {
+    return Write(data, width, height, stride, Opaque(data, width, height, stride), out);
+  }
+
+ private:
+  static bool Opaque(const unsigned char* data, int width, int height, int stride) {
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < width; ++x)
+        if ((row[x] >> 24) != 0xFF) return false;
+    }
+    return true;
+  }
+
+  static bool Write(const unsigned char* data, int width, int height, int stride, const bool opaque,
+                    std::vector<std::uint8_t>& out) {
+    const int channels = opaque ? 3 : 4;
+    std::vector<png_byte> line(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngEncoder::Failed, &PngEncoder::Warned);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+      png_destroy_write_struct(&png, &info);
+      return false;
+    }
+    png_set_write_fn(png, &out, &PngEncoder::Append, &PngEncoder::Flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      png_byte* to = line.data();
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = row[x];
+        const std::uint32_t a = p >> 24;
+        std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (a != 0xFF && a != 0) {
+          // Premultiplication undone as the picture reader expects it.
+          r = (r * 255 + a / 2) / a;
+          g = (g * 255 + a / 2) / a;
+          b = (b * 255 + a / 2) / a;
+        } else if (a == 0) {
+          r = g = b = 0;
+        }
+        *to++ = static_cast<png_byte>(r);
+        *to++ = static_cast<png_byte>(g);
+        *to++ = static_cast<png_byte>(b);
+        if (!opaque) *to++ = static_cast<png_byte>(a);
+      }
+      png_write_row(png, line.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+  }
+
+  static void Append(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+  }
+  static void Flush(png_structp) {}
+  [[noreturn]] static void Failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+  static void Warned(png_structp, png_const_charp) {}
+};
 
 // A premultiplied pixel of a drawn chart as straight 0xAARRGGBB, as it reads
 // back from the chart's PNG: written with its premultiplication undone to
@@ -113,6 +213,12 @@ void PointAt(double cx, double cy, double r, double angle, double& x, double& y)
 
 // Cairo's angle (radians, clockwise from three o'clock) of a meter angle.
 double CairoAngle(double angle) { return (angle - 90.0) * std::numbers::pi / 180.0; }
+
+// A coordinate as cairo takes it: far outside any picture a point is as
+// good as on a line well outside it (the clip cuts it), and a coordinate
+// that is no number is none (NaN: the caller leaves the point out).
+constexpr double kFarOutside = 1e6;
+double Coordinate(double v) { return std::isnan(v) ? v : std::clamp(v, -kFarOutside, kFarOutside); }
 
 }  // namespace
 
@@ -148,9 +254,15 @@ std::vector<std::uint8_t> Chart::RenderChartImage(int format) {
   }
   ChartPainter::Render(*this, surface);
   std::vector<std::uint8_t> bytes;
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, &AppendBytes, &bytes);
+  // The size of the last picture of this thread as the first guess, so that
+  // the bytes are not moved again and again as they grow.
+  thread_local std::size_t lastSize = 0;
+  bytes.reserve(lastSize + lastSize / 8);
+  const bool written = PngEncoder::Encode(cairo_image_surface_get_data(surface), width_, height_,
+                                          cairo_image_surface_get_stride(surface), bytes);
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) throw ChartError(std::string("PNG not written: ") + cairo_status_to_string(status));
+  if (!written) throw ChartError("PNG not written");
+  lastSize = bytes.size();
   return bytes;
 }
 
@@ -200,29 +312,71 @@ void XYChart::Draw(ChartPainter& painter) {
   }
   const double xLo = xAxis_.GetAxisMinimum(), xHi = xAxis_.GetAxisMaximum();
   const double yLo = yAxis_.GetAxisMinimum(), yHi = yAxis_.GetAxisMaximum();
-  auto px = [&](double x) { return xHi == xLo ? x0 : x0 + (x - xLo) / (xHi - xLo) * w; };
-  auto py = [&](double y) { return yHi == yLo ? y0 + h : y0 + h - (y - yLo) / (yHi - yLo) * h; };
+  auto px = [&](double x) { return Coordinate(xHi == xLo ? x0 : x0 + (x - xLo) / (xHi - xLo) * w); };
+  auto py = [&](double y) { return Coordinate(yHi == yLo ? y0 + h : y0 + h - (y - yLo) / (yHi - yLo) * h); };
   cairo_set_line_width(cr, 1);
+  drawnX_.clear();
+  drawnY_.clear();
+  drawnTitles_.clear();
+  drawnLegend_.clear();
+  // A label is drawn when its box keeps clear of every label drawn before
+  // on its axis.
+  auto place = [&](std::vector<DrawnText>& drawn, const DrawnText& box) {
+    constexpr double kGap = 3;
+    for (const DrawnText& other : drawn) {
+      if (box.left < other.right + kGap && other.left < box.right + kGap && box.top < other.bottom &&
+          other.top < box.bottom)
+        return false;
+    }
+    drawn.push_back(box);
+    return true;
+  };
+  // The box of a text turned by `angle` about its anchor (x, y), where the
+  // anchor is the text's top centre (alignment 8) or its right middle (6).
+  auto boxOf = [&](const std::wstring& text, const TextStyle& style, double x, double y, int alignment) {
+    const auto [w, h] = painter.Measure(text, style);
+    const double a = style.angle * std::numbers::pi / 180.0;
+    const double bw = w * std::fabs(std::cos(a)) + h * std::fabs(std::sin(a));
+    const double bh = w * std::fabs(std::sin(a)) + h * std::fabs(std::cos(a));
+    double cx = x, cy = y;
+    if (alignment == 8) {
+      cx = x + h / 2.0 * std::sin(a);
+      cy = y + h / 2.0 * std::cos(a);
+    } else {
+      cx = x - w / 2.0 * std::cos(a);
+      cy = y + w / 2.0 * std::sin(a);
+    }
+    return DrawnText{text, cx - bw / 2, cy - bh / 2, cx + bw / 2, cy + bh / 2};
+  };
   // Grid and labels.
   const std::vector<std::wstring> yLabels = yAxis_.Labels();
   for (std::size_t i = 0; i < yAxis_.MajorTicks().size(); ++i) {
     const double y = std::round(py(yAxis_.MajorTicks()[i])) + 0.5;
+    if (std::isnan(y)) continue;
     if (painter.Use(p.hGrid)) {
       cairo_move_to(cr, x0, y);
       cairo_line_to(cr, x0 + w, y);
       cairo_stroke(cr);
     }
-    painter.Text(x0 - 4, y, yLabels[i], yAxis_.LabelStyle(), 6);
+    if (i % yAxis_.LabelEvery() != 0 || StripMarkup(yLabels[i]).empty()) continue;
+    if (place(drawnY_, boxOf(yLabels[i], yAxis_.LabelStyle(), x0 - 4, y, 6)))
+      painter.Text(x0 - 4, y, yLabels[i], yAxis_.LabelStyle(), 6);
   }
   const std::vector<std::wstring> xLabels = xAxis_.Labels();
+  double labelsBottom = y0 + h;
   for (std::size_t i = 0; i < xAxis_.MajorTicks().size(); ++i) {
     const double x = std::round(px(xAxis_.MajorTicks()[i])) + 0.5;
+    if (std::isnan(x)) continue;
     if (painter.Use(p.vGrid)) {
       cairo_move_to(cr, x, y0);
       cairo_line_to(cr, x, y0 + h);
       cairo_stroke(cr);
     }
-    painter.Text(x, y0 + h + 3, xLabels[i], xAxis_.LabelStyle(), 8);
+    if (i % xAxis_.LabelEvery() != 0 || StripMarkup(xLabels[i]).empty()) continue;
+    if (place(drawnX_, boxOf(xLabels[i], xAxis_.LabelStyle(), x, y0 + h + 3, 8))) {
+      painter.Text(x, y0 + h + 3, xLabels[i], xAxis_.LabelStyle(), 8);
+      labelsBottom = std::max(labelsBottom, drawnX_.back().bottom);
+    }
   }
   if (painter.Use(p.edge)) {
     cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, w - 1, h - 1);
@@ -237,20 +391,47 @@ void XYChart::Draw(ChartPainter& painter) {
     for (std::size_t s = 0; s < layer->DataSets().size(); ++s) {
       if (!painter.Use(layer->DataSets()[s].colour)) continue;
       for (const auto& run : layer->Runs(s)) {
-        cairo_move_to(cr, px(run.front().first), py(run.front().second));
-        for (const auto& [x, y] : run) cairo_line_to(cr, px(x), py(y));
-        if (run.size() == 1) cairo_rel_line_to(cr, 1, 0);
+        // A point that maps to no coordinate breaks the line as a missing sample does.
+        std::size_t drawn = 0;
+        for (const auto& [x, y] : run) {
+          const double cx = px(x), cy = py(y);
+          if (std::isnan(cx) || std::isnan(cy)) {
+            if (drawn == 1) cairo_rel_line_to(cr, 1, 0);
+            cairo_stroke(cr);
+            drawn = 0;
+            continue;
+          }
+          if (drawn++ == 0) {
+            cairo_move_to(cr, cx, cy);
+          } else {
+            cairo_line_to(cr, cx, cy);
+          }
+        }
+        if (drawn == 1) cairo_rel_line_to(cr, 1, 0);
         cairo_stroke(cr);
       }
     }
   }
   cairo_restore(cr);
-  // Axis titles, chart title, legend.
-  if (!xAxis_.Title().empty()) painter.Text(x0 + w / 2, height_ - 3, xAxis_.Title(), xAxis_.TitleStyle(), 2);
+  // Axis titles, chart title, legend. The time axis's title stands under
+  // its labels, the value axis's title turned along the left edge.
+  auto measured = [&](const std::wstring& text, const TextStyle& style, double left, double top) {
+    const auto [tw, th] = painter.Measure(text, style);
+    return DrawnText{text, left, top, left + tw, top + th};
+  };
+  if (!xAxis_.Title().empty()) {
+    const double top = labelsBottom + 2;
+    painter.Text(x0 + w / 2, top, xAxis_.Title(), xAxis_.TitleStyle(), 8);
+    const DrawnText box = measured(xAxis_.Title(), xAxis_.TitleStyle(), 0, top);
+    drawnTitles_.push_back(DrawnText{box.text, x0 + w / 2 - box.right / 2, top, x0 + w / 2 + box.right / 2, box.bottom});
+  }
   if (!yAxis_.Title().empty()) {
     TextStyle style = yAxis_.TitleStyle();
     style.angle = 90;
     painter.Text(10, y0 + h / 2, yAxis_.Title(), style, 5);
+    const auto [tw, th] = painter.Measure(yAxis_.Title(), style);
+    drawnTitles_.push_back(DrawnText{yAxis_.Title(), 10 - th / 2.0, y0 + h / 2 - tw / 2.0, 10 + th / 2.0,
+                                     y0 + h / 2 + tw / 2.0});
   }
   if (!title_.empty()) {
     if (painter.Use(titleBox_.background)) {
@@ -258,6 +439,8 @@ void XYChart::Draw(ChartPainter& painter) {
       cairo_fill(cr);
     }
     painter.Text(width_ / 2.0, 2, title_, titleStyle_, 8);
+    const DrawnText box = measured(title_, titleStyle_, 0, 2);
+    drawnTitles_.push_back(DrawnText{title_, width_ / 2.0 - box.right / 2, 2, width_ / 2.0 + box.right / 2, box.bottom});
   }
   if (legend_) {
     double x = legendX_, y = legendY_;
@@ -269,11 +452,13 @@ void XYChart::Draw(ChartPainter& painter) {
           cairo_fill(cr);
         }
         painter.Text(x + 11, y, set.name, legendStyle_, 7);
+        const DrawnText box = measured(set.name, legendStyle_, x + 11, y);
+        drawnLegend_.push_back(DrawnText{set.name, x, y, box.right, box.bottom});
         if (legendVertical_) {
           y += legendStyle_.size * 1.8;
         } else {
           // The next entry after this one's text as laid out, a gap between.
-          x += 11 + painter.Measure(set.name, legendStyle_).first + 12;
+          x = box.right + 12;
         }
       }
     }
@@ -286,7 +471,9 @@ void MeterChart::Draw(ChartPainter& painter) {
   // Zones, in the order they were added.
   for (const MeterZone& z : zones_) {
     if (!hasScale_ || !std::isfinite(z.from) || !std::isfinite(z.to)) continue;
+    if (!std::isfinite(z.inner) || !std::isfinite(z.outer)) continue;
     double a = AngleOf(z.from), b = AngleOf(z.to);
+    if (!std::isfinite(a) || !std::isfinite(b)) continue;
     if (a > b) std::swap(a, b);
     a = std::max(a, std::min(startAngle_, endAngle_));
     b = std::min(b, std::max(startAngle_, endAngle_));
@@ -357,8 +544,9 @@ void MeterChart::Draw(ChartPainter& painter) {
   }
   // Pointers: a needle from the centre; a missing value draws none.
   for (const MeterPointer& p : pointers_) {
-    if (IsNoValueForPointer(p.value) || !painter.Use(p.colour == kColourNone ? 0 : p.colour)) continue;
+    if (scaleRefused_ || IsNoValueForPointer(p.value)) continue;
     const double angle = AngleOf(p.value);
+    if (!std::isfinite(angle) || !painter.Use(p.colour == kColourNone ? 0 : p.colour)) continue;
     double tipX, tipY, leftX, leftY, rightX, rightY;
     PointAt(cx_, cy_, r * 0.92, angle, tipX, tipY);
     PointAt(cx_, cy_, 3.5, angle - 90, leftX, leftY);

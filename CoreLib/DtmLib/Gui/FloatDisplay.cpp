@@ -1,6 +1,7 @@
 #include "CoreLib/DtmLib/Gui/FloatDisplay.h"
 
 #include <array>
+#include <cmath>
 
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -39,7 +40,19 @@ std::wstring FormatFloatDisplay(std::wstring_view format, const VARIANT& value, 
       text = com::BstrToWString(asText.get()->bstrVal);
   }
   if (SUCCEEDED(hr)) hr = VariantChangeTypeFloat(converted.get(), converted.get());
+  // Not-a-number and the infinities in the one spelling every control and
+  // the write conversion read, whatever the format would make of them.
+  {
+    com::Variant asDouble;
+    if (SUCCEEDED(VariantChangeType(asDouble.get(), &value, 0, VT_R8)) && !std::isfinite(asDouble.get()->dblVal)) {
+      if (std::isnan(asDouble.get()->dblVal)) return L"NaN";
+      return asDouble.get()->dblVal > 0 ? L"1.#INF" : L"-1.#INF";
+    }
+  }
   if (SUCCEEDED(hr) && converted.get()->vt == VT_R4) {
+    const float number = converted.get()->fltVal;
+    if (std::isnan(number)) return L"NaN";
+    if (std::isinf(number)) return number > 0 ? L"1.#INF" : L"-1.#INF";
     const std::array<platform::text::FormatArg, 1> args{
         platform::text::FormatArg{static_cast<double>(converted.get()->fltVal)}};
     return ToLocaleDecimal(platform::text::CheckedFormat(UsableFloatFormat(format, defaultFormat), args));

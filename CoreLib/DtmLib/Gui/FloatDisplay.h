@@ -25,6 +25,8 @@ bool IsSingleFloatFormat(std::wstring_view format);
 // - the value converted to a 32-bit float (a text with "." read under any
 //   locale separator) and formatted, widened to double, with `format` (or the
 //   fallbacks above), every "." then shown as the locale's decimal separator;
+// - a value that converts to not-a-number or an infinity: "NaN", "1.#INF" or
+//   "-1.#INF", whatever the format;
 // - a value that does not convert: "NaN" when its text holds a character other
 //   than the digits, "." and "-", else its text as it is.
 std::wstring FormatFloatDisplay(std::wstring_view format, const VARIANT& value, std::wstring_view defaultFormat);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "controls/charts/MultiTrendControl.h"
@@ -314,6 +317,113 @@ TEST_F(MultiTrendTest, EmptyAndNonNumericValuesAreGapsAndTheWindowMovesOn) {
   ASSERT_EQ(axis.MajorTicks().size(), 11u);
   EXPECT_EQ(axis.MajorTicks()[1] - axis.MajorTicks()[0], 360);
   EXPECT_EQ(axis.Labels()[1], gfx::FormatValue(axis.MajorTicks()[1], L"{value|hh:nn:ss}"));
+}
+
+// The drawn chart as a reader sees it: time labels that keep the tick
+// spacing apart and never meet, the legend below the mouse-mode buttons,
+// the line's label as the chart's title and the X label under the time
+// labels, above the horizontal scroll bar.
+TEST_F(MultiTrendTest, LabelsStandApartAndTitlesAndLegendStandClear) {
+  struct Size {
+    RECT place;
+    bool timeTitle;  // room for the time axis's title
+  };
+  for (const Size& size : {Size{RECT{0, 0, 738, 484}, true}, Size{RECT{0, 0, 442, 241}, false},
+                           Size{RECT{0, 0, 1200, 600}, true}}) {
+    trend_ = Make<DTMMultiTrendControl>(size.place);
+    trend_->put_Name(com::Bstr(L"tv").get());
+    ASSERT_EQ(trend_->Init(dtm_.get()), S_OK);
+    ASSERT_EQ(trend_->putref_TrendDataDef(NodeOf(TrendDefinition()).get()), S_OK);
+    trend_->put_XLabel(com::Bstr(L"Time").get());
+    trend_->put_YLabel(com::Bstr(L"degC").get());
+    Feed(com::Variant::R8(21.5), 0, 100);
+    Advance(std::chrono::seconds(600));
+    Feed(com::Variant::R8(22.5), 0, 100);
+    auto* chart = const_cast<gfx::XYChart*>(trend_->LastChart());
+    ASSERT_NE(chart, nullptr);
+    const gfx::Chart::Pixels picture = chart->RenderChartPixels();
+    const std::string what = std::to_string(picture.width) + "x" + std::to_string(picture.height);
+    // Time labels: at least 75 pixels between two labelled ticks, no two boxes meeting.
+    const auto& labels = chart->DrawnXLabels();
+    ASSERT_GE(labels.size(), 2u) << what;
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+      EXPECT_GE((labels[i].left + labels[i].right) / 2 - (labels[i - 1].left + labels[i - 1].right) / 2, 75 - 1)
+          << what;
+      EXPECT_GT(labels[i].left, labels[i - 1].right) << what;
+    }
+    // The legend clear of the buttons (the top-left 129 x 33 pixels) and of the plot area.
+    const auto& legend = chart->DrawnLegend();
+    ASSERT_FALSE(legend.empty()) << what;
+    for (const auto& entry : legend) {
+      EXPECT_TRUE(entry.top >= 33 || entry.left >= 129) << what << " " << platform::Narrow(entry.text);
+      EXPECT_LE(entry.bottom, chart->Plot().top) << what;
+    }
+    EXPECT_EQ(legend.front().text, L"Value");
+    // The chart's title is the line's label; "Time" names the time axis
+    // below its labels and above the scroll bar (the bottom 17 pixels).
+    EXPECT_EQ(chart->TitleText(), L"Value");
+    EXPECT_EQ(chart->XAxis().Title(), size.timeTitle ? L"Time" : L"");
+    bool timeTitle = false;
+    for (const auto& title : chart->DrawnTitles()) {
+      if (title.text != L"Time") continue;
+      timeTitle = true;
+      for (const auto& label : labels) EXPECT_GE(title.top, label.bottom) << what;
+      EXPECT_LE(title.bottom, picture.height - 17) << what;
+    }
+    EXPECT_EQ(timeTitle, size.timeTitle) << what;
+  }
+}
+
+// An hour of a value that changes every sample, drawn the size of the
+// sensor trend screen: every sample of the hour lies inside the value axis,
+// the picture lands in the test picture folder for a person to look at.
+TEST_F(MultiTrendTest, AnHourOfChangingValuesStaysInView) {
+  trend_ = Make<DTMMultiTrendControl>(RECT{0, 0, 720, 423});
+  trend_->put_Name(com::Bstr(L"tv").get());
+  ASSERT_EQ(trend_->Init(dtm_.get()), S_OK);
+  ASSERT_EQ(trend_->putref_TrendDataDef(NodeOf(TrendDefinition()).get()), S_OK);
+  trend_->put_XLabel(com::Bstr(L"Time").get());
+  trend_->put_YLabel(com::Bstr(L"degC").get());
+  for (int step = 0; step < 720; ++step) {
+    Advance(std::chrono::seconds(5));
+    Feed(com::Variant::R8(50 + 30 * std::sin(step / 30.0) + (step % 7) * 0.8), 0, 100);
+  }
+  auto* chart = const_cast<gfx::XYChart*>(trend_->LastChart());
+  ASSERT_NE(chart, nullptr);
+  const gfx::Axis& values = chart->YAxis();
+  std::size_t inView = 0;
+  for (double v : trend_->History(MultiTrendCore::kLine).Values()) {
+    if (v == gfx::kNoValue) continue;
+    EXPECT_GE(v, values.GetAxisMinimum());
+    EXPECT_LE(v, values.GetAxisMaximum());
+    ++inView;
+  }
+  EXPECT_GE(inView, 1400u);
+  const std::vector<std::uint8_t> png = chart->RenderChartImage(gfx::kImageFormatPng);
+  std::filesystem::create_directories(DTM_UI_PICTURE_DIR);
+  std::ofstream(std::filesystem::path(DTM_UI_PICTURE_DIR) / "multitrend_hour.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  for (std::size_t i = 1; i < chart->DrawnXLabels().size(); ++i)
+    EXPECT_GT(chart->DrawnXLabels()[i].left, chart->DrawnXLabels()[i - 1].right);
+}
+
+// A range end that is no finite number, in any of its spellings, leaves
+// the value axis to the lines: the value and its limits stay in view.
+TEST_F(MultiTrendTest, AnUnusableRangeEndLetsTheValueAxisFollowTheLines) {
+  for (const wchar_t* end : {L"inf", L"1.#INF", L"-1.#INF", L"NaN", L"-nan"}) {
+    Bound();
+    com::Variant lo = com::Variant::R8(0), hi = com::Variant::Str(end), value = com::Variant::R8(421.5);
+    trend_->UpdateSubscriptionValues(com::Bstr(L"lo").get(), lo.raw());
+    trend_->UpdateSubscriptionValues(com::Bstr(L"hi").get(), hi.raw());
+    com::Variant limit = com::Variant::R8(450);
+    trend_->put_LimitHighValue(limit.raw());
+    ASSERT_EQ(trend_->put_ItemValue(value.raw()), S_OK);
+    const gfx::Axis& axis = const_cast<gfx::XYChart*>(trend_->LastChart())->YAxis();
+    EXPECT_LE(axis.GetAxisMinimum(), 421.5) << platform::Narrow(end);
+    EXPECT_GE(axis.GetAxisMaximum(), 450) << platform::Narrow(end);
+    EXPECT_LT(axis.GetAxisMaximum() - axis.GetAxisMinimum(), 1000) << platform::Narrow(end);
+  }
+  EXPECT_TRUE(dtm_->ErrorLines().empty()) << platform::Narrow(dtm_->ErrorLines().front());
 }
 
 // A drawing whose inputs are those of the last one keeps the picture shown;

@@ -105,8 +105,9 @@ TEST_F(GaugeByProgIdTest, RunTimeGaugeSetUpByPositionDrawsWhenItsValueArrives) {
     ASSERT_EQ(subscription->UpdateSubscriptionValues(com::Bstr(L"alert_item").get(), value.raw()), S_OK);
     com::Variant shown;
     ASSERT_EQ(gauge->get_IDTMDataControl_Value(shown.Out()), S_OK);
-    // No range: 0 to 0, so the value is pinned beyond the end and the gauge drew.
-    EXPECT_EQ(DtmControls::Variant(shown.raw()).ToText(), L"0");
+    // No range: 0 to 0, which the chart draws as -1 to 1 (micro step 0.05),
+    // so the value is pinned beyond the upper end of that scale and the gauge drew.
+    EXPECT_EQ(DtmControls::Variant(shown.raw()).ToText(), L"1.05");
     const std::vector<DrawCall> images = imageCalls();
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].imageSize, (SIZE{208, 145}));

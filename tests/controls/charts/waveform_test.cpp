@@ -104,6 +104,24 @@ TEST_F(WaveFormTest, NegativeAndLargeDataDraw) {
   (void)w;
 }
 
+// The X axis's title stands under the axis's labels and above the
+// horizontal scroll bar, which covers the bottom 17 pixels.
+TEST_F(WaveFormTest, TheXTitleStandsUnderTheLabelsClearOfTheScrollBar) {
+  DTMWaveFormControl& w = Wave();
+  w.put_XLabel(com::Bstr(L"Samples").get());
+  w.put_YLabel(com::Bstr(L"Value").get());
+  Feed(0, 100, {0, 50, 100}, {3, 9, -2});
+  const gfx::Chart::Pixels picture = Chart().RenderChartPixels();
+  bool found = false;
+  for (const auto& title : Chart().DrawnTitles()) {
+    if (title.text != L"Samples") continue;
+    found = true;
+    EXPECT_LE(title.bottom, picture.height - 17);
+    for (const auto& label : Chart().DrawnXLabels()) EXPECT_GE(title.top, label.bottom);
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(WaveFormTest, DrawingWithoutArraysIsLoggedAndKeepsThePicture) {
   DTMWaveFormControl& w = Wave();
   EXPECT_EQ(w.DrawChart(), S_OK);

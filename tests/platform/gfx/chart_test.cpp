@@ -3,9 +3,14 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/gfx/chart.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -286,6 +291,219 @@ TEST(ChartRender, OnlyPngIsWritten) {
   auto meter = Meter();
   EXPECT_THROW(meter->RenderChartImage(0), gfx::ChartError);
   EXPECT_THROW(meter->RenderChartImage(3), gfx::ChartError);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kMax = std::numeric_limits<double>::max();
+constexpr double kDenormal = std::numeric_limits<double>::denorm_min();
+
+// How many pixels of the rectangle are dark (text, needles, lines in black).
+int DarkPixels(const gfx::Chart::Pixels& p, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = std::max(0, top); y < std::min(p.height, bottom); ++y)
+    for (int x = std::max(0, left); x < std::min(p.width, right); ++x) {
+      const std::uint32_t c = p.argb[static_cast<std::size_t>(y) * p.width + x];
+      if (((c >> 16) & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) ++n;
+    }
+  return n;
+}
+
+// The chart's black one-pixel edge runs round all four sides.
+void ExpectEdge(const gfx::Chart::Pixels& p, const std::string& what) {
+  ASSERT_GT(p.width, 2) << what;
+  ASSERT_GT(p.height, 2) << what;
+  for (int x = 0; x < p.width; x += 7) {
+    EXPECT_EQ(p.argb[x] & 0xFFFFFF, 0u) << what << " top edge at " << x;
+    EXPECT_EQ(p.argb[static_cast<std::size_t>(p.height - 1) * p.width + x] & 0xFFFFFF, 0u) << what;
+  }
+  for (int y = 0; y < p.height; y += 7) {
+    EXPECT_EQ(p.argb[static_cast<std::size_t>(y) * p.width] & 0xFFFFFF, 0u) << what << " left edge at " << y;
+    EXPECT_EQ(p.argb[static_cast<std::size_t>(y) * p.width + p.width - 1] & 0xFFFFFF, 0u) << what;
+  }
+}
+
+struct MeterCase {
+  const char* what;
+  double lower, upper, major, minor, micro;
+  double zoneFrom, zoneTo, pointer;
+  bool scale;  // a scale is laid out
+};
+
+TEST(ChartHostileValues, MetersNeverHandCairoANonFiniteNumberAndKeepTheirFrameAndCaption) {
+  const MeterCase cases[] = {
+      {"span beyond a double", -1e308, 1e308, 1e308 / 3, 1e308 / 6, 1e308 / 30, 0, 1e308, 5, false},
+      {"largest ends", -kMax, kMax, 0, 0, 0, -kMax, kMax, kMax, false},
+      {"not-a-number end", kNaN, 100, 10, 5, 1, 0, 50, 20, false},
+      {"infinite end", 0, kInf, kInf, kInf, kInf, 0, kInf, 20, false},
+      {"negative infinite end", -kInf, 0, 1, 1, 1, -kInf, 0, -5, false},
+      {"equal ends", 21.53, 21.53, 0, 0, 0, 21, 22, 21.53, true},
+      {"equal largest ends", kMax, kMax, 0, 0, 0, kMax, kMax, kMax, true},
+      {"equal denormal ends", kDenormal, kDenormal, 0, 0, 0, 0, kDenormal, kDenormal, true},
+      {"zero steps", 0, 100, 0, 0, 0, 80, 100, 50, true},
+      {"negative steps", 0, 100, -10, -5, -1, 80, 100, 150, true},
+      {"not-a-number steps", 0, 100, kNaN, kNaN, kNaN, 80, kNaN, kNaN, true},
+      {"near-overflow span, pointer beyond", -8e307, 8e307, 0, 0, 0, -kMax, kMax, kMax, true},
+      {"infinite pointer and zone", 0, 100, 10, 5, 1, -kInf, kInf, -kInf, true},
+  };
+  for (const MeterCase& c : cases) {
+    auto meter = Meter();
+    meter->SetChartFrame(0xE5E5E5, 4, -1, -1, -1);
+    meter->SetMeterScale(c.lower, c.upper, c.major, c.minor, c.micro);
+    meter->AddMeterZone(c.zoneFrom, c.zoneTo, 73, 80, 0xFF0000, gfx::kColourNone);
+    meter->AddMeterZone(c.zoneFrom, c.zoneTo, kNaN, kInf, 0x00FF00, 0);
+    meter->AddMeterPointer(c.pointer, 0x0000FF, 0);
+    meter->AddChartText(100, 130, L"Caption", L"arialbd.ttf", 8, gfx::kColourText, 5, 0, false);
+    meter->AddChartText(kNaN, kInf, L"nowhere", L"arial.ttf", 8, gfx::kColourText, 5, kNaN, false);
+    for (double t : meter->GetMeterTicks()) EXPECT_TRUE(std::isfinite(t)) << c.what;
+    EXPECT_EQ(meter->HasScale(), c.scale) << c.what;
+    EXPECT_LE(meter->GetMeterTicks().size(), 2001u) << c.what;
+    const gfx::Chart::Pixels picture = meter->RenderChartPixels();
+    ExpectEdge(picture, c.what);
+    EXPECT_GT(DarkPixels(picture, 70, 122, 130, 138), 20) << c.what << ": the caption";
+    // The PNG route draws the same scene without an error either.
+    EXPECT_EQ(Decode(meter->RenderChartImage(gfx::kImageFormatPng)).width, 208) << c.what;
+    if (!c.scale) {
+      // No scale: neither a needle at the centre nor a zone on the arc.
+      EXPECT_NE(picture.argb[117 * 208 + 104] & 0xFFFFFF, 0x0000FFu) << c.what;
+      EXPECT_EQ(DarkPixels(picture, 30, 30, 180, 100), 0) << c.what << ": no scale drawn";
+    }
+  }
+}
+
+TEST(ChartHostileValues, EqualEndsAreMovedApartAndStayFinite) {
+  struct Case {
+    double ends;
+  };
+  for (const Case& c : {Case{0}, Case{21.53}, Case{-200}, Case{kMax}, Case{-kMax}, Case{kDenormal}, Case{-kDenormal}}) {
+    auto meter = Meter();
+    meter->SetMeterScale(c.ends, c.ends, 0, 0, 0);
+    meter->GetMeterTicks();
+    EXPECT_TRUE(std::isfinite(meter->ScaleLower()) && std::isfinite(meter->ScaleUpper())) << c.ends;
+    EXPECT_LT(meter->ScaleLower(), meter->ScaleUpper()) << c.ends;
+    EXPECT_LE(meter->ScaleLower(), c.ends);
+    EXPECT_GE(meter->ScaleUpper(), c.ends);
+  }
+}
+
+struct SeriesCase {
+  const char* what;
+  std::vector<double> ys;
+  double fixedLower, fixedUpper;  // NaN: the scale from the data
+  bool gap;                       // a sample in the middle is missing
+};
+
+std::vector<double> Ramp(std::size_t n) {
+  std::vector<double> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = std::sin(static_cast<double>(i) / 100.0);
+  return v;
+}
+
+TEST(ChartHostileValues, XYChartsDrawNonFiniteSamplesAsGapsOnFiniteScales) {
+  std::vector<double> long_ = Ramp(100000);
+  long_[50000] = kNaN;
+  const SeriesCase cases[] = {
+      {"NaN inside", {1, 2, kNaN, 4, 5}, kNaN, kNaN, true},
+      {"infinities inside", {1, kInf, 3, -kInf, 5}, kNaN, kNaN, true},
+      {"largest values", {-kMax, 0, kMax, 1, 2}, kNaN, kNaN, false},
+      {"largest values on a fixed scale", {-kMax, 0, kMax, 1, 2}, 0, 10, false},
+      {"denormals", {kDenormal, -kDenormal, 0, kDenormal}, kNaN, kNaN, false},
+      {"one value", {7}, kNaN, kNaN, false},
+      {"empty", {}, kNaN, kNaN, false},
+      {"only NaN", {kNaN, kNaN}, kNaN, kNaN, false},
+      {"infinite fixed ends", {1, 2, 3}, -kInf, kInf, false},
+      {"NaN fixed ends", {1, 2, 3}, kNaN, 5, false},
+      {"largest fixed ends", {1, 2, 3}, -kMax, kMax, false},
+      {"equal fixed ends", {1, 2, 3}, 2, 2, false},
+      {"100000 points, one NaN", long_, kNaN, kNaN, true},
+  };
+  ChartLibrary library;
+  for (const SeriesCase& c : cases) {
+    for (double step : {0.0, -5.0, 1.0}) {
+      auto chart = library.CreateXYChart(600, 300, 0xF4F4F4, 0, 0);
+      chart->SetPlotArea(80, 40, 480, 200, 0xFFFFFF, gfx::kColourNone, gfx::kColourNone, 0xCCCCCC, 0xCCCCCC);
+      chart->AddTitle(L"Title", L"arialbd.ttf", 12, gfx::kColourText, gfx::kColourTransparent, gfx::kColourTransparent);
+      chart->AddLineLayer().AddDataSet(c.ys, 0xFF0000, L"line");
+      if (!std::isnan(c.fixedLower) || !std::isnan(c.fixedUpper))
+        chart->YAxis().SetLinearScale(c.fixedLower, c.fixedUpper, step, 0);
+      chart->XAxis().SetLinearScale(0, static_cast<double>(std::max<std::size_t>(1, c.ys.size())), step, 0);
+      chart->LayoutChart();
+      const gfx::Axis& y = chart->YAxis();
+      EXPECT_TRUE(std::isfinite(y.GetAxisMinimum()) && std::isfinite(y.GetAxisMaximum())) << c.what;
+      EXPECT_LT(y.GetAxisMinimum(), y.GetAxisMaximum()) << c.what;
+      EXPECT_TRUE(std::isfinite(y.GetAxisMaximum() - y.GetAxisMinimum())) << c.what;
+      for (double t : y.MajorTicks()) EXPECT_TRUE(std::isfinite(t)) << c.what;
+      // Distinct ticks: a garbled axis repeats one value.
+      for (std::size_t i = 1; i < y.MajorTicks().size(); ++i) EXPECT_GT(y.MajorTicks()[i], y.MajorTicks()[i - 1]) << c.what;
+      const auto runs = chart->Layers()[0]->Runs(0);
+      for (const auto& run : runs)
+        for (const auto& [px, py] : run) EXPECT_TRUE(std::isfinite(px) && std::isfinite(py)) << c.what;
+      if (c.gap) {
+        EXPECT_GE(runs.size(), 2u) << c.what;
+      }
+      const gfx::Chart::Pixels picture = chart->RenderChartPixels();
+      ExpectEdge(picture, c.what);
+      EXPECT_GT(DarkPixels(picture, 250, 0, 350, 25), 20) << c.what << ": the title";
+    }
+  }
+}
+
+TEST(ChartHostileValues, AGapLeavesItsColumnsWithoutTheLine) {
+  ChartLibrary library;
+  auto chart = library.CreateXYChart(600, 300, 0xF4F4F4, 0, 0);
+  chart->SetPlotArea(100, 50, 400, 200, 0xFFFFFF, gfx::kColourNone, gfx::kColourNone, gfx::kColourNone,
+                     gfx::kColourNone);
+  std::vector<double> ys(101, 5.0);
+  for (std::size_t i = 40; i <= 60; ++i) ys[i] = i % 2 ? kNaN : kInf;
+  chart->AddLineLayer().AddDataSet(ys, 0xFF0000, L"");
+  chart->XAxis().SetLinearScale(0, 100, 10, 0);
+  chart->YAxis().SetLinearScale(0, 10, 1, 0);
+  const gfx::Chart::Pixels p = chart->RenderChartPixels();
+  auto redInColumn = [&](int x) {
+    for (int y = 50; y < 250; ++y) {
+      const std::uint32_t c = p.argb[static_cast<std::size_t>(y) * 600 + x];
+      if (((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) < 0x90 && (c & 0xFF) < 0x90) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(redInColumn(100 + 20 * 4));   // x = 20
+  EXPECT_FALSE(redInColumn(100 + 50 * 4));  // x = 50, inside the gap
+  EXPECT_TRUE(redInColumn(100 + 80 * 4));   // x = 80
+}
+
+TEST(ChartReading, TheTickSpacingLabelsEveryNthTickAndLabelsNeverMeet) {
+  struct Case {
+    int plotWidth;
+    int spacing;  // 0: none set
+    double angle;
+    std::size_t every;
+  };
+  // Eleven ticks over the plot: 0, 36 ... 360 minutes' worth of seconds.
+  const Case cases[] = {{538, 75, 20, 2}, {300, 75, 20, 3}, {1000, 75, 20, 1}, {200, 0, 0, 1}, {538, 75, 0, 2}};
+  ChartLibrary library;
+  for (const Case& c : cases) {
+    auto chart = library.CreateXYChart(c.plotWidth + 200, 300, 0xF4F4F4, 0, 0);
+    chart->SetPlotArea(95, 40, c.plotWidth, 180, 0xFFFFFF, gfx::kColourNone, gfx::kColourNone, 0xCCCCCC, 0xCCCCCC);
+    chart->AddLineLayer().AddDataSet({1, 2, 3}, 0xFF0000, L"");
+    gfx::Axis& times = chart->XAxis();
+    if (c.spacing > 0) times.SetAxisTickSpacing(c.spacing, 15);
+    times.SetDateScale(0, 21600, 2160, 0);
+    times.SetAxisLabelStyle(L"SSERIFE.FON", 8, 0, c.angle);
+    chart->LayoutChart();
+    EXPECT_EQ(times.LabelEvery(), c.every) << c.plotWidth;
+    chart->RenderChartPixels();
+    const auto& drawn = chart->DrawnXLabels();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front().text, L"00:00:00");
+    for (std::size_t i = 1; i < drawn.size(); ++i) {
+      const bool apart = drawn[i].left >= drawn[i - 1].right || drawn[i].top >= drawn[i - 1].bottom;
+      EXPECT_TRUE(apart) << c.plotWidth << ": " << platform::Narrow(drawn[i].text);
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // formatters, request ids and contexts, the refresh cycle on a virtual clock,
 // synchronous reads that time out, and a page that closes mid-response.
 #include <chrono>
+#include <cmath>
 
 #include "CoreLib/DtmLib/Gui/FloatDisplay.h"
 #include "platform/win/clock.h"
@@ -107,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                   L"2.500"},
         FloatCase{"hostile default falls back to the built-in", L"%n", com::Variant::R4(2.5f), L'.', L"%s%s",
                   L"2.5"},
-        FloatCase{"star width refused", L"%*f", com::Variant::R4(2.5f), L'.', L"%.2f", L"2.50"}),
+        FloatCase{"star width refused", L"%*f", com::Variant::R4(2.5f), L'.', L"%.2f", L"2.50"},
+        FloatCase{"infinity in one spelling", L"%+08.3f", com::Variant::R4(INFINITY), L'.', L"%g", L"1.#INF"},
+        FloatCase{"negative infinity in one spelling", L"%G", com::Variant::R8(-INFINITY), L',', L"%g", L"-1.#INF"},
+        FloatCase{"not a number in one spelling", L"%.2f", com::Variant::R4(NAN), L'.', L"%g", L"NaN"}),
     [](const ::testing::TestParamInfo<FloatCase>& info) {
       std::string name;
       for (char ch : std::string(info.param.label)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
