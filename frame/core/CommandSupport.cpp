@@ -419,7 +419,8 @@ bool OnlineSession::ApplyModeFaults() {
   // --sim-baseline-hold SENSOR: the sensor's thermocouple baseline calculations never end.
   for (const std::string& sensor : arguments_.All("--sim-baseline-hold")) {
     const auto number = ParseInteger(sensor);
-    if (!number || !transmitter_->HoldBaselineCalculation(static_cast<int>(*number))) {
+    // The range is checked on the number read, before it is narrowed to the sensor's int.
+    if (!number || *number < 1 || *number > 2 || !transmitter_->HoldBaselineCalculation(static_cast<int>(*number))) {
       err_ << "dtmframe: --sim-baseline-hold takes the sensor 1 or 2, not " << sensor << "\n";
       return false;
     }
