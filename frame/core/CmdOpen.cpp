@@ -120,8 +120,9 @@ int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream
   const int functionId = command.functionId;
   auto printEvents = [&](Frame& frame) {
     const bool all = a.Has("--verbose");
-    frame.Container().Events().SetObserver([&out, all](const FrameEvent& event) {
+    frame.Container().Events().SetObserver([&out, &frame, all](const FrameEvent& event) {
       if (all || PrintedForOpen(event.kind)) out << "  event: " << DescribeFrameEvent(event) << "\n";
+      if (event.kind == FrameEventKind::UserDialog) out << DescribeLastDialog(frame);
     });
   };
 
