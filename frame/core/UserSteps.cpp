@@ -163,20 +163,76 @@ bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* e
   return false;
 }
 
-// --press ID|CAPTION: the first visible, enabled button with that control id or caption.
+// What a person can press on the page: a plain button, the button a launch
+// or function button draws, or the picture of a picture button. Known by the
+// caption it shows, by its control id, or, for the buttons a screen hosts, by
+// the hosting control's id or name.
+struct Pressable {
+  HWND target = nullptr;  // the window the click goes to
+  std::wstring caption;   // as shown; empty for a picture
+  long id = -1;
+  std::wstring name;      // the hosted control's name
+  bool plainButton = false;
+};
+
+// The name of the hosted control whose window is `host`; empty for another window.
+std::wstring HostedControlName(HWND host) {
+  IUnknown* unknown = platform::ui::HostedControlUnknown(host);
+  if (unknown == nullptr) return {};
+  auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+  com::Bstr name;
+  if (!control || FAILED(control->get_Name(name.Out())) || name.is_null()) return {};
+  return name.str();
+}
+
+std::vector<Pressable> PressablesOn(HWND root) {
+  std::vector<Pressable> found;
+  for (HWND hwnd : DescendantWindows(root)) {
+    const std::wstring kind = platform::ui::ClassNameOf(hwnd);
+    if (kind == platform::ui::kButtonClass) {
+      found.push_back({hwnd, WindowText(hwnd), GetDlgCtrlID(hwnd), {}, true});
+      continue;
+    }
+    if (kind != L"CtlPushButton" && kind != L"CtlImage") continue;
+    // The drawn buttons of a hosted control: its push button, or its picture.
+    HWND owner = nullptr;
+    for (HWND up = GetParent(hwnd); up != nullptr && up != root; up = GetParent(up)) {
+      if (platform::ui::HostedControlUnknown(up) != nullptr) {
+        owner = up;
+        break;
+      }
+    }
+    // A picture is pressable only as part of a named control (a picture button).
+    if (owner == nullptr || (kind == L"CtlImage" && HostedControlName(owner).empty())) continue;
+    found.push_back({hwnd, kind == L"CtlPushButton" ? WindowText(hwnd) : std::wstring(), GetDlgCtrlID(owner),
+                     HostedControlName(owner), false});
+  }
+  return found;
+}
+
+// --press ID|CAPTION: the first visible, enabled control a person can press
+// with that caption, control id or control name: a button, a launch button,
+// a picture button. What it launches runs: a method in the frame's method
+// host, a screen in its container.
 bool PressButton(const UserStep& step, UserStepContext& context, std::string* error) {
   const long id = WholeNumber(step.value);
-  const std::wstring caption = ReadableCaption(platform::Widen(step.value));
+  const std::wstring wanted = platform::Widen(step.value);
+  const std::wstring caption = ReadableCaption(wanted);
   bool disabled = false;
-  for (HWND hwnd : DescendantWindows(context.window)) {
-    if (platform::ui::ClassNameOf(hwnd) != platform::ui::kButtonClass || !IsWindowVisible(hwnd)) continue;
-    const bool matches = id >= 0 ? GetDlgCtrlID(hwnd) == id : ReadableCaption(WindowText(hwnd)) == caption;
-    if (!matches) continue;
-    if (!IsWindowEnabled(hwnd)) {
+  for (const Pressable& p : PressablesOn(context.window)) {
+    const bool matches = (id >= 0 && p.id == id) || (!p.caption.empty() && ReadableCaption(p.caption) == caption) ||
+                         (!p.name.empty() && p.name == wanted);
+    if (!matches || !IsWindowVisible(p.target)) continue;
+    if (!IsWindowEnabled(p.target)) {
       disabled = true;
       continue;
     }
-    platform::ui::ClickControl(hwnd);
+    if (p.plainButton) {
+      platform::ui::ClickControl(p.target);
+    } else {
+      controls::FocusOn(p.target);
+      controls::Click(p.target);
+    }
     context.settle();
     return true;
   }
@@ -418,7 +474,8 @@ std::vector<UserStepOption>& StepTable() {
          const std::size_t equals = value.find('=');
          return equals == std::string::npos || equals == 0 ? "takes ITEM=TEXT" : std::string();
        }},
-      {"--press", "ID|CAPTION", "press the button with that control id or caption", PressButton, NotEmpty},
+      {"--press", "ID|CAPTION", "press the button, launch button or picture button with that caption, id or name",
+       PressButton, NotEmpty},
       {"--tab", "NAME|NUMBER", "pick the tab with that caption (or number, from 0)", PickTab, NotEmpty},
       {"--nav", "NAME", "click the item of the navigation pane with that name (or caption)", PickNavigationItem,
        NotEmpty},

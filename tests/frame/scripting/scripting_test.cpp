@@ -90,4 +90,87 @@ TEST_F(ScriptingTest, TheSensorOfABaselineHoldIsCheckedAsTheNumberGiven) {
   }
 }
 
+// A method's page that waits for the device with a repeating timer: a wait
+// of thirty seconds runs every tick of it, so the page has finished reading
+// and Next can be pressed.
+TEST_F(ScriptingTest, AWaitRunsTheTicksOfAMethodPageUntilItCanGoOn) {
+  CommandResult result = RunCommand({"method", project_, "10200", "--wait", "30000", "--press", "Next"});
+  EXPECT_EQ(result.code, 0) << result.out << result.err;
+  EXPECT_FALSE(Contains(result.err, "is disabled")) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Method 10200 closed\n")) << result.out;
+}
+
+TEST_F(ScriptingTest, EveryDialogIsPrintedWithItsTitleItsTextAndTheButtonThatAnsweredIt) {
+  CommandResult method = RunCommand({"method", project_, "10200"});
+  ASSERT_EQ(method.code, 0) << method.out << method.err;
+  EXPECT_TRUE(Contains(method.out, "  Dialog \"Execute Method?\": Click Yes to start method execution -> buttonYes "
+                                   "(default)\n"))
+      << method.out;
+
+  ASSERT_EQ(RunCommand({"write", project_, "tb1_mode_blk_target=128"}).code, 0);
+  CommandResult open = RunCommand({"open", project_, "100", "--nav", "Calibrate", "--set", "tb1_user_2w_offset1=2.5",
+                                   "--answer", "not applied=buttonNo"});
+  ASSERT_EQ(open.code, 0) << open.out << open.err;
+  EXPECT_TRUE(Contains(open.out, "  Dialog \"Information\": Some values were changed but not applied. Do you want to "
+                                 "apply them now? -> buttonNo (scripted)\n"))
+      << open.out;
+}
+
+// What a field holds after the typing is what is written; a field that made
+// something else of the keys stops the run before anything is written.
+TEST_F(ScriptingTest, ATypedValueTheFieldDoesNotHoldAsTypedStopsTheRunAndWritesNothing) {
+  ASSERT_EQ(RunCommand({"write", project_, "tb1_mode_blk_target=128", "tb1_sensor_sn_vis_1=SN-BEFORE"}).code, 0);
+  struct Case {
+    const char* screen;
+    const char* item;
+    std::string typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Calibrate", "tb1_user_2w_offset1", "1,5", "15"},
+      {"Calibrate", "tb1_user_2w_offset1", "1e1", "11"},
+      {"Calibrate", "tb1_user_2w_offset1", "0x10", "010"},
+      {"Sensor1", "tb1_sensor_sn_vis_1", "JOS\xC3\x89 M\xC3\x9CLLER", "JOS MLLER"},
+      {"Sensor1", "tb1_sensor_sn_vis_1", "\xC3\x84\xC3\x96\xC3\x9C", ""},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunCommand({"open", project_, "100", "--nav", c.screen, "--set",
+                                       std::string(c.item) + "=" + c.typed, "--press", "Apply", "--answer",
+                                       "not applied=buttonNo"});
+    EXPECT_EQ(result.code, 1) << c.typed << "\n" << result.out;
+    EXPECT_TRUE(Contains(result.err, "the field of " + std::string(c.item) + " shows \"" + c.shown + "\" after \"" +
+                                         c.typed + "\" was typed; nothing further is done"))
+        << result.err;
+  }
+  CommandResult read = RunCommand({"read", project_, "tb1_user_2w_offset1", "tb1_sensor_sn_vis_1"});
+  ASSERT_EQ(read.code, 0) << read.err;
+  EXPECT_TRUE(Contains(read.out, "(User 2w offset1) = 0.00 ")) << read.out;
+  EXPECT_TRUE(Contains(read.out, "(Sensor sn vis 1) = SN-BEFORE ")) << read.out;
+
+  // Held as typed: written.
+  CommandResult written = RunCommand({"open", project_, "100", "--nav", "Calibrate", "--set", "tb1_user_2w_offset1=2.5",
+                                      "--press", "Apply"});
+  ASSERT_EQ(written.code, 0) << written.out << written.err;
+  read = RunCommand({"read", project_, "tb1_user_2w_offset1"});
+  EXPECT_TRUE(Contains(read.out, "(User 2w offset1) = 2.50 ")) << read.out;
+}
+
+TEST_F(ScriptingTest, ADropDownTakesTheTextOfAnEntryAndRefusesOneItHasNot) {
+  ASSERT_EQ(RunCommand({"write", project_, "tb1_mode_blk_target=128"}).code, 0);
+  CommandResult picked =
+      RunCommand({"open", project_, "100", "--nav", "Sensor1", "--set", "tb1_sensor_type_1=Pt 200 a=0.00385", "--press",
+                  "Apply"});
+  ASSERT_EQ(picked.code, 0) << picked.out << picked.err;
+  CommandResult read = RunCommand({"read", project_, "tb1_sensor_type_1"});
+  EXPECT_TRUE(Contains(read.out, "(Sensor type 1) = Pt 200 a=0.00385 ")) << read.out;
+
+  CommandResult refused = RunCommand({"open", project_, "100", "--nav", "Sensor1", "--set", "tb1_sensor_type_1=degF"});
+  EXPECT_EQ(refused.code, 1) << refused.out;
+  EXPECT_TRUE(Contains(refused.err, "the list of tb1_sensor_type_1 has no entry \"degF\"; the choices are \"Millivolt "
+                                    "input\", \"Ohm input\", "))
+      << refused.err;
+  read = RunCommand({"read", project_, "tb1_sensor_type_1"});
+  EXPECT_TRUE(Contains(read.out, "(Sensor type 1) = Pt 200 a=0.00385 ")) << read.out;
+}
+
 }  // namespace
