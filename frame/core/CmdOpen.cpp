@@ -66,6 +66,13 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
   out << "Function " << functionId << " of " << N(instance.SystemTag()) << " open as " << N(invokeId) << " ("
       << N(ui->control) << ")\n";
   UserStepContext context{frame, ui->window, [&frame] { frame.Settle(); }, out};
+  context.methodWindows = [&hosts] {
+    std::vector<std::pair<int, HWND>> windows;
+    for (const auto& host : hosts.Hosts())
+      if (const HostedUserInterface* method = host->Method(); method != nullptr && IsWindow(method->window))
+        windows.emplace_back(method->functionId, method->window);
+    return windows;
+  };
   int code = kOk;
   if (!RunUserSteps(steps, context, &error)) {
     err << "dtmframe: " << error << "\n";

@@ -227,6 +227,7 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
       disabled = true;
       continue;
     }
+    const auto before = context.methodWindows ? context.methodWindows() : std::vector<std::pair<int, HWND>>();
     if (p.plainButton) {
       platform::ui::ClickControl(p.target);
     } else {
@@ -234,6 +235,15 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
       controls::Click(p.target);
     }
     context.settle();
+    // A method the press started takes the next steps, as its window takes the user's attention.
+    if (context.methodWindows) {
+      for (const auto& [functionId, window] : context.methodWindows()) {
+        if (std::find(before.begin(), before.end(), std::make_pair(functionId, window)) != before.end()) continue;
+        context.out << "Method " << functionId << " runs in the method host; the next steps act on its window\n";
+        context.window = window;
+        break;
+      }
+    }
     return true;
   }
   *error = disabled ? "the button " + step.value + " is disabled" : "no button " + step.value + " is shown";
@@ -544,7 +554,12 @@ bool ExtractUserSteps(const std::vector<std::string>& args, std::vector<std::str
 }
 
 bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, std::string* error) {
+  const HWND home = context.window;
   for (const UserStep& step : steps) {
+    if (context.window != home && !IsWindow(context.window)) {
+      context.out << "The method closed; the next steps act on the window they started on\n";
+      context.window = home;
+    }
     if (ProcessEndWatch::Requested()) {
       *error = step.option.option + " " + step.value + ": not run, the DTM ended the process";
       return false;

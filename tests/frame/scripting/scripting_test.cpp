@@ -173,4 +173,43 @@ TEST_F(ScriptingTest, ADropDownTakesTheTextOfAnEntryAndRefusesOneItHasNot) {
   EXPECT_TRUE(Contains(read.out, "(Sensor type 1) = Pt 200 a=0.00385 ")) << read.out;
 }
 
+// The buttons a screen draws are pressed as a user clicks them: a launch
+// button by its caption starts its method in the frame's method host, whose
+// window takes the next steps until the method has closed; a picture button
+// by its name or id.
+TEST_F(ScriptingTest, PressFindsTheLaunchAndPictureButtonsAScreenDrawsAndRunsWhatTheyLaunch) {
+  const std::string picture = (folder_ / "launched.png").string();
+  CommandResult launched = RunCommand({"open", project_, "100", "--press", "Calibrate Sensor", "--png", picture,
+                                       "--press", "Cancel", "--press", "Finish", "--press", "Device Information"});
+  ASSERT_EQ(launched.code, 0) << launched.out << launched.err;
+  const std::string& out = launched.out;
+  const std::size_t runs = out.find("Method 10100 runs in the method host; the next steps act on its window\n");
+  const std::size_t back = out.find("The method closed; the next steps act on the window they started on\n");
+  ASSERT_NE(runs, std::string::npos) << out;
+  ASSERT_NE(back, std::string::npos) << out;
+  EXPECT_LT(runs, back) << out;
+  EXPECT_TRUE(std::filesystem::file_size(picture) > 0);
+
+  struct Case {
+    std::vector<std::string> steps;
+    int code;
+    const char* says;  // on err; empty: nothing
+  };
+  const Case cases[] = {
+      // a picture button, by its name and by its control id
+      {{"--nav", "Device", "--press", "VarnP_TB1_STATUS"}, 0, ""},
+      {{"--nav", "Device", "--press", "1007"}, 0, ""},
+      // a launch button's caption on a page not shown
+      {{"--nav", "Device", "--press", "Calibrate Sensor"}, 1, "no button Calibrate Sensor is shown"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"open", project_, "100"};
+    args.insert(args.end(), c.steps.begin(), c.steps.end());
+    CommandResult result = RunCommand(args);
+    EXPECT_EQ(result.code, c.code) << c.steps.back() << "\n" << result.out << result.err;
+    if (*c.says != '\0') EXPECT_TRUE(Contains(result.err, c.says)) << result.err;
+    else EXPECT_FALSE(Contains(result.err, "dtmframe: --press")) << result.err;
+  }
+}
+
 }  // namespace
