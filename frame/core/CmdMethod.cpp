@@ -84,6 +84,15 @@ bool MethodMutexHeld(const std::wstring& systemTag) {
 }
 
 // Launches the method, runs the steps on its window, closes it; kOk, or kFailed with the reason on `err`.
+// Every dialog the user answers is printed as it is answered (every event with --verbose).
+void PrintDialogs(const Arguments& a, Frame& frame, std::ostream& out) {
+  const bool all = a.Has("--verbose");
+  frame.Container().Events().SetObserver([&out, &frame, all](const FrameEvent& event) {
+    if (all) out << "  event: " << DescribeFrameEvent(event) << "\n";
+    if (event.kind == FrameEventKind::UserDialog) out << DescribeLastDialog(frame);
+  });
+}
+
 int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const std::vector<UserStep>& steps,
               std::ostream& out, std::ostream& err) {
   MethodHosts hosts(frame.Container().Events());
@@ -188,12 +197,14 @@ int MethodCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
       err << "dtmframe: method runs a method of a project of one instance\n";
       return session.Finish(kFailed);
     }
+    PrintDialogs(a, frame, out);
     return session.Finish(
         RunMethodInHost(frame, *frame.Instances().front(), functionId, steps, out, err));
   }
   OnlineSession session(a, out, err);
   if (!session.Open(project)) return session.Finish(kFailed);
   if (!session.Connect()) return session.Finish(kFailed);
+  PrintDialogs(a, session.GetFrame(), out);
   return session.Finish(
       RunMethodInHost(session.GetFrame(), session.Instance(), functionId, steps, out, err));
 }

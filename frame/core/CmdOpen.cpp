@@ -4,7 +4,8 @@
 // frame window (the control the DTM names for it), lets the user's steps act
 // on it in the order they are given (UserSteps.h), then closes it the way a
 // frame does (PrepareToRelease first). Online unless --offline: the instance
-// then works on its data set without the device. The frame prints the
+// then works on its data set without the device. The function the DTM lists
+// as its offline parameterization is opened offline in any case. The frame prints the
 // dialogs, audit-trail events, save requests and user-interface events it
 // sees as they arrive (every event with --verbose). A DTM that asked to be
 // saved (its save request granted) is saved with the project at the end.
@@ -13,6 +14,8 @@
 #include "frame/core/ActiveXHost.h"
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
+#include "frame/core/DtmQueries.h"
+#include "frame/core/FrameDocuments.h"
 #include "frame/core/UserSteps.h"
 
 namespace frame::cmd {
@@ -63,6 +66,13 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
   out << "Function " << functionId << " of " << N(instance.SystemTag()) << " open as " << N(invokeId) << " ("
       << N(ui->control) << ")\n";
   UserStepContext context{frame, ui->window, [&frame] { frame.Settle(); }, out};
+  context.methodWindows = [&hosts] {
+    std::vector<std::pair<int, HWND>> windows;
+    for (const auto& host : hosts.Hosts())
+      if (const HostedUserInterface* method = host->Method(); method != nullptr && IsWindow(method->window))
+        windows.emplace_back(method->functionId, method->window);
+    return windows;
+  };
   int code = kOk;
   if (!RunUserSteps(steps, context, &error)) {
     err << "dtmframe: " << error << "\n";
@@ -93,6 +103,19 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
   return code;
 }
 
+// Whether the DTM lists the function as its offline parameterization
+// (fdtOfflineParameterize), which a frame opens without going online.
+bool IsOfflineFunction(DtmInstance& instance, int functionId) {
+  std::wstring document;
+  std::string error;
+  if (!QueryFunctions(instance, kEngineeringPhase, &document, &error)) return false;
+  const auto functions = ReadFunctionList(document);
+  if (!functions) return false;
+  return std::any_of(functions->begin(), functions->end(), [functionId](const DtmFunction& function) {
+    return function.functionId == functionId && function.applicationId == L"fdtOfflineParameterize";
+  });
+}
+
 }  // namespace
 
 int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream& err) {
@@ -104,8 +127,9 @@ int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream
   const int functionId = command.functionId;
   auto printEvents = [&](Frame& frame) {
     const bool all = a.Has("--verbose");
-    frame.Container().Events().SetObserver([&out, all](const FrameEvent& event) {
+    frame.Container().Events().SetObserver([&out, &frame, all](const FrameEvent& event) {
       if (all || PrintedForOpen(event.kind)) out << "  event: " << DescribeFrameEvent(event) << "\n";
+      if (event.kind == FrameEventKind::UserDialog) out << DescribeLastDialog(frame);
     });
   };
 
@@ -121,7 +145,12 @@ int OpenFunctionCommand(const CommandArgs& args, std::ostream& out, std::ostream
 
   OnlineSession session(a, out, err);
   if (!session.Open(project)) return session.Finish(kFailed);
-  if (!session.Connect()) return session.Finish(kFailed);
+  if (IsOfflineFunction(session.Instance(), functionId)) {
+    // The DTM's offline parameterization works on the data set: a frame opens it without the device.
+    out << "Function " << functionId << " works on the data set: opened offline\n";
+  } else if (!session.Connect()) {
+    return session.Finish(kFailed);
+  }
   printEvents(session.GetFrame());
   return session.Finish(
       ShowFunction(session.GetFrame(), session.Instance(), functionId, steps, out, err));

@@ -219,6 +219,22 @@ void PrintEvents(const Arguments& a, Frame& frame, std::ostream& out) {
       [&out](const FrameEvent& event) { out << "  event: " << DescribeFrameEvent(event) << "\n"; });
 }
 
+std::string DescribeLastDialog(Frame& frame) {
+  const std::vector<DialogRecord> history = frame.User().History();
+  if (history.empty()) return {};
+  const DialogRecord& record = history.back();
+  std::string text = N(record.request.message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::string shown;
+  for (char c : text) {
+    if (c == '\r') continue;
+    shown += c;
+    if (c == '\n') shown += "    ";
+  }
+  return "  Dialog \"" + N(record.request.title) + "\": " + shown + " -> " + N(record.answer) +
+         (record.scripted ? " (scripted)" : " (default)") + "\n";
+}
+
 DtmInstance* OpenOfflineInstance(const Arguments& a, ProjectSession& session, const std::filesystem::path& project,
                                  const char* command, bool* usage) {
   *usage = false;
@@ -419,7 +435,8 @@ bool OnlineSession::ApplyModeFaults() {
   // --sim-baseline-hold SENSOR: the sensor's thermocouple baseline calculations never end.
   for (const std::string& sensor : arguments_.All("--sim-baseline-hold")) {
     const auto number = ParseInteger(sensor);
-    if (!number || !transmitter_->HoldBaselineCalculation(static_cast<int>(*number))) {
+    // The range is checked on the number read, before it is narrowed to the sensor's int.
+    if (!number || *number < 1 || *number > 2 || !transmitter_->HoldBaselineCalculation(static_cast<int>(*number))) {
       err_ << "dtmframe: --sim-baseline-hold takes the sensor 1 or 2, not " << sensor << "\n";
       return false;
     }

@@ -105,6 +105,11 @@ bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& e
 bool ScriptUser(const Arguments& a, Frame& frame, std::ostream& err);
 // With --verbose: prints every frame event as it arrives ("  event: ...").
 void PrintEvents(const Arguments& a, Frame& frame, std::ostream& out);
+// The dialog the user answered last, as the user saw it: its title, its text
+// and the button that answered it ("  Dialog \"TITLE\": TEXT -> BUTTON (scripted)";
+// the lines of a text of several lines indented under it). Empty when the
+// user has answered none.
+std::string DescribeLastDialog(Frame& frame);
 // Releases every instance and stops printing events; kFailed when a release failed.
 int Finish(Frame& frame, int code, std::ostream& err);
 // Opens the project and says how many instances it holds.

@@ -200,15 +200,63 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   return session.Finish(kOk);
 }
 
+// Lists one instance's functions for the phase; false (said on `err`) when the DTM gave no list.
+bool ListFunctions(DtmInstance& instance, const std::wstring& phase, bool xml, bool offeredOnline, std::ostream& out,
+                   std::ostream& err) {
+  out << "Instance " << N(instance.SystemTag()) << " (" << N(instance.ProgId()) << "), operation phase " << N(phase)
+      << "\n";
+  std::wstring document;
+  std::string error;
+  if (!QueryFunctions(instance, phase, &document, &error)) {
+    err << "dtmframe: " << error << "\n";
+    return false;
+  }
+  const auto functions = ReadFunctionList(document);
+  if (!functions) {
+    err << "dtmframe: the function list of " << N(instance.SystemTag()) << " is not an XML document\n";
+    out << N(document) << "\n";
+    return false;
+  }
+  out << "  " << functions->size() << " function(s)" << (offeredOnline ? " online" : "") << "\n";
+  for (const DtmFunction& function : *functions) {
+    out << "  " << function.functionId << "  " << N(function.label);
+    if (!function.applicationId.empty()) out << "  [" << N(function.applicationId) << "]";
+    out << "  (" << N(function.group) << ")\n";
+  }
+  if (xml) out << N(document) << "\n";
+  return true;
+}
+
+// The FDT operation phases a frame asks a DTM's function list for.
+const std::vector<std::string> kOperationPhases = {"engineering", "commissioning"};
+
 int Functions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a;
-  if (!Parse(args, {With(kSessionOptions, {"--phase"}), With(kSessionFlags, {"--xml"}), 1}, &a, err)) {
+  if (!Parse(args, {With(kOnlineOptions, {"--phase"}), With(kOnlineFlags, {"--xml", "--online"}), 1}, &a, err)) {
     return kUsage;
   }
   const fs::path project = a.positional[0];
-  const std::wstring phase = a.Get("--phase") ? W(*a.Get("--phase")) : std::wstring(kEngineeringPhase);
-  if (phase.empty()) {
-    err << "dtmframe: --phase takes an FDT operation phase such as engineering\n";
+  const std::string phaseText = a.Get("--phase").value_or(platform::Narrow(kEngineeringPhase));
+  if (std::find(kOperationPhases.begin(), kOperationPhases.end(), phaseText) == kOperationPhases.end()) {
+    err << "dtmframe: --phase takes an FDT operation phase: choose";
+    for (std::size_t i = 0; i < kOperationPhases.size(); ++i)
+      err << (i == 0 ? " " : (i + 1 == kOperationPhases.size() ? " or " : ", ")) << kOperationPhases[i];
+    err << ", not \"" << phaseText << "\"\n";
+    return kUsage;
+  }
+  const std::wstring phase = W(phaseText);
+  const bool xml = a.Has("--xml");
+  if (a.Has("--online")) {
+    // Connected, the DTM lists what it offers online; then the frame disconnects.
+    OnlineSession session(a, out, err);
+    if (!session.Open(project)) return session.Finish(kFailed);
+    if (!session.Connect()) return session.Finish(kFailed);
+    const bool listed = ListFunctions(session.Instance(), phase, xml, true, out, err);
+    return session.Finish(listed ? kOk : kFailed);
+  }
+  if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset") || a.Get("--sim-mode-hold") ||
+      a.Get("--sim-mode-after") || a.Get("--sim-baseline-hold") || a.Get("--sim-mode-delay")) {
+    err << "dtmframe: --timeout and the --sim options need the device; they go with --online\n";
     return kUsage;
   }
   ProjectSession session(a, out, err);
@@ -216,30 +264,10 @@ int Functions(const std::vector<std::string>& args, std::ostream& out, std::ostr
   Frame& frame = session.GetFrame();
   int code = kOk;
   for (const auto& instance : frame.Instances()) {
-    out << "Instance " << N(instance->SystemTag()) << " (" << N(instance->ProgId()) << "), operation phase "
-        << N(phase) << "\n";
-    std::wstring document;
-    std::string error;
-    if (!QueryFunctions(*instance, phase, &document, &error)) {
-      err << "dtmframe: " << error << "\n";
-      code = kFailed;
-      continue;
-    }
-    const auto functions = ReadFunctionList(document);
-    if (!functions) {
-      err << "dtmframe: the function list of " << N(instance->SystemTag()) << " is not an XML document\n";
-      out << N(document) << "\n";
-      code = kFailed;
-      continue;
-    }
-    out << "  " << functions->size() << " function(s)\n";
-    for (const DtmFunction& function : *functions) {
-      out << "  " << function.functionId << "  " << N(function.label);
-      if (!function.applicationId.empty()) out << "  [" << N(function.applicationId) << "]";
-      out << "  (" << N(function.group) << ")\n";
-    }
-    if (a.Has("--xml")) out << N(document) << "\n";
+    if (!ListFunctions(*instance, phase, xml, false, out, err)) code = kFailed;
   }
+  if (code == kOk)
+    out << "More functions are offered online: dtmframe functions " << project.string() << " --online\n";
   return session.Finish(code);
 }
 
@@ -280,10 +308,11 @@ const CommandEntry kCommands[] = {
      "  --persistence stream|bag   how the DTM's data set is kept in the project (default stream)\n",
      Shared::Session, cmd::New},
     {"info", "PROJECT [SESSION]", "show each instance's DTM information and state", "", Shared::Session, cmd::Info},
-    {"functions", "PROJECT [--phase PHASE] [--xml] [SESSION]", "list the functions each DTM offers",
-     "  --phase PHASE      the FDT operation phase (default engineering)\n"
+    {"functions", "PROJECT [--phase PHASE] [--xml] [--online] [ONLINE]", "list the functions each DTM offers",
+     "  --phase PHASE      the FDT operation phase: engineering (default) or commissioning\n"
+     "  --online           connect to the device, list the functions offered online, disconnect\n"
      "  --xml              also print the function document\n",
-     Shared::Session, cmd::Functions},
+     Shared::Online, cmd::Functions},
     {"items", "PROJECT [--block PREFIX] [SESSION]", "list the device's items (name, label, type, access, unit)",
      "  --block PREFIX     only the items whose names start with PREFIX (a block: rb, tb1, ai1 ...)\n",
      Shared::Session, cmd::Items},

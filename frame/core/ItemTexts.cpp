@@ -1,6 +1,7 @@
 #include "frame/core/ItemTexts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 
 #include "platform/com/bstr.h"
@@ -44,11 +45,16 @@ std::wstring ItemTexts::ValueText(const ItemInfo& info, const std::wstring& read
   if (info.type != L"Float") return text;
   std::wstring lower = text;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return static_cast<wchar_t>(towlower(c)); });
+  // The values no display format shows: infinities by their sign, everything else not a number.
+  const bool negative = lower.find(L'-') != std::wstring::npos;
+  if (lower.find(L"inf") != std::wstring::npos) return negative ? L"-inf" : L"inf";
   if (text.find(L'#') != std::wstring::npos || lower.find(L"nan") != std::wstring::npos) return L"NaN";
   std::wstring format = String(info.formatString);
   if (format.empty()) format = String(L"DEFAULT_DISPLAY_FORMAT");
   com::Variant number(value.vt() == VT_EMPTY ? com::Variant::Str(read) : value);
   if (FAILED(number.ChangeType(VT_R4))) return text;
+  if (std::isinf(number.raw().fltVal)) return number.raw().fltVal < 0 ? L"-inf" : L"inf";
+  if (std::isnan(number.raw().fltVal)) return L"NaN";
   return platform::text::CheckedFormat(format, {static_cast<double>(number.raw().fltVal)});
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/render.h"
 #include "platform/win/clock.h"
+#include "platform/win/quiet.h"
 
 namespace frame {
 namespace {
@@ -57,9 +58,66 @@ bool TypeOver(HWND field, const std::wstring& text) {
   return true;
 }
 
+// The drop-down inside a data control's window, where a person picks an entry; null when it has none.
+controls::DropDownField* DropDownOf(HWND host) {
+  for (HWND hwnd : DescendantWindows(host)) {
+    if (platform::ui::ClassNameOf(hwnd) == L"CtlDropDown" && IsWindowVisible(hwnd))
+      return static_cast<controls::DropDownField*>(platform::ui::WindowObject(hwnd));
+  }
+  return nullptr;
+}
+
+std::string Quoted(const std::wstring& text) { return "\"" + platform::Narrow(text) + "\""; }
+
+// The entries of a drop-down, for a message: "a", "b" ...
+std::string Choices(const controls::DropDownField& list) {
+  std::string choices;
+  for (int i = 0; i < list.ListCount(); ++i) choices += (i == 0 ? "" : ", ") + Quoted(list.List(i));
+  return choices;
+}
+
+// The text of a variant as a person reads a code ("" when it has none).
+std::wstring VariantText(const VARIANT& value) {
+  com::Variant copy;
+  if (FAILED(VariantChangeType(copy.get(), const_cast<VARIANT*>(&value), 0, VT_BSTR))) return {};
+  return com::BstrToWString(copy.raw().bstrVal);
+}
+
+// A drop-down takes TEXT as a person gives it: the entry showing that text is
+// picked from the open list; otherwise TEXT is taken as the code of an entry.
+// Neither: the step fails and lists the entries.
+bool ChooseEntry(controls::DropDownField& list, IDTMDataControl& data, const std::wstring& item,
+                 const std::wstring& text, UserStepContext& context, std::string* error) {
+  for (int i = 0; i < list.ListCount(); ++i) {
+    if (list.List(i) != text) continue;
+    if (!IsWindowEnabled(list.GetSafeHwnd())) {
+      *error = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
+      return false;
+    }
+    controls::FocusOn(list.GetSafeHwnd());
+    list.ShowDropDown(true);
+    list.PickItem(i);
+    context.settle();
+    return true;
+  }
+  com::Variant value = com::Variant::Str(text);
+  com::Variant now;
+  if (SUCCEEDED(data.SetUserValue(value.get())) && SUCCEEDED(data.get_Value(now.get())) &&
+      VariantText(now.raw()) == text) {
+    context.settle();
+    return true;
+  }
+  *error = "the list of " + platform::Narrow(item) + " has no entry " + Quoted(text) + "; the choices are " +
+           Choices(list);
+  return false;
+}
+
 // --set ITEM=TEXT: the user enters TEXT in the data control bound to ITEM:
-// typed into its text field, or, for a control without one, handed to it as
-// the user's value.
+// typed into its text field key by key, picked from its drop-down, or, for a
+// control without either, handed to it as the user's value. A field that
+// does not hold TEXT after the typing (it refused keys, or made something
+// else of them) fails the step, naming what was typed and what it shows, so
+// that nothing but what the user meant is written.
 bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* error) {
   const std::size_t equals = step.value.find('=');
   const std::wstring item = platform::Widen(step.value.substr(0, equals));
@@ -81,9 +139,16 @@ bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* e
         *error = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
         return false;
       }
+      const std::wstring shown = WindowText(field);
+      if (shown != text) {
+        *error = "the field of " + platform::Narrow(item) + " shows " + Quoted(shown) + " after " + Quoted(text) +
+                 " was typed; nothing further is done";
+        return false;
+      }
       context.settle();
       return true;
     }
+    if (controls::DropDownField* list = DropDownOf(hwnd)) return ChooseEntry(*list, *data, item, text, context, error);
     com::Variant value = com::Variant::Str(text);
     const HRESULT hr = data->SetUserValue(value.get());
     if (FAILED(hr)) {
@@ -98,21 +163,87 @@ bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* e
   return false;
 }
 
-// --press ID|CAPTION: the first visible, enabled button with that control id or caption.
+// What a person can press on the page: a plain button, the button a launch
+// or function button draws, or the picture of a picture button. Known by the
+// caption it shows, by its control id, or, for the buttons a screen hosts, by
+// the hosting control's id or name.
+struct Pressable {
+  HWND target = nullptr;  // the window the click goes to
+  std::wstring caption;   // as shown; empty for a picture
+  long id = -1;
+  std::wstring name;      // the hosted control's name
+  bool plainButton = false;
+};
+
+// The name of the hosted control whose window is `host`; empty for another window.
+std::wstring HostedControlName(HWND host) {
+  IUnknown* unknown = platform::ui::HostedControlUnknown(host);
+  if (unknown == nullptr) return {};
+  auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+  com::Bstr name;
+  if (!control || FAILED(control->get_Name(name.Out())) || name.is_null()) return {};
+  return name.str();
+}
+
+std::vector<Pressable> PressablesOn(HWND root) {
+  std::vector<Pressable> found;
+  for (HWND hwnd : DescendantWindows(root)) {
+    const std::wstring kind = platform::ui::ClassNameOf(hwnd);
+    if (kind == platform::ui::kButtonClass) {
+      found.push_back({hwnd, WindowText(hwnd), GetDlgCtrlID(hwnd), {}, true});
+      continue;
+    }
+    if (kind != L"CtlPushButton" && kind != L"CtlImage") continue;
+    // The drawn buttons of a hosted control: its push button, or its picture.
+    HWND owner = nullptr;
+    for (HWND up = GetParent(hwnd); up != nullptr && up != root; up = GetParent(up)) {
+      if (platform::ui::HostedControlUnknown(up) != nullptr) {
+        owner = up;
+        break;
+      }
+    }
+    // A picture is pressable only as part of a named control (a picture button).
+    if (owner == nullptr || (kind == L"CtlImage" && HostedControlName(owner).empty())) continue;
+    found.push_back({hwnd, kind == L"CtlPushButton" ? WindowText(hwnd) : std::wstring(), GetDlgCtrlID(owner),
+                     HostedControlName(owner), false});
+  }
+  return found;
+}
+
+// --press ID|CAPTION: the first visible, enabled control a person can press
+// with that caption, control id or control name: a button, a launch button,
+// a picture button. What it launches runs: a method in the frame's method
+// host, a screen in its container.
 bool PressButton(const UserStep& step, UserStepContext& context, std::string* error) {
   const long id = WholeNumber(step.value);
-  const std::wstring caption = ReadableCaption(platform::Widen(step.value));
+  const std::wstring wanted = platform::Widen(step.value);
+  const std::wstring caption = ReadableCaption(wanted);
   bool disabled = false;
-  for (HWND hwnd : DescendantWindows(context.window)) {
-    if (platform::ui::ClassNameOf(hwnd) != platform::ui::kButtonClass || !IsWindowVisible(hwnd)) continue;
-    const bool matches = id >= 0 ? GetDlgCtrlID(hwnd) == id : ReadableCaption(WindowText(hwnd)) == caption;
-    if (!matches) continue;
-    if (!IsWindowEnabled(hwnd)) {
+  for (const Pressable& p : PressablesOn(context.window)) {
+    const bool matches = (id >= 0 && p.id == id) || (!p.caption.empty() && ReadableCaption(p.caption) == caption) ||
+                         (!p.name.empty() && p.name == wanted);
+    if (!matches || !IsWindowVisible(p.target)) continue;
+    if (!IsWindowEnabled(p.target)) {
       disabled = true;
       continue;
     }
-    platform::ui::ClickControl(hwnd);
+    const auto before = context.methodWindows ? context.methodWindows() : std::vector<std::pair<int, HWND>>();
+    if (p.plainButton) {
+      platform::ui::ClickControl(p.target);
+    } else {
+      controls::FocusOn(p.target);
+      controls::Click(p.target);
+    }
     context.settle();
+    // A method the press started takes the next steps, as its window takes the user's attention.
+    if (context.methodWindows) {
+      for (const auto& [functionId, window] : context.methodWindows()) {
+        if (std::find(before.begin(), before.end(), std::make_pair(functionId, window)) != before.end()) continue;
+        context.out << "Method " << functionId << " runs in the method host; the next steps act on its window\n";
+        context.window = window;
+        break;
+      }
+    }
     return true;
   }
   *error = disabled ? "the button " + step.value + " is disabled" : "no button " + step.value + " is shown";
@@ -287,12 +418,35 @@ bool PickNavigationItem(const UserStep& step, UserStepContext& context, std::str
   return true;
 }
 
-// --wait MILLISECONDS: virtual time passes; timers that fall due run.
-bool LetTimePass(const UserStep& step, UserStepContext& context, std::string*) {
+// --wait MILLISECONDS: that much clock time passes as it would in real time:
+// the clock moves from one timed event to the next (a timer falling due, a
+// wait's time-out coming, of any thread), and what each brings is served
+// before the clock moves on, so a repeating timer ticks as often as it would,
+// the messages a tick posts are handled before the next tick, and a device
+// that changes with time has changed by then. Nothing timed in between: one
+// step, whatever the length.
+bool LetTimePass(const UserStep& step, UserStepContext& context, std::string* error) {
   const long millis = WholeNumber(step.value);
   context.settle();
-  platform::Clock::Advance(std::chrono::milliseconds(millis));
-  context.settle();
+  using platform::Clock;
+  const Clock::Duration start = Clock::Now();
+  const Clock::Duration length = std::chrono::milliseconds(millis);
+  if (length > Clock::kLimit - start) {
+    *error = "the clock cannot go that far (clock time stays within " +
+             std::to_string(std::chrono::duration_cast<std::chrono::hours>(Clock::kLimit).count() / 24 / 365) +
+             " years; it is at " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(start).count()) +
+             " ms)";
+    return false;
+  }
+  const Clock::Duration end = start + length;
+  for (;;) {
+    const Clock::Duration now = Clock::Now();
+    if (now >= end) break;
+    const std::optional<Clock::Duration> next = platform::win::NextTimedEvent(now);
+    const Clock::Duration to = next && *next < end ? *next : end;
+    Clock::Advance(to - now);
+    context.settle();
+  }
   return true;
 }
 
@@ -330,7 +484,8 @@ std::vector<UserStepOption>& StepTable() {
          const std::size_t equals = value.find('=');
          return equals == std::string::npos || equals == 0 ? "takes ITEM=TEXT" : std::string();
        }},
-      {"--press", "ID|CAPTION", "press the button with that control id or caption", PressButton, NotEmpty},
+      {"--press", "ID|CAPTION", "press the button, launch button or picture button with that caption, id or name",
+       PressButton, NotEmpty},
       {"--tab", "NAME|NUMBER", "pick the tab with that caption (or number, from 0)", PickTab, NotEmpty},
       {"--nav", "NAME", "click the item of the navigation pane with that name (or caption)", PickNavigationItem,
        NotEmpty},
@@ -399,7 +554,12 @@ bool ExtractUserSteps(const std::vector<std::string>& args, std::vector<std::str
 }
 
 bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, std::string* error) {
+  const HWND home = context.window;
   for (const UserStep& step : steps) {
+    if (context.window != home && !IsWindow(context.window)) {
+      context.out << "The method closed; the next steps act on the window they started on\n";
+      context.window = home;
+    }
     if (ProcessEndWatch::Requested()) {
       *error = step.option.option + " " + step.value + ": not run, the DTM ended the process";
       return false;

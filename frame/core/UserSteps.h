@@ -15,6 +15,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/wnd.h"
@@ -31,6 +32,11 @@ struct UserStepContext {
   // Serves the frame's messages until the user interface is quiet.
   std::function<void()> settle;
   std::ostream& out;
+  // The frame windows of the methods the frame's method host shows now
+  // (function id and window); a press that starts a method hands the next
+  // steps to its window, and they come back here once it has closed. Null:
+  // the steps stay on `window`.
+  std::function<std::vector<std::pair<int, HWND>>()> methodWindows = nullptr;
 };
 
 struct UserStep;

@@ -319,7 +319,11 @@ FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, 
     }
   }
   if (auto error = CheckWriteLocked(*object, sub, newValue)) return Fail(*error);
-  if (auto error = CheckTrimWriteLocked(block, p)) return Fail(*error);
+  // A calibration point written as it stands changes nothing, so the trim method does not bar it
+  // (a download of the device's own data set writes the factory points back as they are).
+  if (newValue != object->value) {
+    if (auto error = CheckTrimWriteLocked(block, p)) return Fail(*error);
+  }
   const Bytes before = object->value;
   object->value = std::move(newValue);
   ApplyTrimMethodLocked(block, p, object->value);

@@ -99,12 +99,21 @@ void Clock::SetRate(double rate) {
   });
 }
 
-void Clock::Advance(Duration by) {
-  if (by.count() <= 0) return;
-  State().Update([by](ClockState::Base& base, RealClock::time_point) { base.clockBase += by; });
+bool Clock::Advance(Duration by) {
+  if (by.count() <= 0) return true;
+  bool taken = true;
+  State().Update([by, &taken](ClockState::Base& base, RealClock::time_point real) {
+    if (by > kLimit || base.At(real) > kLimit - by) {
+      taken = false;
+      return;
+    }
+    base.clockBase += by;
+  });
+  if (!taken) return false;
   // Waits and timers that fall due now end now. Without the clock's lock:
   // the waits read the clock under the platform's lock.
   win::detail::WakeSleepersPastTheirTime();
+  return true;
 }
 
 Clock::RealClock::time_point Clock::RealDeadline(Duration clockTime) {

@@ -40,8 +40,13 @@ class Clock {
   // Speed of clock time relative to real time; 1 is real time. Must be > 0.
   static double Rate();
   static void SetRate(double rate);
+  // The range of clock time: it never passes kLimit, so that clock times and
+  // the times computed from them (timer due times, wait deadlines, the
+  // system time) stay well inside their counts.
+  static constexpr Duration kLimit = std::chrono::hours(24 * 365 * 100);
   // Moves clock time forward by `by` at once (negative values are ignored).
-  static void Advance(Duration by);
+  // False, and the clock left as it is, when that would take it past kLimit.
+  static bool Advance(Duration by);
 
   // The real time at which clock time reaches `clockTime` at the current
   // rate (now if it already has). Waits use it together with a bounded real

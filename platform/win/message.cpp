@@ -462,6 +462,23 @@ bool ThreadsAtRest(std::size_t* busy) {
   return working == 0;
 }
 
+std::optional<Clock::Duration> NextTimedEvent(Clock::Duration after) {
+  Lock lock(K().mutex);
+  std::optional<Clock::Duration> next;
+  auto consider = [&](Clock::Duration at) {
+    if (at > after && (!next || at < *next)) next = at;
+  };
+  for (const auto& [id, thread] : K().threads) {
+    if (!thread->alive) continue;
+    // A short wait is a poll: its thread is served as well at the next event.
+    if (thread->resting && thread->restingUntil && *thread->restingUntil - thread->restingFrom >= kShortestTimedWait)
+      consider(*thread->restingUntil);
+    if (thread->queue != nullptr)
+      for (const TimerEntry& timer : thread->queue->timers) consider(timer.due);
+  }
+  return next;
+}
+
 namespace {
 
 // The calling thread's hold on its next call's return (see CallReturnHold).

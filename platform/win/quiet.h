@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+
+#include "platform/win/clock.h"
 
 namespace platform::win {
 
@@ -20,5 +23,15 @@ namespace platform::win {
 // message and then rests is seen doing one or the other. `busy` (optional)
 // receives the number of started threads that do not rest.
 bool ThreadsAtRest(std::size_t* busy = nullptr);
+
+// The earliest clock time after `after` at which something timed happens: a
+// timer of any thread falls due, or the time-out of a thread's wait comes.
+// None when nothing is timed. A frame that lets time pass moves the clock
+// from one such time to the next and serves what each brings, so that every
+// timer tick within the time runs, in order, as it would in real time.
+// Waits shorter than kShortestTimedWait are polls and do not count: their
+// threads are woken at the next event, with nothing lost but empty polls.
+inline constexpr Clock::Duration kShortestTimedWait = std::chrono::milliseconds(50);
+std::optional<Clock::Duration> NextTimedEvent(Clock::Duration after);
 
 }  // namespace platform::win

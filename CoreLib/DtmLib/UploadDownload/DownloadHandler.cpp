@@ -6,6 +6,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "platform/com/variant.h"
+#include "platform/win/clock.h"
 
 namespace DtmLib {
 
@@ -97,9 +98,12 @@ void DownloadHandler::Run() {
     return;
   }
 
-  // Write phase: one batch; an empty batch is not sent.
+  // Write phase (an empty batch is not sent). A block takes many of its
+  // parameters only while it is out of service, so the blocks whose target
+  // mode is downloaded are taken out of service first, the other items are
+  // written in their order, and the target modes come last.
   ItemResultCollection results;
-  if (!values.empty()) WriteItems(values, results);
+  if (!values.empty()) WriteInModeOrder(values, results);
   progress = 60;
   DisplayStatusBar(kProgressText, 60);
 
@@ -153,6 +157,68 @@ void DownloadHandler::Run() {
   DownloadFinished(success ? VARIANT_TRUE : VARIANT_FALSE);
   CloseStatusBar();
   if (_Dtm) _Dtm->TransferEnded();
+}
+
+namespace {
+
+constexpr wchar_t kTargetModeSuffix[] = L"_mode_blk_target";
+constexpr wchar_t kActualModeSuffix[] = L"_mode_blk_actual";
+constexpr BYTE kOutOfService = 0x80;
+// How long a block may take to reach out of service, and how often it is asked.
+constexpr DWORD kModeWaitMs = 10000;
+constexpr DWORD kModePollMs = 50;
+
+// The block of a target-mode item ("tb1" of "tb1_mode_blk_target"); empty for other items.
+std::wstring BlockOfTargetMode(const std::wstring& name) {
+  const std::size_t suffix = std::char_traits<wchar_t>::length(kTargetModeSuffix);
+  if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kTargetModeSuffix) != 0) return {};
+  return name.substr(0, name.size() - suffix);
+}
+
+bool HoldsOutOfService(const VARIANT& value) {
+  com::Variant copy;
+  if (FAILED(VariantChangeType(copy.get(), &value, 0, VT_UI1))) return false;
+  return (copy.raw().bVal & kOutOfService) != 0;
+}
+
+}  // namespace
+
+bool DownloadHandler::TakeOutOfService(const std::wstring& block) {
+  if (!_Dtm) return false;
+  ItemValue target(block + kTargetModeSuffix, com::Variant::UI1(kOutOfService).raw());
+  ItemResult result;
+  if (WriteItem(target, result) < 0 || result.GetStatus() < 0) return false;
+  // The actual mode follows the target after the device's own delay.
+  const ULONGLONG until = GetTickCount64() + kModeWaitMs;
+  for (;;) {
+    ItemValueResult actual;
+    const StatusCode status = _Dtm->ReadItemWithoutMessageQueue(Item(block + kActualModeSuffix), actual);
+    if (status >= 0 && actual.GetStatus() >= 0 && HoldsOutOfService(actual.Value())) return true;
+    if (GetTickCount64() >= until || IsCancelled()) return false;
+    Sleep(kModePollMs);
+  }
+}
+
+void DownloadHandler::WriteInModeOrder(const ItemValueCollection& values, ItemResultCollection& results) {
+  ItemValueCollection targets;
+  ItemValueCollection others;
+  for (const ItemValue& value : values) {
+    if (BlockOfTargetMode(value.GetName()).empty())
+      others.Add(value);
+    else
+      targets.Add(value);
+  }
+  for (const ItemValue& target : targets) {
+    const std::wstring block = BlockOfTargetMode(target.GetName());
+    if (!TakeOutOfService(block))
+      DTM_LOG_ERROR("DownloadHandler::Run : block " << Narrow(block) << " did not go out of service");
+  }
+  ItemResultCollection written;
+  if (!others.empty()) WriteItems(others, written);
+  ItemResultCollection modes;
+  if (!targets.empty()) WriteItems(targets, modes);
+  for (const ItemResult& result : written) results.Add(result);
+  for (const ItemResult& result : modes) results.Add(result);
 }
 
 void DownloadHandler::DownloadFinished(VARIANT_BOOL success) {

@@ -32,6 +32,13 @@ class DownloadHandler : public UploadDownloadBase {
   // True for the item codes that make the whole download fail.
   static bool IsFatalWriteStatus(StatusCode status);
 
+  // Writes the values in the order a block takes them: every block whose
+  // target mode is among them out of service first (waiting for its actual
+  // mode), then the other values in their order, then the target modes.
+  void WriteInModeOrder(const ItemValueCollection& values, ItemResultCollection& results);
+  // Writes the block's target mode out of service and waits until the block is.
+  bool TakeOutOfService(const std::wstring& block);
+
   TransferItemList _ItemList;
 };
 

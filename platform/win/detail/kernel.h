@@ -169,6 +169,8 @@ struct ThreadRecord : std::enable_shared_from_this<ThreadRecord> {
   bool resting = false;
   bool wakeNoted = false;
   std::optional<Clock::Duration> restingUntil;
+  // Clock time at which it fell asleep (with restingUntil: how long its wait is).
+  Clock::Duration restingFrom{};
   std::unique_ptr<MessageQueue> queue;  // created on first use
   // The thread's waits sleep on it. A wake-up releases it once; one that comes
   // after the wait it was meant for has ended is taken (and dropped) by the
@@ -298,6 +300,7 @@ bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> de
     self.resting = true;
     self.wakeNoted = false;
     self.restingUntil = deadline;
+    self.restingFrom = Clock::Now();
     lock.unlock();
     if (!deadline) {
       self.wake.acquire();

@@ -232,6 +232,52 @@ TEST_F(UserStepRunTest, WaitingMovesTheClockOn) {
   EXPECT_GE(platform::Clock::Now() - before, std::chrono::seconds(60));
 }
 
+// A wait runs every tick of a repeating timer due within it, each at its own
+// clock time and in order, and what a tick posts is handled before the next
+// tick: a second of waiting gives a 100 ms timer ten ticks, as real time would.
+TEST_F(UserStepRunTest, AWaitRunsEveryTimerTickDueWithinItWithWhatEachTickPosts) {
+  constexpr UINT kPosted = WM_APP + 7;
+  struct Record {
+    std::vector<std::string> seen;
+    platform::Clock::Duration start{};
+  };
+  static Record* record = nullptr;
+  Record local;
+  record = &local;
+  // The clock all but stands still: only the wait moves it.
+  const platform::ScopedClockRate almostStopped(1e-9);
+  local.start = platform::Clock::Now();
+  class Ticker : public WindowHandler {
+   public:
+    LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(platform::Clock::Now() - record->start);
+      if (message == WM_TIMER) {
+        record->seen.push_back("tick " + std::to_string(ms.count() / 100));
+        PostMessageW(hwnd, kPosted, 0, 0);
+        return 0;
+      }
+      if (message == kPosted) {
+        record->seen.push_back("posted " + std::to_string(ms.count() / 100));
+        return 0;
+      }
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+  };
+  HWND ticker = platform::win::CreateWindowWithHandler(std::make_shared<Ticker>(), platform::win::WindowCreateInfo{});
+  ASSERT_NE(ticker, nullptr);
+  ASSERT_NE(SetTimer(ticker, 1, 100, nullptr), 0u);
+  ASSERT_EQ(Run({"--wait", "1000"}), "");
+  KillTimer(ticker, 1);
+  DestroyWindow(ticker);
+  record = nullptr;
+  std::vector<std::string> expected;
+  for (int tick = 1; tick <= 10; ++tick) {
+    expected.push_back("tick " + std::to_string(tick));
+    expected.push_back("posted " + std::to_string(tick));
+  }
+  EXPECT_EQ(local.seen, expected);
+}
+
 // The frame settles when the work it started has run its course, not after a
 // quiet spell: a worker thread that works (outside any wait) and then hands
 // its result to the frame's thread is waited for, and one that sleeps in a
@@ -280,6 +326,20 @@ TEST_F(UserStepRunTest, WaitStepsCostNoClockTimeOfTheirOwn) {
   const auto before = platform::Clock::Now();
   ASSERT_EQ(Run(script), "");
   EXPECT_GE(platform::Clock::Now() - before, std::chrono::milliseconds(200));
+}
+
+// Left for the end of the file: the clock stays near the end of its range.
+TEST_F(UserStepRunTest, AWaitThatWouldTakeTheClockPastItsRangeIsRefused) {
+  const platform::ScopedClockRate almostStopped(1e-9);
+  EXPECT_FALSE(platform::Clock::Advance(platform::Clock::Duration::max()));
+  ASSERT_TRUE(platform::Clock::Advance(platform::Clock::kLimit - platform::Clock::Now() - std::chrono::milliseconds(1500)));
+  const auto before = platform::Clock::Now();
+  const std::string error = Run({"--wait", "1000", "--wait", "1000"});
+  EXPECT_EQ(error.rfind("--wait 1000: the clock cannot go that far (clock time stays within 100 years", 0), 0u) << error;
+  // The first wait was taken; the second left the clock where it was.
+  EXPECT_GE(platform::Clock::Now() - before, std::chrono::milliseconds(1000));
+  EXPECT_LT(platform::Clock::Now(), platform::Clock::kLimit);
+  EXPECT_FALSE(platform::Clock::Advance(std::chrono::seconds(1)));
 }
 
 }  // namespace

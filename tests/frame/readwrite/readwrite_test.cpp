@@ -470,13 +470,24 @@ TEST_F(ReadWriteTest, ReadPrintsEachItemAsTheDtmShowsIt) {
        Named("tb1_primary_value_range_1_units_index_r_1") + " = " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
       // a code no enumeration entry has
       {"rb_mode_blk_normal", Named("rb_mode_blk_normal") + " = 3[Undefined]  (status 0x00000000, good)\n"},
+      // infinities by their sign, not as "not a number"
+      {"tb1_primary_value_range_1_eu_0_r_1",
+       Named("tb1_primary_value_range_1_eu_0_r_1") + " = -inf " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
+      {"tb1_primary_value_range_2_eu_100_r_2",
+       Named("tb1_primary_value_range_2_eu_100_r_2") + " = inf " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
+      {"tb1_primary_value_range_2_eu_0_r_2",
+       Named("tb1_primary_value_range_2_eu_0_r_2") + " = NaN " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
   };
   std::vector<std::string> args = {"read", project_,
                                    "--sim", "tb1_primary_value_range_1_eu_100_r_1=150.25",
                                    "--sim", "tb1_primary_value_range_1_units_index_r_1=1002",
                                    "--sim", "rb_tag_desc=Boiler feed",
                                    "--sim", "rb_mode_blk_target=8",
-                                   "--sim", "rb_mode_blk_normal=3"};
+                                   "--sim", "rb_mode_blk_normal=3",
+                                   "--sim", "tb1_primary_value_range_1_eu_0_r_1=-inf",
+                                   "--sim", "tb1_primary_value_range_2_eu_100_r_2=inf",
+                                   "--sim", "tb1_primary_value_range_2_eu_0_r_2=nan",
+                                   "--sim", "tb1_primary_value_range_2_units_index_r_2=1002"};
   for (const Case& c : cases) args.push_back(c.item);
   CommandResult result = RunCommand(args);
   ASSERT_EQ(result.code, 0) << result.out << result.err;

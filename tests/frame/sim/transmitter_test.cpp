@@ -526,8 +526,11 @@ TEST_F(TransmitterTest, ACalibrationPointIsTakenOnlyUnderUserTrimAndTheFactoryTr
   EXPECT_TRUE(WriteItem(L"tb1_cal_point_lo_1", L"2.5").ok());
   EXPECT_TRUE(WriteItem(L"tb1_cal_point_hi_1", L"98").ok());
   EXPECT_EQ(Number(L"tb1_cal_point_lo_1"), 2.5);
-  // Sensor 2 is still on the factory trim.
+  // Sensor 2 is still on the factory trim; a write of the point as it stands
+  // changes nothing and is taken (a download of the device's own data set).
   EXPECT_FALSE(WriteItem(L"tb1_cal_point_hi_2", L"98").ok());
+  EXPECT_TRUE(WriteItem(L"tb1_cal_point_hi_2", L"100").ok());
+  EXPECT_EQ(Number(L"tb1_cal_point_hi_2"), 100);
 
   ASSERT_TRUE(WriteItem(L"tb1_sensor_cal_method_1", L"103").ok());
   EXPECT_EQ(Number(L"tb1_cal_point_lo_1"), 0);

@@ -16,6 +16,7 @@
 #include "interfaces/GenericDtm.h"
 #include "platform/com/recordinfo.h"
 #include "platform/fdt/Dtm.h"
+#include "platform/win/clock.h"
 #include "platform/win/module.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 
@@ -202,9 +203,11 @@ TEST_F(TransferTest, ACancelledUploadFailsAndLeavesTheProject) {
 }
 
 TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
-  // The device refuses the parameters it takes out of service only (its
-  // transducer block runs in automatic).
-  CommandResult downloaded = RunCommand({"download", project_});
+  // The sensor transducer block never leaves automatic, so the device refuses
+  // the parameters it takes out of service only. (The clock runs fast: the
+  // download gives the block its time to change mode before it goes on.)
+  platform::ScopedClockRate fast(50);
+  CommandResult downloaded = RunCommand({"download", project_, "--sim-mode-hold", "tb1"});
   EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
   const std::string& out = downloaded.out;
   EXPECT_FALSE(Contains(out, "Download succeeded")) << out;
@@ -217,9 +220,38 @@ TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   EXPECT_LT(failed, total);
   EXPECT_TRUE(Contains(downloaded.err, std::to_string(failed) + " of " + std::to_string(total) + " items not written"))
       << downloaded.err;
-  // Each by its name (and label), one line each.
+  // Each by its name (and label), one line each; only the held block's.
   EXPECT_TRUE(Contains(out, "\n  tb1_sensor_type_1 (Sensor type 1)\n")) << out;
   EXPECT_EQ(Occurrences(out.substr(at), "\n  "), failed) << out;
+  EXPECT_EQ(Occurrences(out.substr(at), "\n  tb1_"), failed) << out;
+}
+
+TEST_F(TransferTest, ANewProjectIsDownloadedWithItsBlocksOutOfServiceAndItsTargetModesLast) {
+  // The device's blocks run in automatic and the sensor block takes its time
+  // to follow a new target: the download takes the blocks out of service,
+  // waits for them, writes the parameters in their order and the target modes
+  // last; the device ends in the project's modes.
+  CommandResult downloaded =
+      RunCommand({"download", project_, "--sim-mode-delay", "tb1=300", "--verbose"});
+  ASSERT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
+  const std::string& out = downloaded.out;
+  EXPECT_TRUE(Contains(out, "Download succeeded\n")) << out;
+  const std::size_t services = out.find("Device services:\n");
+  ASSERT_NE(services, std::string::npos) << out;
+  const std::string log = out.substr(services);
+  const std::size_t outOfService = log.find("write tb1_mode_blk_target = 128 at ");
+  const std::size_t sensorType = log.find("write tb1_sensor_type_1 = ");
+  const std::size_t automatic = log.rfind("write tb1_mode_blk_target = 8 at ");
+  ASSERT_NE(outOfService, std::string::npos) << log;
+  ASSERT_NE(sensorType, std::string::npos) << log;
+  ASSERT_NE(automatic, std::string::npos) << log;
+  EXPECT_LT(outOfService, sensorType) << log;
+  EXPECT_LT(sensorType, automatic) << log;
+  EXPECT_FALSE(Contains(log.substr(outOfService), " failed at ")) << log;
+
+  CommandResult read = RunCommand({"read", project_, "tb1_mode_blk_target", "tb1_mode_blk_actual"});
+  ASSERT_EQ(read.code, 0) << read.out << read.err;
+  EXPECT_FALSE(Contains(read.out, "Out of Service")) << read.out;
 }
 
 TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {

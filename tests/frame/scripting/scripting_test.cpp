@@ -1,0 +1,215 @@
+// dtmframe as an engineer scripts the device: the functions listed offline and
+// online and opened as a frame opens them, waits that run the timers due in
+// them, the dialogs printed with their answers, every drawn button pressable,
+// typed values written only as typed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/frame/core/FrameCoreFixture.h"
+
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::Contains;
+using frame_test::RunCommand;
+
+class ScriptingTest : public frame_test::DeviceProjectTest {};
+
+// The lines of a function list: "  ID  LABEL ..." for each function.
+int ListedFunctions(const std::string& out) {
+  int listed = 0;
+  std::size_t at = 0;
+  while ((at = out.find("\n  ", at)) != std::string::npos) {
+    at += 3;
+    if (at < out.size() && out[at] >= '1' && out[at] <= '9') ++listed;
+  }
+  return listed;
+}
+
+TEST_F(ScriptingTest, TheFunctionsOfferedOnlineAreListedOnlineAndTheOfflineListSaysSo) {
+  CommandResult offline = RunCommand({"functions", project_});
+  ASSERT_EQ(offline.code, 0) << offline.out << offline.err;
+  EXPECT_TRUE(Contains(offline.out, "  101  Offline Parameterize  [fdtOfflineParameterize]")) << offline.out;
+  EXPECT_FALSE(Contains(offline.out, "  10200  ")) << offline.out;
+  EXPECT_TRUE(Contains(offline.out, "More functions are offered online: dtmframe functions " + project_ + " --online\n"))
+      << offline.out;
+
+  CommandResult online = RunCommand({"functions", project_, "--online"});
+  ASSERT_EQ(online.code, 0) << online.out << online.err;
+  EXPECT_TRUE(Contains(online.out, "function(s) online\n")) << online.out;
+  // The wizards and monitors are there, and the device was let go again.
+  EXPECT_TRUE(Contains(online.out, "\n  10200  ")) << online.out;
+  EXPECT_GT(ListedFunctions(online.out), ListedFunctions(offline.out)) << online.out;
+  EXPECT_TRUE(Contains(online.out, "Disconnected\n")) << online.out;
+  EXPECT_FALSE(Contains(online.out, "More functions are offered online")) << online.out;
+}
+
+TEST_F(ScriptingTest, FunctionsRefusesAPhaseThatIsNoneOfTheChoicesAndDeviceOptionsWithoutOnline) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"functions", project_, "--phase", "xx"}, "choose engineering or commissioning, not \"xx\""},
+      {{"functions", project_, "--phase", "Engineering"}, "choose engineering or commissioning"},
+      {{"functions", project_, "--sim-reset"}, "they go with --online"},
+      {{"functions", project_, "--sim", "rb_tag_desc=X"}, "they go with --online"},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunCommand(c.args);
+    EXPECT_EQ(result.code, 2) << c.args.back() << "\n" << result.out;
+    EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+  }
+}
+
+TEST_F(ScriptingTest, TheOfflineParameterizationOpensOfflineWithoutBeingTold) {
+  const std::string picture = (folder_ / "offline_parameterize.png").string();
+  CommandResult opened = RunCommand({"open", project_, "101", "--png", picture});
+  ASSERT_EQ(opened.code, 0) << opened.out << opened.err;
+  EXPECT_TRUE(Contains(opened.out, "Function 101 works on the data set: opened offline\n")) << opened.out;
+  EXPECT_FALSE(Contains(opened.out, "connecting")) << opened.out;
+  EXPECT_TRUE(Contains(opened.out, "Function 101 of TT-101 open as {")) << opened.out;
+  EXPECT_TRUE(Contains(opened.out, "Function 101 closed\n")) << opened.out;
+  EXPECT_TRUE(std::filesystem::file_size(picture) > 0);
+  // An online function still connects first.
+  CommandResult online = RunCommand({"open", project_, "100"});
+  ASSERT_EQ(online.code, 0) << online.out << online.err;
+  EXPECT_TRUE(Contains(online.out, "connecting")) << online.out;
+  EXPECT_FALSE(Contains(online.out, "opened offline")) << online.out;
+}
+
+TEST_F(ScriptingTest, TheSensorOfABaselineHoldIsCheckedAsTheNumberGiven) {
+  // 2^32 + 1 is no sensor, whatever it narrows to.
+  for (const char* sensor : {"4294967297", "4294967298", "0", "3"}) {
+    CommandResult result = RunCommand({"read", project_, "rb_tag_desc", "--sim-baseline-hold", sensor});
+    EXPECT_EQ(result.code, 2) << sensor << "\n" << result.out;
+    EXPECT_TRUE(Contains(result.err, std::string("--sim-baseline-hold takes the sensor 1 or 2, not ") + sensor))
+        << result.err;
+    EXPECT_FALSE(Contains(result.out, "is held")) << result.out;
+  }
+}
+
+// A method's page that waits for the device with a repeating timer: a wait
+// of thirty seconds runs every tick of it, so the page has finished reading
+// and Next can be pressed.
+TEST_F(ScriptingTest, AWaitRunsTheTicksOfAMethodPageUntilItCanGoOn) {
+  CommandResult result = RunCommand({"method", project_, "10200", "--wait", "30000", "--press", "Next"});
+  EXPECT_EQ(result.code, 0) << result.out << result.err;
+  EXPECT_FALSE(Contains(result.err, "is disabled")) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Method 10200 closed\n")) << result.out;
+}
+
+TEST_F(ScriptingTest, EveryDialogIsPrintedWithItsTitleItsTextAndTheButtonThatAnsweredIt) {
+  CommandResult method = RunCommand({"method", project_, "10200"});
+  ASSERT_EQ(method.code, 0) << method.out << method.err;
+  EXPECT_TRUE(Contains(method.out, "  Dialog \"Execute Method?\": Click Yes to start method execution -> buttonYes "
+                                   "(default)\n"))
+      << method.out;
+
+  ASSERT_EQ(RunCommand({"write", project_, "tb1_mode_blk_target=128"}).code, 0);
+  CommandResult open = RunCommand({"open", project_, "100", "--nav", "Calibrate", "--set", "tb1_user_2w_offset1=2.5",
+                                   "--answer", "not applied=buttonNo"});
+  ASSERT_EQ(open.code, 0) << open.out << open.err;
+  EXPECT_TRUE(Contains(open.out, "  Dialog \"Information\": Some values were changed but not applied. Do you want to "
+                                 "apply them now? -> buttonNo (scripted)\n"))
+      << open.out;
+}
+
+// What a field holds after the typing is what is written; a field that made
+// something else of the keys stops the run before anything is written.
+TEST_F(ScriptingTest, ATypedValueTheFieldDoesNotHoldAsTypedStopsTheRunAndWritesNothing) {
+  ASSERT_EQ(RunCommand({"write", project_, "tb1_mode_blk_target=128", "tb1_sensor_sn_vis_1=SN-BEFORE"}).code, 0);
+  struct Case {
+    const char* screen;
+    const char* item;
+    std::string typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Calibrate", "tb1_user_2w_offset1", "1,5", "15"},
+      {"Calibrate", "tb1_user_2w_offset1", "1e1", "11"},
+      {"Calibrate", "tb1_user_2w_offset1", "0x10", "010"},
+      {"Sensor1", "tb1_sensor_sn_vis_1", "JOS\xC3\x89 M\xC3\x9CLLER", "JOS MLLER"},
+      {"Sensor1", "tb1_sensor_sn_vis_1", "\xC3\x84\xC3\x96\xC3\x9C", ""},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunCommand({"open", project_, "100", "--nav", c.screen, "--set",
+                                       std::string(c.item) + "=" + c.typed, "--press", "Apply", "--answer",
+                                       "not applied=buttonNo"});
+    EXPECT_EQ(result.code, 1) << c.typed << "\n" << result.out;
+    EXPECT_TRUE(Contains(result.err, "the field of " + std::string(c.item) + " shows \"" + c.shown + "\" after \"" +
+                                         c.typed + "\" was typed; nothing further is done"))
+        << result.err;
+  }
+  CommandResult read = RunCommand({"read", project_, "tb1_user_2w_offset1", "tb1_sensor_sn_vis_1"});
+  ASSERT_EQ(read.code, 0) << read.err;
+  EXPECT_TRUE(Contains(read.out, "(User 2w offset1) = 0.00 ")) << read.out;
+  EXPECT_TRUE(Contains(read.out, "(Sensor sn vis 1) = SN-BEFORE ")) << read.out;
+
+  // Held as typed: written.
+  CommandResult written = RunCommand({"open", project_, "100", "--nav", "Calibrate", "--set", "tb1_user_2w_offset1=2.5",
+                                      "--press", "Apply"});
+  ASSERT_EQ(written.code, 0) << written.out << written.err;
+  read = RunCommand({"read", project_, "tb1_user_2w_offset1"});
+  EXPECT_TRUE(Contains(read.out, "(User 2w offset1) = 2.50 ")) << read.out;
+}
+
+TEST_F(ScriptingTest, ADropDownTakesTheTextOfAnEntryAndRefusesOneItHasNot) {
+  ASSERT_EQ(RunCommand({"write", project_, "tb1_mode_blk_target=128"}).code, 0);
+  CommandResult picked =
+      RunCommand({"open", project_, "100", "--nav", "Sensor1", "--set", "tb1_sensor_type_1=Pt 200 a=0.00385", "--press",
+                  "Apply"});
+  ASSERT_EQ(picked.code, 0) << picked.out << picked.err;
+  CommandResult read = RunCommand({"read", project_, "tb1_sensor_type_1"});
+  EXPECT_TRUE(Contains(read.out, "(Sensor type 1) = Pt 200 a=0.00385 ")) << read.out;
+
+  CommandResult refused = RunCommand({"open", project_, "100", "--nav", "Sensor1", "--set", "tb1_sensor_type_1=degF"});
+  EXPECT_EQ(refused.code, 1) << refused.out;
+  EXPECT_TRUE(Contains(refused.err, "the list of tb1_sensor_type_1 has no entry \"degF\"; the choices are \"Millivolt "
+                                    "input\", \"Ohm input\", "))
+      << refused.err;
+  read = RunCommand({"read", project_, "tb1_sensor_type_1"});
+  EXPECT_TRUE(Contains(read.out, "(Sensor type 1) = Pt 200 a=0.00385 ")) << read.out;
+}
+
+// The buttons a screen draws are pressed as a user clicks them: a launch
+// button by its caption starts its method in the frame's method host, whose
+// window takes the next steps until the method has closed; a picture button
+// by its name or id.
+TEST_F(ScriptingTest, PressFindsTheLaunchAndPictureButtonsAScreenDrawsAndRunsWhatTheyLaunch) {
+  const std::string picture = (folder_ / "launched.png").string();
+  CommandResult launched = RunCommand({"open", project_, "100", "--press", "Calibrate Sensor", "--png", picture,
+                                       "--press", "Cancel", "--press", "Finish", "--press", "Device Information"});
+  ASSERT_EQ(launched.code, 0) << launched.out << launched.err;
+  const std::string& out = launched.out;
+  const std::size_t runs = out.find("Method 10100 runs in the method host; the next steps act on its window\n");
+  const std::size_t back = out.find("The method closed; the next steps act on the window they started on\n");
+  ASSERT_NE(runs, std::string::npos) << out;
+  ASSERT_NE(back, std::string::npos) << out;
+  EXPECT_LT(runs, back) << out;
+  EXPECT_TRUE(std::filesystem::file_size(picture) > 0);
+
+  struct Case {
+    std::vector<std::string> steps;
+    int code;
+    const char* says;  // on err; empty: nothing
+  };
+  const Case cases[] = {
+      // a picture button, by its name and by its control id
+      {{"--nav", "Device", "--press", "VarnP_TB1_STATUS"}, 0, ""},
+      {{"--nav", "Device", "--press", "1007"}, 0, ""},
+      // a launch button's caption on a page not shown
+      {{"--nav", "Device", "--press", "Calibrate Sensor"}, 1, "no button Calibrate Sensor is shown"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"open", project_, "100"};
+    args.insert(args.end(), c.steps.begin(), c.steps.end());
+    CommandResult result = RunCommand(args);
+    EXPECT_EQ(result.code, c.code) << c.steps.back() << "\n" << result.out << result.err;
+    if (*c.says != '\0') EXPECT_TRUE(Contains(result.err, c.says)) << result.err;
+    else EXPECT_FALSE(Contains(result.err, "dtmframe: --press")) << result.err;
+  }
+}
+
+}  // namespace
