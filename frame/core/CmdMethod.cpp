@@ -28,6 +28,7 @@
 #include "platform/ui/controls.h"
 #include "platform/win/clock.h"
 #include "platform/win/sync.h"
+#include "platform/win/window.h"
 
 namespace frame::cmd {
 namespace {
@@ -98,13 +99,21 @@ HWND MethodButton(HWND window, int id) {
   return nullptr;
 }
 
+// True when the user's steps pressed Cancel (button 2) of the method.
+bool StepsCancelled(const std::vector<UserStep>& steps) {
+  for (const UserStep& step : steps)
+    if (step.option.option == "--press" && (step.value == "Cancel" || step.value == "2")) return true;
+  return false;
+}
+
 // Gives up a method that is still in the middle: Cancel as soon as the page
-// allows it, then Next on each page of the abort path (with the choice the
-// page proposes) while virtual time runs for the pages that wait, until the
-// method shows a Finish page or is gone. A method on its Finish page, or
-// without a Next button, has ended: nothing is done. True when Cancel was
-// pressed.
-bool GiveUpOpenMethod(UserStepContext& context) {
+// allows it - unless the user's steps cancelled it already and left it on
+// its abort path, which a second Cancel would cut short - then Next on each
+// page of the abort path (with the choice the page proposes) while virtual
+// time runs for the pages that wait, until the method shows a Finish page or
+// is gone. A method on its Finish page, or without a Next button, has ended:
+// nothing is done. True when the host acted on the method.
+bool GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
   constexpr long kSliceMilliseconds = 500;
   constexpr long kLongestWaitMilliseconds = 180000;
   constexpr int kMostPresses = 50;
@@ -115,10 +124,12 @@ bool GiveUpOpenMethod(UserStepContext& context) {
     GetWindowTextW(next, caption, 31);
     return ReadableCaption(caption) == L"Finish";
   };
-  bool cancelled = false;
+  if (!IsWindow(context.window)) return false;
+  bool cancelled = cancelledByUser;
   int presses = 0;
   long waited = 0;
   context.settle();
+  if (ended()) return false;
   while (!ended() && waited < kLongestWaitMilliseconds && presses < kMostPresses) {
     HWND button = MethodButton(context.window, cancelled ? 1 : 2);
     if (button != nullptr && IsWindowEnabled(button)) {
@@ -132,7 +143,7 @@ bool GiveUpOpenMethod(UserStepContext& context) {
     waited += kSliceMilliseconds;
     context.settle();
   }
-  return cancelled;
+  return true;
 }
 
 // Launches the method, runs the steps on its window, closes it; kOk, or kFailed with the reason on `err`.
@@ -197,7 +208,7 @@ int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const s
       err << "dtmframe: " << error << "\n";
       code = kFailed;
     }
-    if (GiveUpOpenMethod(context))
+    if (GiveUpOpenMethod(context, StepsCancelled(steps)))
       out << "The method was still open: it was cancelled and its abort path ran before it was closed\n";
   } else {
     out << "The method closed itself\n";
