@@ -7,6 +7,7 @@
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/pages/MethodUndo.h"
 #include "device/pages/PageRegistry.h"
 
 namespace dtmvarn {
@@ -68,6 +69,8 @@ DtmLib::DtmMethodPage* CVarnPDtmMethodPage::AbortPage() {
 void CVarnPDtmMethodPage::ShowOnAbortPage(const std::wstring& keyOrText) {
   DtmLib::DtmMethodPage* abortPage = AbortPage();
   if (abortPage == nullptr) return;
+  // What the method holds changed goes back before the method ends here.
+  if (MethodUndo* undo = MethodUndoOf(Wizard())) undo->UndoHeldChanges();
   abortPage->SetMessage(keyOrText);
   ActivatePage(kAbortOnErrorPage);
 }

@@ -7,7 +7,11 @@
 // DTM's own dialogs), then the frame's method host shows the method in a
 // window of its own. The user's steps (as dtmframe open takes them) act on
 // that window in the order given; then the host is asked to close it. A
-// launch that is refused says why and fails.
+// method that the steps leave open in the middle (they end early, or one
+// fails) is first given up the way its user gives it up - Cancel, then the
+// pages of its abort path as they propose - so that the device is not left
+// as the middle of the method leaves it (a block Out of Service), and the
+// command says so. A launch that is refused says why and fails.
 #include <log4cxx/appenderskeleton.h>
 #include <log4cxx/spi/loggingevent.h>
 
@@ -21,7 +25,10 @@
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameLog.h"
 #include "frame/core/UserSteps.h"
+#include "platform/ui/controls.h"
+#include "platform/win/clock.h"
 #include "platform/win/sync.h"
+#include "platform/win/window.h"
 
 namespace frame::cmd {
 namespace {
@@ -80,6 +87,62 @@ bool MethodMutexHeld(const std::wstring& systemTag) {
   HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, DtmLib::MethodMutexName(systemTag).c_str());
   if (!mutex) return false;
   CloseHandle(mutex);
+  return true;
+}
+
+// The visible button `id` of the method's window (1 Next, 2 Cancel), or null.
+HWND MethodButton(HWND window, int id) {
+  for (HWND hwnd : DescendantWindows(window))
+    if (platform::ui::ClassNameOf(hwnd) == platform::ui::kButtonClass && IsWindowVisible(hwnd) &&
+        GetDlgCtrlID(hwnd) == id)
+      return hwnd;
+  return nullptr;
+}
+
+// True when the user's steps pressed Cancel (button 2) of the method.
+bool StepsCancelled(const std::vector<UserStep>& steps) {
+  for (const UserStep& step : steps)
+    if (step.option.option == "--press" && (step.value == "Cancel" || step.value == "2")) return true;
+  return false;
+}
+
+// Gives up a method that is still in the middle: Cancel as soon as the page
+// allows it - unless the user's steps cancelled it already and left it on
+// its abort path, which a second Cancel would cut short - then Next on each
+// page of the abort path (with the choice the page proposes) while virtual
+// time runs for the pages that wait, until the method shows a Finish page or
+// is gone. A method on its Finish page, or without a Next button, has ended:
+// nothing is done. True when the host acted on the method.
+bool GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
+  constexpr long kSliceMilliseconds = 500;
+  constexpr long kLongestWaitMilliseconds = 180000;
+  constexpr int kMostPresses = 50;
+  const auto ended = [&context] {
+    HWND next = MethodButton(context.window, 1);
+    if (next == nullptr) return true;
+    wchar_t caption[32] = {};
+    GetWindowTextW(next, caption, 31);
+    return ReadableCaption(caption) == L"Finish";
+  };
+  if (!IsWindow(context.window)) return false;
+  bool cancelled = cancelledByUser;
+  int presses = 0;
+  long waited = 0;
+  context.settle();
+  if (ended()) return false;
+  while (!ended() && waited < kLongestWaitMilliseconds && presses < kMostPresses) {
+    HWND button = MethodButton(context.window, cancelled ? 1 : 2);
+    if (button != nullptr && IsWindowEnabled(button)) {
+      platform::ui::ClickControl(button);
+      cancelled = true;
+      ++presses;
+      context.settle();
+      continue;
+    }
+    platform::Clock::Advance(std::chrono::milliseconds(kSliceMilliseconds));
+    waited += kSliceMilliseconds;
+    context.settle();
+  }
   return true;
 }
 
@@ -154,6 +217,8 @@ int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const s
       err << "dtmframe: " << error << "\n";
       code = kFailed;
     }
+    if (GiveUpOpenMethod(context, StepsCancelled(steps)))
+      out << "The method was still open: it was cancelled and its abort path ran before it was closed\n";
   } else {
     out << "The method closed itself\n";
   }

@@ -223,6 +223,19 @@ int SelectSensorTrimUnits::HandleOKBtnClick() {
   const std::wstring unitItem = SensorItem(L"tb1_cal_unit_", _sensorNumber);
   com::Variant value;
   if (GetDtmControlValue(unitItem, value) == 0) return 0;
+  // The trim undo puts back the calibration method found here as long as no
+  // trim point is written: a user trim the method did not touch stays.
+  {
+    std::wstring methodItem = SensorItem(L"tb1_sensor_cal_method_", _sensorNumber);
+    DtmLib::ItemValueResult found;
+    const DtmLib::StatusCode read = ReadItem(methodItem, found);
+    if (read < 0 || DtmLib::IsFailedStatus(found.GetStatus())) {
+      SetVariable(*this, FoundCalMethodVariable(_sensorNumber), com::Variant());
+    } else {
+      SetVariable(*this, FoundCalMethodVariable(_sensorNumber), found.GetValue());
+    }
+    SetIntVariable(*this, TrimPointWrittenVariable(_sensorNumber), 0);
+  }
   const DtmLib::StatusCode status = WriteOne(*this, unitItem, value);
   DtmLib::DtmMethodWizard* wizard = Wizard();
   // The trim undo is registered even when the write failed: the units may have reached the device.

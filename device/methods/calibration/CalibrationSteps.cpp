@@ -25,6 +25,8 @@ std::wstring RangeItem(LONG sensor, const wchar_t* member) {
 }
 
 std::wstring TrimNotDonePage(LONG sensor) { return SensorItem(L"TrimNotDoneSensor", sensor); }
+std::wstring FoundCalMethodVariable(LONG sensor) { return SensorItem(L"found_cal_method_", sensor); }
+std::wstring TrimPointWrittenVariable(LONG sensor) { return SensorItem(L"trim_point_written_", sensor); }
 
 bool ContainsNonNumericChar(std::wstring text) {
   for (wchar_t c : text) {

@@ -59,6 +59,12 @@ std::wstring SensorItem(const wchar_t* prefix, LONG sensor, const wchar_t* suffi
 // "tb1_primary_value_range_N_<member>_r_N".
 std::wstring RangeItem(LONG sensor, const wchar_t* member);
 std::wstring TrimNotDonePage(LONG sensor);
+// Wizard variables of the trim undo of sensor `sensor`: the calibration
+// method the sensor had when its trim units were written ("found_cal_method_N",
+// empty when it could not be read), and whether a trim point of the sensor
+// was written since ("trim_point_written_N", 1 or 0).
+std::wstring FoundCalMethodVariable(LONG sensor);
+std::wstring TrimPointWrittenVariable(LONG sensor);
 
 // True when the text holds a character other than a digit, "." or "-"; the
 // empty text gives false.

@@ -147,7 +147,14 @@ BOOL TrimNotDone::OnSetActive() {
 
 int TrimNotDone::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("TrimNotDone::HandleOKBtnClick");
-  if (DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, com::Variant::Int(kFactoryTrim)))) {
+  // An unfinished trim falls back to the factory trim. Without a trim point
+  // written the sensor's own calibration is untouched: the method found
+  // then goes back, so a user trim is not lost to a Cancel.
+  const LONG sensor = !_ProcessItem.empty() && _ProcessItem.back() == L'2' ? 2 : 1;
+  com::Variant method = com::Variant::Int(kFactoryTrim);
+  const com::Variant found = GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue();
+  if (IntVariable(*this, TrimPointWrittenVariable(sensor)) == 0 && found.vt() != VT_EMPTY) method = found;
+  if (DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, method))) {
     DTM_LOG_ERROR("TrimNotDone::HandleOKBtnClick WriteItem Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;

@@ -199,6 +199,7 @@ int LowTrimReferenceInputValue::HandleOKBtnClick() {
     ActivatePage(upper ? L"ExceedsLowerCalibrationLimitsUpper" : L"ExceedsLowerCalibrationLimits");
     return 0;
   }
+  SetIntVariable(*this, TrimPointWrittenVariable(_sensorNumber), 1);
   SetVariable(*this, upper ? kUpperReference : kLowerReference, com::Variant::R4(reference));
   ActivatePage(upper ? L"PerformingUpperTrim" : L"PerformingLowerTrim");
   return 0;

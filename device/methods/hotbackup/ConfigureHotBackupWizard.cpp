@@ -21,7 +21,6 @@ DTMVARN_REGISTER_PAGE(ConfigureHotBackupWizard, -1)
 BOOL ConfigureHotBackupWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("ConfigureHotBackupWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();
-  AddAbortMethod(hotbackup::kAbortSendConfigSnsrPage, true);
   ReadFeatureItems(hotbackup::kWriteLockFeature);
   if (IsFeatureEnabled(hotbackup::kWriteLockFeature) == 1) {
     ActivatePage(hotbackup::kWriteLockPage);
@@ -46,6 +45,10 @@ BOOL ConfigureHotBackupWizard::OnInitDialog() {
     ShowAbortMessage(L"HotBackupEnableISELBlock_label");
     return FALSE;
   }
+  // The checks passed: from here on the method changes the device, and a
+  // Cancel lets the user choose the mode the transducer block is left in. A
+  // check that ends the method before leaves the device untouched.
+  AddAbortMethod(hotbackup::kAbortSendConfigSnsrPage, true);
   LONG mode = 0;
   if (!ReadInt(kTransducerTargetMode, mode)) {
     DTM_LOG_ERROR("ConfigureHotBackupWizard::OnInitDialog ReadItem Failed");
@@ -72,20 +75,7 @@ int ConfigureHotBackupWizard::ProcessAbort() {
 }
 
 void ConfigureHotBackupWizard::ReturnHeldAIBlockToAuto() {
-  if (_HeldAIBlock < 0 || _HeldAIBlock >= hotbackup::kAIBlocks) return;
-  const std::wstring item = hotbackup::kModeItems[_HeldAIBlock];
-  _HeldAIBlock = -1;
-  if (_DtmGui == nullptr) return;
-  DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(item, com::Variant::Int(kModeAuto).raw()));
-  DtmLib::ItemResultCollection results;
-  const long answer = _DtmGui->WriteItems(values, results);
-  const DtmLib::ItemResult* result = results.Find(item);
-  if (answer < 0 || DtmLib::IsFailedStatus(static_cast<DtmLib::StatusCode>(answer)) || result == nullptr ||
-      DtmLib::IsFailedStatus(result->GetStatus())) {
-    DTM_LOG_ERROR("ConfigureHotBackupWizard::ReturnHeldAIBlockToAuto WriteItem Failed ("
-                  << DtmLib::WStringToString(item) << ", StatusCode : " << answer << ")");
-  }
+  _HeldAIBlock.ReturnToAuto(_DtmGui, "ConfigureHotBackupWizard::ReturnHeldAIBlockToAuto");
 }
 
 bool ConfigureHotBackupWizard::Read(const std::wstring& item, DtmLib::ItemValueResult& result) {

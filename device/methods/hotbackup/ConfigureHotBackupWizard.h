@@ -2,11 +2,12 @@
 // backup on or off, picks the default sensor and, when the user wants it,
 // changes the units of the AI block fed by the hot-backup channel (13).
 //
-// Start: "AbortSendConfigSnsr" becomes the abort method (Cancel lets the user
-// choose the mode the sensor transducer block is left in); a write-locked
-// device shows "DtmMethodMessage"; a sensor not used (0xFFFE) or an input
-// selector already on hot backup (select type 6) ends on the abort page
-// before anything is written. The transducer block's target mode is kept as
+// Start: a write-locked device shows "DtmMethodMessage"; a sensor not used
+// (0xFFFE) or an input selector already on hot backup (select type 6) ends
+// on the abort page before anything is written. Only once these checks pass
+// does "AbortSendConfigSnsr" become the abort method (Cancel lets the user
+// choose the mode the sensor transducer block is left in), so that none of
+// these ends writes a mode. The transducer block's target mode is kept as
 // "original_mode"; a block already out of service goes straight to the
 // enable/disable question, any other to "ChangeToOutofServiceModeHotBackup".
 //
@@ -22,10 +23,12 @@
 #include <string>
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/generic/AIBlockHold.h"
+#include "device/pages/MethodUndo.h"
 
 namespace dtmvarn {
 
-class ConfigureHotBackupWizard : public DtmLib::DtmMethodWizard {
+class ConfigureHotBackupWizard : public DtmLib::DtmMethodWizard, public MethodUndo {
   DECLARE_DYNCREATE(ConfigureHotBackupWizard)
 
  public:
@@ -34,20 +37,22 @@ class ConfigureHotBackupWizard : public DtmLib::DtmMethodWizard {
   int ProcessAbort() override;
 
   // The AI block (index 0..3) whose Out of Service target was written.
-  void HoldAIBlock(int index) { _HeldAIBlock = index; }
+  void HoldAIBlock(int index) { _HeldAIBlock.Hold(index); }
   // The block is back in Auto, or the method is past the point of returning it.
-  void ReleaseAIBlock() { _HeldAIBlock = -1; }
-  int HeldAIBlock() const { return _HeldAIBlock; }
+  void ReleaseAIBlock() { _HeldAIBlock.Release(); }
+  int HeldAIBlock() const { return _HeldAIBlock.Held(); }
   // Writes Auto to the held block's target mode (when one is held) and
   // releases it; a failed write is logged.
   void ReturnHeldAIBlockToAuto();
+  // Before an abort page: the held AI block back to Auto.
+  void UndoHeldChanges() override { ReturnHeldAIBlockToAuto(); }
 
  private:
   // Synchronous read of one item through the container; false when it failed (logged).
   bool Read(const std::wstring& item, DtmLib::ItemValueResult& result);
   bool ReadInt(const std::wstring& item, LONG& value);
 
-  int _HeldAIBlock = -1;
+  AIBlockHold _HeldAIBlock;
 };
 
 }  // namespace dtmvarn

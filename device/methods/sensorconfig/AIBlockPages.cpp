@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/sensorconfig/ConfigureSensorWizard.h"
 #include "device/methods/sensorconfig/SensorConfigSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -157,6 +158,8 @@ int PutAIBlockOOS::HandleOKBtnClick() {
     return 0;
   }
   if (!WriteOrAbort(*this, kTargetItems[index], com::Variant::Int(kModeOutOfService))) return 0;
+  // From here on every way out returns the block to Auto first.
+  if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) wizard->HeldAIBlock().Hold(static_cast<int>(index));
   DtmLib::ItemValueResult actual;
   if (!ReadOrAbort(*this, kActualItems[index], actual)) return 0;
   ActivatePage(L"AIBlockModeChangeWait");
@@ -277,6 +280,8 @@ void AIBlockModeChangeAutoWait::OnTimer(UINT_PTR timerId) {
     }
     ShowText(inAuto ? L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
                     : L"AI_block_was_not_able_to_return_to_Auto_mode_label");
+    // Auto was written and waited for: the method is past returning the block.
+    if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) wizard->HeldAIBlock().Release();
     if (!SecondRoundPending(*this)) {
       if (IntVariable(*this, kOriginalMode) == kModeAuto) {
         _NextPage = kReturningDeviceToAutoPage;

@@ -104,7 +104,46 @@ bool ConfigureSensorWizard::Read(const std::wstring& item, DtmLib::ItemValueResu
   return false;
 }
 
-void ConfigureSensorWizard::Abort() { ShowAbortMessage(kAbortOnBuiltinErrorKey); }
+void ConfigureSensorWizard::Abort() {
+  UndoHeldChanges();
+  ShowAbortMessage(kAbortOnBuiltinErrorKey);
+}
+
+int ConfigureSensorWizard::ProcessAbort() {
+  UndoHeldChanges();
+  return DtmLib::DtmMethodWizard::ProcessAbort();
+}
+
+void ConfigureSensorWizard::UndoHeldChanges() {
+  _HeldAIBlock.ReturnToAuto(_DtmGui, "ConfigureSensorWizard::UndoHeldChanges");
+  for (LONG sensor = 1; sensor <= 2; ++sensor) {
+    FoundSensor& found = _FoundSensors[sensor - 1];
+    if (!found.held) continue;
+    found.held = false;
+    // The connection first, as the configuration itself is written.
+    if (!Write(ConnectionItemOf(sensor), found.connection) || !Write(TypeItemOf(sensor), found.type))
+      DTM_LOG_ERROR("ConfigureSensorWizard::UndoHeldChanges sensor " << sensor << " not put back");
+  }
+}
+
+void ConfigureSensorWizard::HoldFoundSensor(LONG sensor) {
+  FoundSensor& found = _FoundSensors[sensor == 2 ? 1 : 0];
+  if (found.held) return;
+  DtmLib::ItemValueResult type;
+  DtmLib::ItemValueResult connection;
+  if (!Read(TypeItemOf(sensor), type) || !Read(ConnectionItemOf(sensor), connection)) {
+    // Nothing known to put back; the method goes on as before.
+    DTM_LOG_ERROR("ConfigureSensorWizard::HoldFoundSensor sensor " << sensor << " unread");
+    return;
+  }
+  found.type = type.GetValue();
+  found.connection = connection.GetValue();
+  found.held = true;
+}
+
+void ConfigureSensorWizard::ReleaseFoundSensors() {
+  for (FoundSensor& found : _FoundSensors) found.held = false;
+}
 
 std::wstring ConfigureSensorWizard::LocalText(const std::wstring& key) {
   if (!_GenericDtm) return key;
@@ -153,6 +192,7 @@ void ConfigureSensorWizard::HandleSensorTypeChange() {
   DtmLib::BlockEntryLog trace("ConfigureSensorWizard::HandleSensorTypeChange");
   const LONG sensor = IntVariable(kSensorNumber);
   const wchar_t* item = TypeItemOf(sensor);
+  HoldFoundSensor(sensor);
   if (!Write(item, GetWizardVariable(item).GetValue())) {
     Abort();
     return;
@@ -252,6 +292,7 @@ void ConfigureSensorWizard::WriteSensorConfiguration() {
     }
     const LONG connection = IntOf(connection1);
     SetIntVariable(kSensorConnection, connection);
+    HoldFoundSensor(2);
     if (!Write(kConnection2, com::Variant::Int(connection)) || !Write(kType2, com::Variant::Int(type))) {
       Abort();
       return;
@@ -271,6 +312,8 @@ void ConfigureSensorWizard::WriteSensorConfiguration() {
       }
     }
   }
+  // The configuration is on the device as the user chose it.
+  ReleaseFoundSensors();
   // The ranges follow the new configuration; the reads refresh the cached values.
   const bool doesSensor1 = sensor == 1 || both;
   const bool doesSensor2 = sensor == 2 || both;

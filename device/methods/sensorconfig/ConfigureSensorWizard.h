@@ -15,6 +15,13 @@
 // "AbortSendConfigSnsr" is the abort method: Cancel anywhere lets the user
 // choose the mode the block is left in.
 //
+// Giving the method up leaves the sensors and the AI blocks as they were
+// found: the type and connection of a sensor are read before the type the
+// user chose is first written, and until the configuration of that sensor
+// is written in full, Cancel and every abort page write them back; an AI
+// block the method put Out of Service for its units is returned to Auto
+// first in the same way (the abort method sees only to the transducer block).
+//
 // The six decision operations below are called by the pages; each reads the
 // wizard variables it needs afresh and ends the method on "AbortOnError"
 // ("Abort_On_Builtin_Error_Label") when a device access fails.
@@ -37,16 +44,27 @@
 #include <string>
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/generic/AIBlockHold.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
+#include "device/pages/MethodUndo.h"
 #include "platform/com/variant.h"
 
 namespace dtmvarn {
 
-class ConfigureSensorWizard : public DtmLib::DtmMethodWizard {
+class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public MethodUndo {
   DECLARE_DYNCREATE(ConfigureSensorWizard)
 
  public:
   BOOL OnInitDialog() override;
+  // Cancel: what the method holds changed goes back first, then the abort methods.
+  int ProcessAbort() override;
+  // Writes back the sensors' found type and connection and returns the held
+  // AI block to Auto.
+  void UndoHeldChanges() override;
+
+  // The AI block whose units the method changes, from its Out of Service
+  // write until it is back in Auto.
+  AIBlockHold& HeldAIBlock() { return _HeldAIBlock; }
 
   void HandleSensorTypeChange();
   void ActivateSensorConnectionPage();
@@ -71,6 +89,20 @@ class ConfigureSensorWizard : public DtmLib::DtmMethodWizard {
   // Writes `code` as the connection of sensor `sensor` and tells the user on
   // "SensorConnectionSetToPage" (`numbered`: the text names the sensor).
   void SetConnectionAndTell(LONG sensor, LONG code, bool numbered);
+  // Reads the type and connection of sensor `sensor` (1 or 2) before the
+  // method first writes either, unless they are held already.
+  void HoldFoundSensor(LONG sensor);
+  // The configuration of the held sensors is written: nothing to put back.
+  void ReleaseFoundSensors();
+
+  // The type and connection a sensor had before the method wrote to it.
+  struct FoundSensor {
+    bool held = false;
+    com::Variant type;
+    com::Variant connection;
+  };
+  FoundSensor _FoundSensors[2];
+  AIBlockHold _HeldAIBlock;
 };
 
 class SelectConfigureSensor : public CVarnPDtmMethodPage {

@@ -1,7 +1,10 @@
 // SimulationDisableWizard: the method the active-alerts screen offers while
-// the device simulates: it opens on "AlertsSimulationDisable", which only
-// offers to disable the simulation. Nothing is read at start; the write lock
-// is not checked.
+// the device simulates. It reads the simulation state first: while the
+// device simulates (2) it opens on "AlertsSimulationDisable", which only
+// offers to disable the simulation; otherwise "DtmMethodMessage" says that
+// there is nothing to disable and nothing is written. A failed read ends on
+// "AbortOnError" ("Abort_On_Builtin_Error_Label"). The write lock is not
+// checked.
 //
 // Home thread: the frame's user-interface thread.
 #pragma once

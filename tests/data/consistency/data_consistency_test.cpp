@@ -377,6 +377,27 @@ TEST(DataConsistency, DataItemsHaveKnownTypesAccessAndStorage) {
   EXPECT_TRUE(problems.empty()) << problems.str();
 }
 
+// A dynamic value (a block's actual mode, a status, a baseline) changes between
+// two reads, and the methods poll such items until they show a new value: a
+// cached answer would stand in for the device for the whole expiry time, so no
+// dynamic item may be answered from the value cache.
+TEST(DataConsistency, NoDynamicItemIsServedFromTheValueCache) {
+  ASSERT_TRUE(Data().loaded());
+  Problems problems;
+  std::set<std::string> polledModes = {"rb_mode_blk_actual", "tb1_mode_blk_actual", "tb2_mode_blk_actual",
+                                       "tb3_mode_blk_actual", "ai1_mode_blk_actual"};
+  ForEach(L"dataItemSection/dataItem", [&](const ConfigurationElementDefinition& element) {
+    const auto* item = dynamic_cast<const DtmLib::DataItemDefinition*>(&element);
+    if (!item || item->GetStorageType() != DtmLib::DataItemStorageType_Dynamic) return;
+    polledModes.erase(N(element.GetName()));
+    if (item->IsCachable())
+      problems.Add(N(element.GetName()) + ": dynamic and cachable (" + std::to_string(item->GetCacheExpiry()) + " s)");
+  });
+  EXPECT_TRUE(problems.empty()) << problems.str();
+  // The block modes the methods poll are dynamic items, so the rule covers them.
+  EXPECT_TRUE(polledModes.empty()) << "not dynamic: " << *polledModes.begin();
+}
+
 // Names that the DTM's code and the device rules use directly.
 struct NamedByCode {
   Kind kind;

@@ -228,7 +228,7 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
      {L"AbortOnError", L"DtmMethodMessage", L"SimulationEnable", L"SimulationDisable", L"SimulationEnableAck",
       L"SimulationDisableAck", L"MethodCompletePage", L"MethodCancelPage"}},
     {L"SimulationDisableWizard",
-     {L"AlertsSimulationDisable", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage"}},
+     {L"AlertsSimulationDisable", L"DtmMethodMessage", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage"}},
     // Calibration: sensor trim and factory calibration restore
     {L"CalibrateSensorWizard",
      {L"DtmMethodMessage", L"AbortOnError", L"SelectSensorTrim", L"ChangeToOutofServiceModeCalibrate",

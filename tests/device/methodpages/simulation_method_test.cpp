@@ -136,15 +136,17 @@ TEST_F(SimulationMethodTest, FailedReadsAndWritesEndOnTheBuiltInAbortText) {
 }
 
 TEST_F(SimulationMethodTest, TheDisableMethodWritesOnlyOnYes) {
+  ResetDevice(1, 2);
   StartDisable();
   ASSERT_EQ(ActiveName(), L"AlertsSimulationDisable");
-  EXPECT_TRUE(device_.accesses.empty()) << "nothing is read at start";
+  EXPECT_EQ(device_.Reads(L"rb_simulate_enable_disable"), 1) << "the state is read at start";
   EXPECT_EQ(LabelText(kQuestionLabel), Text(L"Alerts_Simulation_Disable_Question_label"));
   Draw("simulation_disable_question.png");
   AnswerAndNext(Answer::kYes);
   EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{L"rb_simulate_enable_disable=1"});
   EXPECT_EQ(ActiveName(), L"MethodCompletePage");
   for (Answer answer : {Answer::kNo, Answer::kNone}) {
+    ResetDevice(1, 2);
     StartDisable();
     AnswerAndNext(answer);
     EXPECT_TRUE(device_.Writes().empty());
@@ -157,8 +159,37 @@ TEST_F(SimulationMethodTest, TheWriteLockIsNotChecked) {
   StartEnableDisable();
   EXPECT_EQ(ActiveName(), L"SimulationDisable");
   EXPECT_EQ(device_.Reads(L"rb_write_lock"), 0);
+  device_.Set(L"rb_simulate_enable_disable", com::Variant::UI1(2));
   StartDisable();
   EXPECT_EQ(ActiveName(), L"AlertsSimulationDisable");
+}
+
+// The question says that the device simulates: a device that does not is
+// told so and nothing is written; a state that cannot be read ends on the
+// abort page.
+TEST_F(SimulationMethodTest, TheDisableMethodAsksOnlyWhileTheDeviceSimulates) {
+  for (LONG state : {0, 1, 0x101}) {
+    SCOPED_TRACE(state);
+    ResetDevice(1, 0);
+    device_.Set(L"rb_simulate_enable_disable", com::Variant::I4(state));
+    StartDisable();
+    EXPECT_EQ(ActiveName(), L"DtmMethodMessage");
+    EXPECT_EQ(LabelText(kMessageLabel), Text(L"Simulation_Not_Active_label"));
+    EXPECT_TRUE(device_.Writes().empty());
+  }
+  // Only the low byte counts.
+  ResetDevice(1, 0);
+  device_.Set(L"rb_simulate_enable_disable", com::Variant::I4(0x102));
+  StartDisable();
+  EXPECT_EQ(ActiveName(), L"AlertsSimulationDisable");
+  DtmLogCapture log;
+  ResetDevice(1, 2);
+  device_.readStatus[L"rb_simulate_enable_disable"] = kRefused;
+  StartDisable();
+  EXPECT_EQ(ActiveName(), L"AbortOnError");
+  EXPECT_EQ(LabelText(kMessageLabel), Text(L"Abort_On_Builtin_Error_Label"));
+  EXPECT_EQ(log.At("ERROR", "SimulationDisableWizard::OnInitDialog ReadItem Failed").size(), 1u);
+  EXPECT_TRUE(device_.Writes().empty());
 }
 
 }  // namespace

@@ -89,9 +89,8 @@ TEST_F(BlockModesScenarioTest, AllBlocksGoOutOfServiceOneAfterTheOther) {
   }
 }
 
-// The device's own reads: 30 polls of a page reach the transmitter as far as
-// the DTM's value cache lets them (its mode items expire after 2 s); the
-// count of the page's reads is proved against the device model.
+// A block held in its mode: each of the page's 30 polls is a read of the
+// device (a mode is never answered from the DTM's value cache).
 TEST_F(BlockModesScenarioTest, AHeldBlockIsReportedAndTheMethodGoesOn) {
   struct Case {
     Scenario row;
@@ -115,7 +114,7 @@ TEST_F(BlockModesScenarioTest, AHeldBlockIsReportedAndTheMethodGoesOn) {
     EXPECT_EQ(lcd.name, "tb2 result");
     EXPECT_EQ(lcd.page, "DtmMethodMessage");
     EXPECT_EQ(lcd.message, c.lcdMessage);
-    EXPECT_GE(run.ReadCount(L"tb2_mode_blk_actual"), 1);
+    EXPECT_EQ(run.ReadCount(L"tb2_mode_blk_actual"), c.lcdMessage.find(L"is in Auto") != std::wstring::npos ? 1 : 30);
     // Written once whatever it does; then the method goes on to the advanced diagnostics block.
     EXPECT_EQ(run.Writes(L"tb2_mode_blk_target").size(), 1u);
     EXPECT_EQ(run.looks[7].page.rfind("ADBBlk", 0), 0u) << run.looks[7].page;
@@ -151,8 +150,8 @@ TEST_F(BlockModesScenarioTest, TheSensorTransducerBlockIsToggledAndPolledOnTheCl
             std::vector<std::string>{"--look", "end"}},
        "tb1_mode_blk_target=8",
        {"WriteTargetItem", "PutAutoModeSTB", "DtmMethodMessage"},
-       // six polls; the final read right after the sixth comes from the DTM's value cache
-       {2000, 7000, 12000, 17000, 22000, 27000}},
+       // six polls, then the final read right after the sixth
+       {2000, 7000, 12000, 17000, 22000, 27000, 27000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row.name);

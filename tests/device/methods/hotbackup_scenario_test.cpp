@@ -116,7 +116,8 @@ TEST_F(HotBackupScenarioTest, CancelOnTheUnitsPageReturnsTheAIBlockToAutoBeforeT
   EXPECT_EQ(run.looks[3].page, "SelectNewUnitsForHotBackupTwo");
   EXPECT_EQ(run.looks[4].page, "AbortSendConfigSnsr");
   EXPECT_EQ(run.Writes(L"ai2_mode_blk_target"), (std::vector<std::string>{"128", "8"})) << run.Transcript();
-  EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), std::vector<std::string>{"128"}) << run.Transcript();
+  // The command ended there: the method host finished the abort path with the choice it proposes (Auto).
+  EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), (std::vector<std::string>{"128", "8"})) << run.Transcript();
   EXPECT_TRUE(run.Writes(L"ai2_xd_scale_units_index").empty());
 }
 

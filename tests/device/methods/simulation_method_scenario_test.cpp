@@ -58,6 +58,11 @@ TEST_F(SimulationScenarioTest, TheAnswerDecidesTheStateTheDeviceTakes) {
        "AlertsSimulationDisable",
        {"1"},
        L"The method is complete. Press Finish to close it."},
+      {{"alerts, not simulating", kDisable, {"--sim", "rb_simulate_enable_disable=1"},
+        {"--look", "start", "--png", SimulationPicture("simulation_alerts_not_simulating.png")}},
+       "DtmMethodMessage",
+       {},
+       L"The device does not simulate: its simulation is disabled already. Nothing was changed."},
       {{"alerts, no", kDisable, {"--sim", "rb_simulate_enable_disable=2"},
         {"--look", "start", "--press", "3001", "--press", "Next", "--look", "end"}},
        "AlertsSimulationDisable",
@@ -72,7 +77,8 @@ TEST_F(SimulationScenarioTest, TheAnswerDecidesTheStateTheDeviceTakes) {
     EXPECT_EQ(run.looks.front().page, row.question);
     EXPECT_EQ(run.looks.back().message, row.end);
     EXPECT_EQ(run.Writes(L"rb_simulate_enable_disable"), row.writes);
-    if (row.question == "DtmMethodMessage") {
+    // A device that does not allow simulation: its state is not even read.
+    if (row.scenario.functionId == kEnableDisable && row.question == "DtmMethodMessage") {
       EXPECT_EQ(run.ReadCount(L"rb_simulate_enable_disable"), 0);
     }
   }

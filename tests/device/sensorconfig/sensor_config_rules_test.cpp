@@ -425,5 +425,43 @@ TEST_F(SensorConfigTest, TheTimedReturnToAutoEndsTheMethodOrKeepsTheReturnForThe
   }
 }
 
+// Giving the method up while it holds an AI block Out of Service for its
+// units - a failed read on the wait page (abort page) or Cancel on the units
+// page - writes that block's target back to Auto before anything else.
+TEST_F(SensorConfigTest, AnAIBlockHeldOutOfServiceReturnsToAutoBeforeTheMethodIsGivenUp) {
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel on the units page" : "a failed read while waiting");
+    Fresh();
+    BlockIn(L"tb1", 128);
+    Start();
+    ChooseSensor(SelectConfigureSensor::kSensor1Radio);
+    Enter(3142, L"128");
+    Enter(3146, L"3");
+    Pick(dtmvarn::AdvancedSensorOption::kFinishRadio);
+    Press(kNext);
+    Press(kNext);  // units: Yes
+    LetTimePass(milliseconds(5100));
+    Press(kNext);  // AI block 3 out of service
+    ASSERT_EQ(ActiveName(), L"AIBlockModeChangeWait");
+    if (!cancel) device_.readStatus[L"ai3_mode_blk_actual"] = DtmLib::Status::kGeneralFailure;
+    LetTimePass(milliseconds(5100));
+    if (cancel) {
+      ASSERT_TRUE(ButtonEnabled(kNext));
+      Press(kNext);
+      ASSERT_EQ(ActiveName(), L"SelectNewUnitsForSensorThree");
+      device_.accesses.clear();
+      Press(kCancel);
+      EXPECT_EQ(ActiveName(), L"AbortSendConfigSnsr");
+    } else {
+      EXPECT_EQ(ActiveName(), L"AbortOnError");
+    }
+    const std::vector<std::wstring> writes = device_.Writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), L"ai3_mode_blk_target=8");
+    EXPECT_EQ(device_.Text(L"ai3_xd_scale_units_index"), L"1001");
+    Close();
+  }
+}
+
 }  // namespace
 }  // namespace varn_method_test
