@@ -19,17 +19,62 @@ RECT Intersect(RECT a, RECT b) {
   return r;
 }
 
+// A scroll bar as a user reads it: a darker track between two arrow
+// buttons, and on the track a thumb whose length and place show how much of
+// the content is in view and where; so a bar over a long content with a
+// short thumb still shows at a glance that there is more.
 void DrawScrollBarFrame(CDC& dc, RECT bar, const SCROLLINFO& s, bool vertical) {
-  dc.FillSolidRect(&bar, RGB(240, 240, 240));
-  const int length = vertical ? bar.Height() : bar.Width();
+  constexpr COLORREF kTrack = RGB(218, 218, 218);
+  constexpr COLORREF kEdge = RGB(160, 160, 160);
+  constexpr COLORREF kButton = RGB(236, 236, 236);
+  constexpr COLORREF kArrow = RGB(80, 80, 80);
+  constexpr COLORREF kThumb = RGB(128, 128, 128);
+  dc.FillSolidRect(&bar, kTrack);
+  CBrush edge(kEdge);
+  dc.FrameRect(&bar, &edge);
+  const int across = vertical ? bar.Width() : bar.Height();
+  const int along = vertical ? bar.Height() : bar.Width();
+  // The arrow buttons take a square at each end while the bar is long enough for them and a thumb.
+  const int button = along >= 2 * across + 10 ? across : 0;
+  CBrush arrowBrush(kArrow);
+  CPen arrowPen(PS_SOLID, 1, kArrow);
+  CPen* previousPen = dc.SelectObject(&arrowPen);
+  CBrush* previousBrush = dc.SelectObject(&arrowBrush);
+  for (int end = 0; button > 0 && end < 2; ++end) {
+    RECT box = vertical ? RECT{bar.left, end == 0 ? bar.top : bar.bottom - button, bar.right, end == 0 ? bar.top + button : bar.bottom}
+                        : RECT{end == 0 ? bar.left : bar.right - button, bar.top, end == 0 ? bar.left + button : bar.right, bar.bottom};
+    dc.FillSolidRect(&box, kButton);
+    dc.FrameRect(&box, &edge);
+    const int cx = (box.left + box.right) / 2;
+    const int cy = (box.top + box.bottom) / 2;
+    const int r = std::max(2, across / 4);
+    POINT p[3];
+    if (vertical) {
+      const int tip = end == 0 ? cy - r / 2 - 1 : cy + r / 2 + 1;
+      const int base = end == 0 ? tip + r : tip - r;
+      p[0] = POINT{cx, tip};
+      p[1] = POINT{cx - r, base};
+      p[2] = POINT{cx + r, base};
+    } else {
+      const int tip = end == 0 ? cx - r / 2 - 1 : cx + r / 2 + 1;
+      const int base = end == 0 ? tip + r : tip - r;
+      p[0] = POINT{tip, cy};
+      p[1] = POINT{base, cy - r};
+      p[2] = POINT{base, cy + r};
+    }
+    dc.Polygon(p, 3);
+  }
+  dc.SelectObject(previousBrush);
+  dc.SelectObject(previousPen);
+  const int length = along - 2 * button;
   const long long range = static_cast<long long>(s.nMax) - s.nMin + 1;
   if (range <= 0 || length <= 0) return;
-  const int thumb = std::max<int>(10, static_cast<int>(length * static_cast<long long>(std::max<UINT>(s.nPage, 1)) / range));
+  const int thumb = std::min(length, std::max<int>(10, static_cast<int>(length * static_cast<long long>(std::max<UINT>(s.nPage, 1)) / range)));
   const long long travel = std::max<long long>(1, range - std::max<long long>(s.nPage, 1));
-  const int start = static_cast<int>((length - thumb) * static_cast<long long>(s.nPos - s.nMin) / travel);
+  const int start = button + static_cast<int>((length - thumb) * static_cast<long long>(s.nPos - s.nMin) / travel);
   RECT box = vertical ? RECT{bar.left + 2, bar.top + start, bar.right - 2, bar.top + start + thumb}
                       : RECT{bar.left + start, bar.top + 2, bar.left + start + thumb, bar.bottom - 2};
-  dc.FillSolidRect(&box, RGB(192, 192, 192));
+  dc.FillSolidRect(&box, kThumb);
 }
 
 // The non-client parts: frame, caption, client edge, scroll bars. `window`

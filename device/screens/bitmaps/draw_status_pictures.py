@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the status pictures of the data folder's images (run once; the PNGs are kept in
 data/images): the value-status lights of the primary values and thermocouple checks
-(32 x 32 pixels: good, uncertain, bad, not connected) and the alert simulation picture
+(drawn on a 32 x 32 grid and sampled at 20 x 20 pixels, so that they fit the status frames of
+the screens: good, uncertain, bad, not connected) and the alert simulation picture
 (96 x 96 pixels) that the active-alerts screen shows while the device simulates alerts."""
 import math
 import os
@@ -15,8 +16,31 @@ WHITE = (255, 255, 255, 255)
 DARK = (40, 40, 40, 255)
 
 
+LIGHT = 20  # pixels of a status light; its shapes are given on a 32 x 32 grid
+
+
+class Scaled:
+    """Draws shapes given on a grid of `grid` units onto a canvas of fewer pixels."""
+
+    def __init__(self, canvas, grid):
+        self.canvas = canvas
+        self.k = grid / canvas.width
+
+    def fill(self, inside, color):
+        self.canvas.fill(lambda x, y: inside(x * self.k, y * self.k), color)
+
+    def rect(self, x0, y0, x1, y1, color):
+        self.fill(lambda x, y: x0 <= x < x1 and y0 <= y < y1, color)
+
+    def circle(self, cx, cy, r, color):
+        self.fill(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r, color)
+
+    def save(self, path):
+        self.canvas.save(path)
+
+
 def light(path, rim, body, mark):
-    c = Canvas(32, 32, CLEAR)
+    c = Scaled(Canvas(LIGHT, LIGHT, CLEAR), 32)
     c.circle(16, 16, 15, rim)
     c.circle(16, 16, 13, body)
     mark(c)

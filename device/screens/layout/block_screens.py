@@ -51,6 +51,43 @@ def load_items():
 ITEMS = load_items()
 
 
+def load_texts():
+    texts = {}
+    for e in ET.parse(STRINGS).getroot().iter("string"):
+        texts[e.get("name")] = e.text or ""
+    return texts
+
+
+def load_enumerations():
+    root = ET.parse(CONFIG).getroot()
+    return {e.get("name"): [v.get("label") for v in e.iter("enum")] for e in root.iter("enumeration")}
+
+
+STRING_TEXTS = load_texts()
+ENUMERATIONS = load_enumerations()
+
+# Text widths are estimated from the character count: the dialog font draws
+# about 6.6 pixels per character on average (wide enough for the texts here;
+# the layout test measures the drawn texts exactly).
+PIXELS_PER_CHAR = 6.6
+
+
+def text_units(text):
+    """Dialog units (across) a text of the dialog font takes, estimated."""
+    return int(len(text) * PIXELS_PER_CHAR / 1.5) + 2
+
+
+def shown_text(key):
+    return STRING_TEXTS.get(key) or phrase(key)
+
+
+def widest_choice(item):
+    """Units of the longest choice text an enumerated item shows (0 for other items)."""
+    name = ITEMS[item].get("enumeration")
+    labels = ENUMERATIONS.get(name, []) if name else []
+    return max((text_units(STRING_TEXTS.get(k, k)) for k in labels), default=0)
+
+
 def writable(item):
     d = ITEMS[item]
     return d.get("access") == "ReadWrite"
@@ -203,19 +240,20 @@ def rb_standard():
                        F("rb_free_space", "ro"), F("rb_free_time", "ro"), F("rb_shed_rcas"), F("rb_shed_rout"),
                        F("rb_max_notify", "ro"), F("rb_lim_notify"), F("rb_confirm_time")]),
     ]
-    return {"name": "RBStandard", "id": 9693, "width": 590, "extent": 1050, "groups": groups, "columns": 3,
+    return {"name": "RBStandard", "id": 9693, "width": 505, "extent": 1050, "groups": groups, "columns": 3,
+            "balanced": True,
             "comment": "RBStandard: the resource block's standard parameters (test record, identification, "
                        "grant and deny, features, execution, memory and time figures)."}
 
 
 def rb_standard_one():
     groups = [
-        G(3075, "Current", [C(f"rb_alarm_sum_current_bit{i}", ALARMS[i], "ro") for i in range(12)], cols=3),
+        G(3075, "Current", [C(f"rb_alarm_sum_current_bit{i}", ALARMS[i], "ro") for i in range(12)], cols=2),
         G(3076, "Unacknowledged", [C(f"rb_alarm_sum_unacknowledged_bit{i}", ALARMS[i], "ro") for i in range(12)],
-          cols=3),
-        G(3077, "Unreported", [C(f"rb_alarm_sum_unreported_bit{i}", ALARMS[i], "ro") for i in range(12)], cols=3),
-        G(3078, "Disabled", [C(f"rb_alarm_sum_disabled_bit{i}", ALARMS[i]) for i in range(12)], cols=3),
-        G(3081, "Auto Acknowledged", [C(f"rb_act_option_bit{i}", ALARMS[i]) for i in range(12)], cols=3),
+          cols=2),
+        G(3077, "Unreported", [C(f"rb_alarm_sum_unreported_bit{i}", ALARMS[i], "ro") for i in range(12)], cols=2),
+        G(3078, "Disabled", [C(f"rb_alarm_sum_disabled_bit{i}", ALARMS[i]) for i in range(12)], cols=2),
+        G(3081, "Auto Acknowledged", [C(f"rb_act_option_bit{i}", ALARMS[i]) for i in range(12)], cols=2),
         G(3083, "Write Alarm", [F("rb_write_pri"), F("rb_write_alm_unacknowledged", "rw"),
                                 F("rb_write_alm_alarm_state", "ro"), F("rb_write_alm_time_stamp", "ro"),
                                 F("rb_write_alm_sub_code", "ro"), F("rb_write_alm_value", "ro")]),
@@ -291,7 +329,8 @@ def tb_standard_one(name, tid, with_lists):
     pv = [F("tb1_primary_value_type_2", "rw"),
           F("tb1_primary_value_2_value", "ro", "unit=tb1_primary_value_range_2_units_index_r_2"),
           F("tb1_primary_value_2_status", "ro"), F("tb1_primary_value_range_2_eu_100_r_2", "ro"),
-          F("tb1_primary_value_range_2_eu_0_r_2", "ro"), F("tb1_primary_value_range_2_units_index_r_2", "ro")]
+          F("tb1_primary_value_range_2_eu_0_r_2", "ro"), F("tb1_primary_value_range_2_units_index_r_2", "ro"),
+          F("tb1_primary_value_range_2_decimal_r_2", "ro")]
     groups.append(G(3095, "Primary Value 2", pv))
     cal = [F("tb1_cal_point_hi_2", "ro"), F("tb1_cal_point_lo_2", "ro"), F("tb1_cal_min_span_2", "ro")]
     if with_lists:
@@ -301,7 +340,7 @@ def tb_standard_one(name, tid, with_lists):
     if with_lists:
         snsr.append(F("tb1_sensor_connection_2", "id=4204"))
     snsr += [F("tb1_sensor_range_2_eu_100_r_2", "ro"), F("tb1_sensor_range_2_eu_0_r_2", "ro"),
-             F("tb1_sensor_sn_vis_2", "ro")]
+             F("tb1_sensor_range_2_units_index_r_2", "ro"), F("tb1_sensor_sn_vis_2", "ro")]
     groups.append(G(3098, "Sensor 2", snsr))
     groups.append(G(3099, "Calibration Record 2", [F("tb1_sensor_cal_method_2", "ro"),
                                                     F("tb1_sensor_cal_loc_vis_2", "ro"),
@@ -350,22 +389,31 @@ def tb_custom():
             ("Invalid_Config_bit", "Invalid Configuration")]
     tc = lambda n: [C(f"tb1_snsr{n}_{b}_bit", b.replace("_", " ")) for b in
                     ("Enabled", "Learning", "Licensed", "Threshold_Exceeded")]
+    # The thermocouple resistance check of a sensor: its switch, state, measured and baseline values.
+    tcr = lambda n: [F(f"tb1_tc_resistance_snsr{n}_{p}", "ro", "key=" + k) for p, k in
+                     (("active", "tc_check_active_label"), ("tc_status", "tc_check_status_label"),
+                      ("tc_resistance", "tc_loop_resistance_label"), ("trigger", "tc_trigger_label"),
+                      ("trigger_level", "Trigger_Level_label"), ("baseline_value", "tc_baseline_label"))]
     mm = lambda suffix, ts: [F(f"tb1_float_min_{suffix}", "ro"), F(f"tb1_minTimestamp{ts}", "ro"),
                              F(f"tb1_float_max_{suffix}", "ro"), F(f"tb1_maxTimestamp{ts}", "ro")]
     groups = [
         G(3081, "Sensor Status", [C("tb1_" + i, t, "ro") for i, t in st], cols=2),
         G(3082, "Electronics Status", [C("tb1_" + i, t, "ro") for i, t in body], cols=2),
-        G(3083, "Thermocouple Resistance Sensor 1", [C(c[1], c[2], "ro") for c in tc(1)], cols=2),
-        G(3107, "Thermocouple Resistance Sensor 2", [C(c[1], c[2], "ro") for c in tc(2)], cols=2),
+        G(3083, "Thermocouple Resistance Sensor 1", [C(c[1], c[2], "ro") for c in tc(1)] + tcr(1)),
+        G(3107, "Thermocouple Resistance Sensor 2", [C(c[1], c[2], "ro") for c in tc(2)] + tcr(2)),
         G(3108, "Min/Max Tracking", [F("tb1_minmax_track_enable", "ro"), F("tb1_minmax_track_reset", "ro")]),
         G(3115, "Sensor 1 Min/Max", mm("1", "1")),
         G(3125, "Sensor 2 Min/Max", mm("2", "2")),
         G(3126, "Differential Min/Max", mm("diff", "diff")),
         G(3127, "Terminal Min/Max", mm("sv", "sv")),
         G(3128, "Options", [F("tb1_default_sensor", "ro"), F("tb1_calibrator_mode"), F("tb1_open_snsr_holdoff"),
-                            F("tb1_asic_rejection", "ro"), F("tb1_transient_filter"), F("tb1_feature_enable", "ro")]),
+                            F("tb1_asic_rejection", "ro"), F("tb1_transient_filter"), F("tb1_feature_enable", "ro"),
+                            F("tb1_units_index_r", "ro"), F("tb1_float_contained_r", "ro"),
+                            F("tb1_sensr_detailed_status", "ro")]),
         G(3136, "Sensor Limits", [F("tb1_float_Sensor1_Upper", "ro"), F("tb1_float_Sensor1_Lower", "ro"),
-                                  F("tb1_float_Sensor2_Upper", "ro"), F("tb1_float_Sensor2_Lower", "ro")]),
+                                  F("tb1_float_Sensor2_Upper", "ro"), F("tb1_float_Sensor2_Lower", "ro"),
+                                  F("tb1_float_Diff_upper", "ro"), F("tb1_float_Diff_lower", "ro"),
+                                  F("tb1_sv_upper", "ro"), F("tb1_sv_lower", "ro")]),
     ]
     return {"name": "TBCustom", "id": 9689, "width": 505, "extent": 900, "groups": groups, "columns": 2,
             "comment": "TBCustom: the sensor transducer block's manufacturer parameters (detailed status, "
@@ -396,8 +444,8 @@ def lcd_custom(name, tid, extent):
 def adb_custom():
     groups = [G(3081, "Statistical Process Monitoring", [
         F("tb3_adb_status", "ro"), F("tb3_diag_evt_unacknowledged", "rw"), F("tb3_diag_evt_alarm_state", "ro"),
-        F("tb3_diag_evt_time_stamp", "ro"), F("tb3_diag_evt_value", "ro"), F("tb3_spm_active"),
-        F("tb3_spm_monitoring_cycle"), F("tb3_spm_bypass_verification")])]
+        F("tb3_diag_evt_time_stamp", "ro"), F("tb3_diag_evt_sub_code", "ro", "key=block_alm_sub_code_label"), F("tb3_diag_evt_value", "ro"),
+        F("tb3_spm_active"), F("tb3_spm_monitoring_cycle", "after=min_label"), F("tb3_spm_bypass_verification")])]
     return {"name": "ADBCustom", "id": 9662, "width": 505, "extent": 361, "groups": groups, "columns": 1,
             "comment": "ADBCustom: the diagnostics block's status, diagnostics event and monitoring switches."}
 
@@ -434,7 +482,7 @@ def spm_channel(n, cid):
         G(None, None, [F(s + "block_type", "rw"), F(s + "block_tag", "rw"),
                        F(s + "param_index", "rw", "kind=combo2", f"id={cid}"), F(s + "timestamp", "ro"),
                        F(s + "user_command", "rw")]),
-        G(7008, "Status", [C(f"{s}status_{i}", SPM_STATUS[i], "ro") for i in range(8)], cols=2),
+        G(7008, "Status", [C(f"{s}status_{i}", SPM_STATUS[i], "ro") for i in range(8)], cols=1),
         G(7075, f"SPM {n} Mean", [F(s + "mean", "ro"), F(s + "baseline_mean", "ro"), F(s + "mean_change", "ro"),
                                   F(s + "mean_lim", "rw")]),
         G(7076, f"SPM {n} Standard Deviation", [F(s + "stdev", "ro"), F(s + "baseline_stdev", "ro"),
@@ -557,6 +605,14 @@ WORDS = {
 }
 
 TEXTS = {
+    "tc_check_active_label": "Check Active", "tc_check_status_label": "Check Status",
+    "tc_loop_resistance_label": "Loop Resistance (Ohms)", "tc_trigger_label": "Trigger",
+    "tc_baseline_label": "Baseline Resistance (Ohms)", "units_index_r_label": "Hot Backup Units",
+    "float_contained_r_label": "Hot Backup Value", "sensr_detailed_status_label": "Detailed Status",
+    "sv_upper_label": "Terminal Upper Limit", "sv_lower_label": "Terminal Lower Limit",
+    "float_Diff_upper_label": "Differential Upper Limit", "float_Diff_lower_label": "Differential Lower Limit",
+    "primary_value_range_2_decimal_r_2_label": "PV Range 2 Decimals",
+    "sensor_range_2_units_index_r_2_label": "Sensor Range 2 Units",
     "A_Value_Label": "A", "B_Value_Label": "B", "C_Value_Label": "C",
     "Sensor1_Callendar-Van_Dusen_label": "Sensor 1 Callendar-Van Dusen coefficients",
     "Sensor2_Callendar-Van_Dusen_label": "Sensor 2 Callendar-Van Dusen coefficients",
@@ -640,6 +696,14 @@ GROUP_TOP = 12    # caption band of a group box
 GROUP_BOTTOM = 6
 MARGIN = 8
 GAP = 6
+SCROLL_BAR = 12   # the page's vertical scroll bar (17 pixels) stays clear of the controls
+MIN_HEIGHT = 361  # the height of a screen: a shorter page would shrink its sheet
+DROP_BUTTON = 36  # units a drop-down list needs beside its text (its button, the status mark, borders)
+FIELD_EDGES = 18  # units a text box needs beside its text (the status mark, borders)
+CHECK_EDGES = 32  # units a check box needs beside its caption (the status mark, the box)
+# Fields that show a date and time, and the widest such value.
+TIME_STAMP = re.compile(r"time_stamp|Timestamp|test_date|test_time$|dll_time|cal_date")
+TIME_VALUE = "01/01/1972 00:00:00"
 
 
 def extent(w, h):
@@ -669,16 +733,39 @@ def opt(opts, name):
     return None
 
 
-def row_height(row):
+def text_lines(key, w):
+    """Lines a static text of `key` takes in a row w units wide (estimated)."""
+    return max(1, -(-text_units(shown_text(key)) // max(w, 1)))
+
+
+def row_height(row, w):
+    if row[0] == "field" and field_layout(row, w)[2]:
+        return 2 * ROW
+    if row[0] == "text":
+        return max(ROW, 12 + (text_lines(row[1], w) - 1) * 9 + 3)
     return ROW
 
 
-def group_height(g):
+def check_columns(g, w):
+    """The columns of a check-box group w units wide: fewer than asked when a caption would not fit."""
+    cols = g["cols"]
+    captions = []
+    for r in g["rows"]:
+        if r[0] == "check":
+            captions += [r[2], STRING_TEXTS.get(ITEMS[r[1]].get("label") or "", "")]
+    widest = max((text_units(c) for c in captions), default=0)
+    while cols > 1 and w // cols - 2 < widest + CHECK_EDGES:
+        cols -= 1
+    return cols
+
+
+def group_height(g, w):
+    """Height of a group whose rows are w units wide."""
     if g["cols"] > 1 or all(r[0] == "check" for r in g["rows"]):
         n = (len(g["rows"]) + g["cols"] - 1) // g["cols"]
         body = n * CHECK_ROW
     else:
-        body = sum(row_height(r) for r in g["rows"])
+        body = sum(row_height(r, w) for r in g["rows"])
     top = GROUP_TOP if g["caption"] else 2
     return top + body + GROUP_BOTTOM
 
@@ -692,6 +779,25 @@ def control(lines, kind, cid, x, y, w, h, props, styles=""):
         lines.append(f'    property {k} "{v}"')
 
 
+def field_layout(row, w):
+    """(label width, field width, wide) of a field row in a column w units wide.
+
+    The label takes what its text needs (at least 46 % of the row, at most
+    62 %); a drop-down list whose longest choice does not fit beside its label
+    goes on a row of its own below the label (wide)."""
+    _, item, opts = row
+    key = opt(opts, "key") or label_key(item, opt(opts, "suffix") or "_label")
+    extra = 34 if (opt(opts, "unit") or opt(opts, "after")) else 0
+    label_w = min(max(int(w * 0.46), text_units(shown_text(key))), int(w * 0.62))
+    field_w = w - label_w - 4 - extra
+    choice = widest_choice(item)
+    if choice and choice + DROP_BUTTON > field_w:
+        return w, w - extra, True
+    if TIME_STAMP.search(item) and text_units(TIME_VALUE) + FIELD_EDGES > field_w:
+        return w, w - extra, True
+    return label_w, field_w, False
+
+
 def emit_field(lines, ids, row, x, y, w, keys):
     _, item, opts = row
     if item not in ITEMS:
@@ -700,10 +806,9 @@ def emit_field(lines, ids, row, x, y, w, keys):
     style = "NOT WS_VISIBLE" if hidden else ""
     key = opt(opts, "key") or label_key(item, opt(opts, "suffix") or "_label")
     keys.add(key)
-    label_w = int(w * 0.46)
+    label_w, field_w, wide = field_layout(row, w)
     unit = opt(opts, "unit")
     after = opt(opts, "after")
-    field_w = w - label_w - 4 - (34 if (unit or after) else 0)
     hid = ids.take()
     props = [("idtmcontrol_name", key), ("backcolor", "-2147483633")]
     if hidden:
@@ -727,15 +832,15 @@ def emit_field(lines, ids, row, x, y, w, keys):
         props += [("texttype", "3" if kind == "freetext" or ITEMS[item].get("type") == "String" else "0")]
         if ITEMS[item].get("type") != "String" and kind != "freetext":
             props.append(("alignment", "1"))
-    fx = x + label_w + 4
-    control(lines, ctl, cid, fx, y, field_w, 12, props, ("WS_TABSTOP" + (" | " + style if style else "")))
+    fx, fy = (x, y + ROW) if wide else (x + label_w + 4, y)
+    control(lines, ctl, cid, fx, fy, field_w, 12, props, ("WS_TABSTOP" + (" | " + style if style else "")))
     if unit:
-        control(lines, "value", ids.take(), fx + field_w + 3, y + 2, 31, 10,
+        control(lines, "value", ids.take(), fx + field_w + 3, fy + 2, 31, 10,
                 [("idtmdatacontrol_name", unit), ("idtmdatacontrol_value", ""), ("idtmdatacontrol_access", "0"),
                  ("idtmdatacontrol_cansubscribe", "0"), ("forecolor", "-2147483630")], style)
     if after:
         keys.add(after)
-        control(lines, "label", ids.take(), fx + field_w + 3, y + 2, 31, 10,
+        control(lines, "label", ids.take(), fx + field_w + 3, fy + 2, 31, 10,
                 [("idtmcontrol_name", after), ("backcolor", "-2147483633")], style)
 
 
@@ -761,7 +866,8 @@ def emit_rows(lines, ids, g, x, y, w, keys):
             props = [("idtmcontrol_name", r[1]), ("backcolor", "-2147483633")]
             if hidden:
                 props.append(("idtmcontrol_visible", "0"))
-            control(lines, "label", ids.take(), x, y + 1, w, 12, props, "NOT WS_VISIBLE" if hidden else "")
+            control(lines, "label", ids.take(), x, y + 1, w, 12 + (text_lines(r[1], w) - 1) * 9, props,
+                    "NOT WS_VISIBLE" if hidden else "")
         elif kind == "picture":
             _, item, function, launch, popup = r
             props = [("idtmdatacontrol_name", item)]
@@ -778,7 +884,7 @@ def emit_rows(lines, ids, g, x, y, w, keys):
             if datamode != 2:
                 props.append(("idtmcontrol_datamode", str(datamode)))
             control(lines, "launch", ids.take(), x, y, min(w, 120), 13, props, "WS_TABSTOP")
-        y += ROW
+        y += row_height(r, w)
 
 
 CHECK_CAPTIONS = {}
@@ -797,27 +903,57 @@ def emit_check(lines, ids, r, x, y, w):
     control(lines, "check", ids.take(), x, y, w, 10, props, "WS_TABSTOP")
 
 
+def balanced_cuts(heights, columns):
+    """Where to cut a sequence of heights into `columns` runs so that the tallest run is least."""
+    best = None
+    n = len(heights)
+
+    def runs(start, left):
+        if left == 1:
+            return sum(heights[start:]), []
+        result = None
+        for cut in range(start + 1, n - left + 2):
+            rest, cuts = runs(cut, left - 1)
+            tallest = max(sum(heights[start:cut]), rest)
+            if result is None or tallest < result[0]:
+                result = (tallest, [cut] + cuts)
+        return result
+
+    best = runs(0, columns)
+    return best[1]
+
+
 def render(screen, keys):
     groups = screen["groups"]
     ncols = screen["columns"]
     width = screen["width"]
-    colw = (width - MARGIN * 2 - GAP * (ncols - 1)) // ncols
+    colw = (width - MARGIN * 2 - SCROLL_BAR - GAP * (ncols - 1)) // ncols
     reserved = {g["id"] for g in groups if g["id"]}
     for g in groups:
         for r in g["rows"]:
             if r[0] == "field" and opt(r[2], "id"):
                 reserved.add(int(opt(r[2], "id")))
     ids = Ids(reserved)
+    for g in groups:
+        g["cols"] = check_columns(g, colw - 12)
     heights = [MARGIN] * ncols
     placed = []
-    for g in groups:
+    if screen.get("balanced"):
+        # The groups in reading order, cut into columns of the least height.
+        hs = [group_height(g, colw - 12) + GAP for g in groups]
+        cuts = balanced_cuts(hs, ncols)
+        for col, (a, b) in enumerate(zip([0] + cuts, cuts + [len(groups)])):
+            for g, h in zip(groups[a:b], hs[a:b]):
+                placed.append((g, MARGIN + col * (colw + GAP), heights[col], h - GAP))
+                heights[col] += h
+    for g in groups if not screen.get("balanced") else []:
         col = min(range(ncols), key=lambda c: heights[c])
         y = heights[col]
-        h = group_height(g)
+        h = group_height(g, colw - 12)
         placed.append((g, MARGIN + col * (colw + GAP), y, h))
         heights[col] = y + h + GAP
     height = max(heights) + MARGIN - GAP
-    height = max(height, 361 if screen["extent"] <= 361 else height)
+    height = max(height, MIN_HEIGHT)
     lines = [f"# {screen['comment']}",
              f"dialog {screen['id']} \"Dialog\" 0 0 {width} {height}",
              "  style 0x80C800C8",

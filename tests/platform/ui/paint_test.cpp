@@ -244,4 +244,35 @@ TEST_F(UiTest, ADialogsBackgroundIsWhatItsOwnColourRequestAnswers) {
   EXPECT_EQ(picture.Pixel(50, 30), RGB(200, 220, 255));
 }
 
+// A window's vertical scroll bar shows its track between two arrow buttons,
+// so that a short thumb over a long content still says there is more; a
+// window whose content fits shows no bar at all.
+TEST_F(UiTest, AVerticalScrollBarShowsItsTrackAndThumbAndGoesWhenNothingScrolls) {
+  CWnd top;
+  ASSERT_TRUE(top.CreateEx(0, L"Plain", L"Scrolling", WS_CAPTION | WS_VISIBLE, RECT{0, 0, 300, 400}, nullptr, 0));
+  HWND page = Add(top, platform::ui::kStaticClass, L"", 0, 1, RECT{0, 0, 200, 300});
+  ::SetScrollRange(page, SB_VERT, 0, 1000, FALSE);  // a long content: the thumb is at its shortest
+  ::SetScrollPos(page, SB_VERT, 0, TRUE);
+  const platform::ui::Picture picture = platform::ui::RenderWindow(top);
+  ASSERT_TRUE(picture.SavePng(ui_test::PicturePath("vertical_scroll_bar.png")));
+  POINT client{0, 0};
+  top.ClientToScreen(&client);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const int x = client.x + 200 - bar / 2;  // the middle of the bar (the page's client area is narrower by it)
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const COLORREF track = picture.Pixel(x, client.y + 200);
+  const COLORREF thumb = picture.Pixel(x, client.y + bar + 4);
+  EXPECT_NE(track, face) << "the track is not told from the page";
+  EXPECT_NE(thumb, track) << "the thumb is not told from the track";
+  // The arrow buttons: each holds a dark arrow in its middle, at both ends.
+  EXPECT_NE(picture.Pixel(x, client.y + bar / 2), track);
+  EXPECT_NE(picture.Pixel(x, client.y + 300 - bar / 2), track);
+  EXPECT_NE(picture.Pixel(x, client.y + 300 - bar / 2), picture.Pixel(x - bar / 2 + 2, client.y + 300 - bar / 2));
+
+  ::SetScrollRange(page, SB_VERT, 0, 0, TRUE);  // everything fits
+  const platform::ui::Picture fits = platform::ui::RenderWindow(top);
+  EXPECT_EQ(fits.Pixel(x, client.y + 200), face);
+  EXPECT_EQ(fits.Pixel(x, client.y + bar + 4), face);
+}
+
 }  // namespace

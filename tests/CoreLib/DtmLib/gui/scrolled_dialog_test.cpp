@@ -96,8 +96,8 @@ TEST_F(ScrolledDialogTest, SampleDialogIsCreatedBoundScrolledAndDrawn) {
            ::GetParent(c.window) == gauge;
   });
   EXPECT_TRUE(gaugeDrawn);
-  // The vertical bar is drawn at the right edge.
-  EXPECT_EQ(picture.Pixel(300 - 2 - 8, 3), RGB(240, 240, 240));
+  // The vertical bar is drawn at the right edge: there lies its top arrow button.
+  EXPECT_EQ(picture.Pixel(300 - 2 - 8, 3), RGB(236, 236, 236));
   page.DestroyWindow();
 }
 
