@@ -116,6 +116,8 @@ class Session {
   }
   ~Session() { Close(); }
 
+  frame::cmd::OnlineSession& Online() { return *session_; }
+
   // Forgets the events the frame stand-in recorded and printed so far (its
   // log and output grow with every event; a long run measures the DTM, not
   // them).
@@ -139,21 +141,17 @@ class Session {
     const auto linkBefore = session_->Connection().Channel().GetCounters();
     auto& events = session_->GetFrame().Container().Events();
     const com::Bstr invokeId(L"0B0B0B0B-2222-4333-8444-" + std::to_wstring(100000000000 + ++uploads_));
-    const std::size_t finishedBefore = events.Count(frame::FrameEventKind::UploadFinished, invokeId.str());
-    const std::size_t unlocksBefore = events.Count(frame::FrameEventKind::UnlockDataSet);
+    const std::uint64_t mark = events.Mark();
 
     const long blocksBefore = ProcessBlocks();
     const auto start = std::chrono::steady_clock::now();
     VARIANT_BOOL taken = VARIANT_FALSE;
     online->UploadRequest(invokeId.get(), com::Bstr(L"").get(), &taken);
-    const bool ended = taken == VARIANT_TRUE && session_->GetFrame().PumpUntil(
-                                                    [&] {
-                                                      return events.Count(frame::FrameEventKind::UploadFinished,
-                                                                          invokeId.str()) > finishedBefore &&
-                                                             events.Count(frame::FrameEventKind::UnlockDataSet) >=
-                                                                 unlocksBefore + 2;
-                                                    },
-                                                    std::chrono::minutes(10));
+    auto finished = [&] {
+      return events.CountSince(mark, frame::FrameEventKind::UploadFinished, invokeId.str()) > 0 &&
+             events.CountSince(mark, frame::FrameEventKind::UnlockDataSet) >= 2;
+    };
+    const bool ended = taken == VARIANT_TRUE && session_->GetFrame().PumpUntil(finished, std::chrono::minutes(10));
     const auto stop = std::chrono::steady_clock::now();
     const long blocks = ProcessBlocks() - blocksBefore;
     if (!ended) return std::nullopt;

@@ -10,16 +10,18 @@
 // BM_HeapOverUploads: one connected instance uploads 100 times at zero bus
 // latency. Counters: heap_first_mb, the heap in use (mallinfo2: allocated
 // arena and mmapped bytes) after the first upload; heap_growth_mb, what the
-// 99 further uploads added to it (goal: flat within 1 MB). The frame
-// stand-in's event log and printed output are emptied after each upload:
-// they record every event the frame gets and would otherwise grow with the run.
+// 99 further uploads added to it (goal: flat within 1 MB). The session's
+// printed output (and with it the frame's event log) is emptied after each
+// upload: the output keeps every line the command would print.
 //
-// BM_HeapOverCycles: 100 cycles of a DTM object's lifetime in one process:
-// a new instance opened, connected, one upload at zero bus latency, closed
-// and released. Counters: heap_tenth_mb, the heap in use after the 10th
-// cycle; heap_growth_kb, what cycles 11 to 100 added to it in all (goal:
-// under 100 kB: a frame opens and closes DTMs all day); rss_growth_mb, the
-// resident set's growth over the same cycles.
+// BM_HeapOverCycles: 100 cycles of a DTM object's lifetime in one frame, as
+// a frame that runs all day sees them: a new instance created, connected to
+// the one simulated transmitter, one upload at zero bus latency, the
+// communication released and the instance released. Nothing of the frame
+// stand-in is emptied between cycles. Counters: heap_tenth_mb, the heap in
+// use after the 10th cycle; heap_growth_kb, what cycles 11 to 100 added to it
+// in all (goal: under 100 kB); rss_growth_mb, the resident set's growth over
+// the same cycles.
 //
 // Run in a Release build without sanitizers (see CMakeLists.txt); logging is off.
 #include <benchmark/benchmark.h>
@@ -31,6 +33,9 @@
 #include <vector>
 
 #include "bench/UploadSession.h"
+#include "frame/core/Connection.h"
+#include "frame/sim/ParameterTable.h"
+#include "frame/sim/Transmitter.h"
 
 namespace {
 
@@ -125,6 +130,30 @@ void BM_HeapOverUploads(benchmark::State& state) {
   state.counters["heap_growth_mb"] = growth / n / kMegabyte;
 }
 
+// One upload of `instance` through `frame`, waited for up to the data set's
+// last unlock; false when it was refused, failed or did not end.
+bool UploadOnce(frame::Frame& frame, frame::DtmInstance& instance, int number) {
+  auto online = instance.As<IDtmOnlineParameter>();
+  if (!online) return false;
+  auto& events = frame.Container().Events();
+  const com::Bstr invokeId(L"0C0C0C0C-3333-4333-8444-" + std::to_wstring(100000000000 + number));
+  const std::uint64_t mark = events.Mark();
+  VARIANT_BOOL taken = VARIANT_FALSE;
+  online->UploadRequest(invokeId.get(), com::Bstr(L"").get(), &taken);
+  if (taken != VARIANT_TRUE) return false;
+  const bool ended = frame.PumpUntil(
+      [&] {
+        return events.CountSince(mark, frame::FrameEventKind::UploadFinished, invokeId.str()) > 0 &&
+               events.CountSince(mark, frame::FrameEventKind::UnlockDataSet) >= 2;
+      },
+      std::chrono::minutes(10));
+  if (!ended) return false;
+  // Let the upload worker end before the next step.
+  frame.PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+  const auto finished = events.Since(mark, frame::FrameEventKind::UploadFinished, invokeId.str());
+  return !finished.empty() && finished.back().flag;
+}
+
 void BM_HeapOverCycles(benchmark::State& state) {
   Installation* ready = ReadyInstallation(state);
   if (ready == nullptr) return;
@@ -133,19 +162,53 @@ void BM_HeapOverCycles(benchmark::State& state) {
   constexpr int kSettled = 10;
   double tenth = 0, growth = 0, rssGrowth = 0;
   for (auto _ : state) {
+    // The frame of the day: the project's session gives the frame and the
+    // DTM's ProgID; the cycles' instances come and go beside its own.
+    std::string error;
+    Session session;
+    if (!session.Open(installation, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    frame::Frame& frame = session.Online().GetFrame();
+    const std::wstring progId = session.Online().Instance().ProgId();
+    const frame::PersistenceKind persistence = session.Online().Instance().Persistence();
+    std::wstring tableError;
+    auto table = frame::sim::ParameterTable::Load(
+        platform::Widen(DTM_SOURCE_DIR "/data/" + platform::Narrow(frame::sim::ParameterTable::DefaultFileName())),
+        &tableError);
+    if (!table) {
+      state.SkipWithError(("no parameter table: " + platform::Narrow(tableError)).c_str());
+      return;
+    }
+    auto device = std::make_shared<frame::sim::Transmitter>(std::move(*table));
+    device->Bus().SetLatency(std::chrono::milliseconds(0));
+
     double heapSettled = 0, rssSettled = 0;
     for (int i = 1; i <= cycles; ++i) {
-      std::string error;
+      frame::DtmInstance* instance = frame.CreateNew(progId, frame.NewSystemTag(), persistence, &error);
+      if (instance == nullptr) {
+        state.SkipWithError(("no new instance: " + error).c_str());
+        return;
+      }
       {
-        Session session;
-        if (!session.Open(installation, &error)) {
-          state.SkipWithError(error.c_str());
+        frame::DeviceConnection connection(frame, *instance, device);
+        if (!connection.Connect(std::chrono::seconds(30), &error)) {
+          state.SkipWithError(("no connection: " + error).c_str());
           return;
         }
-        if (!session.Run(std::chrono::milliseconds(0))) {
+        if (!UploadOnce(frame, *instance, i)) {
           state.SkipWithError("the upload did not finish");
           return;
         }
+        if (!connection.Release(&error)) {
+          state.SkipWithError(("the communication was not released: " + error).c_str());
+          return;
+        }
+      }
+      if (!frame.ReleaseInstance(*instance, &error)) {
+        state.SkipWithError(("the instance was not released: " + error).c_str());
+        return;
       }
       if (i == kSettled) {
         heapSettled = HeapBytes();

@@ -220,7 +220,7 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
   out << (direction == Direction::Upload ? "Uploading the data set from the device\n"
                                          : "Downloading the data set into the device\n");
   FrameEventLog& events = frame.Container().Events();
-  const std::size_t errorsBefore = events.Count(FrameEventKind::ErrorMessage);
+  const std::uint64_t errorsMark = events.Mark();
   VARIANT_BOOL taken = VARIANT_FALSE;
   const HRESULT hr = direction == Direction::Upload
                          ? online->UploadRequest(com::Bstr(invokeId).get(), com::Bstr(L"").get(), &taken)
@@ -228,9 +228,8 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
   if (FAILED(hr) || taken != VARIANT_TRUE) {
     // With the reason the DTM gave the frame.
     err << "dtmframe: the DTM refused the " << what;
-    const std::vector<FrameEvent> errors = events.Of(FrameEventKind::ErrorMessage);
-    for (std::size_t i = errorsBefore; i < errors.size(); ++i) {
-      const std::wstring& text = errors[i].text;
+    for (const FrameEvent& error : events.Since(errorsMark, FrameEventKind::ErrorMessage)) {
+      const std::wstring& text = error.text;
       err << ": " << N(text.substr(std::min(text.find_first_not_of(L' '), text.size())));
     }
     err << "\n";
@@ -265,8 +264,7 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
     // Items the device did not take, each named in the DTM's error messages.
     ItemTexts texts(instance);
     const std::vector<std::wstring> items = SectionItems(texts, L"downloadSection", L"downloadDataItem");
-    std::vector<FrameEvent> errors = events.Of(FrameEventKind::ErrorMessage);
-    errors.erase(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(std::min(errorsBefore, errors.size())));
+    const std::vector<FrameEvent> errors = events.Since(errorsMark, FrameEventKind::ErrorMessage);
     const std::vector<std::wstring> failed = NotWritten(errors, texts, items);
     if (!failed.empty()) {
       out << "Download incomplete: " << failed.size() << " of " << items.size() << " items not written:\n";

@@ -364,6 +364,8 @@ bool OnlineSession::Open(const fs::path& project) {
     return false;
   }
   transmitter_ = std::make_shared<frame::sim::Transmitter>(std::move(*table));
+  // The services taken are listed at the end of a verbose run only.
+  transmitter_->RecordServices(arguments_.Has("--verbose"));
   statePath_ = SimulatorStatePath(project);
   std::error_code ec;
   if (arguments_.Has("--sim-reset")) {

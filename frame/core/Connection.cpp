@@ -64,8 +64,7 @@ bool DeviceConnection::Connect(std::chrono::milliseconds timeout, std::string* e
   if (communicationSet_) return FailWith(error, "the DTM " + Name(instance_) + " already has the communication");
 
   FrameEventLog& events = frame_.Container().Events();
-  const std::size_t before = events.Count(FrameEventKind::OnlineStateChanged, instance_.SystemTag());
-  const std::size_t messagesBefore = events.Count(FrameEventKind::ErrorMessage, instance_.SystemTag());
+  const std::uint64_t mark = events.Mark();
   const auto giveUp = std::chrono::steady_clock::now() + timeout;
   auto remaining = [&] {
     return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now()),
@@ -80,7 +79,7 @@ bool DeviceConnection::Connect(std::chrono::milliseconds timeout, std::string* e
   // The DTM tells the frame whether the device went online; a connection it
   // gave up (aborted, invalid device) ends the wait as well.
   auto reported = [&] {
-    if (events.Count(FrameEventKind::OnlineStateChanged, instance_.SystemTag()) > before) return true;
+    if (events.CountSince(mark, FrameEventKind::OnlineStateChanged, instance_.SystemTag()) > 0) return true;
     const LONG status = ConnectionStatus();
     return status == kConnectionAborted || status == kInvalidDevice;
   };
@@ -92,14 +91,14 @@ bool DeviceConnection::Connect(std::chrono::milliseconds timeout, std::string* e
   auto checked = [&] { return !DeviceCheckPending() || ConnectionStatus() != kConnected; };
   if (!frame_.PumpUntil(checked, remaining()))
     return FailWith(error, "the DTM " + Name(instance_) + " did not finish checking the device in time");
-  const auto online = events.Of(FrameEventKind::OnlineStateChanged, instance_.SystemTag());
-  const bool wentOnline = online.size() > before && online.back().flag;
+  const auto online = events.Since(mark, FrameEventKind::OnlineStateChanged, instance_.SystemTag());
+  const bool wentOnline = !online.empty() && online.back().flag;
   const LONG status = ConnectionStatus();
   if (!wentOnline || status != kConnected) {
     std::string why = "the DTM " + Name(instance_) + " did not connect to the device (connection status " +
                       std::to_string(status) + ", " + ConnectionStatusName(status) + ")";
-    const auto messages = events.Of(FrameEventKind::ErrorMessage, instance_.SystemTag());
-    if (messages.size() > messagesBefore) why += ": " + platform::Narrow(messages.back().text);
+    const auto messages = events.Since(mark, FrameEventKind::ErrorMessage, instance_.SystemTag());
+    if (!messages.empty()) why += ": " + platform::Narrow(messages.back().text);
     return FailWith(error, why);
   }
   return true;
@@ -220,7 +219,7 @@ bool DeviceConnection::Release(std::string* error) {
   }
   bool ok = true;
   FrameEventLog& events = frame_.Container().Events();
-  const std::size_t before = events.Count(FrameEventKind::PreparedToReleaseCommunication, instance_.SystemTag());
+  const std::uint64_t mark = events.Mark();
   VARIANT_BOOL prepared = VARIANT_FALSE;
   const HRESULT hr = dtm->PrepareToReleaseCommunication(&prepared);
   if (SUCCEEDED(hr) && prepared != VARIANT_TRUE) {
@@ -236,7 +235,8 @@ bool DeviceConnection::Release(std::string* error) {
     ok = FailWith(error, "the DTM " + Name(instance_) + " failed to prepare the release of the communication");
   } else if (!frame_.PumpUntil(
                  [&] {
-                   return events.Count(FrameEventKind::PreparedToReleaseCommunication, instance_.SystemTag()) > before;
+                   return events.CountSince(mark, FrameEventKind::PreparedToReleaseCommunication,
+                                            instance_.SystemTag()) > 0;
                  },
                  frame_.Options().releaseTimeout)) {
     ok = FailWith(error, "the DTM " + Name(instance_) + " did not report OnPreparedToReleaseCommunication in time");

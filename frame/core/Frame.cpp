@@ -312,13 +312,14 @@ bool Frame::ReleaseInstance(DtmInstance& instance, std::string* error) {
   if (owned->step_ != InstanceStep::Created && owned->step_ != InstanceStep::PersistInitialized &&
       owned->step_ != InstanceStep::Loaded) {
     const std::wstring& tag = owned->SystemTag();
-    const std::size_t before = container_->Events().Count(FrameEventKind::PreparedToRelease, tag);
+    const std::uint64_t mark = container_->Events().Mark();
     VARIANT_BOOL ok = VARIANT_FALSE;
     const HRESULT hr = owned->dtm_->PrepareToRelease(&ok);
     if (FAILED(hr) || ok != VARIANT_TRUE) {
       released = Fail(error, "IDtm::PrepareToRelease of " + Name(tag) + " was refused (HRESULT " + HexCode(hr) +
                                  ", step " + InstanceStepName(owned->step_) + "); the instance is dropped");
-    } else if (!PumpUntil([&] { return container_->Events().Count(FrameEventKind::PreparedToRelease, tag) > before; },
+    } else if (!PumpUntil(
+                   [&] { return container_->Events().CountSince(mark, FrameEventKind::PreparedToRelease, tag) > 0; },
                           options_.releaseTimeout)) {
       released = Fail(error, "the DTM " + Name(tag) + " did not report OnPreparedToRelease in time");
     }

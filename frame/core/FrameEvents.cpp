@@ -121,11 +121,20 @@ bool Matches(const FrameEvent& event, FrameEventKind kind, const std::wstring& s
 
 }  // namespace
 
+std::size_t FrameEventLog::TextBytes(const FrameEvent& event) {
+  return (event.text.size() + event.source.size()) * sizeof(wchar_t);
+}
+
 void FrameEventLog::Add(FrameEvent event) {
   Observer observer;
   {
     std::lock_guard lock(mutex_);
-    events_.push_back(event);
+    events_.push_back({next_++, event});
+    textBytes_ += TextBytes(events_.back().event);
+    while (events_.size() > kMaxEvents || (events_.size() > kMinKept && textBytes_ > kMaxTextBytes)) {
+      textBytes_ -= TextBytes(events_.front().event);
+      events_.pop_front();
+    }
     observer = observer_;
   }
   if (observer) observer(event);
@@ -133,26 +142,45 @@ void FrameEventLog::Add(FrameEvent event) {
 
 std::vector<FrameEvent> FrameEventLog::Events() const {
   std::lock_guard lock(mutex_);
-  return events_;
-}
-
-std::vector<FrameEvent> FrameEventLog::Of(FrameEventKind kind, const std::wstring& source) const {
-  std::lock_guard lock(mutex_);
   std::vector<FrameEvent> out;
-  for (const FrameEvent& e : events_)
-    if (Matches(e, kind, source)) out.push_back(e);
+  out.reserve(events_.size());
+  for (const Kept& kept : events_) out.push_back(kept.event);
   return out;
 }
 
+std::vector<FrameEvent> FrameEventLog::Of(FrameEventKind kind, const std::wstring& source) const {
+  return Since(0, kind, source);
+}
+
 std::size_t FrameEventLog::Count(FrameEventKind kind, const std::wstring& source) const {
+  return CountSince(0, kind, source);
+}
+
+std::uint64_t FrameEventLog::Mark() const {
   std::lock_guard lock(mutex_);
-  return static_cast<std::size_t>(
-      std::count_if(events_.begin(), events_.end(), [&](const FrameEvent& e) { return Matches(e, kind, source); }));
+  return next_;
+}
+
+std::vector<FrameEvent> FrameEventLog::Since(std::uint64_t mark, FrameEventKind kind,
+                                             const std::wstring& source) const {
+  std::lock_guard lock(mutex_);
+  std::vector<FrameEvent> out;
+  for (const Kept& kept : events_)
+    if (kept.number >= mark && Matches(kept.event, kind, source)) out.push_back(kept.event);
+  return out;
+}
+
+std::size_t FrameEventLog::CountSince(std::uint64_t mark, FrameEventKind kind, const std::wstring& source) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(events_.begin(), events_.end(), [&](const Kept& kept) {
+    return kept.number >= mark && Matches(kept.event, kind, source);
+  }));
 }
 
 void FrameEventLog::Clear() {
   std::lock_guard lock(mutex_);
   events_.clear();
+  textBytes_ = 0;
 }
 
 void FrameEventLog::SetObserver(Observer observer) {

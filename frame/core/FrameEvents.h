@@ -3,6 +3,9 @@
 // The program prints them; tests assert on them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -68,22 +71,45 @@ struct FrameEvent {
 // One line of text for a person: "OnProgress TT-101: 50% Uploading (shown)".
 std::string DescribeFrameEvent(const FrameEvent& event);
 
-// Thread-safe record of the events; an optional observer sees each as it arrives.
+// Thread-safe record of the events; an optional observer sees each as it
+// arrives. A frame runs all day: the log keeps the most recent events only,
+// at most kMaxEvents of them and, past the newest kMinKept, at most
+// kMaxTextBytes of their texts; older ones are dropped first. Every event
+// gets the next number of a sequence that is never reset, so that a wait for
+// what arrives after a point (Mark, Since, CountSince) sees it even once the
+// log is full.
 class FrameEventLog {
  public:
   using Observer = std::function<void(const FrameEvent&)>;
+  static constexpr std::size_t kMaxEvents = 2000;
+  static constexpr std::size_t kMinKept = 100;
+  static constexpr std::size_t kMaxTextBytes = 256 * 1024;
 
   void Add(FrameEvent event);
+  // The events kept, oldest first.
   std::vector<FrameEvent> Events() const;
   // The events of one kind (and, when `source` is non-empty, of that source).
   std::vector<FrameEvent> Of(FrameEventKind kind, const std::wstring& source = {}) const;
   std::size_t Count(FrameEventKind kind, const std::wstring& source = {}) const;
+  // The number the next event will get.
+  std::uint64_t Mark() const;
+  // The events kept from `mark` on, of one kind (and source).
+  std::vector<FrameEvent> Since(std::uint64_t mark, FrameEventKind kind, const std::wstring& source = {}) const;
+  std::size_t CountSince(std::uint64_t mark, FrameEventKind kind, const std::wstring& source = {}) const;
   void Clear();
   void SetObserver(Observer observer);
 
  private:
+  struct Kept {
+    std::uint64_t number;
+    FrameEvent event;
+  };
+  static std::size_t TextBytes(const FrameEvent& event);
+
   mutable std::mutex mutex_;
-  std::vector<FrameEvent> events_;
+  std::deque<Kept> events_;
+  std::size_t textBytes_ = 0;
+  std::uint64_t next_ = 0;
   Observer observer_;
 };
 

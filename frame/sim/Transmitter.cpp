@@ -591,7 +591,13 @@ void Transmitter::CountModeReadLocked(std::uint32_t index) {
   if (it != blocks_.end() && it->second.readsLeft > 0) --it->second.readsLeft;
 }
 
+void Transmitter::RecordServices(bool keep) {
+  std::lock_guard lock(mutex_);
+  recordServices_ = keep;
+}
+
 void Transmitter::RecordLocked(bool write, std::uint32_t index, std::uint32_t subIndex, Bytes data, bool ok) {
+  if (!recordServices_) return;
   ServiceRecord record;
   record.write = write;
   record.index = index;

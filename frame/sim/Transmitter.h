@@ -125,7 +125,10 @@ class Transmitter {
   // Every FMS read and write the device answered, in order: the object, the
   // item it names (the member's item for a sub-index, the parameter's base
   // name for a whole record), the bytes read or written, the clock time and
-  // whether it succeeded.
+  // whether it succeeded. Kept only once asked for (a device that runs all
+  // day would otherwise grow by every service it answers), and then at most
+  // the last kMaxServices.
+  void RecordServices(bool keep);
   struct ServiceRecord {
     bool write = false;
     std::uint32_t index = 0;
@@ -278,6 +281,7 @@ class Transmitter {
   std::string deviceId_;  // the identity's bytes (UTF-8 unless a state file said otherwise)
   std::string pdTag_;
   Counters counters_;
+  bool recordServices_ = false;
   std::deque<ServiceRecord> services_;
   // The record keeps at most this many services (the oldest go first).
   static constexpr std::size_t kMaxServices = 100000;

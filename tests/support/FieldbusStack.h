@@ -92,8 +92,32 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds bo
   return true;
 }
 
+// Names `file` as the registry store (DTM_REGISTRY) for its own lifetime and
+// puts back what was named before (or nothing) when it goes, so that what runs
+// after it in the same program finds the store it set up itself.
+class ScopedRegistryStore {
+ public:
+  explicit ScopedRegistryStore(const fs::path& file) {
+    if (const char* named = std::getenv("DTM_REGISTRY")) previous_ = named;
+    ::setenv("DTM_REGISTRY", file.c_str(), 1);
+  }
+  ~ScopedRegistryStore() {
+    if (previous_) {
+      ::setenv("DTM_REGISTRY", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("DTM_REGISTRY");
+    }
+  }
+  ScopedRegistryStore(const ScopedRegistryStore&) = delete;
+  ScopedRegistryStore& operator=(const ScopedRegistryStore&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
 // Both document libraries in one temporary registry, and the data schemas
-// handed to every document object; once per process.
+// handed to every document object; once per process. The store is named only
+// while a stack uses it (FieldbusStack selects it for its lifetime).
 class DocumentLibraries {
  public:
   static DocumentLibraries& Instance() {
@@ -101,18 +125,18 @@ class DocumentLibraries {
     return libraries;
   }
   ~DocumentLibraries() {
-    ::unsetenv("DTM_REGISTRY");
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }
   const DtmLib::DocumentServices& Services() const { return services_; }
+  fs::path RegistryFile() const { return folder_ / "registry.ini"; }
 
  private:
   DocumentLibraries() {
     std::string pattern = (fs::temp_directory_path() / "fieldbus-stack-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary registry folder");
     folder_ = pattern;
-    ::setenv("DTM_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
+    ScopedRegistryStore store(RegistryFile());
     for (const wchar_t* library : {L"GenericVarnP", L"FieldbusVarnP"}) {
       if (com::RegisterServerLibrary(library) != S_OK)
         throw std::runtime_error("cannot register " + platform::Narrow(library));
@@ -387,8 +411,8 @@ struct StackOptions {
 
 class FieldbusStack {
  public:
-  explicit FieldbusStack(StackOptions options = {}) : options_(std::move(options)) {
-    DocumentLibraries::Instance();
+  explicit FieldbusStack(StackOptions options = {})
+      : registry_(DocumentLibraries::Instance().RegistryFile()), options_(std::move(options)) {
     std::wstring error;
     auto table = frame::sim::ParameterTable::Load(SourcePath("data/DeviceParameterTable.xml").wstring(), &error);
     if (!table) throw std::runtime_error("parameter table: " + platform::Narrow(error));
@@ -571,6 +595,9 @@ class FieldbusStack {
     return *events_->Answer();
   }
 
+  // First made and last gone: the document libraries' store is named while the
+  // stack's threads run, and what was named before is named again after.
+  ScopedRegistryStore registry_;
   StackOptions options_;
   FrameLoop frame_;
   std::shared_ptr<frame::sim::Transmitter> device_;

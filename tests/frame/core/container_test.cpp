@@ -125,6 +125,50 @@ TEST(FrameContainerTest, EveryDtmEventIsRecordedWithItsArguments) {
   EXPECT_EQ(frame::DescribeFrameEvent(events[2]), "OnProgress TT-7: 42% text (shown)");
 }
 
+// A frame that runs all day keeps only its latest events, by number and by
+// the size of their texts, while a wait for what arrives after a mark still
+// sees each new event once the log is full.
+TEST(FrameContainerTest, TheEventLogKeepsTheLatestAndMarksSeeNewEventsWhenFull) {
+  frame::FrameEventLog log;
+  for (std::size_t i = 0; i < frame::FrameEventLog::kMaxEvents + 50; ++i)
+    log.Add({FrameEventKind::OnlineStateChanged, L"TT-1", std::to_wstring(i), 0, i % 2 == 0});
+  auto kept = log.Events();
+  ASSERT_EQ(kept.size(), frame::FrameEventLog::kMaxEvents);
+  EXPECT_EQ(kept.front().text, L"50");
+  EXPECT_EQ(kept.back().text, std::to_wstring(frame::FrameEventLog::kMaxEvents + 49));
+
+  // Full: a new event of the same kind and source replaces an old one, so a
+  // count taken before and after stays the same; the mark still sees it.
+  const std::size_t before = log.Count(FrameEventKind::OnlineStateChanged, L"TT-1");
+  const std::uint64_t mark = log.Mark();
+  EXPECT_EQ(log.CountSince(mark, FrameEventKind::OnlineStateChanged, L"TT-1"), 0u);
+  log.Add({FrameEventKind::OnlineStateChanged, L"TT-1", L"new", 0, true});
+  log.Add({FrameEventKind::ErrorMessage, L"TT-2", L"message", 0, false});
+  EXPECT_EQ(log.Count(FrameEventKind::OnlineStateChanged, L"TT-1"), before - 1);
+  EXPECT_EQ(log.CountSince(mark, FrameEventKind::OnlineStateChanged, L"TT-1"), 1u);
+  EXPECT_EQ(log.CountSince(mark, FrameEventKind::OnlineStateChanged, L"TT-2"), 0u);
+  const auto since = log.Since(mark, FrameEventKind::ErrorMessage);
+  ASSERT_EQ(since.size(), 1u);
+  EXPECT_EQ(since.front().text, L"message");
+
+  // Large texts: the newest kMinKept stay, the older ones go once the texts
+  // pass the byte bound.
+  const std::wstring large(frame::FrameEventLog::kMaxTextBytes / sizeof(wchar_t) / 10, L'x');
+  for (std::size_t i = 0; i < frame::FrameEventLog::kMinKept + 5; ++i)
+    log.Add({FrameEventKind::ReadResponse, L"{read}", large, static_cast<int>(i), true});
+  kept = log.Events();
+  EXPECT_EQ(kept.size(), frame::FrameEventLog::kMinKept);
+  EXPECT_EQ(kept.front().number, 5);
+  EXPECT_EQ(log.Since(mark, FrameEventKind::ErrorMessage).size(), 0u);
+
+  // Cleared, the numbers go on: an earlier mark sees what comes next.
+  log.Clear();
+  EXPECT_TRUE(log.Events().empty());
+  log.Add({FrameEventKind::OnlineStateChanged, L"TT-1", L"", 0, false});
+  EXPECT_EQ(log.CountSince(mark, FrameEventKind::OnlineStateChanged, L"TT-1"), 1u);
+  EXPECT_GT(log.Mark(), mark);
+}
+
 TEST(ScriptedUserTest, ScriptLinesAnswerInOrderAndTheRestTakeTheDefault) {
   frame::ScriptedUser user;
   user.Script(L"Abort method", L"buttonYes");

@@ -212,6 +212,10 @@ TEST_F(TransmitterTest, HeldModesStayAndLateModesFollowAfterTheirReads) {
 }
 
 TEST_F(TransmitterTest, EveryServiceIsRecordedByItemWithItsValueAndClockTime) {
+  // Nothing is kept until the record is asked for.
+  device.Read(Index(L"tb2_block_err"), 0);
+  EXPECT_TRUE(device.Services().empty());
+  device.RecordServices(true);
   const auto before = platform::Clock::Now();
   ASSERT_TRUE(WriteItem(L"tb2_mode_blk_target", L"0x80").ok());
   const auto& actual = Item(L"tb2_mode_blk_actual");
@@ -243,6 +247,9 @@ TEST_F(TransmitterTest, EveryServiceIsRecordedByItemWithItsValueAndClockTime) {
   EXPECT_NE(log.find("read tb2_mode_blk_actual = "), std::string::npos) << log;
   EXPECT_NE(log.find("write tb2_mode_blk_actual failed at "), std::string::npos) << log;
   device.ClearServices();
+  EXPECT_TRUE(device.Services().empty());
+  device.RecordServices(false);
+  device.Read(Index(L"tb2_block_err"), 0);
   EXPECT_TRUE(device.Services().empty());
 }
 
