@@ -249,9 +249,10 @@ TEST_F(TransferTest, ANewProjectIsDownloadedWithItsBlocksOutOfServiceAndItsTarge
   EXPECT_LT(sensorType, automatic) << log;
   EXPECT_FALSE(Contains(log.substr(outOfService), " failed at ")) << log;
 
-  CommandResult read = RunCommand({"read", project_, "tb1_mode_blk_target", "tb1_mode_blk_actual"});
+  // The device keeps the project's target mode (its actual mode follows it in its own time).
+  CommandResult read = RunCommand({"read", project_, "tb1_mode_blk_target"});
   ASSERT_EQ(read.code, 0) << read.out << read.err;
-  EXPECT_FALSE(Contains(read.out, "Out of Service")) << read.out;
+  EXPECT_TRUE(Contains(read.out, "(Mode blk target) = Auto ")) << read.out;
 }
 
 TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {
