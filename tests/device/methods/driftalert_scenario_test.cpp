@@ -78,10 +78,12 @@ TEST_F(DriftAlertScenarioTest, AThresholdBeyondTheDifferentialRangeIsRefusedWith
   EXPECT_NE(run.looks[2].message.find(L"20.00"), std::wstring::npos) << platform::Narrow(run.looks[2].message);
   EXPECT_EQ(run.looks[3].page, "EnterSensorDriftAlert");
   EXPECT_TRUE(run.Logged("EnterSensorDriftAlert::HandleOKBtnClick WriteItem Failed"));
-  // Nothing after the refused threshold was written.
+  // Nothing after the refused threshold was written but the return to Auto
+  // that the method host's abort path made when the command ended.
   const std::vector<std::string> writes = run.AllWrites();
-  ASSERT_FALSE(writes.empty());
-  EXPECT_EQ(writes.back(), "tb1_drift_alert_thresh=failed") << run.Transcript();
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes[writes.size() - 2], "tb1_drift_alert_thresh=failed") << run.Transcript();
+  EXPECT_EQ(writes.back(), "tb1_mode_blk_target=8") << run.Transcript();
 }
 
 }  // namespace
