@@ -66,14 +66,15 @@ TEST_F(TcBaselineSimTest, OnlyAChangeFromOneToTwoStartsACalculation) {
     const wchar_t* before;
     const wchar_t* written;
     bool starts;
+    bool taken = true;  // 0 is no code of the on/off list (1 Off, 2 On)
   };
   const Case cases[] = {{L"1", L"2", true}, {L"2", L"2", false}, {L"0", L"2", false}, {L"2", L"1", false},
-                        {L"1", L"0", false}};
+                        {L"1", L"0", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.before, c.before + 1) + "->" + std::string(c.written, c.written + 1));
     device.Reset();
     ASSERT_TRUE(device.SetItem(Item(1, L"active"), c.before));
-    ASSERT_TRUE(WriteActive(1, c.written));
+    EXPECT_EQ(WriteActive(1, c.written), c.taken);
     EXPECT_EQ((Status(1) & 0x08) != 0, c.starts);
   }
 }
