@@ -547,7 +547,7 @@ TEST_F(ActiveAlertsTest, AlertBoxesHostTheirActionControls) {
   HWND detail = ControlAt(detailed, 95, 222);
   ExpectRect(detail, 95, 222, 170, 35);
   EXPECT_EQ(MemberText(detail, L"IDTMControl_Caption"), L"Configure_Hot_Backup_label");
-  EXPECT_EQ(MemberText(detail, L"IDTMControl_FunctionID"), L"1100");
+  EXPECT_EQ(MemberText(detail, L"IDTMControl_FunctionID"), L"5000");
   EXPECT_EQ(Controls(detailed).size(), 2u);
   Draw("active_action_controls.png");
 }

@@ -75,6 +75,13 @@ class Navigation {
     return screen;
   }
 
+  // The page class a screen is configured with.
+  std::wstring Type(const std::wstring& screen) const {
+    for (const auto& node : doc_.selectNodes(L"/configuration/screenSection/screen"))
+      if (node.getAttribute(L"name").value_or(L"") == screen) return node.getAttribute(L"type").value_or(L"");
+    return L"";
+  }
+
   // The items of one navigation section in tree order.
   std::vector<MenuEntry> Entries(const wchar_t* section) const {
     std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> useCases;
@@ -195,6 +202,16 @@ class NavigationScreensTest : public ScreenTest {
     return faults;
   }
 
+  // A launch screen has no controls of its own template: it builds one radio
+  // button or check box per entry of its enumeration, ids from 10000 on.
+  std::vector<std::string> LaunchFaults() const {
+    std::size_t built = 0;
+    for (HWND hwnd : frame::DescendantWindows(window_))
+      if (::GetDlgCtrlID(hwnd) >= 10000 && ::GetDlgCtrlID(hwnd) < 10100 && ::IsWindowVisible(hwnd)) ++built;
+    if (built == 0) return {"no button was built"};
+    return {};
+  }
+
   // Walks every entry of `section` the device shows; records the screens met.
   void Walk(const wchar_t* section, const std::string& variant, std::set<std::wstring>& met) {
     Navigation navigation(kData + "/DtmConfiguration.xml");
@@ -211,7 +228,7 @@ class NavigationScreensTest : public ScreenTest {
         if (&screen != &screens.front())
           steps = {"--tab", platform::Narrow(navigation.Title(screen, *genericDtm_)), "--wait", "2500"};
         ASSERT_TRUE(Steps(steps, &error)) << error;
-        const auto faults = Faults(screen);
+        const auto faults = navigation.Type(screen) == L"LabelLaunchScreen" ? LaunchFaults() : Faults(screen);
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults.front());
         EXPECT_TRUE(platform::ui::RenderWindowToPng(
             window_, PicturePath("nav_" + variant + "_" + platform::Narrow(entry.name) + "_" + platform::Narrow(screen) + ".png")));
