@@ -238,7 +238,9 @@ TEST_F(NavContainerTest, ClassesRegisterTheirNamesAndTheSecondItsPostProcessor) 
   auto one = Open<CNavigationContainerOne>(101);
   EXPECT_EQ(one->_PostProcessorMap.count(L"SPMgroupPostProcessor"), 1u);
   auto plain = Open<CNavigationContainer>(101);
-  EXPECT_TRUE(plain->_PostProcessorMap.empty());
+  // Its sensor configuration screen shows the coefficient groups by sensor type.
+  EXPECT_EQ(plain->_PostProcessorMap.size(), 1u);
+  EXPECT_EQ(plain->_PostProcessorMap.count(L"SensorMismatchgroupPostProcessor"), 1u);
   EXPECT_EQ(one->_NavigationControlId, 1203);
   EXPECT_EQ(plain->_NavigationPaneWidth, 200);
 
