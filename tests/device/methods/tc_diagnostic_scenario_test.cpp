@@ -97,14 +97,17 @@ TEST_F(TcDiagnosticScenarioTest, InAutoTheWaitEndsWhenTheDeviceHasCalculatedTheB
             L"configure another sensor, or Exit.");
   EXPECT_EQ(run.Writes(L"tb1_tc_resistance_snsr1_active"), (std::vector<std::string>{"2"}));
   EXPECT_EQ(run.Writes(L"tb1_tc_resistance_snsr1_trigger"), (std::vector<std::string>{"2"}));
-  // One round at once and one per --wait step while the device calculated: never back to back.
+  // One round at once and then one a second while the device calculated (the waits run the poll timer
+  // as real time would): never back to back.
   double triggerAt = 0;
   for (const method_scenario::Service& s : run.services)
     if (s.write && s.item == L"tb1_tc_resistance_snsr1_trigger") triggerAt = s.seconds;
-  int rounds = 0;
-  for (long at : run.ReadTimes(L"tb1_tc_resistance_snsr1_tc_status", triggerAt)) rounds += at >= 0 && at < 20500;
-  EXPECT_GE(rounds, 2);
-  EXPECT_LE(rounds, 4);
+  std::vector<long> rounds;
+  for (long at : run.ReadTimes(L"tb1_tc_resistance_snsr1_tc_status", triggerAt))
+    if (at >= 0 && at < 20500) rounds.push_back(at);
+  EXPECT_GE(rounds.size(), 18u) << run.Transcript();
+  EXPECT_LE(rounds.size(), 22u) << run.Transcript();
+  for (std::size_t i = 1; i < rounds.size(); ++i) EXPECT_GE(rounds[i] - rounds[i - 1], 990) << i;
 }
 
 TEST_F(TcDiagnosticScenarioTest, OutOfServiceTheLevelAndBaselineAreShownAtOnce) {
