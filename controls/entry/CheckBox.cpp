@@ -255,8 +255,9 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
         {L"OLEDropMode", V::Integer(0)},         {L"RightToLeft", V::Boolean(false)},
         {L"UseMaskColor", V::Boolean(false)},    {L"WhatsThisHelpID", V::Long(0)},
     };
-    for (const auto& [name, initial] : kept) {
-      const std::wstring key = name;
+    for (const auto& entry : kept) {
+      const std::wstring key = entry.first;
+      const V initial = entry.second;
       t.Property(
           key,
           [key, initial](C& c) {

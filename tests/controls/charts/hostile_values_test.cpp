@@ -311,7 +311,7 @@ TEST_F(HostileValueTest, TheMultiTrendDrawsEveryValueAndRangeEnd) {
 }
 
 // A one-dimensional array of variants.
-SAFEARRAY* ArrayOf(const std::vector<com::Variant>& values) {
+SAFEARRAY* VariantArrayOf(const std::vector<com::Variant>& values) {
   SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
   SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -338,8 +338,8 @@ TEST_F(HostileValueTest, TheWaveFormDrawsNonFiniteSamplesAsGapsAndScalesOverTheR
     com::Variant lo = com::Variant::I4(0), hi = com::Variant::I4(static_cast<LONG>(std::max<std::size_t>(1, ys.size())));
     EXPECT_EQ(wave->SetXLowerValue(lo.raw()), S_OK);
     EXPECT_EQ(wave->SetXUpperValue(hi.raw()), S_OK);
-    SAFEARRAY* x = ArrayOf(xs);
-    SAFEARRAY* y = ArrayOf(ys);
+    SAFEARRAY* x = VariantArrayOf(xs);
+    SAFEARRAY* y = VariantArrayOf(ys);
     EXPECT_EQ(wave->SetXAxisValues(&x), S_OK);
     EXPECT_EQ(wave->SetYAxisValues(&y), S_OK);
     EXPECT_EQ(wave->DrawChart(), S_OK);
