@@ -18,15 +18,19 @@
 // a frame that runs all day sees them: a new instance created, connected to
 // the one simulated transmitter, one upload at zero bus latency, the
 // communication released and the instance released. Nothing of the frame
-// stand-in is emptied between cycles. Counters: heap_tenth_mb, the heap in
-// use after the 10th cycle; heap_growth_kb, what cycles 11 to 100 added to it
-// in all (goal: under 100 kB); rss_growth_mb, the resident set's growth over
-// the same cycles.
+// stand-in is emptied between cycles. The heap is sampled after every cycle;
+// a cycle's helper threads and the frame's own may still hold a few MB of
+// passing buffers when a sample is taken, so each figure is the median of ten
+// samples. Counters: heap_tenth_mb, the heap in use after the 10th cycle
+// (median of cycles 10 to 19); heap_growth_kb, what the cycles after it added
+// (median of the last ten cycles less heap_tenth_mb; goal: under 100 kB);
+// rss_growth_mb, the resident set's growth between the same two points.
 //
 // Run in a Release build without sanitizers (see CMakeLists.txt); logging is off.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -154,12 +158,25 @@ bool UploadOnce(frame::Frame& frame, frame::DtmInstance& instance, int number) {
   return !finished.empty() && finished.back().flag;
 }
 
+// The median of `count` samples from `first` on.
+double MedianOf(const std::vector<double>& samples, std::size_t first, std::size_t count) {
+  std::vector<double> window(samples.begin() + static_cast<std::ptrdiff_t>(first),
+                             samples.begin() + static_cast<std::ptrdiff_t>(first + count));
+  std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(count / 2), window.end());
+  return window[count / 2];
+}
+
 void BM_HeapOverCycles(benchmark::State& state) {
   Installation* ready = ReadyInstallation(state);
   if (ready == nullptr) return;
   Installation& installation = *ready;
   const int cycles = static_cast<int>(state.range(0));
-  constexpr int kSettled = 10;
+  constexpr std::size_t kSettled = 10;
+  constexpr std::size_t kWindow = 10;
+  if (cycles < static_cast<int>(kSettled + kWindow)) {
+    state.SkipWithError("at least 20 cycles are needed");
+    return;
+  }
   double tenth = 0, growth = 0, rssGrowth = 0;
   for (auto _ : state) {
     // The frame of the day: the project's session gives the frame and the
@@ -184,7 +201,7 @@ void BM_HeapOverCycles(benchmark::State& state) {
     auto device = std::make_shared<frame::sim::Transmitter>(std::move(*table));
     device->Bus().SetLatency(std::chrono::milliseconds(0));
 
-    double heapSettled = 0, rssSettled = 0;
+    std::vector<double> heapSamples, rssSamples;
     for (int i = 1; i <= cycles; ++i) {
       frame::DtmInstance* instance = frame.CreateNew(progId, frame.NewSystemTag(), persistence, &error);
       if (instance == nullptr) {
@@ -210,14 +227,14 @@ void BM_HeapOverCycles(benchmark::State& state) {
         state.SkipWithError(("the instance was not released: " + error).c_str());
         return;
       }
-      if (i == kSettled) {
-        heapSettled = HeapBytes();
-        rssSettled = ResidentBytes();
-      }
+      heapSamples.push_back(HeapBytes());
+      rssSamples.push_back(ResidentBytes());
     }
+    const double heapSettled = MedianOf(heapSamples, kSettled - 1, kWindow);
+    const double rssSettled = MedianOf(rssSamples, kSettled - 1, kWindow);
     tenth += heapSettled;
-    growth += HeapBytes() - heapSettled;
-    rssGrowth += ResidentBytes() - rssSettled;
+    growth += MedianOf(heapSamples, heapSamples.size() - kWindow, kWindow) - heapSettled;
+    rssGrowth += MedianOf(rssSamples, rssSamples.size() - kWindow, kWindow) - rssSettled;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["heap_tenth_mb"] = tenth / n / kMegabyte;

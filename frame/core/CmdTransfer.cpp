@@ -221,6 +221,7 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
                                          : "Downloading the data set into the device\n");
   FrameEventLog& events = frame.Container().Events();
   const std::uint64_t errorsMark = events.Mark();
+  const std::uint64_t dialogsMark = frame.User().Asked();
   VARIANT_BOOL taken = VARIANT_FALSE;
   const HRESULT hr = direction == Direction::Upload
                          ? online->UploadRequest(com::Bstr(invokeId).get(), com::Bstr(L"").get(), &taken)
@@ -292,7 +293,7 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
     // The DTM asks the user to save; the frame shows it as any user dialog.
     const std::wstring message = W(kUploadSaveMessage);
     auto shown = [&] {
-      for (const DialogRecord& record : frame.User().History()) {
+      for (const DialogRecord& record : frame.User().Since(dialogsMark)) {
         if (record.request.message == message) return true;
       }
       return false;
@@ -303,7 +304,7 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
         code = kFailed;
       }
     }
-    for (const DialogRecord& record : frame.User().History()) {
+    for (const DialogRecord& record : frame.User().Since(dialogsMark)) {
       if (record.request.message == message)
         out << "Dialog \"" << N(record.request.title) << "\": " << kUploadSaveMessage << " -> " << N(record.answer)
             << "\n";

@@ -220,9 +220,9 @@ void PrintEvents(const Arguments& a, Frame& frame, std::ostream& out) {
 }
 
 std::string DescribeLastDialog(Frame& frame) {
-  const std::vector<DialogRecord> history = frame.User().History();
-  if (history.empty()) return {};
-  const DialogRecord& record = history.back();
+  const std::optional<DialogRecord> last = frame.User().Last();
+  if (!last) return {};
+  const DialogRecord& record = *last;
   std::string text = N(record.request.message);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   std::string shown;

@@ -98,7 +98,8 @@ int FrameDialogs::AnswerMessageBox(const platform::ui::MessageBoxRequest& box) {
     std::lock_guard lock(mutex_);
     if (user_ != nullptr) {
       pressed = user_->Answer(request);
-      scripted = !user_->History().empty() && user_->History().back().scripted;
+      const std::optional<DialogRecord> last = user_->Last();
+      scripted = last && last->scripted;
     }
   }
   events_.Add(FrameEvent{FrameEventKind::UserDialog, L"", pressed, 0, scripted});
@@ -133,7 +134,8 @@ HRESULT FrameDialogs::UserDialog(BSTR systemTag, BSTR userMessage, BSTR* answer)
     std::lock_guard lock(mutex_);
     if (user_ != nullptr) {
       pressed = user_->Answer(*request);
-      scripted = !user_->History().empty() && user_->History().back().scripted;
+      const std::optional<DialogRecord> last = user_->Last();
+      scripted = last && last->scripted;
     } else {
       pressed = request->defaultButton;
       FRAME_LOG_INFO("Dialog \"" << platform::Narrow(request->title) << "\": no user, default \""

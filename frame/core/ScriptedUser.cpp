@@ -54,12 +54,32 @@ std::wstring ScriptedUser::Answer(const DialogRequest& request) {
                                << platform::Narrow(request.defaultButton) << "\" taken");
   }
   history_.push_back(record);
+  if (history_.size() > kHistoryLimit) history_.pop_front();
+  ++asked_;
   return record.answer;
 }
 
 std::vector<DialogRecord> ScriptedUser::History() const {
   std::lock_guard lock(mutex_);
-  return history_;
+  return {history_.begin(), history_.end()};
+}
+
+std::optional<DialogRecord> ScriptedUser::Last() const {
+  std::lock_guard lock(mutex_);
+  if (history_.empty()) return std::nullopt;
+  return history_.back();
+}
+
+std::uint64_t ScriptedUser::Asked() const {
+  std::lock_guard lock(mutex_);
+  return asked_;
+}
+
+std::vector<DialogRecord> ScriptedUser::Since(std::uint64_t mark) const {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t newer = asked_ > mark ? asked_ - mark : 0;
+  const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(newer, history_.size()));
+  return {history_.end() - static_cast<std::ptrdiff_t>(kept), history_.end()};
 }
 
 std::size_t ScriptedUser::PendingScripts() const {

@@ -7,9 +7,17 @@
 // match fits the dialog answers it. A match is "*" (any dialog) or a text
 // contained in the dialog's title or message. A scripted button that the
 // dialog does not offer is not used: the dialog takes its default (logged).
+//
+// A frame runs all day: the user keeps the newest dialogs only (kHistoryLimit)
+// and counts every dialog it answered, so a caller marks the count before an
+// action and reads what was asked since.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +48,16 @@ class ScriptedUser {
   // The button the user presses for this dialog.
   std::wstring Answer(const DialogRequest& request);
 
+  // The newest dialogs answered, oldest first (at most kHistoryLimit).
   std::vector<DialogRecord> History() const;
+  // The newest dialog answered, if any.
+  std::optional<DialogRecord> Last() const;
+  // How many dialogs were answered since the user was made; never reset.
+  std::uint64_t Asked() const;
+  // The dialogs answered after Asked() gave `mark`, as far as they are kept.
+  std::vector<DialogRecord> Since(std::uint64_t mark) const;
+
+  static constexpr std::size_t kHistoryLimit = 64;
   // Script lines not used yet.
   std::size_t PendingScripts() const;
 
@@ -52,7 +69,8 @@ class ScriptedUser {
   };
   mutable std::mutex mutex_;
   std::vector<Line> lines_;
-  std::vector<DialogRecord> history_;
+  std::deque<DialogRecord> history_;
+  std::uint64_t asked_ = 0;
 };
 
 }  // namespace frame

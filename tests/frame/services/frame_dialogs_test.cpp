@@ -168,3 +168,30 @@ TEST_F(FrameDialogsServiceTest, MessageBoxesAreAnsweredByTheScriptedUser) {
   EXPECT_EQ(MessageBoxW(nullptr, L"Text", L"Close the method", MB_YESNO | MB_DEFBUTTON2), IDNO);
   EXPECT_EQ(user_.History().size(), std::size(cases));
 }
+
+// A frame runs all day: the user keeps only the newest dialogs, while its count
+// of dialogs answered and the marks taken from it go on past the kept window.
+TEST_F(FrameDialogsServiceTest, TheUserKeepsTheNewestDialogsAndMarksSeeTheLatest) {
+  container_->Dialogs().SetUser(&user_);
+  EXPECT_FALSE(user_.Last().has_value());
+  const std::size_t limit = frame::ScriptedUser::kHistoryLimit;
+  const std::size_t total = limit + 40;
+  std::uint64_t mark = 0;
+  for (std::size_t i = 0; i < total; ++i) {
+    if (i == total - 3) mark = user_.Asked();
+    Ask(Message(L"buttonsOk", L"buttonOk", L"Dialog " + std::to_wstring(i)));
+  }
+  EXPECT_EQ(user_.Asked(), total);
+  const auto history = user_.History();
+  ASSERT_EQ(history.size(), limit);
+  EXPECT_NE(history.front().request.title.find(L"Dialog 40"), std::wstring::npos);
+  ASSERT_TRUE(user_.Last().has_value());
+  EXPECT_NE(user_.Last()->request.title.find(L"Dialog " + std::to_wstring(total - 1)), std::wstring::npos);
+
+  const auto since = user_.Since(mark);
+  ASSERT_EQ(since.size(), 3u);
+  EXPECT_NE(since.front().request.title.find(L"Dialog " + std::to_wstring(total - 3)), std::wstring::npos);
+  EXPECT_TRUE(user_.Since(user_.Asked()).empty());
+  // A mark older than the kept window sees what is kept.
+  EXPECT_EQ(user_.Since(0).size(), limit);
+}
