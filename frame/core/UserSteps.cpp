@@ -17,6 +17,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/render.h"
 #include "platform/win/clock.h"
+#include "platform/win/paint_hold.h"
 #include "platform/win/quiet.h"
 
 namespace frame {
@@ -424,7 +425,7 @@ bool PickNavigationItem(const UserStep& step, UserStepContext& context, std::str
 // before the clock moves on, so a repeating timer ticks as often as it would,
 // the messages a tick posts are handled before the next tick, and a device
 // that changes with time has changed by then. Nothing timed in between: one
-// step, whatever the length.
+// step, whatever the length. The windows are painted once, at the end.
 bool LetTimePass(const UserStep& step, UserStepContext& context, std::string* error) {
   const long millis = WholeNumber(step.value);
   context.settle();
@@ -439,14 +440,21 @@ bool LetTimePass(const UserStep& step, UserStepContext& context, std::string* er
     return false;
   }
   const Clock::Duration end = start + length;
-  for (;;) {
-    const Clock::Duration now = Clock::Now();
-    if (now >= end) break;
-    const std::optional<Clock::Duration> next = platform::win::NextTimedEvent(now);
-    const Clock::Duration to = next && *next < end ? *next : end;
-    Clock::Advance(to - now);
-    context.settle();
+  {
+    // No one looks at the windows between the ticks: what the ticks change
+    // is painted once, when the wait is over (a chart draws its last state,
+    // not each of the thousands before it).
+    const platform::win::ScopedPaintHold unseen;
+    for (;;) {
+      const Clock::Duration now = Clock::Now();
+      if (now >= end) break;
+      const std::optional<Clock::Duration> next = platform::win::NextTimedEvent(now);
+      const Clock::Duration to = next && *next < end ? *next : end;
+      Clock::Advance(to - now);
+      context.settle();
+    }
   }
+  context.settle();
   return true;
 }
 
