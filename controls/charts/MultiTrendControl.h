@@ -123,6 +123,11 @@ class MultiTrendCore : public HostedChartCore {
   void ReadPair(const xml::Node& element, TrendPairSource& pair);
   bool Included(const xml::Node& element, const wchar_t* attribute);
   void DrawChart();
+  // A timer tick's or a new value's drawing.
+  void UpdateChart();
+  // The value axis's ends around the line's values inside the time window
+  // and the boundary lines near them; none when the line has no value there.
+  std::optional<std::pair<double, double>> ValueAxisAroundTheLine() const;
   void FitViewPort();
   void ButtonClicked(int button);
   void MouseReleased();
