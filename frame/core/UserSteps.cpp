@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "frame/core/AtomicFile.h"
+#include "frame/core/ContainerHost.h"
 #include "frame/core/Frame.h"
 #include "controls/common/ConstituentKinds.h"
 #include "controls/common/InputDriver.h"
@@ -229,6 +230,8 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
       continue;
     }
     const auto before = context.methodWindows ? context.methodWindows() : std::vector<std::pair<int, HWND>>();
+    std::vector<std::wstring> shownBefore;
+    for (const HostedUserInterface& ui : context.frame.UserInterfaces().Hosted()) shownBefore.push_back(ui.invokeId);
     if (p.plainButton) {
       platform::ui::ClickControl(p.target);
     } else {
@@ -242,8 +245,18 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
         if (std::find(before.begin(), before.end(), std::make_pair(functionId, window)) != before.end()) continue;
         context.out << "Method " << functionId << " runs in the method host; the next steps act on its window\n";
         context.window = window;
-        break;
+        return true;
       }
+    }
+    // So does a screen the press opened in a frame window of its own.
+    for (const HostedUserInterface& ui : context.frame.UserInterfaces().Hosted()) {
+      if (ui.window == nullptr ||
+          std::find(shownBefore.begin(), shownBefore.end(), ui.invokeId) != shownBefore.end())
+        continue;
+      context.out << "Function " << ui.functionId << " opened as " << platform::Narrow(ui.invokeId) << " ("
+                  << platform::Narrow(ui.control) << "); the next steps act on its window\n";
+      context.window = ui.window;
+      break;
     }
     return true;
   }
