@@ -200,6 +200,9 @@ void MultiTrendCore::UpdateChart() {
     return;
   }
   SampleValues();
+  // The time window moves on with each value or tick, as each drawing moves it.
+  window_.Follow(times_.Newest(), kWindowWidth, 0);
+  followed_ = true;
   viewer_->UpdateViewPortWhenSeen();
 }
 
@@ -233,16 +236,17 @@ void MultiTrendCore::UpdateSubscriptionValues(const std::wstring& name, const Va
 
 // ---- sampling and drawing -------------------------------------------------------------------------
 
-void MultiTrendCore::SampleValues() {
+bool MultiTrendCore::SampleValues() {
   const double step = dataRate_->Interval() / 100.0;
   const DueSamples due = TakeDueSamples(nextSample_, CurrentChartTime(library_), step, kHistoryLength, false);
-  if (due.count == 0) return;
+  if (due.count == 0) return false;
   // Every history moves with every sample, so that entry i of each belongs
   // to entry i of the times; a value that is empty or no number is a gap.
   times_.AppendRun(due.first, step, due.count);
   for (Line line : {kAlertHigh, kAlertLow, kLimitHigh, kLimitLow, kRangeHigh, kRangeLow, kLine})
     histories_[line]->AppendRun(SampleOf(current_[line]), 0, due.count);
   ++samplesTaken_;
+  return true;
 }
 
 void MultiTrendCore::CreateChart() {
@@ -254,9 +258,12 @@ void MultiTrendCore::CreateChart() {
 }
 
 void MultiTrendCore::DrawChart() {
-  SampleValues();
+  const bool sampled = SampleValues();
   const double last = times_.Newest();
-  window_.Follow(last, kWindowWidth, 0);
+  // The window moves a step per drawing; one whose value or tick moved it
+  // already is not moved again when the drawing is made.
+  if (sampled || !followed_) window_.Follow(last, kWindowWidth, 0);
+  followed_ = false;
 
   const RECT r = platform::ui::WindowRectInParent(OwnWindow());
   const int w = PixelsToTwips(r.Width()), h = PixelsToTwips(r.Height());

@@ -87,7 +87,8 @@ class MultiTrendCore : public HostedChartCore {
   void CreateChart();
   // Takes the samples due since the last one (each drawing runs it first):
   // one per 2.5 s step, at most as many as the histories hold.
-  void SampleValues();
+  // Takes the samples due; true when it took any.
+  bool SampleValues();
 
  protected:
 
@@ -155,6 +156,10 @@ class MultiTrendCore : public HostedChartCore {
   // Counted as they change the drawing: sample runs taken, definitions read.
   std::uint64_t samplesTaken_ = 0, definitionsRead_ = 0;
   std::optional<DrawingInputs> drawn_;  // those of the last drawing (none before)
+  // The time window has followed the samples taken since the last drawing
+  // (a value or tick whose drawing was left to the paint moves it on, as
+  // its drawing would have).
+  bool followed_ = false;
 };
 
 class DTMMultiTrendControl

@@ -475,10 +475,11 @@ TEST_F(MultiTrendTest, WithValuesTheValueAxisFollowsTheLineAndTheLimitsNearIt) {
 }
 
 // While the painting is held (a script lets time pass), a new value is
-// sampled at once but not drawn; the drawing is made when the viewer is next
-// painted, and it is the picture the trend would show had it drawn every
-// value: a twin trend given the same values without the hold draws the same
-// pixels from the same histories.
+// sampled at once and the time axis moves on, but nothing is drawn; the
+// drawing is made when the viewer is next painted, and it is the picture the
+// trend would show had it drawn every value: a twin trend given the same
+// values without the hold draws the same pixels from the same histories and
+// time window.
 TEST_F(MultiTrendTest, WhilePaintingIsHeldValuesAreSampledAndDrawnOnceWhenPainted) {
   DTMMultiTrendControl& held = Bound();
   com::ComPtr<DTMMultiTrendControl> twin = Make<DTMMultiTrendControl>(RECT{0, 0, 738, 484});
@@ -497,8 +498,9 @@ TEST_F(MultiTrendTest, WhilePaintingIsHeldValuesAreSampledAndDrawnOnceWhenPainte
   put(*twin, 40);
   const gfx::XYChart* first = held.LastChart();
   ASSERT_NE(first, nullptr);
-  for (int step = 0; step < 300; ++step) {
-    Advance(std::chrono::seconds(3));
+  // Seventy-five minutes: more than the time axis's hour, which moves on.
+  for (int step = 0; step < 450; ++step) {
+    Advance(std::chrono::seconds(10));
     const double v = 40 + 20 * std::sin(step / 15.0);
     {
       const platform::win::ScopedPaintHold unseen;
@@ -511,6 +513,8 @@ TEST_F(MultiTrendTest, WhilePaintingIsHeldValuesAreSampledAndDrawnOnceWhenPainte
   for (Line line : {MultiTrendCore::kLine, MultiTrendCore::kLimitHigh})
     EXPECT_EQ(held.History(line).Values(), twin->History(line).Values()) << line;
   EXPECT_EQ(held.TimeHistory().Values(), twin->TimeHistory().Values());
+  EXPECT_EQ(held.TimeAxisWindow().start, twin->TimeAxisWindow().start);
+  EXPECT_EQ(held.TimeAxisWindow().end, twin->TimeAxisWindow().end);
   // Painted: the drawing is made, once, and shows what the twin shows.
   const platform::ui::Picture shown = platform::ui::RenderWindow(held.Viewer().m_hWnd);
   EXPECT_GT(shown.Width(), 0);
