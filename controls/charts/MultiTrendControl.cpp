@@ -31,6 +31,9 @@ constexpr double kLargestAxisValue = 1e300;
 // A boundary line within this many axis lengths (of the axis around the
 // value line) above or below it is brought into view.
 constexpr double kBoundaryReach = 1.5;
+// Lines that fill at least this share of the range items' span are drawn on
+// the range items' scale.
+constexpr double kRangeShare = 0.25;
 // The legend's top-left corner in pixels: below the mouse-mode buttons
 // (495 twips high, 33 pixels) and above the plot area (65 pixels down).
 constexpr int kLegendLeft = 100;
@@ -335,11 +338,12 @@ void MultiTrendCore::DrawChart() {
   const bool rangeUsable = std::isfinite(axisLower_) && std::isfinite(axisUpper_) && axisLower_ != axisUpper_ &&
                            std::isfinite(axisUpper_ - axisLower_);
   if (viewer_->MouseUsage() == kMouseUsageDefault) {
-    // The range items bound the value axis until the line has a value to
-    // draw; then the axis follows the line (and the boundary lines near it),
-    // so that a value that moves within a small part of a wide range
-    // (21 degC on -200 ... 850, 0.25 ohm on 0 ... 5000) reads as a line and
-    // not as a flat stroke at the plot area's edge.
+    // The range items bound the value axis, unless the line's values (and
+    // the boundary lines near them) lie outside the range or fill only a
+    // small part of it: then the axis follows them, so that a value that
+    // moves within a sliver of a wide range (21 degC on -200 ... 850,
+    // 0.25 ohm on 0 ... 5000) reads as a line and not as a flat stroke at
+    // the plot area's edge.
     const std::optional<std::pair<double, double>> around = rangeUsable ? ValueAxisAroundTheLine() : std::nullopt;
     if (around) {
       values.SetLinearScale(around->first, around->second, 0, 0);
@@ -412,6 +416,11 @@ std::optional<std::pair<double, double>> MultiTrendCore::ValueAxisAroundTheLine(
     }
   }
   if (widened) std::tie(from, to) = AxisAround(lower, upper);
+  // Where the range items hold all of that and the lines fill a good part
+  // of the range (a quarter or more), the range items bound the axis as
+  // before there were values: the lines read well on it.
+  const bool rangeHolds = axisLower_ < axisUpper_ && lower >= axisLower_ && upper <= axisUpper_;
+  if (rangeHolds && upper - lower >= (axisUpper_ - axisLower_) * kRangeShare) return std::nullopt;
   return std::make_pair(from, to);
 }
 

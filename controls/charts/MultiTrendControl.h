@@ -127,7 +127,8 @@ class MultiTrendCore : public HostedChartCore {
   // A timer tick's or a new value's drawing.
   void UpdateChart();
   // The value axis's ends around the line's values inside the time window
-  // and the boundary lines near them; none when the line has no value there.
+  // and the boundary lines near them; none when the line has no value there
+  // or when they fill a good part of the range items' span.
   std::optional<std::pair<double, double>> ValueAxisAroundTheLine() const;
   void FitViewPort();
   void ButtonClicked(int button);

@@ -415,11 +415,13 @@ TEST_F(MultiTrendTest, AnHourOfChangingValuesStaysInView) {
     EXPECT_GT(chart->DrawnXLabels()[i].left, chart->DrawnXLabels()[i - 1].right);
 }
 
-// Once the line has values, the value axis follows it within the time
-// window, no longer the range items: a sensor at 21 degC on a range of
-// -200 ... 850 reads as a line filling the plot area. Limit lines near the
-// value come into view; limits at the ends of that range would flatten the
-// line and stay out. Values beyond the exponent limit still write exponents.
+// Once the line has values that fill only a sliver of the range items'
+// span (or lie outside it), the value axis follows them within the time
+// window: a sensor at 21 degC on a range of -200 ... 850 reads as a line
+// filling the plot area. Limit lines near the value come into view; limits
+// at the ends of that range would flatten the line and stay out. Values
+// beyond the exponent limit still write exponents. (Lines that fill a good
+// part of the range keep the range's scale: AnHourOfChangingValuesStaysInView.)
 TEST_F(MultiTrendTest, WithValuesTheValueAxisFollowsTheLineAndTheLimitsNearIt) {
   const std::wstring sensor =
       L"<dtmTrend name=\"tv\" lowerRange=\"lo\" upperRange=\"hi\" isLegend=\"true\">"
