@@ -83,7 +83,7 @@ void GaugeCore::LayoutGauge() {
     labelWindow_->MovePixels(kGaugeLabelRect);
     label_->SetAlignment(2);
   }
-  if (viewerWindow_) viewerWindow_->MovePixels(RECT{0, kGaugeLabelRect.bottom + 1, 200, kGaugeLabelRect.bottom + 1 + 145});
+  if (viewerWindow_) viewerWindow_->MovePixels(kGaugeViewerRect);
 }
 
 void GaugeCore::StopGauge() {
@@ -413,8 +413,12 @@ void GaugeCore::DrawMeter() {
   gfx::ChartLibrary library;
   const bool dynamic = kind_ == GaugeKind::Dynamic;
   const gfx::Colour background = library.ShadedColour(90);
+  // The meter fills the viewer (the dynamic gauge's too: a taller meter
+  // would lose its bottom rows under the control's lower edge).
   std::unique_ptr<gfx::MeterChart> meter =
-      library.CreateMeterChart(208, dynamic ? 148 : 145, background, 0, kind_ == GaugeKind::Gauge ? 0 : -1);
+      library.CreateMeterChart(kGaugeViewerRect.right - kGaugeViewerRect.left,
+                               kGaugeViewerRect.bottom - kGaugeViewerRect.top, background, 0,
+                               kind_ == GaugeKind::Gauge ? 0 : -1);
   meter->SetMeterGeometry(104, 117, 85, -90, 90);
   if (!dynamic) {
     meter->SetChartFrame(library.ShadedColour(90), 4, -1, -1, -1);

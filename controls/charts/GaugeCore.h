@@ -37,11 +37,13 @@ namespace controls {
 enum class GaugeKind { Gauge, Angular, Dynamic };
 
 // The layout of every gauge: the control's size in twips, the caption label
-// and the chart viewer in pixels.
+// and the chart viewer in pixels. The viewer spans the control's whole width
+// below the label, and the meter is drawn at the viewer's size, so that no
+// part of it is cut off at the right or at the bottom.
 inline constexpr int kGaugeWidthTwips = 3113;
 inline constexpr int kGaugeHeightTwips = 2458;
 inline constexpr RECT kGaugeLabelRect{0, 0, 208, 18};
-inline constexpr RECT kGaugeViewerRect{0, 19, 200, 164};
+inline constexpr RECT kGaugeViewerRect{0, 19, 208, 164};
 
 class GaugeCore : public ChartItemCore {
  public:

@@ -1,7 +1,11 @@
 #include "controls/charts/MultiTrendControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "controls/common/ErrorTrap.h"
 #include "controls/library/ControlClasses.h"
@@ -22,6 +26,14 @@ constexpr ChartButtonPlaces kMultiTrendButtons{
 constexpr unsigned kMultiTrendTimer = 250;
 constexpr double kWindowWidth = 3600;  // seconds on the time axis
 constexpr double kAxisLimit = 99999;   // beyond it the value axis writes exponents
+// Values beyond it leave the scale to the chart layer, which clamps them.
+constexpr double kLargestAxisValue = 1e300;
+// A boundary line within this many axis lengths (of the axis around the
+// value line) above or below it is brought into view.
+constexpr double kBoundaryReach = 1.5;
+// Lines that fill at least this share of the range items' span are drawn on
+// the range items' scale.
+constexpr double kRangeShare = 0.25;
 // The legend's top-left corner in pixels: below the mouse-mode buttons
 // (495 twips high, 33 pixels) and above the plot area (65 pixels down).
 constexpr int kLegendLeft = 100;
@@ -45,6 +57,29 @@ xml::Node ChildNamed(const xml::Node& node, const wchar_t* name) {
 
 bool Outside(double v) { return v > kAxisLimit || v < -kAxisLimit; }
 
+// A value axis around the values from `lower` to `upper`: a tenth of their
+// span more on either side (a flat line: a twentieth of its value, or 1 at
+// zero), the ends rounded outwards to a step of 1, 2 or 5 times a power of
+// ten, so that the line stands inside the plot area and not on its edge.
+std::pair<double, double> AxisAround(double lower, double upper) {
+  const double span = upper - lower;
+  const double margin = span > 0 ? span * 0.1 : (lower != 0 ? std::fabs(lower) * 0.05 : 1);
+  double from = lower - margin, to = upper + margin;
+  if (!std::isfinite(from) || !std::isfinite(to) || !(to > from)) return {lower, upper};
+  const double raw = (to - from) / 5;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  const double fraction = raw / power;
+  const double step = (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10) * power;
+  if (step > 0 && std::isfinite(step)) {
+    const double roundedFrom = std::floor(from / step) * step, roundedTo = std::ceil(to / step) * step;
+    if (std::isfinite(roundedFrom) && std::isfinite(roundedTo)) {
+      from = roundedFrom;
+      to = roundedTo;
+    }
+  }
+  return {from, to};
+}
+
 }  // namespace
 
 MultiTrendCore::MultiTrendCore() : HostedChartCore(L"DtmDynamicTrend") {
@@ -66,7 +101,7 @@ void MultiTrendCore::StartTrend() {
   buttons_ = &frame_->Buttons();
   chartUpdate_ = std::make_unique<ControlTimer>(own);
   chartUpdate_->SetInterval(kMultiTrendTimer);
-  chartUpdate_->Timer = [this] { viewer_->UpdateViewPort(true, false); };
+  chartUpdate_->Timer = [this] { UpdateChart(); };
   dataRate_ = std::make_unique<ControlTimer>(own);
   dataRate_->SetInterval(kMultiTrendTimer);
   PutBackColor(static_cast<LONG>(GetContainerBackColor()));
@@ -156,7 +191,22 @@ void MultiTrendCore::ReadTrendNode() {
 void MultiTrendCore::PutItemValue(const Variant& value) {
   current_[kLine] = value;
   dataRate_->SetEnabled(true);
-  viewer_->UpdateViewPort(true, false);
+  UpdateChart();
+}
+
+void MultiTrendCore::UpdateChart() {
+  // Once a chart is shown, the samples due are taken now, with the values
+  // of this moment, and the drawing is left to the viewer: at once, or,
+  // while painting is held, when it is next painted.
+  if (lastChart_ == nullptr) {
+    viewer_->UpdateViewPort(true, false);
+    return;
+  }
+  SampleValues();
+  // The time window moves on with each value or tick, as each drawing moves it.
+  window_.Follow(times_.Newest(), kWindowWidth, 0);
+  followed_ = true;
+  viewer_->UpdateViewPortWhenSeen();
 }
 
 // ---- subscription ----------------------------------------------------------------------------------
@@ -189,16 +239,17 @@ void MultiTrendCore::UpdateSubscriptionValues(const std::wstring& name, const Va
 
 // ---- sampling and drawing -------------------------------------------------------------------------
 
-void MultiTrendCore::SampleValues() {
+bool MultiTrendCore::SampleValues() {
   const double step = dataRate_->Interval() / 100.0;
   const DueSamples due = TakeDueSamples(nextSample_, CurrentChartTime(library_), step, kHistoryLength, false);
-  if (due.count == 0) return;
+  if (due.count == 0) return false;
   // Every history moves with every sample, so that entry i of each belongs
   // to entry i of the times; a value that is empty or no number is a gap.
   times_.AppendRun(due.first, step, due.count);
   for (Line line : {kAlertHigh, kAlertLow, kLimitHigh, kLimitLow, kRangeHigh, kRangeLow, kLine})
     histories_[line]->AppendRun(SampleOf(current_[line]), 0, due.count);
   ++samplesTaken_;
+  return true;
 }
 
 void MultiTrendCore::CreateChart() {
@@ -210,9 +261,12 @@ void MultiTrendCore::CreateChart() {
 }
 
 void MultiTrendCore::DrawChart() {
-  SampleValues();
+  const bool sampled = SampleValues();
   const double last = times_.Newest();
-  window_.Follow(last, kWindowWidth, 0);
+  // The window moves a step per drawing; one whose value or tick moved it
+  // already is not moved again when the drawing is made.
+  if (sampled || !followed_) window_.Follow(last, kWindowWidth, 0);
+  followed_ = false;
 
   const RECT r = platform::ui::WindowRectInParent(OwnWindow());
   const int w = PixelsToTwips(r.Width()), h = PixelsToTwips(r.Height());
@@ -284,7 +338,18 @@ void MultiTrendCore::DrawChart() {
   const bool rangeUsable = std::isfinite(axisLower_) && std::isfinite(axisUpper_) && axisLower_ != axisUpper_ &&
                            std::isfinite(axisUpper_ - axisLower_);
   if (viewer_->MouseUsage() == kMouseUsageDefault) {
-    if (rangeUsable) values.SetLinearScale(axisLower_, axisUpper_, (axisUpper_ - axisLower_) / 10, 0);
+    // The range items bound the value axis, unless the line's values (and
+    // the boundary lines near them) lie outside the range or fill only a
+    // small part of it: then the axis follows them, so that a value that
+    // moves within a sliver of a wide range (21 degC on -200 ... 850,
+    // 0.25 ohm on 0 ... 5000) reads as a line and not as a flat stroke at
+    // the plot area's edge.
+    const std::optional<std::pair<double, double>> around = rangeUsable ? ValueAxisAroundTheLine() : std::nullopt;
+    if (around) {
+      values.SetLinearScale(around->first, around->second, 0, 0);
+    } else if (rangeUsable) {
+      values.SetLinearScale(axisLower_, axisUpper_, (axisUpper_ - axisLower_) / 10, 0);
+    }
     if (captureFull) {
       chart->LayoutChart();
       fullLower_ = values.GetAxisMinimum();
@@ -311,6 +376,52 @@ void MultiTrendCore::DrawChart() {
   inputs.fullLower = fullLower_;
   inputs.fullUpper = fullUpper_;
   drawn_ = std::move(inputs);
+}
+
+std::optional<std::pair<double, double>> MultiTrendCore::ValueAxisAroundTheLine() const {
+  const std::vector<double>& times = times_.Values();
+  // The lowest and highest value a history holds inside the time window.
+  auto extent = [&](Line line) -> std::optional<std::pair<double, double>> {
+    const std::vector<double>& values = histories_[line]->Values();
+    std::optional<std::pair<double, double>> found;
+    for (std::size_t i = 0; i < values.size() && i < times.size(); ++i) {
+      const double v = values[i];
+      if (times[i] == gfx::kNoValue || times[i] < window_.start || !std::isfinite(v) || v == gfx::kNoValue) continue;
+      if (v > kLargestAxisValue || v < -kLargestAxisValue) continue;
+      found = found ? std::make_pair(std::min(found->first, v), std::max(found->second, v)) : std::make_pair(v, v);
+    }
+    return found;
+  };
+  const std::optional<std::pair<double, double>> line = extent(kLine);
+  if (!line) return std::nullopt;
+  auto [from, to] = AxisAround(line->first, line->second);
+  // A boundary line near the value comes into view, so that the value is
+  // seen against a limit it approaches; one far from it (a limit at the end
+  // of the sensor's range) would flatten the line and stays out.
+  const double reach = (to - from) * kBoundaryReach;
+  double lower = line->first, upper = line->second;
+  const struct {
+    const TrendPairSource& pair;
+    Line high, low;
+  } pairs[] = {{range_, kRangeHigh, kRangeLow}, {limit_, kLimitHigh, kLimitLow}, {alert_, kAlertHigh, kAlertLow}};
+  bool widened = false;
+  for (const auto& [pair, high, low] : pairs) {
+    for (const auto& [name, boundary] : {std::make_pair(&pair.itemNameHigh, high), std::make_pair(&pair.itemNameLow, low)}) {
+      if (name->empty()) continue;
+      const std::optional<std::pair<double, double>> b = extent(boundary);
+      if (!b || b->first < from - reach || b->second > to + reach) continue;
+      lower = std::min(lower, b->first);
+      upper = std::max(upper, b->second);
+      widened = true;
+    }
+  }
+  if (widened) std::tie(from, to) = AxisAround(lower, upper);
+  // Where the range items hold all of that and the lines fill a good part
+  // of the range (a quarter or more), the range items bound the axis as
+  // before there were values: the lines read well on it.
+  const bool rangeHolds = axisLower_ < axisUpper_ && lower >= axisLower_ && upper <= axisUpper_;
+  if (rangeHolds && upper - lower >= (axisUpper_ - axisLower_) * kRangeShare) return std::nullopt;
+  return std::make_pair(from, to);
 }
 
 // ---- buttons, mouse and view port -----------------------------------------------------------------

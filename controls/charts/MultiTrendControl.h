@@ -87,7 +87,8 @@ class MultiTrendCore : public HostedChartCore {
   void CreateChart();
   // Takes the samples due since the last one (each drawing runs it first):
   // one per 2.5 s step, at most as many as the histories hold.
-  void SampleValues();
+  // Takes the samples due; true when it took any.
+  bool SampleValues();
 
  protected:
 
@@ -123,6 +124,12 @@ class MultiTrendCore : public HostedChartCore {
   void ReadPair(const xml::Node& element, TrendPairSource& pair);
   bool Included(const xml::Node& element, const wchar_t* attribute);
   void DrawChart();
+  // A timer tick's or a new value's drawing.
+  void UpdateChart();
+  // The value axis's ends around the line's values inside the time window
+  // and the boundary lines near them; none when the line has no value there
+  // or when they fill a good part of the range items' span.
+  std::optional<std::pair<double, double>> ValueAxisAroundTheLine() const;
   void FitViewPort();
   void ButtonClicked(int button);
   void MouseReleased();
@@ -150,6 +157,10 @@ class MultiTrendCore : public HostedChartCore {
   // Counted as they change the drawing: sample runs taken, definitions read.
   std::uint64_t samplesTaken_ = 0, definitionsRead_ = 0;
   std::optional<DrawingInputs> drawn_;  // those of the last drawing (none before)
+  // The time window has followed the samples taken since the last drawing
+  // (a value or tick whose drawing was left to the paint moves it on, as
+  // its drawing would have).
+  bool followed_ = false;
 };
 
 class DTMMultiTrendControl

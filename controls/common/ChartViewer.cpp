@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/win/paint_hold.h"
+
 namespace controls {
 namespace {
 
@@ -92,7 +94,22 @@ void ChartViewerField::UpdateViewPort(bool needUpdateChart, bool needUpdateImage
   if (ViewPortChanged) ViewPortChanged(needUpdateChart, needUpdateImageMap);
 }
 
+void ChartViewerField::UpdateViewPortWhenSeen() {
+  if (!platform::win::PaintsHeld()) {
+    updatePending_ = false;
+    UpdateViewPort(true, false);
+    return;
+  }
+  updatePending_ = true;
+  Repaint();
+}
+
 void ChartViewerField::Paint(CDC& dc, const RECT& client) {
+  // A drawing left for the paint is made now, before its picture is shown.
+  if (updatePending_) {
+    updatePending_ = false;
+    UpdateViewPort(true, false);
+  }
   // Behind the picture the viewer shows what lies behind it.
   if (picture_ == nullptr || picture_->Width() <= 0 || picture_->Height() <= 0) return;
   const std::vector<std::uint32_t>& pixels = picture_->Pixels();

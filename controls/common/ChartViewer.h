@@ -64,6 +64,12 @@ class ChartViewerField : public Constituent {
   void SetViewPortHeight(double v);
   // Raises ViewPortChanged(needUpdateChart, needUpdateImageMap).
   void UpdateViewPort(bool needUpdateChart, bool needUpdateImageMap);
+  // UpdateViewPort(true, false) at once; while the painting of the thread's
+  // windows is held (platform/win/paint_hold.h), when the viewer is next
+  // painted instead, once however often it was asked meanwhile: a chart
+  // that no one sees is not drawn.
+  void UpdateViewPortWhenSeen();
+  bool UpdatePending() const { return updatePending_; }
   std::function<void(bool needUpdateChart, bool needUpdateImageMap)> ViewPortChanged;
 
   std::wstring WindowText() const override { return L""; }
@@ -89,6 +95,7 @@ class ChartViewerField : public Constituent {
   long scrollDirection_ = kDirectionHorizontal;
   double left_ = 0, top_ = 0, width_ = 1, height_ = 1;
   POINT downAt_;
+  bool updatePending_ = false;
 };
 
 }  // namespace controls

@@ -49,6 +49,11 @@ std::vector<std::uint32_t> StraightPixels(cairo_surface_t* surface) {
         pixels.push_back(0);
         continue;
       }
+      // An opaque pixel is the same premultiplied or not (most of a chart's).
+      if (a == 0xFF) {
+        pixels.push_back(p);
+        continue;
+      }
       auto channel = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
       pixels.push_back((a << 24) | (channel((p >> 16) & 0xFF) << 16) | (channel((p >> 8) & 0xFF) << 8) |
                        channel(p & 0xFF));

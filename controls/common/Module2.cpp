@@ -17,11 +17,12 @@ std::shared_ptr<const StdPicture> PictureFromBytes(const Variant& bytes) {
   if (upper < lower) return nullptr;
   void* data = nullptr;
   if (FAILED(SafeArrayAccessData(array, &data)) || data == nullptr) return nullptr;
-  // A copy of the bytes lives as long as the decoding reads them.
+  // Decoded where they lie: the array is held (locked) while it is read.
   const auto* first = static_cast<const std::uint8_t*>(data);
-  const std::vector<std::uint8_t> copy(first, first + (static_cast<std::size_t>(upper) - static_cast<std::size_t>(lower) + 1));
+  std::shared_ptr<const StdPicture> picture = DecodePngPicture(
+      std::span<const std::uint8_t>(first, static_cast<std::size_t>(upper) - static_cast<std::size_t>(lower) + 1));
   SafeArrayUnaccessData(array);
-  return DecodePngPicture(copy);
+  return picture;
 }
 
 Variant BytesToArray(const std::vector<std::uint8_t>& bytes) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "frame/core/AtomicFile.h"
+#include "frame/core/ContainerHost.h"
 #include "frame/core/Frame.h"
 #include "controls/common/ConstituentKinds.h"
 #include "controls/common/InputDriver.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/render.h"
 #include "platform/win/clock.h"
+#include "platform/win/paint_hold.h"
 #include "platform/win/quiet.h"
 
 namespace frame {
@@ -228,6 +230,8 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
       continue;
     }
     const auto before = context.methodWindows ? context.methodWindows() : std::vector<std::pair<int, HWND>>();
+    std::vector<std::wstring> shownBefore;
+    for (const HostedUserInterface& ui : context.frame.UserInterfaces().Hosted()) shownBefore.push_back(ui.invokeId);
     if (p.plainButton) {
       platform::ui::ClickControl(p.target);
     } else {
@@ -241,8 +245,18 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
         if (std::find(before.begin(), before.end(), std::make_pair(functionId, window)) != before.end()) continue;
         context.out << "Method " << functionId << " runs in the method host; the next steps act on its window\n";
         context.window = window;
-        break;
+        return true;
       }
+    }
+    // So does a screen the press opened in a frame window of its own.
+    for (const HostedUserInterface& ui : context.frame.UserInterfaces().Hosted()) {
+      if (ui.window == nullptr ||
+          std::find(shownBefore.begin(), shownBefore.end(), ui.invokeId) != shownBefore.end())
+        continue;
+      context.out << "Function " << ui.functionId << " opened as " << platform::Narrow(ui.invokeId) << " ("
+                  << platform::Narrow(ui.control) << "); the next steps act on its window\n";
+      context.window = ui.window;
+      break;
     }
     return true;
   }
@@ -424,7 +438,7 @@ bool PickNavigationItem(const UserStep& step, UserStepContext& context, std::str
 // before the clock moves on, so a repeating timer ticks as often as it would,
 // the messages a tick posts are handled before the next tick, and a device
 // that changes with time has changed by then. Nothing timed in between: one
-// step, whatever the length.
+// step, whatever the length. The windows are painted once, at the end.
 bool LetTimePass(const UserStep& step, UserStepContext& context, std::string* error) {
   const long millis = WholeNumber(step.value);
   context.settle();
@@ -439,14 +453,21 @@ bool LetTimePass(const UserStep& step, UserStepContext& context, std::string* er
     return false;
   }
   const Clock::Duration end = start + length;
-  for (;;) {
-    const Clock::Duration now = Clock::Now();
-    if (now >= end) break;
-    const std::optional<Clock::Duration> next = platform::win::NextTimedEvent(now);
-    const Clock::Duration to = next && *next < end ? *next : end;
-    Clock::Advance(to - now);
-    context.settle();
+  {
+    // No one looks at the windows between the ticks: what the ticks change
+    // is painted once, when the wait is over (a chart draws its last state,
+    // not each of the thousands before it).
+    const platform::win::ScopedPaintHold unseen;
+    for (;;) {
+      const Clock::Duration now = Clock::Now();
+      if (now >= end) break;
+      const std::optional<Clock::Duration> next = platform::win::NextTimedEvent(now);
+      const Clock::Duration to = next && *next < end ? *next : end;
+      Clock::Advance(to - now);
+      context.settle();
+    }
   }
+  context.settle();
   return true;
 }
 

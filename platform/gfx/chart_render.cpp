@@ -247,7 +247,20 @@ void ChartPainter::Render(Chart& chart, cairo_surface_t* surface) {
 std::vector<std::uint8_t> Chart::RenderChartImage(int format) {
   if (format != kImageFormatPng) throw ChartError("image format " + std::to_string(format) + " is not written");
   LayoutChart();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+  // Drawn into pixels this thread keeps from one picture to the next (a
+  // gauge draws a new one for every value), cleared as a new surface is;
+  // large pictures and sizes whose rows cairo pads get a surface of their own.
+  constexpr long long kLargestKept = 1 << 20;  // pixels
+  thread_local std::vector<std::uint32_t> kept;
+  cairo_surface_t* surface = nullptr;
+  if (width_ > 0 && height_ > 0 && static_cast<long long>(width_) * height_ <= kLargestKept &&
+      cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width_) == width_ * 4) {
+    kept.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(kept.data()), CAIRO_FORMAT_ARGB32,
+                                                  width_, height_, width_ * 4);
+  } else {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+  }
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     throw ChartError("no picture of that size");

@@ -7,6 +7,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/window_record.h"
+#include "platform/win/paint_hold.h"
 
 namespace platform::ui {
 namespace {
@@ -625,7 +626,8 @@ BOOL UpdateWindow(HWND hwnd) {
   // As on the desktop, a window none of which can be seen (hidden, or
   // outside its parent's client area, as the alert boxes of a page
   // scrolled past them) is not painted: it stays invalid until it can be.
-  if (record->invalid && CanBeSeen(*record)) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  // Nor while painting is held (paint_hold.h): the pump paints it after.
+  if (record->invalid && CanBeSeen(*record) && !platform::win::PaintsHeld()) SendMessageW(hwnd, WM_PAINT, 0, 0);
   return TRUE;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/log.h"
 #include "platform/win/detail/kernel.h"
+#include "platform/win/paint_hold.h"
 #include "platform/win/quiet.h"
 
 using platform::Clock;
@@ -25,6 +26,9 @@ using platform::win::detail::WindowRecord;
 namespace {
 
 HWND const kThreadMessagesOnly = reinterpret_cast<HWND>(std::intptr_t{-1});
+
+// The paint holds in place on this thread (paint_hold.h).
+thread_local int paintHolds = 0;
 
 struct Filter {
   HWND hwnd;
@@ -45,6 +49,7 @@ const Filter kEveryMessage{nullptr, 0, 0};
 // Lock held: the window of this thread marked for painting that matches.
 std::shared_ptr<WindowRecord> PaintCandidate(DWORD threadId, const Filter& filter) {
   if (!filter.Range(WM_PAINT)) return nullptr;
+  if (paintHolds > 0 && threadId == GetCurrentThreadId()) return nullptr;
   for (auto& [id, window] : K().windows) {
     if (window->threadId == threadId && window->needsPaint && filter.Window(window->hwnd)) return window;
   }
@@ -613,5 +618,11 @@ bool PumpPendingMessages() {
   }
   return true;
 }
+
+bool PaintsHeld() { return paintHolds > 0; }
+
+ScopedPaintHold::ScopedPaintHold() { ++paintHolds; }
+
+ScopedPaintHold::~ScopedPaintHold() { --paintHolds; }
 
 }  // namespace platform::win

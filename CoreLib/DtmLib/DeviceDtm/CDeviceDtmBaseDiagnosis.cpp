@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string>
 
@@ -69,6 +70,14 @@ std::wstring CompareText(const ItemValue& value, DataItemType type) {
   return type == DataItemType_Float ? FloatCompareText(value) : TrimString(ValueText(value));
 }
 
+// A stored value the download can write: read without failure, and for a
+// number not empty or blank.
+bool HoldsValue(const ItemValueResult& value, DataItemType type) {
+  if (IsFailedStatus(value.GetStatus()) || value.Value().vt == VT_EMPTY || value.Value().vt == VT_NULL) return false;
+  const bool text = type == DataItemType_String || type == DataItemType_PackedAscii;
+  return text || !TrimString(ValueText(value)).empty();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -91,6 +100,28 @@ void CDeviceDtmBase::WaitForOnlineConnection(const char* resetText) {
 // ---------------------------------------------------------------------------
 // IDtmOnlineDiagnosis
 // ---------------------------------------------------------------------------
+
+// The items the online compare reads: those of the upload section that a
+// download writes (the download section's; of them, those the project holds
+// a value for, see Compare). What is uploaded and never
+// downloaded - block tags, the device's identity and make-up, counters - is
+// the device's own and no part of the project's data set to differ from:
+// a download followed by a compare finds the device equal. A configuration
+// without a download section compares every uploaded item.
+namespace {
+ItemCollection ComparedItems(const DtmConfigurationHelper& configuration) {
+  const ItemCollection uploaded = configuration.GetUploadItems();
+  const ConfigurationElementList* download = configuration.GetDownloadSection();
+  if (download == nullptr) return uploaded;
+  std::set<std::wstring> written;
+  for (const ConfigurationElementDefinition* element : *download)
+    if (element != nullptr) written.insert(element->GetName());
+  ItemCollection compared;
+  for (const Item& item : uploaded)
+    if (written.contains(item.GetName())) compared.Add(item);
+  return compared;
+}
+}  // namespace
 
 HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
   BlockEntryLog trace("IDtmOnlineDiagnosis::Compare");
@@ -127,7 +158,7 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
       {
         std::shared_lock lock(_DataSourceLock);
         if (_OnlineDataSource) _OnlineDataSource->ExpireAllCache();
-        const ItemCollection names = _ConfigurationHelper.GetUploadItems();
+        const ItemCollection names = ComparedItems(_ConfigurationHelper);
         if (_OffLineDataStore && !names.empty()) _OffLineDataStore->Read(names, stored);
       }
       bool equal = true;
@@ -140,6 +171,13 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
         }
         if (definition->GetStorageType() != DataItemStorageType_Static) {
           DTM_LOG_ERROR("IDtmOnlineDiagnosis::Compare StorageType Not Static");
+          continue;
+        }
+        // A value the project does not hold (none, or a blank text for a
+        // number) is not downloaded either: the device's is the only one
+        // there is.
+        if (!HoldsValue(storedValue, definition->GetDataType())) {
+          DTM_LOG_DEBUG("IDtmOnlineDiagnosis::Compare no stored value for ItemName = " << Narrow(name));
           continue;
         }
         ItemValueResult deviceValue;

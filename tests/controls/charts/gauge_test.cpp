@@ -246,7 +246,7 @@ TEST_F(GaugeTest, DynamicGaugeWidensAndNarrowsItsScale) {
     ASSERT_NE(meter, nullptr);
     EXPECT_NEAR(meter->ScaleLower(), c.lower, 1e-9) << c.values.back();
     EXPECT_NEAR(meter->ScaleUpper(), c.upper, 1e-9) << c.values.back();
-    EXPECT_EQ(meter->Height(), 148);
+    EXPECT_EQ(meter->Height(), 145);  // the viewer's height: all of it is shown
     EXPECT_EQ(meter->Pointers()[0].colour, 0u);
     EXPECT_EQ(meter->LabelStyle().font, L"bold");
     // Only the two ends of the scale are labelled.

@@ -5,6 +5,7 @@
 
 #include "controls/common/Module2.h"
 #include "platform/com/safearray.h"
+#include "platform/ui/render.h"
 #include "tests/controls/charts/gauge_fixture.h"
 #include "tests/controls/host/logger_capture.h"
 
@@ -153,7 +154,7 @@ TEST_F(GaugeTest, LayoutCaptionAndTooltip) {
   EXPECT_EQ(own.Width(), 208);
   EXPECT_EQ(own.Height(), 164);
   EXPECT_EQ(platform::ui::WindowRectInParent(gauge->CaptionLabel()->m_hWnd), (RECT{0, 0, 208, 18}));
-  EXPECT_EQ(platform::ui::WindowRectInParent(gauge->Viewer()->m_hWnd), (RECT{0, 19, 200, 164}));
+  EXPECT_EQ(platform::ui::WindowRectInParent(gauge->Viewer()->m_hWnd), (RECT{0, 19, 208, 164}));
   dtm_->strings[L"PV_HELP"] = L"The primary value";
   gauge->putref_IDTMDataControl_DataItemDef(
       NodeOf(L"<dataItem name=\"pv\" description=\"PV_HELP\" unit=\"degC\"/>").get());
@@ -168,6 +169,48 @@ TEST_F(GaugeTest, LayoutCaptionAndTooltip) {
   EXPECT_EQ(window->DelayTime(controls::TTDT_INITIAL), 500);
   ASSERT_EQ(window->Tools().size(), 2u);
   EXPECT_EQ(window->Tools()[0].owner, gauge->Viewer()->m_hWnd);
+}
+
+// Each kind of gauge draws its meter at the size of its viewer, and the
+// control shows all of it: the meter's right and bottom edges are on screen,
+// not cut off by a viewer narrower or lower than the picture.
+template <class T>
+void ExpectWholeMeterShown(T* gauge, const char* kind) {
+  SCOPED_TRACE(kind);
+  const auto& picture = gauge->Viewer()->Picture();
+  ASSERT_NE(picture, nullptr);
+  const RECT viewer = platform::ui::WindowRectInParent(gauge->Viewer()->m_hWnd);
+  EXPECT_EQ(picture->Width(), viewer.Width());
+  EXPECT_EQ(picture->Height(), viewer.Height());
+  const platform::ui::Picture shown = platform::ui::RenderWindow(gauge->hWnd());
+  ASSERT_GE(shown.Width(), viewer.right);
+  ASSERT_GE(shown.Height(), viewer.bottom);
+  // The last column and the last row of the meter, as the window shows them.
+  for (int y = 0; y < picture->Height(); y += 4) {
+    const int x = picture->Width() - 1;
+    EXPECT_EQ(shown.Pixel(viewer.left + x, viewer.top + y), picture->Pixel(x, y) & 0xFFFFFF) << x << "," << y;
+  }
+  for (int x = 0; x < picture->Width(); x += 4) {
+    const int y = picture->Height() - 1;
+    EXPECT_EQ(shown.Pixel(viewer.left + x, viewer.top + y), picture->Pixel(x, y) & 0xFFFFFF) << x << "," << y;
+  }
+}
+
+TEST_F(GaugeTest, EveryKindOfGaugeShowsItsWholeMeter) {
+  auto gauge = Bound<DTMDataGuageControl>(GaugeDefinition(L"low_limit", {L"z1"}));
+  Send(gauge.get(), L"lo", L"0");
+  Send(gauge.get(), L"hi", L"100");
+  Send(gauge.get(), L"z1", L"90");
+  Send(gauge.get(), L"pv", L"42");
+  ExpectWholeMeterShown(gauge.get(), "gauge");
+  auto angular = Bound<DTMDataAngularGuage>(GaugeDefinition(L"high_limit", {L"z1"}));
+  Send(angular.get(), L"lo", L"0");
+  Send(angular.get(), L"hi", L"100");
+  Send(angular.get(), L"pv", L"42");
+  ExpectWholeMeterShown(angular.get(), "angular");
+  auto dynamic = Bound<DTMDynamicGuageControl>(L"");
+  Send(dynamic.get(), L"pv", L"42");
+  ExpectWholeMeterShown(dynamic.get(), "dynamic");
 }
 
 // Image bytes as a one-dimensional array with the given lower bound.

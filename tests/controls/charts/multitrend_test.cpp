@@ -5,6 +5,7 @@
 // stepped by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -14,7 +15,9 @@
 #include "controls/charts/MultiTrendControl.h"
 #include "controls/common/InputDriver.h"
 #include "platform/log.h"
+#include "platform/ui/render.h"
 #include "platform/win/clock.h"
+#include "platform/win/paint_hold.h"
 #include "tests/controls/charts/gauge_fixture.h"
 
 namespace gauge_test {
@@ -171,8 +174,13 @@ TEST_F(MultiTrendTest, RangeItemsSetTheValueAxisAndLargeEndsWriteExponents) {
     double lo, hi;
     std::wstring format;
   };
+  // Before there is a value to draw, the range items bound the value axis.
   for (const Row& row : {Row{0, 150000, L"{value|e5}"}, Row{-5, 50, L""}, Row{-200000, 0, L"{value|e5}"}}) {
-    Feed(com::Variant::R8(1), row.lo, row.hi);
+    com::Variant low = com::Variant::R8(row.lo), high = com::Variant::R8(row.hi);
+    trend_->UpdateSubscriptionValues(com::Bstr(L"lo").get(), low.raw());
+    trend_->UpdateSubscriptionValues(com::Bstr(L"hi").get(), high.raw());
+    trend_->CreateChart();
+    ASSERT_NE(trend_->LastChart(), nullptr);
     const gfx::Axis& axis = const_cast<gfx::XYChart*>(trend_->LastChart())->YAxis();
     EXPECT_EQ(axis.LabelFormat(), row.format) << row.hi;
     EXPECT_DOUBLE_EQ(axis.GetAxisMinimum(), row.lo);
@@ -405,6 +413,121 @@ TEST_F(MultiTrendTest, AnHourOfChangingValuesStaysInView) {
       .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   for (std::size_t i = 1; i < chart->DrawnXLabels().size(); ++i)
     EXPECT_GT(chart->DrawnXLabels()[i].left, chart->DrawnXLabels()[i - 1].right);
+}
+
+// Once the line has values that fill only a sliver of the range items'
+// span (or lie outside it), the value axis follows them within the time
+// window: a sensor at 21 degC on a range of -200 ... 850 reads as a line
+// filling the plot area. Limit lines near the value come into view; limits
+// at the ends of that range would flatten the line and stay out. Values
+// beyond the exponent limit still write exponents. (Lines that fill a good
+// part of the range keep the range's scale: AnHourOfChangingValuesStaysInView.)
+TEST_F(MultiTrendTest, WithValuesTheValueAxisFollowsTheLineAndTheLimitsNearIt) {
+  const std::wstring sensor =
+      L"<dtmTrend name=\"tv\" lowerRange=\"lo\" upperRange=\"hi\" isLegend=\"true\">"
+      L"<trendSource color=\"0000C0\" label=\"Sensor 1\" itemName=\"tv\"/>"
+      L"<limitSource color=\"E00000\" label=\"Limits\" itemNameHi=\"l_hi\" itemNameLow=\"l_lo\"/></dtmTrend>";
+  struct Row {
+    const char* what;
+    double rangeLow, rangeHigh, limitLow, limitHigh, value, swing;
+    bool limitsInView, exponents;
+  };
+  const Row rows[] = {
+      {"sensor at room temperature, limits at the range's ends", -200, 850, -200, 850, 21.53, 0.3, false, false},
+      {"sensor near its limits", -200, 850, 20.5, 23, 21, 0.6, true, false},
+      {"resistance far below its trigger", 0, 5000, 0, 5000, 0.25, 0.01, false, false},
+      {"resistance between baseline and trigger", 0, 5000, 0.2, 0.3, 0.25, 0.01, true, false},
+      {"a flat line at zero", -10, 10, 0, 0, 0, 0, true, false},
+      {"values beyond the exponent limit", 0, 10, 150000, 300000, 200000, 1000, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Bound(sensor);
+    for (int step = 0; step < 120; ++step) {
+      Advance(std::chrono::seconds(5));
+      com::Variant low = com::Variant::R8(row.rangeLow), high = com::Variant::R8(row.rangeHigh);
+      trend_->UpdateSubscriptionValues(com::Bstr(L"lo").get(), low.raw());
+      trend_->UpdateSubscriptionValues(com::Bstr(L"hi").get(), high.raw());
+      com::Variant limitHigh = com::Variant::R8(row.limitHigh), limitLow = com::Variant::R8(row.limitLow);
+      trend_->put_LimitHighValue(limitHigh.raw());
+      trend_->put_LimitLowValue(limitLow.raw());
+      com::Variant value = com::Variant::R8(row.value + row.swing * std::sin(step / 10.0));
+      ASSERT_EQ(trend_->put_ItemValue(value.raw()), S_OK);
+    }
+    auto* chart = const_cast<gfx::XYChart*>(trend_->LastChart());
+    ASSERT_NE(chart, nullptr);
+    const gfx::Axis& axis = chart->YAxis();
+    const double lowest = row.value - row.swing, highest = row.value + row.swing;
+    // Every value of the line in view, off the plot area's edges.
+    EXPECT_LT(axis.GetAxisMinimum(), lowest);
+    EXPECT_GT(axis.GetAxisMaximum(), highest);
+    const double span = axis.GetAxisMaximum() - axis.GetAxisMinimum();
+    if (row.limitsInView) {
+      EXPECT_LE(axis.GetAxisMinimum(), row.limitLow);
+      EXPECT_GE(axis.GetAxisMaximum(), row.limitHigh);
+    } else {
+      // The line fills a good part of the axis, not a sliver of the range.
+      EXPECT_GT((highest - lowest) / span, 0.1) << span;
+      EXPECT_GT(axis.GetAxisMinimum(), row.limitLow);
+      EXPECT_LT(axis.GetAxisMaximum(), row.limitHigh);
+    }
+    EXPECT_EQ(axis.LabelFormat() == L"{value|e5}", row.exponents);
+  }
+  EXPECT_TRUE(dtm_->ErrorLines().empty()) << platform::Narrow(dtm_->ErrorLines().front());
+}
+
+// While the painting is held (a script lets time pass), a new value is
+// sampled at once and the time axis moves on, but nothing is drawn; the
+// drawing is made when the viewer is next painted, and it is the picture the
+// trend would show had it drawn every value: a twin trend given the same
+// values without the hold draws the same pixels from the same histories and
+// time window.
+TEST_F(MultiTrendTest, WhilePaintingIsHeldValuesAreSampledAndDrawnOnceWhenPainted) {
+  DTMMultiTrendControl& held = Bound();
+  com::ComPtr<DTMMultiTrendControl> twin = Make<DTMMultiTrendControl>(RECT{0, 0, 738, 484});
+  twin->put_Name(com::Bstr(L"tv").get());
+  ASSERT_EQ(twin->Init(dtm_.get()), S_OK);
+  ASSERT_EQ(twin->putref_TrendDataDef(NodeOf(TrendDefinition()).get()), S_OK);
+  auto put = [](DTMMultiTrendControl& trend, double v) {
+    com::Variant low = com::Variant::R8(0), high = com::Variant::R8(100), value = com::Variant::R8(v);
+    trend.UpdateSubscriptionValues(com::Bstr(L"lo").get(), low.raw());
+    trend.UpdateSubscriptionValues(com::Bstr(L"hi").get(), high.raw());
+    com::Variant limit = com::Variant::R8(v / 2);
+    trend.put_LimitHighValue(limit.raw());
+    EXPECT_EQ(trend.put_ItemValue(value.raw()), S_OK);
+  };
+  put(held, 40);
+  put(*twin, 40);
+  const gfx::XYChart* first = held.LastChart();
+  ASSERT_NE(first, nullptr);
+  // Seventy-five minutes: more than the time axis's hour, which moves on.
+  for (int step = 0; step < 450; ++step) {
+    Advance(std::chrono::seconds(10));
+    const double v = 40 + 20 * std::sin(step / 15.0);
+    {
+      const platform::win::ScopedPaintHold unseen;
+      put(held, v);
+    }
+    put(*twin, v);
+  }
+  EXPECT_EQ(held.LastChart(), first);  // nothing drawn while held
+  EXPECT_TRUE(held.Viewer().UpdatePending());
+  for (Line line : {MultiTrendCore::kLine, MultiTrendCore::kLimitHigh})
+    EXPECT_EQ(held.History(line).Values(), twin->History(line).Values()) << line;
+  EXPECT_EQ(held.TimeHistory().Values(), twin->TimeHistory().Values());
+  EXPECT_EQ(held.TimeAxisWindow().start, twin->TimeAxisWindow().start);
+  EXPECT_EQ(held.TimeAxisWindow().end, twin->TimeAxisWindow().end);
+  // Painted: the drawing is made, once, and shows what the twin shows.
+  const platform::ui::Picture shown = platform::ui::RenderWindow(held.Viewer().m_hWnd);
+  EXPECT_GT(shown.Width(), 0);
+  EXPECT_FALSE(held.Viewer().UpdatePending());
+  ASSERT_NE(held.LastChart(), first);
+  ASSERT_NE(held.Viewer().Picture(), nullptr);
+  ASSERT_NE(twin->Viewer().Picture(), nullptr);
+  EXPECT_EQ(held.Viewer().Picture()->Pixels(), twin->Viewer().Picture()->Pixels());
+  const gfx::XYChart* drawn = held.LastChart();
+  platform::ui::RenderWindow(held.Viewer().m_hWnd);
+  EXPECT_EQ(held.LastChart(), drawn);  // a second paint draws nothing new
 }
 
 // A range end that is no finite number, in any of its spellings, leaves

@@ -231,7 +231,8 @@ TEST_F(DiagnosisSessionTest, CompareFindsEqualityAChangedFloatOrTheCommunication
 
   std::unique_ptr<Session> s = Online();
   if (HasFailure()) return;
-  FailReads(*s->session, L"rb_block_tag");
+  // A failed read of an item the compare reads (one a download writes).
+  FailReads(*s->session, L"rb_tag_desc");
   const int code = frame::cmd::ReportCompare(*s->session);
   EXPECT_EQ(code, frame::cmd::kFailed);
   EXPECT_TRUE(Contains(s->out.str(),

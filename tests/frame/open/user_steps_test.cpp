@@ -19,6 +19,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/message.h"
 #include "platform/win/sync.h"
+#include "platform/win/window.h"
 #include "tests/frame/open/OpenFixture.h"
 
 namespace open_test {
@@ -276,6 +277,53 @@ TEST_F(UserStepRunTest, AWaitRunsEveryTimerTickDueWithinItWithWhatEachTickPosts)
     expected.push_back("posted " + std::to_string(tick));
   }
   EXPECT_EQ(local.seen, expected);
+}
+
+// A wait runs every tick, but what the ticks change is painted once, when
+// the wait is over: a window that asks to be painted after each of its 40
+// ticks is painted after the last of them, and once only. Outside a wait it
+// is painted after each tick.
+TEST_F(UserStepRunTest, AWaitPaintsWhatItsTicksChangedOnceAtItsEnd) {
+  struct Count {
+    int ticks = 0, paints = 0, ticksAtLastPaint = -1;
+  };
+  static Count* count = nullptr;
+  Count local;
+  count = &local;
+  const platform::ScopedClockRate almostStopped(1e-9);
+  class Painted : public WindowHandler {
+   public:
+    LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_TIMER) {
+        ++count->ticks;
+        platform::win::InvalidateWindow(hwnd);
+        return 0;
+      }
+      if (message == WM_PAINT) {
+        ++count->paints;
+        count->ticksAtLastPaint = count->ticks;
+        return 0;
+      }
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+  };
+  HWND painted = platform::win::CreateWindowWithHandler(std::make_shared<Painted>(), platform::win::WindowCreateInfo{});
+  ASSERT_NE(painted, nullptr);
+  frame_->Settle();
+  local = Count{};
+  ASSERT_NE(SetTimer(painted, 1, 250, nullptr), 0u);
+  ASSERT_EQ(Run({"--wait", "10000"}), "");
+  EXPECT_EQ(local.ticks, 40);
+  EXPECT_EQ(local.paints, 1);
+  EXPECT_EQ(local.ticksAtLastPaint, 40);
+  // Without a wait, the pump paints after a tick.
+  platform::Clock::Advance(std::chrono::milliseconds(250));
+  frame_->Settle();
+  EXPECT_EQ(local.ticks, 41);
+  EXPECT_EQ(local.paints, 2);
+  KillTimer(painted, 1);
+  DestroyWindow(painted);
+  count = nullptr;
 }
 
 // The frame settles when the work it started has run its course, not after a

@@ -190,6 +190,27 @@ TEST_F(ScriptingTest, PressFindsTheLaunchAndPictureButtonsAScreenDrawsAndRunsWha
   EXPECT_LT(runs, back) << out;
   EXPECT_TRUE(std::filesystem::file_size(picture) > 0);
 
+  // Each shortcut of the Overview runs what it launches: a method in the
+  // method host, a screen in a frame window of its own, which then takes the
+  // next steps (its picture shows that screen).
+  struct Shortcut {
+    const char* caption;
+    const char* says;  // on out
+  };
+  const Shortcut shortcuts[] = {
+      {"Device Information", "Function 103 opened as {"},
+      {"Calibrate Sensor", "Method 10100 runs in the method host; the next steps act on its window\n"},
+      {"Configure Sensors", "Method 5000 runs in the method host; the next steps act on its window\n"},
+  };
+  for (const Shortcut& shortcut : shortcuts) {
+    const std::string shot = (folder_ / "shortcut.png").string();
+    CommandResult result = RunCommand({"open", project_, "100", "--press", shortcut.caption, "--png", shot});
+    EXPECT_EQ(result.code, 0) << shortcut.caption << "\n" << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, shortcut.says)) << shortcut.caption << "\n" << result.out;
+  }
+  CommandResult screen = RunCommand({"open", project_, "100", "--press", "Device Information", "--tab", "Identification"});
+  EXPECT_EQ(screen.code, 0) << screen.out << screen.err;  // a tab the Overview does not have
+
   struct Case {
     std::vector<std::string> steps;
     int code;

@@ -253,6 +253,18 @@ TEST_F(TransferTest, ANewProjectIsDownloadedWithItsBlocksOutOfServiceAndItsTarge
   CommandResult read = RunCommand({"read", project_, "tb1_mode_blk_target"});
   ASSERT_EQ(read.code, 0) << read.out << read.err;
   EXPECT_TRUE(Contains(read.out, "(Mode blk target) = Auto ")) << read.out;
+
+  // The device now holds the project's data set: a compare finds no
+  // difference, though the device's own tags and identity (uploaded, never
+  // downloaded) are not those of the new project.
+  CommandResult compared = RunCommand({"compare", project_});
+  EXPECT_EQ(compared.code, 0) << compared.out << compared.err;
+  EXPECT_TRUE(Contains(compared.out, "Compare: equal\n")) << compared.out;
+  // A parameter the download wrote and the device changed since is still found.
+  CommandResult changed = RunCommand({"compare", project_, "--sim", "rb_tag_desc=Changed"});
+  EXPECT_EQ(changed.code, 1) << changed.out << changed.err;
+  EXPECT_TRUE(Contains(changed.out, "Compare: rb_tag_desc (Tag desc): project (empty), device Changed\n"))
+      << changed.out;
 }
 
 TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {
