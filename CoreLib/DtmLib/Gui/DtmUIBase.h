@@ -233,9 +233,6 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
 
  private:
   std::wstring ApplicationPath() const;
-  // Shows or hides the page's child window that hosts `control`: a control
-  // made visible shows its window even where the template placed it hidden.
-  void ShowHostWindow(IUnknown* control, bool visible);
   // Binds the predicate of `feature` and calls it with this page's IReadWrite.
   // Sets `bound` to whether a function was found.
   int CallFeaturePredicate(FeatureDefinition* feature, bool& bound);
