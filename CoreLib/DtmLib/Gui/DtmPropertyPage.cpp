@@ -86,7 +86,8 @@ BOOL DtmPropertyPage::OnInitDialog() {
   RECT client{};
   GetClientRect(&client);
   if (client.bottom - client.top > 0) _VisibleHeight = static_cast<std::uint16_t>(std::min<LONG>(client.bottom - client.top, 0xFFFF));
-  if (_PageHeight > _VisibleHeight) InitializeScrolling();
+  // A page that sets no content extent of its own shows its template whole.
+  if (_PageHeight != kDefaultPageHeight && _PageHeight > _VisibleHeight) InitializeScrolling();
   if (_DtmWindow != nullptr) _DtmWindow->SetWaitCursor(0);
   return result;
 }
@@ -298,7 +299,8 @@ void DtmPropertyPage::InitializeScrolling() {
 void DtmPropertyPage::UpdateScrollRange() {
   // Whole lines up to the bottom of the content; a page step shows the next
   // visible height.
-  const int hidden = static_cast<int>(_PageHeight) - static_cast<int>(_VisibleHeight);
+  const int hidden =
+      _PageHeight == kDefaultPageHeight ? 0 : static_cast<int>(_PageHeight) - static_cast<int>(_VisibleHeight);
   _ScrollMax = hidden > 0 ? (hidden + kScrollLinePixels - 1) / kScrollLinePixels : 0;
   _ScrollPageStep = _VisibleHeight / kScrollLinePixels;
   if (_ScrollPosition > _ScrollMax) _ScrollPosition = _ScrollMax;

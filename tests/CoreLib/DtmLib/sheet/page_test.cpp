@@ -47,7 +47,8 @@ TEST_F(PageInSheet, ScrollRangeReachesExactlyTheBottomOfTheContent) {
     int lines;  // ceil((height - visible) / 5)
   };
   const int over = 500 - visible;
-  for (const Case& c : {Case{visible - 50, 0}, Case{visible, 0}, Case{visible + 1, 1}, Case{visible + 5, 1},
+  // (361 is the extent of a page that sets none: it shows its template whole.)
+  for (const Case& c : {Case{361, 0}, Case{visible - 50, 0}, Case{visible, 0}, Case{visible + 1, 1}, Case{visible + 5, 1},
                         Case{visible + 6, 2}, Case{500, (over + 4) / 5}, Case{1050, (1050 - visible + 4) / 5}}) {
     OpenWithHeight(c.height);
     DtmLib::DtmPropertyPage* page = Page(0);
