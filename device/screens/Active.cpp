@@ -48,7 +48,9 @@ constexpr DWORD kTextStyle = 0x50002000;      // child, visible, word-wrapping l
 constexpr DWORD kControlStyle = 0x50000000;   // child, visible
 
 // Sizes of the hosted controls.
-constexpr int kPictureWidth = 335, kPictureHeight = 320;
+// A status picture stays inside the smallest alert box (120 pixels, the
+// picture 22 down) and, below a gauge, inside its box's lower row.
+constexpr int kPictureWidth = 335, kPictureHeight = 77;
 constexpr int kGaugeWidth = 270, kGaugeHeight = 200;
 constexpr int kLaunchButtonWidth = 170, kLaunchButtonHeight = 35;
 // Positions inside an alert box.

@@ -1,5 +1,6 @@
 #include "CoreLib/DtmLib/Gui/DtmPropertyPage.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -34,12 +35,34 @@ class PageWaitCursor {
 
 }  // namespace
 
+namespace {
+
+// The visible height follows the page's client height, so the scroll range
+// covers only what does not fit and a page whose content fits has no scroll
+// bar. A taller page may leave the scroll position past the new end: the
+// contents move back down by what the range lost.
+void FollowClientHeight(DtmPropertyPage& page, int height) {
+  if (height <= 0 || height == page._VisibleHeight) return;
+  page._VisibleHeight = static_cast<std::uint16_t>(std::min(height, 0xFFFF));
+  const int position = page._ScrollPosition;
+  page.UpdateScrollRange();
+  if (page._ScrollPosition != position)
+    page.ScrollWindow(0, (position - page._ScrollPosition) * DtmPropertyPage::kScrollLinePixels);
+}
+
+}  // namespace
+
 IMPLEMENT_DYNCREATE(DtmPropertyPage, CPropertyPage)
 
 BEGIN_MESSAGE_MAP(DtmPropertyPage, CPropertyPage)
 ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_WM_VSCROLL()
+DTM_ON_WM(WM_SIZE, {
+  static_cast<DtmPropertyPage*>(w)->CWnd::OnSize(static_cast<UINT>(p), LOWORD(l), HIWORD(l));
+  FollowClientHeight(*static_cast<DtmPropertyPage*>(w), HIWORD(l));
+  return 0;
+})
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
@@ -60,7 +83,11 @@ BOOL DtmPropertyPage::OnInitDialog() {
   if (_CanSubscribe) _RefreshTimerId = RegisterWindowMessageW(CreateGuidString().c_str());
   InitializeScreenSubscription();
   AddFeatureRefreshItems();
-  if (_PageHeight > _VisibleHeight) InitializeScrolling();
+  RECT client{};
+  GetClientRect(&client);
+  if (client.bottom - client.top > 0) _VisibleHeight = static_cast<std::uint16_t>(std::min<LONG>(client.bottom - client.top, 0xFFFF));
+  // A page that sets no content extent of its own shows its template whole.
+  if (_PageHeight != kDefaultPageHeight && _PageHeight > _VisibleHeight) InitializeScrolling();
   if (_DtmWindow != nullptr) _DtmWindow->SetWaitCursor(0);
   return result;
 }
@@ -272,7 +299,8 @@ void DtmPropertyPage::InitializeScrolling() {
 void DtmPropertyPage::UpdateScrollRange() {
   // Whole lines up to the bottom of the content; a page step shows the next
   // visible height.
-  const int hidden = static_cast<int>(_PageHeight) - static_cast<int>(_VisibleHeight);
+  const int hidden =
+      _PageHeight == kDefaultPageHeight ? 0 : static_cast<int>(_PageHeight) - static_cast<int>(_VisibleHeight);
   _ScrollMax = hidden > 0 ? (hidden + kScrollLinePixels - 1) / kScrollLinePixels : 0;
   _ScrollPageStep = _VisibleHeight / kScrollLinePixels;
   if (_ScrollPosition > _ScrollMax) _ScrollPosition = _ScrollMax;

@@ -21,6 +21,30 @@ com::ComPtr<IDtmControl> DtmControlOf(IDTMDataControl* data) {
   return control;
 }
 
+// Shows or hides the child window of `page` that hosts `control`: a control
+// made visible shows its window even where the template placed it hidden.
+void ShowHostWindow(HWND page, IUnknown* control, bool visible) {
+  if (page == nullptr || !::IsWindow(page)) return;
+  const com::ComPtr<IUnknown> identity = QueryControlInterface<IUnknown>(control);
+  if (!identity) return;
+  struct Search {
+    IUnknown* identity;
+    HWND host;
+  } search{identity.get(), nullptr};
+  ::EnumChildWindows(
+      page,
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        CWnd* wnd = CWnd::FromHandle(window);
+        const com::ComPtr<IUnknown> hosted =
+            QueryControlInterface<IUnknown>(wnd != nullptr ? wnd->GetControlUnknown() : nullptr);
+        if (hosted && hosted.get() == s->identity) s->host = window;
+        return s->host == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  if (search.host != nullptr) ::ShowWindow(search.host, visible ? SW_SHOW : SW_HIDE);
+}
+
 }  // namespace
 
 com::ComPtr<IDtmControl> DtmUIBase::GetDtmControlFromID(int id) {
@@ -131,6 +155,7 @@ void DtmUIBase::ShowControls(std::list<IDtmControl*> controls, short visible) {
   for (IDtmControl* control : controls) {
     if (control == nullptr) continue;
     if (control->put_Visible(visible) != 0) DTM_LOG_DEBUG("DtmUIBase::ShowDtmControls put_Visible failed ");
+    ShowHostWindow(_WndHandle, control, visible != 0);
   }
 }
 
@@ -140,6 +165,7 @@ void DtmUIBase::ShowControls(std::list<IDTMDataControl*> controls, short visible
   for (IDTMDataControl* data : controls) {
     if (data == nullptr) continue;
     if (DtmControlOf(data)->put_Visible(visible) != 0) DTM_LOG_DEBUG("DtmUIBase::ShowControls PutEnable failed ");
+    ShowHostWindow(_WndHandle, data, visible != 0);
   }
 }
 

@@ -543,9 +543,12 @@ def sensor_info(name, tid, n, type_id):
 
 
 def invalid_config():
-    coeff = lambda n: [F(f"tb1_sensor_config_{n}_{c}_coeff", "hidden", "key=" + k) for c, k in
-                       (("r0", "R0_Value_Label"), ("a0", "A_Value_Label"), ("b0", "B_Value_Label"),
-                        ("c0", "C_Value_Label"))]
+    # The texts beside sensor 2's coefficients carry the suffix 1: the
+    # post-processor that shows a group finds each text by its own key.
+    coeff = lambda n: [F(f"tb1_sensor_config_{n}_{c}_coeff", "hidden",
+                         "key=" + k + ("" if n == 1 else "1")) for c, k in
+                       (("r0", "R0_Value_Label"), ("a0", "A0_Value_Label"), ("b0", "B0_Value_Label"),
+                        ("c0", "C0_Value_Label"))]
     groups = [
         G(7121, "Sensor 1 Setup", [F("tb1_sensor_type_1", "id=4202", "suffix=_desc"),
                                    F("tb1_sensor_connection_1", "id=8145", "suffix=_desc")]),
@@ -613,7 +616,6 @@ TEXTS = {
     "float_Diff_upper_label": "Differential Upper Limit", "float_Diff_lower_label": "Differential Lower Limit",
     "primary_value_range_2_decimal_r_2_label": "PV Range 2 Decimals",
     "sensor_range_2_units_index_r_2_label": "Sensor Range 2 Units",
-    "A_Value_Label": "A", "B_Value_Label": "B", "C_Value_Label": "C",
     "Sensor1_Callendar-Van_Dusen_label": "Sensor 1 Callendar-Van Dusen coefficients",
     "Sensor2_Callendar-Van_Dusen_label": "Sensor 2 Callendar-Van Dusen coefficients",
     "alarm_sum_instruction_label": "Alarms of the block: current, unacknowledged, unreported and disabled.",

@@ -24,6 +24,7 @@ OUT = os.path.join(ROOT, "device", "screens", "TrendScreens.dlg")
 CLSID = {
     "label": "{49C51D6F-2613-41F7-9887-FD2E58E67B62}",   # DtmStaticLabel
     "text": "{4605AEB8-9DCB-40BD-AE33-58373E4F04B0}",    # DTMDataTextBox
+    "combo": "{B0FCA905-7C9A-4B4E-9C49-06B903B4610E}",   # DTMDataComboBox
     "check": "{877ADBB7-330F-4AD4-9B0B-305DDAAFBD98}",   # DTMDataCheckBox
     "value": "{55A88BB8-3953-4873-8070-FF5C51C955D6}",   # DTMDataLabel
     "picture": "{188FB8E1-B062-4B2B-A825-5D68D41DD17F}",  # DTMDataPictureButton
@@ -70,6 +71,12 @@ class Dialog:
         if not editable:
             props += [("IDTMDataControl_Access", "0"), ("IDtmControl_Enable", "0")]
         self.activex("text", x, y, w, 13, props, ident)
+
+    def choice(self, item, x, y, w=70):
+        # A read-only drop-down list: an enumerated item shows its list's text.
+        props = [("IDTMDataControl_Name", item), ("IDTMDataControl_Value", ""), ("IDTMDataControl_Access", "0"),
+                 ("IDtmControl_Enable", "0")]
+        self.activex("combo", x, y, w, 13, props)
 
     def unit(self, item, x, y, w=40):
         self.activex("value", x, y + 2, w, 10, [("IDTMDataControl_Name", item), ("IDTMDataControl_Value", ""),
@@ -165,12 +172,16 @@ def spm_screen(ident, cls, n, std_function, mean_function, std_box, mean_box):
     d = Dialog(ident, f"{cls}: statistical process monitor {n}: the charts of its standard deviation and mean with\n"
                       "their limit lines, the monitor's values and the buttons of the large charts. The charts\n"
                       "keep the width their plot area needs; the values stand at their right.")
-    top = [("tb3_spm_active_label", "tb3_spm_active", 7), ("tb3_spm_monitoring_cycle_label",
-                                                          "tb3_spm_monitoring_cycle", 172),
-           ("tb3_spm_bypass_verification_label", "tb3_spm_bypass_verification", 337)]
-    for key, item, x in top:
-        d.label(key, x, 5, 100)
-        d.box(item, x + 104, 5, 50)
+    # The monitors' shared settings; the two enumerated ones show their list's text.
+    top = [("tb3_spm_active_label", "tb3_spm_active", 7, True), ("tb3_spm_monitoring_cycle_label",
+                                                                "tb3_spm_monitoring_cycle", 172, False),
+           ("tb3_spm_bypass_verification_label", "tb3_spm_bypass_verification", 337, True)]
+    for key, item, x, enumerated in top:
+        d.label(key, x, 5, 92)
+        if enumerated:
+            d.choice(item, x + 94, 5, 66)
+        else:
+            d.box(item, x + 94, 5, 50)
     groups = [(std_box, "Standard Deviation", 22, f"pv_spm{n}_chart1", 7105,
                ["stdev", "baseline_stdev", "stdev_change", "high_variation_lim", "low_dynamics_lim"],
                "STD_Larg_Chart_label", std_function, "Open the large chart of the standard deviation"),

@@ -523,7 +523,7 @@ TEST_F(ActiveAlertsTest, AlertBoxesHostTheirActionControls) {
   EXPECT_EQ(::GetDlgCtrlID(gauge), 300000);
   EXPECT_EQ(MemberText(gauge, L"IDtmControl_Name"), L"tb1_primary_value_1_value");
   HWND status = ControlAt(gaugeBox, 420, 222);
-  ExpectRect(status, 420, 222, 335, 320);
+  ExpectRect(status, 420, 222, 335, 77);  // inside its 300-pixel box
   EXPECT_EQ(::GetDlgCtrlID(status), 200000);
   EXPECT_EQ(MemberText(status, L"IDtmControl_Name"), L"imgPV1Status");
 

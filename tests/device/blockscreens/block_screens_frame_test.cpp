@@ -360,6 +360,47 @@ TEST_F(BlockScreenTest, SensorSettingsAreUsableOnlyOutOfService) {
 
 // Apply on the resource block's standard page with an invalid test date and
 // an edited integer: one box says so, the integer is written, the date is
+
+// A sensor of the Callendar-Van Dusen type shows its coefficient box on the
+// invalid-configuration screen: the group, its heading, the four texts and the
+// four values; the other sensor's box stays hidden. Each row is what the
+// device reads, then what the screen shows after a refresh.
+TEST_F(BlockScreenTest, ACoefficientSensorShowsItsCoefficientBox) {
+  struct Row {
+    const wchar_t* type1;
+    const wchar_t* type2;
+    bool box1;
+    bool box2;
+  };
+  const Row rows[] = {{L"32768", L"65534", true, false}, {L"1", L"32768", false, true},
+                      {L"32768", L"32768", true, true}, {L"1", L"1", false, false}};
+  const std::vector<std::wstring> sensor1 = {
+      L"Sensor1_Callendar-Van_Dusen_label", L"R0_Value_Label", L"tb1_sensor_config_1_r0_coeff", L"A0_Value_Label",
+      L"tb1_sensor_config_1_a0_coeff", L"B0_Value_Label", L"tb1_sensor_config_1_b0_coeff", L"C0_Value_Label",
+      L"tb1_sensor_config_1_c0_coeff"};
+  const std::vector<std::wstring> sensor2 = {
+      L"Sensor2_Callendar-Van_Dusen_label", L"R0_Value_Label1", L"tb1_sensor_config_2_r0_coeff", L"A0_Value_Label1",
+      L"tb1_sensor_config_2_a0_coeff", L"B0_Value_Label1", L"tb1_sensor_config_2_b0_coeff", L"C0_Value_Label1",
+      L"tb1_sensor_config_2_c0_coeff"};
+  int shot = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(platform::Narrow(std::wstring(row.type1) + L"/" + row.type2));
+    Open(true);
+    SetItem(L"tb1_sensor_type_1", row.type1);
+    SetItem(L"tb1_sensor_type_2", row.type2);
+    OpenScreens();
+    ShowTab("InvalidConfig");
+    Do({"--wait", "2500"});
+    for (const auto& [names, box, id] : {std::tuple(&sensor1, row.box1, 7103), std::tuple(&sensor2, row.box2, 7104)}) {
+      HWND group = ::GetDlgItem(ShownPage(), id);
+      ASSERT_NE(group, nullptr) << id;
+      EXPECT_EQ(::IsWindowVisible(group) != FALSE, box) << "group box " << id;
+      for (const std::wstring& name : *names) EXPECT_EQ(HostsOf(name).size(), box ? 1u : 0u) << platform::Narrow(name);
+    }
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("InvalidConfig_cvd_" + std::to_string(++shot) + ".png")));
+    Close();
+  }
+}
 // not; an edited time difference is never checked.
 TEST_F(BlockScreenTest, ResourceBlockApplyDropsAnInvalidDateAndWritesTheRest) {
   Open(true);

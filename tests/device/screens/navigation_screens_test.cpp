@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
+#include "frame/core/ActiveXHost.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/win/module.h"
 #include "platform/xml/dom.h"
@@ -343,13 +344,58 @@ TEST_F(NavigationScreensTest, SensorConfigurationShowsCoefficientsOnlyForACoeffi
     ASSERT_NE(box2, nullptr);
     EXPECT_EQ(::IsWindowVisible(box1) != FALSE, c.coefficients1);
     EXPECT_FALSE(::IsWindowVisible(box2)) << "sensor 2 is no coefficient sensor";
-    if (!c.coefficients1) {
-      EXPECT_FALSE(ControlOf(L"tb1_sensor_config_1_r0_coeff"));
-    }
+    // The coefficient values show with their group.
+    EXPECT_EQ(static_cast<bool>(ControlOf(L"tb1_sensor_config_1_r0_coeff")), c.coefficients1);
     EXPECT_FALSE(ControlOf(L"tb1_sensor_config_2_r0_coeff"));
     EXPECT_TRUE(ControlOf(L"tb1_sensor_type_1"));
     EXPECT_TRUE(platform::ui::RenderWindowToPng(
         window_, PicturePath(std::string("nav_sensor_configuration_") + (c.coefficients1 ? "cvd" : "plain") + ".png")));
+    Close(false);
+  }
+}
+
+// The status lights a user clicks open what they stand for: the block modes
+// of the overview open the sensor block's mode change, the sensor block's
+// light on its screens the detailed sensor status.
+TEST_F(NavigationScreensTest, TheStatusLightsOpenWhatTheyStandFor) {
+  struct Case {
+    const char* entry;    // the navigation entry of the screen
+    const char* picture;  // the picture button's item
+    int opened;           // the function the click opens
+  };
+  const Case cases[] = {{"Overview", "VarnP_MODE_STATUS", 1100},
+                        {"Device", "VarnP_TB1_STATUS", 46},
+                        {"Differential", "VarnP_TB1_STATUS", 46},
+                        {"Features", "VarnP_TB1_STATUS", 46}};
+  Install();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Open(true);
+    // What a click launches through the container runs in the frame's method host.
+    frame::MethodHosts hosts(frame_->Container().Events());
+    std::string error;
+    ASSERT_TRUE(hosts.Register(&error)) << error;
+    auto others = [this, &hosts] {
+      std::vector<int> open;
+      for (const auto& ui : frame_->UserInterfaces().Hosted())
+        if (ui.functionId != 100) open.push_back(ui.functionId);
+      for (const auto& host : hosts.Hosts())
+        if (const frame::HostedUserInterface* method = host->Method(); method != nullptr)
+          open.push_back(method->functionId);
+      return open;
+    };
+    OpenFunction(100);
+    Do({"--nav", c.entry, "--wait", "2500"});
+    EXPECT_TRUE(others().empty());
+    Do({"--press", c.picture, "--wait", "2500"});
+    EXPECT_EQ(others(), std::vector<int>{c.opened}) << "the click on " << c.picture << " did not open its function alone";
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(std::string("nav_press_") + c.picture + "_" +
+                                                                     c.entry + ".png")));
+    std::vector<std::wstring> opened;
+    for (const auto& ui : frame_->UserInterfaces().Hosted())
+      if (ui.functionId != 100) opened.push_back(ui.invokeId);
+    for (const std::wstring& id : opened) frame_->CloseFunction(id);
+    frame_->Settle();
     Close(false);
   }
 }

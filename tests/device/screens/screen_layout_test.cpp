@@ -356,6 +356,49 @@ std::vector<std::string> ChildFaults(HWND root) {
   return faults;
 }
 
+bool IsShownGroupBox(HWND hwnd) {
+  return ::IsWindowVisible(hwnd) && platform::ui::ClassNameOf(hwnd) == platform::ui::kButtonClass &&
+         (::GetWindowLongW(hwnd, GWL_STYLE) & 0x0F) == BS_GROUPBOX;
+}
+
+std::string Boxed(HWND box) {
+  wchar_t text[128] = {};
+  ::GetWindowTextW(box, text, 128);
+  return Describe(box) + " \"" + platform::Narrow(text) + "\"";
+}
+
+// The group boxes as drawn, also those a screen makes at run time: what lies
+// in a box (its child or a sibling it overlaps) stays inside its frame, and
+// boxes side by side do not overlap unless one holds the other whole.
+std::vector<std::string> DrawnBoxFaults(HWND root) {
+  std::vector<std::string> faults;
+  for (HWND box : frame::DescendantWindows(root)) {
+    if (!IsShownGroupBox(box)) continue;
+    const RECT outer = platform::ui::WindowRectInParent(box);
+    wchar_t caption[2] = {};
+    const int captionLine = ::GetWindowTextW(box, caption, 2) > 0 ? 7 : 1;
+    const RECT frame{outer.left + 1, outer.top + captionLine, outer.right - 1, outer.bottom - 1};
+    const RECT inside{frame.left - outer.left, frame.top - outer.top, frame.right - outer.left,
+                      frame.bottom - outer.top};
+    for (HWND child : platform::ui::ChildWindows(box)) {
+      if (!::IsWindowVisible(child)) continue;
+      const RECT r = platform::ui::WindowRectInParent(child);
+      if (!Inside(r, inside))
+        faults.push_back(Describe(child) + " (" + std::to_string(r.left) + "," + std::to_string(r.top) + ".." +
+                         std::to_string(r.right) + "," + std::to_string(r.bottom) + ") leaves the frame of " +
+                         Boxed(box) + " (" + std::to_string(inside.right) + "x" + std::to_string(inside.bottom) + ")");
+    }
+    for (HWND sibling : platform::ui::ChildWindows(::GetParent(box))) {
+      if (sibling == box || !::IsWindowVisible(sibling)) continue;
+      const RECT r = platform::ui::WindowRectInParent(sibling);
+      if (!Overlap(r, outer)) continue;
+      if (IsShownGroupBox(sibling) && Inside(outer, r)) continue;  // the box lies on a larger one
+      if (!Inside(r, frame)) faults.push_back(Describe(sibling) + " overlaps " + Boxed(box));
+    }
+  }
+  return faults;
+}
+
 class ScreenLayoutTest : public ScreenTest {
  protected:
   // Draws what is shown and records what is cut, under `name`.
@@ -364,6 +407,7 @@ class ScreenLayoutTest : public ScreenTest {
     EXPECT_TRUE(picture.SavePng(PicturePath("layout_" + name + ".png")));
     for (auto& fault : DrawnFaults(picture.Calls())) faults_.insert(name + ": " + fault);
     for (auto& fault : ChildFaults(window_)) faults_.insert(name + ": " + fault);
+    for (auto& fault : DrawnBoxFaults(window_)) faults_.insert(name + ": " + fault);
   }
 
   // The number of tabs of the shown sheet.

@@ -58,6 +58,22 @@ class TrendScreenTest : public ScreenTest {
       return -1e300;
     }
   }
+  // The texts the control of `item` draws: the window texts of its host's
+  // visible windows (a choice list's shown entry, a text box's value).
+  std::wstring DrawnText(const std::wstring& item) const {
+    std::wstring drawn;
+    for (HWND host : frame::DescendantWindows(window_)) {
+      IUnknown* unknown = platform::ui::HostedControlUnknown(host);
+      auto control = unknown ? com::ComPtr<IUnknown>(unknown).As<IDtmControl>() : nullptr;
+      com::Bstr name;
+      if (!control || FAILED(control->get_Name(name.Out())) || name.str() != item) continue;
+      for (HWND part : frame::DescendantWindows(host)) {
+        wchar_t text[128] = {};
+        if (::IsWindowVisible(part) && ::GetWindowTextW(part, text, 128) > 0) drawn += text;
+      }
+    }
+    return drawn;
+  }
   void Set(const wchar_t* item, const wchar_t* value) {
     std::wstring error;
     ASSERT_TRUE(transmitter_->SetItem(item, value, &error)) << platform::Narrow(error);
@@ -145,6 +161,40 @@ TEST_F(TrendScreenTest, TheMonitorScreenOpensItsLargeChartsAsDialogs) {
       if (event.number != 710) opened.push_back(event.number);
   EXPECT_EQ(opened, (std::vector<int>{318, 326}));
   EXPECT_TRUE(Texts(frame::FrameEventKind::UserDialog).empty()) << "a box was shown";
+}
+
+// The monitors' shared settings read as their lists' texts on every monitor
+// screen, never as the device's codes.
+TEST_F(TrendScreenTest, TheMonitorScreensShowTheSharedSettingsAsText) {
+  Install();
+  struct Row {
+    const wchar_t* active;
+    const wchar_t* bypass;
+    const wchar_t* activeText;
+    const wchar_t* bypassText;
+  };
+  const Row rows[] = {{L"255", L"1", L"Enabled", L"Yes"}, {L"0", L"0", L"Disabled", L"No"}};
+  Device();
+  for (const Row& row : rows) {
+    Set(L"tb3_spm_active", row.active);
+    Set(L"tb3_spm_bypass_verification", row.bypass);
+    Open(true);
+    for (int function : {710, 712, 714, 716}) {
+      SCOPED_TRACE(std::to_string(function) + " " + platform::Narrow(row.active));
+      OpenFunction(function);
+      Do({"--wait", "3000"});
+      EXPECT_EQ(DrawnText(L"tb3_spm_active"), row.activeText);
+      EXPECT_EQ(DrawnText(L"tb3_spm_bypass_verification"), row.bypassText);
+      if (function == 710) {
+        EXPECT_TRUE(platform::ui::RenderWindowToPng(
+            window_, PicturePath(std::string("trend_spm1_settings_") + platform::Narrow(row.active) + ".png")));
+      }
+      EXPECT_EQ(frame_->CloseFunction(invokeId_), frame::CloseOutcome::Closed);
+      invokeId_.clear();
+      frame_->Settle();
+    }
+    Close(false);
+  }
 }
 
 }  // namespace

@@ -32,28 +32,42 @@ class PageInSheet : public SheetTest {
   }
 };
 
+// The page shows its client height: a content no taller has no scroll bar;
+// a taller one scrolls to exactly its bottom, in lines of 5 pixels.
 TEST_F(PageInSheet, ScrollRangeReachesExactlyTheBottomOfTheContent) {
+  OpenWithHeight(361);
+  RECT client{};
+  Page(0)->GetClientRect(&client);
+  const int visible = client.bottom - client.top;
+  ASSERT_GT(visible, 100);
+  ASSERT_LT(visible, 361) << "the test page is shorter than the old fixed visible height";
+  sheet_->DestroyWindow();
   struct Case {
     int height;
-    int lines;  // ceil((height - 361) / 5)
+    int lines;  // ceil((height - visible) / 5)
   };
-  for (const Case& c : {Case{361, 0}, Case{362, 1}, Case{500, 28}, Case{722, 73}, Case{723, 73}, Case{800, 88},
-                        Case{1050, 138}}) {
+  const int over = 500 - visible;
+  // (361 is the extent of a page that sets none: it shows its template whole.)
+  for (const Case& c : {Case{361, 0}, Case{visible - 50, 0}, Case{visible, 0}, Case{visible + 1, 1}, Case{visible + 5, 1},
+                        Case{visible + 6, 2}, Case{500, (over + 4) / 5}, Case{1050, (1050 - visible + 4) / 5}}) {
     OpenWithHeight(c.height);
     DtmLib::DtmPropertyPage* page = Page(0);
+    EXPECT_EQ(page->_VisibleHeight, visible) << c.height;
     EXPECT_EQ(page->_ScrollMax, c.lines) << c.height;
+    const bool bar = (::GetWindowLongW(page->m_hWnd, GWL_STYLE) & WS_VSCROLL) != 0;
+    EXPECT_EQ(bar, c.lines > 0) << c.height << ": a scroll bar only where something scrolls";
     if (c.lines == 0) {
       sheet_->DestroyWindow();
       continue;
     }
-    EXPECT_EQ(page->_ScrollPageStep, 72) << c.height;
+    EXPECT_EQ(page->_ScrollPageStep, visible / DtmLib::DtmPropertyPage::kScrollLinePixels) << c.height;
     const int top = EditTop();
     Scroll(SB_BOTTOM);
     EXPECT_EQ(page->_ScrollPosition, c.lines);
     EXPECT_EQ(page->GetScrollPos(SB_VERT), c.lines);
     const int moved = top - EditTop();
-    EXPECT_GE(moved, c.height - 361) << "the bottom of the content comes into view";
-    EXPECT_LT(moved, c.height - 361 + DtmLib::DtmPropertyPage::kScrollLinePixels) << "no blank space below it";
+    EXPECT_GE(moved, c.height - visible) << "the bottom of the content comes into view";
+    EXPECT_LT(moved, c.height - visible + DtmLib::DtmPropertyPage::kScrollLinePixels) << "no blank space below it";
     Scroll(SB_LINEDOWN);
     EXPECT_EQ(page->_ScrollPosition, c.lines) << "clamped at the end";
     Scroll(SB_TOP);
@@ -63,15 +77,41 @@ TEST_F(PageInSheet, ScrollRangeReachesExactlyTheBottomOfTheContent) {
   }
 }
 
+// A page made taller while scrolled to its end keeps its contents in place
+// at the new end; made as tall as its content, it loses its scroll bar.
+TEST_F(PageInSheet, AResizedPageKeepsItsScrollRangeToWhatDoesNotFit) {
+  OpenWithHeight(800);
+  DtmLib::DtmPropertyPage* page = Page(0);
+  const int top = EditTop();
+  RECT rect{};
+  page->GetClientRect(&rect);
+  const int visible = rect.bottom - rect.top;
+  Scroll(SB_BOTTOM);
+  ASSERT_EQ(page->_ScrollPosition, (800 - visible + 4) / 5);
+  page->SetWindowPos(nullptr, 0, 0, rect.right, visible + 100, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(page->_VisibleHeight, visible + 100);
+  EXPECT_EQ(page->_ScrollMax, (700 - visible + 4) / 5);
+  EXPECT_EQ(page->_ScrollPosition, page->_ScrollMax);
+  EXPECT_EQ(top - EditTop(), page->_ScrollPosition * DtmLib::DtmPropertyPage::kScrollLinePixels)
+      << "the contents follow the clamped position";
+  page->SetWindowPos(nullptr, 0, 0, rect.right, 800, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(page->_ScrollMax, 0);
+  EXPECT_EQ(EditTop(), top);
+  EXPECT_EQ(::GetWindowLongW(page->m_hWnd, GWL_STYLE) & WS_VSCROLL, 0) << "nothing scrolls: no scroll bar";
+}
+
 TEST_F(PageInSheet, ScrollCodesMoveByLinesPagesAndThumb) {
   OpenWithHeight(1050);
   DtmLib::DtmPropertyPage* page = Page(0);
+  RECT client{};
+  page->GetClientRect(&client);
+  const int step = (client.bottom - client.top) / 5;  // a page is the lines the page shows
   const int top = EditTop();
   Scroll(SB_PAGEDOWN);
-  EXPECT_EQ(page->_ScrollPosition, 72);
-  EXPECT_EQ(EditTop(), top - 72 * 5);
+  EXPECT_EQ(page->_ScrollPosition, step);
+  EXPECT_EQ(EditTop(), top - step * 5);
   Scroll(SB_LINEUP);
-  EXPECT_EQ(page->_ScrollPosition, 71);
+  EXPECT_EQ(page->_ScrollPosition, step - 1);
   Scroll(SB_THUMBTRACK, 10);
   EXPECT_EQ(page->_ScrollPosition, 10);
   Scroll(SB_THUMBPOSITION, 50);
