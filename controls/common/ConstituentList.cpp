@@ -67,17 +67,18 @@ bool ItemList::Select(int index) {
 namespace {
 
 // Paints one row: through the painter when it takes the item, else the text
-// on the row (highlighted when selected).
+// on the row (highlighted when selected). A row with the keyboard focus is
+// handed to the painter as such, which marks it.
 void PaintListRow(CDC& dc, const ItemPainter& painter, UINT ownerDrawType, HWND window, int index,
                   const std::wstring& text, long data, const RECT& row, bool selected, bool enabled,
-                  COLORREF textColor) {
+                  COLORREF textColor, bool focus = false) {
   if (painter) {
     DRAWITEMSTRUCT item;
     item.CtlType = ownerDrawType;
     item.CtlID = static_cast<UINT>(::GetDlgCtrlID(window));
     item.itemID = static_cast<UINT>(index);
     item.itemAction = ODA_DRAWENTIRE;
-    item.itemState = (selected ? ODS_SELECTED : 0) | (enabled ? 0 : ODS_DISABLED);
+    item.itemState = (selected ? ODS_SELECTED : 0) | (focus ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
     item.hwndItem = window;
     item.hDC = dc.GetSafeHdc();
     item.rcItem = row;
@@ -215,11 +216,15 @@ void ListBoxField::Paint(CDC& dc, const RECT& client) {
   dc.SaveDC();
   dc.IntersectClipRect(&inner);
   const int height = RowHeight();
+  // The current row has the focus while the list has it, and always in a
+  // drop-down's open list, whose keys the list takes while it is open.
+  const bool focus = ::GetFocus() == m_hWnd || ownerDrawType_ == kOwnerDrawComboBox;
   int y = inner.top;
   for (int i = topIndex_; i < ListCount() && y < inner.bottom; ++i, y += height) {
     const RECT row{inner.left, y, inner.right, y + height};
-    PaintListRow(dc, painter_, ownerDrawType_, m_hWnd, i, items_.Item(i), items_.ItemData(i), row,
-                 i == items_.Selected(), Enabled(), PaintTextColor());
+    const bool current = i == items_.Selected();
+    PaintListRow(dc, painter_, ownerDrawType_, m_hWnd, i, items_.Item(i), items_.ItemData(i), row, current, Enabled(),
+                 PaintTextColor(), current && focus);
   }
   dc.RestoreDC(-1);
 }
@@ -443,7 +448,7 @@ void DropDownField::Paint(CDC& dc, const RECT& client) {
   const int selected = items_.Selected();
   if (painter_ && selected >= 0 && style_ == 2) {
     PaintListRow(dc, painter_, kOwnerDrawComboBox, m_hWnd, selected, items_.Item(selected), items_.ItemData(selected),
-                 area, focused, Enabled(), PaintTextColor());
+                 area, focused, Enabled(), PaintTextColor(), focused);
     return;
   }
   if (style_ == 2) {

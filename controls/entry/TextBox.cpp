@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <regex>
 
 #include "controls/library/ControlClasses.h"
@@ -81,8 +82,44 @@ bool TextBoxTestRegExp(const std::wstring& pattern, const std::wstring& text) {
   }
 }
 
+namespace {
+
+bool TextBoxIsExponentLetter(wchar_t c) { return c == L'e' || c == L'E'; }
+
+// The scientific form's own keys in a number box: the exponent letter, and
+// the exponent's sign right after it. Answers the key to let through, 0 for
+// a key refused, or nothing when the key is not one of them here (the plain
+// number rules decide).
+std::optional<short> TextBoxExponentKey(short key, const std::wstring& text, int selStart, wchar_t sep) {
+  const std::size_t caret = std::min<std::size_t>(static_cast<std::size_t>(std::max(selStart, 0)), text.size());
+  const wchar_t before = caret > 0 ? text[caret - 1] : L'\0';
+  const std::wstring after = text.substr(caret);
+  const bool hasExponent = std::any_of(text.begin(), text.end(), TextBoxIsExponentLetter);
+  if (TextBoxIsExponentLetter(static_cast<wchar_t>(key))) {
+    // One exponent, after a digit of the mantissa, with only digits after it.
+    const bool digitsAfter = std::all_of(after.begin(), after.end(), [](wchar_t c) { return std::iswdigit(c) != 0; });
+    return std::iswdigit(before) != 0 && !hasExponent && digitsAfter ? key : short{0};
+  }
+  if (key == 43 || key == 45) {
+    // A sign of the exponent goes right after the letter, once.
+    if (TextBoxIsExponentLetter(before)) {
+      const bool signFollows = !after.empty() && (after[0] == L'+' || after[0] == L'-');
+      return signFollows ? short{0} : key;
+    }
+    if (key == 43) return short{0};
+    return std::nullopt;  // a minus elsewhere: the mantissa's sign
+  }
+  // No separator in the exponent.
+  if (key == static_cast<short>(sep) && std::any_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(caret),
+                                                    TextBoxIsExponentLetter))
+    return short{0};
+  return std::nullopt;
+}
+
+}  // namespace
+
 TextBoxKeyDecision FilterTextBoxKey(LONG textType, short key, const std::wstring& text, int selStart,
-                                    wchar_t separator, bool multiLine) {
+                                    wchar_t separator, bool multiLine, bool scientific) {
   TextBoxKeyDecision d;
   d.key = key;
   const auto in = [key](int low, int high) { return key >= low && key <= high; };
@@ -90,6 +127,12 @@ TextBoxKeyDecision FilterTextBoxKey(LONG textType, short key, const std::wstring
   const short sepKey = static_cast<short>(sep);
   switch (textType) {
     case 0:
+      if (scientific) {
+        if (const std::optional<short> exponentKey = TextBoxExponentKey(key, text, selStart, sep)) {
+          d.key = *exponentKey;
+          break;
+        }
+      }
       if (!(key == 8 || key == 45 || key == sepKey || in(48, 57))) {
         d.key = 0;
         break;
@@ -300,11 +343,16 @@ void DTMDataTextBox::OnKeyDown(short& keyCode, short& shift) {
   }
 }
 
+bool DTMDataTextBox::TakesScientificForm() const {
+  const std::wstring type = item_.Type.str();
+  return textType_ == 0 && (type == L"Float" || type == L"Double");
+}
+
 void DTMDataTextBox::OnKeyPress(short& keyAscii) {
   keyPressed_ = true;
   textBeforeKey_ = text1_->Text();
-  const TextBoxKeyDecision d =
-      FilterTextBoxKey(textType_, keyAscii, text1_->Text(), text1_->SelStart(), Separator(), multiLine_);
+  const TextBoxKeyDecision d = FilterTextBoxKey(textType_, keyAscii, text1_->Text(), text1_->SelStart(), Separator(),
+                                                multiLine_, TakesScientificForm());
   if (d.clearText) text1_->SetText(L"");
   keyAscii = d.key;
   std::vector<com::Variant> args{com::Variant::I2(keyAscii)};

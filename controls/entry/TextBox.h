@@ -35,12 +35,15 @@ bool TextBoxPatternWithinEngineLimits(const std::wstring& pattern);
 // The key filter's decision for one key in a field showing `text` with the
 // caret at `selStart`: the key that passes (0 when refused) and whether the
 // field is to be emptied first (a minus sign starting a new number).
+// `scientific` lets a number box (text type 0) also take the scientific form
+// ("-5.8e-7"): one "e" or "E" after a digit of the mantissa, then an optional
+// "+" or "-" right after it and the exponent's digits (no separator there).
 struct TextBoxKeyDecision {
   short key = 0;
   bool clearText = false;
 };
 TextBoxKeyDecision FilterTextBoxKey(LONG textType, short key, const std::wstring& text, int selStart,
-                                    wchar_t separator, bool multiLine);
+                                    wchar_t separator, bool multiLine, bool scientific = false);
 
 // The events of the text boxes' event interfaces; they raise Change,
 // KeyDown (KeyCode, Shift by reference) and KeyPress (KeyAscii by reference).
@@ -71,6 +74,10 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
 
   LONG TextType() const { return textType_; }
   void PutTextType(LONG textType);
+  // A number box for a floating-point item (a coefficient, a limit) takes the
+  // scientific form too: a single-precision value such as -5.8e-7 cannot be
+  // typed in full otherwise.
+  bool TakesScientificForm() const;
   const std::wstring& EditFormat() const { return editFormat_; }
   void PutEditFormat(const std::wstring& format);
   const std::wstring& InputPattern() const { return pattern_; }

@@ -73,11 +73,7 @@ void RebuildChoicesOnPage(DtmLib::DtmUIBase& page, int controlId, const wchar_t*
   page.SetEnumDefinition(enumeration.get(), item);
 }
 
-void DDX_GroupBox(CDataExchange* dx, int id, DtmGroupBox& box) {
-  const bool bound = box.m_hWnd != nullptr;
-  DDX_Control(dx, id, box);
-  if (!bound && box.m_hWnd != nullptr) box.PreSubclassWindow();
-}
+void DDX_GroupBox(CDataExchange* dx, int id, DtmGroupBox& box) { DDX_Control(dx, id, box); }
 
 void ExchangeGroupBoxes(CDataExchange* dx, std::span<const int> ids, std::span<DtmGroupBox> boxes) {
   for (std::size_t i = 0; i < ids.size() && i < boxes.size(); ++i) DDX_GroupBox(dx, ids[i], boxes[i]);

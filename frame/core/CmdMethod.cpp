@@ -250,8 +250,8 @@ int MethodCommand(const CommandArgs& args, std::ostream& out, std::ostream& err)
   const int functionId = command.functionId;
   if (a.Has("--offline")) {
     if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset") || a.Get("--sim-mode-hold") ||
-        a.Get("--sim-mode-after") || a.Get("--sim-baseline-hold") ||
-        a.Get("--sim-mode-delay")) {
+        a.Get("--sim-mode-after") || a.Get("--sim-baseline-hold") || a.Get("--sim-mode-delay") ||
+        a.Get("--sim-refuse")) {
       err << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
       return kUsage;
     }

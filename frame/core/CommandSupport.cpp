@@ -166,7 +166,7 @@ const std::vector<std::string> kSessionFlags = {"--verbose"};
 const std::vector<std::string> kOnlineOptions = {"--user-level", "--language", "--fdt-version",
                                                  "--answer",     "--timeout",  "--sim",
                                                  "--sim-mode-hold", "--sim-mode-after",
-                                                 "--sim-baseline-hold", "--sim-mode-delay"};
+                                                 "--sim-baseline-hold", "--sim-mode-delay", "--sim-refuse"};
 const std::vector<std::string> kOnlineFlags = {"--verbose", "--sim-reset"};
 
 std::vector<std::string> With(std::vector<std::string> list, std::initializer_list<std::string> more) {
@@ -239,8 +239,8 @@ DtmInstance* OpenOfflineInstance(const Arguments& a, ProjectSession& session, co
                                  const char* command, bool* usage) {
   *usage = false;
   if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset") || a.Get("--sim-mode-hold") ||
-      a.Get("--sim-mode-after") || a.Get("--sim-baseline-hold") ||
-      a.Get("--sim-mode-delay")) {
+      a.Get("--sim-mode-after") || a.Get("--sim-baseline-hold") || a.Get("--sim-mode-delay") ||
+      a.Get("--sim-refuse")) {
     session.Err() << "dtmframe: --timeout, --sim and --sim-reset need the device; they do not go with --offline\n";
     *usage = true;
     return nullptr;
@@ -410,7 +410,8 @@ bool OnlineSession::Open(const fs::path& project) {
 }
 
 // --sim-mode-hold BLOCK, --sim-mode-after BLOCK=N and --sim-mode-delay BLOCK=MS: faults of the
-// simulated blocks' modes for this session only (the saved state keeps none).
+// simulated blocks' modes, and --sim-refuse ITEM: values the device refuses, for this session
+// only (the saved state keeps none).
 bool OnlineSession::ApplyModeFaults() {
   auto unknownBlock = [&](const std::string& option, const std::string& block) {
     err_ << "dtmframe: " << option << ": no block " << block << "; the blocks are";
@@ -456,6 +457,14 @@ bool OnlineSession::ApplyModeFaults() {
     if (!transmitter_->SetBlockModeDelay(W(block), std::chrono::milliseconds(*ms)))
       return unknownBlock("--sim-mode-delay", block);
     out_ << "Simulated transmitter: the mode of " << block << " follows after " << *ms << " ms\n";
+  }
+  // --sim-refuse ITEM: the device refuses every value written to the item.
+  for (const std::string& item : arguments_.All("--sim-refuse")) {
+    if (!transmitter_->RefuseValuesOf(W(item))) {
+      err_ << "dtmframe: --sim-refuse: the device has no item " << item << "\n";
+      return false;
+    }
+    out_ << "Simulated transmitter: values written to " << item << " are refused\n";
   }
   return true;
 }

@@ -255,7 +255,8 @@ int Functions(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return session.Finish(listed ? kOk : kFailed);
   }
   if (a.Get("--timeout") || a.Get("--sim") || a.Has("--sim-reset") || a.Get("--sim-mode-hold") ||
-      a.Get("--sim-mode-after") || a.Get("--sim-baseline-hold") || a.Get("--sim-mode-delay")) {
+      a.Get("--sim-mode-after") || a.Get("--sim-baseline-hold") || a.Get("--sim-mode-delay") ||
+      a.Get("--sim-refuse")) {
     err << "dtmframe: --timeout and the --sim options need the device; they go with --online\n";
     return kUsage;
   }
@@ -363,7 +364,9 @@ constexpr char kOnlineHelp[] =
     "  --sim-mode-hold BLOCK      the block's actual mode never changes (this command only)\n"
     "  --sim-mode-after BLOCK=N   the block's actual mode follows a new target only after N reads\n"
     "  --sim-baseline-hold SENSOR the thermocouple baseline calculation of sensor 1 or 2 never ends\n"
-    "  --sim-mode-delay BLOCK=MS  the block's actual mode follows a new target after MS ms of clock time\n";
+    "  --sim-mode-delay BLOCK=MS  the block's actual mode follows a new target after MS ms of clock time\n"
+    "  --sim-refuse ITEM          the device refuses every value written to ITEM as outside its limits\n"
+    "                             (an object constraint conflict; this command only)\n";
 
 void PrintUsage(std::ostream& stream) {
   const char* lead = "usage: ";
@@ -375,7 +378,7 @@ void PrintUsage(std::ostream& stream) {
             "[--verbose]\n"
          << "  ONLINE: SESSION [--timeout SECONDS] [--sim ITEM=VALUE]... [--sim-reset]\n"
          << "          [--sim-mode-hold BLOCK]... [--sim-mode-after BLOCK=N]... [--sim-baseline-hold SENSOR]...\n"
-         << "          [--sim-mode-delay BLOCK=MS]...\n"
+         << "          [--sim-mode-delay BLOCK=MS]... [--sim-refuse ITEM]...\n"
          << "'dtmframe COMMAND --help' describes a command's options.\n";
 }
 

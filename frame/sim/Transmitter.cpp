@@ -318,6 +318,7 @@ FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, 
                 newValue.begin() + static_cast<std::ptrdiff_t>(offset));
     }
   }
+  if (RefusesValueLocked(index, sub)) return Fail(fms::ObjectConstraintConflict());
   if (auto error = CheckWriteLocked(*object, sub, newValue)) return Fail(*error);
   // A calibration point written as it stands changes nothing, so the trim method does not bar it
   // (a download of the device's own data set writes the factory points back as they are).
@@ -582,6 +583,26 @@ void Transmitter::ClearModeFaults() {
     state.modeDelay.reset();
   }
   UpdateModesLocked();
+}
+
+bool Transmitter::RefuseValuesOf(std::wstring_view item) {
+  std::lock_guard lock(mutex_);
+  const ItemSpec* spec = table_.Item(item);
+  if (spec == nullptr) return false;
+  refusedValues_.emplace(spec->index, spec->subIndex);
+  return true;
+}
+
+void Transmitter::ClearValueRefusals() {
+  std::lock_guard lock(mutex_);
+  refusedValues_.clear();
+}
+
+bool Transmitter::RefusesValueLocked(std::uint32_t index, int subIndex) const {
+  // A write of the whole record (sub-index 0) reaches every member.
+  for (auto it = refusedValues_.lower_bound({index, 0}); it != refusedValues_.end() && it->first == index; ++it)
+    if (subIndex == 0 || it->second == 0 || it->second == subIndex) return true;
+  return false;
 }
 
 void Transmitter::CountModeReadLocked(std::uint32_t index) {

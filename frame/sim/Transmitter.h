@@ -32,9 +32,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/sim/BusConditions.h"
@@ -104,6 +106,14 @@ class Transmitter {
   // False for an unknown block or a negative delay.
   bool SetBlockModeDelay(std::wstring_view prefix, Duration delay);
   void ClearModeFaults();
+
+  // ---- value faults (not part of the saved state) ----
+  // Every write that reaches `item` (the item itself, or the whole record
+  // it is a member of) is refused with an object constraint conflict, as a
+  // device refuses a value outside the limits it allows; the checks of
+  // access, write lock and mode come first. False for an unknown item.
+  bool RefuseValuesOf(std::wstring_view item);
+  void ClearValueRefusals();
 
   // ---- thermocouple baseline calculation ----
   // Writing a sensor's diagnostic on/off member (TC_RESISTANCE_SNSRn ACTIVE)
@@ -234,6 +244,8 @@ class Transmitter {
   std::optional<FmsError> TakeErrorFaultLocked(std::uint32_t index);
   std::optional<std::size_t> TakeTruncationLocked(std::uint32_t index);
   std::optional<FmsError> CheckWriteLocked(const Object& object, int subIndex, Bytes& newValue);
+  // Whether a write of `subIndex` of the object reaches an item whose values are refused.
+  bool RefusesValueLocked(std::uint32_t index, int subIndex) const;
   // Sensor trim: a calibration point is taken only under user trim; the factory trim restores the points.
   std::optional<FmsError> CheckTrimWriteLocked(const BlockSpec& block, const ParameterSpec& p);
   void ApplyTrimMethodLocked(const BlockSpec& block, const ParameterSpec& p, const Bytes& value);
@@ -275,6 +287,8 @@ class Transmitter {
   std::map<std::uint32_t, Object> objects_;
   std::map<std::wstring, BlockState, std::less<>> blocks_;  // by prefix
   std::map<std::uint32_t, ObjectFault> faults_;
+  // Items whose written values are refused: object index and sub-index (0 for a simple parameter).
+  std::set<std::pair<std::uint32_t, int>> refusedValues_;
   Duration modeDelay_{};
   BaselineCalculation baselines_[2];
   Duration baselineTime_ = std::chrono::seconds(20);

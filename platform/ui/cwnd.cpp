@@ -99,6 +99,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
   if (record == nullptr || m_hWnd != nullptr || (record->wnd != nullptr && record->wnd != this)) return FALSE;
   record->wnd = this;
   m_hWnd = hwnd;
+  PreSubclassWindow();
   return TRUE;
 }
 

@@ -197,6 +197,51 @@ const CDC* LastPaint(HWND hwnd) {
 
 using platform::ui::FontOf;
 
+namespace {
+
+// The pattern of a styled pen, in pixels on and off as the platform draws
+// one-pixel lines: dashes of 18 with gaps of 6, dots of 3 with gaps of 3, and
+// the dash-dot and dash-dot-dot styles. A wider pen stretches the
+// pattern by its width. Solid, null and inside-frame pens draw whole lines.
+void SetPenDash(cairo_t* cairo, int penStyle, int penWidth) {
+  static constexpr double kDash[] = {18, 6};
+  static constexpr double kDot[] = {3, 3};
+  static constexpr double kDashDot[] = {9, 6, 3, 6};
+  static constexpr double kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+  const double* pattern = nullptr;
+  int count = 0;
+  switch (penStyle & PS_STYLE_MASK) {
+    case PS_DASH:
+      pattern = kDash;
+      count = 2;
+      break;
+    case PS_DOT:
+      pattern = kDot;
+      count = 2;
+      break;
+    case PS_DASHDOT:
+      pattern = kDashDot;
+      count = 4;
+      break;
+    case PS_DASHDOTDOT:
+      pattern = kDashDotDot;
+      count = 6;
+      break;
+    default:
+      break;
+  }
+  if (pattern == nullptr) {
+    cairo_set_dash(cairo, nullptr, 0, 0);
+    return;
+  }
+  const double scale = std::max(1, penWidth);
+  double scaled[6];
+  for (int i = 0; i < count; ++i) scaled[i] = pattern[i] * scale;
+  cairo_set_dash(cairo, scaled, count, 0);
+}
+
+}  // namespace
+
 COLORREF GetSysColor(int index) {
   switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
@@ -350,7 +395,9 @@ void CDC::FillAndStrokePath() {
   }
   CairoColor(state_.penColor);
   cairo_set_line_width(cairo_, state_.penWidth);
+  SetPenDash(cairo_, state_.penStyle, state_.penWidth);
   cairo_stroke(cairo_);
+  SetPenDash(cairo_, PS_SOLID, 1);
 }
 
 void CDC::CairoColor(COLORREF color) {
@@ -435,13 +482,28 @@ BOOL CDC::LineTo(int x, int y) {
     const bool squareCaps = (state_.penStyle & PS_TYPE_MASK) == PS_GEOMETRIC &&
                             (state_.penStyle & PS_ENDCAP_MASK) == PS_ENDCAP_SQUARE;
     if (!squareCaps) {
-      if (from.y == y) x1 += x1 > x0 ? -0.5 : 0.5;
-      if (from.x == x) y1 += y1 > y0 ? -0.5 : 0.5;
+      // A line of an odd width runs along pixel centres: it is moved half a
+      // pixel back along its direction, so that it starts on its first
+      // pixel's edge and covers that pixel whole (and a styled pen's
+      // pattern falls on whole pixels).
+      const double startShift = off != 0.0 ? 0.5 : 0.0;
+      if (from.y == y) {
+        const double step = x1 > x0 ? -0.5 : 0.5;
+        x0 += from.x != x ? (step < 0 ? -startShift : startShift) : 0.0;
+        x1 += step;
+      }
+      if (from.x == x) {
+        const double step = y1 > y0 ? -0.5 : 0.5;
+        y0 += from.y != y ? (step < 0 ? -startShift : startShift) : 0.0;
+        y1 += step;
+      }
     }
     cairo_set_line_cap(cairo_, squareCaps ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+    SetPenDash(cairo_, state_.penStyle, state_.penWidth);
     cairo_move_to(cairo_, x0, y0);
     cairo_line_to(cairo_, x1, y1);
     cairo_stroke(cairo_);
+    SetPenDash(cairo_, PS_SOLID, 1);
     cairo_set_line_cap(cairo_, CAIRO_LINE_CAP_BUTT);
   }
   return TRUE;
@@ -458,8 +520,22 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     if (state_.penStyle != PS_NULL) {
       CairoColor(state_.penColor);
       cairo_set_line_width(cairo_, 1);
-      cairo_rectangle(cairo_, origin_.x + left + 0.5, origin_.y + top + 0.5, right - left - 1, bottom - top - 1);
+      if ((state_.penStyle & PS_STYLE_MASK) == PS_SOLID) {
+        cairo_rectangle(cairo_, origin_.x + left + 0.5, origin_.y + top + 0.5, right - left - 1, bottom - top - 1);
+      } else {
+        // A styled frame runs once round from the top left corner's outer
+        // edge, so that its pattern falls on whole pixels along each side.
+        const double l = origin_.x + left + 0.5, t = origin_.y + top + 0.5;
+        const double r = origin_.x + right - 0.5, b = origin_.y + bottom - 0.5;
+        cairo_move_to(cairo_, l - 0.5, t);
+        cairo_line_to(cairo_, r, t);
+        cairo_line_to(cairo_, r, b);
+        cairo_line_to(cairo_, l, b);
+        cairo_line_to(cairo_, l, t - 0.5);
+        SetPenDash(cairo_, state_.penStyle, 1);
+      }
       cairo_stroke(cairo_);
+      SetPenDash(cairo_, PS_SOLID, 1);
     }
   }
   return TRUE;

@@ -16,6 +16,9 @@ constexpr int PS_ENDCAP_SQUARE = 0x00000100;
 constexpr int PS_ENDCAP_FLAT = 0x00000200;
 constexpr int PS_ENDCAP_MASK = 0x00000F00;
 constexpr int PS_STYLE_MASK = 0x0000000F;
+// The line styles beyond those of the basic device context.
+constexpr int PS_DASHDOT = 3;
+constexpr int PS_DASHDOTDOT = 4;
 
 // A brush description, as a geometric pen is made from.
 constexpr UINT BS_SOLID = 0;

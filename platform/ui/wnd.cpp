@@ -67,6 +67,9 @@ LRESULT UiWindowRecord::OnMessage(HWND window, UINT message, WPARAM wParam, LPAR
     hwnd = window;
     if (wnd != nullptr) wnd->m_hWnd = window;
     AddToParent(*this);
+    // A window created through its object: the object sets itself up from
+    // the new window before the window sees its first message.
+    if (wnd != nullptr) wnd->PreSubclassWindow();
   }
   LRESULT result = 0;
   if (wnd != nullptr)

@@ -315,6 +315,11 @@ class CWnd : public CObject {
   // this object handled it (the parent's map then does not see it).
   virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual BOOL PreTranslateMessage(MSG* msg);
+  // Called once this object is attached to its window, with m_hWnd set: when
+  // an existing window is subclassed (SubclassWindow, SubclassDlgItem,
+  // Attach) and when a window is created through the object, before its
+  // WM_CREATE. A class takes its state from the window here.
+  virtual void PreSubclassWindow() {}
   virtual void PostNcDestroy() {}
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;

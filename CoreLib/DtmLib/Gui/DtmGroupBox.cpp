@@ -46,12 +46,6 @@ DtmGroupBox::~DtmGroupBox() {
   if (m_hWnd != nullptr) UnsubclassWindow();
 }
 
-BOOL DtmGroupBox::SubclassDlgItem(UINT id, CWnd* parent) {
-  if (!CButton::SubclassDlgItem(id, parent)) return FALSE;
-  PreSubclassWindow();
-  return TRUE;
-}
-
 void DDX_Control(CDataExchange* dx, int id, DtmGroupBox& box) {
   if (box.m_hWnd != nullptr) return;
   if (!box.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd)) {
@@ -60,14 +54,8 @@ void DDX_Control(CDataExchange* dx, int id, DtmGroupBox& box) {
   }
 }
 
-BOOL DtmGroupBox::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style, const RECT& rect,
-                           CWnd* parent, UINT id, void* param) {
-  if (!CButton::CreateEx(exStyle, className, text, style, rect, parent, id, param)) return FALSE;
-  PreSubclassWindow();
-  return TRUE;
-}
-
 void DtmGroupBox::PreSubclassWindow() {
+  CButton::PreSubclassWindow();
   _Caption = GetWindowText();
   const DWORD style = GetStyle();
   switch (style & kGroupBoxCenter) {

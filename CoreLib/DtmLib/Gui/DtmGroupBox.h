@@ -22,13 +22,10 @@ class DtmGroupBox : public CButton {
   DtmGroupBox();
   ~DtmGroupBox() override;
 
-  // Takes caption, alignment, frame and caption visibility from the window.
-  virtual void PreSubclassWindow();
-  // Subclasses the page's group box (then PreSubclassWindow).
-  BOOL SubclassDlgItem(UINT id, CWnd* parent);
-  // A group box created through the class takes its state from the new window too.
-  BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                void* param = nullptr) override;
+  // Takes caption, alignment, frame and caption visibility from the window;
+  // runs however the box is attached (subclassed from a page's template,
+  // attached, or created through this object).
+  void PreSubclassWindow() override;
   void OnPaint();
   // The reflected colour request: repaint the parent, keep its colours.
   CBrush* CtlColor(CDC* dc, UINT controlKind);
@@ -50,8 +47,7 @@ class DtmGroupBox : public CButton {
   DECLARE_MESSAGE_MAP()
 };
 
-// Binds a page's group box to its DtmGroupBox member in DoDataExchange. The
-// box is subclassed through its own SubclassDlgItem, so it takes caption,
-// alignment and frame from the template's window (the plain CWnd binding
-// would leave it without a caption).
+// Binds a page's group box to its DtmGroupBox member in DoDataExchange: the
+// box is subclassed once and takes caption, alignment and frame from the
+// template's window; a failed binding is logged and fails the exchange.
 void DDX_Control(CDataExchange* dx, int id, DtmGroupBox& box);

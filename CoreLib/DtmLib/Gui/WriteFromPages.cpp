@@ -233,11 +233,17 @@ void DtmUIWriteBase::RefreshRelationItems(ItemCollection& items) {
 }
 
 std::wstring DtmUIWriteBase::FailureText(const ItemResult& result) {
-  std::wstring text = com::BstrToWString(result.Message());
-  if (!text.empty() || !_GenericDtm) return text;
+  // The device's own words (the additional description of its answer) are
+  // neither translated nor explained: the user reads the description of the
+  // status in the DTM's language, which names the device's error, and the
+  // device's words after it.
+  const std::wstring message = com::BstrToWString(result.Message());
   com::Bstr description;
-  _GenericDtm->GetProtocolErrorDescription(result.GetStatus(), description.Out());
-  return description.str();
+  if (_GenericDtm) _GenericDtm->GetProtocolErrorDescription(result.GetStatus(), description.Out());
+  const std::wstring explained = description.str();
+  if (explained.empty()) return message;
+  if (message.empty() || message == explained) return explained;
+  return explained + L"\n" + message;
 }
 
 void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {

@@ -63,7 +63,9 @@ class DtmUIWriteBase : public DtmUIBase {
  private:
   // A message box of the container with the "buttonsOk"/"buttonOk" keys.
   void ShowOkBox(const wchar_t* icon, const std::wstring& title, const std::wstring& message);
-  // The text of a failed result: its message, else the status's description.
+  // The text of a failed result: the description of its status in the DTM's
+  // language, then the result's own message (the device's words) when it
+  // has one; its message alone for a status without a description.
   std::wstring FailureText(const ItemResult& result);
   std::wstring ControlName(IDTMDataControl* control);
 };

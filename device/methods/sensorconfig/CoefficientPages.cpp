@@ -1,5 +1,6 @@
 #include "device/methods/sensorconfig/CoefficientPages.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -106,6 +107,15 @@ void EnableNext(CVarnPDtmMethodPage& page) {
 
 }  // namespace
 
+double ShownValue(float value) {
+  if (!std::isfinite(value)) return value;
+  char digits[32];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+  double shown = value;
+  if (written.ec == std::errc{}) std::from_chars(digits, written.ptr, shown);
+  return shown;
+}
+
 AlphaForm ToAlphaForm(double a, double b, double c) {
   AlphaForm form;
   form.alpha = b * 100.0 + a;
@@ -158,7 +168,8 @@ int SelectCoefficientsType::HandleOKBtnClick() {
   }
   const std::wstring text =
       ComposeText(*this, L"A_B_C_Value_Label",
-                  {double{FloatVariable(*this, kA)}, double{FloatVariable(*this, kB)}, double{FloatVariable(*this, kC)}});
+                  {ShownValue(FloatVariable(*this, kA)), ShownValue(FloatVariable(*this, kB)),
+                   ShownValue(FloatVariable(*this, kC))});
   if (DtmLib::DtmMethodPage* page = GetPage(L"ABCValuePage")) page->_Message = text;
   ActivatePage(L"ABCValuePage");
   return 0;
@@ -197,8 +208,8 @@ void CoefficientEntryPage::ShowNewValues() {
   }
   const std::wstring text =
       ComposeText(*this, L"New_values_of_ABC_Label",
-                  {double{FloatVariable(*this, kR0)}, double{FloatVariable(*this, kA)},
-                   double{FloatVariable(*this, kB)}, double{FloatVariable(*this, kC)}});
+                  {ShownValue(FloatVariable(*this, kR0)), ShownValue(FloatVariable(*this, kA)),
+                   ShownValue(FloatVariable(*this, kB)), ShownValue(FloatVariable(*this, kC))});
   if (DtmLib::DtmMethodPage* page = GetPage(L"NewValueOfABCPage")) page->_Message = text;
   ActivatePage(L"NewValueOfABCPage");
 }
@@ -254,10 +265,9 @@ int AlphaFormEntryPage::HandleOKBtnClick() {
   SetVariable(*this, kA, com::Variant::R4(*a4));
   SetVariable(*this, kB, com::Variant::R4(*b4));
   SetVariable(*this, kC, com::Variant::R4(*c4));
-  const double r0 = FloatVariable(*this, kR0);
   const std::wstring text = ComposeText(*this, L"ABCandAlphaBetaDeltaValue_label",
-                                        {r0, double{alpha}, double{delta}, double{beta}, double{*a4}, double{*b4},
-                                         double{*c4}});
+                                        {ShownValue(FloatVariable(*this, kR0)), ShownValue(alpha), ShownValue(delta),
+                                         ShownValue(beta), ShownValue(*a4), ShownValue(*b4), ShownValue(*c4)});
   if (DtmLib::DtmMethodPage* page = GetPage(L"ABCandAlphaBetaDeltaValuePage")) page->_Message = text;
   ActivatePage(L"ABCandAlphaBetaDeltaValuePage");
   return 0;

@@ -165,5 +165,10 @@ void FromAlphaForm(double alpha, double delta, double beta, double& a, double& b
 // beyond single precision (or is no number), which the pages refuse rather than
 // write something other than what they show.
 std::optional<float> SinglePrecision(double value);
+// A single-precision value as the summaries show it: the shortest decimal that
+// reads back as that value, so "%.9g" shows -5.8e-07 for what the device keeps
+// of -5.8e-7 (neither -0.00000 nor the binary tail -5.79999982e-07). Values
+// that are no number pass unchanged.
+double ShownValue(float value);
 
 }  // namespace dtmvarn

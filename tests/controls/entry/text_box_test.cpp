@@ -58,6 +58,49 @@ TEST_F(EntryTest, KeyFilterByTextTypeAndSeparator) {
   }
 }
 
+// A number box for a floating-point item also takes the scientific form
+// ("-5.8e-7" of a sensor coefficient): one exponent letter after a digit of
+// the mantissa, a sign right after it, no separator in the exponent. A number
+// box for an integer item, or one bound to no item, keeps the plain filter.
+struct ScientificCase {
+  const char* what;
+  const wchar_t* itemType;  // null: no item definition
+  wchar_t separator;
+  std::wstring typed;
+  std::wstring expected;
+};
+
+TEST_F(EntryTest, NumberBoxesOfFloatItemsTakeTheScientificForm) {
+  const std::vector<ScientificCase> cases = {
+      {"negative exponent", L"Float", L'.', L"-5.8e-7", L"-5.8e-7"},
+      {"capital letter and plus sign", L"Float", L'.', L"1.5E+3", L"1.5E+3"},
+      {"comma separator", L"Float", L',', L"3,5e-2", L"3,5e-2"},
+      {"no letter before a digit", L"Float", L'.', L"e-5", L"-5"},
+      {"no letter after the separator", L"Float", L'.', L"2.e5", L"2.5"},
+      {"one exponent", L"Float", L'.', L"1e5e3", L"1e53"},
+      {"one sign in the exponent", L"Float", L'.', L"1e+-5", L"1e+5"},
+      {"no sign after the exponent's digits", L"Float", L'.', L"1e5-", L"1e5"},
+      {"no separator in the exponent", L"Float", L'.', L"1e5.2", L"1e52"},
+      {"no plus sign in the mantissa", L"Float", L'.', L"+1", L"1"},
+      {"integer item", L"UInt8", L'.', L"1e5", L"15"},
+      {"no item", nullptr, L'.', L"1e-5", L"15"},
+  };
+  for (const ScientificCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SeparatorScope separator(c.separator);
+    auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+    if (c.itemType != nullptr) {
+      xml::Document document;
+      ASSERT_TRUE(document.loadXML(std::wstring(L"<dataItem name='coefficient' type='") + c.itemType + L"'/>"));
+      ASSERT_EQ(box->putref_DataItemDef(xml::MakeNodeObject(document.documentElement()).get()), S_OK);
+    }
+    box->PutTextType(0);
+    ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+    controls::TypeText(*box->Text1(), c.typed);
+    EXPECT_EQ(box->Text1()->Text(), c.expected);
+  }
+}
+
 TEST_F(EntryTest, MinusAtTheStartOfANumberStartsANewEntry) {
   auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
   box->PutTextType(0);

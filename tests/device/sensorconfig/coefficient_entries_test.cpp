@@ -3,6 +3,8 @@
 // damping entry that starts again at 0 after a refused value.
 #include <cmath>
 #include <cwchar>
+#include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,68 @@ TEST_F(CoefficientEntryTest, AnAlphaFormBeyondSinglePrecisionIsRefusedAndTheRest
       EXPECT_EQ(written.raw().dblVal, shown[i]) << items[i];
     }
   }
+}
+
+// The summaries show each value as the single-precision value kept and
+// written, in full and without a binary tail: a beta of -5.8e-7 reads
+// "-5.8e-07" (not -0.00000), and every number shown reads back as exactly the
+// value the device receives.
+TEST_F(CoefficientEntryTest, TheAlphaFormSummaryShowsTheValuesThatAreWritten) {
+  struct Case {
+    const wchar_t* alpha;
+    const wchar_t* delta;
+    const wchar_t* beta;
+    const wchar_t* shown;  // the part of the summary naming the entries
+  };
+  const Case cases[] = {
+      {L"0.00385", L"1.5", L"-5.8e-7", L"alpha = 0.00385, delta = 1.5, beta = -5.8e-07 give"},
+      {L"0.0038505", L"1.4998", L"0.1086", L"alpha = 0.0038505, delta = 1.4998, beta = 0.1086 give"},
+      {L"3.92e-3", L"1.49", L"0.123456789", L"alpha = 0.00392, delta = 1.49, beta = 0.12345679 give"},
+      {L"1e-30", L"1", L"1e-30", L"alpha = 1e-30, delta = 1, beta = 1e-30 give"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.beta, c.beta + wcslen(c.beta)));
+    Fresh();
+    ToAlphaEntry();
+    Enter(3150, c.alpha);
+    Enter(3158, c.delta);
+    Enter(3153, c.beta);
+    ASSERT_EQ(ActiveName(), L"ABCandAlphaBetaDeltaValuePage");
+    const std::wstring summary = LabelText(kMessageLabel);
+    EXPECT_NE(summary.find(std::wstring(L"R0 = 100, ") + c.shown), std::wstring::npos) << summary.c_str();
+    // A, B and C as shown are the values written.
+    double a = 0.0;
+    double b = 0.0;
+    double cc = 0.0;
+    const std::size_t at = summary.find(L"give A = ");
+    ASSERT_NE(at, std::wstring::npos) << summary.c_str();
+    ASSERT_EQ(std::swscanf(summary.c_str() + at, L"give A = %lf, B = %lf, C = %lf.", &a, &b, &cc), 3)
+        << summary.c_str();
+    Press(kNext);
+    const std::pair<const wchar_t*, double> written[] = {{L"tb1_sensor_config_1_a0_coeff", a},
+                                                         {L"tb1_sensor_config_1_b0_coeff", b},
+                                                         {L"tb1_sensor_config_1_c0_coeff", cc}};
+    for (const auto& [item, shown] : written) {
+      ASSERT_EQ(device_.values.count(item), 1u) << item;
+      com::Variant value = device_.values.at(item);
+      ASSERT_TRUE(SUCCEEDED(value.ChangeType(VT_R4))) << item;
+      EXPECT_EQ(value.raw().fltVal, static_cast<float>(shown)) << item;
+    }
+  }
+}
+
+// The single-precision value as shown: the shortest decimal that reads back as it.
+TEST(CoefficientShownValue, IsTheShortestDecimalOfTheSinglePrecisionValue) {
+  const std::pair<float, double> cases[] = {
+      {-5.8e-7f, -5.8e-7}, {3.9083e-3f, 3.9083e-3}, {100.0f, 100.0}, {0.1f, 0.1}, {0.0f, 0.0},
+      {3.4028235e38f, 3.4028235e38}, {1e-45f, 1e-45},
+  };
+  for (const auto& [value, shown] : cases) {
+    EXPECT_EQ(dtmvarn::ShownValue(value), shown) << value;
+    EXPECT_EQ(static_cast<float>(dtmvarn::ShownValue(value)), value) << value;
+  }
+  EXPECT_TRUE(std::isnan(dtmvarn::ShownValue(std::numeric_limits<float>::quiet_NaN())));
+  EXPECT_EQ(dtmvarn::ShownValue(-std::numeric_limits<float>::infinity()), -std::numeric_limits<double>::infinity());
 }
 
 // After a refused damping the page starts again at 0, also when the refused

@@ -128,7 +128,7 @@ TEST_F(ScriptingTest, ATypedValueTheFieldDoesNotHoldAsTypedStopsTheRunAndWritesN
   };
   const Case cases[] = {
       {"Calibrate", "tb1_user_2w_offset1", "1,5", "15"},
-      {"Calibrate", "tb1_user_2w_offset1", "1e1", "11"},
+      {"Calibrate", "tb1_user_2w_offset1", "1e1.5", "1e15"},  // the scientific form, without a point in its exponent
       {"Calibrate", "tb1_user_2w_offset1", "0x10", "010"},
       {"Sensor1", "tb1_sensor_sn_vis_1", "JOS\xC3\x89 M\xC3\x9CLLER", "JOS MLLER"},
       {"Sensor1", "tb1_sensor_sn_vis_1", "\xC3\x84\xC3\x96\xC3\x9C", ""},

@@ -514,6 +514,58 @@ TEST_F(TransmitterTest, TheDriftAlertThresholdCannotPassTheEndOfTheDifferentialR
   EXPECT_TRUE(WriteItem(L"tb1_drift_alert_thresh", L"20.5").ok());
 }
 
+// A refused item: every write that reaches it - the item, or the whole record
+// it belongs to - is answered with an object constraint conflict and changes
+// nothing; its record's other members, reads and other items are untouched;
+// the checks of mode and write lock come first.
+TEST_F(TransmitterTest, RefusedValuesAreAnsweredWithAConstraintConflict) {
+  EXPECT_FALSE(device.RefuseValuesOf(L"tb1_no_such_item"));
+  ASSERT_TRUE(device.RefuseValuesOf(L"tb1_sensor_config_1_a0_coeff"));
+  ASSERT_TRUE(device.RefuseValuesOf(L"tb1_primary_value_damping2"));
+  const double coefficient = Number(L"tb1_sensor_config_1_a0_coeff");
+  // The block's mode is checked first: the coefficients take writes out of service only.
+  const auto inAuto = WriteItem(L"tb1_sensor_config_1_a0_coeff", L"-5.8e-7");
+  ASSERT_FALSE(inAuto.ok());
+  EXPECT_EQ(*inAuto.error, frame::sim::fms::ObjectStateConflict());
+  ASSERT_TRUE(WriteItem(L"tb1_mode_blk_target", L"128").ok());
+  struct Case {
+    const char* what;
+    std::function<frame::sim::FmsResult()> write;
+    bool refused;
+  };
+  const frame::sim::ItemSpec& a0 = Item(L"tb1_sensor_config_1_a0_coeff");
+  const Case cases[] = {
+      {"the refused member", [&] { return WriteItem(L"tb1_sensor_config_1_a0_coeff", L"-5.8e-7"); }, true},
+      {"a simple parameter", [&] { return WriteItem(L"tb1_primary_value_damping2", L"3"); }, true},
+      {"the whole record", [&] { return device.Write(a0.index, 0, device.Read(a0.index, 0).data); }, true},
+      {"another member of the record", [&] { return WriteItem(L"tb1_sensor_config_1_b0_coeff", L"-5.8e-7"); }, false},
+      {"another parameter", [&] { return WriteItem(L"tb1_primary_value_damping1", L"3"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const frame::sim::FmsResult result = c.write();
+    if (c.refused) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(*result.error, frame::sim::fms::ObjectConstraintConflict());
+    } else {
+      EXPECT_TRUE(result.ok());
+    }
+  }
+  EXPECT_EQ(Number(L"tb1_sensor_config_1_a0_coeff"), coefficient);
+  EXPECT_EQ(Number(L"tb1_primary_value_damping2"), 5);
+  EXPECT_TRUE(device.Read(a0.index, static_cast<std::uint32_t>(a0.subIndex)).ok());
+
+  ASSERT_TRUE(WriteItem(L"rb_write_lock", L"2").ok());
+  const auto locked = WriteItem(L"tb1_primary_value_damping2", L"3");
+  ASSERT_FALSE(locked.ok());
+  EXPECT_EQ(*locked.error, frame::sim::fms::ObjectAccessDenied());
+  ASSERT_TRUE(WriteItem(L"rb_write_lock", L"1").ok());
+
+  device.ClearValueRefusals();
+  EXPECT_TRUE(WriteItem(L"tb1_primary_value_damping2", L"3").ok());
+  EXPECT_EQ(Number(L"tb1_primary_value_damping2"), 3);
+}
+
 }  // namespace
 
 namespace sim_trim_test {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/ui/ctl_color.h"
 #include "platform/log.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/geometric_pen.h"
+#include "platform/ui/render.h"
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace {
@@ -273,6 +276,97 @@ TEST_F(UiTest, AVerticalScrollBarShowsItsTrackAndThumbAndGoesWhenNothingScrolls)
   const platform::ui::Picture fits = platform::ui::RenderWindow(top);
   EXPECT_EQ(fits.Pixel(x, client.y + 200), face);
   EXPECT_EQ(fits.Pixel(x, client.y + bar + 4), face);
+}
+
+// Draws one black line in each pen style on white, a row apart, and a dotted
+// rectangle below them.
+class PenStylePainter : public CWnd {
+ public:
+  static constexpr int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+  static constexpr int kRowGap = 10;
+  static constexpr int kLength = 120;
+  void OnPaint() {
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, RGB(255, 255, 255));
+    int y = kRowGap;
+    for (int style : kStyles) {
+      CPen pen(style, 1, RGB(0, 0, 0));
+      CPen* previous = dc.SelectObject(&pen);
+      dc.MoveTo(0, y);
+      dc.LineTo(kLength, y);
+      dc.SelectObject(previous);
+      y += kRowGap;
+    }
+    CPen dotted(PS_DOT, 1, RGB(0, 0, 0));
+    CPen* previous = dc.SelectObject(&dotted);
+    dc.SelectNullBrush();
+    dc.Rectangle(0, y, kLength, y + 20);
+    dc.SelectObject(previous);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(PenStylePainter, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The runs of black and white along a row of the picture, from `x` for `length` pixels.
+std::vector<int> PenRuns(const platform::ui::Picture& picture, int x, int y, int length) {
+  std::vector<int> runs;
+  bool black = true;
+  int run = 0;
+  for (int i = 0; i < length; ++i) {
+    const bool isBlack = picture.Pixel(x + i, y) == RGB(0, 0, 0);
+    if (i == 0) black = isBlack;
+    if (isBlack == black) {
+      ++run;
+      continue;
+    }
+    runs.push_back(run);
+    black = isBlack;
+    run = 1;
+  }
+  runs.push_back(run);
+  return runs;
+}
+
+// Styled pens draw their pattern (dotted lines dotted, dashed lines dashed),
+// a solid pen a whole line, and a dotted rectangle is dotted on every side.
+TEST_F(UiTest, StyledPensDrawTheirPattern) {
+  PenStylePainter top;
+  ASSERT_TRUE(top.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 140, 100}, nullptr, 0));
+  const platform::ui::Picture picture = platform::ui::RenderWindow(top);
+  ASSERT_TRUE(picture.SavePng(ui_test::PicturePath("pen_styles.png")));
+  POINT client{0, 0};
+  top.ClientToScreen(&client);
+  struct Expected {
+    const char* what;
+    std::vector<int> firstRuns;  // black, white, black ... from the line's start
+  };
+  const Expected rows[] = {
+      {"solid", {PenStylePainter::kLength}},
+      {"dash", {18, 6, 18, 6}},
+      {"dot", {3, 3, 3, 3, 3, 3}},
+      {"dash dot", {9, 6, 3, 6, 9}},
+      {"dash dot dot", {9, 3, 3, 3, 3, 3, 9}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    const int y = client.y + PenStylePainter::kRowGap * static_cast<int>(i + 1);
+    std::vector<int> runs = PenRuns(picture, client.x, y, PenStylePainter::kLength);
+    ASSERT_GE(runs.size(), rows[i].firstRuns.size());
+    runs.resize(rows[i].firstRuns.size());
+    EXPECT_EQ(runs, rows[i].firstRuns);
+  }
+  // The dotted rectangle: its top edge and its left edge (read down) alternate.
+  const int top0 = client.y + PenStylePainter::kRowGap * static_cast<int>(std::size(rows) + 1);
+  const std::vector<int> edge = PenRuns(picture, client.x, top0, PenStylePainter::kLength);
+  EXPECT_GE(edge.size(), 20u) << "the top edge is not dotted";
+  int changes = 0;
+  for (int yy = top0 + 1; yy < top0 + 20; ++yy)
+    if (picture.Pixel(client.x, yy) != picture.Pixel(client.x, yy - 1)) ++changes;
+  EXPECT_GE(changes, 4) << "the left edge is not dotted";
 }
 
 }  // namespace

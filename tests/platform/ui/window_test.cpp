@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,63 @@ TEST_F(UiTest, SubclassingPutsTheObjectBeforeTheControlsOwnBehaviour) {
   platform::ui::ClickControl(check);
   EXPECT_EQ(button.seen, 1);
   EXPECT_EQ(::IsDlgButtonChecked(top, 100), BST_UNCHECKED);
+}
+
+// Notes each set-up from its window: the handle it had then and whether the
+// window had seen WM_CREATE yet.
+class SetUpRecorder : public CWnd {
+ public:
+  struct SetUp {
+    HWND hwnd;
+    bool afterCreate;
+  };
+  void PreSubclassWindow() override {
+    CWnd::PreSubclassWindow();
+    setUps.push_back({m_hWnd, created});
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CREATE) created = true;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  std::vector<SetUp> setUps;
+  bool created = false;
+};
+
+// Every way an object comes to a window sets it up from the window once,
+// with the handle in place: creation (before WM_CREATE), subclassing a
+// window or a dialog item, and attaching; a refused subclassing does not.
+TEST_F(UiTest, AnObjectIsSetUpFromItsWindowHoweverItIsAttached) {
+  SetUpRecorder created;
+  ASSERT_TRUE(created.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));
+  ASSERT_EQ(created.setUps.size(), 1u);
+  EXPECT_EQ(created.setUps[0].hwnd, created.m_hWnd);
+  EXPECT_FALSE(created.setUps[0].afterCreate) << "set up before the window's first message";
+  EXPECT_TRUE(created.created);
+
+  HWND first = Child(created, platform::ui::kButtonClass, L"One", BS_PUSHBUTTON, 101);
+  HWND second = Child(created, platform::ui::kButtonClass, L"Two", BS_PUSHBUTTON, 102);
+  HWND third = Child(created, platform::ui::kButtonClass, L"Three", BS_PUSHBUTTON, 103);
+  struct Way {
+    const char* what;
+    HWND window;
+    std::function<BOOL(SetUpRecorder&)> attach;
+  };
+  const Way ways[] = {
+      {"subclassed", first, [first](SetUpRecorder& r) { return r.SubclassWindow(first); }},
+      {"dialog item", second, [&created](SetUpRecorder& r) { return r.SubclassDlgItem(102, &created); }},
+      {"attached", third, [third](SetUpRecorder& r) { return r.Attach(third); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    SetUpRecorder recorder;
+    ASSERT_TRUE(way.attach(recorder));
+    ASSERT_EQ(recorder.setUps.size(), 1u);
+    EXPECT_EQ(recorder.setUps[0].hwnd, way.window);
+    SetUpRecorder refused;
+    EXPECT_FALSE(refused.SubclassWindow(way.window));  // the window has its object
+    EXPECT_TRUE(refused.setUps.empty());
+    recorder.Detach();
+  }
 }
 
 TEST_F(UiTest, AutoRadioButtonsClearTheirGroupOnly) {

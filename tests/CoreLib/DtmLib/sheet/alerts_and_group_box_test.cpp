@@ -2,6 +2,9 @@
 // buttons in one column, 45 pixels apart; the group box paints an etched
 // frame with a gap for its caption.
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
 
 #include "CoreLib/DtmLib/Configuration/AlertDefinition.h"
 #include "CoreLib/DtmLib/Gui/ActiveAlertBase.h"
@@ -213,6 +216,59 @@ TEST_F(GroupBoxTest, AlignmentDisabledLookAndHiddenCaption) {
   EXPECT_EQ(tool._HideCaption, 1);
   EXPECT_TRUE(Of(toolCalls, DrawCall::Op::DrawText).empty());
   EXPECT_EQ(Of(toolCalls, DrawCall::Op::MoveTo).at(0)->points.back().x, 8) << "the gap stays";
+}
+
+// A group box of a page class that sets itself up further: counts its set-ups.
+class CountedGroupBox : public DtmGroupBox {
+ public:
+  void PreSubclassWindow() override {
+    DtmGroupBox::PreSubclassWindow();
+    ++setUps;
+  }
+  int setUps = 0;
+};
+
+// However a group box comes to its window - created, subclassed from the
+// page's template, attached by the plain window binding - it takes caption,
+// alignment and frame from the window, once.
+TEST_F(GroupBoxTest, TakesItsStateFromTheWindowHoweverItIsAttached) {
+  constexpr DWORD kCentred = 0x300;  // BS_CENTER
+  const HWND made = ::CreateWindowExW(0, L"Button", L"Limits", WS_CHILD | WS_VISIBLE | BS_GROUPBOX | kCentred, 20, 30,
+                                      150, 80, parent_.m_hWnd, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(21)));
+  ASSERT_NE(made, nullptr);
+  struct Way {
+    const char* what;
+    std::function<BOOL(CountedGroupBox&)> attach;
+    const wchar_t* caption;
+    int alignment;
+  };
+  constexpr DWORD kRight = 0x200;  // BS_RIGHT
+  const auto create = [this](CountedGroupBox& box) {
+    return box.CreateEx(0, L"Button", L"Range", WS_CHILD | WS_VISIBLE | BS_GROUPBOX | kRight, RECT{10, 10, 210, 110},
+                        &parent_, 7);
+  };
+  const Way ways[] = {
+      {"created", create, L"Range", kRight},
+      {"subclassed from the page", [this](CountedGroupBox& box) { return box.SubclassDlgItem(21, &parent_); },
+       L"Limits", kCentred},
+      {"attached", [made](CountedGroupBox& box) { return box.Attach(made); }, L"Limits", kCentred},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    CountedGroupBox box;
+    ASSERT_TRUE(way.attach(box));
+    EXPECT_EQ(box.setUps, 1);
+    EXPECT_EQ(box._Caption, way.caption);
+    EXPECT_EQ(box._Alignment, way.alignment);
+    RECT client{};
+    box.GetClientRect(&client);
+    EXPECT_EQ(box._FrameRect.right - box._FrameRect.left, client.right - client.left);
+    if (std::string(way.what) == "created") {
+      box.DestroyWindow();
+    } else {
+      box.Detach();
+    }
+  }
 }
 
 // Counts the paints of a window that paints as a plain one.

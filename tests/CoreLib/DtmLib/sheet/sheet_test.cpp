@@ -245,14 +245,16 @@ TEST_F(ThreeScreenSheet, FailedItemsShowWriteErrorAndOneBoxNamingTheLast) {
   EXPECT_EQ(damping_->mode, 103);
   EXPECT_EQ(damping_->modeText, L"device error 80000002");
   EXPECT_EQ(mode_->mode, 103);
-  EXPECT_EQ(mode_->modeText, L"mode refused by the block");
+  // The status's description in the DTM's language first, then the result's own words.
+  EXPECT_EQ(mode_->modeText, L"device error 80000016\nmode refused by the block");
   EXPECT_EQ(damping_->hot, VARIANT_TRUE) << "a failed value is written again by the next Apply";
   EXPECT_EQ(tag_->hot, VARIANT_FALSE);
   ASSERT_EQ(gui_.boxes.size(), 1u);
   EXPECT_EQ(gui_.boxes[0].title, L"Write Error");
   EXPECT_EQ(gui_.boxes[0].icon, L"messageInformation");
   // Items are written in the page's order (by item name); the last failure is "mode".
-  EXPECT_EQ(gui_.boxes[0].message, L"Writing data to the device failed!!\nError: mode refused by the block");
+  EXPECT_EQ(gui_.boxes[0].message,
+            L"Writing data to the device failed!!\nError: device error 80000016\nmode refused by the block");
   ASSERT_EQ(dtm_->audit->documents.size(), 1u) << "the successful item is still audited";
   EXPECT_EQ(dtm_->audit->documents[0], L"<audit><event>Tag: TT-101 -> TT-102</event></audit>");
 

@@ -1,0 +1,82 @@
+// A value typed on a sensor screen and applied, as `dtmframe open` runs it
+// against the simulated transmitter, then read back with `dtmframe read`: a
+// coefficient typed in scientific form is written in full, and a value the
+// device refuses as outside its limits reaches the user as the DTM's own
+// sentence for that error, while the device keeps what it had.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/frame/core/FrameCoreFixture.h"
+
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::Contains;
+using frame_test::RunCommand;
+
+class ScreenWriteScenarioTest : public frame_test::DeviceProjectTest {
+ protected:
+  // The line `dtmframe read` prints for the item.
+  std::string ReadLine(const std::string& item) {
+    const CommandResult read = RunCommand({"read", project_, item});
+    EXPECT_EQ(read.code, 0) << read.out << read.err;
+    const std::size_t at = read.out.find("  " + item + " ");
+    return at == std::string::npos ? "(no line for " + item + ")" : read.out.substr(at, read.out.find('\n', at) - at);
+  }
+};
+
+struct ScreenWriteRow {
+  const char* what;
+  std::vector<std::string> device;  // simulator options of the run
+  std::string typed;                 // into the first coefficient of sensor 1
+  std::string readBack;              // "" : the device keeps what it had
+  std::string dialog;                // a text the run's output holds ("" : no dialog)
+};
+
+// Sensor 1 not used shows its coefficients for entry; they take writes while
+// the transducer block is out of service.
+TEST_F(ScreenWriteScenarioTest, ACoefficientIsWrittenAsTypedOrRefusedWithTheDtmsSentence) {
+  const std::string item = "tb1_sensor_config_1_a0_coeff";
+  const ScreenWriteRow rows[] = {
+      {"scientific form", {}, "-5.8e-7", "= -5.80000005e-07 ", ""},
+      {"refused by the device",
+       {"--sim-refuse", item},
+       "3.9e-3",
+       "",
+       "  Dialog \"Write Error\": Writing data to the device failed!!\n"
+       "    Error: The device did not accept the value: it is outside the values the device allows for this "
+       "parameter (Fieldbus service error: objconstraintconflict).\n"},
+  };
+  for (const char* value : {"tb1_mode_blk_target=128", "tb1_sensor_type_1=65534"}) {
+    const CommandResult setUp = RunCommand({"write", project_, value});
+    ASSERT_EQ(setUp.code, 0) << setUp.out << setUp.err;
+  }
+  for (const ScreenWriteRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string before = ReadLine(item);
+    std::vector<std::string> args = {"open", project_, "100"};
+    args.insert(args.end(), row.device.begin(), row.device.end());
+    for (const char* step : {"--nav", "Sensor1NotUsed", "--wait", "2000", "--set"}) args.emplace_back(step);
+    args.push_back(item + "=" + row.typed);
+    for (const char* step : {"--press", "Apply", "--wait", "1000", "--answer", "not applied=buttonNo"})
+      args.emplace_back(step);
+    const CommandResult run = RunCommand(args);
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    if (row.dialog.empty()) {
+      EXPECT_FALSE(Contains(run.out, "Dialog \"")) << run.out;
+    } else {
+      EXPECT_TRUE(Contains(run.out, row.dialog)) << run.out;
+    }
+    EXPECT_FALSE(Contains(run.out, "Error: Fieldbus service error")) << run.out;
+    const std::string after = ReadLine(item);
+    if (row.readBack.empty()) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_TRUE(Contains(after, row.readBack)) << after;
+    }
+  }
+}
+
+}  // namespace
