@@ -11,6 +11,7 @@ English language file does not define yet.
     python3 device/screens/layout/block_screens.py            # writes the .dlg files
     python3 device/screens/layout/block_screens.py --keys     # prints the missing keys
     python3 device/screens/layout/block_screens.py --captions # the check boxes' item labels and captions
+    python3 device/screens/layout/block_screens.py --out DIR  # writes the .dlg files into DIR instead
 
 The .dlg files are what the library compiles and what the tests read; edit a
 table here and run the script again rather than editing them by hand.
@@ -985,6 +986,13 @@ HEADER = """# {title}
 """
 
 
+def out_dir():
+    """The folder the templates go to: device/screens, or the one named after --out."""
+    if "--out" in sys.argv:
+        return sys.argv[sys.argv.index("--out") + 1]
+    return SCREENS
+
+
 def main():
     keys = set()
     block, dependent = all_screens()
@@ -1001,10 +1009,10 @@ def main():
             text += "\n" + body
             report.append((s["name"], pixels, s["extent"]))
         if "--keys" not in sys.argv and "--captions" not in sys.argv:
-            with open(os.path.join(SCREENS, file), "w") as f:
+            with open(os.path.join(out_dir(), file), "w") as f:
                 f.write(text)
     if "--keys" not in sys.argv and "--captions" not in sys.argv:
-        with open(os.path.join(SCREENS, "LabelLaunchScreen.dlg"), "w") as f:
+        with open(os.path.join(out_dir(), "LabelLaunchScreen.dlg"), "w") as f:
             f.write(LAUNCH_SCREEN)
     defined = set(re.findall(r'<string name="([^"]+)"', open(STRINGS, encoding="utf-8").read()))
     if "--captions" in sys.argv:
