@@ -24,6 +24,7 @@
 #include "tests/support/DispatchObject.h"
 #include "tests/support/FakePageControls.h"
 #include "tests/support/FakePageHost.h"
+#include "tests/support/QueuedDtmReads.h"
 
 namespace {
 
@@ -35,27 +36,14 @@ const std::string kData = DTM_SOURCE_DIR "/data";
 class ScenarioContainer : public test_support::DispatchObject<IDtmContainerControl, IDtmDataExchange>,
                           public page_test::FakePageGui {
  public:
-  explicit ScenarioContainer(com::ComPtr<IGenericDtm> dtm) : dtm_(std::move(dtm)) {}
+  explicit ScenarioContainer(com::ComPtr<IGenericDtm> dtm) : reads_(std::move(dtm), kInvokeId) {}
 
   long Read(SAFEARRAY* items, std::wstring requestId, DtmLib::Callback* callback, int priority) override {
-    callbacks_[requestId].reset(callback);
-    auto queue = dtm_.As<IGenericDtm2>();
-    if (!queue) return E_NOINTERFACE;
-    return queue->ReadAsync2(items, com::Bstr(kInvokeId).get(), com::Bstr(requestId).get(), priority);
+    return reads_.Queue(items, requestId, callback, priority);
   }
 
   HRESULT ReadAsyncCallback(SAFEARRAY* results, BSTR requestId, ULONG status) override {
-    auto entry = callbacks_.find(com::BstrToWString(requestId));
-    if (entry == callbacks_.end() || results == nullptr) return S_OK;
-    DtmLib::ItemValueResultCollection collection;
-    DtmLib::ItemValueResultCollection::FromSafeArray(results, collection);
-    std::unique_ptr<DtmLib::Callback> callback = std::move(entry->second);
-    callbacks_.erase(entry);
-    callback->SetContext(com::BstrToWString(requestId));
-    callback->SetReadResults(collection);
-    callback->SetStatusCode(static_cast<DtmLib::StatusCode>(status));
-    callback->ReadCall();
-    ++completions;
+    if (reads_.Complete(results, requestId, status)) ++completions;
     return S_OK;
   }
   HRESULT WriteAsyncCallback(SAFEARRAY*, BSTR, ULONG) override { return S_OK; }
@@ -83,8 +71,7 @@ class ScenarioContainer : public test_support::DispatchObject<IDtmContainerContr
   int completions = 0;
 
  private:
-  com::ComPtr<IGenericDtm> dtm_;
-  std::map<std::wstring, std::unique_ptr<DtmLib::Callback>> callbacks_;
+  test_support::QueuedDtmReads reads_;
 };
 
 // A page hosting the test's controls in plain windows of its own.

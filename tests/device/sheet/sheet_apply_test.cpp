@@ -22,6 +22,7 @@
 #include "platform/win/clock.h"
 #include "tests/CoreLib/DtmLib/sheet/SheetFixture.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/support/QueuedDtmReads.h"
 
 namespace {
 
@@ -51,28 +52,15 @@ bool PumpUntil(Done done) {
 class SheetContainer : public test_support::DispatchObject<IDtmContainerControl, IDtmDataExchange>,
                        public page_test::FakePageGui {
  public:
-  explicit SheetContainer(com::ComPtr<IGenericDtm> dtm) : dtm_(std::move(dtm)) {
+  explicit SheetContainer(com::ComPtr<IGenericDtm> dtm) : dtm_(std::move(dtm)), reads_(dtm_, kInvokeId) {
     if (auto provider = dtm_.As<ITypeInfoProvider>()) provider->GetRecordInfo(com::Bstr(L"DataItemValue").get(), valueRecord_.Out());
   }
 
   long Read(SAFEARRAY* items, std::wstring requestId, DtmLib::Callback* callback, int priority) override {
-    callbacks_[requestId].reset(callback);
-    auto queue = dtm_.As<IGenericDtm2>();
-    if (!queue) return E_NOINTERFACE;
-    return queue->ReadAsync2(items, com::Bstr(kInvokeId).get(), com::Bstr(requestId).get(), priority);
+    return reads_.Queue(items, requestId, callback, priority);
   }
   HRESULT ReadAsyncCallback(SAFEARRAY* results, BSTR requestId, ULONG status) override {
-    auto entry = callbacks_.find(com::BstrToWString(requestId));
-    if (entry == callbacks_.end() || results == nullptr) return S_OK;
-    DtmLib::ItemValueResultCollection collection;
-    DtmLib::ItemValueResultCollection::FromSafeArray(results, collection);
-    std::unique_ptr<DtmLib::Callback> callback = std::move(entry->second);
-    callbacks_.erase(entry);
-    callback->SetContext(com::BstrToWString(requestId));
-    callback->SetReadResults(collection);
-    callback->SetStatusCode(static_cast<DtmLib::StatusCode>(status));
-    callback->ReadCall();
-    ++readCompletions;
+    if (reads_.Complete(results, requestId, status)) ++readCompletions;
     return S_OK;
   }
 
@@ -144,8 +132,8 @@ class SheetContainer : public test_support::DispatchObject<IDtmContainerControl,
 
  private:
   com::ComPtr<IGenericDtm> dtm_;
+  test_support::QueuedDtmReads reads_;
   com::ComPtr<IRecordInfo> valueRecord_;
-  std::map<std::wstring, std::unique_ptr<DtmLib::Callback>> callbacks_;
   std::wstring writeId_;
   bool writeDone_ = false;
   DtmLib::ItemResultCollection writeResults_;
