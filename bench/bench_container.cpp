@@ -87,15 +87,24 @@ using bench_upload::Milliseconds;
 constexpr int kScreenFunction = 103;
 const std::vector<std::wstring> kIdentityItems = {L"rb_tag_desc", L"rb_manufac_id", L"rb_dev_type", L"rb_dev_rev"};
 
-// Opens the installation's project in `session` and connects it; false, with
-// the benchmark skipped and the session finished, when it cannot.
-bool ConnectSession(benchmark::State& state, const bench_upload::Installation& installation,
-                    frame::cmd::OnlineSession& session, const std::ostringstream& err) {
-  if (!session.Open(installation.project) || !session.Connect()) {
+// Opens `project` in `session` and connects it; false, with the benchmark
+// skipped and the session finished, when it cannot.
+bool ConnectSession(benchmark::State& state, const std::string& project, frame::cmd::OnlineSession& session,
+                    const std::ostringstream& err) {
+  if (!session.Open(project) || !session.Connect()) {
     state.SkipWithError(("no session: " + err.str()).c_str());
     session.Finish(frame::cmd::kFailed);
     return false;
   }
+  return true;
+}
+
+// ConnectSession, then the bus's latency taken away: what is measured is the
+// DTM's and the frame's own time.
+bool ConnectSessionWithoutLatency(benchmark::State& state, const std::string& project,
+                                  frame::cmd::OnlineSession& session, const std::ostringstream& err) {
+  if (!ConnectSession(state, project, session, err)) return false;
+  session.Transmitter().Bus().SetLatency(std::chrono::milliseconds(0));
   return true;
 }
 
@@ -105,8 +114,7 @@ void BM_OpenUserInterface(benchmark::State& state) {
   frame::cmd::Arguments arguments;
   std::ostringstream out, err;
   frame::cmd::OnlineSession session(arguments, out, err);
-  if (!ConnectSession(state, *installation, session, err)) return;
-  session.Transmitter().Bus().SetLatency(std::chrono::milliseconds(0));
+  if (!ConnectSessionWithoutLatency(state, installation->project, session, err)) return;
   frame::Frame& frame = session.GetFrame();
   frame::DtmInstance& instance = session.Instance();
   frame::ContainerHost& host = frame.UserInterfaces();
@@ -183,8 +191,7 @@ void BM_OpenDeviceScreen(benchmark::State& state) {
   frame::cmd::Arguments arguments;
   std::ostringstream out, err;
   frame::cmd::OnlineSession session(arguments, out, err);
-  if (!ConnectSession(state, *installation, session, err)) return;
-  session.Transmitter().Bus().SetLatency(std::chrono::milliseconds(0));
+  if (!ConnectSessionWithoutLatency(state, installation->project, session, err)) return;
   frame::Frame& frame = session.GetFrame();
   frame::DtmInstance& instance = session.Instance();
   frame::ContainerHost& host = frame.UserInterfaces();
@@ -271,7 +278,7 @@ void BM_WaitSteps(benchmark::State& state) {
   frame::cmd::Arguments arguments;
   std::ostringstream out, err;
   frame::cmd::OnlineSession session(arguments, out, err);
-  if (!ConnectSession(state, *installation, session, err)) return;
+  if (!ConnectSession(state, installation->project, session, err)) return;
   frame::Frame& frame = session.GetFrame();
   std::string error;
   const std::wstring invokeId = frame.OpenFunction(session.Instance(), kScreenFunction, &error);
@@ -590,12 +597,7 @@ void BM_OpenEveryScreen(benchmark::State& state) {
   std::ostringstream out, err;
   {
     frame::cmd::OnlineSession session(arguments, out, err);
-    if (!session.Open(installation.project_) || !session.Connect()) {
-      state.SkipWithError(("no session: " + err.str()).c_str());
-      session.Finish(frame::cmd::kFailed);
-      return;
-    }
-    session.Transmitter().Bus().SetLatency(std::chrono::milliseconds(0));
+    if (!ConnectSessionWithoutLatency(state, installation.project_, session, err)) return;
     frame::Frame& frame = session.GetFrame();
     Milliseconds total{}, slowest{};
     std::string slowestScreen;
@@ -655,8 +657,7 @@ void BM_TrendScreenHour(benchmark::State& state) {
   frame::cmd::Arguments arguments;
   std::ostringstream out, err;
   frame::cmd::OnlineSession session(arguments, out, err);
-  if (!ConnectSession(state, *installation, session, err)) return;
-  session.Transmitter().Bus().SetLatency(std::chrono::milliseconds(0));
+  if (!ConnectSessionWithoutLatency(state, installation->project, session, err)) return;
   frame::Frame& frame = session.GetFrame();
   std::string error;
   constexpr int kRefreshes = 3600;

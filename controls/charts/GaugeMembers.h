@@ -1,7 +1,8 @@
 // The late-bound members of the single-item charts (included by
-// GaugeControls.h): the common ones, IDTMDataControl_Name where the chart has
-// it, and the range items and gauge definition of the gauge and the angular
-// gauge.
+// GaugeControls.h): the ones the data controls have too (SharedDataMembers of
+// controls/common/DataControlMembers.h), IDTMDataControl_Name where the chart
+// has it, and the range items and gauge definition of the gauge and the
+// angular gauge.
 #pragma once
 
 #include <type_traits>
@@ -15,67 +16,40 @@ DtmControls::MemberTable<C> ChartItemMembers(bool dataControlName, bool gaugeRan
   [[maybe_unused]] auto gauge = [](auto& c) -> auto& { return static_cast<GaugeCore&>(c); };
   auto dispatchOf = [](const V& v) { return DataControlDispatchOf(v); };
   DtmControls::MemberTable<C> t;
+  SharedDataMembers<C, decltype(core)> shared(t, core);
   t.Property(L"IDtmControl_DtmContainer", [](C&) { return DataControlObjectValue(nullptr); }, [](C&, const V&) {})
-      .Property(L"IDtmControl_GenericDtm", [](C&) { return DataControlObjectValue(nullptr); }, [](C&, const V&) {})
-      .Property(L"IDtmControl_DataMode", [core](C& c) { return V::Long(core(c).DataMode()); },
-                [core](C& c, const V& v) { core(c).PutDataMode(v.ToLong()); })
-      .Method(L"IDTMControl_Init",
-              [core](C& c, std::vector<V>& a) {
-                if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
-                com::ComPtr<IGenericDtm> dtm;
-                if (auto unknown = DataControlUnknownOf(a[0])) {
-                  if (FAILED(unknown->QueryInterface(uuidof<IGenericDtm>(), dtm.OutVoid())))
-                    throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
-                }
-                core(c).InitControl(dtm.get());
-                return V();
-              })
-      .Property(L"IDTMDataControl_Active", [core](C& c) { return V::Boolean(core(c).Active()); },
-                [core](C& c, const V& v) { core(c).PutActive(v.ToBool()); })
-      .Property(L"BackColor", [core](C& c) { return V::Long(core(c).BackColor()); },
-                [core](C& c, const V& v) { core(c).PutBackColor(v.ToLong()); })
-      .Property(L"IDTMDataControl_CanSubscribe", [core](C& c) { return V::Boolean(core(c).CanSubscribe()); },
-                [core](C& c, const V& v) { core(c).PutCanSubscribe(v.ToBool()); })
-      .Property(L"IDTMDataControl_DataItemDef", [core](C& c) { return DataControlObjectValue(core(c).DataItemDef()); },
-                [core, dispatchOf](C& c, const V& v) { core(c).PutDataItemDef(dispatchOf(v).get()); })
-      .Property(L"IDTMDataControl_DeviceDataDef",
-                [core](C& c) { return DataControlObjectValue(core(c).DeviceDataDef()); },
-                [core, dispatchOf](C& c, const V& v) { core(c).PutDeviceDataDef(dispatchOf(v).get()); })
-      .Property(L"IDtmControl_Enable", [core](C& c) { return V::Boolean(core(c).Enable()); },
-                [core](C& c, const V& v) { core(c).PutEnable(v.ToBool()); })
-      .Method(L"IDTMDataControl_ErrorString", [](C&, std::vector<V>&) { return V::Text(L""); });
-  if (dataControlName) {
-    t.Property(L"IDTMDataControl_Name", [core](C& c) { return V::Text(core(c).Name()); },
-               [core](C& c, const V& v) { core(c).PutDataControlName(v.ToText()); });
-  }
+      .Property(L"IDtmControl_GenericDtm", [](C&) { return DataControlObjectValue(nullptr); }, [](C&, const V&) {});
+  shared.DataMode().Init().Active();
+  t.Property(L"BackColor", [core](C& c) { return V::Long(core(c).BackColor()); },
+             [core](C& c, const V& v) { core(c).PutBackColor(v.ToLong()); });
+  shared.CanSubscribe();
+  t.Property(L"IDTMDataControl_DataItemDef", [core](C& c) { return DataControlObjectValue(core(c).DataItemDef()); },
+             [core, dispatchOf](C& c, const V& v) { core(c).PutDataItemDef(dispatchOf(v).get()); });
+  shared.DeviceDataDef().Enable().ErrorString();
+  if (dataControlName) shared.DataControlName();
   t.Method(L"IDTMDataControl_SetDeviceValue",
            [core](C& c, std::vector<V>& a) {
              if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
              core(c).SetDeviceValue(a[0]);
              return V();
            })
-      .Method(L"IDTMDataControl_SetUserValue",
-              [core](C& c, std::vector<V>& a) {
-                if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
-                core(c).SetUserValue(a[0]);
-                return V();
-              })
-      .Property(L"IDTMDataControl_Source", [core](C& c) { return V::Long(core(c).Source()); },
-                [core](C& c, const V& v) { core(c).PutSource(v.ToLong()); })
-      .Method(L"IDTMDataControl_Validate", [core](C& c, std::vector<V>&) { return V::Boolean(core(c).Validate()); })
-      .Property(L"IDTMDataControl_Value", [core](C& c) { return core(c).Value(); },
-                [core](C& c, const V& v) { core(c).PutValue(v); })
-      .Property(L"IDTMDataControl_Caption", [core](C& c) { return V::Text(core(c).Caption()); },
-                [core](C& c, const V& v) { core(c).PutCaption(v.ToText()); })
-      .Property(L"IDtmControl_Visible", [core](C& c) { return V::Boolean(core(c).Visible()); },
-                [core](C& c, const V& v) { core(c).PutVisible(v.ToBool()); })
-      .Property(L"MousePointer", [](C&) { return V::Integer(0); }, [core](C& c, const V&) { core(c).PutMousePointer(); })
+      .Method(L"IDTMDataControl_SetUserValue", [core](C& c, std::vector<V>& a) {
+        if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
+        core(c).SetUserValue(a[0]);
+        return V();
+      });
+  shared.Source();
+  t.Method(L"IDTMDataControl_Validate", [core](C& c, std::vector<V>&) { return V::Boolean(core(c).Validate()); });
+  shared.Value();
+  t.Property(L"IDTMDataControl_Caption", [core](C& c) { return V::Text(core(c).Caption()); },
+             [core](C& c, const V& v) { core(c).PutCaption(v.ToText()); });
+  shared.Visible();
+  t.Property(L"MousePointer", [](C&) { return V::Integer(0); }, [core](C& c, const V&) { core(c).PutMousePointer(); })
       .Property(L"MouseIcon", [](C&) { return DataControlObjectValue(nullptr); },
-                [core](C& c, const V&) { core(c).PutMouseIcon(); })
-      .Property(L"ToolTipText", [core](C& c) { return V::Text(core(c).ToolTipText()); },
-                [core](C& c, const V& v) { core(c).PutToolTipText(v.ToText()); })
-      .Property(L"DTMDataGaugeControl_Unit", [core](C& c) { return V::Text(core(c).Unit()); },
-                [core](C& c, const V& v) { core(c).PutUnit(v.ToText()); });
+                [core](C& c, const V&) { core(c).PutMouseIcon(); });
+  shared.ToolTipText();
+  t.Property(L"DTMDataGaugeControl_Unit", [core](C& c) { return V::Text(core(c).Unit()); },
+             [core](C& c, const V& v) { core(c).PutUnit(v.ToText()); });
   if constexpr (std::is_base_of_v<GaugeCore, C>) {
     if (gaugeRanges) {
       t.Property(L"DTMDataGaugeControl_LowerRange", [gauge](C& c) { return V::Text(gauge(c).LowerRange()); },
@@ -84,22 +58,21 @@ DtmControls::MemberTable<C> ChartItemMembers(bool dataControlName, bool gaugeRan
                     [gauge](C& c, const V& v) { gauge(c).PutUpperRange(v.ToText()); });
     }
   }
-  t.Property(L"IDtmControl_Name", [core](C& c) { return V::Text(core(c).Name()); },
-             [core](C& c, const V& v) { core(c).PutName(v.ToText()); })
-      // The item names as an array of texts (nothing when the list failed); a put does nothing.
-      .Property(
-          L"IDtmDataSubscriptionControl_SubscriptionItems",
-          [core](C& c) {
-            com::Variant items;
-            SAFEARRAY* array = nullptr;
-            DtmControls::RaiseIfFailed(ChartOut::Names(core(c).SubscriptionItems(), &array));
-            if (array != nullptr) {
-              items.get()->vt = VT_ARRAY | VT_BSTR;
-              items.get()->parray = array;
-            }
-            return V(std::move(items));
-          },
-          [](C&, const V&) {})
+  shared.Name();
+  // The item names as an array of texts (nothing when the list failed); a put does nothing.
+  t.Property(
+       L"IDtmDataSubscriptionControl_SubscriptionItems",
+       [core](C& c) {
+         com::Variant items;
+         SAFEARRAY* array = nullptr;
+         DtmControls::RaiseIfFailed(ChartOut::Names(core(c).SubscriptionItems(), &array));
+         if (array != nullptr) {
+           items.get()->vt = VT_ARRAY | VT_BSTR;
+           items.get()->parray = array;
+         }
+         return V(std::move(items));
+       },
+       [](C&, const V&) {})
       .Method(L"IDtmDataSubscriptionControl_UpdateSubscriptionValues",
               [core](C& c, std::vector<V>& a) {
                 if (a.size() != 2) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);

@@ -202,99 +202,168 @@ void AddEditElementColours(DtmControls::MemberTable<Control>& table) {
                  [](Constituent& e, const V& v) { e.SetAppearance(v.ToInteger()); });
 }
 
+// The members the data controls (DataControlMembers) and the single-item
+// charts (ChartItemMembers) share, read and changed through the control's
+// core (`core(c)`, a DataControlCore or a ChartItemCore). Each call adds one
+// member: every table adds them in its own order among its own members, the
+// order that gives the members their dispatch identifiers and their order
+// in persistence.
+template <class C, class CoreOf>
+class SharedDataMembers {
+ public:
+  using V = DtmControls::Variant;
+
+  SharedDataMembers(DtmControls::MemberTable<C>& table, CoreOf core) : t_(table), core_(core) {}
+
+  SharedDataMembers& DataMode() {
+    t_.Property(L"IDtmControl_DataMode", [core = core_](C& c) { return V::Long(core(c).DataMode()); },
+                [core = core_](C& c, const V& v) { core(c).PutDataMode(v.ToLong()); });
+    return *this;
+  }
+  SharedDataMembers& Name() {
+    t_.Property(L"IDtmControl_Name", [core = core_](C& c) { return V::Text(core(c).Name()); },
+                [core = core_](C& c, const V& v) { core(c).PutName(v.ToText()); });
+    return *this;
+  }
+  // IDTMControl_Init: one argument, the generic DTM (or nothing).
+  SharedDataMembers& Init() {
+    t_.Method(L"IDTMControl_Init", [core = core_](C& c, std::vector<V>& a) {
+      if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
+      com::ComPtr<IGenericDtm> dtm;
+      if (auto unknown = DataControlUnknownOf(a[0])) {
+        if (FAILED(unknown->QueryInterface(uuidof<IGenericDtm>(), dtm.OutVoid())))
+          throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
+      }
+      core(c).InitControl(dtm.get());
+      return V();
+    });
+    return *this;
+  }
+  SharedDataMembers& Source() {
+    t_.Property(L"IDTMDataControl_Source", [core = core_](C& c) { return V::Long(core(c).Source()); },
+                [core = core_](C& c, const V& v) { core(c).PutSource(v.ToLong()); });
+    return *this;
+  }
+  SharedDataMembers& Active() {
+    t_.Property(L"IDTMDataControl_Active", [core = core_](C& c) { return V::Boolean(core(c).Active()); },
+                [core = core_](C& c, const V& v) { core(c).PutActive(v.ToBool()); });
+    return *this;
+  }
+  SharedDataMembers& CanSubscribe() {
+    t_.Property(L"IDTMDataControl_CanSubscribe", [core = core_](C& c) { return V::Boolean(core(c).CanSubscribe()); },
+                [core = core_](C& c, const V& v) { core(c).PutCanSubscribe(v.ToBool()); });
+    return *this;
+  }
+  SharedDataMembers& DeviceDataDef() {
+    t_.Property(L"IDTMDataControl_DeviceDataDef",
+                [core = core_](C& c) { return DataControlObjectValue(core(c).DeviceDataDef()); },
+                [core = core_](C& c, const V& v) { core(c).PutDeviceDataDef(DataControlDispatchOf(v).get()); });
+    return *this;
+  }
+  SharedDataMembers& Enable() {
+    t_.Property(L"IDtmControl_Enable", [core = core_](C& c) { return V::Boolean(core(c).Enable()); },
+                [core = core_](C& c, const V& v) { core(c).PutEnable(v.ToBool()); });
+    return *this;
+  }
+  // IDTMDataControl_ErrorString: always empty.
+  SharedDataMembers& ErrorString() {
+    t_.Method(L"IDTMDataControl_ErrorString", [](C&, std::vector<V>&) { return V::Text(L""); });
+    return *this;
+  }
+  // IDTMDataControl_Name: the same name as IDtmControl_Name, put as the data control's.
+  SharedDataMembers& DataControlName() {
+    t_.Property(L"IDTMDataControl_Name", [core = core_](C& c) { return V::Text(core(c).Name()); },
+                [core = core_](C& c, const V& v) { core(c).PutDataControlName(v.ToText()); });
+    return *this;
+  }
+  SharedDataMembers& Value() {
+    t_.Property(L"IDTMDataControl_Value", [core = core_](C& c) { return core(c).Value(); },
+                [core = core_](C& c, const V& v) { core(c).PutValue(v); });
+    return *this;
+  }
+  SharedDataMembers& Visible() {
+    t_.Property(L"IDtmControl_Visible", [core = core_](C& c) { return V::Boolean(core(c).Visible()); },
+                [core = core_](C& c, const V& v) { core(c).PutVisible(v.ToBool()); });
+    return *this;
+  }
+  SharedDataMembers& ToolTipText() {
+    t_.Property(L"ToolTipText", [core = core_](C& c) { return V::Text(core(c).ToolTipText()); },
+                [core = core_](C& c, const V& v) { core(c).PutToolTipText(v.ToText()); });
+    return *this;
+  }
+
+ private:
+  DtmControls::MemberTable<C>& t_;
+  CoreOf core_;
+};
+
 template <class Control>
 DtmControls::MemberTable<Control> DataControlMembers() {
   using V = DtmControls::Variant;
   using C = Control;
   auto core = [](C& c) -> DataControlCore& { return static_cast<DataControlCore&>(c); };
   DtmControls::MemberTable<C> t;
-  t.Property(L"IDtmControl_DataMode", [core](C& c) { return V::Long(core(c).DataMode()); },
-             [core](C& c, const V& v) { core(c).PutDataMode(v.ToLong()); })
-      .Property(L"IDtmControl_DtmContainer", [core](C& c) { return DataControlObjectValue(core(c).Container()); },
-                [core](C& c, const V& v) {
-                  com::ComPtr<IDtmContainerControl> container;
-                  if (auto unknown = DataControlUnknownOf(v)) {
-                    if (FAILED(unknown->QueryInterface(uuidof<IDtmContainerControl>(), container.OutVoid())))
-                      throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
-                  }
-                  core(c).PutContainer(container.get());
-                })
-      .Property(L"IDtmControl_Name", [core](C& c) { return V::Text(core(c).Name()); },
-                [core](C& c, const V& v) { core(c).PutName(v.ToText()); })
-      .Property(L"IDtmControl_GenericDtm", [core](C& c) { return DataControlObjectValue(core(c).GenericDtm()); },
-                [core](C& c, const V& v) {
-                  com::ComPtr<IGenericDtm> dtm;
-                  if (auto unknown = DataControlUnknownOf(v)) {
-                    if (FAILED(unknown->QueryInterface(uuidof<IGenericDtm>(), dtm.OutVoid())))
-                      throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
-                  }
-                  core(c).PutGenericDtm(dtm.get());
-                })
-      .Method(L"IDTMControl_Init",
-              [core](C& c, std::vector<V>& a) {
-                if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
-                com::ComPtr<IGenericDtm> dtm;
-                if (auto unknown = DataControlUnknownOf(a[0])) {
-                  if (FAILED(unknown->QueryInterface(uuidof<IGenericDtm>(), dtm.OutVoid())))
-                    throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
-                }
-                core(c).InitControl(dtm.get());
-                return V();
-              })
-      .Property(L"IDTMDataControl_PreviousValue", [core](C& c) { return core(c).PreviousValue(); },
-                [core](C& c, const V& v) { core(c).PutPreviousValue(v); })
-      .Property(L"IDTMDataControl_Source", [core](C& c) { return V::Long(core(c).Source()); },
-                [core](C& c, const V& v) { core(c).PutSource(v.ToLong()); })
-      .Property(L"IDTMDataControl_Access", [core](C& c) { return V::Long(core(c).Access()); },
-                [core](C& c, const V& v) { core(c).PutAccess(v.ToLong()); })
-      .Property(L"IDTMDataControl_Active", [core](C& c) { return V::Boolean(core(c).Active()); },
-                [core](C& c, const V& v) { core(c).PutActive(v.ToBool()); })
-      .Property(L"IDTMDataControl_CanSubscribe", [core](C& c) { return V::Boolean(core(c).CanSubscribe()); },
-                [core](C& c, const V& v) { core(c).PutCanSubscribe(v.ToBool()); })
-      .Method(L"IDTMDataControl_CanWrite", [](C&, std::vector<V>&) { return V::Boolean(false); })
+  SharedDataMembers<C, decltype(core)> shared(t, core);
+  shared.DataMode();
+  t.Property(L"IDtmControl_DtmContainer", [core](C& c) { return DataControlObjectValue(core(c).Container()); },
+             [core](C& c, const V& v) {
+               com::ComPtr<IDtmContainerControl> container;
+               if (auto unknown = DataControlUnknownOf(v)) {
+                 if (FAILED(unknown->QueryInterface(uuidof<IDtmContainerControl>(), container.OutVoid())))
+                   throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
+               }
+               core(c).PutContainer(container.get());
+             });
+  shared.Name();
+  t.Property(L"IDtmControl_GenericDtm", [core](C& c) { return DataControlObjectValue(core(c).GenericDtm()); },
+             [core](C& c, const V& v) {
+               com::ComPtr<IGenericDtm> dtm;
+               if (auto unknown = DataControlUnknownOf(v)) {
+                 if (FAILED(unknown->QueryInterface(uuidof<IGenericDtm>(), dtm.OutVoid())))
+                   throw DtmControls::RuntimeError(DtmControls::kErrTypeMismatch);
+               }
+               core(c).PutGenericDtm(dtm.get());
+             });
+  shared.Init();
+  t.Property(L"IDTMDataControl_PreviousValue", [core](C& c) { return core(c).PreviousValue(); },
+             [core](C& c, const V& v) { core(c).PutPreviousValue(v); });
+  shared.Source();
+  t.Property(L"IDTMDataControl_Access", [core](C& c) { return V::Long(core(c).Access()); },
+             [core](C& c, const V& v) { core(c).PutAccess(v.ToLong()); });
+  shared.Active().CanSubscribe();
+  t.Method(L"IDTMDataControl_CanWrite", [](C&, std::vector<V>&) { return V::Boolean(false); })
       .Property(L"IDTMDataControl_DataItemDef", [core](C& c) { return DataControlObjectValue(core(c).ReadDataItemDef()); },
-                [core](C& c, const V& v) { core(c).PutDataItemDef(DataControlDispatchOf(v).get()); })
-      .Property(L"IDTMDataControl_DeviceDataDef",
-                [core](C& c) { return DataControlObjectValue(core(c).DeviceDataDef()); },
-                [core](C& c, const V& v) { core(c).PutDeviceDataDef(DataControlDispatchOf(v).get()); })
-      .Property(L"IDtmControl_Enable", [core](C& c) { return V::Boolean(core(c).Enable()); },
-                [core](C& c, const V& v) { core(c).PutEnable(v.ToBool()); })
-      .Method(L"IDTMDataControl_ErrorString", [](C&, std::vector<V>&) { return V::Text(L""); })
-      .Property(L"IDTMDataControl_Hot", [core](C& c) { return V::Boolean(core(c).Hot()); },
-                [core](C& c, const V& v) {
-                  // Only true (-1) counts as true.
-                  const bool isTrue = v.Type() == VT_BOOL ? v.ToBool() : (v.ToLong() == -1);
-                  core(c).PutHot(isTrue);
-                })
+                [core](C& c, const V& v) { core(c).PutDataItemDef(DataControlDispatchOf(v).get()); });
+  shared.DeviceDataDef().Enable().ErrorString();
+  t.Property(L"IDTMDataControl_Hot", [core](C& c) { return V::Boolean(core(c).Hot()); },
+             [core](C& c, const V& v) {
+               // Only true (-1) counts as true.
+               const bool isTrue = v.Type() == VT_BOOL ? v.ToBool() : (v.ToLong() == -1);
+               core(c).PutHot(isTrue);
+             })
       .Method(L"IDTMDataControl_IsError",
-              [core](C& c, std::vector<V>&) { return V::Boolean(core(c).ReportPendingError()); })
-      .Property(L"IDTMDataControl_Name", [core](C& c) { return V::Text(core(c).Name()); },
-                [core](C& c, const V& v) { core(c).PutDataControlName(v.ToText()); })
-      .Method(L"IDTMDataControl_Validate", [core](C& c, std::vector<V>&) { return V::Boolean(core(c).ValidateResult()); })
-      .Property(L"IDTMDataControl_Value", [core](C& c) { return core(c).Value(); },
-                [core](C& c, const V& v) { core(c).PutValue(v); })
-      .Property(L"IDtmControl_Visible", [core](C& c) { return V::Boolean(core(c).Visible()); },
-                [core](C& c, const V& v) { core(c).PutVisible(v.ToBool()); })
-      .Method(L"IDTMDataControl_SetDeviceValue",
-              [core](C& c, std::vector<V>& a) {
-                if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
-                core(c).PutDeviceValue(a[0]);
-                return V();
-              })
+              [core](C& c, std::vector<V>&) { return V::Boolean(core(c).ReportPendingError()); });
+  shared.DataControlName();
+  t.Method(L"IDTMDataControl_Validate", [core](C& c, std::vector<V>&) { return V::Boolean(core(c).ValidateResult()); });
+  shared.Value().Visible();
+  t.Method(L"IDTMDataControl_SetDeviceValue",
+           [core](C& c, std::vector<V>& a) {
+             if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
+             core(c).PutDeviceValue(a[0]);
+             return V();
+           })
       .Method(L"IDTMDataControl_SetUserValue",
               [core](C& c, std::vector<V>& a) {
                 if (a.size() != 1) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
                 core(c).PutUserValue(a[0]);
                 return V();
               })
-      .Method(L"IDTMDataControl_SetMode",
-              [core](C& c, std::vector<V>& a) {
-                if (a.size() != 2) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
-                core(c).SetStatusMode(a[0].ToLong(), a[1].ToText());
-                return V();
-              })
-      .Property(L"ToolTipText", [core](C& c) { return V::Text(core(c).ToolTipText()); },
-                [core](C& c, const V& v) { core(c).PutToolTipText(v.ToText()); });
+      .Method(L"IDTMDataControl_SetMode", [core](C& c, std::vector<V>& a) {
+        if (a.size() != 2) throw DtmControls::RuntimeError(DtmControls::kErrInvalidProcedureCall);
+        core(c).SetStatusMode(a[0].ToLong(), a[1].ToText());
+        return V();
+      });
+  shared.ToolTipText();
   return t;
 }
 

@@ -347,119 +347,110 @@ bool Active::CallMember(IDispatch* control, const wchar_t* member, com::Variant 
   return false;
 }
 
-namespace {
-
-// The control's default interface; null when it has none.
-com::ComPtr<IDispatch> DispatchOf(CWnd* window) {
-  com::ComPtr<IDispatch> control;
-  if (IUnknown* unknown = window->GetControlUnknown())
-    unknown->QueryInterface(uuidof<IDispatch>(), control.OutVoid());
-  return control;
+bool Active::PutDtmContainer(IDispatch* control) {
+  const HRESULT hr = InvokeControlMember(control, L"IDtmControl_DtmContainer", DISPATCH_PROPERTYPUT,
+                                         {com::Variant::Unknown(_DtmContainer)});
+  if (SUCCEEDED(hr)) return true;
+  DTM_LOG_ERROR(" DtmUIBase::AddDtmControl put_DtmContainer Failed; hr = " << hr);
+  return false;
 }
 
-}  // namespace
+void Active::WindowDrop::operator()(CWnd* window) const {
+  window->DestroyWindow();
+  delete window;
+}
+
+Active::AlertControl Active::StartAlertControl(const wchar_t* progId, CWnd* parent, const RECT& place, int& nextId,
+                                               const std::list<CWnd*>* controls, const AlertControlLogs& logs) {
+  AlertControl made;
+  if (controls == nullptr) {
+    DTM_LOG_DEBUG(logs.noList);
+    return made;
+  }
+  if (parent == nullptr) {
+    DTM_LOG_DEBUG(logs.noParent);
+    return made;
+  }
+  CWnd* window = CreateHostedControl(progId, parent, place.left, place.top, place.right - place.left,
+                                     place.bottom - place.top, nextId);
+  if (window == nullptr) return made;
+  ++nextId;
+  std::unique_ptr<CWnd, WindowDrop> owned(window);
+  if (IUnknown* unknown = window->GetControlUnknown())
+    unknown->QueryInterface(uuidof<IDispatch>(), made.dispatch.OutVoid());
+  if (!made.dispatch) {
+    DTM_LOG_DEBUG(logs.noDispatch);
+    return made;  // the window is destroyed with `owned`
+  }
+  made.window = std::move(owned);
+  return made;
+}
 
 void Active::CreatePictureControl(CWnd* parent, const std::wstring& item, int functionId, int x, int y,
                                   std::list<CWnd*>* controls, LaunchType launchType) {
   DtmLib::BlockEntryLog trace("Active::CreatePictureControl");
-  // The page binds the control by a plain pointer: without the list that
-  // keeps it alive for the page's life no control is made.
-  if (controls == nullptr) {
-    DTM_LOG_DEBUG("Active::CreateButton alertButtonList Null");
-    return;
-  }
-  if (parent == nullptr) {
-    DTM_LOG_DEBUG("Active::CreatePictureControl buttonWindow Null");
-    return;
-  }
-  CWnd* window = CreateHostedControl(kPictureProgId, parent, x, y, kPictureWidth, kPictureHeight, _PictureButtonId);
-  if (window == nullptr) return;
-  ++_PictureButtonId;
-  // A control that fails a step is destroyed with its window and left out.
-  auto drop = [window] {
-    window->DestroyWindow();
-    delete window;
-  };
-  com::ComPtr<IDispatch> control = DispatchOf(window);
-  if (!control) {
-    DTM_LOG_DEBUG("Active::CreateButton ptr Null");
-    return drop();
-  }
+  AlertControl made = StartAlertControl(kPictureProgId, parent, RECT{x, y, x + kPictureWidth, y + kPictureHeight},
+                                        _PictureButtonId, controls,
+                                        {"Active::CreateButton alertButtonList Null",
+                                         "Active::CreatePictureControl buttonWindow Null",
+                                         "Active::CreateButton ptr Null"});
+  if (!made) return;
+  IDispatch* control = made.dispatch.get();
   com::Variant dtm = com::Variant::Unknown(_GenericDtm.get());
-  if (!CallMember(control.get(), L"IDTMControl_Init", dtm, "Active::IDTMControl_Init Failed ")) return drop();
-  if (!PutMember(control.get(), L"IDtmControl_Name", com::Variant::Str(item), "Active::put_IDTMControl_Caption Failed "))
-    return drop();
-  if (!PutMember(control.get(), L"IDtmControl_OpenPopup", com::Variant::Bool(true),
+  if (!CallMember(control, L"IDTMControl_Init", dtm, "Active::IDTMControl_Init Failed ")) return;
+  if (!PutMember(control, L"IDtmControl_Name", com::Variant::Str(item), "Active::put_IDTMControl_Caption Failed "))
+    return;
+  if (!PutMember(control, L"IDtmControl_OpenPopup", com::Variant::Bool(true),
                  "Active::put_IDtmControl_OpenPopup Failed "))
-    return drop();
-  SetEnumDefinition(DtmLib::QueryControlInterface<IDTMEnumeration>(window->GetControlUnknown()).get(), item);
-  if (!PutMember(control.get(), L"IDTMControl_FunctionID", com::Variant::I4(functionId),
+    return;
+  SetEnumDefinition(DtmLib::QueryControlInterface<IDTMEnumeration>(made.window->GetControlUnknown()).get(), item);
+  if (!PutMember(control, L"IDTMControl_FunctionID", com::Variant::I4(functionId),
                  "Active::put_IDTMControl_FunctionID Failed "))
-    return drop();
-  if (!PutMember(control.get(), L"IDTMDataControl_Active", com::Variant::Bool(true), "Active::put_Active Failed "))
-    return drop();
-  const HRESULT hr = InvokeControlMember(control.get(), L"IDtmControl_DtmContainer", DISPATCH_PROPERTYPUT,
-                                         {com::Variant::Unknown(_DtmContainer)});
-  if (FAILED(hr)) {
-    DTM_LOG_ERROR(" DtmUIBase::AddDtmControl put_DtmContainer Failed; hr = " << hr);
-    return drop();
-  }
-  if (!PutMember(control.get(), L"IDtmControl_LaunchType", com::Variant::I4(launchType),
+    return;
+  if (!PutMember(control, L"IDTMDataControl_Active", com::Variant::Bool(true), "Active::put_Active Failed ")) return;
+  if (!PutDtmContainer(control)) return;
+  if (!PutMember(control, L"IDtmControl_LaunchType", com::Variant::I4(launchType),
                  "Active::put_IDtmControl_LaunchType Failed "))
-    return drop();
-  if (!PutMember(control.get(), L"IDTMDataControl_CanSubscribe", com::Variant::Bool(true),
+    return;
+  if (!PutMember(control, L"IDTMDataControl_CanSubscribe", com::Variant::Bool(true),
                  "Active::put_CanSubscribe Failed "))
-    return drop();
+    return;
   if (!_SubscriptionItems.Contains(item)) _SubscriptionItems.Add(DtmLib::Item(item));
   try {
-    AddDtmDataControl(DtmLib::QueryControlInterface<IDTMDataControl>(window->GetControlUnknown()).get());
+    AddDtmDataControl(DtmLib::QueryControlInterface<IDTMDataControl>(made.window->GetControlUnknown()).get());
   } catch (const com::ComError& error) {
     DTM_LOG_ERROR("Active::CreatePictureControl AddDtmDataControl failed: " << error.Error());
   }
   _ReadItems.Clear();
-  controls->push_back(window);
+  controls->push_back(made.window.release());
 }
 
 void Active::CreateGaugeControl(CWnd* parent, const std::wstring& name, const std::wstring& captionKey,
                                 const std::wstring& unitItem, int x, int y, std::list<CWnd*>* controls) {
   DtmLib::BlockEntryLog trace("Active::CreateGaugeControl");
-  if (controls == nullptr) {
-    DTM_LOG_DEBUG("Active::CreateGaugeControl alertButtonList Null");
-    return;
-  }
-  if (parent == nullptr) {
-    DTM_LOG_DEBUG("Active::CreateGaugeControl buttonWindow Null");
-    return;
-  }
-  CWnd* window = CreateHostedControl(kGaugeProgId, parent, x, y, kGaugeWidth, kGaugeHeight, _GaugeId);
-  if (window == nullptr) return;
-  ++_GaugeId;
-  auto drop = [window] {
-    window->DestroyWindow();
-    delete window;
-  };
-  com::ComPtr<IDispatch> control = DispatchOf(window);
-  if (!control) {
-    DTM_LOG_DEBUG("Active::CreateGaugeControl ptr Null");
-    return drop();
-  }
-  if (!CallMember(control.get(), L"IDTMControl_Init", com::Variant::Unknown(_GenericDtm.get()),
+  AlertControl made = StartAlertControl(kGaugeProgId, parent, RECT{x, y, x + kGaugeWidth, y + kGaugeHeight}, _GaugeId,
+                                        controls,
+                                        {"Active::CreateGaugeControl alertButtonList Null",
+                                         "Active::CreateGaugeControl buttonWindow Null",
+                                         "Active::CreateGaugeControl ptr Null"});
+  if (!made) return;
+  IDispatch* control = made.dispatch.get();
+  if (!CallMember(control, L"IDTMControl_Init", com::Variant::Unknown(_GenericDtm.get()),
                   "Active::IDTMControl_Init Failed "))
-    return drop();
-  if (!PutMember(control.get(), L"IDtmControl_Name", com::Variant::Str(name), "Active::put_IDtmControl_Name Failed "))
-    return drop();
-  if (!PutMember(control.get(), L"IDTMDataControl_Caption", com::Variant::Str(captionKey),
+    return;
+  if (!PutMember(control, L"IDtmControl_Name", com::Variant::Str(name), "Active::put_IDtmControl_Name Failed ")) return;
+  if (!PutMember(control, L"IDTMDataControl_Caption", com::Variant::Str(captionKey),
                  "Active::put_IDTMControl_Caption Failed "))
-    return drop();
-  if (!PutMember(control.get(), L"DTMDataGaugeControl_Unit", com::Variant::Str(unitItem),
+    return;
+  if (!PutMember(control, L"DTMDataGaugeControl_Unit", com::Variant::Str(unitItem),
                  "Active::put_DTMDataGaugeControl_Unit Failed "))
-    return drop();
-  IUnknown* unknown = window->GetControlUnknown();
+    return;
+  IUnknown* unknown = made.window->GetControlUnknown();
   auto range = DtmLib::QueryControlInterface<IDtmDataSubscriptionControlRange>(unknown);
   auto subscription = DtmLib::QueryControlInterface<IDtmDataSubscriptionControl>(unknown);
   if (!range || !subscription) {
     DTM_LOG_DEBUG("Active::CreateGaugeControl failed");
-    return drop();
+    return;
   }
   SetGaugeDefinition(range.get(), name);
   AddDtmSubscriptionControl(subscription.get());
@@ -469,54 +460,35 @@ void Active::CreateGaugeControl(CWnd* parent, const std::wstring& name, const st
   for (const DtmLib::Item& item : _SubscriptionItems)
     if (!unique.Contains(item.GetName())) unique.Add(item);
   _SubscriptionItems = std::move(unique);
-  controls->push_back(window);
+  controls->push_back(made.window.release());
 }
 
 void Active::CreateButton(CWnd* parent, const std::wstring& tooltip, const std::wstring& captionKey, int functionId,
                           int x, int y, std::list<CWnd*>* controls, LaunchType launchType) {
   DtmLib::BlockEntryLog trace("Active::CreateButton");
-  if (controls == nullptr) {
-    DTM_LOG_DEBUG("Active::CreateButton alertButtonList Null");
+  AlertControl made = StartAlertControl(kLaunchButtonProgId, parent,
+                                        RECT{x, y, x + kLaunchButtonWidth, y + kLaunchButtonHeight}, _LaunchButtonId,
+                                        controls,
+                                        {"Active::CreateButton alertButtonList Null",
+                                         "Active::CreateButton buttonWindow Null", "Active::CreateButton ptr Null"});
+  if (!made) return;
+  IDispatch* control = made.dispatch.get();
+  if (!PutMember(control, L"ToolTipText", com::Variant::Str(tooltip), "Active::put_ToolTipText failed Failed "))
     return;
-  }
-  if (parent == nullptr) {
-    DTM_LOG_DEBUG("Active::CreateButton buttonWindow Null");
-    return;
-  }
-  CWnd* window =
-      CreateHostedControl(kLaunchButtonProgId, parent, x, y, kLaunchButtonWidth, kLaunchButtonHeight, _LaunchButtonId);
-  if (window == nullptr) return;
-  ++_LaunchButtonId;
-  auto drop = [window] {
-    window->DestroyWindow();
-    delete window;
-  };
-  com::ComPtr<IDispatch> control = DispatchOf(window);
-  if (!control) {
-    DTM_LOG_DEBUG("Active::CreateButton ptr Null");
-    return drop();
-  }
-  if (!PutMember(control.get(), L"ToolTipText", com::Variant::Str(tooltip), "Active::put_ToolTipText failed Failed "))
-    return drop();
-  if (!CallMember(control.get(), L"IDTMControl_Init", com::Variant::Unknown(_GenericDtm.get()),
+  if (!CallMember(control, L"IDTMControl_Init", com::Variant::Unknown(_GenericDtm.get()),
                   "Active::IDTMControl_Init Failed "))
-    return drop();
-  const HRESULT hr = InvokeControlMember(control.get(), L"IDtmControl_DtmContainer", DISPATCH_PROPERTYPUT,
-                                         {com::Variant::Unknown(_DtmContainer)});
-  if (FAILED(hr)) {
-    DTM_LOG_ERROR(" DtmUIBase::AddDtmControl put_DtmContainer Failed; hr = " << hr);
-    return drop();
-  }
-  if (!PutMember(control.get(), L"IDTMControl_Caption", com::Variant::Str(captionKey),
+    return;
+  if (!PutDtmContainer(control)) return;
+  if (!PutMember(control, L"IDTMControl_Caption", com::Variant::Str(captionKey),
                  "Active::put_IDTMControl_Caption Failed "))
-    return drop();
-  if (!PutMember(control.get(), L"IDTMControl_FunctionID", com::Variant::I4(functionId),
+    return;
+  if (!PutMember(control, L"IDTMControl_FunctionID", com::Variant::I4(functionId),
                  "Active::put_IDTMControl_FunctionID Failed "))
-    return drop();
-  if (!PutMember(control.get(), L"IDtmControl_LaunchType", com::Variant::I4(launchType),
+    return;
+  if (!PutMember(control, L"IDtmControl_LaunchType", com::Variant::I4(launchType),
                  "Active::put_IDtmControl_LaunchType Failed "))
-    return drop();
-  controls->push_back(window);
+    return;
+  controls->push_back(made.window.release());
 }
 
 // ---- evaluation -------------------------------------------------------------------------------

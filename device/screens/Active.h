@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "CoreLib/DtmLib/Gui/ActiveAlertBase.h"
@@ -171,6 +172,34 @@ class Active : public DtmLib::ActiveAlertBase {
   // Sets one member of a hosted control by name; false (logged as `failure`) when it fails.
   bool PutMember(IDispatch* control, const wchar_t* member, com::Variant value, const char* failure);
   bool CallMember(IDispatch* control, const wchar_t* member, com::Variant value, const char* failure);
+  // Gives a hosted control the page's container; false (logged) when it fails.
+  bool PutDtmContainer(IDispatch* control);
+
+  // A control being made for an alert box. Its window is destroyed with it
+  // (a control that fails a step is left out) unless the creator hands the
+  // window to the box's list; its default interface is released after that.
+  struct WindowDrop {
+    void operator()(CWnd* window) const;
+  };
+  struct AlertControl {
+    com::ComPtr<IDispatch> dispatch;
+    std::unique_ptr<CWnd, WindowDrop> window;
+    explicit operator bool() const { return window != nullptr; }
+  };
+  // What one creator logs when its list, its parent or the control's default
+  // interface is missing.
+  struct AlertControlLogs {
+    const char* noList;
+    const char* noParent;
+    const char* noDispatch;
+  };
+  // The steps every alert-box control starts with: the list and the parent are
+  // there (the page binds the control by a plain pointer: without the list that
+  // keeps it alive for the page's life no control is made), the control is
+  // created by ProgID with the id `nextId` (counted on when it is) and has a
+  // default interface. Empty when a step fails.
+  AlertControl StartAlertControl(const wchar_t* progId, CWnd* parent, const RECT& place, int& nextId,
+                                 const std::list<CWnd*>* controls, const AlertControlLogs& logs);
 
   DtmLib::AlertDefinition* _AlertFailedDefinition = nullptr;
   DtmLib::AlertDefinition* _AlertOOSDefinition = nullptr;

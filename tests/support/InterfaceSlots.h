@@ -30,4 +30,22 @@ std::ptrdiff_t DispatchSlot(Method method) {
   return TableIndex(method) - TableIndex(&IDispatch::Invoke) + 6;
 }
 
+// One row of a table-layout check: the slot a method sits at, the slot it
+// should sit at, and its name for the failure message.
+struct SlotRow {
+  std::ptrdiff_t actual;
+  std::ptrdiff_t expected;
+  const char* name;
+};
+
+// Expects every method of `rows` at its slot.
+template <std::size_t N>
+void ExpectSlots(const SlotRow (&rows)[N]) {
+  for (const SlotRow& row : rows) EXPECT_EQ(row.actual, row.expected) << row.name;
+}
+
 }  // namespace test_support
+
+// The row of the method `method` (a qualified name) expected at slot `n`.
+#define DTM_SLOT_ROW(method, n) \
+  ::test_support::SlotRow { ::test_support::DispatchSlot(&method), n, #method }

@@ -11,6 +11,7 @@ English language file does not define yet.
     python3 device/screens/layout/block_screens.py            # writes the .dlg files
     python3 device/screens/layout/block_screens.py --keys     # prints the missing keys
     python3 device/screens/layout/block_screens.py --captions # the check boxes' item labels and captions
+    python3 device/screens/layout/block_screens.py --out DIR  # writes the .dlg files into DIR instead
 
 The .dlg files are what the library compiles and what the tests read; edit a
 table here and run the script again rather than editing them by hand.
@@ -141,6 +142,7 @@ BLOCK_ERRORS = ["Other", "Block Config", "Link Config", "Simulate Active", "Loca
 FEATURES = ["Unicode", "Reports", "Fault State", "Soft Write Lock", "Hard Write Lock", "Output Readback",
             "Direct Output", "Bypass in Auto", "MVC Reports", "MVC Pub/Sub", "Multi-Bit Alarms", "Restart/Relink",
             "Deferred Checks"]
+ACCESS_RIGHTS = ["program", "tune", "alarm", "local", "operate", "service", "diagnostic"]
 ALARMS = ["Discrete", "High High", "High", "Low Low", "Low", "Deviation High", "Deviation Low", "Block",
           "Failed", "Off Specification", "Maintenance", "Check"]
 
@@ -219,10 +221,8 @@ def rb_standard():
                        F("rb_test_dll_time", "id=7061", "kind=freetext")]),
         G(None, None, [F("rb_dd_resource", "ro"), F("rb_manufac_id", "ro"), F("rb_dev_type", "ro"),
                        F("rb_dev_rev", "ro"), F("rb_dd_rev", "ro")]),
-        G(7113, "Grant", [C(f"rb_grant_{b}_bit", b.capitalize()) for b in
-                          ["program", "tune", "alarm", "local", "operate", "service", "diagnostic"]], cols=2),
-        G(7114, "Deny", [C(f"rb_deny_{b}_bit", b.capitalize()) for b in
-                         ["program", "tune", "alarm", "local", "operate", "service", "diagnostic"]], cols=2),
+        G(7113, "Grant", [C(f"rb_grant_{b}_bit", b.capitalize()) for b in ACCESS_RIGHTS], cols=2),
+        G(7114, "Deny", [C(f"rb_deny_{b}_bit", b.capitalize()) for b in ACCESS_RIGHTS], cols=2),
         G(7115, "Hardware Types", [C("rb_hard_types_scalar_input_bit", "Scalar Input", "ro"),
                                    C("rb_hard_types_scalar_output_bit", "Scalar Output", "ro"),
                                    C("rb_hard_types_discrete_input_bit", "Discrete Input", "ro"),
@@ -246,14 +246,18 @@ def rb_standard():
                        "grant and deny, features, execution, memory and time figures)."}
 
 
+def alarm_bits(gid, caption, item, *opts):
+    """A group of the twelve alarm kinds' check boxes, items item0 to item11, in two columns."""
+    return G(gid, caption, [C(f"{item}{i}", ALARMS[i], *opts) for i in range(12)], cols=2)
+
+
 def rb_standard_one():
     groups = [
-        G(3075, "Current", [C(f"rb_alarm_sum_current_bit{i}", ALARMS[i], "ro") for i in range(12)], cols=2),
-        G(3076, "Unacknowledged", [C(f"rb_alarm_sum_unacknowledged_bit{i}", ALARMS[i], "ro") for i in range(12)],
-          cols=2),
-        G(3077, "Unreported", [C(f"rb_alarm_sum_unreported_bit{i}", ALARMS[i], "ro") for i in range(12)], cols=2),
-        G(3078, "Disabled", [C(f"rb_alarm_sum_disabled_bit{i}", ALARMS[i]) for i in range(12)], cols=2),
-        G(3081, "Auto Acknowledged", [C(f"rb_act_option_bit{i}", ALARMS[i]) for i in range(12)], cols=2),
+        alarm_bits(3075, "Current", "rb_alarm_sum_current_bit", "ro"),
+        alarm_bits(3076, "Unacknowledged", "rb_alarm_sum_unacknowledged_bit", "ro"),
+        alarm_bits(3077, "Unreported", "rb_alarm_sum_unreported_bit", "ro"),
+        alarm_bits(3078, "Disabled", "rb_alarm_sum_disabled_bit"),
+        alarm_bits(3081, "Auto Acknowledged", "rb_act_option_bit"),
         G(3083, "Write Alarm", [F("rb_write_pri"), F("rb_write_alm_unacknowledged", "rw"),
                                 F("rb_write_alm_alarm_state", "ro"), F("rb_write_alm_time_stamp", "ro"),
                                 F("rb_write_alm_sub_code", "ro"), F("rb_write_alm_value", "ro")]),
@@ -294,58 +298,49 @@ def standard_transducer(name, tid, prefix):
             "comment": f"{name}: the block's standard parameters with the transducer and collection directories."}
 
 
+def primary_value(n):
+    """Sensor n's primary value: its type, the value with its unit, and its status."""
+    return [F(f"tb1_primary_value_type_{n}", "rw"),
+            F(f"tb1_primary_value_{n}_value", "ro", f"unit=tb1_primary_value_range_{n}_units_index_r_{n}"),
+            F(f"tb1_primary_value_{n}_status", "ro")]
+
+
+def primary_value_range(n):
+    """Sensor n's primary value range: its ends, units and decimals."""
+    return [F(f"tb1_primary_value_range_{n}_{part}_r_{n}", "ro") for part in ("eu_100", "eu_0", "units_index", "decimal")]
+
+
+def sensor_groups(n, gids, with_lists, type_opts, connection_id):
+    """Sensor n's Calibration, Sensor and Calibration Record groups (their ids in that order). With the
+    lists, the calibration unit and the sensor connection (control connection_id) are there too."""
+    cal = [F(f"tb1_cal_{part}_{n}", "ro") for part in ("point_hi", "point_lo", "min_span")]
+    if with_lists:
+        cal.append(F(f"tb1_cal_unit_{n}", "rw"))
+    snsr = [F(f"tb1_sensor_type_{n}", "ro", *type_opts)]
+    if with_lists:
+        snsr.append(F(f"tb1_sensor_connection_{n}", f"id={connection_id}"))
+    snsr += [F(f"tb1_sensor_range_{n}_{part}_r_{n}", "ro") for part in ("eu_100", "eu_0", "units_index")]
+    snsr.append(F(f"tb1_sensor_sn_vis_{n}", "ro"))
+    record = [F(f"tb1_sensor_cal_{part}_{n}", "ro") for part in ("method", "loc_vis", "date", "who_vis")]
+    return [G(gids[0], f"Calibration {n}", cal), G(gids[1], f"Sensor {n}", snsr),
+            G(gids[2], f"Calibration Record {n}", record)]
+
+
 def tb_standard(name, tid, with_lists):
     p = "tb1_"
     groups = with_ids(expand(common(p), p, [3074, 3075, 3076, 3077]), [3078, 3083, 3084])
     groups += directories(p, [3085, 3092])
-    sensor = [F("tb1_primary_value_type_1", "rw"), F("tb1_primary_value_1_value", "ro", "unit=tb1_primary_value_range_1_units_index_r_1"),
-              F("tb1_primary_value_1_status", "ro")]
-    groups.append(G(3093, "Primary Value 1", sensor))
-    groups.append(G(3094, "Primary Value Range 1", [F("tb1_primary_value_range_1_eu_100_r_1", "ro"),
-                                                     F("tb1_primary_value_range_1_eu_0_r_1", "ro"),
-                                                     F("tb1_primary_value_range_1_units_index_r_1", "ro"),
-                                                     F("tb1_primary_value_range_1_decimal_r_1", "ro")]))
-    cal = [F("tb1_cal_point_hi_1", "ro"), F("tb1_cal_point_lo_1", "ro"), F("tb1_cal_min_span_1", "ro")]
-    if with_lists:
-        cal.append(F("tb1_cal_unit_1", "rw"))
-    groups.append(G(3097, "Calibration 1", cal))
-    snsr = [F("tb1_sensor_type_1", "ro", "id=4196")]
-    if with_lists:
-        snsr.append(F("tb1_sensor_connection_1", "id=4199"))
-    snsr += [F("tb1_sensor_range_1_eu_100_r_1", "ro"), F("tb1_sensor_range_1_eu_0_r_1", "ro"),
-             F("tb1_sensor_range_1_units_index_r_1", "ro"), F("tb1_sensor_sn_vis_1", "ro")]
-    groups.append(G(3123, "Sensor 1", snsr))
-    groups.append(G(3134, "Calibration Record 1", [F("tb1_sensor_cal_method_1", "ro"),
-                                                    F("tb1_sensor_cal_loc_vis_1", "ro"),
-                                                    F("tb1_sensor_cal_date_1", "ro"),
-                                                    F("tb1_sensor_cal_who_vis_1", "ro")]))
+    groups.append(G(3093, "Primary Value 1", primary_value(1)))
+    groups.append(G(3094, "Primary Value Range 1", primary_value_range(1)))
+    groups += sensor_groups(1, (3097, 3123, 3134), with_lists, ("id=4196",), 4199)
     return {"name": name, "id": tid, "width": 505, "extent": 900, "groups": groups, "columns": 2,
             "comment": f"{name}: the sensor transducer block's standard parameters, sensor 1" +
                        ("" if with_lists else " (without the connection and calibration unit lists)") + "."}
 
 
 def tb_standard_one(name, tid, with_lists):
-    groups = []
-    pv = [F("tb1_primary_value_type_2", "rw"),
-          F("tb1_primary_value_2_value", "ro", "unit=tb1_primary_value_range_2_units_index_r_2"),
-          F("tb1_primary_value_2_status", "ro"), F("tb1_primary_value_range_2_eu_100_r_2", "ro"),
-          F("tb1_primary_value_range_2_eu_0_r_2", "ro"), F("tb1_primary_value_range_2_units_index_r_2", "ro"),
-          F("tb1_primary_value_range_2_decimal_r_2", "ro")]
-    groups.append(G(3095, "Primary Value 2", pv))
-    cal = [F("tb1_cal_point_hi_2", "ro"), F("tb1_cal_point_lo_2", "ro"), F("tb1_cal_min_span_2", "ro")]
-    if with_lists:
-        cal.append(F("tb1_cal_unit_2", "rw"))
-    groups.append(G(3096, "Calibration 2", cal))
-    snsr = [F("tb1_sensor_type_2", "ro")]
-    if with_lists:
-        snsr.append(F("tb1_sensor_connection_2", "id=4204"))
-    snsr += [F("tb1_sensor_range_2_eu_100_r_2", "ro"), F("tb1_sensor_range_2_eu_0_r_2", "ro"),
-             F("tb1_sensor_range_2_units_index_r_2", "ro"), F("tb1_sensor_sn_vis_2", "ro")]
-    groups.append(G(3098, "Sensor 2", snsr))
-    groups.append(G(3099, "Calibration Record 2", [F("tb1_sensor_cal_method_2", "ro"),
-                                                    F("tb1_sensor_cal_loc_vis_2", "ro"),
-                                                    F("tb1_sensor_cal_date_2", "ro"),
-                                                    F("tb1_sensor_cal_who_vis_2", "ro")]))
+    groups = [G(3095, "Primary Value 2", primary_value(2) + primary_value_range(2))]
+    groups += sensor_groups(2, (3096, 3098, 3099), with_lists, (), 4204)
     groups.append(G(3124, "Sensor 1 Coefficients", [F(f"tb1_sensor_config_1_{c}_coeff", "ro")
                                                     for c in ("r0", "a0", "b0", "c0")]))
     groups.append(G(3125, "Sensor 2 Coefficients", [F(f"tb1_sensor_config_2_{c}_coeff", "ro")
@@ -987,6 +982,13 @@ HEADER = """# {title}
 """
 
 
+def out_dir():
+    """The folder the templates go to: device/screens, or the one named after --out."""
+    if "--out" in sys.argv:
+        return sys.argv[sys.argv.index("--out") + 1]
+    return SCREENS
+
+
 def main():
     keys = set()
     block, dependent = all_screens()
@@ -1003,10 +1005,10 @@ def main():
             text += "\n" + body
             report.append((s["name"], pixels, s["extent"]))
         if "--keys" not in sys.argv and "--captions" not in sys.argv:
-            with open(os.path.join(SCREENS, file), "w") as f:
+            with open(os.path.join(out_dir(), file), "w") as f:
                 f.write(text)
     if "--keys" not in sys.argv and "--captions" not in sys.argv:
-        with open(os.path.join(SCREENS, "LabelLaunchScreen.dlg"), "w") as f:
+        with open(os.path.join(out_dir(), "LabelLaunchScreen.dlg"), "w") as f:
             f.write(LAUNCH_SCREEN)
     defined = set(re.findall(r'<string name="([^"]+)"', open(STRINGS, encoding="utf-8").read()))
     if "--captions" in sys.argv:

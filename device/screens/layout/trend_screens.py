@@ -10,6 +10,7 @@ trend definition it draws (dtmTrendSection of data/DtmConfiguration.xml).
 
     python3 device/screens/layout/trend_screens.py         # writes the .dlg file
     python3 device/screens/layout/trend_screens.py --keys  # prints the label keys used
+    python3 device/screens/layout/trend_screens.py --out DIR  # writes the .dlg file into DIR instead
 
 Edit the tables here and run the script again rather than editing the .dlg.
 """
@@ -236,7 +237,10 @@ def main():
     if "--keys" in sys.argv:
         print("\n".join(sorted(set(KEYS))))
         return
-    with open(OUT, "w", encoding="utf-8") as f:
+    out = OUT
+    if "--out" in sys.argv:
+        out = os.path.join(sys.argv[sys.argv.index("--out") + 1], os.path.basename(OUT))
+    with open(out, "w", encoding="utf-8") as f:
         f.write(text)
 
 

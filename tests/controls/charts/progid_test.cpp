@@ -14,16 +14,9 @@
 namespace gauge_test {
 namespace {
 
-using test_support::DispatchSlot;
-
 TEST(GaugeDefaultInterface, MembersSitAtTheirSlots) {
-  struct Row {
-    std::ptrdiff_t actual;
-    std::ptrdiff_t expected;
-    const char* name;
-  };
-#define SLOT(method, n) Row{DispatchSlot(&GaugeDefaultMembers::method), n, #method}
-  const Row rows[] = {
+#define SLOT(method, n) DTM_SLOT_ROW(GaugeDefaultMembers::method, n)
+  const test_support::SlotRow rows[] = {
       SLOT(get_IDtmControl_DtmContainer, 7),  SLOT(put_IDtmControl_GenericDtm, 9),
       SLOT(put_IDtmControl_DataMode, 11),     SLOT(IDTMControl_Init, 13),
       SLOT(put_BackColor, 16),                SLOT(putref_IDTMDataControl_DataItemDef, 20),
@@ -41,7 +34,7 @@ TEST(GaugeDefaultInterface, MembersSitAtTheirSlots) {
       SLOT(putref_IDTMEnumeration_EnumDataDef, 60), SLOT(getNoOfCharts, 62), SLOT(createChart, 63),
   };
 #undef SLOT
-  for (const Row& row : rows) EXPECT_EQ(row.actual, row.expected) << row.name;
+  test_support::ExpectSlots(rows);
   EXPECT_NE(uuidof<_DTMDataGuageControl>(), uuidof<_DTMDataAngularGuage>());
 }
 

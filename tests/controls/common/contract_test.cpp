@@ -17,16 +17,9 @@
 
 namespace {
 
-using test_support::DispatchSlot;
-
 TEST(ControlContractTest, MembersSitAtTheirSlots) {
-  struct Row {
-    std::ptrdiff_t actual;
-    std::ptrdiff_t expected;
-    const char* name;
-  };
-#define SLOT(method, n) Row{DispatchSlot(&method), n, #method}
-  const Row rows[] = {
+#define SLOT(method, n) DTM_SLOT_ROW(method, n)
+  const test_support::SlotRow rows[] = {
       SLOT(IDtmControl::Init, 7),
       SLOT(IDtmControl::get_GenericDtm, 8),
       SLOT(IDtmControl::put_GenericDtm, 9),
@@ -134,7 +127,7 @@ TEST(ControlContractTest, MembersSitAtTheirSlots) {
       SLOT(IDtmNavigation::Uninitialize, 12),
   };
 #undef SLOT
-  for (const Row& row : rows) EXPECT_EQ(row.actual, row.expected) << row.name;
+  test_support::ExpectSlots(rows);
 }
 
 TEST(ControlContractTest, IdentifiersAreDistinctFromEachOtherAndTheOtherInHouseInterfaces) {

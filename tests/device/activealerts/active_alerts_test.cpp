@@ -28,6 +28,7 @@
 #include "platform/ui/render.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/support/DtmLogCapture.h"
+#include "tests/support/EditedData.h"
 
 namespace {
 
@@ -150,18 +151,8 @@ class ActiveAlertsTest : public frame_test::FrameFolderTest {
     if (!edits.empty()) {
       data = (folder_ / "data").string();
       fs::remove_all(data);
-      fs::copy(kData, data, fs::copy_options::recursive);
-      std::ifstream in(data + "/DtmConfiguration.xml");
-      std::stringstream text;
-      text << in.rdbuf();
-      in.close();
-      std::string content = text.str();
-      for (const auto& [from, to] : edits) {
-        const std::size_t at = content.find(from);
-        ASSERT_NE(at, std::string::npos) << from << " is not in DtmConfiguration.xml";
-        content.replace(at, from.size(), to);
-      }
-      std::ofstream(data + "/DtmConfiguration.xml") << content;
+      std::string why;
+      ASSERT_TRUE(test_support::CopyDataWithEditedConfiguration(kData, data, edits, &why)) << why;
     }
     CommandResult registered =
         RunCommand({"register", "--data", data, "--no-log", "--log-dir", (folder_ / "log").string()});

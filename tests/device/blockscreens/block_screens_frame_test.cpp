@@ -8,38 +8,18 @@
 // its own (one whose check-box list ends early at an entry without a name).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
-
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
-#include "frame/core/Connection.h"
-#include "frame/core/ContainerHost.h"
-#include "frame/core/FrameContainer.h"
-#include "frame/core/UserSteps.h"
-#include "frame/sim/ParameterTable.h"
-#include "frame/sim/Transmitter.h"
-#include "interfaces/DtmControls.h"
-#include "interfaces/GenericDtm.h"
-#include "platform/ui/control_host.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/property_sheet.h"
-#include "platform/ui/render.h"
-#include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/support/EditedData.h"
 #include "tests/support/SanitizerBuild.h"
+#include "tests/support/ScreenFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using frame_test::CommandResult;
-using frame_test::RunCommand;
-
-const std::string kData = DTM_SOURCE_DIR "/data";
-
-std::string PicturePath(const std::string& name) {
-  fs::create_directories(DTM_SCREEN_PICTURE_DIR);
-  return std::string(DTM_SCREEN_PICTURE_DIR) + "/" + name;
-}
+using screen_test::kData;
+using screen_test::PicturePath;
 
 // The tabs of use case 902, in order.
 struct Tab {
@@ -71,31 +51,19 @@ int TabOf(const std::string& screen) {
   return 0;
 }
 
-class BlockScreenTest : public frame_test::FrameFolderTest {
+class BlockScreenTest : public screen_test::ScreenTest {
  protected:
   void SetUp() override {
-    FrameFolderTest::SetUp();
-    if (!fs::exists(fs::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
-      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
+    ScreenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     std::string why;
     ASSERT_TRUE(CopyEditedData(&why)) << why;
-    CommandResult registered = RunCommand({"register", "--data", (folder_ / "data").string(), "--no-log", "--log-dir",
-                                           (folder_ / "log").string()});
-    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
-    project_ = folder_ / "device.dtmproj";
-    CommandResult created = RunCommand({"new", project_.string(), "--tag", "TT-101"});
-    ASSERT_EQ(created.code, 0) << created.out << created.err;
-  }
-  void TearDown() override {
-    Close();
-    FrameFolderTest::TearDown();
+    Install((folder_ / "data").string());
   }
 
   // The data folder with use case 902 (every screen of these kinds as a tab)
   // and the test's own launch screen and its enumeration.
   bool CopyEditedData(std::string* why) {
-    const fs::path data = folder_ / "data";
-    fs::copy(kData, data, fs::copy_options::recursive);
     std::string screens;
     for (const Tab& tab : kTabs) {
       const std::string name = tab.screen;
@@ -106,7 +74,7 @@ class BlockScreenTest : public frame_test::FrameFolderTest {
       screens += "      <screenInfo name=\"" + name + "\" canSubscriped=\"true\" subscriptionInterval=\"1000\"" +
                  extra + "/>\n";
     }
-    const std::vector<std::pair<std::string, std::string>> edits = {
+    const test_support::TextEdits edits = {
         {"  </screenSection>",
          "    <screen name=\"ShortFlags\" type=\"LabelLaunchScreen\" label=\"GrantFlags_screen_title\"/>\n"
          "  </screenSection>"},
@@ -122,90 +90,14 @@ class BlockScreenTest : public frame_test::FrameFolderTest {
          "    <useCase name=\"BlockScreens\" id=\"902\" label=\"Device_Information_label\" type=\"Tab\" "
          "progId=\"DtmVarn.DtmGuiContainer\" operationalMode=\"OfflineOnline\" apply=\"true\">\n" +
              screens + "    </useCase>\n  </useCaseSection>"}};
-    std::ifstream in(data / "DtmConfiguration.xml");
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    std::string content = text.str();
-    for (const auto& [from, to] : edits) {
-      const std::size_t at = content.find(from);
-      if (at == std::string::npos) {
-        *why = from + " is not in DtmConfiguration.xml";
-        return false;
-      }
-      content.replace(at, from.size(), to);
-    }
-    std::ofstream(data / "DtmConfiguration.xml") << content;
-    return true;
-  }
-
-  // Opens the project in a frame on this thread; online with a simulated transmitter.
-  void Open(bool online) {
-    frame::FrameOptions options;
-    options.schemaFolder = platform::Widen(kData + "/schemas");
-    frame_ = std::make_unique<frame::Frame>(options);
-    std::string error;
-    ASSERT_TRUE(frame_->OpenProject(project_, &error)) << error;
-    ASSERT_EQ(frame_->Instances().size(), 1u);
-    instance_ = frame_->Instances().front().get();
-    if (!online) return;
-    if (!transmitter_) {
-      std::wstring tableError;
-      auto table = frame::sim::ParameterTable::Load(platform::Widen(kData + "/DeviceParameterTable.xml"), &tableError);
-      ASSERT_TRUE(table) << platform::Narrow(tableError);
-      transmitter_ = std::make_shared<frame::sim::Transmitter>(std::move(*table));
-    }
-    connection_ = std::make_unique<frame::DeviceConnection>(*frame_, *instance_, transmitter_);
-    ASSERT_TRUE(connection_->Connect(std::chrono::seconds(60), &error)) << error;
-  }
-
-  void Close() {
-    std::string error;
-    if (frame_ && !invokeId_.empty()) {
-      const frame::CloseOutcome closed = frame_->CloseFunction(invokeId_);
-      EXPECT_NE(closed, frame::CloseOutcome::Refused) << "the user interface refused to close";
-    }
-    invokeId_.clear();
-    window_ = nullptr;
-    if (connection_) {
-      EXPECT_TRUE(connection_->Release(&error)) << error;
-    }
-    connection_.reset();
-    if (frame_) {
-      EXPECT_TRUE(frame_->ReleaseAll(&error)) << error;
-    }
-    frame_.reset();
-    instance_ = nullptr;
+    return test_support::CopyDataWithEditedConfiguration(kData, folder_ / "data", edits, why);
   }
 
   void OpenScreens() {
-    std::string error;
-    invokeId_ = frame_->OpenFunction(*instance_, 902, &error);
-    ASSERT_FALSE(invokeId_.empty()) << error;
-    frame_->Settle();
-    const frame::HostedUserInterface* ui = frame_->UserInterfaces().Find(invokeId_);
-    ASSERT_NE(ui, nullptr);
-    window_ = ui->window;
-    ASSERT_NE(window_, nullptr);
+    OpenFunction(902);
     shownTab_ = 0;
   }
 
-  bool Steps(const std::vector<std::string>& args, std::string* error) {
-    std::vector<std::string> rest;
-    std::vector<frame::UserStep> steps;
-    std::ostringstream err;
-    if (!frame::ExtractUserSteps(args, &rest, &steps, err)) {
-      *error = err.str();
-      return false;
-    }
-    std::ostringstream out;
-    frame::UserStepContext context{*frame_, window_, [this] { frame_->Settle(); }, out};
-    return frame::RunUserSteps(steps, context, error);
-  }
-  void Do(const std::vector<std::string>& args) {
-    std::string error;
-    ASSERT_TRUE(Steps(args, &error)) << error;
-  }
   void ShowTab(const std::string& screen) {
     const int tab = TabOf(screen);
     if (tab == shownTab_) return;
@@ -279,14 +171,6 @@ class BlockScreenTest : public frame_test::FrameFolderTest {
     ASSERT_TRUE(transmitter_->SetItem(item, value, &error)) << platform::Narrow(error);
   }
 
-  fs::path project_;
-  com::ScopedCoInit coInit_;
-  std::unique_ptr<frame::Frame> frame_;
-  frame::DtmInstance* instance_ = nullptr;
-  std::shared_ptr<frame::sim::Transmitter> transmitter_;
-  std::unique_ptr<frame::DeviceConnection> connection_;
-  std::wstring invokeId_;
-  HWND window_ = nullptr;
   int shownTab_ = 0;
 };
 
@@ -322,7 +206,7 @@ TEST_F(BlockScreenTest, EveryScreenOpensAndDrawsItsGroupBoxesWithTheirCaptions) 
       EXPECT_TRUE(platform::ui::RenderWindowToPng(
           window_, PicturePath(std::string(tab.screen) + (online ? "_online.png" : "_offline.png"))));
     }
-    Close();
+    Close(false);
   }
 }
 

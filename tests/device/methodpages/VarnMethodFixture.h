@@ -55,6 +55,18 @@ class FakeDevice : public page_test::FakePageGui {
   void Set(const std::wstring& item, const com::Variant& value) { values[item] = value; }
   // The device's value as text ("" when it has none).
   std::wstring Text(const std::wstring& item) const;
+  // A block's target and actual mode (`block` is its item prefix, "tb1").
+  void SetMode(const std::wstring& block, BYTE mode);
+  // Not write locked, sensor 1 of type `sensor1` and sensor 2 of `sensor2`.
+  void SetUnlockedSensors(USHORT sensor1, USHORT sensor2);
+  // Answers the pending reads (a page's own read of its bound items), oldest
+  // first, with the values of the model; an item without one is left out.
+  void AnswerPendingReads();
+  // The reads of a closed method withdrawn, as the container does when it closes.
+  void DropPendingReads();
+  // The model emptied for the next case of a table: reads withdrawn, values,
+  // accesses, mode behaviours, scripted statuses and messages forgotten.
+  void Forget();
   // "read ITEM" / "write ITEM=VALUE", in order.
   std::vector<std::wstring> Log() const;
   int Reads(const std::wstring& item) const;
@@ -107,6 +119,10 @@ class VarnMethodTest : public ::testing::Test {
   // What a static label of the active page shows.
   std::wstring LabelText(int id) const;
   void LetTimePass(std::chrono::milliseconds time);
+  // Clock time in slices, so that every timer fires when it is due.
+  void Pass(long ms, long slice = 500);
+  // The active page's own read of its bound items, answered from the device model.
+  void AnswerPageReads() { device_.AnswerPendingReads(); }
   std::vector<std::wstring> AbortList() const;
   std::wstring Text(const std::wstring& key) const;
   // Draws the active page of the wizard to a picture.

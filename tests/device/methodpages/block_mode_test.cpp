@@ -37,14 +37,7 @@ class BlockModeTest : public VarnMethodTest {
     device_.Set(L"rb_write_lock", com::Variant::UI1(1));
     for (const wchar_t* prefix : {L"rb", L"tb1", L"tb2", L"tb3"}) SetMode(prefix, 8);
   }
-  void SetMode(const std::wstring& prefix, BYTE mode) {
-    device_.Set(prefix + L"_mode_blk_target", com::Variant::UI1(mode));
-    device_.Set(prefix + L"_mode_blk_actual", com::Variant::UI1(mode));
-  }
-  // Clock time in 500 ms steps, so that every timer fires when it is due.
-  void Pass(long ms) {
-    for (long passed = 0; passed < ms; passed += 500) LetTimePass(milliseconds(std::min(500L, ms - passed)));
-  }
+  void SetMode(const std::wstring& prefix, BYTE mode) { device_.SetMode(prefix, mode); }
   void Start(const Method& method) {
     device_.accesses.clear();
     Open(method.useCase, method.wizard);

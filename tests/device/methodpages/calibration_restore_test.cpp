@@ -27,19 +27,14 @@ class CalibrationRestoreTest : public VarnMethodTest {
  protected:
   void SetUp() override {
     VarnMethodTest::SetUp();
-    device_.Set(L"rb_write_lock", com::Variant::UI1(1));
-    device_.Set(L"tb1_sensor_type_1", com::Variant::UI2(128));
-    device_.Set(L"tb1_sensor_type_2", com::Variant::UI2(0xFFFE));
+    device_.SetUnlockedSensors(128, 0xFFFE);
     device_.Set(L"tb1_float_Sensor1_Upper", com::Variant::R4(850.0f));
     device_.Set(L"tb1_float_Sensor2_Upper", com::Variant::R4(850.0f));
     for (const wchar_t* item : {L"tb1_sensor_cal_method_1", L"tb1_sensor_cal_method_2"})
       device_.Set(item, com::Variant::UI1(104));
     BlockIn(8);
   }
-  void BlockIn(BYTE mode) {
-    device_.Set(L"tb1_mode_blk_target", com::Variant::UI1(mode));
-    device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(mode));
-  }
+  void BlockIn(BYTE mode) { device_.SetMode(L"tb1", mode); }
   void Start() {
     device_.accesses.clear();
     Open(L"Restore_Factory_Calibration", RUNTIME_CLASS(dtmvarn::RestoreFactoryCalibrationWizard));

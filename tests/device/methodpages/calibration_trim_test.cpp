@@ -29,10 +29,9 @@ class CalibrationTrimTest : public VarnMethodTest {
  protected:
   void SetUp() override {
     VarnMethodTest::SetUp();
-    device_.Set(L"rb_write_lock", com::Variant::UI1(1));
+    device_.SetUnlockedSensors(103, 0xFFFE);
     for (int n = 1; n <= 2; ++n) {
       const std::wstring k = std::to_wstring(n);
-      device_.Set(L"tb1_sensor_type_" + k, com::Variant::UI2(n == 1 ? 103 : 0xFFFE));
       device_.Set(L"tb1_float_Sensor" + k + L"_Upper", com::Variant::R4(850.0f));
       device_.Set(L"tb1_primary_value_range_" + k + L"_units_index_r_" + k, com::Variant::UI2(1001));
       device_.Set(L"tb1_primary_value_range_" + k + L"_eu_0_r_" + k, com::Variant::R4(-200.0f));
@@ -49,14 +48,8 @@ class CalibrationTrimTest : public VarnMethodTest {
     device_.Set(L"tb1_sensr_detailed_status", com::Variant::I4(0));
     BlockIn(8);
   }
-  void BlockIn(BYTE mode) {
-    device_.Set(L"tb1_mode_blk_target", com::Variant::UI1(mode));
-    device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(mode));
-  }
+  void BlockIn(BYTE mode) { device_.SetMode(L"tb1", mode); }
   void Start() { Open(L"Calibrate_Sensor", RUNTIME_CLASS(dtmvarn::CalibrateSensorWizard)); }
-  void Pass(long ms, long slice) {
-    for (long passed = 0; passed < ms; passed += slice) LetTimePass(milliseconds(std::min(slice, ms - passed)));
-  }
   // From the start with the block in Auto up to the trim choice of `sensor`.
   void ToTrimChoice(int sensor, int calibratorRadio = SelectActiveCalibratorMode::kOffRadio) {
     if (ActiveName() == L"ChangeToOutofServiceModeCalibrate") Press(kNext);

@@ -38,21 +38,11 @@ class DriftAlertTest : public VarnMethodTest {
   }
   void Fresh() {
     Close();
-    // Reads the closed method's pages left unanswered go with them.
-    for (FakeDevice::PendingRead& read : device_.pending) delete read.callback;
-    device_.pending.clear();
-    device_.values.clear();
-    device_.accesses.clear();
-    device_.stuckBlocks.clear();
-    device_.readStatus.clear();
-    device_.writeStatus.clear();
-    device_.boxes.clear();
+    device_.Forget();
     FillDevice();
   }
   void FillDevice() {
-    device_.Set(L"rb_write_lock", com::Variant::UI1(1));  // not locked
-    device_.Set(L"tb1_sensor_type_1", com::Variant::UI2(128));
-    device_.Set(L"tb1_sensor_type_2", com::Variant::UI2(128));
+    device_.SetUnlockedSensors(128, 128);
     device_.Set(L"tb1_float_Sensor1_Upper", com::Variant::R4(850.0f));
     device_.Set(L"tb1_float_Sensor2_Upper", com::Variant::R4(850.0f));
     device_.Set(L"tb1_drift_alert", com::Variant::UI1(0));
@@ -60,25 +50,9 @@ class DriftAlertTest : public VarnMethodTest {
     device_.Set(L"tb1_drift_alert_damping", com::Variant::R4(60.0f));
     device_.Set(L"tb1_differential_config_range_eu_100_r_1", com::Variant::R4(50.0f));
     device_.Set(L"tb1_differential_config_range_units_index_r_1", com::Variant::UI2(1001));
-    device_.Set(L"tb1_mode_blk_target", com::Variant::UI1(8));
-    device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(8));
+    device_.SetMode(L"tb1", 8);
   }
   void Start() { Open(L"Sensor_Drift_Alert", RUNTIME_CLASS(dtmvarn::ConfigureSensorDriftAlertWizard)); }
-  void Pass(long ms, long slice = 500) {
-    for (long passed = 0; passed < ms; passed += slice) LetTimePass(milliseconds(std::min(slice, ms - passed)));
-  }
-  // The reads the active page started when it was shown, answered from the device model.
-  void AnswerPageReads() {
-    while (!device_.pending.empty()) {
-      DtmLib::ItemValueResultCollection results;
-      for (const DtmLib::Item& item : device_.pending.front().items) {
-        auto value = device_.values.find(item.GetName());
-        if (value != device_.values.end() && !results.Contains(item.GetName()))
-          results.Add(DtmLib::ItemValueResult(item.GetName(), value->second.raw(), 0));
-      }
-      device_.CompleteOldest(results);
-    }
-  }
   void Enter(int box, const std::wstring& text) {
     AnswerPageReads();
     Type(box, text);

@@ -42,24 +42,11 @@ class HotBackupTest : public VarnMethodTest {
   // The next case of a table: the method closed, the device model as at the start.
   void Fresh() {
     Close();
-    // Reads the closed method's pages left unanswered go with them.
-    for (FakeDevice::PendingRead& read : device_.pending) delete read.callback;
-    device_.pending.clear();
-    device_.values.clear();
-    device_.accesses.clear();
-    device_.stuckBlocks.clear();
-    device_.followAfterReads.clear();
-    device_.readsBeforeFollow.clear();
-    device_.pendingActual.clear();
-    device_.readStatus.clear();
-    device_.writeStatus.clear();
-    device_.boxes.clear();
+    device_.Forget();
     FillDevice();
   }
   void FillDevice() {
-    device_.Set(L"rb_write_lock", com::Variant::UI1(1));  // not locked
-    device_.Set(L"tb1_sensor_type_1", com::Variant::UI2(128));
-    device_.Set(L"tb1_sensor_type_2", com::Variant::UI2(128));
+    device_.SetUnlockedSensors(128, 128);
     device_.Set(L"isel_select_type", com::Variant::UI1(1));
     device_.Set(L"tb1_feature_enable", com::Variant::UI1(0));
     device_.Set(L"tb1_default_sensor", com::Variant::UI1(1));
@@ -74,15 +61,8 @@ class HotBackupTest : public VarnMethodTest {
       BlockIn(ai, 8);
     }
   }
-  void BlockIn(const std::wstring& block, BYTE mode) {
-    device_.Set(block + L"_mode_blk_target", com::Variant::UI1(mode));
-    device_.Set(block + L"_mode_blk_actual", com::Variant::UI1(mode));
-  }
+  void BlockIn(const std::wstring& block, BYTE mode) { device_.SetMode(block, mode); }
   void Start() { Open(L"Configure_Hot_Backup", RUNTIME_CLASS(dtmvarn::ConfigureHotBackupWizard)); }
-  // Clock time in slices, so that every timer fires when it is due.
-  void Pass(long ms, long slice = 500) {
-    for (long passed = 0; passed < ms; passed += slice) LetTimePass(milliseconds(std::min(slice, ms - passed)));
-  }
   void Choose(int radio) {
     Pick(radio);
     Press(kNext);

@@ -35,19 +35,14 @@ class MinMaxMethodTest : public VarnMethodTest {
     device_.values.clear();
     device_.readStatus.clear();
     device_.writeStatus.clear();
-    device_.Set(L"rb_write_lock", com::Variant::UI1(1));
-    device_.Set(L"tb1_sensor_type_1", com::Variant::UI2(128));
-    device_.Set(L"tb1_sensor_type_2", com::Variant::UI2(128));
+    device_.SetUnlockedSensors(128, 128);
     device_.Set(L"tb1_float_Sensor1_Upper", com::Variant::R4(850));
     device_.Set(L"tb1_float_Sensor2_Upper", com::Variant::R4(600));
     device_.Set(L"tb1_tc_resistance_snsr1_tc_status", com::Variant::UI1(0));
     device_.Set(L"tb1_minmax_track_enable", com::Variant::UI1(1));
     SetMode(8);
   }
-  void SetMode(BYTE mode) {
-    device_.Set(L"tb1_mode_blk_target", com::Variant::UI1(mode));
-    device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(mode));
-  }
+  void SetMode(BYTE mode) { device_.SetMode(L"tb1", mode); }
   void StartConfigure() {
     device_.accesses.clear();
     Open(L"Configure_Min_Max_Tracking", RUNTIME_CLASS(dtmvarn::ConfigureMinMaxTrackingWizard));
@@ -70,15 +65,7 @@ class MinMaxMethodTest : public VarnMethodTest {
   }
   // The page's own read of its bound items is answered from the device model.
   void AnswerPageReads() {
-    while (!device_.pending.empty()) {
-      DtmLib::ItemValueResultCollection results;
-      for (const DtmLib::Item& item : device_.pending.front().items) {
-        auto value = device_.values.find(item.GetName());
-        if (value != device_.values.end() && !results.Contains(item.GetName()))
-          results.Add(DtmLib::ItemValueResult(item.GetName(), value->second.raw(), 0));
-      }
-      device_.CompleteOldest(results);
-    }
+    VarnMethodTest::AnswerPageReads();
     LetTimePass(milliseconds(0));
   }
   std::wstring StatusText(DtmLib::StatusCode status) const {

@@ -54,15 +54,7 @@ class ResetMethodTest : public VarnMethodTest {
   }
   // The page's own read of its bound items is answered from the device model.
   void AnswerPageReads() {
-    while (!device_.pending.empty()) {
-      DtmLib::ItemValueResultCollection results;
-      for (const DtmLib::Item& item : device_.pending.front().items) {
-        auto value = device_.values.find(item.GetName());
-        if (value != device_.values.end() && !results.Contains(item.GetName()))
-          results.Add(DtmLib::ItemValueResult(item.GetName(), value->second.raw(), 0));
-      }
-      device_.CompleteOldest(results);
-    }
+    VarnMethodTest::AnswerPageReads();
     LetTimePass(milliseconds(0));
   }
   // The type box gives `value`, as if the user had chosen it.
@@ -79,10 +71,6 @@ class ResetMethodTest : public VarnMethodTest {
     return writes;
   }
   VARTYPE DeviceType(const std::wstring& item) { return device_.values[item].vt(); }
-  // Clock time in 500 ms steps, so that every timer fires when it is due.
-  void Pass(long ms) {
-    for (long passed = 0; passed < ms; passed += 500) LetTimePass(milliseconds(std::min(500L, ms - passed)));
-  }
   platform::ScopedClockRate slow_{0.001};
 };
 

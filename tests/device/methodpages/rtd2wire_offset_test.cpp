@@ -24,19 +24,14 @@ class RTD2WireOffsetTest : public VarnMethodTest {
  protected:
   void SetUp() override {
     VarnMethodTest::SetUp();
-    device_.Set(L"rb_write_lock", com::Variant::UI1(1));
-    device_.Set(L"tb1_sensor_type_1", com::Variant::UI2(128));
-    device_.Set(L"tb1_sensor_type_2", com::Variant::UI2(0xFFFE));
+    device_.SetUnlockedSensors(128, 0xFFFE);
     device_.Set(L"tb1_float_Sensor1_Upper", com::Variant::R4(850.0f));
     device_.Set(L"tb1_float_Sensor2_Upper", com::Variant::R4(-3.5f));
     device_.Set(L"tb1_user_2w_offset1", com::Variant::R4(0.0f));
     device_.Set(L"tb1_user_2w_offset2", com::Variant::R4(0.0f));
     BlockIn(8);
   }
-  void BlockIn(BYTE mode) {
-    device_.Set(L"tb1_mode_blk_target", com::Variant::UI1(mode));
-    device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(mode));
-  }
+  void BlockIn(BYTE mode) { device_.SetMode(L"tb1", mode); }
   void Start() { Open(L"Set_2_Wire_Offset", RUNTIME_CLASS(dtmvarn::SetRTD2WireOffsetWizard)); }
   // From the choice: a sensor, an entry, the read-back; ends on the outcome.
   void SetOffset(int radio, const std::wstring& entry) {

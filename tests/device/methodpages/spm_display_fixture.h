@@ -85,15 +85,11 @@ class SpmDisplayTest : public varn_method_test::VarnMethodTest {
   // The reads of a method closed before are withdrawn, as the container does when it closes.
   void DropPendingReads() {
     Close();
-    for (auto& read : device_.pending) delete read.callback;
-    device_.pending.clear();
+    device_.DropPendingReads();
   }
 
   // Clock time in steps no longer than the progress page's, so that each of its ticks fires.
-  void Pass(long ms) {
-    for (long passed = 0; passed < ms; passed += 1000)
-      LetTimePass(std::chrono::milliseconds(std::min(1000L, ms - passed)));
-  }
+  void Pass(long ms) { VarnMethodTest::Pass(ms, 1000); }
   // From the start to the page after the progress page.
   void WaitForTags() {
     ASSERT_EQ(ActiveName(), L"ReadBlockTags");

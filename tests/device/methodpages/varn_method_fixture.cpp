@@ -1,5 +1,6 @@
 #include "tests/device/methodpages/VarnMethodFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -185,6 +186,47 @@ std::vector<std::wstring> FakeDevice::Writes() const {
   return lines;
 }
 
+void FakeDevice::SetMode(const std::wstring& block, BYTE mode) {
+  Set(block + L"_mode_blk_target", com::Variant::UI1(mode));
+  Set(block + L"_mode_blk_actual", com::Variant::UI1(mode));
+}
+
+void FakeDevice::SetUnlockedSensors(USHORT sensor1, USHORT sensor2) {
+  Set(L"rb_write_lock", com::Variant::UI1(1));  // not locked
+  Set(L"tb1_sensor_type_1", com::Variant::UI2(sensor1));
+  Set(L"tb1_sensor_type_2", com::Variant::UI2(sensor2));
+}
+
+void FakeDevice::AnswerPendingReads() {
+  while (!pending.empty()) {
+    DtmLib::ItemValueResultCollection results;
+    for (const DtmLib::Item& item : pending.front().items) {
+      auto value = values.find(item.GetName());
+      if (value != values.end() && !results.Contains(item.GetName()))
+        results.Add(DtmLib::ItemValueResult(item.GetName(), value->second.raw(), 0));
+    }
+    CompleteOldest(results);
+  }
+}
+
+void FakeDevice::DropPendingReads() {
+  for (PendingRead& read : pending) delete read.callback;
+  pending.clear();
+}
+
+void FakeDevice::Forget() {
+  DropPendingReads();
+  values.clear();
+  accesses.clear();
+  stuckBlocks.clear();
+  followAfterReads.clear();
+  readsBeforeFollow.clear();
+  pendingActual.clear();
+  readStatus.clear();
+  writeStatus.clear();
+  boxes.clear();
+}
+
 HRESULT VarnMethodDtm::GetProtocolErrorDescription(LONG code, BSTR* text) {
   wchar_t buffer[64];
   std::swprintf(buffer, 64, L"Device error 0x%08X", static_cast<unsigned>(code));
@@ -320,6 +362,11 @@ std::wstring VarnMethodTest::LabelText(int id) const {
 void VarnMethodTest::LetTimePass(std::chrono::milliseconds time) {
   platform::Clock::Advance(time);
   dtm_test::Settle();
+}
+
+void VarnMethodTest::Pass(long ms, long slice) {
+  for (long passed = 0; passed < ms; passed += slice)
+    LetTimePass(std::chrono::milliseconds(std::min(slice, ms - passed)));
 }
 
 std::vector<std::wstring> VarnMethodTest::AbortList() const {

@@ -222,6 +222,15 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
     frame::AddUserStepOption({"--look", "NAME", "note the active page and its message (tests)", detail::LookStep, {}});
   }
 
+  // The text `dtmframe read` prints for the items of the project.
+  std::string ReadBack(const std::vector<std::string>& items) {
+    std::vector<std::string> args = {"read", project_};
+    args.insert(args.end(), items.begin(), items.end());
+    const frame_test::CommandResult read = frame_test::RunCommand(args);
+    EXPECT_EQ(read.code, 0) << read.out << read.err;
+    return read.out;
+  }
+
   Outcome Run(const Scenario& row) {
     detail::Looks().clear();
     std::vector<std::string> args = {"method", project_, std::to_string(row.functionId), "--verbose"};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/device/methods/MethodPictures.h"
 #include "tests/device/methods/MethodScenario.h"
 
 namespace calibration_method_test {
@@ -18,10 +19,7 @@ using method_scenario::Waits;
 using Steps = std::vector<std::string>;
 using method_scenario::operator+;
 
-std::string Picture(const std::string& name) {
-  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
-  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
-}
+using method_test::Picture;
 
 // From the start (block in Auto) to the entry of the lower reference of sensor 1.
 Steps ToLowerEntry(const std::string& trimCaption) {

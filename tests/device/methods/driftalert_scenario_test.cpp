@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/device/methods/MethodPictures.h"
 #include "tests/device/methods/MethodScenario.h"
 
 namespace driftalert_scenario_test {
@@ -16,10 +17,7 @@ using method_scenario::operator+;
 
 constexpr int kDriftAlert = 10400;
 
-std::string Picture(const std::string& name) {
-  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
-  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
-}
+using method_test::Picture;
 
 // The start page, the block out of service, alert mode 2 (Alert).
 std::vector<std::string> ToTheThreshold() {

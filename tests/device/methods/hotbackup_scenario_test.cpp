@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/device/methods/MethodPictures.h"
 #include "tests/device/methods/MethodScenario.h"
 
 namespace hotbackup_scenario_test {
@@ -17,10 +18,7 @@ using method_scenario::operator+;
 
 constexpr int kHotBackup = 10000;
 
-std::string Picture(const std::string& name) {
-  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
-  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
-}
+using method_test::Picture;
 
 class HotBackupScenarioTest : public method_scenario::MethodScenarioTest {
  protected:

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/device/methods/MethodPictures.h"
 #include "tests/device/methods/MethodScenario.h"
 
 namespace minmax_scenario_test {
@@ -13,27 +14,15 @@ using method_scenario::Scenario;
 
 constexpr int kConfigureMinMax = 4025;
 
-std::string MinMaxPicture(const std::string& name) {
-  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
-  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
-}
+using method_test::Picture;
 
-class MinMaxScenarioTest : public method_scenario::MethodScenarioTest {
- protected:
-  std::string ReadBack(const std::vector<std::string>& items) {
-    std::vector<std::string> args = {"read", project_};
-    args.insert(args.end(), items.begin(), items.end());
-    const frame_test::CommandResult read = frame_test::RunCommand(args);
-    EXPECT_EQ(read.code, 0) << read.out << read.err;
-    return read.out;
-  }
-};
+class MinMaxScenarioTest : public method_scenario::MethodScenarioTest {};
 
 TEST_F(MinMaxScenarioTest, ABlockInAutoIsTakenOutOfServiceAndReturnedToAuto) {
   const Outcome run = Run({"in auto", kConfigureMinMax, {},
                            {"--look", "start", "--press", "Next", "--look", "oos", "--png",
-                            MinMaxPicture("minmax_oos.png"), "--press", "Next", "--wait", "1000", "--png",
-                            MinMaxPicture("minmax_value.png"), "--set", "tb1_minmax_track_enable=0", "--press", "Next",
+                            Picture("minmax_oos.png"), "--press", "Next", "--wait", "1000", "--png",
+                            Picture("minmax_value.png"), "--set", "tb1_minmax_track_enable=0", "--press", "Next",
                             "--wait", "1500", "--look", "end"}});
   ASSERT_EQ(run.code, 0) << run.Transcript();
   ASSERT_EQ(run.looks.size(), 3u) << run.Transcript();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/device/methods/MethodPictures.h"
 #include "tests/device/methods/MethodScenario.h"
 
 namespace reset_scenario_test {
@@ -16,24 +17,13 @@ constexpr int kMasterReset = 1048;
 constexpr int kRestartProcessor = 1049;
 constexpr int kConfigureMinMax = 4025;
 
-std::string ResetPicture(const std::string& name) {
-  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
-  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
-}
+using method_test::Picture;
 
 class ResetScenarioTest : public method_scenario::MethodScenarioTest {
  protected:
-  // The text `dtmframe read` prints for the items.
-  std::string ReadBack(const std::vector<std::string>& items) {
-    std::vector<std::string> args = {"read", project_};
-    args.insert(args.end(), items.begin(), items.end());
-    const frame_test::CommandResult read = frame_test::RunCommand(args);
-    EXPECT_EQ(read.code, 0) << read.out << read.err;
-    return read.out;
-  }
   // Through the warning and the acknowledgement to the type page, its read answered.
   static std::vector<std::string> ToTypePage() {
-    return {"--look", "warning", "--png", ResetPicture("master_reset_warning.png"), "--press", "Next",
+    return {"--look", "warning", "--png", Picture("master_reset_warning.png"), "--press", "Next",
             "--press", "Next", "--wait", "1000", "--look", "type"};
   }
 };
@@ -43,9 +33,9 @@ TEST_F(ResetScenarioTest, ResetWithDefaultsIsSentOnceAndPutsStaticValuesBack) {
   ASSERT_NE(ReadBack({"rb_alert_key", "--sim", "rb_alert_key=42"}).find("42"), std::string::npos);
   const Outcome run = Run({"type 3", kMasterReset, {},
                            ToTypePage() + std::vector<std::string>{"--set", "rb_restart=3", "--png",
-                                                                   ResetPicture("master_reset_type.png"), "--press",
+                                                                   Picture("master_reset_type.png"), "--press",
                                                                    "Next", "--look", "sent", "--png",
-                                                                   ResetPicture("master_reset_sent.png"), "--press",
+                                                                   Picture("master_reset_sent.png"), "--press",
                                                                    "Next", "--look", "end"}});
   ASSERT_EQ(run.code, 0) << run.Transcript();
   ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
@@ -64,7 +54,7 @@ TEST_F(ResetScenarioTest, TypeElevenIsConfirmedThenWrittenOnce) {
   const Outcome run = Run({"type 11", kMasterReset, {},
                            ToTypePage() + std::vector<std::string>{"--set", "rb_restart=11", "--press", "Next",
                                                                    "--look", "confirm", "--png",
-                                                                   ResetPicture("master_reset_confirm_11.png"),
+                                                                   Picture("master_reset_confirm_11.png"),
                                                                    "--press", "Next", "--look", "sent"}});
   ASSERT_EQ(run.code, 0) << run.Transcript();
   ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
@@ -87,8 +77,8 @@ TEST_F(ResetScenarioTest, CancelAfterTheWarningEndsOnTheReturnToNormalPage) {
 TEST_F(ResetScenarioTest, TheProcessorIsRestartedAfterThirtySecondsWithTheButtonsHeld) {
   const Outcome run = Run({"restart", kRestartProcessor, {},
                            {"--look", "start", "--press", "Next", "--wait", "29000", "--look", "waiting", "--png",
-                            ResetPicture("restart_waiting.png"), "--wait", "1000", "--look", "done", "--png",
-                            ResetPicture("restart_done.png")}});
+                            Picture("restart_waiting.png"), "--wait", "1000", "--look", "done", "--png",
+                            Picture("restart_done.png")}});
   ASSERT_EQ(run.code, 0) << run.Transcript();
   ASSERT_EQ(run.looks.size(), 3u) << run.Transcript();
   EXPECT_EQ(run.looks[0].message,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/device/methods/MethodPictures.h"
 #include "tests/device/methods/MethodScenario.h"
 
 namespace simulation_scenario_test {
@@ -16,10 +17,7 @@ constexpr int kDisable = 1205;
 // The resource block's BLOCK_ERR with its simulation bit (rb_block_err_3) set.
 constexpr const char* kSimulationAllowed = "rb_block_err_3=1";
 
-std::string SimulationPicture(const std::string& name) {
-  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
-  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
-}
+using method_test::Picture;
 
 class SimulationScenarioTest : public method_scenario::MethodScenarioTest {};
 
@@ -32,12 +30,12 @@ TEST_F(SimulationScenarioTest, TheAnswerDecidesTheStateTheDeviceTakes) {
   };
   const Row rows[] = {
       {{"not allowed", kEnableDisable, {"--sim", "rb_block_err=0x0000", "--sim", "rb_simulate_enable_disable=2"},
-        {"--look", "start", "--png", SimulationPicture("simulation_not_allowed.png")}},
+        {"--look", "start", "--png", Picture("simulation_not_allowed.png")}},
        "DtmMethodMessage",
        {},
        L"The device does not allow simulation: set its simulation jumper or switch first, then run the method again."},
       {{"enabled, yes", kEnableDisable, {"--sim", kSimulationAllowed, "--sim", "rb_simulate_enable_disable=2"},
-        {"--look", "start", "--png", SimulationPicture("simulation_enabled_question.png"), "--press", "Next", "--look",
+        {"--look", "start", "--png", Picture("simulation_enabled_question.png"), "--press", "Next", "--look",
          "end"}},
        "SimulationEnable",
        {"1"},
@@ -53,13 +51,13 @@ TEST_F(SimulationScenarioTest, TheAnswerDecidesTheStateTheDeviceTakes) {
        {"1"},
        L"The method is complete. Press Finish to close it."},
       {{"alerts, yes", kDisable, {"--sim", "rb_simulate_enable_disable=2"},
-        {"--look", "start", "--png", SimulationPicture("simulation_alerts_question.png"), "--press", "Next", "--look",
+        {"--look", "start", "--png", Picture("simulation_alerts_question.png"), "--press", "Next", "--look",
          "end"}},
        "AlertsSimulationDisable",
        {"1"},
        L"The method is complete. Press Finish to close it."},
       {{"alerts, not simulating", kDisable, {"--sim", "rb_simulate_enable_disable=1"},
-        {"--look", "start", "--png", SimulationPicture("simulation_alerts_not_simulating.png")}},
+        {"--look", "start", "--png", Picture("simulation_alerts_not_simulating.png")}},
        "DtmMethodMessage",
        {},
        L"The device does not simulate: its simulation is disabled already. Nothing was changed."},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/device/methods/MethodPictures.h"
 #include "tests/device/methods/MethodScenario.h"
 
 namespace spm_display_scenario {
@@ -18,10 +19,7 @@ using method_scenario::operator+;
 constexpr int kSpmSetup = 10200;
 constexpr int kConfigureDisplay = 10300;
 
-std::string Picture(const std::string& name) {
-  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
-  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
-}
+using method_test::Picture;
 
 // The items of the writes, in order.
 std::vector<std::string> WrittenItems(const Outcome& run) {

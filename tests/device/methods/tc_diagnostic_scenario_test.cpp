@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/device/methods/MethodPictures.h"
 #include "tests/device/methods/MethodScenario.h"
 
 namespace tc_diagnostic_scenario_test {
@@ -20,10 +21,7 @@ using method_scenario::operator+;
 constexpr int kThermocoupleDiagnostic = 4000;
 constexpr int kResetBaselineSensor2 = 3170;
 
-std::string Picture(const std::string& name) {
-  std::filesystem::create_directories(DTM_METHOD_TEMPLATE_PICTURE_DIR);
-  return std::string(DTM_METHOD_TEMPLATE_PICTURE_DIR) + "/" + name;
-}
+using method_test::Picture;
 
 // A licensed device with a type K thermocouple as sensor 1 and a loop resistance of 11.5 ohms.
 const std::vector<std::string> kLicensedThermocouple = {

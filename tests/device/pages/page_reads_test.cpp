@@ -21,13 +21,13 @@
 #include "platform/win/clock.h"
 #include "platform/win/message.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/support/OnlineDeviceDtm.h"
 #include "tests/support/DispatchObject.h"
 #include "tests/support/FakePageControls.h"
 #include "tests/support/FakePageHost.h"
+#include "tests/support/QueuedDtmReads.h"
 
 namespace {
-
-const std::string kData = DTM_SOURCE_DIR "/data";
 
 // The container as the DTM object and the page see it: it queues the page's
 // reads at the DTM object under its invoke id and completes them from
@@ -35,27 +35,14 @@ const std::string kData = DTM_SOURCE_DIR "/data";
 class ScenarioContainer : public test_support::DispatchObject<IDtmContainerControl, IDtmDataExchange>,
                           public page_test::FakePageGui {
  public:
-  explicit ScenarioContainer(com::ComPtr<IGenericDtm> dtm) : dtm_(std::move(dtm)) {}
+  explicit ScenarioContainer(com::ComPtr<IGenericDtm> dtm) : reads_(std::move(dtm), kInvokeId) {}
 
   long Read(SAFEARRAY* items, std::wstring requestId, DtmLib::Callback* callback, int priority) override {
-    callbacks_[requestId].reset(callback);
-    auto queue = dtm_.As<IGenericDtm2>();
-    if (!queue) return E_NOINTERFACE;
-    return queue->ReadAsync2(items, com::Bstr(kInvokeId).get(), com::Bstr(requestId).get(), priority);
+    return reads_.Queue(items, requestId, callback, priority);
   }
 
   HRESULT ReadAsyncCallback(SAFEARRAY* results, BSTR requestId, ULONG status) override {
-    auto entry = callbacks_.find(com::BstrToWString(requestId));
-    if (entry == callbacks_.end() || results == nullptr) return S_OK;
-    DtmLib::ItemValueResultCollection collection;
-    DtmLib::ItemValueResultCollection::FromSafeArray(results, collection);
-    std::unique_ptr<DtmLib::Callback> callback = std::move(entry->second);
-    callbacks_.erase(entry);
-    callback->SetContext(com::BstrToWString(requestId));
-    callback->SetReadResults(collection);
-    callback->SetStatusCode(static_cast<DtmLib::StatusCode>(status));
-    callback->ReadCall();
-    ++completions;
+    if (reads_.Complete(results, requestId, status)) ++completions;
     return S_OK;
   }
   HRESULT WriteAsyncCallback(SAFEARRAY*, BSTR, ULONG) override { return S_OK; }
@@ -83,8 +70,7 @@ class ScenarioContainer : public test_support::DispatchObject<IDtmContainerContr
   int completions = 0;
 
  private:
-  com::ComPtr<IGenericDtm> dtm_;
-  std::map<std::wstring, std::unique_ptr<DtmLib::Callback>> callbacks_;
+  test_support::QueuedDtmReads reads_;
 };
 
 // A page hosting the test's controls in plain windows of its own.
@@ -115,42 +101,18 @@ class ScenarioPage : public CWnd, public DtmLib::DtmUIBase {
   std::vector<std::unique_ptr<CWnd>> children_;
 };
 
-class PageOnDeviceDtmTest : public frame_test::DeviceProjectTest {
+class PageOnDeviceDtmTest : public test_support::OnlineDeviceDtmTest {
  protected:
   void SetUp() override {
-    DeviceProjectTest::SetUp();
+    OnlineDeviceDtmTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    frame::FrameOptions options;
-    options.schemaFolder = platform::Widen(kData + "/schemas");
-    frame_ = std::make_unique<frame::Frame>(options);
-    std::wstring tableError;
-    auto table = frame::sim::ParameterTable::Load(platform::Widen(kData + "/DeviceParameterTable.xml"), &tableError);
-    ASSERT_TRUE(table) << platform::Narrow(tableError);
-    transmitter_ = std::make_shared<frame::sim::Transmitter>(std::move(*table));
-    std::string error;
-    instance_ = frame_->CreateNew(frame::kDefaultDtmProgId, L"TT-101", frame::PersistenceKind::Stream, &error);
-    ASSERT_NE(instance_, nullptr) << error;
-    connection_ = std::make_unique<frame::DeviceConnection>(*frame_, *instance_, transmitter_);
-    ASSERT_TRUE(connection_->Connect(std::chrono::seconds(60), &error)) << error;
-    genericDtm_ = instance_->As<IGenericDtm>();
-    ASSERT_TRUE(genericDtm_);
   }
   void TearDown() override {
     page_.reset();
     if (container_ && genericDtm_) genericDtm_->ReleaseActiveX(com::Bstr(ScenarioContainer::kInvokeId).get());
     container_.Reset();
     helper_.reset();
-    genericDtm_.Reset();
-    std::string error;
-    if (connection_) {
-      EXPECT_TRUE(connection_->Release(&error)) << error;
-    }
-    connection_.reset();
-    if (frame_) {
-      EXPECT_TRUE(frame_->ReleaseAll(&error)) << error;
-    }
-    frame_.reset();
-    DeviceProjectTest::TearDown();
+    OnlineDeviceDtmTest::TearDown();
   }
 
   // Dispatches this thread's messages (the worker's completions arrive as
@@ -167,11 +129,6 @@ class PageOnDeviceDtmTest : public frame_test::DeviceProjectTest {
     return true;
   }
 
-  std::unique_ptr<frame::Frame> frame_;
-  std::shared_ptr<frame::sim::Transmitter> transmitter_;
-  frame::DtmInstance* instance_ = nullptr;
-  std::unique_ptr<frame::DeviceConnection> connection_;
-  com::ComPtr<IGenericDtm> genericDtm_;
   std::unique_ptr<DtmLib::DtmConfigurationHelper> helper_;
   com::ComPtr<ScenarioContainer> container_;
   std::unique_ptr<ScenarioPage> page_;

@@ -9,7 +9,8 @@
 // under use case 901.
 #include <gtest/gtest.h>
 
-#include "tests/device/screens/ScreenFixture.h"
+#include "tests/support/EditedData.h"
+#include "tests/support/ScreenFixture.h"
 
 namespace {
 
@@ -201,9 +202,7 @@ class ScreenBaseTest : public ScreenTest {
 
   // The data folder with the test screens' use case and their page registry.
   bool CopyEditedData(std::string* why) {
-    const fs::path data = folder_ / "data";
-    fs::copy(kData, data, fs::copy_options::recursive);
-    const std::vector<std::pair<std::string, std::string>> edits = {
+    const test_support::TextEdits edits = {
         {"module=\"DTMVarn.GetDtmRuntimeClass\"", "module=\"ScreenTestPages.GetDtmRuntimeClass\""},
         {"  </screenSection>",
          "    <screen name=\"RevisionScreen\" type=\"RevisionScreen\" label=\"About_label\"/>\n"
@@ -216,21 +215,7 @@ class ScreenBaseTest : public ScreenTest {
          "      <screenInfo name=\"ModeScreen\" canSubscriped=\"true\" subscriptionInterval=\"1000\"/>\n"
          "    </useCase>\n"
          "  </useCaseSection>"}};
-    std::ifstream in(data / "DtmConfiguration.xml");
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    std::string content = text.str();
-    for (const auto& [from, to] : edits) {
-      const std::size_t at = content.find(from);
-      if (at == std::string::npos) {
-        *why = from + " is not in DtmConfiguration.xml";
-        return false;
-      }
-      content.replace(at, from.size(), to);
-    }
-    std::ofstream(data / "DtmConfiguration.xml") << content;
-    return true;
+    return test_support::CopyDataWithEditedConfiguration(kData, folder_ / "data", edits, why);
   }
 
   std::vector<std::vector<std::wstring>>* reads_ = nullptr;

@@ -23,7 +23,7 @@
 #include "platform/ui/dialog_template.h"
 #include "platform/win/module.h"
 #include "platform/xml/dom.h"
-#include "tests/device/screens/ScreenFixture.h"
+#include "tests/support/ScreenFixture.h"
 #include "tests/support/PageTable.h"
 #include "tests/support/SanitizerBuild.h"
 

@@ -31,7 +31,7 @@
 #include "platform/ui/render.h"
 #include "platform/ui/wnd.h"
 #include "platform/xml/dom.h"
-#include "tests/device/screens/ScreenFixture.h"
+#include "tests/support/ScreenFixture.h"
 #include "tests/support/SanitizerBuild.h"
 
 namespace {

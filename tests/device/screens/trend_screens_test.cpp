@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/device/screens/ScreenFixture.h"
+#include "tests/support/ScreenFixture.h"
 
 namespace {
 

@@ -22,13 +22,14 @@
 #include "platform/win/clock.h"
 #include "tests/CoreLib/DtmLib/sheet/SheetFixture.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/support/OnlineDeviceDtm.h"
+#include "tests/support/QueuedDtmReads.h"
 
 namespace {
 
 using sheet_test::kFirstPlace;
 using sheet_test::SheetPlaces;
 
-const std::string kData = DTM_SOURCE_DIR "/data";
 
 // Dispatches this thread's messages until `done` or a minute has passed.
 template <class Done>
@@ -51,28 +52,15 @@ bool PumpUntil(Done done) {
 class SheetContainer : public test_support::DispatchObject<IDtmContainerControl, IDtmDataExchange>,
                        public page_test::FakePageGui {
  public:
-  explicit SheetContainer(com::ComPtr<IGenericDtm> dtm) : dtm_(std::move(dtm)) {
+  explicit SheetContainer(com::ComPtr<IGenericDtm> dtm) : dtm_(std::move(dtm)), reads_(dtm_, kInvokeId) {
     if (auto provider = dtm_.As<ITypeInfoProvider>()) provider->GetRecordInfo(com::Bstr(L"DataItemValue").get(), valueRecord_.Out());
   }
 
   long Read(SAFEARRAY* items, std::wstring requestId, DtmLib::Callback* callback, int priority) override {
-    callbacks_[requestId].reset(callback);
-    auto queue = dtm_.As<IGenericDtm2>();
-    if (!queue) return E_NOINTERFACE;
-    return queue->ReadAsync2(items, com::Bstr(kInvokeId).get(), com::Bstr(requestId).get(), priority);
+    return reads_.Queue(items, requestId, callback, priority);
   }
   HRESULT ReadAsyncCallback(SAFEARRAY* results, BSTR requestId, ULONG status) override {
-    auto entry = callbacks_.find(com::BstrToWString(requestId));
-    if (entry == callbacks_.end() || results == nullptr) return S_OK;
-    DtmLib::ItemValueResultCollection collection;
-    DtmLib::ItemValueResultCollection::FromSafeArray(results, collection);
-    std::unique_ptr<DtmLib::Callback> callback = std::move(entry->second);
-    callbacks_.erase(entry);
-    callback->SetContext(com::BstrToWString(requestId));
-    callback->SetReadResults(collection);
-    callback->SetStatusCode(static_cast<DtmLib::StatusCode>(status));
-    callback->ReadCall();
-    ++readCompletions;
+    if (reads_.Complete(results, requestId, status)) ++readCompletions;
     return S_OK;
   }
 
@@ -144,32 +132,18 @@ class SheetContainer : public test_support::DispatchObject<IDtmContainerControl,
 
  private:
   com::ComPtr<IGenericDtm> dtm_;
+  test_support::QueuedDtmReads reads_;
   com::ComPtr<IRecordInfo> valueRecord_;
-  std::map<std::wstring, std::unique_ptr<DtmLib::Callback>> callbacks_;
   std::wstring writeId_;
   bool writeDone_ = false;
   DtmLib::ItemResultCollection writeResults_;
 };
 
-class SheetOnDeviceDtmTest : public frame_test::DeviceProjectTest {
+class SheetOnDeviceDtmTest : public test_support::OnlineDeviceDtmTest {
  protected:
   void SetUp() override {
-    DeviceProjectTest::SetUp();
+    OnlineDeviceDtmTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    frame::FrameOptions options;
-    options.schemaFolder = platform::Widen(kData + "/schemas");
-    frame_ = std::make_unique<frame::Frame>(options);
-    std::wstring tableError;
-    auto table = frame::sim::ParameterTable::Load(platform::Widen(kData + "/DeviceParameterTable.xml"), &tableError);
-    ASSERT_TRUE(table) << platform::Narrow(tableError);
-    transmitter_ = std::make_shared<frame::sim::Transmitter>(std::move(*table));
-    std::string error;
-    instance_ = frame_->CreateNew(frame::kDefaultDtmProgId, L"TT-101", frame::PersistenceKind::Stream, &error);
-    ASSERT_NE(instance_, nullptr) << error;
-    connection_ = std::make_unique<frame::DeviceConnection>(*frame_, *instance_, transmitter_);
-    ASSERT_TRUE(connection_->Connect(std::chrono::seconds(60), &error)) << error;
-    genericDtm_ = instance_->As<IGenericDtm>();
-    ASSERT_TRUE(genericDtm_);
     auto journal = reinterpret_cast<std::vector<std::wstring>* (*)()>(
         DtmLib::GetCallbackFunction(platform::GetProgramFolder(), L"SheetTestExports.SheetTestJournal"));
     ASSERT_NE(journal, nullptr);
@@ -187,16 +161,7 @@ class SheetOnDeviceDtmTest : public frame_test::DeviceProjectTest {
     configurationSource_.Reset();
     genericDtm_.Reset();
     SheetPlaces().clear();
-    std::string error;
-    if (connection_) {
-      EXPECT_TRUE(connection_->Release(&error)) << error;
-    }
-    connection_.reset();
-    if (frame_) {
-      EXPECT_TRUE(frame_->ReleaseAll(&error)) << error;
-    }
-    frame_.reset();
-    DeviceProjectTest::TearDown();
+    OnlineDeviceDtmTest::TearDown();
   }
 
   FakePageControl& Place(const std::wstring& screen, int place, const std::wstring& item) {
@@ -216,11 +181,6 @@ class SheetOnDeviceDtmTest : public frame_test::DeviceProjectTest {
     return values.empty() ? L"" : FakePageControl::Text(values[0].value.raw());
   }
 
-  std::unique_ptr<frame::Frame> frame_;
-  std::shared_ptr<frame::sim::Transmitter> transmitter_;
-  frame::DtmInstance* instance_ = nullptr;
-  std::unique_ptr<frame::DeviceConnection> connection_;
-  com::ComPtr<IGenericDtm> genericDtm_;
   com::ComPtr<page_test::FakePageDtm> configurationSource_;
   std::unique_ptr<DtmLib::DtmConfigurationHelper> helper_;
   com::ComPtr<SheetContainer> container_;

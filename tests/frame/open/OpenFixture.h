@@ -20,6 +20,7 @@
 #include "platform/win/module.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/frame/open/FakeContainer.h"
+#include "tests/support/EditedData.h"
 #include "tests/support/FakeGenericDtm.h"
 #include "tests/support/UnusedDtm.h"
 
@@ -106,18 +107,7 @@ inline bool CopyEditedData(const fs::path& folder, const std::vector<DataEdit>& 
   const fs::path data = folder / "data";
   fs::copy(DTM_SOURCE_DIR "/data", data, fs::copy_options::recursive);
   for (const DataEdit& edit : edits) {
-    std::ifstream in(data / edit.file);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    std::string content = text.str();
-    const std::size_t at = content.find(edit.text);
-    if (at == std::string::npos) {
-      *why = edit.text + " is not in " + edit.file;
-      return false;
-    }
-    content.replace(at, edit.text.size(), edit.replacement);
-    std::ofstream(data / edit.file) << content;
+    if (!test_support::EditFile(data / edit.file, {{edit.text, edit.replacement}}, why)) return false;
   }
   return true;
 }

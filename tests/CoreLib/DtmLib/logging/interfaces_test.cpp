@@ -15,16 +15,9 @@
 
 namespace {
 
-using test_support::DispatchSlot;
-
 TEST(InHouseInterfacesTest, MethodsSitAtTheirSlots) {
-  struct Row {
-    std::ptrdiff_t actual;
-    std::ptrdiff_t expected;
-    const char* name;
-  };
-#define SLOT(method, n) Row{DispatchSlot(&method), n, #method}
-  const Row rows[] = {
+#define SLOT(method, n) DTM_SLOT_ROW(method, n)
+  const test_support::SlotRow rows[] = {
       SLOT(IGenericDtm::GetFrameApplication, 7),
       SLOT(IGenericDtm::OpenActiveXControl, 8),
       SLOT(IGenericDtm::RegisterActiveX, 11),
@@ -74,7 +67,7 @@ TEST(InHouseInterfacesTest, MethodsSitAtTheirSlots) {
       SLOT(IXmlBuilder::Build, 7),
   };
 #undef SLOT
-  for (const Row& row : rows) EXPECT_EQ(row.actual, row.expected) << row.name;
+  test_support::ExpectSlots(rows);
 }
 
 TEST(InHouseInterfacesTest, IdentifiersAreDistinctAndAnsweredByQueryInterface) {
