@@ -28,11 +28,6 @@ constexpr wchar_t kSpmActiveItem[] = L"tb3_spm_active";
 constexpr wchar_t kSpmAlgorithmActivePage[] = L"TheAlgorithmCurrentlyActive";
 constexpr wchar_t kSpmTransducerPage[] = L"SelectBlockParameterTransducer";
 
-// The channel's item of the given kind ("block_tag" ...): "tb3_spm3_block_tag" for channel 3.
-std::wstring SpmChannelItem(LONG channel, const wchar_t* kind) {
-  return L"tb3_spm" + std::to_wstring(channel) + L"_" + kind;
-}
-
 }  // namespace
 
 // ---- the wizard ----
@@ -66,10 +61,10 @@ int SelectTheSPMToBeConfigured::HandleOKBtnClick() {
       return 0;
   }
   SetWizardValue(*this, kChannel, com::Variant::Int(channel));
-  SetWizardValue(*this, kSpmUserCommandVariable, com::Variant::Str(SpmChannelItem(channel, L"user_command")));
-  SetWizardValue(*this, kTagItemVariable, com::Variant::Str(SpmChannelItem(channel, L"block_tag")));
-  SetWizardValue(*this, kTypeItemVariable, com::Variant::Str(SpmChannelItem(channel, L"block_type")));
-  SetWizardValue(*this, kIndexItemVariable, com::Variant::Str(SpmChannelItem(channel, L"param_index")));
+  SetWizardValue(*this, kSpmUserCommandVariable, com::Variant::Str(spm::ChannelItem(channel, L"user_command")));
+  SetWizardValue(*this, kTagItemVariable, com::Variant::Str(spm::ChannelItem(channel, L"block_tag")));
+  SetWizardValue(*this, kTypeItemVariable, com::Variant::Str(spm::ChannelItem(channel, L"block_type")));
+  SetWizardValue(*this, kIndexItemVariable, com::Variant::Str(spm::ChannelItem(channel, L"param_index")));
   if (!StoreBlockTags(*this)) return 0;
   ActivatePage(L"SelectBlockTagToBeMonitored");
   return 0;
