@@ -581,21 +581,13 @@ void ReturnDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
 
 // ---- AbortSendConfigSnsr ----
 
-BOOL AbortSendConfigSnsr::OnInitDialog() {
-  CheckRadioButton(kAutoRadio, kOutOfServiceRadio, kAutoRadio);
-  return CVarnPDtmMethodPage::OnInitDialog();
-}
-
 int AbortSendConfigSnsr::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("AbortSendConfigSnsr::HandleOKBtnClick");
-  const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
-  const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
-  const wchar_t* reachedKey =
-      outOfService ? L"Device_has_returned_to_Out_of_Service_mode" : L"Device_has_returned_to_Auto_mode";
-  const wchar_t* failedKey = outOfService ? L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"
-                                          : L"Warning_Device_cannot_be_put_in_Auto_mode";
-  DtmLib::ItemResult written;
-  WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written);
+  LeaveInChosenMode();
+  return 0;
+}
+
+bool AbortSendConfigSnsr::WaitForMode(LONG mode) {
   EnablePageButton(kCancelButtonId, FALSE);
   LONG last = -1;
   for (int attempt = 0; attempt < kModeReads; ++attempt) {
@@ -619,14 +611,15 @@ int AbortSendConfigSnsr::HandleOKBtnClick() {
     if (last == mode) break;
   }
   EnablePageButton(kCancelButtonId, TRUE);
-  const std::wstring text = PlainMethodText(*this, last == mode ? reachedKey : failedKey);
+  return last == mode;
+}
+
+std::wstring AbortSendConfigSnsr::PrepareOutcomePage(const std::wstring& text) {
   if (DtmLib::DtmMethodPage* page = GetPage(kShowMessagePage)) {
     page->_Message = text;
     page->_NextPage = DtmLib::kMethodCompletePageName;
   }
-  ClearAbortMethods();
-  ActivatePage(kShowMessagePage);
-  return 0;
+  return kShowMessagePage;
 }
 
 }  // namespace dtmvarn
