@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Item.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "device/rules/BlockModes.h"
@@ -74,13 +75,26 @@ bool NameControl(CVarnPDtmMethodPage& page, int id, const std::wstring& name);
 // the wizard that asked (`wizard`).
 LONG IntOfLogged(const DtmLib::ItemValue& value, const char* wizard);
 
+// The status of a read of one item: the call's when it failed (negative),
+// else the item's own.
+DtmLib::StatusCode ItemReadStatus(DtmLib::StatusCode call, const DtmLib::ItemValueResult& result);
+
 // Synchronous write or read of the page; a failed one (status negative or
 // with bit 0x04000000, or no result) logs "`where` WriteItem Failed" or
-// "`where` ReadItem Failed" and answers false. The caller decides how the
-// method ends.
-bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value);
+// "`where` ReadItem Failed" with the item and the status, and answers false.
+// `status`, when given, receives the status either way. The caller decides
+// how the method ends.
+bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value,
+                 DtmLib::StatusCode* status = nullptr);
 bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
-                DtmLib::ItemValueResult& result);
+                DtmLib::ItemValueResult& result, DtmLib::StatusCode* status = nullptr);
+
+// A wizard's synchronous read of `item` through its container, kept as the
+// low 8 bits of its integer value. A read that fails (no container, a
+// refused call, a failed item status, no result, a value that is no integer)
+// logs "`where` ReadItem Failed", ends the method on the abort page with
+// "Abort_On_Builtin_Error_Label" and answers false.
+bool ReadLowByteOrAbort(DtmLib::DtmMethodWizard& wizard, const wchar_t* item, LONG& value, const char* where);
 
 // Sets the message of the wizard's page `pageName` to an already composed
 // text (shown as it stands); nothing when the wizard has no such page.

@@ -37,22 +37,12 @@ void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const co
 }
 
 bool WriteOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value) {
-  DtmLib::ItemResult written;
-  const DtmLib::StatusCode status = page.WriteItem(item, value.raw(), written);
-  if (!DtmLib::IsFailedStatus(status)) return true;
-  DTM_LOG_ERROR("ConfigureSensorWizard: WriteItem Failed for " << DtmLib::WStringToString(item)
-                                                               << " StatusCode : " << status);
+  if (WriteLogged(page, "ConfigureSensorWizard:", item, value)) return true;
   page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
   return false;
 }
-
 bool ReadOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::ItemValueResult& result) {
-  std::wstring name = item;
-  const DtmLib::StatusCode status = page.ReadItem(name, result);
-  const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
-  if (!DtmLib::IsFailedStatus(itemStatus)) return true;
-  DTM_LOG_ERROR("ConfigureSensorWizard: ReadItem Failed for " << DtmLib::WStringToString(item)
-                                                              << " StatusCode : " << itemStatus);
+  if (ReadLogged(page, "ConfigureSensorWizard:", item, result)) return true;
   page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
   return false;
 }
