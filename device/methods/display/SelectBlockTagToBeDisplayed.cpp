@@ -39,18 +39,8 @@ int SelectBlockTagToBeDisplayed::HandleOKBtnClick() {
     if (WriteBlockTypeOrAbort(typeItem, *this, kTransducerProfile)) ActivatePage(display::kTransducerPage);
     return 0;
   }
-  const BlockRow& block = kBlocks[row];
-  std::wstring tagItem = block.tagItem;
-  DtmLib::ItemValueResult tag;
-  ReadItem(tagItem, tag);
-  SetWizardValue(*this, kLocalBlockTag, tag.GetValue());
-  std::wstring profileItem = block.profileItem;
-  DtmLib::ItemValueResult profile;
-  const DtmLib::StatusCode status = ReadItem(profileItem, profile);
   LONG number = 0;
-  if (DtmLib::IsFailedStatus(status) || DtmLib::IsFailedStatus(profile.GetStatus()) || !IntOfValue(profile, number)) {
-    DTM_LOG_ERROR("SelectBlockTagToBeDisplayed::HandleOKBtnClick ReadItem " << DtmLib::WStringToString(profileItem)
-                                                                            << " Failed");
+  if (!ReadChosenBlock(*this, row, number, "SelectBlockTagToBeDisplayed::HandleOKBtnClick")) {
     StayOnPage();
     return 0;
   }

@@ -33,15 +33,10 @@ bool SelectTheDisplayToBeConfigured::StoreBlockTags() { return blockchoice::Stor
 
 int SelectTheDisplayToBeConfigured::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectTheDisplayToBeConfigured::HandleOKBtnClick");
-  LONG entry = 0;
-  switch (GetCheckedRadioButton(kDisplay3Radio, kDisplay4Radio)) {
-    case kDisplay1Radio: entry = 1; break;
-    case kDisplay2Radio: entry = 2; break;
-    case kDisplay3Radio: entry = 3; break;
-    case kDisplay4Radio: entry = 4; break;
-    default:
-      DTM_LOG_ERROR("SelectTheDisplayToBeConfigured::HandleOKBtnClick no entry chosen");
-      return 0;
+  const LONG entry = CheckedEntry(*this);
+  if (entry == 0) {
+    DTM_LOG_ERROR("SelectTheDisplayToBeConfigured::HandleOKBtnClick no entry chosen");
+    return 0;
   }
   const LONG bit = display::BitOf(entry);
   SetWizardValue(*this, kChannel, com::Variant::Int(entry));

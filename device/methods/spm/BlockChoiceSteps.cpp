@@ -74,6 +74,29 @@ void SetWizardValue(DtmLib::DtmMethodPage& page, const std::wstring& name, const
   page.SetWizardVariable(DtmLib::ItemValue(name, value.raw()));
 }
 
+LONG CheckedEntry(CVarnPDtmMethodPage& page) {
+  const int checked = page.GetCheckedRadioButton(kFirstEntryRadio, kLastEntryRadio);
+  for (LONG entry = 1; entry <= 4; ++entry)
+    if (kEntryRadios[entry - 1] == checked) return entry;
+  return 0;
+}
+
+bool ReadChosenBlock(CVarnPDtmMethodPage& page, std::size_t row, LONG& profile, const char* where) {
+  const BlockRow& block = kBlocks[row];
+  std::wstring tagItem = block.tagItem;
+  DtmLib::ItemValueResult tag;
+  page.ReadItem(tagItem, tag);
+  SetWizardValue(page, kLocalBlockTag, tag.GetValue());
+  std::wstring profileItem = block.profileItem;
+  DtmLib::ItemValueResult result;
+  const DtmLib::StatusCode status = page.ReadItem(profileItem, result);
+  if (DtmLib::IsFailedStatus(status) || DtmLib::IsFailedStatus(result.GetStatus()) || !IntOfValue(result, profile)) {
+    DTM_LOG_ERROR(where << " ReadItem " << DtmLib::WStringToString(profileItem) << " Failed");
+    return false;
+  }
+  return true;
+}
+
 bool IntOfValue(const DtmLib::ItemValue& value, LONG& out) {
   try {
     out = value.GetIntValue();

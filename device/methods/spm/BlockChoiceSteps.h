@@ -90,6 +90,23 @@ ButtonBlocks ShowBlockTags(CVarnPDtmMethodPage& page);
 // button in 3049 ... 3067: button 7155); false when it stands for none.
 bool CheckedBlock(CVarnPDtmMethodPage& page, const ButtonBlocks& buttons, std::size_t& row);
 
+// Template 9618, the choice of one of four entries (display entries, SPM
+// channels): its radios, in the order of the entries 1 to 4. The range the
+// page checks and asks runs from entry 3's radio to entry 4's.
+inline constexpr int kEntryRadios[4] = {3044, 3045, 3032, 3046};
+inline constexpr int kFirstEntryRadio = 3032;
+inline constexpr int kLastEntryRadio = 3046;
+
+// The entry (1 to 4) whose radio is checked on a page on template 9618; 0
+// when none is.
+LONG CheckedEntry(CVarnPDtmMethodPage& page);
+
+// The chosen function block (row of kBlocks, not the sensor transducer):
+// keeps its tag as the wizard variable "local_block_tag" (whatever the read
+// brought) and reads its profile. A failed read or a profile that is no
+// integer logs "`where` ReadItem <profile item> Failed"; false then.
+bool ReadChosenBlock(CVarnPDtmMethodPage& page, std::size_t row, LONG& profile, const char* where);
+
 // Reads the 19 tag items in one request, in table order, and stores each
 // value in the wizard variable named like its item. On a failed result
 // nothing is stored and the method ends on the abort page with that status.

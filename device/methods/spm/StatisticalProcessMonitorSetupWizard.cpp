@@ -50,15 +50,10 @@ BOOL SelectTheSPMToBeConfigured::OnInitDialog() {
 
 int SelectTheSPMToBeConfigured::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectTheSPMToBeConfigured::HandleOKBtnClick");
-  LONG channel = 0;
-  switch (GetCheckedRadioButton(kSpm3Radio, kSpm4Radio)) {
-    case kSpm1Radio: channel = 1; break;
-    case kSpm2Radio: channel = 2; break;
-    case kSpm3Radio: channel = 3; break;
-    case kSpm4Radio: channel = 4; break;
-    default:
-      DTM_LOG_ERROR("SelectTheSPMToBeConfigured::HandleOKBtnClick no channel chosen");
-      return 0;
+  const LONG channel = CheckedEntry(*this);
+  if (channel == 0) {
+    DTM_LOG_ERROR("SelectTheSPMToBeConfigured::HandleOKBtnClick no channel chosen");
+    return 0;
   }
   SetWizardValue(*this, kChannel, com::Variant::Int(channel));
   SetWizardValue(*this, kSpmUserCommandVariable, com::Variant::Str(spm::ChannelItem(channel, L"user_command")));
@@ -104,20 +99,9 @@ int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
     if (CheckAlgorithmActive(*this, kSpmTransducerPage)) ActivatePage(kSpmTransducerPage);
     return 0;
   }
-  const BlockRow& block = kBlocks[row];
-  std::wstring tagItem = block.tagItem;
-  DtmLib::ItemValueResult tag;
-  ReadItem(tagItem, tag);
-  SetWizardValue(*this, kLocalBlockTag, tag.GetValue());
-  std::wstring profileItem = block.profileItem;
-  DtmLib::ItemValueResult profile;
-  const DtmLib::StatusCode readStatus = ReadItem(profileItem, profile);
   LONG profileNumber = 0;
   // SPM is off by now: a block the method cannot go on with ends it with a message.
-  if (DtmLib::IsFailedStatus(readStatus) || DtmLib::IsFailedStatus(profile.GetStatus()) ||
-      !IntOfValue(profile, profileNumber)) {
-    DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick ReadItem " << DtmLib::WStringToString(profileItem)
-                                                                            << " Failed");
+  if (!ReadChosenBlock(*this, row, profileNumber, "SelectBlockTagToBeMonitored::HandleOKBtnClick")) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
