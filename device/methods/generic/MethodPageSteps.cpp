@@ -84,6 +84,54 @@ DtmLib::StatusCode ItemReadStatus(DtmLib::StatusCode call, const DtmLib::ItemVal
   return call < 0 ? call : result.GetStatus();
 }
 
+float FloatOfLogged(const DtmLib::ItemValue& value, const char* wizard) {
+  try {
+    return value.GetFloatValue();
+  } catch (const std::runtime_error& error) {
+    DTM_LOG_ERROR(wizard << ": " << DtmLib::WStringToString(value.GetName()) << " is no number: " << error.what());
+    return 0.0f;
+  }
+}
+
+namespace {
+
+// The start of the log line of a wizard variable that does not convert.
+std::string VariableLogStart(const char* wizard, const std::wstring& name) {
+  const std::string variable = DtmLib::WStringToString(name);
+  if (wizard == nullptr) return "The wizard variable " + variable;
+  return std::string(wizard) + ": the wizard variable " + variable;
+}
+
+}  // namespace
+
+LONG IntVariableOf(DtmLib::DtmMethodPage& page, const std::wstring& name, const char* wizard) {
+  com::Variant value = page.GetWizardVariable(name).GetValue();
+  if (value.vt() == VT_EMPTY) return 0;
+  if (FAILED(value.ChangeType(VT_I4))) {
+    DTM_LOG_ERROR(VariableLogStart(wizard, name) << " is no integer");
+    return 0;
+  }
+  return value.raw().lVal;
+}
+
+float FloatVariableOf(DtmLib::DtmMethodPage& page, const std::wstring& name, const char* wizard) {
+  com::Variant value = page.GetWizardVariable(name).GetValue();
+  if (value.vt() == VT_EMPTY) return 0.0f;
+  if (FAILED(value.ChangeType(VT_R4))) {
+    DTM_LOG_ERROR(VariableLogStart(wizard, name) << " is no number");
+    return 0.0f;
+  }
+  return value.raw().fltVal;
+}
+
+void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
+  page.SetWizardVariable(DtmLib::ItemValue(name, value.raw()));
+}
+
+void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value) {
+  SetVariable(page, name, com::Variant::Int(value));
+}
+
 bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value,
                  DtmLib::StatusCode* status) {
   DtmLib::ItemResult written;

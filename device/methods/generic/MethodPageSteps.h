@@ -71,9 +71,22 @@ int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item,
 // False when the page has no such control.
 bool NameControl(CVarnPDtmMethodPage& page, int id, const std::wstring& name);
 
-// An item value as an integer; 0 when it is none, logged with the name of
-// the wizard that asked (`wizard`).
+// An item value as an integer or a float; 0 when it is none, logged with
+// the name of the wizard that asked (`wizard`).
 LONG IntOfLogged(const DtmLib::ItemValue& value, const char* wizard);
+float FloatOfLogged(const DtmLib::ItemValue& value, const char* wizard);
+
+// The wizard variables of every method. Reading one as an integer or a float
+// gives 0 for a variable never set or set to an empty value (silently, a
+// method reads variables it may not have set yet) and 0 for one whose value
+// does not convert, which is logged at error level as "`wizard`: the wizard
+// variable <name> is no integer" (or "is no number"); with a null `wizard`
+// the line starts "The wizard variable".
+LONG IntVariableOf(DtmLib::DtmMethodPage& page, const std::wstring& name, const char* wizard);
+float FloatVariableOf(DtmLib::DtmMethodPage& page, const std::wstring& name, const char* wizard);
+void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value);
+// Sets the variable to `value` as VT_INT.
+void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value);
 
 // The status of a read of one item: the call's when it failed (negative),
 // else the item's own.

@@ -10,32 +10,6 @@
 
 namespace dtmvarn::sensorconfig {
 
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  try {
-    return page.GetWizardVariable(name).GetIntValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("ConfigureSensorWizard: the wizard variable " << DtmLib::WStringToString(name)
-                                                                << " is no integer: " << error.what());
-    return 0;
-  }
-}
-
-LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, "ConfigureSensorWizard"); }
-
-float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  com::Variant value = page.GetWizardVariable(name).GetValue();
-  if (value.vt() == VT_EMPTY) return 0.0f;
-  if (FAILED(value.ChangeType(VT_R4))) {
-    DTM_LOG_ERROR("ConfigureSensorWizard: the wizard variable " << DtmLib::WStringToString(name) << " is no number");
-    return 0.0f;
-  }
-  return value.raw().fltVal;
-}
-
-void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
-  page.SetWizardVariable(DtmLib::ItemValue(name, value.raw()));
-}
-
 bool WriteOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value) {
   if (WriteLogged(page, "ConfigureSensorWizard:", item, value)) return true;
   page.ShowAbortMessage(kAbortOnBuiltinErrorKey);

@@ -50,30 +50,6 @@ std::wstring WizardText(DtmLib::DtmMethodPage& page, const std::wstring& name) {
   }
 }
 
-LONG WizardInt(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  com::Variant value = page.GetWizardVariable(name).GetValue();
-  if (value.vt() == VT_EMPTY) return 0;
-  LONG out = 0;
-  if (!IntOfValue(page.GetWizardVariable(name), out)) {
-    DTM_LOG_ERROR("The wizard variable " << DtmLib::WStringToString(name) << " is no integer");
-  }
-  return out;
-}
-
-float WizardFloat(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  com::Variant value = page.GetWizardVariable(name).GetValue();
-  if (value.vt() == VT_EMPTY) return 0.0f;
-  if (FAILED(value.ChangeType(VT_R4))) {
-    DTM_LOG_ERROR("The wizard variable " << DtmLib::WStringToString(name) << " is no number");
-    return 0.0f;
-  }
-  return value.raw().fltVal;
-}
-
-void SetWizardValue(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
-  page.SetWizardVariable(DtmLib::ItemValue(name, value.raw()));
-}
-
 LONG CheckedEntry(CVarnPDtmMethodPage& page) {
   const int checked = page.GetCheckedRadioButton(kFirstEntryRadio, kLastEntryRadio);
   for (LONG entry = 1; entry <= 4; ++entry)

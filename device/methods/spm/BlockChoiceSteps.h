@@ -19,6 +19,7 @@
 
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "platform/com/variant.h"
 
@@ -138,12 +139,20 @@ DtmLib::StatusCode GroupWriteStatus(DtmLib::StatusCode answer, const DtmLib::Ite
 // and ends the method on the abort page with the status's text.
 bool WriteGroupOrAbort(CVarnPDtmMethodPage& page, DtmLib::ItemValueCollection& values, const char* failureLog);
 
-// Wizard variables: as text (the item-name variables), as an integer (0
-// when never set or not a number) and set.
+// Wizard variables: as text (the item-name variables; empty when never set
+// or no text, logged), and the shared integer, float and set of
+// MethodPageSteps.h, logged as "The wizard variable ..." (the pages serve
+// two wizards).
 std::wstring WizardText(DtmLib::DtmMethodPage& page, const std::wstring& name);
-LONG WizardInt(DtmLib::DtmMethodPage& page, const std::wstring& name);
-float WizardFloat(DtmLib::DtmMethodPage& page, const std::wstring& name);
-void SetWizardValue(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value);
+inline LONG WizardInt(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return IntVariableOf(page, name, nullptr);
+}
+inline float WizardFloat(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return FloatVariableOf(page, name, nullptr);
+}
+inline void SetWizardValue(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
+  SetVariable(page, name, value);
+}
 
 // A read result's value as an integer; false when it is none.
 bool IntOfValue(const DtmLib::ItemValue& value, LONG& out);

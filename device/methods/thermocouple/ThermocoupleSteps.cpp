@@ -17,32 +17,6 @@ bool IsThermocouple(LONG type) {
   return type != ::dtmvarn::kSensorNotUsed;
 }
 
-LONG IntOf(const DtmLib::ItemValue& value) {
-  try {
-    return value.GetIntValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("ConfigureThermocoupleResistanceWizard: " << DtmLib::WStringToString(value.GetName())
-                                                            << " is no integer: " << error.what());
-    return 0;
-  }
-}
-
-float FloatOf(const DtmLib::ItemValue& value) {
-  try {
-    return value.GetFloatValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("ConfigureThermocoupleResistanceWizard: " << DtmLib::WStringToString(value.GetName())
-                                                            << " is no number: " << error.what());
-    return 0.0f;
-  }
-}
-
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) { return IntOf(page.GetWizardVariable(name)); }
-
-void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value) {
-  page.SetWizardVariable(DtmLib::ItemValue(name, com::Variant::Int(value).raw()));
-}
-
 std::wstring ComposeText(CVarnPDtmMethodPage& page, const std::wstring& key,
                          std::initializer_list<platform::text::FormatArg> args) {
   return platform::text::CheckedFormat(page.GetLocalizedString(key), args);

@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/thermocouple/ThermocoupleCodes.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "device/rules/FeaturePredicates.h"
@@ -122,11 +123,15 @@ inline constexpr UINT_PTR kBaselinePollTimerId = 0x7C31;
 // millivolt and ohm inputs, user-defined inputs, a sensor not used).
 bool IsThermocouple(LONG type);
 
-// An item or wizard value as an integer or float; 0 when it is none (logged).
-LONG IntOf(const DtmLib::ItemValue& value);
-float FloatOf(const DtmLib::ItemValue& value);
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
-void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value);
+// The shared wizard variables and item values (see MethodPageSteps.h),
+// logged under this wizard's name.
+inline constexpr char kWizardName[] = "ConfigureThermocoupleResistanceWizard";
+inline LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, kWizardName); }
+inline float FloatOf(const DtmLib::ItemValue& value) { return FloatOfLogged(value, kWizardName); }
+inline LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return IntVariableOf(page, name, kWizardName);
+}
+using dtmvarn::SetIntVariable;
 
 // The language text of `key` formatted with `args`.
 std::wstring ComposeText(CVarnPDtmMethodPage& page, const std::wstring& key,
