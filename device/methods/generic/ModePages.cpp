@@ -103,11 +103,10 @@ BOOL ReturnToAutoMode::OnSetActive() {
 }
 
 void ReturnToAutoMode::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   if (_ButtonMode == kNextMode) OnBtnOk();
 }
 

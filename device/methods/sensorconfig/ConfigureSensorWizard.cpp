@@ -480,7 +480,7 @@ int ChangeToOutofServiceMode::HandleOKBtnClick() {
     return 0;
   }
   ++_Ticks;
-  SetTimer(kPollTimerId, kPollMilliseconds);
+  StartPageTimer(kPollTimerId, kPollMilliseconds);
   return 0;
 }
 
@@ -489,7 +489,7 @@ void ChangeToOutofServiceMode::OnTimer(UINT_PTR timerId) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
+  StopPageTimer(timerId);
   RunGuarded("ChangeToOutofServiceMode::OnTimer", [this] {
     EnablePageButton(kOkButtonId, FALSE);
     const int reached = ReadMode("ChangeToOutofServiceMode::HandleOKBtnClick");
@@ -500,7 +500,7 @@ void ChangeToOutofServiceMode::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
     } else {
       ++_Ticks;
-      SetTimer(kPollTimerId, kPollMilliseconds);
+      StartPageTimer(kPollTimerId, kPollMilliseconds);
     }
   });
 }
@@ -526,11 +526,10 @@ BOOL ReturningDeviceToAutoMode::OnSetActive() {
 }
 
 void ReturningDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("ReturningDeviceToAutoMode::OnTimer", [this] {
     EnablePageButton(kOkButtonId, TRUE);
     DtmLib::ItemResult written;
@@ -558,11 +557,10 @@ BOOL ReturnDeviceToAutoMode::OnSetActive() {
 }
 
 void ReturnDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("ReturnDeviceToAutoMode::OnTimer", [this] {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(kTransducerTargetMode, com::Variant::Int(kModeAuto).raw(), written);

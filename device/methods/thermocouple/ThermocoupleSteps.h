@@ -116,7 +116,7 @@ inline constexpr UINT kBaselinePollMs = 1000;
 inline constexpr std::uint64_t kBaselinePollLimitMs = 600'000;
 inline constexpr UINT kCalculationStartDelayMs = 5000;
 inline constexpr DWORD kResultPauseMs = 3000;
-// The id of the poll timer of a waiting page (below the ids of registered messages).
+// The poll timer of a waiting page (a page timer: its deactivation stops it).
 inline constexpr UINT_PTR kBaselinePollTimerId = 0x7C31;
 
 // False for the sensor types that are no thermocouple (resistance sensors,
@@ -202,7 +202,5 @@ class BaselinePoll {
 void ShowMessageInLabel(CVarnPDtmMethodPage& page);
 // Disables a page's Next and Cancel.
 void DisableNextAndCancel(CVarnPDtmMethodPage& page);
-// Starts (or restarts) the page's poll timer; the page's deactivation kills it.
-void StartPollTimer(CVarnPDtmMethodPage& page);
 
 }  // namespace dtmvarn::thermocouple
