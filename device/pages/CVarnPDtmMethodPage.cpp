@@ -61,6 +61,26 @@ void CVarnPDtmMethodPage::OnTimer(UINT_PTR timerId) {
   RunGuarded("CVarnPDtmMethodPage::OnTimer", [&] { DtmLib::DtmMethodPage::OnTimer(timerId); });
 }
 
+void CVarnPDtmMethodPage::StartPageTimer(UINT_PTR timerId, UINT milliseconds) {
+  if (m_hWnd == nullptr) return;
+  // Setting a running timer again restarts it with the new interval.
+  SetTimer(timerId, milliseconds, nullptr);
+  const UINT id = static_cast<UINT>(timerId);
+  if (std::find(_DelayTimerIds.begin(), _DelayTimerIds.end(), id) == _DelayTimerIds.end()) _DelayTimerIds.push_back(id);
+}
+
+void CVarnPDtmMethodPage::StopPageTimer(UINT_PTR timerId) {
+  if (m_hWnd == nullptr) return;
+  KillTimer(timerId);
+  std::erase(_DelayTimerIds, static_cast<UINT>(timerId));
+}
+
+bool CVarnPDtmMethodPage::TakeDelayTimer(UINT_PTR timerId) {
+  if (_DelayTimerId == 0 || timerId != _DelayTimerId) return false;
+  KillTimer(timerId);
+  return true;
+}
+
 DtmLib::DtmMethodPage* CVarnPDtmMethodPage::AbortPage() {
   DtmLib::DtmMethodWizard* wizard = Wizard();
   return wizard != nullptr ? wizard->GetPage(kAbortOnErrorPage) : nullptr;

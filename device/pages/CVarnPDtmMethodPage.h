@@ -70,6 +70,17 @@ class CVarnPDtmMethodPage : public DtmLib::DtmMethodPage {
   // at error level under `where` and the page stays. True when no error came.
   bool RunGuarded(const char* where, const std::function<void()>& work);
 
+  // The page's own timers (a poll, a wait), each named by a fixed id below
+  // the ids the delay timer draws. StartPageTimer starts the timer, or
+  // restarts it when it runs, with `milliseconds`; it is listed with the
+  // page's delay timers, so leaving the page stops it. StopPageTimer stops it
+  // (nothing when it does not run). Without a window neither does anything.
+  void StartPageTimer(UINT_PTR timerId, UINT milliseconds);
+  void StopPageTimer(UINT_PTR timerId);
+  // True when `timerId` is the delay timer the page started on activation;
+  // that timer is then stopped (a page that polls may set it again by its id).
+  bool TakeDelayTimer(UINT_PTR timerId);
+
  protected:
   // The abort page of the wizard, or null.
   DtmLib::DtmMethodPage* AbortPage();

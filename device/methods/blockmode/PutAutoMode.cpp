@@ -22,11 +22,10 @@ BOOL PutAutoMode::OnSetActive() {
 }
 
 void PutAutoMode::OnTimer(UINT_PTR timerId) {
-  if (_DelayTimerId == 0 || timerId != _DelayTimerId) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("PutAutoMode::OnTimer", [this, timerId] {
     EnablePageButton(kOkButtonId, FALSE);
     const ModePoll poll = PollMode(*this, _ProcessItem);

@@ -26,11 +26,10 @@ BOOL PutAutoModeSTB::OnSetActive() {
 }
 
 void PutAutoModeSTB::OnTimer(UINT_PTR timerId) {
-  if (_DelayTimerId == 0 || timerId != _DelayTimerId) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("PutAutoModeSTB::OnTimer", [this, timerId] {
     EnablePageButton(kOkButtonId, FALSE);
     const ModePoll poll = PollMode(*this, _ProcessItem);

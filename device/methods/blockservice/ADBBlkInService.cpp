@@ -34,12 +34,10 @@ BOOL ADBBlkInService::OnSetActive() {
 }
 
 void ADBBlkInService::OnTimer(UINT_PTR timerId) {
-  if (_DelayTimerId == 0 || timerId != _DelayTimerId) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
-  _DelayTimerId = 0;
   RunGuarded("ADBBlkInService::OnTimer", [this] { RunBlockServiceChange(*this, kADBBlkInServiceRow); });
 }
 

@@ -34,12 +34,10 @@ BOOL LCDBlkInService::OnSetActive() {
 }
 
 void LCDBlkInService::OnTimer(UINT_PTR timerId) {
-  if (_DelayTimerId == 0 || timerId != _DelayTimerId) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
-  _DelayTimerId = 0;
   RunGuarded("LCDBlkInService::OnTimer", [this] { RunBlockServiceChange(*this, kLCDBlkInServiceRow); });
 }
 

@@ -34,12 +34,10 @@ BOOL LCDBlkOutOfService::OnSetActive() {
 }
 
 void LCDBlkOutOfService::OnTimer(UINT_PTR timerId) {
-  if (_DelayTimerId == 0 || timerId != _DelayTimerId) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
-  _DelayTimerId = 0;
   RunGuarded("LCDBlkOutOfService::OnTimer", [this] { RunBlockServiceChange(*this, kLCDBlkOutOfServiceRow); });
 }
 

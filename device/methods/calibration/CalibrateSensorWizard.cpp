@@ -104,8 +104,7 @@ int ChangeToOutofServiceModeCalibrate::CheckMode() {
 
 void ChangeToOutofServiceModeCalibrate::ArmPoll() {
   _pollTimerId = _DelayTimerId != 0 ? _DelayTimerId : kPollTimer;
-  SetTimer(_pollTimerId, kPollMilliseconds);
-  _DelayTimerIds.push_back(static_cast<UINT>(_pollTimerId));
+  StartPageTimer(_pollTimerId, kPollMilliseconds);
 }
 
 int ChangeToOutofServiceModeCalibrate::HandleOKBtnClick() {

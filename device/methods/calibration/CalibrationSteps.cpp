@@ -35,50 +35,10 @@ bool ContainsNonNumericChar(std::wstring text) {
   return false;
 }
 
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  com::Variant value = page.GetWizardVariable(name).GetValue();
-  if (value.vt() == VT_EMPTY) return 0;
-  if (FAILED(value.ChangeType(VT_I4))) {
-    DTM_LOG_ERROR("CalibrateSensorWizard: the wizard variable " << DtmLib::WStringToString(name) << " is no integer");
-    return 0;
-  }
-  return value.raw().lVal;
-}
-
-float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  com::Variant value = page.GetWizardVariable(name).GetValue();
-  if (value.vt() == VT_EMPTY) return 0.0f;
-  if (FAILED(value.ChangeType(VT_R4))) {
-    DTM_LOG_ERROR("CalibrateSensorWizard: the wizard variable " << DtmLib::WStringToString(name) << " is no number");
-    return 0.0f;
-  }
-  return value.raw().fltVal;
-}
-
 std::wstring TextOf(const com::Variant& value) {
   com::Variant text = value;
   if (text.vt() == VT_EMPTY || FAILED(text.ChangeType(VT_BSTR)) || text.raw().bstrVal == nullptr) return L"";
   return std::wstring(text.raw().bstrVal);
-}
-
-void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
-  page.SetWizardVariable(DtmLib::ItemValue(name, value.raw()));
-}
-
-void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value) {
-  SetVariable(page, name, com::Variant::Int(value));
-}
-
-LONG IntOf(const DtmLib::ItemValueResult& value) { return IntOfLogged(value, "CalibrateSensorWizard"); }
-
-float FloatOf(const DtmLib::ItemValueResult& value) {
-  try {
-    return value.GetFloatValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("CalibrateSensorWizard: " << DtmLib::WStringToString(value.GetName()) << " is no number: "
-                                            << error.what());
-    return 0.0f;
-  }
 }
 
 std::wstring EnumText(CVarnPDtmMethodPage& page, const std::wstring& item, const std::wstring& code) {

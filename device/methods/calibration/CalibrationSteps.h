@@ -12,6 +12,7 @@
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/calibration/CalibrationCodes.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "platform/com/variant.h"
 #include "platform/text/checked_format.h"
@@ -70,16 +71,21 @@ std::wstring TrimPointWrittenVariable(LONG sensor);
 // empty text gives false.
 bool ContainsNonNumericChar(std::wstring text);
 
-// Wizard variables: integers and floats (0 for a name never set or one that
-// does not convert), the text of a variable's value, and setting one.
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
-float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
+// The shared wizard variables and item values (see MethodPageSteps.h),
+// logged under this wizard's name.
+inline constexpr char kWizardName[] = "CalibrateSensorWizard";
+inline LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return IntVariableOf(page, name, kWizardName);
+}
+inline float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return FloatVariableOf(page, name, kWizardName);
+}
+using dtmvarn::SetIntVariable;
+using dtmvarn::SetVariable;
+inline LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, kWizardName); }
+inline float FloatOf(const DtmLib::ItemValue& value) { return FloatOfLogged(value, kWizardName); }
+// The text of a variable's value; empty when it has none.
 std::wstring TextOf(const com::Variant& value);
-void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value);
-void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value);
-// An item value as an integer or a float (0 when it does not convert).
-LONG IntOf(const DtmLib::ItemValueResult& value);
-float FloatOf(const DtmLib::ItemValueResult& value);
 
 // The localised label of `code` in the enumeration of the item `item` (the
 // code as text when the configuration has none).

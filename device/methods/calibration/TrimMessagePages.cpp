@@ -101,11 +101,10 @@ void TemperatureStable::setLable() {
 }
 
 void TemperatureStable::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("TemperatureStable::OnTimer", [this] { setLable(); });
   SetTimer(_DelayTimerId, kRefreshMilliseconds);
 }
@@ -173,11 +172,10 @@ BOOL AbortSensorTrim::OnSetActive() {
 }
 
 void AbortSensorTrim::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   EnablePageButton(kOkButtonId, FALSE);
   if (_tickCount < kTicksBeforeWrite) {
     ++_tickCount;

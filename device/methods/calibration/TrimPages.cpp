@@ -66,11 +66,10 @@ BOOL BeginningLoweTrim::OnSetActive() {
 }
 
 void BeginningLoweTrim::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   EnablePageButton(kOkButtonId, TRUE);
   OnBtnOk();
 }
@@ -234,11 +233,10 @@ BOOL PerformingLowerTrim::OnSetActive() {
 }
 
 void PerformingLowerTrim::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   EnablePageButton(kOkButtonId, FALSE);
   if (_tickCount >= kTicks) {
     EnablePageButton(kOkButtonId, TRUE);
@@ -276,11 +274,10 @@ BOOL LowerTrimCompleted::OnSetActive() {
 }
 
 void LowerTrimCompleted::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   EnablePageButton(kOkButtonId, TRUE);
   OnBtnOk();
 }

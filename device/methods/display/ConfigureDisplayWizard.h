@@ -35,8 +35,6 @@
 #pragma once
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
-#include "device/methods/spm/BlockChoiceSteps.h"
-#include "device/pages/CVarnPDtmMethodPage.h"
 
 namespace dtmvarn {
 
@@ -50,131 +48,14 @@ class ConfigureDisplayWizard : public DtmLib::DtmMethodWizard {
   int EnableDisplay();
 };
 
-class SelectTheDisplayToBeConfigured : public CVarnPDtmMethodPage {
-  DECLARE_DYNCREATE(SelectTheDisplayToBeConfigured)
-
- public:
-  static constexpr UINT kTemplateId = 9618;
-  static constexpr int kDisplay1Radio = 3044;
-  static constexpr int kDisplay2Radio = 3045;
-  static constexpr int kDisplay3Radio = 3032;
-  static constexpr int kDisplay4Radio = 3046;
-  static constexpr int kMessageLabel = 3047;
-
-  SelectTheDisplayToBeConfigured() : CVarnPDtmMethodPage(kTemplateId) {}
-  BOOL OnInitDialog() override;
-  BOOL OnSetActive() override;
-  int HandleOKBtnClick() override;
-  bool StoreBlockTags();
-};
-
-class TheDisplayAlreadyConfigured : public CVarnPDtmMethodPage {
-  DECLARE_DYNCREATE(TheDisplayAlreadyConfigured)
-
- public:
-  static constexpr UINT kTemplateId = 9675;
-  static constexpr int kOverwriteRadio = 3140;
-  static constexpr int kDisableRadio = 3137;
-  static constexpr int kExitRadio = 3138;
-  static constexpr int kMessageLabel = 3139;
-
-  TheDisplayAlreadyConfigured() : CVarnPDtmMethodPage(kTemplateId) {}
-  BOOL OnInitDialog() override;
-  BOOL OnSetActive() override;
-  int HandleOKBtnClick() override;
-};
-
-class SelectBlockTagToBeDisplayed : public CVarnPDtmMethodPage {
-  DECLARE_DYNCREATE(SelectBlockTagToBeDisplayed)
-
- public:
-  static constexpr UINT kTemplateId = 9638;
-
-  SelectBlockTagToBeDisplayed() : CVarnPDtmMethodPage(kTemplateId) {}
-  BOOL OnInitDialog() override;
-  BOOL OnSetActive() override;
-  int HandleOKBtnClick() override;
-
-  blockchoice::ButtonBlocks _ButtonBlocks;
-
- private:
-  // A block the method cannot go on with leaves the choice open: another
-  // block, or Cancel (which Next disabled).
-  void StayOnPage();
-};
-
-// For a profile a parameter page exists for: writes it to the entry's block
-// type and opens that page (true; also when the method ended on the abort
-// page). Any other profile does nothing (false).
-bool ActivateDisplayParameterPage(CVarnPDtmMethodPage* page, LONG profile);
-
-class CustomUnitsAndTags : public CVarnPDtmMethodPage {
-  DECLARE_DYNCREATE(CustomUnitsAndTags)
-
- public:
-  static constexpr UINT kTemplateId = 9637;
-  static constexpr int kYesRadio = 3137;
-  static constexpr int kNoRadio = 3138;
-  static constexpr int kMessageLabel = 3139;
-
-  CustomUnitsAndTags() : CVarnPDtmMethodPage(kTemplateId) {}
-  BOOL OnInitDialog() override;
-  BOOL OnSetActive() override;
-  int HandleOKBtnClick() override;
-};
-
-// The custom tag and custom units pages: a text box bound to the entry's
-// item; the framework never writes it as an edited value.
-class DisplayTextPage : public CVarnPDtmMethodPage {
-  DECLARE_DYNAMIC(DisplayTextPage)
-
- public:
-  static constexpr UINT kTemplateId = 9677;
-  static constexpr int kEntryBox = 2109;
-  static constexpr int kMessageLabel = 2111;
-
-  DisplayTextPage() : CVarnPDtmMethodPage(kTemplateId) {}
-  BOOL OnInitDialog() override;
-  BOOL OnSetActive() override;
-  DtmLib::StatusCode WriteHotItems(DtmLib::ItemResultCollection& results) override;
-
- protected:
-  // The wizard variable holding the name of the item the box edits.
-  virtual const wchar_t* ItemVariable() const = 0;
-};
-
-class EnterCustomTag : public DisplayTextPage {
-  DECLARE_DYNCREATE(EnterCustomTag)
-
- public:
-  int HandleOKBtnClick() override;
-
- protected:
-  const wchar_t* ItemVariable() const override { return L"customblockTag"; }
-};
-
-class EnterCustomUnits : public DisplayTextPage {
-  DECLARE_DYNCREATE(EnterCustomUnits)
-
- public:
-  int HandleOKBtnClick() override;
-
- protected:
-  const wchar_t* ItemVariable() const override { return L"customblockIndex"; }
-};
-
-class SelectCustomUnitsType : public CVarnPDtmMethodPage {
-  DECLARE_DYNCREATE(SelectCustomUnitsType)
-
- public:
-  static constexpr UINT kTemplateId = 9676;
-  static constexpr int kUnitsBox = 4174;
-  static constexpr int kMessageLabel = 4173;
-
-  SelectCustomUnitsType() : CVarnPDtmMethodPage(kTemplateId) {}
-  BOOL OnInitDialog() override;
-  BOOL OnSetActive() override;
-  int HandleOKBtnClick() override;
-};
-
 }  // namespace dtmvarn
+
+// The wizard's pages, one class per file, for the wizard's callers.
+#include "device/methods/display/CustomUnitsAndTags.h"
+#include "device/methods/display/DisplayTextPage.h"
+#include "device/methods/display/EnterCustomTag.h"
+#include "device/methods/display/EnterCustomUnits.h"
+#include "device/methods/display/SelectBlockTagToBeDisplayed.h"
+#include "device/methods/display/SelectCustomUnitsType.h"
+#include "device/methods/display/SelectTheDisplayToBeConfigured.h"
+#include "device/methods/display/TheDisplayAlreadyConfigured.h"

@@ -45,7 +45,7 @@ int ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick() {
     return 0;
   }
   ++_PollCount;
-  SetTimer(kPollTimerId, kPollMilliseconds);
+  StartPageTimer(kPollTimerId, kPollMilliseconds);
   return 0;
 }
 
@@ -54,7 +54,7 @@ void ChangeToOOSModeSensorDriftAlert::OnTimer(UINT_PTR timerId) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
+  StopPageTimer(timerId);
   RunGuarded("ChangeToOOSModeSensorDriftAlert::OnTimer", [this] {
     EnablePageButton(kOkButtonId, FALSE);
     const int reached = ReadActualMode();
@@ -65,7 +65,7 @@ void ChangeToOOSModeSensorDriftAlert::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
     } else {
       ++_PollCount;
-      SetTimer(kPollTimerId, kPollMilliseconds);
+      StartPageTimer(kPollTimerId, kPollMilliseconds);
     }
   });
 }

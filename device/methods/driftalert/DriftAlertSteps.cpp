@@ -12,16 +12,6 @@ bool IsValidDamping(float seconds) {
   return seconds == 0.0f || (seconds >= kMinimumDamping && seconds <= kMaximumDamping);
 }
 
-void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value) {
-  page.SetWizardVariable(DtmLib::ItemValue(name, com::Variant::Int(value).raw()));
-}
-
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  com::Variant value = page.GetWizardVariable(name).GetValue();
-  if (value.vt() == VT_EMPTY || FAILED(value.ChangeType(VT_I4))) return 0;
-  return value.raw().lVal;
-}
-
 double DoubleVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
   com::Variant value = page.GetWizardVariable(name).GetValue();
   if (value.vt() == VT_EMPTY || FAILED(value.ChangeType(VT_R8))) return 0.0;
@@ -33,8 +23,6 @@ void SetFloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, con
   if (number.vt() == VT_EMPTY || FAILED(number.ChangeType(VT_R4))) number = com::Variant();
   page.SetWizardVariable(DtmLib::ItemValue(name, number.raw()));
 }
-
-LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, "ConfigureSensorDriftAlertWizard"); }
 
 int EntryAsFloat(CVarnPDtmMethodPage& page, const std::wstring& item, com::Variant& value) {
   value = com::Variant::Int(0);

@@ -53,15 +53,19 @@ inline constexpr wchar_t kReturnDeviceToAutoPage[] = L"ReturnDeviceToAutoMode";
 // True for a damping the transmitter takes: 0, or 0.5 to 32 seconds (both ends).
 bool IsValidDamping(float seconds);
 
-void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value);
-// A wizard variable as an integer or a float; never set, or not a number: 0.
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
+// The shared wizard variables and item values (see MethodPageSteps.h),
+// logged under this wizard's name.
+inline constexpr char kWizardName[] = "ConfigureSensorDriftAlertWizard";
+using dtmvarn::SetIntVariable;
+inline LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return IntVariableOf(page, name, kWizardName);
+}
+// A wizard variable as a double; never set, or not a number: 0.
 double DoubleVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
 // Keeps a read value as the VT_R4 wizard variable `name` (an empty value
 // when it does not convert).
 void SetFloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const DtmLib::ItemValue& value);
-// An item value as an integer; 0 when it is none (logged).
-LONG IntOf(const DtmLib::ItemValue& value);
+inline LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, kWizardName); }
 
 // The shared logged write and read of the method pages.
 using dtmvarn::ReadLogged;

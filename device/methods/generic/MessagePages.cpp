@@ -35,10 +35,6 @@ BOOL ActivateWithMessage(CVarnPDtmMethodPage& page, BOOL activated, int labelId,
 
 }  // namespace
 
-bool IsDelayTimer(const DtmLib::DtmMethodPage& page, UINT_PTR timerId) {
-  return page._DelayTimerId != 0 && timerId == page._DelayTimerId;
-}
-
 int EndMethodThrough(CVarnPDtmMethodPage& page, const wchar_t* returnPage) {
   DtmLib::DtmMethodWizard* wizard = page.Wizard();
   const bool returns = wizard != nullptr && wizard->HasAbortMethod(returnPage);
@@ -116,11 +112,10 @@ BOOL DtmMethodMessageone::OnSetActive() {
 }
 
 void DtmMethodMessageone::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("DtmMethodMessageone::OnTimer", [this] { ActivatePage(_NextPage); });
 }
 
@@ -134,11 +129,10 @@ BOOL DtmMethodDelayMessage::OnSetActive() {
 }
 
 void DtmMethodDelayMessage::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   EnablePageButton(kOkButtonId, TRUE);
   OnBtnOk();
 }

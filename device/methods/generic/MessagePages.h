@@ -119,7 +119,4 @@ class DtmMethodDelayMessage : public CVarnPDtmMethodPage {
   void ProcessReadResponse(DtmLib::ItemValueResultCollection&) override {}
 };
 
-// True when `timerId` is the delay timer the page started on activation.
-bool IsDelayTimer(const DtmLib::DtmMethodPage& page, UINT_PTR timerId);
-
 }  // namespace dtmvarn

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -79,24 +80,106 @@ LONG IntOfLogged(const DtmLib::ItemValue& value, const char* wizard) {
   }
 }
 
-bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value) {
+DtmLib::StatusCode ItemReadStatus(DtmLib::StatusCode call, const DtmLib::ItemValueResult& result) {
+  return call < 0 ? call : result.GetStatus();
+}
+
+float FloatOfLogged(const DtmLib::ItemValue& value, const char* wizard) {
+  try {
+    return value.GetFloatValue();
+  } catch (const std::runtime_error& error) {
+    DTM_LOG_ERROR(wizard << ": " << DtmLib::WStringToString(value.GetName()) << " is no number: " << error.what());
+    return 0.0f;
+  }
+}
+
+namespace {
+
+// The start of the log line of a wizard variable that does not convert.
+std::string VariableLogStart(const char* wizard, const std::wstring& name) {
+  const std::string variable = DtmLib::WStringToString(name);
+  if (wizard == nullptr) return "The wizard variable " + variable;
+  return std::string(wizard) + ": the wizard variable " + variable;
+}
+
+}  // namespace
+
+LONG IntVariableOf(DtmLib::DtmMethodPage& page, const std::wstring& name, const char* wizard) {
+  com::Variant value = page.GetWizardVariable(name).GetValue();
+  if (value.vt() == VT_EMPTY) return 0;
+  if (FAILED(value.ChangeType(VT_I4))) {
+    DTM_LOG_ERROR(VariableLogStart(wizard, name) << " is no integer");
+    return 0;
+  }
+  return value.raw().lVal;
+}
+
+float FloatVariableOf(DtmLib::DtmMethodPage& page, const std::wstring& name, const char* wizard) {
+  com::Variant value = page.GetWizardVariable(name).GetValue();
+  if (value.vt() == VT_EMPTY) return 0.0f;
+  if (FAILED(value.ChangeType(VT_R4))) {
+    DTM_LOG_ERROR(VariableLogStart(wizard, name) << " is no number");
+    return 0.0f;
+  }
+  return value.raw().fltVal;
+}
+
+void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
+  page.SetWizardVariable(DtmLib::ItemValue(name, value.raw()));
+}
+
+void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value) {
+  SetVariable(page, name, com::Variant::Int(value));
+}
+
+bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value,
+                 DtmLib::StatusCode* status) {
   DtmLib::ItemResult written;
-  const DtmLib::StatusCode status = page.WriteItem(item, value.raw(), written);
-  if (!DtmLib::IsFailedStatus(status)) return true;
-  DTM_LOG_ERROR(where << " WriteItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << status
+  const DtmLib::StatusCode answer = page.WriteItem(item, value.raw(), written);
+  if (status != nullptr) *status = answer;
+  if (!DtmLib::IsFailedStatus(answer)) return true;
+  DTM_LOG_ERROR(where << " WriteItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << answer
                       << ")");
   return false;
 }
 
 bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
-                DtmLib::ItemValueResult& result) {
+                DtmLib::ItemValueResult& result, DtmLib::StatusCode* status) {
   std::wstring name = item;
-  const DtmLib::StatusCode status = page.ReadItem(name, result);
-  const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
+  const DtmLib::StatusCode itemStatus = ItemReadStatus(page.ReadItem(name, result), result);
+  if (status != nullptr) *status = itemStatus;
   if (!DtmLib::IsFailedStatus(itemStatus)) return true;
   DTM_LOG_ERROR(where << " ReadItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << itemStatus
                       << ")");
   return false;
+}
+
+bool ReadLowByteOrAbort(DtmLib::DtmMethodWizard& wizard, const wchar_t* item, LONG& value, const char* where) {
+  DtmLib::ItemValueResult result;
+  DtmLib::StatusCode status = DtmLib::Status::kGeneralFailure;
+  if (wizard._DtmGui != nullptr) {
+    DtmLib::Item name(item);
+    try {
+      status = static_cast<DtmLib::StatusCode>(wizard._DtmGui->ReadItem(name, result));
+    } catch (const com::ComError&) {
+      status = DtmLib::Status::kGeneralFailure;
+    }
+  }
+  // A read that brought no result leaves the result's status unset: it failed too.
+  bool failed = DtmLib::IsFailedStatus(status) || DtmLib::IsFailedStatus(result.GetStatus()) ||
+                result.GetName().empty();
+  if (!failed) {
+    try {
+      value = result.GetIntValue() & 0xFF;
+    } catch (const std::runtime_error&) {
+      failed = true;
+    }
+  }
+  if (failed) {
+    DTM_LOG_ERROR(where << " ReadItem Failed");
+    wizard.ShowAbortMessage(kAbortOnBuiltinErrorKey);
+  }
+  return !failed;
 }
 
 }  // namespace dtmvarn

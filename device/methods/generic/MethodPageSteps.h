@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Item.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "device/rules/BlockModes.h"
@@ -70,17 +71,43 @@ int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item,
 // False when the page has no such control.
 bool NameControl(CVarnPDtmMethodPage& page, int id, const std::wstring& name);
 
-// An item value as an integer; 0 when it is none, logged with the name of
-// the wizard that asked (`wizard`).
+// An item value as an integer or a float; 0 when it is none, logged with
+// the name of the wizard that asked (`wizard`).
 LONG IntOfLogged(const DtmLib::ItemValue& value, const char* wizard);
+float FloatOfLogged(const DtmLib::ItemValue& value, const char* wizard);
+
+// The wizard variables of every method. Reading one as an integer or a float
+// gives 0 for a variable never set or set to an empty value (silently, a
+// method reads variables it may not have set yet) and 0 for one whose value
+// does not convert, which is logged at error level as "`wizard`: the wizard
+// variable <name> is no integer" (or "is no number"); with a null `wizard`
+// the line starts "The wizard variable".
+LONG IntVariableOf(DtmLib::DtmMethodPage& page, const std::wstring& name, const char* wizard);
+float FloatVariableOf(DtmLib::DtmMethodPage& page, const std::wstring& name, const char* wizard);
+void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value);
+// Sets the variable to `value` as VT_INT.
+void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value);
+
+// The status of a read of one item: the call's when it failed (negative),
+// else the item's own.
+DtmLib::StatusCode ItemReadStatus(DtmLib::StatusCode call, const DtmLib::ItemValueResult& result);
 
 // Synchronous write or read of the page; a failed one (status negative or
 // with bit 0x04000000, or no result) logs "`where` WriteItem Failed" or
-// "`where` ReadItem Failed" and answers false. The caller decides how the
-// method ends.
-bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value);
+// "`where` ReadItem Failed" with the item and the status, and answers false.
+// `status`, when given, receives the status either way. The caller decides
+// how the method ends.
+bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value,
+                 DtmLib::StatusCode* status = nullptr);
 bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
-                DtmLib::ItemValueResult& result);
+                DtmLib::ItemValueResult& result, DtmLib::StatusCode* status = nullptr);
+
+// A wizard's synchronous read of `item` through its container, kept as the
+// low 8 bits of its integer value. A read that fails (no container, a
+// refused call, a failed item status, no result, a value that is no integer)
+// logs "`where` ReadItem Failed", ends the method on the abort page with
+// "Abort_On_Builtin_Error_Label" and answers false.
+bool ReadLowByteOrAbort(DtmLib::DtmMethodWizard& wizard, const wchar_t* item, LONG& value, const char* where);
 
 // Sets the message of the wizard's page `pageName` to an already composed
 // text (shown as it stands); nothing when the wizard has no such page.

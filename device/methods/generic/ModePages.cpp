@@ -103,11 +103,10 @@ BOOL ReturnToAutoMode::OnSetActive() {
 }
 
 void ReturnToAutoMode::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   if (_ButtonMode == kNextMode) OnBtnOk();
 }
 
@@ -119,35 +118,54 @@ int ReturnToAutoMode::HandleOKBtnClick() {
   return CVarnPDtmMethodPage::HandleOKBtnClick();
 }
 
-// ---- AbortSend ----
+// ---- TransducerModeChoicePage ----
 
-BOOL AbortSend::OnInitDialog() {
+BOOL TransducerModeChoicePage::OnInitDialog() {
   CheckRadioButton(kAutoRadio, kOutOfServiceRadio, kAutoRadio);
   return CVarnPDtmMethodPage::OnInitDialog();
 }
 
+void TransducerModeChoicePage::LeaveInChosenMode() {
+  const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
+  const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
+  DtmLib::ItemResult written;
+  OnModeWritten(WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written));
+  const wchar_t* key = nullptr;
+  if (WaitForMode(mode)) {
+    key = outOfService ? L"Device_has_returned_to_Out_of_Service_mode" : L"Device_has_returned_to_Auto_mode";
+  } else {
+    key = outOfService ? L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"
+                       : L"Warning_Device_cannot_be_put_in_Auto_mode";
+  }
+  const std::wstring outcomePage = PrepareOutcomePage(PlainMethodText(*this, key));
+  ClearAbortMethods();
+  ActivatePage(outcomePage);
+}
+
+// ---- AbortSend ----
+
 int AbortSend::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("AbortSend::HandleOKBtnClick");
-  const LONG mode = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED ? kModeOutOfService : kModeAuto;
-  DtmLib::ItemResult written;
-  const DtmLib::StatusCode status = WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written);
+  LeaveInChosenMode();
+  return 0;
+}
+
+void AbortSend::OnModeWritten(DtmLib::StatusCode status) {
   if (DtmLib::IsFailedStatus(status)) ShowAbortErrorCode(status);
+}
+
+bool AbortSend::WaitForMode(LONG mode) {
   Sleep(kSettleMilliseconds);
   const bool reached = ReadUntilMode(*this, kTransducerActualMode, mode, kModeReads, [](DtmLib::StatusCode failed) {
     LogFailedModeRead(kTransducerActualMode, failed);
   });
-  std::wstring key;
-  if (reached) {
-    key = mode == kModeAuto ? L"Device_has_returned_to_Auto_mode" : L"Device_has_returned_to_Out_of_Service_mode";
-  } else {
-    Sleep(kSettleMilliseconds);
-    key = mode == kModeAuto ? L"Warning_Device_cannot_be_put_in_Auto_mode"
-                            : L"Warning_Device_cannot_be_put_in_Out_of_Service_mode";
-  }
-  SetPageText(*this, kAbortSendMessagePage, PlainMethodText(*this, key));
-  ClearAbortMethods();
-  ActivatePage(kAbortSendMessagePage);
-  return 0;
+  if (!reached) Sleep(kSettleMilliseconds);
+  return reached;
+}
+
+std::wstring AbortSend::PrepareOutcomePage(const std::wstring& text) {
+  SetPageText(*this, kAbortSendMessagePage, text);
+  return kAbortSendMessagePage;
 }
 
 }  // namespace dtmvarn

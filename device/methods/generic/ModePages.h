@@ -17,15 +17,24 @@
 // disabled; when its delay has passed it presses Next itself (in Next mode),
 // and Next empties the abort list and makes the framework's decision.
 //
-// AbortSend (template 9576, radios 3023 Auto and 3024 Out of Service, label
-// 8083): the abort method that asks the user in which mode to leave the
-// sensor transducer block. Next writes the chosen mode, waits 2500 ms, reads
-// the actual mode up to 5 times and, when it was not reached, waits 2500 ms
-// more; the outcome is shown on "AbortSendMessage", after the abort list was
-// emptied. The waits block the thread (platform clock).
+// TransducerModeChoicePage (template 9576, radios 3023 Auto and 3024 Out of
+// Service, label 8083; Auto checked when the page is created): the abort
+// methods that ask the user in which mode to leave the sensor transducer
+// block. Next writes the chosen mode to "tb1_mode_blk_target", waits for the
+// block its own way, and shows the outcome ("Device_has_returned_to_..." when
+// the mode was read back, "Warning_Device_cannot_be_put_in_..." when not) on
+// its message page, after the abort list was emptied.
+//
+// AbortSend: a refused write shows its status on the abort page; the page
+// waits 2500 ms, reads the actual mode up to 5 times and, when it was not
+// reached, waits 2500 ms more; the outcome goes to "AbortSendMessage". The
+// waits block the thread (platform clock). (The sensor configuration's own
+// variant is AbortSendConfigSnsr.)
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once
+
+#include <string>
 
 #include "device/pages/CVarnPDtmMethodPage.h"
 
@@ -68,20 +77,40 @@ class ReturnToAutoMode : public CVarnPDtmMethodPage {
   LRESULT OnShowWriteFailure(WPARAM, LPARAM);
 };
 
-class AbortSend : public CVarnPDtmMethodPage {
-  DECLARE_DYNCREATE(AbortSend)
-
+class TransducerModeChoicePage : public CVarnPDtmMethodPage {
  public:
   static constexpr UINT kTemplateId = 9576;
   static constexpr int kAutoRadio = 3023;
   static constexpr int kOutOfServiceRadio = 3024;
+
+  TransducerModeChoicePage() : CVarnPDtmMethodPage(kTemplateId) {}
+  BOOL OnInitDialog() override;
+
+ protected:
+  // The step Next takes: writes the chosen mode, waits and shows the outcome.
+  void LeaveInChosenMode();
+  // Told the status of the write of the chosen mode.
+  virtual void OnModeWritten(DtmLib::StatusCode /*status*/) {}
+  // Waits for the block; true when its actual mode was read as `mode`.
+  virtual bool WaitForMode(LONG mode) = 0;
+  // Hands the outcome's text to the page that shows it; that page's name.
+  virtual std::wstring PrepareOutcomePage(const std::wstring& text) = 0;
+};
+
+class AbortSend : public TransducerModeChoicePage {
+  DECLARE_DYNCREATE(AbortSend)
+
+ public:
   // Clock time the page waits for the block, before and after its reads.
   static constexpr DWORD kSettleMilliseconds = 2500;
   static constexpr int kModeReads = 5;
 
-  AbortSend() : CVarnPDtmMethodPage(kTemplateId) {}
-  BOOL OnInitDialog() override;
   int HandleOKBtnClick() override;
+
+ protected:
+  void OnModeWritten(DtmLib::StatusCode status) override;
+  bool WaitForMode(LONG mode) override;
+  std::wstring PrepareOutcomePage(const std::wstring& text) override;
 };
 
 }  // namespace dtmvarn

@@ -37,11 +37,10 @@ void AIBlockModeWaitPage::ShowTagText(const std::wstring& key) {
 }
 
 void AIBlockModeWaitPage::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded(_Where, [this] {
     EnablePageButton(kOkButtonId, FALSE);
     ++_TickCount;

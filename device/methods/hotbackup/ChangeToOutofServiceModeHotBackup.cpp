@@ -38,7 +38,7 @@ int ChangeToOutofServiceModeHotBackup::HandleOKBtnClick() {
   if (reached < 0) return 0;
   if (reached == 1) return ReadFeatureEnable();
   ++_TickCount;
-  SetTimer(kPollTimerId, kPollMilliseconds);
+  StartPageTimer(kPollTimerId, kPollMilliseconds);
   return 0;
 }
 
@@ -47,7 +47,7 @@ void ChangeToOutofServiceModeHotBackup::OnTimer(UINT_PTR timerId) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
+  StopPageTimer(timerId);
   RunGuarded("ChangeToOutofServiceModeHotBackup::OnTimer", [this] {
     EnablePageButton(kOkButtonId, FALSE);
     const int reached = ReadActualMode("ChangeToOutofServiceModeHotBackup::OnTimer");
@@ -58,7 +58,7 @@ void ChangeToOutofServiceModeHotBackup::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(hotbackup::kNotOutOfServiceKey);
     } else {
       ++_TickCount;
-      SetTimer(kPollTimerId, kPollMilliseconds);
+      StartPageTimer(kPollTimerId, kPollMilliseconds);
     }
   });
 }

@@ -16,24 +16,6 @@ int BlockIndexOf(LONG targetBlock) {
   return targetBlock >= 1 && targetBlock < kAIBlocks ? static_cast<int>(targetBlock) : 0;
 }
 
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  const DtmLib::ItemValue value = page.GetWizardVariable(name);
-  if (value.GetValue().vt() == VT_EMPTY) return 0;
-  try {
-    return value.GetIntValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("ConfigureHotBackupWizard: the wizard variable " << DtmLib::WStringToString(name)
-                                                                   << " is no integer: " << error.what());
-    return 0;
-  }
-}
-
-void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value) {
-  page.SetWizardVariable(DtmLib::ItemValue(name, com::Variant::Int(value).raw()));
-}
-
-LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, "ConfigureHotBackupWizard"); }
-
 std::wstring BlockTag(DtmLib::DtmMethodPage& page, int index) {
   if (index < 0 || index >= kAIBlocks) return std::wstring();
   com::Variant tag = page.GetWizardVariable(kBlockTagItems[index]).GetValue();

@@ -80,12 +80,14 @@ inline constexpr const wchar_t* kUnitsPages[kAIBlocks] = {L"SelectNewUnitsForHot
 // 1, 2 and 3 are AI blocks 2, 3 and 4; any other value AI block 1.
 int BlockIndexOf(LONG targetBlock);
 
-// A wizard variable as an integer; a variable never set, or one that does
-// not convert, reads as 0.
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
-void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value);
-// An item value as an integer; 0 when it is none.
-LONG IntOf(const DtmLib::ItemValue& value);
+// The shared wizard variables and item values (see MethodPageSteps.h),
+// logged under this wizard's name.
+inline constexpr char kWizardName[] = "ConfigureHotBackupWizard";
+inline LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return IntVariableOf(page, name, kWizardName);
+}
+using dtmvarn::SetIntVariable;
+inline LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, kWizardName); }
 
 // The shared logged write and read of the method pages.
 using dtmvarn::ReadLogged;

@@ -20,11 +20,10 @@ BOOL ReturningDeviceToAutoModeHotBackup::OnSetActive() {
 }
 
 void ReturningDeviceToAutoModeHotBackup::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("ReturningDeviceToAutoModeHotBackup::OnTimer", [this] {
     EnablePageButton(kOkButtonId, TRUE);
     if (!hotbackup::WriteLogged(*this, "ReturningDeviceToAutoModeHotBackup::OnTimer", _ProcessItem,

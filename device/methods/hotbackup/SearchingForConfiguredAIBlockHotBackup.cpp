@@ -21,11 +21,10 @@ BOOL SearchingForConfiguredAIBlockHotBackup::OnSetActive() {
 }
 
 void SearchingForConfiguredAIBlockHotBackup::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("SearchingForConfiguredAIBlockHotBackup::OnTimer", [this] { Search(); });
 }
 

@@ -3,6 +3,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MethodPageSteps.h"
 
 namespace dtmvarn {
 
@@ -18,10 +19,8 @@ bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage)
 
 bool WriteOrShowError(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value,
                       const char* where) {
-  DtmLib::ItemResult written;
-  const DtmLib::StatusCode status = page.WriteItem(item, value.raw(), written);
-  if (!DtmLib::IsFailedStatus(status)) return true;
-  DTM_LOG_ERROR(where << " WriteItem Failed for " << DtmLib::WStringToString(item) << " StatusCode : " << status);
+  DtmLib::StatusCode status = 0;
+  if (WriteLogged(page, where, item, value, &status)) return true;
   page.ShowAbortErrorCode(status);
   return false;
 }

@@ -139,11 +139,10 @@ BOOL SetRTD2WireOffsetValueRead::OnSetActive() {
 }
 
 void SetRTD2WireOffsetValueRead::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   EnablePageButton(kOkButtonId, TRUE);
   OnBtnOk();
 }

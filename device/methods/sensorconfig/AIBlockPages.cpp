@@ -109,11 +109,10 @@ BOOL SearchingForConfiguredAIBlock::OnSetActive() {
 }
 
 void SearchingForConfiguredAIBlock::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("SearchingForConfiguredAIBlock::OnTimer", [this] {
     const LONG sensor = IntVariable(*this, kSensorNumber);
     if (IntVariable(*this, kConfigBoth) == 1) SetVariable(*this, kSensorNumberOfBlock, com::Variant::Int(1));
@@ -196,11 +195,10 @@ BOOL AIBlockModeChangeWait::OnSetActive() {
 }
 
 void AIBlockModeChangeWait::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("AIBlockModeChangeWait::OnTimer", [this] {
     EnablePageButton(kOkButtonId, FALSE);
     ++_Ticks;
@@ -261,11 +259,10 @@ BOOL AIBlockModeChangeAutoWait::OnSetActive() {
 }
 
 void AIBlockModeChangeAutoWait::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("AIBlockModeChangeAutoWait::OnTimer", [this] {
     EnablePageButton(kOkButtonId, FALSE);
     ++_Ticks;

@@ -480,7 +480,7 @@ int ChangeToOutofServiceMode::HandleOKBtnClick() {
     return 0;
   }
   ++_Ticks;
-  SetTimer(kPollTimerId, kPollMilliseconds);
+  StartPageTimer(kPollTimerId, kPollMilliseconds);
   return 0;
 }
 
@@ -489,7 +489,7 @@ void ChangeToOutofServiceMode::OnTimer(UINT_PTR timerId) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
+  StopPageTimer(timerId);
   RunGuarded("ChangeToOutofServiceMode::OnTimer", [this] {
     EnablePageButton(kOkButtonId, FALSE);
     const int reached = ReadMode("ChangeToOutofServiceMode::HandleOKBtnClick");
@@ -500,7 +500,7 @@ void ChangeToOutofServiceMode::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
     } else {
       ++_Ticks;
-      SetTimer(kPollTimerId, kPollMilliseconds);
+      StartPageTimer(kPollTimerId, kPollMilliseconds);
     }
   });
 }
@@ -526,11 +526,10 @@ BOOL ReturningDeviceToAutoMode::OnSetActive() {
 }
 
 void ReturningDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("ReturningDeviceToAutoMode::OnTimer", [this] {
     EnablePageButton(kOkButtonId, TRUE);
     DtmLib::ItemResult written;
@@ -558,11 +557,10 @@ BOOL ReturnDeviceToAutoMode::OnSetActive() {
 }
 
 void ReturnDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
-  if (!IsDelayTimer(*this, timerId)) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   RunGuarded("ReturnDeviceToAutoMode::OnTimer", [this] {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(kTransducerTargetMode, com::Variant::Int(kModeAuto).raw(), written);
@@ -581,21 +579,13 @@ void ReturnDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
 
 // ---- AbortSendConfigSnsr ----
 
-BOOL AbortSendConfigSnsr::OnInitDialog() {
-  CheckRadioButton(kAutoRadio, kOutOfServiceRadio, kAutoRadio);
-  return CVarnPDtmMethodPage::OnInitDialog();
-}
-
 int AbortSendConfigSnsr::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("AbortSendConfigSnsr::HandleOKBtnClick");
-  const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
-  const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
-  const wchar_t* reachedKey =
-      outOfService ? L"Device_has_returned_to_Out_of_Service_mode" : L"Device_has_returned_to_Auto_mode";
-  const wchar_t* failedKey = outOfService ? L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"
-                                          : L"Warning_Device_cannot_be_put_in_Auto_mode";
-  DtmLib::ItemResult written;
-  WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written);
+  LeaveInChosenMode();
+  return 0;
+}
+
+bool AbortSendConfigSnsr::WaitForMode(LONG mode) {
   EnablePageButton(kCancelButtonId, FALSE);
   LONG last = -1;
   for (int attempt = 0; attempt < kModeReads; ++attempt) {
@@ -619,14 +609,15 @@ int AbortSendConfigSnsr::HandleOKBtnClick() {
     if (last == mode) break;
   }
   EnablePageButton(kCancelButtonId, TRUE);
-  const std::wstring text = PlainMethodText(*this, last == mode ? reachedKey : failedKey);
+  return last == mode;
+}
+
+std::wstring AbortSendConfigSnsr::PrepareOutcomePage(const std::wstring& text) {
   if (DtmLib::DtmMethodPage* page = GetPage(kShowMessagePage)) {
     page->_Message = text;
     page->_NextPage = DtmLib::kMethodCompletePageName;
   }
-  ClearAbortMethods();
-  ActivatePage(kShowMessagePage);
-  return 0;
+  return kShowMessagePage;
 }
 
 }  // namespace dtmvarn

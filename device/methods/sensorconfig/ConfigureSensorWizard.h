@@ -45,6 +45,7 @@
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/generic/AIBlockHold.h"
+#include "device/methods/generic/ModePages.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "device/pages/MethodUndo.h"
 #include "platform/com/variant.h"
@@ -172,20 +173,25 @@ class ReturnDeviceToAutoMode : public CVarnPDtmMethodPage {
   void OnTimer(UINT_PTR timerId) override;
 };
 
-class AbortSendConfigSnsr : public CVarnPDtmMethodPage {
+// The sensor configuration's choice of the block's mode after Cancel (see
+// TransducerModeChoicePage): the write's status is not looked at; Cancel is
+// disabled while the page reads the actual mode up to 5 times, each read
+// after a 1 s pause with "Please Wait..." in the label and the radios hidden
+// (a read with the warning bit still counts by its value); the outcome goes
+// to "ShowMessageActivatePage", which then ends the method.
+class AbortSendConfigSnsr : public TransducerModeChoicePage {
   DECLARE_DYNCREATE(AbortSendConfigSnsr)
 
  public:
-  static constexpr UINT kTemplateId = 9576;
-  static constexpr int kAutoRadio = 3023;
-  static constexpr int kOutOfServiceRadio = 3024;
   static constexpr int kMessageLabel = 8083;
   static constexpr int kModeReads = 5;
   static constexpr DWORD kReadPauseMilliseconds = 1000;
 
-  AbortSendConfigSnsr() : CVarnPDtmMethodPage(kTemplateId) {}
-  BOOL OnInitDialog() override;
   int HandleOKBtnClick() override;
+
+ protected:
+  bool WaitForMode(LONG mode) override;
+  std::wstring PrepareOutcomePage(const std::wstring& text) override;
 };
 
 }  // namespace dtmvarn

@@ -10,49 +10,13 @@
 
 namespace dtmvarn::sensorconfig {
 
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  try {
-    return page.GetWizardVariable(name).GetIntValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("ConfigureSensorWizard: the wizard variable " << DtmLib::WStringToString(name)
-                                                                << " is no integer: " << error.what());
-    return 0;
-  }
-}
-
-LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, "ConfigureSensorWizard"); }
-
-float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  com::Variant value = page.GetWizardVariable(name).GetValue();
-  if (value.vt() == VT_EMPTY) return 0.0f;
-  if (FAILED(value.ChangeType(VT_R4))) {
-    DTM_LOG_ERROR("ConfigureSensorWizard: the wizard variable " << DtmLib::WStringToString(name) << " is no number");
-    return 0.0f;
-  }
-  return value.raw().fltVal;
-}
-
-void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
-  page.SetWizardVariable(DtmLib::ItemValue(name, value.raw()));
-}
-
 bool WriteOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value) {
-  DtmLib::ItemResult written;
-  const DtmLib::StatusCode status = page.WriteItem(item, value.raw(), written);
-  if (!DtmLib::IsFailedStatus(status)) return true;
-  DTM_LOG_ERROR("ConfigureSensorWizard: WriteItem Failed for " << DtmLib::WStringToString(item)
-                                                               << " StatusCode : " << status);
+  if (WriteLogged(page, "ConfigureSensorWizard:", item, value)) return true;
   page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
   return false;
 }
-
 bool ReadOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::ItemValueResult& result) {
-  std::wstring name = item;
-  const DtmLib::StatusCode status = page.ReadItem(name, result);
-  const DtmLib::StatusCode itemStatus = status < 0 ? status : result.GetStatus();
-  if (!DtmLib::IsFailedStatus(itemStatus)) return true;
-  DTM_LOG_ERROR("ConfigureSensorWizard: ReadItem Failed for " << DtmLib::WStringToString(item)
-                                                              << " StatusCode : " << itemStatus);
+  if (ReadLogged(page, "ConfigureSensorWizard:", item, result)) return true;
   page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
   return false;
 }

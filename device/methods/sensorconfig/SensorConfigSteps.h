@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "device/rules/FeaturePredicates.h"
 #include "platform/com/variant.h"
@@ -64,13 +65,17 @@ inline constexpr wchar_t kAbortSendConfigSnsrPage[] = L"AbortSendConfigSnsr";
 inline const wchar_t* TypeItemOf(LONG sensor) { return sensor == 1 ? kType1 : kType2; }
 inline const wchar_t* ConnectionItemOf(LONG sensor) { return sensor == 1 ? kConnection1 : kConnection2; }
 
-// A wizard variable as an integer or a float; a variable never set, or one
-// that does not convert, reads as 0.
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
-// An item value as an integer; 0 when it is none (logged).
-LONG IntOf(const DtmLib::ItemValue& value);
-float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
-void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value);
+// The shared wizard variables and item values (see MethodPageSteps.h),
+// logged under this wizard's name.
+inline constexpr char kWizardName[] = "ConfigureSensorWizard";
+inline LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return IntVariableOf(page, name, kWizardName);
+}
+inline LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, kWizardName); }
+inline float FloatVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return FloatVariableOf(page, name, kWizardName);
+}
+using dtmvarn::SetVariable;
 
 // A synchronous write or read of the page; a failed one (status negative or
 // with bit 0x04000000, or no result) ends the method on the abort page with

@@ -20,10 +20,6 @@ class SimulationEnableDisableWizard : public DtmLib::DtmMethodWizard {
 
  public:
   BOOL OnInitDialog() override;
-
- private:
-  // Reads `item` into `value` (its low 8 bits); false after the abort page.
-  bool ReadLowByte(const wchar_t* item, LONG* value);
 };
 
 }  // namespace dtmvarn

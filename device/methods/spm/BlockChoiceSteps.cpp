@@ -50,28 +50,27 @@ std::wstring WizardText(DtmLib::DtmMethodPage& page, const std::wstring& name) {
   }
 }
 
-LONG WizardInt(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  com::Variant value = page.GetWizardVariable(name).GetValue();
-  if (value.vt() == VT_EMPTY) return 0;
-  LONG out = 0;
-  if (!IntOfValue(page.GetWizardVariable(name), out)) {
-    DTM_LOG_ERROR("The wizard variable " << DtmLib::WStringToString(name) << " is no integer");
-  }
-  return out;
+LONG CheckedEntry(CVarnPDtmMethodPage& page) {
+  const int checked = page.GetCheckedRadioButton(kFirstEntryRadio, kLastEntryRadio);
+  for (LONG entry = 1; entry <= 4; ++entry)
+    if (kEntryRadios[entry - 1] == checked) return entry;
+  return 0;
 }
 
-float WizardFloat(DtmLib::DtmMethodPage& page, const std::wstring& name) {
-  com::Variant value = page.GetWizardVariable(name).GetValue();
-  if (value.vt() == VT_EMPTY) return 0.0f;
-  if (FAILED(value.ChangeType(VT_R4))) {
-    DTM_LOG_ERROR("The wizard variable " << DtmLib::WStringToString(name) << " is no number");
-    return 0.0f;
+bool ReadChosenBlock(CVarnPDtmMethodPage& page, std::size_t row, LONG& profile, const char* where) {
+  const BlockRow& block = kBlocks[row];
+  std::wstring tagItem = block.tagItem;
+  DtmLib::ItemValueResult tag;
+  page.ReadItem(tagItem, tag);
+  SetWizardValue(page, kLocalBlockTag, tag.GetValue());
+  std::wstring profileItem = block.profileItem;
+  DtmLib::ItemValueResult result;
+  const DtmLib::StatusCode status = page.ReadItem(profileItem, result);
+  if (DtmLib::IsFailedStatus(status) || DtmLib::IsFailedStatus(result.GetStatus()) || !IntOfValue(result, profile)) {
+    DTM_LOG_ERROR(where << " ReadItem " << DtmLib::WStringToString(profileItem) << " Failed");
+    return false;
   }
-  return value.raw().fltVal;
-}
-
-void SetWizardValue(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
-  page.SetWizardVariable(DtmLib::ItemValue(name, value.raw()));
+  return true;
 }
 
 bool IntOfValue(const DtmLib::ItemValue& value, LONG& out) {

@@ -19,6 +19,7 @@
 
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "platform/com/variant.h"
 
@@ -90,6 +91,23 @@ ButtonBlocks ShowBlockTags(CVarnPDtmMethodPage& page);
 // button in 3049 ... 3067: button 7155); false when it stands for none.
 bool CheckedBlock(CVarnPDtmMethodPage& page, const ButtonBlocks& buttons, std::size_t& row);
 
+// Template 9618, the choice of one of four entries (display entries, SPM
+// channels): its radios, in the order of the entries 1 to 4. The range the
+// page checks and asks runs from entry 3's radio to entry 4's.
+inline constexpr int kEntryRadios[4] = {3044, 3045, 3032, 3046};
+inline constexpr int kFirstEntryRadio = 3032;
+inline constexpr int kLastEntryRadio = 3046;
+
+// The entry (1 to 4) whose radio is checked on a page on template 9618; 0
+// when none is.
+LONG CheckedEntry(CVarnPDtmMethodPage& page);
+
+// The chosen function block (row of kBlocks, not the sensor transducer):
+// keeps its tag as the wizard variable "local_block_tag" (whatever the read
+// brought) and reads its profile. A failed read or a profile that is no
+// integer logs "`where` ReadItem <profile item> Failed"; false then.
+bool ReadChosenBlock(CVarnPDtmMethodPage& page, std::size_t row, LONG& profile, const char* where);
+
 // Reads the 19 tag items in one request, in table order, and stores each
 // value in the wizard variable named like its item. On a failed result
 // nothing is stored and the method ends on the abort page with that status.
@@ -121,12 +139,20 @@ DtmLib::StatusCode GroupWriteStatus(DtmLib::StatusCode answer, const DtmLib::Ite
 // and ends the method on the abort page with the status's text.
 bool WriteGroupOrAbort(CVarnPDtmMethodPage& page, DtmLib::ItemValueCollection& values, const char* failureLog);
 
-// Wizard variables: as text (the item-name variables), as an integer (0
-// when never set or not a number) and set.
+// Wizard variables: as text (the item-name variables; empty when never set
+// or no text, logged), and the shared integer, float and set of
+// MethodPageSteps.h, logged as "The wizard variable ..." (the pages serve
+// two wizards).
 std::wstring WizardText(DtmLib::DtmMethodPage& page, const std::wstring& name);
-LONG WizardInt(DtmLib::DtmMethodPage& page, const std::wstring& name);
-float WizardFloat(DtmLib::DtmMethodPage& page, const std::wstring& name);
-void SetWizardValue(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value);
+inline LONG WizardInt(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return IntVariableOf(page, name, nullptr);
+}
+inline float WizardFloat(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return FloatVariableOf(page, name, nullptr);
+}
+inline void SetWizardValue(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value) {
+  SetVariable(page, name, value);
+}
 
 // A read result's value as an integer; false when it is none.
 bool IntOfValue(const DtmLib::ItemValue& value, LONG& out);

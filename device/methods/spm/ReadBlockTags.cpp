@@ -26,11 +26,10 @@ void ReadBlockTags::UpdateProgressLabel() {
 
 void ReadBlockTags::OnTimer(UINT_PTR timerId) {
   // Only the page's own step timer counts; any other timer is the framework's.
-  if (_DelayTimerId == 0 || timerId != _DelayTimerId) {
+  if (!TakeDelayTimer(timerId)) {
     CVarnPDtmMethodPage::OnTimer(timerId);
     return;
   }
-  KillTimer(timerId);
   EnablePageButton(kOkButtonId, FALSE);
   if (_Step >= kSteps) {
     EnablePageButton(kOkButtonId, TRUE);

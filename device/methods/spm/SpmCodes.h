@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace dtmvarn::spm {
 
@@ -17,5 +18,13 @@ inline constexpr std::int32_t kLastRunningCommand = kUserCommandLearn;
 // "tb3_spm_active": monitoring switched off while the set-up writes, on again after it.
 inline constexpr std::int32_t kSpmOff = 0;
 inline constexpr std::int32_t kSpmOn = 255;
+
+// A channel's item of the given kind ("block_tag", "mean_lim" ...): "tb3_spm3_block_tag" for channel 3.
+inline std::wstring ChannelItem(long channel, const wchar_t* kind) {
+  return L"tb3_spm" + std::to_wstring(channel) + L"_" + kind;
+}
+
+// The page the set-up ends on once the thresholds are written (or without a channel).
+inline constexpr wchar_t kExitGuidedSetupPage[] = L"ExitGuidedSetup";
 
 }  // namespace dtmvarn::spm

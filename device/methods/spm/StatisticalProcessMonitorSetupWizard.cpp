@@ -28,11 +28,6 @@ constexpr wchar_t kSpmActiveItem[] = L"tb3_spm_active";
 constexpr wchar_t kSpmAlgorithmActivePage[] = L"TheAlgorithmCurrentlyActive";
 constexpr wchar_t kSpmTransducerPage[] = L"SelectBlockParameterTransducer";
 
-// The channel's item of the given kind ("block_tag" ...): "tb3_spm3_block_tag" for channel 3.
-std::wstring SpmChannelItem(LONG channel, const wchar_t* kind) {
-  return L"tb3_spm" + std::to_wstring(channel) + L"_" + kind;
-}
-
 }  // namespace
 
 // ---- the wizard ----
@@ -55,21 +50,16 @@ BOOL SelectTheSPMToBeConfigured::OnInitDialog() {
 
 int SelectTheSPMToBeConfigured::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectTheSPMToBeConfigured::HandleOKBtnClick");
-  LONG channel = 0;
-  switch (GetCheckedRadioButton(kSpm3Radio, kSpm4Radio)) {
-    case kSpm1Radio: channel = 1; break;
-    case kSpm2Radio: channel = 2; break;
-    case kSpm3Radio: channel = 3; break;
-    case kSpm4Radio: channel = 4; break;
-    default:
-      DTM_LOG_ERROR("SelectTheSPMToBeConfigured::HandleOKBtnClick no channel chosen");
-      return 0;
+  const LONG channel = CheckedEntry(*this);
+  if (channel == 0) {
+    DTM_LOG_ERROR("SelectTheSPMToBeConfigured::HandleOKBtnClick no channel chosen");
+    return 0;
   }
   SetWizardValue(*this, kChannel, com::Variant::Int(channel));
-  SetWizardValue(*this, kSpmUserCommandVariable, com::Variant::Str(SpmChannelItem(channel, L"user_command")));
-  SetWizardValue(*this, kTagItemVariable, com::Variant::Str(SpmChannelItem(channel, L"block_tag")));
-  SetWizardValue(*this, kTypeItemVariable, com::Variant::Str(SpmChannelItem(channel, L"block_type")));
-  SetWizardValue(*this, kIndexItemVariable, com::Variant::Str(SpmChannelItem(channel, L"param_index")));
+  SetWizardValue(*this, kSpmUserCommandVariable, com::Variant::Str(spm::ChannelItem(channel, L"user_command")));
+  SetWizardValue(*this, kTagItemVariable, com::Variant::Str(spm::ChannelItem(channel, L"block_tag")));
+  SetWizardValue(*this, kTypeItemVariable, com::Variant::Str(spm::ChannelItem(channel, L"block_type")));
+  SetWizardValue(*this, kIndexItemVariable, com::Variant::Str(spm::ChannelItem(channel, L"param_index")));
   if (!StoreBlockTags(*this)) return 0;
   ActivatePage(L"SelectBlockTagToBeMonitored");
   return 0;
@@ -109,20 +99,9 @@ int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
     if (CheckAlgorithmActive(*this, kSpmTransducerPage)) ActivatePage(kSpmTransducerPage);
     return 0;
   }
-  const BlockRow& block = kBlocks[row];
-  std::wstring tagItem = block.tagItem;
-  DtmLib::ItemValueResult tag;
-  ReadItem(tagItem, tag);
-  SetWizardValue(*this, kLocalBlockTag, tag.GetValue());
-  std::wstring profileItem = block.profileItem;
-  DtmLib::ItemValueResult profile;
-  const DtmLib::StatusCode readStatus = ReadItem(profileItem, profile);
   LONG profileNumber = 0;
   // SPM is off by now: a block the method cannot go on with ends it with a message.
-  if (DtmLib::IsFailedStatus(readStatus) || DtmLib::IsFailedStatus(profile.GetStatus()) ||
-      !IntOfValue(profile, profileNumber)) {
-    DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick ReadItem " << DtmLib::WStringToString(profileItem)
-                                                                            << " Failed");
+  if (!ReadChosenBlock(*this, row, profileNumber, "SelectBlockTagToBeMonitored::HandleOKBtnClick")) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }

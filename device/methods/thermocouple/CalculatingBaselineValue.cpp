@@ -31,14 +31,14 @@ BOOL CalculatingBaselineValue::OnSetActive() {
 }
 
 void CalculatingBaselineValue::OnTimer(UINT_PTR timerId) {
-  const bool delay = IsDelayTimer(*this, timerId);
-  if (!delay && timerId != thermocouple::kBaselinePollTimerId) {
-    CVarnPDtmMethodPage::OnTimer(timerId);
-    return;
+  // One round per tick: the timer that fired (the delay or the poll) is done.
+  if (!TakeDelayTimer(timerId)) {
+    if (timerId != thermocouple::kBaselinePollTimerId) {
+      CVarnPDtmMethodPage::OnTimer(timerId);
+      return;
+    }
+    StopPageTimer(timerId);
   }
-  // One round per tick: the timer that fired is done.
-  KillTimer(timerId);
-  if (delay) _DelayTimerId = 0;
   const std::string where = std::string(pageClass_) + "::OnTimer";
   RunGuarded(where.c_str(), [this] { poll_.Round(*this); });
 }

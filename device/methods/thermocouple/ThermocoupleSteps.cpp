@@ -17,32 +17,6 @@ bool IsThermocouple(LONG type) {
   return type != ::dtmvarn::kSensorNotUsed;
 }
 
-LONG IntOf(const DtmLib::ItemValue& value) {
-  try {
-    return value.GetIntValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("ConfigureThermocoupleResistanceWizard: " << DtmLib::WStringToString(value.GetName())
-                                                            << " is no integer: " << error.what());
-    return 0;
-  }
-}
-
-float FloatOf(const DtmLib::ItemValue& value) {
-  try {
-    return value.GetFloatValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("ConfigureThermocoupleResistanceWizard: " << DtmLib::WStringToString(value.GetName())
-                                                            << " is no number: " << error.what());
-    return 0.0f;
-  }
-}
-
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) { return IntOf(page.GetWizardVariable(name)); }
-
-void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value) {
-  page.SetWizardVariable(DtmLib::ItemValue(name, com::Variant::Int(value).raw()));
-}
-
 std::wstring ComposeText(CVarnPDtmMethodPage& page, const std::wstring& key,
                          std::initializer_list<platform::text::FormatArg> args) {
   return platform::text::CheckedFormat(page.GetLocalizedString(key), args);
@@ -193,13 +167,13 @@ void BaselineWait::Start(CVarnPDtmMethodPage& page) {
 
 bool BaselineWait::OnPollTimer(CVarnPDtmMethodPage& page, UINT_PTR timerId) {
   if (timerId != kBaselinePollTimerId || !waiting_) return false;
-  page.KillTimer(kBaselinePollTimerId);
+  page.StopPageTimer(kBaselinePollTimerId);
   Round(page);
   return true;
 }
 
 void BaselineWait::Stop(CVarnPDtmMethodPage& page) {
-  if (waiting_ && page.m_hWnd != nullptr) page.KillTimer(kBaselinePollTimerId);
+  if (waiting_) page.StopPageTimer(kBaselinePollTimerId);
   waiting_ = false;
 }
 
@@ -240,7 +214,7 @@ void BaselineWait::Round(CVarnPDtmMethodPage& page) {
     }
     waiting_ = true;
     DisableNextAndCancel(page);
-    StartPollTimer(page);
+    page.StartPageTimer(kBaselinePollTimerId, kBaselinePollMs);
     return;
   }
   SetPageText(page, kMethodMessagePage, text);
@@ -270,7 +244,7 @@ void BaselinePoll::Round(CVarnPDtmMethodPage& page) {
       page.ShowAbortMessage(kTimeoutKey);
       return;
     }
-    StartPollTimer(page);
+    page.StartPageTimer(kBaselinePollTimerId, kBaselinePollMs);
     return;
   }
   DtmLib::ItemValueResult baseline;
@@ -287,14 +261,6 @@ void DisableNextAndCancel(CVarnPDtmMethodPage& page) {
   if (page.m_hWnd == nullptr) return;
   for (int id : {DtmLib::DtmMethodPage::kOkButtonId, DtmLib::DtmMethodPage::kCancelButtonId})
     if (HWND button = ::GetDlgItem(page.m_hWnd, id)) ::EnableWindow(button, FALSE);
-}
-
-void StartPollTimer(CVarnPDtmMethodPage& page) {
-  if (page.m_hWnd == nullptr) return;
-  page.SetTimer(kBaselinePollTimerId, kBaselinePollMs, nullptr);
-  bool listed = false;
-  for (UINT id : page._DelayTimerIds) listed = listed || id == kBaselinePollTimerId;
-  if (!listed) page._DelayTimerIds.push_back(static_cast<UINT>(kBaselinePollTimerId));
 }
 
 }  // namespace dtmvarn::thermocouple

@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/thermocouple/ThermocoupleCodes.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "device/rules/FeaturePredicates.h"
@@ -115,18 +116,22 @@ inline constexpr UINT kBaselinePollMs = 1000;
 inline constexpr std::uint64_t kBaselinePollLimitMs = 600'000;
 inline constexpr UINT kCalculationStartDelayMs = 5000;
 inline constexpr DWORD kResultPauseMs = 3000;
-// The id of the poll timer of a waiting page (below the ids of registered messages).
+// The poll timer of a waiting page (a page timer: its deactivation stops it).
 inline constexpr UINT_PTR kBaselinePollTimerId = 0x7C31;
 
 // False for the sensor types that are no thermocouple (resistance sensors,
 // millivolt and ohm inputs, user-defined inputs, a sensor not used).
 bool IsThermocouple(LONG type);
 
-// An item or wizard value as an integer or float; 0 when it is none (logged).
-LONG IntOf(const DtmLib::ItemValue& value);
-float FloatOf(const DtmLib::ItemValue& value);
-LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name);
-void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value);
+// The shared wizard variables and item values (see MethodPageSteps.h),
+// logged under this wizard's name.
+inline constexpr char kWizardName[] = "ConfigureThermocoupleResistanceWizard";
+inline LONG IntOf(const DtmLib::ItemValue& value) { return IntOfLogged(value, kWizardName); }
+inline float FloatOf(const DtmLib::ItemValue& value) { return FloatOfLogged(value, kWizardName); }
+inline LONG IntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
+  return IntVariableOf(page, name, kWizardName);
+}
+using dtmvarn::SetIntVariable;
 
 // The language text of `key` formatted with `args`.
 std::wstring ComposeText(CVarnPDtmMethodPage& page, const std::wstring& key,
@@ -197,7 +202,5 @@ class BaselinePoll {
 void ShowMessageInLabel(CVarnPDtmMethodPage& page);
 // Disables a page's Next and Cancel.
 void DisableNextAndCancel(CVarnPDtmMethodPage& page);
-// Starts (or restarts) the page's poll timer; the page's deactivation kills it.
-void StartPollTimer(CVarnPDtmMethodPage& page);
 
 }  // namespace dtmvarn::thermocouple

@@ -8,9 +8,11 @@
 
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/generic/MessagePages.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/generic/ModePages.h"
 #include "platform/win/clock.h"
 #include "tests/device/methodpages/VarnMethodFixture.h"
+#include "tests/support/DtmLogCapture.h"
 
 namespace varn_method_test {
 namespace {
@@ -293,6 +295,46 @@ TEST_F(GenericPagesTest, AbortSendLeavesTheBlockInTheChosenModeAndSaysHowItWent)
       EXPECT_LT(shown - lastRead, 2500);
     }
   }
+}
+
+// Every method reads its wizard variables one way: a variable never set or
+// set to nothing is 0 without a word; one that does not convert is 0 and an
+// error line naming the wizard that asked (or none).
+TEST_F(GenericPagesTest, WizardVariablesReadAsZeroWhenUnsetOrNoNumberAndOnlyTheLatterIsLogged) {
+  struct VariableCase {
+    const char* name;
+    bool set;
+    com::Variant value;
+    LONG integer;
+    float number;
+    bool logged;
+  };
+  const VariableCase cases[] = {
+      {"never set", false, com::Variant(), 0, 0.0f, false},
+      {"set to nothing", true, com::Variant(), 0, 0.0f, false},
+      {"an integer", true, com::Variant::Int(42), 42, 42.0f, false},
+      {"a float", true, com::Variant::R4(2.5f), 2, 2.5f, false},
+      {"a number as text", true, com::Variant::Str(L"17"), 17, 17.0f, false},
+      {"text that is no number", true, com::Variant::Str(L"abc"), 0, 0.0f, true},
+  };
+  DtmLib::DtmMethodPage* page = Active();
+  ASSERT_NE(page, nullptr);
+  for (const VariableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring name = L"fixture_variable_" + std::to_wstring(&c - cases);
+    if (c.set) dtmvarn::SetVariable(*page, name, c.value);
+    const std::string shown = "fixture_variable_" + std::to_string(&c - cases);
+    DtmLogCapture log;
+    EXPECT_EQ(dtmvarn::IntVariableOf(*page, name, "FixtureWizard"), c.integer);
+    EXPECT_EQ(dtmvarn::FloatVariableOf(*page, name, nullptr), c.number);
+    EXPECT_EQ(log.At("ERROR", "FixtureWizard: the wizard variable " + shown + " is no integer").size(),
+              c.logged ? 1u : 0u);
+    EXPECT_EQ(log.At("ERROR", "The wizard variable " + shown + " is no number").size(), c.logged ? 1u : 0u);
+    EXPECT_EQ(log.At("ERROR").size(), c.logged ? 2u : 0u);
+  }
+  dtmvarn::SetIntVariable(*page, L"fixture_int", -7);
+  EXPECT_EQ(wizard_->GetWizardVariable(L"fixture_int").GetValue().vt(), VT_INT);
+  EXPECT_EQ(dtmvarn::IntVariableOf(*page, L"fixture_int", "FixtureWizard"), -7);
 }
 
 }  // namespace

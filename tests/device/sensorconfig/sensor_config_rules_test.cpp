@@ -277,6 +277,25 @@ TEST_F(SensorConfigTest, ABlockThatNeverLeavesAutoEndsTheMethodAfterSixtyOneRead
   EXPECT_EQ(LabelText(kMessageLabel), Text(L"Device_is_not_in_Out_of_Service_mode_label"));
 }
 
+// The poll of the block's mode belongs to its page: Cancel while it waits
+// stops it, and the abort method's question stays where it is.
+TEST_F(SensorConfigTest, CancelWhileWaitingForOutOfServiceStopsTheModePoll) {
+  device_.stuckBlocks.insert(L"tb1");
+  Start();
+  Pick(SelectConfigureSensor::kSensor1Radio);
+  Press(kNext);
+  ASSERT_EQ(ActiveName(), L"ChangeToOutofServiceMode");
+  Press(kNext);
+  LetTimePass(milliseconds(200));
+  const int reads = device_.Reads(L"tb1_mode_blk_actual");
+  ASSERT_EQ(reads, 2);
+  Press(kCancel);
+  ASSERT_EQ(ActiveName(), L"AbortSendConfigSnsr");
+  LetTimePass(milliseconds(13000));
+  EXPECT_EQ(device_.Reads(L"tb1_mode_blk_actual"), reads);
+  EXPECT_EQ(ActiveName(), L"AbortSendConfigSnsr");
+}
+
 TEST_F(SensorConfigTest, AnAIBlockThatNeverLeavesAutoKeepsItsUnitsAndIsSentBackToAuto) {
   BlockIn(L"tb1", 128);
   device_.stuckBlocks.insert(L"ai3");

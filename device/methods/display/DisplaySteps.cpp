@@ -1,0 +1,27 @@
+#include "device/methods/display/DisplaySteps.h"
+
+#include "device/methods/display/ConfigureDisplayWizard.h"
+
+namespace dtmvarn::display {
+
+com::Variant EnteredTag(CVarnPDtmMethodPage& page) {
+  com::Variant tag = page.GetWizardVariable(blockchoice::WizardText(page, kTagVariable)).GetValue();
+  if (tag.vt() == VT_EMPTY) return com::Variant::Str(L"");
+  return tag;
+}
+
+void EnableEntry(CVarnPDtmMethodPage& page) {
+  if (auto* wizard = dynamic_cast<ConfigureDisplayWizard*>(page.Wizard())) wizard->EnableDisplay();
+}
+
+void WriteEntryAndEnable(CVarnPDtmMethodPage& page, const com::Variant& unitsType, const com::Variant& units,
+                         const char* failureLog) {
+  DtmLib::ItemValueCollection values;
+  values.Add(DtmLib::ItemValue(blockchoice::WizardText(page, kUnitsTypeVariable), unitsType.raw()));
+  values.Add(DtmLib::ItemValue(blockchoice::WizardText(page, kTagVariable), EnteredTag(page).raw()));
+  values.Add(DtmLib::ItemValue(blockchoice::WizardText(page, kUnitsVariable), units.raw()));
+  if (!blockchoice::WriteGroupOrAbort(page, values, failureLog)) return;
+  EnableEntry(page);
+}
+
+}  // namespace dtmvarn::display

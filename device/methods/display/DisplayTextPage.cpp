@@ -1,0 +1,26 @@
+#include "device/methods/display/DisplayTextPage.h"
+
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/spm/BlockChoiceSteps.h"
+
+namespace dtmvarn {
+
+using namespace blockchoice;
+
+IMPLEMENT_DYNAMIC(DisplayTextPage, CVarnPDtmMethodPage)
+
+BOOL DisplayTextPage::OnInitDialog() {
+  RunGuarded("DisplayTextPage::OnInitDialog",
+             [this] { NameControl(*this, kEntryBox, WizardText(*this, ItemVariable())); });
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  return TRUE;
+}
+
+BOOL DisplayTextPage::OnSetActive() {
+  RunGuarded("DisplayTextPage::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+DtmLib::StatusCode DisplayTextPage::WriteHotItems(DtmLib::ItemResultCollection&) { return 0; }
+
+}  // namespace dtmvarn

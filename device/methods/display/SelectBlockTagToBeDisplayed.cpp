@@ -1,0 +1,65 @@
+#include "device/methods/display/SelectBlockTagToBeDisplayed.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/display/DisplaySteps.h"
+#include "device/methods/display/SelectTheDisplayToBeConfigured.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+using namespace blockchoice;
+
+IMPLEMENT_DYNCREATE(SelectBlockTagToBeDisplayed, CVarnPDtmMethodPage)
+DTMVARN_REGISTER_PAGE(SelectBlockTagToBeDisplayed, static_cast<std::int32_t>(SelectBlockTagToBeDisplayed::kTemplateId))
+
+BOOL SelectBlockTagToBeDisplayed::OnInitDialog() {
+  DtmLib::DtmPropertyPage::OnInitDialog();
+  CheckRadioButton(SelectTheDisplayToBeConfigured::kDisplay3Radio, kLastBlockRadio, kTransducerRadio);
+  return TRUE;
+}
+
+BOOL SelectBlockTagToBeDisplayed::OnSetActive() {
+  RunGuarded("SelectBlockTagToBeDisplayed::OnSetActive", [this] { ShowPageMessage(*this, kBlockTagLabel); });
+  _ButtonBlocks = ShowBlockTags(*this);
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+int SelectBlockTagToBeDisplayed::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("SelectBlockTagToBeDisplayed::HandleOKBtnClick");
+  const std::wstring typeItem = WizardText(*this, kTypeItemVariable);
+  std::size_t row = 0;
+  if (!CheckedBlock(*this, _ButtonBlocks, row)) {
+    StayOnPage();
+    return 0;
+  }
+  if (row == 0) {
+    if (WriteBlockTypeOrAbort(typeItem, *this, kTransducerProfile)) ActivatePage(display::kTransducerPage);
+    return 0;
+  }
+  LONG number = 0;
+  if (!ReadChosenBlock(*this, row, number, "SelectBlockTagToBeDisplayed::HandleOKBtnClick")) {
+    StayOnPage();
+    return 0;
+  }
+  if (!ActivateDisplayParameterPage(this, number)) {
+    DTM_LOG_ERROR("SelectBlockTagToBeDisplayed::HandleOKBtnClick no parameter page for profile " << number);
+    StayOnPage();
+  }
+  return 0;
+}
+
+void SelectBlockTagToBeDisplayed::StayOnPage() { EnablePageButton(kCancelButtonId, _EnableCancel); }
+
+bool ActivateDisplayParameterPage(CVarnPDtmMethodPage* page, LONG profile) {
+  if (page == nullptr) return false;
+  const wchar_t* parameterPage = ParameterPageOf(profile);
+  if (parameterPage == nullptr || profile == kTransducerProfile) return false;
+  if (WriteBlockTypeOrAbort(WizardText(*page, kTypeItemVariable), *page, static_cast<int>(profile)))
+    page->ActivatePage(parameterPage);
+  return true;
+}
+
+}  // namespace dtmvarn

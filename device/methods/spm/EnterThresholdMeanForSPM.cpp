@@ -1,0 +1,14 @@
+#include "device/methods/spm/EnterThresholdMeanForSPM.h"
+
+#include "device/pages/PageRegistry.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNCREATE(EnterThresholdMeanForSPM, SpmEntryPage)
+DTMVARN_REGISTER_PAGE(EnterThresholdMeanForSPM, static_cast<std::int32_t>(MethodTextBoxNoUnit::kTemplateId))
+
+SpmEntryPage::Rule EnterThresholdMeanForSPM::GetRule() const {
+  return {VT_R4, 0, kNoLimit, L"InValidParemeterMeanSPM", true, "EnterThresholdMeanForSPM::HandleOKBtnClick"};
+}
+
+}  // namespace dtmvarn

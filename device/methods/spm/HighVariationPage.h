@@ -1,0 +1,26 @@
+// HighVariationPage: the channel's high-variation page (9547), 0 or more.
+// Next writes the channel's mean, low dynamics (both kept by their pages) and
+// high variation in one request, then "ExitGuidedSetup". Out of range: the
+// channel's "InValidParemeterHighVariationSPM<N>". A write the device refuses
+// ends the method on "AbortOnError" with the status's text.
+//
+// Home thread: the frame's user-interface thread; the wizard owns the page.
+#pragma once
+
+#include "device/methods/spm/SpmEntryPage.h"
+
+namespace dtmvarn {
+
+class HighVariationPage : public SpmEntryPage {
+  DECLARE_DYNAMIC(HighVariationPage)
+
+ public:
+  explicit HighVariationPage(int channel = 1) : _Channel(channel) {}
+  int _Channel;
+
+ protected:
+  Rule GetRule() const override;
+  void TakeValue(const com::Variant& value) override;
+};
+
+}  // namespace dtmvarn

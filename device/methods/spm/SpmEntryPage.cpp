@@ -1,0 +1,47 @@
+#include "device/methods/spm/SpmEntryPage.h"
+
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/spm/BlockChoiceSteps.h"
+
+namespace dtmvarn {
+
+IMPLEMENT_DYNAMIC(SpmEntryPage, MethodTextBoxNoUnit)
+
+BOOL SpmEntryPage::OnSetActive() {
+  RunGuarded("SpmEntryPage::OnSetActive", [this] { SetDefaultUnitLabel(); });
+  return MethodTextBoxNoUnit::OnSetActive();
+}
+
+void SpmEntryPage::SetDefaultUnitLabel() {
+  if (_UnitItem.empty()) NameControl(*this, kUnitLabel, UnitText());
+}
+
+int SpmEntryPage::HandleOKBtnClick() {
+  const Rule rule = GetRule();
+  DtmLib::BlockEntryLog trace(rule.name);
+  com::Variant value = com::Variant::Int(0);
+  GetDtmControlValue(_ProcessItem, value);
+  if (FAILED(value.ChangeType(rule.type))) {
+    ShowValidDataWarning(kEntryBox);
+    return 0;
+  }
+  const double number = rule.type == VT_UI4 ? static_cast<double>(value.raw().ulVal)
+                                            : static_cast<double>(value.raw().fltVal);
+  // A value that is no number is outside every range.
+  if (!(number >= rule.low && number <= rule.high)) {
+    std::wstring invalidPage = rule.invalidPage;
+    if (rule.perChannel) invalidPage += std::to_wstring(blockchoice::WizardInt(*this, blockchoice::kChannel));
+    ActivatePage(invalidPage);
+    return 0;
+  }
+  TakeValue(value);
+  return 0;
+}
+
+void SpmEntryPage::TakeValue(const com::Variant& value) {
+  blockchoice::SetWizardValue(*this, _ProcessItem, value);
+  ActivatePage(_NextPage);
+}
+
+}  // namespace dtmvarn
