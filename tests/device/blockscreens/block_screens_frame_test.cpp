@@ -282,7 +282,7 @@ TEST_F(BlockScreenTest, ACoefficientSensorShowsItsCoefficientBox) {
       for (const std::wstring& name : *names) EXPECT_EQ(HostsOf(name).size(), box ? 1u : 0u) << platform::Narrow(name);
     }
     EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("InvalidConfig_cvd_" + std::to_string(++shot) + ".png")));
-    Close();
+    Close(false);
   }
 }
 // not; an edited time difference is never checked.
