@@ -4,6 +4,8 @@
 // instance's IGenericDtm.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -15,6 +17,21 @@
 #include "tests/frame/core/FrameCoreFixture.h"
 
 namespace test_support {
+
+// Releases the device connection, then every DTM of the frame, and drops
+// both; a release that fails is a test failure.
+inline void ReleaseConnectionAndFrame(std::unique_ptr<frame::DeviceConnection>& connection,
+                                      std::unique_ptr<frame::Frame>& frame) {
+  std::string error;
+  if (connection) {
+    EXPECT_TRUE(connection->Release(&error)) << error;
+  }
+  connection.reset();
+  if (frame) {
+    EXPECT_TRUE(frame->ReleaseAll(&error)) << error;
+  }
+  frame.reset();
+}
 
 class OnlineDeviceDtmTest : public frame_test::DeviceProjectTest {
  protected:
@@ -41,15 +58,7 @@ class OnlineDeviceDtmTest : public frame_test::DeviceProjectTest {
   // it holds of the DTM first).
   void TearDown() override {
     genericDtm_.Reset();
-    std::string error;
-    if (connection_) {
-      EXPECT_TRUE(connection_->Release(&error)) << error;
-    }
-    connection_.reset();
-    if (frame_) {
-      EXPECT_TRUE(frame_->ReleaseAll(&error)) << error;
-    }
-    frame_.reset();
+    ReleaseConnectionAndFrame(connection_, frame_);
     DeviceProjectTest::TearDown();
   }
 

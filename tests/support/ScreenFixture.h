@@ -48,13 +48,13 @@ class ScreenTest : public frame_test::FrameFolderTest {
     FrameFolderTest::TearDown();
   }
 
-  // Installs the DTM with `dataFolder` and makes a project of one instance.
-  void Install(const std::string& dataFolder = kData) {
+  // Installs the DTM with `dataFolder` and makes a project of one instance tagged `tag`.
+  void Install(const std::string& dataFolder = kData, const std::string& tag = "TT-101") {
     CommandResult registered =
         RunCommand({"register", "--data", dataFolder, "--no-log", "--log-dir", (folder_ / "log").string()});
     ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
     project_ = folder_ / "device.dtmproj";
-    CommandResult created = RunCommand({"new", project_.string(), "--tag", "TT-101"});
+    CommandResult created = RunCommand({"new", project_.string(), "--tag", tag});
     ASSERT_EQ(created.code, 0) << created.out << created.err;
   }
 

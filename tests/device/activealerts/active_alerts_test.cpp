@@ -17,18 +17,9 @@
 #include <sstream>
 #include <tuple>
 
-#include "frame/core/Connection.h"
-#include "frame/core/ContainerHost.h"
-#include "frame/core/FrameContainer.h"
-#include "frame/core/UserSteps.h"
-#include "frame/sim/ParameterTable.h"
-#include "frame/sim/Transmitter.h"
-#include "interfaces/DtmControls.h"
-#include "platform/ui/control_host.h"
-#include "platform/ui/render.h"
-#include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/support/DtmLogCapture.h"
 #include "tests/support/EditedData.h"
+#include "tests/support/ScreenFixture.h"
 
 namespace {
 
@@ -36,7 +27,8 @@ namespace fs = std::filesystem;
 using frame_test::CommandResult;
 using frame_test::RunCommand;
 
-const std::string kData = DTM_SOURCE_DIR "/data";
+using screen_test::kData;
+using screen_test::PicturePath;
 constexpr int kFunction = 130;
 constexpr char kFailure[] = "Failure - Fix Now";
 constexpr char kOutOfSpec[] = "Out of Specification - Fix Soon";
@@ -52,11 +44,6 @@ constexpr wchar_t kSensorGroup[] = L"0x100";
 constexpr int kSensor1Open = 0x40, kSensor1Shorted = 0x80, kSensor1Beyond = 0x400, kCalibrationError = 0x2;
 constexpr int kSensor1OutOfRange = 0x200, kSensor2OutOfRange = 0x20000;
 constexpr std::uint32_t kSimulationIndex = 471;
-
-std::string PicturePath(const std::string& name) {
-  fs::create_directories(DTM_SCREEN_PICTURE_DIR);
-  return std::string(DTM_SCREEN_PICTURE_DIR) + "/" + name;
-}
 
 std::wstring Hex(int value) {
   std::wostringstream text;
@@ -132,17 +119,8 @@ struct WindowState {
   }
 };
 
-class ActiveAlertsTest : public frame_test::FrameFolderTest {
+class ActiveAlertsTest : public screen_test::ScreenTest {
  protected:
-  void SetUp() override {
-    FrameFolderTest::SetUp();
-    if (!fs::exists(fs::path(platform::GetProgramFolder()) / "libDTMVarn.so"))
-      GTEST_SKIP() << "libDTMVarn.so is not in the program folder";
-  }
-  void TearDown() override {
-    Close();
-    FrameFolderTest::TearDown();
-  }
 
   // Installs the DTM with the data folder, or with a copy of it whose
   // configuration has each (from, to) text replaced.
@@ -154,56 +132,22 @@ class ActiveAlertsTest : public frame_test::FrameFolderTest {
       std::string why;
       ASSERT_TRUE(test_support::CopyDataWithEditedConfiguration(kData, data, edits, &why)) << why;
     }
-    CommandResult registered =
-        RunCommand({"register", "--data", data, "--no-log", "--log-dir", (folder_ / "log").string()});
-    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
-    project_ = folder_ / "device.dtmproj";
-    fs::remove(project_);
-    CommandResult created = RunCommand({"new", project_.string(), "--tag", "TT-130"});
-    ASSERT_EQ(created.code, 0) << created.out << created.err;
+    fs::remove(folder_ / "device.dtmproj");
+    ScreenTest::Install(data, "TT-130");
   }
 
   // Opens the project online and the screen function; `bits` are set on the transmitter first.
+  // Opens the project online and the screen function; `bits` are set on a
+  // new transmitter first.
   void Open(const std::vector<std::pair<const wchar_t*, std::wstring>>& bits = {}) {
-    frame::FrameOptions options;
-    options.schemaFolder = platform::Widen(kData + "/schemas");
-    frame_ = std::make_unique<frame::Frame>(options);
-    std::string error;
-    ASSERT_TRUE(frame_->OpenProject(project_, &error)) << error;
-    ASSERT_EQ(frame_->Instances().size(), 1u);
-    instance_ = frame_->Instances().front().get();
-    std::wstring tableError;
-    auto table = frame::sim::ParameterTable::Load(platform::Widen(kData + "/DeviceParameterTable.xml"), &tableError);
-    ASSERT_TRUE(table) << platform::Narrow(tableError);
-    transmitter_ = std::make_shared<frame::sim::Transmitter>(std::move(*table));
+    transmitter_.reset();
+    Device();
+    if (HasFatalFailure()) return;
     Set(bits);
-    connection_ = std::make_unique<frame::DeviceConnection>(*frame_, *instance_, transmitter_);
-    ASSERT_TRUE(connection_->Connect(std::chrono::seconds(60), &error)) << error;
-    invokeId_ = frame_->OpenFunction(*instance_, kFunction, &error);
-    ASSERT_FALSE(invokeId_.empty()) << error;
-    frame_->Settle();
-    const frame::HostedUserInterface* ui = frame_->UserInterfaces().Find(invokeId_);
-    ASSERT_NE(ui, nullptr);
-    window_ = ui->window;
-    ASSERT_NE(window_, nullptr);
-  }
-
-  void Close() {
-    std::string error;
-    if (frame_ && !invokeId_.empty()) {
-      EXPECT_NE(frame_->CloseFunction(invokeId_), frame::CloseOutcome::Refused);
-    }
-    invokeId_.clear();
-    window_ = nullptr;
-    if (connection_) {
-      EXPECT_TRUE(connection_->Release(&error)) << error;
-    }
-    connection_.reset();
-    if (frame_) {
-      EXPECT_TRUE(frame_->ReleaseAll(&error)) << error;
-    }
-    frame_.reset();
-    instance_ = nullptr;
+    if (HasFatalFailure()) return;
+    ScreenTest::Open(true);
+    if (HasFatalFailure()) return;
+    OpenFunction(kFunction);
   }
 
   void Set(const std::vector<std::pair<const wchar_t*, std::wstring>>& bits) {
@@ -213,15 +157,6 @@ class ActiveAlertsTest : public frame_test::FrameFolderTest {
     }
   }
 
-  void Do(const std::vector<std::string>& args) {
-    std::vector<std::string> rest;
-    std::vector<frame::UserStep> steps;
-    std::ostringstream err, out;
-    ASSERT_TRUE(frame::ExtractUserSteps(args, &rest, &steps, err)) << err.str();
-    frame::UserStepContext context{*frame_, window_, [this] { frame_->Settle(); }, out};
-    std::string error;
-    ASSERT_TRUE(frame::RunUserSteps(steps, context, &error)) << error;
-  }
   // Lets `count` refreshes of the screen (one a second) happen.
   void Refresh(int count = 1) { Do({"--wait", std::to_string(1000 * count + 200)}); }
   // Refreshes until `done` holds (a loaded machine may answer a read late), at most ten times.
@@ -298,15 +233,6 @@ class ActiveAlertsTest : public frame_test::FrameFolderTest {
   void Draw(const std::string& name) {
     EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(name)));
   }
-
-  fs::path project_;
-  com::ScopedCoInit coInit_;
-  std::unique_ptr<frame::Frame> frame_;
-  frame::DtmInstance* instance_ = nullptr;
-  std::shared_ptr<frame::sim::Transmitter> transmitter_;
-  std::unique_ptr<frame::DeviceConnection> connection_;
-  std::wstring invokeId_;
-  HWND window_ = nullptr;
 };
 
 void ExpectRect(HWND hwnd, LONG x, LONG y, LONG width, LONG height) {
@@ -567,7 +493,7 @@ TEST_F(ActiveAlertsTest, ActivationsCreateNoWindowsAndClosingDestroysTheControls
   for (HWND hwnd : frame::DescendantWindows(Group(kFailure)))
     if (platform::ui::HostedControlUnknown(hwnd) != nullptr) hosted.push_back(hwnd);
   ASSERT_EQ(hosted.size(), 2u);
-  Close();
+  Close(false);
   for (HWND hwnd : hosted) EXPECT_FALSE(::IsWindow(hwnd));
 }
 
@@ -625,7 +551,7 @@ TEST_F(ActiveAlertsTest, AResponseOfFourResultsEvaluatesNoAlert) {
   EXPECT_TRUE(Shown(TemplateControl(8105)));
   EXPECT_TRUE(Shown(TemplateControl(1168))) << "the banner did not follow the switch";
   EXPECT_FALSE(Group(kFailure) != nullptr && Shown(Group(kFailure)));
-  Close();
+  Close(false);
 
   auto five = four;
   five[3] = only("alertAdvisory", "rb_fd_check_active\"/>\n      <alert name=\"Fifth\" itemName=\"rb_fd_maint_active",

@@ -78,6 +78,16 @@ class SensorConfigTest : public VarnMethodTest {
     Press(kNext);
     if (ActiveName() == L"ChangeToOutofServiceMode") Press(kNext);
   }
+  // Starts the method with sensor 1's block kept in Auto whatever is asked,
+  // chooses sensor 1 and asks on "ChangeToOutofServiceMode" for Out of Service.
+  void AskForOutOfServiceOfAStuckSensorOneBlock() {
+    device_.stuckBlocks.insert(L"tb1");
+    Start();
+    Pick(dtmvarn::SelectConfigureSensor::kSensor1Radio);
+    Press(kNext);
+    ASSERT_EQ(ActiveName(), L"ChangeToOutofServiceMode");
+    Press(kNext);
+  }
   // Types a value into the entry `box` of the active page and presses Next.
   void Enter(int box, const std::wstring& value) {
     Type(box, value);

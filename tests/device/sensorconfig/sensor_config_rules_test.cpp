@@ -259,12 +259,8 @@ TEST_F(SensorConfigTest, AWriteLockedDeviceShowsItsMessageAndNothingIsWrittenEve
 }
 
 TEST_F(SensorConfigTest, ABlockThatNeverLeavesAutoEndsTheMethodAfterSixtyOneReads) {
-  device_.stuckBlocks.insert(L"tb1");
-  Start();
-  Pick(SelectConfigureSensor::kSensor1Radio);
-  Press(kNext);
-  ASSERT_EQ(ActiveName(), L"ChangeToOutofServiceMode");
-  Press(kNext);
+  AskForOutOfServiceOfAStuckSensorOneBlock();
+  if (HasFatalFailure()) return;
   EXPECT_EQ(device_.Reads(L"tb1_mode_blk_actual"), 1);
   for (int tick = 0; tick < 60 && ActiveName() == L"ChangeToOutofServiceMode"; ++tick) {
     LetTimePass(milliseconds(200));
@@ -280,12 +276,8 @@ TEST_F(SensorConfigTest, ABlockThatNeverLeavesAutoEndsTheMethodAfterSixtyOneRead
 // The poll of the block's mode belongs to its page: Cancel while it waits
 // stops it, and the abort method's question stays where it is.
 TEST_F(SensorConfigTest, CancelWhileWaitingForOutOfServiceStopsTheModePoll) {
-  device_.stuckBlocks.insert(L"tb1");
-  Start();
-  Pick(SelectConfigureSensor::kSensor1Radio);
-  Press(kNext);
-  ASSERT_EQ(ActiveName(), L"ChangeToOutofServiceMode");
-  Press(kNext);
+  AskForOutOfServiceOfAStuckSensorOneBlock();
+  if (HasFatalFailure()) return;
   LetTimePass(milliseconds(200));
   const int reads = device_.Reads(L"tb1_mode_blk_actual");
   ASSERT_EQ(reads, 2);

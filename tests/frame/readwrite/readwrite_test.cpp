@@ -22,6 +22,7 @@
 #include "platform/win/module.h"
 #include "platform/xml/dom.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/support/OnlineDeviceDtm.h"
 
 namespace {
 
@@ -127,15 +128,7 @@ class ItemWalkTest : public ReadWriteTest {
     ASSERT_TRUE(connection_->Connect(std::chrono::seconds(60), &error)) << error;
   }
   void TearDown() override {
-    std::string error;
-    if (connection_) {
-      EXPECT_TRUE(connection_->Release(&error)) << error;
-    }
-    connection_.reset();
-    if (frame_) {
-      EXPECT_TRUE(frame_->ReleaseAll(&error)) << error;
-    }
-    frame_.reset();
+    test_support::ReleaseConnectionAndFrame(connection_, frame_);
     ReadWriteTest::TearDown();
   }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include "CoreLib/DtmLib/Configuration/DeviceInformationDefinition.h"
 #include "interfaces/XmlObject.h"
@@ -206,11 +207,19 @@ class CommunicationTest : public DtmCoreTest {
   }
 
   // A configured DTM (state 5) whose connect request is a valid document.
-  CommDtm& Configured() {
+  CommDtm& Configured() { return ConfiguredAs<CommDtm, ConfigurationShim>(); }
+
+  // A new DTM of type Dtm behind a new COM object of type Shim, configured
+  // (state 5) with valid connect and disconnect requests; `link` sees both
+  // before the DTM is constructed as an instance.
+  template <class Dtm, class Shim>
+  Dtm& ConfiguredAs(const std::function<void(Shim&, Dtm&)>& link = {}) {
     DestroyDtm();
-    shim_ = com::MakeObject<ConfigurationShim>();
-    auto dtm = std::make_unique<CommDtm>();
-    CommDtm& result = *dtm;
+    auto shim = com::MakeObject<Shim>();
+    auto dtm = std::make_unique<Dtm>();
+    Dtm& result = *dtm;
+    if (link) link(*shim, result);
+    shim_ = shim;
     dtm_ = std::move(dtm);
     shim_->dtm = dtm_.get();
     dtm_->SetGenericDtm(static_cast<IGenericDtm*>(shim_.get()));

@@ -140,20 +140,8 @@ class DiagnosisTest : public CommunicationTest {
 
   // A configured DTM (state 5), as CommunicationTest::Configured but of this kind.
   DiagnosisDtm& ConfiguredDiagnosis() {
-    DestroyDtm();
-    auto shim = com::MakeObject<DiagnosisShim>();
-    auto dtm = std::make_unique<DiagnosisDtm>();
-    DiagnosisDtm& result = *dtm;
-    shim->typeInfo->dtm = dtm.get();
-    shim_ = shim;
-    dtm_ = std::move(dtm);
-    shim_->dtm = dtm_.get();
-    dtm_->SetGenericDtm(static_cast<IGenericDtm*>(shim_.get()));
-    dtm_->DtmFinalConstruct(kSubKey);
-    result.connectDocument = com::MakeObject<RequestDocument>(L"<connect/>");
-    result.disconnectDocument = com::MakeObject<RequestDocument>(L"<disconnect/>");
-    DriveToConfigured(result);
-    return result;
+    return ConfiguredAs<DiagnosisDtm, DiagnosisShim>(
+        [](DiagnosisShim& shim, DiagnosisDtm& dtm) { shim.typeInfo->dtm = &dtm; });
   }
 
   // State 6, the device online and reads served by the online data source.
