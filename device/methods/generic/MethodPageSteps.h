@@ -101,6 +101,14 @@ bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstrin
                  DtmLib::StatusCode* status = nullptr);
 bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
                 DtmLib::ItemValueResult& result, DtmLib::StatusCode* status = nullptr);
+// The same for a wizard, through its container: the status is the call's
+// when it failed, else the item's own result; no container, or an answer
+// without the item, is a failure. The read's result is kept when the answer
+// named the item.
+bool WriteLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
+                 const com::Variant& value, DtmLib::StatusCode* status = nullptr);
+bool ReadLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
+                DtmLib::ItemValueResult& result, DtmLib::StatusCode* status = nullptr);
 
 // A wizard's synchronous read of `item` through its container, kept as the
 // low 8 bits of its integer value. A read that fails (no container, a
