@@ -197,6 +197,13 @@ bool ReadLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::w
   return LoggedOutcome(where, "ReadItem", item, answer, status);
 }
 
+bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage) {
+  wizard.ReadFeatureItems(kWriteLockFeature);
+  if (wizard.IsFeatureEnabled(kWriteLockFeature) != 1) return false;
+  wizard.ActivatePage(lockPage);
+  return true;
+}
+
 bool ReadLowByteOrAbort(DtmLib::DtmMethodWizard& wizard, const wchar_t* item, LONG& value, const char* where) {
   DtmLib::ItemValueResult result;
   DtmLib::StatusCode status = DtmLib::Status::kGeneralFailure;

@@ -51,6 +51,11 @@ std::wstring PlainMethodText(CVarnPDtmMethodPage& page, const std::wstring& key)
 // without a prefix.
 std::wstring ActualModeItemOf(const std::wstring& targetItem);
 
+// The start of a method that may not touch a write-locked device: reads the
+// lock and, when it is on, shows `lockPage`. True when the device is locked
+// (the caller stops); nothing is read or written beyond the lock's items.
+bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage);
+
 // Reads `item` up to `tries` times back to back and stops as soon as its
 // integer value equals `mode`. A failed read (status negative or with bit
 // 0x04000000) or a value that does not convert counts as a try;
