@@ -39,7 +39,7 @@ void PutAutoMode::OnTimer(UINT_PTR timerId) {
       OnBtnOk();
       return;
     }
-    SetTimer(timerId, kModePollIntervalMs);
+    StartPageTimer(timerId, kModePollIntervalMs);
   });
 }
 

@@ -40,7 +40,7 @@ void PutAutoModeSTB::OnTimer(UINT_PTR timerId) {
     }
     if (poll.value != kModeAuto && _RetryCount > 0) {
       --_RetryCount;
-      SetTimer(timerId, kModePollIntervalMs);
+      StartPageTimer(timerId, kModePollIntervalMs);
       return;
     }
     // Auto seen, or no retry left: Next decides with one more read.

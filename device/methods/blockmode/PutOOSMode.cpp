@@ -39,7 +39,7 @@ void PutOOSMode::OnTimer(UINT_PTR timerId) {
       OnBtnOk();
       return;
     }
-    SetTimer(timerId, kModePollIntervalMs);
+    StartPageTimer(timerId, kModePollIntervalMs);
   });
 }
 

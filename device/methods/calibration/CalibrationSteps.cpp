@@ -180,10 +180,10 @@ bool WriteBackUpperValues(DtmLib::DtmMethodWizard& wizard, LONG (&types)[2]) {
 }
 
 DtmLib::StatusCode WriteOne(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value) {
-  DtmLib::ItemResult written;
-  const DtmLib::StatusCode status = page.WriteItem(item, value.raw(), written);
-  if (DtmLib::IsFailedStatus(status)) return status;
-  return written.GetStatus();
+  // The page's write answers the item's own status once the call went through.
+  DtmLib::StatusCode status = DtmLib::Status::kGeneralFailure;
+  WriteLogged(page, "Calibration", item, value, &status);
+  return status;
 }
 
 }  // namespace dtmvarn::calibration

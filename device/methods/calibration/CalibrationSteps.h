@@ -120,7 +120,8 @@ bool BindDataControl(CVarnPDtmMethodPage& page, int id, const std::wstring& item
 bool WriteBackUpperValues(DtmLib::DtmMethodWizard& wizard, LONG (&types)[2]);
 
 // A synchronous write of one item; the status of the write (failed when
-// negative or with bit 0x04000000).
+// negative or with bit 0x04000000). A failed one is logged as
+// "Calibration WriteItem Failed" with the item and the status.
 DtmLib::StatusCode WriteOne(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value);
 
 }  // namespace dtmvarn::calibration

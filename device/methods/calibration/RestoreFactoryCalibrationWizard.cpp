@@ -171,7 +171,7 @@ void RevertToFactoryTrim::OnTimer(UINT_PTR timerId) {
     _percent = 20 * _tickCount + 20;
     ++_tickCount;
     ShowPercent();
-    SetTimer(_DelayTimerId, kTickMilliseconds);
+    StartPageTimer(_DelayTimerId, kTickMilliseconds);
   });
 }
 

@@ -83,7 +83,7 @@ void ReturningSensorTrimToFactory::OnTimer(UINT_PTR timerId) {
         }
         return;
     }
-    SetTimer(_DelayTimerId, next);
+    StartPageTimer(_DelayTimerId, next);
   });
 }
 

@@ -106,12 +106,12 @@ void TemperatureStable::OnTimer(UINT_PTR timerId) {
     return;
   }
   RunGuarded("TemperatureStable::OnTimer", [this] { setLable(); });
-  SetTimer(_DelayTimerId, kRefreshMilliseconds);
+  StartPageTimer(_DelayTimerId, kRefreshMilliseconds);
 }
 
 int TemperatureStable::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("TemperatureStable::HandleOKBtnClick");
-  if (_DelayTimerId != 0) KillTimer(_DelayTimerId);
+  if (_DelayTimerId != 0) StopPageTimer(_DelayTimerId);
   const bool upper = IsUpper();
   ShowOnPage(*this, upper ? L"HighTrimReferenceInputValue" : L"LowTrimReferenceInputValue", EntryPrompt(*this, upper));
   return 0;
@@ -179,7 +179,7 @@ void AbortSensorTrim::OnTimer(UINT_PTR timerId) {
   EnablePageButton(kOkButtonId, FALSE);
   if (_tickCount < kTicksBeforeWrite) {
     ++_tickCount;
-    SetTimer(_DelayTimerId, kTickMilliseconds);
+    StartPageTimer(_DelayTimerId, kTickMilliseconds);
     return;
   }
   RunGuarded("AbortSensorTrim::OnTimer", [this] {

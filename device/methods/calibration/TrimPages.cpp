@@ -247,7 +247,7 @@ void PerformingLowerTrim::OnTimer(UINT_PTR timerId) {
   _percent = 10 * _tickCount + 10;
   ++_tickCount;
   RunGuarded("PerformingLowerTrim::OnTimer", [this] { ShowProgress(); });
-  SetTimer(_DelayTimerId, kTickMilliseconds);
+  StartPageTimer(_DelayTimerId, kTickMilliseconds);
 }
 
 int PerformingLowerTrim::HandleOKBtnClick() {

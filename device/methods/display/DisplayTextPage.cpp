@@ -11,7 +11,7 @@ IMPLEMENT_DYNAMIC(DisplayTextPage, CVarnPDtmMethodPage)
 
 BOOL DisplayTextPage::OnInitDialog() {
   RunGuarded("DisplayTextPage::OnInitDialog",
-             [this] { NameControl(*this, kEntryBox, WizardText(*this, ItemVariable())); });
+             [this] { NameControl(*this, kEntryBox, EntryItem()); });
   DtmLib::DtmPropertyPage::OnInitDialog();
   return TRUE;
 }
@@ -22,5 +22,7 @@ BOOL DisplayTextPage::OnSetActive() {
 }
 
 DtmLib::StatusCode DisplayTextPage::WriteHotItems(DtmLib::ItemResultCollection&) { return 0; }
+
+std::wstring DisplayTextPage::EntryItem() { return WizardText(*this, ItemVariable()); }
 
 }  // namespace dtmvarn

@@ -6,6 +6,8 @@
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once
 
+#include <string>
+
 #include "device/pages/CVarnPDtmMethodPage.h"
 
 namespace dtmvarn {
@@ -26,6 +28,8 @@ class DisplayTextPage : public CVarnPDtmMethodPage {
  protected:
   // The wizard variable holding the name of the item the box edits.
   virtual const wchar_t* ItemVariable() const = 0;
+  // The item the box edits (the value of that variable).
+  std::wstring EntryItem();
 };
 
 }  // namespace dtmvarn

@@ -16,7 +16,7 @@ DTMVARN_REGISTER_PAGE(EnterCustomTag, static_cast<std::int32_t>(DisplayTextPage:
 
 int EnterCustomTag::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterCustomTag::HandleOKBtnClick");
-  const std::wstring item = WizardText(*this, display::kTagVariable);
+  const std::wstring item = EntryItem();
   com::Variant tag;
   if (GetDtmControlValue(item, tag) == 0) return 0;
   SetWizardValue(*this, item, tag);

@@ -17,7 +17,7 @@ DTMVARN_REGISTER_PAGE(EnterCustomUnits, static_cast<std::int32_t>(DisplayTextPag
 int EnterCustomUnits::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterCustomUnits::HandleOKBtnClick");
   com::Variant units;
-  if (GetDtmControlValue(WizardText(*this, display::kUnitsVariable), units) == 0) return 0;
+  if (GetDtmControlValue(EntryItem(), units) == 0) return 0;
   com::Variant unitsType = GetWizardVariable(WizardText(*this, display::kUnitsTypeVariable)).GetValue();
   if (FAILED(unitsType.ChangeType(VT_UI1))) unitsType = com::Variant::UI1(static_cast<BYTE>(display::kUnitsTypeCustom));
   display::WriteEntryAndEnable(*this, unitsType, units, "EnterCustomUnits::HandleOKBtnClick WriteItems Failed");

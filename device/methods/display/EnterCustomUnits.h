@@ -4,6 +4,7 @@
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once
 
+#include "device/methods/display/DisplaySteps.h"
 #include "device/methods/display/DisplayTextPage.h"
 
 namespace dtmvarn {
@@ -15,7 +16,7 @@ class EnterCustomUnits : public DisplayTextPage {
   int HandleOKBtnClick() override;
 
  protected:
-  const wchar_t* ItemVariable() const override { return L"customblockIndex"; }
+  const wchar_t* ItemVariable() const override { return display::kUnitsVariable; }
 };
 
 }  // namespace dtmvarn

@@ -4,7 +4,6 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/display/DisplaySteps.h"
-#include "device/methods/display/SelectTheDisplayToBeConfigured.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -17,7 +16,7 @@ DTMVARN_REGISTER_PAGE(SelectBlockTagToBeDisplayed, static_cast<std::int32_t>(Sel
 
 BOOL SelectBlockTagToBeDisplayed::OnInitDialog() {
   DtmLib::DtmPropertyPage::OnInitDialog();
-  CheckRadioButton(SelectTheDisplayToBeConfigured::kDisplay3Radio, kLastBlockRadio, kTransducerRadio);
+  CheckTransducerButton(*this);
   return TRUE;
 }
 
@@ -54,12 +53,7 @@ int SelectBlockTagToBeDisplayed::HandleOKBtnClick() {
 void SelectBlockTagToBeDisplayed::StayOnPage() { EnablePageButton(kCancelButtonId, _EnableCancel); }
 
 bool ActivateDisplayParameterPage(CVarnPDtmMethodPage* page, LONG profile) {
-  if (page == nullptr) return false;
-  const wchar_t* parameterPage = ParameterPageOf(profile);
-  if (parameterPage == nullptr || profile == kTransducerProfile) return false;
-  if (WriteBlockTypeOrAbort(WizardText(*page, kTypeItemVariable), *page, static_cast<int>(profile)))
-    page->ActivatePage(parameterPage);
-  return true;
+  return page != nullptr && OpenParameterPage(*page, profile);
 }
 
 }  // namespace dtmvarn

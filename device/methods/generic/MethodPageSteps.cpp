@@ -132,26 +132,76 @@ void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG 
   SetVariable(page, name, com::Variant::Int(value));
 }
 
+namespace {
+
+// The end of every logged read or write: `status` handed out, a failed one
+// logged as "`where` <operation> Failed (<item>, StatusCode : <status>)".
+bool LoggedOutcome(const char* where, const char* operation, const std::wstring& item, DtmLib::StatusCode answer,
+                   DtmLib::StatusCode* status) {
+  if (status != nullptr) *status = answer;
+  if (!DtmLib::IsFailedStatus(answer)) return true;
+  DTM_LOG_ERROR(where << " " << operation << " Failed (" << DtmLib::WStringToString(item)
+                      << ", StatusCode : " << answer << ")");
+  return false;
+}
+
+// The status of a wizard's read or write of one item through its container:
+// the call's when it failed, else the item's own result (a failure when the
+// answer did not name the item).
+template <class Result>
+DtmLib::StatusCode ContainerCallStatus(long call, const Result* itemResult) {
+  const auto answer = static_cast<DtmLib::StatusCode>(call);
+  if (DtmLib::IsFailedStatus(answer)) return answer;
+  return itemResult != nullptr ? itemResult->GetStatus() : DtmLib::Status::kGeneralFailure;
+}
+
+}  // namespace
+
 bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value,
                  DtmLib::StatusCode* status) {
   DtmLib::ItemResult written;
-  const DtmLib::StatusCode answer = page.WriteItem(item, value.raw(), written);
-  if (status != nullptr) *status = answer;
-  if (!DtmLib::IsFailedStatus(answer)) return true;
-  DTM_LOG_ERROR(where << " WriteItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << answer
-                      << ")");
-  return false;
+  return LoggedOutcome(where, "WriteItem", item, page.WriteItem(item, value.raw(), written), status);
 }
 
 bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
                 DtmLib::ItemValueResult& result, DtmLib::StatusCode* status) {
   std::wstring name = item;
-  const DtmLib::StatusCode itemStatus = ItemReadStatus(page.ReadItem(name, result), result);
-  if (status != nullptr) *status = itemStatus;
-  if (!DtmLib::IsFailedStatus(itemStatus)) return true;
-  DTM_LOG_ERROR(where << " ReadItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << itemStatus
-                      << ")");
-  return false;
+  return LoggedOutcome(where, "ReadItem", item, ItemReadStatus(page.ReadItem(name, result), result), status);
+}
+
+bool WriteLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
+                 const com::Variant& value, DtmLib::StatusCode* status) {
+  DtmLib::StatusCode answer = DtmLib::Status::kGeneralFailure;
+  if (wizard._DtmGui != nullptr) {
+    DtmLib::ItemValueCollection values;
+    values.Add(DtmLib::ItemValue(item, value.raw()));
+    DtmLib::ItemResultCollection results;
+    const long call = wizard._DtmGui->WriteItems(values, results);
+    answer = ContainerCallStatus(call, results.Find(item));
+  }
+  return LoggedOutcome(where, "WriteItem", item, answer, status);
+}
+
+bool ReadLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
+                DtmLib::ItemValueResult& result, DtmLib::StatusCode* status) {
+  DtmLib::StatusCode answer = DtmLib::Status::kGeneralFailure;
+  if (wizard._DtmGui != nullptr) {
+    DtmLib::ItemCollection items;
+    items.Add(DtmLib::Item(item));
+    DtmLib::ItemValueResultCollection results;
+    const long call = wizard._DtmGui->ReadItems(items, results);
+    const DtmLib::ItemValueResult* found = results.Find(item);
+    if (found != nullptr) result = *found;
+    answer = ContainerCallStatus(call, found);
+  }
+  return LoggedOutcome(where, "ReadItem", item, answer, status);
+}
+
+bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage) {
+  wizard.ReadFeatureItems(kWriteLockFeature);
+  if (wizard.IsFeatureEnabled(kWriteLockFeature) != 1) return false;
+  wizard.ActivatePage(lockPage);
+  return true;
 }
 
 bool ReadLowByteOrAbort(DtmLib::DtmMethodWizard& wizard, const wchar_t* item, LONG& value, const char* where) {

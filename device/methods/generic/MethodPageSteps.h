@@ -51,6 +51,11 @@ std::wstring PlainMethodText(CVarnPDtmMethodPage& page, const std::wstring& key)
 // without a prefix.
 std::wstring ActualModeItemOf(const std::wstring& targetItem);
 
+// The start of a method that may not touch a write-locked device: reads the
+// lock and, when it is on, shows `lockPage`. True when the device is locked
+// (the caller stops); nothing is read or written beyond the lock's items.
+bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage);
+
 // Reads `item` up to `tries` times back to back and stops as soon as its
 // integer value equals `mode`. A failed read (status negative or with bit
 // 0x04000000) or a value that does not convert counts as a try;
@@ -100,6 +105,14 @@ DtmLib::StatusCode ItemReadStatus(DtmLib::StatusCode call, const DtmLib::ItemVal
 bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value,
                  DtmLib::StatusCode* status = nullptr);
 bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
+                DtmLib::ItemValueResult& result, DtmLib::StatusCode* status = nullptr);
+// The same for a wizard, through its container: the status is the call's
+// when it failed, else the item's own result; no container, or an answer
+// without the item, is a failure. The read's result is kept when the answer
+// named the item.
+bool WriteLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
+                 const com::Variant& value, DtmLib::StatusCode* status = nullptr);
+bool ReadLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
                 DtmLib::ItemValueResult& result, DtmLib::StatusCode* status = nullptr);
 
 // A wizard's synchronous read of `item` through its container, kept as the

@@ -79,14 +79,7 @@ void ConfigureHotBackupWizard::ReturnHeldAIBlockToAuto() {
 }
 
 bool ConfigureHotBackupWizard::Read(const std::wstring& item, DtmLib::ItemValueResult& result) {
-  if (_DtmGui == nullptr) return false;
-  DtmLib::Item request(item);
-  const long answer = _DtmGui->ReadItem(request, result);
-  const DtmLib::StatusCode status = answer < 0 ? static_cast<DtmLib::StatusCode>(answer) : result.GetStatus();
-  if (!DtmLib::IsFailedStatus(status)) return true;
-  DTM_LOG_ERROR("ConfigureHotBackupWizard ReadItem Failed for " << DtmLib::WStringToString(item)
-                                                                << " StatusCode : " << status);
-  return false;
+  return ReadLogged(*this, "ConfigureHotBackupWizard", item, result);
 }
 
 bool ConfigureHotBackupWizard::ReadInt(const std::wstring& item, LONG& value) {

@@ -1,6 +1,7 @@
 #include "device/methods/reset/MasterResetWizard.h"
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/reset/ResetSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -12,7 +13,7 @@ DTMVARN_REGISTER_PAGE(MasterResetWizard, -1)
 BOOL MasterResetWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("MasterResetWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();
-  if (!ShowWriteLockPage(*this, L"DtmMethodMessage")) ActivatePage(kRemoveLoopWarningPage);
+  if (!ShowWriteLockPage(*this, kWriteLockMessagePage)) ActivatePage(kRemoveLoopWarningPage);
   return TRUE;
 }
 

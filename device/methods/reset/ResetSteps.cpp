@@ -7,16 +7,6 @@
 
 namespace dtmvarn {
 
-// The feature that tells a write-locked device (a named constant: unity builds join sources).
-inline constexpr wchar_t kResetWriteLockFeature[] = L"IsWriteLock";
-
-bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage) {
-  wizard.ReadFeatureItems(kResetWriteLockFeature);
-  if (wizard.IsFeatureEnabled(kResetWriteLockFeature) != 1) return false;
-  wizard.ActivatePage(lockPage);
-  return true;
-}
-
 bool WriteOrShowError(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value,
                       const char* where) {
   DtmLib::StatusCode status = 0;

@@ -1,6 +1,5 @@
 // Steps the master reset and processor restart methods share, and which the
-// min/max tracking methods use too: the write-lock check of a wizard's start
-// and one checked write of a page.
+// min/max tracking methods use too: one checked write of a page.
 //
 // Home thread: the frame's user-interface thread.
 #pragma once
@@ -28,11 +27,6 @@ inline constexpr wchar_t kSelectMRTypeonePage[] = L"SelectMRTypeone";
 inline constexpr wchar_t kProcessorResetCompletedPage[] = L"ProcessorResetCompleted";
 inline constexpr wchar_t kRemoveLoopWarningPage[] = L"RemoveLoopWarning";
 inline constexpr wchar_t kRestartProcessorMsgPage[] = L"RestartProcessorMsg";
-
-// The start of a method that may not touch a write-locked device: reads the
-// lock and, when it is on, shows `lockPage`. True when the device is locked
-// (the caller stops); nothing is read or written beyond the lock's items.
-bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage);
 
 // One synchronous write of `value` to `item` from `page`. A failed status
 // (negative, or with bit 0x04000000) is logged under `where` with the status

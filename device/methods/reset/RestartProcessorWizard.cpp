@@ -1,6 +1,7 @@
 #include "device/methods/reset/RestartProcessorWizard.h"
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/reset/ResetSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -12,7 +13,7 @@ DTMVARN_REGISTER_PAGE(RestartProcessorWizard, -1)
 BOOL RestartProcessorWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("RestartProcessorWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();
-  if (!ShowWriteLockPage(*this, L"DtmMethodMessage")) ActivatePage(kRestartProcessorMsgPage);
+  if (!ShowWriteLockPage(*this, kWriteLockMessagePage)) ActivatePage(kRestartProcessorMsgPage);
   return TRUE;
 }
 

@@ -44,11 +44,6 @@ constexpr wchar_t kCoefficientB[] = L"B";
 constexpr wchar_t kCoefficientC[] = L"C";
 constexpr wchar_t kCoefficientR0[] = L"R0";
 
-bool Succeeded(long answer, DtmLib::StatusCode itemStatus) {
-  return answer >= 0 && !DtmLib::IsFailedStatus(static_cast<DtmLib::StatusCode>(answer)) &&
-         !DtmLib::IsFailedStatus(itemStatus);
-}
-
 }  // namespace
 
 // ---- the wizard ----
@@ -75,33 +70,12 @@ void ConfigureSensorWizard::SetIntVariable(const std::wstring& name, LONG value)
 }
 
 bool ConfigureSensorWizard::Write(const std::wstring& item, const com::Variant& value) {
-  if (_DtmGui == nullptr) return false;
-  DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(item, value.raw()));
-  DtmLib::ItemResultCollection results;
-  const long answer = _DtmGui->WriteItems(values, results);
-  const DtmLib::ItemResult* result = results.Find(item);
-  const DtmLib::StatusCode status = result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure;
-  if (Succeeded(answer, status)) return true;
-  DTM_LOG_ERROR("ConfigureSensorWizard WriteItem Failed for " << DtmLib::WStringToString(item) << " StatusCode : "
-                                                              << answer << "/" << status);
-  return false;
+  return WriteLogged(*this, "ConfigureSensorWizard", item, value);
 }
 
 bool ConfigureSensorWizard::Read(const std::wstring& item, DtmLib::ItemValueResult& result) {
-  if (_DtmGui == nullptr) return false;
-  DtmLib::ItemCollection items;
-  items.Add(DtmLib::Item(item));
-  DtmLib::ItemValueResultCollection results;
-  const long answer = _DtmGui->ReadItems(items, results);
   // A read that came back without the item (a wait that ended early) failed too.
-  const DtmLib::ItemValueResult* found = results.Find(item);
-  if (found != nullptr) result = *found;
-  const DtmLib::StatusCode status = found != nullptr ? found->GetStatus() : DtmLib::Status::kGeneralFailure;
-  if (Succeeded(answer, status)) return true;
-  DTM_LOG_ERROR("ConfigureSensorWizard ReadItem Failed for " << DtmLib::WStringToString(item) << " StatusCode : "
-                                                             << answer << "/" << status);
-  return false;
+  return ReadLogged(*this, "ConfigureSensorWizard", item, result);
 }
 
 void ConfigureSensorWizard::Abort() {

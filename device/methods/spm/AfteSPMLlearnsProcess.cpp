@@ -17,7 +17,6 @@ namespace {
 
 constexpr wchar_t kSpmCycleItem[] = L"tb3_spm_monitoring_cycle";
 constexpr wchar_t kSpmBypassItem[] = L"tb3_spm_bypass_verification";
-constexpr wchar_t kSpmSwitchItem[] = L"tb3_spm_active";
 constexpr wchar_t kSpmLearnPage[] = L"SPMAlgAttemptToLearn";
 
 }  // namespace
@@ -33,7 +32,7 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
   if (!blockchoice::WriteGroupOrAbort(*this, values, "AfteSPMLlearnsProcess::HandleOKBtnClick WriteItems Failed"))
     return 0;
   DtmLib::ItemResult written;
-  const DtmLib::StatusCode activeStatus = WriteItem(kSpmSwitchItem, com::Variant::Int(spm::kSpmOn).raw(), written);
+  const DtmLib::StatusCode activeStatus = WriteItem(spm::kActiveItem, com::Variant::Int(spm::kSpmOn).raw(), written);
   if (DtmLib::IsFailedStatus(activeStatus)) {
     DTM_LOG_ERROR("AfteSPMLlearnsProcess::HandleOKBtnClick WriteItem tb3_spm_active Failed StatusCode : "
                   << activeStatus);

@@ -111,6 +111,10 @@ ButtonBlocks ShowBlockTags(CVarnPDtmMethodPage& page) {
   return buttons;
 }
 
+void CheckTransducerButton(CVarnPDtmMethodPage& page) {
+  page.CheckRadioButton(kFirstEntryRadio, kLastBlockRadio, kTransducerRadio);
+}
+
 bool CheckedBlock(CVarnPDtmMethodPage& page, const ButtonBlocks& buttons, std::size_t& row) {
   int radio = page.GetCheckedRadioButton(kFirstBlockRadio, kLastBlockRadio);
   if (radio == 0) radio = kAi3Radio;
@@ -183,6 +187,15 @@ bool WriteBlockTypeOrAbort(const std::wstring& itemName, CVarnPDtmMethodPage& pa
   else
     page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
   return false;
+}
+
+bool OpenParameterPage(CVarnPDtmMethodPage& page, LONG profile,
+                       const std::function<bool(const std::wstring&)>& mayOpen) {
+  const wchar_t* parameterPage = ParameterPageOf(profile);
+  if (parameterPage == nullptr || profile == kTransducerProfile) return false;
+  if (!WriteBlockTypeOrAbort(WizardText(page, kTypeItemVariable), page, static_cast<int>(profile))) return true;
+  if (!mayOpen || mayOpen(parameterPage)) page.ActivatePage(parameterPage);
+  return true;
 }
 
 DtmLib::StatusCode GroupWriteStatus(DtmLib::StatusCode answer, const DtmLib::ItemValueCollection& values,

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -87,6 +88,10 @@ using ButtonBlocks = std::map<int, std::size_t>;
 // block. Answers the button-to-block map.
 ButtonBlocks ShowBlockTags(CVarnPDtmMethodPage& page);
 
+// The first state of a block-tag page: the sensor transducer's button
+// checked, every other button of the page's range cleared.
+void CheckTransducerButton(CVarnPDtmMethodPage& page);
+
 // The block the checked button of a block-tag page stands for (no checked
 // button in 3049 ... 3067: button 7155); false when it stands for none.
 bool CheckedBlock(CVarnPDtmMethodPage& page, const ButtonBlocks& buttons, std::size_t& row);
@@ -129,6 +134,14 @@ BlockTypeWrite WriteAndVerifyBlockType(const std::wstring& itemName, CVarnPDtmMe
 // the abort page: with the failed status's text, or with
 // "Abort_On_Builtin_Error_Label" when the device kept another type.
 bool WriteBlockTypeOrAbort(const std::wstring& itemName, CVarnPDtmMethodPage& page, int value);
+
+// For a profile a parameter page exists for (not the sensor transducer's):
+// writes it to the block type item named by the wizard variable "blockTypes"
+// and, once the device took it, opens that page when `mayOpen` (asked with
+// the page's name; none: always) lets it. True then, also when the method
+// ended on the abort page; any other profile does nothing (false).
+bool OpenParameterPage(CVarnPDtmMethodPage& page, LONG profile,
+                       const std::function<bool(const std::wstring&)>& mayOpen = {});
 
 // A grouped write's outcome: the first negative result status, else the
 // last one; a failed request or a missing result counts as failed.

@@ -40,7 +40,7 @@ void ReadBlockTags::OnTimer(UINT_PTR timerId) {
   _Percentage = _Step * 10 + 10;
   ++_Step;
   RunGuarded("ReadBlockTags::OnTimer", [this] { UpdateProgressLabel(); });
-  SetTimer(_DelayTimerId, kStepMilliseconds);
+  StartPageTimer(_DelayTimerId, kStepMilliseconds);
 }
 
 int ReadBlockTags::HandleOKBtnClick() {

@@ -16,6 +16,7 @@ inline constexpr std::int32_t kUserCommandIdle = 3;
 inline constexpr std::int32_t kLastRunningCommand = kUserCommandLearn;
 
 // "tb3_spm_active": monitoring switched off while the set-up writes, on again after it.
+inline constexpr wchar_t kActiveItem[] = L"tb3_spm_active";
 inline constexpr std::int32_t kSpmOff = 0;
 inline constexpr std::int32_t kSpmOn = 255;
 

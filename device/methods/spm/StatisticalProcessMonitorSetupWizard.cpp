@@ -3,6 +3,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/spm/SpmCodes.h"
 #include "device/pages/PageRegistry.h"
 
@@ -22,9 +23,7 @@ DTMVARN_REGISTER_PAGE(TheAlgorithmCurrentlyActive, static_cast<std::int32_t>(The
 
 namespace {
 
-constexpr wchar_t kSpmLockFeature[] = L"IsWriteLock";
 constexpr wchar_t kSpmUserCommandVariable[] = L"userCommand";
-constexpr wchar_t kSpmActiveItem[] = L"tb3_spm_active";
 constexpr wchar_t kSpmAlgorithmActivePage[] = L"TheAlgorithmCurrentlyActive";
 constexpr wchar_t kSpmTransducerPage[] = L"SelectBlockParameterTransducer";
 
@@ -35,8 +34,7 @@ constexpr wchar_t kSpmTransducerPage[] = L"SelectBlockParameterTransducer";
 BOOL StatisticalProcessMonitorSetupWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("StatisticalProcessMonitorSetupWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();
-  ReadFeatureItems(kSpmLockFeature);
-  ActivatePage(IsFeatureEnabled(kSpmLockFeature) == 1 ? L"DtmMethodMessage" : L"ReadBlockTags");
+  if (!ShowWriteLockPage(*this, kWriteLockMessagePage)) ActivatePage(L"ReadBlockTags");
   return FALSE;
 }
 
@@ -69,7 +67,7 @@ int SelectTheSPMToBeConfigured::HandleOKBtnClick() {
 
 BOOL SelectBlockTagToBeMonitored::OnInitDialog() {
   DtmLib::DtmPropertyPage::OnInitDialog();
-  CheckRadioButton(SelectTheSPMToBeConfigured::kSpm3Radio, kLastBlockRadio, kTransducerRadio);
+  CheckTransducerButton(*this);
   return TRUE;
 }
 
@@ -82,7 +80,7 @@ int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectBlockTagToBeMonitored::HandleOKBtnClick");
   EnablePageButton(kCancelButtonId, FALSE);
   DtmLib::ItemResult written;
-  const DtmLib::StatusCode status = WriteItem(kSpmActiveItem, com::Variant::Int(spm::kSpmOff).raw(), written);
+  const DtmLib::StatusCode status = WriteItem(spm::kActiveItem, com::Variant::Int(spm::kSpmOff).raw(), written);
   if (DtmLib::IsFailedStatus(status)) {
     DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick WriteItem tb3_spm_active Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
@@ -114,13 +112,8 @@ int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
 
 bool ActivateBlockParameterPage(CVarnPDtmMethodPage* page, unsigned int profile) {
   if (page == nullptr) return false;
-  const LONG number = static_cast<LONG>(profile);
-  const wchar_t* parameterPage = ParameterPageOf(number);
-  if (parameterPage == nullptr || number == kTransducerProfile) return false;
-  const std::wstring typeItem = WizardText(*page, kTypeItemVariable);
-  if (!WriteBlockTypeOrAbort(typeItem, *page, static_cast<int>(number))) return true;
-  if (CheckAlgorithmActive(*page, parameterPage)) page->ActivatePage(parameterPage);
-  return true;
+  return OpenParameterPage(*page, static_cast<LONG>(profile),
+                           [page](const std::wstring& next) { return CheckAlgorithmActive(*page, next); });
 }
 
 bool CheckAlgorithmActive(CVarnPDtmMethodPage& page, const std::wstring& nextPage) {
