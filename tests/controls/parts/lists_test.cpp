@@ -178,7 +178,7 @@ TEST_F(PartsTest, OwnerDrawHookPaintsTheItemsOfFieldAndOpenList) {
   combo->SetListIndex(1);
   combo->ShowDropDown(true);
   const auto picture = platform::ui::RenderWindow(Host());
-  EXPECT_EQ(painted, (std::vector<std::pair<UINT, UINT>>{{1, 0}, {0, 0}, {1, ODS_SELECTED}}));
+  EXPECT_EQ(painted, (std::vector<std::pair<UINT, UINT>>{{1, 0}, {0, 0}, {1, ODS_SELECTED | ODS_FOCUS}}));
   // The default painting wrote the first item's text over the hook's fill.
   bool defaultText = false;
   for (const auto& call : picture.Calls())
