@@ -88,6 +88,21 @@ class SensorConfigTest : public VarnMethodTest {
     ASSERT_EQ(ActiveName(), L"ChangeToOutofServiceMode");
     Press(kNext);
   }
+  // From the start, through sensor 1 as a 128 type with 3 wires and the finish
+  // option, the units question answered Yes, to the page that waits for AI
+  // block 3 to leave Auto.
+  void WalkToTheAIBlockWait() {
+    Start();
+    ChooseSensor(dtmvarn::SelectConfigureSensor::kSensor1Radio);
+    Enter(3142, L"128");
+    Enter(3146, L"3");
+    Pick(dtmvarn::AdvancedSensorOption::kFinishRadio);
+    Press(kNext);
+    Press(kNext);  // units: Yes
+    LetTimePass(std::chrono::milliseconds(5100));
+    Press(kNext);  // AI block 3 out of service
+    ASSERT_EQ(ActiveName(), L"AIBlockModeChangeWait");
+  }
   // Types a value into the entry `box` of the active page and presses Next.
   void Enter(int box, const std::wstring& value) {
     Type(box, value);

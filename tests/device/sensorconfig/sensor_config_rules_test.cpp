@@ -291,16 +291,7 @@ TEST_F(SensorConfigTest, CancelWhileWaitingForOutOfServiceStopsTheModePoll) {
 TEST_F(SensorConfigTest, AnAIBlockThatNeverLeavesAutoKeepsItsUnitsAndIsSentBackToAuto) {
   BlockIn(L"tb1", 128);
   device_.stuckBlocks.insert(L"ai3");
-  Start();
-  ChooseSensor(SelectConfigureSensor::kSensor1Radio);
-  Enter(3142, L"128");
-  Enter(3146, L"3");
-  Pick(dtmvarn::AdvancedSensorOption::kFinishRadio);
-  Press(kNext);
-  Press(kNext);  // units: Yes
-  LetTimePass(milliseconds(5100));
-  Press(kNext);  // AI block 3 out of service
-  ASSERT_EQ(ActiveName(), L"AIBlockModeChangeWait");
+  ASSERT_NO_FATAL_FAILURE(WalkToTheAIBlockWait());
   device_.accesses.clear();
   for (int tick = 1; tick <= 11; ++tick) {
     LetTimePass(milliseconds(5000));
@@ -444,16 +435,7 @@ TEST_F(SensorConfigTest, AnAIBlockHeldOutOfServiceReturnsToAutoBeforeTheMethodIs
     SCOPED_TRACE(cancel ? "cancel on the units page" : "a failed read while waiting");
     Fresh();
     BlockIn(L"tb1", 128);
-    Start();
-    ChooseSensor(SelectConfigureSensor::kSensor1Radio);
-    Enter(3142, L"128");
-    Enter(3146, L"3");
-    Pick(dtmvarn::AdvancedSensorOption::kFinishRadio);
-    Press(kNext);
-    Press(kNext);  // units: Yes
-    LetTimePass(milliseconds(5100));
-    Press(kNext);  // AI block 3 out of service
-    ASSERT_EQ(ActiveName(), L"AIBlockModeChangeWait");
+    ASSERT_NO_FATAL_FAILURE(WalkToTheAIBlockWait());
     if (!cancel) device_.readStatus[L"ai3_mode_blk_actual"] = DtmLib::Status::kGeneralFailure;
     LetTimePass(milliseconds(5100));
     if (cancel) {
