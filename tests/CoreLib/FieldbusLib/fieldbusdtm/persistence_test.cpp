@@ -98,6 +98,15 @@ TEST_F(FieldbusDtmTest, RecordWithoutOfflineDataSetKeepsEveryEntryInPlace) {
   ExpectMembersRestored(target);
 }
 
+// Saves `source` as the frame does in either form: to a stream, then to a
+// property bag.
+void SaveRecordInBothForms(TestFieldbusDtm& source, IStream* stream, com::MemoryPropertyBag* bag) {
+  DtmLib::PersistManager toStream(stream);
+  ASSERT_EQ(source.WriteToStream(toStream), S_OK);
+  DtmLib::PersistManager toBag(bag, nullptr);
+  ASSERT_EQ(source.WriteToStream(toBag), S_OK);
+}
+
 // A record that ends after ChannelData (saved before the VFD tag was part of
 // it) still loads, in both forms, and leaves the VFD tag as it was.
 TEST_F(FieldbusDtmTest, RecordWithoutVfdTagLoadsAndKeepsTheTag) {
@@ -105,12 +114,7 @@ TEST_F(FieldbusDtmTest, RecordWithoutVfdTagLoadsAndKeepsTheTag) {
   FillMembers(source);
   com::ComPtr<IStream> stream = com::CreateMemoryStream();
   com::ComPtr<com::MemoryPropertyBag> bag = com::MakeObject<com::MemoryPropertyBag>();
-  {
-    DtmLib::PersistManager toStream(stream.get());
-    ASSERT_EQ(source.WriteToStream(toStream), S_OK);
-    DtmLib::PersistManager toBag(bag.get(), nullptr);
-    ASSERT_EQ(source.WriteToStream(toBag), S_OK);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveRecordInBothForms(source, stream.get(), bag.get()));
   std::vector<BYTE> bytes;
   ASSERT_EQ(com::GetMemoryStreamBytes(stream.get(), &bytes), S_OK);
   std::size_t channelDataEnd = 0;
@@ -174,12 +178,7 @@ TEST_F(FieldbusDtmTest, FailedLoadLeavesTheInstanceAsItWas) {
             VARIANT_TRUE);
   com::ComPtr<IStream> stream = com::CreateMemoryStream();
   com::ComPtr<com::MemoryPropertyBag> bag = com::MakeObject<com::MemoryPropertyBag>();
-  {
-    DtmLib::PersistManager toStream(stream.get());
-    ASSERT_EQ(source.WriteToStream(toStream), S_OK);
-    DtmLib::PersistManager toBag(bag.get(), nullptr);
-    ASSERT_EQ(source.WriteToStream(toBag), S_OK);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveRecordInBothForms(source, stream.get(), bag.get()));
   std::vector<BYTE> bytes;
   ASSERT_EQ(com::GetMemoryStreamBytes(stream.get(), &bytes), S_OK);
   // Where each entry of the stream ends.
