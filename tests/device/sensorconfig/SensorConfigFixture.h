@@ -88,6 +88,16 @@ class SensorConfigTest : public VarnMethodTest {
     ASSERT_EQ(ActiveName(), L"ChangeToOutofServiceMode");
     Press(kNext);
   }
+  // From the start, through both sensors as a 128 type with 3 wires, to the
+  // damping entry of the advanced options.
+  void WalkToTheDampingEntry() {
+    Start();
+    ChooseSensor(dtmvarn::SelectConfigureSensor::kBothRadio);
+    Enter(3142, L"128");
+    Enter(3146, L"3");
+    Press(kNext);  // advanced options
+    ASSERT_EQ(ActiveName(), L"EnterValForSnsrDamping");
+  }
   // From the start, through sensor 1 as a 128 type with 3 wires and the finish
   // option, the units question answered Yes, to the page that waits for AI
   // block 3 to leave Auto.

@@ -166,12 +166,7 @@ TEST(CoefficientShownValue, IsTheShortestDecimalOfTheSinglePrecisionValue) {
 // which holds nothing, does not blank it.
 TEST_F(CoefficientEntryTest, TheDampingEntryStartsAgainAtZeroAfterATypedValueIsRefused) {
   BlockIn(L"tb1", 128);
-  Start();
-  ChooseSensor(SelectConfigureSensor::kBothRadio);
-  Enter(3142, L"128");
-  Enter(3146, L"3");
-  Press(kNext);  // advanced options
-  ASSERT_EQ(ActiveName(), L"EnterValForSnsrDamping");
+  ASSERT_NO_FATAL_FAILURE(WalkToTheDampingEntry());
   com::ComPtr<IDTMDataControl> box = Active()->GetDtmDataControlFromID(dtmvarn::EnterValForSnsrDamping::kEntryBox);
   ASSERT_TRUE(box);
   device_.accesses.clear();

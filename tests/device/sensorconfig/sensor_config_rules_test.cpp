@@ -199,12 +199,7 @@ TEST_F(SensorConfigTest, TheDampingTakesZeroOrTheMinimumToThirtyTwo) {
     SCOPED_TRACE(std::string(c.entry, c.entry + wcslen(c.entry)));
     Fresh();
     BlockIn(L"tb1", 128);
-    Start();
-    ChooseSensor(SelectConfigureSensor::kBothRadio);
-    Enter(3142, L"128");
-    Enter(3146, L"3");
-    Press(kNext);  // advanced options
-    ASSERT_EQ(ActiveName(), L"EnterValForSnsrDamping");
+    ASSERT_NO_FATAL_FAILURE(WalkToTheDampingEntry());
     device_.accesses.clear();
     Enter(dtmvarn::EnterValForSnsrDamping::kEntryBox, c.entry);
     if (c.taken) {
