@@ -26,4 +26,9 @@ CONTAINER_TEST_EXPORT DtmLib::RuntimeClassIDInfo* ContainerPageClass(std::wstrin
   return &record;
 }
 
-CONTAINER_TEST_EXPORT int FeaturePresent(void*, void*) { return 1; }
+namespace DtmLib {
+class IReadWrite;
+class FeatureDefinition;
+}  // namespace DtmLib
+
+CONTAINER_TEST_EXPORT int FeaturePresent(DtmLib::IReadWrite*, DtmLib::FeatureDefinition*) { return 1; }

@@ -6,6 +6,10 @@
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 
+namespace DtmLib {
+class DtmConfigurationHelper;
+}
+
 #define UI_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -47,14 +51,15 @@ int acceptCalls = 0;
 int refuseCalls = 0;
 }  // namespace
 
-UI_EXPORT VARIANT_BOOL AcceptingValidator(const wchar_t*, IGenericDtm*, VARIANT value, BSTR*, void*) {
+UI_EXPORT VARIANT_BOOL AcceptingValidator(const wchar_t*, IGenericDtm*, VARIANT value, BSTR*,
+                                          DtmLib::DtmConfigurationHelper*) {
   ++acceptCalls;
   VariantClear(&value);
   return VARIANT_TRUE;
 }
 
 UI_EXPORT VARIANT_BOOL RefusingValidator(const wchar_t* itemName, IGenericDtm*, VARIANT value, BSTR* errorText,
-                                         void*) {
+                                         DtmLib::DtmConfigurationHelper*) {
   ++refuseCalls;
   VariantClear(&value);
   if (errorText != nullptr) *errorText = com::AllocBstr(std::wstring(L"refused ") + itemName);
