@@ -363,19 +363,13 @@ double LineLayer::XOf(std::size_t i) const { return i < x_.size() ? x_[i] : stat
 
 std::vector<std::vector<std::pair<double, double>>> LineLayer::Runs(std::size_t index) const {
   std::vector<std::vector<std::pair<double, double>>> runs;
-  if (index >= sets_.size()) return runs;
   std::vector<std::pair<double, double>> run;
-  const std::vector<double>& values = sets_[index].values;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const double x = XOf(i);
-    if (IsNoValue(values[i]) || IsNoValue(x)) {
-      if (!run.empty()) runs.push_back(std::move(run));
-      run.clear();
-      continue;
-    }
-    run.emplace_back(x, values[i]);
-  }
-  if (!run.empty()) runs.push_back(std::move(run));
+  VisitRuns(
+      index, [&](double x, double y) { run.emplace_back(x, y); },
+      [&] {
+        runs.push_back(std::move(run));
+        run.clear();
+      });
   return runs;
 }
 
@@ -425,12 +419,13 @@ void XYChart::LayoutChart() {
   };
   for (const auto& layer : layers_) {
     for (std::size_t s = 0; s < layer->DataSets().size(); ++s) {
-      for (const auto& run : layer->Runs(s)) {
-        for (const auto& [x, y] : run) {
-          widen(xLow, xHigh, x);
-          widen(yLow, yHigh, y);
-        }
-      }
+      layer->VisitRuns(
+          s,
+          [&](double x, double y) {
+            widen(xLow, xHigh, x);
+            widen(yLow, yHigh, y);
+          },
+          [] {});
     }
   }
   xAxis_.Layout(xLow, xHigh, plot_.width);
