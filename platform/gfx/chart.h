@@ -227,7 +227,10 @@ class LineLayer {
  public:
   explicit LineLayer(int depth = 0) : depth_(depth) {}
   void AddDataSet(std::vector<double> values, Colour colour, const std::wstring& name);
-  void SetXData(std::vector<double> x) { x_ = std::move(x); }
+  void SetXData(std::vector<double> x) {
+    x_ = std::move(x);
+    extent_.reset();
+  }
   void SetLineLayerOption(int option) { option_ = option; }
   const std::vector<DataSet>& DataSets() const { return sets_; }
   const std::vector<double>& XData() const { return x_; }
@@ -241,12 +244,19 @@ class LineLayer {
   // run in order, end() after the last point of each run.
   template <class Point, class End>
   void VisitRuns(std::size_t index, Point&& point, End&& end) const;
+  // The lowest and highest x and y of every drawn point of every set
+  // (kNoValue for none), worked out once for the data as it stands.
+  struct Extent {
+    double xLow, xHigh, yLow, yHigh;
+  };
+  const Extent& DataExtent() const;
 
  private:
   std::vector<DataSet> sets_;
   std::vector<double> x_;
   int option_ = 0;
   int depth_ = 0;
+  mutable std::optional<Extent> extent_;
 };
 
 // A sample that is missing (kNoValue) or no finite number.
@@ -258,7 +268,7 @@ void LineLayer::VisitRuns(std::size_t index, Point&& point, End&& end) const {
   const std::vector<double>& values = sets_[index].values;
   bool inRun = false;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const double x = XOf(i);
+    const double x = i < x_.size() ? x_[i] : static_cast<double>(i);
     if (IsMissingSample(values[i]) || IsMissingSample(x)) {
       if (inRun) end();
       inRun = false;
