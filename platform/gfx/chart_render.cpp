@@ -196,6 +196,17 @@ class PngEncoder {
     for (int y = 0; y < height; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
       png_byte* to = line.data();
+      if (opaque) {
+        // Every pixel opaque: its colour bytes as they stand.
+        for (int x = 0; x < width; ++x) {
+          const std::uint32_t p = row[x];
+          *to++ = static_cast<png_byte>(p >> 16);
+          *to++ = static_cast<png_byte>(p >> 8);
+          *to++ = static_cast<png_byte>(p);
+        }
+        png_write_row(png, line.data());
+        continue;
+      }
       for (int x = 0; x < width; ++x) {
         const std::uint32_t p = row[x];
         const std::uint32_t a = p >> 24;
