@@ -151,10 +151,10 @@ class ChartPainter {
 
 namespace {
 
-// PNG bytes of a drawn picture (premultiplied ARGB32). Rows are filtered by
-// their left neighbour and deflated at zlib's fastest level: a chart is
-// mostly flat areas and thin lines, which that packs well in a fraction of
-// the time that trying every filter at the default level takes. A picture
+// PNG bytes of a drawn picture (premultiplied ARGB32). Rows are written
+// unfiltered and deflated at zlib's fastest level: a chart is mostly flat
+// areas and thin lines, whose repeats deflate finds as they stand, so that
+// neither the writer nor the reader spends time on a filter. A picture
 // without any transparent pixel is written as RGB. Every pixel reads back
 // as RenderChartPixels gives it. False when the encoder fails.
 class PngEncoder {
@@ -190,7 +190,7 @@ class PngEncoder {
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 1);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
