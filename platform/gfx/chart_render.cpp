@@ -79,7 +79,7 @@ class TextLayouts {
   }
 
  private:
-  static constexpr std::size_t kMostKept = 1024;
+  static constexpr std::size_t kMostKept = 256;
   void Forget() {
     for (auto& [key, laid] : laid_) g_object_unref(laid.layout);
     laid_.clear();
