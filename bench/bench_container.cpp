@@ -40,8 +40,10 @@
 // interval (1000 ms, "--wait 1000"); each step is one refresh of the page
 // (read, response step, charts sampled and drawn). Counters "cpu_ms_per_refresh"
 // and "slowest_refresh_cpu_ms" (process CPU time; goal each under 10 ms),
-// "refreshes", and "open_ms": the screen opened until its first refresh is
-// applied, as BM_OpenEveryScreen times every screen (goal under 100 ms).
+// "slowest_refresh_at" (which refresh it was, the first 0: the first drawing,
+// a catch-up or one in the run), "refreshes", and "open_ms": the screen
+// opened until its first refresh is applied, as BM_OpenEveryScreen times
+// every screen (goal under 100 ms).
 //
 // BM_OpenDeviceScreen: the same DTM and user interface, opened on the real
 // device screen Communication Parameters (its tab picked as the user does)
@@ -665,7 +667,7 @@ void BM_TrendScreenHour(benchmark::State& state) {
   std::vector<frame::UserStep> step;
   frame::ExtractUserSteps({"--wait", "1000"}, &rest, &step, err);
   double total = 0, slowest = 0;
-  std::int64_t refreshes = 0;
+  std::int64_t refreshes = 0, slowestAt = 0;
   Milliseconds opening{};
   for (auto _ : state) {
     const auto openStart = std::chrono::steady_clock::now();
@@ -686,7 +688,10 @@ void BM_TrendScreenHour(benchmark::State& state) {
       }
       const double spent = ProcessCpuMs() - start;
       total += spent;
-      slowest = std::max(slowest, spent);
+      if (spent > slowest) {
+        slowest = spent;
+        slowestAt = i;
+      }
       ++refreshes;
     }
     if (frame.CloseFunction(invokeId) == frame::CloseOutcome::Refused) state.SkipWithError("the screen refused to close");
@@ -694,6 +699,7 @@ void BM_TrendScreenHour(benchmark::State& state) {
   if (refreshes > 0) {
     state.counters["cpu_ms_per_refresh"] = total / static_cast<double>(refreshes);
     state.counters["slowest_refresh_cpu_ms"] = slowest;
+    state.counters["slowest_refresh_at"] = static_cast<double>(slowestAt);
     state.counters["refreshes"] = static_cast<double>(refreshes);
     state.counters["open_ms"] = opening.count();
   }

@@ -357,25 +357,40 @@ void Axis::Layout(double dataLow, double dataHigh, double pixels) {
 
 void LineLayer::AddDataSet(std::vector<double> values, Colour colour, const std::wstring& name) {
   sets_.push_back(DataSet{std::move(values), colour, name});
+  extent_.reset();
+}
+
+const LineLayer::Extent& LineLayer::DataExtent() const {
+  if (extent_) return *extent_;
+  Extent e{kNoValue, kNoValue, kNoValue, kNoValue};
+  auto widen = [](double& low, double& high, double v) {
+    low = IsNoValue(low) ? v : std::min(low, v);
+    high = IsNoValue(high) ? v : std::max(high, v);
+  };
+  for (std::size_t s = 0; s < sets_.size(); ++s) {
+    VisitRuns(
+        s,
+        [&](double x, double y) {
+          widen(e.xLow, e.xHigh, x);
+          widen(e.yLow, e.yHigh, y);
+        },
+        [] {});
+  }
+  extent_ = e;
+  return *extent_;
 }
 
 double LineLayer::XOf(std::size_t i) const { return i < x_.size() ? x_[i] : static_cast<double>(i); }
 
 std::vector<std::vector<std::pair<double, double>>> LineLayer::Runs(std::size_t index) const {
   std::vector<std::vector<std::pair<double, double>>> runs;
-  if (index >= sets_.size()) return runs;
   std::vector<std::pair<double, double>> run;
-  const std::vector<double>& values = sets_[index].values;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const double x = XOf(i);
-    if (IsNoValue(values[i]) || IsNoValue(x)) {
-      if (!run.empty()) runs.push_back(std::move(run));
-      run.clear();
-      continue;
-    }
-    run.emplace_back(x, values[i]);
-  }
-  if (!run.empty()) runs.push_back(std::move(run));
+  VisitRuns(
+      index, [&](double x, double y) { run.emplace_back(x, y); },
+      [&] {
+        runs.push_back(std::move(run));
+        run.clear();
+      });
   return runs;
 }
 
@@ -424,14 +439,9 @@ void XYChart::LayoutChart() {
     high = IsNoValue(high) ? v : std::max(high, v);
   };
   for (const auto& layer : layers_) {
-    for (std::size_t s = 0; s < layer->DataSets().size(); ++s) {
-      for (const auto& run : layer->Runs(s)) {
-        for (const auto& [x, y] : run) {
-          widen(xLow, xHigh, x);
-          widen(yLow, yHigh, y);
-        }
-      }
-    }
+    const LineLayer::Extent& e = layer->DataExtent();
+    for (const double x : {e.xLow, e.xHigh}) widen(xLow, xHigh, x);
+    for (const double y : {e.yLow, e.yHigh}) widen(yLow, yHigh, y);
   }
   xAxis_.Layout(xLow, xHigh, plot_.width);
   yAxis_.Layout(yLow, yHigh, plot_.height);

@@ -20,6 +20,7 @@
 // Home thread: a chart belongs to the thread that made it; nothing is locked.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -110,6 +111,11 @@ class Chart {
   int Width() const { return width_; }
   int Height() const { return height_; }
   Colour Background() const { return background_; }
+  // The background is painted in an opaque colour: it covers the whole
+  // picture, and every pixel drawn over it stays opaque.
+  bool OpaqueBackground() const {
+    return background_ == kColourText || (background_ != kColourNone && (background_ >> 24) == 0);
+  }
   Colour Edge() const { return edge_; }
   int RaisedEdge() const { return raisedEdge_; }
 
@@ -221,7 +227,10 @@ class LineLayer {
  public:
   explicit LineLayer(int depth = 0) : depth_(depth) {}
   void AddDataSet(std::vector<double> values, Colour colour, const std::wstring& name);
-  void SetXData(std::vector<double> x) { x_ = std::move(x); }
+  void SetXData(std::vector<double> x) {
+    x_ = std::move(x);
+    extent_.reset();
+  }
   void SetLineLayerOption(int option) { option_ = option; }
   const std::vector<DataSet>& DataSets() const { return sets_; }
   const std::vector<double>& XData() const { return x_; }
@@ -231,13 +240,45 @@ class LineLayer {
   // The runs of set `index` drawn as lines: (x, y) points; a kNoValue sample
   // ends one run and is not drawn.
   std::vector<std::vector<std::pair<double, double>>> Runs(std::size_t index) const;
+  // The same runs without building them: point(x, y) for each point of a
+  // run in order, end() after the last point of each run.
+  template <class Point, class End>
+  void VisitRuns(std::size_t index, Point&& point, End&& end) const;
+  // The lowest and highest x and y of every drawn point of every set
+  // (kNoValue for none), worked out once for the data as it stands.
+  struct Extent {
+    double xLow, xHigh, yLow, yHigh;
+  };
+  const Extent& DataExtent() const;
 
  private:
   std::vector<DataSet> sets_;
   std::vector<double> x_;
   int option_ = 0;
   int depth_ = 0;
+  mutable std::optional<Extent> extent_;
 };
+
+// A sample that is missing (kNoValue) or no finite number.
+inline bool IsMissingSample(double v) { return !std::isfinite(v) || v >= kNoValue; }
+
+template <class Point, class End>
+void LineLayer::VisitRuns(std::size_t index, Point&& point, End&& end) const {
+  if (index >= sets_.size()) return;
+  const std::vector<double>& values = sets_[index].values;
+  bool inRun = false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double x = i < x_.size() ? x_[i] : static_cast<double>(i);
+    if (IsMissingSample(values[i]) || IsMissingSample(x)) {
+      if (inRun) end();
+      inRun = false;
+      continue;
+    }
+    point(x, values[i]);
+    inRun = true;
+  }
+  if (inRun) end();
+}
 
 class XYChart : public Chart {
  public:

@@ -9,6 +9,7 @@
 #include <map>
 #include <numbers>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,9 +18,90 @@
 
 namespace gfx {
 
+namespace {
+
+// Texts laid out by Pango, kept per thread from one drawing to the next: a
+// chart drawn again and again writes mostly the same labels, and shaping
+// them is most of a drawing's text work. The layouts share one context made
+// for an unturned image surface, as every chart picture is one (text is
+// shaped the same whatever its angle), and font descriptions are made once
+// per face and size. A full store is emptied and starts again.
+class TextLayouts {
+ public:
+  struct Laid {
+    PangoLayout* layout = nullptr;
+    int width = 0;
+    int height = 0;
+  };
+
+  TextLayouts() = default;
+  TextLayouts(const TextLayouts&) = delete;
+  TextLayouts& operator=(const TextLayouts&) = delete;
+  ~TextLayouts() {
+    Forget();
+    for (auto& [key, font] : fonts_) pango_font_description_free(font);
+    if (context_ != nullptr) g_object_unref(context_);
+  }
+
+  // The layout of the text (mark-up already removed) in the style.
+  const Laid& Of(const std::wstring& shown, const TextStyle& style) {
+    if (context_ == nullptr) {
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+      cairo_t* cr = cairo_create(surface);
+      context_ = pango_cairo_create_context(cr);
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
+    }
+    const std::string face = ChartFace(style.font);
+    // Points at 96 dots per inch.
+    const double size = std::clamp(style.size, 1.0, 200.0) * 96.0 / 72.0;
+    const int sizeKey = static_cast<int>(std::lround(size * PANGO_SCALE));
+    PangoFontDescription*& font = fonts_[{face, sizeKey}];
+    if (font == nullptr) {
+      font = pango_font_description_from_string(face.c_str());
+      pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    }
+    const std::string text = platform::Narrow(shown);
+    std::string key = text;
+    key.push_back('\0');
+    key += face;
+    key.push_back('\0');
+    key += std::to_string(sizeKey);
+    auto found = laid_.find(key);
+    if (found != laid_.end()) return found->second;
+    if (laid_.size() >= kMostKept) Forget();
+    Laid made;
+    made.layout = pango_layout_new(context_);
+    pango_layout_set_font_description(made.layout, font);
+    pango_layout_set_text(made.layout, text.c_str(), -1);
+    pango_layout_get_pixel_size(made.layout, &made.width, &made.height);
+    return laid_.emplace(std::move(key), made).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 256;
+  void Forget() {
+    for (auto& [key, laid] : laid_) g_object_unref(laid.layout);
+    laid_.clear();
+  }
+
+  PangoContext* context_ = nullptr;
+  std::map<std::pair<std::string, int>, PangoFontDescription*> fonts_;
+  std::unordered_map<std::string, Laid> laid_;
+};
+
+TextLayouts& ThreadTextLayouts() {
+  thread_local TextLayouts layouts;
+  return layouts;
+}
+
+}  // namespace
+
 class ChartPainter {
  public:
   ChartPainter(cairo_t* cr, Colour textColour) : cr_(cr), textColour_(textColour) {}
+  ChartPainter(const ChartPainter&) = delete;
+  ChartPainter& operator=(const ChartPainter&) = delete;
 
   // Sets the colour; false when nothing is to be drawn in it.
   bool Use(Colour c) {
@@ -33,10 +115,8 @@ class ChartPainter {
 
   // Width and height in pixels of the text laid out in the style.
   std::pair<int, int> Measure(const std::wstring& wide, const TextStyle& style) {
-    PangoLayout* layout = Layout(StripMarkup(wide), style);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    return {w, h};
+    const TextLayouts::Laid& laid = layouts_.Of(StripMarkup(wide), style);
+    return {laid.width, laid.height};
   }
 
   // Text at (x, y) by keypad alignment (5 centred, 7 top-left, 8 top-centre ...).
@@ -44,9 +124,8 @@ class ChartPainter {
     const std::wstring shown = StripMarkup(wide);
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(style.angle)) return;
     if (shown.empty() || !Use(style.colour)) return;
-    PangoLayout* layout = Layout(shown, style);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
+    const TextLayouts::Laid& laid = layouts_.Of(shown, style);
+    const int w = laid.width, h = laid.height;
     const int column = (alignment - 1) % 3;  // 0 left, 1 centre, 2 right
     const int row = (alignment - 1) / 3;     // 0 bottom, 1 middle, 2 top
     const double left = column == 0 ? x : column == 1 ? x - w / 2.0 : x - w;
@@ -55,7 +134,7 @@ class ChartPainter {
     cairo_translate(cr_, x, y);
     cairo_rotate(cr_, -style.angle * std::numbers::pi / 180.0);
     cairo_translate(cr_, left - x, top - y);
-    pango_cairo_show_layout(cr_, layout);
+    pango_cairo_show_layout(cr_, laid.layout);
     cairo_restore(cr_);
   }
 
@@ -65,61 +144,25 @@ class ChartPainter {
   static void Render(Chart& chart, cairo_surface_t* surface);
 
  private:
-  // The painter's one layout holding the text in the style. The layout
-  // belongs to a context made once per painter for the unturned cairo
-  // context (text is shaped the same whatever its angle), and font
-  // descriptions are made once per face and size.
-  PangoLayout* Layout(const std::wstring& shown, const TextStyle& style) {
-    if (layout_ == nullptr) {
-      context_ = pango_cairo_create_context(cr_);
-      layout_ = pango_layout_new(context_);
-    }
-    const std::string face = ChartFace(style.font);
-    // Points at 96 dots per inch.
-    const double size = std::clamp(style.size, 1.0, 200.0) * 96.0 / 72.0;
-    PangoFontDescription*& font = fonts_[{face, static_cast<int>(std::lround(size * PANGO_SCALE))}];
-    if (font == nullptr) {
-      font = pango_font_description_from_string(face.c_str());
-      pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    }
-    if (font != currentFont_) {
-      pango_layout_set_font_description(layout_, font);
-      currentFont_ = font;
-    }
-    pango_layout_set_text(layout_, platform::Narrow(shown).c_str(), -1);
-    return layout_;
-  }
-
- public:
-  ~ChartPainter() {
-    if (layout_ != nullptr) g_object_unref(layout_);
-    if (context_ != nullptr) g_object_unref(context_);
-    for (auto& [key, font] : fonts_) pango_font_description_free(font);
-  }
-  ChartPainter(const ChartPainter&) = delete;
-  ChartPainter& operator=(const ChartPainter&) = delete;
-
- private:
-  PangoContext* context_ = nullptr;
-  PangoLayout* layout_ = nullptr;
-  PangoFontDescription* currentFont_ = nullptr;
-  std::map<std::pair<std::string, int>, PangoFontDescription*> fonts_;
+  TextLayouts& layouts_ = ThreadTextLayouts();
   cairo_t* cr_;
   Colour textColour_;
 };
 
 namespace {
 
-// PNG bytes of a drawn picture (premultiplied ARGB32). Rows are filtered by
-// their left neighbour and deflated at zlib's fastest level: a chart is
-// mostly flat areas and thin lines, which that packs well in a fraction of
-// the time that trying every filter at the default level takes. A picture
+// PNG bytes of a drawn picture (premultiplied ARGB32). Rows are written
+// unfiltered and deflated at zlib's fastest level: a chart is mostly flat
+// areas and thin lines, whose repeats deflate finds as they stand, so that
+// neither the writer nor the reader spends time on a filter. A picture
 // without any transparent pixel is written as RGB. Every pixel reads back
 // as RenderChartPixels gives it. False when the encoder fails.
 class PngEncoder {
  public:
-  static bool Encode(const unsigned char* data, int width, int height, int stride, std::vector<std::uint8_t>& out) {
-    return Write(data, width, height, stride, Opaque(data, width, height, stride), out);
+  // `opaque`: every pixel is known to be opaque (else they are looked at).
+  static bool Encode(const unsigned char* data, int width, int height, int stride, bool opaque,
+                     std::vector<std::uint8_t>& out) {
+    return Write(data, width, height, stride, opaque || Opaque(data, width, height, stride), out);
   }
 
  private:
@@ -147,12 +190,23 @@ class PngEncoder {
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 1);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
       png_byte* to = line.data();
+      if (opaque) {
+        // Every pixel opaque: its colour bytes as they stand.
+        for (int x = 0; x < width; ++x) {
+          const std::uint32_t p = row[x];
+          *to++ = static_cast<png_byte>(p >> 16);
+          *to++ = static_cast<png_byte>(p >> 8);
+          *to++ = static_cast<png_byte>(p);
+        }
+        png_write_row(png, line.data());
+        continue;
+      }
       for (int x = 0; x < width; ++x) {
         const std::uint32_t p = row[x];
         const std::uint32_t a = p >> 24;
@@ -255,7 +309,13 @@ std::vector<std::uint8_t> Chart::RenderChartImage(int format) {
   cairo_surface_t* surface = nullptr;
   if (width_ > 0 && height_ > 0 && static_cast<long long>(width_) * height_ <= kLargestKept &&
       cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width_) == width_ * 4) {
-    kept.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    // An opaque background covers whatever the kept pixels hold.
+    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    if (OpaqueBackground()) {
+      kept.resize(count);
+    } else {
+      kept.assign(count, 0);
+    }
     surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(kept.data()), CAIRO_FORMAT_ARGB32,
                                                   width_, height_, width_ * 4);
   } else {
@@ -272,7 +332,7 @@ std::vector<std::uint8_t> Chart::RenderChartImage(int format) {
   thread_local std::size_t lastSize = 0;
   bytes.reserve(lastSize + lastSize / 8);
   const bool written = PngEncoder::Encode(cairo_image_surface_get_data(surface), width_, height_,
-                                          cairo_image_surface_get_stride(surface), bytes);
+                                          cairo_image_surface_get_stride(surface), OpaqueBackground(), bytes);
   cairo_surface_destroy(surface);
   if (!written) throw ChartError("PNG not written");
   lastSize = bytes.size();
@@ -291,7 +351,15 @@ Chart::Pixels Chart::RenderChartPixels(std::vector<std::uint32_t> storage) {
   // without padding), premultiplied; then only the pixels that are partly
   // transparent change.
   Pixels picture{width_, height_, std::move(storage)};
-  picture.argb.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+  const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  // An opaque background covers whatever the storage holds, and every pixel
+  // drawn over it stays opaque: nothing is cleared before or looked at after.
+  const bool opaque = OpaqueBackground();
+  if (opaque) {
+    picture.argb.resize(count);
+  } else {
+    picture.argb.assign(count, 0);
+  }
   cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.argb.data()),
                                                                  CAIRO_FORMAT_ARGB32, width_, height_, width_ * 4);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -300,10 +368,10 @@ Chart::Pixels Chart::RenderChartPixels(std::vector<std::uint32_t> storage) {
   }
   ChartPainter::Render(*this, surface);
   cairo_surface_destroy(surface);
+  if (opaque) return picture;
   // Mostly opaque: blocks of pixels whose alphas are all 0xFF are passed over whole.
   constexpr std::size_t kBlock = 64;
   std::uint32_t* pixels = picture.argb.data();
-  const std::size_t count = picture.argb.size();
   for (std::size_t at = 0; at < count; at += kBlock) {
     const std::size_t end = std::min(count, at + kBlock);
     std::uint32_t all = 0xFFFFFFFFu;
@@ -403,26 +471,26 @@ void XYChart::Draw(ChartPainter& painter) {
   for (const auto& layer : layers_) {
     for (std::size_t s = 0; s < layer->DataSets().size(); ++s) {
       if (!painter.Use(layer->DataSets()[s].colour)) continue;
-      for (const auto& run : layer->Runs(s)) {
-        // A point that maps to no coordinate breaks the line as a missing sample does.
-        std::size_t drawn = 0;
-        for (const auto& [x, y] : run) {
-          const double cx = px(x), cy = py(y);
-          if (std::isnan(cx) || std::isnan(cy)) {
-            if (drawn == 1) cairo_rel_line_to(cr, 1, 0);
-            cairo_stroke(cr);
-            drawn = 0;
-            continue;
-          }
-          if (drawn++ == 0) {
-            cairo_move_to(cr, cx, cy);
-          } else {
-            cairo_line_to(cr, cx, cy);
-          }
-        }
+      // A point that maps to no coordinate breaks the line as a missing sample does.
+      std::size_t drawn = 0;
+      auto stroke = [&] {
         if (drawn == 1) cairo_rel_line_to(cr, 1, 0);
         cairo_stroke(cr);
-      }
+        drawn = 0;
+      };
+      layer->VisitRuns(
+          s,
+          [&](double x, double y) {
+            const double cx = px(x), cy = py(y);
+            if (std::isnan(cx) || std::isnan(cy)) {
+              stroke();
+            } else if (drawn++ == 0) {
+              cairo_move_to(cr, cx, cy);
+            } else {
+              cairo_line_to(cr, cx, cy);
+            }
+          },
+          stroke);
     }
   }
   cairo_restore(cr);

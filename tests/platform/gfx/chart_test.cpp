@@ -507,3 +507,121 @@ TEST(ChartReading, TheTickSpacingLabelsEveryNthTickAndLabelsNeverMeet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart with every kind of text and a broken line, on `background`.
+std::unique_ptr<gfx::XYChart> RedrawnChart(gfx::Colour background) {
+  ChartLibrary library;
+  auto chart = library.CreateXYChart(320, 200, background, 0, 0);
+  chart->SetPlotArea(60, 45, 220, 100, 0xFFFFFF, gfx::kColourNone, gfx::kColourNone, 0xCCCCCC, 0xCCCCCC);
+  chart->AddTitle(L"Sensor 1", L"arialbd.ttf", 12, gfx::kColourText, gfx::kColourTransparent, gfx::kColourTransparent)
+      .SetBoxBackground(0xDDDDDD, 0, 0);
+  chart->AddLegend(60, 22, false, L"arialbd.ttf", 9);
+  chart->YAxis().SetAxisTitle(L"degC", L"arialbd.ttf", 10, gfx::kColourText);
+  chart->XAxis().SetAxisTitle(L"Time", L"arialbd.ttf", 10, gfx::kColourText);
+  chart->XAxis().SetDateScale(0, 3600, 360, 0);
+  chart->XAxis().SetAxisLabelStyle(L"SSERIFE.FON", 8, 0, 20);
+  gfx::LineLayer& layer = chart->AddLineLayer();
+  std::vector<double> values, times;
+  for (int i = 0; i < 200; ++i) {
+    values.push_back(i % 50 == 7 ? gfx::kNoValue : 20 + 3 * std::sin(i / 9.0));
+    times.push_back(i * 18.0);
+  }
+  layer.SetXData(times);
+  layer.AddDataSet(values, 0xFF0000, L"Value");
+  layer.AddDataSet(std::vector<double>(200, 22), 0x00A000, L"Limit");
+  return chart;
+}
+
+// A picture drawn into memory that held another picture is the picture
+// drawn into new memory, whatever the background: an opaque one covers the
+// old pixels, a translucent or clear one is drawn over cleared pixels.
+TEST(ChartRedraw, APictureDrawnIntoUsedMemoryIsThePictureDrawnIntoNewMemory) {
+  const gfx::Colour backgrounds[] = {0xF4F4F4, 0x000000, gfx::kColourText, 0x80FFEEDD, 0x01102030,
+                                     gfx::kColourTransparent, gfx::kColourNone};
+  for (const gfx::Colour background : backgrounds) {
+    const gfx::Chart::Pixels fresh = RedrawnChart(background)->RenderChartPixels();
+    const std::size_t count = static_cast<std::size_t>(fresh.width) * static_cast<std::size_t>(fresh.height);
+    for (const std::size_t used : {count, count * 2, count / 3}) {
+      const gfx::Chart::Pixels again =
+          RedrawnChart(background)->RenderChartPixels(std::vector<std::uint32_t>(used, 0x7F3A5C91u));
+      EXPECT_EQ(again.argb, fresh.argb) << std::hex << background << " in " << std::dec << used << " pixels";
+    }
+    // The PNG bytes, after a picture of another size and colour was written.
+    const std::vector<std::uint8_t> first = RedrawnChart(background)->RenderChartImage(gfx::kImageFormatPng);
+    ChartLibrary library;
+    library.CreateXYChart(300, 190, 0x3C5A7E, 0, 0)->RenderChartImage(gfx::kImageFormatPng);
+    EXPECT_EQ(RedrawnChart(background)->RenderChartImage(gfx::kImageFormatPng), first) << std::hex << background;
+    const Decoded decoded = Decode(first);
+    EXPECT_EQ(decoded.pixels.size(), count);
+  }
+}
+
+// Texts are laid out once and kept between drawings: the same text in
+// another size or face measures as its own, and a drawing that writes more
+// texts than are kept, and the drawings after it, show every text as a
+// first drawing does.
+TEST(ChartRedraw, KeptTextsMeasureByTheirOwnSizeAndFaceAndRedrawTheSame) {
+  const auto reference = RedrawnChart(0xF4F4F4);
+  const gfx::Chart::Pixels first = reference->RenderChartPixels();
+  const auto titles = reference->DrawnTitles();
+  ASSERT_EQ(titles.size(), 3u);
+
+  ChartLibrary library;
+  auto same = library.CreateXYChart(320, 200, 0xF4F4F4, 0, 0);
+  same->SetPlotArea(60, 45, 220, 100, 0xFFFFFF, gfx::kColourNone, gfx::kColourNone, 0xCCCCCC, 0xCCCCCC);
+  same->AddTitle(L"Sensor", L"arialbd.ttf", 20, gfx::kColourText, gfx::kColourTransparent, gfx::kColourTransparent);
+  same->YAxis().SetAxisTitle(L"Sensor", L"arialbd.ttf", 10, gfx::kColourText);
+  same->XAxis().SetAxisTitle(L"Sensor", L"arial.ttf", 10, gfx::kColourText);
+  same->RenderChartPixels();
+  const auto& drawn = same->DrawnTitles();
+  ASSERT_EQ(drawn.size(), 3u);
+  const double timeWidth = drawn[0].right - drawn[0].left, valueHeight = drawn[1].bottom - drawn[1].top,
+               titleWidth = drawn[2].right - drawn[2].left;
+  EXPECT_GT(titleWidth, valueHeight * 1.5) << "20 points against 10";
+  EXPECT_NE(timeWidth, valueHeight) << "regular against bold";
+
+  // More texts than are kept, in one drawing.
+  auto crowded = library.CreateXYChart(400, 300, 0xFFFFFF, 0, 0);
+  for (int i = 0; i < 3000; ++i)
+    crowded->AddChartText(i % 400, (i / 400) * 30 + 10, L"t" + std::to_wstring(i), L"arial.ttf", 8, 0x000000, 5, 0,
+                          false);
+  const gfx::Chart::Pixels crowdedPicture = crowded->RenderChartPixels();
+  int dark = 0;
+  for (const std::uint32_t p : crowdedPicture.argb) dark += (p & 0xFFFFFF) < 0x404040 ? 1 : 0;
+  EXPECT_GT(dark, 1000);
+
+  const auto redrawn = RedrawnChart(0xF4F4F4);
+  EXPECT_EQ(redrawn->RenderChartPixels().argb, first.argb);
+  ASSERT_EQ(redrawn->DrawnTitles().size(), titles.size());
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    EXPECT_EQ(redrawn->DrawnTitles()[i].right, titles[i].right);
+    EXPECT_EQ(redrawn->DrawnTitles()[i].bottom, titles[i].bottom);
+  }
+}
+
+// The layout takes the data as it stands at each layout: sets and x data
+// given after one layout move the next one's scales.
+TEST(XYChart, DataGivenAfterALayoutMovesTheNextLayout) {
+  ChartLibrary library;
+  auto chart = library.CreateXYChart(300, 200, 0xFFFFFF, gfx::kColourNone, 0);
+  gfx::LineLayer& layer = chart->AddLineLayer();
+  layer.AddDataSet({1, 2, 3}, 0x0000FF, L"");
+  chart->LayoutChart();
+  EXPECT_LT(chart->YAxis().GetAxisMaximum(), 10);
+  EXPECT_LT(chart->XAxis().GetAxisMaximum(), 10);
+  layer.AddDataSet({gfx::kNoValue, 250, 4}, 0xFF0000, L"");
+  chart->LayoutChart();
+  EXPECT_GE(chart->YAxis().GetAxisMaximum(), 250);
+  layer.SetXData({1000, 1500, 2000});
+  chart->LayoutChart();
+  EXPECT_GE(chart->XAxis().GetAxisMaximum(), 2000);
+  EXPECT_LE(chart->XAxis().GetAxisMinimum(), 1000);
+  EXPECT_GT(chart->XAxis().GetAxisMinimum(), 10);
+  const auto runs = layer.Runs(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], (std::vector<std::pair<double, double>>{{1500, 250}, {2000, 4}}));
+}
+
+}  // namespace
