@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 #include "frame/core/FrameLog.h"
 #include "interfaces/GenericDtm.h"
@@ -398,10 +397,11 @@ void Frame::Settle(std::chrono::milliseconds limit) {
                                                          << " worker thread(s) still busy");
       return;
     }
-    // A worker is busy: a moment of real time for it to finish or go to rest
-    // (clock time may run at any rate, or stand almost still).
+    // A worker is busy: this thread sleeps until the worker hands it
+    // something or goes to rest, for at most a moment of real time (clock
+    // time may run at any rate, or stand almost still).
     if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) == WAIT_TIMEOUT)
-      std::this_thread::sleep_for(std::chrono::microseconds(250));
+      platform::win::AwaitRestOrInput(std::chrono::microseconds(250));
   }
 }
 

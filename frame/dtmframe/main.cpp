@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <log4cxx/helpers/loglog.h>
+#include <log4cxx/level.h>
+#include <log4cxx/logger.h>
 
 #include <iostream>
 #include <string>
@@ -18,6 +20,13 @@ int main(int argc, char** argv) {
   log4cxx::helpers::LogLog::setQuietMode(true);
   auto settings = frame::ReadDtmSettings();
   frame::ConfigureFrameLogging(settings ? settings->logDirectory : std::wstring());
+  // A DTM whose logging is off leaves log4cxx unconfigured, and an
+  // unconfigured logger takes every level: each of the DTM's lines would be
+  // formatted (documents and all, on every refresh) and then handed to no
+  // appender. The process turns them off at the root instead; a DTM that logs
+  // sets the levels from its own configuration, and the frame's loggers keep
+  // theirs.
+  if (settings && !settings->enableLog) log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
   frame::cmd::SetOutputIsTerminal(::isatty(STDOUT_FILENO) == 1);
   std::vector<std::string> args(argv + 1, argv + argc);
   return frame::RunDtmFrame(args, std::cout, std::cerr);

@@ -449,12 +449,16 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
 
 namespace platform::win {
 
-bool ThreadsAtRest(std::size_t* busy) {
-  ThreadRecord& self = detail::CurrentThread();
-  Lock lock(K().mutex);
-  if (self.queue != nullptr &&
-      (!self.queue->sent.empty() || InputAvailable(*self.queue, self.id, QS_ALLPOSTMESSAGE | QS_PAINT | QS_TIMER)))
-    return false;
+namespace {
+
+// Lock held: whether `self` has anything a pump would take now.
+bool HasInput(ThreadRecord& self) {
+  return self.queue != nullptr &&
+         (!self.queue->sent.empty() || InputAvailable(*self.queue, self.id, QS_ALLPOSTMESSAGE | QS_PAINT | QS_TIMER));
+}
+
+// Lock held: the started threads (`self` aside) that do not rest.
+std::size_t WorkingThreads(const ThreadRecord& self) {
   const Clock::Duration now = Clock::Now();
   std::size_t working = 0;
   for (const auto& [id, thread] : K().threads) {
@@ -463,8 +467,36 @@ bool ThreadsAtRest(std::size_t* busy) {
         thread->resting && !thread->wakeNoted && (!thread->restingUntil || now < *thread->restingUntil);
     if (!rests) ++working;
   }
+  return working;
+}
+
+}  // namespace
+
+bool ThreadsAtRest(std::size_t* busy) {
+  ThreadRecord& self = detail::CurrentThread();
+  Lock lock(K().mutex);
+  if (HasInput(self)) return false;
+  const std::size_t working = WorkingThreads(self);
   if (busy != nullptr) *busy = working;
   return working == 0;
+}
+
+void AwaitRestOrInput(std::chrono::microseconds realLimit) {
+  ThreadRecord& self = detail::CurrentThread();
+  Lock lock(K().mutex);
+  // Wake-ups left from before are dropped: every change from now on is made
+  // under the lock, and a thread going to rest then finds this one listed.
+  while (self.wake.try_acquire()) {
+  }
+  if (HasInput(self) || WorkingThreads(self) == 0) return;
+  std::vector<std::shared_ptr<ThreadRecord>>& watchers = K().restWatchers;
+  watchers.push_back(self.shared_from_this());
+  lock.unlock();
+  (void)self.wake.try_acquire_until(std::chrono::steady_clock::now() + realLimit);
+  lock.lock();
+  if (auto it = std::find_if(watchers.begin(), watchers.end(), [&](const auto& w) { return w.get() == &self; });
+      it != watchers.end())
+    watchers.erase(it);
 }
 
 std::optional<Clock::Duration> NextTimedEvent(Clock::Duration after) {

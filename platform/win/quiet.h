@@ -3,6 +3,7 @@
 // settles before it looks at its windows).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 
@@ -23,6 +24,15 @@ namespace platform::win {
 // message and then rests is seen doing one or the other. `busy` (optional)
 // receives the number of started threads that do not rest.
 bool ThreadsAtRest(std::size_t* busy = nullptr);
+
+// Sleeps the calling thread until what ThreadsAtRest says may have changed:
+// input comes for it (a posted or sent message, a call), a started thread
+// goes to rest or ends, or `realLimit` of real time has passed (for what
+// changes without a word: a timer falling due as the clock runs). Returns at
+// once when the calling thread has input or every started thread rests. A
+// thread that settles waits here between its looks, instead of sleeping a
+// fixed spell: a hand-over between threads then costs a wake-up, not a spell.
+void AwaitRestOrInput(std::chrono::microseconds realLimit);
 
 // The earliest clock time after `after` at which something timed happens: a
 // timer of any thread falls due, or the time-out of a thread's wait comes.

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-#include <thread>
 
 #include "platform/win/message.h"
 #include "platform/win/quiet.h"
@@ -19,8 +18,9 @@ inline void Settle(std::chrono::milliseconds bound = std::chrono::seconds(10)) {
     platform::win::PumpPendingMessages();
     if (platform::win::ThreadsAtRest()) return;
     if (std::chrono::steady_clock::now() >= giveUp) return;
-    // A worker is busy: a moment of real time for it to finish or go to rest.
-    std::this_thread::sleep_for(std::chrono::microseconds(250));
+    // A worker is busy: sleep until it hands this thread something or goes
+    // to rest, for at most a moment of real time.
+    platform::win::AwaitRestOrInput(std::chrono::microseconds(250));
   }
 }
 

@@ -96,6 +96,9 @@ void EndThread(DWORD threadId) {
     }
     windows = TakeWindowsOf(threadId);
     ReleaseMutexesOf(threadId, wakes);
+    // A thread waiting for the workers to rest looks again.
+    if (record->started)
+      for (const auto& watcher : k.restWatchers) wakes.Add(watcher.get());
   }
   if (!windows.empty()) {
     PLATFORM_LOG_DEBUG("thread " << threadId << " ended with " << windows.size() << " window(s) still open");

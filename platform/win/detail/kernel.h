@@ -208,6 +208,10 @@ struct Kernel {
 
   // Thread timers' ids.
   UINT_PTR nextThreadTimerId = 0x7F00;
+
+  // Threads waiting for a started thread to go to rest or end (see
+  // AwaitRestOrInput in quiet.h): woken by each such change.
+  std::vector<std::shared_ptr<ThreadRecord>> restWatchers;
 };
 
 // The one instance (never destroyed, so that threads ending during process
@@ -301,6 +305,9 @@ bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> de
     self.wakeNoted = false;
     self.restingUntil = deadline;
     self.restingFrom = Clock::Now();
+    // A thread waiting for the workers to rest looks again.
+    if (self.started)
+      for (const auto& watcher : K().restWatchers) watcher->wake.release();
     lock.unlock();
     if (!deadline) {
       self.wake.acquire();

@@ -2,9 +2,13 @@
 // online and opened as a frame opens them, waits that run the timers due in
 // them, the dialogs printed with their answers, every drawn button pressable,
 // typed values written only as typed.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "tests/frame/core/FrameCoreFixture.h"
 
@@ -98,6 +102,81 @@ TEST_F(ScriptingTest, AWaitRunsTheTicksOfAMethodPageUntilItCanGoOn) {
   EXPECT_EQ(result.code, 0) << result.out << result.err;
   EXPECT_FALSE(Contains(result.err, "is disabled")) << result.err;
   EXPECT_TRUE(Contains(result.out, "Method 10200 closed\n")) << result.out;
+}
+
+// What a trend's picture shows: the plot (the widest run of the grid's
+// colour in a row) and how many of its columns hold the line's colour (the
+// colour, not a grey, of most pixels inside the plot).
+struct TrendPicture {
+  int plotWidth = 0;
+  int lineColumns = 0;
+};
+
+TrendPicture LookAtTrend(const std::string& png) {
+  TrendPicture seen;
+  cairo_surface_t* surface = cairo_image_surface_create_from_png(png.c_str());
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return seen;
+  }
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  auto pixel = [&](int x, int y) {
+    return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFFu;
+  };
+  auto grey = [](std::uint32_t c) { return (c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF); };
+  constexpr std::uint32_t kGrid = 0xCCCCCC;
+  int plotLeft = 0, plotTop = 0, plotBottom = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0, run = 0; x < width; ++x) {
+      run = pixel(x, y) == kGrid ? run + 1 : 0;
+      if (run > seen.plotWidth) {
+        seen.plotWidth = run;
+        plotLeft = x - run + 1;
+        plotTop = y;
+      }
+      if (run > 0 && run == seen.plotWidth) plotBottom = y;
+    }
+  }
+  std::map<std::uint32_t, int> colours;
+  for (int y = plotTop; y <= plotBottom; ++y)
+    for (int x = plotLeft; x < plotLeft + seen.plotWidth; ++x)
+      if (!grey(pixel(x, y))) ++colours[pixel(x, y)];
+  std::uint32_t line = 0;
+  int most = 0;
+  for (const auto& [colour, count] : colours)
+    if (count > most) most = count, line = colour;
+  std::set<int> columns;
+  for (int y = plotTop; y <= plotBottom && most > 0; ++y)
+    for (int x = plotLeft; x < plotLeft + seen.plotWidth; ++x)
+      if (pixel(x, y) == line) columns.insert(x);
+  seen.lineColumns = static_cast<int>(columns.size());
+  cairo_surface_destroy(surface);
+  return seen;
+}
+
+// A long wait on a trend screen: every tick of the hour runs, and the
+// picture at its end shows the hour of line across the whole time axis (an
+// hour wide); ten minutes of waiting show a sixth of it.
+TEST_F(ScriptingTest, AnHoursWaitOnATrendScreenShowsAnHourOfLine) {
+  struct Row {
+    const char* wait;
+    double least, most;  // of the plot's width that the line covers
+  };
+  const Row rows[] = {{"600000", 0.12, 0.22}, {"3600000", 0.95, 1.0}};
+  for (const Row& row : rows) {
+    const std::string picture = (folder_ / (std::string("trend_") + row.wait + ".png")).string();
+    CommandResult result =
+        RunCommand({"open", project_, "100", "--nav", "Sensor1Trend", "--wait", row.wait, "--png", picture});
+    ASSERT_EQ(result.code, 0) << result.out << result.err;
+    const TrendPicture seen = LookAtTrend(picture);
+    ASSERT_GT(seen.plotWidth, 200) << row.wait;
+    const double share = static_cast<double>(seen.lineColumns) / seen.plotWidth;
+    EXPECT_GE(share, row.least) << row.wait << ": " << seen.lineColumns << " of " << seen.plotWidth;
+    EXPECT_LE(share, row.most) << row.wait << ": " << seen.lineColumns << " of " << seen.plotWidth;
+  }
 }
 
 TEST_F(ScriptingTest, EveryDialogIsPrintedWithItsTitleItsTextAndTheButtonThatAnsweredIt) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "tests/support/FrameThread.h"
 #include "platform/win/clock.h"
 #include "platform/win/message.h"
+#include "platform/win/quiet.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 
@@ -483,6 +486,56 @@ TEST(MsgWait, EndsForHandlesForInputAndOnTimeout) {
     EXPECT_EQ(Numbers(Drain()), (std::vector<UINT>{WM_APP + 1}));
     WaitForSingleObject(poster.get(), INFINITE);
   });
+}
+
+// A thread that waits for the workers (a frame settling) is woken by what
+// ends its wait: a worker that goes to rest, ends, or hands it a message.
+// Each worker first works a moment outside any wait of the platform; the
+// waiting thread sleeps with a limit far beyond that, so that only a
+// wake-up (not the limit) ends its wait in time.
+TEST(AwaitRestOrInput, WakesWhenAWorkerRestsEndsOrPostsToIt) {
+  enum class Then { Rest, End, Post };
+  for (Then then : {Then::Rest, Then::End, Then::Post}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    OnFreshThread([then] {
+      constexpr auto kLimit = std::chrono::seconds(60);
+      const DWORD self = GetCurrentThreadId();
+      UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+      std::atomic<bool> worked{false};
+      HANDLE neverHandle = never.get();
+      UniqueHandle worker(StartThread([&worked, then, self, neverHandle] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // busy: in no wait of the platform
+        worked = true;
+        if (then == Then::End) return 0u;
+        if (then == Then::Post) PostThreadMessageW(self, WM_APP, 0, 0);
+        WaitForSingleObject(neverHandle, INFINITE);
+        return 0u;
+      }));
+      const auto start = std::chrono::steady_clock::now();
+      MSG msg;
+      for (;;) {
+        const bool input = PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
+        if (input || (worked && platform::win::ThreadsAtRest())) break;
+        if (std::chrono::steady_clock::now() - start > kLimit) break;
+        platform::win::AwaitRestOrInput(kLimit);
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit / 2) << "woken only by the limit";
+      EXPECT_TRUE(worked.load());
+      if (then == Then::Post) {
+        EXPECT_EQ(Numbers(Drain()), (std::vector<UINT>{WM_APP}));
+      }
+      // A thread with input, or with every worker at rest, does not wait at all.
+      if (then == Then::Rest) {
+        PostThreadMessageW(self, WM_APP + 1, 0, 0);
+        platform::win::AwaitRestOrInput(kLimit);
+        EXPECT_EQ(Numbers(Drain()), (std::vector<UINT>{WM_APP + 1}));
+      }
+      platform::win::AwaitRestOrInput(kLimit);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit / 2) << "waited with every worker at rest";
+      SetEvent(never.get());
+      WaitForSingleObject(worker.get(), INFINITE);
+    });
+  }
 }
 
 TEST(Windows, DestroyWindowSendsDestroyMessagesTakesChildrenAndOnlyOnItsThread) {
