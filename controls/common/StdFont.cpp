@@ -47,7 +47,10 @@ bool DecodeFontDescription(const std::uint8_t* bytes, std::size_t size, std::siz
   const std::size_t faceLength = bytes[at + 10];
   at += kFixedPart;
   if (size - at < faceLength) return false;
-  read.name.assign(bytes + at, bytes + at + faceLength);
+  // A face name is text: it ends at its first NUL, as it does when the font
+  // is made (the name handed to the window system stops there too).
+  const std::uint8_t* face = bytes + at;
+  read.name.assign(face, std::find(face, face + faceLength, std::uint8_t{0}));
   *offset = at + faceLength;
   *font = std::move(read);
   return true;
@@ -61,6 +64,7 @@ HRESULT StdFont::GetDescription(FontDescription* font) {
 
 FontDescription StdFont::Held(FontDescription font) {
   font.sizeTenThousandths = std::clamp(font.sizeTenThousandths, 1, kMaxFontSizeTenThousandths);
+  font.name.erase(std::find(font.name.begin(), font.name.end(), L'\0'), font.name.end());
   return font;
 }
 

@@ -174,6 +174,44 @@ TEST(PropertyStream, FontObjectsOfAnySizeSaveWhatLoadsAgain) {
   }
 }
 
+// A face name ends at its first NUL, whether the font was made with it or
+// loaded from a stream that holds one: what the font saves then loads as the
+// font it is (the face name the window system is given stops there too).
+TEST(PropertyStream, AFaceNameEndsAtItsFirstNul) {
+  using namespace std::string_literals;
+  DtmControls::FontDescription made;
+  made.name = L"Arial\0Bold"s;
+  for (const auto& object : {DtmControls::MakeStdFont(made), [&] {
+         auto set = DtmControls::MakeStdFont();
+         set->SetDescription(made);
+         return set;
+       }()}) {
+    DtmControls::FontDescription held;
+    ASSERT_EQ(object->GetDescription(&held), S_OK);
+    EXPECT_EQ(held.name, L"Arial");
+  }
+
+  // A stream whose face name "Serif!" has a NUL in place of its "i".
+  DtmControls::FontDescription serif;
+  serif.name = L"Serif!";
+  auto bag = com::MakeObject<com::MemoryPropertyBag>();
+  bag->Write(L"font", Variant::Unknown(DtmControls::MakeStdFont(serif).get()).get());
+  auto stream = Encode(*bag);
+  const std::size_t face = 8 + 12 + 8 + 16 + 11;  // header, the name "font", class and fixed part
+  ASSERT_EQ(std::string(stream.begin() + face, stream.begin() + face + 6), "Serif!");
+  stream[face + 3] = 0;
+  auto back = com::MakeObject<com::MemoryPropertyBag>();
+  std::string error;
+  ASSERT_EQ(DtmControls::DecodePropertyStream(stream, back.get(), &error), S_OK) << error;
+  DtmControls::FontDescription read;
+  ASSERT_TRUE(DtmControls::FontOfVariant(back->Get(L"font")->raw(), &read));
+  EXPECT_EQ(read.name, L"Ser");
+  auto again = com::MakeObject<com::MemoryPropertyBag>();
+  ASSERT_EQ(DtmControls::DecodePropertyStream(Encode(*back), again.get(), &error), S_OK) << error;
+  ASSERT_TRUE(DtmControls::FontOfVariant(again->Get(L"font")->raw(), &read));
+  EXPECT_EQ(read.name, L"Ser");
+}
+
 TEST(PropertyStream, EmptyBagIsHeaderOnlyAndDecodes) {
   const auto stream = Encode(com::MemoryPropertyBag());
   EXPECT_EQ(stream.size(), 8u);
