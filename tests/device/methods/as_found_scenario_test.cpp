@@ -24,12 +24,14 @@ struct Row {
 
 class AsFoundScenarioTest : public method_scenario::MethodScenarioTest {
  protected:
-  // The lines `dtmframe read` prints for the items, one per item.
+  // The lines one `dtmframe read` of the items prints, one per item.
   std::vector<std::string> ReadBack(const std::vector<std::string>& items) {
+    std::vector<std::string> args = {"read", project_};
+    args.insert(args.end(), items.begin(), items.end());
+    const frame_test::CommandResult read = frame_test::RunCommand(args);
+    EXPECT_EQ(read.code, 0) << read.out << read.err;
     std::vector<std::string> lines;
     for (const std::string& item : items) {
-      const frame_test::CommandResult read = frame_test::RunCommand({"read", project_, item});
-      EXPECT_EQ(read.code, 0) << read.out << read.err;
       const std::size_t at = read.out.find("  " + item + " ");
       lines.push_back(at == std::string::npos ? "(no line for " + item + ")"
                                               : read.out.substr(at, read.out.find('\n', at) - at));
