@@ -68,6 +68,7 @@ bool WriteDtmSettings(const DtmSettings& settings, std::string* error) {
       {L"LogDirectory", settings.logDirectory},
       {L"LogLife", std::to_wstring(settings.logLife)},
   };
+  reg::ChangeBatch batch;  // the settings are written together
   for (const auto& [name, value] : values) {
     const LSTATUS status = reg::SetString(HKEY_LOCAL_MACHINE, kDtmSettingsKey, name, value);
     if (status != ERROR_SUCCESS) {
@@ -77,6 +78,13 @@ bool WriteDtmSettings(const DtmSettings& settings, std::string* error) {
       FRAME_LOG_ERROR("WriteDtmSettings: " << platform::Narrow(name) << " failed, status " << status);
       return false;
     }
+  }
+  if (const LSTATUS status = batch.Close(); status != ERROR_SUCCESS) {
+    if (error)
+      *error = "cannot write the settings to the registry store " + reg::StorePath().string() + " (error " +
+               std::to_string(status) + ")";
+    FRAME_LOG_ERROR("WriteDtmSettings: writing failed, status " << status);
+    return false;
   }
   return true;
 }

@@ -274,12 +274,25 @@ HRESULT UnregisterServerClass(const ServerClass& serverClass) {
   return ok ? S_OK : REGDB_E_WRITEREGDB;
 }
 
+namespace {
+
+// A library's entries are written to the store at once, when its entry point
+// returns: one write instead of one per value.
+HRESULT CallServerEntryInBatch(const std::wstring& moduleName, const char* entry) {
+  reg::ChangeBatch batch;
+  const HRESULT result = CallServerEntry(moduleName, entry);
+  if (batch.Close() != ERROR_SUCCESS) return FAILED(result) ? result : REGDB_E_WRITEREGDB;
+  return result;
+}
+
+}  // namespace
+
 HRESULT RegisterServerLibrary(const std::wstring& moduleName) {
-  return CallServerEntry(moduleName, "DllRegisterServer");
+  return CallServerEntryInBatch(moduleName, "DllRegisterServer");
 }
 
 HRESULT UnregisterServerLibrary(const std::wstring& moduleName) {
-  return CallServerEntry(moduleName, "DllUnregisterServer");
+  return CallServerEntryInBatch(moduleName, "DllUnregisterServer");
 }
 
 std::vector<CLSID> ClassesImplementingCategory(const GUID& category) {

@@ -122,8 +122,16 @@ int RootIndexOfName(std::wstring_view name) {
 
 void AppendQuoted(std::string* out, std::wstring_view text) {
   *out += '"';
-  std::string utf8 = Narrow(text);
-  for (char c : utf8) {
+  const std::string utf8 = Narrow(text);
+  // Runs of characters that need no escape are copied whole.
+  auto plain = [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '\\' && c != '"'; };
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t end = i;
+    while (end < utf8.size() && plain(utf8[end])) ++end;
+    out->append(utf8, i, end - i);
+    if (end == utf8.size()) break;
+    const char c = utf8[end];
+    i = end + 1;
     auto u = static_cast<unsigned char>(c);
     switch (c) {
       case '\\': *out += "\\\\"; break;
@@ -552,25 +560,39 @@ class Store {
   // store; see StoreLockFile.
   class WriteLock {
    public:
-    explicit WriteLock(Store& store) : store_(store) {
-      const std::filesystem::path& path = store.CurrentPath();
-      std::error_code ec;
-      if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-      if (!store.lockFile_.IsOpenFor(path)) store.lockFile_.Open(path);
-      locked_ = store.lockFile_.Lock();
-      store.writing_ = true;
+    // Inside a batch the batch holds the lock already, and keeps it.
+    explicit WriteLock(Store& store) : store_(store), inBatch_(store.batchDepth_ > 0) {
+      if (!inBatch_) locked_ = store.LockForWriting();
     }
     ~WriteLock() {
-      store_.writing_ = false;
-      if (locked_) store_.lockFile_.Unlock();
+      if (!inBatch_) store_.UnlockAfterWriting(locked_);
     }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
 
    private:
     Store& store_;
+    bool inBatch_;
     bool locked_ = false;
   };
+
+  // Opens a batch of changes (see platform::registry::ChangeBatch). Call with
+  // `mu` held.
+  void BeginBatch() {
+    if (batchDepth_++ > 0) return;
+    batchLocked_ = LockForWriting();
+    batchDirty_ = false;
+  }
+  // Closes a batch: the outermost one writes what changed inside it. Call
+  // with `mu` held.
+  LSTATUS EndBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return ERROR_SUCCESS;
+    LSTATUS status = ERROR_SUCCESS;
+    if (batchDirty_) status = Write();
+    batchDirty_ = false;
+    UnlockAfterWriting(batchLocked_);
+    return status;
+  }
 
   // Brings the tree up to date with the file. Call with `mu` held (and, for
   // a change, a WriteLock). While nothing moved the shared generation since
@@ -595,7 +617,20 @@ class Store {
 
   // Writes the tree to the file. Call with `mu` and a WriteLock held. On
   // failure the change is dropped: the next call re-reads the file.
+  // Inside a batch the write waits for the batch's end.
   LSTATUS Save() {
+    if (batchDepth_ > 0) {
+      batchDirty_ = true;
+      ++changes_;
+      return ERROR_SUCCESS;
+    }
+    return Write();
+  }
+
+  Node* Root(int index) { return &roots_[index]; }
+
+ private:
+  LSTATUS Write() {
     std::string text = Serialize(roots_);
     std::string error;
     if (!KeepUnreadableAside(&error) || !WriteFileAtomically(path_, text, &error)) {
@@ -610,8 +645,22 @@ class Store {
     return ERROR_SUCCESS;
   }
 
-  Node* Root(int index) { return &roots_[index]; }
+  // Takes the lock file's lock for a change; false when it cannot be had
+  // (the store then works without it).
+  bool LockForWriting() {
+    const std::filesystem::path& path = CurrentPath();
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (!lockFile_.IsOpenFor(path)) lockFile_.Open(path);
+    writing_ = true;
+    return lockFile_.Lock();
+  }
+  void UnlockAfterWriting(bool locked) {
+    writing_ = false;
+    if (locked) lockFile_.Unlock();
+  }
 
+ public:
   // Handle table.
   HKEY NewHandle(int root, std::vector<std::wstring> path) {
     std::uintptr_t id = nextHandle_;
@@ -769,7 +818,10 @@ class Store {
   bool loaded_ = false;
   bool unreadable_ = false;
   bool corrupt_ = false;     // the file read last had lines that could not be parsed, or could not be read
-  bool writing_ = false;                         // a WriteLock is held
+  bool writing_ = false;                         // a WriteLock or a batch holds the lock
+  int batchDepth_ = 0;                           // open batches
+  bool batchLocked_ = false;                     // the open batch has the lock file's lock
+  bool batchDirty_ = false;                      // the open batch changed the tree
   StoreLockFile lockFile_;                       // of currentPath_
   std::optional<std::uint64_t> seenGeneration_;  // the lock file's generation when the file was last looked at
   std::unordered_map<std::uintptr_t, Handle> handles_;
@@ -1095,6 +1147,22 @@ auto ReadNode(HKEY root, const std::wstring& path, Read read) {
 }
 
 }  // namespace
+
+ChangeBatch::ChangeBatch() {
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  store.BeginBatch();
+}
+
+ChangeBatch::~ChangeBatch() { Close(); }
+
+LSTATUS ChangeBatch::Close() {
+  if (!open_) return ERROR_SUCCESS;
+  open_ = false;
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  return store.EndBatch();
+}
 
 std::uint64_t ChangeCount() {
   Store& store = Store::Instance();

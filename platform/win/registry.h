@@ -122,6 +122,25 @@ std::uint64_t ChangeCount();
 // then empty, and the file is kept as "<file>.corrupt" when next written.
 bool StoreIsCorrupt();
 
+// Groups changes that belong together (a server library's registration):
+// while a batch is open, the changes of every thread of the process are kept
+// in memory and written once, when the outermost batch closes, and the lock
+// file's lock is held from opening to closing, so another process sees all of
+// them or none. Reads inside the batch see the changes. Close (or the
+// destructor) writes; Close reports a failed write, which drops the batch's
+// changes (the store is read again).
+class ChangeBatch {
+ public:
+  ChangeBatch();
+  ~ChangeBatch();
+  ChangeBatch(const ChangeBatch&) = delete;
+  ChangeBatch& operator=(const ChangeBatch&) = delete;
+  LSTATUS Close();
+
+ private:
+  bool open_ = true;
+};
+
 // The C++ helper API over the same store. Paths are relative to a root key.
 // Each call looks at the file once.
 bool KeyExists(HKEY root, const std::wstring& path);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -230,6 +231,52 @@ TEST_F(RegistryStore, AFailedWriteReportsAnErrorAndKeepsNothing) {
   UseStore(folder_ / "plain" / "registry.ini");
   EXPECT_EQ(reg::SetDword(HKEY_CURRENT_USER, L"K", L"N", 5), ERROR_WRITE_FAULT);
   EXPECT_FALSE(reg::GetDword(HKEY_CURRENT_USER, L"K", L"N").has_value());
+  EXPECT_FALSE(reg::KeyExists(HKEY_CURRENT_USER, L"K"));
+  EXPECT_TRUE(Logged("cannot write"));
+}
+
+// A batch writes its changes once, at the end of the outermost batch; reads
+// inside it see them. Another process that writes meanwhile waits for the
+// batch and loses nothing, and a batch whose write fails keeps nothing.
+TEST_F(RegistryStore, ABatchIsWrittenOnceAtItsEnd) {
+  ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"K", L"V", L"before"), ERROR_SUCCESS);
+  struct stat st {};
+  ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+  const ino_t written = st.st_ino;
+  pid_t writer = -1;
+  {
+    reg::ChangeBatch batch;
+    ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"K", L"V", L"inside"), ERROR_SUCCESS);
+    {
+      reg::ChangeBatch inner;
+      ASSERT_EQ(reg::SetDword(HKEY_LOCAL_MACHINE, L"K\\Sub", L"N", 7), ERROR_SUCCESS);
+      EXPECT_EQ(inner.Close(), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(reg::DeleteValue(HKEY_LOCAL_MACHINE, L"K", L"Gone"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"K", L"V"), L"inside");
+    EXPECT_EQ(reg::GetDword(HKEY_LOCAL_MACHINE, L"K\\Sub", L"N"), 7u);
+    ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, written);  // not written yet, not even by the inner batch
+    EXPECT_EQ(ReadFile(store_).find("inside"), std::string::npos);
+    writer = registry_test::StartWriter({"string", "HKLM", "Theirs", "V", "theirs"});
+    ASSERT_GT(writer, 0);
+    // Time for the writer to reach the store: it must wait for the batch.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(batch.Close(), ERROR_SUCCESS);
+  }
+  ASSERT_EQ(registry_test::WaitForWriter(writer), 0);
+  const std::string file = ReadFile(store_);
+  EXPECT_NE(file.find("inside"), std::string::npos);
+  EXPECT_NE(file.find("theirs"), std::string::npos);
+  EXPECT_EQ(reg::GetDword(HKEY_LOCAL_MACHINE, L"K\\Sub", L"N"), 7u);
+  EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"Theirs", L"V"), L"theirs");
+
+  // The store's folder cannot be created: its parent is a file.
+  WriteFile(folder_ / "plain", "x");
+  UseStore(folder_ / "plain" / "registry.ini");
+  reg::ChangeBatch failing;
+  EXPECT_EQ(reg::SetDword(HKEY_CURRENT_USER, L"K", L"N", 5), ERROR_SUCCESS);
+  EXPECT_EQ(failing.Close(), ERROR_WRITE_FAULT);
   EXPECT_FALSE(reg::KeyExists(HKEY_CURRENT_USER, L"K"));
   EXPECT_TRUE(Logged("cannot write"));
 }
