@@ -15,7 +15,10 @@ namespace {
 
 struct SharedConfigurationEntry {
   std::string content;  // the file's bytes the configuration was loaded from
-  std::weak_ptr<DtmConfiguration> configuration;
+  // Kept for the process's life: a frame closes a device and opens it again,
+  // or opens the next one of the same type, without loading the files again.
+  // One tree per kind and file; a changed file replaces it.
+  DtmConfigurationPtr configuration;
 };
 
 struct SharedConfigurationTable {
@@ -53,20 +56,14 @@ DtmConfigurationPtr SharedConfigurations::Get(std::string_view kind, const std::
   {
     std::lock_guard guard(table.lock);
     auto entry = table.entries.find(key);
-    if (entry != table.entries.end() && entry->second.content == content) {
-      if (DtmConfigurationPtr shared = entry->second.configuration.lock()) {
-        if (reused) reused();
-        return shared;
-      }
+    if (entry != table.entries.end() && entry->second.content == content && entry->second.configuration) {
+      if (reused) reused();
+      return entry->second.configuration;
     }
   }
   LoadedConfiguration loaded = load();
   if (!loaded.succeeded || !loaded.configuration) return loaded.configuration;
   std::lock_guard guard(table.lock);
-  // Entries whose configuration is gone are dropped as the table is written.
-  for (auto it = table.entries.begin(); it != table.entries.end();) {
-    it = it->second.configuration.expired() ? table.entries.erase(it) : std::next(it);
-  }
   table.entries[std::move(key)] = SharedConfigurationEntry{std::move(content), loaded.configuration};
   return loaded.configuration;
 }

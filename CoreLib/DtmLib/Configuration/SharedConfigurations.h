@@ -2,8 +2,10 @@
 // kind (the reader class), file and file content. A configuration tree is
 // only read once loaded (see DtmConfiguration.h), so every instance that
 // loads the same file with the same content gets the same tree instead of a
-// copy of its own. A configuration lives while an instance holds it; a file
-// whose content changed is loaded anew.
+// copy of its own. A configuration stays loaded for the process's life (the
+// next instance of the device type finds it loaded); a file whose content
+// changed is loaded anew, and its new tree replaces the old one for the
+// instances made after that (those made before keep theirs).
 //
 //   DtmConfigurationPtr configuration = SharedConfigurations::Get(
 //       "DtmConfiguration", path, [&] { return LoadedConfiguration{made, made->LoadConfiguration(path) == S_OK}; },

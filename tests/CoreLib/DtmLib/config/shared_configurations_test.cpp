@@ -61,7 +61,7 @@ class SharedConfigurationsTest : public ::testing::Test {
   int reuses_ = 0;
 };
 
-TEST_F(SharedConfigurationsTest, OneTreePerFileKindAndContentWhileHeld) {
+TEST_F(SharedConfigurationsTest, OneTreePerFileKindAndContent) {
   DtmConfigurationPtr first = Get();
   DtmConfigurationPtr second = Get();
   EXPECT_EQ(first, second);
@@ -81,12 +81,14 @@ TEST_F(SharedConfigurationsTest, OneTreePerFileKindAndContentWhileHeld) {
   EXPECT_EQ(FirstItem(changed), L"second");
   EXPECT_EQ(loads_, 3);
 
-  // Nobody holds it any more: loaded again.
+  // Nobody holds it any more: still loaded, the instances made next share it.
+  const DtmConfiguration* kept = changed.get();
   first.reset();
   second.reset();
   changed.reset();
-  Get();
-  EXPECT_EQ(loads_, 4);
+  EXPECT_EQ(Get().get(), kept);
+  EXPECT_EQ(loads_, 3);
+  EXPECT_EQ(reuses_, 2);
 }
 
 TEST_F(SharedConfigurationsTest, FailedLoadsAndMissingFilesAreNeverShared) {
