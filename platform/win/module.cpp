@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 #include <system_error>
 
 #include "platform/log.h"
@@ -34,6 +37,47 @@ bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) {
   }
   return true;
 }
+
+// The modules LoadLibraryW loaded and FreeLibrary has not released as often,
+// by path, with their handle and the count of loads not yet released. A
+// module in here is loaded for sure, so GetModuleHandleW answers from here
+// without asking the dynamic loader (which walks every loaded module, and
+// under a sanitizer maps and unmaps each one's headers).
+class LoadedModules {
+ public:
+  static LoadedModules& Instance() {
+    static auto* modules = new LoadedModules;  // used until the process ends
+    return *modules;
+  }
+  void Loaded(const std::string& path, void* handle) {
+    std::lock_guard guard(lock_);
+    Entry& entry = byPath_[path];
+    entry.handle = handle;
+    ++entry.loads;
+  }
+  // Before the handle's reference is dropped.
+  void Released(void* handle) {
+    std::lock_guard guard(lock_);
+    for (auto it = byPath_.begin(); it != byPath_.end(); ++it) {
+      if (it->second.handle != handle) continue;
+      if (--it->second.loads == 0) byPath_.erase(it);
+      return;
+    }
+  }
+  void* Find(const std::string& path) {
+    std::lock_guard guard(lock_);
+    auto it = byPath_.find(path);
+    return it == byPath_.end() ? nullptr : it->second.handle;
+  }
+
+ private:
+  struct Entry {
+    void* handle = nullptr;
+    unsigned loads = 0;
+  };
+  std::mutex lock_;
+  std::map<std::string, Entry> byPath_;
+};
 
 // The same folder, compared after resolving links (a folder that does not exist is not the program folder).
 bool IsProgramFolder(const std::filesystem::path& folder) {
@@ -108,6 +152,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
     PLATFORM_LOG_ERROR("LoadLibrary cannot load " << path->string() << ": " << (error ? error : "unknown error"));
     return nullptr;
   }
+  platform::LoadedModules::Instance().Loaded(path->string(), handle);
   return static_cast<HMODULE>(handle);
 }
 
@@ -119,6 +164,7 @@ HMODULE GetModuleHandleW(LPCWSTR name) {
   }
   auto path = platform::ResolveModulePath(name);
   if (!path) return nullptr;
+  if (void* loaded = platform::LoadedModules::Instance().Find(path->string())) return static_cast<HMODULE>(loaded);
   void* handle = ::dlopen(path->c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!handle) {
     ::dlerror();  // a module that is not loaded is not an error here
@@ -141,6 +187,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 
 BOOL FreeLibrary(HMODULE module) {
   if (!module) return FALSE;
+  platform::LoadedModules::Instance().Released(module);
   return ::dlclose(static_cast<void*>(module)) == 0 ? TRUE : FALSE;
 }
 

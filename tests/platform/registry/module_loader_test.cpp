@@ -50,6 +50,25 @@ TEST_F(ModuleLoader, NamesMapToLibrariesInTheProgramFolder) {
   EXPECT_EQ(GetModuleHandleW(L"NoSuchModule"), nullptr);
 }
 
+// GetModuleHandleW finds a module while a load of it is not yet released,
+// however often it was loaded, and no longer once the last load is released
+// and the module is gone.
+TEST_F(ModuleLoader, AModuleIsFoundUntilItsLastLoadIsReleased) {
+  HMODULE first = LoadLibraryW(L"TestServer");
+  ASSERT_NE(first, nullptr);
+  HMODULE second = LoadLibraryW(L"TestServer.dll");
+  ASSERT_EQ(second, first);
+  EXPECT_TRUE(FreeLibrary(second));
+  EXPECT_EQ(GetModuleHandleW(L"TestServer"), first);
+  EXPECT_NE(GetProcAddress(GetModuleHandleW(L"TestServer"), "DllGetClassObject"), nullptr);
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(GetModuleHandleW(L"TestServer"), nullptr);
+  HMODULE again = LoadLibraryW(L"TestServer");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(GetModuleHandleW(L"libTestServer.so"), again);
+  EXPECT_TRUE(FreeLibrary(again));
+}
+
 TEST_F(ModuleLoader, RefusesNamesThatReachOutsideTheProgramFolder) {
   const std::wstring folder = platform::GetProgramFolder();
   const std::wstring names[] = {L"../x",  L"/tmp/x", L"a/b",  L"a\\b", L"..",   L"",  L"./TestServer",
