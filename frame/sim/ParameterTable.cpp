@@ -291,19 +291,23 @@ std::optional<ParameterTable> ParameterTable::Load(std::wstring_view path, std::
     if (error) *error = L"cannot load " + std::wstring(path) + L": " + doc.parseError().reason;
     return std::nullopt;
   }
-  return LoadText(doc.xml(), error);
+  return FromDocument(doc, error);
 }
 
 std::optional<ParameterTable> ParameterTable::LoadText(std::wstring_view text, std::wstring* error) {
-  if (error) error->clear();
-  std::wstring ignored;
-  std::wstring* why = error ? error : &ignored;
   xml::Document doc;
   doc.setValidateOnParse(false);
   if (!doc.loadXML(text)) {
-    *why = L"table does not load: " + doc.parseError().reason;
+    if (error) *error = L"table does not load: " + doc.parseError().reason;
     return std::nullopt;
   }
+  return FromDocument(doc, error);
+}
+
+std::optional<ParameterTable> ParameterTable::FromDocument(const xml::Document& doc, std::wstring* error) {
+  if (error) error->clear();
+  std::wstring ignored;
+  std::wstring* why = error ? error : &ignored;
   xml::Node root = doc.documentElement();
   if (!root || root.nodeName() != L"deviceParameterTable") {
     *why = L"root element deviceParameterTable missing";

@@ -32,6 +32,10 @@
 
 #include "frame/sim/FfEncoding.h"
 
+namespace xml {
+class Document;
+}  // namespace xml
+
 namespace frame::sim {
 
 enum class Access { Read, ReadWrite };
@@ -139,6 +143,8 @@ class ParameterTable {
   const ItemSpec* Item(std::wstring_view name) const;
 
  private:
+  static std::optional<ParameterTable> FromDocument(const xml::Document& doc, std::wstring* error);
+
   DeviceIdentity identity_;
   // Blocks live behind a pointer so that the items' references stay valid when the table moves.
   std::shared_ptr<std::vector<BlockSpec>> blocks_;
