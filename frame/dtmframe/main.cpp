@@ -8,7 +8,6 @@
 #include <chrono>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frame/core/CommandSupport.h"
@@ -16,29 +15,6 @@
 #include "frame/core/FrameLog.h"
 #include "frame/core/Registration.h"
 #include "platform/win/message.h"
-#include "platform/win/sync.h"
-
-namespace {
-
-// A worker that releases the last reference to a DTM object (a transfer, the
-// transaction manager) ends a little after the command that started it. The
-// process waits for it, bounded, before it exits: a worker left running into
-// the exit would meet the libraries' static objects (libxml2's, log4cxx's)
-// already destroyed. A worker may end with a call into this thread's
-// apartment, so the wait serves this thread's messages meanwhile.
-void WaitForWorkersToEnd() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (platform::win::RunningThreadCount() > 0 && std::chrono::steady_clock::now() < deadline) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // The settings say where the log goes, so reading them logs nowhere yet
@@ -56,6 +32,8 @@ int main(int argc, char** argv) {
   frame::cmd::SetOutputIsTerminal(::isatty(STDOUT_FILENO) == 1);
   std::vector<std::string> args(argv + 1, argv + argc);
   const int code = frame::RunDtmFrame(args, std::cout, std::cerr);
-  WaitForWorkersToEnd();
+  // A worker releasing the DTM (a transfer, the transaction manager) may still
+  // be ending: it must not run into the exit.
+  platform::win::AwaitThreadsEnded(0, std::chrono::seconds(10));
   return code;
 }

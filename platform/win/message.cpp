@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "platform/win/detail/kernel.h"
 #include "platform/win/paint_hold.h"
 #include "platform/win/quiet.h"
+#include "platform/win/sync.h"
 
 using platform::Clock;
 using platform::win::detail::K;
@@ -497,6 +499,20 @@ void AwaitRestOrInput(std::chrono::microseconds realLimit) {
   if (auto it = std::find_if(watchers.begin(), watchers.end(), [&](const auto& w) { return w.get() == &self; });
       it != watchers.end())
     watchers.erase(it);
+}
+
+bool AwaitThreadsEnded(std::size_t baseline, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (RunningThreadCount() <= baseline) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 std::optional<Clock::Duration> NextTimedEvent(Clock::Duration after) {

@@ -27,6 +27,8 @@
 // dispatched on the thread that created it.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -154,6 +156,15 @@ namespace platform::win {
 // before it pumps. The task is called where it is, never copied: the call
 // returns only when nobody will call it any more.
 bool RunOnThread(DWORD threadId, platform::FunctionRef<void()> task);
+
+// Waits until no more than `baseline` started threads still run, or `limit`
+// of real time has passed; whether they came down to it. Meanwhile it serves
+// the calling thread's messages: a worker may end with a call into this
+// thread's apartment. For a program before it exits: a self-deleting worker
+// (a transfer, the transaction manager) ends a little after the object that
+// started it, and left running into the exit it would meet the libraries'
+// static objects already destroyed.
+bool AwaitThreadsEnded(std::size_t baseline, std::chrono::milliseconds limit);
 
 // For a caller that, once its call to another thread has returned, waits for
 // some handles at once: while an object of this class lives, the calling

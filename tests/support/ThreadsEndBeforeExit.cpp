@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "platform/win/message.h"
 #include "platform/win/sync.h"
@@ -24,17 +23,7 @@ class ThreadsEndBeforeExit : public ::testing::Environment {
     EXPECT_EQ(platform::win::StartedThreadCount(), 0u)
         << "this test program starts threads: give it the label \"threads\" in its CMakeLists.txt";
 #endif
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (platform::win::RunningThreadCount() > baseline_ && std::chrono::steady_clock::now() < deadline) {
-      // A worker may be ending with a call into this thread's apartment (its
-      // release notice): serve it, as the frame's loop would.
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    platform::win::AwaitThreadsEnded(baseline_, std::chrono::seconds(10));
   }
 
  private:
