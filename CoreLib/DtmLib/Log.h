@@ -14,8 +14,8 @@ using platform::Narrow;
 
 }  // namespace DtmLib
 
-#define DTM_LOG_DEBUG(msg) LOG4CXX_DEBUG(::DtmLib::Logger(), msg)
-#define DTM_LOG_INFO(msg) LOG4CXX_INFO(::DtmLib::Logger(), msg)
-#define DTM_LOG_WARN(msg) LOG4CXX_WARN(::DtmLib::Logger(), msg)
-#define DTM_LOG_ERROR(msg) LOG4CXX_ERROR(::DtmLib::Logger(), msg)
-#define DTM_LOG_FATAL(msg) LOG4CXX_FATAL(::DtmLib::Logger(), msg)
+#define DTM_LOG_DEBUG(msg) PLATFORM_LOG_UTF8(::DtmLib::Logger(), ::log4cxx::Level::getDebug(), msg)
+#define DTM_LOG_INFO(msg) PLATFORM_LOG_UTF8(::DtmLib::Logger(), ::log4cxx::Level::getInfo(), msg)
+#define DTM_LOG_WARN(msg) PLATFORM_LOG_UTF8(::DtmLib::Logger(), ::log4cxx::Level::getWarn(), msg)
+#define DTM_LOG_ERROR(msg) PLATFORM_LOG_UTF8(::DtmLib::Logger(), ::log4cxx::Level::getError(), msg)
+#define DTM_LOG_FATAL(msg) PLATFORM_LOG_UTF8(::DtmLib::Logger(), ::log4cxx::Level::getFatal(), msg)

@@ -1,4 +1,5 @@
 // dtmframe: the FDT frame stand-in on the command line (see frame/core/Commands.h).
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <log4cxx/helpers/loglog.h>
@@ -6,6 +7,8 @@
 #include <log4cxx/logger.h>
 
 #include <chrono>
+#include <clocale>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,7 +19,27 @@
 #include "frame/core/Registration.h"
 #include "platform/win/message.h"
 
+namespace {
+
+// The character type of the process: the environment's when it names a UTF-8
+// one, else C.UTF-8. log4cxx turns each narrow (UTF-8) line into its own
+// text through this character type, so under the C library's default one
+// every non-ASCII letter of a tag or a typed name would reach the log as "?".
+// Only the character type is set: numbers keep the C conventions ("." as the
+// decimal separator) in every text conversion.
+void TakeUtf8CharacterType() {
+  const char* fromEnvironment = std::setlocale(LC_CTYPE, "");
+  if (fromEnvironment != nullptr) {
+    const char* codeset = ::nl_langinfo(CODESET);
+    if (codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) return;
+  }
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  TakeUtf8CharacterType();
   // The settings say where the log goes, so reading them logs nowhere yet
   // (what goes wrong there, the command itself reports).
   log4cxx::helpers::LogLog::setQuietMode(true);

@@ -646,7 +646,10 @@ BOOL RedrawWindow(HWND hwnd, LPCRECT rect, void*, UINT flags) {
           },
           0);
   }
-  if ((flags & RDW_UPDATENOW) != 0) {
+  // Painting now does nothing while painting is held (UpdateWindow leaves
+  // every window marked for the pump after the hold), so the walk over the
+  // children is left out: a page redraws on every refresh of a long wait.
+  if ((flags & RDW_UPDATENOW) != 0 && !platform::win::PaintsHeld()) {
     UpdateWindow(hwnd);
     if ((flags & RDW_ALLCHILDREN) != 0)
       EnumChildWindows(

@@ -77,9 +77,12 @@ HWND CreateWindowWithHandler(std::shared_ptr<WindowHandler> handler, const Windo
 }
 
 WindowHandler* GetWindowHandler(HWND hwnd) {
-  std::lock_guard lock(K().mutex);
-  auto window = detail::WindowOf(hwnd);
-  return window ? window->handler.get() : nullptr;
+  // Asked for every window a page walks, so the record is looked at in the
+  // table without taking a reference to it.
+  auto& k = K();
+  std::lock_guard lock(k.mutex);
+  auto it = k.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
+  return it == k.windows.end() ? nullptr : it->second->handler.get();
 }
 
 bool GetWindowCreateInfo(HWND hwnd, WindowCreateInfo* info) {

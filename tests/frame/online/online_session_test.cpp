@@ -10,11 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/core/Commands.h"
 #include "frame/core/Connection.h"
@@ -411,6 +416,80 @@ TEST_F(OnlineTest, ASavedProjectLoadsInANewProcess) {
     ASSERT_EQ(expected.ChangeType(VT_BSTR), S_OK);
     ASSERT_EQ(actual.ChangeType(VT_BSTR), S_OK);
     EXPECT_EQ(com::BstrToWString(actual.raw().bstrVal), com::BstrToWString(expected.raw().bstrVal));
+  }
+}
+
+// Sets the locale variables of the environment that child processes get, and
+// puts them back as they were.
+class ChildLocaleEnvironment {
+ public:
+  explicit ChildLocaleEnvironment(const std::vector<std::pair<const char*, const char*>>& set) {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+    for (const auto& [name, value] : set) ::setenv(name, value, 1);
+  }
+  ~ChildLocaleEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        ::setenv(name, value->c_str(), 1);
+      else
+        ::unsetenv(name);
+    }
+  }
+  ChildLocaleEnvironment(const ChildLocaleEnvironment&) = delete;
+  ChildLocaleEnvironment& operator=(const ChildLocaleEnvironment&) = delete;
+
+ private:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// The DTM's log and the frame's log hold the letters of a tag as the user
+// typed them, in UTF-8, whatever locale the environment names (a UTF-8 one,
+// none, the C locale or one that is not installed).
+TEST_F(OnlineTest, TheLogsHoldTheNonAsciiLettersOfATagInUtf8) {
+  const fs::path logs = folder_ / "log";
+  CommandResult registered =
+      RunProgram(folder_, {"register", "--data", DTM_SOURCE_DIR "/data", "--log-dir", logs.string()});
+  ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+  const std::string tag = "TEMP-\xC3\x84\xC3\x96\xC3\x9C \xC3\xA9t\xC3\xA9 \xCE\xB8-1";  // TEMP-ÄÖÜ été θ-1
+  struct LocaleCase {
+    const char* label;
+    std::vector<std::pair<const char*, const char*>> environment;
+  };
+  const LocaleCase cases[] = {
+      {"LC_ALL=C.UTF-8", {{"LC_ALL", "C.UTF-8"}}},
+      {"no locale", {}},
+      {"LC_ALL=C", {{"LC_ALL", "C"}}},
+      {"LANG=POSIX, LC_CTYPE=C", {{"LANG", "POSIX"}, {"LC_CTYPE", "C"}}},
+      {"LANG of a locale not installed", {{"LANG", "xx_YY.UTF-8"}}},
+  };
+  int run = 0;
+  for (const LocaleCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::error_code ignored;
+    fs::remove_all(logs, ignored);
+    const fs::path project = folder_ / ("tagged-" + std::to_string(run++) + ".dtmproj");
+    CommandResult created;
+    {
+      ChildLocaleEnvironment environment(c.environment);
+      created = RunProgram(folder_, {"new", project.string(), "--tag", tag});
+    }
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+    std::string dtmLog, frameLog;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "dtmframe.log")
+        frameLog = ReadFile(entry.path());
+      else if (name.rfind("dtmframe-", 0) == 0)
+        dtmLog += ReadFile(entry.path());
+    }
+    EXPECT_TRUE(Contains(dtmLog, "System Tag: " + tag + "\n")) << dtmLog;
+    EXPECT_TRUE(Contains(frameLog, "as \"" + tag + "\"\n")) << frameLog;
+    EXPECT_FALSE(Contains(dtmLog + frameLog, "TEMP-?")) << dtmLog << frameLog;
   }
 }
 
