@@ -2,7 +2,6 @@
 // the picture over as PNG bytes or as pixels.
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/gfx/chart.h"
+#include "platform/gfx/png.h"
 #include "platform/log.h"
 
 namespace gfx {
@@ -151,95 +151,6 @@ class ChartPainter {
 
 namespace {
 
-// PNG bytes of a drawn picture (premultiplied ARGB32). Rows are written
-// unfiltered and deflated at zlib's fastest level: a chart is mostly flat
-// areas and thin lines, whose repeats deflate finds as they stand, so that
-// neither the writer nor the reader spends time on a filter. A picture
-// without any transparent pixel is written as RGB. Every pixel reads back
-// as RenderChartPixels gives it. False when the encoder fails.
-class PngEncoder {
- public:
-  // `opaque`: every pixel is known to be opaque (else they are looked at).
-  static bool Encode(const unsigned char* data, int width, int height, int stride, bool opaque,
-                     std::vector<std::uint8_t>& out) {
-    return Write(data, width, height, stride, opaque || Opaque(data, width, height, stride), out);
-  }
-
- private:
-  static bool Opaque(const unsigned char* data, int width, int height, int stride) {
-    for (int y = 0; y < height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-      for (int x = 0; x < width; ++x)
-        if ((row[x] >> 24) != 0xFF) return false;
-    }
-    return true;
-  }
-
-  static bool Write(const unsigned char* data, int width, int height, int stride, const bool opaque,
-                    std::vector<std::uint8_t>& out) {
-    const int channels = opaque ? 3 : 4;
-    std::vector<png_byte> line(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngEncoder::Failed, &PngEncoder::Warned);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-      png_destroy_write_struct(&png, &info);
-      return false;
-    }
-    png_set_write_fn(png, &out, &PngEncoder::Append, &PngEncoder::Flush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, 1);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-      png_byte* to = line.data();
-      if (opaque) {
-        // Every pixel opaque: its colour bytes as they stand.
-        for (int x = 0; x < width; ++x) {
-          const std::uint32_t p = row[x];
-          *to++ = static_cast<png_byte>(p >> 16);
-          *to++ = static_cast<png_byte>(p >> 8);
-          *to++ = static_cast<png_byte>(p);
-        }
-        png_write_row(png, line.data());
-        continue;
-      }
-      for (int x = 0; x < width; ++x) {
-        const std::uint32_t p = row[x];
-        const std::uint32_t a = p >> 24;
-        std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        if (a != 0xFF && a != 0) {
-          // Premultiplication undone as the picture reader expects it.
-          r = (r * 255 + a / 2) / a;
-          g = (g * 255 + a / 2) / a;
-          b = (b * 255 + a / 2) / a;
-        } else if (a == 0) {
-          r = g = b = 0;
-        }
-        *to++ = static_cast<png_byte>(r);
-        *to++ = static_cast<png_byte>(g);
-        *to++ = static_cast<png_byte>(b);
-        if (!opaque) *to++ = static_cast<png_byte>(a);
-      }
-      png_write_row(png, line.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-  }
-
-  static void Append(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-  }
-  static void Flush(png_structp) {}
-  [[noreturn]] static void Failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-  static void Warned(png_structp, png_const_charp) {}
-};
-
 // A premultiplied pixel of a drawn chart as straight 0xAARRGGBB, as it reads
 // back from the chart's PNG: written with its premultiplication undone to
 // eight bits, read with it applied again (rounded as the reader rounds), and
@@ -331,7 +242,7 @@ std::vector<std::uint8_t> Chart::RenderChartImage(int format) {
   // the bytes are not moved again and again as they grow.
   thread_local std::size_t lastSize = 0;
   bytes.reserve(lastSize + lastSize / 8);
-  const bool written = PngEncoder::Encode(cairo_image_surface_get_data(surface), width_, height_,
+  const bool written = EncodePng(cairo_image_surface_get_data(surface), width_, height_,
                                           cairo_image_surface_get_stride(surface), OpaqueBackground(), bytes);
   cairo_surface_destroy(surface);
   if (!written) throw ChartError("PNG not written");

@@ -3,8 +3,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 #include "platform/com/oleview.h"
+#include "platform/gfx/png.h"
 #include "platform/log.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/window_record.h"
@@ -173,49 +177,35 @@ COLORREF Picture::Pixel(int x, int y) const {
   return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
-namespace {
-
-cairo_status_t AppendPngBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-}  // namespace
-
-template <class Write>
-bool Picture::WritePng(const std::string& what, Write write) const {
+std::string Picture::EncodePng() const {
   if (width_ <= 0 || height_ <= 0) {
-    PLATFORM_LOG_ERROR("cannot write an empty picture to " << what);
-    return false;
+    PLATFORM_LOG_ERROR("cannot encode an empty picture");
+    return {};
   }
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < height_; ++y)
-    std::copy_n(pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_), width_,
-                reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride));
-  cairo_surface_mark_dirty(surface);
-  const cairo_status_t status = write(surface);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    PLATFORM_LOG_ERROR("cannot write picture " << what << ": " << cairo_status_to_string(status));
-    return false;
+  // The pixels are opaque 0x00RRGGBB: their alpha bytes are not looked at.
+  std::vector<std::uint8_t> bytes;
+  if (!gfx::EncodePng(reinterpret_cast<const unsigned char*>(pixels_.data()), width_, height_, width_ * 4,
+                      /*opaque=*/true, bytes)) {
+    PLATFORM_LOG_ERROR("cannot encode a picture of " << width_ << " x " << height_);
+    return {};
   }
-  return true;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 bool Picture::SavePng(const std::string& path) const {
-  return WritePng(path, [&](cairo_surface_t* surface) { return cairo_surface_write_to_png(surface, path.c_str()); });
-}
-
-std::string Picture::EncodePng() const {
-  std::string bytes;
-  const bool encoded = WritePng("memory", [&](cairo_surface_t* surface) {
-    return cairo_surface_write_to_png_stream(surface, AppendPngBytes, &bytes);
-  });
-  if (!encoded) bytes.clear();
-  return bytes;
+  const std::string bytes = EncodePng();
+  if (bytes.empty()) {
+    PLATFORM_LOG_ERROR("cannot write picture " << path);
+    return false;
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    PLATFORM_LOG_ERROR("cannot write picture " << path << ": " << std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 Picture RenderWindow(HWND hwnd) {

@@ -30,10 +30,6 @@ class Picture {
 
  private:
   friend Picture RenderWindow(HWND hwnd);
-  // Draws the pixels into an image surface and hands it to `write`
-  // (cairo_status_t write(cairo_surface_t*)); `what` names the target in the log.
-  template <class Write>
-  bool WritePng(const std::string& what, Write write) const;
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint32_t> pixels_;  // 0x00RRGGBB, row by row

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gfx/chart.h"
+#include "platform/gfx/png.h"
 #include "platform/log.h"
 
 namespace {
@@ -262,6 +263,41 @@ Decoded Decode(const std::vector<std::uint8_t>& bytes) {
   }
   cairo_surface_destroy(surface);
   return d;
+}
+
+// Pictures go through the PNG writer as they are drawn: opaque ones (told so,
+// their alpha bytes then unused as in a window's 0x00RRGGBB pixels, or found
+// so) and ones with transparent and half-transparent (premultiplied) pixels.
+TEST(PngEncoding, EveryPixelReadsBackAsDrawn) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> pixels;  // 3 x 2, premultiplied ARGB32
+    bool opaque;
+    std::vector<std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"opaque, told so",
+       {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF, 0x00000000, 0x00123456},
+       true,
+       {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF123456}},
+      {"opaque, found so",
+       {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF123456},
+       false,
+       {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF123456}},
+      {"transparent and half-transparent",
+       {0xFFFF0000, 0x00000000, 0x80402010, 0xFF000000, 0x80800000, 0xFF00FF00},
+       false,
+       {0xFFFF0000, 0x00000000, 0x80402010, 0xFF000000, 0x80800000, 0xFF00FF00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(gfx::EncodePng(reinterpret_cast<const unsigned char*>(c.pixels.data()), 3, 2, 3 * 4, c.opaque, bytes));
+    const Decoded decoded = Decode(bytes);
+    ASSERT_EQ(decoded.width, 3);
+    ASSERT_EQ(decoded.height, 2);
+    EXPECT_EQ(decoded.pixels, c.expected);
+  }
 }
 
 TEST(ChartRender, APngOfTheChartsSizeThatShowsItsParts) {

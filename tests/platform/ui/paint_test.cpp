@@ -138,6 +138,9 @@ TEST_F(UiTest, RendererDrawsEveryStandardControlIntoAPicture) {
   const platform::ui::Picture picture = platform::ui::RenderWindow(top);
   ASSERT_EQ(picture.Width(), 420);
   ASSERT_TRUE(picture.SavePng(ui_test::PicturePath("standard_controls.png")));
+  EXPECT_EQ(picture.EncodePng().substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_FALSE(picture.SavePng("/proc/no-such-folder/standard_controls.png"));
+  EXPECT_FALSE(platform::ui::Picture().SavePng(ui_test::PicturePath("empty.png")));
 
   POINT client{0, 0};
   top.ClientToScreen(&client);
