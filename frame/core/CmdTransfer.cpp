@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -188,7 +189,13 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
   }
 
   // Progress as a bar; with --verbose every other event as the session prints it.
+  // --cancel-at: the cancel is asked for as soon as the report that reaches the
+  // percentage is handled, before the frame's thread handles what came after
+  // it: the transfer goes on while the frame waits, and a cancel asked for only
+  // once the frame's queue is empty could come after its last item.
+  std::function<void()> cancelNow;  // set once the transfer has been requested
   std::atomic<bool> cancelDue{false};
+  const DWORD frameThread = GetCurrentThreadId();  // the DTM is called on it only
   ProgressView progress(out, OutputIsTerminal());
   const bool verbose = a.Has("--verbose");
   frame.Container().Events().SetObserver([&](const FrameEvent& event) {
@@ -204,7 +211,10 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
       return;
     }
     progress.Show(event.number, N(event.text));
-    if (options.cancelAt && event.number >= *options.cancelAt) cancelDue = true;
+    if (options.cancelAt && event.number >= *options.cancelAt) {
+      cancelDue = true;
+      if (cancelNow && GetCurrentThreadId() == frameThread) cancelNow();
+    }
   });
 
   if (options.dropAfter) {
@@ -238,19 +248,24 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
   }
 
   bool cancelled = false;
+  bool cancelAccepted = false;
+  cancelNow = [&] {
+    if (cancelled) return;
+    VARIANT_BOOL done = VARIANT_FALSE;
+    online->CancelAction(com::Bstr(invokeId).get(), &done);
+    cancelled = true;
+    cancelAccepted = done == VARIANT_TRUE;
+    progress.EndLine();
+    out << "Cancel requested: " << (cancelAccepted ? "accepted" : "refused") << "\n";
+  };
   const bool ended = frame.PumpUntil(
       [&] {
-        if (cancelDue && !cancelled) {
-          VARIANT_BOOL done = VARIANT_FALSE;
-          online->CancelAction(com::Bstr(invokeId).get(), &done);
-          cancelled = true;
-          progress.EndLine();
-          out << "Cancel requested: " << (done == VARIANT_TRUE ? "accepted" : "refused") << "\n";
-          if (done == VARIANT_TRUE) return true;
-        }
+        if (cancelDue) cancelNow();  // a report handled before the transfer was requested
+        if (cancelAccepted) return true;
         return events.Count(finishKind, invokeId) > 0;
       },
       kTransferBound);
+  cancelNow = nullptr;
   progress.EndLine();
   if (!ended) {
     err << "dtmframe: the DTM did not report the end of the " << what << "\n";
