@@ -11,12 +11,18 @@ log4cxx::LoggerPtr& PlatformLogger() {
 }
 
 std::string Narrow(std::wstring_view text) {
-  // ASCII text (the usual case) converts one to one.
+  // ASCII text (the usual case) converts one to one, in one pass over the
+  // text into a buffer of its length; the rest is encoded from the first
+  // character that is not ASCII on.
+  std::string out(text.size(), '\0');
   std::size_t ascii = 0;
-  while (ascii < text.size() && static_cast<char32_t>(text[ascii]) < 0x80) ++ascii;
-  std::string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii));
+  for (; ascii < text.size(); ++ascii) {
+    const auto c = static_cast<char32_t>(text[ascii]);
+    if (c >= 0x80) break;
+    out[ascii] = static_cast<char>(c);
+  }
   if (ascii == text.size()) return out;
-  out.reserve(text.size());
+  out.resize(ascii);
   for (wchar_t wc : text.substr(ascii)) {
     auto c = static_cast<char32_t>(wc);
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
