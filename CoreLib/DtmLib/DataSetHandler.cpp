@@ -4,6 +4,7 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "platform/com/bstr_view.h"
 #include "platform/fdt/FdtFrame.h"
 
 namespace DtmLib {
@@ -107,8 +108,8 @@ HRESULT DataSetHandler::OnLockDataSet(BSTR systemTag, BSTR userName) {
     std::lock_guard lock(userNameMutex_);
     userName_ = com::BstrToWString(userName);
   }
-  DTM_LOG_INFO("DataSetHandler::OnLockDataSet systemTag = " << Narrow(com::BstrToWString(systemTag))
-                                                            << ", userName = " << Narrow(com::BstrToWString(userName)));
+  DTM_LOG_INFO("DataSetHandler::OnLockDataSet systemTag = " << Narrow(com::BstrView(systemTag))
+                                                            << ", userName = " << Narrow(com::BstrView(userName)));
   return S_OK;
 }
 
@@ -119,8 +120,8 @@ HRESULT DataSetHandler::OnUnlockDataSet(BSTR systemTag, BSTR userName, VARIANT_B
     userName_ = com::BstrToWString(userName);
   }
   if (result) *result = VARIANT_TRUE;
-  DTM_LOG_INFO("DataSetHandler::OnUnlockDataSet systemTag = " << Narrow(com::BstrToWString(systemTag))
-                                                              << ", userName = " << Narrow(com::BstrToWString(userName)));
+  DTM_LOG_INFO("DataSetHandler::OnUnlockDataSet systemTag = " << Narrow(com::BstrView(systemTag))
+                                                              << ", userName = " << Narrow(com::BstrView(userName)));
   return S_OK;
 }
 

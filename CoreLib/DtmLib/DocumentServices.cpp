@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/DataItemRecords.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "interfaces/GenericDtm.h"
+#include "platform/com/bstr_view.h"
 #include "platform/com/classreg.h"
 #include "platform/win/error.h"
 #include "platform/win/paths.h"
@@ -218,7 +219,7 @@ HRESULT DocumentServices::Parse(IGenericDtm* dtm, BSTR progId, BSTR xmlContent, 
     failure = "Unknown exception in CDeviceDtmBase::Parse method ";
   }
   DTM_LOG_ERROR((failure ? failure : "") << detail);
-  DTM_LOG_ERROR(Narrow(com::BstrToWString(xmlContent)));
+  DTM_LOG_ERROR(Narrow(com::BstrView(xmlContent)));
   // A failure that arrived as an exception is never answered as a success.
   return SUCCEEDED(last) ? E_FAIL : last;
 }

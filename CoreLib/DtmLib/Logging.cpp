@@ -17,6 +17,7 @@
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
+#include "platform/log_layout.h"
 #include "platform/win/module.h"
 #include "platform/win/paths.h"
 
@@ -116,6 +117,7 @@ void InitializeLogger(const std::wstring& logDirectory, std::int32_t logLifeDays
   ::setenv("LOGDIR", Narrow(nativeDirectory).c_str(), 1);
 
   log4cxx::xml::DOMConfigurator::configure(platform::NativePath(configurationFile));
+  platform::UsePlainFileNameLayouts();
 
   if (logLifeDays > 0) DeleteOldLogFiles(nativeDirectory, logLifeDays);
 }

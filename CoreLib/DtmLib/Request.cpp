@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "CoreLib/DtmLib/Log.h"
+#include "platform/com/bstr_view.h"
 #include "platform/win/clock.h"
 
 namespace DtmLib {
@@ -82,7 +83,7 @@ void ReadAsyncRequest::Complete() {
     owner->ReadAsyncCallback(this);  // deletes this request
     return;
   }
-  DTM_LOG_ERROR("ReadAsyncRequest::Complete request " << Narrow(com::BstrToWString(GetRequestId()))
+  DTM_LOG_ERROR("ReadAsyncRequest::Complete request " << Narrow(com::BstrView(GetRequestId()))
                                                       << " has no owner, results not delivered");
   SetState(kCompleted);
 }
@@ -92,7 +93,7 @@ void WriteAsyncRequest::Complete() {
     owner->WriteAsyncCallback(this);  // deletes this request
     return;
   }
-  DTM_LOG_ERROR("WriteAsyncRequest::Complete request " << Narrow(com::BstrToWString(GetRequestId()))
+  DTM_LOG_ERROR("WriteAsyncRequest::Complete request " << Narrow(com::BstrView(GetRequestId()))
                                                        << " has no owner, results not delivered");
   SetState(kCompleted);
 }

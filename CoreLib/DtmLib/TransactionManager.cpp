@@ -11,6 +11,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/UploadDownload/ReadBatch.h"
 #include "platform/com/apartment.h"
+#include "platform/com/bstr_view.h"
 #include "platform/com/variant.h"
 #include "platform/fdt/FdtProxies.h"
 #include "platform/win/clock.h"
@@ -377,7 +378,7 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
   }
 
   DTM_LOG_DEBUG("TransactionManager::ExecuteCommand Request Data");
-  DTM_LOG_DEBUG(Narrow(com::BstrToWString(request)));
+  DTM_LOG_DEBUG(Narrow(com::BstrView(request)));
 
   // The time-out counts from the request.
   LARGE_INTEGER frequency{};
@@ -476,7 +477,7 @@ HRESULT TransactionManager::OnTransactionResponse(BSTR invokeId, BSTR response) 
   BlockEntryLog trace(" TransactionManager::OnTransactionResponse");
   {
     CriticalSectionLock lock(lock_);
-    DTM_LOG_DEBUG(Narrow(com::BstrToWString(response)));
+    DTM_LOG_DEBUG(Narrow(com::BstrView(response)));
     if (SysStringLen(response) == 0) {
       DTM_LOG_ERROR("TransactionManager::OnTransactionResponse response received but either NULL or empty");
     }

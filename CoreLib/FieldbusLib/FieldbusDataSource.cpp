@@ -20,6 +20,7 @@
 #include "CoreLib/FieldbusLib/Commands/ReadCommand.h"
 #include "CoreLib/FieldbusLib/Commands/StaticValueCommands.h"
 #include "CoreLib/FieldbusLib/Commands/WriteCommand.h"
+#include "platform/com/bstr_view.h"
 #include "platform/com/classreg.h"
 #include "platform/win/clock.h"
 
@@ -497,7 +498,7 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
     com::Bstr response;
     if (DtmLib::IsGoodStatus(built)) {
       DTM_LOG_DEBUG("<-----------> FieldbusDataSource::Read Request XML <----------->  "
-                    << DtmLib::Narrow(com::BstrToWString(command->GetRequest())));
+                    << DtmLib::Narrow(com::BstrView(command->GetRequest())));
       status = Transact(_TransactionManager, *command, response);
     } else {
       DTM_LOG_ERROR("FieldbusDataSource::Read : Command build failed for command " << DtmLib::Narrow(command->GetName())

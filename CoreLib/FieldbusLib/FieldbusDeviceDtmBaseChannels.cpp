@@ -14,6 +14,7 @@
 #include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
 #include "CoreLib/FieldbusLib/FieldbusDeviceDtmBase.h"
 #include "interfaces/XmlObject.h"
+#include "platform/com/bstr_view.h"
 #include "platform/com/classreg.h"
 #include "xmldocs/fieldbus/ChannelParameters.h"
 #include "xmldocs/generic/BasicChannelParameters.h"
@@ -156,7 +157,7 @@ HRESULT FieldbusDeviceDtmBase::HandleGetChannelData(BSTR channelPath, BSTR chann
   DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::HandleGetChannelData");
   const std::wstring id = com::BstrToWString(channelId);
   const std::wstring protocol = com::BstrToWString(protocolId);
-  DTM_LOG_DEBUG("FieldbusDeviceDtmBase::HandleGetChannelData " << DtmLib::Narrow(com::BstrToWString(channelPath))
+  DTM_LOG_DEBUG("FieldbusDeviceDtmBase::HandleGetChannelData " << DtmLib::Narrow(com::BstrView(channelPath))
                                                                << " " << DtmLib::Narrow(protocol) << " "
                                                                << DtmLib::Narrow(id));
   ChannelIni ini;

@@ -16,6 +16,7 @@
 #include "CoreLib/FieldbusLib/FieldbusDeviceDtmBase.h"
 #include "CoreLib/FieldbusLib/FrameServices.h"
 #include "interfaces/XmlObject.h"
+#include "platform/com/bstr_view.h"
 #include "platform/win/sync.h"
 #include "xmldocs/fieldbus/H1ConnectResponse.h"
 #include "xmldocs/fieldbus/H1DisConnectRequest.h"
@@ -181,8 +182,8 @@ HRESULT FieldbusDeviceDtmBase::HandleTransactionResponse(BSTR invokeId, BSTR res
         _TransactionManager->OnTransactionResponse(invokeId, responseXml);
       } else {
         DTM_LOG_ERROR("FieldbusDeviceDtmBase::HandleTransactionResponse TransactionManager  null");
-        DTM_LOG_ERROR(DtmLib::Narrow(com::BstrToWString(invokeId)));
-        DTM_LOG_ERROR(DtmLib::Narrow(com::BstrToWString(responseXml)));
+        DTM_LOG_ERROR(DtmLib::Narrow(com::BstrView(invokeId)));
+        DTM_LOG_ERROR(DtmLib::Narrow(com::BstrView(responseXml)));
       }
       return 0;
     case FFH1StateSmIdentifySent:

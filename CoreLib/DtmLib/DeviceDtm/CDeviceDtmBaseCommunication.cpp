@@ -18,6 +18,7 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/Wait.h"
 #include "interfaces/XmlObject.h"
+#include "platform/com/bstr_view.h"
 #include "platform/com/git.h"
 #include "platform/fdt/Dtm.h"
 #include "platform/com/recordinfo.h"
@@ -329,7 +330,7 @@ BOOL CDeviceDtmBase::InitializeCommunication() {
   }
 
   DTM_LOG_DEBUG("CDeviceDtmBase::InitializeCommunication ConnectRequest DATA : "
-                << Narrow(com::BstrToWString(document.get())));
+                << Narrow(com::BstrView(document.get())));
   VARIANT_BOOL accepted = VARIANT_FALSE;
   hr = _Communication->ConnectRequest(callback.get(), invokeId.get(), _ConnectCommandText.get(), document.get(),
                                       &accepted);
@@ -376,7 +377,7 @@ HRESULT CDeviceDtmBase::OnAbort(BSTR) {
 
 HRESULT CDeviceDtmBase::OnConnectResponse(BSTR invokeId, BSTR responseXml) {
   BlockEntryLog trace("CDeviceDtmBase::OnConnectResponse");
-  DTM_LOG_DEBUG(Narrow(com::BstrToWString(responseXml)));
+  DTM_LOG_DEBUG(Narrow(com::BstrView(responseXml)));
   if (!CheckDtmState(DtmOperation::OnConnectResponse, _DtmState)) return S_OK;
   _ConnectPending = false;
   return HandleConnectResponse(invokeId, responseXml);

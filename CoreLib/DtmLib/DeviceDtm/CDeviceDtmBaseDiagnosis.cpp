@@ -23,6 +23,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/Wait.h"
+#include "platform/com/bstr_view.h"
 #include "platform/fdt/Dtm.h"
 #include "platform/fdt/FdtFrame.h"
 #include "platform/win/sync.h"
@@ -220,7 +221,7 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
       DTM_LOG_ERROR("CDeviceDtmBase::Compare Build failed hr = " << hr);
       return hr;
     }
-    if (resultXml != nullptr) DTM_LOG_DEBUG(Narrow(com::BstrToWString(*resultXml)));
+    if (resultXml != nullptr) DTM_LOG_DEBUG(Narrow(com::BstrView(*resultXml)));
     return S_OK;
   } catch (const com::ComError& error) {
     DTM_LOG_ERROR("Exception in CDeviceDtmBase::Compare hr = " << error.Error() << ", Description = "
@@ -356,7 +357,7 @@ HRESULT CDeviceDtmBase::OnChildParameterChanged(BSTR) {
 
 HRESULT CDeviceDtmBase::OnParameterChanged(BSTR, BSTR parameterXml) {
   BlockEntryLog trace("CDeviceDtmBase::OnParameterChanged");
-  DTM_LOG_DEBUG("CDeviceDtmBase::OnParameterChanged XML data " << Narrow(com::BstrToWString(parameterXml)));
+  DTM_LOG_DEBUG("CDeviceDtmBase::OnParameterChanged XML data " << Narrow(com::BstrView(parameterXml)));
   VARIANT_BOOL result = VARIANT_FALSE;
   const HRESULT hr = HandleSetParameter(nullptr, parameterXml, &result);
   if (FAILED(hr) || result == VARIANT_FALSE) {

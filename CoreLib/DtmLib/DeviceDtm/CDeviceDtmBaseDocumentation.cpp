@@ -21,6 +21,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "interfaces/GenericDtmDocument.h"
+#include "platform/com/bstr_view.h"
 #include "platform/com/oledate.h"
 #include "xmldocs/generic/DtmMenu.h"
 
@@ -181,7 +182,7 @@ HRESULT CDeviceDtmBase::GetDocumentation(BSTR functionCallXml, BSTR* documentati
       SysFreeString(*documentationXml);
       *documentationXml = built.is_null() ? com::AllocBstr(L"") : built.Detach();
       DTM_LOG_DEBUG("CDeviceDtmBase::GetDocumentation : Documentation to Print "
-                    << Narrow(com::BstrToWString(*documentationXml)));
+                    << Narrow(com::BstrView(*documentationXml)));
     }
     ShowProgress(0, L"", VARIANT_FALSE);
     _PrintProgress = 0.0f;

@@ -26,6 +26,7 @@
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/Wait.h"
+#include "platform/com/bstr_view.h"
 #include "platform/com/classreg.h"
 #include "platform/win/paths.h"
 #include "xmldocs/generic/DTMFunctionCall.h"
@@ -330,20 +331,20 @@ HRESULT CDeviceDtmBase::GetInformation(BSTR* informationXml) {
 // ---------------------------------------------------------------------------
 
 HRESULT CDeviceDtmBase::Fatal(BSTR loggerName, BSTR text) {
-  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrToWString(loggerName)));
-  if (logger->isFatalEnabled()) LOG4CXX_FATAL(logger, Narrow(com::BstrToWString(text)));
+  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrView(loggerName)));
+  if (logger->isFatalEnabled()) LOG4CXX_FATAL(logger, Narrow(com::BstrView(text)));
   return S_OK;
 }
 
 HRESULT CDeviceDtmBase::Error(BSTR loggerName, BSTR text) {
-  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrToWString(loggerName)));
-  if (logger->isErrorEnabled()) LOG4CXX_ERROR(logger, Narrow(com::BstrToWString(text)));
+  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrView(loggerName)));
+  if (logger->isErrorEnabled()) LOG4CXX_ERROR(logger, Narrow(com::BstrView(text)));
   return S_OK;
 }
 
 HRESULT CDeviceDtmBase::Debug(BSTR loggerName, BSTR text) {
-  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrToWString(loggerName)));
-  if (logger->isDebugEnabled()) LOG4CXX_DEBUG(logger, Narrow(com::BstrToWString(text)));
+  auto logger = log4cxx::Logger::getLogger(Narrow(com::BstrView(loggerName)));
+  if (logger->isDebugEnabled()) LOG4CXX_DEBUG(logger, Narrow(com::BstrView(text)));
   return S_OK;
 }
 
@@ -592,7 +593,7 @@ static void ReadVersions(VersionInterface* document, const char* prefix, SHORT& 
 
 LONG CDeviceDtmBase::HandleFrameInfo(BSTR frameInfoXml) {
   BlockEntryLog trace("CDeviceDtmBase::HandleFrameInfo");
-  DTM_LOG_INFO("CDeviceDtmBase::HandleFrameInfo XML :" << Narrow(com::BstrToWString(frameInfoXml)));
+  DTM_LOG_INFO("CDeviceDtmBase::HandleFrameInfo XML :" << Narrow(com::BstrView(frameInfoXml)));
   com::ComPtr<IXmlObject> object;
   com::ComPtr<_FrameInformation> frame;
   HRESULT hr = ParseAs(*this, L"GenericVarnP.FrameInformation", frameInfoXml, object, frame);

@@ -168,7 +168,7 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   void SetDtmTrendControlValue(ItemValueResultCollection results);
   void SetDtmWaveFormTrendControlValue(ItemValueResultCollection results);
   void SetDtmBarChartControlValue(ItemValueResultCollection results);
-  std::wstring ResolveChartLabel(std::wstring name, ItemValueResultCollection results);
+  std::wstring ResolveChartLabel(const std::wstring& name, const ItemValueResultCollection& results);
 
   // ---- configured actions ----
   void ApplyScreenPreWriteActions(ItemValueCollection& values);

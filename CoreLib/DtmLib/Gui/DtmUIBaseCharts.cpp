@@ -17,7 +17,7 @@ com::Variant DtmUIBase::ResultValue(const ItemValueResultCollection& results, co
   return result != nullptr ? result->GetValue() : com::Variant();
 }
 
-std::wstring DtmUIBase::ResolveChartLabel(std::wstring name, ItemValueResultCollection results) {
+std::wstring DtmUIBase::ResolveChartLabel(const std::wstring& name, const ItemValueResultCollection& results) {
   std::wstring text = name;
   if (const ItemValueResult* result = results.Find(name)) {
     try {

@@ -10,6 +10,7 @@
 #include "CoreLib/FieldbusLib/Commands/CommandSupport.h"
 #include "CoreLib/FieldbusLib/Converters/DeviceToHostConverter.h"
 #include "CoreLib/FieldbusLib/FieldbusDataSource.h"
+#include "platform/com/bstr_view.h"
 #include "platform/com/safearray.h"
 #include "xmldocs/fieldbus/H1ReadRequest.h"
 #include "xmldocs/fieldbus/H1ReadResponse.h"
@@ -204,7 +205,7 @@ StatusCode ReadCommand::Parse(BSTR response) {
     }
     if (!CutParameterBytes(parameter, bytes, slice)) {
       DTM_LOG_ERROR("ReadCommand::Parse Invalid Response for item" << DtmLib::Narrow(parameter.GetName()));
-      DTM_LOG_ERROR("ReadCommand::Parse Invalid Response; Rsponse Got is : " << DtmLib::Narrow(com::BstrToWString(response)));
+      DTM_LOG_ERROR("ReadCommand::Parse Invalid Response; Rsponse Got is : " << DtmLib::Narrow(com::BstrView(response)));
       return Status::kInvalidReadAnswer;
     }
     if (field.converter->Convert(slice, value.get(), 0) == 0) {
@@ -243,7 +244,7 @@ StatusCode ReadCommand::ParseParameters(BSTR response, const std::vector<BYTE>& 
     }
     if (!CutParameterBytes(*parameter, bytes, slice)) {
       DTM_LOG_ERROR("ReadCommand::Parse Invalid Response for item" << DtmLib::Narrow(parameter->GetName()));
-      DTM_LOG_ERROR("ReadCommand::Parse Invalid Response; Rsponse Got is : " << DtmLib::Narrow(com::BstrToWString(response)));
+      DTM_LOG_ERROR("ReadCommand::Parse Invalid Response; Rsponse Got is : " << DtmLib::Narrow(com::BstrView(response)));
       return Status::kInvalidReadAnswer;
     }
     if (converter->Convert(slice, value.get(), 0) == 0) {

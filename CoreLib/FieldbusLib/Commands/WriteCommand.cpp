@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/FieldbusLib/Commands/CommandSupport.h"
 #include "CoreLib/FieldbusLib/Converters/HostToDeviceConverter.h"
+#include "platform/com/bstr_view.h"
 #include "platform/com/safearray.h"
 #include "xmldocs/fieldbus/H1WriteRequest.h"
 #include "xmldocs/fieldbus/H1WriteResponse.h"
@@ -147,7 +148,7 @@ StatusCode WriteCommand::Parse(BSTR response, BSTR* errorText) {
 }
 
 StatusCode WriteCommand::ParseAnswer(BSTR response, BSTR* errorText) {
-  const std::string answerText = DtmLib::Narrow(com::BstrToWString(response));
+  const std::string answerText = DtmLib::Narrow(com::BstrView(response));
   DTM_LOG_DEBUG("WriteCommand::Parse WriteResponse Data: " << answerText);
   IGenericDtm* dtm = GetGenericDtm();
   if (!dtm) {

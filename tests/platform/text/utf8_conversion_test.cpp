@@ -51,6 +51,17 @@ TEST(Utf8Conversion, NarrowEncodesAndReplacesInvalidUnits) {
       {"beyond Unicode", std::wstring(1, static_cast<wchar_t>(0x110000)), "\xEF\xBF\xBD"},
       {"negative unit", L"a" + std::wstring(1, static_cast<wchar_t>(-1)), "a\xEF\xBF\xBD"},
       {"embedded NUL kept", std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+      // Longer texts (the ASCII run is copied into a buffer of the text's
+      // length): a character that is not ASCII after runs of several
+      // lengths, and the last ASCII character before the first that is not.
+      {"long ASCII", std::wstring(37, L'x') + L"<FDT/>", std::string(37, 'x') + "<FDT/>"},
+      {"first of the second block", std::wstring(16, L'a') + L"\u00e4" + std::wstring(20, L'b'),
+       std::string(16, 'a') + "\xC3\xA4" + std::string(20, 'b')},
+      {"last of the first block", std::wstring(15, L'a') + L"\u20ac" + std::wstring(17, L'b'),
+       std::string(15, 'a') + "\xE2\x82\xAC" + std::string(17, 'b')},
+      {"inside a later block", std::wstring(40, L'a') + std::wstring(1, static_cast<wchar_t>(-1)) + L"cd",
+       std::string(40, 'a') + "\xEF\xBF\xBD" "cd"},
+      {"DEL ends no block", std::wstring(31, L'\x7f') + L"\x80", std::string(31, '\x7f') + "\xC2\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::Narrow(c.wide), c.utf8) << c.what;
 }

@@ -82,7 +82,7 @@ TEST_F(SharedConfigurationsTest, OneTreePerFileKindAndContent) {
   EXPECT_EQ(loads_, 3);
 
   // Nobody holds it any more: still loaded, the instances made next share it.
-  const DtmConfiguration* kept = changed.get();
+  const DtmLib::DtmConfiguration* kept = changed.get();
   first.reset();
   second.reset();
   changed.reset();
