@@ -30,7 +30,9 @@ class ResetScenarioTest : public method_scenario::MethodScenarioTest {
 
 TEST_F(ResetScenarioTest, ResetWithDefaultsIsSentOnceAndPutsStaticValuesBack) {
   // A static parameter of the resource block that differs from its initial value (1).
-  ASSERT_NE(ReadBack({"rb_alert_key", "--sim", "rb_alert_key=42"}).find("42"), std::string::npos);
+  // The value as `read` prints it ("... = 42  (status ...)"): the printout
+  // also names the project, whose path holds the process id.
+  ASSERT_NE(ReadBack({"rb_alert_key", "--sim", "rb_alert_key=42"}).find(" = 42 "), std::string::npos);
   const Outcome run = Run({"type 3", kMasterReset, {},
                            ToTypePage() + std::vector<std::string>{"--set", "rb_restart=3", "--png",
                                                                    Picture("master_reset_type.png"), "--press",
@@ -47,7 +49,7 @@ TEST_F(ResetScenarioTest, ResetWithDefaultsIsSentOnceAndPutsStaticValuesBack) {
   EXPECT_EQ(run.looks[3].message, L"The loop may be returned to automatic control.");
   EXPECT_EQ(run.Writes(L"rb_restart"), std::vector<std::string>{"3"});
   const std::string after = ReadBack({"rb_alert_key"});
-  EXPECT_EQ(after.find("42"), std::string::npos) << "the alert key is its initial one again: " << after;
+  EXPECT_EQ(after.find(" = 42 "), std::string::npos) << "the alert key is its initial one again: " << after;
 }
 
 TEST_F(ResetScenarioTest, TypeElevenIsConfirmedThenWrittenOnce) {
