@@ -132,22 +132,19 @@ void AppendQuoted(std::string* out, std::wstring_view text) {
     if (end == utf8.size()) break;
     const char c = utf8[end];
     i = end + 1;
-    auto u = static_cast<unsigned char>(c);
     switch (c) {
       case '\\': *out += "\\\\"; break;
       case '"': *out += "\\\""; break;
       case '\n': *out += "\\n"; break;
       case '\r': *out += "\\r"; break;
       case '\t': *out += "\\t"; break;
-      default:
-        if (u < 0x20) {
-          static const char* kHex = "0123456789abcdef";
-          *out += "\\x";
-          *out += kHex[u >> 4];
-          *out += kHex[u & 15];
-        } else {
-          *out += c;
-        }
+      default: {  // another control character
+        static const char* kHex = "0123456789abcdef";
+        const auto u = static_cast<unsigned char>(c);
+        *out += "\\x";
+        *out += kHex[u >> 4];
+        *out += kHex[u & 15];
+      }
     }
   }
   *out += '"';

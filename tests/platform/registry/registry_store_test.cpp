@@ -29,7 +29,7 @@ void WriteFile(const fs::path& file, const std::string& text) { std::ofstream(fi
 class RegistryStore : public RegistryFixture {};
 
 TEST_F(RegistryStore, ValuesSurviveInTheFileAndLoadIntoAFreshStore) {
-  const std::wstring awkward = L"quote \" backslash \\ line\nbreak tab\t \u00e9\u4e2d [x] =y; @";
+  const std::wstring awkward = L"quote \" backslash \\ line\nbreak tab\t ctl\x01 \u00e9\u4e2d [x] =y; @";
   ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor\\Dtm", L"AppData", L"/opt/dtm/data/"), ERROR_SUCCESS);
   ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor\\Dtm", L"", L"default text"), ERROR_SUCCESS);
   ASSERT_EQ(reg::SetString(HKEY_CURRENT_USER, L"Software\\Odd]Key", awkward, awkward), ERROR_SUCCESS);
