@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "frame/channel/H1Documents.h"
@@ -250,6 +251,11 @@ struct H1Channel::State : WindowHandler {
   bool stopping = false;
   std::shared_ptr<frame::sim::Transmitter> transmitter;
   std::shared_ptr<xml::SchemaCache> schemas;
+  // The requests read so far, by their text: a page that refreshes sends the
+  // same read documents again and again, and reading one is a schema-checked
+  // load. Bounded; emptied when the schemas change.
+  std::unordered_map<std::wstring, H1Request> parsedRequests;
+  static constexpr std::size_t kParsedRequestsKept = 256;
   DWORD threadId = 0;
   com::ComPtr<IFdtCommunicationEvents> events;
   bool connected = false;
@@ -284,6 +290,7 @@ H1Channel::~H1Channel() {
 void H1Channel::SetSchemas(std::shared_ptr<xml::SchemaCache> schemas) {
   std::lock_guard lock(state_->mutex);
   state_->schemas = std::move(schemas);
+  state_->parsedRequests.clear();
 }
 
 void H1Channel::LoseConnection() {
@@ -339,14 +346,27 @@ HRESULT H1Channel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invoke
 HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* result) {
   if (result == nullptr) return E_POINTER;
   *result = VARIANT_FALSE;
+  std::wstring text = com::BstrToWString(request);
   std::shared_ptr<xml::SchemaCache> schemas;
+  std::optional<H1Request> known;
   {
     std::lock_guard lock(state_->mutex);
     schemas = state_->schemas;
+    if (auto found = state_->parsedRequests.find(text); found != state_->parsedRequests.end()) known = found->second;
   }
   // The bus time counts from the request's arrival: reading it is part of it.
   const Clock::Duration arrived = Clock::Now();
-  H1Request parsed = ParseRequest(com::BstrToWString(request), schemas);
+  H1Request parsed;
+  if (known) {
+    parsed = std::move(*known);
+  } else {
+    parsed = ParseRequest(text, schemas);
+    std::lock_guard lock(state_->mutex);
+    if (state_->schemas == schemas) {
+      if (state_->parsedRequests.size() >= State::kParsedRequestsKept) state_->parsedRequests.clear();
+      state_->parsedRequests.emplace(std::move(text), parsed);
+    }
+  }
   bool scheduled = false;
   {
     std::lock_guard lock(state_->mutex);

@@ -267,4 +267,36 @@ TEST_F(ChannelTest, RequestsFromAnotherThreadAreAnsweredOnTheFrameThread) {
   }
 }
 
+// A request the channel read before is not read again, but its answer is
+// still the device's value at the time, and a change of the schemas reads
+// every request anew: one that the new schemas refuse is refused.
+TEST_F(ChannelTest, ARequestSentAgainIsAnsweredFromTheDeviceAsItIsNow) {
+  const std::wstring fmsRef = Connect();
+  const std::wstring damping = Read(fmsRef, Index(L"tb1_primary_value_damping1"), 0);
+  std::size_t expected = events->Count();
+  for (const wchar_t* value : {L"2.5", L"4"}) {
+    SCOPED_TRACE(N(value));
+    ASSERT_TRUE(device->SetItem(L"tb1_primary_value_damping1", value));
+    ASSERT_TRUE(Send(L"again", damping));
+    PumpUntil(++expected);
+    EXPECT_EQ(Parse(Last()).At(L"//fdt:CommunicationData/@byteArray"),
+              std::wstring(value) == L"2.5" ? L"40200000" : L"40800000");
+  }
+
+  // Not valid against the schemas: an attribute the read request does not have.
+  std::wstring stray = damping;
+  const std::size_t at = stray.find(L"<fms:FmsReadRequest ");
+  ASSERT_NE(at, std::wstring::npos);
+  stray.insert(at + 20, L"unknownAttribute=\"1\" ");
+  channel->SetSchemas(nullptr);
+  ASSERT_TRUE(Send(L"unchecked", stray));
+  PumpUntil(++expected);
+  EXPECT_EQ(Parse(Last()).At(L"//fdt:CommunicationData/@byteArray"), L"40800000");
+  channel->SetSchemas(schemas);
+  ASSERT_TRUE(Send(L"checked", stray));
+  PumpUntil(++expected);
+  EXPECT_EQ(Last().invokeId, L"checked");
+  EXPECT_TRUE(Parse(Last()).Has(L"//fdt:CommunicationError"));
+}
+
 }  // namespace
