@@ -23,11 +23,15 @@ namespace {
 
 using namespace logging_test;
 
-// A line of `layout` for an event at `file`:`line` with `message`.
-std::string LayoutLine(const log4cxx::LayoutPtr& layout, const char* file, int line, const std::string& message) {
+// An event at `file`:`line` with `message`.
+log4cxx::spi::LoggingEventPtr Event(const char* file, int line, const std::string& message,
+                                    const log4cxx::LevelPtr& level = log4cxx::Level::getDebug()) {
   const log4cxx::spi::LocationInfo where(file, file, "Function", line);
-  auto event = std::make_shared<log4cxx::spi::LoggingEvent>(LOG4CXX_STR("layout.test"),
-                                                            log4cxx::Level::getDebug(), message, where);
+  return std::make_shared<log4cxx::spi::LoggingEvent>(LOG4CXX_STR("layout.test"), level, message, where);
+}
+
+// The line `layout` writes for `event`.
+std::string LayoutLine(const log4cxx::LayoutPtr& layout, const log4cxx::spi::LoggingEventPtr& event) {
   log4cxx::helpers::Pool pool;
   log4cxx::LogString text;
   layout->format(text, event, pool);
@@ -37,11 +41,20 @@ std::string LayoutLine(const log4cxx::LayoutPtr& layout, const char* file, int l
 TEST(PlainFileNameLayoutTest, LinesAreThoseOfThePatternLayoutItReplaces) {
   // Patterns with the file name as the shipped one has it, padded, cut and
   // under its long name, beside the other location fields.
+  // The shipped pattern and others of the parts written directly (a literal
+  // percent sign among them), and patterns with parts left to log4cxx: other
+  // conversions, other padding, a date in another form, an option.
   const std::vector<std::string> patterns = {
+      "%d{yyyy-MM-dd HH:mm:ss,SSS} %-5p [%t] %F:%L - %m%n",
       "%-5p [%t] %F:%L - %m%n",
+      "%p|%t|%L|%m 100%% %n",
       "[%-40F] [%.12F] [%30file] %M:%L %c %m",
       "%m (no file name)",
+      "%d %-6p %5t %m%n",
+      "%d{HH:mm:ss} %level %message %pid",
   };
+  const std::vector<log4cxx::LevelPtr> levels = {log4cxx::Level::getDebug(), log4cxx::Level::getInfo(),
+                                                 log4cxx::Level::getError(), log4cxx::Level::getFatal()};
   // An ASCII path as the sources have, one that is not ASCII (taken through
   // log4cxx's decoding), and an empty one.
   const char* const files[] = {"../../CoreLib/DtmLib/TransactionManager.cpp", "../../src/D\xC3\xA9j\xC3\xA0.cpp", ""};
@@ -60,8 +73,10 @@ TEST(PlainFileNameLayoutTest, LinesAreThoseOfThePatternLayoutItReplaces) {
     EXPECT_NE(replaced, original);
     EXPECT_EQ(replaced->getConversionPattern(), pattern);
     for (const char* file : files) {
-      EXPECT_EQ(LayoutLine(replaced, file, 479, "<FDT/> \xC3\xBC"), LayoutLine(original, file, 479, "<FDT/> \xC3\xBC"))
-          << "file: " << file;
+      for (const log4cxx::LevelPtr& level : levels) {
+        const auto event = Event(file, 479, "<FDT/> \xC3\xBC", level);
+        EXPECT_EQ(LayoutLine(replaced, event), LayoutLine(original, event)) << "file: " << file;
+      }
     }
     // A second call keeps the layout it gave.
     platform::UsePlainFileNameLayouts();
