@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 #include "frame/core/AtomicFile.h"
 #include "frame/core/ContainerHost.h"
@@ -10,6 +11,7 @@
 #include "controls/common/ConstituentKinds.h"
 #include "controls/common/InputDriver.h"
 #include "frame/core/FrameLog.h"
+#include "frame/core/OneProcessor.h"
 #include "frame/core/ProcessEnd.h"
 #include "interfaces/DtmControls.h"
 #include "platform/com/bstr.h"
@@ -458,6 +460,10 @@ bool LetTimePass(const UserStep& step, UserStepContext& context, std::string* er
     // is painted once, when the wait is over (a chart draws its last state,
     // not each of the thousands before it).
     const platform::win::ScopedPaintHold unseen;
+    // A long wait runs its ticks with every thread on one processor (see
+    // OneProcessor.h); a short one is over before that pays.
+    std::optional<ScopedOneProcessor> lockStep;
+    if (length >= std::chrono::minutes(1)) lockStep.emplace();
     for (;;) {
       const Clock::Duration now = Clock::Now();
       if (now >= end) break;
