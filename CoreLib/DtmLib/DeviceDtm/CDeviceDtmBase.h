@@ -648,7 +648,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
 
   // --- Members, in declaration order ---------------------------------
   std::map<std::wstring, MethodHostRecord> _DtmExternalHostMap;
-  // Set on the frame's thread, cleared by the transfer's worker.
+  // Set on the frame's thread when a transfer starts. Taken down once, by
+  // exchange: by the worker's end or by an accepted CancelAction, whichever
+  // comes first (the other then knows the transfer already ended).
   std::atomic<bool> _UpDownloadRunning{false};
   bool _UploadDone = false;
   std::wstring _XmlSchemaPath;

@@ -400,14 +400,17 @@ HRESULT CDeviceDtmBase::CancelAction(BSTR, VARIANT_BOOL* result) {
   SetFlag(result, false);
   try {
     if (!CheckDtmState(DtmOperation::CancelAction, _DtmState)) return S_OK;
-    if (_EventCancelUpdownloadOperation != nullptr) {
+    // Only a transfer that still runs can be cancelled: the cancel must take
+    // the running flag down before the worker's end does (the worker then
+    // ends as cancelled). Once the worker has ended, the cancel comes too late
+    // and is refused; the worker's own report stands.
+    if (_EventCancelUpdownloadOperation != nullptr && _UpDownloadRunning.exchange(false)) {
       DTM_LOG_INFO("CDeviceDtmBase::CancelAction Upload/Download operation canceled by user event = "
                    << _EventCancelUpdownloadOperation);
       SetEvent(_EventCancelUpdownloadOperation);
       // The worker holds a handle of its own; this one is the object's.
       CloseHandle(_EventCancelUpdownloadOperation);
       _EventCancelUpdownloadOperation = nullptr;
-      _UpDownloadRunning = false;
       SetFlag(result, true);
     } else {
       DTM_LOG_ERROR("CDeviceDtmBase::CancelAction _EventCancelUpdownloadOperation is null, not possible to cancel "

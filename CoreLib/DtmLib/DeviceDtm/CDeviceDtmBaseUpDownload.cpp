@@ -8,6 +8,12 @@
 // closed when the next transfer starts or the object goes); the worker gets a
 // second handle of its own to the same event and closes that one when its
 // thread ends. So neither side ever uses a handle the other has closed.
+//
+// _UpDownloadRunning is the hand-over between the worker's end and the
+// frame's cancel: each takes it down with one exchange, and only the side
+// that finds it still up ends the transfer (CancelAction accepts, or the
+// worker reports its end). A cancel that comes after the worker's end is
+// refused; a worker that loses ends as a cancelled transfer.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -65,7 +71,7 @@ class DeviceTransferDtm final : public TransferDtm {
   SHORT FrameReleaseVersion() override { return frameRelease_; }
   bool IsDtmInspectorFrame() override { return inspector_; }
   std::wstring GetLocalizedString(const std::wstring& key) override { return dtm_.GetLocalizedString(key); }
-  void TransferEnded() override { dtm_._UpDownloadRunning = false; }
+  bool TransferEnded() override { return dtm_._UpDownloadRunning.exchange(false); }
   void SetUploadedItems(std::vector<std::wstring> names) override {
     std::lock_guard lock(dtm_._UploadedItemsLock);
     dtm_._UploadedItems = std::move(names);

@@ -104,6 +104,12 @@ void DownloadHandler::Run() {
   // written in their order, and the target modes come last.
   ItemResultCollection results;
   if (!values.empty()) WriteInModeOrder(values, results);
+  if (IsCancelled()) {
+    // Cancelled while the values went out: the write itself runs as one
+    // batch, but the transfer ends here as cancelled, without results.
+    DTM_LOG_INFO("DownloadHandler::Run : Download operation cancelled by user");
+    return;
+  }
   progress = 60;
   DisplayStatusBar(kProgressText, 60);
 
@@ -121,9 +127,9 @@ void DownloadHandler::Run() {
     } else {
       if (IsDtmReleasing()) {
         // The DTM is being released: the download ends here, and it did not
-        // succeed (an item has just failed).
+        // succeed (an item has just failed) - unless a cancel ended it first.
+        if (!EndTransfer()) return;
         CloseStatusBar();
-        if (_Dtm) _Dtm->TransferEnded();
         DTM_LOG_ERROR("DownloadHandler::Run download ended by the release of the DTM after a failed item");
         DownloadFinished(VARIANT_FALSE);
         return;
@@ -138,6 +144,9 @@ void DownloadHandler::Run() {
     progress += static_cast<float>(writeStep);
     DisplayStatusBar(kProgressText, static_cast<int>(progress));
   }
+  // The end is handed over to the DTM object before anything is reported: a
+  // cancel it accepted meanwhile ended the transfer first.
+  if (!EndTransfer()) return;
   DisplayStatusBar(kProgressText, 100);
 
   if (!failures.empty()) {
@@ -156,7 +165,13 @@ void DownloadHandler::Run() {
   }
   DownloadFinished(success ? VARIANT_TRUE : VARIANT_FALSE);
   CloseStatusBar();
-  if (_Dtm) _Dtm->TransferEnded();
+}
+
+bool DownloadHandler::EndTransfer() {
+  if (!_Dtm || _Dtm->TransferEnded()) return true;
+  // As a cancel seen in the loop: no finish, the progress display left to the frame.
+  DTM_LOG_INFO("DownloadHandler::Run : Download operation cancelled by user");
+  return false;
 }
 
 namespace {

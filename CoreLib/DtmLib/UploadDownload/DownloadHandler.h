@@ -3,6 +3,12 @@
 // in one batch, reports every failed item and tells the DTM object and the
 // frame that the download finished. A device layer may derive its own
 // download worker (CDeviceDtmBase::CreateDownloadHandler).
+//
+// A cancel is honoured until the download hands its end over to the DTM
+// object: before the write nothing is written; during the write (one batch
+// that is not interrupted, only the waits for a block's mode are cut short)
+// the results are not looked at; either way no finish is reported and the
+// progress display is left open, as for any cancelled download.
 #pragma once
 
 #include "CoreLib/DtmLib/UploadDownload/UploadDownloadBase.h"
@@ -29,6 +35,10 @@ class DownloadHandler : public UploadDownloadBase {
   // Whether the DTM object is being released (its application data
   // "PARAM_PREPARE_TO_RELEASE_CALLED").
   bool IsDtmReleasing();
+  // Hands the end of the transfer over to the DTM object (TransferDtm::
+  // TransferEnded). False when a cancel it accepted ended the transfer
+  // first: the download then ends as cancelled and reports nothing more.
+  bool EndTransfer();
   // True for the item codes that make the whole download fail.
   static bool IsFatalWriteStatus(StatusCode status);
 

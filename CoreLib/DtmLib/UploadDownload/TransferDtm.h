@@ -58,8 +58,14 @@ class TransferDtm {
   // The localised text of a key (the key itself when the table has none).
   virtual std::wstring GetLocalizedString(const std::wstring& key) = 0;
 
-  // The worker has ended its transfer: the DTM object's running flag goes down.
-  virtual void TransferEnded() = 0;
+  // The worker has come to the end of its transfer and takes the DTM object's
+  // running flag down. The flag is the hand-over between the worker's end and
+  // the frame's cancel: whichever takes it down first ends the transfer. True
+  // when the worker took it: the transfer ends as the worker found it, and a
+  // cancel from now on is refused. False when a cancel the DTM object
+  // accepted took it first: the worker then ends as a cancelled transfer,
+  // whether or not it has seen the cancel event yet.
+  virtual bool TransferEnded() = 0;
   // The names the upload read from the device, handed over before the
   // upload reports its end; the DTM object's copy of the value cache into the
   // offline data set takes only these.

@@ -128,11 +128,19 @@ void UploadHandler::Run() {
   if (!batch.Items().empty()) {
     batch.Ended(_Dtm ? _Dtm->ReadItemsInBatch(batch.Items(), batch) : Status::kGeneralFailure);
   }
-  const bool cancelled = batch.Cancelled();
+  bool cancelled = batch.Cancelled();
   const float done = batch.Done();
 
   CloseStatusBar();
-  if (_Dtm) _Dtm->TransferEnded();
+  // The end is handed over to the DTM object. A cancel it accepted while the
+  // last items were read (after the loop's last look at the cancel event)
+  // ended the transfer first: the upload ends as cancelled, as if the loop
+  // had seen the event, and reports no finish.
+  const bool endedByWorker = _Dtm ? _Dtm->TransferEnded() : true;
+  if (!endedByWorker && !cancelled) {
+    cancelled = true;
+    DTM_LOG_DEBUG("UploadHandler::Run : Upload operation cancelled by user");
+  }
 
   if (!cancelled) {
     bool success = false;

@@ -2,7 +2,9 @@
 // the device, one at a time, keeps the values, writes them into the offline
 // data set and tells the DTM object and the frame that the upload finished.
 // A cancel (the cancel event) ends the loop; the values read so far still
-// reach the offline data set, and no finish is reported.
+// reach the offline data set, and no finish is reported. A cancel that the
+// DTM object accepted after the loop's last look at the event ends the
+// upload the same way (TransferDtm::TransferEnded tells).
 //
 // The items go to the DTM object as one batch (TransferDtm::ReadItemsInBatch):
 // the thread that reads them runs this worker's per-item steps (cancel check,

@@ -202,6 +202,35 @@ TEST_F(TransferTest, ACancelledUploadFailsAndLeavesTheProject) {
   EXPECT_NE(values.at(L"ospl_block_tag"), L"LATE ITEM");
 }
 
+// Once the DTM has told the frame that the transfer finished, a cancel comes
+// too late: the DTM refuses it and what the transfer did stands.
+TEST_F(TransferTest, ACancelAfterTheTransferFinishedIsRefusedAndTheTransferStands) {
+  for (const bool upload : {true, false}) {
+    SCOPED_TRACE(upload ? "upload" : "download");
+    auto s = Open({{"--sim", "rb_tag_desc=FINISHED BEFORE THE CANCEL"}});
+    frame::cmd::OnlineSession& session = *s->session;
+    const std::optional<bool> finished = Transfer(session, upload);
+    ASSERT_TRUE(finished.has_value());
+    if (upload) {
+      EXPECT_TRUE(*finished);
+    }
+    auto online = session.Instance().As<IDtmOnlineParameter>();
+    ASSERT_TRUE(online);
+    VARIANT_BOOL accepted = VARIANT_TRUE;
+    ASSERT_EQ(online->CancelAction(com::Bstr(L"0F0F0F0F-1111-4222-8333-444455556666").get(), &accepted), S_OK);
+    EXPECT_EQ(accepted, VARIANT_FALSE);
+    std::string error;
+    ASSERT_TRUE(session.Connection().Release(&error)) << error;
+    const auto kind = upload ? frame::FrameEventKind::UploadFinished : frame::FrameEventKind::DownloadFinished;
+    EXPECT_EQ(session.GetFrame().Container().Events().Of(kind).size(), 1u);
+    if (upload) {
+      // The uploaded value reached the DTM's data set.
+      EXPECT_EQ(OfflineValues(session.Instance(), {L"rb_tag_desc"})[L"rb_tag_desc"], L"FINISHED BEFORE THE CANCEL");
+    }
+    EXPECT_EQ(session.Finish(frame::cmd::kOk), frame::cmd::kOk) << s->err.str();
+  }
+}
+
 TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   // The sensor transducer block never leaves automatic, so the device refuses
   // the parameters it takes out of service only. (The clock runs fast: the

@@ -6,6 +6,7 @@
 // the fakes themselves.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "platform/com/safearray.h"
 #include "platform/fdt/FdtFrame.h"
 #include "platform/win/module.h"
+#include "platform/win/sync.h"
 #include "tests/support/FakeGenericDtm.h"
 #include "tests/support/DispatchObject.h"
 
@@ -46,6 +48,22 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   SHORT frameRelease = 1;
   // Runs before each device read (a test cancels from here).
   std::function<void(const std::wstring&)> beforeDeviceRead;
+  // Runs before each batch write to the device.
+  std::function<void()> beforeWrite;
+  // Runs when the worker hands the end of its transfer over, just before it
+  // takes the running flag down.
+  std::function<void()> beforeTransferEnded;
+
+  // The DTM object's running flag, up while the transfer runs, and its handle
+  // of the transfer's cancel event. Cancel takes the flag down as the DTM
+  // object's CancelAction does and signals the event only when it was up.
+  std::atomic<bool> running{true};
+  HANDLE cancelEvent = nullptr;
+  bool Cancel() {
+    if (cancelEvent == nullptr || !running.exchange(false)) return false;
+    SetEvent(cancelEvent);
+    return true;
+  }
 
   std::vector<std::wstring> deviceReadNames;
   std::vector<std::wstring> offlineReadNames;
@@ -78,6 +96,7 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     return Answer(offlineReads, item.GetName(), static_cast<LONG>(offlineReadNames.size()), result);
   }
   StatusCode WriteItems(const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results) override {
+    if (beforeWrite) beforeWrite();
     ++writeBatches;
     for (const DtmLib::ItemValue& value : values) {
       writtenNames.push_back(value.GetName());
@@ -99,7 +118,11 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   SHORT FrameReleaseVersion() override { return frameRelease; }
   bool IsDtmInspectorFrame() override { return schemaPath.find(L"dtminspector") != std::wstring::npos; }
   std::wstring GetLocalizedString(const std::wstring& key) override { return key; }
-  void TransferEnded() override { ended = true; }
+  bool TransferEnded() override {
+    if (beforeTransferEnded) beforeTransferEnded();
+    ended = true;
+    return running.exchange(false);
+  }
   void SetUploadedItems(std::vector<std::wstring> names) override {
     uploadedSet = true;
     uploaded = std::move(names);
@@ -215,6 +238,8 @@ class RecordingFrame : public test_support::DispatchObject<IFdtContainer, IDtmEv
   std::vector<DWORD> reportThreads;
   std::vector<Finish> uploads;
   std::vector<Finish> downloads;
+  // Runs when the frame is told that the transfer finished.
+  std::function<void()> onFinished;
 
   void Report(std::wstring report) {
     reports.push_back(std::move(report));
@@ -251,10 +276,12 @@ class RecordingFrame : public test_support::DispatchObject<IFdtContainer, IDtmEv
   }
   HRESULT OnUploadFinished(BSTR invokeId, VARIANT_BOOL success) override {
     uploads.push_back({com::BstrToWString(invokeId), success == VARIANT_TRUE});
+    if (onFinished) onFinished();
     return S_OK;
   }
   HRESULT OnDownloadFinished(BSTR invokeId, VARIANT_BOOL success) override {
     downloads.push_back({com::BstrToWString(invokeId), success == VARIANT_TRUE});
+    if (onFinished) onFinished();
     return S_OK;
   }
   HRESULT OnFunctionChanged(BSTR) override { return S_OK; }

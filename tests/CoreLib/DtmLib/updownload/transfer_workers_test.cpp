@@ -3,9 +3,11 @@
 // set and the device, the progress, the messages and the finish reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
@@ -97,6 +99,7 @@ class TransferTest : public ::testing::Test {
     worker->SetFdtContainerCookie(containerCookie_);
     worker->SetConfigurationHelper(&helper_);
     worker->SetCancelEvent(cancel_.worker);
+    fake_->cancelEvent = cancel_.owner;
     return worker;
   }
 
@@ -453,6 +456,112 @@ TEST_F(TransferTest, CancelledDownloadWritesNothingAndLeavesTheEndToTheCancel) {
   EXPECT_TRUE(frame_->downloads.empty());
   EXPECT_EQ(dtm_->allDataLoaded, 0);
   EXPECT_FALSE(fake_->ended);
+}
+
+// ---------------------------------------------------------------------------
+// The cancel against the worker's end
+// ---------------------------------------------------------------------------
+
+// The frame's cancel and the worker's end both take the DTM object's running
+// flag down; only the first ends the transfer. A cancel that wins ends the
+// worker as a cancelled transfer wherever it is (no finish report, whatever
+// it read still kept by an upload); one that comes once the worker has
+// handed its end over (at the latest when the frame is told) is refused and
+// the worker's report stands.
+TEST_F(TransferTest, ACancelEndsTheTransferOnlyWhenItComesBeforeTheWorkersEnd) {
+  enum class At { LastItemRead, DownloadWrite, WorkerEnd, FinishReport };
+  struct Case {
+    const char* name;
+    bool upload;
+    At at;
+    bool accepted;
+    // The download's values go out in every case but a cancel before the write.
+    std::vector<std::wstring> errors;
+  };
+  const std::vector<std::wstring> none;
+  const std::vector<std::wstring> item2{L"Write Item Failed for : Label 02\n"};
+  const Case cases[] = {
+      {"upload: while its last item is read", true, At::LastItemRead, true, none},
+      {"upload: as the worker ends", true, At::WorkerEnd, true, none},
+      {"upload: when the frame is told it finished", true, At::FinishReport, false, none},
+      {"download: while the values are written", false, At::DownloadWrite, true, none},
+      {"download: as the worker ends", false, At::WorkerEnd, true, none},
+      {"download: when the frame is told it finished", false, At::FinishReport, false, item2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    std::unique_ptr<UploadDownloadBase> worker;
+    if (c.upload) {
+      worker = Make<UploadHandler>();
+    } else {
+      worker = Make<DownloadHandler>();
+      fake_->downloadItems = Items(1, 3);
+      // A failure that is reported but leaves the download a success.
+      fake_->writeStatus[L"ITEM02"] = Status::kNoRequest;
+    }
+    FakeTransferDtm* fake = fake_;
+    std::optional<bool> accepted;
+    auto cancel = [fake, &accepted] {
+      if (!accepted) accepted = fake->Cancel();
+    };
+    switch (c.at) {
+      case At::LastItemRead:
+        fake_->beforeDeviceRead = [cancel](const std::wstring& name) {
+          if (name == L"ITEM13") cancel();
+        };
+        break;
+      case At::DownloadWrite:
+        fake_->beforeWrite = cancel;
+        break;
+      case At::WorkerEnd:
+        fake_->beforeTransferEnded = cancel;
+        break;
+      case At::FinishReport:
+        frame_->onFinished = cancel;
+        break;
+    }
+    RunWorker(*worker);
+    ASSERT_TRUE(accepted.has_value());
+    EXPECT_EQ(*accepted, c.accepted);
+    EXPECT_FALSE(fake_->running);  // the transfer ended either way
+
+    const std::vector<RecordingFrame::Finish>& finishes = c.upload ? frame_->uploads : frame_->downloads;
+    if (c.accepted) {
+      EXPECT_TRUE(finishes.empty());
+      EXPECT_TRUE(dtm_->uploadFinished.empty());
+      EXPECT_EQ(dtm_->allDataLoaded, 0);
+      PumpPending();  // a dialog handed over would be shown now
+      EXPECT_TRUE(dtm_->dialogs.empty());
+    } else {
+      ASSERT_EQ(finishes.size(), 1u);
+      EXPECT_TRUE(finishes[0].success);
+      if (c.upload) {
+        EXPECT_EQ(dtm_->uploadFinished.size(), 1u);
+        PumpUntil([&] { return !dtm_->dialogs.empty(); });
+        EXPECT_EQ(dtm_->dialogs.size(), 1u);
+      } else {
+        EXPECT_EQ(dtm_->allDataLoaded, 1);
+      }
+    }
+    EXPECT_EQ(frame_->errors, c.errors);
+    if (c.upload) {
+      // Every item was read; a cancelled upload keeps them as one that finished.
+      EXPECT_EQ(fake_->deviceReadNames, Items(1, 13));
+      ASSERT_EQ(dtm_->offlineWrites.size(), 1u);
+      EXPECT_EQ(NamesOf(dtm_->offlineWrites[0]), Items(1, 13));
+    } else {
+      EXPECT_EQ(fake_->writtenNames, Items(1, 3));
+      // A cancelled download leaves its progress display open and shows no
+      // step of the results.
+      const std::vector<int> shown = frame_->ShownPercents();
+      const bool resultsShown = std::find(shown.begin(), shown.end(), 60) != shown.end();
+      EXPECT_EQ(resultsShown, !c.accepted || c.at == At::WorkerEnd);
+      const bool closed = !frame_->progress.empty() && !frame_->progress.back().shown;
+      EXPECT_EQ(closed, !c.accepted);
+    }
+    worker.reset();
+  }
 }
 
 // ---------------------------------------------------------------------------
