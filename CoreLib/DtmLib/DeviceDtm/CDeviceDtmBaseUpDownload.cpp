@@ -166,6 +166,11 @@ bool CDeviceDtmBase::WaitForTransferConnection(const char* caller, bool newReque
 }
 
 bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, const std::wstring& invokeId) {
+  // One transfer at a time: a worker still ending (a cancelled one finishes
+  // the item it reads) ends before the next starts, so that its end cannot
+  // take down the running flag of the next one. The messages it needs are
+  // served meanwhile.
+  if (_UpDownloadThread != nullptr) DtmLib::WaitWithMessageLoop(_UpDownloadThread, INFINITE);
   TransferCancelHandles cancel;
   if (!CreateTransferCancelEvent(&cancel)) DTM_LOG_ERROR("CDeviceDtmBase: the transfer's cancel event was not created");
   if (_EventCancelUpdownloadOperation != nullptr) CloseHandle(_EventCancelUpdownloadOperation);

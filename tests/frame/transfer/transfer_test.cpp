@@ -231,6 +231,32 @@ TEST_F(TransferTest, ACancelAfterTheTransferFinishedIsRefusedAndTheTransferStand
   }
 }
 
+// A transfer started right after a cancel, while the cancelled worker still
+// reads its item: the cancelled one ends first, and the new one runs to its
+// own finish (the cancelled worker's end does not end it).
+TEST_F(TransferTest, ATransferStartedRightAfterACancelRunsToItsFinish) {
+  auto s = Open({{"--sim", "rb_tag_desc=READ BY THE SECOND UPLOAD"}});
+  frame::cmd::OnlineSession& session = *s->session;
+  auto online = session.Instance().As<IDtmOnlineParameter>();
+  ASSERT_TRUE(online);
+  const com::Bstr first(L"1F1F1F1F-1111-4222-8333-444455556666");
+  VARIANT_BOOL taken = VARIANT_FALSE;
+  ASSERT_EQ(online->UploadRequest(first.get(), com::Bstr(L"").get(), &taken), S_OK);
+  ASSERT_EQ(taken, VARIANT_TRUE);
+  // No message is served in between: the first worker waits for its first
+  // answer, which only this thread delivers.
+  VARIANT_BOOL accepted = VARIANT_FALSE;
+  ASSERT_EQ(online->CancelAction(first.get(), &accepted), S_OK);
+  EXPECT_EQ(accepted, VARIANT_TRUE);
+  const std::optional<bool> second = Transfer(session, true);
+  ASSERT_TRUE(second.has_value()) << "the second upload reported no finish";
+  EXPECT_TRUE(*second);
+  auto& events = session.GetFrame().Container().Events();
+  EXPECT_EQ(events.Count(frame::FrameEventKind::UploadFinished, first.str()), 0u);
+  EXPECT_EQ(OfflineValues(session.Instance(), {L"rb_tag_desc"})[L"rb_tag_desc"], L"READ BY THE SECOND UPLOAD");
+  EXPECT_EQ(session.Finish(frame::cmd::kOk), frame::cmd::kOk) << s->err.str();
+}
+
 TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   // The sensor transducer block never leaves automatic, so the device refuses
   // the parameters it takes out of service only. (The clock runs fast: the
