@@ -92,15 +92,15 @@ std::optional<std::vector<DirectPart>> DirectParts(const std::string& pattern) {
       continue;
     }
     const auto* match = std::find_if(std::begin(kConversions), std::end(kConversions), [&](const auto& c) {
-      // A conversion name is matched whole: %p, not the start of %pid.
+      // A conversion name is matched whole: %p, not the start of %pid (the
+      // date ends with its own brace).
       if (!rest.starts_with(c.first)) return false;
       const std::string_view after = rest.substr(c.first.size());
-      return c.first.back() == '}' || after.empty() || !std::isalpha(static_cast<unsigned char>(after.front())) ||
-             after.front() == '{';
+      return c.first.back() == '}' || after.empty() || !std::isalpha(static_cast<unsigned char>(after.front()));
     });
     if (match == std::end(kConversions)) return std::nullopt;
-    // An option after a name ("%m{...}") is not one of these.
-    if (match->first.back() != '}' && rest.substr(match->first.size()).starts_with('{')) return std::nullopt;
+    // An option after it ("%m{...}", a time zone after the date) is not one of these.
+    if (rest.substr(match->first.size()).starts_with('{')) return std::nullopt;
     parts.push_back({match->second, {}});
     rest.remove_prefix(match->first.size());
   }

@@ -52,6 +52,7 @@ TEST(PlainFileNameLayoutTest, LinesAreThoseOfThePatternLayoutItReplaces) {
       "%m (no file name)",
       "%d %-6p %5t %m%n",
       "%d{HH:mm:ss} %level %message %pid",
+      "%d{yyyy-MM-dd HH:mm:ss,SSS}{GMT+05:45} %m%n",
   };
   const std::vector<log4cxx::LevelPtr> levels = {log4cxx::Level::getDebug(), log4cxx::Level::getInfo(),
                                                  log4cxx::Level::getError(), log4cxx::Level::getFatal()};
