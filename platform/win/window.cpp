@@ -10,9 +10,10 @@ using platform::win::detail::WindowRecord;
 
 namespace platform::win::detail {
 
-std::shared_ptr<WindowRecord> WindowOf(HWND hwnd) {
+const std::shared_ptr<WindowRecord>& WindowOf(HWND hwnd) {
+  static const std::shared_ptr<WindowRecord> kNone;
   auto it = K().windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
-  return it == K().windows.end() ? nullptr : it->second;
+  return it == K().windows.end() ? kNone : it->second;
 }
 
 std::vector<std::shared_ptr<WindowRecord>> TakeWindowsOf(DWORD threadId) {
@@ -79,10 +80,9 @@ HWND CreateWindowWithHandler(std::shared_ptr<WindowHandler> handler, const Windo
 WindowHandler* GetWindowHandler(HWND hwnd) {
   // Asked for every window a page walks, so the record is looked at in the
   // table without taking a reference to it.
-  auto& k = K();
-  std::lock_guard lock(k.mutex);
-  auto it = k.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
-  return it == k.windows.end() ? nullptr : it->second->handler.get();
+  std::lock_guard lock(K().mutex);
+  const auto& window = detail::WindowOf(hwnd);
+  return window ? window->handler.get() : nullptr;
 }
 
 bool GetWindowCreateInfo(HWND hwnd, WindowCreateInfo* info) {
@@ -96,7 +96,7 @@ bool GetWindowCreateInfo(HWND hwnd, WindowCreateInfo* info) {
 void InvalidateWindow(HWND hwnd) {
   detail::DeferredWakes wakes;
   std::lock_guard lock(K().mutex);
-  if (auto window = detail::WindowOf(hwnd)) {
+  if (const auto& window = detail::WindowOf(hwnd)) {
     window->needsPaint = true;
     auto it = K().threads.find(window->threadId);
     if (it != K().threads.end()) detail::WakeThread(it->second.get(), wakes);
@@ -105,7 +105,7 @@ void InvalidateWindow(HWND hwnd) {
 
 void ValidateWindow(HWND hwnd) {
   std::lock_guard lock(K().mutex);
-  if (auto window = detail::WindowOf(hwnd)) window->needsPaint = false;
+  if (const auto& window = detail::WindowOf(hwnd)) window->needsPaint = false;
 }
 
 LRESULT CallWindowHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

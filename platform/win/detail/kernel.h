@@ -377,8 +377,10 @@ void AcquireForWait(const ObjectList& objects, bool waitAll, DWORD index, DWORD 
 // Lock held: releases every mutex owned by the thread (its waiters are to be woken).
 void ReleaseMutexesOf(DWORD threadId, DeferredWakes& wakes);
 
-// Lock held: window lookups and the paint / timer state of a thread.
-std::shared_ptr<WindowRecord> WindowOf(HWND hwnd);
+// Lock held: window lookups and the paint / timer state of a thread. The
+// record as the table holds it (empty: no such window); valid while the lock
+// is held, so a caller that keeps it past the lock takes a copy.
+const std::shared_ptr<WindowRecord>& WindowOf(HWND hwnd);
 // Lock held: removes the thread's windows from the table and returns them
 // (to be destroyed after the lock is released).
 std::vector<std::shared_ptr<WindowRecord>> TakeWindowsOf(DWORD threadId);
