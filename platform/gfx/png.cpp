@@ -72,7 +72,7 @@ class PngEncoder {
         *to++ = static_cast<png_byte>(r);
         *to++ = static_cast<png_byte>(g);
         *to++ = static_cast<png_byte>(b);
-        if (!opaque) *to++ = static_cast<png_byte>(a);
+        *to++ = static_cast<png_byte>(a);
       }
       png_write_row(png, line.data());
     }
