@@ -88,16 +88,41 @@ int ConfigureSensorWizard::ProcessAbort() {
   return DtmLib::DtmMethodWizard::ProcessAbort();
 }
 
+bool ConfigureSensorWizard::PutBack(const std::wstring& item, const com::Variant& value) {
+  if (Write(item, value)) return true;
+  DTM_LOG_ERROR("ConfigureSensorWizard::UndoHeldChanges " << DtmLib::WStringToString(item)
+                                                           << " not put back as found");
+  return false;
+}
+
 void ConfigureSensorWizard::UndoHeldChanges() {
-  _HeldAIBlock.ReturnToAuto(_DtmGui, "ConfigureSensorWizard::UndoHeldChanges");
+  if (!_HeldAIBlockItem.empty()) {
+    const std::wstring item = std::move(_HeldAIBlockItem);
+    _HeldAIBlockItem.clear();
+    PutBack(item, _HeldAIBlockTarget);
+  }
   for (LONG sensor = 1; sensor <= 2; ++sensor) {
     FoundSensor& found = _FoundSensors[sensor - 1];
-    if (!found.held) continue;
-    found.held = false;
-    // The connection first, as the configuration itself is written.
-    if (!Write(ConnectionItemOf(sensor), found.connection) || !Write(TypeItemOf(sensor), found.type))
-      DTM_LOG_ERROR("ConfigureSensorWizard::UndoHeldChanges sensor " << sensor << " not put back");
+    // Each value on its own: one the device does not take keeps none of the others from going back.
+    if (found.coefficientsHeld) {
+      found.coefficientsHeld = false;
+      const SensorCoefficients items = CoefficientsOf(sensor);
+      const wchar_t* names[kCoefficients] = {items.a, items.b, items.c, items.r0};
+      // The coefficients first, while the sensor still has the type they were written under.
+      for (int index = 0; index < kCoefficients; ++index) PutBack(names[index], found.coefficients[index]);
+    }
+    if (found.held) {
+      found.held = false;
+      // The connection first, as the configuration itself is written.
+      PutBack(ConnectionItemOf(sensor), found.connection);
+      PutBack(TypeItemOf(sensor), found.type);
+    }
   }
+}
+
+void ConfigureSensorWizard::HoldAIBlock(const std::wstring& targetItem, const com::Variant& foundTarget) {
+  _HeldAIBlockItem = targetItem;
+  _HeldAIBlockTarget = foundTarget;
 }
 
 void ConfigureSensorWizard::HoldFoundSensor(LONG sensor) {
@@ -115,8 +140,28 @@ void ConfigureSensorWizard::HoldFoundSensor(LONG sensor) {
   found.held = true;
 }
 
+bool ConfigureSensorWizard::HoldFoundCoefficients(LONG sensor) {
+  FoundSensor& found = _FoundSensors[sensor == 2 ? 1 : 0];
+  if (found.coefficientsHeld) return true;
+  const SensorCoefficients items = CoefficientsOf(sensor);
+  const wchar_t* names[kCoefficients] = {items.a, items.b, items.c, items.r0};
+  for (int index = 0; index < kCoefficients; ++index) {
+    DtmLib::ItemValueResult value;
+    if (!Read(names[index], value)) {
+      Abort();
+      return false;
+    }
+    found.coefficients[index] = value.GetValue();
+  }
+  found.coefficientsHeld = true;
+  return true;
+}
+
 void ConfigureSensorWizard::ReleaseFoundSensors() {
-  for (FoundSensor& found : _FoundSensors) found.held = false;
+  for (FoundSensor& found : _FoundSensors) {
+    found.held = false;
+    found.coefficientsHeld = false;
+  }
 }
 
 std::wstring ConfigureSensorWizard::LocalText(const std::wstring& key) {
@@ -230,6 +275,8 @@ void ConfigureSensorWizard::ActivateSensorConnectionPage() {
 
 void ConfigureSensorWizard::ActivateCoefficientsOrWrite() {
   if (IntVariable(kSensorType) == kUserDefinedSensor) {
+    // The coefficient pages write to the device before the configuration is complete.
+    if (!HoldFoundCoefficients(IntVariable(kSensorNumber) == 2 ? 2 : 1)) return;
     ActivatePage(L"SelectCoefficientsType");
     return;
   }
@@ -272,11 +319,10 @@ void ConfigureSensorWizard::WriteSensorConfiguration() {
       return;
     }
     if (type == kUserDefinedSensor) {
+      if (!HoldFoundCoefficients(2)) return;
+      const SensorCoefficients items = CoefficientsOf(2);
       const std::pair<const wchar_t*, const wchar_t*> coefficients[] = {
-          {kCoefficientA, L"tb1_sensor_config_2_a0_coeff"},
-          {kCoefficientB, L"tb1_sensor_config_2_b0_coeff"},
-          {kCoefficientC, L"tb1_sensor_config_2_c0_coeff"},
-          {kCoefficientR0, L"tb1_sensor_config_2_r0_coeff"}};
+          {kCoefficientA, items.a}, {kCoefficientB, items.b}, {kCoefficientC, items.c}, {kCoefficientR0, items.r0}};
       for (const auto& [variable, item] : coefficients) {
         com::Variant value = GetWizardVariable(variable).GetValue();
         if (FAILED(value.ChangeType(VT_R4)) || !Write(item, value)) {
