@@ -212,5 +212,27 @@ TEST_F(SensorConfigScenarioTest, AlphaAndDeltaBeyondRangeLeadBackToAlpha) {
             std::string::npos);
 }
 
+// A thermocouple chosen for a sensor on 3 wires: its connection list (2-wire
+// and NONE) starts at 2-wire, which Next alone writes.
+TEST_F(SensorConfigScenarioTest, AThermocoupleStartsItsConnectionListAtTwoWire) {
+  const Outcome run =
+      Run({"thermocouple", kConfigureSensors, kDelays + Steps{"--sim-reset"},
+           SensorOneOfType("108") + Steps{"--look", "connection", "--press", "Next",
+                                          "--look", "options", "--press", "3021", "--press", "Next", "--press",
+                                          "3001", "--press", "Next"} +
+               Waits(2000, 500) + Steps{"--press", "Finish"}});
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 2u) << run.Transcript();
+  EXPECT_EQ(run.looks[0].page, "SelectSensorConnectionOne") << run.Transcript();
+  EXPECT_EQ(run.looks[1].page, "AdvancedSensorOption") << run.Transcript();
+  const std::vector<std::string> connections = run.Writes(L"tb1_sensor_connection_1");
+  EXPECT_FALSE(connections.empty()) << run.Transcript();
+  for (const std::string& written : connections) EXPECT_EQ(written, "2") << run.Transcript();
+  const std::map<std::string, std::string> lines = Lines({"tb1_sensor_type_1", "tb1_sensor_connection_1"});
+  EXPECT_NE(lines.at("tb1_sensor_type_1").find("Type K"), std::string::npos) << lines.at("tb1_sensor_type_1");
+  EXPECT_NE(lines.at("tb1_sensor_connection_1").find("2-wire"), std::string::npos)
+      << lines.at("tb1_sensor_connection_1");
+}
+
 }  // namespace
 }  // namespace sensor_config_scenario_test
