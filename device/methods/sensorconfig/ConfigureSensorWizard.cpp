@@ -92,7 +92,19 @@ bool ConfigureSensorWizard::PutBack(const std::wstring& item, const com::Variant
   if (Write(item, value)) return true;
   DTM_LOG_ERROR("ConfigureSensorWizard::UndoHeldChanges " << DtmLib::WStringToString(item)
                                                            << " not put back as found");
+  DtmLib::DataItemDefinition* definition =
+      _ConfigurationHelper != nullptr ? _ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+  _NotPutBack.push_back(definition != nullptr && !definition->GetLabel().empty() ? LocalText(definition->GetLabel())
+                                                                                 : item);
   return false;
+}
+
+std::wstring ConfigureSensorWizard::TakeNotPutBackNotice() {
+  if (_NotPutBack.empty()) return std::wstring();
+  std::wstring names;
+  for (const std::wstring& name : _NotPutBack) names += (names.empty() ? L"" : L", ") + name;
+  _NotPutBack.clear();
+  return L"The device did not take back the value found for: " + names + L".";
 }
 
 void ConfigureSensorWizard::UndoHeldChanges() {
@@ -633,8 +645,11 @@ bool AbortSendConfigSnsr::WaitForMode(LONG mode) {
 }
 
 std::wstring AbortSendConfigSnsr::PrepareOutcomePage(const std::wstring& text) {
+  // What could not be put back as found is said with the outcome.
+  std::wstring notice;
+  if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) notice = wizard->TakeNotPutBackNotice();
   if (DtmLib::DtmMethodPage* page = GetPage(kShowMessagePage)) {
-    page->_Message = text;
+    page->_Message = notice.empty() ? text : text + L" " + notice;
     page->_NextPage = DtmLib::kMethodCompletePageName;
   }
   return kShowMessagePage;

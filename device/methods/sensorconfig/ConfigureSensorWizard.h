@@ -46,6 +46,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/generic/ModePages.h"
@@ -76,6 +77,10 @@ class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public MethodUndo 
   // writes one of them, unless they are held already; false (after aborting)
   // when a read failed, as nothing could be put back.
   bool HoldFoundCoefficients(LONG sensor);
+
+  // The values the last undo could not put back, as a sentence naming each
+  // by its label ("" when all went back); the list is emptied.
+  std::wstring TakeNotPutBackNotice();
 
   void HandleSensorTypeChange();
   void ActivateSensorConnectionPage();
@@ -120,6 +125,7 @@ class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public MethodUndo 
     com::Variant coefficients[kCoefficients];  // in the order of CoefficientItemsOf
   };
   FoundSensor _FoundSensors[2];
+  std::vector<std::wstring> _NotPutBack;  // labels of the items an undo could not put back
   std::wstring _HeldAIBlockItem;  // empty: no AI block held
   com::Variant _HeldAIBlockTarget;
 };

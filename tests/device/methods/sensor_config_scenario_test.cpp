@@ -154,14 +154,19 @@ TEST_F(SensorConfigScenarioTest, EachHeldValueIsPutBackOnItsOwn) {
       Run({"connection refused", kConfigureSensors, device,
            SensorOneOfType("129") + Connection("2") +
                Steps{"--look", "abort", "--press", "Next", "--look", "abort choice", "--press", "Next"} +
-               Waits(6000, 1000) + Steps{"--press", "Next", "--press", "Finish"}});
+               Waits(6000, 1000) + Steps{"--look", "outcome", "--press", "Next", "--press", "Finish"}});
   ASSERT_EQ(run.code, 0) << run.Transcript();
   ASSERT_GE(run.looks.size(), 2u) << run.Transcript();
   EXPECT_EQ(run.looks[0].page, "AbortOnError") << run.Transcript();
   EXPECT_EQ(run.looks[1].page, "AbortSendConfigSnsr") << run.Transcript();
   EXPECT_EQ(run.Writes(L"tb1_sensor_type_1"), (std::vector<std::string>{"129", "128"})) << run.Transcript();
-  // The value that did not go back is named.
+  // The value that did not go back is named, to the user with the outcome.
   EXPECT_TRUE(run.Logged("tb1_sensor_connection_1 not put back")) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 3u) << run.Transcript();
+  EXPECT_EQ(run.looks[2].message,
+            L"The transducer block has returned to Auto mode. The device did not take back the value found for: "
+            L"Sensor connection 1.")
+      << run.Transcript();
   EXPECT_EQ(Lines(items), found) << run.Transcript();
 }
 
