@@ -1,5 +1,6 @@
 #include "device/methods/sensorconfig/ConfigureSensorWizard.h"
 
+#include <array>
 #include <stdexcept>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -43,6 +44,12 @@ constexpr wchar_t kCoefficientA[] = L"A";
 constexpr wchar_t kCoefficientB[] = L"B";
 constexpr wchar_t kCoefficientC[] = L"C";
 constexpr wchar_t kCoefficientR0[] = L"R0";
+
+// A sensor's coefficient items in the order the wizard holds them.
+std::array<const wchar_t*, 4> CoefficientItems(LONG sensor) {
+  const SensorCoefficients items = CoefficientsOf(sensor);
+  return {items.a, items.b, items.c, items.r0};
+}
 
 }  // namespace
 
@@ -118,8 +125,7 @@ void ConfigureSensorWizard::UndoHeldChanges() {
     // Each value on its own: one the device does not take keeps none of the others from going back.
     if (found.coefficientsHeld) {
       found.coefficientsHeld = false;
-      const SensorCoefficients items = CoefficientsOf(sensor);
-      const wchar_t* names[kCoefficients] = {items.a, items.b, items.c, items.r0};
+      const auto names = CoefficientItems(sensor);
       // The coefficients first, while the sensor still has the type they were written under.
       for (int index = 0; index < kCoefficients; ++index) PutBack(names[index], found.coefficients[index]);
     }
@@ -155,8 +161,7 @@ void ConfigureSensorWizard::HoldFoundSensor(LONG sensor) {
 bool ConfigureSensorWizard::HoldFoundCoefficients(LONG sensor) {
   FoundSensor& found = _FoundSensors[sensor == 2 ? 1 : 0];
   if (found.coefficientsHeld) return true;
-  const SensorCoefficients items = CoefficientsOf(sensor);
-  const wchar_t* names[kCoefficients] = {items.a, items.b, items.c, items.r0};
+  const auto names = CoefficientItems(sensor);
   for (int index = 0; index < kCoefficients; ++index) {
     DtmLib::ItemValueResult value;
     if (!Read(names[index], value)) {

@@ -20,8 +20,8 @@
 // user chose is first written, and its R0, A, B and C before a coefficient
 // is first written; until the configuration of that sensor is written in
 // full, Cancel and every abort page write them back, each value on its own
-// (one that fails is logged by its item and does not keep the others from
-// going back). An AI block the method put Out of Service for its units gets
+// (one that fails does not keep the others from going back; it is logged by
+// its item and named with the outcome after Cancel). An AI block the method put Out of Service for its units gets
 // back the target mode it was found in, in the same way (the abort method
 // sees only to the transducer block); the way through the units page returns
 // it to Auto.
@@ -122,7 +122,7 @@ class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public MethodUndo 
     com::Variant type;
     com::Variant connection;
     bool coefficientsHeld = false;
-    com::Variant coefficients[kCoefficients];  // in the order of CoefficientItemsOf
+    com::Variant coefficients[kCoefficients];  // in the order of CoefficientItems
   };
   FoundSensor _FoundSensors[2];
   std::vector<std::wstring> _NotPutBack;  // labels of the items an undo could not put back
