@@ -156,9 +156,12 @@ int PutAIBlockOOS::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
+  // The mode the block is found in is the one a Cancel on the way gives back.
+  DtmLib::ItemValueResult found;
+  if (!ReadOrAbort(*this, kTargetItems[index], found)) return 0;
   if (!WriteOrAbort(*this, kTargetItems[index], com::Variant::Int(kModeOutOfService))) return 0;
-  // From here on every way out returns the block to Auto first.
-  if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) wizard->HeldAIBlock().Hold(static_cast<int>(index));
+  // From here on every way out gives the block its found mode back first.
+  if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) wizard->HoldAIBlock(kTargetItems[index], found.GetValue());
   DtmLib::ItemValueResult actual;
   if (!ReadOrAbort(*this, kActualItems[index], actual)) return 0;
   ActivatePage(L"AIBlockModeChangeWait");
@@ -278,7 +281,7 @@ void AIBlockModeChangeAutoWait::OnTimer(UINT_PTR timerId) {
     ShowText(inAuto ? L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
                     : L"AI_block_was_not_able_to_return_to_Auto_mode_label");
     // Auto was written and waited for: the method is past returning the block.
-    if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) wizard->HeldAIBlock().Release();
+    if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) wizard->ReleaseAIBlock();
     if (!SecondRoundPending(*this)) {
       if (IntVariable(*this, kOriginalMode) == kModeAuto) {
         _NextPage = kReturningDeviceToAutoPage;

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
@@ -59,22 +61,6 @@ constexpr wchar_t kB[] = L"B";
 constexpr wchar_t kC[] = L"C";
 constexpr wchar_t kR0[] = L"R0";
 
-struct SensorCoefficients {
-  const wchar_t* a;
-  const wchar_t* b;
-  const wchar_t* c;
-  const wchar_t* r0;
-};
-
-SensorCoefficients CoefficientsOf(LONG sensor) {
-  if (sensor == 1) {
-    return {L"tb1_sensor_config_1_a0_coeff", L"tb1_sensor_config_1_b0_coeff", L"tb1_sensor_config_1_c0_coeff",
-            L"tb1_sensor_config_1_r0_coeff"};
-  }
-  return {L"tb1_sensor_config_2_a0_coeff", L"tb1_sensor_config_2_b0_coeff", L"tb1_sensor_config_2_c0_coeff",
-          L"tb1_sensor_config_2_r0_coeff"};
-}
-
 // Reads `item` and keeps its value as the float wizard variable `variable`.
 bool ReadCoefficient(CVarnPDtmMethodPage& page, const wchar_t* item, const wchar_t* variable) {
   DtmLib::ItemValueResult result;
@@ -98,6 +84,14 @@ bool EnteredFloat(CVarnPDtmMethodPage& page, const wchar_t* item, int box, float
   }
   value = entered.raw().fltVal;
   return true;
+}
+
+// The label the pages show for the item (its name when it has none).
+std::wstring ItemLabel(CVarnPDtmMethodPage& page, const wchar_t* item) {
+  DtmLib::DataItemDefinition* definition =
+      page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+  if (definition == nullptr || definition->GetLabel().empty()) return item;
+  return page.GetLocalizedString(definition->GetLabel());
 }
 
 void EnableNext(CVarnPDtmMethodPage& page) {
@@ -257,8 +251,18 @@ int AlphaFormEntryPage::HandleOKBtnClick() {
   const std::optional<float> a4 = SinglePrecision(a);
   const std::optional<float> b4 = SinglePrecision(b);
   const std::optional<float> c4 = SinglePrecision(c);
-  if (!a4 || !b4 || !c4) {
-    DTM_LOG_ERROR("AlphaFormEntryPage::HandleOKBtnClick A, B or C beyond single precision");
+  if (!a4 || !b4) {
+    // A and B follow from alpha and delta alone: no beta mends them, so the
+    // user is told which entries to change and taken back to the first.
+    DTM_LOG_ERROR("AlphaFormEntryPage::HandleOKBtnClick A or B beyond single precision");
+    ShowWarning(*this, L"Please enter valid data for " + ItemLabel(*this, L"alpha") + L" or " +
+                                ItemLabel(*this, L"delta"));
+    ResetControlHot(_Box);
+    ActivatePage(L"EnterAlphaValue");
+    return 0;
+  }
+  if (!c4) {
+    DTM_LOG_ERROR("AlphaFormEntryPage::HandleOKBtnClick C beyond single precision");
     ShowValidDataWarning(static_cast<UINT>(_Box));
     return 0;
   }

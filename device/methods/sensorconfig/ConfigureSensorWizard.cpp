@@ -1,5 +1,6 @@
 #include "device/methods/sensorconfig/ConfigureSensorWizard.h"
 
+#include <array>
 #include <stdexcept>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -43,6 +44,12 @@ constexpr wchar_t kCoefficientA[] = L"A";
 constexpr wchar_t kCoefficientB[] = L"B";
 constexpr wchar_t kCoefficientC[] = L"C";
 constexpr wchar_t kCoefficientR0[] = L"R0";
+
+// A sensor's coefficient items in the order the wizard holds them.
+std::array<const wchar_t*, 4> CoefficientItems(LONG sensor) {
+  const SensorCoefficients items = CoefficientsOf(sensor);
+  return {items.a, items.b, items.c, items.r0};
+}
 
 }  // namespace
 
@@ -88,16 +95,52 @@ int ConfigureSensorWizard::ProcessAbort() {
   return DtmLib::DtmMethodWizard::ProcessAbort();
 }
 
+bool ConfigureSensorWizard::PutBack(const std::wstring& item, const com::Variant& value) {
+  if (Write(item, value)) return true;
+  DTM_LOG_ERROR("ConfigureSensorWizard::UndoHeldChanges " << DtmLib::WStringToString(item)
+                                                           << " not put back as found");
+  DtmLib::DataItemDefinition* definition =
+      _ConfigurationHelper != nullptr ? _ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+  _NotPutBack.push_back(definition != nullptr && !definition->GetLabel().empty() ? LocalText(definition->GetLabel())
+                                                                                 : item);
+  return false;
+}
+
+std::wstring ConfigureSensorWizard::TakeNotPutBackNotice() {
+  if (_NotPutBack.empty()) return std::wstring();
+  std::wstring names;
+  for (const std::wstring& name : _NotPutBack) names += (names.empty() ? L"" : L", ") + name;
+  _NotPutBack.clear();
+  return L"The device did not take back the value found for: " + names + L".";
+}
+
 void ConfigureSensorWizard::UndoHeldChanges() {
-  _HeldAIBlock.ReturnToAuto(_DtmGui, "ConfigureSensorWizard::UndoHeldChanges");
+  if (!_HeldAIBlockItem.empty()) {
+    const std::wstring item = std::move(_HeldAIBlockItem);
+    _HeldAIBlockItem.clear();
+    PutBack(item, _HeldAIBlockTarget);
+  }
   for (LONG sensor = 1; sensor <= 2; ++sensor) {
     FoundSensor& found = _FoundSensors[sensor - 1];
-    if (!found.held) continue;
-    found.held = false;
-    // The connection first, as the configuration itself is written.
-    if (!Write(ConnectionItemOf(sensor), found.connection) || !Write(TypeItemOf(sensor), found.type))
-      DTM_LOG_ERROR("ConfigureSensorWizard::UndoHeldChanges sensor " << sensor << " not put back");
+    // Each value on its own: one the device does not take keeps none of the others from going back.
+    if (found.coefficientsHeld) {
+      found.coefficientsHeld = false;
+      const auto names = CoefficientItems(sensor);
+      // The coefficients first, while the sensor still has the type they were written under.
+      for (int index = 0; index < kCoefficients; ++index) PutBack(names[index], found.coefficients[index]);
+    }
+    if (found.held) {
+      found.held = false;
+      // The connection first, as the configuration itself is written.
+      PutBack(ConnectionItemOf(sensor), found.connection);
+      PutBack(TypeItemOf(sensor), found.type);
+    }
   }
+}
+
+void ConfigureSensorWizard::HoldAIBlock(const std::wstring& targetItem, const com::Variant& foundTarget) {
+  _HeldAIBlockItem = targetItem;
+  _HeldAIBlockTarget = foundTarget;
 }
 
 void ConfigureSensorWizard::HoldFoundSensor(LONG sensor) {
@@ -115,8 +158,27 @@ void ConfigureSensorWizard::HoldFoundSensor(LONG sensor) {
   found.held = true;
 }
 
+bool ConfigureSensorWizard::HoldFoundCoefficients(LONG sensor) {
+  FoundSensor& found = _FoundSensors[sensor == 2 ? 1 : 0];
+  if (found.coefficientsHeld) return true;
+  const auto names = CoefficientItems(sensor);
+  for (int index = 0; index < kCoefficients; ++index) {
+    DtmLib::ItemValueResult value;
+    if (!Read(names[index], value)) {
+      Abort();
+      return false;
+    }
+    found.coefficients[index] = value.GetValue();
+  }
+  found.coefficientsHeld = true;
+  return true;
+}
+
 void ConfigureSensorWizard::ReleaseFoundSensors() {
-  for (FoundSensor& found : _FoundSensors) found.held = false;
+  for (FoundSensor& found : _FoundSensors) {
+    found.held = false;
+    found.coefficientsHeld = false;
+  }
 }
 
 std::wstring ConfigureSensorWizard::LocalText(const std::wstring& key) {
@@ -230,6 +292,8 @@ void ConfigureSensorWizard::ActivateSensorConnectionPage() {
 
 void ConfigureSensorWizard::ActivateCoefficientsOrWrite() {
   if (IntVariable(kSensorType) == kUserDefinedSensor) {
+    // The coefficient pages write to the device before the configuration is complete.
+    if (!HoldFoundCoefficients(IntVariable(kSensorNumber) == 2 ? 2 : 1)) return;
     ActivatePage(L"SelectCoefficientsType");
     return;
   }
@@ -272,11 +336,10 @@ void ConfigureSensorWizard::WriteSensorConfiguration() {
       return;
     }
     if (type == kUserDefinedSensor) {
+      if (!HoldFoundCoefficients(2)) return;
+      const SensorCoefficients items = CoefficientsOf(2);
       const std::pair<const wchar_t*, const wchar_t*> coefficients[] = {
-          {kCoefficientA, L"tb1_sensor_config_2_a0_coeff"},
-          {kCoefficientB, L"tb1_sensor_config_2_b0_coeff"},
-          {kCoefficientC, L"tb1_sensor_config_2_c0_coeff"},
-          {kCoefficientR0, L"tb1_sensor_config_2_r0_coeff"}};
+          {kCoefficientA, items.a}, {kCoefficientB, items.b}, {kCoefficientC, items.c}, {kCoefficientR0, items.r0}};
       for (const auto& [variable, item] : coefficients) {
         com::Variant value = GetWizardVariable(variable).GetValue();
         if (FAILED(value.ChangeType(VT_R4)) || !Write(item, value)) {
@@ -587,8 +650,11 @@ bool AbortSendConfigSnsr::WaitForMode(LONG mode) {
 }
 
 std::wstring AbortSendConfigSnsr::PrepareOutcomePage(const std::wstring& text) {
+  // What could not be put back as found is said with the outcome.
+  std::wstring notice;
+  if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) notice = wizard->TakeNotPutBackNotice();
   if (DtmLib::DtmMethodPage* page = GetPage(kShowMessagePage)) {
-    page->_Message = text;
+    page->_Message = notice.empty() ? text : text + L" " + notice;
     page->_NextPage = DtmLib::kMethodCompletePageName;
   }
   return kShowMessagePage;

@@ -17,10 +17,14 @@
 //
 // Giving the method up leaves the sensors and the AI blocks as they were
 // found: the type and connection of a sensor are read before the type the
-// user chose is first written, and until the configuration of that sensor
-// is written in full, Cancel and every abort page write them back; an AI
-// block the method put Out of Service for its units is returned to Auto
-// first in the same way (the abort method sees only to the transducer block).
+// user chose is first written, and its R0, A, B and C before a coefficient
+// is first written; until the configuration of that sensor is written in
+// full, Cancel and every abort page write them back, each value on its own
+// (one that fails does not keep the others from going back; it is logged by
+// its item and named with the outcome after Cancel). An AI block the method put Out of Service for its units gets
+// back the target mode it was found in, in the same way (the abort method
+// sees only to the transducer block); the way through the units page returns
+// it to Auto.
 //
 // The six decision operations below are called by the pages; each reads the
 // wizard variables it needs afresh and ends the method on "AbortOnError"
@@ -42,9 +46,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
-#include "device/methods/generic/AIBlockHold.h"
 #include "device/methods/generic/ModePages.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "device/pages/MethodUndo.h"
@@ -59,13 +63,24 @@ class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public MethodUndo 
   BOOL OnInitDialog() override;
   // Cancel: what the method holds changed goes back first, then the abort methods.
   int ProcessAbort() override;
-  // Writes back the sensors' found type and connection and returns the held
-  // AI block to Auto.
+  // Writes back the sensors' found type, connection and coefficients and the
+  // held AI block's found target mode.
   void UndoHeldChanges() override;
 
-  // The AI block whose units the method changes, from its Out of Service
-  // write until it is back in Auto.
-  AIBlockHold& HeldAIBlock() { return _HeldAIBlock; }
+  // The AI block whose units the method changes (its target mode item), from
+  // its Out of Service write until it is back in Auto, with the target mode it
+  // was found in.
+  void HoldAIBlock(const std::wstring& targetItem, const com::Variant& foundTarget);
+  void ReleaseAIBlock() { _HeldAIBlockItem.clear(); }
+
+  // Reads R0, A, B and C of sensor `sensor` (1 or 2) before the method first
+  // writes one of them, unless they are held already; false (after aborting)
+  // when a read failed, as nothing could be put back.
+  bool HoldFoundCoefficients(LONG sensor);
+
+  // The values the last undo could not put back, as a sentence naming each
+  // by its label ("" when all went back); the list is emptied.
+  std::wstring TakeNotPutBackNotice();
 
   void HandleSensorTypeChange();
   void ActivateSensorConnectionPage();
@@ -96,14 +111,23 @@ class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public MethodUndo 
   // The configuration of the held sensors is written: nothing to put back.
   void ReleaseFoundSensors();
 
-  // The type and connection a sensor had before the method wrote to it.
+  // Writes `value` back to `item` as the device had it; false (logged by the
+  // item) when the device did not take it.
+  bool PutBack(const std::wstring& item, const com::Variant& value);
+
+  static constexpr int kCoefficients = 4;
+  // What a sensor had before the method wrote to it.
   struct FoundSensor {
     bool held = false;
     com::Variant type;
     com::Variant connection;
+    bool coefficientsHeld = false;
+    com::Variant coefficients[kCoefficients];  // in the order of CoefficientItems
   };
   FoundSensor _FoundSensors[2];
-  AIBlockHold _HeldAIBlock;
+  std::vector<std::wstring> _NotPutBack;  // labels of the items an undo could not put back
+  std::wstring _HeldAIBlockItem;  // empty: no AI block held
+  com::Variant _HeldAIBlockTarget;
 };
 
 class SelectConfigureSensor : public CVarnPDtmMethodPage {

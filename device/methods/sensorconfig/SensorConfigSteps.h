@@ -44,6 +44,8 @@ inline constexpr wchar_t kConfigChoice[] = L"configChoice";
 inline constexpr wchar_t kMinimumDamping[] = L"minDamp";
 inline constexpr wchar_t kInvalidChoice[] = L"invalidChoice";
 inline constexpr wchar_t kDampingEntry[] = L"actualvalue";
+// The damping the device holds for the configured sensor, where the damping entry starts.
+inline constexpr wchar_t kPresentDamping[] = L"presentDamping";
 inline constexpr wchar_t kSensorNumberOfBlock[] = L"snsrNum1";
 inline constexpr wchar_t kTargetBlock[] = L"target_block";
 
@@ -64,6 +66,23 @@ inline constexpr wchar_t kAbortSendConfigSnsrPage[] = L"AbortSendConfigSnsr";
 // The sensor's type and connection items: sensor 1 for 1, else sensor 2.
 inline const wchar_t* TypeItemOf(LONG sensor) { return sensor == 1 ? kType1 : kType2; }
 inline const wchar_t* ConnectionItemOf(LONG sensor) { return sensor == 1 ? kConnection1 : kConnection2; }
+
+// The Callendar-Van Dusen coefficient items of a sensor: sensor 1 for 1,
+// else sensor 2.
+struct SensorCoefficients {
+  const wchar_t* a;
+  const wchar_t* b;
+  const wchar_t* c;
+  const wchar_t* r0;
+};
+inline SensorCoefficients CoefficientsOf(LONG sensor) {
+  if (sensor == 1) {
+    return {L"tb1_sensor_config_1_a0_coeff", L"tb1_sensor_config_1_b0_coeff", L"tb1_sensor_config_1_c0_coeff",
+            L"tb1_sensor_config_1_r0_coeff"};
+  }
+  return {L"tb1_sensor_config_2_a0_coeff", L"tb1_sensor_config_2_b0_coeff", L"tb1_sensor_config_2_c0_coeff",
+          L"tb1_sensor_config_2_r0_coeff"};
+}
 
 // The shared wizard variables and item values (see MethodPageSteps.h),
 // logged under this wizard's name.
@@ -91,6 +110,14 @@ std::wstring ComposeText(CVarnPDtmMethodPage& page, const std::wstring& key,
 // A data control's value converted to `type`; false when the page has no
 // control for the item or the value does not convert.
 bool ControlValueAs(CVarnPDtmMethodPage& page, const std::wstring& item, VARTYPE type, com::Variant& value);
+
+// `value` checked against the item's own limits (its configured validators)
+// before it is written. False when they refuse it, after the item's message
+// is shown in a warning box: the page stays with the entry as typed.
+bool PassesItemCheck(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value);
+
+// `text` in a warning box (OK only); Cancel is enabled again.
+void ShowWarning(CVarnPDtmMethodPage& page, const std::wstring& text);
 
 // The sensor configuration wizard the page belongs to, or null.
 ConfigureSensorWizard* SensorWizardOf(DtmLib::DtmMethodPage& page);

@@ -41,6 +41,15 @@ void EnableOptionNext(CVarnPDtmMethodPage& page) {
   if (HWND next = ::GetDlgItem(page.m_hWnd, DtmLib::DtmMethodPage::kOkButtonId)) ::EnableWindow(next, TRUE);
 }
 
+const wchar_t* DampingItemOf(LONG sensor) {
+  return sensor == 2 ? L"tb1_primary_value_damping2" : L"tb1_primary_value_damping1";
+}
+
+// The sensor whose damping the entry starts from: sensor 2 only when it is configured alone.
+LONG DampedSensor(CVarnPDtmMethodPage& page) {
+  return IntVariable(page, kSensorNumber) == 2 && IntVariable(page, kConfigBoth) != 1 ? 2 : 1;
+}
+
 void UnitsOrReturn(CVarnPDtmMethodPage& page) {
   if (ConfigureSensorWizard* wizard = SensorWizardOf(page)) wizard->ActivateUnitsOrReturn();
 }
@@ -77,7 +86,18 @@ int AdvancedSensorOption::HandleOKBtnClick() {
   const float minimum = MinimumDamping(IntOf(type1), IntOf(type2), IntOf(rejection));
   SetVariable(*this, kMinimumDamping, com::Variant::R4(minimum));
   SetVariable(*this, kInvalidChoice, com::Variant::Int(0));
-  SetVariable(*this, kDampingEntry, com::Variant::Int(0));
+  // The entry starts from the damping the device holds, so that Next alone
+  // keeps it; sensor 1's stands for both sensors configured the same.
+  DtmLib::ItemValueResult present;
+  if (!ReadOrAbort(*this, DampingItemOf(DampedSensor(*this)), present)) return 0;
+  com::Variant damping = present.GetValue();
+  if (FAILED(damping.ChangeType(VT_R4))) {
+    DTM_LOG_ERROR("AdvancedSensorOption::HandleOKBtnClick the damping read is no number");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  SetVariable(*this, kPresentDamping, damping);
+  SetVariable(*this, kDampingEntry, damping);
   const std::wstring text = ComposeText(*this, L"Enter_a_value_for_sensor_damping_label", {double{minimum}});
   if (DtmLib::DtmMethodPage* page = GetPage(L"EnterValForSnsrDamping")) page->_Message = text;
   ActivatePage(L"EnterValForSnsrDamping");
@@ -91,9 +111,10 @@ BOOL EnterValForSnsrDamping::OnSetActive() {
   RunGuarded("EnterValForSnsrDamping::OnSetActive", [this] {
     ShowPageMessage(*this, kMessageLabel);
     // A refused entry left the box edited, and an edited box keeps its text
-    // against any value it is given: clear the edit first, so it starts at 0.
+    // against any value it is given: clear the edit first, so it starts from
+    // the damping the device holds (a refused value was not written).
     ResetControlHot(kEntryBox);
-    SetDtmControlValue(kDampingEntry, com::Variant::R4(0.0f));
+    SetDtmControlValue(kDampingEntry, com::Variant::R4(FloatVariable(*this, kPresentDamping)));
   });
   return result;
 }
@@ -102,13 +123,13 @@ void EnterValForSnsrDamping::ProcessReadResponse(DtmLib::ItemValueResultCollecti
   EnableOptionNext(*this);
   CVarnPDtmMethodPage::ProcessReadResponse(results);
   // The entry's item is the page's own and holds nothing until the user enters
-  // a value: its empty read must not blank the 0 the page starts with.
+  // a value: its empty read must not blank the damping the page starts with.
   RunGuarded("EnterValForSnsrDamping::ProcessReadResponse", [&] {
     if (results.Find(kDampingEntry) == nullptr) return;
     com::ComPtr<IDTMDataControl> box = GetDtmDataControlFromID(kEntryBox);
     VARIANT_BOOL edited = VARIANT_FALSE;
     if (box && SUCCEEDED(box->get_Hot(&edited)) && edited == VARIANT_FALSE)
-      SetDtmControlValue(kDampingEntry, com::Variant::R4(0.0f));
+      SetDtmControlValue(kDampingEntry, com::Variant::R4(FloatVariable(*this, kPresentDamping)));
   });
 }
 
@@ -131,8 +152,9 @@ int EnterValForSnsrDamping::HandleOKBtnClick() {
   }
   const LONG sensor = IntVariable(*this, kSensorNumber);
   const bool both = IntVariable(*this, kConfigBoth) == 1;
-  if ((sensor == 1 || both) && !WriteOrAbort(*this, L"tb1_primary_value_damping1", com::Variant::R4(value))) return 0;
-  if ((sensor == 2 || both) && !WriteOrAbort(*this, L"tb1_primary_value_damping2", com::Variant::R4(value))) return 0;
+  if ((sensor == 1 || both) && !WriteOrAbort(*this, DampingItemOf(1), com::Variant::R4(value))) return 0;
+  if ((sensor == 2 || both) && !WriteOrAbort(*this, DampingItemOf(2), com::Variant::R4(value))) return 0;
+  SetVariable(*this, kPresentDamping, com::Variant::R4(value));
   ResetControlHot(kEntryBox);
   ActivatePage(L"SelectTransientFilter");
   return 0;
@@ -171,6 +193,9 @@ int TwoWireOffsetPage::HandleOKBtnClick() {
     ShowValidDataWarning(static_cast<UINT>(_Box));
     return 0;
   }
+  // A value outside the item's range is refused here with its own message
+  // rather than sent: the device would refuse it and end the method.
+  if (!PassesItemCheck(*this, _Item, offset)) return 0;
   if (_First) SetVariable(*this, _Item, offset);
   if (!WriteOrAbort(*this, _Item, offset)) return 0;
   if (_First && IntVariable(*this, kConfigBoth) == 1 && !WriteOrAbort(*this, L"tb1_user_2w_offset2", offset)) return 0;

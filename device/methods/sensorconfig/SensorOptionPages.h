@@ -6,7 +6,8 @@
 //   not used (0xFFFE), else 0.7 with "tb1_asic_rejection" 1, else 0.9.
 // - EnterValForSnsrDamping (9573): the damping, 0 or minimum..32 seconds,
 //   written to the configured sensors; any other value is refused through
-//   "ShowMessageActivatePage", which leads back with the entry at 0.
+//   "ShowMessageActivatePage", which leads back. The entry starts from the
+//   damping the device holds (read on the option choice), on every visit.
 // - SelectTransientFilter (9575): written; a resistance sensor on a 2-wire
 //   connection goes on to its 2-wire offset.
 // - Enter2WireOffsetValOne/Two (9580/9581): the offset in ohms (sensor 1's

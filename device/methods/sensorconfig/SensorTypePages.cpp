@@ -63,6 +63,19 @@ int SensorTypePage::HandleOKBtnClick() {
 void SensorConnectionPage::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
   EnablePageButton(kOkButtonId, TRUE);
   CVarnPDtmMethodPage::ProcessReadResponse(results);
+  // The list of a sensor that is no resistance (a thermocouple, a millivolt
+  // input) offers 2-wire alone beside NONE: the 3 or 4 wires its previous type
+  // left matches no entry and would show an empty list. It starts at 2-wire.
+  RunGuarded("SensorConnectionPage::ProcessReadResponse", [&] {
+    const DtmLib::ItemValueResult* read = results.Find(_Item);
+    if (read == nullptr || IsOhmicSensorType(IntVariable(*this, kSensorType))) return;
+    const LONG connection = IntOf(*read);
+    if (connection == kTwoWire || connection == kNoConnection) return;
+    com::ComPtr<IDTMDataControl> box = GetDtmDataControlFromID(_Box);
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    if (!box || FAILED(box->get_Hot(&edited)) || edited != VARIANT_FALSE) return;
+    SetDtmControlValue(_Item, com::Variant::Int(kTwoWire));
+  });
 }
 
 int SensorConnectionPage::HandleOKBtnClick() {

@@ -8,7 +8,8 @@
 //   while both sensors are configured the same - is refused before anything
 //   is written: "ShowMessageActivatePage" tells why and leads back here.
 //   Any other choice is written, read back and the wizard goes on
-//   (ActivateCoefficientsOrWrite).
+//   (ActivateCoefficientsOrWrite). A sensor that is no resistance starts at
+//   2-wire when the device still holds 3 or 4 wires from its previous type.
 // - SensorTypeSetToPage, SensorConnectionSetToPage, ErrorBothSnsrsNotUsed,
 //   SensorOne4Wire, ChangeSnsrTypeToMillVolt (8251): messages; their Next
 //   continues the flow (SensorOne4Wire sets sensor 2 to "not used",

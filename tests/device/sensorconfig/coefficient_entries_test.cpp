@@ -44,22 +44,23 @@ class CoefficientEntryTest : public SensorConfigTest {
 };
 
 // Alpha, delta and beta whose A, B or C lies beyond single precision are refused
-// on the beta page with the page's invalid-entry warning and write nothing; the
-// others are shown as the single-precision values that are then written.
+// with a warning and write nothing: a C beyond it keeps the beta page, an A or
+// B (which no beta mends) leads back to the alpha page; the others are shown
+// as the single-precision values that are then written.
 TEST_F(CoefficientEntryTest, AnAlphaFormBeyondSinglePrecisionIsRefusedAndTheRestIsWrittenAsShown) {
   struct Case {
     const wchar_t* alpha;
     const wchar_t* delta;
     const wchar_t* beta;
-    bool refused;
+    const wchar_t* refusedOn;  // the page after the refusal; null when taken
   };
   const Case cases[] = {
-      {L"0.0038505", L"1.4998", L"0.1086", false},  // the standard platinum sensor
-      {L"1e30", L"0", L"1e30", true},               // C = -1e52
-      {L"3e38", L"100", L"0", true},                // A = 6e38
-      {L"1e20", L"1e30", L"0", true},               // A and B about 1e48 and 1e46
-      {L"3e38", L"0", L"0", false},                 // A = 3e38 still fits
-      {L"1e-30", L"1", L"1e-30", false},            // C = -1e-68 is 0 in single precision, and shown as 0
+      {L"0.0038505", L"1.4998", L"0.1086", nullptr},       // the standard platinum sensor
+      {L"1e30", L"0", L"1e30", L"EnterBetaValue"},         // C = -1e52
+      {L"3e38", L"100", L"0", L"EnterAlphaValue"},         // A = 6e38
+      {L"1e20", L"1e30", L"0", L"EnterAlphaValue"},        // A and B about 1e48 and 1e46
+      {L"3e38", L"0", L"0", nullptr},                      // A = 3e38 still fits
+      {L"1e-30", L"1", L"1e-30", nullptr},                 // C = -1e-68 is 0 in single precision, and shown as 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.alpha, c.alpha + wcslen(c.alpha)) + " " +
@@ -72,8 +73,8 @@ TEST_F(CoefficientEntryTest, AnAlphaFormBeyondSinglePrecisionIsRefusedAndTheRest
     ASSERT_EQ(ActiveName(), L"EnterBetaValue");
     device_.accesses.clear();
     Enter(3153, c.beta);
-    if (c.refused) {
-      EXPECT_EQ(ActiveName(), L"EnterBetaValue");
+    if (c.refusedOn != nullptr) {
+      EXPECT_EQ(ActiveName(), c.refusedOn);
       EXPECT_EQ(device_.boxes.size(), 1u);
       EXPECT_TRUE(CoefficientWrites().empty());
       continue;
