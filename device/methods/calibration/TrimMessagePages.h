@@ -91,6 +91,10 @@ class TrimNotDone : public CVarnPDtmMethodPage {
   TrimNotDone() : CVarnPDtmMethodPage(kTemplateId) {}
   BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
+
+ private:
+  std::wstring _factoryMessage;  // the configured message, taken at the first activation
+  bool _factoryMessageTaken = false;
 };
 
 class AbortSensorTrim : public CVarnPDtmMethodPage {

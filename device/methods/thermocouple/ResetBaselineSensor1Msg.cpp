@@ -30,6 +30,21 @@ BOOL ResetBaselineSensor1Msg::OnSetActive() {
 int ResetBaselineSensor1Msg::HandleOKBtnClick() {
   const std::string where = std::string(pageClass_) + "::HandleOKBtnClick";
   DtmLib::BlockEntryLog trace(where.c_str());
+  // A sensor that is no thermocouple has no baseline: the method says so
+  // once and ends without a change.
+  std::wstring typeItem = sensor_.type;
+  DtmLib::ItemValueResult type;
+  const DtmLib::StatusCode typeAnswer = ReadItem(typeItem, type);
+  const DtmLib::StatusCode typeStatus = typeAnswer < 0 ? typeAnswer : type.GetStatus();
+  if (DtmLib::IsFailedStatus(typeStatus)) {
+    ShowAbortErrorCode(typeStatus);
+    return 0;
+  }
+  if (!thermocouple::IsThermocouple(thermocouple::IntOf(type))) {
+    ActivatePage(sensor_.type == thermocouple::kSensor1.type ? thermocouple::kSensor1NotThermocouplePage
+                                                             : thermocouple::kSensor2NotThermocouplePage);
+    return 0;
+  }
   if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
     if (!wizard->HasAbortMethod(kReturnToNormalCalPage)) wizard->AddAbortMethod(kReturnToNormalCalPage, true);
   }
