@@ -8,7 +8,6 @@
 // of the abort path to dtmframe, which goes on with Next as its pages ask.
 // And the sensor trim's abort list, looked at on every page of a run of
 // several rounds: every round starts from the list a fresh round has.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,22 +45,6 @@ struct Row {
 
 class WizardExitsTest : public method_scenario::MethodScenarioTest {
  protected:
-  // The line `dtmframe read` prints for each item, in a new frame.
-  std::vector<std::string> Lines(const std::vector<std::string>& items, const std::vector<std::string>& setUp = {}) {
-    std::vector<std::string> args = {"read", project_};
-    args.insert(args.end(), setUp.begin(), setUp.end());
-    args.insert(args.end(), items.begin(), items.end());
-    const frame_test::CommandResult read = frame_test::RunCommand(args);
-    EXPECT_EQ(read.code, 0) << read.out << read.err;
-    std::vector<std::string> lines;
-    for (const std::string& item : items) {
-      const std::size_t at = read.out.find("  " + item + " ");
-      lines.push_back(at == std::string::npos ? "(no line for " + item + ")"
-                                              : read.out.substr(at, read.out.find('\n', at) - at));
-    }
-    return lines;
-  }
-
   // A new transmitter set up as the row says, its items as found; then the
   // run, and the items read back.
   Outcome Check(const Row& row, bool stepsSucceed = true) {
@@ -69,7 +52,7 @@ class WizardExitsTest : public method_scenario::MethodScenarioTest {
     setUp.insert(setUp.begin(), "--sim-reset");
     std::vector<std::string> all = row.asFound;
     for (const Stays& s : row.stays) all.push_back(s.item);
-    const std::vector<std::string> found = Lines(all, setUp);
+    const std::vector<std::string> found = ReadLines(all, setUp);
     const Outcome run = Run(row.scenario);
     if (stepsSucceed) {
       EXPECT_EQ(run.code, 0) << run.Transcript();
@@ -82,7 +65,7 @@ class WizardExitsTest : public method_scenario::MethodScenarioTest {
         EXPECT_NE(run.looks.back().message.find(row.lastLook), std::wstring::npos) << run.Transcript();
       }
     }
-    const std::vector<std::string> back = Lines(all);
+    const std::vector<std::string> back = ReadLines(all);
     EXPECT_EQ(std::vector<std::string>(back.begin(), back.begin() + row.asFound.size()),
               std::vector<std::string>(found.begin(), found.begin() + row.asFound.size()))
         << run.Transcript();
@@ -92,14 +75,13 @@ class WizardExitsTest : public method_scenario::MethodScenarioTest {
     }
     return run;
   }
-
 };
 
 // ---- sensor trim ----
 
-// Block in Auto, its mode changes 300 ms late; a user trim on sensor 1 and
-// trim units other than the range's on both sensors; sensor 2 the same type
-// as sensor 1.
+// Block in Auto, its mode changes 300 ms late; a user trim on sensor 1,
+// trim units (degF) other than the range's (degC) on both sensors, and an
+// RTD as sensor 2.
 const Steps kTrimDevice = {"--sim-mode-delay", "tb1=300",
                            "--sim", "tb1_sensor_cal_method_1=104",
                            "--sim", "tb1_cal_unit_1=1002",
@@ -180,6 +162,10 @@ TEST_F(WizardExitsTest, EveryCancelOfTheSensorTrimLeavesTheSensorAndTheBlockAsFo
        kTrimSensor1,
        {},
        L""},
+      {{"round 1: cancel on the units page", kSensorTrim, kTrimDevice, ToUnits(1) + Steps{"--press", "Cancel"}},
+       kTrimSensor1,
+       {},
+       L""},
       {{"round 1: cancel on the calibrator choice", kSensorTrim, kTrimDevice,
         ToUnits(1) + Steps{"--press", "Next", "--look", "calibrator"} + CancelAndLook()},
        kTrimSensor1,
@@ -192,6 +178,13 @@ TEST_F(WizardExitsTest, EveryCancelOfTheSensorTrimLeavesTheSensorAndTheBlockAsFo
       {{"round 1: cancel on the connect prompt", kSensorTrim, kTrimDevice,
         ToUnits(1) + UnitsToChoice(1) + Steps{"--press", "Lower Trim", "--press", "Next", "--wait", "2100", "--look",
                                              "connect"} +
+            CancelAndLook()},
+       kTrimSensor1,
+       {},
+       kKeeps},
+      {{"round 1: cancel on the stable temperature", kSensorTrim, kTrimDevice,
+        ToUnits(1) + UnitsToChoice(1) + Steps{"--press", "Lower Trim", "--press", "Next", "--wait", "2100", "--press",
+                                              "Next", "--look", "stable"} +
             CancelAndLook()},
        kTrimSensor1,
        {},
@@ -219,6 +212,14 @@ TEST_F(WizardExitsTest, EveryCancelOfTheSensorTrimLeavesTheSensorAndTheBlockAsFo
             Steps{"--press", "Exit", "--press", "Next", "--look", "date", "--press", "Cancel", "--look", "end"}},
        kModeOnly,
        {{"tb1_sensor_cal_method_1", "= User trim"}, {"tb1_cal_unit_1", "= degC"}},
+       L""},
+      // The date the user confirmed stays with the trim.
+      {{"round 1: cancel on the person after a finished trim", kSensorTrim, kTrimDevice,
+        ToUnits(1) + UnitsToChoice(1) + ChoiceToEntry() + EntryToChoice(1) +
+            Steps{"--press", "Exit", "--press", "Next", "--set", "tb1_sensor_cal_date_1=12/31/09 23:59:59", "--press",
+                  "Next", "--look", "person", "--press", "Cancel", "--look", "end"}},
+       kModeOnly,
+       {{"tb1_sensor_cal_method_1", "= User trim"}, {"tb1_cal_unit_1", "= degC"}, {"tb1_sensor_cal_date_1", "2009"}},
        L""},
   };
   for (const Row& row : rows) {
