@@ -145,11 +145,17 @@ LONG UndoSensor(const CVarnPDtmMethodPage& page) {
   return !page._ProcessItem.empty() && page._ProcessItem.back() == L'2' ? 2 : 1;
 }
 
-// The calibration method the undo writes: the one found when no trim point
-// was written (the sensor's own calibration is untouched), else the factory trim.
+// True when the undo puts back the calibration method found: no trim point
+// was written since (the sensor's own calibration is untouched) and the
+// method found is known.
+bool UndoKeepsFound(CVarnPDtmMethodPage& page, LONG sensor) {
+  return IntVariable(page, TrimPointWrittenVariable(sensor)) == 0 &&
+         page.GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue().vt() != VT_EMPTY;
+}
+
+// The calibration method the undo writes: the one found, else the factory trim.
 com::Variant UndoCalibrationMethod(CVarnPDtmMethodPage& page, LONG sensor) {
-  const com::Variant found = page.GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue();
-  if (IntVariable(page, TrimPointWrittenVariable(sensor)) == 0 && found.vt() != VT_EMPTY) return found;
+  if (UndoKeepsFound(page, sensor)) return page.GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue();
   return com::Variant::Int(kFactoryTrim);
 }
 
@@ -162,10 +168,8 @@ BOOL TrimNotDone::OnSetActive() {
     _factoryMessage = _Message;
     _factoryMessageTaken = true;
   }
-  const LONG sensor = UndoSensor(*this);
-  const bool keepsFound = IntVariable(*this, TrimPointWrittenVariable(sensor)) == 0 &&
-                          GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue().vt() != VT_EMPTY;
-  _Message = keepsFound ? GetLocalizedString(L"Trim_not_done_kept_label") : _factoryMessage;
+  _Message = UndoKeepsFound(*this, UndoSensor(*this)) ? GetLocalizedString(L"Trim_not_done_kept_label")
+                                                       : _factoryMessage;
   const BOOL result = ActivateMessagePage(*this, kMessageLabel, "TrimNotDone::OnSetActive");
   EnablePageButton(kCancelButtonId, FALSE);
   return result;
