@@ -99,41 +99,57 @@ HWND MethodButton(HWND window, int id) {
   return nullptr;
 }
 
-// True when the user's steps pressed Cancel (button 2) of the method.
-bool StepsCancelled(const std::vector<UserStep>& steps) {
-  for (const UserStep& step : steps)
-    if (step.option.option == "--press" && (step.value == "Cancel" || step.value == "2")) return true;
-  return false;
+// True when the step presses Cancel (button 2) of the method.
+bool PressesCancel(const UserStep& step) {
+  return step.option.option == "--press" && (step.value == "Cancel" || step.value == "2");
 }
 
+// What the give-up did to a method that was still open.
+struct GiveUp {
+  bool acted = false;      // the method was still open and the host acted on it
+  bool pressedCancel = false;  // the host pressed Cancel (the user's steps had not)
+  int nextPresses = 0;     // Next pressed on the pages of the abort path
+  bool reachedEnd = false;  // the method showed its Finish page or closed
+};
+
 // Gives up a method that is still in the middle: Cancel as soon as the page
-// allows it - unless the user's steps cancelled it already and left it on
-// its abort path, which a second Cancel would cut short - then Next on each
+// allows it - unless a Cancel of the user's steps ran and left it on its
+// abort path, which a second Cancel would cut short - then Next on each
 // page of the abort path (with the choice the page proposes) while virtual
 // time runs for the pages that wait, until the method shows a Finish page or
 // is gone. A method on its Finish page, or without a Next button, has ended:
-// nothing is done. True when the host acted on the method.
-bool GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
+// nothing is done. Next is never pressed before Cancel: on a page of the
+// method's way forward it would go on with the method (and write what that
+// page writes) instead of giving it up.
+GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
   constexpr long kSliceMilliseconds = 500;
   constexpr long kLongestWaitMilliseconds = 180000;
   constexpr int kMostPresses = 50;
+  GiveUp outcome;
   const auto ended = [&context] {
+    if (!IsWindow(context.window)) return true;
     HWND next = MethodButton(context.window, 1);
     if (next == nullptr) return true;
     wchar_t caption[32] = {};
     GetWindowTextW(next, caption, 31);
     return ReadableCaption(caption) == L"Finish";
   };
-  if (!IsWindow(context.window)) return false;
+  if (!IsWindow(context.window)) return outcome;
   bool cancelled = cancelledByUser;
   int presses = 0;
   long waited = 0;
   context.settle();
-  if (ended()) return false;
+  if (ended()) return outcome;
+  outcome.acted = true;
   while (!ended() && waited < kLongestWaitMilliseconds && presses < kMostPresses) {
     HWND button = MethodButton(context.window, cancelled ? 1 : 2);
     if (button != nullptr && IsWindowEnabled(button)) {
       platform::ui::ClickControl(button);
+      if (cancelled) {
+        ++outcome.nextPresses;
+      } else {
+        outcome.pressedCancel = true;
+      }
       cancelled = true;
       ++presses;
       context.settle();
@@ -143,7 +159,29 @@ bool GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
     waited += kSliceMilliseconds;
     context.settle();
   }
-  return true;
+  outcome.reachedEnd = ended();
+  return outcome;
+}
+
+// The line that tells what the give-up did.
+std::string GiveUpLine(const GiveUp& giveUp, bool cancelledByUser) {
+  std::string line = "The method was still open: ";
+  if (giveUp.pressedCancel) {
+    line += "it was cancelled";
+  } else if (cancelledByUser) {
+    line += "it was on its abort path after the Cancel of the steps";
+  } else {
+    line += "Cancel could not be pressed";
+    return line + "; it was closed in the middle, nothing of its abort path ran\n";
+  }
+  if (giveUp.reachedEnd) {
+    line += giveUp.pressedCancel ? " and its abort path ran" : ", which ran on to its end";
+    line += " (Next pressed " + std::to_string(giveUp.nextPresses) + " times) before it was closed\n";
+  } else {
+    line += ", but its abort path did not reach the method's end (Next pressed " +
+            std::to_string(giveUp.nextPresses) + " times); it was closed in the middle\n";
+  }
+  return line;
 }
 
 // Launches the method, runs the steps on its window, closes it; kOk, or kFailed with the reason on `err`.
@@ -213,12 +251,18 @@ int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const s
   int code = kOk;
   if (const HostedUserInterface* method = host->Method()) {
     UserStepContext context{frame, method->window, [&frame] { frame.Settle(); }, out};
-    if (!RunUserSteps(steps, context, &error)) {
-      err << "dtmframe: " << error << "\n";
-      code = kFailed;
+    // The steps one by one: only a Cancel that ran counts as the user's.
+    bool cancelledByUser = false;
+    for (const UserStep& step : steps) {
+      if (!RunUserSteps({step}, context, &error)) {
+        err << "dtmframe: " << error << "\n";
+        code = kFailed;
+        break;
+      }
+      cancelledByUser = cancelledByUser || PressesCancel(step);
     }
-    if (GiveUpOpenMethod(context, StepsCancelled(steps)))
-      out << "The method was still open: it was cancelled and its abort path ran before it was closed\n";
+    const GiveUp giveUp = GiveUpOpenMethod(context, cancelledByUser);
+    if (giveUp.acted) out << GiveUpLine(giveUp, cancelledByUser);
   } else {
     out << "The method closed itself\n";
   }

@@ -234,6 +234,12 @@ int SelectSensorTrimUnits::HandleOKBtnClick() {
       SetVariable(*this, FoundCalMethodVariable(_sensorNumber), found.GetValue());
     }
     SetIntVariable(*this, TrimPointWrittenVariable(_sensorNumber), 0);
+    // The units go back with the undo of the round as well.
+    std::wstring unitsItem = unitItem;
+    DtmLib::ItemValueResult foundUnits;
+    const DtmLib::StatusCode unitsRead = ReadItem(unitsItem, foundUnits);
+    const bool unitsKnown = unitsRead >= 0 && !DtmLib::IsFailedStatus(foundUnits.GetStatus());
+    SetVariable(*this, FoundCalUnitVariable(_sensorNumber), unitsKnown ? foundUnits.GetValue() : com::Variant());
   }
   const DtmLib::StatusCode status = WriteOne(*this, unitItem, value);
   DtmLib::DtmMethodWizard* wizard = Wizard();
@@ -357,7 +363,16 @@ int SelecWhichCalibrationPerform::CalChoice() {
       return 0;
     }
   }
-  RemoveAbortMethod(TrimNotDonePage(sensor));
+  // A round without a trim point leaves the trim units as it found them; a
+  // finished trim keeps the units it was made in.
+  if (IntVariable(*this, TrimPointWrittenVariable(sensor)) == 0 && !WriteBackFoundUnits(*this, sensor)) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  // The round ends here: its undo has nothing left to do, and the next
+  // round (or a Cancel on the calibration record) starts from the list a
+  // fresh round has.
+  StartFreshRound(*this);
   return 1;
 }
 

@@ -17,7 +17,9 @@
 //
 // Abort list: "ReturnToAutoMode" once the block was taken out of service;
 // TrimNotDoneSensorN once the units of sensor N were written (the return to
-// Auto then goes through "AbortSensorTrim"); the trim start pages rebuild it.
+// Auto then goes through "AbortSensorTrim"); the trim start pages rebuild it;
+// Exit on the trim choice ends the round and leaves the list a fresh round
+// starts from ("ReturnToAutoMode" when the block was taken out of service).
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once

@@ -27,6 +27,7 @@ std::wstring RangeItem(LONG sensor, const wchar_t* member) {
 std::wstring TrimNotDonePage(LONG sensor) { return SensorItem(L"TrimNotDoneSensor", sensor); }
 std::wstring FoundCalMethodVariable(LONG sensor) { return SensorItem(L"found_cal_method_", sensor); }
 std::wstring TrimPointWrittenVariable(LONG sensor) { return SensorItem(L"trim_point_written_", sensor); }
+std::wstring FoundCalUnitVariable(LONG sensor) { return SensorItem(L"found_cal_unit_", sensor); }
 
 bool ContainsNonNumericChar(std::wstring text) {
   for (wchar_t c : text) {
@@ -184,6 +185,24 @@ DtmLib::StatusCode WriteOne(CVarnPDtmMethodPage& page, const std::wstring& item,
   DtmLib::StatusCode status = DtmLib::Status::kGeneralFailure;
   WriteLogged(page, "Calibration", item, value, &status);
   return status;
+}
+
+void StartFreshRound(CVarnPDtmMethodPage& page) {
+  page.ClearAbortMethods();
+  if (IntVariable(page, kSavedTarget) == kModeOutOfService) return;
+  if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->AddAbortMethod(kReturnToAutoModePage, true);
+}
+
+bool WriteBackFoundUnits(CVarnPDtmMethodPage& page, LONG sensor) {
+  const com::Variant found = page.GetWizardVariable(FoundCalUnitVariable(sensor)).GetValue();
+  if (found.vt() == VT_EMPTY) return true;
+  if (DtmLib::IsFailedStatus(WriteOne(page, SensorItem(L"tb1_cal_unit_", sensor), found))) {
+    DTM_LOG_ERROR("CalibrateSensorWizard: the trim units of sensor " << sensor << " could not be written back");
+    return false;
+  }
+  // Written back once: a later undo of the same round has nothing more to put back.
+  SetVariable(page, FoundCalUnitVariable(sensor), com::Variant());
+  return true;
 }
 
 }  // namespace dtmvarn::calibration

@@ -66,6 +66,9 @@ std::wstring TrimNotDonePage(LONG sensor);
 // was written since ("trim_point_written_N", 1 or 0).
 std::wstring FoundCalMethodVariable(LONG sensor);
 std::wstring TrimPointWrittenVariable(LONG sensor);
+// The units of the trim points the sensor had when the round wrote its own
+// ("found_cal_unit_N", empty when they could not be read).
+std::wstring FoundCalUnitVariable(LONG sensor);
 
 // True when the text holds a character other than a digit, "." or "-"; the
 // empty text gives false.
@@ -123,5 +126,14 @@ bool WriteBackUpperValues(DtmLib::DtmMethodWizard& wizard, LONG (&types)[2]);
 // negative or with bit 0x04000000). A failed one is logged as
 // "Calibration WriteItem Failed" with the item and the status.
 DtmLib::StatusCode WriteOne(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value);
+
+// The abort list a round of the trim starts from: the return to Auto when
+// the method took the block out of service, else nothing. A round that ends
+// (Exit on the trim choice) leaves this list, so that a Cancel in the next
+// round runs that round's undo and then the return to Auto.
+void StartFreshRound(CVarnPDtmMethodPage& page);
+// Writes back the trim units the round found for the sensor; true when
+// there was nothing to write back or the write went through.
+bool WriteBackFoundUnits(CVarnPDtmMethodPage& page, LONG sensor);
 
 }  // namespace dtmvarn::calibration

@@ -138,7 +138,38 @@ int ValueSuccessfullySaved::HandleOKBtnClick() {
 
 // ---- TrimNotDone ----
 
+namespace {
+
+// The sensor of a trim undo page, from its item ("tb1_sensor_cal_method_2").
+LONG UndoSensor(const CVarnPDtmMethodPage& page) {
+  return !page._ProcessItem.empty() && page._ProcessItem.back() == L'2' ? 2 : 1;
+}
+
+// True when the undo puts back the calibration method found: no trim point
+// was written since (the sensor's own calibration is untouched) and the
+// method found is known.
+bool UndoKeepsFound(CVarnPDtmMethodPage& page, LONG sensor) {
+  return IntVariable(page, TrimPointWrittenVariable(sensor)) == 0 &&
+         page.GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue().vt() != VT_EMPTY;
+}
+
+// The calibration method the undo writes: the one found, else the factory trim.
+com::Variant UndoCalibrationMethod(CVarnPDtmMethodPage& page, LONG sensor) {
+  if (UndoKeepsFound(page, sensor)) return page.GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue();
+  return com::Variant::Int(kFactoryTrim);
+}
+
+}  // namespace
+
 BOOL TrimNotDone::OnSetActive() {
+  // The page says what its Next does: the configured text for the factory
+  // trim, another when the calibration the sensor had goes back.
+  if (!_factoryMessageTaken) {
+    _factoryMessage = _Message;
+    _factoryMessageTaken = true;
+  }
+  _Message = UndoKeepsFound(*this, UndoSensor(*this)) ? GetLocalizedString(L"Trim_not_done_kept_label")
+                                                       : _factoryMessage;
   const BOOL result = ActivateMessagePage(*this, kMessageLabel, "TrimNotDone::OnSetActive");
   EnablePageButton(kCancelButtonId, FALSE);
   return result;
@@ -149,12 +180,14 @@ int TrimNotDone::HandleOKBtnClick() {
   // An unfinished trim falls back to the factory trim. Without a trim point
   // written the sensor's own calibration is untouched: the method found
   // then goes back, so a user trim is not lost to a Cancel.
-  const LONG sensor = !_ProcessItem.empty() && _ProcessItem.back() == L'2' ? 2 : 1;
-  com::Variant method = com::Variant::Int(kFactoryTrim);
-  const com::Variant found = GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue();
-  if (IntVariable(*this, TrimPointWrittenVariable(sensor)) == 0 && found.vt() != VT_EMPTY) method = found;
-  if (DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, method))) {
+  const LONG sensor = UndoSensor(*this);
+  if (DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, UndoCalibrationMethod(*this, sensor)))) {
     DTM_LOG_ERROR("TrimNotDone::HandleOKBtnClick WriteItem Failed");
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  // The trim units of the round go back too.
+  if (!WriteBackFoundUnits(*this, sensor)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }

@@ -7,8 +7,11 @@
 //   when the live value is no number.
 // - ValueSuccessfullySaved (8251): the trim result; Next goes on with the
 //   upper part of a "both" trim or back to the trim choice.
-// - TrimNotDone (8251): an abort step; Next writes the factory trim (103) to
-//   its "processItem" and goes to "AbortSensorTrim".
+// - TrimNotDone (8251): an abort step; Next writes to its "processItem" the
+//   calibration method found when the round wrote its units (no trim point
+//   written since; a finished trim counts as found), else the factory trim
+//   (103), puts back the trim units found and goes to "AbortSensorTrim". Its
+//   text says which ("Trim_not_done_kept_label" or its configured message).
 // - AbortSensorTrim (8251): an abort step; 1 s after its delay it writes 1
 //   to its "processItem" (the calibrator mode off) and presses Next, which
 //   empties the abort list and goes to "ReturnToAutoMode" when the block was
@@ -91,6 +94,10 @@ class TrimNotDone : public CVarnPDtmMethodPage {
   TrimNotDone() : CVarnPDtmMethodPage(kTemplateId) {}
   BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
+
+ private:
+  std::wstring _factoryMessage;  // the configured message, taken at the first activation
+  bool _factoryMessageTaken = false;
 };
 
 class AbortSensorTrim : public CVarnPDtmMethodPage {

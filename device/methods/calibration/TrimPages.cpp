@@ -260,6 +260,13 @@ int PerformingLowerTrim::HandleOKBtnClick() {
     return 0;
   }
   SetIntVariable(*this, kChoiceLower, upper ? 2 : 1);
+  // The trim is finished: it stays, with the units it was made in. A later
+  // undo of the round (a Cancel before the next point is written) puts back
+  // this user trim, not the calibration found before it.
+  const LONG sensor = IntVariable(*this, kSensorNumber);
+  SetVariable(*this, FoundCalMethodVariable(sensor), com::Variant::Int(kUserTrim));
+  SetVariable(*this, FoundCalUnitVariable(sensor), com::Variant());
+  SetIntVariable(*this, TrimPointWrittenVariable(sensor), 0);
   ActivatePage(upper ? L"UpperTrimCompleted" : L"LowerTrimCompleted");
   return 0;
 }

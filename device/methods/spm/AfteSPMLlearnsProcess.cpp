@@ -5,6 +5,7 @@
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/spm/BlockChoiceSteps.h"
 #include "device/methods/spm/SpmCodes.h"
+#include "device/methods/spm/SpmConfigurationPutBack.h"
 #include "device/pages/PageRegistry.h"
 #include "platform/text/checked_format.h"
 
@@ -39,6 +40,8 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
     ShowAbortErrorCode(activeStatus);
     return 0;
   }
+  // Monitoring runs again with the configuration the user confirmed: it stays.
+  spm::ForgetFoundConfiguration(*this);
   std::wstring cycleItem = kSpmCycleItem;
   DtmLib::ItemValueResult readBack;
   const DtmLib::StatusCode readStatus = ReadItem(cycleItem, readBack);

@@ -5,6 +5,7 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/spm/SpmCodes.h"
+#include "device/methods/spm/SpmConfigurationPutBack.h"
 #include "device/pages/PageRegistry.h"
 
 namespace dtmvarn {
@@ -79,6 +80,8 @@ BOOL SelectBlockTagToBeMonitored::OnSetActive() {
 int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectBlockTagToBeMonitored::HandleOKBtnClick");
   EnablePageButton(kCancelButtonId, FALSE);
+  // What the writes below change goes back on every way out until the new configuration is confirmed.
+  if (!spm::HoldFoundConfiguration(*this)) return 0;
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status = WriteItem(spm::kActiveItem, com::Variant::Int(spm::kSpmOff).raw(), written);
   if (DtmLib::IsFailedStatus(status)) {
@@ -145,7 +148,10 @@ BOOL TheAlgorithmCurrentlyActive::OnInitDialog() {
 int TheAlgorithmCurrentlyActive::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("TheAlgorithmCurrentlyActive::HandleOKBtnClick");
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
-    ShowAbortMessage(L"ExitingWithoutChangingConfiguration_label");
+    // The block type is written by now: the configuration found goes back before the page says so.
+    const bool putBack = spm::PutBackFoundConfiguration(*this);
+    spm::ForgetFoundConfiguration(*this);
+    ShowAbortMessage(putBack ? L"ExitingWithoutChangingConfiguration_label" : L"SPM_Not_Put_Back_label");
     return 0;
   }
   ActivatePage(_NextPage);

@@ -4,8 +4,10 @@
 // its monitoring cycle, its learning and its thresholds.
 //
 // Start: with the write lock on only "DtmMethodMessage" is shown; otherwise
-// "ReadBlockTags" counts up while the user waits. No abort method is
-// registered: Cancel restores nothing in the device.
+// "ReadBlockTags" counts up while the user waits. Until the block choice
+// writes, Cancel has nothing to undo; from then on until the new
+// configuration is confirmed, every way out puts back what the block choice
+// found (SpmConfigurationPutBack.h).
 //
 // The pages of the channel and block choice:
 // - SelectTheSPMToBeConfigured (9618): radios 3044 SPM 1, 3045 SPM 2, 3032
@@ -14,7 +16,7 @@
 //   block tags in one request into wizard variables of their names and goes
 //   to "SelectBlockTagToBeMonitored".
 // - SelectBlockTagToBeMonitored (9638): one button per block tag. Next
-//   switches SPM off ("tb3_spm_active" 0), writes the chosen block's profile
+//   keeps what it is about to change, switches SPM off ("tb3_spm_active" 0), writes the chosen block's profile
 //   to the channel's block type until the device reads it back, and opens the
 //   block's parameter page - first "TheAlgorithmCurrentlyActive" when the
 //   channel's user command is 2 or less (its algorithm runs). A profile read
@@ -23,7 +25,9 @@
 //   then, so the user is told rather than left on a page whose Cancel is
 //   disabled.
 // - TheAlgorithmCurrentlyActive (9637): 3137 overwrite (the parameter page
-//   chosen before), 3138 Exit ("ExitingWithoutChangingConfiguration_label").
+//   chosen before), 3138 Exit: what the block choice found is put back, then
+//   "ExitingWithoutChangingConfiguration_label" (or "SPM_Not_Put_Back_label"
+//   when the device did not take it back).
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once

@@ -40,8 +40,9 @@ bool ConfigureThremocoupleOption::IsThermocoupleSensor(LONG sensor) {
 int ConfigureThremocoupleOption::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ConfigureThremocoupleOption::HandleOKBtnClick");
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
+    // The method never changes the block's mode: it leaves the mode as the user had it.
     ClearAbortMethods();
-    ActivatePage(kReturnToAutoModePage);
+    ActivatePage(DtmLib::kMethodCompletePageName);
     return 0;
   }
   LONG sensor = 1;

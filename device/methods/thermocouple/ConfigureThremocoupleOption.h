@@ -3,7 +3,8 @@
 // "Sensor 2", 2209 "Configure both the same", 2210 "Exit"; 2207 is checked
 // when the page is made).
 //
-// Next: "Exit" empties the abort list and goes to "ReturnToAutoMode". A
+// Next: "Exit" empties the abort list and goes to "MethodCompletePage": the
+// method never changes the block's mode, so it leaves it as it is. A
 // sensor is read for its type first (sensor 1 first when both are chosen);
 // a type that is no thermocouple goes to "Sensor1Thermocouple" or
 // "Sensor2Thermocouple", a failed read to the abort page with the status's

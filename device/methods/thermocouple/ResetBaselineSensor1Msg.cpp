@@ -30,17 +30,29 @@ BOOL ResetBaselineSensor1Msg::OnSetActive() {
 int ResetBaselineSensor1Msg::HandleOKBtnClick() {
   const std::string where = std::string(pageClass_) + "::HandleOKBtnClick";
   DtmLib::BlockEntryLog trace(where.c_str());
+  // Reads one item; a failed read ends the click on the abort page with its status.
+  const auto readOrAbort = [this](const wchar_t* name, DtmLib::ItemValueResult& result) {
+    std::wstring item = name;
+    const DtmLib::StatusCode answer = ReadItem(item, result);
+    const DtmLib::StatusCode status = answer < 0 ? answer : result.GetStatus();
+    if (!DtmLib::IsFailedStatus(status)) return true;
+    ShowAbortErrorCode(status);
+    return false;
+  };
+  // A sensor that is no thermocouple has no baseline: the method says so
+  // once and ends without a change.
+  DtmLib::ItemValueResult type;
+  if (!readOrAbort(sensor_.type, type)) return 0;
+  if (!thermocouple::IsThermocouple(thermocouple::IntOf(type))) {
+    ActivatePage(sensor_.type == thermocouple::kSensor1.type ? thermocouple::kSensor1NotThermocouplePage
+                                                             : thermocouple::kSensor2NotThermocouplePage);
+    return 0;
+  }
   if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
     if (!wizard->HasAbortMethod(kReturnToNormalCalPage)) wizard->AddAbortMethod(kReturnToNormalCalPage, true);
   }
-  std::wstring item = sensor_.active;
   DtmLib::ItemValueResult active;
-  const DtmLib::StatusCode answer = ReadItem(item, active);
-  const DtmLib::StatusCode status = answer < 0 ? answer : active.GetStatus();
-  if (DtmLib::IsFailedStatus(status)) {
-    ShowAbortErrorCode(status);
-    return 0;
-  }
+  if (!readOrAbort(sensor_.active, active)) return 0;
   if (thermocouple::IntOf(active) != thermocouple::kDiagnosticActive) {
     ActivatePage(thermocouple::kNotRunningPage);
     return 0;

@@ -2,7 +2,10 @@
 // sensor 1's thermocouple diagnostic (template 8251, its message in label
 // 2028). ResetBaselineSensor2Msg is the same page for sensor 2.
 //
-// Next: registers the abort page "ReturnToNormalCal" and reads the sensor's
+// Next: reads the sensor's type first; a sensor that is no thermocouple goes
+// to "Sensor1Thermocouple" / "Sensor2Thermocouple" (a message whose Next
+// completes the method) without any write. Otherwise it
+// registers the abort page "ReturnToNormalCal" and reads the sensor's
 // active item (a failed read ends on the abort page with the status's
 // description). A diagnostic that is not active (value other than 2) goes
 // to "DiagnosticNotRunningMsg" without any write. Otherwise the active item

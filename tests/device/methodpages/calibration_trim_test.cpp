@@ -170,7 +170,8 @@ TEST_F(CalibrationTrimTest, ALowerAndUpperTrimOfSensor1RecordsTheCalibrationAndR
 
   Pick(SelecWhichCalibrationPerform::kExitRadio);
   Press(kNext);
-  EXPECT_EQ(AbortList(), (Lines{L"ReturnToAutoMode", L"ReturnToNormal"}));
+  // The round ends: the next one (or a Cancel on the record) starts from the list of a fresh round.
+  EXPECT_EQ(AbortList(), (Lines{L"ReturnToAutoMode"}));
   ASSERT_EQ(ActiveName(), L"EnterCalibratationDate");
   Type(kEntry, L"12/31/09 23:59:59");
   Draw("10100_date.png");
@@ -242,7 +243,9 @@ TEST_F(CalibrationTrimTest, CancelInTheMiddleOfATrimRestoresTheFactoryTrimSwitch
   ASSERT_EQ(ActiveName(), L"ReturnToAutoMode");
   LetTimePass(milliseconds(1100));
   EXPECT_EQ(ActiveName(), L"MethodCompletePage");
-  EXPECT_EQ(device_.Writes(), (Lines{L"tb1_sensor_cal_method_1=103", L"tb1_calibrator_mode=1", L"tb1_mode_blk_target=8"}));
+  // The trim units found go back with the calibration method.
+  EXPECT_EQ(device_.Writes(), (Lines{L"tb1_sensor_cal_method_1=103", L"tb1_cal_unit_1=1001", L"tb1_calibrator_mode=1",
+                                     L"tb1_mode_blk_target=8"}));
   // The calibrator mode is written after the page's delay and five ticks of 200 ms.
   for (const DeviceAccess& access : device_.accesses) {
     if (access.write && access.item == L"tb1_calibrator_mode") {
@@ -265,7 +268,9 @@ TEST_F(CalibrationTrimTest, CancelAfterTheUnitsWereWrittenUndoesTheTrimSetUpBefo
   Pass(1400, 200);
   ASSERT_EQ(ActiveName(), L"ReturnToAutoMode");
   LetTimePass(milliseconds(1100));
-  EXPECT_EQ(device_.Writes(), (Lines{L"tb1_sensor_cal_method_1=103", L"tb1_calibrator_mode=1", L"tb1_mode_blk_target=8"}));
+  // The trim units found go back with the calibration method.
+  EXPECT_EQ(device_.Writes(), (Lines{L"tb1_sensor_cal_method_1=103", L"tb1_cal_unit_1=1001", L"tb1_calibrator_mode=1",
+                                     L"tb1_mode_blk_target=8"}));
 }
 
 TEST_F(CalibrationTrimTest, TheReferenceIsCheckedAgainstTheRangeOnlyInTheRangesUnits) {

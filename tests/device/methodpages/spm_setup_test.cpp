@@ -90,7 +90,7 @@ TEST_F(SpmSetupTest, ChannelThreeWatchesThePvOfAiOneAndEverythingReachesTheDevic
   const std::size_t start = device_.writeRequests.size();
   Choose(kAi1Button);
   ASSERT_EQ(ActiveName(), L"SelectBlockParameterAI1400");
-  EXPECT_EQ(device_.Reads(L"tb3_spm3_block_type"), 1);  // the read-back
+  EXPECT_EQ(device_.Reads(L"tb3_spm3_block_type"), 2);  // the value found, kept for a way out; the read-back
   Draw("10200_ai_parameter.png");
   Choose(3063);  // PV
   ASSERT_EQ(ActiveName(), L"EnterMonitoringCycleForSPM");
@@ -166,16 +166,18 @@ TEST_F(SpmSetupTest, ARunningAlgorithmIsAskedAboutFirst) {
     Choose(TheAlgorithmCurrentlyActive::kOverwriteRadio);
     EXPECT_EQ(ActiveName(), L"SelectBlockParameterAI1400");
   }
-  // Exit leaves SPM off and says so; the transducer asks the same question.
+  // Exit puts back what the block choice found and says so; the transducer asks the same question.
   device_.Set(L"tb3_spm1_user_command", com::Variant::UI1(2));
+  device_.Set(L"tb3_spm_active", com::Variant::UI1(255));
+  device_.Set(L"tb3_spm1_block_type", com::Variant::UI2(264));
   ToBlockChoice(SelectTheSPMToBeConfigured::kSpm1Radio);
   Choose(kTransducerButton);
   ASSERT_EQ(ActiveName(), L"TheAlgorithmCurrentlyActive");
   Draw("10200_algorithm_active.png");
   Choose(TheAlgorithmCurrentlyActive::kExitRadio);
   EXPECT_EQ(AbortText(), Text(L"ExitingWithoutChangingConfiguration_label"));
-  EXPECT_EQ(device_.Text(L"tb3_spm_active"), L"0");
-  EXPECT_EQ(device_.Text(L"tb3_spm1_block_type"), L"281");
+  EXPECT_EQ(device_.Text(L"tb3_spm_active"), L"255");
+  EXPECT_EQ(device_.Text(L"tb3_spm1_block_type"), L"264");
   EXPECT_EQ(device_.Reads(L"_1400_profile"), 0);
   // A user command that cannot be read ends the method with its status.
   device_.readStatus[L"tb3_spm1_user_command"] = kRefused;
@@ -189,7 +191,7 @@ TEST_F(SpmSetupTest, ABlockTypeTheDeviceDoesNotKeepIsWrittenElevenTimesThenTheMe
   ToBlockChoice(SelectTheSPMToBeConfigured::kSpm2Radio);
   Choose(kAi1Button);
   EXPECT_EQ(WritesOf(L"tb3_spm2_block_type"), 11);
-  EXPECT_EQ(device_.Reads(L"tb3_spm2_block_type"), 11);
+  EXPECT_EQ(device_.Reads(L"tb3_spm2_block_type"), 12);  // the value found, then 11 read-backs
   EXPECT_EQ(AbortText(), Text(L"Abort_On_Builtin_Error_Label"));
   EXPECT_EQ(WritesOf(L"tb3_spm2_param_index"), 0);
 

@@ -378,15 +378,16 @@ TEST_F(TcDiagnosticTest, ACalculationThatNeverEndsGivesUpAfterTenMinutes) {
   EXPECT_EQ(ActiveName(), L"MethodCompletePage");
 }
 
-TEST_F(TcDiagnosticTest, ExitClearsTheAbortListAndReturnsTheBlockToAuto) {
+// The method never changes the block's mode: Exit leaves it as the user had it.
+TEST_F(TcDiagnosticTest, ExitClearsTheAbortListAndLeavesTheBlockModeAlone) {
   Start();
   Press(kNext);
   EXPECT_EQ(AbortList(), (std::vector<std::wstring>{L"ReturnToNormalCal"}));
   Pick(kExitRadio);
   Press(kNext);
-  EXPECT_EQ(ActiveName(), L"ReturnToAutoMode");
+  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
   EXPECT_TRUE(AbortList().empty());
-  EXPECT_EQ(WritesAfterStart(), (std::vector<std::wstring>{L"tb1_mode_blk_target=8"}));
+  EXPECT_TRUE(WritesAfterStart().empty());
 }
 
 TEST_F(TcDiagnosticTest, CancelAfterTheOpeningPageRunsReturnToNormalCal) {

@@ -231,6 +231,25 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
     return read.out;
   }
 
+  // The line one `dtmframe read` (a new frame) prints for each item, after
+  // the options `before` the items ("--sim-reset", "--sim" ...); "(no line
+  // for ITEM)" where it printed none.
+  std::vector<std::string> ReadLines(const std::vector<std::string>& items,
+                                     const std::vector<std::string>& before = {}) {
+    std::vector<std::string> args = {"read", project_};
+    args.insert(args.end(), before.begin(), before.end());
+    args.insert(args.end(), items.begin(), items.end());
+    const frame_test::CommandResult read = frame_test::RunCommand(args);
+    EXPECT_EQ(read.code, 0) << read.out << read.err;
+    std::vector<std::string> lines;
+    for (const std::string& item : items) {
+      const std::size_t at = read.out.find("  " + item + " ");
+      lines.push_back(at == std::string::npos ? "(no line for " + item + ")"
+                                              : read.out.substr(at, read.out.find('\n', at) - at));
+    }
+    return lines;
+  }
+
   Outcome Run(const Scenario& row) {
     detail::Looks().clear();
     std::vector<std::string> args = {"method", project_, std::to_string(row.functionId), "--verbose"};

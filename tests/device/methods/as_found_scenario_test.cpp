@@ -25,19 +25,7 @@ struct Row {
 class AsFoundScenarioTest : public method_scenario::MethodScenarioTest {
  protected:
   // The lines one `dtmframe read` of the items prints, one per item.
-  std::vector<std::string> ReadBack(const std::vector<std::string>& items) {
-    std::vector<std::string> args = {"read", project_};
-    args.insert(args.end(), items.begin(), items.end());
-    const frame_test::CommandResult read = frame_test::RunCommand(args);
-    EXPECT_EQ(read.code, 0) << read.out << read.err;
-    std::vector<std::string> lines;
-    for (const std::string& item : items) {
-      const std::size_t at = read.out.find("  " + item + " ");
-      lines.push_back(at == std::string::npos ? "(no line for " + item + ")"
-                                              : read.out.substr(at, read.out.find('\n', at) - at));
-    }
-    return lines;
-  }
+  std::vector<std::string> ReadBack(const std::vector<std::string>& items) { return ReadLines(items); }
 
   // The device as the row's options set it up, without running anything.
   std::vector<std::string> FoundState(const Row& row) {

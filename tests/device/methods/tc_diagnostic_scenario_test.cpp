@@ -160,7 +160,8 @@ TEST_F(TcDiagnosticScenarioTest, BothSensorsAreSwitchedAndTriggeredTogether) {
 TEST_F(TcDiagnosticScenarioTest, TheResetOfSensor2SwitchesOffAndOnAndShowsTheNewBaseline) {
   const Scenario row{"reset",
                      kResetBaselineSensor2,
-                     {"--sim", "tb1_tc_resistance_snsr1_tc_status=32", "--sim", "tb1_tc_resistance_snsr2_active=2",
+                     {"--sim", "tb1_sensor_type_2=108", "--sim", "tb1_tc_resistance_snsr1_tc_status=32", "--sim",
+                      "tb1_tc_resistance_snsr2_active=2",
                       "--sim", "tb1_tc_resistance_snsr2_tc_resistance=9.75"},
                      std::vector<std::string>{"--look", "start", "--press", "Next", "--look", "calculating", "--png",
                                               Picture("tc_reset_calculating.png"), "--wait", "4900", "--look",
@@ -199,7 +200,8 @@ TEST_F(TcDiagnosticScenarioTest, TheResetOfSensor2SwitchesOffAndOnAndShowsTheNew
 TEST_F(TcDiagnosticScenarioTest, AResetOfADiagnosticThatIsOffWritesNothingToIt) {
   const Scenario row{"off",
                      kResetBaselineSensor2,
-                     {"--sim", "tb1_tc_resistance_snsr1_tc_status=32", "--sim", "tb1_tc_resistance_snsr2_active=1"},
+                     {"--sim", "tb1_sensor_type_2=108", "--sim", "tb1_tc_resistance_snsr1_tc_status=32", "--sim",
+                      "tb1_tc_resistance_snsr2_active=1"},
                      {"--press", "Next", "--look", "not running", "--press", "Next", "--look", "end"}};
   const Outcome run = Run(row);
   ASSERT_EQ(run.code, 0) << run.Transcript();
@@ -212,7 +214,8 @@ TEST_F(TcDiagnosticScenarioTest, AResetOfADiagnosticThatIsOffWritesNothingToIt) 
 TEST_F(TcDiagnosticScenarioTest, ACalculationTheDeviceHoldsEndsOnTheAbortPageAfterTenMinutes) {
   const Scenario row{"held",
                      kResetBaselineSensor2,
-                     {"--sim", "tb1_tc_resistance_snsr1_tc_status=32", "--sim", "tb1_tc_resistance_snsr2_active=2",
+                     {"--sim", "tb1_sensor_type_2=108", "--sim", "tb1_tc_resistance_snsr1_tc_status=32", "--sim",
+                      "tb1_tc_resistance_snsr2_active=2",
                       "--sim-baseline-hold", "2"},
                      std::vector<std::string>{"--press", "Next", "--wait", "5100", "--wait", "1000", "--wait",
                                               "598000", "--look", "still polling", "--wait", "2000", "--look",
