@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/core/UserSteps.h"
+#include "interfaces/DtmControls.h"
+#include "platform/ui/control_host.h"
 #include "tests/device/methods/MethodScenario.h"
 
 namespace entry_truth_scenario_test {
@@ -22,8 +25,42 @@ using method_scenario::Waits;
 using Steps = std::vector<std::string>;
 using method_scenario::operator+;
 
+// "--shown ITEM": notes the value the data controls of the shown window
+// bound to ITEM show (tests), one entry per control.
+std::vector<std::wstring>& Shown() {
+  static std::vector<std::wstring> shown;
+  return shown;
+}
+
+bool ShownStep(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
+  context.settle();
+  const std::wstring item = platform::Widen(step.value);
+  for (HWND hwnd : frame::DescendantWindows(context.window)) {
+    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+    com::ComPtr<IDtmControl> control;
+    com::ComPtr<IDTMDataControl> data;
+    if (unknown == nullptr || FAILED(unknown->QueryInterface(uuidof<IDtmControl>(), control.OutVoid())) ||
+        FAILED(unknown->QueryInterface(uuidof<IDTMDataControl>(), data.OutVoid())))
+      continue;
+    com::Bstr name;
+    control->get_Name(name.Out());
+    if (name.str() != item) continue;
+    com::Variant value;
+    data->get_Value(value.Out());
+    com::Variant text;
+    Shown().push_back(SUCCEEDED(VariantChangeType(text.Out(), value.get(), 0, VT_BSTR)) ? com::BstrToWString(text.raw().bstrVal) : L"?");
+  }
+  return true;
+}
+
 class EntryTruthScenarioTest : public method_scenario::MethodScenarioTest {
  protected:
+  void SetUp() override {
+    method_scenario::MethodScenarioTest::SetUp();
+    frame::AddUserStepOption({"--shown", "ITEM", "note what the controls of an item show (tests)", ShownStep, {}});
+    Shown().clear();
+  }
+
   // The audit-trail lines of a run's output ("event: OnAuditTrailEvent ...").
   static std::vector<std::string> AuditLines(const std::string& out) {
     std::vector<std::string> lines;
@@ -107,6 +144,25 @@ TEST_F(EntryTruthScenarioTest, TheAuditTrailLogsACheckBoxFromTheDevicesStateToTh
   EXPECT_EQ(AuditLines(run.out), (std::vector<std::string>{"OnAuditTrailEvent TT-101: Check Function: 0 -> 1",
                                                            "OnAuditTrailEvent TT-101: Check Function: 1 -> 0"}))
       << run.out;
+}
+
+// The thermocouple resistance screens show the baseline the diagnostic uses,
+// as the device reports it, not the device's separate "new baseline".
+TEST_F(EntryTruthScenarioTest, TheThermocoupleScreensShowTheBaselineTheDeviceUses) {
+  struct Screen {
+    const char* function;
+    const char* sensor;
+  };
+  for (const Screen& screen : {Screen{"9702", "snsr1"}, Screen{"9727", "snsr2"}}) {
+    SCOPED_TRACE(screen.function);
+    Shown().clear();
+    const std::string prefix = std::string("tb1_tc_resistance_") + screen.sensor;
+    const CommandResult run =
+        RunCommand({"open", project_, screen.function, "--sim", prefix + "_baseline_value=0.4", "--sim",
+                    prefix + "_baseline_value_new=0", "--wait", "1500", "--shown", prefix + "_baseline_value_new"});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"0.40"}) << run.out;
+  }
 }
 
 TEST_F(EntryTruthScenarioTest, TheTwoWireOffsetEntryStartsFromTheDevicesOffset) {
