@@ -307,6 +307,11 @@ std::wstring DtmUIWriteBase::FailureText(const ItemResult& result) {
   com::Bstr description;
   if (_GenericDtm) _GenericDtm->GetProtocolErrorDescription(result.GetStatus(), description.Out());
   const std::wstring explained = description.str();
+  // A value that could not be encoded never reached the device, which
+  // therefore gave no words of its own.
+  if (explained.empty() && message.empty() && result.GetStatus() == Status::kWriteConversionFailed) {
+    return L"The value does not fit the item (too long, or not of its kind); nothing was written.";
+  }
   if (explained.empty()) return message;
   if (message.empty() || message == explained) return explained;
   return explained + L"\n" + message;

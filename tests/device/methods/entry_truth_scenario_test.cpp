@@ -80,7 +80,7 @@ struct LongTextCase {
   std::string name;
   Steps command;  // after "dtmframe"; "P" stands for the project
   std::string item;
-  std::string refusal;   // the item's own message, shown in a box
+  std::string refusal;   // what the box that refuses it says
   std::string accepted;  // what the device holds at the end
   std::string audit;     // the audit-trail entry of the accepted text
   std::string cut;       // what the device would have held of the refused text
@@ -93,7 +93,7 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
   const std::vector<LongTextCase> cases = {
       {"screen", {"open", "P", "230", "--tab", "Custom Parameters", "--set", "tb2_custom_tag_1=" + tag, "--press",
                   "Apply", "--set", "tb2_custom_tag_1=TAG2", "--press", "Apply"},
-       "tb2_custom_tag_1", "A custom tag may hold at most 5 characters.", "TAG2", "Custom tag 1:  -> TAG2", "TOOLO"},
+       "tb2_custom_tag_1", "A custom tag may hold at most 5 characters.\n    The value was not written.", "TAG2", "Custom tag 1:  -> TAG2", "TOOLO"},
       {"method page",
        Steps{"method", "P", "3160", "--verbose", "--sim", "tb1_sensor_cal_method_1=104", "--press", "Next", "--press",
              "Sensor 1", "--press", "Next"} +
@@ -101,13 +101,21 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
            Steps{"--press", "Next", "--set", "tb1_sensor_cal_who_vis_1=" + person, "--press", "Next", "--set",
                  "tb1_sensor_cal_who_vis_1=R. JONES", "--press", "Next", "--set", "tb1_sensor_cal_loc_vis_1=PLANT 4",
                  "--press", "Next", "--wait", "6500"},
-       "tb1_sensor_cal_who_vis_1", "The calibrator's name may hold at most 32 characters.", "R. JONES",
+       "tb1_sensor_cal_who_vis_1", "The calibrator's name may hold at most 32 characters.\n    The value was not written.",
+       "R. JONES",
        // The device's text, filled with blanks to 32 characters, is logged as it reads.
        "Sensor cal who vis 1: FACTORY -> R. JONES", std::string(32, 'X')},
+      // An item without a length check of its own: the device's size refuses it.
+      {"screen, unchecked item",
+       {"open", "P", "9693", "--set", "rb_test_visible_string=" + person, "--press", "Apply", "--set",
+        "rb_test_visible_string=SHORT", "--press", "Apply"},
+       "rb_test_visible_string", "Dialog \"Write Error\": Writing data to the device failed!!\n    Error: The value does not fit the item",
+       "SHORT",
+       " -> SHORT", std::string(32, 'X')},
       {"offline page",
        {"open", "P", "101", "--nav", "Display", "--set", "tb2_custom_tag_1=" + tag, "--press", "Apply", "--set",
         "tb2_custom_tag_1=OFF1", "--press", "Apply"},
-       "tb2_custom_tag_1", "A custom tag may hold at most 5 characters.", "OFF1", "Custom tag 1:  -> OFF1", "TOOLO", true},
+       "tb2_custom_tag_1", "A custom tag may hold at most 5 characters.\n    The value was not written.", "OFF1", "Custom tag 1:  -> OFF1", "TOOLO", true},
   };
   for (const LongTextCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +126,7 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     // Refused with the item's own words, and the page stayed so that the
     // user could enter a text that fits.
-    EXPECT_TRUE(Contains(run.out, c.refusal + "\n    The value was not written.")) << run.out;
+    EXPECT_TRUE(Contains(run.out, c.refusal)) << run.out;
     // The audit trail names the accepted text only.
     const std::vector<std::string> audit = AuditLines(run.out);
     bool found = false;
