@@ -4,7 +4,8 @@
 // method. Before the framework shows a read response the screen rewrites the
 // baseline and the trigger level in it (RewriteTcResistance), so the chart
 // draws its limit lines where the diagnostic acts; the baseline box shows the
-// device's "new baseline" item, not the rewritten result.
+// baseline the device reports and the diagnostic uses (the box's "new
+// baseline" item is answered with it), not the rewritten result.
 //
 // Home thread: the frame's user-interface thread; the sheet owns the page.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
 #include "device/pages/CVarnDtmPropertyPage.h"
+#include "platform/com/variant.h"
 
 namespace dtmvarn {
 
@@ -29,6 +31,8 @@ namespace dtmvarn {
     BOOL OnInitDialog() override;                                                  \
     void ProcessReadResponse(DtmLib::ItemValueResultCollection& results) override; \
     std::array<DtmGroupBox, 2> _GroupBoxes;                                        \
+    /* the baseline the device last reported (empty before the first read) */     \
+    com::Variant _DeviceBaseline;                                                  \
   };
 
 DTMVARN_TC_RESISTANCE_SCREEN(Sensor1TC, 9702)

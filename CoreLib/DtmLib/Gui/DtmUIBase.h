@@ -216,6 +216,10 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   std::wstring _UserLevel;
   int _FeatureCallsSaved = 0;
   BOOL _DataWritten = 0;
+  // The value each item last showed from the device (as shown), by item
+  // name: the audit trail's "changed from". A control's own previous value
+  // follows the user's edit in some kinds (a check box) and cannot serve.
+  std::map<std::wstring, com::Variant> _DeviceValues;
   bool _ClosingWindow = false;
   std::wstring _PageTitle;
   com::Bstr _ApplicationPath;

@@ -111,6 +111,7 @@ long DtmUIBase::SetControlValueAndStatus(IDTMDataControl*& control, ItemValueRes
       DTM_LOG_ERROR("SetDeviceValue Failed for dtmControl in DtmUIBase::SetControlValueAndStatus hr = " << hr);
       return hr;
     }
+    if (IsGoodStatus(result.GetStatus())) _DeviceValues[result.GetName()] = shown;
     VARIANT_BOOL hot = VARIANT_FALSE;
     control->get_Hot(&hot);
     if (hot == VARIANT_TRUE) return 0;

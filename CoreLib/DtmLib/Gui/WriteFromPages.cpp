@@ -22,6 +22,8 @@ namespace {
 enum class WriteResultClass { kSuccess, kWarning, kFailure };
 
 WriteResultClass ClassOfWriteStatus(StatusCode status) {
+  // A value that could not be encoded was never sent: nothing was written.
+  if (status == Status::kWriteConversionFailed) return WriteResultClass::kFailure;
   const auto bits = static_cast<std::uint32_t>(status);
   if ((bits & kStatusWarningBit) != 0) return WriteResultClass::kWarning;
   if ((bits & 0x80000000u) != 0) return WriteResultClass::kFailure;
@@ -29,10 +31,25 @@ WriteResultClass ClassOfWriteStatus(StatusCode status) {
 }
 
 // The value as text (decimals with "."); nothing when it does not convert.
-std::optional<std::wstring> WriteValueText(const VARIANT& value) {
+// A device text is filled with blanks to its item's size: the fill is no
+// part of the value and is left out.
+std::optional<std::wstring> WriteValueText(const VARIANT& value, const DataItemDefinition* definition) {
   com::Variant text;
   if (FAILED(VariantChangeTypeString(&value, text.Out()))) return std::nullopt;
-  return com::BstrToWString(text.raw().bstrVal);
+  std::wstring result = com::BstrToWString(text.raw().bstrVal);
+  if (definition != nullptr && definition->GetDataType() == DataItemType_String) {
+    result.erase(result.find_last_not_of(L' ') + 1);
+  }
+  return result;
+}
+
+// One blank between two parts of a message, whatever blanks they bring.
+std::wstring JoinWords(const std::wstring& first, const std::wstring& second) {
+  const std::wstring a = TrimString(first);
+  const std::wstring b = TrimString(second);
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a + L" " + b;
 }
 
 }  // namespace
@@ -112,9 +129,12 @@ void DtmUIWriteBase::CollectionHotItems(ItemValueCollection& values) {
     control->get_Hot(&hot);
     if (hot != VARIANT_TRUE) continue;
     if (ValidateEmptyDataAndShowWarning(control) == 0) continue;
+    if (ValidateItemAndShowWarning(control) == 0) continue;
     com::Variant value;
     if (FAILED(control->get_Value(value.Out()))) DTM_LOG_ERROR("DtmUIBase::CollectionHotItems get_Value Failed");
     const std::wstring name = ControlName(control);
+    // What the device held before this write, for the audit trail.
+    if (auto held = _DeviceValues.find(name); held != _DeviceValues.end()) _ChangedFrom[name] = held->second;
     PrepareHotValue(value.get(), name);
     values.Add(ItemValue(name, value.raw()));
   }
@@ -136,13 +156,10 @@ int DtmUIWriteBase::ValidateEmptyDataAndShowWarning(IDTMDataControl* control) {
   if (definition == nullptr || !TypeNeedsValue(definition->GetDataType())) return 1;
   if (!com::BstrToWString(text.raw().bstrVal).empty()) return 1;
 
-  std::wstring message;
   com::Bstr refusal;
   HRESULT hr = _GenericDtm ? _GenericDtm->GetString(com::Bstr(L"Empty_value_not_allowed").get(), refusal.Out()) : E_POINTER;
   if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  GetString Failed hr = " << hr);
-  com::Bstr label;
-  if (_GenericDtm) _GenericDtm->GetString(com::Bstr(definition->GetLabel()).get(), label.Out());
-  message = refusal.str() + L" " + label.str();
+  const std::wstring message = JoinWords(refusal.str(), FieldLabel(definition));
   if (_DtmGui != nullptr) {
     com::Bstr pressed;
     _DtmGui->ShowUserDialog(com::Bstr(L"messageExclamation").get(), com::Bstr(L"buttonsOk").get(),
@@ -162,6 +179,50 @@ int DtmUIWriteBase::ValidateEmptyDataAndShowWarning(IDTMDataControl* control) {
   return 0;
 }
 
+std::wstring DtmUIWriteBase::FieldLabel(const DataItemDefinition* definition) {
+  if (definition == nullptr) return L"";
+  com::Bstr label;
+  if (_GenericDtm) _GenericDtm->GetString(com::Bstr(definition->GetLabel()).get(), label.Out());
+  return TrimString(label.str());
+}
+
+int DtmUIWriteBase::ValidateItemAndShowWarning(IDTMDataControl* control) {
+  BlockEntryLog trace("DtmUIBase::ValidateItemAndShowWarning");
+  if (control == nullptr || !_GenericDtm) return 1;
+  const std::wstring name = ControlName(control);
+  com::Variant value;
+  if (FAILED(control->get_Value(value.Out()))) return 1;
+  com::Bstr reason;
+  VARIANT_BOOL ok = VARIANT_TRUE;
+  const HRESULT hr = _GenericDtm->Validate(com::Bstr(name).get(), value.raw(), reason.Out(), &ok);
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateItemAndShowWarning Validate failed hr = " << hr);
+  if (ok != VARIANT_FALSE) return 1;
+
+  // The validator names its message by a language key; a check without a
+  // message of its own names the field.
+  std::wstring text;
+  if (!reason.is_null() && !reason.str().empty()) {
+    com::Bstr translated;
+    _GenericDtm->GetString(reason.get(), translated.Out());
+    text = translated.str().empty() ? reason.str() : translated.str();
+  }
+  DataItemDefinition* definition = _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr;
+  if (text.empty()) text = JoinWords(L"The value is not valid for", FieldLabel(definition)) + L".";
+  DTM_LOG_INFO("DtmUIBase::ValidateItemAndShowWarning " << WStringToString(name) << " refused: "
+                                                        << WStringToString(text));
+  // The user's text stays, marked and hot: it is not written, and the next
+  // Apply checks it again.
+  const HRESULT mode = control->SetMode(static_cast<DtmStatusMode>(DtmStatusInvalidValue), com::Bstr(text).get());
+  if (FAILED(mode)) DTM_LOG_ERROR("DtmUIBase::ValidateItemAndShowWarning SetMode failed hr = " << mode);
+  if (_DtmGui != nullptr) {
+    com::Bstr pressed;
+    _DtmGui->ShowUserDialog(com::Bstr(L"messageExclamation").get(), com::Bstr(L"buttonsOk").get(),
+                            com::Bstr(L"buttonOk").get(), com::Bstr(L"Warning").get(),
+                            com::Bstr(text + L"\nThe value was not written.").get(), pressed.Out());
+  }
+  return 0;
+}
+
 void DtmUIWriteBase::ValidateHotItems() {
   BlockEntryLog trace("DtmUIBase::ValidateHotItems");
   for (const auto& [itemName, control] : _DataControls) {
@@ -177,6 +238,11 @@ BOOL DtmUIWriteBase::ValidateAllDataControls() {
   BlockEntryLog trace("DtmUIBase::ValidateAllDataControls");
   for (const auto& [itemName, control] : _DataControls) {
     if (ValidateEmptyDataAndShowWarning(control) == 0) return FALSE;
+    // An edited value must also pass its item's own checks (length, range,
+    // pattern): the page stays, the value stays marked.
+    VARIANT_BOOL hot = VARIANT_FALSE;
+    if (control != nullptr) control->get_Hot(&hot);
+    if (hot == VARIANT_TRUE && ValidateItemAndShowWarning(control) == 0) return FALSE;
   }
   return TRUE;
 }
@@ -241,6 +307,11 @@ std::wstring DtmUIWriteBase::FailureText(const ItemResult& result) {
   com::Bstr description;
   if (_GenericDtm) _GenericDtm->GetProtocolErrorDescription(result.GetStatus(), description.Out());
   const std::wstring explained = description.str();
+  // A value that could not be encoded never reached the device, which
+  // therefore gave no words of its own.
+  if (explained.empty() && message.empty() && result.GetStatus() == Status::kWriteConversionFailed) {
+    return L"The value does not fit the item (too long, or not of its kind); nothing was written.";
+  }
   if (explained.empty()) return message;
   if (message.empty() || message == explained) return explained;
   return explained + L"\n" + message;
@@ -392,12 +463,23 @@ void DtmUIWriteBase::AuditWrittenValue(IDTMDataControl* control, const std::wstr
   com::Variant written;
   com::Variant previous;
   control->get_Value(written.Out());
-  control->get_PreviousValue(previous.Out());
-  const std::optional<std::wstring> newText = WriteValueText(written.raw());
-  const std::optional<std::wstring> oldText = WriteValueText(previous.raw());
-  if (document == nullptr || !newText || !oldText) return;
+  // The device's value before the write, as the page last showed it; the
+  // control's previous value only when the page never showed one.
+  if (auto before = _ChangedFrom.find(itemName); before != _ChangedFrom.end()) {
+    previous = before->second;
+    _ChangedFrom.erase(before);
+  } else if (auto held = _DeviceValues.find(itemName); held != _DeviceValues.end()) {
+    previous = held->second;
+  } else {
+    control->get_PreviousValue(previous.Out());
+  }
   DataItemDefinition* definition =
       _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(itemName) : nullptr;
+  const std::optional<std::wstring> newText = WriteValueText(written.raw(), definition);
+  const std::optional<std::wstring> oldText = WriteValueText(previous.raw(), definition);
+  // The device now holds the written value: the next change starts from it.
+  _DeviceValues[itemName] = written;
+  if (document == nullptr || !newText || !oldText) return;
   if (definition == nullptr) return;
   com::Bstr label;
   if (_GenericDtm) _GenericDtm->GetString(com::Bstr(definition->GetLabel()).get(), label.Out());

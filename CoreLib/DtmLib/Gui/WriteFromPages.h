@@ -27,11 +27,16 @@
 // results come back: then nothing more is done.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
 
 struct _AuditTrial;
+
+namespace DtmLib {
+class DataItemDefinition;
+}
 
 namespace DtmLib {
 
@@ -50,6 +55,10 @@ class DtmUIWriteBase : public DtmUIBase {
   BOOL ValidateAllDataControls();
   // 1 accepted, 0 refused (warning shown, previous value restored, not hot).
   int ValidateEmptyDataAndShowWarning(IDTMDataControl* control);
+  // The item's own validators (length, range, pattern) on the control's
+  // value: 1 accepted; 0 refused: the control keeps the text, its hot mark
+  // and shows the invalid mark with the reason, and a box says why.
+  int ValidateItemAndShowWarning(IDTMDataControl* control);
   virtual StatusCode WriteItems(ItemValueCollection& values, ItemResultCollection& results);
   StatusCode WriteItem(std::wstring itemName, VARIANT value, ItemResult& result);
   virtual void RefreshRelationItems(ItemCollection& items);
@@ -68,6 +77,11 @@ class DtmUIWriteBase : public DtmUIBase {
   // has one; its message alone for a status without a description.
   std::wstring FailureText(const ItemResult& result);
   std::wstring ControlName(IDTMDataControl* control);
+  // The field's name as the user reads it: the item's label in the DTM's language.
+  std::wstring FieldLabel(const DataItemDefinition* definition);
+
+  // The device's value of each collected item before its write, by item name.
+  std::map<std::wstring, com::Variant> _ChangedFrom;
 };
 
 }  // namespace DtmLib

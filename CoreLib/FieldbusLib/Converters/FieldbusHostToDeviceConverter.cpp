@@ -121,7 +121,23 @@ struct DateTimeFields {
   int hour = 0;
   int minute = 0;
   int second = 0;
+  // False when the year byte would read back as another year than the one
+  // given (a year of three or more than four digits, a four-digit year the
+  // byte's window does not reach).
+  bool yearExact = true;
 };
+
+// The year a Date_Time year byte reads back as (0..60 this century, the rest the last).
+std::int64_t YearOfByte(int yearByte) { return yearByte <= 60 ? 2000 + yearByte : 1900 + yearByte; }
+
+// Whether a year given as `digits` decimal digits (the value `year`) goes
+// into the year byte and reads back as the same year: one or two digits are
+// a year of the byte's window, four digits must lie in it.
+bool YearFitsByte(std::size_t digits, std::int64_t year) {
+  if (digits == 1 || digits == 2) return true;
+  if (digits == 4) return year >= YearOfByte(61) && year <= YearOfByte(60);
+  return false;
+}
 
 // The C run-time's wide text-to-int: leading white space, an optional sign,
 // decimal digits; 0 without digits; saturates at the 32-bit limits.
@@ -163,6 +179,8 @@ DateTimeFields ParseDateTimeText(std::wstring text, const char* converter) {
     blank = text.find(L' ');
     const std::wstring_view yearText = std::wstring_view(text).substr(0, blank);
     fields.year = TextToInt(yearText);
+    const std::size_t digits = yearText.find_first_not_of(L"0123456789") == std::wstring_view::npos ? yearText.size() : 0;
+    fields.yearExact = YearFitsByte(digits, fields.year);
     // The year byte is the year's last two digits of a four-digit year.
     fields.yearByte = LowByte(blank != std::wstring::npos && blank > 2 ? TextToInt(std::wstring_view(text).substr(2, 2))
                                                                      : TextToInt(yearText));
@@ -196,6 +214,7 @@ std::optional<DateTimeFields> DateTimeFieldsOf(com::Variant& value, const char* 
     fields.day = parts->day;
     fields.year = parts->year;
     fields.yearByte = parts->year % 100;
+    fields.yearExact = YearFitsByte(4, parts->year);
     fields.hour = parts->hour;
     fields.minute = parts->minute;
     fields.second = parts->second;
@@ -298,8 +317,14 @@ LONG HostToDeviceStringConverter::Convert(com::Variant value, std::vector<BYTE>*
     if (character == 0) break;
     bytes.push_back(WideToAnsi(character).value_or(kAnsiDefaultChar));
   }
-  // A set length is the parameter's size in the request: a longer text would
-  // shift every parameter behind it, so it is cut; a shorter one is filled.
+  // A set length is the parameter's size in the request. A longer text is
+  // refused rather than cut: the device would hold another text than the
+  // one written, and the write would be reported as done. A shorter one is filled.
+  if (_length > 0 && bytes.size() > static_cast<std::size_t>(_length)) {
+    DTM_LOG_ERROR("HostToDeviceStringConverter::Convert the text has " << bytes.size()
+                                                                       << " characters; the item holds " << _length);
+    return 0;
+  }
   if (_length > 0) bytes.resize(static_cast<std::size_t>(_length), 0x20);
   data->insert(data->end(), bytes.begin(), bytes.end());
   return 1;
@@ -367,10 +392,21 @@ LONG HostToDeviceBitString64Converter::Convert(com::Variant value, std::vector<B
   return 1;
 }
 
+bool DateTimeTextKeepsItsYear(const std::wstring& text) {
+  return ParseDateTimeText(text, "DateTimeTextKeepsItsYear").yearExact;
+}
+
 LONG HostToDeviceDATETIMEConverter::Convert(com::Variant value, std::vector<BYTE>* data) {
   DtmLib::BlockEntryLog trace("HostToDeviceDATETIMEConverter::Convert");
   const std::optional<DateTimeFields> f = DateTimeFieldsOf(value, "HostToDeviceDATETIMEConverter");
   if (!f) return 0;
+  // The value checked is the value written: a year the byte would carry as
+  // another year (099 as 9, 2099 read back as 1999) is refused.
+  if (!f->yearExact) {
+    DTM_LOG_ERROR("HostToDeviceDATETIMEConverter::Convert the year " << f->year
+                                                                     << " is not one the device can hold as given");
+    return 0;
+  }
   // Each field goes into its byte as it stands: the encoding has room for any
   // byte and the device judges the date.
   AppendBigEndian(data, static_cast<std::uint64_t>(f->second) * 1000, 2);

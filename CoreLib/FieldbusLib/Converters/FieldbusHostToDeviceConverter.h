@@ -39,8 +39,14 @@ FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceUInt64Converter);
 // any other text is refused.
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceFloatConverter);
 // "String": Windows-1252 bytes up to the first zero character ("?" for a
-// character the code page lacks), cut or blank-filled to the length when one is set.
+// character the code page lacks), blank-filled to the length when one is set;
+// a text longer than that length is refused (nothing appended, result 0).
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceStringConverter);
+// False for a date text whose year the "Date_Time" converter would write as
+// another year (a year of three or more than four digits, or a four-digit
+// year outside the years its year byte reads back as): such a text is
+// refused by the converter, and a page checks it with this before writing.
+bool DateTimeTextKeepsItsYear(const std::wstring& text);
 // "Bool": 0xFF for true, 0x00 for false.
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceBoolConverter);
 // "Byte", "UInt8": one byte.

@@ -41,10 +41,6 @@ bool ReadStartMode(DtmLib::DtmMethodWizard& wizard, const std::wstring& itemName
   return !failed;
 }
 
-void SetIntVariable(DtmLib::DtmMethodWizard& wizard, const wchar_t* name, LONG value) {
-  wizard.SetWizardVariable(DtmLib::ItemValue(name, com::Variant::Int(value).raw()));
-}
-
 }  // namespace
 
 void StartBlockModeWizard(DtmLib::DtmMethodWizard& wizard, const std::wstring& blockActualItem,

@@ -24,12 +24,8 @@ BOOL WriteTargetItem::OnSetActive() {
 
 int WriteTargetItem::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("WriteTargetItem::HandleOKBtnClick");
-  LONG mode = 0;
-  try {
-    mode = GetWizardVariable(kModeAtStartVariable).GetIntValue();
-  } catch (const std::runtime_error&) {
-    mode = 0;  // never set: a block in some other mode
-  }
+  // Never set: a block in some other mode (0).
+  const LONG mode = IntVariableOf(*this, kModeAtStartVariable, "WriteTargetItem");
   const bool toAuto = mode == kModeOutOfService;
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status =

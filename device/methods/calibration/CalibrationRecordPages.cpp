@@ -3,6 +3,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/FieldbusLib/Converters/FieldbusHostToDeviceConverter.h"
 #include "device/methods/calibration/CalibrationSteps.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
@@ -74,7 +75,10 @@ int EnterCalibratationDate::HandleOKBtnClick() {
 int EnterCalibratationDate::ValidateAndWriteDate(std::wstring itemName, com::Variant value) {
   // Every field is checked as the whole number it reads as: a field is never
   // narrowed first, so a month of 257 is refused and not taken as month 1.
-  if (!RBStandard::IsValidDateTime(TextOf(value))) {
+  // The check must judge the date the device will hold: a year the converter
+  // would carry as another year (099 as 2009) is refused as well.
+  const std::wstring text = TextOf(value);
+  if (!RBStandard::IsValidDateTime(text) || !FieldbusLib::DateTimeTextKeepsItsYear(text)) {
     ShowValidDataWarning(kEntryBox);
     return 0;
   }

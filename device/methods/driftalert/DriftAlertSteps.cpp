@@ -1,7 +1,10 @@
 #include "device/methods/driftalert/DriftAlertSteps.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -10,6 +13,19 @@ namespace dtmvarn::driftalert {
 
 bool IsValidDamping(float seconds) {
   return seconds == 0.0f || (seconds >= kMinimumDamping && seconds <= kMaximumDamping);
+}
+
+double ThresholdLimit(CVarnPDtmMethodPage& page) {
+  double limit = DoubleVariable(page, kRangeEnd);
+  DtmLib::DataItemDefinition* item =
+      page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(kThreshold) : nullptr;
+  const DtmLib::ConfigurationElementDefinition* range =
+      item != nullptr ? item->GetValidator(L"rangeValidation") : nullptr;
+  if (range != nullptr) {
+    com::Variant highest = range->GetVariantAttribute(L"max");
+    if (highest.vt() != VT_EMPTY && SUCCEEDED(highest.ChangeType(VT_R8))) limit = std::min(limit, highest.raw().dblVal);
+  }
+  return limit;
 }
 
 double DoubleVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {

@@ -53,6 +53,11 @@ inline constexpr wchar_t kReturnDeviceToAutoPage[] = L"ReturnDeviceToAutoMode";
 // True for a damping the transmitter takes: 0, or 0.5 to 32 seconds (both ends).
 bool IsValidDamping(float seconds);
 
+// The highest threshold the device takes: the end of the differential range,
+// or the threshold item's own upper limit when that is lower (the limit the
+// message of a refused threshold names).
+double ThresholdLimit(CVarnPDtmMethodPage& page);
+
 // The shared wizard variables and item values (see MethodPageSteps.h),
 // logged under this wizard's name.
 inline constexpr char kWizardName[] = "ConfigureSensorDriftAlertWizard";

@@ -44,7 +44,7 @@ int EnterSensorDriftAlert::HandleOKBtnClick() {
   if (!driftalert::WriteLogged(*this, "EnterSensorDriftAlert::HandleOKBtnClick", driftalert::kThreshold, threshold)) {
     driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
     const std::wstring text = platform::text::CheckedFormat(GetLocalizedString(L"InvalidThresholdSelection_label"),
-                                                            {driftalert::DoubleVariable(*this, driftalert::kRangeEnd)});
+                                                            {driftalert::ThresholdLimit(*this)});
     SetPageText(*this, driftalert::kInvalidThresholdPage, text);
     ActivatePage(driftalert::kInvalidThresholdPage);
     return 0;

@@ -132,6 +132,10 @@ void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG 
   SetVariable(page, name, com::Variant::Int(value));
 }
 
+void SetIntVariable(DtmLib::DtmMethodWizard& wizard, const std::wstring& name, LONG value) {
+  wizard.SetWizardVariable(DtmLib::ItemValue(name, com::Variant::Int(value).raw()));
+}
+
 namespace {
 
 // The end of every logged read or write: `status` handed out, a failed one

@@ -90,8 +90,9 @@ float FloatOfLogged(const DtmLib::ItemValue& value, const char* wizard);
 LONG IntVariableOf(DtmLib::DtmMethodPage& page, const std::wstring& name, const char* wizard);
 float FloatVariableOf(DtmLib::DtmMethodPage& page, const std::wstring& name, const char* wizard);
 void SetVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, const com::Variant& value);
-// Sets the variable to `value` as VT_INT.
+// Sets the variable to `value` as VT_INT (from a page, or from the wizard itself).
 void SetIntVariable(DtmLib::DtmMethodPage& page, const std::wstring& name, LONG value);
+void SetIntVariable(DtmLib::DtmMethodWizard& wizard, const std::wstring& name, LONG value);
 
 // The status of a read of one item: the call's when it failed (negative),
 // else the item's own.

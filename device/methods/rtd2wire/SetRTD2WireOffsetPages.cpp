@@ -25,16 +25,9 @@ DTMVARN_REGISTER_PAGE(SetRTD2WireOffsetMessage, static_cast<std::int32_t>(SetRTD
 
 namespace {
 
-// A wizard variable as an integer; 0 when it holds nothing an integer can be made of.
-LONG IntVariable(CVarnPDtmMethodPage& page, const wchar_t* name) {
-  try {
-    return page.GetWizardVariable(name).GetIntValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("SetRTD2WireOffset: the wizard variable " << DtmLib::WStringToString(name) << " is no integer: "
-                                                            << error.what());
-    return 0;
-  }
-}
+// The method's name in the log lines of its wizard variables.
+constexpr char kWizardName[] = "SetRTD2WireOffset";
+
 
 bool WritesSensor1(LONG choice) { return choice == kChoiceSensor1 || choice == kChoiceBoth; }
 bool WritesSensor2(LONG choice) { return choice == kChoiceSensor2 || choice == kChoiceBoth; }
@@ -52,7 +45,7 @@ int SetRTD2WireOffset::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SetRTD2WireOffset::HandleOKBtnClick");
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
     ClearAbortMethods();
-    const bool wasInAuto = IntVariable(*this, kOriginalModeVariable) == kModeAuto;
+    const bool wasInAuto = IntVariableOf(*this, kOriginalModeVariable, kWizardName) == kModeAuto;
     ActivatePage(wasInAuto ? std::wstring(kReturnToAutoModePage) : std::wstring(DtmLib::kMethodCompletePageName));
     return 0;
   }
@@ -64,7 +57,7 @@ int SetRTD2WireOffset::HandleOKBtnClick() {
   } else if (IsDlgButtonChecked(kBothRadio) == BST_CHECKED) {
     choice = kChoiceBoth;
   }
-  SetWizardVariable(DtmLib::ItemValue(kConfigChoiceVariable, com::Variant::Int(choice).raw()));
+  SetIntVariable(*this, kConfigChoiceVariable, choice);
   ActivatePage(kOffsetEntryPage);
   return 0;
 }
@@ -86,8 +79,29 @@ void SetRTD2WireOffsetValue::OnBtnOk() {
   CVarnPDtmMethodPage::OnBtnOk();
 }
 
+BOOL SetRTD2WireOffsetValue::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("SetRTD2WireOffsetValue::OnSetActive", [this] {
+    _deviceOffset = com::Variant();
+    const LONG choice = IntVariableOf(*this, kConfigChoiceVariable, kWizardName);
+    std::wstring item = choice == kChoiceSensor2 ? kSensor2OffsetItem : kSensor1OffsetItem;
+    DtmLib::ItemValueResult held;
+    if (DtmLib::IsFailedStatus(ReadItem(item, held)) || DtmLib::IsFailedStatus(held.GetStatus())) {
+      DTM_LOG_ERROR("SetRTD2WireOffsetValue::OnSetActive ReadItem Failed for " << DtmLib::WStringToString(item));
+      return;
+    }
+    _deviceOffset = held.GetValue();
+    SetDtmControlValue(kOffsetEntryItem, _deviceOffset);
+  });
+  return result;
+}
+
 void SetRTD2WireOffsetValue::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
   EnablePageButton(kOkButtonId, TRUE);
+  if (_deviceOffset.vt() != VT_EMPTY && results.Find(kOffsetEntryItem) != nullptr) {
+    results.Remove(kOffsetEntryItem);
+    results.Add(DtmLib::ItemValueResult(kOffsetEntryItem, _deviceOffset.raw(), DtmLib::Status::kSuccess));
+  }
   CVarnPDtmMethodPage::ProcessReadResponse(results);
 }
 
@@ -104,13 +118,13 @@ int SetRTD2WireOffsetValue::HandleOKBtnClick() {
     return 0;
   }
   const float offset = entered.raw().fltVal;
-  SetWizardVariable(DtmLib::ItemValue(kOffsetValueVariable, com::Variant::R4(offset).raw()));
+  SetVariable(*this, kOffsetValueVariable, com::Variant::R4(offset));
   // Written as "not inside the range" so that a value that is no number is refused too.
   if (!(offset >= kLowestOffset && offset <= kHighestOffset)) {
     ActivatePage(kOutOfRangePage);
     return 0;
   }
-  const LONG choice = IntVariable(*this, kConfigChoiceVariable);
+  const LONG choice = IntVariableOf(*this, kConfigChoiceVariable, kWizardName);
   for (const wchar_t* item : {kSensor1OffsetItem, kSensor2OffsetItem}) {
     const bool chosen = item == kSensor1OffsetItem ? WritesSensor1(choice) : WritesSensor2(choice);
     if (!chosen) continue;
@@ -149,13 +163,8 @@ void SetRTD2WireOffsetValueRead::OnTimer(UINT_PTR timerId) {
 
 int SetRTD2WireOffsetValueRead::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SetRTD2WireOffsetValueRead::HandleOKBtnClick");
-  const LONG choice = IntVariable(*this, kConfigChoiceVariable);
-  float entered = 0.0f;
-  try {
-    entered = GetWizardVariable(kOffsetValueVariable).GetFloatValue();
-  } catch (const std::runtime_error& error) {
-    DTM_LOG_ERROR("SetRTD2WireOffsetValueRead::HandleOKBtnClick no offset: " << error.what());
-  }
+  const LONG choice = IntVariableOf(*this, kConfigChoiceVariable, kWizardName);
+  const float entered = FloatVariableOf(*this, kOffsetValueVariable, kWizardName);
   // Reads `item` until it reports the entered value; false after a failed read (the page has aborted).
   auto readBack = [&](const wchar_t* item, bool& reported) {
     reported = false;

@@ -79,9 +79,18 @@ class SetRTD2WireOffsetValue : public CVarnPDtmMethodPage {
 
   SetRTD2WireOffsetValue() : CVarnPDtmMethodPage(kTemplateId) {}
   BOOL OnInitDialog() override;
+  // The entry starts from the offset the device holds for the chosen sensor
+  // (sensor 1's for both): the user changes what is there.
+  BOOL OnSetActive() override;
   void OnBtnOk() override;
   int HandleOKBtnClick() override;
+  // The entry's own item holds nothing the device uses: the page's read of it
+  // is answered with the device's offset.
   void ProcessReadResponse(DtmLib::ItemValueResultCollection& results) override;
+
+ private:
+  // The offset read from the device when the page was shown; empty when that read failed.
+  com::Variant _deviceOffset;
 };
 
 class SetRTD2WireOffsetValueRead : public CVarnPDtmMethodPage {

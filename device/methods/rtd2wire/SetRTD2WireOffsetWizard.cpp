@@ -79,7 +79,7 @@ BOOL SetRTD2WireOffsetWizard::OnInitDialog() {
       return TRUE;
     }
     const LONG mode = results.Find(kTransducerTargetMode)->GetIntValue();
-    SetWizardVariable(DtmLib::ItemValue(kOriginalModeVariable, com::Variant::Int(mode).raw()));
+    SetIntVariable(*this, kOriginalModeVariable, mode);
     ActivatePage(mode == kModeOutOfService ? kOffsetChoicePage : kGoOutOfServicePage);
   } catch (const com::ComError& error) {
     DTM_LOG_ERROR("SetRTD2WireOffsetWizard::OnInitDialog COM error " << error.Error());

@@ -507,7 +507,7 @@ TEST_F(CalibrationTrimTest, TheCalibrationDateIsWrittenOnlyWhenItReadsAsAValidDa
     bool valid;
   };
   const Case cases[] = {
-      {L"12/31/09 23:59:59", true},  {L"1/1/2009 0:0:0", true},      {L"12/31/099 23:59:59", true},
+      {L"12/31/09 23:59:59", true},  {L"1/1/2009 0:0:0", true},      {L"12/31/099 23:59:59", false},
       {L"02/30/2009 10:00:00", true}, {L"1a/01/09 10:00:00", true},  {L"13/01/09 10:00:00", false},
       {L"02/00/09 10:00:00", false}, {L"01/01/09 24:00:00", false},  {L"01/01/09 10:60:00", false},
       {L"01/01/09 10:00:60", false}, {L"01/01/100 10:00:00", false}, {L"01/01/20091 10:00:00", false},

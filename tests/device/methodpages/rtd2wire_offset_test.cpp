@@ -95,6 +95,7 @@ TEST_F(RTD2WireOffsetTest, ABlockInAutoGoesOutOfServiceForTheOffsetAndBackToAuto
       L"write tb1_float_Sensor2_Upper=1",  // sensor 2 is not used
       L"write tb1_mode_blk_target=128",
       L"read tb1_mode_blk_actual",
+      L"read tb1_user_2w_offset1",  // the entry starts from the device's offset
       L"write tb1_user_2w_offset1=12.5",
       L"read tb1_user_2w_offset1",
       L"write tb1_mode_blk_target=8",
@@ -165,7 +166,8 @@ TEST_F(RTD2WireOffsetTest, ADeviceThatDoesNotKeepSensor2sOffsetIsReadSixtyTimesT
   device_.accesses.clear();
   SetOffset(SetRTD2WireOffset::kBothRadio, L"12.5");
   EXPECT_EQ(device_.Writes(), (std::vector<std::wstring>{L"tb1_user_2w_offset1=12.5", L"tb1_user_2w_offset2=12.5"}));
-  EXPECT_EQ(device_.Reads(L"tb1_user_2w_offset1"), 1);
+  // Sensor 1's offset once for the entry's start and once back after the write.
+  EXPECT_EQ(device_.Reads(L"tb1_user_2w_offset1"), 2);
   EXPECT_EQ(device_.Reads(L"tb1_user_2w_offset2"), 60);
   EXPECT_EQ(LabelText(kMessageLabel), Text(L"Cannot_update_RTD2_Wire"));
   // Not an error: back to the choice.

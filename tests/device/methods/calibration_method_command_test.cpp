@@ -13,6 +13,7 @@
 
 namespace calibration_method_test {
 
+using frame_test::Contains;
 using method_scenario::Outcome;
 using method_scenario::Scenario;
 using method_scenario::Waits;
@@ -56,14 +57,17 @@ TEST_F(CalibrationMethodTest, ALowerAndUpperTrimOfSensor1IsWrittenRecordedAndThe
           Steps{"--wait", "1100", "--look", "upper start", "--wait", "2100", "--press", "Next", "--press", "Next",
                 "--set", "tb1_cal_point_lo_1_local=100", "--press", "Next"} +
           Waits(22000, 2000) +
+          // A year of three digits passes the date's pattern but the device would
+          // hold another year: refused on the page, the date typed again.
           Steps{"--wait", "1100", "--look", "choice", "--press", "Exit", "--press", "Next", "--set",
+                "tb1_sensor_cal_date_1=12/31/099 23:59:59", "--press", "Next", "--look", "date refused", "--set",
                 "tb1_sensor_cal_date_1=12/31/09 23:59:59", "--png", Picture("trim_date.png"), "--press", "Next",
                 "--set", "tb1_sensor_cal_who_vis_1=J. SMITH", "--press", "Next", "--set",
                 "tb1_sensor_cal_loc_vis_1=LAB 2", "--press", "Next", "--look", "back", "--press", "Exit", "--press",
                 "Next", "--wait", "1500", "--look", "end"}};
   const Outcome run = Run(row);
   ASSERT_EQ(run.code, 0) << run.Transcript();
-  ASSERT_EQ(run.looks.size(), 10u) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 11u) << run.Transcript();
   EXPECT_EQ(run.looks[0].page, "ChangeToOutofServiceModeCalibrate");
   EXPECT_EQ(run.looks[1].page, "SelectSensorTrimUnits");
   EXPECT_EQ(run.looks[2].page, "ConnectLowerReferenceInput");
@@ -75,8 +79,9 @@ TEST_F(CalibrationMethodTest, ALowerAndUpperTrimOfSensor1IsWrittenRecordedAndThe
   // The sensor type has no result page: the upper trim follows the lower one at once.
   EXPECT_EQ(run.looks[6].page, "BeginningUpperTrim");
   EXPECT_EQ(run.looks[7].page, "SelecWhichCalibrationPerform");
-  EXPECT_EQ(run.looks[8].page, "SelectSensorTrim");
-  EXPECT_EQ(run.looks[9].page, "DtmMethodMessage");  // the method's complete page
+  EXPECT_EQ(run.looks[8].page, "EnterCalibratationDate");
+  EXPECT_EQ(run.looks[9].page, "SelectSensorTrim");
+  EXPECT_EQ(run.looks[10].page, "DtmMethodMessage");  // the method's complete page
   const std::vector<std::string> expected = {
       "tb1_float_Sensor1_Upper=850",  "tb1_float_Sensor2_Upper=850",
       "tb1_mode_blk_target=128",      "tb1_cal_unit_1=1001",
@@ -88,8 +93,10 @@ TEST_F(CalibrationMethodTest, ALowerAndUpperTrimOfSensor1IsWrittenRecordedAndThe
                            L"tb1_cal_point_lo_1", L"tb1_cal_point_hi_1"}),
             expected)
       << run.Transcript();
-  // The record of the calibration: the date once it was checked, person and location as entered.
-  EXPECT_EQ(run.Writes(L"tb1_sensor_cal_date_1").size(), 1u);
+  // The record of the calibration: the date once it was checked (the 2009 of
+  // the accepted text, never one of the refused text), person and location as entered.
+  EXPECT_EQ(run.Writes(L"tb1_sensor_cal_date_1").size(), 1u) << run.Transcript();
+  EXPECT_TRUE(Contains(ReadBack({"tb1_sensor_cal_date_1"}), "12/31/2009 23:59:59")) << ReadBack({"tb1_sensor_cal_date_1"});
   EXPECT_FALSE(run.Writes(L"tb1_sensor_cal_who_vis_1").empty());
   EXPECT_FALSE(run.Writes(L"tb1_sensor_cal_loc_vis_1").empty());
   // No step of the method failed on the way.

@@ -1,7 +1,7 @@
 // The sensor drift alert method (function 10400) run by `dtmframe method`
 // against the simulated transmitter (label scenario): the settings written
 // with the transducer block out of service and its return to Auto, and a
-// threshold beyond the differential range that the device refuses.
+// threshold the device refuses, answered with the limit that applies.
 #include <string>
 #include <vector>
 
@@ -61,27 +61,45 @@ TEST_F(DriftAlertScenarioTest, TheSettingsAreWrittenOutOfServiceAndTheBlockRetur
   EXPECT_FALSE(run.Logged("ReadItem Failed"));
 }
 
-TEST_F(DriftAlertScenarioTest, AThresholdBeyondTheDifferentialRangeIsRefusedWithTheRangeEndInTheMessage) {
-  const Scenario row{"threshold refused",
-                     kDriftAlert,
-                     {"--sim", "tb1_differential_config_range_eu_100_r_1=20"},
-                     ToTheThreshold() + std::vector<std::string>{"--set", "tb1_drift_alert_thresh=30", "--press",
-                                                                 "Next", "--look", "refused", "--png",
-                                                                 Picture("drift_alert_threshold_refused.png"),
-                                                                 "--press", "Next", "--look", "again"}};
-  const Outcome run = Run(row);
-  ASSERT_EQ(run.code, 0) << run.Transcript();
-  ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
-  EXPECT_EQ(run.looks[2].page, "DtmMethodMessage");
-  EXPECT_NE(run.looks[2].message.find(L"20.00"), std::wstring::npos) << platform::Narrow(run.looks[2].message);
-  EXPECT_EQ(run.looks[3].page, "EnterSensorDriftAlert");
-  EXPECT_TRUE(run.Logged("EnterSensorDriftAlert::HandleOKBtnClick WriteItem Failed"));
-  // Nothing after the refused threshold was written but the return to Auto
-  // that the method host's abort path made when the command ended.
-  const std::vector<std::string> writes = run.AllWrites();
-  ASSERT_GE(writes.size(), 2u);
-  EXPECT_EQ(writes[writes.size() - 2], "tb1_drift_alert_thresh=failed") << run.Transcript();
-  EXPECT_EQ(writes.back(), "tb1_mode_blk_target=8") << run.Transcript();
+// A threshold the device refuses: the message names the limit that applies,
+// the end of the differential range or the threshold's own upper limit (100)
+// when that is lower.
+struct RefusedThreshold {
+  std::vector<std::string> device;
+  std::string threshold;
+  std::wstring limit;   // in the message
+  std::wstring wrong;   // a limit that does not apply
+};
+
+TEST_F(DriftAlertScenarioTest, ARefusedThresholdIsAnsweredWithTheLimitThatApplies) {
+  const RefusedThreshold cases[] = {
+      {{"--sim-reset", "--sim", "tb1_differential_config_range_eu_100_r_1=20"}, "30", L"from 0 to 20.00.", L"100.00"},
+      {{"--sim-reset"}, "150", L"from 0 to 100.00.", L"850.00"},
+  };
+  for (const RefusedThreshold& c : cases) {
+    SCOPED_TRACE(c.threshold);
+    const Scenario row{"threshold refused",
+                       kDriftAlert,
+                       c.device,
+                       ToTheThreshold() + std::vector<std::string>{"--set", "tb1_drift_alert_thresh=" + c.threshold,
+                                                                   "--press", "Next", "--look", "refused", "--png",
+                                                                   Picture("drift_alert_threshold_refused.png"),
+                                                                   "--press", "Next", "--look", "again"}};
+    const Outcome run = Run(row);
+    ASSERT_EQ(run.code, 0) << run.Transcript();
+    ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
+    EXPECT_EQ(run.looks[2].page, "DtmMethodMessage");
+    EXPECT_NE(run.looks[2].message.find(c.limit), std::wstring::npos) << platform::Narrow(run.looks[2].message);
+    EXPECT_EQ(run.looks[2].message.find(c.wrong), std::wstring::npos) << platform::Narrow(run.looks[2].message);
+    EXPECT_EQ(run.looks[3].page, "EnterSensorDriftAlert");
+    EXPECT_TRUE(run.Logged("EnterSensorDriftAlert::HandleOKBtnClick WriteItem Failed"));
+    // Nothing after the refused threshold was written but the return to Auto
+    // that the method host's abort path made when the command ended.
+    const std::vector<std::string> writes = run.AllWrites();
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[writes.size() - 2], "tb1_drift_alert_thresh=failed") << run.Transcript();
+    EXPECT_EQ(writes.back(), "tb1_mode_blk_target=8") << run.Transcript();
+  }
 }
 
 }  // namespace

@@ -109,8 +109,9 @@ TEST_F(TrendScreenTest, TheSensorTrendDrawsItsLimitsAndFollowsAnEditedLimit) {
 
 // Baseline -2.0 and trigger level 5.0 of sensor 2: the trigger box and the
 // chart show 5.3 and the chart's lower line -3.0; the baseline box shows the
-// device's new baseline, not the rewritten result.
-TEST_F(TrendScreenTest, TheThermocoupleScreenShowsTheRewrittenTriggerLevelAndTheNewBaseline) {
+// baseline the device reports and uses (-2.0), neither the rewritten result
+// nor the device's separate new baseline.
+TEST_F(TrendScreenTest, TheThermocoupleScreenShowsTheRewrittenTriggerLevelAndTheDevicesBaseline) {
   Install();
   Device();
   Set(L"tb1_tc_resistance_snsr2_baseline_value", L"-2.0");
@@ -120,7 +121,7 @@ TEST_F(TrendScreenTest, TheThermocoupleScreenShowsTheRewrittenTriggerLevelAndThe
   OpenFunction(9727);
   Do({"--wait", "60000"});
   EXPECT_NEAR(Shown(L"tb1_tc_resistance_snsr2_trigger_level"), 5.3, 1e-5);
-  EXPECT_NEAR(Shown(L"tb1_tc_resistance_snsr2_baseline_value_new"), 1.25, 1e-5);
+  EXPECT_NEAR(Shown(L"tb1_tc_resistance_snsr2_baseline_value_new"), -2.0, 1e-5);
   auto trend = Trend(L"tb1_tc_resistance_snsr2_tc_resistance");
   ASSERT_TRUE(trend);
   EXPECT_NEAR(Number(&IDtmTrendControl::get_LimitHighValue, *trend), 5.3, 1e-5);

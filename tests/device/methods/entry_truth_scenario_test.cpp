@@ -1,0 +1,207 @@
+// What a user types is written as typed or refused, run through `dtmframe`
+// against the simulated transmitter (label scenario): a text longer than its
+// item on a screen, on a method page and on the offline page is refused with
+// the item's own message and never reaches the device cut short; the audit
+// trail names only what the device took, without the blanks a device text is
+// filled with; entries start from the device's value where the device holds
+// the value they set, and a refused entry is named by its label.
+#include <string>
+#include <vector>
+
+#include "frame/core/UserSteps.h"
+#include "interfaces/DtmControls.h"
+#include "platform/ui/control_host.h"
+#include "tests/device/methods/MethodScenario.h"
+
+namespace entry_truth_scenario_test {
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::Contains;
+using frame_test::RunCommand;
+using method_scenario::Outcome;
+using method_scenario::Scenario;
+using method_scenario::Waits;
+using Steps = std::vector<std::string>;
+using method_scenario::operator+;
+
+// "--shown ITEM": notes the value the data controls of the shown window
+// bound to ITEM show (tests), one entry per control.
+std::vector<std::wstring>& Shown() {
+  static std::vector<std::wstring> shown;
+  return shown;
+}
+
+bool ShownStep(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
+  context.settle();
+  const std::wstring item = platform::Widen(step.value);
+  for (HWND hwnd : frame::DescendantWindows(context.window)) {
+    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+    com::ComPtr<IDtmControl> control;
+    com::ComPtr<IDTMDataControl> data;
+    if (unknown == nullptr || FAILED(unknown->QueryInterface(uuidof<IDtmControl>(), control.OutVoid())) ||
+        FAILED(unknown->QueryInterface(uuidof<IDTMDataControl>(), data.OutVoid())))
+      continue;
+    com::Bstr name;
+    control->get_Name(name.Out());
+    if (name.str() != item) continue;
+    com::Variant value;
+    data->get_Value(value.Out());
+    com::Variant text;
+    Shown().push_back(SUCCEEDED(VariantChangeType(text.Out(), value.get(), 0, VT_BSTR)) ? com::BstrToWString(text.raw().bstrVal) : L"?");
+  }
+  return true;
+}
+
+class EntryTruthScenarioTest : public method_scenario::MethodScenarioTest {
+ protected:
+  void SetUp() override {
+    method_scenario::MethodScenarioTest::SetUp();
+    frame::AddUserStepOption({"--shown", "ITEM", "note what the controls of an item show (tests)", ShownStep, {}});
+    Shown().clear();
+  }
+
+  // The audit-trail lines of a run's output ("event: OnAuditTrailEvent ...").
+  static std::vector<std::string> AuditLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while ((at = out.find("OnAuditTrailEvent", at)) != std::string::npos) {
+      const std::size_t end = out.find('\n', at);
+      lines.push_back(out.substr(at, end - at));
+      at = end;
+    }
+    return lines;
+  }
+};
+
+// One way a user enters a text: the command and its steps, in which the
+// over-long text is entered and applied first and an accepted one after it.
+struct LongTextCase {
+  std::string name;
+  Steps command;  // after "dtmframe"; "P" stands for the project
+  std::string item;
+  std::string refusal;   // what the box that refuses it says
+  std::string accepted;  // what the device holds at the end
+  std::string audit;     // the audit-trail entry of the accepted text
+  std::string cut;       // what the device would have held of the refused text
+  bool download = false;  // the project is downloaded before the device is read
+};
+
+TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut) {
+  const std::string tag = "TOOLONG1";
+  const std::string person(33, 'X');
+  const std::vector<LongTextCase> cases = {
+      {"screen", {"open", "P", "230", "--tab", "Custom Parameters", "--set", "tb2_custom_tag_1=" + tag, "--press",
+                  "Apply", "--set", "tb2_custom_tag_1=TAG2", "--press", "Apply"},
+       "tb2_custom_tag_1", "A custom tag may hold at most 5 characters.\n    The value was not written.", "TAG2", "Custom tag 1:  -> TAG2", "TOOLO"},
+      {"method page",
+       Steps{"method", "P", "3160", "--verbose", "--sim", "tb1_sensor_cal_method_1=104", "--press", "Next", "--press",
+             "Sensor 1", "--press", "Next"} +
+           Waits(1200, 200) +
+           Steps{"--press", "Next", "--set", "tb1_sensor_cal_who_vis_1=" + person, "--press", "Next", "--set",
+                 "tb1_sensor_cal_who_vis_1=R. JONES", "--press", "Next", "--set", "tb1_sensor_cal_loc_vis_1=PLANT 4",
+                 "--press", "Next", "--wait", "6500"},
+       "tb1_sensor_cal_who_vis_1", "The calibrator's name may hold at most 32 characters.\n    The value was not written.",
+       "R. JONES",
+       // The device's text, filled with blanks to 32 characters, is logged as it reads.
+       "Sensor cal who vis 1: FACTORY -> R. JONES", std::string(32, 'X')},
+      // An item without a length check of its own: the device's size refuses it.
+      {"screen, unchecked item",
+       {"open", "P", "9693", "--set", "rb_test_visible_string=" + person, "--press", "Apply", "--set",
+        "rb_test_visible_string=SHORT", "--press", "Apply"},
+       "rb_test_visible_string", "Dialog \"Write Error\": Writing data to the device failed!!\n    Error: The value does not fit the item",
+       "SHORT",
+       " -> SHORT", std::string(32, 'X')},
+      {"offline page",
+       {"open", "P", "101", "--nav", "Display", "--set", "tb2_custom_tag_1=" + tag, "--press", "Apply", "--set",
+        "tb2_custom_tag_1=OFF1", "--press", "Apply"},
+       "tb2_custom_tag_1", "A custom tag may hold at most 5 characters.\n    The value was not written.", "OFF1", "Custom tag 1:  -> OFF1", "TOOLO", true},
+  };
+  for (const LongTextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Steps args = c.command;
+    for (std::string& arg : args)
+      if (arg == "P") arg = project_;
+    const CommandResult run = RunCommand(args);
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    // Refused with the item's own words, and the page stayed so that the
+    // user could enter a text that fits.
+    EXPECT_TRUE(Contains(run.out, c.refusal)) << run.out;
+    // The audit trail names the accepted text only.
+    const std::vector<std::string> audit = AuditLines(run.out);
+    bool found = false;
+    for (const std::string& line : audit) {
+      found = found || Contains(line, c.audit);
+      EXPECT_FALSE(Contains(line, c.cut)) << line;
+    }
+    EXPECT_TRUE(found) << run.out;
+    if (c.download) {
+      const CommandResult downloaded = RunCommand({"download", project_});
+      ASSERT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
+    }
+    EXPECT_TRUE(Contains(ReadBack({c.item}), " = " + c.accepted + "  (")) << ReadBack({c.item});
+  }
+}
+
+// A check box's change is logged from the device's state to the new one
+// (the box's own previous value follows the click).
+TEST_F(EntryTruthScenarioTest, TheAuditTrailLogsACheckBoxFromTheDevicesStateToTheNewOne) {
+  const CommandResult run = RunCommand({"open", project_, "9729", "--set", "rb_dia_sim_check_bit=1", "--press",
+                                        "Apply", "--set", "rb_dia_sim_check_bit=0", "--press", "Apply"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_EQ(AuditLines(run.out), (std::vector<std::string>{"OnAuditTrailEvent TT-101: Check Function: 0 -> 1",
+                                                           "OnAuditTrailEvent TT-101: Check Function: 1 -> 0"}))
+      << run.out;
+}
+
+// The thermocouple resistance screens show the baseline the diagnostic uses,
+// as the device reports it, not the device's separate "new baseline".
+TEST_F(EntryTruthScenarioTest, TheThermocoupleScreensShowTheBaselineTheDeviceUses) {
+  struct Screen {
+    const char* function;
+    const char* sensor;
+  };
+  for (const Screen& screen : {Screen{"9702", "snsr1"}, Screen{"9727", "snsr2"}}) {
+    SCOPED_TRACE(screen.function);
+    Shown().clear();
+    const std::string prefix = std::string("tb1_tc_resistance_") + screen.sensor;
+    const CommandResult run =
+        RunCommand({"open", project_, screen.function, "--sim", prefix + "_baseline_value=0.4", "--sim",
+                    prefix + "_baseline_value_new=0", "--wait", "1500", "--shown", prefix + "_baseline_value_new"});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"0.40"}) << run.out;
+  }
+}
+
+TEST_F(EntryTruthScenarioTest, TheTwoWireOffsetEntryStartsFromTheDevicesOffset) {
+  const Scenario row{"offset kept",
+                     4030,
+                     {"--sim", "tb1_user_2w_offset1=1.5", "--sim", "tb1_user_2w_offset2=7.25"},
+                     {"--press", "Next", "--press", "Sensor 2", "--press", "Next", "--look", "entry", "--press",
+                      "Next", "--look", "after"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 2u) << run.Transcript();
+  EXPECT_EQ(run.looks[0].page, "SetRTD2WireOffsetValue");
+  // Next without a change keeps the device's offset: it is written back as it was.
+  EXPECT_NE(run.looks[1].page, "SetRTD2WireOffsetValue") << run.Transcript();
+  EXPECT_FALSE(Contains(run.out, "An empty value")) << run.out;
+  EXPECT_EQ(run.Writes(L"tb1_user_2w_offset2"), std::vector<std::string>{"7.25"}) << run.Transcript();
+  EXPECT_TRUE(run.Writes(L"tb1_user_2w_offset1").empty());
+}
+
+TEST_F(EntryTruthScenarioTest, AnEmptyEntryIsNamedByItsLabel) {
+  const Steps toLowerEntry{"--press", "Next", "--press", "Sensor 1", "--press", "Next", "--press", "Next", "--press",
+                           "Active Calibrator Off", "--press", "Next", "--press", "Lower Trim", "--press", "Next",
+                           "--wait", "2100", "--press", "Next", "--wait", "5000", "--press", "Next"};
+  const Scenario row{"empty reference", 10100, {}, toLowerEntry + Steps{"--press", "Next", "--look", "still"}};
+  const Outcome run = Run(row);
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  EXPECT_TRUE(Contains(run.out, "\"Warning\": An empty value is not allowed for Reference value, sensor 1 -> "))
+      << run.out;
+  ASSERT_EQ(run.looks.size(), 1u);
+  EXPECT_EQ(run.looks[0].page, "LowTrimReferenceInputValue") << run.Transcript();
+}
+
+}  // namespace
+}  // namespace entry_truth_scenario_test
