@@ -298,6 +298,24 @@ TEST_F(ActiveAlertsTest, GroupsStackTheirActiveAlertsAndShrinkWhenOneClears) {
   EXPECT_TRUE(Shown(TemplateControl(1167)));
   EXPECT_FALSE(Shown(TemplateControl(1170)));
   Draw("active_no_alert.png");
+  // The notice's sign shows the good state: green, nothing of a warning's yellow.
+  {
+    const platform::ui::Picture picture = platform::ui::RenderWindow(window_);
+    RECT frame{}, sign{};
+    ::GetWindowRect(window_, &frame);
+    ::GetWindowRect(TemplateControl(1167), &sign);
+    int green = 0, yellow = 0;
+    for (LONG y = sign.top; y < sign.bottom; ++y) {
+      for (LONG x = sign.left; x < sign.right; ++x) {
+        const COLORREF c = picture.Pixel(static_cast<int>(x - frame.left), static_cast<int>(y - frame.top));
+        const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+        if (g > r + 60 && g > b + 60) ++green;
+        if (r > 200 && g > 150 && b < 100) ++yellow;
+      }
+    }
+    EXPECT_GT(green, 100) << "the sign of no active alert is not green";
+    EXPECT_EQ(yellow, 0) << "the sign of no active alert shows a warning's yellow";
+  }
 }
 
 // Each row is the device's state at one refresh and what the screen shows
