@@ -204,12 +204,19 @@ TEST(ScreenTemplateLayout, EveryTemplateIsReadAndItsGroupBoxesEncloseTheControls
   EXPECT_TRUE(faults.empty()) << Listed(faults);
 }
 
+// What `check` finds wrong with any of the templates.
+template <class Check>
+std::vector<std::string> FaultsOfEveryTemplate(Check check) {
+  std::vector<std::string> faults;
+  for (const auto& d : AllTemplates())
+    for (auto& f : check(d)) faults.push_back(std::move(f));
+  return faults;
+}
+
 TEST(ScreenTemplateLayout, EveryStatusPictureHasRoomForEachOfItsImages) {
   const auto images = ImagesOfItems();
   ASSERT_FALSE(images.empty());
-  std::vector<std::string> faults;
-  for (const auto& d : AllTemplates())
-    for (auto& f : PictureFaults(d, images)) faults.push_back(f);
+  const auto faults = FaultsOfEveryTemplate([&](const SourceDialog& d) { return PictureFaults(d, images); });
   EXPECT_TRUE(faults.empty()) << Listed(faults);
 }
 
@@ -247,9 +254,7 @@ std::vector<std::string> UnlabelledIconFaults(const SourceDialog& d) {
 }
 
 TEST(ScreenTemplateLayout, EveryStatusIconHasItsLabel) {
-  std::vector<std::string> faults;
-  for (const auto& d : AllTemplates())
-    for (auto& f : UnlabelledIconFaults(d)) faults.push_back(f);
+  const auto faults = FaultsOfEveryTemplate(UnlabelledIconFaults);
   EXPECT_TRUE(faults.empty()) << Listed(faults);
 }
 
@@ -314,9 +319,7 @@ std::vector<std::string> ValueBoxFaults(const SourceDialog& d, const std::map<st
 TEST(ScreenTemplateLayout, ValueBoxesLineUpAndNamesReadFromTheLeft) {
   const auto types = ItemTypes();
   ASSERT_FALSE(types.empty());
-  std::vector<std::string> faults;
-  for (const auto& d : AllTemplates())
-    for (auto& f : ValueBoxFaults(d, types)) faults.push_back(f);
+  const auto faults = FaultsOfEveryTemplate([&](const SourceDialog& d) { return ValueBoxFaults(d, types); });
   EXPECT_TRUE(faults.empty()) << Listed(faults);
 }
 
