@@ -313,8 +313,6 @@ void DtmPropertyPage::UpdateScrollRange() {
 }
 
 int DtmPropertyPage::ContentBottom() const {
-  // The margin below the last control, as the templates leave it (8 dialog units).
-  constexpr int kBottomMargin = 13;
   if (m_hWnd == nullptr) return 0;
   int bottom = 0;
   for (HWND child : platform::ui::ChildWindows(m_hWnd)) {
@@ -322,10 +320,7 @@ int DtmPropertyPage::ContentBottom() const {
     if ((::GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) == 0) continue;
     bottom = std::max<int>(bottom, platform::ui::WindowRectInParent(child).bottom);
   }
-  if (bottom == 0) return 0;
-  bottom += _ScrollPosition * kScrollLinePixels;
-  // Controls that fit need no margin below them; the page scrolls only for controls.
-  return bottom > _VisibleHeight ? bottom + kBottomMargin : bottom;
+  return bottom == 0 ? 0 : bottom + _ScrollPosition * kScrollLinePixels;
 }
 
 void DtmPropertyPage::ResetScrollPosition() {

@@ -11,7 +11,7 @@
 // most one refresh read of a page is outstanding.
 //
 // Scrolling: a page that sets a content extent of its own scrolls as far as
-// its content reaches (the lowest shown control and a margin): the range is
+// its content reaches (the lowest shown control): the range is
 // ceil((reach - visible height) / 5) lines and a page step is visible
 // height / 5 lines, so a page whose content fits shows no scroll bar and
 // every other one scrolls exactly to the end of its content.
@@ -76,7 +76,7 @@ class DtmPropertyPage : public CPropertyPage, public DtmUIWriteBase {
   // Scrolls the page's contents by `lines`, kept within the scroll range.
   void ScrollLines(int lines);
   // How far down the page's content reaches, in pixels from the top of the
-  // unscrolled page: the lowest shown child window and a margin.
+  // unscrolled page: the bottom of the lowest shown child window.
   int ContentBottom() const;
   // The page's background brush for its own window; null (default colours) for others.
   CBrush* OnCtlColor(CDC* dc, CWnd* window, UINT controlKind);

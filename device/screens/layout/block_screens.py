@@ -764,7 +764,7 @@ def group_height(g, w):
         n = (len(g["rows"]) + g["cols"] - 1) // g["cols"]
         body = n * CHECK_ROW
     else:
-        label_w = label_width(g["rows"], w)
+        label_w = g.get("label_w") or label_width(g["rows"], w)
         body = sum(row_height(r, w, label_w) for r in g["rows"])
     top = GROUP_TOP if g["caption"] else 2
     return top + body + GROUP_BOTTOM
@@ -857,6 +857,8 @@ def emit_field(lines, ids, row, x, y, w, keys, label_w=None):
 
 
 def emit_rows(lines, ids, g, x, y, w, keys):
+    """The rows of a group; the field rows' label width is the group's own
+    (or, for the untitled groups of a screen, one width for all of them)."""
     rows = g["rows"]
     if g["cols"] > 1 or all(r[0] == "check" for r in rows):
         cols = g["cols"]
@@ -866,7 +868,7 @@ def emit_rows(lines, ids, g, x, y, w, keys):
             col, line = divmod(i, n)
             emit_check(lines, ids, r, x + col * cw, y + line * CHECK_ROW, cw - 2)
         return
-    label_w = label_width(rows, w)
+    label_w = g.get("label_w") or label_width(rows, w)
     for r in rows:
         kind = r[0]
         if kind == "field":
@@ -953,6 +955,11 @@ def render(screen, keys):
     ids = Ids(reserved)
     for g in groups:
         g["cols"] = check_columns(g, colw - 12)
+    # The untitled groups stand one under another in a column: their fields line up.
+    untitled = [r for g in groups if not g["caption"] for r in g["rows"]]
+    for g in groups:
+        if not g["caption"]:
+            g["label_w"] = label_width(untitled, colw - 12)
     heights = [MARGIN] * ncols
     placed = []
     if screen.get("balanced"):

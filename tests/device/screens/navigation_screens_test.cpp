@@ -40,6 +40,8 @@ using screen_test::ScreenTest;
 
 constexpr wchar_t kStaticLabelClass[] = L"{49C51D6F-2613-41F7-9887-FD2E58E67B62}";
 constexpr UINT kSensor1CoefficientGroup = 7103;
+// The sensor screens' coefficient group, shown only for a sensor type that takes coefficients.
+constexpr UINT kSensorMatchingGroup = 7128;
 constexpr UINT kSensor2CoefficientGroup = 7104;
 
 bool IsPending(const std::wstring& page) {
@@ -192,7 +194,8 @@ class NavigationScreensTest : public ScreenTest {
       }
       // The coefficient groups of the sensors are shown only for a sensor
       // type that takes coefficients (checked on their own below).
-      const bool shownByRule = item.id == kSensor1CoefficientGroup || item.id == kSensor2CoefficientGroup;
+      const bool shownByRule = item.id == kSensor1CoefficientGroup || item.id == kSensor2CoefficientGroup ||
+                               item.id == kSensorMatchingGroup;
       if (box != nullptr && !shown && !shownByRule) box = nullptr;
       if (box == nullptr) {
         faults.push_back("group box " + std::to_string(item.id) + " is not drawn by the screen");
