@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     total += static_cast<std::size_t>(client.Width()) + dialog.caption.size() + dialog.face.size();
     for (const auto& item : dialog.items) {
       const RECT r = platform::ui::DialogUnitsToPixels(item.x, item.y, item.cx, item.cy);
-      // Accepted controls lie inside their dialog.
-      if (r.right > client.right + 1 || r.bottom > client.bottom + 1) __builtin_trap();
+      // Accepted controls lie inside their dialog's width (a page scrolls vertically over what lies below it).
+      if (r.right > client.right + 1) __builtin_trap();
       total += item.text.size() + item.stream.size() + item.properties.size() + item.className.size();
     }
   }

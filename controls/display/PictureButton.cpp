@@ -42,7 +42,9 @@ void DTMDataPictureButton::ShowEntryImage() {
     if (entry.code.str() != text) continue;
     matched = true;
     ShowImage(entry.Image.str());
-    PutFunctionId(Variant::Text(entry.FunctionId.str()).ToLong());
+    // An entry that names no function leaves the control's own (a status
+    // picture's list only says which light to show).
+    if (!entry.FunctionId.str().empty()) PutFunctionId(Variant::Text(entry.FunctionId.str()).ToLong());
   }
   if (!matched) ShowImage(defaultImage_);
 }
@@ -106,7 +108,7 @@ void DTMDataPictureButton::ReadEnumeration(IDispatch* node) {
     const auto name = child.getAttribute(L"name");
     entry.name = com::Bstr(code && name ? *name : L"");
     entry.code = com::Bstr(code && name ? *code : L"");
-    entry.FunctionId = com::Bstr(child.getAttribute(L"functionId").value_or(L"0"));
+    entry.FunctionId = com::Bstr(child.getAttribute(L"functionId").value_or(L""));
     entry.Image = com::Bstr(child.getAttribute(L"image").value_or(L""));
     entry.Label = entry.Local = com::Bstr(L"");
     entries.push_back(std::move(entry));

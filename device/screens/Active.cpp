@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/Configuration/AlertDefinition.h"
 #include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "CoreLib/DtmLib/Gui/PageControls.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
@@ -297,20 +298,20 @@ bool Active::CreateAlert(DtmLib::Alert* alert, HWND groupBox, HWND& alertBox) {
   const std::wstring& controlType = alert->GetControlType();
   if (controlType == L"Picture") {
     CreatePictureControl(boxWindow, alert->GetControlName(), alert->GetFunctionId(), kActionLeft, kActionTop,
-                         &_AlertControlList, launchType);
+                         &_AlertControlList, ScreenLaunchType(alert->GetFunctionId(), launchType));
   } else if (controlType == L"Guage") {
     CreateGaugeControl(boxWindow, alert->GetControlName(), alert->GetControlLabel(), alert->GetControlUnitItem(),
                        kActionLeft, kActionTop, &_AlertControlList);
     if (!alert->GetGaugeStatusImage().empty())
       CreatePictureControl(boxWindow, alert->GetGaugeStatusImage(), alert->GetFunctionId(), kActionLeft, kLowerRowTop,
-                           &_AlertControlList, launchType);
+                           &_AlertControlList, ScreenLaunchType(alert->GetFunctionId(), launchType));
   } else if (controlType == L"Button") {
     CreateButton(boxWindow, help, alert->GetControlName(), alert->GetFunctionId(), kActionLeft, kActionTop,
-                 &_AlertControlList, launchType);
+                 &_AlertControlList, ScreenLaunchType(alert->GetFunctionId(), launchType));
   }
   if (alert->GetIsDetailAvailable() == L"true")
     CreateButton(boxWindow, help, alert->GetTextBoxLabel(), alert->GetFunctionId(), kDetailButtonLeft, kLowerRowTop,
-                 &_AlertControlList, launchType);
+                 &_AlertControlList, ScreenLaunchType(alert->GetFunctionId(), launchType));
   if (label == kCalibrationErrorLabel)
     CreateButton(boxWindow, kRestoreTooltip, kRestoreCaptionKey, kRestoreFunctionId, kRestoreButtonLeft, kLowerRowTop,
                  &_AlertControlList, launchType);
@@ -320,6 +321,15 @@ bool Active::CreateAlert(DtmLib::Alert* alert, HWND groupBox, HWND& alertBox) {
     ::UpdateWindow(window);
   }
   return true;
+}
+
+LaunchType Active::ScreenLaunchType(int functionId, LaunchType alertLaunchType) const {
+  if (_ConfigurationHelper == nullptr) return alertLaunchType;
+  DtmLib::UseCaseDefinition* useCase =
+      _ConfigurationHelper->GetUseCaseDefinition(_ConfigurationHelper->GetUseCaseNameByID(std::to_wstring(functionId)));
+  // A "Tab" use case is a screen; the launch through the container runs methods.
+  if (useCase != nullptr && useCase->GetScreenKind() == 0) return LaunchTypeOpenActiveX;
+  return alertLaunchType;
 }
 
 // ---- hosted controls --------------------------------------------------------------------------
@@ -586,6 +596,8 @@ void Active::RebuildGroups() {
   CreateMaintenanceAlerts();
   CreateAdvisoryAlerts();
   Customize();
+  // The page scrolls as far as its alerts reach, no further.
+  UpdateScrollRange();
 }
 
 void Active::RestoreScrollPosition(int position) {

@@ -109,6 +109,9 @@ class Active : public DtmLib::ActiveAlertBase {
   bool CreateAlert(DtmLib::Alert* alert, HWND groupBox, HWND& alertBox);
   void CreatePictureControl(CWnd* parent, const std::wstring& item, int functionId, int x, int y,
                             std::list<CWnd*>* controls, LaunchType launchType);
+  // How an alert's picture or button opens `functionId`: a screen opens as a
+  // screen (in a frame window of its own), a method as the alert says.
+  LaunchType ScreenLaunchType(int functionId, LaunchType alertLaunchType) const;
   void CreateGaugeControl(CWnd* parent, const std::wstring& name, const std::wstring& captionKey,
                           const std::wstring& unitItem, int x, int y, std::list<CWnd*>* controls);
   using ActiveAlertBase::CreateButton;

@@ -1,5 +1,7 @@
 #include "device/screens/ChoiceWatches.h"
 
+#include <string>
+
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
 #include "CoreLib/DtmLib/Gui/PageControls.h"
 #include "device/rules/RuleValues.h"
@@ -64,6 +66,27 @@ void SensorTypeWatch::Apply(const DtmLib::ItemValueResultCollection& results, co
   if (!types) return;
   if (*types != types_ && rebuild) rebuild(controlId_, connectionItem_);
   types_ = *types;
+}
+
+void ShowCoefficientsForSensorType(DtmLib::DtmUIBase& page, DtmLib::ItemValueResultCollection& results, int sensor) {
+  constexpr LONG kCallendarVanDusenSensor = 0x8000;
+  const std::wstring n = std::to_wstring(sensor);
+  const DtmLib::ItemValueResult* type = results.Find(L"tb1_sensor_type_" + n);
+  if (type == nullptr || type->GetStatus() < 0) return;
+  const std::optional<LONG> value = rules::IntValueOf(*type);
+  if (!value) return;
+  const bool shown = *value == kCallendarVanDusenSensor;
+  HWND box = page._WndHandle != nullptr ? ::GetDlgItem(page._WndHandle, kSensorMatchingGroupBoxId) : nullptr;
+  if (box != nullptr) ::ShowWindow(box, shown ? SW_SHOW : SW_HIDE);
+  for (const wchar_t* coefficient : {L"r0", L"a0", L"b0", L"c0"}) {
+    const std::wstring stem = L"sensor_config_" + n + L"_" + coefficient + L"_coeff";
+    for (const std::wstring& name : {L"tb1_" + stem, stem + L"_desc"}) {
+      if (shown)
+        page.ShowControls(name, -1);
+      else
+        page.HideControl(name);
+    }
+  }
 }
 
 void RebuildChoicesOnPage(DtmLib::DtmUIBase& page, int controlId, const wchar_t* item) {

@@ -89,6 +89,14 @@ class SensorTypeWatch {
 // query failing otherwise than with E_NOINTERFACE raises com::ComError.
 void RebuildChoicesOnPage(DtmLib::DtmUIBase& page, int controlId, const wchar_t* item);
 
+// The sensor screens' "Transmitter Sensor Matching" group (box 7128): the
+// Callendar-Van Dusen coefficients of `sensor` (1 or 2) with their labels,
+// shown only while the sensor's type in the response is the one those
+// coefficients describe (0x8000); a response without a usable type leaves
+// the group as it is.
+inline constexpr int kSensorMatchingGroupBoxId = 7128;
+void ShowCoefficientsForSensorType(DtmLib::DtmUIBase& page, DtmLib::ItemValueResultCollection& results, int sensor);
+
 // DDX_Control for a group-box member: binds it to the template's box and lets
 // the box take caption, alignment and frame from the window, so it draws the
 // template's caption itself.

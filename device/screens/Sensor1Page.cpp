@@ -22,6 +22,7 @@ BOOL Sensor1Page::OnInitDialog() {
 void Sensor1Page::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
   _Watches.Apply(results, [this](int id, const wchar_t* item) { RebuildChoicesOnPage(*this, id, item); });
   CVarnDtmPropertyPage::ProcessReadResponse(results);
+  ShowCoefficientsForSensorType(*this, results, 1);
 }
 
 }  // namespace dtmvarn

@@ -22,6 +22,7 @@ BOOL Sensor2Page::OnInitDialog() {
 void Sensor2Page::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
   _Watches.Apply(results, [this](int id, const wchar_t* item) { RebuildChoicesOnPage(*this, id, item); });
   CVarnDtmPropertyPage::ProcessReadResponse(results);
+  ShowCoefficientsForSensorType(*this, results, 2);
 }
 
 }  // namespace dtmvarn

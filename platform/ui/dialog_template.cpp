@@ -341,7 +341,9 @@ class TemplateReader {
     item.text = Widen(t[2].value);
     item.hosted = kind->className == nullptr;
     if (!item.hosted) item.className = kind->className;
-    if (item.x < 0 || item.y < 0 || item.x + item.cx > open->cx || item.y + item.cy > open->cy)
+    // A page scrolls vertically over content taller than itself, never sideways:
+    // a control may lie below the dialog's bottom, not beside it or above it.
+    if (item.x < 0 || item.y < 0 || item.x + item.cx > open->cx)
       return Fail("control " + std::to_string(id) + " lies outside dialog " + std::to_string(open->id));
     open->items.push_back(std::move(item));
   }

@@ -20,6 +20,7 @@
 #include "platform/com/variant.h"
 #include "platform/log.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/wnd.h"
 #include "platform/win/message.h"
 #include "platform/win/module.h"
 #include "xmldocs/generic/DTMFunctionCall.h"
@@ -27,6 +28,9 @@
 namespace DtmLib {
 
 namespace {
+
+// The margin kept below the lowest control of the sheet (its buttons).
+constexpr int kSheetBottomMargin = 7;
 
 // The container window's object: every message goes through the container's
 // message maps first, then the window's own procedure.
@@ -629,7 +633,14 @@ void DtmGuiContainerBase::ResizeRuntimeContainer() {
   ::MoveWindow(_Window->m_hWnd, _PageLeftOffset, 0, width, height, TRUE);
   ::InvalidateRect(_Window->m_hWnd, nullptr, TRUE);
   if (_ScrollHelper != nullptr) {
-    _ScrollHelper->SetDisplaySize(_PageLeftOffset + width, height);
+    // The window scrolls over what the sheet shows (its pages, tabs and
+    // buttons), not over the room left below them.
+    int shown = 0;
+    for (HWND child : platform::ui::ChildWindows(_Window->m_hWnd))
+      if ((::GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) != 0)
+        shown = std::max<int>(shown, platform::ui::WindowRectInParent(child).bottom);
+    _ScrollHelper->SetDisplaySize(_PageLeftOffset + width,
+                                  shown > 0 ? std::min(height, shown + kSheetBottomMargin) : height);
     if (_ScrollHelper->_AttachedWindow != nullptr) _ScrollHelper->OnSize();
   }
   ::UpdateWindow(m_hWnd);

@@ -12,6 +12,7 @@
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Gui/PageControls.h"
 #include "platform/ui/ctl_color.h"
+#include "platform/ui/wnd.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -299,13 +300,27 @@ void DtmPropertyPage::InitializeScrolling() {
 void DtmPropertyPage::UpdateScrollRange() {
   // Whole lines up to the bottom of the content; a page step shows the next
   // visible height.
-  const int hidden =
-      _PageHeight == kDefaultPageHeight ? 0 : static_cast<int>(_PageHeight) - static_cast<int>(_VisibleHeight);
+  // A page with a content extent of its own scrolls to the end of its
+  // content: no further (nothing would show), and not less (what lies lower
+  // could not be reached).
+  const int reach = _PageHeight == kDefaultPageHeight ? 0 : ContentBottom();
+  const int hidden = reach - static_cast<int>(_VisibleHeight);
   _ScrollMax = hidden > 0 ? (hidden + kScrollLinePixels - 1) / kScrollLinePixels : 0;
   _ScrollPageStep = _VisibleHeight / kScrollLinePixels;
   if (_ScrollPosition > _ScrollMax) _ScrollPosition = _ScrollMax;
   ::SetScrollRange(m_hWnd, SB_VERT, 0, _ScrollMax, FALSE);
   SetScrollPos(SB_VERT, _ScrollPosition, TRUE);
+}
+
+int DtmPropertyPage::ContentBottom() const {
+  if (m_hWnd == nullptr) return 0;
+  int bottom = 0;
+  for (HWND child : platform::ui::ChildWindows(m_hWnd)) {
+    // The child's own style: the page itself may not be shown yet.
+    if ((::GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) == 0) continue;
+    bottom = std::max<int>(bottom, platform::ui::WindowRectInParent(child).bottom);
+  }
+  return bottom == 0 ? 0 : bottom + _ScrollPosition * kScrollLinePixels;
 }
 
 void DtmPropertyPage::ResetScrollPosition() {

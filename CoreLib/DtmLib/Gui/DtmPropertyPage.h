@@ -10,9 +10,11 @@
 // the subscription list; the read's completion starts the timer again, so at
 // most one refresh read of a page is outstanding.
 //
-// Scrolling: the range is ceil((page height - visible height) / 5) lines and
-// a page step is visible height / 5 lines, so every page taller than the
-// visible part scrolls exactly to its bottom and no further.
+// Scrolling: a page that sets a content extent of its own scrolls as far as
+// its content reaches (the lowest shown control): the range is
+// ceil((reach - visible height) / 5) lines and a page step is visible
+// height / 5 lines, so a page whose content fits shows no scroll bar and
+// every other one scrolls exactly to the end of its content.
 //
 // Home thread: the frame's user-interface thread. The sheet or wizard that
 // created the page owns it; the page owns none of the container objects.
@@ -73,6 +75,9 @@ class DtmPropertyPage : public CPropertyPage, public DtmUIWriteBase {
   int ScrollChangeFor(UINT code, UINT position) const;
   // Scrolls the page's contents by `lines`, kept within the scroll range.
   void ScrollLines(int lines);
+  // How far down the page's content reaches, in pixels from the top of the
+  // unscrolled page: the bottom of the lowest shown child window.
+  int ContentBottom() const;
   // The page's background brush for its own window; null (default colours) for others.
   CBrush* OnCtlColor(CDC* dc, CWnd* window, UINT controlKind);
   static void MarkClosing(DtmPropertyPage* page);

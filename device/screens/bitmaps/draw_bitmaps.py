@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the screens' bitmaps as PNG files (run once; the PNGs are kept in the tree):
 7003.png, the transmitter on the About and Identification screens (339 x 432 pixels,
-the 226 x 266 dialog units of its place), and 7006.png, the alert sign of the
-active-alerts screen (32 x 32 pixels)."""
+the 226 x 266 dialog units of its place), and 7006.png, the all-clear sign of the
+active-alerts screen's "No Active Alerts" notices (32 x 32 pixels)."""
 import math
 import struct
 import sys
@@ -90,16 +90,23 @@ def transmitter(path):
     c.save(path)
 
 
-def alert_sign(path):
+def all_clear_sign(path):
+    """The sign of the "No Active Alerts" notices: the good state, a white tick on a green disc."""
     c = Canvas(32, 32, (0, 0, 0, 0))
-    c.triangle((16, 2), (30, 29), (2, 29), (40, 40, 40, 255))
-    c.triangle((16, 5), (28, 27), (4, 27), (250, 200, 30, 255))
-    c.rect(15, 11, 18, 21, (30, 30, 30, 255))
-    c.rect(15, 23, 18, 26, (30, 30, 30, 255))
+    c.circle(16, 16, 15, (20, 110, 40, 255))
+    c.circle(16, 16, 13.5, (40, 170, 70, 255))
+
+    def tick(x, y):
+        def near(p, q, width):
+            (ax, ay), (bx, by) = p, q
+            t = max(0.0, min(1.0, ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+            return (x - ax - t * (bx - ax)) ** 2 + (y - ay - t * (by - ay)) ** 2 <= width * width
+        return near((9, 16.5), (14, 21.5), 2.2) or near((14, 21.5), (23.5, 10.5), 2.2)
+    c.fill(tick, (255, 255, 255, 255))
     c.save(path)
 
 
 if __name__ == "__main__":
     folder = sys.argv[1] if len(sys.argv) > 1 else "."
     transmitter(folder + "/7003.png")
-    alert_sign(folder + "/7006.png")
+    all_clear_sign(folder + "/7006.png")

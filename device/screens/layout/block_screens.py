@@ -124,8 +124,9 @@ def T(key, *opts):
     return ("text", key, opts)
 
 
-def P(item, function=0, launch=0, popup=False):
-    return ("picture", item, function, launch, popup)
+def P(item, function=0, launch=0, popup=False, label=None):
+    """A status picture, with the label key of the text at its right."""
+    return ("picture", item, function, launch, popup, label)
 
 
 def L(caption, function, launch, datamode=2, tooltip=None):
@@ -200,7 +201,7 @@ CHARACTERISTICS = ["block_tag", "dd_item", "dd_member", "dd_revis", "profile", "
 
 def characteristics(name, tid, prefix):
     rows = [F(prefix + c, "rw" if c == "block_tag" else "ro", "kind=text") for c in CHARACTERISTICS]
-    return {"name": name, "id": tid, "width": 320, "extent": 700, "groups": [G(None, None, rows)], "columns": 1,
+    return {"name": name, "id": tid, "width": 505, "extent": 700, "groups": [G(None, None, rows)], "columns": 1,
             "comment": f"{name}: the block header record of the block (all read-only but the block tag)."}
 
 
@@ -507,7 +508,8 @@ def sensor_screen(name, tid, n, page):
                                                 for c in ("r0", "a0", "b0", "c0")]),
         G(7129, "Measurement", [F(f"tb1_primary_value_{s}_value", "ro", "suffix=_desc",
                                   f"unit=tb1_primary_value_range_{s}_units_index_r_{s}"),
-                                P(f"imgPV{s}Status"), P("VarnP_TB1_STATUS", 46, 2)]),
+                                P(f"imgPV{s}Status", label=f"sensor{s}_status_label"),
+                                P("VarnP_TB1_STATUS", 46, 0, label="tb1_block_status_label")]),
         G(None, None, [T("instruction_label"), L("View_All_Variables_help", 38, 1)]),
     ]
     return {"name": name, "id": tid, "width": 505, "extent": 361, "groups": groups, "columns": 2,
@@ -528,7 +530,7 @@ def sensor_info(name, tid, n, type_id):
         G(None, None, [F(f"tb1_sensor_type_{s}", f"id={type_id}", "suffix=_desc"),
                        F(f"tb1_sensor_connection_{s}", "id=8145", "suffix=_desc"),
                        F(f"tb1_primary_value_{s}_value", "ro", "suffix=_desc", f"unit={pv_unit}"),
-                       P(f"imgPV{s}Status")]),
+                       P(f"imgPV{s}Status", label=f"sensor{s}_status_label")]),
         G(7120, f"Sensor {n} Limits", [F(lo, "ro", "suffix=_desc", f"unit={units}"),
                                        F(hi, "ro", "suffix=_desc", f"unit={units}")]),
     ]
@@ -559,7 +561,7 @@ def invalid_config():
 
 def display():
     return {"name": "Display", "id": 9648, "width": 505, "extent": 361, "groups": display_lines([7060, 7066, 7074, 7082]),
-            "columns": 2,
+            "columns": 3,
             "comment": "Display: the four display lines of the local display; each parameter list follows its "
                        "block type."}
 
@@ -735,8 +737,8 @@ def text_lines(key, w):
     return max(1, -(-text_units(shown_text(key)) // max(w, 1)))
 
 
-def row_height(row, w):
-    if row[0] == "field" and field_layout(row, w)[2]:
+def row_height(row, w, label_w=None):
+    if row[0] == "field" and field_layout(row, w, label_w)[2]:
         return 2 * ROW
     if row[0] == "text":
         return max(ROW, 12 + (text_lines(row[1], w) - 1) * 9 + 3)
@@ -762,7 +764,8 @@ def group_height(g, w):
         n = (len(g["rows"]) + g["cols"] - 1) // g["cols"]
         body = n * CHECK_ROW
     else:
-        body = sum(row_height(r, w) for r in g["rows"])
+        label_w = g.get("label_w") or label_width(g["rows"], w)
+        body = sum(row_height(r, w, label_w) for r in g["rows"])
     top = GROUP_TOP if g["caption"] else 2
     return top + body + GROUP_BOTTOM
 
@@ -776,16 +779,28 @@ def control(lines, kind, cid, x, y, w, h, props, styles=""):
         lines.append(f'    property {k} "{v}"')
 
 
-def field_layout(row, w):
+def field_key(row):
+    _, item, opts = row
+    return opt(opts, "key") or label_key(item, opt(opts, "suffix") or "_label")
+
+
+def label_width(rows, w):
+    """The label width of the field rows of one group: what the widest label needs
+    (at least 46 % of the row, at most 62 %), so that the fields beside them line up."""
+    need = max((text_units(shown_text(field_key(r))) for r in rows if r[0] == "field"), default=0)
+    return min(max(int(w * 0.46), need), int(w * 0.62))
+
+
+def field_layout(row, w, label_w=None):
     """(label width, field width, wide) of a field row in a column w units wide.
 
-    The label takes what its text needs (at least 46 % of the row, at most
-    62 %); a drop-down list whose longest choice does not fit beside its label
-    goes on a row of its own below the label (wide)."""
+    The label takes the group's label width (or, alone, what its own text
+    needs); a drop-down list whose longest choice does not fit beside its
+    label goes on a row of its own below the label (wide)."""
     _, item, opts = row
-    key = opt(opts, "key") or label_key(item, opt(opts, "suffix") or "_label")
     extra = 34 if (opt(opts, "unit") or opt(opts, "after")) else 0
-    label_w = min(max(int(w * 0.46), text_units(shown_text(key))), int(w * 0.62))
+    if label_w is None:
+        label_w = label_width([row], w)
     field_w = w - label_w - 4 - extra
     choice = widest_choice(item)
     if choice and choice + DROP_BUTTON > field_w:
@@ -795,7 +810,7 @@ def field_layout(row, w):
     return label_w, field_w, False
 
 
-def emit_field(lines, ids, row, x, y, w, keys):
+def emit_field(lines, ids, row, x, y, w, keys, label_w=None):
     _, item, opts = row
     if item not in ITEMS:
         raise SystemExit(f"unknown item {item}")
@@ -803,7 +818,7 @@ def emit_field(lines, ids, row, x, y, w, keys):
     style = "NOT WS_VISIBLE" if hidden else ""
     key = opt(opts, "key") or label_key(item, opt(opts, "suffix") or "_label")
     keys.add(key)
-    label_w, field_w, wide = field_layout(row, w)
+    label_w, field_w, wide = field_layout(row, w, label_w)
     unit = opt(opts, "unit")
     after = opt(opts, "after")
     hid = ids.take()
@@ -842,6 +857,8 @@ def emit_field(lines, ids, row, x, y, w, keys):
 
 
 def emit_rows(lines, ids, g, x, y, w, keys):
+    """The rows of a group; the field rows' label width is the group's own
+    (or, for the untitled groups of a screen, one width for all of them)."""
     rows = g["rows"]
     if g["cols"] > 1 or all(r[0] == "check" for r in rows):
         cols = g["cols"]
@@ -851,10 +868,11 @@ def emit_rows(lines, ids, g, x, y, w, keys):
             col, line = divmod(i, n)
             emit_check(lines, ids, r, x + col * cw, y + line * CHECK_ROW, cw - 2)
         return
+    label_w = g.get("label_w") or label_width(rows, w)
     for r in rows:
         kind = r[0]
         if kind == "field":
-            emit_field(lines, ids, r, x, y, w, keys)
+            emit_field(lines, ids, r, x, y, w, keys, label_w)
         elif kind == "check":
             emit_check(lines, ids, r, x, y, w)
         elif kind == "text":
@@ -866,13 +884,17 @@ def emit_rows(lines, ids, g, x, y, w, keys):
             control(lines, "label", ids.take(), x, y + 1, w, 12 + (text_lines(r[1], w) - 1) * 9, props,
                     "NOT WS_VISIBLE" if hidden else "")
         elif kind == "picture":
-            _, item, function, launch, popup = r
+            _, item, function, launch, popup, label = r
             props = [("idtmdatacontrol_name", item)]
             if function:
                 props += [("idtmcontrol_functionid", str(function)), ("idtmcontrol_launchtype", str(launch))]
             if popup:
                 props.append(("idtmcontrol_openpopup", "-1"))
             control(lines, "picture", ids.take(), x, y, 14, 13, props)
+            if label:
+                keys.add(label)
+                control(lines, "label", ids.take(), x + 18, y + 2, w - 18, 10,
+                        [("idtmcontrol_name", label), ("backcolor", "-2147483633")])
         elif kind == "launch":
             _, caption, function, launch, datamode, tooltip = r
             keys.add(caption)
@@ -881,7 +903,7 @@ def emit_rows(lines, ids, g, x, y, w, keys):
             if datamode != 2:
                 props.append(("idtmcontrol_datamode", str(datamode)))
             control(lines, "launch", ids.take(), x, y, min(w, 120), 13, props, "WS_TABSTOP")
-        y += row_height(r, w)
+        y += row_height(r, w, label_w)
 
 
 CHECK_CAPTIONS = {}
@@ -933,6 +955,11 @@ def render(screen, keys):
     ids = Ids(reserved)
     for g in groups:
         g["cols"] = check_columns(g, colw - 12)
+    # The untitled groups stand one under another in a column: their fields line up.
+    untitled = [r for g in groups if not g["caption"] for r in g["rows"]]
+    for g in groups:
+        if not g["caption"]:
+            g["label_w"] = label_width(untitled, colw - 12)
     heights = [MARGIN] * ncols
     placed = []
     if screen.get("balanced"):
@@ -949,8 +976,12 @@ def render(screen, keys):
         h = group_height(g, colw - 12)
         placed.append((g, MARGIN + col * (colw + GAP), y, h))
         heights[col] = y + h + GAP
-    height = max(heights) + MARGIN - GAP
-    height = max(height, MIN_HEIGHT)
+    # The window is a page tall; on a screen with a content extent of its own
+    # the content below scrolls into view. A screen without one must fit.
+    content = max(heights) + MARGIN - GAP
+    if screen["extent"] <= MIN_HEIGHT and content > MIN_HEIGHT:
+        raise SystemExit(f"{screen['name']}: content {round(content * 13 / 8)} px does not fit its page")
+    height = MIN_HEIGHT
     lines = [f"# {screen['comment']}",
              f"dialog {screen['id']} \"Dialog\" 0 0 {width} {height}",
              "  style 0x80C800C8",
@@ -961,7 +992,7 @@ def render(screen, keys):
         top = y + (GROUP_TOP if g["caption"] else 2)
         emit_rows(lines, ids, g, x + 6, top, colw - 12, keys)
     lines.append("end")
-    pixels = round(height * 13 / 8)
+    pixels = round(content * 13 / 8)
     return "\n".join(lines) + "\n", pixels
 
 
@@ -1022,7 +1053,7 @@ def main():
             print(f'    <string name="{k}">{text}</string>')
     else:
         for name, pixels, ext in report:
-            print(f"{name}: {pixels} px tall, content extent {ext}")
+            print(f"{name}: content {pixels} px tall, content extent {ext}")
 
 
 if __name__ == "__main__":

@@ -165,6 +165,7 @@ def tc_screen(ident, cls, sensor, function, tooltip):
         d.check(item, caption, 257, 279 + i * 18)
     d.picture(f"imgResistance_{sensor}_Status", 385, 277)
     d.launch("reset_baseline_label", function, 2, tooltip, 385, 331, 105, online_only=True)
+    d.label("thermocouple_status_label", 403, 277, 88)
     return d
 
 
@@ -174,9 +175,10 @@ def spm_screen(ident, cls, n, std_function, mean_function, std_box, mean_box):
                       "their limit lines, the monitor's values and the buttons of the large charts. The charts\n"
                       "keep the width their plot area needs; the values stand at their right.")
     # The monitors' shared settings; the two enumerated ones show their list's text.
-    top = [("tb3_spm_active_label", "tb3_spm_active", 7, True), ("tb3_spm_monitoring_cycle_label",
-                                                                "tb3_spm_monitoring_cycle", 172, False),
-           ("tb3_spm_bypass_verification_label", "tb3_spm_bypass_verification", 337, True)]
+    # Labelled in the user's words (the screen is the monitor's: no item names, no monitor number).
+    top = [("spm_active_label", "tb3_spm_active", 7, True), ("spm_monitoring_cycle_label",
+                                                            "tb3_spm_monitoring_cycle", 172, False),
+           ("spm_bypass_verification_label", "tb3_spm_bypass_verification", 337, True)]
     for key, item, x, enumerated in top:
         d.label(key, x, 5, 92)
         if enumerated:
@@ -192,7 +194,7 @@ def spm_screen(ident, cls, n, std_function, mean_function, std_box, mean_box):
         d.group(box, caption, 7, y, 491, 164)
         d.trend(chart, 13, y + 11, 300, 148, ident=chart_id)
         for i, name in enumerate(rows):
-            d.label(f"{p}_{name}_label", 319, y + 13 + i * 18, 100)
+            d.label(f"spm_{name}_label", 319, y + 13 + i * 18, 100)
             d.box(f"{p}_{name}", 421, y + 11 + i * 18, 70)
         d.launch(key, function, 1, tooltip, 341, y + 141, 150)
     return d

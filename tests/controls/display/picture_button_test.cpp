@@ -28,7 +28,8 @@ const wchar_t kStatusLights[] =
     L"<e name='Good' code='0' image='status_good.png' functionId='46'/>"
     L"<e name='Bad' code='1' image='status_good.png' functionId='10'/>"
     L"<e name='Bad' code='1' image='status_bad.png' functionId='1100'/>"
-    L"<e name='Quiet' code='3' image='status_good.png'/></enumeration>";
+    L"<e name='Quiet' code='3' image='status_good.png'/>"
+    L"<e name='Off' code='4' image='status_bad.png' functionId='0'/></enumeration>";
 
 class PictureButtonTest : public LaunchTest {
  protected:
@@ -63,7 +64,9 @@ TEST_F(PictureButtonTest, ShowsTheEntrysPictureAndTakesItsFunction) {
       {"same code twice: the later entry", Variant::Text(L"1"), kBad, 1100},
       {"no entry: default picture, function kept", Variant::Long(7), kUnknown, 1100},
       {"leading zero does not match", Variant::Text(L"01"), kUnknown, 1100},
-      {"entry without functionId", Variant::Long(3), kGood, 0},
+      {"entry without functionId: function kept", Variant::Long(3), kGood, 1100},
+      {"entry with functionId 0", Variant::Long(4), kBad, 0},
+      {"entry without functionId keeps the 0", Variant::Long(3), kGood, 0},
   };
   for (const PictureCase& c : cases) {
     button->PutValue(c.value);

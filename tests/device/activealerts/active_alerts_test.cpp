@@ -16,7 +16,11 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "frame/core/ActiveXHost.h"
+#include "platform/text/case.h"
 #include "tests/support/DtmLogCapture.h"
 #include "tests/support/EditedData.h"
 #include "tests/support/ScreenFixture.h"
@@ -294,6 +298,24 @@ TEST_F(ActiveAlertsTest, GroupsStackTheirActiveAlertsAndShrinkWhenOneClears) {
   EXPECT_TRUE(Shown(TemplateControl(1167)));
   EXPECT_FALSE(Shown(TemplateControl(1170)));
   Draw("active_no_alert.png");
+  // The notice's sign shows the good state: green, nothing of a warning's yellow.
+  {
+    const platform::ui::Picture picture = platform::ui::RenderWindow(window_);
+    RECT frame{}, sign{};
+    ::GetWindowRect(window_, &frame);
+    ::GetWindowRect(TemplateControl(1167), &sign);
+    int green = 0, yellow = 0;
+    for (LONG y = sign.top; y < sign.bottom; ++y) {
+      for (LONG x = sign.left; x < sign.right; ++x) {
+        const COLORREF c = picture.Pixel(static_cast<int>(x - frame.left), static_cast<int>(y - frame.top));
+        const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+        if (g > r + 60 && g > b + 60) ++green;
+        if (r > 200 && g > 150 && b < 100) ++yellow;
+      }
+    }
+    EXPECT_GT(green, 100) << "the sign of no active alert is not green";
+    EXPECT_EQ(yellow, 0) << "the sign of no active alert shows a warning's yellow";
+  }
 }
 
 // Each row is the device's state at one refresh and what the screen shows
@@ -467,6 +489,76 @@ TEST_F(ActiveAlertsTest, AlertBoxesHostTheirActionControls) {
   EXPECT_EQ(MemberText(detail, L"IDTMControl_FunctionID"), L"5000");
   EXPECT_EQ(Controls(detailed).size(), 2u);
   Draw("active_action_controls.png");
+}
+
+// Every action control of every kind of alert opens what its alert names,
+// and a screen opens as a screen in a window of its own: the status picture
+// under a sensor's gauge opens the sensor details, a thermocouple's picture
+// (its alert's only control) the thermocouple screen, a monitor's button its
+// configuration; a method runs in the method host.
+TEST_F(ActiveAlertsTest, EveryActionControlOpensWhatItsAlertNames) {
+  using Opened = std::vector<std::pair<int, std::wstring>>;  // function id, what shows it
+  const std::wstring kScreen = L"DtmVarn.DtmGuiContainer", kMethodHost = L"method host";
+  struct Case {
+    const char* alert;
+    Opened opened;  // per action control, left to right
+  };
+  const Case cases[] = {
+      {"Sensor 1 Open", {{46, kScreen}}},
+      {"Sensor 2 Open", {{46, kScreen}}},
+      {"Sensor 1 Out of Operating Range", {{5000, kMethodHost}}},
+      {"Sensor 1 Thermocouple Degraded", {{9702, kScreen}}},
+      {"Sensor 2 Thermocouple Degraded", {{9727, kScreen}}},
+      {"SPM 1 Mean Change Detected", {{340, kScreen}}},
+      {"SPM 2 Mean Change Detected", {{334, kScreen}}},
+  };
+  Install();
+  Open({{kFailedMask, Hex(0x100 | 0x40 | 0x2)},
+        {kDetailed, Hex(kSensor1Open | 0x8000 | 0x200 | 0x2000 | 0x80000)},
+        {L"tb1_tc_resistance_snsr1_tc_status", L"4"},
+        {L"tb1_tc_resistance_snsr2_tc_status", L"4"},
+        {L"tb3_spm1_status", L"8"},  // bit 0x10 as the device numbers the bits of a bit string
+        {L"tb3_spm2_status", L"8"}});
+  Refresh(2);
+  RefreshUntil([&] { return ShownAlerts(kFailure).size() >= std::size(cases); });
+  const HWND screen = window_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alert);
+    HWND box = AlertBox(kFailure, c.alert);
+    ASSERT_NE(box, nullptr) << ::testing::PrintToString(ShownAlerts(kFailure));
+    // The pressable controls of the box (not the gauge), left to right.
+    std::vector<std::pair<LONG, int>> pressable;
+    for (HWND hwnd : Controls(box))
+      if (::GetDlgCtrlID(hwnd) < 300000) pressable.emplace_back(InParent(hwnd).left, ::GetDlgCtrlID(hwnd));
+    std::sort(pressable.begin(), pressable.end());
+    Opened opened;
+    for (const auto& [left, id] : pressable) {
+      frame::MethodHosts hosts(frame_->Container().Events());
+      std::string error;
+      ASSERT_TRUE(hosts.Register(&error)) << error;
+      window_ = screen;
+      Do({"--press", std::to_string(id), "--wait", "1500"});
+      std::vector<std::wstring> shown;
+      for (const auto& ui : frame_->UserInterfaces().Hosted()) {
+        if (ui.functionId == kFunction) continue;
+        opened.emplace_back(ui.functionId, ui.control);
+        shown.push_back(ui.invokeId);
+      }
+      for (const auto& host : hosts.Hosts())
+        if (const frame::HostedUserInterface* method = host->Method(); method != nullptr)
+          opened.emplace_back(method->functionId, kMethodHost);
+      if (c.alert == cases[3].alert) Draw("active_press_thermocouple.png");
+      for (const std::wstring& id : shown) frame_->CloseFunction(id);
+      frame_->Settle();
+    }
+    window_ = screen;
+    ASSERT_EQ(opened.size(), c.opened.size());
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+      EXPECT_EQ(opened[i].first, c.opened[i].first);
+      EXPECT_TRUE(platform::text::EqualsIgnoreCase(opened[i].second, c.opened[i].second))
+          << "opened in " << platform::Narrow(opened[i].second);
+    }
+  }
 }
 
 // Twenty activations of the screen leave the screen's windows as they are

@@ -7,6 +7,7 @@
 #include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/wnd.h"
 #include "tests/support/DtmLogCapture.h"
 
 namespace container_test {
@@ -60,7 +61,8 @@ TEST_F(ContainerTest, StartUpReadsTheFeatureItemsThenShowsTheSheetSizedAndScroll
   EXPECT_EQ(container_->_PostProcessorMap.count(L"SensorMismatchgroupPostProcessor"), 1u);
 
   // The sheet is a child of the container window at the left edge, as wide
-  // as it is and 100 pixels taller; the container scrolls what it cannot show.
+  // as it is and 100 pixels taller; the container scrolls what the sheet
+  // shows (down to its lowest control and a margin) where it cannot show it.
   ASSERT_EQ(::GetParent(sheet->m_hWnd), container_->ContainerWindow());
   const RECT placed = platform::ui::WindowRectInParent(sheet->m_hWnd);
   EXPECT_EQ(placed.left, 0);
@@ -69,7 +71,11 @@ TEST_F(ContainerTest, StartUpReadsTheFeatureItemsThenShowsTheSheetSizedAndScroll
   const int height = placed.bottom - placed.top;
   ASSERT_NE(container_->_ScrollHelper, nullptr);
   EXPECT_EQ(container_->_ScrollHelper->_DisplaySize.cx, width);
-  EXPECT_EQ(container_->_ScrollHelper->_DisplaySize.cy, height);
+  int shown = 0;
+  for (HWND child : platform::ui::ChildWindows(sheet->m_hWnd))
+    if (::IsWindowVisible(child)) shown = std::max<int>(shown, platform::ui::WindowRectInParent(child).bottom);
+  ASSERT_GT(shown, 0);
+  EXPECT_EQ(container_->_ScrollHelper->_DisplaySize.cy, std::min(height, shown + 7));
   const auto picture = platform::ui::RenderWindow(host_->m_hWnd);
   EXPECT_TRUE(picture.SavePng(PicturePath("container_sheet.png")));
 

@@ -316,7 +316,9 @@ TEST_F(MethodTemplateTest, EveryPageHoldsItsControlsWithTheirItemsKeysAndCaption
         case Kind::FreeText:
           EXPECT_EQ(Property(*item, L"idtmdatacontrol_name"), c.text.empty() ? std::nullopt : std::optional(c.text));
           EXPECT_EQ(Property(*item, L"texttype"), c.kind == Kind::Number ? L"0" : L"3");
-          EXPECT_EQ(Property(*item, L"alignment"), L"1");
+          // Numbers and dates stand right-aligned; a name or place typed freely reads from the left.
+          EXPECT_EQ(Property(*item, L"alignment"),
+                    c.kind == Kind::FreeText && c.text.empty() ? std::nullopt : std::optional<std::wstring>(L"1"));
           EXPECT_EQ(Property(*item, L"idtmdatacontrol_value"), L"");
           EXPECT_NE(item->style & WS_TABSTOP, 0u);
           break;

@@ -16,10 +16,12 @@
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
 #include "frame/core/ActiveXHost.h"
+#include "platform/text/case.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/win/module.h"
 #include "platform/xml/dom.h"
@@ -38,6 +40,8 @@ using screen_test::ScreenTest;
 
 constexpr wchar_t kStaticLabelClass[] = L"{49C51D6F-2613-41F7-9887-FD2E58E67B62}";
 constexpr UINT kSensor1CoefficientGroup = 7103;
+// The sensor screens' coefficient group, shown only for a sensor type that takes coefficients.
+constexpr UINT kSensorMatchingGroup = 7128;
 constexpr UINT kSensor2CoefficientGroup = 7104;
 
 bool IsPending(const std::wstring& page) {
@@ -190,7 +194,8 @@ class NavigationScreensTest : public ScreenTest {
       }
       // The coefficient groups of the sensors are shown only for a sensor
       // type that takes coefficients (checked on their own below).
-      const bool shownByRule = item.id == kSensor1CoefficientGroup || item.id == kSensor2CoefficientGroup;
+      const bool shownByRule = item.id == kSensor1CoefficientGroup || item.id == kSensor2CoefficientGroup ||
+                               item.id == kSensorMatchingGroup;
       if (box != nullptr && !shown && !shownByRule) box = nullptr;
       if (box == nullptr) {
         faults.push_back("group box " + std::to_string(item.id) + " is not drawn by the screen");
@@ -354,19 +359,59 @@ TEST_F(NavigationScreensTest, SensorConfigurationShowsCoefficientsOnlyForACoeffi
   }
 }
 
-// The status lights a user clicks open what they stand for: the block modes
-// of the overview open the sensor block's mode change, the sensor block's
-// light on its screens the detailed sensor status.
+// The sensor screen of the navigation shows the sensor's Callendar-Van
+// Dusen coefficients only while its type is the one they describe, online
+// and offline (where the data set holds a plain sensor type).
+TEST_F(NavigationScreensTest, TheSensorScreenShowsCoefficientsOnlyForACoefficientSensor) {
+  struct Case {
+    bool online;
+    const wchar_t* sensorType1;  // set on the transmitter; null: the data set's own
+    bool coefficients;
+  };
+  const Case cases[] = {{true, L"110", false}, {true, L"32768", true}, {false, nullptr, false}};
+  Install();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.online ? "online " : "offline ") + (c.sensorType1 ? platform::Narrow(c.sensorType1) : ""));
+    if (c.sensorType1 != nullptr) {
+      transmitter_.reset();
+      Device();
+      ASSERT_TRUE(transmitter_->SetItem(L"tb1_sensor_type_1", c.sensorType1));
+    }
+    Open(c.online);
+    OpenFunction(c.online ? 100 : 101);
+    Do({"--nav", "Sensor1", "--wait", "2500"});
+    HWND box = nullptr;
+    for (HWND hwnd : frame::DescendantWindows(window_))
+      if (::GetDlgCtrlID(hwnd) == 7128 && ::IsWindowVisible(::GetParent(hwnd))) box = hwnd;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(::IsWindowVisible(box) != FALSE, c.coefficients);
+    EXPECT_EQ(static_cast<bool>(ControlOf(L"tb1_sensor_config_1_r0_coeff")), c.coefficients);
+    EXPECT_TRUE(static_cast<bool>(ControlOf(L"tb1_sensor_type_1")));
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(
+        window_, PicturePath(std::string("nav_sensor1_") + (c.online ? "online_" : "offline_") +
+                             (c.coefficients ? "cvd" : "plain") + ".png")));
+    Close(false);
+  }
+}
+
+// The status lights a user clicks open what they stand for, and a screen
+// opens as a screen: the block modes of the overview open the sensor block's
+// mode change, the sensor block's light the screen its template names (the
+// list of the light names no function), and a light without a function opens
+// nothing.
 TEST_F(NavigationScreensTest, TheStatusLightsOpenWhatTheyStandFor) {
+  using Opened = std::vector<std::pair<int, std::wstring>>;  // function id, what shows it
   struct Case {
     const char* entry;    // the navigation entry of the screen
     const char* picture;  // the picture button's item
-    int opened;           // the function the click opens
+    Opened opened;        // what the click opens
   };
-  const Case cases[] = {{"Overview", "VarnP_MODE_STATUS", 1100},
-                        {"Device", "VarnP_TB1_STATUS", 46},
-                        {"Differential", "VarnP_TB1_STATUS", 46},
-                        {"Features", "VarnP_TB1_STATUS", 46}};
+  const std::wstring kScreen = L"DtmVarn.DtmGuiContainer", kMethodHost = L"method host";
+  const Case cases[] = {{"Overview", "VarnP_MODE_STATUS", {{1100, L"DTMVarn.DtmMethod"}}},
+                        {"Device", "VarnP_TB1_STATUS", {{46, kScreen}}},
+                        {"Differential", "VarnP_TB1_STATUS", {{46, kScreen}}},
+                        {"Features", "VarnP_TB1_STATUS", {{1100, kMethodHost}}},
+                        {"ModeSummary", "VarnP_TB1_STATUS", {}}};
   Install();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -376,25 +421,31 @@ TEST_F(NavigationScreensTest, TheStatusLightsOpenWhatTheyStandFor) {
     std::string error;
     ASSERT_TRUE(hosts.Register(&error)) << error;
     auto others = [this, &hosts] {
-      std::vector<int> open;
+      Opened open;
       for (const auto& ui : frame_->UserInterfaces().Hosted())
-        if (ui.functionId != 100) open.push_back(ui.functionId);
+        if (ui.functionId != 100) open.emplace_back(ui.functionId, ui.control);
       for (const auto& host : hosts.Hosts())
         if (const frame::HostedUserInterface* method = host->Method(); method != nullptr)
-          open.push_back(method->functionId);
+          open.emplace_back(method->functionId, L"method host");
       return open;
     };
     OpenFunction(100);
     Do({"--nav", c.entry, "--wait", "2500"});
     EXPECT_TRUE(others().empty());
     Do({"--press", c.picture, "--wait", "2500"});
-    EXPECT_EQ(others(), std::vector<int>{c.opened}) << "the click on " << c.picture << " did not open its function alone";
+    const Opened opened = others();
+    EXPECT_EQ(opened.size(), c.opened.size()) << "the click on " << c.picture;
+    for (std::size_t i = 0; i < std::min(opened.size(), c.opened.size()); ++i) {
+      EXPECT_EQ(opened[i].first, c.opened[i].first) << c.picture;
+      EXPECT_TRUE(platform::text::EqualsIgnoreCase(opened[i].second, c.opened[i].second))
+          << c.picture << " opened in " << platform::Narrow(opened[i].second);
+    }
     EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(std::string("nav_press_") + c.picture + "_" +
                                                                      c.entry + ".png")));
-    std::vector<std::wstring> opened;
+    std::vector<std::wstring> shown;
     for (const auto& ui : frame_->UserInterfaces().Hosted())
-      if (ui.functionId != 100) opened.push_back(ui.invokeId);
-    for (const std::wstring& id : opened) frame_->CloseFunction(id);
+      if (ui.functionId != 100) shown.push_back(ui.invokeId);
+    for (const std::wstring& id : shown) frame_->CloseFunction(id);
     frame_->Settle();
     Close(false);
   }

@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -67,7 +69,7 @@ std::vector<SourceDialog> AllTemplates() {
       EXPECT_TRUE(dialogs) << error;
       if (!dialogs) continue;
       for (auto& dialog : *dialogs)
-        all.push_back({file.filename().string(), std::move(dialog)});
+        all.push_back({std::string(folder) + "/" + file.filename().string(), std::move(dialog)});
     }
   }
   return all;
@@ -202,12 +204,153 @@ TEST(ScreenTemplateLayout, EveryTemplateIsReadAndItsGroupBoxesEncloseTheControls
   EXPECT_TRUE(faults.empty()) << Listed(faults);
 }
 
+// What `check` finds wrong with any of the templates.
+template <class Check>
+std::vector<std::string> FaultsOfEveryTemplate(Check check) {
+  std::vector<std::string> faults;
+  for (const auto& d : AllTemplates())
+    for (auto& f : check(d)) faults.push_back(std::move(f));
+  return faults;
+}
+
 TEST(ScreenTemplateLayout, EveryStatusPictureHasRoomForEachOfItsImages) {
   const auto images = ImagesOfItems();
   ASSERT_FALSE(images.empty());
+  const auto faults = FaultsOfEveryTemplate([&](const SourceDialog& d) { return PictureFaults(d, images); });
+  EXPECT_TRUE(faults.empty()) << Listed(faults);
+}
+
+// A screen's window is a page tall, whatever its content: what lies below
+// the page scrolls into view (a taller template would make a window taller
+// than a display, and cut the buttons under the navigation's pages).
+TEST(ScreenTemplateLayout, EveryScreenIsAPageTall) {
+  constexpr int kPageHeight = 375;  // dialog units
   std::vector<std::string> faults;
   for (const auto& d : AllTemplates())
-    for (auto& f : PictureFaults(d, images)) faults.push_back(f);
+    if (d.file.find("device/screens/") != std::string::npos && d.dialog.cy > kPageHeight)
+      faults.push_back(d.file + " dialog " + std::to_string(d.dialog.id) + " is " + std::to_string(d.dialog.cy) +
+                       " units tall");
+  EXPECT_TRUE(faults.empty()) << Listed(faults);
+}
+
+// A status icon says what it is the status of: a label starts just right of
+// it, on its line. (A larger picture is an illustration, not an icon.)
+std::vector<std::string> UnlabelledIconFaults(const SourceDialog& d) {
+  constexpr int kIconSize = 20, kLabelGap = 12;  // dialog units
+  constexpr wchar_t kStaticLabelClass[] = L"{49C51D6F-2613-41F7-9887-FD2E58E67B62}";
+  std::vector<std::string> faults;
+  for (const auto& icon : d.dialog.items) {
+    if (!icon.hosted || icon.text != kPictureButtonClass || StartsHidden(icon)) continue;
+    if (icon.cx > kIconSize || icon.cy > kIconSize) continue;
+    bool labelled = false;
+    for (const auto& label : d.dialog.items) {
+      const bool text = label.className == L"Static" || (label.hosted && label.text == kStaticLabelClass);
+      labelled = labelled || (text && label.x >= icon.x + icon.cx && label.x <= icon.x + icon.cx + kLabelGap &&
+                              label.y < icon.y + icon.cy && icon.y < label.y + label.cy);
+    }
+    if (!labelled) faults.push_back(Where(d, icon) + ": a status icon without a label");
+  }
+  return faults;
+}
+
+TEST(ScreenTemplateLayout, EveryStatusIconHasItsLabel) {
+  const auto faults = FaultsOfEveryTemplate(UnlabelledIconFaults);
+  EXPECT_TRUE(faults.empty()) << Listed(faults);
+}
+
+// The types of the configured items.
+std::map<std::wstring, std::wstring> ItemTypes() {
+  std::map<std::wstring, std::wstring> types;
+  xml::Document doc;
+  if (!doc.load(platform::Widen(kData + "/DtmConfiguration.xml"))) return types;
+  for (const auto& item : doc.selectNodes(L"/configuration/dataItemSection/dataItem"))
+    types[item.getAttribute(L"name").value_or(L"")] = item.getAttribute(L"type").value_or(L"");
+  return types;
+}
+
+// The value boxes of a page line up: in a group box (or the page, outside
+// them), the boxes that stand right of the labels of one column start at
+// one edge. A name or place typed as free text reads from the left: a free
+// text box for text (no item, or a text item) is not right-aligned.
+std::vector<std::string> ValueBoxFaults(const SourceDialog& d, const std::map<std::wstring, std::wstring>& types) {
+  const std::wstring kTextBox = L"{4605AEB8-9DCB-40BD-AE33-58373E4F04B0}";
+  const std::set<std::wstring> kBoxes = {kTextBox, L"{B0FCA905-7C9A-4B4E-9C49-06B903B4610E}",
+                                         L"{B95CA1AD-D05D-40CD-8AC6-CCC060A2B4D6}"};
+  constexpr wchar_t kStaticLabelClass[] = L"{49C51D6F-2613-41F7-9887-FD2E58E67B62}";
+  std::vector<std::string> faults;
+  // (group box id, label column) -> the left edges of the boxes beside the labels.
+  std::map<std::pair<UINT, int>, std::map<int, UINT>> edges;
+  for (const auto& box : d.dialog.items) {
+    if (!box.hosted || !kBoxes.count(box.text) || StartsHidden(box)) continue;
+    if (box.text == kTextBox && PropertyOf(box, L"texttype") == L"3" && PropertyOf(box, L"alignment") == L"1") {
+      const std::wstring item = PropertyOf(box, L"IDTMDataControl_Name");
+      const auto type = types.find(item);
+      if (item.empty() || (type != types.end() && type->second == L"String"))
+        faults.push_back(Where(d, box) + ": free text stands right-aligned");
+    }
+    const platform::ui::DialogItemTemplate* label = nullptr;
+    for (const auto& l : d.dialog.items)
+      if (l.hosted && l.text == kStaticLabelClass && !StartsHidden(l) && l.x + l.cx <= box.x && l.x + l.cx + 8 >= box.x &&
+          l.y < box.y + box.cy && box.y < l.y + l.cy)
+        label = &l;
+    if (label == nullptr) continue;
+    UINT group = 0;
+    int area = 0;
+    for (const auto& g : d.dialog.items) {
+      if (!IsGroupBox(g) || StartsHidden(g)) continue;
+      if (box.x >= g.x && box.x + box.cx <= g.x + g.cx && box.y >= g.y && box.y + box.cy <= g.y + g.cy &&
+          (area == 0 || g.cx * g.cy < area)) {
+        group = g.id;
+        area = g.cx * g.cy;
+      }
+    }
+    edges[{group, label->x}][box.x] = box.id;
+  }
+  for (const auto& [where, lefts] : edges)
+    if (lefts.size() > 1)
+      faults.push_back(d.file + " dialog " + std::to_string(d.dialog.id) + ": the boxes of group " +
+                       std::to_string(where.first) + " start at " + std::to_string(lefts.size()) + " edges (control " +
+                       std::to_string(lefts.begin()->second) + " at " + std::to_string(lefts.begin()->first) +
+                       ", control " + std::to_string(lefts.rbegin()->second) + " at " +
+                       std::to_string(lefts.rbegin()->first) + ")");
+  return faults;
+}
+
+TEST(ScreenTemplateLayout, ValueBoxesLineUpAndNamesReadFromTheLeft) {
+  const auto types = ItemTypes();
+  ASSERT_FALSE(types.empty());
+  const auto faults = FaultsOfEveryTemplate([&](const SourceDialog& d) { return ValueBoxFaults(d, types); });
+  EXPECT_TRUE(faults.empty()) << Listed(faults);
+}
+
+// The English texts of the keys.
+std::map<std::wstring, std::wstring> EnglishTexts() {
+  std::map<std::wstring, std::wstring> texts;
+  xml::Document doc;
+  if (!doc.load(platform::Widen(kData + "/Languages/1033/string.xml"))) return texts;
+  for (const auto& e : doc.selectNodes(L"//string")) texts[e.getAttribute(L"name").value_or(L"")] = e.text();
+  return texts;
+}
+
+// A screen labels its values and buttons in the user's words, not with the
+// pieces of item names ("Spm1 stdev", "Process Monitor1", "STD Larg Chart").
+TEST(ScreenTemplateLayout, LabelsAndCaptionsAreTheUsersWords) {
+  const auto texts = EnglishTexts();
+  ASSERT_FALSE(texts.empty());
+  const std::wregex itemWords(LR"(\b(Spm\d*|stdev|lim|Larg|calc|param|Monitor\d)\b)");
+  std::vector<std::string> faults;
+  for (const auto& d : AllTemplates()) {
+    if (d.file.find("device/screens/") == std::string::npos) continue;
+    for (const auto& item : d.dialog.items) {
+      for (const wchar_t* key : {L"IDtmControl_Name", L"IDTMControl_Caption"}) {
+        const auto text = texts.find(PropertyOf(item, key));
+        if (text != texts.end() && std::regex_search(text->second, itemWords)) {
+          faults.push_back(Where(d, item) + ": \"" + platform::Narrow(text->second) + "\"");
+          break;
+        }
+      }
+    }
+  }
   EXPECT_TRUE(faults.empty()) << Listed(faults);
 }
 
@@ -399,6 +542,88 @@ std::vector<std::string> DrawnBoxFaults(HWND root) {
   return faults;
 }
 
+bool ShowsVerticalScrollBar(HWND hwnd) { return (::GetWindowLongW(hwnd, GWL_STYLE) & WS_VSCROLL) != 0; }
+
+RECT ClientOnScreen(HWND hwnd) {
+  RECT r = ClientOf(hwnd);
+  POINT origin{0, 0};
+  ::ClientToScreen(hwnd, &origin);
+  return RECT{r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
+}
+
+// A window drawn by a control a page hosts (its insides): its host is what
+// the page places. (The function's container is a hosted control too: what
+// it holds is checked.)
+bool InsideHostedControl(HWND hwnd, HWND root) {
+  for (HWND up = ::GetParent(hwnd); up != nullptr && up != root; up = ::GetParent(up))
+    if (platform::ui::HostedControlUnknown(up) != nullptr && ::GetParent(up) != nullptr &&
+        platform::ui::ClassNameOf(::GetParent(up)) == platform::ui::kDialogClass)
+      return true;
+  return false;
+}
+
+// Where the windows of a function sit in its frame window:
+// - every shown control lies inside the window, and inside each window it
+//   lies on; on a page that scrolls, inside it sideways (the rest scrolls
+//   into view); so the buttons under a sheet are whole;
+// - the controls a page places do not overlap one another (a group box is
+//   drawn around controls, not under them);
+// - a scroll bar shows only where the content is larger than its view: at
+//   the top, some shown child reaches below the window's client area.
+std::vector<std::string> WindowFaults(HWND root) {
+  std::vector<std::string> faults;
+  auto rectText = [](const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ".." + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+  };
+  std::vector<HWND> windows = frame::DescendantWindows(root);
+  windows.push_back(root);
+  for (HWND hwnd : windows) {
+    if (!::IsWindowVisible(hwnd)) continue;
+    // A dialog (a sheet, a page) holds controls: those are what must lie inside.
+    if (hwnd != root && !InsideHostedControl(hwnd, root) &&
+        platform::ui::ClassNameOf(hwnd) != platform::ui::kDialogClass) {
+      RECT bounds = ClientOnScreen(root);
+      bool scrolled = false;
+      for (HWND up = ::GetParent(hwnd); up != nullptr && up != root; up = ::GetParent(up)) {
+        const RECT c = ClientOnScreen(up);
+        scrolled = scrolled || ShowsVerticalScrollBar(up);
+        bounds = RECT{std::max(bounds.left, c.left), std::max(bounds.top, c.top), std::min(bounds.right, c.right),
+                      std::min(bounds.bottom, c.bottom)};
+      }
+      if (scrolled) {  // what lies above or below scrolls into view
+        bounds.top = std::numeric_limits<LONG>::min();
+        bounds.bottom = std::numeric_limits<LONG>::max();
+      }
+      RECT r{};
+      ::GetWindowRect(hwnd, &r);
+      if (!Inside(r, bounds))
+        faults.push_back(Describe(hwnd) + " " + rectText(r) + " leaves the window " + rectText(bounds));
+    }
+    if (ShowsVerticalScrollBar(hwnd) && ::GetScrollPos(hwnd, SB_VERT) == 0) {
+      LONG bottom = 0;
+      for (HWND child : platform::ui::ChildWindows(hwnd))
+        if (::IsWindowVisible(child)) bottom = std::max(bottom, platform::ui::WindowRectInParent(child).bottom);
+      if (bottom <= ClientOf(hwnd).bottom)
+        faults.push_back(Describe(hwnd) + " shows a scroll bar over content " + std::to_string(bottom) +
+                         " pixels tall in a view of " + std::to_string(ClientOf(hwnd).bottom));
+    }
+    if (platform::ui::ClassNameOf(hwnd) != platform::ui::kDialogClass || InsideHostedControl(hwnd, root)) continue;
+    std::vector<HWND> placed;
+    for (HWND child : platform::ui::ChildWindows(hwnd)) {
+      const std::wstring kind = platform::ui::ClassNameOf(child);
+      // A sheet's pages lie on its tab control.
+      if (kind == platform::ui::kDialogClass || kind == platform::ui::kTabControlClass) continue;
+      if (::IsWindowVisible(child) && !IsShownGroupBox(child)) placed.push_back(child);
+    }
+    for (std::size_t i = 0; i < placed.size(); ++i)
+      for (std::size_t j = i + 1; j < placed.size(); ++j)
+        if (Overlap(platform::ui::WindowRectInParent(placed[i]), platform::ui::WindowRectInParent(placed[j])))
+          faults.push_back(Describe(placed[i]) + " overlaps " + Describe(placed[j]));
+  }
+  return faults;
+}
+
 class ScreenLayoutTest : public ScreenTest {
  protected:
   // Draws what is shown and records what is cut, under `name`.
@@ -408,6 +633,7 @@ class ScreenLayoutTest : public ScreenTest {
     for (auto& fault : DrawnFaults(picture.Calls())) faults_.insert(name + ": " + fault);
     for (auto& fault : ChildFaults(window_)) faults_.insert(name + ": " + fault);
     for (auto& fault : DrawnBoxFaults(window_)) faults_.insert(name + ": " + fault);
+    for (auto& fault : WindowFaults(window_)) faults_.insert(name + ": " + fault);
   }
 
   // The number of tabs of the shown sheet.

@@ -148,7 +148,7 @@ TEST_F(TrendScreenTest, TheMonitorScreenOpensItsLargeChartsAsDialogs) {
     EXPECT_EQ(frame_->CloseFunction(invokeId), frame::CloseOutcome::Closed);
     frame_->Settle();
   };
-  ClickLaunchButton(L"STD Larg Chart");
+  ClickLaunchButton(L"Standard Deviation Large Chart");
   Do({"--wait", "3000"});
   closeDialog(318);
   ClickLaunchButton(L"Mean Large Chart");

@@ -18,6 +18,10 @@ class PageInSheet : public SheetTest {
     Build(L"Settings");
     Page(0)->_PageHeight = static_cast<std::uint16_t>(height);
     Open();
+    // The page's content reaches down to `height`: a mark at its bottom.
+    ::CreateWindowExW(0, platform::ui::kStaticClass, L"", WS_CHILD | WS_VISIBLE, 0, height - 1, 4, 1,
+                      Page(0)->m_hWnd, nullptr, nullptr, nullptr);
+    Page(0)->UpdateScrollRange();
     AnswerReads();
   }
   int EditTop() {
