@@ -502,8 +502,10 @@ int OnlineSession::Finish(int code) {
   }
   instance_ = nullptr;
   if (transmitter_ && arguments_.Has("--verbose")) out_ << "Device services:\n" << transmitter_->ServiceLog();
-  // The device keeps what this session did to it, for the project's next command.
+  // The device keeps what this session did to it, for the project's next command;
+  // a block still on its way to a new mode has reached it by then.
   if (transmitter_ && !statePath_.empty()) {
+    transmitter_->CompletePendingModeChanges();
     std::string error;
     if (!WriteFileAtomically(statePath_, transmitter_->SaveState(), &error)) {
       err_ << "dtmframe: the simulated transmitter's state was not kept: " << error << "\n";

@@ -377,6 +377,8 @@ constexpr char kOnlineHelp[] =
     "  --sim-mode-after BLOCK=N   the block's actual mode follows a new target only after N reads\n"
     "  --sim-baseline-hold SENSOR the thermocouple baseline calculation of sensor 1 or 2 never ends\n"
     "  --sim-mode-delay BLOCK=MS  the block's actual mode follows a new target after MS ms of clock time\n"
+    "                             (this command only: a block still following has reached its target by\n"
+    "                             the next command)\n"
     "  --sim-refuse ITEM          the device refuses every value written to ITEM as outside its limits\n"
     "                             (an object constraint conflict; this command only)\n";
 

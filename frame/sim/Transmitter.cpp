@@ -102,6 +102,16 @@ void Transmitter::UpdateModesLocked() {
   ApplyActualModesLocked();
 }
 
+void Transmitter::CompletePendingModeChanges() {
+  std::lock_guard lock(mutex_);
+  for (auto& [prefix, state] : blocks_) {
+    if (!state.pendingTarget) continue;
+    state.followedTarget = *state.pendingTarget;
+    state.pendingTarget.reset();
+  }
+  ApplyActualModesLocked();
+}
+
 void Transmitter::ApplyActualModesLocked() {
   bool resourceOos = false;
   for (auto& [prefix, state] : blocks_)

@@ -88,6 +88,11 @@ class Transmitter {
   // ---- modes ----
   // Clock time after which the actual mode follows a new target (0: at once).
   void SetModeDelay(Duration delay);
+  // Every mode change still under way ends now: each block takes the target it
+  // was heading for. The frame calls it when a command ends, before it keeps
+  // the device's state, since a real block goes on to its target in the time
+  // before the next command (the state keeps only the modes reached).
+  void CompletePendingModeChanges();
 
   // ---- mode faults (not part of the saved state) ----
   // The block prefixes in table order ("rb", "tb1" ...).

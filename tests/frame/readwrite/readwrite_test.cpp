@@ -565,4 +565,20 @@ TEST_F(ReadWriteTest, WriteTakesCodesLabelsAndTextsAndPrintsWhatTheDeviceHoldsTh
   for (const Case& c : cases) EXPECT_TRUE(Contains(result.out, c.line)) << c.assignment << "\n" << result.out;
 }
 
+// A block still on its way to a new mode when a command ends has reached it by
+// the project's next command, as a real block has: the state the simulated
+// device keeps between commands holds the mode the block was heading for.
+TEST_F(ReadWriteTest, AModeChangeStillUnderWayWhenACommandEndsIsReachedByTheNextCommand) {
+  CommandResult write = RunCommand({"write", project_, "--sim-mode-delay", "tb1=3600000",
+                                    "tb1_mode_blk_target=" + Text(L"BlockMode_128_label")});
+  ASSERT_EQ(write.code, 0) << write.out << write.err;
+
+  CommandResult read = RunCommand({"read", project_, "tb1_mode_blk_actual", "tb1_mode_blk_target"});
+  ASSERT_EQ(read.code, 0) << read.out << read.err;
+  EXPECT_TRUE(Contains(read.out, Named("tb1_mode_blk_actual") + " = " + Text(L"BlockMode_128_label") + "  ("))
+      << read.out;
+  EXPECT_TRUE(Contains(read.out, Named("tb1_mode_blk_target") + " = " + Text(L"BlockMode_128_label") + "  ("))
+      << read.out;
+}
+
 }  // namespace
