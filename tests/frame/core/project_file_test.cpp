@@ -229,7 +229,7 @@ TEST(ProjectFileTest, AFileCutShortIsRefusedAndOneWrittenBeforeStillReads) {
   ASSERT_TRUE(frame::FormatProject(SampleProject(), &text, &error)) << error;
   const std::size_t end = text.rfind("[End]");
   ASSERT_NE(end, std::string::npos);
-  const std::size_t firstInstance = text.find("[Instance]");
+  const std::size_t firstInstance = text.find("\n[Instance]") + 1;
   for (std::size_t length = firstInstance; length < end + 5; ++length) {
     Project project;
     error.clear();

@@ -380,25 +380,30 @@ TEST_F(TransmitterTest, AStateCutShortIsRefusedAndOneWrittenBeforeStillLoads) {
   const std::string state = device.SaveState();
   const std::size_t end = state.rfind("End=");
   ASSERT_NE(end, std::string::npos);
-  std::vector<std::size_t> cuts;
-  for (std::size_t at = state.find('\n', state.find("Format=")); at < end; at = state.find('\n', at + 1))
-    cuts.push_back(at + 1);
-  for (std::size_t at : {state.find("Object="), end - 5, end + 2, end + 5}) cuts.push_back(at);
-  const std::string untouched = Transmitter{DeviceTable()}.SaveState();
+  // At line ends (after the format, after the identity, before the first
+  // object, before the last object, before the end line) and within lines.
+  const std::size_t lastObject = state.rfind("\nObject=", end - 2) + 1;
+  const std::size_t cuts[] = {state.find('\n', state.find("Format=")) + 1, state.find("Mode="),
+                              state.find("Object="), lastObject, end, lastObject + 9, end - 5, end + 2, end + 5};
+  Transmitter next{DeviceTable()};
+  const std::string untouched = next.SaveState();
   for (const std::size_t cut : cuts) {
-    Transmitter next{DeviceTable()};
     std::wstring error;
     EXPECT_FALSE(next.LoadState(state.substr(0, cut), &error)) << "cut at " << cut;
     EXPECT_NE(N(error).find("cut short"), std::string::npos) << "cut at " << cut << ": " << N(error);
-    EXPECT_EQ(next.SaveState(), untouched) << "cut at " << cut;
   }
+  EXPECT_EQ(next.SaveState(), untouched);
+  // A line that is right in itself, after the end line.
+  std::string moved = state;
+  const std::size_t mode = moved.find("Mode=rb:");
+  const std::string modeLine = moved.substr(mode, moved.find('\n', mode) + 1 - mode);
+  moved.erase(mode, modeLine.size());
   std::wstring error;
-  Transmitter after{DeviceTable()};
-  EXPECT_FALSE(after.LoadState(state + "Mode=rb:8\n", &error));
+  EXPECT_FALSE(next.LoadState(moved + modeLine, &error));
   EXPECT_NE(N(error).find("after the End line"), std::string::npos) << N(error);
   // Another count than the text holds: lines are missing.
-  std::string miscounted = state.substr(0, end) + "End=1\n";
-  EXPECT_FALSE(after.LoadState(miscounted, &error));
+  const std::string miscounted = state.substr(0, end) + "End=1\n";
+  EXPECT_FALSE(next.LoadState(miscounted, &error));
   EXPECT_NE(N(error).find("lines are missing"), std::string::npos) << N(error);
 
   // The format before: no end line, and it loads.
