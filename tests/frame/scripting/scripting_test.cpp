@@ -253,7 +253,8 @@ TEST_F(ScriptingTest, ADropDownTakesTheTextOfAnEntryAndRefusesOneItHasNot) {
 }
 
 // The frame answers each step plainly: values left unapplied are discarded
-// as the window closes and named; a group box is not pressed; a drop-down
+// as the window closes and named; a group box is not pressed (the button of
+// its caption is); a drop-down
 // whose value is none of its entries still takes only an entry; an answer
 // naming no button of its dialog is refused; the items a page does not show
 // are named, and `items` lists every item read and write take.
@@ -269,9 +270,10 @@ TEST_F(ScriptingTest, EachStepIsAnsweredPlainly) {
        1,
        "the user interface of function 100 was closed with values changed but not applied "
        "(tb1_user_2w_offset1=2.5); they were discarded"},
+      // The group box of that caption is passed over for the launch button of the same caption.
       {{"open", project_, "100", "--nav", "ClassicView", "--press", "Mode Summary"},
-       1,
-       "--press Mode Summary: no button Mode Summary is shown"},
+       0,
+       "Function 122 opened as "},
       {{"open", project_, "100", "--nav", "Sensor1", "--sim", "tb1_sensor_type_1=250", "--set",
         "tb1_sensor_type_1=garbage"},
        1,
