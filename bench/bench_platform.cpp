@@ -12,6 +12,12 @@
 //
 // BM_RegistryLookup: one change-count check and one value read of the
 // registry store, as a lookup by ProgID does; counter "lookups_per_second".
+//
+// BM_WrapText/N/W: a text of N characters wrapped at 200 pixels (W 0: one
+// word without a place to break, as a long stored caption can be; W 1: words
+// of six letters) and measured as a label or a multi-line text box draws it;
+// counter "s_per_kchar" (seconds per thousand characters), which stays flat
+// as N grows when the wrapping takes time in proportion to the text.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -20,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/dc.h"
 #include "platform/win/clock.h"
 #include "platform/win/message.h"
 #include "platform/win/registry.h"
@@ -136,5 +143,21 @@ void BM_RegistryLookup(benchmark::State& state) {
 BENCHMARK(BM_RegistryLookup);
 
 }  // namespace
+
+void BM_WrapText(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  const bool words = state.range(1) != 0;
+  std::wstring text(length, L'x');
+  for (std::size_t i = 0; i < length; ++i) text[i] = words && i % 7 == 6 ? L' ' : static_cast<wchar_t>(L'a' + i % 26);
+  for (auto _ : state) {
+    const platform::ui::WrappedLines lines = platform::ui::WrapLines(platform::ui::DialogFont(), text, 200);
+    benchmark::DoNotOptimize(lines.size.cy);
+  }
+  // Seconds per thousand characters.
+  state.counters["s_per_kchar"] = benchmark::Counter(
+      static_cast<double>(length) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WrapText)->Args({10000, 0})->Args({40000, 0})->Args({70000, 0})->Args({40000, 1})->Args({70000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

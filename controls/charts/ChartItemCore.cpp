@@ -226,7 +226,8 @@ void ChartItemCore::ReadDataItem() {
     if (std::optional<std::wstring> value = node.getAttribute(f.attribute)) item_.*(f.field) = com::Bstr(*value);
   }
   if (node.getAttribute(L"validators")) {
-    com::ComPtr<IXMLDOMNode> object = xml::MakeNodeObject(node);
+    // The item keeps the attribute node itself (its name and its value), not the element.
+    com::ComPtr<IXMLDOMNode> object = xml::MakeNodeObject(node.getAttributeNode(L"validators"));
     item_.ValidatorNode = object.get();
   }
 }

@@ -246,7 +246,7 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
         .Property(L"Style", [](C&) { return V::Integer(0); });
     AddPutOnlyPictures(t, {L"DisabledPicture", L"DownPicture", L"DragIcon", L"MouseIcon", L"Picture"});
     // Kept as put (the check element draws nothing differently for them);
-    // each put tells the container.
+    // the kept put tells the container, once.
     const std::pair<const wchar_t*, V> kept[] = {
         {L"CausesValidation", V::Boolean(true)}, {L"DataChanged", V::Boolean(false)},
         {L"DataField", V::Text(L"")},            {L"DataMember", V::Text(L"")},
@@ -264,10 +264,7 @@ const DtmControls::MemberTable<DTMDataCheckBox>& DTMDataCheckBox::Table() {
             const V value = c.KeptProperty(key);
             return value.IsEmpty() ? initial : value;
           },
-          [key](C& c, const V& v) {
-            c.PutKeptProperty(key, v);
-            c.NotifyProperty(key.c_str());
-          });
+          [key](C& c, const V& v) { c.PutKeptProperty(key, v); });
     }
     return t;
   }();

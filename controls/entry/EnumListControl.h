@@ -538,14 +538,14 @@ DtmControls::MemberTable<C> EnumListMembers() {
   AddFontProperties(
       t, [](C& c) -> ControlFont& { return c.FontHolder(); }, [](C& c) -> Constituent* { return c.ListPart(); },
       [](C& c, const std::wstring& name, const V& v) { c.Mirror(name, v); });
-  // Kept as put; the caption of the combo box with caption takes the same value.
+  // Kept as put (the kept put tells the container, once); the caption of
+  // the combo box with caption takes the same value.
   for (const wchar_t* name : {L"MousePointer", L"MouseIcon", L"RightToLeft", L"WhatsThisHelpID"}) {
     const std::wstring key = name;
     t.Property(key, [key](C& c) { return c.KeptProperty(key); },
                [key](C& c, const V& v) {
                  c.PutKeptProperty(key, v);
                  c.Mirror(key, v);
-                 c.Notify(key.c_str());
                });
   }
   AddKeptProperties(t, {{L"CausesValidation", V::Boolean(true)},

@@ -22,17 +22,36 @@ void SetError(std::string* error, const std::string& text) {
 }
 
 // "<name>.tmp.<pid>.<n>": the temporary files WriteFileAtomically makes.
+// A name too long for the folder to take that much more is cut short in
+// front of ".tmp." (at a character's start), so any name the folder takes can
+// be written.
 constexpr char kTempInfix[] = ".tmp.";
+
+// The first part of the temporary file's name: the target's name, or as much
+// of it as leaves room for `suffix` within `longest` bytes.
+std::string TemporaryLead(const std::string& name, std::size_t suffix, std::size_t longest) {
+  if (name.size() + suffix <= longest) return name;
+  std::size_t keep = longest > suffix ? longest - suffix : 0;
+  // Not inside a character of several bytes.
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep);
+}
 
 // Removes temporary files of `target` left by a process that no longer runs.
 void RemoveStaleTemporaries(const fs::path& target) {
-  const std::string lead = target.filename().string() + kTempInfix;
+  const std::string full = target.filename().string();
   std::error_code ec;
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const std::size_t longest = LongestFileName(folder);
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() <= lead.size() || name.compare(0, lead.size(), lead) != 0) continue;
-    const std::string rest = name.substr(lead.size());
+    const std::size_t infix = name.rfind(kTempInfix);
+    if (infix == std::string::npos) continue;
+    // The target's whole name, or the front of a name that was cut to fit.
+    const std::string lead = name.substr(0, infix);
+    const bool cut = lead.size() < full.size() && full.compare(0, lead.size(), lead) == 0 && name.size() + 4 > longest;
+    if (lead != full && !cut) continue;
+    const std::string rest = name.substr(infix + std::strlen(kTempInfix));
     const std::size_t dot = rest.find('.');
     if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size()) continue;
     if (rest.find_first_not_of("0123456789") != dot ||
@@ -48,6 +67,11 @@ void RemoveStaleTemporaries(const fs::path& target) {
 }
 
 }  // namespace
+
+std::size_t LongestFileName(const fs::path& folder) {
+  const long most = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<std::size_t>(most) : 255;
+}
 
 std::string FileKindName(unsigned mode) {
   switch (mode & S_IFMT) {
@@ -96,8 +120,9 @@ bool WriteFileAtomically(const fs::path& path, const std::string& text, std::str
   }
   RemoveStaleTemporaries(target);
   static std::atomic<unsigned> counter{0};
-  fs::path temp = target;
-  temp += kTempInfix + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  const std::string suffix = kTempInfix + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  const fs::path temp =
+      folder / (TemporaryLead(target.filename().string(), suffix.size(), LongestFileName(folder)) + suffix);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int code = errno;

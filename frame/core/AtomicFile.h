@@ -18,7 +18,9 @@ namespace frame {
 // stays), and the target's permission bits (and, where allowed, owner and
 // group) carry over to the new file; a new file gets 0666 less the umask.
 // Temporary files of an earlier write of the same target whose process has
-// ended (a crash) are removed first.
+// ended (a crash) are removed first. The temporary file's name is the
+// target's with ".tmp.<pid>.<n>" added, its front cut short where the whole
+// would be longer than the folder takes: any name the folder takes is written.
 //
 // Only a regular file (or nothing) is replaced: a folder, FIFO, device or
 // socket at the path (or at the end of its links) is refused, with what it is.
@@ -41,6 +43,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std:
 // folder", "a FIFO", "a character device", ... (links followed); empty for a
 // regular file or a path where nothing is.
 std::string SpecialFileKind(const std::filesystem::path& path);
+// The longest file name, in bytes, the folder takes (255 when it does not say).
+std::size_t LongestFileName(const std::filesystem::path& folder);
 // What a file mode is, for such a reason: "a folder", "a FIFO", ...; empty for a regular file.
 std::string FileKindName(unsigned mode);
 // The file a path names once every symbolic link on it is followed (the path

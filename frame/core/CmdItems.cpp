@@ -1,11 +1,14 @@
-// dtmframe items: the device's items as the DTM publishes them to a frame,
-// through its single-device item list (IDtmSingleDeviceDataAccess::
-// ItemListRequest, answered with OnItemListResponse): each item's name, label,
-// FDT data type and access, with the unit its configuration gives it. The
-// list is built from the DTM's configuration, so the device need not be
-// online. The names are the ones read and write take.
+// dtmframe items: every item a user can read or set: first the device's items
+// as the DTM publishes them to a frame, through its single-device item list
+// (IDtmSingleDeviceDataAccess::ItemListRequest, answered with
+// OnItemListResponse), with their FDT data type; then every further item of
+// the DTM's configuration, with the type the configuration gives it. Each
+// with its label, access and unit. The list is built from the DTM's
+// configuration, so the device need not be online. The names are the ones
+// read and write take.
 #include <chrono>
 #include <iomanip>
+#include <set>
 
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
@@ -86,11 +89,24 @@ int Items(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   }
 
   ItemTexts texts(instance);
+  // The configuration's further items, in its order.
+  std::vector<ListedItem> all = items;
+  if (std::optional<xml::Document> section = texts.Section(L"dataItemSection")) {
+    std::set<std::wstring> listed;
+    for (const ListedItem& item : items) listed.insert(item.name);
+    for (const xml::Node& node : section->selectNodes(L"//*[local-name()='dataItem']")) {
+      const std::wstring name = node.getAttribute(L"name").value_or(L"");
+      if (name.empty() || !listed.insert(name).second) continue;
+      const std::wstring access = node.getAttribute(L"access").value_or(L"");
+      all.push_back({name, node.getAttribute(L"label").value_or(L""), node.getAttribute(L"type").value_or(L""),
+                     access == L"Read" || access == L"ReadWrite", access == L"Write" || access == L"ReadWrite"});
+    }
+  }
   struct Row {
     std::string name, label, type, access, unit;
   };
   std::vector<Row> rows;
-  for (const ListedItem& item : items) {
+  for (const ListedItem& item : all) {
     if (!item.name.starts_with(prefix)) continue;
     Row row{N(item.name), N(texts.String(item.label)), N(item.dataType),
             std::string(item.readable ? "read" : "") + (item.readable && item.writable ? "/" : "") +

@@ -78,11 +78,30 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
     err << "dtmframe: " << error << "\n";
     code = kFailed;
   }
+  // The user closes the window: values changed but not applied are named,
+  // and a question whether to apply them, unless the steps answer it, gets
+  // No (see ScriptedUser::SetLeaving): they are discarded and the command fails.
+  std::vector<std::string> unapplied;
+  if (const HostedUserInterface* shown = frame.UserInterfaces().Find(invokeId); shown != nullptr)
+    unapplied = UnappliedValues(shown->window);
+  const std::uint64_t asked = frame.User().Asked();
+  frame.User().SetLeaving(true);
   CloseOutcome closed = frame.CloseFunction(invokeId);
   if (closed == CloseOutcome::Refused) {
     // Whatever kept it busy may finish once the frame serves it; then it is asked once more.
     frame.Settle();
     closed = frame.CloseFunction(invokeId);
+  }
+  frame.User().SetLeaving(false);
+  const std::vector<DialogRecord> closing = frame.User().Since(asked);
+  if (std::any_of(closing.begin(), closing.end(), [](const DialogRecord& record) { return record.leaving; })) {
+    std::string names;
+    for (const std::string& value : unapplied) names += (names.empty() ? "" : ", ") + value;
+    err << "dtmframe: the user interface of function " << functionId << " was closed with values changed but not applied ("
+        << (names.empty() ? std::string("which ones, it does not show") : names)
+        << "); they were discarded. To write them, --press the button that applies them; to discard them and "
+           "succeed, --answer \"not applied=buttonNo\"\n";
+    code = kFailed;
   }
   if (closed == CloseOutcome::Refused) {
     // The frame takes it down without its consent (with its DTM); what the

@@ -231,8 +231,11 @@ std::string DescribeLastDialog(Frame& frame) {
     shown += c;
     if (c == '\n') shown += "    ";
   }
-  return "  Dialog \"" + N(record.request.title) + "\": " + shown + " -> " + N(record.answer) +
-         (record.scripted ? " (scripted)" : " (default)") + "\n";
+  const std::string how = record.scripted          ? " (scripted)"
+                          : record.leaving         ? " (the user leaves without applying)"
+                          : !record.misfit.empty() ? " (the script's " + N(record.misfit) + " is no button of it)"
+                                                   : " (default)";
+  return "  Dialog \"" + N(record.request.title) + "\": " + shown + " -> " + N(record.answer) + how + "\n";
 }
 
 DtmInstance* OpenOfflineInstance(const Arguments& a, ProjectSession& session, const std::filesystem::path& project,
@@ -255,6 +258,11 @@ DtmInstance* OpenOfflineInstance(const Arguments& a, ProjectSession& session, co
 }
 
 int Finish(Frame& frame, int code, std::ostream& err) {
+  // An --answer that named a button its dialog does not have is a mistake of the command line.
+  for (const DialogRecord& misfit : frame.User().TakeMisfits()) {
+    err << "dtmframe: " << ScriptedUser::DescribeMisfit(misfit) << "\n";
+    code = kFailed;
+  }
   std::string error;
   if (!frame.ReleaseAll(&error)) {
     err << "dtmframe: " << error << "\n";

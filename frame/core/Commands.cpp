@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "frame/core/AtomicFile.h"
 #include "frame/core/Connection.h"
 #include "frame/core/DtmQueries.h"
 #include "frame/core/Frame.h"
@@ -130,6 +131,17 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       err << "dtmframe: --persistence takes stream or bag\n";
       return kUsage;
     }
+  }
+  // The simulated transmitter's state is kept beside the project under its
+  // name and ".sim": a name with no room for that is refused before anything is made.
+  const fs::path folder = project.parent_path().empty() ? fs::path(".") : project.parent_path();
+  const std::size_t longest = LongestFileName(folder);
+  if (const std::size_t length = project.filename().string().size(); length + 4 > longest) {
+    err << "dtmframe: the project name " << project.filename().string() << " is too long (" << length
+        << " bytes): the device's state is kept beside the project as " << project.filename().string()
+        << ".sim, and names in " << folder.string() << " are at most " << longest << " bytes; take a name of at most "
+        << longest - 4 << " bytes\n";
+    return kFailed;
   }
   FrameOptions options;
   if (!FrameOptionsFrom(a, &options, err)) return kFailed;

@@ -197,7 +197,9 @@ DtmInstance* Frame::CreateNew(const std::wstring& progId, const std::wstring& sy
     if (auto persist = instance->As<IPersistPropertyBag>()) hr = persist->InitNew();
   }
   if (hr != S_OK) {
-    Fail(error, std::string(what) + " of " + Name(systemTag) + " failed, HRESULT " + HexCode(hr));
+    Fail(error, std::string(what) + " of " + Name(systemTag) +
+                    (hr == S_FALSE ? " answered S_FALSE: the DTM made no new data set (see its log)"
+                                   : " failed, HRESULT " + HexCode(hr)));
     Discard(*instance);
     return nullptr;
   }
@@ -241,8 +243,11 @@ DtmInstance* Frame::LoadInstance(const ProjectEntry& entry, std::string* error) 
     }
   }
   if (hr != S_OK) {
-    Fail(error, std::string(what) + " of " + Name(entry.systemTag) + " failed, HRESULT " + HexCode(hr) +
-                    (hr == S_FALSE ? " (the DTM could not read its data set; see its log)" : ""));
+    // S_FALSE is no error code: the DTM read the stored data set and did not take it.
+    Fail(error, std::string(what) + " of " + Name(entry.systemTag) +
+                    (hr == S_FALSE ? " answered S_FALSE: the DTM did not take the data set stored in the project "
+                                     "(see its log)"
+                                   : " failed, HRESULT " + HexCode(hr)));
     Discard(*instance);
     return nullptr;
   }

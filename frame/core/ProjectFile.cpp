@@ -23,7 +23,12 @@
 namespace frame {
 namespace {
 
-constexpr char kFormatLine[] = "dtmframe-project 1";
+// The format written: its file ends with the line "[End]", so that a file
+// cut short is known as such. Files of the first format, written before it,
+// have no end line and are read as they are.
+constexpr char kFormatLine[] = "dtmframe-project 2";
+constexpr char kFirstFormatLine[] = "dtmframe-project 1";
+constexpr char kEndLine[] = "[End]";
 
 enum class ValueForm { None, Text, Signed, Unsigned, Real, Bytes };
 
@@ -318,6 +323,7 @@ bool FormatProject(const Project& project, std::string* text, std::string* error
       out << "Property=" << QuoteText(name) << ";" << type->name << ";" << formatted << "\n";
     }
   }
+  out << "\n" << kEndLine << "\n";
   *text = out.str();
   return true;
 }
@@ -327,14 +333,21 @@ bool ParseProject(const std::string& text, Project* project, std::string* error)
   std::istringstream in(text);
   std::string line;
   int number = 0;
-  enum class Section { None, Project, Instance } section = Section::None;
+  enum class Section { None, Project, Instance, End } section = Section::None;
   bool sawFormat = false;
+  bool endExpected = false;  // the format ends its files with the end line
   // Per instance: which keys were given.
   bool hasTag = false, hasProgId = false, hasKind = false, hasStream = false;
   std::set<std::wstring> tags;
 
+  const std::string cutShort = "the file ends before its content does (no " + std::string(kEndLine) +
+                               " line): it was cut short, and is not read so that nothing of it is lost by the next save";
   auto fail = [&](const std::string& why) {
-    *error = "line " + std::to_string(number) + ": " + why;
+    // A last line without its line end, in a file that has an end line to
+    // come, is what is left of a line cut off.
+    const bool cutLine = endExpected && in.peek() == std::char_traits<char>::eof() && !text.empty() &&
+                         text.back() != '\n';
+    *error = "line " + std::to_string(number) + ": " + (cutLine ? cutShort : why);
     return false;
   };
   auto finishInstance = [&]() -> bool {
@@ -359,6 +372,13 @@ bool ParseProject(const std::string& text, Project* project, std::string* error)
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
+    if (section == Section::End) return fail("text after the " + std::string(kEndLine) + " line");
+    if (line == kEndLine) {
+      if (!endExpected) return fail(std::string(kEndLine) + " in a file of a format without an end line");
+      if (!finishInstance()) return false;
+      section = Section::End;
+      continue;
+    }
     if (line == "[Project]" || line == "[Instance]") {
       if (!finishInstance()) return false;
       if (line == "[Project]") {
@@ -379,8 +399,10 @@ bool ParseProject(const std::string& text, Project* project, std::string* error)
     if (section == Section::None) return fail("expected [Project] first");
     if (section == Section::Project) {
       if (key != "Format") return fail("unknown project key " + key);
-      if (value != kFormatLine) return fail("unsupported project format " + std::string(value));
+      if (value != kFormatLine && value != kFirstFormatLine)
+        return fail("unsupported project format " + std::string(value));
       sawFormat = true;
+      endExpected = value == kFormatLine;
       continue;
     }
     ProjectEntry& entry = result.entries.back();
@@ -421,6 +443,7 @@ bool ParseProject(const std::string& text, Project* project, std::string* error)
   }
   ++number;
   if (!sawFormat) return fail("not a dtmframe project (no [Project] Format line)");
+  if (endExpected && section != Section::End) return fail(cutShort);
   if (!finishInstance()) return false;
   *project = std::move(result);
   return true;

@@ -5,7 +5,7 @@
 // lines are ignored):
 //
 //   [Project]
-//   Format=dtmframe-project 1
+//   Format=dtmframe-project 2
 //
 //   [Instance]                      one section per DTM instance, in order
 //   SystemTag="TT-101"              unique within the project
@@ -14,6 +14,11 @@
 //   Stream=<base64>                 Stream: the bytes IPersistStreamInit::Save wrote
 //   Property="Name";I4;1033         PropertyBag: one line per value, in the
 //   Property="Text";BSTR;"abc"        order the DTM wrote them
+//
+//   [End]                           the last line: a file without it was cut short
+//
+// Files of the format before ("dtmframe-project 1") have no end line and
+// are read without it.
 //
 // A Stream instance has no Property lines and a PropertyBag instance no
 // Stream line; a file that mixes them is refused, since a save would drop

@@ -18,6 +18,17 @@ bool Offers(const DialogRequest& request, const std::wstring& button) {
          std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
 }
 
+bool Lists(const DialogRequest& request, const std::wstring& button) {
+  return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
+}
+
+// The button that starts and changes nothing: Cancel, else No, else the default.
+std::wstring MostCautious(const DialogRequest& request) {
+  for (const wchar_t* button : {L"buttonCancel", L"buttonNo"})
+    if (Lists(request, button)) return button;
+  return request.defaultButton;
+}
+
 }  // namespace
 
 void ScriptedUser::Script(std::wstring match, std::wstring button) {
@@ -42,21 +53,52 @@ std::wstring ScriptedUser::Answer(const DialogRequest& request) {
       record.answer = line.button;
       record.scripted = true;
     } else {
+      record.answer = MostCautious(request);
+      record.misfit = line.button;
+      record.misfitLine = line.match + L"=" + line.button;
       FRAME_LOG_WARN("Dialog \"" << platform::Narrow(request.title) << "\": scripted button \""
-                                 << platform::Narrow(line.button) << "\" is not offered; default \""
-                                 << platform::Narrow(request.defaultButton) << "\" taken");
+                                 << platform::Narrow(line.button) << "\" is not offered; \""
+                                 << platform::Narrow(record.answer) << "\" taken");
     }
     break;
   }
-  if (!record.scripted) {
+  if (!record.scripted && record.misfit.empty() && leaving_ && Lists(request, L"buttonYes") &&
+      Lists(request, L"buttonNo") && Lists(request, L"buttonCancel")) {
+    record.answer = L"buttonNo";
+    record.leaving = true;
+    FRAME_LOG_INFO("Dialog \"" << platform::Narrow(request.title) << "\" (" << platform::Narrow(request.message)
+                               << ") asked as the user leaves: \"buttonNo\" taken");
+  } else if (!record.scripted && record.misfit.empty()) {
     FRAME_LOG_INFO("Dialog \"" << platform::Narrow(request.title) << "\" (" << platform::Narrow(request.message)
                                << ") unanswered by the script: default \""
                                << platform::Narrow(request.defaultButton) << "\" taken");
   }
+  if (!record.misfit.empty()) misfits_.push_back(record);
   history_.push_back(record);
   if (history_.size() > kHistoryLimit) history_.pop_front();
   ++asked_;
   return record.answer;
+}
+
+void ScriptedUser::SetLeaving(bool leaving) {
+  std::lock_guard lock(mutex_);
+  leaving_ = leaving;
+}
+
+std::vector<DialogRecord> ScriptedUser::TakeMisfits() {
+  std::lock_guard lock(mutex_);
+  std::vector<DialogRecord> taken;
+  taken.swap(misfits_);
+  return taken;
+}
+
+std::string ScriptedUser::DescribeMisfit(const DialogRecord& record) {
+  std::string buttons;
+  for (const std::wstring& button : record.request.buttons)
+    buttons += (buttons.empty() ? "" : ", ") + platform::Narrow(button);
+  return "the answer " + platform::Narrow(record.misfitLine) + " names no button of the dialog \"" +
+         platform::Narrow(record.request.title) + "\"; its buttons are " + buttons + " (it got " +
+         platform::Narrow(record.answer) + ")";
 }
 
 std::vector<DialogRecord> ScriptedUser::History() const {

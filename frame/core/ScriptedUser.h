@@ -6,7 +6,14 @@
 // Script lines are used in order, each once: the first unused line whose
 // match fits the dialog answers it. A match is "*" (any dialog) or a text
 // contained in the dialog's title or message. A scripted button that the
-// dialog does not offer is not used: the dialog takes its default (logged).
+// dialog does not offer is not pressed: the line is a mistake of the script,
+// kept for the command to report (TakeMisfits), and the dialog gets its most
+// cautious button (Cancel, else No, else its default), so that nothing the
+// script did not mean starts.
+//
+// While the user leaves (SetLeaving), a question with Yes, No and Cancel that
+// no script line answers (apply the changed values?) gets No: the person
+// closing the window goes without applying; Cancel would keep it open.
 //
 // A frame runs all day: the user keeps the newest dialogs only (kHistoryLimit)
 // and counts every dialog it answered, so a caller marks the count before an
@@ -36,6 +43,9 @@ struct DialogRecord {
   DialogRequest request;
   std::wstring answer;
   bool scripted = false;  // false: the default was taken
+  bool leaving = false;   // answered No as the user leaves (see SetLeaving)
+  std::wstring misfit;    // the script line's button the dialog does not offer
+  std::wstring misfitLine;  // that line, as "MATCH=BUTTON"
 };
 
 class ScriptedUser {
@@ -47,6 +57,16 @@ class ScriptedUser {
 
   // The button the user presses for this dialog.
   std::wstring Answer(const DialogRequest& request);
+
+  // While true, an unscripted question with Yes, No and Cancel gets No.
+  void SetLeaving(bool leaving);
+
+  // The dialogs a script line answered with a button they do not offer,
+  // since the last call; each is reported once.
+  std::vector<DialogRecord> TakeMisfits();
+  // "the answer MATCH=BUTTON names no button of the dialog "TITLE"; its
+  // buttons are buttonYes, buttonNo (it got buttonNo)".
+  static std::string DescribeMisfit(const DialogRecord& record);
 
   // The newest dialogs answered, oldest first (at most kHistoryLimit).
   std::vector<DialogRecord> History() const;
@@ -70,7 +90,9 @@ class ScriptedUser {
   mutable std::mutex mutex_;
   std::vector<Line> lines_;
   std::deque<DialogRecord> history_;
+  std::vector<DialogRecord> misfits_;
   std::uint64_t asked_ = 0;
+  bool leaving_ = false;
 };
 
 }  // namespace frame

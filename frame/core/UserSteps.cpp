@@ -22,6 +22,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/paint_hold.h"
 #include "platform/win/quiet.h"
+#include "platform/xml/node_object.h"
 
 namespace frame {
 namespace {
@@ -87,9 +88,24 @@ std::wstring VariantText(const VARIANT& value) {
   return com::BstrToWString(copy.raw().bstrVal);
 }
 
+// The codes of the entries of a list control's enumeration (empty when it has none).
+std::vector<std::wstring> EnumerationCodes(IDTMDataControl& data) {
+  std::vector<std::wstring> codes;
+  auto enumeration = com::ComPtr<IUnknown>(static_cast<IUnknown*>(&data)).As<IDTMEnumeration>();
+  com::ComPtr<IDispatch> node;
+  if (!enumeration || FAILED(enumeration->get_EnumDataDef(node.Out())) || !node) return codes;
+  auto element = node.As<IXMLDOMNode>();
+  if (!element) return codes;
+  for (const xml::Node& entry : element->Handle().childNodes()) {
+    if (entry.nodeType() != xml::NodeType::Element) continue;
+    if (auto code = entry.getAttribute(L"code")) codes.push_back(*code);
+  }
+  return codes;
+}
+
 // A drop-down takes TEXT as a person gives it: the entry showing that text is
-// picked from the open list; otherwise TEXT is taken as the code of an entry.
-// Neither: the step fails and lists the entries.
+// picked from the open list; otherwise TEXT is taken as the code of an entry,
+// which the list then shows. Neither: the step fails and lists the entries.
 bool ChooseEntry(controls::DropDownField& list, IDTMDataControl& data, const std::wstring& item,
                  const std::wstring& text, UserStepContext& context, std::string* error) {
   for (int i = 0; i < list.ListCount(); ++i) {
@@ -104,12 +120,18 @@ bool ChooseEntry(controls::DropDownField& list, IDTMDataControl& data, const std
     context.settle();
     return true;
   }
-  com::Variant value = com::Variant::Str(text);
-  com::Variant now;
-  if (SUCCEEDED(data.SetUserValue(value.get())) && SUCCEEDED(data.get_Value(now.get())) &&
-      VariantText(now.raw()) == text) {
-    context.settle();
-    return true;
+  // A code: only one of an entry the list shows. The control itself takes any
+  // value as its own (its present value may be none of the entries), and
+  // would then show the entry it showed before, or none.
+  const std::vector<std::wstring> codes = EnumerationCodes(data);
+  if (std::find(codes.begin(), codes.end(), text) != codes.end()) {
+    com::Variant value = com::Variant::Str(text);
+    com::Variant now;
+    if (SUCCEEDED(data.SetUserValue(value.get())) && SUCCEEDED(data.get_Value(now.get())) &&
+        VariantText(now.raw()) == text && list.ListIndex() >= 0) {
+      context.settle();
+      return true;
+    }
   }
   *error = "the list of " + platform::Narrow(item) + " has no entry " + Quoted(text) + "; the choices are " +
            Choices(list);
@@ -127,13 +149,19 @@ bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* e
   const std::wstring item = platform::Widen(step.value.substr(0, equals));
   const std::wstring text = platform::Widen(step.value.substr(equals + 1));
   bool hidden = false;
+  std::vector<std::wstring> shown;  // the items the fields of the page shown show
   for (HWND hwnd : DescendantWindows(context.window)) {
     IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
     if (unknown == nullptr) continue;
     auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
     auto data = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>();
     com::Bstr name;
-    if (!control || !data || FAILED(control->get_Name(name.Out())) || name.is_null() || name.str() != item) continue;
+    if (!control || !data || FAILED(control->get_Name(name.Out())) || name.is_null()) continue;
+    if (name.str() != item) {
+      if (IsWindowVisible(hwnd) && std::find(shown.begin(), shown.end(), name.str()) == shown.end())
+        shown.push_back(name.str());
+      continue;
+    }
     if (!IsWindowVisible(hwnd)) {
       hidden = true;  // on a page not shown: the user cannot reach it
       continue;
@@ -162,8 +190,11 @@ bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* e
     context.settle();
     return true;
   }
-  *error = hidden ? "the control of " + platform::Narrow(item) + " is not on the page shown"
-                  : "no control shows the item " + platform::Narrow(item);
+  std::string fields;
+  for (const std::wstring& name : shown) fields += (fields.empty() ? "" : ", ") + platform::Narrow(name);
+  *error = (hidden ? "the control of " + platform::Narrow(item) + " is not on the page shown"
+                   : "no control shows the item " + platform::Narrow(item)) +
+           (fields.empty() ? std::string("; the page shows no item") : "; the page's fields show " + fields);
   return false;
 }
 
@@ -194,6 +225,8 @@ std::vector<Pressable> PressablesOn(HWND root) {
   for (HWND hwnd : DescendantWindows(root)) {
     const std::wstring kind = platform::ui::ClassNameOf(hwnd);
     if (kind == platform::ui::kButtonClass) {
+      // A group box is a button window that only frames others: nothing to press.
+      if ((static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & 0xF) == BS_GROUPBOX) continue;
       found.push_back({hwnd, WindowText(hwnd), GetDlgCtrlID(hwnd), {}, true});
       continue;
     }
@@ -214,19 +247,37 @@ std::vector<Pressable> PressablesOn(HWND root) {
   return found;
 }
 
-// --press ID|CAPTION: the first visible, enabled control a person can press
-// with that caption, control id or control name: a button, a launch button,
-// a picture button. What it launches runs: a method in the frame's method
+// --press ID|CAPTION: the visible control a person can press with that
+// caption, control id or control name: a button, a launch button, a picture
+// button (a group box is none). A value that several controls answer to is
+// refused, naming them. What it launches runs: a method in the frame's method
 // host, a screen in its container.
 bool PressButton(const UserStep& step, UserStepContext& context, std::string* error) {
   const long id = WholeNumber(step.value);
   const std::wstring wanted = platform::Widen(step.value);
   const std::wstring caption = ReadableCaption(wanted);
-  bool disabled = false;
+  std::vector<Pressable> matching;
   for (const Pressable& p : PressablesOn(context.window)) {
     const bool matches = (id >= 0 && p.id == id) || (!p.caption.empty() && ReadableCaption(p.caption) == caption) ||
                          (!p.name.empty() && p.name == wanted);
-    if (!matches || !IsWindowVisible(p.target)) continue;
+    if (matches && IsWindowVisible(p.target)) matching.push_back(p);
+  }
+  // Which of several the user means the step does not say: it names them all.
+  if (matching.size() > 1) {
+    std::string named;
+    for (const Pressable& p : matching) {
+      named += named.empty() ? "" : ", ";
+      named += p.plainButton ? "the button" : p.caption.empty() ? "the picture button" : "the launch button";
+      if (!p.caption.empty()) named += " " + Quoted(p.caption);
+      if (!p.name.empty()) named += " named " + platform::Narrow(p.name);
+      named += " (id " + std::to_string(p.id) + (IsWindowEnabled(p.target) ? "" : ", disabled") + ")";
+    }
+    *error = step.value + " matches " + std::to_string(matching.size()) + " controls: " + named +
+             "; press one by a name or id of its own";
+    return false;
+  }
+  bool disabled = false;
+  for (const Pressable& p : matching) {
     if (!IsWindowEnabled(p.target)) {
       disabled = true;
       continue;
@@ -266,7 +317,8 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
   return false;
 }
 
-// --tab NAME|NUMBER: the tab with that caption (or index, from 0) of the first tab control that has it.
+// --tab NAME|NUMBER: the tab with that caption (or index, from 0) of the first tab control that has it;
+// the tab shown already is left as it is.
 bool PickTab(const UserStep& step, UserStepContext& context, std::string* error) {
   const long number = WholeNumber(step.value);
   const std::wstring caption = ReadableCaption(platform::Widen(step.value));
@@ -286,6 +338,11 @@ bool PickTab(const UserStep& step, UserStepContext& context, std::string* error)
     }
     if (index < 0 && number >= 0 && number < count) index = static_cast<int>(number);
     if (index < 0) continue;
+    // The tab shown already: the page stays, as a click on its tab leaves it.
+    if (SendMessageW(hwnd, TCM_GETCURSEL, 0, 0) == index) {
+      context.settle();
+      return true;
+    }
     if (!platform::ui::ClickControl(hwnd, index)) {
       *error = "the tab " + step.value + " cannot be picked (the page refused to be left)";
       return false;
@@ -597,8 +654,32 @@ bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, 
       *error = step.option.option + " " + step.value + ": " + why;
       return false;
     }
+    // A dialog of the step got an answer the script meant for a button it does not have: no further step.
+    if (const std::vector<DialogRecord> misfits = context.frame.User().TakeMisfits(); !misfits.empty()) {
+      *error = step.option.option + " " + step.value + ": " + ScriptedUser::DescribeMisfit(misfits.front());
+      return false;
+    }
   }
   return true;
+}
+
+std::vector<std::string> UnappliedValues(HWND root) {
+  std::vector<std::string> values;
+  for (HWND hwnd : DescendantWindows(root)) {
+    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+    if (unknown == nullptr) continue;
+    auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+    auto data = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>();
+    VARIANT_BOOL hot = VARIANT_FALSE;
+    com::Bstr name;
+    if (!control || !data || FAILED(data->get_Hot(&hot)) || hot != VARIANT_TRUE ||
+        FAILED(control->get_Name(name.Out())) || name.is_null())
+      continue;
+    com::Variant value;
+    const std::wstring text = SUCCEEDED(data->get_Value(value.get())) ? VariantText(value.raw()) : std::wstring();
+    values.push_back(platform::Narrow(name.str()) + "=" + platform::Narrow(text));
+  }
+  return values;
 }
 
 std::vector<HWND> DescendantWindows(HWND root) {

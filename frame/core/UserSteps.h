@@ -74,6 +74,10 @@ bool ExtractUserSteps(const std::vector<std::string>& args, std::vector<std::str
 // names the step and why).
 bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, std::string* error);
 
+// The values the user changed on the controls under `root` and that are not
+// applied yet (the controls show them as changed), as "ITEM=TEXT".
+std::vector<std::string> UnappliedValues(HWND root);
+
 // --- Finding what the user points at (for step runners) ---------------------
 
 // Every window under `root`, depth first in creation order (root excluded).

@@ -698,7 +698,11 @@ Transmitter::Counters Transmitter::GetCounters() const {
 
 namespace {
 
-constexpr std::string_view kStateFormat = "dtmframe-sim 1";
+// The format written: its text ends with "End=<number of Object lines>", so
+// that a state cut short (at a line end too) is known as such. States of the
+// first format, written before, have no end line and are read as they are.
+constexpr std::string_view kStateFormat = "dtmframe-sim 2";
+constexpr std::string_view kFirstStateFormat = "dtmframe-sim 1";
 
 std::string HexOfBytes(const std::string& bytes) {
   return platform::Narrow(ToHex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
@@ -717,13 +721,20 @@ std::string Transmitter::SaveState() {
   for (const auto& [prefix, state] : blocks_)
     out << "Mode=" << platform::Narrow(prefix) << ":" << static_cast<int>(state.followedTarget) << "\n";
   for (const auto& [index, object] : objects_) out << "Object=" << index << ":" << platform::Narrow(ToHex(object.value)) << "\n";
+  out << "End=" << objects_.size() << "\n";
   return out.str();
 }
 
 bool Transmitter::LoadState(std::string_view text, std::wstring* error) {
   int number = 0;
+  bool endExpected = false;  // the format ends its text with the end line
+  std::size_t at = 0;
   auto fail = [&](const std::string& why) {
-    if (error) *error = platform::Widen((number > 0 ? "line " + std::to_string(number) + ": " : std::string()) + why);
+    // The last line without its line end, in a text with an end line to
+    // come, is what is left of a line cut off.
+    const bool cutLine = endExpected && number > 0 && at >= text.size() && !text.empty() && text.back() != '\n';
+    const std::string reason = cutLine ? "the state ends before its content does (no End line): it was cut short" : why;
+    if (error) *error = platform::Widen((number > 0 ? "line " + std::to_string(number) + ": " : std::string()) + reason);
     return false;
   };
   if (text.size() > kMaxStateSize) return fail("the state is larger than " + std::to_string(kMaxStateSize) + " bytes");
@@ -736,10 +747,11 @@ bool Transmitter::LoadState(std::string_view text, std::wstring* error) {
     return true;
   };
   bool sawFormat = false;
+  std::optional<std::size_t> ended;   // the objects the end line counts, once it was read
+  std::size_t objectLines = 0;
   std::optional<std::string> deviceId, pdTag;
   std::map<std::uint32_t, Bytes> values;
   std::map<std::wstring, std::uint8_t> modes;
-  std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
@@ -753,8 +765,21 @@ bool Transmitter::LoadState(std::string_view text, std::wstring* error) {
     const std::string_view key = line.substr(0, equals);
     const std::string_view value = line.substr(equals + 1);
     if (!sawFormat) {
-      if (key != "Format" || value != kStateFormat) return fail("not a simulated transmitter state (Format=" + std::string(kStateFormat) + " first)");
+      if (key != "Format" || (value != kStateFormat && value != kFirstStateFormat))
+        return fail("not a simulated transmitter state (Format=" + std::string(kStateFormat) + " first)");
       sawFormat = true;
+      endExpected = value == kStateFormat;
+    } else if (key == "End" && endExpected) {
+      std::size_t count = 0;
+      const auto parsed = std::from_chars(value.data(), value.data() + value.size(), count);
+      if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size())
+        return fail("End takes the number of Object lines");
+      if (ended) return fail("End given twice");
+      if (count != objectLines)
+        return fail("End counts " + std::to_string(count) + " objects, the text has " + std::to_string(objectLines) +
+                    ": lines are missing");
+      ended = count;
+      continue;
     } else if (key == "DeviceId" || key == "PdTag") {
       std::optional<std::string>& slot = key == "DeviceId" ? deviceId : pdTag;
       if (slot) return fail(std::string(key) + " given twice");
@@ -789,12 +814,17 @@ bool Transmitter::LoadState(std::string_view text, std::wstring* error) {
         return fail("the value of object " + std::to_string(index) + " has " + std::to_string(bytes->size()) +
                     " bytes, not " + std::to_string(object->second.parameter->TotalSize()));
       if (!values.emplace(index, std::move(*bytes)).second) return fail("object " + std::to_string(index) + " given twice");
+      ++objectLines;
     } else {
       return fail("unknown key " + std::string(key));
     }
+    // A line that is right in itself, after the end line.
+    if (ended) return fail("text after the End line");
   }
   number = 0;
   if (!sawFormat) return fail("not a simulated transmitter state (no Format line)");
+  if (endExpected && !ended)
+    return fail("the state ends before its content does (no End line): it was cut short");
 
   std::lock_guard lock(mutex_);
   for (auto& [index, value] : values) objects_.at(index).value = std::move(value);

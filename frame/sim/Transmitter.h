@@ -174,11 +174,14 @@ class Transmitter {
   // The device's state as text: the identity the bus shows and every
   // object's value (faults, bus conditions and pending mode changes are not
   // part of it):
-  //   Format=dtmframe-sim 1
+  //   Format=dtmframe-sim 2
   //   DeviceId=<hex of the identity's bytes>       at most DeviceIdentity::kMaxTextBytes bytes
   //   PdTag=<hex of the identity's bytes>
   //   Mode=<block prefix>:<mode bits>                 the mode each block has reached
   //   Object=<index>:<hex of the object's bytes>     one line per object
+  //   End=<number of Object lines>                   the last line
+  // A text without its end line was cut short and is refused (a state of the
+  // format before, "dtmframe-sim 1", has none and is read without it).
   std::string SaveState();
   // Takes a state SaveState wrote. The text may have been edited, so it is
   // checked whole before anything changes: an unknown key or object, a value

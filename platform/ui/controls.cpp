@@ -526,6 +526,16 @@ std::vector<RECT> TabRects(const UiWindowRecord& record) {
   return rects;
 }
 
+// The index of the tab at the point (client coordinates), or -1; a tab
+// takes the two pixels above it too (the selected tab is drawn that much higher).
+int TabAt(UiWindowRecord& record, POINT at) {
+  const auto rects = TabRects(record);
+  for (std::size_t i = 0; i < rects.size(); ++i)
+    if (at.x >= rects[i].left && at.x < rects[i].right && at.y >= rects[i].top - 2 && at.y < rects[i].bottom)
+      return static_cast<int>(i);
+  return -1;
+}
+
 bool SelectTab(UiWindowRecord& record, int index) {
   if (index < 0 || index >= static_cast<int>(record.tabs.size()) || index == record.curSel) return false;
   if (NotifyParent(record, TCN_SELCHANGING) != 0) return false;  // the parent refused
@@ -617,12 +627,16 @@ LRESULT TabProcedure(UiWindowRecord& record, UINT message, WPARAM wParam, LPARAM
       }
       return 0;
     }
+    case TCM_HITTEST: {
+      auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
+      if (info == nullptr) return -1;
+      const int index = TabAt(record, info->pt);
+      info->flags = index < 0 ? TCHT_NOWHERE : TCHT_ONITEMLABEL;
+      return index;
+    }
     case WM_LBUTTONDOWN: {
       const POINT at{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
-      const auto rects = TabRects(record);
-      for (std::size_t i = 0; i < rects.size(); ++i)
-        if (at.x >= rects[i].left && at.x < rects[i].right && at.y >= rects[i].top - 2 && at.y < rects[i].bottom)
-          SelectTab(record, static_cast<int>(i));
+      if (const int index = TabAt(record, at); index >= 0) SelectTab(record, index);
       return 0;
     }
     case WM_PAINT:
@@ -702,7 +716,16 @@ int TabRowHeight(HWND tab) {
 bool ClickControl(HWND control, int tabIndex) {
   auto* record = RecordOf(control);
   if (record == nullptr || !IsWindowEnabled(control) || !IsWindowVisible(control)) return false;
-  if (record->className == kTabControlClass) return SelectTab(*record, tabIndex);
+  if (record->className == kTabControlClass) {
+    // The user clicks the tab: the cursor is over it as the selection changes.
+    const auto rects = TabRects(*record);
+    if (tabIndex >= 0 && tabIndex < static_cast<int>(rects.size())) {
+      POINT centre{(rects[tabIndex].left + rects[tabIndex].right) / 2, (rects[tabIndex].top + rects[tabIndex].bottom) / 2};
+      ::ClientToScreen(control, &centre);
+      ::SetCursorPos(centre.x, centre.y);
+    }
+    return SelectTab(*record, tabIndex);
+  }
   SendMessageW(control, BM_CLICK, 0, 0);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -34,9 +35,15 @@ FontTable& Fonts() {
   return *table;
 }
 
+// The whole description: a font reads back as it was made (GetObject), so
+// two fonts that differ in any field are two fonts.
 bool SameFont(const LOGFONTW& a, const LOGFONTW& b) {
-  return a.lfHeight == b.lfHeight && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
-         a.lfUnderline == b.lfUnderline && std::wcsncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+  return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+         a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+         a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+         a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
+         a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
+         std::wcsncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
 }
 
 FontEntry* EntryOf(HFONT font) { return reinterpret_cast<FontEntry*>(font); }
@@ -110,11 +117,10 @@ const PangoFontDescription* DescriptionOf(HFONT font) {
 
 // A layout of the text in the font; the caller unrefs it. width > 0 wraps
 // (or ellipsizes) at that width.
-PangoLayout* MakeLayout(HFONT font, const std::wstring& text, int width = -1, bool ellipsize = false) {
+PangoLayout* MakeLayout(HFONT font, const char* utf8, std::size_t bytes, int width = -1, bool ellipsize = false) {
   PangoLayout* layout = pango_layout_new(PangoState().context);
   pango_layout_set_font_description(layout, DescriptionOf(font));
-  const std::string utf8 = Narrow(text);
-  pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+  pango_layout_set_text(layout, utf8, static_cast<int>(bytes));
   if (width > 0) {
     pango_layout_set_width(layout, width * PANGO_SCALE);
     if (ellipsize) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
@@ -123,11 +129,165 @@ PangoLayout* MakeLayout(HFONT font, const std::wstring& text, int width = -1, bo
   return layout;
 }
 
+PangoLayout* MakeLayout(HFONT font, const std::wstring& text, int width = -1, bool ellipsize = false) {
+  const std::string utf8 = Narrow(text);
+  return MakeLayout(font, utf8.data(), utf8.size(), width, ellipsize);
+}
+
 SIZE LayoutSize(PangoLayout* layout) {
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
   return SIZE{logical.width, logical.height};
 }
+
+// The wrapping of one layout grows with the square of the longest run of
+// text without a place to break (each line shapes what is left of the run
+// again): a long text is wrapped piece by piece instead. A piece holds a few
+// lines' worth of text from the start of a line; its lines but the last two
+// are kept (the end of the piece, not of the text, may have decided those),
+// and the next piece starts where the first line not kept starts. Each line
+// is thus broken where the layout of the whole text breaks it, in time that
+// grows with the length of the text.
+constexpr std::size_t kPieceBytes = 512;      // the first piece's length
+constexpr std::size_t kPiecedFrom = 2 * kPieceBytes;  // shorter texts are laid out at once
+constexpr int kLinesPerPiece = 8;             // later pieces: about this many lines
+
+}  // namespace
+
+class TextLayout {
+ public:
+  TextLayout(HFONT font, const std::wstring& text, int width, bool ellipsize, bool pieced = true);
+  ~TextLayout() {
+    for (const Piece& piece : pieces_) g_object_unref(piece.layout);
+  }
+  TextLayout(const TextLayout&) = delete;
+  TextLayout& operator=(const TextLayout&) = delete;
+
+  SIZE Size() const { return size_; }
+  // The byte offset in the UTF-8 form of the text where each line starts.
+  std::vector<std::size_t> LineStarts() const;
+  // Draws the text with its top left at (x, y).
+  void Show(cairo_t* cairo, double x, double y) const;
+
+ private:
+  struct Piece {
+    PangoLayout* layout;
+    std::size_t offset;  // of its text in the whole, in bytes
+    int lines;           // kept; -1: all
+    int top;             // in Pango units
+  };
+  std::vector<Piece> pieces_;
+  SIZE size_{};
+};
+
+TextLayout::TextLayout(HFONT font, const std::wstring& text, int width, bool ellipsize, bool pieced) {
+  const std::string utf8 = Narrow(text);
+  if (!pieced || width <= 0 || ellipsize || utf8.size() < kPiecedFrom) {
+    PangoLayout* layout = MakeLayout(font, utf8.data(), utf8.size(), width, ellipsize);
+    pieces_.push_back({layout, 0, -1, 0});
+    size_ = LayoutSize(layout);
+    return;
+  }
+  // The extents of the kept lines, united as the layout of the whole unites its lines'.
+  int left = 0, right = 0, top = 0;
+  bool any = false;
+  std::size_t offset = 0;
+  std::size_t window = kPieceBytes;
+  std::size_t keptBytes = 0;
+  int keptLines = 0;
+  while (offset < utf8.size()) {
+    std::size_t end = std::min(utf8.size(), offset + window);
+    while (end < utf8.size() && end > offset && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    const bool last = end == utf8.size();
+    PangoLayout* layout = MakeLayout(font, utf8.data() + offset, end - offset, width, false);
+    const int count = pango_layout_get_line_count(layout);
+    const int keep = last ? count : count - 2;
+    if (keep <= 0) {
+      // Not a whole line within the piece: a longer one.
+      g_object_unref(layout);
+      window *= 2;
+      continue;
+    }
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    int next = 0;       // where the first line not kept starts (bytes, in the piece)
+    int bottom = 0;     // of the last kept line (Pango units, in the piece)
+    for (int line = 0;; ++line) {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+      if (line == keep) {
+        next = pango_layout_iter_get_line_readonly(iter)->start_index;
+        break;
+      }
+      left = any ? std::min(left, logical.x) : logical.x;
+      right = any ? std::max(right, logical.x + logical.width) : logical.x + logical.width;
+      any = true;
+      bottom = logical.y + logical.height;
+      if (!pango_layout_iter_next_line(iter)) break;
+    }
+    pango_layout_iter_free(iter);
+    pieces_.push_back({layout, offset, last ? -1 : keep, top});
+    if (last) {
+      // The whole piece, as its layout measures it (an empty last line included).
+      PangoRectangle logical;
+      pango_layout_get_extents(layout, nullptr, &logical);
+      bottom = logical.y + logical.height;
+      if (logical.width > 0 || !any) {
+        left = any ? std::min(left, logical.x) : logical.x;
+        right = any ? std::max(right, logical.x + logical.width) : logical.x + logical.width;
+        any = true;
+      }
+      top += bottom;
+      break;
+    }
+    top += bottom;
+    keptBytes += static_cast<std::size_t>(next);
+    keptLines += keep;
+    offset += static_cast<std::size_t>(next);
+    window = std::max(kPieceBytes / 2, keptBytes / static_cast<std::size_t>(keptLines) * kLinesPerPiece);
+  }
+  PangoRectangle whole{left, 0, right - left, top};
+  pango_extents_to_pixels(&whole, nullptr);
+  size_ = SIZE{whole.width, whole.height};
+}
+
+std::vector<std::size_t> TextLayout::LineStarts() const {
+  std::vector<std::size_t> starts;
+  for (const Piece& piece : pieces_) {
+    PangoLayoutIter* iter = pango_layout_get_iter(piece.layout);
+    for (int line = 0; piece.lines < 0 || line < piece.lines; ++line) {
+      // The line's first byte (not the first of what it shows on the left, which a right-to-left line ends with).
+      starts.push_back(piece.offset + static_cast<std::size_t>(pango_layout_iter_get_line_readonly(iter)->start_index));
+      if (!pango_layout_iter_next_line(iter)) break;
+    }
+    pango_layout_iter_free(iter);
+  }
+  return starts;
+}
+
+void TextLayout::Show(cairo_t* cairo, double x, double y) const {
+  if (pieces_.size() == 1 && pieces_.front().lines < 0) {
+    cairo_move_to(cairo, x, y);
+    pango_cairo_show_layout(cairo, pieces_.front().layout);
+    return;
+  }
+  // Line by line, each where the layout of the whole places it: at its
+  // offset and on its baseline.
+  for (const Piece& piece : pieces_) {
+    PangoLayoutIter* iter = pango_layout_get_iter(piece.layout);
+    for (int line = 0; piece.lines < 0 || line < piece.lines; ++line) {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+      const int baseline = pango_layout_iter_get_baseline(iter);
+      cairo_move_to(cairo, x + static_cast<double>(logical.x) / PANGO_SCALE,
+                    y + static_cast<double>(piece.top + baseline) / PANGO_SCALE);
+      pango_cairo_show_layout_line(cairo, pango_layout_iter_get_line_readonly(iter));
+      if (!pango_layout_iter_next_line(iter)) break;
+    }
+    pango_layout_iter_free(iter);
+  }
+}
+
+namespace {
 
 // "&&" -> "&", "&x" -> "x" (the mnemonic underline is not drawn).
 std::wstring WithoutPrefix(const std::wstring& text) {
@@ -170,12 +330,15 @@ SIZE MeasureLayout(HFONT font, const std::wstring& text, int width, bool ellipsi
   }
   auto key = std::make_tuple(font, text, width, ellipsize);
   if (auto it = measured.find(key); it != measured.end()) return it->second;
-  PangoLayout* layout = MakeLayout(font, text, width, ellipsize);
-  const SIZE size = LayoutSize(layout);
-  g_object_unref(layout);
+  const SIZE size = TextLayout(font, text, width, ellipsize).Size();
   if (measured.size() >= 4096) measured.clear();
   measured.emplace(std::move(key), size);
   return size;
+}
+
+WrappedLines WrapLines(HFONT font, const std::wstring& text, int width, bool inOnePiece) {
+  const TextLayout layout(font, text, width, false, !inOnePiece);
+  return WrappedLines{layout.LineStarts(), layout.Size()};
 }
 
 HFONT DialogFont() {
@@ -660,15 +823,14 @@ BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
   return TRUE;
 }
 
-void CDC::PaintLayout(PangoLayout* layout, int x, int y, SIZE size) {
+void CDC::PaintLayout(const platform::ui::TextLayout& layout, int x, int y, SIZE size) {
   if (state_.bkMode == OPAQUE) {
     CairoColor(state_.bkColor);
     cairo_rectangle(cairo_, origin_.x + x, origin_.y + y, size.cx, size.cy);
     cairo_fill(cairo_);
   }
   CairoColor(state_.textColor);
-  cairo_move_to(cairo_, origin_.x + x, origin_.y + y);
-  pango_cairo_show_layout(cairo_, layout);
+  layout.Show(cairo_, origin_.x + x, origin_.y + y);
 }
 
 BOOL CDC::TextOut(int x, int y, const std::wstring& text) {
@@ -676,10 +838,8 @@ BOOL CDC::TextOut(int x, int y, const std::wstring& text) {
   call.points = {POINT{x, y}};
   call.text = text;
   if (cairo_) {
-    PangoLayout* layout = platform::ui::MakeLayout(state_.font, text);
-    const SIZE size = platform::ui::LayoutSize(layout);
-    PaintLayout(layout, x, y, size);
-    g_object_unref(layout);
+    const platform::ui::TextLayout layout(state_.font, text, -1, false);
+    PaintLayout(layout, x, y, layout.Size());
   }
   return TRUE;
 }
@@ -691,10 +851,9 @@ int CDC::DrawText(const std::wstring& rawText, LPRECT rect, UINT format) {
   const bool ellipsis = (format & DT_END_ELLIPSIS) != 0;
   const int width = wrap || ellipsis ? rect->Width() : -1;
   // Without a surface nothing is drawn: only the text's size is wanted.
-  PangoLayout* layout =
-      cairo_ != nullptr && (format & DT_CALCRECT) == 0 ? platform::ui::MakeLayout(state_.font, text, width, ellipsis) : nullptr;
-  const SIZE size = layout != nullptr ? platform::ui::LayoutSize(layout)
-                                      : platform::ui::MeasureLayout(state_.font, text, width, ellipsis);
+  std::optional<platform::ui::TextLayout> layout;
+  if (cairo_ != nullptr && (format & DT_CALCRECT) == 0) layout.emplace(state_.font, text, width, ellipsis);
+  const SIZE size = layout ? layout->Size() : platform::ui::MeasureLayout(state_.font, text, width, ellipsis);
   if ((format & DT_CALCRECT) != 0) {
     rect->right = rect->left + size.cx;
     rect->bottom = rect->top + size.cy;
@@ -714,10 +873,9 @@ int CDC::DrawText(const std::wstring& rawText, LPRECT rect, UINT format) {
     cairo_save(cairo_);
     cairo_rectangle(cairo_, origin_.x + rect->left, origin_.y + rect->top, rect->Width(), rect->Height());
     cairo_clip(cairo_);
-    PaintLayout(layout, x, y, size);
+    PaintLayout(*layout, x, y, size);
     cairo_restore(cairo_);
   }
-  if (layout != nullptr) g_object_unref(layout);
   return size.cy;
 }
 

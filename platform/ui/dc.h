@@ -29,6 +29,9 @@ class CWnd;
 
 typedef struct _cairo cairo_t;
 typedef struct _PangoLayout PangoLayout;
+namespace platform::ui {
+class TextLayout;  // a text laid out in lines (dc.cpp)
+}
 
 constexpr int FW_NORMAL = 400;
 constexpr int FW_BOLD = 700;
@@ -241,7 +244,7 @@ class CDC {
   void CairoColor(COLORREF color);
   // Paints a laid-out text at (x, y) of the picture: its background first when
   // the background mode is opaque, then the text in the text colour.
-  void PaintLayout(PangoLayout* layout, int x, int y, SIZE size);
+  void PaintLayout(const platform::ui::TextLayout& layout, int x, int y, SIZE size);
   // Fills the current cairo path with the brush and outlines it with the pen.
   void FillAndStrokePath();
 
@@ -279,6 +282,16 @@ SIZE MeasureText(HFONT font, const std::wstring& text);
 // The same, wrapped (or, with `ellipsize`, cut with an ellipsis) at `width`
 // pixels when `width` > 0.
 SIZE MeasureLayout(HFONT font, const std::wstring& text, int width, bool ellipsize);
+// Where each line of the text wrapped at `width` pixels starts (byte
+// offsets in its UTF-8 form), and the size of the wrapped text, as drawn and
+// measured. `inOnePiece`: laid out at once, which takes time that grows with
+// the square of the longest run of the text without a place to break;
+// otherwise piece by piece, in time that grows with the text's length.
+struct WrappedLines {
+  std::vector<std::size_t> starts;
+  SIZE size;
+};
+WrappedLines WrapLines(HFONT font, const std::wstring& text, int width, bool inOnePiece = false);
 // The font dialogs use: "MS Shell Dlg" 8 pt.
 HFONT DialogFont();
 // The calls of the last paint of the window outside the renderer (null when

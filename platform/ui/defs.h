@@ -83,6 +83,9 @@ constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
+// The messages of the mouse over a window (client coordinates), WM_MOUSEMOVE up to the double clicks.
+constexpr UINT WM_MOUSEFIRST = 0x0200;
+constexpr UINT WM_LASTCLIENTMOUSE = 0x0209;
 constexpr UINT WM_PRINTCLIENT = 0x0318;
 // Messages reflected to a child control come back at this offset.
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
@@ -216,6 +219,7 @@ constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
 constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
 constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
 constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
+constexpr UINT TCM_HITTEST = TCM_FIRST + 13;
 constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
 constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
 constexpr UINT TCM_ADJUSTRECT = TCM_FIRST + 40;
@@ -225,6 +229,13 @@ constexpr UINT TCM_GETITEMW = TCM_FIRST + 60;
 constexpr UINT TCM_SETITEMW = TCM_FIRST + 61;
 constexpr UINT TCM_INSERTITEMW = TCM_FIRST + 62;
 constexpr UINT TCIF_TEXT = 0x0001;
+// TCM_HITTEST: the point (client coordinates) in, where it lies out.
+constexpr UINT TCHT_NOWHERE = 0x0001;
+constexpr UINT TCHT_ONITEMLABEL = 0x0004;
+struct TCHITTESTINFO {
+  POINT pt;
+  UINT flags = 0;
+};
 constexpr UINT TCIF_PARAM = 0x0008;
 constexpr UINT TCN_FIRST = 0u - 550u;
 constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;

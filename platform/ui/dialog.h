@@ -124,6 +124,10 @@ class CTabCtrl : public CWnd {
   BOOL GetItemRect(int index, LPRECT rect) const {
     return static_cast<BOOL>(SendMessage(TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
   }
+  // The index of the tab at info->pt (client coordinates), or -1.
+  int HitTest(TCHITTESTINFO* info) const {
+    return static_cast<int>(SendMessage(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(info)));
+  }
   void AdjustRect(BOOL larger, LPRECT rect) { SendMessage(TCM_ADJUSTRECT, static_cast<WPARAM>(larger), reinterpret_cast<LPARAM>(rect)); }
   // The owner-drawn tab control draws its tabs here (the parent's WM_DRAWITEM comes here).
   virtual void DrawItem(LPDRAWITEMSTRUCT) {}

@@ -14,6 +14,8 @@ namespace {
 
 thread_local HWND uiFocusWindow = nullptr;
 thread_local HCURSOR uiCurrentCursor = IDC_ARROW;
+thread_local POINT uiCursorPosition{};
+thread_local std::pair<CursorObserver, void*> uiCursorObserver{nullptr, nullptr};
 thread_local CDC* uiRendererContext = nullptr;
 
 // The message a CWnd is processing, for CWnd::Default.
@@ -70,6 +72,12 @@ LRESULT UiWindowRecord::OnMessage(HWND window, UINT message, WPARAM wParam, LPAR
     // A window created through its object: the object sets itself up from
     // the new window before the window sees its first message.
     if (wnd != nullptr) wnd->PreSubclassWindow();
+  }
+  // The mouse over a window: the cursor is at the message's point.
+  if (message >= WM_MOUSEFIRST && message <= WM_LASTCLIENTMOUSE) {
+    POINT at{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
+    ::ClientToScreen(window, &at);
+    uiCursorPosition = at;
   }
   LRESULT result = 0;
   if (wnd != nullptr)
@@ -800,7 +808,26 @@ BOOL SystemParametersInfoW(UINT action, UINT, void* pvParam, UINT) {
   return FALSE;
 }
 
-HCURSOR SetCursor(HCURSOR cursor) { return std::exchange(platform::ui::uiCurrentCursor, cursor); }
+BOOL GetCursorPos(LPPOINT point) {
+  if (point == nullptr) return FALSE;
+  *point = platform::ui::uiCursorPosition;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  platform::ui::uiCursorPosition = POINT{x, y};
+  return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  const auto [observer, context] = platform::ui::uiCursorObserver;
+  if (observer != nullptr) observer(cursor, context);
+  return std::exchange(platform::ui::uiCurrentCursor, cursor);
+}
+
+std::pair<platform::ui::CursorObserver, void*> platform::ui::SetCursorObserver(CursorObserver observer, void* context) {
+  return std::exchange(uiCursorObserver, std::make_pair(observer, context));
+}
 HCURSOR GetCursor() { return platform::ui::uiCurrentCursor; }
 HCURSOR LoadCursorW(void*, HCURSOR id) {
   return id == IDC_ARROW || id == IDC_WAIT || id == IDC_APPSTARTING ? id : nullptr;

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/defs.h"
@@ -108,9 +109,21 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, LPCRECT scrollRect, LPCRECT clipRe
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni);
 
+// The cursor's position, in screen coordinates: where the mouse last was
+// over a window of this thread (each mouse message a window receives moves
+// it there), or where SetCursorPos put it.
+BOOL GetCursorPos(LPPOINT point);
+BOOL SetCursorPos(int x, int y);
 // The cursor shown; SetCursor returns the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+namespace platform::ui {
+// Called with each cursor this thread's SetCursor shows, until replaced
+// (null: none); returns the observer before. Shows who shows which cursor
+// while a call runs, as a person watching the screen sees it.
+using CursorObserver = void (*)(HCURSOR cursor, void* context);
+std::pair<CursorObserver, void*> SetCursorObserver(CursorObserver observer, void* context);
+}  // namespace platform::ui
 HCURSOR LoadCursorW(void* instance, HCURSOR id);  // the stock cursors (IDC_*) only
 
 // The window's system menu (SC_CLOSE, SC_MOVE, SC_SIZE, all enabled at first).

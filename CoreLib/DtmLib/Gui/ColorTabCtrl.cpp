@@ -26,26 +26,12 @@ CColorTabCtrl::~CColorTabCtrl() {
   if (m_hWnd != nullptr) UnsubclassWindow();
 }
 
-BOOL CColorTabCtrl::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN) {
-    pointer_ = POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
-  }
-  return CTabCtrl::OnWndMsg(message, wParam, lParam, result);
-}
-
-int CColorTabCtrl::HitTest(POINT point) const {
-  for (int i = 0; i < GetItemCount(); ++i) {
-    RECT rect;
-    if (GetItemRect(i, &rect) && point.x >= rect.left && point.x < rect.right && point.y >= rect.top - 2 &&
-        point.y < rect.bottom) {
-      return i;
-    }
-  }
-  return -1;
-}
-
 BOOL CColorTabCtrl::OnSelChanging(NMHDR*, LRESULT* result) {
-  if (pointer_ && HitTest(*pointer_) >= 0 && !IsTabChangeAllowed()) {
+  // A change asked for while the cursor is over a tab is a click on it.
+  TCHITTESTINFO hit;
+  ::GetCursorPos(&hit.pt);
+  ::ScreenToClient(m_hWnd, &hit.pt);
+  if (HitTest(&hit) >= 0 && !IsTabChangeAllowed()) {
     *result = TRUE;
     return TRUE;
   }

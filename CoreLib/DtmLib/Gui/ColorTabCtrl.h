@@ -3,18 +3,15 @@
 // are refused while the sheet is locked (a page's dialog initialises), for a
 // click on a tab and for the left and right arrow keys.
 //
-// Whether a selection change comes from a click: the window system of this
-// platform has no global cursor, so the control remembers where the pointer
-// last was over it (mouse move and button-down messages it receives). A
-// change requested while that point is over no tab is passed on to the sheet.
+// Whether a selection change comes from a click: the cursor is over a tab
+// when the change is asked for. A change asked for while the cursor is over
+// no tab is passed on to the sheet.
 //
 // CNavigationWindow: the window object of a navigation container's pane; it
 // shows the wait cursor while the container is busy.
 //
 // Home thread: the frame's user-interface thread.
 #pragma once
-
-#include <optional>
 
 #include "platform/ui/dialog.h"
 #include "platform/win/message.h"
@@ -45,19 +42,11 @@ class CColorTabCtrl : public CTabCtrl {
   // Selects the tab as a click would (the sheet may refuse); TRUE when selected.
   BOOL SelectTab(int index);
   BOOL IsTabChangeAllowed() const { return _Locked == 0 ? TRUE : FALSE; }
-  // The index of the tab at the point (client coordinates), or -1.
-  int HitTest(POINT point) const;
 
   DtmPropertySheet* _Sheet = nullptr;
   int _Locked = 0;
 
   DECLARE_MESSAGE_MAP()
-
- protected:
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-
- private:
-  std::optional<POINT> pointer_;
 };
 
 class CNavigationWindow : public CWnd {

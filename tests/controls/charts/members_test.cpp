@@ -171,6 +171,20 @@ TEST_F(GaugeTest, LayoutCaptionAndTooltip) {
   EXPECT_EQ(window->Tools()[0].owner, gauge->Viewer()->m_hWnd);
 }
 
+// The item definition keeps the "validators" attribute node itself (its
+// name and value), as the data controls do, not the whole element.
+TEST_F(GaugeTest, TheItemKeepsItsValidatorsAttributeNode) {
+  auto gauge = Bound<DTMDataGuageControl>(GaugeDefinition(L"low_limit", {}));
+  gauge->putref_IDTMDataControl_DataItemDef(NodeOf(L"<dataItem name=\"pv\" validators=\"pvLimits\"/>").get());
+  IDispatch* kept = gauge->ItemRecord().ValidatorNode.get();
+  ASSERT_NE(kept, nullptr);
+  com::ComPtr<IXMLDOMNode> validators;
+  ASSERT_EQ(kept->QueryInterface(uuidof<IXMLDOMNode>(), validators.OutVoid()), S_OK);
+  const xml::Node node = validators->Handle();
+  EXPECT_EQ(node.nodeName(), L"validators");
+  EXPECT_EQ(node.nodeValue().value_or(L""), L"pvLimits");
+}
+
 // Each kind of gauge draws its meter at the size of its viewer, and the
 // control shows all of it: the meter's right and bottom edges are on screen,
 // not cut off by a viewer narrower or lower than the picture.

@@ -111,7 +111,7 @@ TEST_F(EntryTest, CheckBoxStateFailureKeepsUserClicksEffective) {
 }
 
 // The members the box passes through to its check element or keeps as put:
-// each put is read back and told to the container.
+// each put is read back and told to the container once.
 TEST_F(EntryTest, CheckBoxPassThroughMembersTakeTheirValueAndTellTheContainer) {
   auto box = Make<DTMDataCheckBox>(RECT{10, 10, 260, 35});
   const auto& table = DTMDataCheckBox::Table();
@@ -125,18 +125,25 @@ TEST_F(EntryTest, CheckBoxPassThroughMembersTakeTheirValueAndTellTheContainer) {
       {L"Width", Variant::Single(1500), [](DTMDataCheckBox& b) { return b.Check1()->Width() == 1500; }},
       {L"Height", Variant::Single(300), [](DTMDataCheckBox& b) { return b.Check1()->Height() == 300; }},
       {L"Tag", Variant::Text(L"sensor"), [](DTMDataCheckBox& b) { return b.Check1()->Tag() == L"sensor"; }},
+      {L"CausesValidation", Variant::Boolean(false), nullptr},
       {L"DataChanged", Variant::Boolean(true), nullptr},
+      {L"DataField", Variant::Text(L"field"), nullptr},
+      {L"DataMember", Variant::Text(L"member"), nullptr},
       {L"DragMode", Variant::Integer(1), nullptr},
       {L"HelpContextID", Variant::Long(12), nullptr},
       {L"MaskColor", Variant::Long(0x00FF00FF), nullptr},
+      {L"MousePointer", Variant::Integer(2), nullptr},
+      {L"OLEDropMode", Variant::Integer(1), nullptr},
+      {L"RightToLeft", Variant::Boolean(true), nullptr},
       {L"UseMaskColor", Variant::Boolean(true), nullptr},
       {L"WhatsThisHelpID", Variant::Long(99), nullptr},
-      {L"MousePointer", Variant::Integer(2), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::Narrow(c.name));
     const auto changed = ChangesTold(static_cast<IDtmControl*>(box.get()), [&] { table.Put(*box, c.name, c.value); });
-    EXPECT_FALSE(changed.empty());
+    // One put, one notification, under the member's own id.
+    ASSERT_NE(table.Find(c.name), nullptr);
+    EXPECT_EQ(changed, std::vector<DISPID>{table.Find(c.name)->id});
     EXPECT_EQ(table.Get(*box, c.name).ToText(), c.value.ToText());
     if (c.onElement) {
       EXPECT_TRUE(c.onElement(*box));

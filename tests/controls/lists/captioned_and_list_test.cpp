@@ -1,6 +1,7 @@
 // The combo box with caption and the list control, where they differ from
 // the combo box.
 #include "controls/common/InputDriver.h"
+#include "platform/log.h"
 #include "tests/controls/lists/lists_fixture.h"
 
 namespace lists_test {
@@ -98,6 +99,37 @@ TEST_F(CaptionedComboTest, MirroredPutsReachTheCaption) {
   // The gets read the list part's side.
   EXPECT_EQ(table.Get(*combo, L"MousePointer").ToInteger(), 11);
   EXPECT_EQ(table.Get(*combo, L"WhatsThisHelpID").ToLong(), 4711);
+}
+
+// The kept pass-through members of the three list-based controls: one put,
+// one notification to the container, under the member's own id.
+TEST_F(CaptionedComboTest, AKeptMemberPutTellsTheContainerOnce) {
+  auto icon = XmlElement(L"<icon/>");
+  struct Put {
+    const wchar_t* name;
+    DtmControls::Variant value;
+  };
+  const Put puts[] = {
+      {L"MousePointer", DtmControls::Variant::Integer(11)},
+      {L"MouseIcon", controls::DataControlObjectValue(static_cast<IDispatch*>(icon.get()))},
+      {L"RightToLeft", DtmControls::Variant::Boolean(true)},
+      {L"WhatsThisHelpID", DtmControls::Variant::Long(4711)},
+  };
+  auto check = [&](const char* control, auto& object, const auto& table) {
+    for (const Put& put : puts) {
+      SCOPED_TRACE(std::string(control) + " " + platform::Narrow(put.name));
+      const auto changed = entry_test::ChangesTold(static_cast<IDtmControl*>(object.get()),
+                                                   [&] { table.Put(*object, put.name, put.value); });
+      ASSERT_NE(table.Find(put.name), nullptr);
+      EXPECT_EQ(changed, std::vector<DISPID>{table.Find(put.name)->id});
+    }
+  };
+  auto combo = Make<controls::DTMDataComboBox>(RECT{10, 10, 260, 31});
+  check("combo box", combo, controls::DTMDataComboBox::Table());
+  auto captioned = Make<controls::DTMDataComboBox2>(RECT{10, 40, 260, 61});
+  check("combo box with caption", captioned, controls::DTMDataComboBox2::Table());
+  auto list = Make<controls::DTMListControl>(RECT{10, 70, 260, 140});
+  check("list control", list, controls::DTMListControl::Table());
 }
 
 TEST_F(CaptionedComboTest, TabIndexNumbersEveryPartAndHotAndFocusColourTheCaption) {

@@ -183,8 +183,9 @@ TEST(ScriptedUserTest, ScriptLinesAnswerInOrderAndTheRestTakeTheDefault) {
   };
   EXPECT_EQ(ask(L"Other", L"Anything"), L"buttonNo");  // "*" is the first fitting line
   EXPECT_EQ(ask(L"Abort method execution", L"?"), L"buttonYes");  // title match
-  // The third line matches the message but names a button not offered: default.
-  EXPECT_EQ(ask(L"Abort", L"Do you want to force close the method?"), L"buttonYes");
+  // The third line matches the message but names a button not offered: the
+  // most cautious button, and the line is kept as a mistake of the script.
+  EXPECT_EQ(ask(L"Abort", L"Do you want to force close the method?"), L"buttonNo");
   // Nothing left: the default.
   EXPECT_EQ(ask(L"Abort method execution", L"?"), L"buttonYes");
   EXPECT_EQ(user.PendingScripts(), 0u);
@@ -196,6 +197,12 @@ TEST(ScriptedUserTest, ScriptLinesAnswerInOrderAndTheRestTakeTheDefault) {
   EXPECT_FALSE(history[2].scripted);
   EXPECT_FALSE(history[3].scripted);
   EXPECT_EQ(history[2].request.message, L"Do you want to force close the method?");
+  const auto misfits = user.TakeMisfits();
+  ASSERT_EQ(misfits.size(), 1u);
+  EXPECT_EQ(frame::ScriptedUser::DescribeMisfit(misfits[0]),
+            "the answer force close=buttonMaybe names no button of the dialog \"Abort\"; its buttons are buttonYes, "
+            "buttonNo (it got buttonNo)");
+  EXPECT_TRUE(user.TakeMisfits().empty()) << "each is reported once";
 }
 
 }  // namespace

@@ -115,6 +115,8 @@ TEST_F(FrameTest, DataSetsTheDtmCannotReadAreRefusedAndNothingStaysOpen) {
   bag.properties = {{L"DtmDataStage", com::Variant::Str(L"default")}};  // the other keys are missing
   EXPECT_EQ(frame_->LoadInstance(bag, &error), nullptr);
   EXPECT_NE(error.find("IPersistPropertyBag::Load"), std::string::npos) << error;
+  // A data set the DTM does not take (S_FALSE, no error code) is told as such, not as a failure code.
+  EXPECT_EQ(error.find("HRESULT 0x00000001"), std::string::npos) << error;
 
   ProjectEntry unknown = saved;
   unknown.systemTag = L"TT-304";

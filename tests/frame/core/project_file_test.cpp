@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <optional>
 #include <cstring>
 #include <limits>
 
@@ -191,7 +193,7 @@ TEST(ProjectFileTest, MalformedFilesNameTheLine) {
   const Case cases[] = {
       {"", "no [Project] Format"},
       {"[Instance]\n", "line 1"},
-      {"[Project]\nFormat=dtmframe-project 2\n", "unsupported project format"},
+      {"[Project]\nFormat=dtmframe-project 3\n", "unsupported project format"},
       {head + "[Instance]\nSystemTag=\"A\"\nProgId=\"X.Y\"\n", "no Persistence"},
       {head + "[Instance]\nSystemTag=\"A\"\nProgId=\"X.Y\"\nPersistence=Stream\n", "has no Stream"},
       {head + good + "Stream=AAAA\n", "has a Stream"},
@@ -218,7 +220,89 @@ TEST(ProjectFileTest, MalformedFilesNameTheLine) {
   }
 }
 
+// A saved file cut short anywhere before its end (in a stream, in a value,
+// at a line end, before its last instance) is refused, not read with what
+// is left; a file of the format before, which has no end line, still reads.
+TEST(ProjectFileTest, AFileCutShortIsRefusedAndOneWrittenBeforeStillReads) {
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(frame::FormatProject(SampleProject(), &text, &error)) << error;
+  const std::size_t end = text.rfind("[End]");
+  ASSERT_NE(end, std::string::npos);
+  const std::size_t firstInstance = text.find("\n[Instance]") + 1;
+  for (std::size_t length = firstInstance; length < end + 5; ++length) {
+    Project project;
+    error.clear();
+    EXPECT_FALSE(frame::ParseProject(text.substr(0, length), &project, &error)) << "cut at " << length;
+    EXPECT_NE(error.find("the file ends before its content does"), std::string::npos) << "cut at " << length << ": "
+                                                                                       << error;
+  }
+  Project whole;
+  ASSERT_TRUE(frame::ParseProject(text, &whole, &error)) << error;
+  EXPECT_EQ(whole.entries.size(), 2u);
+  // Nothing but comments may follow the end line.
+  Project project;
+  EXPECT_FALSE(frame::ParseProject(text + "[Instance]\n", &project, &error));
+  EXPECT_NE(error.find("after the [End] line"), std::string::npos) << error;
+  EXPECT_TRUE(frame::ParseProject(text + "# a note\n", &project, &error)) << error;
+
+  // The format before: no end line, and it reads.
+  std::string before = text.substr(0, end);
+  before.replace(before.find("dtmframe-project 2"), 18, "dtmframe-project 1");
+  Project old;
+  ASSERT_TRUE(frame::ParseProject(before, &old, &error)) << error;
+  ASSERT_EQ(old.entries.size(), 2u);
+  EXPECT_EQ(old.entries[0].stream, whole.entries[0].stream);
+  EXPECT_EQ(old.entries[1].properties.size(), whole.entries[1].properties.size());
+}
+
 class ProjectFileOnDiskTest : public frame_test::FrameFolderTest {};
+
+// A project file on disk that lost its last bytes is refused with its name.
+TEST_F(ProjectFileOnDiskTest, AFileCutShortIsRefusedWithItsName) {
+  const fs::path path = folder_ / "cut.dtmproj";
+  std::string error;
+  ASSERT_TRUE(frame::SaveProjectFile(path, SampleProject(), &error)) << error;
+  Project project;
+  ASSERT_TRUE(frame::LoadProjectFile(path, &project, &error)) << error;
+  // The first instance's stream loses its last bytes and everything after it.
+  const auto text = frame::ReadWholeFile(path);
+  ASSERT_TRUE(text.has_value());
+  fs::resize_file(path, text->find("\n", text->find("Stream=")) - 2);
+  EXPECT_FALSE(frame::LoadProjectFile(path, &project, &error));
+  EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+  EXPECT_NE(error.find("cut short"), std::string::npos) << error;
+}
+
+// Any name the folder takes is written, up to the longest: the temporary
+// file's name is cut to fit. A temporary file of such a name left by a
+// process that has ended is removed by the next write, and only that one.
+TEST_F(ProjectFileOnDiskTest, TheLongestNamesAreWrittenAndTheirStaleTemporariesRemoved) {
+  const std::size_t longest = frame::LongestFileName(folder_);
+  for (const std::size_t length : {longest - 20, longest - 4, longest}) {
+    SCOPED_TRACE(length);
+    // Letters of two bytes too: a cut name does not end inside one.
+    std::string name(length - 6, 'p');
+    name += "\xC3\xA9\xC3\xA9\xC3\xA9";
+    const fs::path path = folder_ / name;
+    std::string error;
+    ASSERT_TRUE(frame::WriteFileAtomically(path, "first", &error)) << error;
+    // Left by a write that crashed (no such process); and another target's.
+    const fs::path stale = folder_ / (name.substr(0, longest - 20) + ".tmp.2147483646.0");
+    const fs::path other = folder_ / ("q" + name.substr(1, longest - 21) + ".tmp.2147483646.0");
+    std::ofstream(stale) << "half";
+    std::ofstream(other) << "kept";
+    ASSERT_TRUE(frame::WriteFileAtomically(path, "second", &error)) << error;
+    EXPECT_EQ(frame::ReadWholeFile(path), std::optional<std::string>("second"));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(other));
+    fs::remove(stale);
+    fs::remove(other);
+    fs::remove(path);
+  }
+  for (const auto& file : fs::directory_iterator(folder_))
+    EXPECT_EQ(file.path().filename().string().find(".tmp."), std::string::npos) << file.path();
+}
 
 TEST_F(ProjectFileOnDiskTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFiles) {
   const fs::path path = folder_ / "project.dtmproj";

@@ -102,6 +102,23 @@ TEST_F(UsabilityTest, ASaveKeepsTheFileModeWritesThroughALinkAndRemovesStaleTemp
   EXPECT_TRUE(fs::exists(foreign));
 }
 
+// A project name with no room for the device's state file beside it
+// (NAME.sim) is refused by `new` before anything is made; one a byte shorter
+// is taken.
+TEST_F(UsabilityTest, NewRefusesANameWithoutRoomForItsStateFile) {
+  const std::size_t longest = frame::LongestFileName(folder_);
+  const fs::path tooLong = folder_ / std::string(longest - 3, 'p');
+  CommandResult refused = RunCommand({"new", tooLong.string()});
+  EXPECT_EQ(refused.code, 1) << refused.out;
+  EXPECT_TRUE(Contains(refused.err, "is too long (" + std::to_string(longest - 3) + " bytes)")) << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "take a name of at most " + std::to_string(longest - 4) + " bytes")) << refused.err;
+  EXPECT_FALSE(fs::exists(tooLong));
+  const fs::path fits = folder_ / std::string(longest - 4, 'p');
+  CommandResult made = RunCommand({"new", fits.string()});
+  EXPECT_EQ(made.code, 0) << made.out << made.err;
+  EXPECT_TRUE(fs::exists(fits));
+}
+
 TEST_F(UsabilityTest, TheSimulatedTransmitterKeepsItsStateBetweenCommands) {
   const std::string initial = DeviceValue("rb_tag_desc");
   ASSERT_EQ(RunCommand({"write", project_, "rb_tag_desc=KEPT BETWEEN COMMANDS"}).code, 0);
@@ -272,7 +289,13 @@ TEST_F(UsabilityTest, HelpDescribesEveryCommandAndWrongOptionValuesExitWithTwo) 
 TEST_F(UsabilityTest, ItemsListsTheDeviceItemsAndReadShowsTheirLabels) {
   CommandResult items = RunCommand({"items", project_, "--block", "rb"});
   ASSERT_EQ(items.code, 0) << items.out << items.err;
-  EXPECT_TRUE(Contains(items.out, "  rb_tag_desc         Tag desc         ascii  read/write")) << items.out;
+  // Its line, with the columns' padding taken out.
+  const std::size_t line = items.out.find("\n  rb_tag_desc ");
+  ASSERT_NE(line, std::string::npos) << items.out;
+  std::string columns;
+  for (std::size_t i = line + 1; i < items.out.size() && items.out[i] != '\n'; ++i)
+    if (items.out[i] != ' ' || (!columns.empty() && columns.back() != ' ')) columns += items.out[i];
+  EXPECT_EQ(columns, "rb_tag_desc Tag desc ascii read/write") << items.out;
   EXPECT_FALSE(Contains(items.out, "tb1_")) << items.out;
   CommandResult all = RunCommand({"items", project_});
   ASSERT_EQ(all.code, 0) << all.err;

@@ -66,6 +66,10 @@ constexpr char kFakePages[] =
     "  style WS_CHILD\n"
     "  static 1004 \"Tag\" 8 12 70 10\n"
     "  activex 1014 \"DTMControlsVarnP.DTMDataTextBox\" 84 10 120 13\n"
+    // A frame with a caption, and two buttons of one caption.
+    "  groupbox 1102 \"Identity\" 4 30 262 50\n"
+    "  button 1103 \"Show\" 10 50 40 14\n"
+    "  button 1104 \"Show\" 60 50 40 14\n"
     "end\n";
 
 struct FakeItem {

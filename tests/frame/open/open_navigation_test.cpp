@@ -184,7 +184,7 @@ TEST_F(NavigationOpenTest, ARefusedSwitchFailsTheStepAndTheScreenStays) {
 }
 
 // A user interface that refuses every release (it keeps unapplied edits and
-// the user never answers the question): the command fails with a message,
+// the user cancels the question): the command fails with a message,
 // the frame drops it at the end, and the drop tears it down: its screen is
 // released, the frame hears that it closed, and nothing of the DTM library
 // is left alive (its DTM object's destructor ran).
@@ -203,7 +203,9 @@ TEST_F(NavigationOpenTest, AUserInterfaceThatNeverReleasesFailsTheCommandAndGoes
   };
   if (!settled()) GTEST_SKIP() << "objects of the DTM library are alive before the command";
   OpenTestScreenHotAnswers() = 1000;
-  CommandResult result = RunCommand({"open", project_, "201", "--offline"});
+  // The user cancels the question about the edits each time the window is closed.
+  CommandResult result =
+      RunCommand({"open", project_, "201", "--offline", "--answer", "*=buttonCancel", "--answer", "*=buttonCancel"});
   EXPECT_EQ(result.code, 1) << result.out << result.err;
   EXPECT_TRUE(Contains(result.err,
                        "dtmframe: the user interface of function 201 refused to close (2 refusals); it was closed "

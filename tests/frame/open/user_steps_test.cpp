@@ -178,6 +178,50 @@ TEST_F(UserStepRunTest, AStepThatFindsNothingStopsTheRunAndSaysWhy) {
   EXPECT_TRUE(ContainerRecord().dialogAnswers.empty());
 }
 
+// A person presses only what can be pressed, and a caption that several
+// controls show says nothing of which one is meant; the tab shown already is
+// picked without leaving its page.
+TEST_F(UserStepRunTest, OnlyPressableControlsArePressedAndACaptionOfSeveralIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: the steps run
+  };
+  const Case cases[] = {
+      {{"--tab", "Process"}, ""},
+      {{"--tab", "Info", "--press", "Identity"}, "--press Identity: no button Identity is shown"},
+      {{"--tab", "Info", "--press", "Show"},
+       "--press Show: Show matches 2 controls: the button \"Show\" (id 1103), the button \"Show\" (id 1104); press "
+       "one by a name or id of its own"},
+      {{"--tab", "Info", "--press", "1104"}, ""},
+      {{"--tab", "0", "--tab", "0"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    EXPECT_EQ(Run(c.args), c.error);
+  }
+  EXPECT_NE(VisiblePageWith(L"Primary value"), nullptr);
+  EXPECT_TRUE(ContainerRecord().dialogAnswers.empty());
+}
+
+// An answer that names no button of the dialog it meets is a mistake of the
+// script: the dialog gets its most cautious button, and the run stops naming
+// the dialog's buttons.
+TEST_F(UserStepRunTest, AnAnswerThatNamesNoButtonOfItsDialogStopsTheRun) {
+  const std::string error = Run({"--answer-next", "No", "--press", "Apply", "--tab", "Setup"});
+  EXPECT_EQ(error, "--press Apply: the answer *=No names no button of the dialog \"Apply\"; its buttons are buttonYes, "
+                   "buttonNo (it got buttonNo)");
+  EXPECT_EQ(ContainerRecord().dialogAnswers, std::vector<std::wstring>{L"buttonNo"});
+  EXPECT_NE(VisiblePageWith(L"Primary value"), nullptr) << "the step after it did not run";
+}
+
+// An item no field of the page shows: the error names the items its fields show.
+TEST_F(UserStepRunTest, AnItemThePageDoesNotShowIsRefusedNamingWhatItShows) {
+  EXPECT_EQ(Run({"--set", "tag=TT-9"}),
+            "--set tag=TT-9: the control of tag is not on the page shown; the page's fields show pv, pv2");
+  EXPECT_EQ(Run({"--tab", "Info", "--set", "range=4"}),
+            "--set range=4: no control shows the item range; the page's fields show tag");
+}
+
 // A picture goes to a new file or replaces a regular one; anything else is
 // refused with the reason, and a FIFO is never opened (writing to it would
 // wait for a reader: a reader thread here drains what comes and tells).

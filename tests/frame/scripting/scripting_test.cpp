@@ -252,6 +252,52 @@ TEST_F(ScriptingTest, ADropDownTakesTheTextOfAnEntryAndRefusesOneItHasNot) {
   EXPECT_TRUE(Contains(read.out, "(Sensor type 1) = Pt 200 a=0.00385 ")) << read.out;
 }
 
+// The frame answers each step plainly: values left unapplied are discarded
+// as the window closes and named; a group box is not pressed (the button of
+// its caption is); a drop-down
+// whose value is none of its entries still takes only an entry; an answer
+// naming no button of its dialog is refused; the items a page does not show
+// are named, and `items` lists every item read and write take.
+TEST_F(ScriptingTest, EachStepIsAnsweredPlainly) {
+  ASSERT_EQ(RunCommand({"write", project_, "tb1_mode_blk_target=128"}).code, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;  // on the console (out or err)
+  };
+  const Case cases[] = {
+      {{"open", project_, "100", "--nav", "Calibrate", "--set", "tb1_user_2w_offset1=2.5"},
+       1,
+       "the user interface of function 100 was closed with values changed but not applied "
+       "(tb1_user_2w_offset1=2.5); they were discarded"},
+      // The group box of that caption is passed over for the launch button of the same caption.
+      {{"open", project_, "100", "--nav", "ClassicView", "--press", "Mode Summary"},
+       0,
+       "Function 122 opened as "},
+      {{"open", project_, "100", "--nav", "Sensor1", "--sim", "tb1_sensor_type_1=250", "--set",
+        "tb1_sensor_type_1=garbage"},
+       1,
+       "the list of tb1_sensor_type_1 has no entry \"garbage\""},
+      {{"method", project_, "10200", "--answer", "Execute=No"},
+       1,
+       "the answer Execute=No names no button of the dialog \"Execute Method?\"; its buttons are buttonYes, "
+       "buttonNo (it got buttonNo)"},
+      {{"open", project_, "100", "--nav", "Calibrate", "--set", "rb_tag_desc=X"},
+       1,
+       "no control shows the item rb_tag_desc; the page's fields show "},
+      {{"items", project_, "--block", "tb1_user_2w_offset"}, 0, "  tb1_user_2w_offset1  User 2w offset1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const CommandResult result = RunCommand(c.args);
+    EXPECT_EQ(result.code, c.code) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out + result.err, c.says)) << result.out << result.err;
+  }
+  // Nothing unapplied was written.
+  const CommandResult read = RunCommand({"read", project_, "tb1_user_2w_offset1"});
+  EXPECT_TRUE(Contains(read.out, "(User 2w offset1) = 0.00 ")) << read.out;
+}
+
 // The buttons a screen draws are pressed as a user clicks them: a launch
 // button by its caption starts its method in the frame's method host, whose
 // window takes the next steps until the method has closed; a picture button

@@ -85,7 +85,7 @@ class FrameDialogsServiceTest : public ::testing::Test {
 TEST_F(FrameDialogsServiceTest, ScriptedAnswersDefaultsAndTheirRecord) {
   container_->Dialogs().SetUser(&user_);
   user_.Script(L"Label Warning", L"buttonNo");
-  user_.Script(L"Connect", L"buttonAbort");  // not offered by its dialog: the default is taken
+  user_.Script(L"Connect", L"buttonAbort");  // not offered by its dialog: its most cautious button
 
   struct Case {
     std::wstring document;
@@ -141,7 +141,7 @@ TEST_F(FrameDialogsServiceTest, BadInputIsRefusedWithoutAnAnswer) {
 TEST_F(FrameDialogsServiceTest, MessageBoxesAreAnsweredByTheScriptedUser) {
   container_->Dialogs().SetUser(&user_);
   user_.Script(L"Close the method", L"buttonNo");
-  user_.Script(L"Device lost", L"buttonOk");  // not offered: the default is taken
+  user_.Script(L"Device lost", L"buttonOk");  // not offered: the most cautious button is taken
 
   struct Case {
     const wchar_t* caption;
@@ -151,7 +151,7 @@ TEST_F(FrameDialogsServiceTest, MessageBoxesAreAnsweredByTheScriptedUser) {
   const Case cases[] = {
       {L"Close the method", MB_YESNO, IDNO},
       {L"Close the method", MB_YESNO | MB_DEFBUTTON2, IDNO},  // script used up: the default
-      {L"Device lost", MB_RETRYCANCEL, IDRETRY},
+      {L"Device lost", MB_RETRYCANCEL, IDCANCEL},
   };
   for (const Case& c : cases) EXPECT_EQ(MessageBoxW(nullptr, L"Text", c.caption, c.type), c.pressed) << platform::Narrow(c.caption);
 

@@ -349,7 +349,7 @@ TEST_F(TransmitterTest, AStateThatDoesNotFitTheDeviceIsRefusedWhole) {
   };
   const Case cases[] = {
       {"", "no Format line"},
-      {"Format=dtmframe-sim 2\n", "line 1: not a simulated transmitter state"},
+      {"Format=dtmframe-sim 3\n", "line 1: not a simulated transmitter state"},
       {lead + tag + "Object=999999:00\n", "line 3: the device has no object 999999"},
       {lead + "Object=" + std::to_string(Index(L"rb_tag_desc")) + ":4141\n", "has 2 bytes, not 32"},
       {lead + "Object=" + std::to_string(Index(L"rb_tag_desc")) + ":zz\n", "is not hexadecimal"},
@@ -370,6 +370,48 @@ TEST_F(TransmitterTest, AStateThatDoesNotFitTheDeviceIsRefusedWhole) {
   }
   // Nothing of a refused state was taken, not even the good line before the bad one.
   EXPECT_EQ(device.SaveState(), good);
+}
+
+// A state cut short, at a line end or within a line, is refused whole, and
+// so is a text after its end line; a state of the format before, which has no
+// end line, still loads.
+TEST_F(TransmitterTest, AStateCutShortIsRefusedAndOneWrittenBeforeStillLoads) {
+  ASSERT_TRUE(WriteItem(L"rb_tag_desc", L"BEFORE THE CUT").ok());
+  const std::string state = device.SaveState();
+  const std::size_t end = state.rfind("End=");
+  ASSERT_NE(end, std::string::npos);
+  // At line ends (after the format, after the identity, before the first
+  // object, before the last object, before the end line) and within lines.
+  const std::size_t lastObject = state.rfind("\nObject=", end - 2) + 1;
+  const std::size_t cuts[] = {state.find('\n', state.find("Format=")) + 1, state.find("Mode="),
+                              state.find("Object="), lastObject, end, lastObject + 9, end - 5, end + 2, end + 5};
+  Transmitter next{DeviceTable()};
+  const std::string untouched = next.SaveState();
+  for (const std::size_t cut : cuts) {
+    std::wstring error;
+    EXPECT_FALSE(next.LoadState(state.substr(0, cut), &error)) << "cut at " << cut;
+    EXPECT_NE(N(error).find("cut short"), std::string::npos) << "cut at " << cut << ": " << N(error);
+  }
+  EXPECT_EQ(next.SaveState(), untouched);
+  // A line that is right in itself, after the end line.
+  std::string moved = state;
+  const std::size_t mode = moved.find("Mode=rb:");
+  const std::string modeLine = moved.substr(mode, moved.find('\n', mode) + 1 - mode);
+  moved.erase(mode, modeLine.size());
+  std::wstring error;
+  EXPECT_FALSE(next.LoadState(moved + modeLine, &error));
+  EXPECT_NE(N(error).find("after the End line"), std::string::npos) << N(error);
+  // Another count than the text holds: lines are missing.
+  const std::string miscounted = state.substr(0, end) + "End=1\n";
+  EXPECT_FALSE(next.LoadState(miscounted, &error));
+  EXPECT_NE(N(error).find("lines are missing"), std::string::npos) << N(error);
+
+  // The format before: no end line, and it loads.
+  std::string before = state.substr(0, end);
+  before.replace(before.find("dtmframe-sim 2"), 14, "dtmframe-sim 1");
+  Transmitter old{DeviceTable()};
+  ASSERT_TRUE(old.LoadState(before, &error)) << N(error);
+  EXPECT_EQ(old.ItemBytes(L"rb_tag_desc"), device.ItemBytes(L"rb_tag_desc"));
 }
 
 // The line of `key` in a saved state ("" when it has none).

@@ -81,6 +81,45 @@ TEST_F(UiTest, DeviceContextRecordsStateSavesAndRestoresIt) {
   EXPECT_GT(dc.GetTextExtent(L"Temperature").cx, extent.cx);
 }
 
+// A long text is wrapped piece by piece; its lines break where a layout of
+// the whole text breaks them, and it measures the same: words, a word longer
+// than many lines, runs of spaces, line breaks of both kinds, empty lines,
+// letters of more than one byte and a right-to-left run.
+TEST_F(UiTest, ALongTextWrapsAsTheWholeTextLaidOutAtOnceWraps) {
+  auto repeat = [](const std::wstring& part, std::size_t times) {
+    std::wstring text;
+    for (std::size_t i = 0; i < times; ++i) text += part;
+    return text;
+  };
+  std::wstring word;
+  for (int i = 0; i < 1500; ++i) word += static_cast<wchar_t>(L'a' + i % 26);
+  struct Case {
+    const char* what;
+    std::wstring text;
+    int width;
+  };
+  const Case cases[] = {
+      {"words", repeat(L"Sensor drift alarm limit ", 160), 200},
+      {"one long word", word, 200},
+      {"one long word, narrow", word, 9},
+      {"words and a long word", repeat(L"span ", 100) + word + repeat(L" of  two   spaces", 60), 157},
+      {"lines", repeat(L"first line\nsecond line is longer than the box\r\n\n", 60), 120},
+      {"letters of several bytes", repeat(L"\u00c4nderung \u20ac \u00fcber Stra\u00dfe ", 120), 180},
+      {"right to left", repeat(L"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ", 150), 150},
+      {"wide", repeat(L"a line of text ", 400), 1000},
+  };
+  const HFONT font = platform::ui::DialogFont();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const platform::ui::WrappedLines pieced = platform::ui::WrapLines(font, c.text, c.width);
+    const platform::ui::WrappedLines whole = platform::ui::WrapLines(font, c.text, c.width, /*inOnePiece=*/true);
+    EXPECT_GT(whole.starts.size(), 20u) << "the case wraps";
+    EXPECT_EQ(pieced.starts, whole.starts);
+    EXPECT_EQ(pieced.size, whole.size);
+    EXPECT_EQ(platform::ui::MeasureLayout(font, c.text, c.width, false), whole.size);
+  }
+}
+
 TEST_F(UiTest, ControlsDrawDisabledTextGreyedAndOwnerDrawingGoesToTheParent) {
   OwnerDrawParent top;
   ASSERT_TRUE(top.CreateEx(0, L"Plain", L"", WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));

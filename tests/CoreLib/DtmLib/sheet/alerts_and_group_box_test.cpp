@@ -3,6 +3,7 @@
 // frame with a gap for its caption.
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <functional>
 #include <string>
 
@@ -190,6 +191,36 @@ TEST_F(GroupBoxTest, AnEtchedFrameWithTheCaptionInItsGap) {
   EXPECT_EQ(texts[0]->rect.left, x1);
   EXPECT_EQ(texts[0]->rect.right, x2);
   EXPECT_EQ(texts[0]->bkMode, TRANSPARENT);
+}
+
+// The caption font reads back with its whole description: 8 points on the
+// screen, normal weight, not italic, stroke output and clip precision, proof
+// quality, "MS Sans Serif"; also where a font of the same face, size and
+// weight but another description was made before.
+TEST_F(GroupBoxTest, TheCaptionFontHasItsWholeDescription) {
+  LOGFONTW plain{};
+  plain.lfHeight = -11;
+  std::wcsncpy(plain.lfFaceName, L"MS Sans Serif", LF_FACESIZE - 1);
+  CFont other;
+  other.CreateFontIndirect(&plain);
+  DtmGroupBox box;
+  LOGFONTW font{};
+  ASSERT_NE(box._CaptionFont->GetLogFont(&font), 0);
+  EXPECT_EQ(font.lfHeight, -11);  // 8 points at 96 dots per inch
+  EXPECT_EQ(font.lfWidth, 0);
+  EXPECT_EQ(font.lfEscapement, 0);
+  EXPECT_EQ(font.lfOrientation, 0);
+  EXPECT_EQ(font.lfWeight, FW_NORMAL);
+  EXPECT_EQ(font.lfItalic, 0);
+  EXPECT_EQ(font.lfUnderline, 0);
+  EXPECT_EQ(font.lfStrikeOut, 0);
+  EXPECT_EQ(font.lfCharSet, 0);
+  EXPECT_EQ(font.lfOutPrecision, 3);   // stroke
+  EXPECT_EQ(font.lfClipPrecision, 2);  // stroke
+  EXPECT_EQ(font.lfQuality, 2);        // proof
+  EXPECT_EQ(font.lfPitchAndFamily, 0);
+  EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
+  EXPECT_NE(box._CaptionFont->m_hObject, other.m_hObject);
 }
 
 TEST_F(GroupBoxTest, AlignmentDisabledLookAndHiddenCaption) {

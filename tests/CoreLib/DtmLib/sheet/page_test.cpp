@@ -234,6 +234,23 @@ TEST_F(PageInSheet, ApplyShowsTheWaitCursorWhileItWrites) {
   gui_.duringWrite = nullptr;
 }
 
+// Setting the page's title shows the wait cursor while it runs, and the
+// cursor shown before afterwards.
+TEST_F(PageInSheet, SettingTheTitleShowsTheWaitCursorWhileItRuns) {
+  OpenWithHeight(361);
+  DtmLib::DtmPropertyPage* page = Page(0);
+  const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+  ::SetCursor(arrow);
+  std::vector<HCURSOR> shown;
+  const auto previous = platform::ui::SetCursorObserver(
+      [](HCURSOR cursor, void* context) { static_cast<std::vector<HCURSOR>*>(context)->push_back(cursor); }, &shown);
+  page->SetPageTitle(L"Renamed");
+  platform::ui::SetCursorObserver(previous.first, previous.second);
+  EXPECT_EQ(shown, (std::vector<HCURSOR>{::LoadCursorW(nullptr, IDC_WAIT), arrow}));
+  EXPECT_EQ(::GetCursor(), arrow);
+  EXPECT_EQ(page->_PageTitle, L"Renamed");
+}
+
 }  // namespace
 }  // namespace sheet_test
 

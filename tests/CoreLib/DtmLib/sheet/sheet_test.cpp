@@ -4,6 +4,7 @@
 // related items and one audit-trail document, failures and refusals shown to
 // the user once, the notifications, the tab lock and the arrow keys.
 #include <algorithm>
+#include <functional>
 
 #include "platform/ui/controls.h"
 #include "tests/CoreLib/DtmLib/sheet/SheetFixture.h"
@@ -408,6 +409,43 @@ TEST_F(ThreeScreenSheet, ALockedTabRowRefusesClicksAndArrowKeys) {
   EXPECT_EQ(sheet_->GetActiveIndex(), 1);
   MSG other{sheet_->_TabCtrl.m_hWnd, WM_KEYDOWN, 0x41, 0};
   EXPECT_FALSE(platform::ui::PreTranslate(&other));
+}
+
+// A locked tab row refuses a change asked for while the cursor is over a tab,
+// wherever the tab row last saw the mouse: the cursor over a tab (put there
+// without the tab row seeing it) refuses; the cursor moved off the tabs
+// (over another window) passes the change on to the sheet.
+TEST_F(ThreeScreenSheet, ALockedTabRowGoesByWhereTheCursorIsNow) {
+  DtmLib::CColorTabCtrl& tabs = sheet_->_TabCtrl;
+  RECT second;
+  ASSERT_TRUE(tabs.GetItemRect(1, &second));
+  POINT overSecond{(second.left + second.right) / 2, (second.top + second.bottom) / 2};
+  ::ClientToScreen(tabs.m_hWnd, &overSecond);
+  sheet_->SetWaitCursor(1);
+  struct Case {
+    const char* cursor;
+    std::function<void()> place;
+    int shown;  // the page shown after the change was asked for
+  };
+  const Case cases[] = {
+      {"over a tab, the tab row never saw it", [&] { ::SetCursorPos(overSecond.x, overSecond.y); }, 0},
+      {"off the tabs after a click on one",
+       [&] {
+         ClickTab(tabs, 1);  // refused: locked
+         // The mouse moves on over the sheet, outside the tab row.
+         RECT sheet;
+         ::GetClientRect(sheet_->m_hWnd, &sheet);
+         sheet_->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(sheet.right - 2), static_cast<WORD>(sheet.bottom - 2)));
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cursor);
+    ASSERT_EQ(sheet_->GetActiveIndex(), 0);
+    c.place();
+    tabs.SelectTab(1);
+    EXPECT_EQ(sheet_->GetActiveIndex(), c.shown);
+  }
 }
 
 TEST_F(ThreeScreenSheet, ClosingStopsThePagesAndDestroyingDeletesThem) {
