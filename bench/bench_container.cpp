@@ -692,6 +692,13 @@ struct ThreadTimes {
 // ends with status 1.
 bool g_goalMissed = false;
 
+// CLOCK_MONOTONIC in seconds.
+double MonotonicSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // Process CPU time, in milliseconds.
 double ProcessCpuMs() {
   timespec t{};
@@ -716,6 +723,7 @@ void BM_TrendScreenHour(benchmark::State& state) {
   double total = 0, slowest = 0;
   std::int64_t refreshes = 0, slowestAt = 0;
   std::vector<std::pair<double, std::string>> slowestThreads;
+  double slowestStartS = 0, slowestEndS = 0;
   Milliseconds opening{};
   for (auto _ : state) {
     const auto openStart = std::chrono::steady_clock::now();
@@ -730,6 +738,7 @@ void BM_TrendScreenHour(benchmark::State& state) {
                                    out};
     ThreadTimes threadsBefore = ThreadTimes::Now();
     for (int i = 0; i < kRefreshes; ++i) {
+      const double startS = MonotonicSeconds();
       const double start = ProcessCpuMs();
       if (!frame::RunUserSteps(step, context, &error)) {
         state.SkipWithError(("steps failed: " + error).c_str());
@@ -742,6 +751,8 @@ void BM_TrendScreenHour(benchmark::State& state) {
         slowest = spent;
         slowestAt = i;
         slowestThreads = threadsAfter.Since(threadsBefore);
+        slowestStartS = startS;
+        slowestEndS = MonotonicSeconds();
       }
       threadsBefore = std::move(threadsAfter);
       ++refreshes;
@@ -769,6 +780,10 @@ void BM_TrendScreenHour(benchmark::State& state) {
     }
     state.SetLabel(label);
     if (!slowestThreads.empty()) state.counters["slowest_refresh_top_thread_ms"] = slowestThreads.front().first;
+    // When it ran (CLOCK_MONOTONIC, as "perf record -k CLOCK_MONOTONIC" stamps
+    // its samples): the window to look at in a profile of the run.
+    state.counters["slowest_refresh_start_s"] = slowestStartS;
+    state.counters["slowest_refresh_end_s"] = slowestEndS;
   }
   session.Finish(frame::cmd::kOk);
 }

@@ -10,8 +10,8 @@
 // BM_HeapOverUploads: one connected instance uploads 100 times at zero bus
 // latency. The heap in use (mallinfo2: allocated arena and mmapped bytes) is
 // sampled after every upload. Counters: heap_first_mb, the heap after the
-// first upload; heap_slope_kb_per_upload, the least-squares slope of the heap
-// over all 100 uploads (goal: flat, under 10 kB per upload). The session's
+// first upload; heap_slope_kb_per_upload, the slope of the heap (as for the
+// cycles below) over all 100 uploads (goal: flat, under 10 kB per upload). The session's
 // printed output (and with it the frame's event log) is emptied after each
 // upload: the output keeps every line the command would print.
 //
@@ -20,10 +20,10 @@
 // the one simulated transmitter, one upload at zero bus latency, the
 // communication released and the instance released. Nothing of the frame
 // stand-in is emptied between cycles. The heap is sampled after every cycle.
-// Growth is the least-squares slope of the samples, which no single sample
-// and no drop at a lucky place can move much: a heap that grows and is
-// emptied at intervals (a saw-tooth) shows its mean growth, not the spot
-// where two windows fall. Counters: heap_tenth_mb, the heap after the 10th
+// Growth is the slope of the samples (the median of the slopes between every
+// two of them), which neither a few samples taken while passing buffers were
+// held nor the place of a drop can move: a heap that grows and is emptied at
+// intervals (a saw-tooth) shows its growth between the drops. Counters: heap_tenth_mb, the heap after the 10th
 // cycle; heap_slope_kb_per_cycle, the slope over the cycles after the 10th
 // (goal: under 1 kB per cycle); heap_slope_all_kb_per_cycle, the slope over
 // all cycles (the first ones fill the caches that a frame keeps);
@@ -73,24 +73,22 @@ double HeapBytes() {
   return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-// The least-squares slope of samples[first..] over their index (units per sample).
+// The slope of samples[first..] over their index (units per sample): the
+// median of the slopes between every two samples (Theil-Sen). A few samples
+// taken while a cycle's helper threads still held some MB of passing buffers
+// cannot move it, nor can the place of a drop; a heap that grows and is
+// emptied at intervals shows its growth between the drops.
 double SlopeOf(const std::vector<double>& samples, std::size_t first) {
-  const std::size_t n = samples.size() > first ? samples.size() - first : 0;
-  if (n < 2) return 0;
-  double meanX = 0, meanY = 0;
+  std::vector<double> slopes;
   for (std::size_t i = first; i < samples.size(); ++i) {
-    meanX += static_cast<double>(i);
-    meanY += samples[i];
+    for (std::size_t j = i + 1; j < samples.size(); ++j) {
+      slopes.push_back((samples[j] - samples[i]) / static_cast<double>(j - i));
+    }
   }
-  meanX /= static_cast<double>(n);
-  meanY /= static_cast<double>(n);
-  double covariance = 0, variance = 0;
-  for (std::size_t i = first; i < samples.size(); ++i) {
-    const double dx = static_cast<double>(i) - meanX;
-    covariance += dx * (samples[i] - meanY);
-    variance += dx * dx;
-  }
-  return covariance / variance;
+  if (slopes.empty()) return 0;
+  const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
+  std::nth_element(slopes.begin(), middle, slopes.end());
+  return *middle;
 }
 
 // The samples, one a line, into the file DTM_BENCH_SAMPLES names (when set),
