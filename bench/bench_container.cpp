@@ -75,6 +75,7 @@
 #include "CoreLib/DtmLib/Gui/DtmPropertySheet.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Proxies/GenericDtmProxies.h"
+#include "bench/Goals.h"
 #include "bench/UploadSession.h"
 #include "device/containers/CDtmGuiContainer.h"
 #include "frame/core/CommandSupport.h"
@@ -688,10 +689,6 @@ struct ThreadTimes {
   }
 };
 
-// Set when a trend screen's slowest refresh is over its goal: the program then
-// ends with status 1.
-bool g_goalMissed = false;
-
 // CLOCK_MONOTONIC in seconds.
 double MonotonicSeconds() {
   timespec t{};
@@ -773,10 +770,8 @@ void BM_TrendScreenHour(benchmark::State& state) {
     }
     constexpr double kSlowestGoalMs = 10.0;
     if (slowest > kSlowestGoalMs) {
-      g_goalMissed = true;
-      std::fprintf(stderr, "bench_container: trend screen %d: slowest refresh %.1f ms CPU, goal at most %.0f\n",
-                   functionId, slowest, kSlowestGoalMs);
-      label = "goal missed; " + label;
+      bench_goals::Miss("bench_container", "trend screen " + std::to_string(functionId) + " slowest refresh CPU ms",
+                        slowest, "at most 10", label);
     }
     state.SetLabel(label);
     if (!slowestThreads.empty()) state.counters["slowest_refresh_top_thread_ms"] = slowestThreads.front().first;
@@ -793,10 +788,4 @@ BENCHMARK(BM_TrendScreenHour)->Arg(9711)->Arg(9727)->Arg(710)->Arg(318)->Unit(be
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return g_goalMissed ? 1 : 0;
-}
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }

@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Goals.h"
 #include "bench/UploadSession.h"
 #include "frame/core/Connection.h"
 #include "frame/sim/ParameterTable.h"
@@ -100,14 +101,13 @@ void WriteSamples(const char* what, const std::vector<double>& samples) {
   for (std::size_t i = 0; i < samples.size(); ++i) out << what << ' ' << i + 1 << ' ' << samples[i] << '\n';
 }
 
-// Set when a figure misses its goal: the program then ends with status 1.
-bool g_goalMissed = false;
-
 void CheckGoal(benchmark::State& state, const char* figure, double value, double goal) {
   if (value < goal) return;
-  g_goalMissed = true;
-  std::fprintf(stderr, "bench_memory: %s is %.2f, goal under %.2f\n", figure, value, goal);
-  state.SetLabel(std::string("goal missed: ") + figure);
+  char under[32];
+  std::snprintf(under, sizeof under, "under %g", goal);
+  std::string label;
+  bench_goals::Miss("bench_memory", figure, value, under, label);
+  state.SetLabel(label);
 }
 
 void BM_InstancesRss(benchmark::State& state) {
@@ -289,10 +289,4 @@ BENCHMARK(BM_HeapOverCycles)->ArgName("cycles")->Arg(100)->Iterations(1)->Unit(b
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return g_goalMissed ? 1 : 0;
-}
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }
