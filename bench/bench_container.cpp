@@ -43,7 +43,11 @@
 // "slowest_refresh_at" (which refresh it was, the first 0: the first drawing,
 // a catch-up or one in the run), "refreshes", and "open_ms": the screen
 // opened until its first refresh is applied, as BM_OpenEveryScreen times
-// every screen (goal under 100 ms).
+// every screen (goal under 100 ms). The label names the threads that spent
+// most of the slowest refresh's CPU time (each thread's own CPU clock, read
+// between the refreshes), and "slowest_refresh_top_thread_ms" is the first.
+// A slowest refresh over its goal is named on the error output and ends the
+// program with status 1.
 //
 // BM_OpenDeviceScreen: the same DTM and user interface, opened on the real
 // device screen Communication Parameters (its tab picked as the user does)
@@ -57,8 +61,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -69,6 +75,7 @@
 #include "CoreLib/DtmLib/Gui/DtmPropertySheet.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Proxies/GenericDtmProxies.h"
+#include "bench/Goals.h"
 #include "bench/UploadSession.h"
 #include "device/containers/CDtmGuiContainer.h"
 #include "frame/core/CommandSupport.h"
@@ -645,6 +652,50 @@ void BM_OpenEveryScreen(benchmark::State& state) {
 BENCHMARK(BM_OpenEveryScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 
+// The CPU time of each thread of the process (by thread id) in milliseconds,
+// with the thread's name.
+struct ThreadTimes {
+  std::map<long, std::pair<std::string, double>> byThread;
+
+  static ThreadTimes Now() {
+    ThreadTimes times;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return times;
+    while (const dirent* entry = readdir(tasks)) {
+      const long tid = std::strtol(entry->d_name, nullptr, 10);
+      if (tid <= 0) continue;
+      // The thread's own CPU clock (as pthread_getcpuclockid makes it).
+      const clockid_t clock = static_cast<clockid_t>((~static_cast<clockid_t>(tid) << 3) | 6);
+      timespec t{};
+      if (clock_gettime(clock, &t) != 0) continue;
+      std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      times.byThread[tid] = {name, static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6};
+    }
+    closedir(tasks);
+    return times;
+  }
+  // The threads' CPU from `before` to these times, the largest first: "name(tid) ms".
+  std::vector<std::pair<double, std::string>> Since(const ThreadTimes& before) const {
+    std::vector<std::pair<double, std::string>> spent;
+    for (const auto& [tid, entry] : byThread) {
+      const auto old = before.byThread.find(tid);
+      const double ms = entry.second - (old != before.byThread.end() ? old->second.second : 0.0);
+      if (ms > 0) spent.emplace_back(ms, entry.first + "(" + std::to_string(tid) + ")");
+    }
+    std::sort(spent.begin(), spent.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return spent;
+  }
+};
+
+// CLOCK_MONOTONIC in seconds.
+double MonotonicSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // Process CPU time, in milliseconds.
 double ProcessCpuMs() {
   timespec t{};
@@ -668,6 +719,8 @@ void BM_TrendScreenHour(benchmark::State& state) {
   frame::ExtractUserSteps({"--wait", "1000"}, &rest, &step, err);
   double total = 0, slowest = 0;
   std::int64_t refreshes = 0, slowestAt = 0;
+  std::vector<std::pair<double, std::string>> slowestThreads;
+  double slowestStartS = 0, slowestEndS = 0;
   Milliseconds opening{};
   for (auto _ : state) {
     const auto openStart = std::chrono::steady_clock::now();
@@ -680,18 +733,25 @@ void BM_TrendScreenHour(benchmark::State& state) {
     opening = std::max<Milliseconds>(opening, std::chrono::steady_clock::now() - openStart);
     frame::UserStepContext context{frame, frame.UserInterfaces().Find(invokeId)->window, [&frame] { frame.Settle(); },
                                    out};
+    ThreadTimes threadsBefore = ThreadTimes::Now();
     for (int i = 0; i < kRefreshes; ++i) {
+      const double startS = MonotonicSeconds();
       const double start = ProcessCpuMs();
       if (!frame::RunUserSteps(step, context, &error)) {
         state.SkipWithError(("steps failed: " + error).c_str());
         break;
       }
       const double spent = ProcessCpuMs() - start;
+      ThreadTimes threadsAfter = ThreadTimes::Now();  // outside the measured span
       total += spent;
       if (spent > slowest) {
         slowest = spent;
         slowestAt = i;
+        slowestThreads = threadsAfter.Since(threadsBefore);
+        slowestStartS = startS;
+        slowestEndS = MonotonicSeconds();
       }
+      threadsBefore = std::move(threadsAfter);
       ++refreshes;
     }
     if (frame.CloseFunction(invokeId) == frame::CloseOutcome::Refused) state.SkipWithError("the screen refused to close");
@@ -702,6 +762,23 @@ void BM_TrendScreenHour(benchmark::State& state) {
     state.counters["slowest_refresh_at"] = static_cast<double>(slowestAt);
     state.counters["refreshes"] = static_cast<double>(refreshes);
     state.counters["open_ms"] = opening.count();
+    std::string label = "slowest refresh by thread:";
+    for (std::size_t i = 0; i < slowestThreads.size() && i < 3; ++i) {
+      char ms[32];
+      std::snprintf(ms, sizeof ms, " %.1f ms", slowestThreads[i].first);
+      label += " " + slowestThreads[i].second + ms;
+    }
+    constexpr double kSlowestGoalMs = 10.0;
+    if (slowest > kSlowestGoalMs) {
+      bench_goals::Miss("bench_container", "trend screen " + std::to_string(functionId) + " slowest refresh CPU ms",
+                        slowest, "at most 10", label);
+    }
+    state.SetLabel(label);
+    if (!slowestThreads.empty()) state.counters["slowest_refresh_top_thread_ms"] = slowestThreads.front().first;
+    // When it ran (CLOCK_MONOTONIC, as "perf record -k CLOCK_MONOTONIC" stamps
+    // its samples): the window to look at in a profile of the run.
+    state.counters["slowest_refresh_start_s"] = slowestStartS;
+    state.counters["slowest_refresh_end_s"] = slowestEndS;
   }
   session.Finish(frame::cmd::kOk);
 }
@@ -711,4 +788,4 @@ BENCHMARK(BM_TrendScreenHour)->Arg(9711)->Arg(9727)->Arg(710)->Arg(318)->Unit(be
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }

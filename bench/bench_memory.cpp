@@ -8,9 +8,10 @@
 // first to after the tenth, over ten.
 //
 // BM_HeapOverUploads: one connected instance uploads 100 times at zero bus
-// latency. Counters: heap_first_mb, the heap in use (mallinfo2: allocated
-// arena and mmapped bytes) after the first upload; heap_growth_mb, what the
-// 99 further uploads added to it (goal: flat within 1 MB). The session's
+// latency. The heap in use (mallinfo2: allocated arena and mmapped bytes) is
+// sampled after every upload. Counters: heap_first_mb, the heap after the
+// first upload; heap_slope_kb_per_upload, the slope of the heap (as for the
+// cycles below) over all 100 uploads (goal: flat, under 10 kB per upload). The session's
 // printed output (and with it the frame's event log) is emptied after each
 // upload: the output keeps every line the command would print.
 //
@@ -18,24 +19,32 @@
 // a frame that runs all day sees them: a new instance created, connected to
 // the one simulated transmitter, one upload at zero bus latency, the
 // communication released and the instance released. Nothing of the frame
-// stand-in is emptied between cycles. The heap is sampled after every cycle;
-// a cycle's helper threads and the frame's own may still hold a few MB of
-// passing buffers when a sample is taken, so each figure is the median of ten
-// samples. Counters: heap_tenth_mb, the heap in use after the 10th cycle
-// (median of cycles 10 to 19); heap_growth_kb, what the cycles after it added
-// (median of the last ten cycles less heap_tenth_mb; goal: under 100 kB);
-// rss_growth_mb, the resident set's growth between the same two points.
+// stand-in is emptied between cycles. The heap is sampled after every cycle.
+// Growth is the slope of the samples (the median of the slopes between every
+// two of them), which neither a few samples taken while passing buffers were
+// held nor the place of a drop can move: a heap that grows and is emptied at
+// intervals (a saw-tooth) shows its growth between the drops. Counters: heap_tenth_mb, the heap after the 10th
+// cycle; heap_slope_kb_per_cycle, the slope over the cycles after the 10th
+// (goal: under 1 kB per cycle); heap_slope_all_kb_per_cycle, the slope over
+// all cycles (the first ones fill the caches that a frame keeps);
+// rss_slope_kb_per_cycle, the resident set's slope after the 10th cycle.
+//
+// A missed goal is named on the error output and makes the program end with
+// status 1.
 //
 // Run in a Release build without sanitizers (see CMakeLists.txt); logging is off.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/Goals.h"
 #include "bench/UploadSession.h"
 #include "frame/core/Connection.h"
 #include "frame/sim/ParameterTable.h"
@@ -63,6 +72,42 @@ double ResidentBytes() {
 double HeapBytes() {
   const struct mallinfo2 info = mallinfo2();
   return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// The slope of samples[first..] over their index (units per sample): the
+// median of the slopes between every two samples (Theil-Sen). A few samples
+// taken while a cycle's helper threads still held some MB of passing buffers
+// cannot move it, nor can the place of a drop; a heap that grows and is
+// emptied at intervals shows its growth between the drops.
+double SlopeOf(const std::vector<double>& samples, std::size_t first) {
+  std::vector<double> slopes;
+  for (std::size_t i = first; i < samples.size(); ++i) {
+    for (std::size_t j = i + 1; j < samples.size(); ++j) {
+      slopes.push_back((samples[j] - samples[i]) / static_cast<double>(j - i));
+    }
+  }
+  if (slopes.empty()) return 0;
+  const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
+  std::nth_element(slopes.begin(), middle, slopes.end());
+  return *middle;
+}
+
+// The samples, one a line, into the file DTM_BENCH_SAMPLES names (when set),
+// for a look at their course.
+void WriteSamples(const char* what, const std::vector<double>& samples) {
+  const char* path = std::getenv("DTM_BENCH_SAMPLES");
+  if (path == nullptr || *path == '\0') return;
+  std::ofstream out(path, std::ios::app);
+  for (std::size_t i = 0; i < samples.size(); ++i) out << what << ' ' << i + 1 << ' ' << samples[i] << '\n';
+}
+
+void CheckGoal(benchmark::State& state, const char* figure, double value, double goal) {
+  if (value < goal) return;
+  char under[32];
+  std::snprintf(under, sizeof under, "under %g", goal);
+  std::string label;
+  bench_goals::Miss("bench_memory", figure, value, under, label);
+  state.SetLabel(label);
 }
 
 void BM_InstancesRss(benchmark::State& state) {
@@ -109,7 +154,7 @@ void BM_HeapOverUploads(benchmark::State& state) {
   if (ready == nullptr) return;
   Installation& installation = *ready;
   const int uploads = static_cast<int>(state.range(0));
-  double first = 0, growth = 0;
+  double first = 0, slope = 0;
   for (auto _ : state) {
     std::string error;
     Session session;
@@ -117,21 +162,23 @@ void BM_HeapOverUploads(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       return;
     }
-    double afterFirst = 0;
+    std::vector<double> samples;
     for (int i = 0; i < uploads; ++i) {
       if (!session.Run(std::chrono::milliseconds(0))) {
         state.SkipWithError("the upload did not finish");
         return;
       }
       session.ClearFrameEvents();
-      if (i == 0) afterFirst = HeapBytes();
+      samples.push_back(HeapBytes());
     }
-    first += afterFirst;
-    growth += HeapBytes() - afterFirst;
+    WriteSamples("upload_heap", samples);
+    first += samples.front();
+    slope += SlopeOf(samples, 0);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["heap_first_mb"] = first / n / kMegabyte;
-  state.counters["heap_growth_mb"] = growth / n / kMegabyte;
+  state.counters["heap_slope_kb_per_upload"] = slope / n / 1024.0;
+  CheckGoal(state, "heap_slope_kb_per_upload", slope / n / 1024.0, 10.0);
 }
 
 // One upload of `instance` through `frame`, waited for up to the data set's
@@ -158,26 +205,17 @@ bool UploadOnce(frame::Frame& frame, frame::DtmInstance& instance, int number) {
   return !finished.empty() && finished.back().flag;
 }
 
-// The median of `count` samples from `first` on.
-double MedianOf(const std::vector<double>& samples, std::size_t first, std::size_t count) {
-  std::vector<double> window(samples.begin() + static_cast<std::ptrdiff_t>(first),
-                             samples.begin() + static_cast<std::ptrdiff_t>(first + count));
-  std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(count / 2), window.end());
-  return window[count / 2];
-}
-
 void BM_HeapOverCycles(benchmark::State& state) {
   Installation* ready = ReadyInstallation(state);
   if (ready == nullptr) return;
   Installation& installation = *ready;
   const int cycles = static_cast<int>(state.range(0));
   constexpr std::size_t kSettled = 10;
-  constexpr std::size_t kWindow = 10;
-  if (cycles < static_cast<int>(kSettled + kWindow)) {
+  if (cycles < static_cast<int>(kSettled + 10)) {
     state.SkipWithError("at least 20 cycles are needed");
     return;
   }
-  double tenth = 0, growth = 0, rssGrowth = 0;
+  double tenth = 0, slope = 0, slopeAll = 0, rssSlope = 0;
   for (auto _ : state) {
     // The frame of the day: the project's session gives the frame and the
     // DTM's ProgID; the cycles' instances come and go beside its own.
@@ -230,16 +268,19 @@ void BM_HeapOverCycles(benchmark::State& state) {
       heapSamples.push_back(HeapBytes());
       rssSamples.push_back(ResidentBytes());
     }
-    const double heapSettled = MedianOf(heapSamples, kSettled - 1, kWindow);
-    const double rssSettled = MedianOf(rssSamples, kSettled - 1, kWindow);
-    tenth += heapSettled;
-    growth += MedianOf(heapSamples, heapSamples.size() - kWindow, kWindow) - heapSettled;
-    rssGrowth += MedianOf(rssSamples, rssSamples.size() - kWindow, kWindow) - rssSettled;
+    WriteSamples("cycle_heap", heapSamples);
+    WriteSamples("cycle_rss", rssSamples);
+    tenth += heapSamples[kSettled - 1];
+    slope += SlopeOf(heapSamples, kSettled);
+    slopeAll += SlopeOf(heapSamples, 0);
+    rssSlope += SlopeOf(rssSamples, kSettled);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["heap_tenth_mb"] = tenth / n / kMegabyte;
-  state.counters["heap_growth_kb"] = growth / n / 1024.0;
-  state.counters["rss_growth_mb"] = rssGrowth / n / kMegabyte;
+  state.counters["heap_slope_kb_per_cycle"] = slope / n / 1024.0;
+  state.counters["heap_slope_all_kb_per_cycle"] = slopeAll / n / 1024.0;
+  state.counters["rss_slope_kb_per_cycle"] = rssSlope / n / 1024.0;
+  CheckGoal(state, "heap_slope_kb_per_cycle", slope / n / 1024.0, 1.0);
 }
 
 BENCHMARK(BM_InstancesRss)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -248,4 +289,4 @@ BENCHMARK(BM_HeapOverCycles)->ArgName("cycles")->Arg(100)->Iterations(1)->Unit(b
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }

@@ -14,8 +14,12 @@
 #
 # Usage: bench/callgrind_upload_mix.sh [path/to/bench_fieldbus]
 #   (default build/release/bin/bench_fieldbus; valgrind is installed by
-#   scripts/setup). Prints instructions, transactions and their ratio.
+#   scripts/setup). Prints instructions, transactions and their ratio, and
+#   fails (status 1) when the ratio is above the goal: 10,000 instructions per
+#   transaction (DTM_INSTRUCTIONS_GOAL sets another, for a look at a change).
 set -euo pipefail
+
+goal=${DTM_INSTRUCTIONS_GOAL:-10000}
 
 bench=${1:-build/release/bin/bench_fieldbus}
 [ -x "$bench" ] || { echo "callgrind_upload_mix: no $bench (build the bench_fieldbus target)" >&2; exit 1; }
@@ -40,6 +44,13 @@ last=$(ls "$work"/cg.out.* 2>/dev/null | sort -t. -k3 -n | tail -n 1 || true)
 instructions=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$last" | head -n 1)
 transactions=$(sed -n 's/.*"transactions": *\([0-9.e+]*\).*/\1/p' "$work/result.json" | head -n 1)
 [ -n "$instructions" ] && [ -n "$transactions" ] || { echo "callgrind_upload_mix: no figures" >&2; exit 1; }
-awk -v i="$instructions" -v t="$transactions" 'BEGIN {
-  printf "instructions %d\ntransactions %d\ninstructions_per_txn %.0f\n", i, t, (t > 0 ? i / t : 0)
+awk -v i="$instructions" -v t="$transactions" -v goal="$goal" 'BEGIN {
+  ratio = (t > 0 ? i / t : 0)
+  printf "instructions %d\ntransactions %d\ninstructions_per_txn %.0f\n", i, t, ratio
+  if (t <= 0) { print "callgrind_upload_mix: no transactions" > "/dev/stderr"; exit 1 }
+  fflush()
+  if (ratio > goal) {
+    printf "callgrind_upload_mix: %.0f instructions per transaction, goal at most %d\n", ratio, goal > "/dev/stderr"
+    exit 1
+  }
 }'

@@ -27,12 +27,12 @@ class BlockEntryLog {
   // text that outlives the tracer (a literal); it is used only when the switch
   // is on at construction. While the switch is off or DEBUG is off, a tracer
   // costs the switch and the logger's level test, both inline.
-  explicit BlockEntryLog(const char* name) {
+  [[gnu::always_inline]] explicit BlockEntryLog(const char* name) {
     if (!IsFunctionTraceEnabled()) return;
     name_ = name;
     if (log4cxx::Logger::isDebugEnabledFor(Logger())) LogEntering();
   }
-  ~BlockEntryLog() {
+  [[gnu::always_inline]] ~BlockEntryLog() {
     if (IsFunctionTraceEnabled() && log4cxx::Logger::isDebugEnabledFor(Logger())) LogLeaving();
   }
 

@@ -13,7 +13,7 @@ Command::Command() : invokeId_(CreateGuidString()), invokeIdBstr_(invokeId_) {}
 Command::~Command() = default;
 
 void Command::RenewInvokeId() {
-  invokeId_ = CreateGuidString();
+  RenewGuidString(invokeId_);
   // The id's BSTR is this command's own (GetInvokeId hands out copies): a new
   // id of the same length is written into it.
   if (!invokeIdBstr_.is_null() && invokeIdBstr_.length() == invokeId_.size()) {

@@ -5,7 +5,8 @@
 // "DataItemValueResult".
 //
 // A collection keeps its entries in insertion order (a name may occur more than
-// once) and an index from name to the entry added last under that name.
+// once) and an index from name to the entry added last under that name (a copy
+// of it, made when the index is needed: see NamedEntryCollection).
 #pragma once
 
 #include <map>
@@ -25,31 +26,43 @@ class NamedEntryCollection {
   using value_type = Entry;
   using const_iterator = typename std::vector<Entry>::const_iterator;
 
-  // Appends a copy and makes it the index entry of its name.
+  // Appends a copy; it becomes the index entry of its name.
   void Add(const Entry& entry) {
     list_.push_back(entry);
-    index_.insert_or_assign(entry.GetName(), entry);
+    IndexWhenLong();
   }
-  // The same for an entry made for the collection: it is moved into the list,
-  // and the index gets the one copy it keeps.
+  // The same for an entry made for the collection: it is moved into the list.
   void Add(Entry&& entry) {
     list_.push_back(std::move(entry));
-    const Entry& added = list_.back();
-    index_.insert_or_assign(added.GetName(), added);
+    IndexWhenLong();
   }
   // True when the index holds the name (adds nothing).
-  bool Contains(const std::wstring& name) const { return index_.find(name) != index_.end(); }
-  // The index entry of a name, or null (adds nothing).
+  bool Contains(const std::wstring& name) const { return Find(name) != nullptr; }
+  // The index entry of a name, or null (adds nothing). Valid until the
+  // collection changes.
   const Entry* Find(const std::wstring& name) const {
+    // The entries not yet indexed are newer than the index's: the last one
+    // added under the name is its index entry.
+    for (std::size_t i = list_.size(); i > indexed_; --i) {
+      if (list_[i - 1].GetName() == name) return &list_[i - 1];
+    }
     auto it = index_.find(name);
     return it == index_.end() ? nullptr : &it->second;
   }
   // The index entry of a name; a missing name gets a default entry (empty name,
   // empty value) in the index, not in the list, and that entry is returned.
-  Entry& operator[](const std::wstring& name) { return index_[name]; }
+  Entry& operator[](const std::wstring& name) {
+    IndexAll();
+    return index_[name];
+  }
 
   const std::vector<Entry>& List() const { return list_; }
-  const std::map<std::wstring, Entry>& Index() const { return index_; }
+  // The whole index (the entries added since it was last brought up to date
+  // are entered first). Not while another thread reads the same collection.
+  const std::map<std::wstring, Entry>& Index() const {
+    IndexAll();
+    return index_;
+  }
   std::size_t size() const { return list_.size(); }
   bool empty() const { return list_.empty(); }
   const_iterator begin() const { return list_.begin(); }
@@ -58,18 +71,37 @@ class NamedEntryCollection {
   void Clear() {
     list_.clear();
     index_.clear();
+    indexed_ = 0;
   }
 
  protected:
   // Removes every list entry of that name and its index entry.
   void RemoveName(const std::wstring& name) {
+    IndexAll();
     std::erase_if(list_, [&](const Entry& e) { return e.GetName() == name; });
     index_.erase(name);
+    indexed_ = list_.size();
   }
 
  private:
+  // A collection of a few entries (a request's items, its results) is looked
+  // through without an index: its entries are copied into the index only
+  // when it grows past this many unindexed ones, or when the index itself is
+  // asked for.
+  static constexpr std::size_t kUnindexed = 8;
+
+  void IndexWhenLong() {
+    if (list_.size() - indexed_ > kUnindexed) IndexAll();
+  }
+  void IndexAll() const {
+    for (; indexed_ < list_.size(); ++indexed_) index_.insert_or_assign(list_[indexed_].GetName(), list_[indexed_]);
+  }
+
   std::vector<Entry> list_;
-  std::map<std::wstring, Entry> index_;
+  // The index entries of the names of list_[0, indexed_) and those that
+  // operator[] entered; list_[indexed_, size) are not in it yet.
+  mutable std::map<std::wstring, Entry> index_;
+  mutable std::size_t indexed_ = 0;
 };
 
 class ItemCollection : public NamedEntryCollection<Item> {

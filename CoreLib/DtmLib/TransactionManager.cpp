@@ -325,13 +325,16 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
     DTM_LOG_ERROR("TransactionManager::ExecuteCommand Commmunication m_bStop fag is set, returning");
     return Status::kGeneralFailure;
   }
-  const CommunicationStatus status = GetCommunicationStatus();
-  if (status == CommunicationStatus_Aborted) {
+  // An aborted communication is refused before anything else; with the
+  // interface at hand, the status is looked at with the hand-over's set-up.
+  auto refuseAborted = [](CommunicationStatus status) {
+    if (status != CommunicationStatus_Aborted) return false;
     DTM_LOG_ERROR(
         "TransactionManager::ExecuteCommand Commmunication Aborted in TransactionManager ExecuteCommand STATUS = "
         << status);
-    return Status::kNotConnected;
-  }
+    return true;
+  };
+  if (!communication_ && refuseAborted(GetCommunicationStatus())) return Status::kNotConnected;
   if (!responseEvent_ || !stopEvent_) {
     DTM_LOG_DEBUG("TransactionManager::ExecuteCommand hEvent Null ");
     return Status::kGeneralFailure;
@@ -366,6 +369,7 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
   DWORD timeout = 0;
   {
     CriticalSectionLock lock(lock_);
+    if (refuseAborted(communicationStatus_)) return Status::kNotConnected;
     ResetEvent(responseEvent_.get());
     if (invokeId != nullptr) {
       pendingInvokeId_.assign(invokeId, SysStringLen(invokeId));

@@ -158,6 +158,12 @@ std::wstring CreateGuidCString() { return GuidToString(NewRandomGuid()); }
 
 std::wstring CreateGuidString() { return GuidToWString(NewRandomGuid()); }
 
+void RenewGuidString(std::wstring& text) {
+  wchar_t formatted[38];
+  const std::size_t length = com::WriteGuidText(NewRandomGuid(), false, formatted);
+  text.assign(formatted, length);
+}
+
 com::Bstr CreateGuidBstr() { return com::Bstr(GuidToWString(NewRandomGuid())); }
 
 bool ReadFileToString(const std::wstring& path, std::wstring& content) {

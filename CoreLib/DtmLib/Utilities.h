@@ -21,6 +21,9 @@ std::wstring GuidToString(GUID guid);
 std::wstring GuidToWString(const GUID& guid);
 std::wstring CreateGuidCString();
 std::wstring CreateGuidString();
+// A new GUID text written into `text`, which keeps its room (no allocation
+// once it has held a GUID text).
+void RenewGuidString(std::wstring& text);
 com::Bstr CreateGuidBstr();
 
 // Reads a whole file as ANSI (Windows-1252) text up to its first zero byte.

@@ -244,6 +244,7 @@ FieldbusDataSource::ReadItemPlan FieldbusDataSource::ResolveReadItem(const std::
   plan.item = GetItemDefinition(name);
   if (!plan.item) return plan;
   std::lock_guard lock(_ReadCacheLock);
+  plan.reply = &ReadReplyPlanLocked(*plan.command);
   if (_ReadItemStamps == stamps) _ReadItemPlans.try_emplace(name, plan);
   return plan;
 }
@@ -267,7 +268,9 @@ std::unique_ptr<FieldbusCommand> FieldbusDataSource::TakeReadCommand(FieldbusCom
 
 void FieldbusDataSource::KeepReadCommands(std::vector<std::unique_ptr<FieldbusCommand>>& commands) {
   for (std::unique_ptr<FieldbusCommand>& command : commands) {
-    // Only the plain read command: it holds nothing but what is cleared here.
+    // Only the plain read command: it holds nothing but what is cleared here
+    // and its last request, whose room the next request of the same length
+    // is written into (a request is always built before it is sent).
     if (!command) continue;
     const FieldbusCommand& object = *command;
     if (typeid(object) != typeid(ReadCommand)) continue;
@@ -275,7 +278,6 @@ void FieldbusDataSource::KeepReadCommands(std::vector<std::unique_ptr<FieldbusCo
     if (!definition) continue;
     command->ClearResults();
     command->SetReplyPlan(nullptr);
-    command->SetRequest(com::Bstr(std::wstring_view()));
     command->SetResponse(com::Bstr());
     command->SetStatusCode(Status::kSuccess);
     command->SetGenericDtm(nullptr);  // an idle command keeps the DTM object alive no longer
@@ -287,6 +289,10 @@ void FieldbusDataSource::KeepReadCommands(std::vector<std::unique_ptr<FieldbusCo
 
 const ReadReplyPlan& FieldbusDataSource::GetReadReplyPlan(const DtmLib::CommandDefinition& definition) {
   std::lock_guard lock(_ReadCacheLock);
+  return ReadReplyPlanLocked(definition);
+}
+
+const ReadReplyPlan& FieldbusDataSource::ReadReplyPlanLocked(const DtmLib::CommandDefinition& definition) {
   auto [entry, made] = _ReadReplyPlans.try_emplace(&definition);
   ReadReplyPlan& plan = entry->second;
   if (!made) return plan;
@@ -304,6 +310,19 @@ const ReadReplyPlan& FieldbusDataSource::GetReadReplyPlan(const DtmLib::CommandD
     plan.fields.push_back(field);
   }
   return plan;
+}
+
+void FieldbusDataSource::SetCommunicationReference(std::wstring_view reference) {
+  std::lock_guard lock(_ReferenceLock);
+  _Reference.assign(reference);
+  _ReferenceTold = true;
+}
+
+bool FieldbusDataSource::CopyCommunicationReference(std::wstring& into) {
+  std::lock_guard lock(_ReferenceLock);
+  if (!_ReferenceTold) return false;
+  if (into != _Reference) into = _Reference;
+  return true;
 }
 
 void FieldbusDataSource::InitializeDeviceToHostConverters() {
@@ -367,18 +386,34 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
                                          DtmLib::DtmReadRequest* request) {
   if (items.empty()) DTM_LOG_ERROR("FieldbusDataSource::Read : Items to read is 0");
   CallCommands<FieldbusCommand> commands;
-  // However the call ends, its plain read commands are kept for later calls.
+  // The command list keeps its room on the thread from one call to the next
+  // (a call made on the thread while another is under way has a list of its own).
+  thread_local std::vector<std::unique_ptr<FieldbusCommand>> spareList;
+  thread_local bool spareTaken = false;
+  const bool spare = !spareTaken;
+  if (spare) {
+    spareTaken = true;
+    commands.list.swap(spareList);
+  }
+  // However the call ends, its plain read commands are kept for later calls;
+  // the others end with the call.
   struct KeepCommands {
     FieldbusDataSource& source;
     std::vector<std::unique_ptr<FieldbusCommand>>& list;
+    bool spare;
     ~KeepCommands() {
       try {
         source.KeepReadCommands(list);
       } catch (...) {
         // Out of memory: the commands are freed with the call instead.
       }
+      list.clear();
+      if (spare) {
+        list.swap(spareList);
+        spareTaken = false;
+      }
     }
-  } keep{*this, commands.list};
+  } keep{*this, commands.list, spare};
   // The item definitions the grouping finds, for the cache updates of the
   // results: a look along this short list replaces a look-up by name.
   constexpr std::size_t kKnownItems = 8;
@@ -430,6 +465,8 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
                     << DtmLib::Narrow(definition->GetName()));
       continue;
     }
+    // The reply its answer is read by, as resolved with the item.
+    if (command->GetCommandDefinition() == definition) command->SetReplyPlan(plan.reply);
     commands.Add(std::move(command));
   }
 
@@ -483,6 +520,7 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
     const StatusCode built = Guarded("FieldbusDataSource::Read", *command, [&] { return command->Build(); });
 
     if (built == Status::kNoTransactionNeeded) {
+      command->SetReplyPlan(nullptr);  // no answer to read: the command reads its values its own way
       const StatusCode parsed =
           Guarded("FieldbusDataSource::Read", *command, [&] { return command->Parse(com::Bstr(L"").get()); });
       command->SetTransactionTime(platform::Time64());
@@ -508,8 +546,10 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
     if (DtmLib::IsGoodStatus(status) && !response.is_null()) {
       command->SetResponse(std::move(response));
       // The definition is one of the configuration's: its reply is resolved once per source.
-      if (const DtmLib::CommandDefinition* definition = command->GetCommandDefinition()) {
-        command->SetReplyPlan(&GetReadReplyPlan(*definition));
+      if (command->GetReplyPlan() == nullptr) {
+        if (const DtmLib::CommandDefinition* definition = command->GetCommandDefinition()) {
+          command->SetReplyPlan(&GetReadReplyPlan(*definition));
+        }
       }
       status = Guarded("FieldbusDataSource::Read", *command, [&] { return command->Parse(command->GetResponse()); });
       command->SetTransactionTime(platform::Time64());

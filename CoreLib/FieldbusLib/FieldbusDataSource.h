@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -103,6 +104,14 @@ class FieldbusDataSource : public DtmLib::DataSource {
   const ReadReplyPlan& GetReadReplyPlan(const DtmLib::CommandDefinition& definition);
   IXmlObject* GetWriteRequestXmlObject() const { return _WriteRequestXmlObject.get(); }
 
+  // The communication reference the DTM object holds, told by the DTM object
+  // each time it takes a new one, so that a read request is built without
+  // asking the DTM object for a copy on every transaction.
+  void SetCommunicationReference(std::wstring_view reference);
+  // The told reference into `into` (written only where it differs); false
+  // while none was told: the caller asks the DTM object.
+  bool CopyCommunicationReference(std::wstring& into);
+
  protected:
   FieldbusConfiguration* _Configuration = nullptr;
   DtmLib::TransactionManager* _TransactionManager = nullptr;
@@ -126,11 +135,13 @@ class FieldbusDataSource : public DtmLib::DataSource {
   HRESULT PrepareTemplate(const wchar_t* file, const wchar_t* progId, const char* failureText,
                        com::ComPtr<IXmlObject>& object, DWORD& cookie);
 
-  // What a read needs of an item: the definition of the command that reads it
-  // and the item's own definition (null when it has none).
+  // What a read needs of an item: the definition of the command that reads it,
+  // the item's own definition (null when it has none) and the command's reply
+  // as resolved for this source (set with both definitions).
   struct ReadItemPlan {
     FieldbusCommandDefinition* command = nullptr;
     const DtmLib::DataItemDefinition* item = nullptr;
+    const ReadReplyPlan* reply = nullptr;
   };
   // The configuration and helper objects and their stamps: the definitions
   // they hand out stay theirs while all four are unchanged.
@@ -155,6 +166,8 @@ class FieldbusDataSource : public DtmLib::DataSource {
   // definitions, each emptied of its request, answer, values and DTM reference.
   void KeepReadCommands(std::vector<std::unique_ptr<FieldbusCommand>>& commands);
   void ClearReadCaches();
+  // GetReadReplyPlan with _ReadCacheLock held.
+  const ReadReplyPlan& ReadReplyPlanLocked(const DtmLib::CommandDefinition& definition);
 
   // Read reply plans and idle read commands by definition; plans are never
   // erased while the definitions and converters they point at live (cleared
@@ -165,6 +178,10 @@ class FieldbusDataSource : public DtmLib::DataSource {
   // Resolved items by name, made under _ReadItemStamps (emptied when they change).
   DtmLib::NameMap<ReadItemPlan> _ReadItemPlans;
   DefinitionStamps _ReadItemStamps;
+  // The communication reference told by the DTM object (see SetCommunicationReference).
+  std::mutex _ReferenceLock;
+  bool _ReferenceTold = false;
+  std::wstring _Reference;
   // The converter objects live as long as the source; the base's tables refer to them.
   DeviceToHostConverterTable _DeviceToHostConverters;
   HostToDeviceConverterTable _HostToDeviceConverters;

@@ -7,12 +7,15 @@
 // told (offline, function list changed). No step is left waiting for an
 // answer the frame will never send: the frame answers each accepted request
 // exactly once.
+#include <shared_mutex>
 #include <string>
+#include <string_view>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/TransactionManager.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "CoreLib/FieldbusLib/FieldbusDataSource.h"
 #include "CoreLib/FieldbusLib/FieldbusDeviceDtmBase.h"
 #include "CoreLib/FieldbusLib/FrameServices.h"
 #include "interfaces/XmlObject.h"
@@ -30,6 +33,14 @@ namespace {
 
 constexpr wchar_t kConnectErrorText[] =
     L"Could not connect to the device. Please verify the network and wire setup.\r\nError String = ";
+
+// Tells a fieldbus online data source the DTM object's new communication
+// reference (its read requests carry it).
+void TellReference(DtmLib::DataSource* online, const com::Bstr& reference) {
+  if (auto* source = dynamic_cast<FieldbusDataSource*>(online)) {
+    source->SetCommunicationReference(std::wstring_view(reference.get() ? reference.get() : L"", reference.length()));
+  }
+}
 
 }  // namespace
 
@@ -144,6 +155,10 @@ HRESULT FieldbusDeviceDtmBase::HandleConnectResponse(BSTR, BSTR responseXml) {
   }
 
   _CommunicationReference = reference;
+  {
+    std::shared_lock lock(_DataSourceLock);
+    TellReference(GetOnlineDataSource(), _CommunicationReference);
+  }
   _ConnectionStatus = DtmLib::kConnectionConnected;
   if (_TransactionManager != nullptr) {
     _TransactionManager->SetCommunicationCookie(_CommunicationCookie);
@@ -381,6 +396,10 @@ HRESULT FieldbusDeviceDtmBase::HandleFmsInitiateResponse(BSTR responseXml) {
   }
 
   _CommunicationReference = reference;
+  {
+    std::shared_lock lock(_DataSourceLock);
+    TellReference(GetOnlineDataSource(), _CommunicationReference);
+  }
   SwitchDatasource(DtmLib::kDataSourceOnline);
   _ConnectionStatus = DtmLib::kConnectionConnected;
   if (_EventOnline != nullptr) SetEvent(_EventOnline);

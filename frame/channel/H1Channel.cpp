@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -251,11 +253,40 @@ struct H1Channel::State : WindowHandler {
   bool stopping = false;
   std::shared_ptr<frame::sim::Transmitter> transmitter;
   std::shared_ptr<xml::SchemaCache> schemas;
-  // The requests read so far, by their text: a page that refreshes sends the
-  // same read documents again and again, and reading one is a schema-checked
-  // load. Bounded; emptied when the schemas change.
-  std::unordered_map<std::wstring, H1Request> parsedRequests;
-  static constexpr std::size_t kParsedRequestsKept = 256;
+  // The requests read so far, by their text, the most recently used first: a
+  // page that refreshes sends the same read documents again and again, and
+  // reading one is a schema-checked load. At most kKeptRequests of them: a
+  // new one takes the place of the one used least recently (texts of an
+  // ended connection, which carry its reference, go first). Emptied when the
+  // schemas change.
+  struct KeptRequest {
+    std::wstring text;
+    H1Request parsed;
+  };
+  std::list<KeptRequest> keptRequests;
+  // The entries of keptRequests by their text (the views look at the kept texts).
+  std::unordered_map<std::wstring_view, std::list<KeptRequest>::iterator> keptByText;
+
+  // The kept reading of the text, made the most recently used; null when none.
+  const H1Request* FindKeptLocked(std::wstring_view text) {
+    const auto found = keptByText.find(text);
+    if (found == keptByText.end()) return nullptr;
+    keptRequests.splice(keptRequests.begin(), keptRequests, found->second);
+    return &found->second->parsed;
+  }
+  void KeepLocked(std::wstring&& text, const H1Request& parsed) {
+    if (keptByText.find(text) != keptByText.end()) return;  // read by another thread meanwhile
+    if (keptRequests.size() >= kKeptRequests) {
+      keptByText.erase(keptRequests.back().text);
+      keptRequests.pop_back();
+    }
+    keptRequests.push_front(KeptRequest{std::move(text), parsed});
+    keptByText.emplace(keptRequests.front().text, keptRequests.begin());
+  }
+  void ForgetKeptLocked() {
+    keptByText.clear();
+    keptRequests.clear();
+  }
   DWORD threadId = 0;
   com::ComPtr<IFdtCommunicationEvents> events;
   bool connected = false;
@@ -290,7 +321,7 @@ H1Channel::~H1Channel() {
 void H1Channel::SetSchemas(std::shared_ptr<xml::SchemaCache> schemas) {
   std::lock_guard lock(state_->mutex);
   state_->schemas = std::move(schemas);
-  state_->parsedRequests.clear();
+  state_->ForgetKeptLocked();
 }
 
 void H1Channel::LoseConnection() {
@@ -352,7 +383,7 @@ HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL*
   {
     std::lock_guard lock(state_->mutex);
     schemas = state_->schemas;
-    if (auto found = state_->parsedRequests.find(text); found != state_->parsedRequests.end()) known = found->second;
+    if (const H1Request* found = state_->FindKeptLocked(text)) known = *found;
   }
   // The bus time counts from the request's arrival: reading it is part of it.
   const Clock::Duration arrived = Clock::Now();
@@ -362,10 +393,8 @@ HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL*
   } else {
     parsed = ParseRequest(text, schemas);
     std::lock_guard lock(state_->mutex);
-    if (state_->schemas == schemas) {
-      if (state_->parsedRequests.size() >= State::kParsedRequestsKept) state_->parsedRequests.clear();
-      state_->parsedRequests.emplace(std::move(text), parsed);
-    }
+    ++state_->counters.requestsRead;
+    if (state_->schemas == schemas) state_->KeepLocked(std::move(text), parsed);
   }
   bool scheduled = false;
   {

@@ -22,6 +22,7 @@
 
 #include <chrono>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -42,6 +43,9 @@ class H1Channel : public com::ComObject<IFdtCommunication> {
  public:
   // The posted message that tells the channel's window an answer may be due.
   static constexpr UINT kAnswerMessage = WM_APP + 0x51;
+  // The readings of transaction requests the channel keeps, by their text
+  // (the least recently used goes when a new one comes).
+  static constexpr std::size_t kKeptRequests = 256;
 
   struct Counters {
     int accepted = 0;  // connect, disconnect and transaction requests accepted
@@ -49,6 +53,7 @@ class H1Channel : public com::ComObject<IFdtCommunication> {
     int answered = 0;  // answers delivered to the DTM
     int dropped = 0;   // accepted requests left without an answer (faults, lost connection, abort)
     int aborts = 0;    // connections aborted by the channel
+    int requestsRead = 0;  // transaction requests read from their text (not found among the kept readings)
     // Where the time of the answered transactions went on the channel's side:
     // answering them (device served, answer built) and
     // delivering them later than due (timer and message-loop delays).

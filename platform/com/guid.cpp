@@ -119,6 +119,8 @@ HRESULT CoCreateGuid(GUID* guid) {
 
 namespace com {
 
+std::size_t WriteGuidText(const GUID& guid, bool braces, wchar_t* out) { return WriteGuid(guid, braces, out); }
+
 std::wstring FormatGuid(const GUID& guid, bool braces) {
   wchar_t text[kBracedLength];
   return std::wstring(text, WriteGuid(guid, braces, text));

@@ -47,6 +47,9 @@ namespace com {
 
 // Upper-case registry form: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" or, unbraced, 36 characters.
 std::wstring FormatGuid(const GUID& guid, bool braces = true);
+// The same text written to `out` (38 characters braced, 36 unbraced; no
+// terminator); returns the number of characters written.
+std::size_t WriteGuidText(const GUID& guid, bool braces, wchar_t* out);
 // Accepts the braced or the unbraced form, any letter case; nothing else.
 std::optional<GUID> ParseGuid(std::wstring_view text);
 GUID NewGuid();

@@ -509,6 +509,7 @@ class FieldbusStack {
     const std::wstring fmsReference =
         AnswerAttribute(initiateAnswer, L"//fms:FmsInitiateResponse/@ff:communicationReference");
     dtm_->SetCommunicationReference(fmsReference);
+    source_->SetCommunicationReference(fmsReference);  // as the DTM object tells its source
     manager_->SetCommunicationCookie(channelCookie_);
     manager_->SetCommunicationStatus(DtmLib::CommunicationStatus_Connected);
     manager_->SwitchDatasource(DtmLib::DatasourceStatus_Online);

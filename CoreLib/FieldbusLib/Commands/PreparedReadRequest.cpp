@@ -1,5 +1,7 @@
 #include "CoreLib/FieldbusLib/Commands/PreparedReadRequest.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <utility>
 
@@ -55,6 +57,10 @@ void PreparedReadRequest::Prepare(IGenericDtm* dtm, const wchar_t* progId, BSTR 
 }
 
 void PreparedReadRequest::Reset() {
+  // Unique across all objects, so that an object made anew at a freed
+  // one's place does not take over its stamps.
+  static std::atomic<std::uint64_t> stamps{0};
+  stamp_ = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
   template_.clear();
   withSubIndex_ = Form();
   withoutSubIndex_ = Form();

@@ -15,6 +15,7 @@
 // afterwards read-only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ class PreparedReadRequest {
   bool IsPreparedFrom(BSTR templateText) const;
   // True when at least one form is prepared.
   bool IsPrepared() const;
+  // Changes whenever the forms are prepared anew or reset: a request built
+  // under the same stamp, for the same values, is the same text.
+  std::uint64_t Stamp() const { return stamp_; }
   // The request text for the values, or nothing where the document object
   // must build it.
   std::optional<std::wstring> Build(std::wstring_view reference, LONG index, LONG subIndex) const;
@@ -63,6 +67,7 @@ class PreparedReadRequest {
   static Form MakeForm(IGenericDtm* dtm, const wchar_t* progId, BSTR templateText, bool withSubIndex);
 
   std::wstring template_;
+  std::uint64_t stamp_ = 0;
   Form withSubIndex_;
   Form withoutSubIndex_;
 };

@@ -1,5 +1,8 @@
 #include "CoreLib/FieldbusLib/Commands/ReadAnswerDecoder.h"
 
+#include <array>
+#include <cstdint>
+
 #include <string_view>
 #include <utility>
 
@@ -8,11 +11,27 @@ namespace {
 
 using namespace std::string_view_literals;
 
-int AnswerHexValue(wchar_t c) {
+constexpr int AnswerHexValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
   if (c >= L'a' && c <= L'f') return c - L'a' + 10;
   if (c >= L'A' && c <= L'F') return c - L'A' + 10;
   return -1;
+}
+
+// The value of each hexadecimal digit by its code; kNotAHexDigit for every
+// other character.
+constexpr unsigned kNotAHexDigit = 0x100;
+constexpr std::array<std::uint16_t, 128> kHexDigitValues = [] {
+  std::array<std::uint16_t, 128> values{};
+  for (unsigned code = 0; code < values.size(); ++code) {
+    const int value = AnswerHexValue(static_cast<wchar_t>(code));
+    values[code] = static_cast<std::uint16_t>(value < 0 ? kNotAHexDigit : static_cast<unsigned>(value));
+  }
+  return values;
+}();
+unsigned HexDigitValue(wchar_t c) {
+  const auto code = static_cast<std::uint32_t>(c);
+  return code < kHexDigitValues.size() ? kHexDigitValues[code] : kNotAHexDigit;
 }
 
 bool IsAnswerBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
@@ -381,13 +400,16 @@ bool ReadAnswerDecoder::Layout::Matches(std::wstring_view answer, std::vector<BY
   }
   const wchar_t* hex = answer.data() + head.size();
   bytes.resize(digits / 2);
+  // Looked up by code: a digit's value, or kNotAHexDigit; a character that is
+  // not one marks the whole answer, which is then not of this layout.
+  unsigned marks = 0;
   for (std::size_t at = 0; at < digits; at += 2) {
-    const int high = AnswerHexValue(hex[at]);
-    const int low = AnswerHexValue(hex[at + 1]);
-    if (high < 0 || low < 0) return false;
-    bytes[at / 2] = static_cast<BYTE>(high * 16 + low);
+    const unsigned high = HexDigitValue(hex[at]);
+    const unsigned low = HexDigitValue(hex[at + 1]);
+    marks |= high | low;
+    bytes[at / 2] = static_cast<BYTE>((high << 4) | (low & 0xF));
   }
-  return true;
+  return (marks & kNotAHexDigit) == 0;
 }
 
 }  // namespace FieldbusLib

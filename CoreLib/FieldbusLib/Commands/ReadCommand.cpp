@@ -53,14 +53,36 @@ StatusCode ReadCommand::Build() {
   const LONG subIndex = definition ? definition->GetSubIndex() : 0;
   com::Bstr reference;  // a copy handed out by the DTM object: freed here
   bool referenceTaken = false;
+  const BSTR last = GetRequest();
+  const bool builtBefore = _built.text != nullptr && _built.text == last;
+  _built.text = nullptr;
   if (FieldbusDataSource* source = GetFieldbusDataSource(); source && source->GetPreparedReadRequest().IsPrepared()) {
-    dtm->GetCommunicationReference(reference.Out());
-    referenceTaken = true;
-    const std::wstring_view referenceText(reference.get() ? reference.get() : L"", reference.length());
-    // A command used again for the same object writes over its last request
+    const PreparedReadRequest& prepared = source->GetPreparedReadRequest();
+    // The reference the DTM object told the source, else a copy from the DTM object.
+    thread_local std::wstring told;
+    std::wstring_view referenceText;
+    if (source->CopyCommunicationReference(told)) {
+      referenceText = told;
+    } else {
+      dtm->GetCommunicationReference(reference.Out());
+      referenceTaken = true;
+      referenceText = std::wstring_view(reference.get() ? reference.get() : L"", reference.length());
+    }
+    // A command used again for the same values sends its last request again.
+    if (builtBefore && _built.stamp == prepared.Stamp() && _built.index == index && _built.subIndex == subIndex &&
+        _built.reference == referenceText) {
+      _built.text = last;
+      return Status::kSuccess;
+    }
+    // A command used again for another object writes over its last request
     // where that has the length of the new one.
-    if (com::Bstr made; source->GetPreparedReadRequest().BuildText(referenceText, index, subIndex, GetRequest(), made)) {
+    if (com::Bstr made; prepared.BuildText(referenceText, index, subIndex, last, made)) {
       if (!made.is_null()) SetRequest(std::move(made));
+      _built.stamp = prepared.Stamp();
+      _built.reference.assign(referenceText);
+      _built.index = index;
+      _built.subIndex = subIndex;
+      _built.text = GetRequest();
       return Status::kSuccess;
     }
   }
@@ -79,7 +101,7 @@ StatusCode ReadCommand::Build() {
     return Status::kDocumentObjectFailed;
   }
 
-  if (!referenceTaken) dtm->GetCommunicationReference(reference.Out());
+  if (!referenceTaken) dtm->GetCommunicationReference(reference.Out());  // the document object's own copy
   // A request the document object could not complete (no index or sub-index
   // element in the template) is not sent: it would address another object.
   if (const HRESULT requestHr = request->ReadRequest(reference.get(), index, subIndex); FAILED(requestHr)) {

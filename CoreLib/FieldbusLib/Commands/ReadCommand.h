@@ -4,6 +4,7 @@
 // device-to-host converter of its FF type.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -44,6 +45,18 @@ class ReadCommand : public FieldbusCommand {
 
   const std::type_info* _sourceType = nullptr;  // the dynamic type last cast
   bool _sourceIsFieldbus = false;               // whether it is a fieldbus source
+
+  // What the request text was last built from by the prepared template: the
+  // template's stamp, the reference, index and sub-index, and the text's
+  // BSTR. A command used again for the same values sends that text again.
+  struct BuiltRequest {
+    std::uint64_t stamp = 0;
+    std::wstring reference;
+    LONG index = 0;
+    LONG subIndex = 0;
+    BSTR text = nullptr;
+  };
+  BuiltRequest _built;
 };
 
 }  // namespace FieldbusLib

@@ -299,4 +299,34 @@ TEST_F(ChannelTest, ARequestSentAgainIsAnsweredFromTheDeviceAsItIsNow) {
   EXPECT_TRUE(Parse(Last()).Has(L"//fdt:CommunicationError"));
 }
 
+// The channel keeps the readings of the request texts used most recently: a
+// full list gives up the one used least recently, not all of them at once.
+TEST_F(ChannelTest, AFullListOfKeptRequestsGivesUpTheLeastRecentlyUsedOne) {
+  Connect();
+  // Texts that differ in their communication reference only (the device
+  // refuses them; they are read all the same).
+  const std::wstring model = Read(L"R000", Index(L"tb1_primary_value_damping1"), 0);
+  const std::size_t at = model.find(L"R000");
+  ASSERT_NE(at, std::wstring::npos);
+  auto text = [&](std::size_t i) { return std::wstring(model).replace(at, 4, L"R" + std::to_wstring(1000 + i)); };
+  const int before = channel->GetCounters().requestsRead;
+  auto readSince = [&] { return channel->GetCounters().requestsRead - before; };
+  const std::size_t kept = frame::channel::H1Channel::kKeptRequests;
+
+  for (std::size_t i = 0; i < kept; ++i) ASSERT_TRUE(Send(L"fill", text(i)));
+  EXPECT_EQ(readSince(), static_cast<int>(kept));
+  ASSERT_TRUE(Send(L"again", text(0)));  // kept, and now the most recently used
+  EXPECT_EQ(readSince(), static_cast<int>(kept));
+  ASSERT_TRUE(Send(L"new", text(kept)));  // takes the place of text(1)
+  EXPECT_EQ(readSince(), static_cast<int>(kept) + 1);
+  for (std::size_t i : {std::size_t{0}, std::size_t{2}, kept - 1, kept}) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(Send(L"kept", text(i)));
+    EXPECT_EQ(readSince(), static_cast<int>(kept) + 1);
+  }
+  ASSERT_TRUE(Send(L"dropped", text(1)));
+  EXPECT_EQ(readSince(), static_cast<int>(kept) + 2);
+  PumpUntil(events->Count() + kept + 7);
+}
+
 }  // namespace

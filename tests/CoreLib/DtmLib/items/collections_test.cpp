@@ -69,6 +69,42 @@ TEST(ItemCollectionTest, SelectFollowsTheItemsAndFillsGaps) {
   EXPECT_EQ(results.size(), 2u);
 }
 
+// Whatever its size, a collection's index holds the entry added last under
+// each name, beside the names entered through operator[] alone; a later Add
+// of such a name takes its place.
+TEST(ItemCollectionTest, TheIndexHoldsTheLastEntryOfEachNameAtEverySize) {
+  for (int count : {1, 7, 8, 9, 17, 40}) {
+    SCOPED_TRACE(count);
+    ItemValueResultCollection results;
+    EXPECT_EQ(results[L"gap"].GetName(), L"");  // in the index only
+    EXPECT_TRUE(results.Contains(L"gap"));
+    for (int i = 0; i < count; ++i) {
+      results.Add(ItemValueResult(L"n" + std::to_wstring(i % 5), com::Variant::I4(i).raw(), Status::kSuccess));
+    }
+    ASSERT_EQ(results.size(), static_cast<std::size_t>(count));
+    for (int name = 0; name < 5; ++name) {
+      const ItemValueResult* found = results.Find(L"n" + std::to_wstring(name));
+      if (name >= count) {
+        EXPECT_EQ(found, nullptr);
+        continue;
+      }
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->GetIntValue(), name + (count - 1 - name) / 5 * 5);  // the last i with i % 5 == name
+    }
+    const std::size_t names = static_cast<std::size_t>(count < 5 ? count : 5);
+    EXPECT_EQ(results.Index().size(), names + 1);
+    EXPECT_EQ(results.Find(L"gap")->Value().vt, VT_EMPTY);
+    results.Add(ItemValueResult(L"gap", com::Variant::I4(-1).raw(), Status::kTimeout));
+    EXPECT_EQ(results.Find(L"gap")->GetIntValue(), -1);
+    EXPECT_EQ(results[L"gap"].GetStatus(), Status::kTimeout);
+    EXPECT_EQ(results.Index().size(), names + 1);
+    results.Remove(L"n0");
+    EXPECT_FALSE(results.Contains(L"n0"));
+    EXPECT_EQ(results.size(), static_cast<std::size_t>(count - (count + 4) / 5 + 1));
+    EXPECT_FALSE(results.Contains(L"missing"));
+  }
+}
+
 class RecordArrayTest : public GenericDtmLibrary {};
 
 TEST_F(RecordArrayTest, ItemsRoundTrip) {
