@@ -174,7 +174,7 @@ TEST_F(SensorConfigScenarioTest, EachHeldValueIsPutBackOnItsOwn) {
 // its page with the item's own message and never sent; a valid one is then
 // written and the method goes on.
 TEST_F(SensorConfigScenarioTest, AnOffsetOutsideItsRangeIsRefusedOnItsPage) {
-  for (const std::string& refused : {"150", "-5"}) {
+  for (const std::string refused : {"150", "-5"}) {
     SCOPED_TRACE(refused);
     const Outcome run =
         Run({"offset " + refused, kConfigureSensors, kDelays + Steps{"--sim-reset"},

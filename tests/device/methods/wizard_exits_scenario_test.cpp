@@ -454,7 +454,9 @@ TEST_F(WizardExitsTest, EveryRoundOfTheSensorTrimStartsFromTheAbortListOfAFreshR
       // An entry that ends the abort path (it empties the list) must not stand before an undo.
       bool ended = false;
       for (const std::string& entry : look.entries) {
-        if (entry.find("(TrimNotDone)") != std::string::npos) EXPECT_FALSE(ended);
+        if (entry.find("(TrimNotDone)") != std::string::npos) {
+          EXPECT_FALSE(ended);
+        }
         ended = ended || EndsAbortPath(entry);
       }
     }
