@@ -874,6 +874,12 @@ void Transmitter::NoteActiveWriteLocked(std::uint32_t index, const Bytes& before
     const ItemSpec* active = TcItem(sensor, L"active");
     const ItemSpec* status = TcItem(sensor, L"tc_status");
     if (active == nullptr || status == nullptr || active->index != index || active->length != 1) continue;
+    // The status's Enabled bit shows whether the diagnostic is on (2).
+    Object* statusObject = FindLocked(status->index);
+    if (after[active->position] == 2)
+      statusObject->value[status->position] |= kDiagnosticEnabledBit;
+    else
+      statusObject->value[status->position] &= static_cast<std::uint8_t>(~kDiagnosticEnabledBit);
     if (before[active->position] != 1 || after[active->position] != 2) continue;
     BaselineCalculation& calculation = baselines_[sensor - 1];
     calculation.running = true;

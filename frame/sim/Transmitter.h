@@ -127,6 +127,9 @@ class Transmitter {
   // clears and BASELINE_VALUE takes the loop resistance TC_RESISTANCE holds
   // at that moment. A calculation started again runs its full time anew.
   static constexpr std::uint8_t kBaselineCalculatingBit = 0x08;
+  // Bit 0x01 of the sensor's TC_STATUS (Enabled) follows the on/off member:
+  // set by a write of 2 (on), cleared by a write of another value.
+  static constexpr std::uint8_t kDiagnosticEnabledBit = 0x01;
   // Default 20 s; a negative time counts as 0.
   void SetBaselineCalculationTime(Duration time);
   // Sensor 1 or 2: its calculations never end (bit 0x08 stays set) until the

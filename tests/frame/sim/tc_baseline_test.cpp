@@ -2,6 +2,7 @@
 // sensor's diagnostic from 1 to 2 sets bit 0x08 of its status for the
 // calculation time, after which the baseline takes the loop resistance of
 // that moment; other writes start nothing; a held calculation never ends.
+// Bit 0x01 of the status (Enabled) shows whether the diagnostic is on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,16 +48,18 @@ TEST_F(TcBaselineSimTest, OffThenOnCalculatesTheBaselineFromTheResistanceAtItsEn
     ASSERT_TRUE(WriteActive(sensor, L"1"));
     EXPECT_EQ(Status(sensor), 32) << "switching off starts nothing";
     ASSERT_TRUE(WriteActive(sensor, L"2"));
-    EXPECT_EQ(Status(sensor), 32 | 0x08);
+    EXPECT_EQ(Status(sensor), 32 | 0x08 | 0x01) << "calculating, and enabled";
     EXPECT_TRUE(device.BaselineCalculating(sensor));
     EXPECT_FALSE(device.BaselineCalculating(3 - sensor)) << "the other sensor is not touched";
     SetResistance(sensor, L"14.75");
     platform::Clock::Advance(19s);
-    EXPECT_EQ(Status(sensor), 32 | 0x08);
+    EXPECT_EQ(Status(sensor), 32 | 0x08 | 0x01);
     EXPECT_DOUBLE_EQ(Baseline(sensor), 0.25);
     platform::Clock::Advance(2s);
-    EXPECT_EQ(Status(sensor), 32);
+    EXPECT_EQ(Status(sensor), 32 | 0x01);
     EXPECT_DOUBLE_EQ(Baseline(sensor), 14.75);
+    ASSERT_TRUE(WriteActive(sensor, L"1"));
+    EXPECT_EQ(Status(sensor), 32) << "switched off: no longer enabled";
     EXPECT_FALSE(device.BaselineCalculating(sensor));
   }
 }
@@ -76,6 +79,8 @@ TEST_F(TcBaselineSimTest, OnlyAChangeFromOneToTwoStartsACalculation) {
     ASSERT_TRUE(device.SetItem(Item(1, L"active"), c.before));
     EXPECT_EQ(WriteActive(1, c.written), c.taken);
     EXPECT_EQ((Status(1) & 0x08) != 0, c.starts);
+    // Enabled shows the diagnostic on, whatever it was before.
+    EXPECT_EQ((Status(1) & 0x01) != 0, c.taken && c.written[0] == L'2');
   }
 }
 
