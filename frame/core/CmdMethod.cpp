@@ -251,15 +251,12 @@ int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const s
   int code = kOk;
   if (const HostedUserInterface* method = host->Method()) {
     UserStepContext context{frame, method->window, [&frame] { frame.Settle(); }, out};
-    // The steps one by one: only a Cancel that ran counts as the user's.
+    // Only a Cancel that ran counts as the user's.
     bool cancelledByUser = false;
-    for (const UserStep& step : steps) {
-      if (!RunUserSteps({step}, context, &error)) {
-        err << "dtmframe: " << error << "\n";
-        code = kFailed;
-        break;
-      }
-      cancelledByUser = cancelledByUser || PressesCancel(step);
+    if (!RunUserSteps(steps, context, &error,
+                      [&cancelledByUser](const UserStep& step) { cancelledByUser = cancelledByUser || PressesCancel(step); })) {
+      err << "dtmframe: " << error << "\n";
+      code = kFailed;
     }
     const GiveUp giveUp = GiveUpOpenMethod(context, cancelledByUser);
     if (giveUp.acted) out << GiveUpLine(giveUp, cancelledByUser);

@@ -637,7 +637,8 @@ bool ExtractUserSteps(const std::vector<std::string>& args, std::vector<std::str
   return true;
 }
 
-bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, std::string* error) {
+bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, std::string* error,
+                  const std::function<void(const UserStep&)>& ran) {
   const HWND home = context.window;
   for (const UserStep& step : steps) {
     if (context.window != home && !IsWindow(context.window)) {
@@ -654,6 +655,7 @@ bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, 
       *error = step.option.option + " " + step.value + ": " + why;
       return false;
     }
+    if (ran) ran(step);
     // A dialog of the step got an answer the script meant for a button it does not have: no further step.
     if (const std::vector<DialogRecord> misfits = context.frame.User().TakeMisfits(); !misfits.empty()) {
       *error = step.option.option + " " + step.value + ": " + ScriptedUser::DescribeMisfit(misfits.front());

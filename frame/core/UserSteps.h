@@ -71,8 +71,9 @@ bool ExtractUserSteps(const std::vector<std::string>& args, std::vector<std::str
                       std::vector<UserStep>* steps, std::ostream& err);
 
 // Runs the steps in order; stops at the first that fails (false, `error`
-// names the step and why).
-bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, std::string* error);
+// names the step and why). `ran`, when set, is told of each step that ran.
+bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, std::string* error,
+                  const std::function<void(const UserStep&)>& ran = {});
 
 // The values the user changed on the controls under `root` and that are not
 // applied yet (the controls show them as changed), as "ITEM=TEXT".
