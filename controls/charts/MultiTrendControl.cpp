@@ -106,7 +106,7 @@ void MultiTrendCore::StartTrend() {
   dataRate_->SetInterval(kMultiTrendTimer);
   PutBackColor(static_cast<LONG>(GetContainerBackColor()));
 
-  viewer_->ViewPortChanged = [this](bool, bool) { CreateChart(); };
+  frame_->OnViewPortChanged([this] { CreateChart(); });
   viewer_->Events().MouseUp = [this](short, short, int, int) {
     MouseReleased();
     CreateChart();

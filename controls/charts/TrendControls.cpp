@@ -79,7 +79,7 @@ void TrendCore::StartTrend() {
   dataRate_->SetInterval(kTrendTimer);
   if (kind_ == TrendKind::Dynamic) dataRate_->Timer = [this] { SampleTick(); };
 
-  viewer_->ViewPortChanged = [this](bool, bool) { CreateChart(); };
+  frame_->OnViewPortChanged([this] { CreateChart(); });
   frame_->UseDirectModes([this] {
     viewer_->SetMouseUsage(kMouseUsageDefault);
     viewer_->SetCursorShape(1);

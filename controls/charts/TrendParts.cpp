@@ -151,6 +151,25 @@ ChartFrame::ChartFrame(HWND window, const RECT& viewerPlace, const wchar_t* view
   // Of the settings on by default, the bars leave the tab order.
   buttons_->VScroll().ModifyStyle(WS_TABSTOP, 0);
   buttons_->HScroll().ModifyStyle(WS_TABSTOP, 0);
+  FitScrollBars();
+}
+
+void ChartFrame::OnViewPortChanged(std::function<void()> draw) {
+  viewer_->ViewPortChanged = [this, draw = std::move(draw)](bool, bool) {
+    FitScrollBars();
+    if (draw) draw();
+  };
+}
+
+void ChartFrame::FitScrollBars() {
+  // A view port of the whole length, within the rounding of a zoom out that
+  // doubled it back, leaves nothing to scroll.
+  constexpr double kWhole = 1 - 1e-9;
+  const auto fit = [](ScrollBarElement& bar, bool needed) {
+    if (bar.Visible() != needed) bar.SetVisible(needed);
+  };
+  fit(buttons_->HScroll(), viewer_->ViewPortWidth() < kWhole);
+  fit(buttons_->VScroll(), viewer_->ViewPortHeight() < kWhole);
 }
 
 void ChartFrame::Show(bool visible) {
