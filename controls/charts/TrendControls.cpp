@@ -85,10 +85,13 @@ void TrendCore::StartTrend() {
     viewer_->SetCursorShape(1);
   });
   frame_->ScrollWithBars(true);
+  frame_->FitTo(OwnWindow());
 }
 
 void TrendCore::LayoutTrend() {
-  if (OwnWindow().m_hWnd != nullptr) KeepMinimumTrendSize(OwnWindow());
+  if (OwnWindow().m_hWnd == nullptr) return;
+  KeepMinimumTrendSize(OwnWindow());
+  if (frame_) frame_->FitTo(OwnWindow());
 }
 
 void TrendCore::StopTrend() {

@@ -161,6 +161,19 @@ void ChartFrame::OnViewPortChanged(std::function<void()> draw) {
   };
 }
 
+void ChartFrame::FitTo(CWnd& window) {
+  RECT client{};
+  window.GetClientRect(&client);
+  const LONG width = client.Width(), height = client.Height();
+  // A window not yet placed (no size) leaves the design places.
+  if (width <= 0 || height <= 0) return;
+  // The bars' thickness at the design size (255 twips).
+  const LONG bar = TwipsToPixels(255);
+  viewer_->MovePixels(RECT{0, 0, width, height});
+  buttons_->HScroll().MovePixels(RECT{0, height - bar, width, height});
+  buttons_->VScroll().MovePixels(RECT{width - bar, 0, width, height - bar});
+}
+
 void ChartFrame::FitScrollBars() {
   // A view port of the whole length, within the rounding of a zoom out that
   // doubled it back, leaves nothing to scroll.

@@ -130,6 +130,13 @@ class ChartFrame {
   // Shows each scroll bar while the view port is smaller than the chart
   // along it, hides it otherwise.
   void FitScrollBars();
+  // The viewer takes the whole client area of `window`, the control's own
+  // window, and the bars lie along its bottom and right edges as at the
+  // design size: the chart, drawn the size of the control, is then shown
+  // whole, neither cut off by a smaller viewer nor beside an empty band,
+  // and the bars stay inside a control smaller than the design size. A
+  // window without a size yet leaves the design places.
+  void FitTo(CWnd& window);
   // The buttons set the viewer's mouse mode at once: HandScroll drag
   // scrolling both ways (cursor 50), zoomIn and ZoomOut zooming on click;
   // Home runs `home`.
