@@ -106,7 +106,7 @@ void MultiTrendCore::StartTrend() {
   dataRate_->SetInterval(kMultiTrendTimer);
   PutBackColor(static_cast<LONG>(GetContainerBackColor()));
 
-  viewer_->ViewPortChanged = [this](bool, bool) { CreateChart(); };
+  frame_->OnViewPortChanged([this] { CreateChart(); });
   viewer_->Events().MouseUp = [this](short, short, int, int) {
     MouseReleased();
     CreateChart();
@@ -116,6 +116,7 @@ void MultiTrendCore::StartTrend() {
   buttons_->ZoomOut().Events().Click = [this] { ButtonClicked(2); };
   buttons_->Home().Events().Click = [this] { ButtonClicked(3); };
   frame_->ScrollWithBars(false);
+  frame_->FitTo(OwnWindow());
   window_ = TimeWindow{0, 0};
   zoomOutMode_ = zoomedIn_ = zoomInMode_ = false;
 }
@@ -125,6 +126,7 @@ void MultiTrendCore::LayoutTrend() {
   if (own.m_hWnd == nullptr) return;
   logger_.Error(L"UserControl_Resize called");
   const SIZE size = KeepMinimumTrendSize(own);
+  if (frame_) frame_->FitTo(own);
   logger_.Error(L"UserControl_Resize end" + std::to_wstring(size.cx) + L" " + std::to_wstring(size.cy));
 }
 

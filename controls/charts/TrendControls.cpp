@@ -79,16 +79,19 @@ void TrendCore::StartTrend() {
   dataRate_->SetInterval(kTrendTimer);
   if (kind_ == TrendKind::Dynamic) dataRate_->Timer = [this] { SampleTick(); };
 
-  viewer_->ViewPortChanged = [this](bool, bool) { CreateChart(); };
+  frame_->OnViewPortChanged([this] { CreateChart(); });
   frame_->UseDirectModes([this] {
     viewer_->SetMouseUsage(kMouseUsageDefault);
     viewer_->SetCursorShape(1);
   });
   frame_->ScrollWithBars(true);
+  frame_->FitTo(OwnWindow());
 }
 
 void TrendCore::LayoutTrend() {
-  if (OwnWindow().m_hWnd != nullptr) KeepMinimumTrendSize(OwnWindow());
+  if (OwnWindow().m_hWnd == nullptr) return;
+  KeepMinimumTrendSize(OwnWindow());
+  if (frame_) frame_->FitTo(OwnWindow());
 }
 
 void TrendCore::StopTrend() {

@@ -151,6 +151,38 @@ ChartFrame::ChartFrame(HWND window, const RECT& viewerPlace, const wchar_t* view
   // Of the settings on by default, the bars leave the tab order.
   buttons_->VScroll().ModifyStyle(WS_TABSTOP, 0);
   buttons_->HScroll().ModifyStyle(WS_TABSTOP, 0);
+  FitScrollBars();
+}
+
+void ChartFrame::OnViewPortChanged(std::function<void()> draw) {
+  viewer_->ViewPortChanged = [this, draw = std::move(draw)](bool, bool) {
+    FitScrollBars();
+    if (draw) draw();
+  };
+}
+
+void ChartFrame::FitTo(CWnd& window) {
+  RECT client{};
+  window.GetClientRect(&client);
+  const LONG width = client.Width(), height = client.Height();
+  // A window not yet placed (no size) leaves the design places.
+  if (width <= 0 || height <= 0) return;
+  // The bars' thickness at the design size (255 twips).
+  const LONG bar = TwipsToPixels(255);
+  viewer_->MovePixels(RECT{0, 0, width, height});
+  buttons_->HScroll().MovePixels(RECT{0, height - bar, width, height});
+  buttons_->VScroll().MovePixels(RECT{width - bar, 0, width, height - bar});
+}
+
+void ChartFrame::FitScrollBars() {
+  // A view port of the whole length, within the rounding of a zoom out that
+  // doubled it back, leaves nothing to scroll.
+  constexpr double kWhole = 1 - 1e-9;
+  const auto fit = [](ScrollBarElement& bar, bool needed) {
+    if (bar.Visible() != needed) bar.SetVisible(needed);
+  };
+  fit(buttons_->HScroll(), viewer_->ViewPortWidth() < kWhole);
+  fit(buttons_->VScroll(), viewer_->ViewPortHeight() < kWhole);
 }
 
 void ChartFrame::Show(bool visible) {

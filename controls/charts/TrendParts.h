@@ -112,6 +112,11 @@ class ChartButtons {
 // The viewer and, over it, the four buttons and the two scroll bars of a
 // trend or wave-form chart, made in the control's window from their design
 // places (twips). The scroll bars leave the tab order.
+//
+// A scroll bar shows only while there is something to scroll: the
+// horizontal one while the view port is narrower than the whole chart, the
+// vertical one while it is lower. A chart that shows all of itself (as
+// every chart does until it is zoomed in) shows neither.
 class ChartFrame {
  public:
   ChartFrame(HWND window, const RECT& viewerPlace, const wchar_t* viewerName, const ChartButtonPlaces& buttons);
@@ -119,6 +124,19 @@ class ChartFrame {
   ChartButtons& Buttons() { return *buttons_; }
   // Shows or hides the viewer and the four buttons; the scroll bars keep their state.
   void Show(bool visible);
+  // Each change of the viewer's view port first shows or hides the scroll
+  // bars by the view port, then runs `draw`.
+  void OnViewPortChanged(std::function<void()> draw);
+  // Shows each scroll bar while the view port is smaller than the chart
+  // along it, hides it otherwise.
+  void FitScrollBars();
+  // The viewer takes the whole client area of `window`, the control's own
+  // window, and the bars lie along its bottom and right edges as at the
+  // design size: the chart, drawn the size of the control, is then shown
+  // whole, neither cut off by a smaller viewer nor beside an empty band,
+  // and the bars stay inside a control smaller than the design size. A
+  // window without a size yet leaves the design places.
+  void FitTo(CWnd& window);
   // The buttons set the viewer's mouse mode at once: HandScroll drag
   // scrolling both ways (cursor 50), zoomIn and ZoomOut zooming on click;
   // Home runs `home`.

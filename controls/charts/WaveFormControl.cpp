@@ -91,7 +91,7 @@ void WaveFormCore::StartWaveForm() {
   buttons_ = &frame_->Buttons();
   zoomOut_ = false;
 
-  viewer_->ViewPortChanged = [this](bool, bool) { DrawChart(); };
+  frame_->OnViewPortChanged([this] { DrawChart(); });
   frame_->UseDirectModes([this] { HomeClicked(); });
   frame_->ScrollWithBars(false);
 }

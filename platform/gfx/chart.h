@@ -316,8 +316,10 @@ class XYChart : public Chart {
   };
   // The tick labels of the time (x) and value (y) axis the last render drew:
   // every n-th of the tick spacing, less any whose box would have met one
-  // drawn before. Also the axis titles, the chart title and the legend's
-  // entries as drawn.
+  // drawn before on its axis. A time label whose box would meet a value
+  // label (the first one, under the value axis's lowest label) drops
+  // below them, still centred on its tick. Also the axis titles, the chart
+  // title and the legend's entries as drawn.
   const std::vector<DrawnText>& DrawnXLabels() const { return drawnX_; }
   const std::vector<DrawnText>& DrawnYLabels() const { return drawnY_; }
   const std::vector<DrawnText>& DrawnTitles() const { return drawnTitles_; }

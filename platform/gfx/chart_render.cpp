@@ -185,6 +185,35 @@ double CairoAngle(double angle) { return (angle - 90.0) * std::numbers::pi / 180
 constexpr double kFarOutside = 1e6;
 double Coordinate(double v) { return std::isnan(v) ? v : std::clamp(v, -kFarOutside, kFarOutside); }
 
+// The space kept between two label boxes side by side.
+constexpr double kLabelGap = 3;
+
+// Two label boxes meet when they overlap, or stand side by side closer than the gap.
+bool LabelsMeet(const XYChart::DrawnText& a, const XYChart::DrawnText& b) {
+  return a.left < b.right + kLabelGap && b.left < a.right + kLabelGap && a.top < b.bottom && b.top < a.bottom;
+}
+
+// How far `box` must move down to keep clear of every box in `others` (0
+// when it meets none). A time label that would reach under the value
+// axis's labels (the first one, under the lowest value) drops below them:
+// it stays centred on its tick and both stay readable, at any value range
+// and label width.
+double DropClearOf(const std::vector<XYChart::DrawnText>& others, const XYChart::DrawnText& box) {
+  double drop = 0;
+  // Each pass drops below one box it meets; below all of them it meets none.
+  for (std::size_t pass = 0; pass <= others.size(); ++pass) {
+    XYChart::DrawnText moved = box;
+    moved.top += drop;
+    moved.bottom += drop;
+    double further = 0;
+    for (const XYChart::DrawnText& other : others)
+      if (LabelsMeet(moved, other)) further = std::max(further, other.bottom + 1 - moved.top);
+    if (!(further > 0)) break;
+    drop += further;
+  }
+  return drop;
+}
+
 }  // namespace
 
 void ChartPainter::Render(Chart& chart, cairo_surface_t* surface) {
@@ -314,11 +343,8 @@ void XYChart::Draw(ChartPainter& painter) {
   // A label is drawn when its box keeps clear of every label drawn before
   // on its axis.
   auto place = [&](std::vector<DrawnText>& drawn, const DrawnText& box) {
-    constexpr double kGap = 3;
     for (const DrawnText& other : drawn) {
-      if (box.left < other.right + kGap && other.left < box.right + kGap && box.top < other.bottom &&
-          other.top < box.bottom)
-        return false;
+      if (LabelsMeet(box, other)) return false;
     }
     drawn.push_back(box);
     return true;
@@ -365,8 +391,12 @@ void XYChart::Draw(ChartPainter& painter) {
       cairo_stroke(cr);
     }
     if (i % xAxis_.LabelEvery() != 0 || StripMarkup(xLabels[i]).empty()) continue;
-    if (place(drawnX_, boxOf(xLabels[i], xAxis_.LabelStyle(), x, y0 + h + 3, 8))) {
-      painter.Text(x, y0 + h + 3, xLabels[i], xAxis_.LabelStyle(), 8);
+    DrawnText box = boxOf(xLabels[i], xAxis_.LabelStyle(), x, y0 + h + 3, 8);
+    const double drop = DropClearOf(drawnY_, box);
+    box.top += drop;
+    box.bottom += drop;
+    if (place(drawnX_, box)) {
+      painter.Text(x, y0 + h + 3 + drop, xLabels[i], xAxis_.LabelStyle(), 8);
       labelsBottom = std::max(labelsBottom, drawnX_.back().bottom);
     }
   }

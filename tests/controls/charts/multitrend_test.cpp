@@ -243,8 +243,82 @@ TEST_F(MultiTrendTest, BothScrollBarsMoveTheLeftEdgeOfTheViewPort) {
   EXPECT_DOUBLE_EQ(axis.GetAxisMinimum(), t.TimeAxisWindow().start);
 }
 
+// A scroll bar shows only while there is something to scroll: the
+// horizontal one while the view port is narrower than the chart, the
+// vertical one while it is lower; a chart that shows all of itself shows
+// neither, also when a click zooms it back out.
+TEST_F(MultiTrendTest, TheScrollBarsShowOnlyWhileTheViewPortIsPartOfTheChart) {
+  DTMMultiTrendControl& t = Bound();
+  controls::ChartViewerField& viewer = t.Viewer();
+  Feed(com::Variant::R8(42));
+  EXPECT_FALSE(t.Buttons().HScroll().Visible());
+  EXPECT_FALSE(t.Buttons().VScroll().Visible());
+  struct Port {
+    double width, height;
+    bool horizontal, vertical;
+  };
+  for (const Port& port : {Port{0.5, 1, true, false}, Port{1, 0.25, false, true}, Port{0.5, 0.5, true, true},
+                           Port{1, 1, false, false}}) {
+    viewer.SetViewPortWidth(port.width);
+    viewer.SetViewPortHeight(port.height);
+    viewer.UpdateViewPort(true, false);
+    EXPECT_EQ(t.Buttons().HScroll().Visible(), port.horizontal) << port.width << " x " << port.height;
+    EXPECT_EQ(t.Buttons().VScroll().Visible(), port.vertical) << port.width << " x " << port.height;
+  }
+  // Zoomed in by a click and out again by another.
+  viewer.SetZoomDirection(controls::kDirectionHorizontalVertical);
+  viewer.SetMouseUsage(controls::kMouseUsageZoomIn);
+  controls::ClickAt(viewer.m_hWnd, POINT{300, 200});
+  EXPECT_LT(viewer.ViewPortWidth(), 1);
+  EXPECT_TRUE(t.Buttons().HScroll().Visible());
+  EXPECT_TRUE(t.Buttons().VScroll().Visible());
+  viewer.SetMouseUsage(controls::kMouseUsageZoomOut);
+  controls::ClickAt(viewer.m_hWnd, POINT{300, 200});
+  EXPECT_EQ(viewer.ViewPortWidth(), 1);
+  EXPECT_FALSE(t.Buttons().HScroll().Visible());
+  EXPECT_FALSE(t.Buttons().VScroll().Visible());
+}
+
+// The chart is drawn the size of the control: the viewer that shows it
+// takes the whole control, and the scroll bars lie along the control's
+// bottom and right edges, at any size the page gives it (larger than the
+// design size, smaller, or the smallest size).
+TEST_F(MultiTrendTest, TheViewerFillsTheControlAndTheBarsLieAlongItsEdges) {
+  struct Size {
+    RECT place;
+    LONG width, height;  // as the control keeps it
+  };
+  for (const Size& size : {Size{RECT{0, 0, 738, 565}, 738, 565}, Size{RECT{0, 0, 738, 426}, 738, 426},
+                           Size{RECT{0, 0, 300, 200}, 442, 241}}) {
+    trend_ = Make<DTMMultiTrendControl>(size.place);
+    trend_->put_Name(com::Bstr(L"tv").get());
+    ASSERT_EQ(trend_->Init(dtm_.get()), S_OK);
+    ASSERT_EQ(trend_->putref_TrendDataDef(NodeOf(TrendDefinition()).get()), S_OK);
+    Feed(com::Variant::R8(42));
+    const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height);
+    EXPECT_EQ(platform::ui::WindowRectInParent(trend_->Viewer()), (RECT{0, 0, size.width, size.height})) << what;
+    auto* chart = trend_->LastChart();
+    ASSERT_NE(chart, nullptr) << what;
+    EXPECT_EQ(chart->Width(), size.width) << what;
+    EXPECT_EQ(chart->Height(), size.height) << what;
+    trend_->Viewer().SetViewPortWidth(0.5);
+    trend_->Viewer().SetViewPortHeight(0.5);
+    trend_->Viewer().UpdateViewPort(true, false);
+    EXPECT_EQ(platform::ui::WindowRectInParent(trend_->Buttons().HScroll()),
+              (RECT{0, size.height - 17, size.width, size.height}))
+        << what;
+    EXPECT_EQ(platform::ui::WindowRectInParent(trend_->Buttons().VScroll()),
+              (RECT{size.width - 17, 0, size.width, size.height - 17}))
+        << what;
+  }
+}
+
 TEST_F(MultiTrendTest, VisibleHidesTheViewerAndButtonsAndTheSizeHasAMinimum) {
   DTMMultiTrendControl& t = Bound();
+  // Zoomed in, the scroll bars show; hiding the control leaves them as they are.
+  t.Viewer().SetViewPortWidth(0.5);
+  t.Viewer().SetViewPortHeight(0.5);
+  t.Viewer().UpdateViewPort(true, false);
   EXPECT_EQ(t.put_Visible(VARIANT_FALSE), S_OK);
   EXPECT_FALSE(t.Viewer().Visible());
   for (controls::Constituent* c : {static_cast<controls::Constituent*>(&t.Buttons().HandScroll()),

@@ -44,6 +44,9 @@ using screen_test::PicturePath;
 using screen_test::ScreenTest;
 
 constexpr wchar_t kPictureButtonClass[] = L"{188FB8E1-B062-4B2B-A825-5D68D41DD17F}";
+// The windows of a chart control's viewer and of its own scroll bars.
+constexpr wchar_t kChartViewerClass[] = L"CtlChartViewer";
+constexpr wchar_t kChartScrollBarClass[] = L"CtlScrollBar";
 
 // ---- the templates ------------------------------------------------------------------------------
 
@@ -471,7 +474,7 @@ std::vector<std::string> DrawnFaults(const std::vector<::DrawCall>& calls) {
       }
       case Op::Image:
         // (Charts are drawn by the chart layer, whose own tests look at them.)
-        if (platform::ui::ClassNameOf(window) != L"CtlChartViewer" && !Inside(call.rect, ClientOf(window)))
+        if (platform::ui::ClassNameOf(window) != kChartViewerClass && !Inside(call.rect, ClientOf(window)))
           faults.push_back(Describe(window) + ": a picture of " + std::to_string(call.imageSize.cx) + "x" +
                            std::to_string(call.imageSize.cy) + " is cut by its window");
         break;
@@ -569,7 +572,9 @@ bool InsideHostedControl(HWND hwnd, HWND root) {
 // - the controls a page places do not overlap one another (a group box is
 //   drawn around controls, not under them);
 // - a scroll bar shows only where the content is larger than its view: at
-//   the top, some shown child reaches below the window's client area.
+//   the top, some shown child reaches below the window's client area; a
+//   chart's own scroll bars only while the chart is zoomed in (the walk
+//   zooms none: a chart shows all of itself).
 std::vector<std::string> WindowFaults(HWND root) {
   std::vector<std::string> faults;
   auto rectText = [](const RECT& r) {
@@ -607,6 +612,11 @@ std::vector<std::string> WindowFaults(HWND root) {
       if (bottom <= ClientOf(hwnd).bottom)
         faults.push_back(Describe(hwnd) + " shows a scroll bar over content " + std::to_string(bottom) +
                          " pixels tall in a view of " + std::to_string(ClientOf(hwnd).bottom));
+    }
+    if (platform::ui::ClassNameOf(hwnd) == kChartScrollBarClass) {
+      for (HWND sibling : platform::ui::ChildWindows(::GetParent(hwnd)))
+        if (::IsWindowVisible(sibling) && platform::ui::ClassNameOf(sibling) == kChartViewerClass)
+          faults.push_back(Describe(hwnd) + " is a scroll bar shown over a chart that shows all of itself");
     }
     if (platform::ui::ClassNameOf(hwnd) != platform::ui::kDialogClass || InsideHostedControl(hwnd, root)) continue;
     std::vector<HWND> placed;
@@ -714,7 +724,8 @@ TEST_F(ScreenLayoutTest, EveryTextOfTheBlockScreensAndTheActiveAlertsFitsWhereIt
     ASSERT_TRUE(transmitter_->SetItem(item, value, &error)) << platform::Narrow(error);
   }
   Open(true);
-  for (int function : {220, 230, 240, 250, 130}) {
+  // The block screens, the active alerts and the large charts of a process monitor.
+  for (int function : {220, 230, 240, 250, 130, 318, 326}) {
     OpenFunction(function);
     Do({"--wait", "2500"});
     EveryTab("function" + std::to_string(function));

@@ -542,6 +542,50 @@ TEST(ChartReading, TheTickSpacingLabelsEveryNthTickAndLabelsNeverMeet) {
   }
 }
 
+// The time axis's labels keep clear of the value axis's labels, whatever
+// the value range (short and long labels, negative ones) and the plot
+// area's width: the first time label, under the lowest value label, stands
+// clear of it and is still drawn.
+TEST(ChartReading, TimeLabelsKeepClearOfTheValueLabels) {
+  struct Range {
+    double lower, upper;
+  };
+  const Range ranges[] = {{-1, 1}, {-200, 850}, {0, 0.001}, {-123456.789, -123455}, {-1e6, 1e6}, {20, 25}};
+  const int widths[] = {322, 538, 876};
+  ChartLibrary library;
+  for (const Range& range : ranges) {
+    for (const int width : widths) {
+      // Laid out as a trend lays out its chart: the plot area 95 pixels in,
+      // ten value steps, ten time steps over an hour, the time labels turned.
+      auto chart = library.CreateXYChart(width + 200, 480, 0xF4F4F4, 0, 0);
+      chart->SetPlotArea(95, 65, width, 280, 0xFFFFFF, gfx::kColourNone, gfx::kColourNone, 0xCCCCCC, 0xCCCCCC);
+      chart->AddLineLayer().AddDataSet({range.lower, range.upper}, 0xFF0000, L"");
+      gfx::Axis& times = chart->XAxis();
+      times.SetAxisTickSpacing(75, 15);
+      times.SetDateScale(26657, 26657 + 3600, 360, 0);
+      times.SetAxisLabelFormat(L"{value|hh:nn:ss}");
+      times.SetAxisLabelStyle(L"SSERIFE.FON", 8, 0, 20);
+      chart->YAxis().SetLinearScale(range.lower, range.upper, (range.upper - range.lower) / 10, 0);
+      chart->RenderChartPixels();
+      const std::string what = std::to_string(range.lower) + " ... " + std::to_string(range.upper) + " on " +
+                               std::to_string(width) + " pixels";
+      const auto& timeLabels = chart->DrawnXLabels();
+      const auto& valueLabels = chart->DrawnYLabels();
+      ASSERT_FALSE(timeLabels.empty()) << what;
+      ASSERT_FALSE(valueLabels.empty()) << what;
+      EXPECT_EQ(timeLabels.front().text, L"07:24:17") << what;
+      for (const auto& time : timeLabels) {
+        for (const auto& value : valueLabels) {
+          const bool meet = time.left < value.right && value.left < time.right && time.top < value.bottom &&
+                            value.top < time.bottom;
+          EXPECT_FALSE(meet) << what << ": \"" << platform::Narrow(time.text) << "\" meets \""
+                             << platform::Narrow(value.text) << "\"";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
