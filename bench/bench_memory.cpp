@@ -11,8 +11,9 @@
 // latency. The live heap (the bytes of every block the process holds, counted
 // by the program's own malloc and free; see live_heap below) is sampled after
 // every upload. Counters: heap_first_mb, the heap after the
-// first upload; heap_slope_kb_per_upload, the slope of the heap (as for the
-// cycles below) over all 100 uploads (goal: flat, under 10 kB per upload). The session's
+// first upload; heap_slope_kb_per_upload and heap_step_kb_per_upload, the
+// slope and the step of the heap (as for the cycles below) over all 100
+// uploads (goal for each: flat, under 10 kB per upload). The session's
 // printed output (and with it the frame's event log) is emptied after each
 // upload: the output keeps every line the command would print.
 //
@@ -184,15 +185,19 @@ double HeapBytes() {
 // through the dynamic linker as the DTM's libraries do); else why not.
 const char* LiveHeapNotCounted() {
   if (HeapBytes() < 0) return "the live heap is counted only in a build without sanitizers";
-  constexpr std::size_t kProbe = 1 << 20;
-  const double before = HeapBytes();
-  auto probe = std::make_unique<char[]>(kProbe);
-  benchmark::DoNotOptimize(probe.get());
-  const double held = HeapBytes() - before;
-  probe.reset();
-  const double after = HeapBytes() - before;
-  if (held < kProbe || after >= kProbe) return "the live heap count does not follow the program's allocations";
-  return nullptr;
+  // Large beside what other threads (those of an earlier benchmark still
+  // ending) may take or give back meanwhile; never written, so never resident.
+  constexpr double kProbe = 64.0 * kMegabyte;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const double before = HeapBytes();
+    std::unique_ptr<char[]> probe(new char[static_cast<std::size_t>(kProbe)]);
+    benchmark::DoNotOptimize(probe.get());
+    const double held = HeapBytes() - before;
+    probe.reset();
+    const double after = HeapBytes() - before;
+    if (held > kProbe / 2 && after < kProbe / 2) return nullptr;
+  }
+  return "the live heap count does not follow the program's allocations";
 }
 
 // The median of the values (0 for none); reorders them.
@@ -295,7 +300,7 @@ void BM_HeapOverUploads(benchmark::State& state) {
   }
   Installation& installation = *ready;
   const int uploads = static_cast<int>(state.range(0));
-  double first = 0, slope = 0;
+  double first = 0, slope = 0, step = 0;
   for (auto _ : state) {
     std::string error;
     Session session;
@@ -315,11 +320,14 @@ void BM_HeapOverUploads(benchmark::State& state) {
     WriteSamples("upload_heap", samples);
     first += samples.front();
     slope += SlopeOf(samples, 0);
+    step += StepOf(samples, 0);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["heap_first_mb"] = first / n / kMegabyte;
   state.counters["heap_slope_kb_per_upload"] = slope / n / 1024.0;
+  state.counters["heap_step_kb_per_upload"] = step / n / 1024.0;
   CheckGoal(state, "heap_slope_kb_per_upload", slope / n / 1024.0, 10.0);
+  CheckGoal(state, "heap_step_kb_per_upload", step / n / 1024.0, 10.0);
 }
 
 // One upload of `instance` through `frame`, waited for up to the data set's
