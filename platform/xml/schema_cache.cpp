@@ -221,6 +221,16 @@ struct SchemaCache::Impl {
   std::string combinedError;
   bool combinedBuilt = false;
 
+  // The content changed (mutex held): a new version, the combined schema to
+  // build again. Returns the version of the content that went.
+  std::uint64_t ChangedLocked() {
+    const std::uint64_t before = version;
+    version = NextVersion();
+    combinedBuilt = false;
+    combined.reset();
+    return before;
+  }
+
   const Entry* find(std::wstring_view ns) const {
     for (const auto& e : entries) {
       if (e.ns == ns) return &e;
@@ -331,10 +341,7 @@ HRESULT SchemaCache::add(std::wstring_view namespaceURI, std::wstring_view path,
       }
     }
     if (!replaced) impl_->entries.push_back(std::move(entry));
-    before = impl_->version;
-    impl_->version = Impl::NextVersion();
-    impl_->combinedBuilt = false;
-    impl_->combined.reset();
+    before = impl_->ChangedLocked();
   }
   detail::ForgetLoadedTexts(before);
   return S_OK;
@@ -348,10 +355,7 @@ HRESULT SchemaCache::remove(std::wstring_view namespaceURI) {
                            [&](const Impl::Entry& e) { return e.ns == namespaceURI; });
     if (it == impl_->entries.end()) return E_INVALIDARG;
     impl_->entries.erase(it);
-    before = impl_->version;
-    impl_->version = Impl::NextVersion();
-    impl_->combinedBuilt = false;
-    impl_->combined.reset();
+    before = impl_->ChangedLocked();
   }
   detail::ForgetLoadedTexts(before);
   return S_OK;
