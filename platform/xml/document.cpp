@@ -251,6 +251,7 @@ class LoadedTexts {
     std::uint64_t schemas = 0;  // SchemaCacheVersion when validating, else 0
     bool operator==(const Key&) const = default;
   };
+
   static LoadedTexts& Instance() {
     static LoadedTexts* texts = new LoadedTexts();  // lives for the process; used from static destructors too
     return *texts;
