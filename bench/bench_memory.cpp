@@ -8,10 +8,12 @@
 // first to after the tenth, over ten.
 //
 // BM_HeapOverUploads: one connected instance uploads 100 times at zero bus
-// latency. The heap in use (mallinfo2: allocated arena and mmapped bytes) is
-// sampled after every upload. Counters: heap_first_mb, the heap after the
-// first upload; heap_slope_kb_per_upload, the slope of the heap (as for the
-// cycles below) over all 100 uploads (goal: flat, under 10 kB per upload). The session's
+// latency. The live heap (the bytes of every block the process holds, counted
+// by the program's own malloc and free; see live_heap below) is sampled after
+// every upload. Counters: heap_first_mb, the heap after the
+// first upload; heap_slope_kb_per_upload and heap_step_kb_per_upload, the
+// slope and the step of the heap (as for the cycles below) over all 100
+// uploads (goal for each: flat, under 10 kB per upload). The session's
 // printed output (and with it the frame's event log) is emptied after each
 // upload: the output keeps every line the command would print.
 //
@@ -19,24 +21,36 @@
 // a frame that runs all day sees them: a new instance created, connected to
 // the one simulated transmitter, one upload at zero bus latency, the
 // communication released and the instance released. Nothing of the frame
-// stand-in is emptied between cycles. The heap is sampled after every cycle.
-// Growth is the slope of the samples (the median of the slopes between every
-// two of them), which neither a few samples taken while passing buffers were
-// held nor the place of a drop can move: a heap that grows and is emptied at
-// intervals (a saw-tooth) shows its growth between the drops. Counters: heap_tenth_mb, the heap after the 10th
-// cycle; heap_slope_kb_per_cycle, the slope over the cycles after the 10th
-// (goal: under 1 kB per cycle); heap_slope_all_kb_per_cycle, the slope over
-// all cycles (the first ones fill the caches that a frame keeps);
-// rss_slope_kb_per_cycle, the resident set's slope after the 10th cycle.
+// stand-in is emptied between cycles. The live heap is sampled after every
+// cycle. Growth is measured twice, and neither a few samples taken while
+// passing buffers were held nor the place of a drop can move either figure:
+// as the slope of the samples (the median of the slopes between every two of
+// them), which shows growth that comes at some cycles only, and as the median
+// growth from one cycle to the next, which shows a heap that grows at every
+// cycle and is emptied at intervals (a saw-tooth). Counters: heap_tenth_mb,
+// the heap after the 10th cycle; heap_slope_kb_per_cycle and
+// heap_step_kb_per_cycle, the slope and the step over the cycles after the
+// 10th (goal for each: under 1 kB per cycle); heap_slope_all_kb_per_cycle,
+// the slope over all cycles (the first ones fill the caches that a frame
+// keeps); rss_slope_kb_per_cycle, the resident set's slope after the 10th
+// cycle.
 //
 // A missed goal is named on the error output and makes the program end with
 // status 1.
 //
-// Run in a Release build without sanitizers (see CMakeLists.txt); logging is off.
+// The live heap does not depend on what the allocator keeps for reuse (per-
+// thread caches, free lists, the arenas of ended threads), so neither a
+// thread that ends nor the allocator giving memory back can move it; the
+// resident set, which does depend on them, is only reported.
+//
+// Run in a Release build without sanitizers (see CMakeLists.txt); logging is
+// off. Under a sanitizer the heap benchmarks report that they cannot count.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +63,94 @@
 #include "frame/core/Connection.h"
 #include "frame/sim/ParameterTable.h"
 #include "frame/sim/Transmitter.h"
+
+// The live heap: the program's own malloc, free and friends hand every call
+// to the C library's allocator and keep the sum of the usable sizes of the
+// blocks it has handed out and not yet taken back. Blocks the allocator keeps
+// for reuse (per-thread caches, free lists, arenas of ended threads, memory
+// not given back to the system) are not counted; every block still held by
+// the process is, whichever thread or library asked for it. Sanitizers bring
+// their own allocator: there the count is not kept.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BENCH_MEMORY_COUNTS_LIVE_BYTES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define BENCH_MEMORY_COUNTS_LIVE_BYTES 0
+#endif
+#endif
+#ifndef BENCH_MEMORY_COUNTS_LIVE_BYTES
+#define BENCH_MEMORY_COUNTS_LIVE_BYTES 1
+#endif
+
+#if BENCH_MEMORY_COUNTS_LIVE_BYTES
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void __libc_free(void* block);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void* __libc_valloc(std::size_t size);
+void* __libc_pvalloc(std::size_t size);
+}
+
+namespace live_heap {
+
+constinit std::atomic<long long> bytes{0};
+
+inline void* Taken(void* block) {
+  if (block != nullptr) bytes.fetch_add(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+  return block;
+}
+
+inline void Given(void* block) {
+  if (block != nullptr) bytes.fetch_sub(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+}
+
+long long Bytes() { return bytes.load(std::memory_order_relaxed); }
+
+}  // namespace live_heap
+
+extern "C" {
+
+void* malloc(std::size_t size) { return live_heap::Taken(__libc_malloc(size)); }
+
+void free(void* block) {
+  live_heap::Given(block);
+  __libc_free(block);
+}
+
+void* calloc(std::size_t count, std::size_t size) { return live_heap::Taken(__libc_calloc(count, size)); }
+
+void* realloc(void* block, std::size_t size) {
+  const std::size_t before = block != nullptr ? malloc_usable_size(block) : 0;
+  void* moved = __libc_realloc(block, size);
+  // A failed reallocation leaves the old block held; realloc(block, 0) frees it.
+  if (moved == nullptr && (size > 0 || block == nullptr)) return nullptr;
+  const std::size_t after = moved != nullptr ? malloc_usable_size(moved) : 0;
+  live_heap::bytes.fetch_add(static_cast<long long>(after) - static_cast<long long>(before), std::memory_order_relaxed);
+  return moved;
+}
+
+void* memalign(std::size_t alignment, std::size_t size) { return live_heap::Taken(__libc_memalign(alignment, size)); }
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+  return live_heap::Taken(__libc_memalign(alignment, size));
+}
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0 || alignment == 0) return EINVAL;
+  void* block = __libc_memalign(alignment, size);
+  if (block == nullptr) return ENOMEM;
+  *out = live_heap::Taken(block);
+  return 0;
+}
+
+void* valloc(std::size_t size) { return live_heap::Taken(__libc_valloc(size)); }
+
+void* pvalloc(std::size_t size) { return live_heap::Taken(__libc_pvalloc(size)); }
+
+}  // extern "C"
+#endif
 
 namespace {
 
@@ -68,17 +170,60 @@ double ResidentBytes() {
   return 0;
 }
 
-// The heap in use: the arena's allocated bytes and the mmapped blocks.
+// The heap in use: the bytes of every block the process holds (see
+// LiveHeap below), or a negative number where a sanitizer owns the allocator.
 double HeapBytes() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<double>(info.uordblks + info.hblkhd);
+#if BENCH_MEMORY_COUNTS_LIVE_BYTES
+  return static_cast<double>(live_heap::Bytes());
+#else
+  return -1;
+#endif
+}
+
+// Whether the live heap is counted here, and counts what the program's
+// libraries allocate (operator new of the C++ library, which reaches malloc
+// through the dynamic linker as the DTM's libraries do); else why not.
+const char* LiveHeapNotCounted() {
+  if (HeapBytes() < 0) return "the live heap is counted only in a build without sanitizers";
+  // Large beside what other threads (those of an earlier benchmark still
+  // ending) may take or give back meanwhile; never written, so never resident.
+  constexpr double kProbe = 64.0 * kMegabyte;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const double before = HeapBytes();
+    std::unique_ptr<char[]> probe(new char[static_cast<std::size_t>(kProbe)]);
+    benchmark::DoNotOptimize(probe.get());
+    const double held = HeapBytes() - before;
+    probe.reset();
+    const double after = HeapBytes() - before;
+    if (held > kProbe / 2 && after < kProbe / 2) return nullptr;
+  }
+  return "the live heap count does not follow the program's allocations";
+}
+
+// The median of the values (0 for none); reorders them.
+double MedianOf(std::vector<double>& values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// The growth from one sample to the next of samples[first..]: the median of
+// the differences. A heap that grows at every step and is emptied at
+// intervals (a saw-tooth) shows its growth between the drops here, however
+// seldom the drops come; a few samples taken while passing buffers were held
+// cannot move it.
+double StepOf(const std::vector<double>& samples, std::size_t first) {
+  std::vector<double> steps;
+  for (std::size_t i = first + 1; i < samples.size(); ++i) steps.push_back(samples[i] - samples[i - 1]);
+  return MedianOf(steps);
 }
 
 // The slope of samples[first..] over their index (units per sample): the
 // median of the slopes between every two samples (Theil-Sen). A few samples
 // taken while a cycle's helper threads still held some MB of passing buffers
-// cannot move it, nor can the place of a drop; a heap that grows and is
-// emptied at intervals shows its growth between the drops.
+// cannot move it, nor can the place of a drop; growth that comes only at some
+// steps, which StepOf cannot see, shows here.
 double SlopeOf(const std::vector<double>& samples, std::size_t first) {
   std::vector<double> slopes;
   for (std::size_t i = first; i < samples.size(); ++i) {
@@ -86,10 +231,7 @@ double SlopeOf(const std::vector<double>& samples, std::size_t first) {
       slopes.push_back((samples[j] - samples[i]) / static_cast<double>(j - i));
     }
   }
-  if (slopes.empty()) return 0;
-  const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
-  std::nth_element(slopes.begin(), middle, slopes.end());
-  return *middle;
+  return MedianOf(slopes);
 }
 
 // The samples, one a line, into the file DTM_BENCH_SAMPLES names (when set),
@@ -152,9 +294,13 @@ void BM_InstancesRss(benchmark::State& state) {
 void BM_HeapOverUploads(benchmark::State& state) {
   Installation* ready = ReadyInstallation(state);
   if (ready == nullptr) return;
+  if (const char* why = LiveHeapNotCounted()) {
+    state.SkipWithError(why);
+    return;
+  }
   Installation& installation = *ready;
   const int uploads = static_cast<int>(state.range(0));
-  double first = 0, slope = 0;
+  double first = 0, slope = 0, step = 0;
   for (auto _ : state) {
     std::string error;
     Session session;
@@ -174,11 +320,14 @@ void BM_HeapOverUploads(benchmark::State& state) {
     WriteSamples("upload_heap", samples);
     first += samples.front();
     slope += SlopeOf(samples, 0);
+    step += StepOf(samples, 0);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["heap_first_mb"] = first / n / kMegabyte;
   state.counters["heap_slope_kb_per_upload"] = slope / n / 1024.0;
+  state.counters["heap_step_kb_per_upload"] = step / n / 1024.0;
   CheckGoal(state, "heap_slope_kb_per_upload", slope / n / 1024.0, 10.0);
+  CheckGoal(state, "heap_step_kb_per_upload", step / n / 1024.0, 10.0);
 }
 
 // One upload of `instance` through `frame`, waited for up to the data set's
@@ -208,6 +357,10 @@ bool UploadOnce(frame::Frame& frame, frame::DtmInstance& instance, int number) {
 void BM_HeapOverCycles(benchmark::State& state) {
   Installation* ready = ReadyInstallation(state);
   if (ready == nullptr) return;
+  if (const char* why = LiveHeapNotCounted()) {
+    state.SkipWithError(why);
+    return;
+  }
   Installation& installation = *ready;
   const int cycles = static_cast<int>(state.range(0));
   constexpr std::size_t kSettled = 10;
@@ -215,7 +368,7 @@ void BM_HeapOverCycles(benchmark::State& state) {
     state.SkipWithError("at least 20 cycles are needed");
     return;
   }
-  double tenth = 0, slope = 0, slopeAll = 0, rssSlope = 0;
+  double tenth = 0, slope = 0, step = 0, slopeAll = 0, rssSlope = 0;
   for (auto _ : state) {
     // The frame of the day: the project's session gives the frame and the
     // DTM's ProgID; the cycles' instances come and go beside its own.
@@ -272,15 +425,18 @@ void BM_HeapOverCycles(benchmark::State& state) {
     WriteSamples("cycle_rss", rssSamples);
     tenth += heapSamples[kSettled - 1];
     slope += SlopeOf(heapSamples, kSettled);
+    step += StepOf(heapSamples, kSettled);
     slopeAll += SlopeOf(heapSamples, 0);
     rssSlope += SlopeOf(rssSamples, kSettled);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["heap_tenth_mb"] = tenth / n / kMegabyte;
   state.counters["heap_slope_kb_per_cycle"] = slope / n / 1024.0;
+  state.counters["heap_step_kb_per_cycle"] = step / n / 1024.0;
   state.counters["heap_slope_all_kb_per_cycle"] = slopeAll / n / 1024.0;
   state.counters["rss_slope_kb_per_cycle"] = rssSlope / n / 1024.0;
   CheckGoal(state, "heap_slope_kb_per_cycle", slope / n / 1024.0, 1.0);
+  CheckGoal(state, "heap_step_kb_per_cycle", step / n / 1024.0, 1.0);
 }
 
 BENCHMARK(BM_InstancesRss)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -238,6 +238,11 @@ bool ParseSelectionNamespaces(std::string_view text, std::vector<std::pair<std::
 // outcome is the one a parse would give: only successful loads are kept, and
 // the key holds everything the outcome depends on - the text, white-space
 // handling and, when validating, the exact schema content.
+//
+// A frame runs all day and every DTM object has its own schema cache: the
+// copies kept for a cache's content are let go when that content goes (the
+// cache changes or is destroyed), and at most kMaxLoadedTextsKept copies are
+// kept, the least recently used one making room for a new one.
 class LoadedTexts {
  public:
   struct Key {
@@ -255,14 +260,12 @@ class LoadedTexts {
   // A fresh tree for a text kept before, or null.
   std::shared_ptr<Tree> Find(const Key& key, std::size_t hash) {
     std::lock_guard lock(mutex_);
-    auto range = kept_.equal_range(hash);
-    for (auto it = range.first; it != range.second; ++it) {
-      if (!(it->second.key == key)) continue;
-      xmlDocPtr copy = xmlCopyDoc(it->second.doc, 1);
-      if (!copy) return nullptr;
-      return std::make_shared<Tree>(copy, it->second.hasDeclaration);
-    }
-    return nullptr;
+    auto it = FindKept(key, hash);
+    if (it == kept_.end()) return nullptr;
+    it->second.used = ++uses_;
+    xmlDocPtr copy = xmlCopyDoc(it->second.doc, 1);
+    if (!copy) return nullptr;
+    return std::make_shared<Tree>(copy, it->second.hasDeclaration);
   }
 
   // A text loaded successfully into `tree` (not yet handed out): kept when
@@ -275,31 +278,72 @@ class LoadedTexts {
       next_ = (next_ + 1) % recent_.size();
       return;
     }
+    if (FindKept(key, hash) != kept_.end()) return;  // kept meanwhile by a load on another thread
     xmlDocPtr copy = xmlCopyDoc(tree.doc, 1);
     if (!copy) return;
-    if (kept_.size() >= kMaxKept) Clear();
-    kept_.emplace(hash, Entry{std::move(key), copy, tree.hasDeclaration});
+    if (kept_.size() >= kMaxLoadedTextsKept) DropLeastRecentlyUsed();
+    kept_.emplace(hash, Entry{std::move(key), copy, tree.hasDeclaration, ++uses_});
+  }
+
+  // Lets go of the copies kept for loads validated against `schemas`.
+  void Forget(std::uint64_t schemas) {
+    if (schemas == 0) return;
+    std::lock_guard lock(mutex_);
+    for (auto it = kept_.begin(); it != kept_.end();) {
+      if (it->second.key.schemas == schemas) {
+        xmlFreeDoc(it->second.doc);
+        it = kept_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::size_t Count() {
+    std::lock_guard lock(mutex_);
+    return kept_.size();
   }
 
  private:
-  static constexpr std::size_t kMaxKept = 64;
   struct Entry {
     Key key;
     xmlDocPtr doc;
     bool hasDeclaration;
+    std::uint64_t used;  // the value of uses_ at its last use
   };
-  void Clear() {
-    for (auto& [hash, entry] : kept_) xmlFreeDoc(entry.doc);
-    kept_.clear();
+  using Kept = std::unordered_multimap<std::size_t, Entry>;
+
+  Kept::iterator FindKept(const Key& key, std::size_t hash) {
+    auto range = kept_.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second.key == key) return it;
+    }
+    return kept_.end();
+  }
+  void DropLeastRecentlyUsed() {
+    auto oldest = std::min_element(kept_.begin(), kept_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    if (oldest == kept_.end()) return;
+    xmlFreeDoc(oldest->second.doc);
+    kept_.erase(oldest);
   }
 
   std::mutex mutex_;
   std::array<std::size_t, 64> recent_{};  // hashes of the last texts loaded once
   std::size_t next_ = 0;
-  std::unordered_multimap<std::size_t, Entry> kept_;
+  std::uint64_t uses_ = 0;
+  Kept kept_;
 };
 
 }  // namespace
+
+namespace detail {
+
+void ForgetLoadedTexts(std::uint64_t schemasVersion) { LoadedTexts::Instance().Forget(schemasVersion); }
+
+std::size_t LoadedTextsKept() { return LoadedTexts::Instance().Count(); }
+
+}  // namespace detail
 
 Document::Document() : Document(std::make_shared<DocState>()) {}
 

@@ -101,6 +101,12 @@ HRESULT ValidateTree(SchemaCache& cache, xmlDocPtr doc, ParseError* error);
 // A number that differs for every content a schema cache has had (any cache
 // of the process): equal numbers mean the same schemas.
 std::uint64_t SchemaCacheVersion(const SchemaCache& cache);
+// Lets go of the trees kept for texts loaded under the schemas numbered
+// `schemasVersion` (document.cpp): no cache has that content any more.
+void ForgetLoadedTexts(std::uint64_t schemasVersion);
+// How many trees of texts loaded before are kept: at most kMaxLoadedTextsKept.
+std::size_t LoadedTextsKept();
+inline constexpr std::size_t kMaxLoadedTextsKept = 64;
 
 // Typed values (typed_value.cpp).
 bool IsKnownDataType(std::wstring_view type);

@@ -1,5 +1,6 @@
 // Schema collection: XSD files by namespace, validation with libxml2 and the
 // data types the schemas declare for attributes and elements.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -220,6 +221,16 @@ struct SchemaCache::Impl {
   std::string combinedError;
   bool combinedBuilt = false;
 
+  // The content changed (mutex held): a new version, the combined schema to
+  // build again. Returns the version of the content that went.
+  std::uint64_t ChangedLocked() {
+    const std::uint64_t before = version;
+    version = NextVersion();
+    combinedBuilt = false;
+    combined.reset();
+    return before;
+  }
+
   const Entry* find(std::wstring_view ns) const {
     for (const auto& e : entries) {
       if (e.ns == ns) return &e;
@@ -281,7 +292,9 @@ struct SchemaCache::Impl {
 };
 
 SchemaCache::SchemaCache() : impl_(std::make_unique<Impl>()) { EnsureLibxml(); }
-SchemaCache::~SchemaCache() = default;
+// The trees kept for texts loaded under this cache's content can serve no
+// load any more once the content goes.
+SchemaCache::~SchemaCache() { detail::ForgetLoadedTexts(impl_->version); }
 
 HRESULT SchemaCache::add(std::wstring_view namespaceURI, std::wstring_view path, std::wstring* reason) {
   auto fail = [&](HRESULT hr, const std::string& why) {
@@ -316,34 +329,36 @@ HRESULT SchemaCache::add(std::wstring_view namespaceURI, std::wstring_view path,
     entry.types.build(doc);
     xmlFreeDoc(doc);
   }
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  bool replaced = false;
-  for (auto& e : impl_->entries) {
-    if (e.ns == namespaceURI) {
-      e = std::move(entry);
-      replaced = true;
-      break;
+  std::uint64_t before = 0;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    bool replaced = false;
+    for (auto& e : impl_->entries) {
+      if (e.ns == namespaceURI) {
+        e = std::move(entry);
+        replaced = true;
+        break;
+      }
     }
+    if (!replaced) impl_->entries.push_back(std::move(entry));
+    before = impl_->ChangedLocked();
   }
-  if (!replaced) impl_->entries.push_back(std::move(entry));
-  impl_->version = Impl::NextVersion();
-  impl_->combinedBuilt = false;
-  impl_->combined.reset();
+  detail::ForgetLoadedTexts(before);
   return S_OK;
 }
 
 HRESULT SchemaCache::remove(std::wstring_view namespaceURI) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  for (auto it = impl_->entries.begin(); it != impl_->entries.end(); ++it) {
-    if (it->ns == namespaceURI) {
-      impl_->entries.erase(it);
-      impl_->version = Impl::NextVersion();
-      impl_->combinedBuilt = false;
-      impl_->combined.reset();
-      return S_OK;
-    }
+  std::uint64_t before = 0;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto it = std::find_if(impl_->entries.begin(), impl_->entries.end(),
+                           [&](const Impl::Entry& e) { return e.ns == namespaceURI; });
+    if (it == impl_->entries.end()) return E_INVALIDARG;
+    impl_->entries.erase(it);
+    before = impl_->ChangedLocked();
   }
-  return E_INVALIDARG;
+  detail::ForgetLoadedTexts(before);
+  return S_OK;
 }
 
 long SchemaCache::length() const {

@@ -3,13 +3,18 @@
 // load must still give what a parse of its own would give - the same tree and
 // text, its own independent copy, the same later validation errors - and the
 // outcome must follow the settings and schemas of the document loading it.
+// The trees kept stay bounded in a process that runs all day: those of a
+// schema cache's content go with it, and a full store makes room one tree at
+// a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "platform/log.h"
 #include "platform/xml/dom.h"
+#include "platform/xml/dom_internal.h"
 #include "tests/platform/xml/temp_dir.h"
 
 namespace {
@@ -122,6 +127,66 @@ TEST_F(LoadedTexts, TheOutcomeFollowsWhiteSpaceHandlingAndTheSchemas) {
   ASSERT_EQ(later->remove(L"urn:load"), S_OK);
   doc = Load(kInvalid, later, false, &loaded);
   EXPECT_TRUE(loaded);
+}
+
+// Every DTM object has its own schema cache: a frame that creates and
+// releases objects all day must not keep the trees of caches gone, nor those
+// of a content a cache no longer has.
+TEST_F(LoadedTexts, TheTreesKeptForASchemaContentGoWithIt) {
+  const std::string xsd = dir_.Write("load.xsd", kXsd).string();
+  bool loaded = false;
+  struct Change {
+    const char* what;
+    void (*apply)(std::shared_ptr<xml::SchemaCache>&, const std::string& xsd);
+  };
+  const Change changes[] = {
+      {"the cache is destroyed", [](std::shared_ptr<xml::SchemaCache>& cache, const std::string&) { cache.reset(); }},
+      {"the schema is removed",
+       [](std::shared_ptr<xml::SchemaCache>& cache, const std::string&) { EXPECT_EQ(cache->remove(L"urn:load"), S_OK); }},
+      {"the schema is added again",
+       [](std::shared_ptr<xml::SchemaCache>& cache, const std::string& path) {
+         EXPECT_EQ(cache->add(L"urn:load", platform::Widen(path)), S_OK);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    const std::size_t before = xml::detail::LoadedTextsKept();
+    for (int round = 0; round < 2; ++round) {
+      auto cache = std::make_shared<xml::SchemaCache>();
+      ASSERT_EQ(cache->add(L"urn:load", platform::Widen(xsd)), S_OK);
+      for (int i = 0; i < 3; ++i) {
+        auto doc = Load(kTemplate, cache, false, &loaded);
+        ASSERT_TRUE(loaded);
+      }
+      ASSERT_EQ(xml::detail::LoadedTextsKept(), before + 1) << "round " << round;
+      change.apply(cache, xsd);
+      ASSERT_EQ(xml::detail::LoadedTextsKept(), before) << "round " << round;
+    }
+  }
+}
+
+// A full store lets go of one tree for each new one, never of all at once:
+// the memory of a frame that runs all day stays level instead of growing and
+// falling in steps.
+TEST_F(LoadedTexts, AFullStoreMakesRoomOneTreeAtATime) {
+  const std::size_t most = xml::detail::kMaxLoadedTextsKept;
+  bool loaded = false;
+  std::size_t kept = xml::detail::LoadedTextsKept();
+  for (std::size_t text = 0; text < 3 * most; ++text) {
+    const std::wstring request = L"<r:Request xmlns:r='urn:load' reference='" + std::to_wstring(text) + L"'/>";
+    for (int i = 0; i < 2; ++i) {
+      auto doc = Load(request.c_str(), nullptr, false, &loaded);
+      ASSERT_TRUE(loaded);
+    }
+    const std::size_t now = xml::detail::LoadedTextsKept();
+    ASSERT_EQ(now, std::min(kept + 1, most)) << "text " << text;
+    kept = now;
+  }
+  // The trees kept still give what a parse gives.
+  const std::wstring last = L"<r:Request xmlns:r='urn:load' reference='" + std::to_wstring(3 * most - 1) + L"'/>";
+  auto doc = Load(last.c_str(), nullptr, false, &loaded);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(doc->documentElement().getAttribute(L"reference"), std::to_wstring(3 * most - 1));
 }
 
 }  // namespace
