@@ -123,6 +123,7 @@ class Session {
   // them).
   void ClearFrameEvents() {
     session_->GetFrame().Container().Events().Clear();
+    session_->GetFrame().User().ClearHistory();
     out_.str({});
     err_.str({});
   }

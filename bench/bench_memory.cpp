@@ -20,9 +20,9 @@
 // BM_HeapOverCycles: 100 cycles of a DTM object's lifetime in one frame, as
 // a frame that runs all day sees them: a new instance created, connected to
 // the one simulated transmitter, one upload at zero bus latency, the
-// communication released and the instance released. Nothing of the frame
-// stand-in is emptied between cycles. The live heap is sampled after every
-// cycle. Growth is measured twice, and neither a few samples taken while
+// communication released and the instance released. Of the frame stand-in,
+// only the scripted user's log of answered dialogs is emptied between
+// cycles. The live heap is sampled after every cycle. Growth is measured twice, and neither a few samples taken while
 // passing buffers were held nor the place of a drop can move either figure:
 // as the slope of the samples (the median of the slopes between every two of
 // them), which shows growth that comes at some cycles only, and as the median
@@ -418,6 +418,10 @@ void BM_HeapOverCycles(benchmark::State& state) {
         state.SkipWithError(("the instance was not released: " + error).c_str());
         return;
       }
+      // The scripted user keeps the newest dialogs it answered (about 1 kB
+      // each, one per upload) up to a bound: a log of the stand-in, not of
+      // the DTM, which would read as growth until it is full.
+      frame.User().ClearHistory();
       heapSamples.push_back(HeapBytes());
       rssSamples.push_back(ResidentBytes());
     }

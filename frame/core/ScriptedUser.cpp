@@ -106,6 +106,12 @@ std::vector<DialogRecord> ScriptedUser::History() const {
   return {history_.begin(), history_.end()};
 }
 
+void ScriptedUser::ClearHistory() {
+  std::lock_guard lock(mutex_);
+  history_.clear();
+  history_.shrink_to_fit();
+}
+
 std::optional<DialogRecord> ScriptedUser::Last() const {
   std::lock_guard lock(mutex_);
   if (history_.empty()) return std::nullopt;

@@ -76,6 +76,8 @@ class ScriptedUser {
   std::uint64_t Asked() const;
   // The dialogs answered after Asked() gave `mark`, as far as they are kept.
   std::vector<DialogRecord> Since(std::uint64_t mark) const;
+  // Forgets the dialogs kept so far (Asked() goes on counting).
+  void ClearHistory();
 
   static constexpr std::size_t kHistoryLimit = 64;
   // Script lines not used yet.
