@@ -1,6 +1,6 @@
 // Gauge redraws: a gauge bound with a range, two zones and a unit is fed a new
-// value per iteration; each value builds the meter's scene, renders it to PNG
-// bytes and decodes them into the viewer's picture. Reports redraws per
+// value per iteration; each value builds the meter's scene and draws it into
+// the viewer's picture (the pixels its PNG would read back to). Reports redraws per
 // second (counter "redraws_per_second"; the goal is at least 200) and the
 // time of the redraws over that of bare cairo PNG encodes of a picture of the
 // same size, one encode after each redraw (counter "redraw_over_png_encode";

@@ -415,7 +415,7 @@ void GaugeCore::DrawMeter() {
   const gfx::Colour background = library.ShadedColour(90);
   // The meter fills the viewer (the dynamic gauge's too: a taller meter
   // would lose its bottom rows under the control's lower edge).
-  std::unique_ptr<gfx::MeterChart> meter =
+  std::shared_ptr<gfx::MeterChart> meter =
       library.CreateMeterChart(kGaugeViewerRect.right - kGaugeViewerRect.left,
                                kGaugeViewerRect.bottom - kGaugeViewerRect.top, background, 0,
                                kind_ == GaugeKind::Gauge ? 0 : -1);
@@ -510,9 +510,10 @@ void GaugeCore::DrawMeter() {
   meter->AddChartText(100, 130, valueText + L" " + GetUnitText(), kind_ == GaugeKind::Gauge ? L"arialbd.ttf" : L"arial.ttf",
                       8, gfx::kColourText, gfx::ChartLibrary::TextAlignmentConstant, 0, false);
   drawnInputs_.reset();
-  viewer_->SetPicture(nullptr);
-  const Variant image = DtmControls::Module2::BytesToArray(meter->RenderChartImage(gfx::kImageFormatPng));
-  viewer_->SetPicture(DtmControls::Module2::PictureFromBytes(image));
+  // The picture straight from the drawing, the very pixels its PNG reads
+  // back to, in the memory of the picture it replaces: a gauge redrawn for
+  // every value neither writes and reads a PNG nor asks for new memory.
+  viewer_->SetChart(meter);
   lastMeter_ = std::move(meter);
   drawnInputs_ = std::move(inputs);
   pinnedValue_ = std::move(pinnedValue);

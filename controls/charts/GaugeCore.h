@@ -137,7 +137,7 @@ class GaugeCore : public ChartItemCore {
     ChartViewerField* get() const { return p; }
     ChartViewerField* operator->() const { return p; }
   } viewer_;
-  std::unique_ptr<gfx::MeterChart> lastMeter_;
+  std::shared_ptr<gfx::MeterChart> lastMeter_;
   std::optional<MeterInputs> drawnInputs_;  // what the picture of lastMeter_ was drawn from
   std::optional<Variant> pinnedValue_;       // the value that drawing pinned beyond a scale end
 

@@ -41,13 +41,25 @@ void ChartViewerField::SetChart(std::shared_ptr<gfx::Chart> chart) {
   }
   chart_ = std::move(chart);
   // The picture straight from the drawing (no PNG written and read back),
-  // in the memory of the picture drawn before the one shown.
-  gfx::Chart::Pixels drawn = chart_->RenderChartPixels(std::move(spare_));
+  // in memory a picture drawn before no longer needs: the one kept aside,
+  // else the one shown now when no one but this viewer holds it (the new
+  // picture replaces it). Fresh memory costs a page fault per page on its
+  // first touch, so a chart redrawn again and again draws into the same
+  // pixels: only the first drawing, or one while someone else holds the
+  // picture shown, asks for new memory.
+  std::vector<std::uint32_t> storage = std::move(spare_);
+  spare_ = {};
+  if (storage.empty() && drawn_ != nullptr && picture_ == drawn_ && drawn_.use_count() == 2) {
+    picture_ = nullptr;
+    storage = drawn_->TakePixels();
+    drawn_ = nullptr;
+  }
+  gfx::Chart::Pixels drawn = chart_->RenderChartPixels(std::move(storage));
   std::shared_ptr<DtmControls::StdPicture> previous = std::move(drawn_);
   drawn_ = std::make_shared<DtmControls::StdPicture>(drawn.width, drawn.height, std::move(drawn.argb));
   ShowPicture(drawn_);
-  // The picture replaced lends its memory to the next drawing, unless
-  // someone else still holds it.
+  // A picture replaced that no one else holds lends its memory to the next
+  // drawing.
   if (previous != nullptr && previous.use_count() == 1) spare_ = previous->TakePixels();
 }
 

@@ -85,7 +85,9 @@ class ChartViewerField : public Constituent {
   void ShowPicture(std::shared_ptr<const DtmControls::StdPicture> picture);
   std::shared_ptr<const DtmControls::StdPicture> picture_;
   // The picture of the last chart drawn while it is the one shown, and the
-  // memory of the one before it, which the next drawing takes over.
+  // memory of a picture replaced while someone else held it, which the next
+  // drawing takes over (else the next drawing takes over the memory of the
+  // picture shown).
   std::shared_ptr<DtmControls::StdPicture> drawn_;
   std::vector<std::uint32_t> spare_;
   std::shared_ptr<gfx::Chart> chart_;

@@ -69,6 +69,10 @@ std::wstring FormatValue(double value, std::wstring_view labelTemplate);
 std::wstring StripMarkup(std::wstring_view text);
 // The installed face of a chart font name ("DejaVu Sans Bold" ...).
 std::string ChartFace(std::wstring_view font);
+// How many texts the calling thread's chart drawings have laid out (shaped)
+// so far. A text drawn again in the same face and size is taken from those
+// kept since an earlier drawing, not laid out anew.
+std::size_t TextsLaidOut();
 
 struct TextStyle {
   std::wstring font = L"arial.ttf";

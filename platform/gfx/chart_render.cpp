@@ -25,7 +25,13 @@ namespace {
 // them is most of a drawing's text work. The layouts share one context made
 // for an unturned image surface, as every chart picture is one (text is
 // shaped the same whatever its angle), and font descriptions are made once
-// per face and size. A full store is emptied and starts again.
+// per face and size. The store keeps two generations: a text asked for is
+// looked up in the newer one, then in the older one (and moved to the
+// newer); when the newer one is full, the older one is let go and the newer
+// one becomes the older. So texts that every drawing writes are never laid
+// out again however many others come and go (a trend's time labels change
+// with every drawing), and no drawing has to lay out all of its texts anew
+// because the store filled up.
 class TextLayouts {
  public:
   struct Laid {
@@ -38,12 +44,14 @@ class TextLayouts {
   TextLayouts(const TextLayouts&) = delete;
   TextLayouts& operator=(const TextLayouts&) = delete;
   ~TextLayouts() {
-    Forget();
+    Forget(newer_);
+    Forget(older_);
     for (auto& [key, font] : fonts_) pango_font_description_free(font);
     if (context_ != nullptr) g_object_unref(context_);
   }
 
-  // The layout of the text (mark-up already removed) in the style.
+  // The layout of the text (mark-up already removed) in the style. The
+  // reference holds until the next call.
   const Laid& Of(const std::wstring& shown, const TextStyle& style) {
     if (context_ == nullptr) {
       cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -67,27 +75,47 @@ class TextLayouts {
     key += face;
     key.push_back('\0');
     key += std::to_string(sizeKey);
-    auto found = laid_.find(key);
-    if (found != laid_.end()) return found->second;
-    if (laid_.size() >= kMostKept) Forget();
+    auto found = newer_.find(key);
+    if (found != newer_.end()) return found->second;
+    auto kept = older_.find(key);
+    if (kept != older_.end()) {
+      Laid moved = kept->second;
+      older_.erase(kept);
+      return Keep(std::move(key), moved);
+    }
     Laid made;
     made.layout = pango_layout_new(context_);
     pango_layout_set_font_description(made.layout, font);
     pango_layout_set_text(made.layout, text.c_str(), -1);
     pango_layout_get_pixel_size(made.layout, &made.width, &made.height);
-    return laid_.emplace(std::move(key), made).first->second;
+    ++laidOut_;
+    return Keep(std::move(key), made);
   }
 
+  std::size_t LaidOut() const { return laidOut_; }
+
  private:
-  static constexpr std::size_t kMostKept = 256;
-  void Forget() {
-    for (auto& [key, laid] : laid_) g_object_unref(laid.layout);
-    laid_.clear();
+  using Store = std::unordered_map<std::string, Laid>;
+  // Texts in each generation; at most twice as many are kept.
+  static constexpr std::size_t kGeneration = 128;
+
+  const Laid& Keep(std::string key, const Laid& laid) {
+    if (newer_.size() >= kGeneration) {
+      Forget(older_);
+      older_.swap(newer_);
+    }
+    return newer_.emplace(std::move(key), laid).first->second;
+  }
+  static void Forget(Store& store) {
+    for (auto& [key, laid] : store) g_object_unref(laid.layout);
+    store.clear();
   }
 
   PangoContext* context_ = nullptr;
   std::map<std::pair<std::string, int>, PangoFontDescription*> fonts_;
-  std::unordered_map<std::string, Laid> laid_;
+  Store newer_;
+  Store older_;
+  std::size_t laidOut_ = 0;
 };
 
 TextLayouts& ThreadTextLayouts() {
@@ -96,6 +124,8 @@ TextLayouts& ThreadTextLayouts() {
 }
 
 }  // namespace
+
+std::size_t TextsLaidOut() { return ThreadTextLayouts().LaidOut(); }
 
 class ChartPainter {
  public:

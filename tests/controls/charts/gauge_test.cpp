@@ -270,5 +270,39 @@ TEST_F(GaugeTest, DynamicGaugeWidensAndNarrowsItsScale) {
   EXPECT_FALSE(gauge->LastMeter()->HasScale());
 }
 
+// A gauge redrawn for every value draws into the memory of the picture it
+// shows (fresh pages cost a fault each on their first touch): from its
+// second value on it asks for no new memory, and each picture is the one a
+// new gauge given the same values draws into new memory.
+TEST_F(GaugeTest, ARedrawnGaugeDrawsIntoTheMemoryOfThePictureItShows) {
+  auto redraws = [this]<class T>(const std::wstring& definition) {
+    std::vector<const wchar_t*> sent = {L"5", L"10"};
+    auto given = [&] {
+      auto gauge = Bound<T>(definition);
+      Send(gauge.get(), L"unit", L"1001");
+      Send(gauge.get(), L"lo", L"0");
+      Send(gauge.get(), L"hi", L"100");
+      for (const wchar_t* value : sent) Send(gauge.get(), L"pv", value);
+      return gauge;
+    };
+    auto gauge = given();
+    const std::uint32_t* memory = gauge->Viewer()->Picture()->Pixels().data();
+    std::vector<std::uint32_t> before = gauge->Viewer()->Picture()->Pixels();
+    for (const wchar_t* value : {L"35", L"60", L"95"}) {
+      Send(gauge.get(), L"pv", value);
+      sent.push_back(value);
+      const std::vector<std::uint32_t>& pixels = gauge->Viewer()->Picture()->Pixels();
+      EXPECT_EQ(pixels.data(), memory) << value;
+      EXPECT_NE(pixels, before) << value;
+      EXPECT_EQ(pixels, given()->Viewer()->Picture()->Pixels()) << value;
+      before = pixels;
+    }
+  };
+  redraws.operator()<DTMDataGuageControl>(GaugeDefinition(L"low_limit", {}));
+  redraws.operator()<DTMDataAngularGuage>(GaugeDefinition(L"low_limit", {}));
+  redraws.operator()<DTMDynamicGuageControl>(L"");
+  EXPECT_TRUE(ErrorLines().empty());
+}
+
 }  // namespace
 }  // namespace gauge_test

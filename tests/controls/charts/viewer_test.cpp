@@ -172,6 +172,23 @@ TEST_F(ViewerTest, APictureSomeoneHoldsIsNotDrawnOver) {
   EXPECT_EQ(v.Chart(), nullptr);
 }
 
+// A chart redrawn while no one else holds its picture is drawn into the
+// very memory of the picture shown (a fresh page costs a fault on its first
+// touch): from the second drawing on, no drawing asks for new memory.
+TEST_F(ViewerTest, ARedrawnChartTakesOverThePixelsOfThePictureShown) {
+  ChartViewerField& v = Viewer();
+  v.SetChart(LineChart(0xF4F4F4, 0));
+  const std::uint32_t* first = v.Picture()->Pixels().data();
+  for (double shift : {1.0, 2.0, 3.0}) {
+    std::shared_ptr<gfx::XYChart> chart = LineChart(0xF4F4F4, shift);
+    v.SetChart(chart);
+    EXPECT_EQ(v.Picture()->Pixels().data(), first) << shift;
+    EXPECT_EQ(v.Picture()->Pixels(),
+              DtmControls::DecodePngPicture(chart->RenderChartImage(gfx::kImageFormatPng))->Pixels())
+        << shift;
+  }
+}
+
 TEST_F(GaugeTest, APageOfGaugesAsAPicture) {
   auto gauge = Bound<controls::DTMDataGuageControl>(GaugeDefinition(L"low_limit", {L"z1", L"z2"}));
   gauge->put_IDTMDataControl_Caption(com::Bstr(L"PV_CAPTION").get());

@@ -681,6 +681,32 @@ TEST(ChartRedraw, KeptTextsMeasureByTheirOwnSizeAndFaceAndRedrawTheSame) {
   }
 }
 
+// A trend redrawn every second writes new time labels each time: however
+// many new texts come and go, the texts every drawing writes (titles, value
+// labels, a legend) are never laid out again, and each drawing lays out only
+// its new text. Above the new text the drawings show what the first one did.
+TEST(ChartRedraw, TextsEveryDrawingWritesAreNeverLaidOutAgain) {
+  auto drawing = [](int second) {
+    auto chart = RedrawnChart(0xF4F4F4);
+    chart->AddChartText(160, 190, L"at " + std::to_wstring(second), L"arial.ttf", 8, 0x000000, 5, 0, false);
+    return chart;
+  };
+  const gfx::Chart::Pixels first = drawing(-1)->RenderChartPixels();
+  const std::size_t above = static_cast<std::size_t>(first.width) * 175;  // rows above the new text
+  std::vector<std::uint32_t> memory;
+  for (int second = 0; second < 300; ++second) {
+    auto chart = drawing(second);
+    const std::size_t before = gfx::TextsLaidOut();
+    gfx::Chart::Pixels picture = chart->RenderChartPixels(std::move(memory));
+    ASSERT_EQ(gfx::TextsLaidOut() - before, 1u) << "drawing " << second;
+    if (second % 100 == 99) {
+      EXPECT_TRUE(std::equal(first.argb.begin(), first.argb.begin() + above, picture.argb.begin()))
+          << "drawing " << second;
+    }
+    memory = std::move(picture.argb);
+  }
+}
+
 // The layout takes the data as it stands at each layout: sets and x data
 // given after one layout move the next one's scales.
 TEST(XYChart, DataGivenAfterALayoutMovesTheNextLayout) {
