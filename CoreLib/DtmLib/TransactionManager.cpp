@@ -372,7 +372,13 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
     if (refuseAborted(communicationStatus_)) return Status::kNotConnected;
     ResetEvent(responseEvent_.get());
     if (invokeId != nullptr) {
-      pendingInvokeId_.assign(invokeId, SysStringLen(invokeId));
+      // Invoke ids are mostly of one length (GUID text): copied over the last.
+      const UINT length = SysStringLen(invokeId);
+      if (pendingInvokeId_.size() == length) {
+        std::wstring::traits_type::copy(pendingInvokeId_.data(), invokeId, length);
+      } else {
+        pendingInvokeId_.assign(invokeId, length);
+      }
     } else {
       pendingInvokeId_.clear();
     }
@@ -415,8 +421,20 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
   CommunicationStatus after = CommunicationStatus_NotConnected;
   com::Bstr answer;
   bool looked = false;
+  // The frame's return was held until the answer came (or its first slice
+  // ended): an answer already marked is taken without a wait. It is marked
+  // before its event is set, and an answer wins over a stop, as in the wait.
+  {
+    CriticalSectionLock lock(lock_);
+    if (responseSignalled_) {
+      outcome = Outcome::kResponse;
+      after = communicationStatus_;
+      answer = std::move(pendingResponse_);
+      looked = true;
+    }
+  }
   try {
-    for (;;) {
+    while (!looked) {
       // Slices of at most kWaitSlice; never past the time-out.
       const std::int64_t elapsed = ElapsedMs(start, frequency);
       const std::int64_t remaining = static_cast<std::int64_t>(timeout) - elapsed;
