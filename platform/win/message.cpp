@@ -622,11 +622,15 @@ bool SendToThread(DWORD threadId, FunctionRef<void()> task, bool inLine) {
 
 bool RunOnThread(DWORD threadId, FunctionRef<void()> task) { return detail::SendToThread(threadId, task, true); }
 
-CallReturnHold::CallReturnHold(const HANDLE* handles, DWORD count, DWORD milliseconds, std::function<bool()> hold) {
+CallReturnHold::CallReturnHold(const HANDLE* handles, DWORD count, DWORD milliseconds, std::function<bool()> hold)
+    : CallReturnHold(handles, count, detail::DeadlineAfter(milliseconds), std::move(hold)) {}
+
+CallReturnHold::CallReturnHold(const HANDLE* handles, DWORD count, std::optional<Clock::Duration> until,
+                               std::function<bool()> hold) {
   if (handles == nullptr || count == 0 || count > MAXIMUM_WAIT_OBJECTS || !hold) return;
   std::copy_n(handles, count, state_.handles);
   state_.count = count;
-  state_.until = detail::DeadlineAfter(milliseconds);
+  state_.until = until;
   state_.hold = std::move(hold);
   active_ = true;
   t_callHold = &state_;

@@ -182,6 +182,10 @@ bool AwaitThreadsEnded(std::size_t baseline, std::chrono::milliseconds limit);
 class CallReturnHold {
  public:
   CallReturnHold(const HANDLE* handles, DWORD count, DWORD milliseconds, std::function<bool()> hold);
+  // The same with the end of the hold as a clock time (none: no end), for a
+  // caller that has just read the clock itself.
+  CallReturnHold(const HANDLE* handles, DWORD count, std::optional<Clock::Duration> until,
+                 std::function<bool()> hold);
   ~CallReturnHold();
   CallReturnHold(const CallReturnHold&) = delete;
   CallReturnHold& operator=(const CallReturnHold&) = delete;
