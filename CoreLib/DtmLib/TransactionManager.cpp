@@ -418,17 +418,21 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
   CommunicationStatus after = CommunicationStatus_NotConnected;
   com::Bstr answer;
   bool looked = false;
+  // Lock held: takes the marked answer (or abort) with the status it came with.
+  auto takeMarked = [&] {
+    if (!responseSignalled_) return false;
+    outcome = Outcome::kResponse;
+    after = communicationStatus_;
+    answer = std::move(pendingResponse_);
+    looked = true;
+    return true;
+  };
   // The frame's return was held until the answer came (or its first slice
   // ended): an answer already marked is taken without a wait. It is marked
   // before its event is set, and an answer wins over a stop, as in the wait.
   {
     CriticalSectionLock lock(lock_);
-    if (responseSignalled_) {
-      outcome = Outcome::kResponse;
-      after = communicationStatus_;
-      answer = std::move(pendingResponse_);
-      looked = true;
-    }
+    takeMarked();
   }
   try {
     while (!looked) {
@@ -442,13 +446,7 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
         // is set; an event without the mark is a late signal that belonged to
         // an earlier transaction.
         CriticalSectionLock lock(lock_);
-        if (responseSignalled_) {
-          outcome = Outcome::kResponse;
-          after = communicationStatus_;
-          answer = std::move(pendingResponse_);
-          looked = true;
-          break;
-        }
+        if (takeMarked()) break;
         ResetEvent(responseEvent_.get());
         continue;
       }
