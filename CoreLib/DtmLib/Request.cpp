@@ -1,6 +1,7 @@
 #include "CoreLib/DtmLib/Request.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -22,6 +23,14 @@ std::condition_variable& StateChanged() {
   static auto* changed = new std::condition_variable;
   return *changed;
 }
+// The threads in WaitForState. A waiter counts itself before it first looks
+// at a state, and a change looks at the count after it is stored (both in the
+// one order of all such operations): a change that finds none has no waiter
+// to wake, and a waiter that came later sees the change.
+std::atomic<int>& StateWaiters() {
+  static std::atomic<int> waiters{0};
+  return waiters;
+}
 
 }  // namespace
 
@@ -33,6 +42,7 @@ void Request::SetState(LONG state) {
   // Set again (a data source completes the request before its worker does):
   // every waiter was woken when the state was first set.
   if (previous == state) return;
+  if (StateWaiters().load() == 0) return;
   {
     // Taken between the store and the notification, so a waiter that checked
     // the old state is already waiting when it is notified.
@@ -48,7 +58,10 @@ bool Request::WaitForState(LONG state, std::chrono::milliseconds timeout) const 
   const auto deadline = std::min(platform::Clock::RealDeadline(platform::Clock::Now() + timeout),
                                  now + platform::Clock::kMaxRealSlice);
   std::unique_lock lock(StateMutex());
-  return StateChanged().wait_until(lock, deadline, [&] { return state_.load() == state; });
+  StateWaiters().fetch_add(1);
+  const bool reached = StateChanged().wait_until(lock, deadline, [&] { return state_.load() == state; });
+  StateWaiters().fetch_sub(1);
+  return reached;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "CoreLib/DtmLib/TransactionManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -29,11 +30,9 @@ com::Bstr CopyBstr(BSTR text) {
   return copy;
 }
 
-std::int64_t ElapsedMs(const LARGE_INTEGER& start, const LARGE_INTEGER& frequency) {
-  LARGE_INTEGER now{};
-  QueryPerformanceCounter(&now);
-  const std::int64_t ticksPerMs = frequency.QuadPart / 1000;
-  return ticksPerMs > 0 ? (now.QuadPart - start.QuadPart) / ticksPerMs : 0;
+// Whole milliseconds of clock time since `start`.
+std::int64_t ElapsedMs(platform::Clock::Duration start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(platform::Clock::Now() - start).count();
 }
 
 }  // namespace
@@ -372,7 +371,13 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
     if (refuseAborted(communicationStatus_)) return Status::kNotConnected;
     ResetEvent(responseEvent_.get());
     if (invokeId != nullptr) {
-      pendingInvokeId_.assign(invokeId, SysStringLen(invokeId));
+      // Invoke ids are mostly of one length (GUID text): copied over the last.
+      const UINT length = SysStringLen(invokeId);
+      if (pendingInvokeId_.size() == length) {
+        std::wstring::traits_type::copy(pendingInvokeId_.data(), invokeId, length);
+      } else {
+        pendingInvokeId_.assign(invokeId, length);
+      }
     } else {
       pendingInvokeId_.clear();
     }
@@ -384,11 +389,9 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
   DTM_LOG_DEBUG("TransactionManager::ExecuteCommand Request Data");
   DTM_LOG_DEBUG(Narrow(com::BstrView(request)));
 
-  // The time-out counts from the request.
-  LARGE_INTEGER frequency{};
-  LARGE_INTEGER start{};
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
+  // The time-out counts from the request (and so does the hold on the
+  // frame's return, from the same reading of the clock).
+  const platform::Clock::Duration start = platform::Clock::Now();
   const HANDLE events[2] = {responseEvent_.get(), stopEvent_.get()};
 
   VARIANT_BOOL accepted = VARIANT_FALSE;
@@ -398,7 +401,7 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
     // the frame's return of an accepted request does not wake this thread by
     // itself, the answer (or the stop, or the end of the first wait slice)
     // does. The request is still handed over and returned synchronously.
-    const platform::win::CallReturnHold hold(events, 2, std::min(timeout, kWaitSlice),
+    const platform::win::CallReturnHold hold(events, 2, start + std::chrono::milliseconds(std::min(timeout, kWaitSlice)),
                                              [&accepted] { return accepted != VARIANT_FALSE; });
     hr = communication_->TransactionRequest(invokeId, request, &accepted);
   }
@@ -415,10 +418,26 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
   CommunicationStatus after = CommunicationStatus_NotConnected;
   com::Bstr answer;
   bool looked = false;
+  // Lock held: takes the marked answer (or abort) with the status it came with.
+  auto takeMarked = [&] {
+    if (!responseSignalled_) return false;
+    outcome = Outcome::kResponse;
+    after = communicationStatus_;
+    answer = std::move(pendingResponse_);
+    looked = true;
+    return true;
+  };
+  // The frame's return was held until the answer came (or its first slice
+  // ended): an answer already marked is taken without a wait. It is marked
+  // before its event is set, and an answer wins over a stop, as in the wait.
+  {
+    CriticalSectionLock lock(lock_);
+    takeMarked();
+  }
   try {
-    for (;;) {
+    while (!looked) {
       // Slices of at most kWaitSlice; never past the time-out.
-      const std::int64_t elapsed = ElapsedMs(start, frequency);
+      const std::int64_t elapsed = ElapsedMs(start);
       const std::int64_t remaining = static_cast<std::int64_t>(timeout) - elapsed;
       const DWORD slice = static_cast<DWORD>(remaining <= 0 ? 0 : std::min<std::int64_t>(remaining, kWaitSlice));
       const DWORD waited = WaitForMultipleObjects(2, events, FALSE, slice);
@@ -427,13 +446,7 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
         // is set; an event without the mark is a late signal that belonged to
         // an earlier transaction.
         CriticalSectionLock lock(lock_);
-        if (responseSignalled_) {
-          outcome = Outcome::kResponse;
-          after = communicationStatus_;
-          answer = std::move(pendingResponse_);
-          looked = true;
-          break;
-        }
+        if (takeMarked()) break;
         ResetEvent(responseEvent_.get());
         continue;
       }
@@ -443,7 +456,7 @@ StatusCode TransactionManager::ExecuteCommand(BSTR invokeId, BSTR request, BSTR*
       }
       if (GetCommunicationStatus() != CommunicationStatus_Connected) break;
       if (waited != WAIT_TIMEOUT) break;  // a failed wait: neither answer nor time-out
-      if (ElapsedMs(start, frequency) >= static_cast<std::int64_t>(timeout)) {
+      if (ElapsedMs(start) >= static_cast<std::int64_t>(timeout)) {
         outcome = Outcome::kTimedOut;
         break;
       }

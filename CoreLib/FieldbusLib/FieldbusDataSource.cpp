@@ -313,15 +313,21 @@ const ReadReplyPlan& FieldbusDataSource::ReadReplyPlanLocked(const DtmLib::Comma
 }
 
 void FieldbusDataSource::SetCommunicationReference(std::wstring_view reference) {
+  // Every telling of every source gets its own number: a copy's number names
+  // one source's one text.
+  static std::atomic<std::uint64_t> tellings{0};
   std::lock_guard lock(_ReferenceLock);
   _Reference.assign(reference);
-  _ReferenceTold = true;
+  _ReferenceTold.store(tellings.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-bool FieldbusDataSource::CopyCommunicationReference(std::wstring& into) {
+bool FieldbusDataSource::CopyCommunicationReference(ReferenceCopy& copy) {
+  const std::uint64_t told = _ReferenceTold.load(std::memory_order_acquire);
+  if (told == 0) return false;
+  if (told == copy.told) return true;
   std::lock_guard lock(_ReferenceLock);
-  if (!_ReferenceTold) return false;
-  if (into != _Reference) into = _Reference;
+  copy.text = _Reference;
+  copy.told = _ReferenceTold.load(std::memory_order_relaxed);
   return true;
 }
 

@@ -17,6 +17,7 @@
 // success is not hidden by it).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -108,9 +109,16 @@ class FieldbusDataSource : public DtmLib::DataSource {
   // each time it takes a new one, so that a read request is built without
   // asking the DTM object for a copy on every transaction.
   void SetCommunicationReference(std::wstring_view reference);
-  // The told reference into `into` (written only where it differs); false
-  // while none was told: the caller asks the DTM object.
-  bool CopyCommunicationReference(std::wstring& into);
+  // A caller's copy of the told reference: its text and which telling it is
+  // of (numbers are unique in the process, over every source).
+  struct ReferenceCopy {
+    std::wstring text;
+    std::uint64_t told = 0;
+  };
+  // Brings `copy` up to the told reference: a copy of the latest telling is
+  // left as it is, without a lock; false while none was told: the caller
+  // asks the DTM object.
+  bool CopyCommunicationReference(ReferenceCopy& copy);
 
  protected:
   FieldbusConfiguration* _Configuration = nullptr;
@@ -179,8 +187,11 @@ class FieldbusDataSource : public DtmLib::DataSource {
   DtmLib::NameMap<ReadItemPlan> _ReadItemPlans;
   DefinitionStamps _ReadItemStamps;
   // The communication reference told by the DTM object (see SetCommunicationReference).
+  // The text is written and copied under the lock; its number (0: none
+  // told) is written last, so a reader that finds the number of its own copy
+  // needs neither.
   std::mutex _ReferenceLock;
-  bool _ReferenceTold = false;
+  std::atomic<std::uint64_t> _ReferenceTold{0};
   std::wstring _Reference;
   // The converter objects live as long as the source; the base's tables refer to them.
   DeviceToHostConverterTable _DeviceToHostConverters;

@@ -116,14 +116,21 @@ bool Clock::Advance(Duration by) {
   return true;
 }
 
-Clock::RealClock::time_point Clock::RealDeadline(Duration clockTime) {
-  RealClock::time_point real;
-  const ClockState::Base base = State().Read(&real);
-  Duration now = base.At(real);
+Clock::RealClock::time_point Clock::RealDeadline(Duration clockTime) { return Read().RealAt(clockTime); }
+
+Clock::Reading Clock::Read() {
+  Reading reading;
+  const ClockState::Base base = State().Read(&reading.real);
+  reading.now = base.At(reading.real);
+  reading.rate = base.rate;
+  return reading;
+}
+
+Clock::RealClock::time_point Clock::Reading::RealAt(Duration clockTime) const {
   if (clockTime <= now) return real;
   std::chrono::duration<double, std::nano> left = clockTime - now;
   // Round up so that a wait woken at the deadline finds the clock there.
-  return real + std::chrono::duration_cast<RealClock::duration>(left / base.rate) + std::chrono::nanoseconds(1);
+  return real + std::chrono::duration_cast<RealClock::duration>(left / rate) + std::chrono::nanoseconds(1);
 }
 
 void Clock::SleepFor(Duration d) {

@@ -52,6 +52,18 @@ class Clock {
   // rate (now if it already has). Waits use it together with a bounded real
   // slice, so that a rate change or Advance during a wait is noticed.
   static RealClock::time_point RealDeadline(Duration clockTime);
+
+  // One look at the clock: clock time, the real time it was read at and the
+  // rate then. A wait that compares with a deadline and then sleeps until it
+  // reads the clock once instead of once for each.
+  struct Reading {
+    Duration now{};
+    RealClock::time_point real{};
+    double rate = 1.0;
+    // RealDeadline(clockTime) as of this reading.
+    RealClock::time_point RealAt(Duration clockTime) const;
+  };
+  static Reading Read();
   // The longest real time a wait sleeps before it looks at the clock again.
   static constexpr std::chrono::milliseconds kMaxRealSlice{10};
 

@@ -535,7 +535,19 @@ std::optional<Clock::Duration> NextTimedEvent(Clock::Duration after) {
 namespace {
 
 // The calling thread's hold on its next call's return (see CallReturnHold).
-thread_local const CallReturnHold::State* t_callHold = nullptr;
+thread_local CallReturnHold::State* t_callHold = nullptr;
+
+// Lock held: the objects of the hold's handles; false when one is not valid
+// (the references taken so far go with the hold, the lock released).
+bool ResolveHoldLocked(CallReturnHold::State& hold) {
+  hold.objects.reserve(hold.count);
+  for (DWORD i = 0; i < hold.count; ++i) {
+    auto object = detail::ObjectRefOfHandle(hold.handles[i]);
+    if (!object) return false;
+    hold.objects.push_back(std::move(object));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -547,16 +559,17 @@ namespace detail {
 bool SendToThread(DWORD threadId, FunctionRef<void()> task, bool inLine) {
   ThreadRecord& self = detail::CurrentThread();
   // The hold applies to this call alone, not to calls made while serving others.
-  const CallReturnHold::State* hold = std::exchange(t_callHold, nullptr);
+  CallReturnHold::State* const heldBy = std::exchange(t_callHold, nullptr);
   if (threadId == self.id) {
     task();
     return true;
   }
   SentItem item(task, &self);
-  item.hold = hold;
   Lock lock(K().mutex);
   MessageQueue* target = detail::QueueOfThread(threadId);
   if (target == nullptr) return false;
+  const CallReturnHold::State* hold = heldBy != nullptr && ResolveHoldLocked(*heldBy) ? heldBy : nullptr;
+  item.hold = hold;
   // Registered on the hold's objects, so that setting one wakes this thread.
   std::optional<detail::ObjectWaits> holdWaits;
   if (hold) holdWaits.emplace(hold->objects, self);
@@ -566,25 +579,29 @@ bool SendToThread(DWORD threadId, FunctionRef<void()> task, bool inLine) {
   } else {
     target->sent.push_back(&item);
   }
-  {
-    // Woken with the lock released, so that it can take it at once.
-    detail::DeferredWakes wakes;
-    detail::WakeOwner(*target, wakes);
-    lock.unlock();
-    wakes.Wake();
-    lock.lock();
-  }
+  // The owner is woken with the lock released, so that it can take it at
+  // once: by the first wait below as it goes to sleep, or before anything
+  // else is done without the lock.
+  detail::DeferredWakes wakes;
+  detail::WakeOwner(*target, wakes);
   // A held return can end by time alone: the waits last no longer than the
   // hold until its time is up; past it (the call has not returned yet), the
   // serving thread's wake-up ends the wait.
   bool holdTimed = hold != nullptr && hold->until.has_value();
   for (;;) {
     bool done = false;
-    const bool woken =
-        detail::WaitUntil(lock, self, holdTimed ? hold->until : std::optional<Clock::Duration>(), [&] {
+    const bool woken = detail::WaitUntil(
+        lock, self, holdTimed ? hold->until : std::optional<Clock::Duration>(),
+        [&] {
           done = finished();
           return done || (self.queue != nullptr && (!self.queue->sent.empty() || AnyCall(*self.queue)));
-        });
+        },
+        &wakes);
+    if (wakes.Pending()) {
+      lock.unlock();
+      wakes.Wake();
+      lock.lock();
+    }
     if (!woken) {
       holdTimed = false;
       continue;
@@ -605,26 +622,15 @@ bool SendToThread(DWORD threadId, FunctionRef<void()> task, bool inLine) {
 
 bool RunOnThread(DWORD threadId, FunctionRef<void()> task) { return detail::SendToThread(threadId, task, true); }
 
-CallReturnHold::CallReturnHold(const HANDLE* handles, DWORD count, DWORD milliseconds, std::function<bool()> hold) {
-  if (handles == nullptr || count == 0 || !hold) return;
-  bool valid = true;
-  {
-    std::lock_guard lock(K().mutex);
-    state_.objects.reserve(count);
-    for (DWORD i = 0; i < count && valid; ++i) {
-      auto object = detail::ObjectRefOfHandle(handles[i]);
-      if (object) {
-        state_.objects.push_back(std::move(object));
-      } else {
-        valid = false;
-      }
-    }
-  }
-  if (!valid) {
-    state_.objects.clear();  // with the lock released
-    return;
-  }
-  state_.until = detail::DeadlineAfter(milliseconds);
+CallReturnHold::CallReturnHold(const HANDLE* handles, DWORD count, DWORD milliseconds, std::function<bool()> hold)
+    : CallReturnHold(handles, count, detail::DeadlineAfter(milliseconds), std::move(hold)) {}
+
+CallReturnHold::CallReturnHold(const HANDLE* handles, DWORD count, std::optional<Clock::Duration> until,
+                               std::function<bool()> hold) {
+  if (handles == nullptr || count == 0 || count > MAXIMUM_WAIT_OBJECTS || !hold) return;
+  std::copy_n(handles, count, state_.handles);
+  state_.count = count;
+  state_.until = until;
   state_.hold = std::move(hold);
   active_ = true;
   t_callHold = &state_;

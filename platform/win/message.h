@@ -177,18 +177,27 @@ bool AwaitThreadsEnded(std::size_t baseline, std::chrono::milliseconds limit);
 // wrote (a result flag). The handles are left as they are, for the caller's
 // own wait to take. A call that fails, throws or is given up returns at once;
 // a call made on the calling thread itself is not held. Handles that are not
-// valid leave the call unheld.
+// valid when the call is made (or more than MAXIMUM_WAIT_OBJECTS) leave the
+// call unheld.
 class CallReturnHold {
  public:
   CallReturnHold(const HANDLE* handles, DWORD count, DWORD milliseconds, std::function<bool()> hold);
+  // The same with the end of the hold as a clock time (none: no end), for a
+  // caller that has just read the clock itself.
+  CallReturnHold(const HANDLE* handles, DWORD count, std::optional<Clock::Duration> until,
+                 std::function<bool()> hold);
   ~CallReturnHold();
   CallReturnHold(const CallReturnHold&) = delete;
   CallReturnHold& operator=(const CallReturnHold&) = delete;
 
   // What the serving thread looks at (the platform's lock held). Kept in the
-  // object itself: a hold per call costs no allocation.
+  // object itself: a hold per call costs no allocation. The handles are
+  // looked up by the call, under the lock it takes to queue itself: the hold
+  // takes no lock of its own.
   struct State {
-    detail::ObjectList objects;
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS];  // the first `count` are set
+    DWORD count = 0;
+    detail::ObjectList objects;  // the handles' objects, once the call has looked them up
     std::optional<Clock::Duration> until;
     std::function<bool()> hold;
   };

@@ -59,10 +59,10 @@ StatusCode ReadCommand::Build() {
   if (FieldbusDataSource* source = GetFieldbusDataSource(); source && source->GetPreparedReadRequest().IsPrepared()) {
     const PreparedReadRequest& prepared = source->GetPreparedReadRequest();
     // The reference the DTM object told the source, else a copy from the DTM object.
-    thread_local std::wstring told;
+    thread_local FieldbusDataSource::ReferenceCopy told;
     std::wstring_view referenceText;
     if (source->CopyCommunicationReference(told)) {
-      referenceText = told;
+      referenceText = told.text;
     } else {
       dtm->GetCommunicationReference(reference.Out());
       referenceTaken = true;

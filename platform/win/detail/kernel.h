@@ -169,7 +169,8 @@ struct ThreadRecord : std::enable_shared_from_this<ThreadRecord> {
   bool resting = false;
   bool wakeNoted = false;
   std::optional<Clock::Duration> restingUntil;
-  // Clock time at which it fell asleep (with restingUntil: how long its wait is).
+  // Clock time at which it fell asleep, set for a wait with an end
+  // (restingUntil): how long that wait is.
   Clock::Duration restingFrom{};
   std::unique_ptr<MessageQueue> queue;  // created on first use
   // The thread's waits sleep on it. A wake-up releases it once; one that comes
@@ -241,6 +242,8 @@ class DeferredWakes {
       more_.push_back(thread->shared_from_this());
     }
   }
+  // Whether threads are noted and not woken yet.
+  bool Pending() const { return first_ != nullptr || !more_.empty(); }
   // Lock not held: wakes the threads noted so far.
   void Wake() {
     if (first_) {
@@ -291,29 +294,40 @@ class ObjectWaits {
 // Waits under `lock` until `satisfied()` holds or clock time reaches
 // `deadline` (none: no end). `self` is the calling thread: whoever makes
 // `satisfied()` true wakes it (see the top). Returns whether `satisfied()`
-// holds.
+// holds. `wakes` (optional) are given as soon as the lock is first released
+// to sleep: a caller that has just handed work over and waits for it wakes
+// the other thread without leaving and taking the lock once more. When the
+// wait ends without sleeping they are still to be given (Pending()).
 template <class Pred>
-bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> deadline, Pred satisfied) {
+bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> deadline, Pred satisfied,
+               DeferredWakes* wakes = nullptr) {
   for (;;) {
     // Wake-ups left from before are dropped first: every change made from now
     // on is made under the lock and released after it.
     while (self.wake.try_acquire()) {
     }
     if (satisfied()) return true;
-    if (deadline && Clock::Now() >= *deadline) return false;
+    // One reading for the comparison, the start of the rest and the real
+    // time to sleep until (a wait without an end reads no clock).
+    Clock::Reading clock;
+    if (deadline) {
+      clock = Clock::Read();
+      if (clock.now >= *deadline) return false;
+    }
     self.resting = true;
     self.wakeNoted = false;
     self.restingUntil = deadline;
-    self.restingFrom = Clock::Now();
+    self.restingFrom = clock.now;
     // A thread waiting for the workers to rest looks again.
     if (self.started)
       for (const auto& watcher : K().restWatchers) watcher->wake.release();
     lock.unlock();
+    if (wakes != nullptr) wakes->Wake();
     if (!deadline) {
       self.wake.acquire();
     } else {
-      auto slice = Clock::RealClock::now() + Clock::kMaxRealSlice;
-      auto real = Clock::RealDeadline(*deadline);
+      auto slice = clock.real + Clock::kMaxRealSlice;
+      auto real = clock.RealAt(*deadline);
       (void)self.wake.try_acquire_until(real < slice ? real : slice);
     }
     lock.lock();

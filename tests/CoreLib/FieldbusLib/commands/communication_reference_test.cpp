@@ -70,5 +70,60 @@ TEST_F(CommunicationReferenceTest, EachBuiltRequestCarriesTheReferenceAndFreesIt
   }
 }
 
+// The reference a source was told goes into its read requests; a thread that
+// builds for several sources, and a source told a new reference, never send
+// another's or an old one (the worker keeps one copy for all of them).
+TEST_F(CommunicationReferenceTest, ReadRequestsCarryTheReferenceTheirOwnSourceWasToldLast) {
+  FieldbusLib::FieldbusDataSource other;
+  other.SetGenericDtm(dtm_.get());
+  other.SetTransactionManager(manager_.get());
+  ASSERT_EQ(other.Initialize(), Status::kSuccess);
+  other.SetConfiguration(&fieldbusConfiguration_);
+  other.SetConfigurationHelper(&helper_);
+  FieldbusLib::FieldbusDataSource* const sources[] = {&source_, &other};
+
+  // A command kept per source over the steps (built again, as a kept read
+  // command is), and a fresh one per step.
+  std::unique_ptr<FieldbusLib::ReadCommand> kept[2];
+  for (int i = 0; i < 2; ++i) {
+    kept[i] = Prepared<FieldbusLib::ReadCommand>(ReadDefinition(L"MODE"));
+    kept[i]->SetDataSource(sources[i]);
+  }
+  struct Step {
+    const char* name;
+    int source;
+    const wchar_t* tell;      // told to the source; null: a request is built
+    const wchar_t* expected;  // the reference the request carries
+  } steps[] = {
+      {"first source told", 0, L"CR-A1", nullptr},
+      {"second source told", 1, L"CR-B1", nullptr},
+      {"first source's request", 0, nullptr, L"CR-A1"},
+      {"second source's request after the first's", 1, nullptr, L"CR-B1"},
+      {"first source's request after the second's", 0, nullptr, L"CR-A1"},
+      {"first source told anew", 0, L"CR-A2", nullptr},
+      {"first source's request after its new reference", 0, nullptr, L"CR-A2"},
+      {"second source's request keeps its own", 1, nullptr, L"CR-B1"},
+      {"second source told the first's old reference", 1, L"CR-A1", nullptr},
+      {"second source's request after its new reference", 1, nullptr, L"CR-A1"},
+      {"first source's request is unchanged", 0, nullptr, L"CR-A2"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    FieldbusLib::FieldbusDataSource& source = *sources[step.source];
+    if (step.tell != nullptr) {
+      source.SetCommunicationReference(step.tell);
+      continue;
+    }
+    const std::wstring expected = std::wstring(L"fftypes:communicationReference=\"") + step.expected + L"\"";
+    auto fresh = Prepared<FieldbusLib::ReadCommand>(ReadDefinition(L"MODE"));
+    fresh->SetDataSource(&source);
+    for (FieldbusLib::ReadCommand* command : {fresh.get(), kept[step.source].get()}) {
+      ASSERT_EQ(command->Build(), Status::kSuccess);
+      const std::wstring request = com::BstrToWString(command->GetRequest());
+      EXPECT_NE(request.find(expected), std::wstring::npos) << platform::Narrow(request);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fieldbus_commands_test
