@@ -63,9 +63,11 @@ class Dialog:
     def static(self, text, x, y, w, h):
         self.lines.append(f'  static {self.cid()} "{text}" {x} {y} {w} {h}')
 
-    def label(self, key, x, y, w=108):
+    def label(self, key, x, y, w=108, lines=1):
+        # A label of two lines starts 4 higher, level with the top of the value beside it.
         KEYS.append(key)
-        self.activex("label", x, y + 2, w, 10, [("IDtmControl_Name", key), ("BackColor", "-2147483633")])
+        top, height = (y + 2, 10) if lines == 1 else (y - 2, 17)
+        self.activex("label", x, top, w, height, [("IDtmControl_Name", key), ("BackColor", "-2147483633")])
 
     def box(self, item, x, y, w=70, editable=False, ident=None):
         props = [("IDTMDataControl_Name", item), ("IDTMDataControl_Value", ""), ("TextType", "0"), ("Alignment", "1")]
@@ -194,7 +196,9 @@ def spm_screen(ident, cls, n, std_function, mean_function, std_box, mean_box):
         d.group(box, caption, 7, y, 491, 164)
         d.trend(chart, 13, y + 11, 300, 148, ident=chart_id)
         for i, name in enumerate(rows):
-            d.label(f"spm_{name}_label", 319, y + 13 + i * 18, 100)
+            # The two longest labels wrap onto a second line beside their value.
+            lines = 2 if name in ("baseline_stdev", "stdev_change") else 1
+            d.label(f"spm_{name}_label", 319, y + 13 + i * 18, 100, lines)
             d.box(f"{p}_{name}", 421, y + 11 + i * 18, 70)
         d.launch(key, function, 1, tooltip, 341, y + 141, 150)
     return d

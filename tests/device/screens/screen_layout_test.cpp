@@ -724,8 +724,8 @@ TEST_F(ScreenLayoutTest, EveryTextOfTheBlockScreensAndTheActiveAlertsFitsWhereIt
     ASSERT_TRUE(transmitter_->SetItem(item, value, &error)) << platform::Narrow(error);
   }
   Open(true);
-  // The block screens, the active alerts and the large charts of a process monitor.
-  for (int function : {220, 230, 240, 250, 130, 318, 326}) {
+  // The block screens, the active alerts, a process monitor and its large charts.
+  for (int function : {220, 230, 240, 250, 130, 318, 326, 710}) {
     OpenFunction(function);
     Do({"--wait", "2500"});
     EveryTab("function" + std::to_string(function));
