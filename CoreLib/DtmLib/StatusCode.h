@@ -83,4 +83,12 @@ constexpr bool IsDeviceError(StatusCode s) {
 }
 
 }  // namespace Status
+
+// Written: the outcome of one item's write says that its value was sent and
+// taken (or, for an item that needs no transaction, kept where it lives).
+// Negative statuses are not, and neither are the warnings that say nothing
+// was sent: a value its converter refused. Every other warning marks a value
+// that was written with a remark and counts as written. Every caller that
+// reports, counts or audits a write as done asks this, never the sign alone.
+constexpr bool IsWrittenStatus(StatusCode s) { return s >= 0 && s != Status::kWriteConversionFailed; }
 }  // namespace DtmLib

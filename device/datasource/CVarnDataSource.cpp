@@ -45,7 +45,7 @@ DtmLib::StatusCode CVarnDataSource::Write(DtmLib::DtmWriteRequest* request) {
   const DtmLib::StatusCode status = FieldbusLib::FieldbusDataSource::Write(request);
   // The device raises the static revisions of the blocks written; the next
   // revisions seen are the DTM's own doing.
-  if (status >= 0) _OwnWriteDone = 1;
+  if (DtmLib::IsWrittenStatus(status)) _OwnWriteDone = 1;
   return status;
 }
 

@@ -40,8 +40,9 @@ namespace {
 
 namespace Status = DtmLib::Status;
 
-// A per-item status as the program reports it: good, a warning or an error.
-// "No transaction needed" (the value was already there) counts as done.
+// A read status as the program reports it: good, a warning or an error.
+// "No transaction needed" (the value was already there) counts as done. A
+// write's result is done when the value was written (WriteResult::good).
 bool ItemDone(LONG status) {
   return DtmLib::IsGoodStatus(status) || status == Status::kNoTransactionNeeded;
 }
@@ -330,7 +331,7 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   std::vector<std::wstring> check;
   for (const WriteValue& value : values) {
     auto result = written.find(value.name);
-    if (result != written.end() && ItemDone(result->second.status)) check.push_back(value.name);
+    if (result != written.end() && result->second.good()) check.push_back(value.name);
   }
   std::map<std::wstring, ReadValue> read;
   if (!check.empty() && !ReadWithUnits(session.Connection(), texts, check, &read, &error)) {
@@ -346,7 +347,7 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
       failed.push_back(name);
       continue;
     }
-    if (!ItemDone(result->second.status)) {
+    if (!result->second.good()) {
       out << "  " << N(name) << ": not written, " << StatusText(result->second.status);
       if (!result->second.message.empty()) out << " (" << N(result->second.message) << ")";
       out << "\n";

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreLib/DtmLib/StatusCode.h"
 #include "frame/channel/H1Channel.h"
 #include "frame/core/Frame.h"
 #include "frame/sim/Transmitter.h"
@@ -54,7 +55,8 @@ struct WriteResult {
   std::wstring name;
   LONG status = 0;
   std::wstring message;  // the DTM's explanation, when it gives one
-  bool good() const { return status >= 0; }
+  // The value reached the device (a value the DTM could not send is not written).
+  bool good() const { return DtmLib::IsWrittenStatus(status); }
 };
 
 class DeviceConnection {

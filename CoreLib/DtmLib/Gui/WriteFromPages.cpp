@@ -22,11 +22,10 @@ namespace {
 enum class WriteResultClass { kSuccess, kWarning, kFailure };
 
 WriteResultClass ClassOfWriteStatus(StatusCode status) {
-  // A value that could not be encoded was never sent: nothing was written.
-  if (status == Status::kWriteConversionFailed) return WriteResultClass::kFailure;
-  const auto bits = static_cast<std::uint32_t>(status);
-  if ((bits & kStatusWarningBit) != 0) return WriteResultClass::kWarning;
-  if ((bits & 0x80000000u) != 0) return WriteResultClass::kFailure;
+  // A value that was not written (refused by the device, or never sent since
+  // it could not be encoded) is a failure, whatever its warning bit says.
+  if (!IsWrittenStatus(status)) return WriteResultClass::kFailure;
+  if (IsWarningStatus(status)) return WriteResultClass::kWarning;
   return WriteResultClass::kSuccess;
 }
 

@@ -22,7 +22,7 @@ bool DownloadHandler::WriteItems(const ItemValueCollection& values, ItemResultCo
   if (!_Dtm) return false;
   _Dtm->WriteItems(values, results);
   for (const ItemResult& result : results) {
-    if (result.GetStatus() < 0) return false;
+    if (!IsWrittenStatus(result.GetStatus())) return false;
   }
   return true;
 }
@@ -122,7 +122,9 @@ void DownloadHandler::Run() {
     const ItemResult* result = results.Find(name);
     if (result == nullptr) continue;  // its offline read failed: nothing was written
     const StatusCode status = result->GetStatus();
-    if (status >= 0) {
+    // A value that was not sent (its converter refused it) is a failed item
+    // like one the device refused, though its status is only a warning.
+    if (IsWrittenStatus(status)) {
       DTM_LOG_DEBUG("DownloadHandler::Run : Write succeeded for item " << Narrow(name));
     } else {
       if (IsDtmReleasing()) {
@@ -202,7 +204,7 @@ bool DownloadHandler::TakeOutOfService(const std::wstring& block) {
   if (!_Dtm) return false;
   ItemValue target(block + kTargetModeSuffix, com::Variant::UI1(kOutOfService).raw());
   ItemResult result;
-  if (WriteItem(target, result) < 0 || result.GetStatus() < 0) return false;
+  if (!IsWrittenStatus(WriteItem(target, result)) || !IsWrittenStatus(result.GetStatus())) return false;
   // The actual mode follows the target after the device's own delay.
   const ULONGLONG until = GetTickCount64() + kModeWaitMs;
   for (;;) {

@@ -22,7 +22,7 @@ class DownloadHandler : public UploadDownloadBase {
 
   void Run() override;
 
-  // Forward to the DTM object. WriteItems is true unless a result is negative.
+  // Forward to the DTM object. WriteItems is true when every result was written.
   virtual StatusCode WriteItem(const ItemValue& value, ItemResult& result);
   virtual bool WriteItems(const ItemValueCollection& values, ItemResultCollection& results);
 

@@ -8,6 +8,7 @@
 // sections (screens, use cases, navigation) only add rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "CoreLib/DtmLib/Binder.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "CoreLib/FieldbusLib/Converters/FieldbusHostToDeviceConverter.h"
 #include "platform/com/guid.h"
 #include "platform/log.h"
 #include "platform/ui/dialog_template.h"
@@ -624,6 +626,46 @@ TEST(DataConsistency, OfflineTemplateHoldsDefinedItemsOnce) {
   ForEach(L"uploadSection/uploadDataItem", [&](const ConfigurationElementDefinition& e) {
     if (!seen.count(e.GetName())) problems.Add("uploaded but not in the offline set: " + N(e.GetName()));
   });
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// A new project downloads what the template holds: the value of every item
+// of the download section must be one its write converter takes (an empty
+// text is no number), or the item could never be sent.
+TEST(DataConsistency, OfflineTemplateHoldsAValueTheDeviceTakesForEveryDownloadedItem) {
+  ASSERT_TRUE(Data().loaded());
+  xml::Document offline;
+  ASSERT_TRUE(offline.load(platform::Widen(kDataFolder + "OffLineDataSourceTemplate.xml")));
+  xml::Document fieldbus;
+  ASSERT_TRUE(fieldbus.load(platform::Widen(kDataFolder + "FieldbusConfiguration.xml")));
+  const FieldbusLib::HostToDeviceConverterTable converters = FieldbusLib::CreateHostToDeviceConverters();
+  Problems problems;
+  int checked = 0;
+  ForEach(L"downloadSection/downloadDataItem", [&](const ConfigurationElementDefinition& e) {
+    const std::wstring name = e.GetName();
+    const auto value = offline.selectSingleNode(L"configuration/dataSection/dataItem[@name=\"" + name + L"\"]");
+    if (!value) {
+      problems.Add("downloaded but not in the offline set: " + N(name));
+      return;
+    }
+    const auto params = fieldbus.selectNodes(L"//command[@operation='write']//param[@name=\"" + name + L"\"]");
+    if (params.empty()) problems.Add("downloaded without a write command: " + N(name));
+    for (const xml::Node& param : params) {
+      const std::wstring type = param.getAttribute(L"type").value_or(L"");
+      auto converter = std::find_if(converters.begin(), converters.end(),
+                                    [&](const auto& entry) { return entry.first == type; });
+      if (converter == converters.end()) {
+        problems.Add(N(name) + " is written as " + N(type) + ", which has no converter");
+        continue;
+      }
+      converter->second->SetLength(std::stol(param.getAttribute(L"length").value_or(L"0")));
+      std::vector<BYTE> bytes;
+      if (converter->second->Convert(com::Variant::Str(value.text()), &bytes) == 0)
+        problems.Add(N(name) + " (" + N(type) + "): the template's \"" + N(value.text()) + "\" is refused");
+      ++checked;
+    }
+  });
+  EXPECT_GT(checked, 0);
   EXPECT_TRUE(problems.empty()) << problems.str();
 }
 

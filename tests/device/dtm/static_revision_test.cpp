@@ -146,15 +146,35 @@ TEST_F(StaticRevisionTest, OwnWriteWindowTakesTheNextRevisionsWithoutDropping) {
 }
 
 TEST_F(StaticRevisionTest, FailedWriteOpensNoWindow) {
-  source_->WatchStaticRevisions(Revisions({{L"tb1_st_rev", 2}}));
-  ASSERT_FALSE(source_->OwnWriteDone());
-  // ALERT_KEY 0 is outside the device's limits: the device refuses the write.
-  const auto refused = stack_->Write({{L"tb1_alert_key", com::Variant::UI1(0)}});
-  ASSERT_LT(refused.status, 0);
-  EXPECT_FALSE(source_->OwnWriteDone());
-  Cache(L"tb1_strategy", 1);
-  source_->WatchStaticRevisions(Revisions({{L"tb1_st_rev", 3}}));
-  EXPECT_TRUE(Dropped(L"tb1_strategy"));
+  struct Case {
+    const char* name;
+    const wchar_t* item;
+    com::Variant value;
+    bool sent;  // sent and refused by the device, or never sent
+  };
+  const Case cases[] = {
+      // ALERT_KEY 0 is outside the device's limits: the device refuses the write.
+      {"refused by the device", L"tb1_alert_key", com::Variant::UI1(0), true},
+      // A year the device's date cannot hold: the value is never sent.
+      {"not sent", L"tb1_sensor_cal_date_1", com::Variant::Str(L"01/15/2099 10:00:00"), false},
+  };
+  std::int32_t revision = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    source_->WatchStaticRevisions(Revisions({{L"tb1_st_rev", revision}}));
+    ASSERT_FALSE(source_->OwnWriteDone());
+    const auto refused = stack_->Write({{c.item, c.value}});
+    if (c.sent) {
+      ASSERT_LT(refused.status, 0);
+    } else {
+      ASSERT_EQ(refused.status, Status::kWriteConversionFailed);
+    }
+    EXPECT_FALSE(source_->OwnWriteDone());
+    // A change of the revision is then someone else's: the block's values are read anew.
+    Cache(L"tb1_strategy", 1);
+    source_->WatchStaticRevisions(Revisions({{L"tb1_st_rev", ++revision}}));
+    EXPECT_TRUE(Dropped(L"tb1_strategy"));
+  }
 }
 
 TEST_F(StaticRevisionTest, ChangeBehindTheDtmsBackRefetchesTheBlockButOwnWritesDoNot) {

@@ -533,6 +533,10 @@ TEST_F(ReadWriteTest, ReadAndWriteFailNamingTheItemsThatFailed) {
       // the device refuses a value outside the parameter's limits
       {{"write", project_, "rb_mode_blk_target=" + Text(L"BlockMode_16_label")}, 1,
        "  rb_mode_blk_target: not written, status 0x", "1 item(s) not written: rb_mode_blk_target"},
+      // a date the device cannot hold is never sent
+      {{"write", project_, "tb1_sensor_cal_date_1=01/15/2099 10:00:00"}, 1,
+       "  tb1_sensor_cal_date_1: not written, status 0x04000004, the value does not convert to the item's type\n",
+       "1 item(s) not written: tb1_sensor_cal_date_1"},
       {{"write", project_, "rb_tag_desc"}, 2, "", "ITEM=VALUE"},
       {{"write", project_, "rb_tag_desc=a", "rb_tag_desc=b"}, 2, "", "more than one value"},
       {{"read", project_}, 2, "", "at least 2"},

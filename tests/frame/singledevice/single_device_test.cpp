@@ -337,6 +337,16 @@ TEST_F(SingleDeviceTest, WriteChangesWritableItemsOnlyAndAnswersEach) {
   EXPECT_EQ(items[L"11"].quality, L"good");
   EXPECT_EQ(DeviceText(L"rb_tag_desc"), L"SDDA again");
 
+  // A value the DTM cannot send (a text longer than the device's 32
+  // characters) is answered as invalid and never reaches the device.
+  const int writesBefore = transmitter_->GetCounters().writes;
+  ASSERT_TRUE(Write(L"write-long", WriteList({{11, L"StringData string", L"string", std::wstring(40, L'L')}})));
+  items = AnsweredItems(Answer(FrameEventKind::WriteResponse, L"write-long"));
+  EXPECT_EQ(items[L"11"].quality, L"bad");
+  EXPECT_EQ(items[L"11"].error, L"invalidValue");
+  EXPECT_EQ(transmitter_->GetCounters().writes, writesBefore);
+  EXPECT_EQ(DeviceText(L"rb_tag_desc"), L"SDDA again");
+
   // A request that does not parse is answered with an empty text.
   ASSERT_TRUE(Write(L"write-3", L"<FDT"));
   EXPECT_EQ(Answer(FrameEventKind::WriteResponse, L"write-3"), L"");

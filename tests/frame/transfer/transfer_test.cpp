@@ -18,7 +18,10 @@
 #include "platform/fdt/Dtm.h"
 #include "platform/win/clock.h"
 #include "platform/win/module.h"
+#include "platform/xml/dom.h"
+#include "tests/device/methods/MethodScenario.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/support/DtmLogCapture.h"
 
 namespace {
 
@@ -64,6 +67,47 @@ std::map<std::wstring, std::wstring> OfflineValues(frame::DtmInstance& instance,
       out[result.GetName()] = Trimmed(com::BstrToWString(text.raw().bstrVal));
   }
   return out;
+}
+
+// Puts these values into the offline data set of the project's instance and
+// saves the project, as an offline page of an earlier version could have left
+// them (the offline data set takes any text for a text or date item).
+void StoreOfflineValues(const std::string& project, const std::vector<std::pair<std::wstring, std::wstring>>& values) {
+  frame::cmd::Arguments none;
+  std::ostringstream err;
+  frame::FrameOptions options;
+  ASSERT_TRUE(frame::cmd::FrameOptionsFrom(none, &options, err)) << err.str();
+  com::ScopedCoInit coInit;
+  frame::Frame frame(options);
+  std::string error;
+  ASSERT_TRUE(frame.OpenProject(project, &error)) << error;
+  ASSERT_FALSE(frame.Instances().empty());
+  auto generic = frame.Instances().front()->As<IGenericDtm>();
+  auto types = frame.Instances().front()->As<ITypeInfoProvider>();
+  ASSERT_TRUE(generic && types);
+  com::ComPtr<IRecordInfo> record;
+  ASSERT_EQ(types->GetRecordInfo(com::Bstr(L"DataItemValue").get(), record.Out()), S_OK);
+  DtmLib::ItemValueCollection items;
+  for (const auto& [name, text] : values) items.Add(DtmLib::ItemValue(name, com::Variant::Str(text).raw()));
+  com::SafeArray request(DtmLib::ItemValueCollection::ToSafeArray(items, record.get()));
+  com::SafeArray answer;
+  ASSERT_EQ(generic->WriteOffLineItems(request.get(), answer.Out()), S_OK);
+  DtmLib::ItemResultCollection results;
+  DtmLib::ItemResultCollection::FromSafeArray(answer.get(), results);
+  ASSERT_EQ(results.size(), values.size());
+  for (const DtmLib::ItemResult& result : results) EXPECT_EQ(result.GetStatus(), 0) << platform::Narrow(result.GetName());
+  ASSERT_TRUE(frame.SaveProject(project, &error)) << error;
+  EXPECT_TRUE(frame.ReleaseAll(&error)) << error;
+}
+
+// The items of the DTM's download section, in order.
+std::vector<std::wstring> DownloadSectionItems() {
+  xml::Document configuration;
+  EXPECT_TRUE(configuration.load(platform::Widen(DTM_SOURCE_DIR "/data/DtmConfiguration.xml")));
+  std::vector<std::wstring> names;
+  for (const xml::Node& node : configuration.selectNodes(L"//downloadSection/downloadDataItem"))
+    names.push_back(node.getAttribute(L"name").value_or(L""));
+  return names;
 }
 
 class TransferTest : public frame_test::DeviceProjectTest {
@@ -346,6 +390,95 @@ TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {
   EXPECT_NE(std::find(shown.begin(), shown.end(), 60), shown.end());
   EXPECT_EQ(shown.back(), 100);
   EXPECT_EQ(session.Finish(frame::cmd::kOk), frame::cmd::kOk) << s->err.str();
+}
+
+// A value the DTM cannot send (its converter refuses it) is an item not
+// written: the download names it and fails, and the device keeps its own
+// value. A new project holds a value for every item it downloads: all of them
+// reach the device.
+TEST_F(TransferTest, ADownloadCountsOnlyTheItemsTheDeviceReallyReceived) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::wstring, std::wstring>> offline;  // stored in the project before the download
+    std::vector<std::string> notWritten;                         // "name (label)"
+    std::string item;     // read back from the device afterwards ...
+    std::string before;   // ... set on the device before the download (--sim), or empty
+    std::string readBack;  // ... and what it then holds
+  };
+  const std::vector<Case> cases = {
+      {"a text longer than its item",
+       {{L"tb2_custom_tag_1", L"TEN CHARS!"}},
+       {"tb2_custom_tag_1 (Custom tag 1)"},
+       "tb2_custom_tag_1",
+       "KEPT",
+       "KEPT"},
+      {"a date the device cannot hold",
+       {{L"tb1_sensor_cal_date_1", L"01/15/2099 10:00:00"}},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1)"},
+       "tb1_sensor_cal_date_1",
+       "",
+       "03/15/2024 10:30:00"},
+      {"a new project", {}, {}, "rb_device_string_entry1", "7", "0"},
+  };
+  const std::vector<std::wstring> section = DownloadSectionItems();
+  ASSERT_FALSE(section.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = (folder_ / (c.name + ".dtmproj")).string();
+    ASSERT_EQ(RunCommand({"new", project, "--tag", "TT-101"}).code, 0);
+    if (!c.offline.empty()) StoreOfflineValues(project, c.offline);
+    if (HasFatalFailure()) return;
+
+    std::vector<std::string> args = {"download", project, "--sim-reset", "--sim-mode-delay", "tb1=300", "--verbose"};
+    if (!c.before.empty()) args.insert(args.end(), {"--sim", c.item + "=" + c.before});
+    DtmLogCapture log;
+    const CommandResult downloaded = RunCommand(args);
+    const std::string& out = downloaded.out;
+    const std::string total = std::to_string(section.size());
+
+    // What the device received: one write at least for every item counted
+    // as written, none for an item named as not written.
+    const std::vector<method_scenario::Service> services = method_scenario::detail::ParseServices(out);
+    ASSERT_FALSE(services.empty()) << out;
+    auto received = [&](const std::wstring& item) {
+      return std::any_of(services.begin(), services.end(), [&](const method_scenario::Service& s) {
+        return s.write && s.value != "failed" && method_scenario::Outcome::Covers(s, item);
+      });
+    };
+    std::vector<std::wstring> notReceived;
+    for (const std::wstring& item : section)
+      if (!received(item)) notReceived.push_back(item);
+
+    if (c.notWritten.empty()) {
+      EXPECT_EQ(downloaded.code, 0) << out << downloaded.err;
+      EXPECT_TRUE(Contains(out, "Download succeeded\n")) << out;
+      EXPECT_TRUE(notReceived.empty()) << platform::Narrow(notReceived.front()) << " was counted as written\n" << out;
+    } else {
+      EXPECT_EQ(downloaded.code, 1) << out << downloaded.err;
+      EXPECT_FALSE(Contains(out, "Download succeeded")) << out;
+      const std::string count = std::to_string(c.notWritten.size()) + " of " + total + " items not written";
+      std::string named = "Download incomplete: " + count + ":\n";
+      for (const std::string& line : c.notWritten) named += "  " + line + "\n";
+      EXPECT_TRUE(Contains(out, named)) << out;
+      EXPECT_TRUE(Contains(downloaded.err, count)) << downloaded.err;
+      // Exactly the items named were not sent; every other one was.
+      std::vector<std::string> notSent;
+      for (const std::wstring& item : notReceived) notSent.push_back(platform::Narrow(item));
+      std::vector<std::string> names;
+      for (const std::string& line : c.notWritten) names.push_back(line.substr(0, line.find(' ')));
+      EXPECT_EQ(notSent, names) << out;
+      // The DTM's own account agrees.
+      for (const std::string& name : names) {
+        EXPECT_EQ(log.At("ERROR", "DownloadHandler::Run : Write failed for item " + name + ",").size(), 1u) << name;
+        EXPECT_TRUE(log.At("DEBUG", "DownloadHandler::Run : Write succeeded for item " + name).empty()) << name;
+      }
+    }
+
+    // The device, read back by a new frame, holds what the download said.
+    const CommandResult read = RunCommand({"read", project, c.item});
+    ASSERT_EQ(read.code, 0) << read.out << read.err;
+    EXPECT_TRUE(Contains(read.out, ") = " + c.readBack + "  (")) << read.out;
+  }
 }
 
 TEST_F(TransferTest, ObserversAndOperatorsMayUploadButNotDownload) {

@@ -399,13 +399,21 @@ TEST_F(TransferTest, DownloadProgressFromEmptyToManyItems) {
 TEST_F(TransferTest, WriteFailuresAreReportedAndOnlyCommunicationFailuresFailTheDownload) {
   struct Case {
     StatusCode status;
+    bool reported;  // the item is named as not written
     bool success;
   };
   const Case cases[] = {
-      {Status::kNoRequest, true},          {Status::kProcessItemReadFailed, true},
-      {Status::kNoCommunicationInterface, false}, {Status::kFrameRefused, false},
-      {Status::kNotConnected, false},      {Status::kCommunicationError, false},
-      {Status::kTimeout, false},
+      {Status::kNoRequest, true, true},
+      {Status::kProcessItemReadFailed, true, true},
+      {Status::kNoCommunicationInterface, true, false},
+      {Status::kFrameRefused, true, false},
+      {Status::kNotConnected, true, false},
+      {Status::kCommunicationError, true, false},
+      {Status::kTimeout, true, false},
+      // Not sent (its converter refused the value), though only a warning.
+      {Status::kWriteConversionFailed, true, true},
+      // Nothing to send: the value is kept where it lives.
+      {Status::kNoTransactionNeeded, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << static_cast<std::uint32_t>(c.status));
@@ -414,7 +422,8 @@ TEST_F(TransferTest, WriteFailuresAreReportedAndOnlyCommunicationFailuresFailThe
     fake_->downloadItems = Items(1, 3);
     fake_->writeStatus[L"ITEM02"] = c.status;
     RunWorker(*worker);
-    EXPECT_EQ(frame_->errors, std::vector<std::wstring>{L"Write Item Failed for : Label 02\n"});
+    EXPECT_EQ(frame_->errors, c.reported ? std::vector<std::wstring>{L"Write Item Failed for : Label 02\n"}
+                                         : std::vector<std::wstring>{});
     ASSERT_EQ(frame_->downloads.size(), 1u);
     EXPECT_EQ(frame_->downloads[0].success, c.success);
   }
