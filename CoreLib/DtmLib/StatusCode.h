@@ -91,4 +91,5 @@ constexpr bool IsDeviceError(StatusCode s) {
 // that was written with a remark and counts as written. Every caller that
 // reports, counts or audits a write as done asks this, never the sign alone.
 constexpr bool IsWrittenStatus(StatusCode s) { return s >= 0 && s != Status::kWriteConversionFailed; }
+
 }  // namespace DtmLib

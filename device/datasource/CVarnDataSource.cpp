@@ -44,7 +44,9 @@ DtmLib::StatusCode CVarnDataSource::Write(DtmLib::DtmWriteRequest* request) {
   DtmLib::BlockEntryLog trace("CVarnDataSource::Write");
   const DtmLib::StatusCode status = FieldbusLib::FieldbusDataSource::Write(request);
   // The device raises the static revisions of the blocks written; the next
-  // revisions seen are the DTM's own doing.
+  // revisions seen are the DTM's own doing. A request whose status says that
+  // something was not written opens no such window: a revision change seen
+  // next then drops the block's cached values, which at worst reads them anew.
   if (DtmLib::IsWrittenStatus(status)) _OwnWriteDone = 1;
   return status;
 }
