@@ -73,6 +73,7 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
   com::ScopedCoInit coInit;
   out << "Registry store: " << platform::registry::StorePath().string() << "\n";
+  if (!RegistryStoreIsAFile(err)) return kFailed;
   // The store's first change sets an unreadable file aside.
   const bool storeWasCorrupt = platform::registry::StoreIsCorrupt();
   out << "Program folder: " << N(platform::GetProgramFolder()) << "\n";
