@@ -614,7 +614,7 @@ TEST_F(ReadWriteTest, TheDtmsOwnSettingsAreReadAndWrittenInTheProject) {
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.assignment.substr(0, 40));
-    CommandResult result = RunCommand({"write", project_, "PARAM_SELECTOR=5", c.assignment});
+    CommandResult result = RunCommand({"write", project_, "rb_strategy=5", c.assignment});
     EXPECT_EQ(result.code, 1) << result.out << result.err;
     EXPECT_TRUE(Contains(result.out, ": refused, " + c.reason)) << result.out;
     EXPECT_TRUE(Contains(result.err, "nothing was written")) << result.err;
