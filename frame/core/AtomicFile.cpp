@@ -126,7 +126,7 @@ bool WriteFileAtomically(const fs::path& path, const std::string& text, std::str
   if (struct stat existing {}; ::stat(target.c_str(), &existing) == 0) {
     const bool noWriteBit = (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (noWriteBit || (::access(target.c_str(), W_OK) != 0 && errno == EACCES)) {
-      char mode[8];
+      char mode[16];
       std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(existing.st_mode & 07777));
       SetError(error, "cannot write " + target.string() + ": the file is read-only (mode " + mode +
                           "); make it writable to save to it");
