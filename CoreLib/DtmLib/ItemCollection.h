@@ -26,6 +26,26 @@ class NamedEntryCollection {
   using value_type = Entry;
   using const_iterator = typename std::vector<Entry>::const_iterator;
 
+  NamedEntryCollection() = default;
+  NamedEntryCollection(const NamedEntryCollection&) = default;
+  NamedEntryCollection& operator=(const NamedEntryCollection&) = default;
+  // A collection moved from is left empty, its index mark with it: entries
+  // added to it afterwards are found as in a new collection.
+  NamedEntryCollection(NamedEntryCollection&& other) noexcept
+      : list_(std::move(other.list_)), index_(std::move(other.index_)), indexed_(other.indexed_) {
+    other.Clear();
+  }
+  NamedEntryCollection& operator=(NamedEntryCollection&& other) noexcept {
+    if (this != &other) {
+      list_ = std::move(other.list_);
+      index_ = std::move(other.index_);
+      indexed_ = other.indexed_;
+      other.Clear();
+    }
+    return *this;
+  }
+  ~NamedEntryCollection() = default;
+
   // Appends a copy; it becomes the index entry of its name.
   void Add(const Entry& entry) {
     list_.push_back(entry);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <limits>
@@ -117,6 +118,20 @@ bool WriteFileAtomically(const fs::path& path, const std::string& text, std::str
   if (const std::string kind = SpecialFileKind(target); !kind.empty()) {
     SetError(error, "cannot write " + target.string() + ": it is " + kind + ", not a regular file");
     return false;
+  }
+  // A file its user made read-only is not replaced behind the user's back:
+  // the rename would succeed in a writable folder (and a process of root may
+  // write any file), so the mode's write bits decide, and for anyone but root
+  // the file's own permission as well.
+  if (struct stat existing {}; ::stat(target.c_str(), &existing) == 0) {
+    const bool noWriteBit = (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (noWriteBit || (::access(target.c_str(), W_OK) != 0 && errno == EACCES)) {
+      char mode[16];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(existing.st_mode & 07777));
+      SetError(error, "cannot write " + target.string() + ": the file is read-only (mode " + mode +
+                          "); make it writable to save to it");
+      return false;
+    }
   }
   RemoveStaleTemporaries(target);
   static std::atomic<unsigned> counter{0};

@@ -24,6 +24,8 @@ namespace frame {
 //
 // Only a regular file (or nothing) is replaced: a folder, FIFO, device or
 // socket at the path (or at the end of its links) is refused, with what it is.
+// A read-only file (no write bit in its mode, or one this user may not write)
+// is refused as well, with its mode.
 //
 // With `lockedFd`, the new file is locked (flock, exclusive) before it
 // replaces the target and its descriptor is handed over open: a holder of the

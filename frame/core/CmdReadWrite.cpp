@@ -15,6 +15,11 @@
 // the device's code page; then the item's own validators (IGenericDtm::
 // Validate) with their messages. One refused value refuses the whole batch.
 // An observer, whose pages change no value, writes nothing.
+//
+// The DTM's own settings among the items (the communication parameters of
+// its connection, kept in its data set: InstanceSettings.h) are read and
+// written where they live, without the device: write checks them as any
+// other value, sets them in the DTM and saves the project.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +33,7 @@
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameLog.h"
+#include "frame/core/InstanceSettings.h"
 #include "frame/core/ItemTexts.h"
 #include "frame/core/Registration.h"
 #include "interfaces/GenericDtm.h"
@@ -97,11 +103,16 @@ bool ReadWithUnits(DeviceConnection& connection, ItemTexts& texts, const std::ve
   return true;
 }
 
+// "  NAME (LABEL)": how an item's line begins.
+void PrintName(std::ostream& out, ItemTexts& texts, const std::wstring& name) {
+  out << "  " << N(name);
+  if (const std::wstring label = texts.Label(name); !label.empty() && label != name) out << " (" << N(label) << ")";
+}
+
 // "  NAME = TEXT UNIT  (status ...)" for an item read well; the reason otherwise.
 bool PrintValue(std::ostream& out, ItemTexts& texts, const std::wstring& name,
                 const std::map<std::wstring, ReadValue>& read, const char* failure) {
-  out << "  " << N(name);
-  if (const std::wstring label = texts.Label(name); !label.empty() && label != name) out << " (" << N(label) << ")";
+  PrintName(out, texts, name);
   auto found = read.find(name);
   const ItemInfo* info = texts.Describe(name);
   if (found == read.end()) {
@@ -117,6 +128,22 @@ bool PrintValue(std::ostream& out, ItemTexts& texts, const std::wstring& name,
   const std::wstring unit = texts.Unit(*info, read);
   if (!unit.empty()) text += L" " + unit;
   out << " = " << N(text) << "  (" << StatusText(value.status) << ")\n";
+  return true;
+}
+
+constexpr char kKeptInTheProject[] = "the DTM's own setting, kept in the project";
+
+// "  NAME = TEXT  (the DTM's own setting ...)" for a setting the DTM answers;
+// the reason otherwise.
+bool PrintSetting(std::ostream& out, ItemTexts& texts, IGenericDtm* dtm, const std::wstring& name,
+                  const char* failure) {
+  PrintName(out, texts, name);
+  const std::optional<com::Variant> value = ReadInstanceSetting(dtm, name);
+  if (!value) {
+    out << ": " << failure << ", the DTM did not answer for it\n";
+    return false;
+  }
+  out << " = " << N(InstanceSettingText(*value)) << "  (" << kKeptInTheProject << ")\n";
   return true;
 }
 
@@ -231,18 +258,23 @@ int Read(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
   OnlineSession session(a, out, err);
-  if (!session.Open(a.positional[0]) || !session.Connect()) return session.Finish(kFailed);
+  if (!session.Open(a.positional[0])) return session.Finish(kFailed);
 
   ItemTexts texts(session.Instance());
+  const com::ComPtr<IGenericDtm> dtm = session.Instance().As<IGenericDtm>();
   std::vector<std::wstring> failed;
   std::vector<std::wstring> known;
+  std::set<std::wstring> settings;  // the DTM's own, read without the device
   for (const std::wstring& name : names) {
     if (texts.Describe(name) == nullptr) {
       failed.push_back(name);
+    } else if (ReadInstanceSetting(dtm.get(), name)) {
+      settings.insert(name);
     } else {
       known.push_back(name);
     }
   }
+  if (!known.empty() && !session.Connect()) return session.Finish(kFailed);
   std::map<std::wstring, ReadValue> read;
   std::string error;
   if (!known.empty() && !ReadWithUnits(session.Connection(), texts, known, &read, &error)) {
@@ -253,6 +285,8 @@ int Read(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   for (const std::wstring& name : names) {
     if (texts.Describe(name) == nullptr) {
       out << "  " << N(name) << ": not read, the DTM's configuration has no such item\n";
+    } else if (settings.count(name) != 0) {
+      if (!PrintSetting(out, texts, dtm.get(), name, "not read")) failed.push_back(name);
     } else if (!PrintValue(out, texts, name, read, "not read")) {
       failed.push_back(name);
     }
@@ -298,12 +332,13 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   const std::map<std::wstring, std::size_t> lengths = TextLengths();
   const com::ComPtr<IGenericDtm> dtm = session.Instance().As<IGenericDtm>();
   std::vector<std::wstring> failed;
-  std::vector<WriteValue> values;
+  std::vector<WriteValue> values;    // for the device
+  std::vector<WriteValue> settings;  // the DTM's own, kept in the project
   for (const auto& [name, text] : assignments) {
     com::Variant value;
     const std::string refusal = RefusalOf(texts, dtm.get(), lengths, name, text, &value);
     if (refusal.empty()) {
-      values.push_back({name, std::move(value)});
+      (ReadInstanceSetting(dtm.get(), name) ? settings : values).push_back({name, std::move(value)});
     } else {
       out << "  " << N(name) << " = " << N(text) << ": refused, " << refusal << "\n";
       failed.push_back(name);
@@ -313,7 +348,7 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     ReportFailed(err, "refused (nothing was written)", failed);
     return session.Finish(kFailed);
   }
-  if (!session.Connect()) return session.Finish(kFailed);
+  if (!values.empty() && !session.Connect()) return session.Finish(kFailed);
   std::map<std::wstring, WriteResult> written;
   std::string error;
   if (!values.empty()) {
@@ -339,8 +374,47 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     return session.Finish(kFailed);
   }
 
+  // The DTM's own settings: set in the DTM, then kept with the project (a
+  // setting the DTM takes but the project does not keep is not written). As
+  // for an upload, the communication is released first, so that the data set
+  // saved holds everything the DTM's worker wrote into it.
+  std::map<std::wstring, std::string> settingFailures;  // by name: why it was not kept
+  std::set<std::wstring> settingNames;
+  for (const WriteValue& setting : settings) settingNames.insert(setting.name);
+  if (!settings.empty()) {
+    std::string why;
+    if (!values.empty() && !session.Connection().Release(&why)) {
+      err << "dtmframe: " << why << "\n";
+      for (const WriteValue& setting : settings)
+        settingFailures[setting.name] = "the communication with the device was not released";
+    } else {
+      bool taken = false;
+      for (const WriteValue& setting : settings) {
+        if (WriteInstanceSetting(dtm.get(), setting.name, setting.value)) {
+          taken = true;
+        } else {
+          settingFailures[setting.name] = "the DTM did not take the value";
+        }
+      }
+      Frame& frame = session.GetFrame();
+      if (taken && !frame.ProjectPath()) why = "the project has no file";
+      if (taken && (!frame.ProjectPath() || !frame.SaveProject(*frame.ProjectPath(), &why))) {
+        for (const WriteValue& setting : settings) settingFailures.try_emplace(setting.name, why);
+      }
+    }
+  }
+
   out << "Wrote " << assignments.size() << " item(s):\n";
   for (const auto& [name, text] : assignments) {
+    if (settingNames.count(name) != 0) {
+      if (auto failure = settingFailures.find(name); failure != settingFailures.end()) {
+        out << "  " << N(name) << ": not written, " << failure->second << "\n";
+        failed.push_back(name);
+      } else if (!PrintSetting(out, texts, dtm.get(), name, "written, but not read back")) {
+        failed.push_back(name);
+      }
+      continue;
+    }
     auto result = written.find(name);
     if (result == written.end()) {
       out << "  " << N(name) << ": not written, the DTM did not answer for it\n";

@@ -174,8 +174,17 @@ std::vector<std::string> With(std::vector<std::string> list, std::initializer_li
   return list;
 }
 
+bool RegistryStoreIsAFile(std::ostream& err) {
+  const std::string kind = platform::registry::StoreIsNotAFile();
+  if (kind.empty()) return true;
+  err << "dtmframe: the registry store " << platform::registry::StorePath().string() << " is " << kind
+      << ", not a file; nothing was read from it or written to it (name a file with DTM_REGISTRY)\n";
+  return false;
+}
+
 // The frame's options from the registered settings and the command line.
 bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& err) {
+  if (!RegistryStoreIsAFile(err)) return false;
   auto settings = ReadDtmSettings();
   if ((!settings || settings->appData.empty()) && platform::registry::StoreIsCorrupt()) {
     err << "dtmframe: the registry store " << platform::registry::StorePath().string()
@@ -393,6 +402,14 @@ bool OnlineSession::Open(const fs::path& project) {
   // session starts (its value text as the parameter table writes values).
   for (const auto& [item, value] : simValues) {
     std::wstring error;
+    // An empty value is no number: only a text item takes it (as an empty text).
+    if (const frame::sim::ItemSpec* spec = transmitter_->Table().Item(item);
+        value.empty() && spec != nullptr && spec->type != L"String" && spec->type != L"OctetString") {
+      err_ << "dtmframe: --sim " << N(item) << "= has no value; the " << N(spec->type)
+           << " item takes a value after the =\n";
+      usageError_ = true;
+      return false;
+    }
     if (!transmitter_->SetItem(item, value, &error)) {
       err_ << "dtmframe: --sim " << N(item) << "=" << N(value) << ": " << N(error) << "\n";
       usageError_ = true;

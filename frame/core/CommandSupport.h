@@ -99,6 +99,9 @@ bool OutputIsTerminal();
 // The file beside a project that keeps the state of its simulated transmitter.
 std::filesystem::path SimulatorStatePath(const std::filesystem::path& project);
 
+// False, saying so on `err`, when the registry store's path names a folder,
+// FIFO or device: such a store is never read, written or moved aside.
+bool RegistryStoreIsAFile(std::ostream& err);
 // The frame's options from the registered settings and the command line.
 bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& err);
 // Scripts the frame's user with the --answer options.

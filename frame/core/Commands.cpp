@@ -73,6 +73,7 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
   com::ScopedCoInit coInit;
   out << "Registry store: " << platform::registry::StorePath().string() << "\n";
+  if (!RegistryStoreIsAFile(err)) return kFailed;
   // The store's first change sets an unreadable file aside.
   const bool storeWasCorrupt = platform::registry::StoreIsCorrupt();
   out << "Program folder: " << N(platform::GetProgramFolder()) << "\n";
@@ -344,9 +345,11 @@ const CommandEntry kCommands[] = {
      "  --cancel-at PERCENT        cancel the download once its progress reaches PERCENT\n"
      "  --drop-after TRANSACTIONS  the simulated link breaks after this many transactions\n",
      Shared::Online, cmd::Download},
-    {"read", "PROJECT ITEM... [ONLINE]", "read items of the device", "", Shared::Online, cmd::Read},
+    {"read", "PROJECT ITEM... [ONLINE]", "read items of the device (the DTM's own settings from the project)", "",
+     Shared::Online, cmd::Read},
     {"write", "PROJECT ITEM=VALUE... [ONLINE]",
-     "write items of the device (each value checked first; nothing is written when one is refused)",
+     "write items of the device, the DTM's own settings into the project (each value checked first; nothing is "
+     "written when one is refused)",
      "  ITEM=VALUE         an enumerated item takes its code or its label\n", Shared::Online, cmd::Write},
     {"doc", "PROJECT [--function ID] [--xml] [--offline] [ONLINE]", "print the DTM's documentation of a function",
      "  --function ID      the function (default: the DTM's parameter documentation)\n"

@@ -393,6 +393,18 @@ FileSignature SignatureOf(const std::filesystem::path& path) {
   return SignatureOfStat(st);
 }
 
+// What a file mode names when it is no regular file: "a folder", "a FIFO", ...
+std::string KindOf(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFDIR: return "a folder";
+    case S_IFIFO: return "a FIFO";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFSOCK: return "a socket";
+    default: return "not a regular file";
+  }
+}
+
 // Writes `text` to `target` through a temporary file in the same folder that
 // is flushed and renamed over it, so that a crash leaves the old or the new
 // file, never a half-written one.
@@ -611,6 +623,9 @@ class Store {
   std::uint64_t ChangeCount() const { return changes_; }
   // Whether the file read last could not be parsed. Call with `mu` held, after Sync.
   bool Corrupt() const { return corrupt_; }
+  // What the path names when it is no regular file ("a folder", ...); empty
+  // otherwise. Call with `mu` held, after Sync.
+  const std::string& NotAFile() const { return notAFile_; }
 
   // Writes the tree to the file. Call with `mu` and a WriteLock held. On
   // failure the change is dropped: the next call re-reads the file.
@@ -630,7 +645,16 @@ class Store {
   LSTATUS Write() {
     std::string text = Serialize(roots_);
     std::string error;
-    if (!KeepUnreadableAside(&error) || !WriteFileAtomically(path_, text, &error)) {
+    // What the path names is looked at again just before the write: a folder,
+    // FIFO or device put there since the last read is left alone as well.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      notAFile_ = KindOf(st.st_mode);
+      error = "it is " + notAFile_ + ", not a file";
+    } else {
+      notAFile_.clear();
+    }
+    if (!notAFile_.empty() || !KeepUnreadableAside(&error) || !WriteFileAtomically(path_, text, &error)) {
       PLATFORM_LOG_ERROR("Registry store: cannot write " << path_.string() << ": " << error);
       loaded_ = false;
       return ERROR_WRITE_FAULT;
@@ -722,7 +746,9 @@ class Store {
     loaded_ = true;
     unreadable_ = false;
     corrupt_ = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    notAFile_.clear();
+    // Without blocking: a FIFO at the path would wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) return;  // no store yet
       PLATFORM_LOG_ERROR("Registry store " << path.string() << " cannot be opened (" << std::strerror(errno)
@@ -730,17 +756,31 @@ class Store {
                                            << ".corrupt when next written");
       unreadable_ = true;
       corrupt_ = true;
+      // Looked at again only when the file changes: one message per state of it.
+      signature_ = SignatureOf(path);
       return;
     }
     struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (stated && !S_ISREG(st.st_mode)) {
+      // A folder, FIFO or device is the user's, not a store: it is neither
+      // read nor written, nor set aside.
+      ::close(fd);
+      notAFile_ = KindOf(st.st_mode);
+      signature_ = SignatureOfStat(st);
+      PLATFORM_LOG_ERROR("Registry store " << path.string() << " is " << notAFile_
+                                           << ", not a file: nothing is read from it or written to it");
+      return;
+    }
     std::string text;
-    const bool read = ::fstat(fd, &st) == 0 && ReadAll(fd, &text);
+    const bool read = stated && ReadAll(fd, &text);
     ::close(fd);
     if (!read) {
       PLATFORM_LOG_ERROR("Registry store " << path.string() << " cannot be read; it is taken as empty and kept as "
                                            << path.string() << ".corrupt when next written");
       unreadable_ = true;
       corrupt_ = true;
+      signature_ = SignatureOf(path);
       return;
     }
     signature_ = SignatureOfStat(st);
@@ -815,6 +855,7 @@ class Store {
   bool loaded_ = false;
   bool unreadable_ = false;
   bool corrupt_ = false;     // the file read last had lines that could not be parsed, or could not be read
+  std::string notAFile_;     // what the path names when that is no regular file ("a folder", ...)
   bool writing_ = false;                         // a WriteLock or a batch holds the lock
   int batchDepth_ = 0;                           // open batches
   bool batchLocked_ = false;                     // the open batch has the lock file's lock
@@ -1173,6 +1214,13 @@ bool StoreIsCorrupt() {
   std::lock_guard lock(store.mu);
   store.Sync();
   return store.Corrupt();
+}
+
+std::string StoreIsNotAFile() {
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  store.Sync();
+  return store.NotAFile();
 }
 
 bool KeyExists(HKEY root, const std::wstring& path) {

@@ -26,7 +26,8 @@
 //   are kept. The file as read is copied aside at once as "<file>.corrupt"
 //   (or "<file>.corrupt.N" when that holds an earlier corruption), so the next
 //   change, which writes the good lines only, loses nothing. A file that cannot be read at all is taken as empty
-//   and renamed to "<file>.corrupt" before the first change overwrites it.
+//   and renamed to "<file>.corrupt" before the first change overwrites it. A path that names no regular file
+//   (a folder, a FIFO, a device) is not the store's: it is logged once, taken as empty, never written or moved.
 // - All functions may be called from any thread.
 #pragma once
 
@@ -121,6 +122,11 @@ std::uint64_t ChangeCount();
 // Whether the store's file could not be read at the last look: the store is
 // then empty, and the file is kept as "<file>.corrupt" when next written.
 bool StoreIsCorrupt();
+
+// What the store's path names when it is no regular file ("a folder", "a
+// FIFO", ...; links followed), empty otherwise. Such a store is empty, and
+// nothing is written there or moved aside: every change fails.
+std::string StoreIsNotAFile();
 
 // Groups changes that belong together (a server library's registration):
 // while a batch is open, the changes of every thread of the process are kept

@@ -125,6 +125,30 @@ TEST_F(CommandsTest, ACorruptRegistryStoreAndAMissingDataFolderAreNamed) {
   EXPECT_TRUE(Contains(noData.err, "does not exist")) << noData.err;
 }
 
+// A registry store path that names a folder is refused by name, by register
+// as by every other command; the folder stays as it is (not set aside as
+// corrupt, no file put in its place), also on a second try.
+TEST_F(CommandsTest, ARegistryStoreThatIsAFolderIsRefusedAndLeftAlone) {
+  const fs::path store = folder_ / "settings";
+  fs::create_directories(store);
+  ASSERT_TRUE(frame::WriteFileAtomically(store / "mine.txt", "the user's"));
+  ::setenv("DTM_REGISTRY", store.c_str(), 1);
+  const std::string refusal = "the registry store " + store.string() + " is a folder, not a file";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log"});
+    EXPECT_EQ(registered.code, 1) << registered.out << registered.err;
+    EXPECT_TRUE(Contains(registered.err, refusal)) << registered.err;
+    EXPECT_FALSE(Contains(registered.out, "registered\n")) << registered.out;
+    EXPECT_TRUE(fs::is_directory(store));
+    EXPECT_EQ(frame::ReadWholeFile(store / "mine.txt"), "the user's");
+    EXPECT_FALSE(fs::exists(store.string() + ".corrupt"));
+  }
+  const CommandResult info = RunCommand({"info", (folder_ / "p.dtmproj").string()});
+  EXPECT_EQ(info.code, 1);
+  EXPECT_TRUE(Contains(info.err, refusal)) << info.err;
+}
+
 TEST_F(CommandsTest, WrongUsageExitsWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},

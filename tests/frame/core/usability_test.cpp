@@ -102,6 +102,43 @@ TEST_F(UsabilityTest, ASaveKeepsTheFileModeWritesThroughALinkAndRemovesStaleTemp
   EXPECT_TRUE(fs::exists(foreign));
 }
 
+// A project file its user made read-only (in a folder that stays writable)
+// is not replaced by a save: the command fails naming the file and its mode,
+// and the file keeps its bytes and its mode. Modes are checked, not the
+// process's access, as a process of root may write any file.
+TEST_F(UsabilityTest, ASaveRefusesAReadOnlyProjectFileAndLeavesItAsItWas) {
+  const fs::path project = project_;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"upload", {"upload", project_}},
+      {"an offline Apply",
+       {"open", project_, "103", "--offline", "--tab", "Communication Parameters", "--set", "PARAM_LINK_ID=23",
+        "--press", "Apply"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::chmod(project.c_str(), 0444), 0);
+    const auto before = frame::ReadWholeFile(project);
+    ASSERT_TRUE(before.has_value());
+    const CommandResult result = RunCommand(c.args);
+    EXPECT_EQ(result.code, 1) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.err, "cannot write " + project.string() + ": the file is read-only (mode 0444)"))
+        << result.err;
+    EXPECT_EQ(frame::ReadWholeFile(project), before);
+    struct stat info {};
+    ASSERT_EQ(::stat(project.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    // Writable again, the same command saves.
+    ASSERT_EQ(::chmod(project.c_str(), 0644), 0);
+    const CommandResult saved = RunCommand(c.args);
+    EXPECT_EQ(saved.code, 0) << saved.out << saved.err;
+    EXPECT_NE(frame::ReadWholeFile(project), before);
+  }
+}
+
 // A project name with no room for the device's state file beside it
 // (NAME.sim) is refused by `new` before anything is made; one a byte shorter
 // is taken.
@@ -212,6 +249,35 @@ TEST_F(UsabilityTest, TheDeviceStateIsReadBackByTheNextCommandWhateverItsIdentit
     ASSERT_TRUE(written.has_value());
     EXPECT_TRUE(Contains(*written, "\nDeviceId=" + odd + "\n")) << *written;
   }
+}
+
+// --sim takes only a value its item holds: an empty value is no number and
+// is refused as a wrong one is (exit 2, the device as it was); a text item
+// takes the empty text.
+TEST_F(UsabilityTest, TheSimOptionRefusesAValueItsItemCannotTake) {
+  ASSERT_EQ(RunCommand({"connect", project_, "--sim", "rb_strategy=7", "--sim", "rb_tag_desc=BEFORE"}).code, 0);
+  struct Case {
+    std::string assignment;
+    int code;
+    std::string err;  // what the refusal says
+  };
+  const Case cases[] = {
+      {"rb_strategy=", 2, "--sim rb_strategy= has no value; the UInt16 item takes a value after the ="},
+      {"rb_alert_key=", 2, "--sim rb_alert_key= has no value"},
+      {"tb1_primary_value_range_1_eu_100_r_1=", 2, "has no value; the Float item"},
+      {"rb_strategy=abc", 2, "not an integer"},
+      {"rb_tag_desc=", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    CommandResult result = RunCommand({"connect", project_, "--sim", c.assignment});
+    EXPECT_EQ(result.code, c.code) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.err, c.err)) << result.err;
+  }
+  EXPECT_EQ(DeviceValue("rb_strategy"), "7");
+  const CommandResult tag = RunCommand({"read", project_, "rb_tag_desc"});
+  ASSERT_EQ(tag.code, 0) << tag.out << tag.err;
+  EXPECT_TRUE(Contains(tag.out, ") =   (status 0x00000000, good)")) << tag.out;
 }
 
 TEST_F(UsabilityTest, WriteChecksEveryValueAndWritesNothingWhenOneIsRefused) {

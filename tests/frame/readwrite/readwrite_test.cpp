@@ -5,6 +5,7 @@
 // device item given a new value; and `dtmframe read` / `dtmframe write` print
 // what the DTM shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -567,6 +568,76 @@ TEST_F(ReadWriteTest, WriteTakesCodesLabelsAndTextsAndPrintsWhatTheDeviceHoldsTh
   CommandResult result = RunCommand(args);
   ASSERT_EQ(result.code, 0) << result.out << result.err;
   for (const Case& c : cases) EXPECT_TRUE(Contains(result.out, c.line)) << c.assignment << "\n" << result.out;
+}
+
+// The DTM's own settings (the communication parameters of its connection)
+// are read and written where the DTM keeps them, in its data set saved with
+// the project, without the device: read shows what the communication
+// parameters screen shows, write checks them as any other value and keeps
+// what it reports written, a new process reads them back, and a project that
+// cannot be saved keeps nothing and says so.
+TEST_F(ReadWriteTest, TheDtmsOwnSettingsAreReadAndWrittenInTheProject) {
+  const std::string kept = "  (the DTM's own setting, kept in the project)\n";
+  const auto settingLine = [&](const std::string& name, const std::string& label, const std::string& value) {
+    return "  " + name + " (" + label + ") = " + value + kept;
+  };
+  const auto readSettings = [&] {
+    return RunCommand({"read", project_, "PARAM_LINK_ID", "PARAM_SELECTOR", "PARAM_VFD_TAG"});
+  };
+  CommandResult initial = readSettings();
+  ASSERT_EQ(initial.code, 0) << initial.out << initial.err;
+  EXPECT_TRUE(Contains(initial.out, settingLine("PARAM_LINK_ID", "Link ID", "0"))) << initial.out;
+  EXPECT_TRUE(Contains(initial.out, settingLine("PARAM_SELECTOR", "Selector", "0"))) << initial.out;
+  EXPECT_TRUE(Contains(initial.out, settingLine("PARAM_VFD_TAG", "VFD Tag", "FB VFD"))) << initial.out;
+  EXPECT_FALSE(Contains(initial.out, "connecting")) << "the settings need no device\n" << initial.out;
+
+  // With a device item beside them, which goes to the device.
+  CommandResult written = RunCommand({"write", project_, "--sim-mode-delay", "rb=200", "PARAM_LINK_ID=7",
+                                      "PARAM_VFD_TAG=NEWVFD", "rb_tag_desc=With settings"});
+  ASSERT_EQ(written.code, 0) << written.out << written.err;
+  EXPECT_TRUE(Contains(written.out, settingLine("PARAM_LINK_ID", "Link ID", "7"))) << written.out;
+  EXPECT_TRUE(Contains(written.out, settingLine("PARAM_VFD_TAG", "VFD Tag", "NEWVFD"))) << written.out;
+  CommandResult reread = RunCommand({"read", project_, "PARAM_LINK_ID", "PARAM_SELECTOR", "PARAM_VFD_TAG",
+                                     "rb_tag_desc"});
+  ASSERT_EQ(reread.code, 0) << reread.out << reread.err;
+  EXPECT_TRUE(Contains(reread.out, settingLine("PARAM_LINK_ID", "Link ID", "7"))) << reread.out;
+  EXPECT_TRUE(Contains(reread.out, settingLine("PARAM_SELECTOR", "Selector", "0"))) << reread.out;
+  EXPECT_TRUE(Contains(reread.out, settingLine("PARAM_VFD_TAG", "VFD Tag", "NEWVFD"))) << reread.out;
+  EXPECT_TRUE(Contains(reread.out, Named("rb_tag_desc") + " = With settings  (status 0x00000000, good)\n"))
+      << reread.out;
+
+  // Values the settings cannot take are refused before anything is written.
+  struct Case {
+    std::string assignment;
+    std::string reason;
+  };
+  const Case refused[] = {
+      {"PARAM_LINK_ID=70000", "70000 is outside the range of a Int16 item (-32768 to 32767)"},
+      {"PARAM_SELECTOR=one", "the item takes whole numbers only, not \"one\""},
+      {"PARAM_VFD_TAG=" + std::string(10000, 'V'), Text(L"TAG_LENGTH_ERROR")},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.assignment.substr(0, 40));
+    CommandResult result = RunCommand({"write", project_, "rb_strategy=5", c.assignment});
+    EXPECT_EQ(result.code, 1) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, ": refused, " + c.reason)) << result.out;
+    EXPECT_TRUE(Contains(result.err, "nothing was written")) << result.err;
+  }
+
+  // A project that cannot be saved keeps nothing, and the write says so.
+  ASSERT_EQ(::chmod(project_.c_str(), 0444), 0);
+  CommandResult unsaved = RunCommand({"write", project_, "PARAM_LINK_ID=9", "PARAM_SELECTOR=5"});
+  ASSERT_EQ(::chmod(project_.c_str(), 0644), 0);
+  EXPECT_EQ(unsaved.code, 1) << unsaved.out << unsaved.err;
+  EXPECT_TRUE(Contains(unsaved.out, "  PARAM_LINK_ID: not written, the project was not saved: ")) << unsaved.out;
+  EXPECT_TRUE(Contains(unsaved.out, "  PARAM_SELECTOR: not written, the project was not saved: ")) << unsaved.out;
+  EXPECT_TRUE(Contains(unsaved.err, "2 item(s) not written: PARAM_LINK_ID PARAM_SELECTOR")) << unsaved.err;
+
+  CommandResult last = readSettings();
+  ASSERT_EQ(last.code, 0) << last.out << last.err;
+  EXPECT_TRUE(Contains(last.out, settingLine("PARAM_LINK_ID", "Link ID", "7"))) << last.out;
+  EXPECT_TRUE(Contains(last.out, settingLine("PARAM_SELECTOR", "Selector", "0"))) << last.out;
+  EXPECT_TRUE(Contains(last.out, settingLine("PARAM_VFD_TAG", "VFD Tag", "NEWVFD"))) << last.out;
 }
 
 // A block still on its way to a new mode when a command ends has reached it by

@@ -331,6 +331,50 @@ TEST_F(RegistryStore, MalformedLinesAreLoggedAndLeftOutAndTheFileIsKeptAside) {
   EXPECT_EQ(ReadFile(file.string() + ".corrupt.1"), "[HKEY_CURRENT_USER\\K]\nsecond corruption\n");
 }
 
+// A path that names a folder or a FIFO is the user's, not a store: it reads
+// as empty, is logged once however often it is read, every change fails, and
+// nothing is moved aside or put in its place.
+TEST_F(RegistryStore, APathThatIsNoFileIsNeitherReadNorWrittenNorMoved) {
+  struct Case {
+    const char* label;
+    const char* kind;
+  } cases[] = {{"folder", "a folder"}, {"fifo", "a FIFO"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    capture_->messages.clear();
+    const fs::path path = folder_ / c.label;
+    if (std::string(c.label) == "folder") {
+      fs::create_directories(path);
+      WriteFile(path / "mine.txt", "the user's");
+    } else {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    }
+    UseStore(path);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(reg::GetString(HKEY_CURRENT_USER, L"K", L"V").has_value());
+    EXPECT_EQ(reg::StoreIsNotAFile(), c.kind);
+    EXPECT_FALSE(reg::StoreIsCorrupt());
+    const std::string logged = "Registry store " + path.string() + " is " + c.kind + ", not a file";
+    EXPECT_EQ(std::count_if(capture_->messages.begin(), capture_->messages.end(),
+                            [&](const std::string& line) { return line.find(logged) != std::string::npos; }),
+              1)
+        << "logged once for the path, not once per read";
+    EXPECT_NE(reg::SetString(HKEY_CURRENT_USER, L"K", L"V", L"x"), ERROR_SUCCESS);
+    EXPECT_FALSE(reg::GetString(HKEY_CURRENT_USER, L"K", L"V").has_value());
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(std::string(c.label) == "folder", S_ISDIR(st.st_mode));
+    EXPECT_EQ(std::string(c.label) == "fifo", S_ISFIFO(st.st_mode));
+    if (S_ISDIR(st.st_mode)) EXPECT_EQ(ReadFile(path / "mine.txt"), "the user's");
+    EXPECT_FALSE(fs::exists(path.string() + ".corrupt"));
+  }
+  // Once a file takes its place, the store works there.
+  const fs::path path = folder_ / "folder";
+  fs::remove_all(path);
+  UseStore(path);
+  EXPECT_EQ(reg::SetString(HKEY_CURRENT_USER, L"K", L"V", L"x"), ERROR_SUCCESS);
+  EXPECT_EQ(reg::StoreIsNotAFile(), "");
+}
+
 // Keys are at most 512 levels deep below their root: deeper key lines are
 // refused on load (the tree is walked recursively when it is written), and
 // deeper keys are not created.

@@ -105,6 +105,41 @@ TEST(ItemCollectionTest, TheIndexHoldsTheLastEntryOfEachNameAtEverySize) {
   }
 }
 
+// A collection moved from (by construction or assignment) starts again
+// empty: what is added to it afterwards is found, also after an index had
+// been built; the collection moved to finds everything it took over.
+TEST(ItemCollectionTest, ACollectionMovedFromFindsWhatIsAddedToItAfterwards) {
+  for (bool assign : {false, true}) {
+    for (int count : {3, 20}) {
+      SCOPED_TRACE(std::string(assign ? "assignment" : "construction") + ", " + std::to_string(count) + " entries");
+      ItemCollection source;
+      for (int i = 0; i < count; ++i) source.Add(Item(L"old" + std::to_wstring(i)));
+      ASSERT_TRUE(source.Contains(L"old0"));
+      ItemCollection target;
+      target.Add(Item(L"replaced"));
+      if (assign) {
+        target = std::move(source);
+      } else {
+        ItemCollection made(std::move(source));
+        target = made;
+      }
+      EXPECT_EQ(target.size(), static_cast<std::size_t>(count));
+      EXPECT_TRUE(target.Contains(L"old" + std::to_wstring(count - 1)));
+      EXPECT_FALSE(target.Contains(L"replaced"));
+
+      // NOLINTBEGIN(bugprone-use-after-move): the moved-from collection is used again on purpose.
+      EXPECT_TRUE(source.empty());
+      EXPECT_FALSE(source.Contains(L"old0"));
+      for (int i = 0; i < 12; ++i) source.Add(Item(L"new" + std::to_wstring(i)));
+      for (int i = 0; i < 12; ++i) EXPECT_TRUE(source.Contains(L"new" + std::to_wstring(i))) << i;
+      ASSERT_NE(source.Find(L"new0"), nullptr);
+      EXPECT_EQ(source.Find(L"new0")->GetName(), L"new0");
+      EXPECT_EQ(source.Index().size(), 12u);
+      // NOLINTEND(bugprone-use-after-move)
+    }
+  }
+}
+
 class RecordArrayTest : public GenericDtmLibrary {};
 
 TEST_F(RecordArrayTest, ItemsRoundTrip) {
