@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <utility>
 
 #include "CoreLib/DtmLib/Log.h"
@@ -32,14 +31,19 @@ SharedConfigurationTable& SharedConfigurationTableInstance() {
   return *table;
 }
 
+// The file's bytes in one read (every load compares them with what the
+// shared value was made from, so this runs at every instance's start).
 bool ReadConfigurationFileBytes(const std::wstring& nativePath, std::string& bytes) {
-  std::ifstream in(Narrow(nativePath), std::ios::binary);
+  std::ifstream in(Narrow(nativePath), std::ios::binary | std::ios::ate);
   if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  bytes = std::move(text).str();
-  return true;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  in.read(bytes.data(), size);
+  // A file that grew or shrank meanwhile is read as much as it holds now.
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return !in.bad();
 }
 
 }  // namespace
