@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cwctype>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/log.h"
@@ -11,6 +13,14 @@
 
 namespace frame::sim {
 namespace {
+
+// The bytes of the file at `path`; false when it cannot be read.
+bool ReadFileBytes(std::wstring_view path, std::string& bytes) {
+  std::ifstream in(platform::Narrow(path), std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
 
 std::wstring Lower(std::wstring_view text) {
   std::wstring out(text);
@@ -285,13 +295,34 @@ const ParameterSpec* BlockSpec::Parameter(int relativeIndex) const {
 }
 
 std::optional<ParameterTable> ParameterTable::Load(std::wstring_view path, std::wstring* error) {
+  // Every device of a process reads the same file: a table read once is
+  // handed out again (a copy shares its blocks, which nothing changes) for as
+  // long as the file holds the bytes it was read from.
+  struct Kept {
+    std::string bytes;
+    std::optional<ParameterTable> table;
+  };
+  static std::mutex keptLock;
+  static auto* kept = new std::map<std::wstring, Kept>;  // never destroyed: tables may be read at exit
+  std::string bytes;
+  const bool read = ReadFileBytes(path, bytes);
+  if (read) {
+    std::lock_guard guard(keptLock);
+    auto found = kept->find(std::wstring(path));
+    if (found != kept->end() && found->second.bytes == bytes) return found->second.table;
+  }
   xml::Document doc;
   doc.setValidateOnParse(false);
   if (!doc.load(path)) {
     if (error) *error = L"cannot load " + std::wstring(path) + L": " + doc.parseError().reason;
     return std::nullopt;
   }
-  return FromDocument(doc, error);
+  std::optional<ParameterTable> table = FromDocument(doc, error);
+  if (table && read) {
+    std::lock_guard guard(keptLock);
+    (*kept)[std::wstring(path)] = Kept{std::move(bytes), table};
+  }
+  return table;
 }
 
 std::optional<ParameterTable> ParameterTable::LoadText(std::wstring_view text, std::wstring* error) {

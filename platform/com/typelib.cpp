@@ -27,6 +27,7 @@
 // interfaces and references are unique together. A keyword this reader does not
 // know makes the file malformed, so that a library is never half understood.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -761,10 +762,13 @@ HRESULT LoadTypeLib(const wchar_t* file, ITypeLib** library) {
     PLATFORM_LOG_ERROR("LoadTypeLib: cannot open " << path);
     return TYPE_E_CANTLOADLIBRARY;
   }
+  // Read in pieces up to one byte past the limit: a library is a few kB, and
+  // a buffer of the limit's size would be filled at every load.
   std::string content;
-  content.resize(kMaxFileBytes + 1);
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  content.resize(static_cast<std::size_t>(in.gcount()));
+  std::array<char, 16384> piece;
+  while (content.size() <= kMaxFileBytes && in.read(piece.data(), piece.size()).gcount() > 0) {
+    content.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+  }
   if (content.size() > kMaxFileBytes) {
     PLATFORM_LOG_ERROR("LoadTypeLib: " << path << " is too large");
     return TYPE_E_INVDATAREAD;

@@ -158,6 +158,9 @@ bool IsNotANumberText(std::wstring text);
 
 class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public RequestCompletionHandler {
  public:
+  // A language file's strings by name.
+  using LocalizationStrings = std::unordered_map<std::wstring, std::wstring>;
+
   CDeviceDtmBase();
   ~CDeviceDtmBase() override;
 
@@ -715,8 +718,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::wstring _UserLevel;
   HANDLE _EventOnline = nullptr;
   HANDLE _EventCancelUpdownloadOperation = nullptr;
-  // The current language file's strings by name (see LoadLocalizationStrings).
-  std::unordered_map<std::wstring, std::wstring> _LocalizationStrings;
+  // The current language file's strings by name (see LoadLocalizationStrings);
+  // null before the first load, after a release or a load that failed.
+  std::shared_ptr<const LocalizationStrings> _LocalizationStrings;
   // False until the first load (and after a release): no lookup runs then.
   bool _DomLocalizationCreated = false;
   std::wstring _DeviceInformationName;

@@ -7,7 +7,9 @@
 // A key the file lacks answers itself, so a missing text shows its key and
 // never fails the caller; every answer of the BSTR lookup is cached until the
 // next load. The file's strings are indexed by name once when it is loaded
-// (the first of same-named entries wins), so a lookup never searches the file.
+// (the first of same-named entries wins), so a lookup never searches the file;
+// the instances of a process share the index of a file whose content is the
+// same.
 //
 // Threads: loads run on the frame's thread; lookups also come from the
 // transaction worker (messages built in completions). One lock guards the
@@ -22,6 +24,7 @@
 #include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
+#include "CoreLib/DtmLib/Configuration/SharedConfigurations.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -45,8 +48,8 @@ bool IsQueryableKey(const std::wstring& key) { return key.find(L'"') == std::wst
 
 // The language file's entries: every named string of a stringSection of the
 // root element, the first of same-named entries, its text with line breaks.
-std::unordered_map<std::wstring, std::wstring> IndexLocalizationStrings(const xml::Document& document) {
-  std::unordered_map<std::wstring, std::wstring> strings;
+CDeviceDtmBase::LocalizationStrings IndexLocalizationStrings(const xml::Document& document) {
+  CDeviceDtmBase::LocalizationStrings strings;
   for (const xml::Node& entry : document.selectNodes(L"/configuration/stringSection/string[@name]")) {
     std::optional<std::wstring> name = entry.getAttribute(L"name");
     if (!name || strings.count(*name) != 0) continue;
@@ -63,24 +66,31 @@ std::unordered_map<std::wstring, std::wstring> IndexLocalizationStrings(const xm
 
 bool CDeviceDtmBase::LoadLocalizationStrings(LONG languageId) {
   BlockEntryLog trace("CDeviceDtmBase::LoadLocalizationStrings");
+  const std::wstring path = _AppDataPath.str() + L"Languages\\" + std::to_wstring(languageId) + L"\\string.xml";
+  // The instances of the process share the index of one language file.
+  auto strings = SharedConfigurations::GetValue<LocalizationStrings>(
+      "LanguageStrings", path, [&]() -> std::shared_ptr<const LocalizationStrings> {
+        xml::Document document;
+        if (!document.load(platform::NativePath(path))) return nullptr;
+        return std::make_shared<const LocalizationStrings>(IndexLocalizationStrings(document));
+      });
   std::lock_guard<std::mutex> lock(_LocalizationLock);
   _LocalizationCache.clear();
-  _LocalizationStrings.clear();
+  _LocalizationStrings = std::move(strings);
   _DomLocalizationCreated = true;
-  const std::wstring path = _AppDataPath.str() + L"Languages\\" + std::to_wstring(languageId) + L"\\string.xml";
-  xml::Document document;
-  if (!document.load(platform::NativePath(path))) {
+  if (!_LocalizationStrings) {
+    // Every key answers itself until a load succeeds.
+    _LocalizationStrings = std::make_shared<const LocalizationStrings>();
     DTM_LOG_ERROR("CDeviceDtmBase::LoadLocalizationStrings failed to load xml, path = " << Narrow(path));
     return false;
   }
-  _LocalizationStrings = IndexLocalizationStrings(document);
   return true;
 }
 
 void CDeviceDtmBase::ReleaseLocalization() {
   std::lock_guard<std::mutex> lock(_LocalizationLock);
   _LocalizationCache.clear();
-  _LocalizationStrings.clear();
+  _LocalizationStrings.reset();
   _DomLocalizationCreated = false;
 }
 
@@ -98,9 +108,9 @@ HRESULT CDeviceDtmBase::GetString(BSTR key, BSTR* text) {
     *text = com::AllocBstr(cached->second);
     return S_OK;
   }
-  if (_DomLocalizationCreated && IsQueryableKey(name)) {
-    auto found = _LocalizationStrings.find(name);
-    if (found != _LocalizationStrings.end()) {
+  if (_DomLocalizationCreated && _LocalizationStrings && IsQueryableKey(name)) {
+    auto found = _LocalizationStrings->find(name);
+    if (found != _LocalizationStrings->end()) {
       *text = com::AllocBstr(found->second);
       _LocalizationCache.emplace(name, found->second);
       return S_OK;
@@ -117,9 +127,9 @@ std::wstring CDeviceDtmBase::GetString(const std::wstring& key) {
   std::lock_guard<std::mutex> lock(_LocalizationLock);
   auto cached = _LocalizationCache.find(key);
   if (cached != _LocalizationCache.end()) return cached->second;
-  if (!_DomLocalizationCreated || !IsQueryableKey(key)) return key;
-  auto found = _LocalizationStrings.find(key);
-  if (found != _LocalizationStrings.end()) {
+  if (!_DomLocalizationCreated || !_LocalizationStrings || !IsQueryableKey(key)) return key;
+  auto found = _LocalizationStrings->find(key);
+  if (found != _LocalizationStrings->end()) {
     _LocalizationCache.emplace(key, found->second);
     return found->second;
   }

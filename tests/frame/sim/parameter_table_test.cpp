@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -263,6 +268,45 @@ TEST(FfEncoding, EncodesTableTextsAsBusBytes) {
   EXPECT_EQ(frame::sim::FromHex(L"00AB7e"), (Bytes{0x00, 0xAB, 0x7E}));
   EXPECT_FALSE(frame::sim::FromHex(L"0g"));
   EXPECT_FALSE(frame::sim::FromHex(L"123"));
+}
+
+// Every device of a process reads the same table file: what a load hands out
+// is what the file holds at that moment, however often it was read before.
+TEST(ParameterTable, ALoadReadsTheFileAsItIsNow) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("parameter-table-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path path = folder / "DeviceParameterTable.xml";
+  std::ifstream in(fs::path(DTM_SOURCE_DIR) / "data" / "DeviceParameterTable.xml", std::ios::binary);
+  const std::string original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto write = [&](const std::string& text) { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; };
+  std::string changed = original;
+  const std::size_t at = changed.find("deviceType=\"3\"");
+  ASSERT_NE(at, std::string::npos);
+  changed.replace(at, std::string("deviceType=\"3\"").size(), "deviceType=\"7\"");
+
+  struct Step {
+    const std::string* text;
+    int deviceType;  // 0: the load fails
+  };
+  const std::string broken = original.substr(0, original.size() / 2);
+  const Step steps[] = {{&original, 3}, {&original, 3}, {&changed, 7}, {&original, 3}, {&broken, 0}, {&original, 3}};
+  for (const Step& step : steps) {
+    write(*step.text);
+    std::wstring error;
+    auto table = ParameterTable::Load(path.wstring(), &error);
+    if (step.deviceType == 0) {
+      EXPECT_FALSE(table);
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    ASSERT_TRUE(table) << Narrowed(error);
+    EXPECT_EQ(table->Identity().deviceType, step.deviceType);
+    // The items of a table handed out again point into its own blocks.
+    ASSERT_NE(table->Item(L"tb1_mode_blk_target"), nullptr);
+    EXPECT_EQ(table->Item(L"tb1_mode_blk_target")->block, table->Block(L"tb1"));
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ TEST_F(TypeLibTest, MalformedFilesFailToLoad) {
       {"unclosed interface", head + iface + "Go()\n"},
       {"record and interface of one name", head + "record I {11111111-2222-3333-4444-555555555556}\nI4 a\nend\n" + iface + "end\n"},
       {"binary", std::string("\x00\x01\x02typelib 1", 12)},
+      // A library that would be good but for its size: the file is refused past 1 MiB.
+      {"over the file size limit", head + "#" + std::string(1u << 20, 'x') + "\n"},
   };
   for (const auto& c : cases) {
     com::ComPtr<ITypeLib> lib;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include "CoreLib/DtmLib/Binder.h"
@@ -108,6 +109,30 @@ TEST_F(InformationTest, LanguageSwitchReplacesTextsAndFallsBackTo1033) {
   EXPECT_EQ(supported, VARIANT_FALSE);
   EXPECT_EQ(dtm.IsLanguageSupported(1031, &supported), S_OK);
   EXPECT_EQ(supported, VARIANT_TRUE);
+}
+
+// The instances of a process share what they read of a language file, but a
+// load always answers the file as it is then.
+TEST_F(InformationTest, ALanguageLoadReadsTheFileAsItIsNow) {
+  const fs::path file = DataFile("Languages/1031/string.xml");
+  const auto write = [&](const std::string& greeting) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "<configuration><stringSection><string name=\"GREETING\">" << greeting
+        << "</string></stringSection></configuration>";
+  };
+  struct Step {
+    const char* greeting;  // "" keeps the fixture's file
+    const wchar_t* text;
+  };
+  const Step steps[] = {{"", L"Hallo"}, {"", L"Hallo"}, {"Guten Tag", L"Guten Tag"}, {"<unclosed>", L"GREETING"},
+                        {"Servus", L"Servus"}};
+  for (const Step& step : steps) {
+    if (*step.greeting != '\0') write(step.greeting);
+    InfoDtm& dtm = EnvironmentDtm();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    EXPECT_EQ(dtm.SetLanguage(1031, &ok), S_OK);
+    EXPECT_EQ(Lookup(dtm, L"GREETING"), step.text) << step.greeting;
+  }
 }
 
 TEST_F(InformationTest, SetLanguageOutsideItsStatesChangesNothing) {
