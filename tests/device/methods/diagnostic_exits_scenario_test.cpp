@@ -354,8 +354,9 @@ constexpr wchar_t kDisplayPutBack[] = L"The display entry is as it was found";
 
 TEST_F(DiagnosticExitsTest, EveryWayOutOfTheDisplayConfigurationBeforeTheEntryIsOnLeavesItAsFound) {
   const std::vector<Row> rows = {
+      // The sensor block chosen: the entry's block type is written before its parameter page.
       {{"cancel on the block's parameter", kConfigureDisplay, {},
-        Waits(23000, 1000) + Steps{"--press", "3032", "--press", "Next", "--press", "3050", "--press", "Next",
+        Waits(23000, 1000) + Steps{"--press", "3032", "--press", "Next", "--press", "3049", "--press", "Next",
                                    "--look", "parameter"} +
             CancelDisplay()},
        kDisplay3,
