@@ -405,6 +405,7 @@ TEST_F(HotBackupTest, LeavingWhileTheAIBlockIsOutOfServiceReturnsItToAutoFirst) 
     Fresh();
     const std::wstring featureFound = device_.Text(L"tb1_feature_enable");
     const std::wstring sensorFound = device_.Text(L"tb1_default_sensor");
+    const std::wstring unitsFound = device_.Text(L"ai2_xd_scale_units_index");
     if (c.refuseUnits) device_.writeStatus[L"ai2_xd_scale_units_index"] = DtmLib::Status::kGeneralFailure;
     RunToAIWarning();
     Press(kNext);
@@ -428,7 +429,7 @@ TEST_F(HotBackupTest, LeavingWhileTheAIBlockIsOutOfServiceReturnsItToAutoFirst) 
     EXPECT_EQ(device_.Text(L"ai2_mode_blk_target"), L"8");
     EXPECT_EQ(device_.Text(L"tb1_feature_enable"), featureFound);
     EXPECT_EQ(device_.Text(L"tb1_default_sensor"), sensorFound);
-    EXPECT_EQ(std::count(writes.begin(), writes.end(), L"ai2_xd_scale_units_index=1002"), 0);
+    EXPECT_EQ(device_.Text(L"ai2_xd_scale_units_index"), unitsFound);
     // The transducer block is the abort method's: nothing written to it yet.
     EXPECT_EQ(std::count(writes.begin(), writes.end(), L"tb1_mode_blk_target=8"), 0);
     Press(kNext);
