@@ -222,6 +222,12 @@ TEST_F(DiagnosticExitsTest, EveryWayOutOfTheHotBackupBeforeItsConfigurationIsCom
        {},
        {{"error", L"could not be read from or written to the device"}, {"put back", kHotBackupPutBack},
         {"end", kBackInAuto}}},
+      // A start that stops before anything is written: its abort page is the last (Finish closes the method).
+      {{"sensor 2 not used", kHotBackup, kHotBackupDevice + Steps{"--sim", "tb1_sensor_type_2=65534"},
+        {"--look", "stopped", "--press", "Finish", "--look", "closed"}},
+       kHotBackupItems,
+       {},
+       {{"stopped", L"Hot backup needs both sensors"}, {"closed", L"(no label)"}}},
       // Steps that end in the middle: dtmframe gives the method up through its Cancel.
       {{"given up on the units question", kHotBackup, kHotBackupDevice, HotBackupOn() + SensorTwo()},
        kHotBackupItems,
