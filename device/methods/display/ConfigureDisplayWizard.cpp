@@ -24,6 +24,13 @@ BOOL ConfigureDisplayWizard::OnInitDialog() {
   return 0;
 }
 
+void ConfigureDisplayWizard::UndoHeldChanges() { _Found.PutBack(*this, "ConfigureDisplayWizard::UndoHeldChanges"); }
+
+void ConfigureDisplayWizard::AbortWithEntryAsFound(DtmLib::StatusCode status) {
+  UndoHeldChanges();
+  ShowAbortErrorCode(status);
+}
+
 int ConfigureDisplayWizard::EnableDisplay() {
   DtmLib::BlockEntryLog trace("ConfigureDisplayWizard::EnableDisplay");
   if (_DtmGui == nullptr) return 0;
@@ -38,7 +45,7 @@ int ConfigureDisplayWizard::EnableDisplay() {
   if (status >= 0 && !IntOfValue(*old, selection)) status = DtmLib::Status::kGeneralFailure;
   if (status < 0) {
     DTM_LOG_ERROR("ConfigureDisplayWizard::EnableDisplay ReadItem Failed StatusCode : " << status);
-    ShowAbortErrorCode(status);
+    AbortWithEntryAsFound(status);
     return 0;
   }
   LONG entry = 0;
@@ -52,9 +59,12 @@ int ConfigureDisplayWizard::EnableDisplay() {
                            : (result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure);
   if (status < 0) {
     DTM_LOG_ERROR("ConfigureDisplayWizard::EnableDisplay WriteItem Failed StatusCode : " << status);
-    ShowAbortErrorCode(status);
+    AbortWithEntryAsFound(status);
     return 0;
   }
+  // The entry is switched on: it is the user's.
+  _Found.Forget();
+  RemoveAbortMethod(display::kPutBackPage);
   ActivatePage(DtmLib::kMethodCompletePageName);
   return 0;
 }

@@ -31,21 +31,39 @@
 // Each read or write the device refuses ends the method on "AbortOnError"
 // with the status's text.
 //
+// From the block choice's first write until the entry is switched on, every
+// way out - Cancel on any page, a refused write, the method given up -
+// leaves the entry as found: its items are held (FoundValues.h) and
+// "DisplayPutBack", the abort method from then on, writes them back and says
+// so as the method's last page.
+//
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/generic/FoundValues.h"
 
 namespace dtmvarn {
 
-class ConfigureDisplayWizard : public DtmLib::DtmMethodWizard {
+class ConfigureDisplayWizard : public DtmLib::DtmMethodWizard, public HoldsFoundValues {
   DECLARE_DYNCREATE(ConfigureDisplayWizard)
 
  public:
   BOOL OnInitDialog() override;
   // ORs the chosen entry's bit into "tb2_display_param_sel", then
-  // "MethodCompletePage"; a failed read or write ends on the abort page.
+  // "MethodCompletePage": the entry is the user's. A failed read or write
+  // ends on the abort page with the entry as found.
   int EnableDisplay();
+
+  // The held entry back as found.
+  void UndoHeldChanges() override;
+  FoundValues& Found() override { return _Found; }
+
+ private:
+  // The entry is not switched on: it goes back as found, then the abort page shows `status`.
+  void AbortWithEntryAsFound(DtmLib::StatusCode status);
+
+  FoundValues _Found;
 };
 
 }  // namespace dtmvarn

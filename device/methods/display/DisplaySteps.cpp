@@ -1,6 +1,7 @@
 #include "device/methods/display/DisplaySteps.h"
 
 #include "device/methods/display/ConfigureDisplayWizard.h"
+#include "device/methods/generic/FoundValues.h"
 
 namespace dtmvarn::display {
 
@@ -8,6 +9,15 @@ com::Variant EnteredTag(CVarnPDtmMethodPage& page) {
   com::Variant tag = page.GetWizardVariable(blockchoice::WizardText(page, kTagVariable)).GetValue();
   if (tag.vt() == VT_EMPTY) return com::Variant::Str(L"");
   return tag;
+}
+
+bool HoldEntry(CVarnPDtmMethodPage& page, const char* where) {
+  using blockchoice::WizardText;
+  return HoldFoundValues(page, where,
+                         {WizardText(page, blockchoice::kTypeItemVariable), WizardText(page, blockchoice::kIndexItemVariable),
+                          WizardText(page, blockchoice::kTagItemVariable), WizardText(page, kUnitsTypeVariable),
+                          WizardText(page, kTagVariable), WizardText(page, kUnitsVariable)},
+                         kPutBackPage);
 }
 
 void EnableEntry(CVarnPDtmMethodPage& page) {

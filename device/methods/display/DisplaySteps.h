@@ -32,6 +32,16 @@ inline LONG BitOf(LONG entry) { return entry >= 1 && entry <= 4 ? 1L << (entry -
 // The entry's item of a family: base "tb2_blk_tag_" and entry 2 give "tb2_blk_tag_2".
 inline std::wstring EntryItem(const wchar_t* base, LONG entry) { return base + std::to_wstring(entry); }
 
+// The page that puts the entry back as found on the abort path.
+inline constexpr wchar_t kPutBackPage[] = L"DisplayPutBack";
+
+// Before the first write of the chosen entry: holds all its items as found
+// (block type, parameter index, block tag, units type, custom tag, custom
+// units), so that every way out before the entry is switched on puts them
+// back. False when one could not be read (the method has ended on the abort
+// page, nothing written).
+bool HoldEntry(CVarnPDtmMethodPage& page, const char* where);
+
 // The custom tag the user entered, or an empty text when none was.
 com::Variant EnteredTag(CVarnPDtmMethodPage& page);
 

@@ -34,19 +34,25 @@ int SelectBlockTagToBeDisplayed::HandleOKBtnClick() {
     StayOnPage();
     return 0;
   }
+  constexpr char kWhere[] = "SelectBlockTagToBeDisplayed::HandleOKBtnClick";
   if (row == 0) {
+    if (!display::HoldEntry(*this, kWhere)) return 0;
     if (WriteBlockTypeOrAbort(typeItem, *this, kTransducerProfile)) ActivatePage(display::kTransducerPage);
     return 0;
   }
   LONG number = 0;
-  if (!ReadChosenBlock(*this, row, number, "SelectBlockTagToBeDisplayed::HandleOKBtnClick")) {
+  if (!ReadChosenBlock(*this, row, number, kWhere)) {
     StayOnPage();
     return 0;
   }
-  if (!ActivateDisplayParameterPage(this, number)) {
-    DTM_LOG_ERROR("SelectBlockTagToBeDisplayed::HandleOKBtnClick no parameter page for profile " << number);
+  if (ParameterPageOf(number) == nullptr || number == kTransducerProfile) {
+    DTM_LOG_ERROR(kWhere << " no parameter page for profile " << number);
     StayOnPage();
+    return 0;
   }
+  // The entry is written from here on.
+  if (!display::HoldEntry(*this, kWhere)) return 0;
+  ActivateDisplayParameterPage(this, number);
   return 0;
 }
 

@@ -1,7 +1,9 @@
-// SelectBlockTagToBeDisplayed (9638): one button per block tag; Next writes
-// the block's profile to the entry's block type until the device reads it
-// back and opens the block's parameter page; the parameter pages go on to
-// "CustomUnitsAndTags".
+// SelectBlockTagToBeDisplayed (9638): one button per block tag; Next holds
+// the entry as found (display::HoldEntry), writes the block's profile to the
+// entry's block type until the device reads it back and opens the block's
+// parameter page; the parameter pages go on to "CustomUnitsAndTags". A block
+// without a parameter page, or whose profile cannot be read, writes nothing
+// and the page stays.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "device/methods/driftalert/DriftAlertSteps.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -32,7 +33,9 @@ int ChooseSensorDriftAlert::HandleOKBtnClick() {
   constexpr char kWhere[] = "ChooseSensorDriftAlert::HandleOKBtnClick";
   com::Variant mode = com::Variant::Int(0);
   if (GetDtmControlValue(driftalert::kDriftAlert, mode) == 0) return 0;
+  if (!HoldFoundValues(*this, kWhere, {driftalert::kDriftAlert}, driftalert::kPutBackPage)) return 0;
   if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDriftAlert, mode)) {
+    ReleaseFoundValue(*this, driftalert::kDriftAlert);
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
@@ -42,6 +45,8 @@ int ChooseSensorDriftAlert::HandleOKBtnClick() {
     return 0;
   }
   if (driftalert::IntOf(readBack) == driftalert::kAlertModeWithoutSettings) {
+    // A mode without settings is the user's whole choice: it stays.
+    ForgetFoundValues(*this, driftalert::kPutBackPage);
     ActivatePage(driftalert::kMessageAbortPage);
     return 0;
   }

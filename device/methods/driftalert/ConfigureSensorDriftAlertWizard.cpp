@@ -29,6 +29,10 @@ DtmLib::StatusCode DriftStartReadStatus(long answer, const DtmLib::ItemCollectio
 
 }  // namespace
 
+void ConfigureSensorDriftAlertWizard::UndoHeldChanges() {
+  _Found.PutBack(*this, "ConfigureSensorDriftAlertWizard::UndoHeldChanges");
+}
+
 BOOL ConfigureSensorDriftAlertWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("ConfigureSensorDriftAlertWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();

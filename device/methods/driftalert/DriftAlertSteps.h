@@ -49,6 +49,7 @@ inline constexpr wchar_t kInvalidThresholdPage[] = L"InvalidThresholdSelection";
 inline constexpr wchar_t kEnterDampingPage[] = L"EnterDriftAlertDamping";
 inline constexpr wchar_t kInvalidDampingPage[] = L"InvalidDampingSelection";
 inline constexpr wchar_t kReturnDeviceToAutoPage[] = L"ReturnDeviceToAutoMode";
+inline constexpr wchar_t kPutBackPage[] = L"DriftAlertPutBack";
 
 // True for a damping the transmitter takes: 0, or 0.5 to 32 seconds (both ends).
 bool IsValidDamping(float seconds);

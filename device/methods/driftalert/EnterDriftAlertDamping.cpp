@@ -2,6 +2,7 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "device/methods/driftalert/DriftAlertSteps.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/pages/PageRegistry.h"
 #include "device/rules/BlockModes.h"
 
@@ -30,10 +31,16 @@ int EnterDriftAlertDamping::HandleOKBtnClick() {
     ActivatePage(driftalert::kInvalidDampingPage);
     return 0;
   }
-  if (!driftalert::WriteLogged(*this, "EnterDriftAlertDamping::HandleOKBtnClick", driftalert::kDamping, damping)) {
+  constexpr char kWhere[] = "EnterDriftAlertDamping::HandleOKBtnClick";
+  if (!HoldFoundValues(*this, kWhere, {driftalert::kDamping}, driftalert::kPutBackPage)) return 0;
+  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDamping, damping)) {
+    // The device kept the damping it had.
+    ReleaseFoundValue(*this, driftalert::kDamping);
     ActivatePage(driftalert::kInvalidDampingPage);
     return 0;
   }
+  // The settings are complete: they stay.
+  ForgetFoundValues(*this, driftalert::kPutBackPage);
   if (driftalert::IntVariable(*this, driftalert::kTargetModeLocal) == kModeAuto) {
     ActivatePage(driftalert::kReturnDeviceToAutoPage);
   } else {

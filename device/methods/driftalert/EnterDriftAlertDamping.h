@@ -3,8 +3,9 @@
 // "invalidChoice" to 0; an entry that is no number gets the valid-data
 // warning and the page stays; a damping other than 0 or 0.5 to 32 sets
 // "invalidChoice" to 1 and shows "InvalidDampingSelection" without writing;
-// a valid one is written (a refused write shows "InvalidDampingSelection"
-// too). Then the transducer block returns to Auto ("ReturnDeviceToAutoMode")
+// a valid one is held as found and written (a refused write shows
+// "InvalidDampingSelection" too). The settings are then complete and stay:
+// the transducer block returns to Auto ("ReturnDeviceToAutoMode")
 // when it was in Auto before the method, else the abort methods are cleared
 // and the method is complete.
 //

@@ -2,6 +2,7 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "device/methods/driftalert/DriftAlertSteps.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 #include "platform/text/checked_format.h"
@@ -41,7 +42,11 @@ int EnterSensorDriftAlert::HandleOKBtnClick() {
     ShowValidDataWarning(kEntryBox);
     return 0;
   }
-  if (!driftalert::WriteLogged(*this, "EnterSensorDriftAlert::HandleOKBtnClick", driftalert::kThreshold, threshold)) {
+  constexpr char kWhere[] = "EnterSensorDriftAlert::HandleOKBtnClick";
+  if (!HoldFoundValues(*this, kWhere, {driftalert::kThreshold}, driftalert::kPutBackPage)) return 0;
+  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kThreshold, threshold)) {
+    // The device kept the threshold it had.
+    ReleaseFoundValue(*this, driftalert::kThreshold);
     driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
     const std::wstring text = platform::text::CheckedFormat(GetLocalizedString(L"InvalidThresholdSelection_label"),
                                                             {driftalert::ThresholdLimit(*this)});

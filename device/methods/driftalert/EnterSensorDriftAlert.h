@@ -1,8 +1,9 @@
 // EnterSensorDriftAlert (template 9516): the alert threshold. The entry 2109
 // is bound to "tb1_drift_alert_thresh", the data label 2110 shows the
 // differential range's unit and label 2111 the page's message. Next sets
-// "invalidChoice" to 0 and writes the entry as a float (an entry that is no
-// number gets the valid-data warning and the page stays). A threshold the
+// "invalidChoice" to 0, holds the threshold found and writes the entry as a
+// float (an entry that is no number gets the valid-data warning and the page
+// stays). A threshold the
 // device refuses sets "invalidChoice" to 1 and shows
 // "InvalidThresholdSelection" with "InvalidThresholdSelection_label" filled
 // with the range end; one it takes leads on to the damping

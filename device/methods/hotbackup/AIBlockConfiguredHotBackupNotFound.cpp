@@ -17,6 +17,8 @@ BOOL AIBlockConfiguredHotBackupNotFound::OnSetActive() {
 }
 
 int AIBlockConfiguredHotBackupNotFound::HandleOKBtnClick() {
+  // No units to change: the configuration written is the user's.
+  hotbackup::KeepConfiguration(*this);
   ActivatePage(hotbackup::EndPageFor(*this));
   return 0;
 }

@@ -1,7 +1,8 @@
 // AIBlockConfiguredHotBackupNotFound (template 8251): no AI block reads the
 // hot-backup channel. Shows its message in label 2028; Next ends the method
-// like "No" on the units question (the transducer block back to Auto when it
-// was in Auto at the start, else the method is complete).
+// like "No" on the units question (the configuration written stays; the
+// transducer block back to Auto when it was in Auto at the start, else the
+// method is complete).
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

@@ -10,15 +10,25 @@ namespace dtmvarn {
 IMPLEMENT_DYNCREATE(AIBlockModeChangeAutoWaitHotBackup, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(AIBlockModeChangeAutoWaitHotBackup, static_cast<std::int32_t>(AIBlockModeWaitPage::kTemplateId))
 
-LONG AIBlockModeChangeAutoWaitHotBackup::AwaitedMode() const { return kModeAuto; }
+BOOL AIBlockModeChangeAutoWaitHotBackup::OnSetActive() {
+  _FoundMode = hotbackup::FoundAIBlockMode(*this);
+  return AIBlockModeWaitPage::OnSetActive();
+}
+
+LONG AIBlockModeChangeAutoWaitHotBackup::AwaitedMode() const { return _FoundMode; }
 
 void AIBlockModeChangeAutoWaitHotBackup::Finish(bool reached) {
-  ShowTagText(reached ? L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
-                      : L"AI_block_was_not_able_to_return_to_Auto_mode_label");
+  const bool toAuto = _FoundMode == kModeAuto;
+  if (reached) {
+    ShowTagText(toAuto ? L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
+                      : L"The_AI_Units_have_been_changed_and_Block_is_in_its_found_mode_label");
+  } else {
+    ShowTagText(toAuto ? L"AI_block_was_not_able_to_return_to_Auto_mode_label"
+                      : L"AI_block_was_not_able_to_return_to_its_found_mode_label");
+  }
   if (ConfigureHotBackupWizard* wizard = hotbackup::HotBackupWizardOf(*this)) wizard->ReleaseAIBlock();
-  _NextPage = hotbackup::IntVariable(*this, hotbackup::kOriginalMode) == kModeAuto ? std::wstring(hotbackup::kReturningDeviceToAutoPage)
-                                                              : std::wstring(DtmLib::kMethodCompletePageName);
-  ClearAbortMethods();
+  // The transducer block's own return to Auto keeps the abort method until it is written.
+  _NextPage = hotbackup::EndPageFor(*this);
 }
 
 }  // namespace dtmvarn

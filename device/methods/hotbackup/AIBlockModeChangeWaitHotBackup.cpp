@@ -18,6 +18,8 @@ void AIBlockModeChangeWaitHotBackup::Finish(bool reached) {
     _NextPage = hotbackup::kUnitsPages[_TargetBlock];
   } else {
     ShowTagText(L"AI_block_was_not_able_to_be_placed_to_Out_of_Service_label");
+    // The units cannot be changed: the configuration written is all the user gets, and stays.
+    hotbackup::KeepConfiguration(*this);
     _NextPage = hotbackup::kReturnBlockToAutoPage;
   }
 }

@@ -22,7 +22,7 @@ BOOL AIBlockModeWaitPage::OnSetActive() {
     if (_TargetBlock < 0 || _TargetBlock >= hotbackup::kAIBlocks) {
       // Only a block found by the search leads here.
       DTM_LOG_ERROR(_Where << ": no AI block " << _TargetBlock);
-      hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }
     _BlockTag = hotbackup::BlockTag(*this, _TargetBlock);
@@ -47,7 +47,7 @@ void AIBlockModeWaitPage::OnTimer(UINT_PTR timerId) {
     if (_TargetBlock < 0 || _TargetBlock >= hotbackup::kAIBlocks) return;
     DtmLib::ItemValueResult actual;
     if (!hotbackup::ReadLogged(*this, _Where, _ActualItems[_TargetBlock], actual)) {
-      hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }
     _LastMode = hotbackup::IntOf(actual);

@@ -8,7 +8,7 @@
 // follow every 2000 ms until the twelfth (about 27 s after activation),
 // which ends it with the page's failure text. After the end Next is enabled
 // and leads to the page's next page (Finish decides which). A failed read
-// ends the method on the abort page, the block returned to Auto first.
+// ends the method on the abort page, the block in its found mode first.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/generic/ModePages.h"
 #include "device/methods/hotbackup/HotBackupSteps.h"
 #include "device/pages/PageRegistry.h"
 #include "device/rules/BlockModes.h"
@@ -16,7 +17,9 @@
 namespace dtmvarn {
 
 IMPLEMENT_DYNCREATE(ConfigureHotBackupWizard, DtmLib::DtmMethodWizard)
+IMPLEMENT_DYNCREATE(HotBackupPutBack, FoundValuesPutBack)
 DTMVARN_REGISTER_PAGE(ConfigureHotBackupWizard, -1)
+DTMVARN_REGISTER_PAGE(HotBackupPutBack, static_cast<std::int32_t>(kMessagePageTemplate))
 
 BOOL ConfigureHotBackupWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("ConfigureHotBackupWizard::OnInitDialog");
@@ -70,12 +73,35 @@ BOOL ConfigureHotBackupWizard::OnInitDialog() {
 }
 
 int ConfigureHotBackupWizard::ProcessAbort() {
-  ReturnHeldAIBlockToAuto();
-  return DtmLib::DtmMethodWizard::ProcessAbort();
+  UndoHeldChanges();
+  const int result = DtmLib::DtmMethodWizard::ProcessAbort();
+  ProposeFoundMode();
+  return result;
 }
 
-void ConfigureHotBackupWizard::ReturnHeldAIBlockToAuto() {
-  _HeldAIBlock.ReturnToAuto(_DtmGui, "ConfigureHotBackupWizard::ReturnHeldAIBlockToAuto");
+void ConfigureHotBackupWizard::UndoHeldChanges() {
+  constexpr char kWhere[] = "ConfigureHotBackupWizard::UndoHeldChanges";
+  _Found.PutBack(*this, kWhere);
+  const int held = _HeldAIBlock.Held();
+  if (!_HeldAIBlock.ReturnToFoundMode(_DtmGui, kWhere)) _Found.NoteNotPutBack(AIBlockHold::kTargetItems[held]);
+}
+
+void ConfigureHotBackupWizard::ProposeFoundMode() {
+  DtmLib::DtmMethodPage* choice = GetPage(hotbackup::kAbortSendConfigSnsrPage);
+  if (choice == nullptr || choice->m_hWnd == nullptr || GetActivePage() != choice) return;
+  LONG found = kModeAuto;
+  try {
+    found = GetWizardVariable(hotbackup::kOriginalMode).GetIntValue();
+  } catch (const std::runtime_error&) {
+    found = kModeAuto;
+  }
+  choice->CheckRadioButton(TransducerModeChoicePage::kAutoRadio, TransducerModeChoicePage::kOutOfServiceRadio,
+                           found == kModeOutOfService ? TransducerModeChoicePage::kOutOfServiceRadio
+                                                      : TransducerModeChoicePage::kAutoRadio);
+}
+
+void HotBackupPutBack::OnAbortPathGoesOn() {
+  if (auto* wizard = dynamic_cast<ConfigureHotBackupWizard*>(Wizard())) wizard->ProposeFoundMode();
 }
 
 bool ConfigureHotBackupWizard::Read(const std::wstring& item, DtmLib::ItemValueResult& result) {

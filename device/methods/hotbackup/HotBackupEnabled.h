@@ -3,7 +3,8 @@
 // abort page with "HotBackupHasBeenDisabled_label"; "No" (3001) keeps it on
 // (writes 1) and goes on to the default sensor ("SelectSensorHotbackup").
 // "Yes" is checked when the page is created; the page's message is shown in
-// label 2111.
+// label 2111. The setting and the default sensor are held as found before
+// the write (see ConfigureHotBackupWizard.h).
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

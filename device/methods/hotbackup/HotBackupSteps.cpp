@@ -6,6 +6,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/hotbackup/ConfigureHotBackupWizard.h"
 #include "device/rules/BlockModes.h"
 #include "platform/text/checked_format.h"
@@ -31,22 +32,27 @@ ConfigureHotBackupWizard* HotBackupWizardOf(DtmLib::DtmMethodPage& page) {
   return dynamic_cast<ConfigureHotBackupWizard*>(page.Wizard());
 }
 
-void AbortRestoringAIBlock(CVarnPDtmMethodPage& page, const std::wstring& labelKey) {
-  if (ConfigureHotBackupWizard* wizard = HotBackupWizardOf(page)) wizard->ReturnHeldAIBlockToAuto();
-  page.ShowAbortMessage(labelKey);
+LONG FoundAIBlockMode(DtmLib::DtmMethodPage& page) {
+  const ConfigureHotBackupWizard* wizard = HotBackupWizardOf(page);
+  return wizard != nullptr ? wizard->HeldAIBlockMode() : kModeAuto;
 }
 
 void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable) {
+  if (!HoldFoundValues(page, where, {kFeatureEnable, kDefaultSensor}, kPutBackPage)) return;
   if (!WriteLogged(page, where, kFeatureEnable, com::Variant::Int(enable))) {
+    ReleaseFoundValue(page, kFeatureEnable);
     page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return;
   }
   if (enable == 1) {
     page.ActivatePage(kSelectSensorPage);
   } else {
+    KeepConfiguration(page);
     page.ShowAbortMessage(kHasBeenDisabledKey);
   }
 }
+
+void KeepConfiguration(CVarnPDtmMethodPage& page) { ForgetFoundValues(page, kPutBackPage); }
 
 std::wstring EndPageFor(CVarnPDtmMethodPage& page) {
   if (IntVariable(page, kOriginalMode) == kModeAuto) return kReturningDeviceToAutoPage;

@@ -44,6 +44,7 @@ inline constexpr wchar_t kWriteLockFeature[] = L"IsWriteLock";
 // Page instance names.
 inline constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
 inline constexpr wchar_t kAbortSendConfigSnsrPage[] = L"AbortSendConfigSnsr";
+inline constexpr wchar_t kPutBackPage[] = L"HotBackupPutBack";
 inline constexpr wchar_t kChangeToOutOfServicePage[] = L"ChangeToOutofServiceModeHotBackup";
 inline constexpr wchar_t kEnabledAckPage[] = L"HotBackupEnabledAck";
 inline constexpr wchar_t kDisabledAckPage[] = L"HotBackupDisabledAck";
@@ -103,15 +104,19 @@ std::wstring TagText(CVarnPDtmMethodPage& page, const std::wstring& key, const s
 // The hot backup wizard the page belongs to, or null.
 ConfigureHotBackupWizard* HotBackupWizardOf(DtmLib::DtmMethodPage& page);
 
-// Ends the method on the abort page with `labelKey`. While the method holds
-// an AI block out of service, that block's target mode is first written
-// back to Auto (the abort method then only sees to the transducer block).
-void AbortRestoringAIBlock(CVarnPDtmMethodPage& page, const std::wstring& labelKey);
+// The mode the AI block the method holds was found in; Auto when it holds none.
+LONG FoundAIBlockMode(DtmLib::DtmMethodPage& page);
 
-// Writes `enable` (1 or 0) to the hot backup setting; 1 goes on to the
-// default sensor, 0 ends the method on the abort page with
-// "HotBackupHasBeenDisabled_label". A failed write ends on the abort page.
+// Holds the hot backup setting and the default sensor as found (unless they
+// are held already), then writes `enable` (1 or 0) to the setting; 1 goes on
+// to the default sensor, 0 ends the method on the abort page with
+// "HotBackupHasBeenDisabled_label": switched off is the user's whole
+// configuration, which stays. A failed read or write ends on the abort page
+// with the device as found.
 void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable);
+
+// The user's configuration is complete: what was written stays.
+void KeepConfiguration(CVarnPDtmMethodPage& page);
 
 // The end of the method after the transducer block: back to Auto when it
 // was in Auto at the start ("original_mode" 8), else the abort methods are

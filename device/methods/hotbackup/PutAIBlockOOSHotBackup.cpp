@@ -20,16 +20,23 @@ BOOL PutAIBlockOOSHotBackup::OnSetActive() {
 
 int PutAIBlockOOSHotBackup::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("PutAIBlockOOSHotBackup::HandleOKBtnClick");
+  constexpr char kWhere[] = "PutAIBlockOOSHotBackup::HandleOKBtnClick";
   const int index = hotbackup::BlockIndexOf(hotbackup::IntVariable(*this, hotbackup::kTargetBlock));
-  if (!hotbackup::WriteLogged(*this, "PutAIBlockOOSHotBackup::HandleOKBtnClick", hotbackup::kModeItems[index],
-                   com::Variant::Int(kModeOutOfService))) {
+  // The mode the block is found in is the one every way out gives back.
+  DtmLib::ItemValueResult found;
+  if (!hotbackup::ReadLogged(*this, kWhere, hotbackup::kModeItems[index], found)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  if (ConfigureHotBackupWizard* wizard = hotbackup::HotBackupWizardOf(*this)) wizard->HoldAIBlock(index);
+  if (!hotbackup::WriteLogged(*this, kWhere, hotbackup::kModeItems[index], com::Variant::Int(kModeOutOfService))) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  if (ConfigureHotBackupWizard* wizard = hotbackup::HotBackupWizardOf(*this))
+    wizard->HoldAIBlock(index, hotbackup::IntOf(found));
   DtmLib::ItemValueResult actual;
-  if (!hotbackup::ReadLogged(*this, "PutAIBlockOOSHotBackup::HandleOKBtnClick", hotbackup::kModeItems[index + hotbackup::kAIBlocks], actual)) {
-    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+  if (!hotbackup::ReadLogged(*this, kWhere, hotbackup::kModeItems[index + hotbackup::kAIBlocks], actual)) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
   ActivatePage(hotbackup::kModeChangeWaitPage);

@@ -19,9 +19,10 @@ BOOL ReturnBlockToAutoHotBackup::OnSetActive() {
   _TargetBlock = hotbackup::IntVariable(*this, hotbackup::kTargetBlock);
   RunGuarded("ReturnBlockToAutoHotBackup::OnSetActive", [this] {
     if (!TargetIsAIBlock()) return;
-    NameControl(*this, kMessageLabel,
-                hotbackup::TagText(*this, L"Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label",
-                        hotbackup::BlockTag(*this, _TargetBlock)));
+    const wchar_t* key = hotbackup::FoundAIBlockMode(*this) == kModeAuto
+                             ? L"Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label"
+                             : L"Warning_Analog_Input_block_will_be_returned_to_its_found_mode_Label";
+    NameControl(*this, kMessageLabel, hotbackup::TagText(*this, key, hotbackup::BlockTag(*this, _TargetBlock)));
   });
   return result;
 }
@@ -31,18 +32,18 @@ int ReturnBlockToAutoHotBackup::HandleOKBtnClick() {
   if (!TargetIsAIBlock()) {
     // Only a block found by the search leads here.
     DTM_LOG_ERROR("ReturnBlockToAutoHotBackup::HandleOKBtnClick no AI block " << _TargetBlock);
-    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
   if (!hotbackup::WriteLogged(*this, "ReturnBlockToAutoHotBackup::HandleOKBtnClick", _ModeItems[_TargetBlock],
-                   com::Variant::Int(kModeAuto))) {
-    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+                              com::Variant::Int(hotbackup::FoundAIBlockMode(*this)))) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
   DtmLib::ItemValueResult actual;
   if (!hotbackup::ReadLogged(*this, "ReturnBlockToAutoHotBackup::HandleOKBtnClick", _ModeItems[_TargetBlock + hotbackup::kAIBlocks],
                   actual)) {
-    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
   ActivatePage(hotbackup::kModeChangeAutoWaitPage);

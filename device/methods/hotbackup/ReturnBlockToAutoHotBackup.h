@@ -1,6 +1,8 @@
 // ReturnBlockToAutoHotBackup (template 8251): the warning that the AI block
-// goes back to Auto ("Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label"
-// with the block's trimmed tag). Next writes Auto to the block's target mode,
+// goes back to the mode it was found in, with the block's trimmed tag
+// ("Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label" for
+// Auto, "Warning_Analog_Input_block_will_be_returned_to_its_found_mode_Label"
+// for any other mode). Next writes that mode to the block's target mode,
 // reads its actual mode once (only the status counts) and shows the wait
 // ("AIBlockModeChangeAutoWaitHotBackup"). A failure ends on the abort page.
 //

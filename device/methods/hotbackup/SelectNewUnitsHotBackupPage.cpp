@@ -3,6 +3,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/hotbackup/HotBackupSteps.h"
 #include "platform/com/variant.h"
@@ -30,10 +31,16 @@ int SelectNewUnitsHotBackupPage::HandleOKBtnClick() {
     return 0;
   }
   SetWizardVariable(DtmLib::ItemValue(_ProcessItem, units.raw()));
-  if (!hotbackup::WriteLogged(*this, "SelectNewUnitsHotBackupPage::HandleOKBtnClick", _ProcessItem, units)) {
-    hotbackup::AbortRestoringAIBlock(*this, kAbortOnBuiltinErrorKey);
+  constexpr char kWhere[] = "SelectNewUnitsHotBackupPage::HandleOKBtnClick";
+  if (!HoldFoundValues(*this, kWhere, {_ProcessItem}, hotbackup::kPutBackPage)) return 0;
+  if (!hotbackup::WriteLogged(*this, kWhere, _ProcessItem, units)) {
+    // The device kept the units found; the rest goes back as found.
+    ReleaseFoundValue(*this, _ProcessItem);
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
+  // The configuration is complete: what is left is the blocks' return to their modes.
+  hotbackup::KeepConfiguration(*this);
   ActivatePage(hotbackup::kReturnBlockToAutoPage);
   return 0;
 }

@@ -4,10 +4,12 @@
 // and label 4173 shows the page's message; Next is enabled once the device's
 // answer has filled the combo box. Next takes the combo box's value as the
 // control delivers it, keeps it as the wizard variable named like the item,
-// writes it and goes on to "ReturnBlockToAutoHotBackup"; without a control
-// bound to the item nothing happens. The framework's write of edited values
-// is left out (the page writes the value itself). A failed write ends on the
-// abort page, the AI block returned to Auto first.
+// holds the units found, writes it and goes on to
+// "ReturnBlockToAutoHotBackup": the configuration is then complete and
+// stays. Without a control bound to the item nothing happens. The
+// framework's write of edited values is left out (the page writes the value
+// itself). A failed write ends on the abort page with the device as found
+// (the AI block in the mode it was found in).
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

@@ -1,6 +1,7 @@
 #include "device/methods/hotbackup/SelectSensorHotbackup.h"
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/hotbackup/HotBackupSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -18,7 +19,10 @@ BOOL SelectSensorHotbackup::OnInitDialog() {
 int SelectSensorHotbackup::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectSensorHotbackup::HandleOKBtnClick");
   const LONG sensor = IsDlgButtonChecked(kSensor1Radio) == BST_CHECKED ? 1 : 2;
-  if (!hotbackup::WriteLogged(*this, "SelectSensorHotbackup::HandleOKBtnClick", hotbackup::kDefaultSensor, com::Variant::Int(sensor))) {
+  if (!hotbackup::WriteLogged(*this, "SelectSensorHotbackup::HandleOKBtnClick", hotbackup::kDefaultSensor,
+                              com::Variant::Int(sensor))) {
+    // The device kept the sensor found; the hot backup setting goes back.
+    ReleaseFoundValue(*this, hotbackup::kDefaultSensor);
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }

@@ -2,7 +2,8 @@
 // Label 3004 shows its own key "Select_Default_sensor_for_Hot_Backup_label";
 // "Sensor 1" (2207) is checked when the page is created. Next writes 1 for
 // sensor 1, else 2, to the default sensor and goes on to the units question
-// ("SetunitHotbackupChannel"); a failed write ends on the abort page.
+// ("SetunitHotbackupChannel"); a failed write ends on the abort page, the
+// hot backup setting put back as found.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

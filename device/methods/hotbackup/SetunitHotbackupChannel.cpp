@@ -20,6 +20,8 @@ int SetunitHotbackupChannel::HandleOKBtnClick() {
   if (IsDlgButtonChecked(kYesRadio) == BST_CHECKED) {
     ActivatePage(hotbackup::kSearchingPage);
   } else {
+    // No units: the configuration written is the user's.
+    hotbackup::KeepConfiguration(*this);
     ActivatePage(hotbackup::EndPageFor(*this));
   }
   return 0;

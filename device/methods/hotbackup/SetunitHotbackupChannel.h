@@ -2,8 +2,9 @@
 // on the hot-backup channel are to be set. Label 3005 shows its own key;
 // "Yes" (3000) is checked when the page is created. Yes goes on to the search
 // for the block ("SearchingForConfiguredAIBlockHotBackup"); No ends the
-// method: the transducer block back to Auto when it was in Auto at the start,
-// else the abort methods are cleared and the method is complete.
+// method with the configuration written (it stays): the transducer block back
+// to Auto when it was in Auto at the start, else the abort methods are
+// cleared and the method is complete.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

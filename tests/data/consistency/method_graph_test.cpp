@@ -250,12 +250,12 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
       L"AIBlockConfiguredHotBackupNotFound", L"PutAIBlockOOSHotBackup", L"AIBlockModeChangeWaitHotBackup",
       L"SelectNewUnitsForHotBackupOne", L"SelectNewUnitsForHotBackupTwo", L"SelectNewUnitsForHotBackupThree",
       L"SelectNewUnitsForHotBackupFour", L"ReturnBlockToAutoHotBackup", L"AIBlockModeChangeAutoWaitHotBackup",
-      L"ReturningDeviceToAutoModeHotBackup"}},
+      L"ReturningDeviceToAutoModeHotBackup", L"HotBackupPutBack"}},
     {L"ConfigureSensorDriftAlertWizard",
      {L"DtmMethodMessage", L"SensorDriftDiagnostic", L"Drift_alert_diagnostic", L"ChooseSensorDriftAlert",
       L"ChangeToOOSModeSensorDriftAlert", L"DtmMethodMessageAbort", L"EnterSensorDriftAlert",
       L"InvalidThresholdSelection", L"EnterDriftAlertDamping", L"InvalidDampingSelection", L"ReturnDeviceToAutoMode",
-      L"ReturnToAutoMode", L"MethodCompletePage", L"MethodCancelPage", L"AbortOnError"}},
+      L"ReturnToAutoMode", L"MethodCompletePage", L"MethodCancelPage", L"AbortOnError", L"DriftAlertPutBack"}},
     // SPM set-up and display configuration methods
     {L"StatisticalProcessMonitorSetupWizard",
      {L"DtmMethodMessage", L"ReadBlockTags", L"SelectTheSPMToBeConfigured", L"SelectBlockTagToBeMonitored",
@@ -280,7 +280,8 @@ const std::map<std::wstring, std::vector<std::wstring>> kActivatedByWizard = {
       L"SelectBlockParameterAI1400", L"SelectBlockParameterISEL2000", L"SelectBlockParameterCHAR2100",
       L"SelectBlockParameterARITH2200", L"SelectBlockParameterOSPL2300", L"SelectBlockParameterPID1800",
       L"CustomUnitsAndTags", L"EnterCustomTag", L"SelectCustomUnitsType", L"EnterCustomUnits",
-      L"ConfigurationSuccessfullyRemoved", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage"}},
+      L"ConfigurationSuccessfullyRemoved", L"AbortOnError", L"MethodCompletePage", L"MethodCancelPage",
+      L"DisplayPutBack"}},
 };
 
 TEST(MethodGraphs, EveryInstanceACodePathActivatesIsConfiguredInItsWizard) {
@@ -379,6 +380,10 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       {L"Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label", {std::wstring(L"AI")}},
       {L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label", {std::wstring(L"AI")}},
       {L"AI_block_was_not_able_to_return_to_Auto_mode_label", {std::wstring(L"AI")}},
+      {L"Warning_Analog_Input_block_will_be_returned_to_its_found_mode_Label", {std::wstring(L"AI")}},
+      {L"The_AI_Units_have_been_changed_and_Block_is_in_its_found_mode_label", {std::wstring(L"AI")}},
+      {L"AI_block_was_not_able_to_return_to_its_found_mode_label", {std::wstring(L"AI")}},
+      {L"Values_Not_Put_Back_label", {std::wstring(L"Drift alert")}},
       // Calibration: sensor trim and factory calibration restore
       {L"Reverting_to_factory_setting_sensor1_label", {std::int64_t{20}}},
       {L"Reverting_to_factory_setting_sensor2_label", {std::int64_t{20}}},

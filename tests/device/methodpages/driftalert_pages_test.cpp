@@ -155,7 +155,8 @@ TEST_F(DriftAlertTest, ABlockOutOfServiceSkipsTheModeChangeAndEndsWithoutAuto) {
   device_.Set(L"tb1_mode_blk_target", com::Variant::UI1(128));
   device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(128));
   RunToDamping();
-  EXPECT_TRUE(AbortList().empty());
+  // No return to Auto: only the put-back of the settings found.
+  EXPECT_EQ(AbortList(), std::vector<std::wstring>{L"DriftAlertPutBack"});
   Enter(kDampingBox, L"0");
   EXPECT_EQ(ActiveName(), L"MethodCompletePage");
   const std::vector<std::wstring> writes = device_.Writes();

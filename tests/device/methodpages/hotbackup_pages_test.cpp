@@ -150,7 +150,8 @@ TEST_F(HotBackupTest, SwitchingOnWithSensorTwoChangesTheUnitsOfTheBlockOnTheChan
   ASSERT_EQ(ActiveName(), L"AIBlockModeChangeAutoWaitHotBackup");
   Pass(5100);
   EXPECT_EQ(LabelText(kLabel), TagText(L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"));
-  EXPECT_TRUE(AbortList().empty());
+  // Until the transducer block's return has written Auto, a Cancel still asks for its mode.
+  EXPECT_EQ(AbortList(), std::vector<std::wstring>{L"AbortSendConfigSnsr"});
   Press(kNext);
   ASSERT_EQ(ActiveName(), L"ReturningDeviceToAutoModeHotBackup");
   EXPECT_FALSE(ButtonEnabled(kNext));
@@ -391,7 +392,8 @@ TEST_F(HotBackupTest, ABlockThatStaysInAutoGetsTheRereadOnNextAndSixtyTimedReads
 }
 
 // Once the AI block was written out of service, the abort path returns it to
-// Auto before the transducer block's mode is asked for.
+// the mode it was found in (Auto), and hot backup and the default sensor as
+// found, before the transducer block's mode is asked for.
 TEST_F(HotBackupTest, LeavingWhileTheAIBlockIsOutOfServiceReturnsItToAutoFirst) {
   struct Case {
     const char* name;
@@ -401,6 +403,9 @@ TEST_F(HotBackupTest, LeavingWhileTheAIBlockIsOutOfServiceReturnsItToAutoFirst) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
+    const std::wstring featureFound = device_.Text(L"tb1_feature_enable");
+    const std::wstring sensorFound = device_.Text(L"tb1_default_sensor");
+    const std::wstring unitsFound = device_.Text(L"ai2_xd_scale_units_index");
     if (c.refuseUnits) device_.writeStatus[L"ai2_xd_scale_units_index"] = DtmLib::Status::kGeneralFailure;
     RunToAIWarning();
     Press(kNext);
@@ -416,13 +421,19 @@ TEST_F(HotBackupTest, LeavingWhileTheAIBlockIsOutOfServiceReturnsItToAutoFirst) 
     } else {
       Press(kCancel);
     }
-    EXPECT_EQ(ActiveName(), L"AbortSendConfigSnsr");
+    EXPECT_EQ(ActiveName(), L"HotBackupPutBack");
+    EXPECT_EQ(LabelText(kLabel), Text(L"Hot_Backup_Put_Back_label"));
     std::vector<std::wstring> writes = device_.Writes();
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes.back(), L"ai2_mode_blk_target=8");
     EXPECT_EQ(device_.Text(L"ai2_mode_blk_target"), L"8");
+    EXPECT_EQ(device_.Text(L"tb1_feature_enable"), featureFound);
+    EXPECT_EQ(device_.Text(L"tb1_default_sensor"), sensorFound);
+    EXPECT_EQ(device_.Text(L"ai2_xd_scale_units_index"), unitsFound);
     // The transducer block is the abort method's: nothing written to it yet.
     EXPECT_EQ(std::count(writes.begin(), writes.end(), L"tb1_mode_blk_target=8"), 0);
+    Press(kNext);
+    EXPECT_EQ(ActiveName(), L"AbortSendConfigSnsr");
   }
 }
 

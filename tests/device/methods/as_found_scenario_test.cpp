@@ -113,17 +113,18 @@ TEST_F(AsFoundScenarioTest, HotBackupStartChecksEndTheMethodWithoutWriting) {
       {{"write lock", 10000, {"--sim", "rb_write_lock=2"}, {"--look", "start", "--press", "Finish"}},
        {"tb1_mode_blk_target", "tb1_feature_enable"},
        "DtmMethodMessage"},
-      // The user left the sensor block out of service; the method must not put it in Auto.
+      // The user left the sensor block out of service; the method must not put it in Auto. Its abort page,
+      // with nothing left to undo, is its last page (a Finish button).
       {{"input selector on hot backup", 10000,
         {"--sim", "isel_select_type=6", "--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},
-        {"--look", "start", "--press", "Next", "--look", "end"}},
+        {"--look", "start", "--press", "Finish"}},
        {"tb1_mode_blk_target", "tb1_feature_enable"},
-       "DtmMethodMessage"},
+       "AbortOnError"},
       {{"sensor 2 not used", 10000,
         {"--sim", "tb1_sensor_type_2=65534", "--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},
-        {"--look", "start", "--press", "Next", "--look", "end"}},
+        {"--look", "start", "--press", "Finish"}},
        {"tb1_mode_blk_target", "tb1_feature_enable"},
-       "DtmMethodMessage"},
+       "AbortOnError"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.scenario.name);

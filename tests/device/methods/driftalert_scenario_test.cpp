@@ -93,11 +93,14 @@ TEST_F(DriftAlertScenarioTest, ARefusedThresholdIsAnsweredWithTheLimitThatApplie
     EXPECT_EQ(run.looks[2].message.find(c.wrong), std::wstring::npos) << platform::Narrow(run.looks[2].message);
     EXPECT_EQ(run.looks[3].page, "EnterSensorDriftAlert");
     EXPECT_TRUE(run.Logged("EnterSensorDriftAlert::HandleOKBtnClick WriteItem Failed"));
-    // Nothing after the refused threshold was written but the return to Auto
-    // that the method host's abort path made when the command ended.
+    // Nothing after the refused threshold was written but what the method
+    // host's abort path made when the command ended: the alert mode put back
+    // as found (the threshold the device refused is as it was), then the
+    // return to Auto.
     const std::vector<std::string> writes = run.AllWrites();
-    ASSERT_GE(writes.size(), 2u);
-    EXPECT_EQ(writes[writes.size() - 2], "tb1_drift_alert_thresh=failed") << run.Transcript();
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_EQ(writes[writes.size() - 3], "tb1_drift_alert_thresh=failed") << run.Transcript();
+    EXPECT_EQ(writes[writes.size() - 2], "tb1_drift_alert=1") << run.Transcript();
     EXPECT_EQ(writes.back(), "tb1_mode_blk_target=8") << run.Transcript();
   }
 }

@@ -1,8 +1,8 @@
 // The hot backup method (function 10000) run by `dtmframe method` against the
 // simulated transmitter (label scenario): the user's way through the pages,
 // what the device took and in which order, an AI block that reaches Out of
-// Service late, and a refused units write that leaves no AI block out of
-// service.
+// Service late, and a Cancel with the AI block out of service that puts the
+// device back before the transducer block's mode is asked for.
 #include <string>
 #include <vector>
 
@@ -99,24 +99,35 @@ TEST_F(HotBackupScenarioTest, AnAIBlockThatReachesOutOfServiceOnTheTwelfthTickSt
   EXPECT_EQ(run.looks[4].page, "SelectNewUnitsForHotBackupTwo");
 }
 
-// Cancel with the AI block out of service: its target goes back to Auto
-// before the abort method asks about the transducer block.
-TEST_F(HotBackupScenarioTest, CancelOnTheUnitsPageReturnsTheAIBlockToAutoBeforeTheTransducerBlockIsAskedFor) {
+// Cancel with the AI block out of service: its target goes back to the mode
+// it was found in, and hot backup and the default sensor go back as found,
+// while the transducer block is still out of service; only then does the
+// abort method ask about the transducer block.
+TEST_F(HotBackupScenarioTest, CancelOnTheUnitsPagePutsTheDeviceBackBeforeTheTransducerBlockIsAskedFor) {
   const Scenario row{"cancel on units",
                      kHotBackup,
                      {"--sim", "ai2_channel_enum_AI=13"},
                      ToTheAIWarning() + std::vector<std::string>{"--press", "Next", "--wait", "5100", "--press", "Next",
                                                                  "--look", "units", "--press", "Cancel", "--look",
+                                                                 "put back", "--press", "Next", "--look",
                                                                  "transducer block"}};
   const Outcome run = Run(row);
   ASSERT_EQ(run.code, 0) << run.Transcript();
-  ASSERT_EQ(run.looks.size(), 5u) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 6u) << run.Transcript();
   EXPECT_EQ(run.looks[3].page, "SelectNewUnitsForHotBackupTwo");
-  EXPECT_EQ(run.looks[4].page, "AbortSendConfigSnsr");
+  EXPECT_EQ(run.looks[4].page, "HotBackupPutBack");
+  EXPECT_NE(run.looks[4].message.find(L"Hot backup is as it was found"), std::wstring::npos) << run.Transcript();
+  EXPECT_EQ(run.looks[5].page, "AbortSendConfigSnsr");
   EXPECT_EQ(run.Writes(L"ai2_mode_blk_target"), (std::vector<std::string>{"128", "8"})) << run.Transcript();
+  EXPECT_EQ(run.Writes(L"tb1_feature_enable"), (std::vector<std::string>{"1", "0"})) << run.Transcript();
+  EXPECT_EQ(run.Writes(L"tb1_default_sensor"), (std::vector<std::string>{"2", "1"})) << run.Transcript();
   // The command ended there: the method host finished the abort path with the choice it proposes (Auto).
   EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), (std::vector<std::string>{"128", "8"})) << run.Transcript();
   EXPECT_TRUE(run.Writes(L"ai2_xd_scale_units_index").empty());
+  // Everything went back before the transducer block returned to Auto.
+  const std::vector<std::string> writes = run.AllWrites();
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back(), "tb1_mode_blk_target=8") << run.Transcript();
 }
 
 }  // namespace
