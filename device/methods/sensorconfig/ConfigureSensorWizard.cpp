@@ -725,14 +725,15 @@ bool AbortSendConfigSnsr::WaitForMode(LONG mode) {
 }
 
 std::wstring AbortSendConfigSnsr::PrepareOutcomePage(const std::wstring& text) {
-  // What could not be put back as found is said with the outcome, and again
-  // on the last page, which says how the method ended and what stays.
-  std::wstring notice;
+  // What could not be put back as found is said with the outcome. The sensor
+  // configuration then ends on its cancel page, which says how the method
+  // ended and what stays (the other methods that share this page end as they
+  // always have).
   ConfigureSensorWizard* wizard = SensorWizardOf(*this);
-  if (wizard != nullptr) notice = wizard->TakeNotPutBackNotice();
+  const std::wstring notice = wizard != nullptr ? wizard->TakeNotPutBackNotice() : std::wstring();
   if (DtmLib::DtmMethodPage* page = GetPage(kShowMessagePage)) {
     page->_Message = notice.empty() ? text : text + L" " + notice;
-    page->_NextPage = DtmLib::kMethodCancelPageName;
+    page->_NextPage = wizard != nullptr ? DtmLib::kMethodCancelPageName : DtmLib::kMethodCompletePageName;
   }
   if (wizard != nullptr) {
     if (DtmLib::DtmMethodPage* last = GetPage(DtmLib::kMethodCancelPageName))

@@ -224,8 +224,9 @@ class ReturnDeviceToAutoMode : public CVarnPDtmMethodPage {
 // disabled while the page reads the actual mode up to 5 times, each read
 // after a 1 s pause with "Please Wait..." in the label and the radios hidden
 // (a read with the warning bit still counts by its value); the outcome goes
-// to "ShowMessageActivatePage", whose Next ends the method on
-// "MethodCancelPage" with the wizard's ending text (see EndingText).
+// to "ShowMessageActivatePage", whose Next ends the sensor configuration on
+// "MethodCancelPage" with the wizard's ending text (see EndingText); the
+// other methods that use this page end on "MethodCompletePage".
 class AbortSendConfigSnsr : public TransducerModeChoicePage {
   DECLARE_DYNCREATE(AbortSendConfigSnsr)
 

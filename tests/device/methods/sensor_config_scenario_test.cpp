@@ -93,7 +93,7 @@ constexpr wchar_t kStopped[] = L"The method was stopped by an error.";
 std::wstring Ending(const std::wstring& how, const std::vector<std::wstring>& kept) {
   std::wstring text = how;
   if (kept.empty()) {
-    text += L" No value the method wrote was kept.";
+    text += L" No configuration value the method wrote was kept.";
   } else {
     text += L" The device keeps what was written and confirmed: ";
     for (std::size_t i = 0; i < kept.size(); ++i) text += (i == 0 ? L"" : L", ") + kept[i];
