@@ -27,7 +27,8 @@ const std::vector<std::string> kWrittenItems = {
     "tb1_sensor_type_1",         "tb1_sensor_connection_1",       "tb1_sensor_config_1_r0_coeff",
     "tb1_sensor_config_1_a0_coeff", "tb1_sensor_config_1_b0_coeff", "tb1_sensor_config_1_c0_coeff",
     "tb1_primary_value_damping1", "tb1_transient_filter",          "tb1_user_2w_offset1",
-    "ai1_xd_scale_units_index",  "ai1_mode_blk_target",           "tb1_mode_blk_target"};
+    "ai1_xd_scale_units_index",  "ai1_mode_blk_target",           "tb1_mode_blk_target",
+    "tb1_sensor_cal_method_1"};
 
 // Sensor 1 chosen, the block taken Out of Service, the type chosen.
 Steps SensorOneOfType(const std::string& type) {
@@ -174,6 +175,16 @@ TEST_F(SensorConfigScenarioTest, EveryWayOutAfterTheFirstWriteKeepsOnlyWhatTheUs
                            L"Sensor config 1 r0 coeff = 200", L"Sensor config 1 a0 coeff = 0.00400000019",
                            L"Sensor config 1 b0 coeff = -6.00000021e-07",
                            L"Sensor config 1 c0 coeff = -4.99999998e-12"})},
+      // A user-trimmed sensor returns to its factory trim with the new configuration: that stays too.
+      {"factory trim restored",
+       {"--sim", "tb1_sensor_cal_method_1=104"},
+       ToTheOptions() + Waits(3000, 1000),
+       "ReturningSensorTrimToFactory",
+       "Cancel",
+       {{"tb1_sensor_type_1", "a=0.003916"}, {"tb1_sensor_connection_1", "2-wire"},
+        {"tb1_sensor_cal_method_1", "Factory trim"}},
+       Ending(kCancelled, {L"Sensor type 1 = Pt 100 a=0.003916", L"Sensor connection 1 = 2-wire",
+                           L"Sensor cal method 1 = Factory trim standard"})},
       {"damping shown", {}, ToTheDamping(), "EnterValForSnsrDamping", "Cancel", configured,
        Ending(kCancelled, configuredText)},
       // The refused damping was never written.
