@@ -121,7 +121,7 @@ struct ExitRow {
   std::wstring last;                        // the last page's text
 };
 
-TEST_F(SensorConfigScenarioTest, EveryWayOutAfterTheFirstWriteKeepsOnlyWhatTheUserConfirmedAndSaysSo) {
+std::vector<ExitRow> ExitRows() {
   const std::map<std::string, std::string> configured = {{"tb1_sensor_type_1", "a=0.003916"},
                                                          {"tb1_sensor_connection_1", "2-wire"}};
   const std::vector<std::wstring> configuredText = {L"Sensor type 1 = Pt 100 a=0.003916",
@@ -145,7 +145,7 @@ TEST_F(SensorConfigScenarioTest, EveryWayOutAfterTheFirstWriteKeepsOnlyWhatTheUs
                                 Entry("tb1_sensor_config_1_a0_coeff", "0.004") +
                                 Entry("tb1_sensor_config_1_b0_coeff", "-6e-07") +
                                 Entry("tb1_sensor_config_1_c0_coeff", "-5e-12");
-  const ExitRow rows[] = {
+  return {
       {"type written", {}, SensorOneOfType("129"), "SelectSensorConnectionOne", "Cancel", {}, Ending(kCancelled, {})},
       {"user-defined type and connection written", {}, ToTheCoefficients(), "SelectCoefficientsType", "Cancel", {},
        Ending(kCancelled, {})},
@@ -214,15 +214,15 @@ TEST_F(SensorConfigScenarioTest, EveryWayOutAfterTheFirstWriteKeepsOnlyWhatTheUs
       {"damping refused", {"--sim-refuse", "tb1_primary_value_damping1"}, ToTheDamping() + Entry("actualvalue", "2"),
        "AbortOnError", "Next", configured, Ending(kStopped, configuredText)},
   };
-  struct SetUp {
-    const char* name;
-    Steps device;
-  };
-  const SetUp setUps[] = {{"modes follow late", kDelays}, {"modes follow at once", {}}};
-  for (const SetUp& setUp : setUps) {
-    for (const ExitRow& row : rows) {
-      SCOPED_TRACE(std::string(setUp.name) + ": " + row.name);
-      const Steps device = setUp.device + row.device;
+}
+
+class SensorConfigExitTest : public SensorConfigScenarioTest {
+ protected:
+  // Every row of the table against a transmitter whose blocks follow a new mode as `modes` says.
+  void CheckEveryRow(const Steps& modes) {
+    for (const ExitRow& row : ExitRows()) {
+      SCOPED_TRACE(row.name);
+      const Steps device = modes + row.device;
       const std::map<std::string, std::string> found = Found(device, kWrittenItems);
       const Outcome run = Run({row.name, kConfigureSensors, device, row.steps + LeaveToTheEnd(row.press)});
       ASSERT_EQ(run.code, 0) << run.Transcript();
@@ -243,6 +243,14 @@ TEST_F(SensorConfigScenarioTest, EveryWayOutAfterTheFirstWriteKeepsOnlyWhatTheUs
       }
     }
   }
+};
+
+TEST_F(SensorConfigExitTest, EveryWayOutKeepsOnlyWhatTheUserConfirmedAndSaysSoWhenTheBlocksFollowLate) {
+  CheckEveryRow(kDelays);
+}
+
+TEST_F(SensorConfigExitTest, EveryWayOutKeepsOnlyWhatTheUserConfirmedAndSaysSoWhenTheBlocksFollowAtOnce) {
+  CheckEveryRow({});
 }
 
 // The device refuses the connection the user chose: the method ends on its
