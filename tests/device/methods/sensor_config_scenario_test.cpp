@@ -204,6 +204,11 @@ std::vector<ExitRow> ExitRows() {
        Ending(kCancelled, offsetText)},
       {"AI block 1 units confirmed", {}, AIUnitsConfirmed(), "ReturnBlockToAuto", "Cancel", units,
        Ending(kCancelled, unitsText)},
+      {"AI block 1 returning to Auto", {}, AIUnitsConfirmed() + Steps{"--press", "Next"}, "AIBlockModeChangeAutoWait",
+       "Cancel", units, Ending(kCancelled, unitsText)},
+      // No to the units: the block's own return to Auto is still to come.
+      {"transducer block returning to Auto", {}, OffsetConfirmed() + Steps{"--press", "3001", "--press", "Next"},
+       "ReturningDeviceToAutoMode", "Cancel", offset, Ending(kCancelled, offsetText)},
       // A block the user left Out of Service stays so.
       {"AI block 1 found Out of Service",
        {"--sim", "ai1_mode_blk_target=128", "--sim", "ai1_mode_blk_actual=128"},
