@@ -28,7 +28,7 @@ const std::vector<std::string> kWrittenItems = {
     "tb1_sensor_config_1_a0_coeff", "tb1_sensor_config_1_b0_coeff", "tb1_sensor_config_1_c0_coeff",
     "tb1_primary_value_damping1", "tb1_transient_filter",          "tb1_user_2w_offset1",
     "ai1_xd_scale_units_index",  "ai1_mode_blk_target",           "tb1_mode_blk_target",
-    "tb1_sensor_cal_method_1"};
+    "tb1_sensor_cal_method_1",   "tb1_sensor_type_2",             "tb1_sensor_connection_2"};
 
 // Sensor 1 chosen, the block taken Out of Service, the type chosen.
 Steps SensorOneOfType(const std::string& type) {
@@ -215,6 +215,19 @@ std::vector<ExitRow> ExitRows() {
        ToTheOptions() + Steps{"--press", "3021", "--press", "Next", "--press", "3000", "--press", "Next"} +
            Waits(5500, 500) + Steps{"--press", "Next"} + Waits(5500, 500) + Steps{"--press", "Next"},
        "SelectNewUnitsForSensorOne", "Cancel", configured, Ending(kCancelled, configuredText)},
+      // A block found Out of Service: the first round configures sensor 1 and
+      // ends; the second is given up after sensor 2's type was written. The
+      // first round's configuration stays, and the block is left in Auto as
+      // the user chose on the way out.
+      {"second round after sensor 1 was configured",
+       {"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},
+       Steps{"--press", "2207", "--press", "Next", "--set", "tb1_sensor_type_1=129", "--press", "Next"} +
+           Connection("2") +
+           Steps{"--press", "3021", "--press", "Next", "--press", "3001", "--press", "Next", "--press", "2208",
+                 "--press", "Next", "--set", "tb1_sensor_type_2=129", "--press", "Next"},
+       "SelectSensorConnectionTwo", "Cancel",
+       {{"tb1_sensor_type_1", "a=0.003916"}, {"tb1_sensor_connection_1", "2-wire"}, {"tb1_mode_blk_target", "Auto"}},
+       Ending(kCancelled, configuredText)},
       // The device refuses the damping: the method stops on its abort page.
       {"damping refused", {"--sim-refuse", "tb1_primary_value_damping1"}, ToTheDamping() + Entry("actualvalue", "2"),
        "AbortOnError", "Next", configured, Ending(kStopped, configuredText)},
