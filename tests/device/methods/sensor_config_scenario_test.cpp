@@ -22,7 +22,8 @@ constexpr int kConfigureSensors = 5000;
 // The transducer block follows a new target 600 ms late, AI block 1 3 s late.
 const Steps kDelays = {"--sim-mode-delay", "tb1=600", "--sim-mode-delay", "ai1=3000"};
 
-// Every item the method may write for sensor 1 and its AI block.
+// Every item the method may write for sensor 1 and its AI block, the mode of
+// the transducer block, and the type and connection of sensor 2.
 const std::vector<std::string> kWrittenItems = {
     "tb1_sensor_type_1",         "tb1_sensor_connection_1",       "tb1_sensor_config_1_r0_coeff",
     "tb1_sensor_config_1_a0_coeff", "tb1_sensor_config_1_b0_coeff", "tb1_sensor_config_1_c0_coeff",
