@@ -2,42 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cwctype>
+#include <optional>
+#include <string_view>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/FieldbusLib/Converters/DateTimeText.h"
 #include "device/pages/PageRegistry.h"
 
 namespace dtmvarn {
 
 IMPLEMENT_DYNCREATE(RBStandard, CVarnDtmPropertyPage)
 DTMVARN_REGISTER_PAGE(RBStandard, static_cast<std::int32_t>(RBStandard::kTemplateId))
-
-namespace {
-
-// The value of a date or time field read as the converter that writes it reads
-// it: leading white space, an optional sign, then decimal digits (0 without
-// any). Digits beyond any valid field value keep it out of range instead of
-// wrapping, so "-1" stays -1 and is refused rather than written as 255.
-std::int64_t LeadingValue(std::wstring_view text) {
-  constexpr std::int64_t kCeiling = 1'000'000'000;
-  std::size_t i = 0;
-  while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-    value = std::min(kCeiling, value * 10 + (text[i] - L'0'));
-  return negative ? -value : value;
-}
-
-// The text after the next `separator`; empty when there is none.
-std::wstring_view After(std::wstring_view text, wchar_t separator) {
-  const std::size_t at = text.find(separator);
-  return at == std::wstring_view::npos ? std::wstring_view{} : text.substr(at + 1);
-}
-
-}  // namespace
 
 RBStandard::RBStandard() : CVarnDtmPropertyPage(kTemplateId) { _PageHeight = 1050; }
 
@@ -56,37 +32,32 @@ bool RBStandard::IsValidDateTime(const std::wstring& text) {
       std::count(text.begin(), text.end(), L' ') != 1) {
     return false;
   }
-  std::wstring_view rest = text;
-  const std::int64_t month = LeadingValue(rest);
-  rest = After(rest, L'/');
-  const std::int64_t day = LeadingValue(rest);
-  rest = After(rest, L'/');
-
+  // Each field from its own place, as the converter that writes the text reads it.
+  const std::optional<FieldbusLib::DateTimeText> fields = FieldbusLib::ReadDateTimeText(text);
+  if (!fields) return false;
   std::int64_t year = 0;
-  std::size_t blank = std::wstring_view::npos;
-  if (rest.size() >= 4) {
-    blank = rest.find(L' ');
-    if (blank == 3) {
-      year = LeadingValue(rest.substr(0, 3));
-      if (year > 99) return false;
-    } else if (blank <= 2) {
-      year = LeadingValue(rest.substr(0, blank));
-    } else if (blank == 4) {
-      year = LeadingValue(rest.substr(2, 2));  // the last two digits of a four-digit year
-    } else {
-      return false;
+  switch (fields->yearText.size()) {
+    case 1:
+    case 2:
+    case 3:  // a three-digit year counts only up to 99, below
+      year = fields->year;
+      break;
+    case 4: {
+      // The last two digits of a four-digit year.
+      const std::optional<std::int64_t> lastTwo =
+          FieldbusLib::ReadDateTimeField(std::wstring_view(fields->yearText).substr(2, 2));
+      if (!lastTwo) return false;
+      year = *lastTwo;
+      break;
     }
+    default:
+      return false;
   }
-  if (rest.size() >= 8 && blank != std::wstring_view::npos) rest = rest.substr(blank + 1);
-
-  const std::int64_t hour = LeadingValue(rest);
-  rest = After(rest, L':');
-  const std::int64_t minute = LeadingValue(rest);
-  rest = After(rest, L':');
-  const std::int64_t second = rest.size() >= 2 ? LeadingValue(rest.substr(0, 2)) : 0;
-
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 0 && year <= 99 && hour >= 0 && hour <= 23 &&
-         minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+  const auto within = [](std::int64_t value, std::int64_t least, std::int64_t most) {
+    return value >= least && value <= most;
+  };
+  return within(fields->month, 1, 12) && within(fields->day, 1, 31) && within(year, 0, 99) &&
+         within(fields->hour, 0, 23) && within(fields->minute, 0, 59) && within(fields->second, 0, 59);
 }
 
 void RBStandard::ShowValidDataWarning() {

@@ -49,8 +49,9 @@ class RBStandard : public CVarnDtmPropertyPage {
   // exactly two "/", two ":" and one blank; month 1-12, day 1-31, a year of
   // two digits (a four-digit year counts by its last two; a three-digit year
   // above 99 is refused), hour 0-23, minute and second 0-59. Each field is
-  // the value of its leading digits (0 without any), taken in full: a field
-  // too long for any valid value stays out of range.
+  // read from its own place as the value of its leading digits, taken in
+  // full (a field too long for any valid value stays out of range); a field
+  // without a digit cannot be read and the text is refused.
   static bool IsValidDateTime(const std::wstring& text);
 
   // The message box of a refused entry ("Please enter valid data", titled "VarnP DTM").

@@ -13,6 +13,7 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
 #include "CoreLib/FieldbusLib/Converters/BitOrder.h"
+#include "CoreLib/FieldbusLib/Converters/DateTimeText.h"
 #include "CoreLib/FieldbusLib/Converters/FieldbusCalendar.h"
 #include "platform/com/oledate.h"
 
@@ -156,40 +157,36 @@ std::int64_t TextToInt(std::wstring_view text) {
 
 int LowByte(std::int64_t value) { return static_cast<int>(value & 0xFF); }
 
-// Reads "month/day/year hour:minute:second" ("-" may separate the date parts)
-// field by field; a missing separator leaves its field 0. Logs each step at debug level.
-DateTimeFields ParseDateTimeText(std::wstring text, const char* converter) {
-  DateTimeFields fields;
-  auto takeUntil = [&text](std::size_t p) {
-    const std::int64_t number = TextToInt(std::wstring_view(text).substr(0, p));
-    text.erase(0, p + 1);
-    return number;
-  };
-  auto dateSeparator = [&text]() {
-    const std::size_t slash = text.find(L'/');
-    return slash != std::wstring::npos ? slash : text.find(L'-');
-  };
+// Reads "month/day/year hour:minute:second" ("-" may separate the date
+// parts), each field from its own place (DateTimeText.h). Empty (logged) for
+// a text that cannot be read, or a field that does not fit its byte (the
+// seconds their 16-bit count of milliseconds): a field is never wrapped into
+// another value. Logs the fields at debug level.
+std::optional<DateTimeFields> ParseDateTimeText(const std::wstring& text, const char* converter) {
   DTM_LOG_DEBUG(converter << "::Convert parsing " << DtmLib::Narrow(text));
-  if (std::size_t p = dateSeparator(); p != std::wstring::npos) fields.month = LowByte(takeUntil(p));
-  DTM_LOG_DEBUG(converter << "::Convert after month " << DtmLib::Narrow(text));
-  if (std::size_t p = dateSeparator(); p != std::wstring::npos) fields.day = LowByte(takeUntil(p));
-  DTM_LOG_DEBUG(converter << "::Convert after day " << DtmLib::Narrow(text));
-  std::size_t blank = std::wstring::npos;
-  if (text.size() >= 4) {
-    blank = text.find(L' ');
-    const std::wstring_view yearText = std::wstring_view(text).substr(0, blank);
-    fields.year = TextToInt(yearText);
-    const std::size_t digits = yearText.find_first_not_of(L"0123456789") == std::wstring_view::npos ? yearText.size() : 0;
-    fields.yearExact = YearFitsByte(digits, fields.year);
-    // The year byte is the year's last two digits of a four-digit year.
-    fields.yearByte = LowByte(blank != std::wstring::npos && blank > 2 ? TextToInt(std::wstring_view(text).substr(2, 2))
-                                                                     : TextToInt(yearText));
+  const std::optional<DateTimeText> read = ReadDateTimeText(text);
+  if (!read) {
+    DTM_LOG_ERROR(converter << "::Convert no date and time can be read from " << DtmLib::Narrow(text));
+    return std::nullopt;
   }
-  if (text.size() >= 8 && blank != std::wstring::npos) text.erase(0, blank + 1);
-  DTM_LOG_DEBUG(converter << "::Convert after year " << DtmLib::Narrow(text));
-  if (std::size_t p = text.find(L':'); p != std::wstring::npos) fields.hour = LowByte(takeUntil(p));
-  if (std::size_t p = text.find(L':'); p != std::wstring::npos) fields.minute = LowByte(takeUntil(p));
-  if (text.size() >= 2) fields.second = LowByte(TextToInt(std::wstring_view(text).substr(0, 2)));
+  const auto fits = [](std::int64_t value, std::int64_t most) { return value >= 0 && value <= most; };
+  if (!fits(read->month, 0xFF) || !fits(read->day, 0xFF) || !fits(read->hour, 0xFF) || !fits(read->minute, 0xFF) ||
+      !fits(read->second, 65)) {
+    DTM_LOG_ERROR(converter << "::Convert a field of " << DtmLib::Narrow(text) << " does not fit the encoding");
+    return std::nullopt;
+  }
+  DateTimeFields fields;
+  fields.month = static_cast<int>(read->month);
+  fields.day = static_cast<int>(read->day);
+  fields.hour = static_cast<int>(read->hour);
+  fields.minute = static_cast<int>(read->minute);
+  fields.second = static_cast<int>(read->second);
+  const std::wstring_view yearText = read->yearText;
+  fields.year = TextToInt(yearText);
+  const std::size_t digits = yearText.find_first_not_of(L"0123456789") == std::wstring_view::npos ? yearText.size() : 0;
+  fields.yearExact = YearFitsByte(digits, fields.year);
+  // The year byte is the year's last two digits of a four-digit year.
+  fields.yearByte = LowByte(yearText.size() > 2 ? TextToInt(yearText.substr(2, 2)) : fields.year);
   DTM_LOG_DEBUG(converter << "::Convert month " << fields.month << " day " << fields.day << " year " << fields.year
                           << " hour " << fields.hour << " minute " << fields.minute << " second " << fields.second);
   return fields;
@@ -393,7 +390,8 @@ LONG HostToDeviceBitString64Converter::Convert(com::Variant value, std::vector<B
 }
 
 bool DateTimeTextKeepsItsYear(const std::wstring& text) {
-  return ParseDateTimeText(text, "DateTimeTextKeepsItsYear").yearExact;
+  const std::optional<DateTimeFields> fields = ParseDateTimeText(text, "DateTimeTextKeepsItsYear");
+  return fields && fields->yearExact;
 }
 
 LONG HostToDeviceDATETIMEConverter::Convert(com::Variant value, std::vector<BYTE>* data) {

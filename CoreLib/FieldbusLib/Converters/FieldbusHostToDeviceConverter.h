@@ -44,8 +44,9 @@ FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceFloatConverter);
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceStringConverter);
 // False for a date text whose year the "Date_Time" converter would write as
 // another year (a year of three or more than four digits, or a four-digit
-// year outside the years its year byte reads back as): such a text is
-// refused by the converter, and a page checks it with this before writing.
+// year outside the years its year byte reads back as), or that it cannot
+// read at all: such a text is refused by the converter, and a page checks it
+// with this before writing.
 bool DateTimeTextKeepsItsYear(const std::wstring& text);
 // "Bool": 0xFF for true, 0x00 for false.
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceBoolConverter);
@@ -58,7 +59,9 @@ FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceBitString16Converter);
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceBitString32Converter);
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceBitString64Converter);
 // "Date_Time" (7 bytes), "Time_Value" (8), "Time" (6): from the text
-// "mm/dd/yyyy HH:MM:SS" ("-" also separates the date) or from a VT_DATE.
+// "mm/dd/yyyy HH:MM:SS" ("-" also separates the date; each field read from
+// its own place, see DateTimeText.h) or from a VT_DATE. A text that cannot be
+// read, or whose field does not fit its byte, is refused.
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceDATETIMEConverter);
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceTimeValueConverter);
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceTimeConverter);

@@ -35,12 +35,15 @@ BOOL ReturningSensorTrimToFactory::OnSetActive() {
 }
 
 bool ReturningSensorTrimToFactory::Restore(int sensor) {
-  if (DtmLib::IsFailedStatus(
-          WriteOne(*this, SensorItem(L"tb1_sensor_cal_method_", sensor), com::Variant::Int(kFactoryTrim)))) {
+  const std::wstring item = SensorItem(L"tb1_sensor_cal_method_", sensor);
+  if (DtmLib::IsFailedStatus(WriteOne(*this, item, com::Variant::Int(kFactoryTrim)))) {
     DTM_LOG_ERROR("ReturningSensorTrimToFactory::OnTimer WriteItem Failed for sensor " << sensor);
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return false;
   }
+  // The factory trim stays with the configuration, however the method ends.
+  if (auto* wizard = dynamic_cast<ConfigureSensorWizard*>(Wizard()))
+    wizard->NoteKept(item, com::Variant::Int(kFactoryTrim));
   NameControl(*this, kMessageLabel, kRevertingText);
   return true;
 }

@@ -10,7 +10,9 @@
 //   1 sensor 2 named again (3 s), or skipped (1 s)
 //   2 sensor 2 restored (then 10 s)
 //   3 the sensor configuration goes on (ConfigureSensorWizard::ActivateAdvancedSensorOption)
-// A failed write ends the method on the abort page.
+// A failed write ends the method on the abort page. Each factory trim written
+// stays with the configuration and is named on the method's last page if the
+// method is given up later (ConfigureSensorWizard::NoteKept).
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

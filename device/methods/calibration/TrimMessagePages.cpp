@@ -1,5 +1,7 @@
 #include "device/methods/calibration/TrimMessagePages.h"
 
+#include <cstdint>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
@@ -33,6 +35,8 @@ DTMVARN_REGISTER_PAGE(CalibrationReturnToNormal, static_cast<std::int32_t>(Calib
 namespace {
 
 constexpr wchar_t kRangeUnitsItem[] = L"tb1_primary_value_range_1_units_index_r_1";
+// What the trim undo put back, in a sentence for the method's last page.
+constexpr wchar_t kUndoneVariable[] = L"trimUndone";
 
 // Ends the abort steps: the return to Auto when the block was in Auto at the start, else the configured next page.
 int ReturnOrNext(CVarnPDtmMethodPage& page) {
@@ -181,6 +185,7 @@ int TrimNotDone::HandleOKBtnClick() {
   // written the sensor's own calibration is untouched: the method found
   // then goes back, so a user trim is not lost to a Cancel.
   const LONG sensor = UndoSensor(*this);
+  const bool keepsFound = UndoKeepsFound(*this, sensor);
   if (DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, UndoCalibrationMethod(*this, sensor)))) {
     DTM_LOG_ERROR("TrimNotDone::HandleOKBtnClick WriteItem Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
@@ -191,6 +196,9 @@ int TrimNotDone::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
+  SetVariable(*this, kUndoneVariable,
+              com::Variant::Str(Compose(*this, keepsFound ? L"Trim_undone_kept_label" : L"Trim_undone_factory_label",
+                                        {std::int64_t{sensor}})));
   ActivatePage(L"AbortSensorTrim");
   return 0;
 }
@@ -228,6 +236,18 @@ void AbortSensorTrim::OnTimer(UINT_PTR timerId) {
 
 int AbortSensorTrim::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("AbortSensorTrim::HandleOKBtnClick");
+  // The method was given up: its last page (the configured next page, also
+  // after the return to Auto) says so and what the undo put back, never
+  // that the method is complete.
+  DtmLib::DtmMethodWizard* wizard = Wizard();
+  const bool cancelled = wizard != nullptr && wizard->_IsMethodCancelled == 1;
+  std::wstring text = PlainMethodText(*this, cancelled ? L"Sensor_Trim_Cancelled_label" : L"Sensor_Trim_Stopped_label");
+  const std::wstring undone = TextOf(GetWizardVariable(kUndoneVariable).GetValue());
+  if (!undone.empty()) text += L" " + undone;
+  SetPageText(*this, _NextPage, text + L" " + PlainMethodText(*this, L"Sensor_Trim_Press_Finish_label"));
+  if (IntVariable(*this, kSavedTarget) == kModeAuto) {
+    if (DtmLib::DtmMethodPage* back = GetPage(kReturnToAutoModePage)) back->_NextPage = _NextPage;
+  }
   return ReturnOrNext(*this);
 }
 

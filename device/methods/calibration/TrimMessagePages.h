@@ -15,7 +15,10 @@
 // - AbortSensorTrim (8251): an abort step; 1 s after its delay it writes 1
 //   to its "processItem" (the calibrator mode off) and presses Next, which
 //   empties the abort list and goes to "ReturnToAutoMode" when the block was
-//   in Auto, else to its "nextPage".
+//   in Auto, else to its "nextPage". Its "nextPage" is the method's last
+//   page either way (the return to Auto goes on to it): its text says that
+//   the method was cancelled (or stopped by an error) and what TrimNotDone
+//   put back, never that the method is complete.
 // - CalibrationReturnToNormal (8251): the closing step; Next empties the abort
 //   list and goes to "MethodCompletePage".
 //

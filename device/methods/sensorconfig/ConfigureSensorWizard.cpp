@@ -1,5 +1,6 @@
 #include "device/methods/sensorconfig/ConfigureSensorWizard.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodPage.h"
+#include "CoreLib/DtmLib/Gui/FloatDisplay.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -112,6 +114,58 @@ std::wstring ConfigureSensorWizard::TakeNotPutBackNotice() {
   for (const std::wstring& name : _NotPutBack) names += (names.empty() ? L"" : L", ") + name;
   _NotPutBack.clear();
   return L"The device did not take back the value found for: " + names + L".";
+}
+
+void ConfigureSensorWizard::NoteKept(const std::wstring& item, const com::Variant& value) {
+  auto kept = std::find_if(_Kept.begin(), _Kept.end(), [&item](const auto& entry) { return entry.first == item; });
+  if (kept != _Kept.end()) {
+    kept->second = value;
+  } else {
+    _Kept.emplace_back(item, value);
+  }
+  // A Cancel where no abort method is left ends on the cancel page at once: it names what stays too.
+  SetPageMessage(DtmLib::kMethodCancelPageName, EndingText(true, std::wstring()));
+}
+
+std::wstring ConfigureSensorWizard::ValueText(const std::wstring& item, const com::Variant& value) {
+  DtmLib::DataItemDefinition* definition =
+      _ConfigurationHelper != nullptr ? _ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+  std::wstring label = item;
+  if (definition != nullptr && !definition->GetLabel().empty()) label = LocalText(definition->GetLabel());
+  std::wstring text;
+  com::Variant shown = value;
+  if (definition != nullptr && !definition->GetEnumerationName().empty()) {
+    DtmLib::EnumerationDefinition* enumeration =
+        _ConfigurationHelper->GetEnumerationDefinition(definition->GetEnumerationName());
+    if (enumeration != nullptr && SUCCEEDED(shown.ChangeType(VT_I4))) {
+      const std::wstring key = enumeration->GetEnumLabel(std::to_wstring(shown.raw().lVal));
+      if (!key.empty()) text = LocalText(key);
+    }
+  } else if (definition != nullptr && definition->GetDataType() == DtmLib::DataItemType_Float) {
+    const std::wstring fallback = LocalText(L"DEFAULT_DISPLAY_FORMAT");
+    const std::wstring format =
+        definition->GetFormatString().empty() ? fallback : LocalText(definition->GetFormatString());
+    text = DtmLib::FormatFloatDisplay(format, value.raw(), fallback);
+    if (!definition->GetUnit().empty()) text += L" " + definition->GetUnit();
+  }
+  if (text.empty()) {
+    shown = value;
+    if (SUCCEEDED(shown.ChangeType(VT_BSTR)) && shown.raw().bstrVal != nullptr) text = shown.raw().bstrVal;
+  }
+  return label + L" = " + text;
+}
+
+std::wstring ConfigureSensorWizard::EndingText(bool cancelled, const std::wstring& notPutBack) {
+  std::wstring text = LocalText(cancelled ? L"Sensor_Config_Cancelled_label" : L"Sensor_Config_Stopped_label");
+  if (_Kept.empty()) {
+    text += L" " + LocalText(L"Sensor_Config_Nothing_Kept_label");
+  } else {
+    std::wstring values;
+    for (const auto& [item, value] : _Kept) values += (values.empty() ? L"" : L", ") + ValueText(item, value);
+    text += L" " + platform::text::CheckedFormat(LocalText(L"Sensor_Config_Kept_label"), {values});
+  }
+  if (!notPutBack.empty()) text += L" " + notPutBack;
+  return text + L" " + LocalText(L"Sensor_Config_Press_Finish_label");
 }
 
 void ConfigureSensorWizard::UndoHeldChanges() {
@@ -306,13 +360,30 @@ void ConfigureSensorWizard::WriteSensorConfiguration() {
   LONG type = IntVariable(kSensorType);
   const LONG sensor = IntVariable(kSensorNumber);
   const bool firstUnused = both && type == kSensorNotUsed;
-  if (!firstUnused) {
-    const wchar_t* connectionItem = ConnectionItemOf(sensor == 2 ? 2 : 1);
-    const wchar_t* typeItem = TypeItemOf(sensor == 2 ? 2 : 1);
-    if (!Write(connectionItem, GetWizardVariable(connectionItem).GetValue()) ||
-        !Write(typeItem, GetWizardVariable(typeItem).GetValue())) {
+  // What the configuration writes, which stays once it is written in full.
+  std::vector<std::pair<std::wstring, com::Variant>> written;
+  if (firstUnused) {
+    // The type "not used" went to sensor 1 when it was chosen.
+    written.emplace_back(kType1, GetWizardVariable(kType1).GetValue());
+  } else {
+    const LONG configured = sensor == 2 ? 2 : 1;
+    const wchar_t* connectionItem = ConnectionItemOf(configured);
+    const wchar_t* typeItem = TypeItemOf(configured);
+    const com::Variant connection = GetWizardVariable(connectionItem).GetValue();
+    const com::Variant typeCode = GetWizardVariable(typeItem).GetValue();
+    if (!Write(connectionItem, connection) || !Write(typeItem, typeCode)) {
       Abort();
       return;
+    }
+    written.emplace_back(typeItem, typeCode);
+    written.emplace_back(connectionItem, connection);
+    if (type == kUserDefinedSensor) {
+      // The coefficient pages wrote them before.
+      const SensorCoefficients items = CoefficientsOf(configured);
+      const std::pair<const wchar_t*, const wchar_t*> coefficients[] = {
+          {kCoefficientR0, items.r0}, {kCoefficientA, items.a}, {kCoefficientB, items.b}, {kCoefficientC, items.c}};
+      for (const auto& [variable, item] : coefficients)
+        written.emplace_back(item, GetWizardVariable(variable).GetValue());
     }
   }
   if (both && type != kSensorNotUsed) {
@@ -335,6 +406,8 @@ void ConfigureSensorWizard::WriteSensorConfiguration() {
       Abort();
       return;
     }
+    written.emplace_back(kType2, com::Variant::Int(type));
+    written.emplace_back(kConnection2, com::Variant::Int(connection));
     if (type == kUserDefinedSensor) {
       if (!HoldFoundCoefficients(2)) return;
       const SensorCoefficients items = CoefficientsOf(2);
@@ -346,11 +419,13 @@ void ConfigureSensorWizard::WriteSensorConfiguration() {
           Abort();
           return;
         }
+        written.emplace_back(item, value);
       }
     }
   }
   // The configuration is on the device as the user chose it.
   ReleaseFoundSensors();
+  for (const auto& [item, value] : written) NoteKept(item, value);
   // The ranges follow the new configuration; the reads refresh the cached values.
   const bool doesSensor1 = sensor == 1 || both;
   const bool doesSensor2 = sensor == 2 || both;
@@ -650,12 +725,19 @@ bool AbortSendConfigSnsr::WaitForMode(LONG mode) {
 }
 
 std::wstring AbortSendConfigSnsr::PrepareOutcomePage(const std::wstring& text) {
-  // What could not be put back as found is said with the outcome.
-  std::wstring notice;
-  if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) notice = wizard->TakeNotPutBackNotice();
+  // What could not be put back as found is said with the outcome. The sensor
+  // configuration then ends on its cancel page, which says how the method
+  // ended and what stays (the other methods that share this page end as they
+  // always have).
+  ConfigureSensorWizard* wizard = SensorWizardOf(*this);
+  const std::wstring notice = wizard != nullptr ? wizard->TakeNotPutBackNotice() : std::wstring();
   if (DtmLib::DtmMethodPage* page = GetPage(kShowMessagePage)) {
     page->_Message = notice.empty() ? text : text + L" " + notice;
-    page->_NextPage = DtmLib::kMethodCompletePageName;
+    page->_NextPage = wizard != nullptr ? DtmLib::kMethodCancelPageName : DtmLib::kMethodCompletePageName;
+  }
+  if (wizard != nullptr) {
+    if (DtmLib::DtmMethodPage* last = GetPage(DtmLib::kMethodCancelPageName))
+      last->_Message = wizard->EndingText(wizard->_IsMethodCancelled == 1, notice);
   }
   return kShowMessagePage;
 }

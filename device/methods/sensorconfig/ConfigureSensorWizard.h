@@ -26,6 +26,14 @@
 // sees only to the transducer block); the way through the units page returns
 // it to Auto.
 //
+// What the user confirmed stays: a configuration written in full (type,
+// connection and a user-defined sensor's coefficients), and each damping,
+// transient filter, 2-wire offset and AI block units written by Next. A
+// method given up after that (Cancel, an error, dtmframe's give-up) ends on
+// "MethodCancelPage", never on "MethodCompletePage": its text says how the
+// method ended and names each value written that stays (label and value),
+// or that none does, and any value an undo could not put back.
+//
 // The six decision operations below are called by the pages; each reads the
 // wizard variables it needs afresh and ends the method on "AbortOnError"
 // ("Abort_On_Builtin_Error_Label") when a device access fails.
@@ -46,6 +54,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
@@ -81,6 +90,18 @@ class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public MethodUndo 
   // The values the last undo could not put back, as a sentence naming each
   // by its label ("" when all went back); the list is emptied.
   std::wstring TakeNotPutBackNotice();
+
+  // A write the user confirmed, which stays however the method ends: `item`
+  // with the value written (a later write of the item replaces its value).
+  // The text of "MethodCancelPage" follows.
+  void NoteKept(const std::wstring& item, const com::Variant& value);
+  // The text of the method's last page when it was given up: cancelled
+  // (`cancelled`) or stopped by an error; the values written that stay, or
+  // that none does; then `notPutBack` (see TakeNotPutBackNotice).
+  std::wstring EndingText(bool cancelled, const std::wstring& notPutBack);
+  // "Label = value" of an item value as the user knows it: the entry's text
+  // of an enumeration, a float in the item's display format with its unit.
+  std::wstring ValueText(const std::wstring& item, const com::Variant& value);
 
   void HandleSensorTypeChange();
   void ActivateSensorConnectionPage();
@@ -126,6 +147,7 @@ class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public MethodUndo 
   };
   FoundSensor _FoundSensors[2];
   std::vector<std::wstring> _NotPutBack;  // labels of the items an undo could not put back
+  std::vector<std::pair<std::wstring, com::Variant>> _Kept;  // see NoteKept, in the order first written
   std::wstring _HeldAIBlockItem;  // empty: no AI block held
   com::Variant _HeldAIBlockTarget;
 };
@@ -202,7 +224,9 @@ class ReturnDeviceToAutoMode : public CVarnPDtmMethodPage {
 // disabled while the page reads the actual mode up to 5 times, each read
 // after a 1 s pause with "Please Wait..." in the label and the radios hidden
 // (a read with the warning bit still counts by its value); the outcome goes
-// to "ShowMessageActivatePage", which then ends the method.
+// to "ShowMessageActivatePage", whose Next ends the sensor configuration on
+// "MethodCancelPage" with the wizard's ending text (see EndingText); the
+// other methods that use this page end on "MethodCompletePage".
 class AbortSendConfigSnsr : public TransducerModeChoicePage {
   DECLARE_DYNCREATE(AbortSendConfigSnsr)
 

@@ -54,6 +54,11 @@ void UnitsOrReturn(CVarnPDtmMethodPage& page) {
   if (ConfigureSensorWizard* wizard = SensorWizardOf(page)) wizard->ActivateUnitsOrReturn();
 }
 
+// A value the user confirmed with Next was written: it stays however the method ends.
+void Kept(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value) {
+  if (ConfigureSensorWizard* wizard = SensorWizardOf(page)) wizard->NoteKept(item, value);
+}
+
 }  // namespace
 
 float MinimumDamping(LONG type1, LONG type2, LONG asicRejection) {
@@ -152,8 +157,11 @@ int EnterValForSnsrDamping::HandleOKBtnClick() {
   }
   const LONG sensor = IntVariable(*this, kSensorNumber);
   const bool both = IntVariable(*this, kConfigBoth) == 1;
-  if ((sensor == 1 || both) && !WriteOrAbort(*this, DampingItemOf(1), com::Variant::R4(value))) return 0;
-  if ((sensor == 2 || both) && !WriteOrAbort(*this, DampingItemOf(2), com::Variant::R4(value))) return 0;
+  for (const LONG damped : {1, 2}) {
+    if (sensor != damped && !both) continue;
+    if (!WriteOrAbort(*this, DampingItemOf(damped), com::Variant::R4(value))) return 0;
+    Kept(*this, DampingItemOf(damped), com::Variant::R4(value));
+  }
   SetVariable(*this, kPresentDamping, com::Variant::R4(value));
   ResetControlHot(kEntryBox);
   ActivatePage(L"SelectTransientFilter");
@@ -170,6 +178,7 @@ int SelectTransientFilter::HandleOKBtnClick() {
     return 0;
   }
   if (!WriteOrAbort(*this, L"tb1_transient_filter", filter)) return 0;
+  Kept(*this, L"tb1_transient_filter", filter);
   if (IntVariable(*this, kSensorConnection) == kTwoWire && IntVariable(*this, kOhmSensorType) != 0) {
     ActivatePage(IntVariable(*this, kSensorNumber) == 1 ? L"Enter2WireOffsetValOne" : L"Enter2WireOffsetValTwo");
     return 0;
@@ -198,7 +207,11 @@ int TwoWireOffsetPage::HandleOKBtnClick() {
   if (!PassesItemCheck(*this, _Item, offset)) return 0;
   if (_First) SetVariable(*this, _Item, offset);
   if (!WriteOrAbort(*this, _Item, offset)) return 0;
-  if (_First && IntVariable(*this, kConfigBoth) == 1 && !WriteOrAbort(*this, L"tb1_user_2w_offset2", offset)) return 0;
+  Kept(*this, _Item, offset);
+  if (_First && IntVariable(*this, kConfigBoth) == 1) {
+    if (!WriteOrAbort(*this, L"tb1_user_2w_offset2", offset)) return 0;
+    Kept(*this, L"tb1_user_2w_offset2", offset);
+  }
   ResetControlHot(_Box);
   UnitsOrReturn(*this);
   return 0;
@@ -262,6 +275,7 @@ int NewUnitsPage::HandleOKBtnClick() {
   }
   SetVariable(*this, _ProcessItem, units);
   if (!WriteOrAbort(*this, _ProcessItem, units)) return 0;
+  Kept(*this, _ProcessItem, units);
   ActivatePage(L"ReturnBlockToAuto");
   return 0;
 }

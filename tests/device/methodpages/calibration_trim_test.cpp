@@ -242,7 +242,12 @@ TEST_F(CalibrationTrimTest, CancelInTheMiddleOfATrimRestoresTheFactoryTrimSwitch
   Pass(400, 200);
   ASSERT_EQ(ActiveName(), L"ReturnToAutoMode");
   LetTimePass(milliseconds(1100));
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  // The method ends saying it was cancelled and what the undo put back (the
+  // calibration found, as no trim point was written).
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
+  EXPECT_EQ(LabelText(kMessage),
+            L"The method was cancelled. Sensor 1 keeps the calibration and the trim units it had before this trim. "
+            L"Press Finish to close it.");
   // The trim units found go back with the calibration method.
   EXPECT_EQ(device_.Writes(), (Lines{L"tb1_sensor_cal_method_1=103", L"tb1_cal_unit_1=1001", L"tb1_calibrator_mode=1",
                                      L"tb1_mode_blk_target=8"}));
@@ -513,6 +518,9 @@ TEST_F(CalibrationTrimTest, TheCalibrationDateIsWrittenOnlyWhenItReadsAsAValidDa
       {L"01/01/09 10:00:60", false}, {L"01/01/100 10:00:00", false}, {L"01/01/20091 10:00:00", false},
       {L"01/01/09", false},          {L"01-01-09 10:00:00", false},  {L"01/01/09  10:00:00", false},
       {L"257/01/09 10:00:00", false}, {L"01/257/09 10:00:00", false}, {L"01/01/09 280:00:00", false},
+      // Each field from its own place: one digit each, and fields that cannot be read.
+      {L"1/1/9 0:0:5", true},         {L"01/01/09 10::00", false},    {L"01/01/09 10:00:", false},
+      {L"12/31/09 23:59:591", false},
   };
   BlockIn(128);
   Start();

@@ -125,6 +125,80 @@ TEST_F(CalibrationMethodTest, CancelInTheMiddleOfATrimUndoesItAndReturnsTheBlock
                                       "tb1_mode_blk_target=8"}));
 }
 
+// The calibration date typed on its page after a trim: each field is read
+// from its own place, with one digit or two, and the device gets exactly that
+// date; a text the page cannot read field by field (a field without digits,
+// a field too long) is refused with a message and nothing is written. One
+// run: the refused entries typed on the date page one after another, each
+// accepted one followed by the rest of the record and a new round back to the
+// date page; the last one read back in a new process.
+TEST_F(CalibrationMethodTest, TheCalibrationDateReadsEachFieldFromItsOwnPlaceOrIsRefused) {
+  struct Entry {
+    const char* text;
+    const char* written;  // the Date_Time bytes the device gets; null: refused on the page
+  };
+  const Entry entries[] = {
+      {"1/1/9 10::00", nullptr},        // a minute without digits
+      {"1/1/9 10:00:", nullptr},        // a second without digits
+      {"12/31/09 23:59:591", nullptr},  // a second of three digits
+      {"/1/09 10:00:00", nullptr},      // a month without digits
+      {"1/1/9 0:0", nullptr},           // no second
+      {"1/1/9 0:0:5", "0x13880000010109"},
+      {"2/3/4 5:6:7", "0x1B580605030204"},
+      {"12/31/09 23:59:59", "0xE6783B171F0C09"},
+      {"1/2/2009 3:4:5", "0x13880403020109"},
+      {"7/4/15 13:7:30", "0x7530070D04070F"},
+  };
+  // After a record, back to the date page: the sensor, its units, the calibrator, Exit on the trim choice.
+  const Steps backToTheDate = {"--set",   "tb1_sensor_cal_who_vis_1=J. SMITH",
+                               "--press", "Next",
+                               "--set",   "tb1_sensor_cal_loc_vis_1=LAB 2",
+                               "--press", "Next",
+                               "--press", "Sensor 1",
+                               "--press", "Next",
+                               "--press", "Next",
+                               "--press", "Active Calibrator Off",
+                               "--press", "Next",
+                               "--press", "Exit",
+                               "--press", "Next"};
+  Steps steps = ToLowerEntry("Lower Trim") + Steps{"--set", "tb1_cal_point_lo_1_local=0", "--press", "Next"} +
+                Waits(23000, 2000) + Steps{"--wait", "1100", "--press", "Exit", "--press", "Next"};
+  std::vector<std::string> written;
+  std::size_t refused = 0;
+  for (const Entry& entry : entries) {
+    steps = steps + Steps{"--set", std::string("tb1_sensor_cal_date_1=") + entry.text, "--press", "Next", "--look",
+                          entry.text};
+    if (entry.written != nullptr) {
+      steps = steps + backToTheDate;
+      written.push_back(entry.written);
+    } else {
+      ++refused;
+    }
+  }
+  const Outcome run = Run({"calibration dates", 10100, {}, steps});
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  // The entries' looks come last, after those of the way to the trim.
+  ASSERT_GE(run.looks.size(), std::size(entries)) << run.Transcript();
+  const std::size_t first = run.looks.size() - std::size(entries);
+  for (std::size_t i = 0; i < std::size(entries); ++i) {
+    SCOPED_TRACE(entries[i].text);
+    EXPECT_EQ(run.looks[first + i].name, entries[i].text) << run.Transcript();
+    EXPECT_EQ(run.looks[first + i].page,
+              entries[i].written != nullptr ? "EnterCalibratationPerson" : "EnterCalibratationDate")
+        << run.Transcript();
+  }
+  // Each refused text was told (the item named) and never sent.
+  std::size_t warnings = 0;
+  for (std::size_t at = run.out.find("Please enter valid data for Sensor cal date 1"); at != std::string::npos;
+       at = run.out.find("Please enter valid data for Sensor cal date 1", at + 1)) {
+    ++warnings;
+  }
+  EXPECT_EQ(warnings, refused) << run.Transcript();
+  EXPECT_EQ(run.Writes(L"tb1_sensor_cal_date_1"), written) << run.Transcript();
+  EXPECT_TRUE(Contains(ReadBack({"tb1_sensor_cal_date_1"}), "07/04/2015 13:07:30"))
+      << ReadBack({"tb1_sensor_cal_date_1"});
+}
+
 TEST_F(CalibrationMethodTest, TheFactoryRestoreWritesSixTimesRecordsAndReturnsTheBlockToAuto) {
   const Scenario row{"restore sensor 1", 3160, {"--sim", "tb1_sensor_cal_method_1=104"},
                      Steps{"--look", "start", "--png", Picture("restore_out_of_service.png"), "--press", "Next",

@@ -22,12 +22,14 @@ constexpr int kConfigureSensors = 5000;
 // The transducer block follows a new target 600 ms late, AI block 1 3 s late.
 const Steps kDelays = {"--sim-mode-delay", "tb1=600", "--sim-mode-delay", "ai1=3000"};
 
-// Every item the method may write for sensor 1 and its AI block.
+// Every item the method may write for sensor 1 and its AI block, the mode of
+// the transducer block, and the type and connection of sensor 2.
 const std::vector<std::string> kWrittenItems = {
     "tb1_sensor_type_1",         "tb1_sensor_connection_1",       "tb1_sensor_config_1_r0_coeff",
     "tb1_sensor_config_1_a0_coeff", "tb1_sensor_config_1_b0_coeff", "tb1_sensor_config_1_c0_coeff",
     "tb1_primary_value_damping1", "tb1_transient_filter",          "tb1_user_2w_offset1",
-    "ai1_xd_scale_units_index",  "ai1_mode_blk_target",           "tb1_mode_blk_target"};
+    "ai1_xd_scale_units_index",  "ai1_mode_blk_target",           "tb1_mode_blk_target",
+    "tb1_sensor_cal_method_1",   "tb1_sensor_type_2",             "tb1_sensor_connection_2"};
 
 // Sensor 1 chosen, the block taken Out of Service, the type chosen.
 Steps SensorOneOfType(const std::string& type) {
@@ -37,15 +39,29 @@ Steps SensorOneOfType(const std::string& type) {
 Steps Connection(const std::string& code) { return {"--set", "tb1_sensor_connection_1=" + code, "--press", "Next"}; }
 // A Pt 100 (0.003916) on 2 wires: the configuration is written and the options are offered.
 Steps ToTheOptions() { return SensorOneOfType("129") + Connection("2"); }
-// The options chosen; the damping page is left with Next alone.
-Steps ThroughTheDamping() { return ToTheOptions() + Steps{"--press", "3020", "--press", "Next", "--press", "Next"}; }
 // A user-defined sensor on 4 wires, on the choice of the coefficients' form.
 Steps ToTheCoefficients() { return SensorOneOfType("32768") + Connection("4"); }
 Steps Entry(const std::string& item, const std::string& value) { return {"--set", item + "=" + value, "--press", "Next"}; }
 
-// Cancel, Auto chosen for the transducer block, the outcome, the end.
-Steps CancelToTheEnd(const std::string& look) {
-  return Steps{"--look", look, "--press", "Cancel", "--look", "abort choice", "--press", "Next"} + Waits(6000, 1000) +
+// The pages after the configuration was written, in the order a user meets
+// them: the options chosen, the damping page (whose entry starts from the
+// damping the device holds), the damping 2 confirmed, the transient filter
+// confirmed as shown, the 2-wire offset 1.5 confirmed, Yes to the units of
+// the AI block, its warning, its wait for Out of Service, its units page, the
+// units degF confirmed.
+Steps ToTheDamping() { return ToTheOptions() + Steps{"--press", "3020", "--press", "Next"}; }
+Steps DampingConfirmed() { return ToTheDamping() + Entry("actualvalue", "2"); }
+Steps FilterConfirmed() { return DampingConfirmed() + Steps{"--press", "Next"}; }
+Steps OffsetConfirmed() { return FilterConfirmed() + Entry("tb1_user_2w_offset1", "1.5"); }
+Steps ToTheAIWarning() { return OffsetConfirmed() + Steps{"--press", "3000", "--press", "Next"} + Waits(5500, 500); }
+Steps ToTheAIWait() { return ToTheAIWarning() + Steps{"--press", "Next"}; }
+Steps ToTheAIUnits() { return ToTheAIWait() + Waits(5500, 500) + Steps{"--press", "Next"}; }
+Steps AIUnitsConfirmed() { return ToTheAIUnits() + Entry("ai1_xd_scale_units_index", "1002"); }
+
+// The user leaves by `press` (Cancel, or Next on the abort page after an
+// error), chooses Auto for the transducer block, sees the outcome and the end.
+Steps LeaveToTheEnd(const std::string& press) {
+  return Steps{"--look", "left", "--press", press, "--look", "abort choice", "--press", "Next"} + Waits(6000, 1000) +
          Steps{"--look", "outcome", "--press", "Next", "--look", "end", "--press", "Finish"};
 }
 
@@ -72,75 +88,188 @@ class SensorConfigScenarioTest : public method_scenario::MethodScenarioTest {
   }
 };
 
-// Cancel at each page after the method's first write: every item it wrote
-// reads back as found, except what the row keeps - a configuration written
-// and confirmed (type, connection, coefficients) and the options the user
-// confirmed with Next - whose lines show the value kept.
-struct CancelRow {
+// The last page of a method given up: how it ended, then each value written
+// that stays ("label = value"), or that none does.
+constexpr wchar_t kCancelled[] = L"The method was cancelled.";
+constexpr wchar_t kStopped[] = L"The method was stopped by an error.";
+std::wstring Ending(const std::wstring& how, const std::vector<std::wstring>& kept) {
+  std::wstring text = how;
+  if (kept.empty()) {
+    text += L" No configuration value the method wrote was kept.";
+  } else {
+    text += L" The device keeps what was written and confirmed: ";
+    for (std::size_t i = 0; i < kept.size(); ++i) text += (i == 0 ? L"" : L", ") + kept[i];
+    text += L".";
+  }
+  return text + L" Press Finish to close it.";
+}
+
+// Every way out of the method after its first write: Cancel on each page, an
+// invalid damping and then Cancel, a write the device refuses; each with the
+// transducer block and AI block 1 following a new mode late, and at once.
+// Every item the method wrote reads back (in a new process) as found, except
+// what the row keeps - a configuration written in full (type, connection,
+// coefficients) and each option and units the user confirmed with Next -
+// whose lines show the value kept; the last page says how the method ended
+// and names what stays, never that the method is complete.
+struct ExitRow {
   std::string name;
-  Steps device;  // beyond the delays
-  Steps steps;   // up to the page where Cancel is pressed
-  std::string page;  // that page
+  Steps device;       // beyond the simulated transmitter's set-up
+  Steps steps;        // up to the page the user leaves
+  std::string page;   // that page
+  std::string press;  // the button that leaves it: Cancel, or Next on the abort page
   std::map<std::string, std::string> kept;  // item -> text its line shows after the run
+  std::wstring last;                        // the last page's text
 };
 
-TEST_F(SensorConfigScenarioTest, CancelLeavesWhatTheMethodWroteAsFoundUnlessTheUserConfirmedIt) {
+std::vector<ExitRow> ExitRows() {
   const std::map<std::string, std::string> configured = {{"tb1_sensor_type_1", "a=0.003916"},
                                                          {"tb1_sensor_connection_1", "2-wire"}};
-  std::map<std::string, std::string> optionsSet = configured;
-  optionsSet.insert({{"tb1_primary_value_damping1", "= 2.00"}, {"tb1_user_2w_offset1", "= 1.50"}});
-  const CancelRow rows[] = {
-      {"type written", {}, SensorOneOfType("129"), "SelectSensorConnectionOne", {}},
-      {"user-defined type and connection written", {}, ToTheCoefficients(), "SelectCoefficientsType", {}},
+  const std::vector<std::wstring> configuredText = {L"Sensor type 1 = Pt 100 a=0.003916",
+                                                    L"Sensor connection 1 = 2-wire"};
+  std::map<std::string, std::string> damped = configured;
+  damped.insert({"tb1_primary_value_damping1", "= 2.00"});
+  std::vector<std::wstring> dampedText = configuredText;
+  dampedText.push_back(L"Primary value damping1 = 2.00 s");
+  std::vector<std::wstring> filteredText = dampedText;
+  filteredText.push_back(L"Transient filter = Enabled");  // as shown, as found
+  std::map<std::string, std::string> offset = damped;
+  offset.insert({"tb1_user_2w_offset1", "= 1.50"});
+  std::vector<std::wstring> offsetText = filteredText;
+  offsetText.push_back(L"User 2w offset1 = 1.50 Ohm");
+  std::map<std::string, std::string> units = offset;
+  units.insert({"ai1_xd_scale_units_index", "degF"});
+  std::vector<std::wstring> unitsText = offsetText;
+  unitsText.push_back(L"AI 1 units = degF");
+  const Steps cvdCoefficients = ToTheCoefficients() + Steps{"--press", "3012", "--press", "Next"} +
+                                Entry("tb1_sensor_config_1_r0_coeff", "200") +
+                                Entry("tb1_sensor_config_1_a0_coeff", "0.004") +
+                                Entry("tb1_sensor_config_1_b0_coeff", "-6e-07") +
+                                Entry("tb1_sensor_config_1_c0_coeff", "-5e-12");
+  return {
+      {"type written", {}, SensorOneOfType("129"), "SelectSensorConnectionOne", "Cancel", {}, Ending(kCancelled, {})},
+      {"user-defined type and connection written", {}, ToTheCoefficients(), "SelectCoefficientsType", "Cancel", {},
+       Ending(kCancelled, {})},
       {"R0 written", {},
        ToTheCoefficients() + Steps{"--press", "3012", "--press", "Next"} +
            Entry("tb1_sensor_config_1_r0_coeff", "200"),
-       "EnterAValueOne", {}},
-      {"R0, A, B and C written", {},
-       ToTheCoefficients() + Steps{"--press", "3012", "--press", "Next"} +
-           Entry("tb1_sensor_config_1_r0_coeff", "200") + Entry("tb1_sensor_config_1_a0_coeff", "0.004") +
-           Entry("tb1_sensor_config_1_b0_coeff", "-6e-07") + Entry("tb1_sensor_config_1_c0_coeff", "-5e-12"),
-       "NewValueOfABCPage", {}},
+       "EnterAValueOne", "Cancel", {}, Ending(kCancelled, {})},
+      {"R0, A, B and C written", {}, cvdCoefficients, "NewValueOfABCPage", "Cancel", {}, Ending(kCancelled, {})},
       {"R0 written in the alpha form", {},
        ToTheCoefficients() + Steps{"--press", "Next", "--press", "Next"} +
            Entry("tb1_sensor_config_1_r0_coeff", "200") + Entry("alpha", "0.0039") + Entry("delta", "1.5") +
            Entry("beta", "0.1"),
-       "ABCandAlphaBetaDeltaValuePage", {}},
-      {"configuration written", {}, ToTheOptions(), "AdvancedSensorOption", configured},
-      // Next alone on the damping page keeps the damping the device holds.
-      {"damping page passed", {}, ThroughTheDamping(), "SelectTransientFilter", configured},
-      {"AI block 1 Out of Service for its units", {},
-       ToTheOptions() + Steps{"--press", "3020", "--press", "Next"} + Entry("actualvalue", "2") +
-           Steps{"--press", "Next"} + Entry("tb1_user_2w_offset1", "1.5") +
-           Steps{"--press", "3000", "--press", "Next"} + Waits(5500, 500) + Steps{"--press", "Next"} +
-           Waits(5500, 500) + Steps{"--press", "Next"},
-       "SelectNewUnitsForSensorOne", optionsSet},
+       "ABCandAlphaBetaDeltaValuePage", "Cancel", {}, Ending(kCancelled, {})},
+      {"configuration written", {}, ToTheOptions(), "AdvancedSensorOption", "Cancel", configured,
+       Ending(kCancelled, configuredText)},
+      // The coefficients are part of the configuration written.
+      {"user-defined configuration written", {}, cvdCoefficients + Steps{"--press", "Next"}, "AdvancedSensorOption",
+       "Cancel",
+       {{"tb1_sensor_type_1", "Callendar-Van Dusen"},
+        {"tb1_sensor_connection_1", "4-wire"},
+        {"tb1_sensor_config_1_r0_coeff", "= 200 "},
+        {"tb1_sensor_config_1_a0_coeff", "= 0.00400000019 "},
+        {"tb1_sensor_config_1_b0_coeff", "= -6.00000021e-07 "},
+        {"tb1_sensor_config_1_c0_coeff", "= -4.99999998e-12 "}},
+       // The coefficients as the device holds them (single precision), in their display format.
+       Ending(kCancelled, {L"Sensor type 1 = Callendar-Van Dusen RTD", L"Sensor connection 1 = 4-wire",
+                           L"Sensor config 1 r0 coeff = 200", L"Sensor config 1 a0 coeff = 0.00400000019",
+                           L"Sensor config 1 b0 coeff = -6.00000021e-07",
+                           L"Sensor config 1 c0 coeff = -4.99999998e-12"})},
+      // A user-trimmed sensor returns to its factory trim with the new configuration: that stays too.
+      {"factory trim restored",
+       {"--sim", "tb1_sensor_cal_method_1=104"},
+       ToTheOptions() + Waits(3000, 1000),
+       "ReturningSensorTrimToFactory",
+       "Cancel",
+       {{"tb1_sensor_type_1", "a=0.003916"}, {"tb1_sensor_connection_1", "2-wire"},
+        {"tb1_sensor_cal_method_1", "Factory trim"}},
+       Ending(kCancelled, {L"Sensor type 1 = Pt 100 a=0.003916", L"Sensor connection 1 = 2-wire",
+                           L"Sensor cal method 1 = Factory trim standard"})},
+      {"damping shown", {}, ToTheDamping(), "EnterValForSnsrDamping", "Cancel", configured,
+       Ending(kCancelled, configuredText)},
+      // The refused damping was never written.
+      {"invalid damping, then Cancel", {}, ToTheDamping() + Entry("actualvalue", "50"), "DtmMethodMessage", "Cancel",
+       configured, Ending(kCancelled, configuredText)},
+      {"damping confirmed", {}, DampingConfirmed(), "SelectTransientFilter", "Cancel", damped,
+       Ending(kCancelled, dampedText)},
+      {"transient filter confirmed", {}, FilterConfirmed(), "Enter2WireOffsetValOne", "Cancel", damped,
+       Ending(kCancelled, filteredText)},
+      {"2-wire offset confirmed", {}, OffsetConfirmed(), "SetUnitsForSensors", "Cancel", offset,
+       Ending(kCancelled, offsetText)},
+      {"AI block 1 found for its units", {}, ToTheAIWarning(), "PutAIBlockOOS", "Cancel", offset,
+       Ending(kCancelled, offsetText)},
+      {"AI block 1 going Out of Service", {}, ToTheAIWait(), "AIBlockModeChangeWait", "Cancel", offset,
+       Ending(kCancelled, offsetText)},
+      {"AI block 1 Out of Service for its units", {}, ToTheAIUnits(), "SelectNewUnitsForSensorOne", "Cancel", offset,
+       Ending(kCancelled, offsetText)},
+      {"AI block 1 units confirmed", {}, AIUnitsConfirmed(), "ReturnBlockToAuto", "Cancel", units,
+       Ending(kCancelled, unitsText)},
+      {"AI block 1 returning to Auto", {}, AIUnitsConfirmed() + Steps{"--press", "Next"}, "AIBlockModeChangeAutoWait",
+       "Cancel", units, Ending(kCancelled, unitsText)},
+      // No to the units: the block's own return to Auto is still to come.
+      {"transducer block returning to Auto", {}, OffsetConfirmed() + Steps{"--press", "3001", "--press", "Next"},
+       "ReturningDeviceToAutoMode", "Cancel", offset, Ending(kCancelled, offsetText)},
       // A block the user left Out of Service stays so.
       {"AI block 1 found Out of Service",
        {"--sim", "ai1_mode_blk_target=128", "--sim", "ai1_mode_blk_actual=128"},
        ToTheOptions() + Steps{"--press", "3021", "--press", "Next", "--press", "3000", "--press", "Next"} +
            Waits(5500, 500) + Steps{"--press", "Next"} + Waits(5500, 500) + Steps{"--press", "Next"},
-       "SelectNewUnitsForSensorOne", configured},
+       "SelectNewUnitsForSensorOne", "Cancel", configured, Ending(kCancelled, configuredText)},
+      // A block found Out of Service: the first round configures sensor 1 and
+      // ends; the second is given up after sensor 2's type was written. The
+      // first round's configuration stays, and the block is left in Auto as
+      // the user chose on the way out.
+      {"second round after sensor 1 was configured",
+       {"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},
+       Steps{"--press", "2207", "--press", "Next", "--set", "tb1_sensor_type_1=129", "--press", "Next"} +
+           Connection("2") +
+           Steps{"--press", "3021", "--press", "Next", "--press", "3001", "--press", "Next", "--press", "2208",
+                 "--press", "Next", "--set", "tb1_sensor_type_2=129", "--press", "Next"},
+       "SelectSensorConnectionTwo", "Cancel",
+       {{"tb1_sensor_type_1", "a=0.003916"}, {"tb1_sensor_connection_1", "2-wire"}, {"tb1_mode_blk_target", "Auto"}},
+       Ending(kCancelled, configuredText)},
+      // The device refuses the damping: the method stops on its abort page.
+      {"damping refused", {"--sim-refuse", "tb1_primary_value_damping1"}, ToTheDamping() + Entry("actualvalue", "2"),
+       "AbortOnError", "Next", configured, Ending(kStopped, configuredText)},
   };
-  for (const CancelRow& row : rows) {
-    SCOPED_TRACE(row.name);
-    const Steps device = kDelays + row.device;
-    const std::map<std::string, std::string> found = Found(device, kWrittenItems);
-    const Outcome run = Run({row.name, kConfigureSensors, device, row.steps + CancelToTheEnd("cancelled")});
-    ASSERT_EQ(run.code, 0) << run.Transcript();
-    ASSERT_GE(run.looks.size(), 2u) << run.Transcript();
-    EXPECT_EQ(run.looks[0].page, row.page) << run.Transcript();
-    EXPECT_EQ(run.looks[1].page, "AbortSendConfigSnsr") << run.Transcript();
-    const std::map<std::string, std::string> after = Lines(kWrittenItems);
-    for (const std::string& item : kWrittenItems) {
-      const auto kept = row.kept.find(item);
-      if (kept == row.kept.end()) {
-        EXPECT_EQ(after.at(item), found.at(item)) << run.Transcript();
-      } else {
-        EXPECT_NE(after.at(item).find(kept->second), std::string::npos) << after.at(item);
+}
+
+class SensorConfigExitTest : public SensorConfigScenarioTest {
+ protected:
+  // Every row of the table against a transmitter whose blocks follow a new mode as `modes` says.
+  void CheckEveryRow(const Steps& modes) {
+    for (const ExitRow& row : ExitRows()) {
+      SCOPED_TRACE(row.name);
+      const Steps device = modes + row.device;
+      const std::map<std::string, std::string> found = Found(device, kWrittenItems);
+      const Outcome run = Run({row.name, kConfigureSensors, device, row.steps + LeaveToTheEnd(row.press)});
+      ASSERT_EQ(run.code, 0) << run.Transcript();
+      ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
+      EXPECT_EQ(run.looks[0].page, row.page) << run.Transcript();
+      EXPECT_EQ(run.looks[1].page, "AbortSendConfigSnsr") << run.Transcript();
+      EXPECT_EQ(run.looks[2].message, L"The transducer block has returned to Auto mode.") << run.Transcript();
+      EXPECT_EQ(run.looks[3].message, row.last) << run.Transcript();
+      EXPECT_TRUE(run.looks[3].nextEnabled) << run.Transcript();
+      const std::map<std::string, std::string> after = Lines(kWrittenItems);
+      for (const std::string& item : kWrittenItems) {
+        const auto kept = row.kept.find(item);
+        if (kept == row.kept.end()) {
+          EXPECT_EQ(after.at(item), found.at(item)) << run.Transcript();
+        } else {
+          EXPECT_NE(after.at(item).find(kept->second), std::string::npos) << after.at(item);
+        }
       }
     }
   }
+};
+
+TEST_F(SensorConfigExitTest, EveryWayOutKeepsOnlyWhatTheUserConfirmedAndSaysSoWhenTheBlocksFollowLate) {
+  CheckEveryRow(kDelays);
+}
+
+TEST_F(SensorConfigExitTest, EveryWayOutKeepsOnlyWhatTheUserConfirmedAndSaysSoWhenTheBlocksFollowAtOnce) {
+  CheckEveryRow({});
 }
 
 // The device refuses the connection the user chose: the method ends on its

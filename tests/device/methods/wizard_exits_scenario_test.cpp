@@ -132,6 +132,8 @@ Steps NextRoundUnits(int sensor) {
   return {"--press", "Sensor " + std::to_string(sensor), "--press", "Next", "--look", "units"};
 }
 Steps CancelAndLook() { return {"--press", "Cancel", "--look", "undo"}; }
+// The undo's Next, the calibrator switched off, the return to Auto: the method's last page.
+Steps UndoToTheEnd() { return Steps{"--press", "Next"} + Waits(1400, 200) + Steps{"--wait", "1500", "--look", "end"}; }
 
 const std::vector<std::string> kTrimSensor1 = {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_cal_unit_1",
                                                "tb1_sensor_cal_method_1", "tb1_calibrator_mode"};
@@ -139,9 +141,15 @@ const std::vector<std::string> kTrimSensor2 = {"tb1_mode_blk_target", "tb1_mode_
                                                "tb1_sensor_cal_method_2", "tb1_calibrator_mode"};
 const std::vector<std::string> kModeOnly = {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_calibrator_mode"};
 
-// The undo page's texts: the calibration the sensor had goes back, or the factory trim.
+// The undo page's text when the calibration the sensor had goes back.
 constexpr wchar_t kKeeps[] = L"keeps the calibration and the trim units it had";
-constexpr wchar_t kFactory[] = L"returned to its factory calibration";
+// The method's last page after the undo: cancelled, and what the undo put back.
+constexpr wchar_t kEndKeeps[] =
+    L"The method was cancelled. Sensor 1 keeps the calibration and the trim units it had before this trim. Press "
+    L"Finish to close it.";
+constexpr wchar_t kEndFactory[] =
+    L"The method was cancelled. The trim of sensor 1 was not finished: the sensor was returned to its factory "
+    L"calibration and its trim units were put back. Press Finish to close it.";
 
 TEST_F(WizardExitsTest, EveryCancelOfTheSensorTrimLeavesTheSensorAndTheBlockAsFoundButAFinishedTrim) {
   const Row rows[] = {
@@ -189,18 +197,20 @@ TEST_F(WizardExitsTest, EveryCancelOfTheSensorTrimLeavesTheSensorAndTheBlockAsFo
        kTrimSensor1,
        {},
        kKeeps},
+      // The last page says the method was cancelled and what the undo put back, never "complete".
       {{"round 1: cancel on the reference entry", kSensorTrim, kTrimDevice,
-        ToUnits(1) + UnitsToChoice(1) + ChoiceToEntry() + CancelAndLook()},
+        ToUnits(1) + UnitsToChoice(1) + ChoiceToEntry() + CancelAndLook() + UndoToTheEnd()},
        kTrimSensor1,
        {},
-       kKeeps},
-      // A trim point the device took: the undo falls back to the factory trim, and says so.
+       kEndKeeps},
+      // A trim point the device took: the undo falls back to the factory trim, and says so to the end.
       {{"round 1: cancel while the device trims", kSensorTrim, kTrimDevice,
         ToUnits(1) + UnitsToChoice(1) + ChoiceToEntry() +
-            Steps{"--set", "tb1_cal_point_lo_1_local=0", "--press", "Next", "--look", "trimming"} + CancelAndLook()},
+            Steps{"--set", "tb1_cal_point_lo_1_local=0", "--press", "Next", "--look", "trimming"} + CancelAndLook() +
+            UndoToTheEnd()},
        {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_cal_unit_1", "tb1_calibrator_mode"},
        {{"tb1_sensor_cal_method_1", "= Factory trim"}},
-       kFactory},
+       kEndFactory},
       // A finished trim stays with the units it was made in; the block goes back to Auto.
       {{"round 1: cancel on the trim choice after a finished trim", kSensorTrim, kTrimDevice,
         ToUnits(1) + UnitsToChoice(1) + ChoiceToEntry() + EntryToChoice(1) + CancelAndLook()},

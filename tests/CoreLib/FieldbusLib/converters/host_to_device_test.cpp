@@ -163,7 +163,7 @@ TEST(HostToDeviceConverters, RefuseValuesTheEncodingCannotHoldAndWriteNothing) {
       {L"Time", com::Variant::Null(), "HostToDeviceTimeConverter::Convert VariantChangeType Failed hr = -2147352571"},
       {L"Time_Value", com::Variant::Str(L"13/01/2015 00:00:00"), "HostToDeviceTimeValueConverter::Convert no valid date and time"},
       {L"Time_Value", com::Variant::Str(L"02/30/2015 00:00:00"), "HostToDeviceTimeValueConverter::Convert no valid date and time"},
-      {L"Time_Value", com::Variant::Str(L""), "HostToDeviceTimeValueConverter::Convert no valid date and time"},
+      {L"Time_Value", com::Variant::Str(L""), "HostToDeviceTimeValueConverter::Convert no date and time can be read from "},
       {L"Time_Value", com::Variant::Str(L"01/19/2040 03:14:08"),
        "HostToDeviceTimeValueConverter::Convert the date lies outside the device's range"},
       {L"Time", com::Variant::Str(L"08/20/2015 24:00:00"), "HostToDeviceTimeConverter::Convert no valid date and time"},

@@ -28,7 +28,11 @@ TEST(RBStandardDateTime, AcceptsOnlyMonthDayYearHourMinuteSecond) {
   const Case cases[] = {
       {L"12/31/2023 23:59:59", true},   // a four-digit year counts by its last two digits
       {L"12/31/23 23:59:59", true},
-      {L"1/2/3 0:0:0", true},           // single digits; a short rest keeps its fields
+      {L"1/2/3 0:0:0", true},           // single digits, each field from its own place
+      {L"1/1/09 10::00", false},        // a minute without digits cannot be read
+      {L"1/1/09 10:00:", false},        // nor a second
+      {L"/1/09 10:00:00", false},       // nor a month
+      {L"12/31/09 23:59:591", false},   // a second of three digits, never cut to its first two
       {L"01/01/00 00:00:00", true},
       {L"13/01/23 10:00:00", false},    // month
       {L"0/01/23 10:00:00", false},

@@ -1,0 +1,43 @@
+// The text form of a date and time, "month/day/year hour:minute:second" (as
+// in 12/31/09 23:59:59 or 1/1/9 0:0:0): the six fields, each read from its
+// own place. The one reader behind every check and conversion of such a
+// text, so that the value a page accepts is the value written.
+//
+// The date part ends at the first blank; the time part is the rest. The date
+// splits at "/" (or, in a date that holds no "/", at "-") into exactly three
+// fields, the time at ":" into exactly three. A field is read as a leading
+// integer: leading white space, an optional sign, then at least one decimal
+// digit; what follows the digits is not read ("1a" reads as 1). A field
+// without a digit, or a missing or extra field, cannot be read, and neither
+// can the text. Values are not range-checked here; digits beyond any field's
+// range keep the value out of range instead of wrapping.
+//
+// Pure functions; any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace FieldbusLib {
+
+struct DateTimeText {
+  std::int64_t month = 0;
+  std::int64_t day = 0;
+  std::int64_t year = 0;
+  std::int64_t hour = 0;
+  std::int64_t minute = 0;
+  std::int64_t second = 0;
+  // The year field as written (its length tells a two-digit year from a
+  // four-digit one).
+  std::wstring yearText;
+};
+
+// The fields of `text`; empty when it cannot be read.
+std::optional<DateTimeText> ReadDateTimeText(std::wstring_view text);
+
+// A field's leading integer (see above); empty when it has no digit.
+std::optional<std::int64_t> ReadDateTimeField(std::wstring_view field);
+
+}  // namespace FieldbusLib
