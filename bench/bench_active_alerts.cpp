@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
+#include "bench/Goals.h"
 #include "bench/UploadSession.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameActiveX.h"
@@ -257,4 +258,4 @@ BENCHMARK(BM_WholeCycleRefresh)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }

@@ -5,8 +5,10 @@
 // load of it into the definition tree, BM_RawParse_Real libxml2's parse of the
 // same file (xmlReadFd); BM_LoadOverParse_Real runs the two alternately and
 // reports load_over_parse = (load time) / (raw parse time), the number to
-// watch (goal: at most 1.5). Tear-down (tree and libxml2 document) is not
-// timed in either.
+// watch (goal: at most 1.2; a missed goal ends the program with status 1: both
+// times are measured alternately in the same run, so the ratio holds on a slow
+// or loaded machine). Tear-down (tree and libxml2 document) is not timed in
+// either.
 //
 // BM_LoadOverParse_Generated is the scaling case: a generated configuration of
 // the benchmark argument's number of data items (and a tenth as many
@@ -38,6 +40,7 @@
 #include <string>
 
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "bench/Goals.h"
 #include "platform/log.h"
 
 namespace {
@@ -233,10 +236,8 @@ BENCHMARK(BM_LoadOverParse_Generated)
 int main(int argc, char** argv) {
   log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
   xmlInitParser();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status =
+      bench_goals::Main(argc, argv, {{"^BM_LoadOverParse_Real", "load_over_parse", bench_goals::Bound::AtMost, 1.2}});
   GeneratedFiles().clear();
-  return 0;
+  return status;
 }

@@ -39,15 +39,23 @@
 // opened and then run for an hour of virtual time in steps of its refresh
 // interval (1000 ms, "--wait 1000"); each step is one refresh of the page
 // (read, response step, charts sampled and drawn). Counters "cpu_ms_per_refresh"
-// and "slowest_refresh_cpu_ms" (process CPU time; goal each under 10 ms),
-// "slowest_refresh_at" (which refresh it was, the first 0: the first drawing,
-// a catch-up or one in the run), "refreshes", and "open_ms": the screen
-// opened until its first refresh is applied, as BM_OpenEveryScreen times
-// every screen (goal under 100 ms). The label names the threads that spent
-// most of the slowest refresh's CPU time (each thread's own CPU clock, read
-// between the refreshes), and "slowest_refresh_top_thread_ms" is the first.
-// A slowest refresh over its goal is named on the error output and ends the
-// program with status 1.
+// and "slowest_refresh_cpu_ms" (process CPU time; goal each under 10 ms,
+// reported only: on a virtual machine a pause of the host is charged to the
+// CPU clock of the thread it meets, so on a loaded machine these figures
+// measure the host), "slowest_refresh_at" (which refresh it was, the first 0:
+// the first drawing, a catch-up or one in the run), "refreshes", and
+// "open_ms": the screen opened until its first refresh is applied, as
+// BM_OpenEveryScreen times every screen (goal under 100 ms, reported). The
+// label names the threads that spent most of the slowest refresh's CPU time
+// (each thread's own CPU clock, read between the refreshes), and
+// "slowest_refresh_top_thread_ms" is the first.
+// Under callgrind (bench/callgrind_trend_refresh.sh, which gates them) also
+// "instructions_per_refresh" and "slowest_refresh_instructions" (with
+// "slowest_refresh_instructions_at"): the instructions every thread of the
+// process executed in a refresh, which no pause of the host changes.
+//
+// Every goal of this program on a time is reported, not gated; the program
+// ends with status 1 when a benchmark measured nothing (see bench/Goals.h).
 //
 // BM_OpenDeviceScreen: the same DTM and user interface, opened on the real
 // device screen Communication Parameters (its tab picked as the user does)
@@ -58,6 +66,11 @@
 
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define DTM_BENCH_CALLGRIND 1
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -703,6 +716,62 @@ double ProcessCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// The instructions each refresh executes, in every thread of the process,
+// counted by callgrind (bench/callgrind_trend_refresh.sh runs the program
+// under it with DTM_CALLGRIND_OUT naming callgrind's output file): callgrind's
+// figures are zeroed when a refresh starts and dumped when it ends, and the
+// dump is read back here and removed. Unlike CPU time, an instruction count
+// is not charged with what the host does meanwhile (on a virtual machine a
+// pause of the host is charged to the thread's CPU clock). Counts nothing
+// (Counting() false) outside callgrind or without valgrind's headers at
+// build time.
+class RefreshInstructions {
+ public:
+  RefreshInstructions() {
+#ifdef DTM_BENCH_CALLGRIND
+    const char* out = std::getenv("DTM_CALLGRIND_OUT");
+    if (RUNNING_ON_VALGRIND && out != nullptr && *out != '\0') output_ = out;
+#endif
+  }
+  bool Counting() const { return !output_.empty(); }
+  void Start() const {
+#ifdef DTM_BENCH_CALLGRIND
+    if (Counting()) CALLGRIND_ZERO_STATS;
+#endif
+  }
+  // The instructions since Start; -1 when they cannot be read.
+  double Stop() const {
+    if (!Counting()) return -1;
+#ifdef DTM_BENCH_CALLGRIND
+    CALLGRIND_DUMP_STATS_AT("refresh");
+#endif
+    // The dump is the output file's name with ".<number>" added; the earlier
+    // ones are gone, so it is the only one.
+    const bench_upload::fs::path output(output_);
+    const std::string prefix = output.filename().string() + ".";
+    double instructions = -1;
+    std::error_code error;
+    for (const auto& entry : bench_upload::fs::directory_iterator(output.parent_path(), error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) != 0) continue;
+      std::ifstream dump(entry.path());
+      std::string line;
+      while (std::getline(dump, line)) {
+        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) {
+          instructions = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+          break;
+        }
+      }
+      dump.close();
+      bench_upload::fs::remove(entry.path(), error);
+    }
+    return instructions;
+  }
+
+ private:
+  std::string output_;
+};
+
 void BM_TrendScreenHour(benchmark::State& state) {
   const int functionId = static_cast<int>(state.range(0));
   bench_upload::Installation* installation = bench_upload::ReadyInstallation(state);
@@ -719,6 +788,10 @@ void BM_TrendScreenHour(benchmark::State& state) {
   frame::ExtractUserSteps({"--wait", "1000"}, &rest, &step, err);
   double total = 0, slowest = 0;
   std::int64_t refreshes = 0, slowestAt = 0;
+  const RefreshInstructions counter;
+  double instructions = 0, mostInstructions = 0;
+  std::int64_t mostInstructionsAt = 0;
+  bool counted = counter.Counting();
   std::vector<std::pair<double, std::string>> slowestThreads;
   double slowestStartS = 0, slowestEndS = 0;
   Milliseconds opening{};
@@ -737,11 +810,20 @@ void BM_TrendScreenHour(benchmark::State& state) {
     for (int i = 0; i < kRefreshes; ++i) {
       const double startS = MonotonicSeconds();
       const double start = ProcessCpuMs();
-      if (!frame::RunUserSteps(step, context, &error)) {
+      counter.Start();
+      const bool stepped = frame::RunUserSteps(step, context, &error);
+      const double executed = counter.Stop();
+      const double spent = ProcessCpuMs() - start;
+      if (!stepped) {
         state.SkipWithError(("steps failed: " + error).c_str());
         break;
       }
-      const double spent = ProcessCpuMs() - start;
+      if (executed < 0) counted = false;
+      instructions += executed;
+      if (executed > mostInstructions) {
+        mostInstructions = executed;
+        mostInstructionsAt = i;
+      }
       ThreadTimes threadsAfter = ThreadTimes::Now();  // outside the measured span
       total += spent;
       if (spent > slowest) {
@@ -768,10 +850,10 @@ void BM_TrendScreenHour(benchmark::State& state) {
       std::snprintf(ms, sizeof ms, " %.1f ms", slowestThreads[i].first);
       label += " " + slowestThreads[i].second + ms;
     }
-    constexpr double kSlowestGoalMs = 10.0;
-    if (slowest > kSlowestGoalMs) {
-      bench_goals::Miss("bench_container", "trend screen " + std::to_string(functionId) + " slowest refresh CPU ms",
-                        slowest, "at most 10", label);
+    if (counted) {
+      state.counters["instructions_per_refresh"] = instructions / static_cast<double>(refreshes);
+      state.counters["slowest_refresh_instructions"] = mostInstructions;
+      state.counters["slowest_refresh_instructions_at"] = static_cast<double>(mostInstructionsAt);
     }
     state.SetLabel(label);
     if (!slowestThreads.empty()) state.counters["slowest_refresh_top_thread_ms"] = slowestThreads.front().first;
