@@ -493,4 +493,41 @@ TEST_F(OnlineTest, TheLogsHoldTheNonAsciiLettersOfATagInUtf8) {
   }
 }
 
+// The DTM's log as installed, over the refreshes of a trend screen (the
+// large chart 318): the DTM's INFO lines, no line of each read and no error;
+// with the function trace asked for at registration, the DEBUG lines as well
+// (every call traced, every request).
+TEST_F(OnlineTest, TheInstalledLogIsAtInfoWithoutErrorsAndTheFunctionLogAddsTheDebugLines) {
+  const fs::path logs = folder_ / "log";
+  struct Case {
+    const char* label;
+    std::vector<std::string> options;
+    bool debug;
+  };
+  const Case cases[] = {{"as installed", {}, false}, {"with --function-log", {"--function-log"}, true}};
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::error_code ignored;
+    fs::remove_all(logs, ignored);
+    std::vector<std::string> registration = {"register", "--data", DTM_SOURCE_DIR "/data", "--log-dir", logs.string()};
+    registration.insert(registration.end(), c.options.begin(), c.options.end());
+    CommandResult registered = RunProgram(folder_, registration);
+    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+    const std::string project = (folder_ / ("logged-" + std::to_string(run++) + ".dtmproj")).string();
+    CommandResult created = RunProgram(folder_, {"new", project, "--tag", "TT-101"});
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+    CommandResult opened = RunProgram(folder_, {"open", project, "318", "--wait", "10000"});
+    ASSERT_EQ(opened.code, 0) << opened.out << opened.err;
+    std::string dtmLog;
+    for (const auto& entry : fs::directory_iterator(logs))
+      if (entry.path().filename().string().rfind("dtmframe-", 0) == 0) dtmLog += ReadFile(entry.path());
+    EXPECT_TRUE(Contains(dtmLog, "INFO  [")) << dtmLog;
+    EXPECT_TRUE(Contains(dtmLog, "System Tag: TT-101\n")) << dtmLog;
+    EXPECT_EQ(Occurrences(dtmLog, "ERROR ["), 0u) << dtmLog;
+    EXPECT_EQ(Contains(dtmLog, "DEBUG ["), c.debug) << dtmLog.substr(0, 20000);
+    if (c.debug) EXPECT_TRUE(Contains(dtmLog, " Entering ")) << dtmLog.substr(0, 20000);
+  }
+}
+
 }  // namespace
