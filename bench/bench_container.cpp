@@ -67,11 +67,6 @@
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define DTM_BENCH_CALLGRIND 1
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -88,6 +83,7 @@
 #include "CoreLib/DtmLib/Gui/DtmPropertySheet.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Proxies/GenericDtmProxies.h"
+#include "bench/CallgrindCounter.h"
 #include "bench/Goals.h"
 #include "bench/UploadSession.h"
 #include "device/containers/CDtmGuiContainer.h"
@@ -716,62 +712,6 @@ double ProcessCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The instructions each refresh executes, in every thread of the process,
-// counted by callgrind (bench/callgrind_trend_refresh.sh runs the program
-// under it with DTM_CALLGRIND_OUT naming callgrind's output file): callgrind's
-// figures are zeroed when a refresh starts and dumped when it ends, and the
-// dump is read back here and removed. Unlike CPU time, an instruction count
-// is not charged with what the host does meanwhile (on a virtual machine a
-// pause of the host is charged to the thread's CPU clock). Counts nothing
-// (Counting() false) outside callgrind or without valgrind's headers at
-// build time.
-class RefreshInstructions {
- public:
-  RefreshInstructions() {
-#ifdef DTM_BENCH_CALLGRIND
-    const char* out = std::getenv("DTM_CALLGRIND_OUT");
-    if (RUNNING_ON_VALGRIND && out != nullptr && *out != '\0') output_ = out;
-#endif
-  }
-  bool Counting() const { return !output_.empty(); }
-  void Start() const {
-#ifdef DTM_BENCH_CALLGRIND
-    if (Counting()) CALLGRIND_ZERO_STATS;
-#endif
-  }
-  // The instructions since Start; -1 when they cannot be read.
-  double Stop() const {
-    if (!Counting()) return -1;
-#ifdef DTM_BENCH_CALLGRIND
-    CALLGRIND_DUMP_STATS_AT("refresh");
-#endif
-    // The dump is the output file's name with ".<number>" added; the earlier
-    // ones are gone, so it is the only one.
-    const bench_upload::fs::path output(output_);
-    const std::string prefix = output.filename().string() + ".";
-    double instructions = -1;
-    std::error_code error;
-    for (const auto& entry : bench_upload::fs::directory_iterator(output.parent_path(), error)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind(prefix, 0) != 0) continue;
-      std::ifstream dump(entry.path());
-      std::string line;
-      while (std::getline(dump, line)) {
-        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) {
-          instructions = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
-          break;
-        }
-      }
-      dump.close();
-      bench_upload::fs::remove(entry.path(), error);
-    }
-    return instructions;
-  }
-
- private:
-  std::string output_;
-};
-
 void BM_TrendScreenHour(benchmark::State& state) {
   const int functionId = static_cast<int>(state.range(0));
   bench_upload::Installation* installation = bench_upload::ReadyInstallation(state);
@@ -788,7 +728,8 @@ void BM_TrendScreenHour(benchmark::State& state) {
   frame::ExtractUserSteps({"--wait", "1000"}, &rest, &step, err);
   double total = 0, slowest = 0;
   std::int64_t refreshes = 0, slowestAt = 0;
-  const RefreshInstructions counter;
+  // Under callgrind: the instructions of each refresh, in every thread.
+  const bench_callgrind::Counter counter;
   double instructions = 0, mostInstructions = 0;
   std::int64_t mostInstructionsAt = 0;
   bool counted = counter.Counting();

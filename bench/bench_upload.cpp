@@ -25,8 +25,8 @@
 //   total_ms         real time from the request to the offline data set written;
 //   dtm_ms           total_ms - baseline_ms: what the DTM adds;
 //   dtm_pct          dtm_ms over bus_ms, in percent (goal at 20 ms: under 1.5
-//                    with one_cpu, under 2 spread - gated -; at 5 ms: under 5
-//                    with one_cpu);
+//                    with one_cpu, under 2 spread; at 5 ms: under 5 with
+//                    one_cpu; reported, as a time: see main);
 //   link_ms          during the upload, what the frame stand-in's channel and
 //                    the simulated device took: answering each transaction
 //                    and delivering answers later than due;
@@ -471,11 +471,13 @@ BENCHMARK(BM_UploadWarm)->ArgNames({"latency", "one_cpu"})->Args({0, 0})->Args({
 }  // namespace
 
 int main(int argc, char** argv) {
-  using bench_goals::Bound;
-  // A share against the bus-only baseline of the same run, and a count: both
-  // hold on a slow or loaded machine.
-  return bench_goals::Main(argc, argv,
-                           {{"^BM_Upload(Cold|Warm)/latency:20/one_cpu:1/", "dtm_pct", Bound::Under, 1.5},
-                            {"^BM_Upload(Cold|Warm)/latency:20/one_cpu:0/", "dtm_pct", Bound::Under, 2.0},
-                            {"^BM_Upload(Cold|Warm)/latency:20/", "handovers_per_item", Bound::AtMost, 3.0}});
+  // The hand-overs are a count, which holds on a slow or loaded machine. The
+  // DTM's share (dtm_pct) is a difference of two real times: on a loaded
+  // machine each of the DTM's hand-overs waits for a processor, and the bus
+  // stand-in itself delivers late by as much as the goal (baseline_late_ms),
+  // so the share swings between runs by more than its goal; it is reported.
+  // What makes it up on a quiet machine is gated as counts: the hand-overs
+  // here and the instructions per transaction (bench/callgrind_upload_mix.sh).
+  return bench_goals::Main(
+      argc, argv, {{"^BM_Upload(Cold|Warm)/latency:20/", "handovers_per_item", bench_goals::Bound::AtMost, 3.0}});
 }
