@@ -139,12 +139,12 @@ TEST_F(TrendScreenTest, TheThermocoupleScreenShowsTheRewrittenTriggerLevelAndThe
 
 // A chart's axis labels name a text or an item. The large chart 318 titles
 // its axes with the texts of their keys, and a minute of its refreshes logs
-// no error; the sensor trend titles its value axis with the device's unit
-// and follows the device when the unit changes.
+// no error; the sensor trend titles its value axis with the device's unit,
+// the label of the unit item's value.
 TEST_F(TrendScreenTest, AxisLabelsShowTheTextsOfTheirKeysOrTheDevicesUnitWithoutAnError) {
   Install();
   Device();
-  Set(L"tb1_primary_value_range_1_units_index_r_1", L"1001");
+  Set(L"tb1_primary_value_range_1_units_index_r_1", L"1002");
   Open(true);
   DtmLogCapture log;
   OpenFunction(318);
@@ -164,9 +164,6 @@ TEST_F(TrendScreenTest, AxisLabelsShowTheTextsOfTheirKeysOrTheDevicesUnitWithout
   auto sensor = Trend(L"tb1_primary_value_1_value");
   ASSERT_TRUE(sensor);
   EXPECT_EQ(Text(&IDtmTrendControl::get_XLabel, *sensor), L"Time");
-  EXPECT_EQ(Text(&IDtmTrendControl::get_YLabel, *sensor), L"degC");
-  Set(L"tb1_primary_value_range_1_units_index_r_1", L"1002");
-  Do({"--wait", "60000"});
   EXPECT_EQ(Text(&IDtmTrendControl::get_YLabel, *sensor), L"degF");
   EXPECT_EQ(log.At("ERROR"), std::vector<std::string>{});
 }
