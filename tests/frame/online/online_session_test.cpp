@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -494,11 +495,25 @@ TEST_F(OnlineTest, TheLogsHoldTheNonAsciiLettersOfATagInUtf8) {
 }
 
 // The DTM's log as installed, over the refreshes of a trend screen (the
-// large chart 318): the DTM's INFO lines, no line of each read and no error;
-// with the function trace asked for at registration, the DEBUG lines as well
-// (every call traced, every request).
+// large chart 318): the DTM's INFO lines, none of them for each refresh (ten
+// more seconds of the screen write no more lines) and no error; with the
+// function trace asked for at registration, the DEBUG lines as well (every
+// call traced, every request), which do come with every refresh.
 TEST_F(OnlineTest, TheInstalledLogIsAtInfoWithoutErrorsAndTheFunctionLogAddsTheDebugLines) {
   const fs::path logs = folder_ / "log";
+  // The DTM's log of one command on the screen (its own file: the process's).
+  auto screenLog = [&](const std::string& project, const std::string& waitMs) {
+    std::set<fs::path> before;
+    for (const auto& entry : fs::directory_iterator(logs)) before.insert(entry.path());
+    CommandResult opened = RunProgram(folder_, {"open", project, "318", "--wait", waitMs});
+    EXPECT_EQ(opened.code, 0) << opened.out << opened.err;
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("dtmframe-", 0) == 0 && before.count(entry.path()) == 0) log += ReadFile(entry.path());
+    }
+    return log;
+  };
   struct Case {
     const char* label;
     std::vector<std::string> options;
@@ -517,16 +532,19 @@ TEST_F(OnlineTest, TheInstalledLogIsAtInfoWithoutErrorsAndTheFunctionLogAddsTheD
     const std::string project = (folder_ / ("logged-" + std::to_string(run++) + ".dtmproj")).string();
     CommandResult created = RunProgram(folder_, {"new", project, "--tag", "TT-101"});
     ASSERT_EQ(created.code, 0) << created.out << created.err;
-    CommandResult opened = RunProgram(folder_, {"open", project, "318", "--wait", "10000"});
-    ASSERT_EQ(opened.code, 0) << opened.out << opened.err;
-    std::string dtmLog;
-    for (const auto& entry : fs::directory_iterator(logs))
-      if (entry.path().filename().string().rfind("dtmframe-", 0) == 0) dtmLog += ReadFile(entry.path());
-    EXPECT_TRUE(Contains(dtmLog, "INFO  [")) << dtmLog;
-    EXPECT_TRUE(Contains(dtmLog, "System Tag: TT-101\n")) << dtmLog;
-    EXPECT_EQ(Occurrences(dtmLog, "ERROR ["), 0u) << dtmLog;
-    EXPECT_EQ(Contains(dtmLog, "DEBUG ["), c.debug) << dtmLog.substr(0, 20000);
-    if (c.debug) EXPECT_TRUE(Contains(dtmLog, " Entering ")) << dtmLog.substr(0, 20000);
+    const std::string shorter = screenLog(project, "5000");
+    const std::string longer = screenLog(project, "15000");
+    for (const std::string* log : {&shorter, &longer}) {
+      EXPECT_TRUE(Contains(*log, "System Tag: TT-101\n")) << *log;
+      EXPECT_EQ(Occurrences(*log, "ERROR ["), 0u) << *log;
+      EXPECT_EQ(Contains(*log, "DEBUG ["), c.debug) << log->substr(0, 20000);
+    }
+    if (c.debug) {
+      EXPECT_TRUE(Contains(longer, " Entering ")) << longer.substr(0, 20000);
+      EXPECT_GT(Occurrences(longer, "\n"), Occurrences(shorter, "\n"));
+    } else {
+      EXPECT_EQ(Occurrences(longer, "\n"), Occurrences(shorter, "\n")) << shorter << "\n---\n" << longer;
+    }
   }
 }
 
