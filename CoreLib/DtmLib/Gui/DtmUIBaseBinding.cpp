@@ -36,9 +36,8 @@ bool ReadControlName(IDtmControl* control, std::wstring& name, HRESULT& hr) {
 }
 
 // Adds the item named by a chart attribute to both lists when the name is a
-// configured data item.
-// A chart's attribute is a literal text (a text key) or an item's name: only
-// an item is read, and a text is no error.
+// configured data item. The attribute may as well be a literal text (a text
+// key): that is no error, and nothing is read for it.
 void AddChartAttributeItem(DtmUIBase& page, const std::wstring& value) {
   if (page._ConfigurationHelper->FindDataItemDefinition(value) == nullptr) return;
   page._ReadItems.Add(Item(value));
