@@ -51,8 +51,11 @@
 // "slowest_refresh_top_thread_ms" is the first.
 // Under callgrind (bench/callgrind_trend_refresh.sh, which gates them) also
 // "instructions_per_refresh" and "slowest_refresh_instructions" (with
-// "slowest_refresh_instructions_at"): the instructions every thread of the
-// process executed in a refresh, which no pause of the host changes.
+// "slowest_refresh_instructions_at"; the first refresh, which draws the
+// screen's charts for the first time, is usually the slowest, and
+// "slowest_later_refresh_instructions" is the slowest of the others): the
+// instructions every thread of the process executed in a refresh, which no
+// pause of the host changes.
 //
 // Every goal of this program on a time is reported, not gated; the program
 // ends with status 1 when a benchmark measured nothing (see bench/Goals.h).
@@ -730,7 +733,7 @@ void BM_TrendScreenHour(benchmark::State& state) {
   std::int64_t refreshes = 0, slowestAt = 0;
   // Under callgrind: the instructions of each refresh, in every thread.
   const bench_callgrind::Counter counter;
-  double instructions = 0, mostInstructions = 0;
+  double instructions = 0, mostInstructions = 0, mostLaterInstructions = 0;
   std::int64_t mostInstructionsAt = 0;
   bool counted = counter.Counting();
   std::vector<std::pair<double, std::string>> slowestThreads;
@@ -765,6 +768,7 @@ void BM_TrendScreenHour(benchmark::State& state) {
         mostInstructions = executed;
         mostInstructionsAt = i;
       }
+      if (i > 0) mostLaterInstructions = std::max(mostLaterInstructions, executed);
       ThreadTimes threadsAfter = ThreadTimes::Now();  // outside the measured span
       total += spent;
       if (spent > slowest) {
@@ -795,6 +799,7 @@ void BM_TrendScreenHour(benchmark::State& state) {
       state.counters["instructions_per_refresh"] = instructions / static_cast<double>(refreshes);
       state.counters["slowest_refresh_instructions"] = mostInstructions;
       state.counters["slowest_refresh_instructions_at"] = static_cast<double>(mostInstructionsAt);
+      state.counters["slowest_later_refresh_instructions"] = mostLaterInstructions;
     }
     state.SetLabel(label);
     if (!slowestThreads.empty()) state.counters["slowest_refresh_top_thread_ms"] = slowestThreads.front().first;

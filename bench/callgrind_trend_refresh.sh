@@ -17,8 +17,9 @@
 # Usage: bench/callgrind_trend_refresh.sh [path/to/bench_container [SCREEN...]]
 #   (default build/release/bin/bench_container and the four screens the
 #   benchmark runs: 9711 9727 710 318; valgrind is installed by scripts/setup).
-#   Under callgrind an hour of refreshes takes some minutes of real time per
-#   screen. Prints each screen's figures and fails (status 1) when a screen's
+#   Under callgrind an hour of refreshes takes some six minutes of real time
+#   per screen (the screens may run as separate calls of this script side by
+#   side). Prints each screen's figures and fails (status 1) when a screen's
 #   mean or slowest refresh is above its goal. DTM_REFRESH_INSTRUCTIONS_GOAL
 #   and DTM_SLOWEST_REFRESH_INSTRUCTIONS_GOAL set other goals (in millions,
 #   for every screen), for a look at a change.
@@ -32,9 +33,13 @@ screens=("$@")
 command -v valgrind >/dev/null || { echo "callgrind_trend_refresh: valgrind is not installed (scripts/setup)" >&2; exit 1; }
 
 # The goals, in millions of instructions: the mean refresh and the slowest
-# refresh of each screen (measured on a Release build, with room for growth).
-declare -A mean_goal=([9711]=0 [9727]=0 [710]=0 [318]=0)
-declare -A slowest_goal=([9711]=0 [9727]=0 [710]=0 [318]=0)
+# refresh of each screen, a quarter above what a Release build of the
+# measuring round counted (mean 2.88, 3.57, 5.88 and 1.75; slowest - each
+# screen's first refresh - 34.9, 35.4, 38.5 and 34.2; two runs differ by
+# about 1 %). bench_container reports the CPU time of a refresh (goal 10 ms)
+# beside them.
+declare -A mean_goal=([9711]=3.6 [9727]=4.5 [710]=7.4 [318]=2.2)
+declare -A slowest_goal=([9711]=44 [9727]=45 [710]=48 [318]=43)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,14 +61,15 @@ for screen in "${screens[@]}"; do
   per_refresh=$(figure instructions_per_refresh)
   most=$(figure slowest_refresh_instructions)
   at=$(figure slowest_refresh_instructions_at)
+  later=$(figure slowest_later_refresh_instructions)
   refreshes=$(figure refreshes)
   [ -n "$per_refresh" ] && [ -n "$most" ] || {
     echo "callgrind_trend_refresh: screen $screen: no instruction counts (built without valgrind's headers?)" >&2
     exit 1
   }
-  awk -v screen="$screen" -v n="$refreshes" -v mean="$per_refresh" -v most="$most" -v at="$at" \
+  awk -v screen="$screen" -v n="$refreshes" -v mean="$per_refresh" -v most="$most" -v at="$at" -v later="$later" \
     -v mean_goal="$mean" -v slowest_goal="$slowest" 'BEGIN {
-    printf "screen %s: %d refreshes, instructions_per_refresh %.2fM (goal at most %gM), slowest_refresh_instructions %.2fM at refresh %d (goal at most %gM)\n", screen, n, mean / 1e6, mean_goal, most / 1e6, at, slowest_goal
+    printf "screen %s: %d refreshes, instructions_per_refresh %.2fM (goal at most %gM), slowest_refresh_instructions %.2fM at refresh %d (goal at most %gM), slowest after the first %.2fM\n", screen, n, mean / 1e6, mean_goal, most / 1e6, at, slowest_goal, later / 1e6
     fflush()
     bad = 0
     if (n < 1) { printf "callgrind_trend_refresh: screen %s: no refresh\n", screen > "/dev/stderr"; bad = 1 }
