@@ -13,8 +13,8 @@
 // the settled screen again: nothing changed. Counters "cpu_ms_per_response"
 // (process CPU time of the screen's handling; goal under 1 ms),
 // "window_changes" (windows of the screen created, moved, shown or hidden
-// over all iterations; goal 0) and "response_items" (the results the
-// response holds).
+// over all iterations; goal 0, gated: a missed goal ends the program with
+// status 1) and "response_items" (the results the response holds).
 //
 // BM_ScreenRebuildAllGroups: the captured responses of the alert simulation
 // switched on (2) and off (1) are delivered in turn, so that every response
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
+#include "bench/Goals.h"
 #include "bench/UploadSession.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameActiveX.h"
@@ -257,4 +258,8 @@ BENCHMARK(BM_WholeCycleRefresh)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // A count, gated; the CPU times are reported.
+  return bench_goals::Main(
+      argc, argv, {{"^BM_ScreenSteadyResponse/", "window_changes", bench_goals::Bound::AtMost, 0.0}});
+}

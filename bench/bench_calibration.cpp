@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Goals.h"
 #include "bench/UploadSession.h"
 #include "frame/core/Commands.h"
 
@@ -77,4 +78,4 @@ void BM_FullTrimRun(benchmark::State& state) {
 
 BENCHMARK(BM_FullTrimRun)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/Goals.h"
 #include "controls/charts/GaugeControls.h"
 #include "controls/charts/MultiTrendControl.h"
 #include "controls/charts/TrendControls.h"
@@ -237,4 +238,4 @@ BENCHMARK(BM_DynamicTrendTick)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }

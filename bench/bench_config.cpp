@@ -4,9 +4,15 @@
 // "Real" benchmarks load it. BM_ConfigLoad_Real measures DtmLib::DtmConfiguration's
 // load of it into the definition tree, BM_RawParse_Real libxml2's parse of the
 // same file (xmlReadFd); BM_LoadOverParse_Real runs the two alternately and
-// reports load_over_parse = (load time) / (raw parse time), the number to
-// watch (goal: at most 1.5). Tear-down (tree and libxml2 document) is not
-// timed in either.
+// reports load_over_parse = (load time) / (raw parse time), the median of
+// the ratios of the pairs (goal: at most 1.2). Tear-down (tree and libxml2
+// document) is not timed in either. A ratio of times still moves with the
+// load of the machine (the load's tree-building leans on the memory more
+// than the parse does: 1.16 to 1.28 on one machine as its load changed), so
+// the goal is gated on the ratio of instructions: under callgrind
+// (bench/callgrind_config_load.sh) each part's instructions are counted too,
+// and "load_over_parse_instructions" is the median of the pairs' ratios of
+// instructions; a missed goal ends the program with status 1.
 //
 // BM_LoadOverParse_Generated is the scaling case: a generated configuration of
 // the benchmark argument's number of data items (and a tenth as many
@@ -34,10 +40,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "bench/CallgrindCounter.h"
+#include "bench/Goals.h"
 #include "platform/log.h"
 
 namespace {
@@ -182,25 +192,56 @@ void BM_RawParse_Real(benchmark::State& state) {
   }
 }
 
+// Lets the allocator sort the blocks a tear-down just freed, untimed. The C
+// library's allocator keeps small freed blocks aside and merges them only at
+// the next request of a large block, so without this the first large
+// allocation of the next timed part pays for the previous part's tear-down
+// (some 4 million instructions after the data folder's tree or document,
+// charged mostly to the load).
+void SettleHeap() {
+  void* block = std::malloc(64 * 1024);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+}
+
 // Both, alternately, timed by hand on the CPU clock (each tear-down between
-// them, untimed): the ratio of the sums is robust against the machine's speed
-// drifting between two separate benchmarks.
+// them, untimed): each pair sees the same speed of the machine. The figures
+// are the medians of the pairs' ratios; the mean times are reported beside
+// them.
+// The median of the values (reorders them); nothing for none.
+std::optional<double> MedianOf(std::vector<double>& values) {
+  if (values.empty()) return std::nullopt;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
 void LoadOverParse(benchmark::State& state, const std::filesystem::path& file) {
   const std::wstring wpath = platform::Widen(file.string());
   const std::string path = file.string();
+  const bench_callgrind::Counter counter;
   Clock::duration load{};
   Clock::duration parse{};
+  std::vector<double> ratios, instructionRatios;
   for (auto _ : state) {
     auto t0 = Clock::now();
+    counter.Start();
     xmlDocPtr doc = RawParse(path, state);
+    const double parsed = counter.Stop();
     auto t1 = Clock::now();
     if (doc != nullptr) xmlFreeDoc(doc);
+    SettleHeap();
     auto t2 = Clock::now();
+    counter.Start();
     auto config = Load(wpath, state);
+    const double loaded = counter.Stop();
     auto t3 = Clock::now();
     config.reset();
+    SettleHeap();
     parse += t1 - t0;
     load += t3 - t2;
+    if (t1 > t0) ratios.push_back(std::chrono::duration<double>(t3 - t2) / std::chrono::duration<double>(t1 - t0));
+    if (parsed > 0 && loaded > 0) instructionRatios.push_back(loaded / parsed);
     state.SetIterationTime(std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count());
     if (state.error_occurred()) return;
   }
@@ -208,7 +249,8 @@ void LoadOverParse(benchmark::State& state, const std::filesystem::path& file) {
   const double parseSeconds = std::chrono::duration<double>(parse).count();
   state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1e3 / state.iterations());
   state.counters["parse_ms"] = benchmark::Counter(parseSeconds * 1e3 / state.iterations());
-  state.counters["load_over_parse"] = benchmark::Counter(parseSeconds > 0 ? loadSeconds / parseSeconds : 0);
+  if (const auto ratio = MedianOf(ratios)) state.counters["load_over_parse"] = *ratio;
+  if (const auto ratio = MedianOf(instructionRatios)) state.counters["load_over_parse_instructions"] = *ratio;
 }
 
 void BM_LoadOverParse_Real(benchmark::State& state) { LoadOverParse(state, kRealFile); }
@@ -219,7 +261,7 @@ void BM_LoadOverParse_Generated(benchmark::State& state) {
 
 BENCHMARK(BM_ConfigLoad_Real)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawParse_Real)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOverParse_Real)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadOverParse_Real)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_LoadOverParse_Generated)
     ->ArgName("items")
     ->Arg(1000)
@@ -233,10 +275,10 @@ BENCHMARK(BM_LoadOverParse_Generated)
 int main(int argc, char** argv) {
   log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
   xmlInitParser();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status =
+      bench_goals::Main(argc, argv,
+                        {{"^BM_LoadOverParse_Real", "load_over_parse_instructions", bench_goals::Bound::AtMost, 1.2,
+                          bench_callgrind::Counter().Counting()}});
   GeneratedFiles().clear();
-  return 0;
+  return status;
 }

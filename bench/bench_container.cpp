@@ -39,15 +39,26 @@
 // opened and then run for an hour of virtual time in steps of its refresh
 // interval (1000 ms, "--wait 1000"); each step is one refresh of the page
 // (read, response step, charts sampled and drawn). Counters "cpu_ms_per_refresh"
-// and "slowest_refresh_cpu_ms" (process CPU time; goal each under 10 ms),
-// "slowest_refresh_at" (which refresh it was, the first 0: the first drawing,
-// a catch-up or one in the run), "refreshes", and "open_ms": the screen
-// opened until its first refresh is applied, as BM_OpenEveryScreen times
-// every screen (goal under 100 ms). The label names the threads that spent
-// most of the slowest refresh's CPU time (each thread's own CPU clock, read
-// between the refreshes), and "slowest_refresh_top_thread_ms" is the first.
-// A slowest refresh over its goal is named on the error output and ends the
-// program with status 1.
+// and "slowest_refresh_cpu_ms" (process CPU time; goal each under 10 ms,
+// reported only: on a virtual machine a pause of the host is charged to the
+// CPU clock of the thread it meets, so on a loaded machine these figures
+// measure the host), "slowest_refresh_at" (which refresh it was, the first 0:
+// the first drawing, a catch-up or one in the run), "refreshes", and
+// "open_ms": the screen opened until its first refresh is applied, as
+// BM_OpenEveryScreen times every screen (goal under 100 ms, reported). The
+// label names the threads that spent most of the slowest refresh's CPU time
+// (each thread's own CPU clock, read between the refreshes), and
+// "slowest_refresh_top_thread_ms" is the first.
+// Under callgrind (bench/callgrind_trend_refresh.sh, which gates them) also
+// "instructions_per_refresh" and "slowest_refresh_instructions" (with
+// "slowest_refresh_instructions_at"; the first refresh, which draws the
+// screen's charts for the first time, is usually the slowest, and
+// "slowest_later_refresh_instructions" is the slowest of the others): the
+// instructions every thread of the process executed in a refresh, which no
+// pause of the host changes.
+//
+// Every goal of this program on a time is reported, not gated; the program
+// ends with status 1 when a benchmark measured nothing (see bench/Goals.h).
 //
 // BM_OpenDeviceScreen: the same DTM and user interface, opened on the real
 // device screen Communication Parameters (its tab picked as the user does)
@@ -75,6 +86,7 @@
 #include "CoreLib/DtmLib/Gui/DtmPropertySheet.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Proxies/GenericDtmProxies.h"
+#include "bench/CallgrindCounter.h"
 #include "bench/Goals.h"
 #include "bench/UploadSession.h"
 #include "device/containers/CDtmGuiContainer.h"
@@ -719,6 +731,11 @@ void BM_TrendScreenHour(benchmark::State& state) {
   frame::ExtractUserSteps({"--wait", "1000"}, &rest, &step, err);
   double total = 0, slowest = 0;
   std::int64_t refreshes = 0, slowestAt = 0;
+  // Under callgrind: the instructions of each refresh, in every thread.
+  const bench_callgrind::Counter counter;
+  double instructions = 0, mostInstructions = 0, mostLaterInstructions = 0;
+  std::int64_t mostInstructionsAt = 0;
+  bool counted = counter.Counting();
   std::vector<std::pair<double, std::string>> slowestThreads;
   double slowestStartS = 0, slowestEndS = 0;
   Milliseconds opening{};
@@ -737,11 +754,21 @@ void BM_TrendScreenHour(benchmark::State& state) {
     for (int i = 0; i < kRefreshes; ++i) {
       const double startS = MonotonicSeconds();
       const double start = ProcessCpuMs();
-      if (!frame::RunUserSteps(step, context, &error)) {
+      counter.Start();
+      const bool stepped = frame::RunUserSteps(step, context, &error);
+      const double executed = counter.Stop();
+      const double spent = ProcessCpuMs() - start;
+      if (!stepped) {
         state.SkipWithError(("steps failed: " + error).c_str());
         break;
       }
-      const double spent = ProcessCpuMs() - start;
+      if (executed < 0) counted = false;
+      instructions += executed;
+      if (executed > mostInstructions) {
+        mostInstructions = executed;
+        mostInstructionsAt = i;
+      }
+      if (i > 0) mostLaterInstructions = std::max(mostLaterInstructions, executed);
       ThreadTimes threadsAfter = ThreadTimes::Now();  // outside the measured span
       total += spent;
       if (spent > slowest) {
@@ -768,10 +795,11 @@ void BM_TrendScreenHour(benchmark::State& state) {
       std::snprintf(ms, sizeof ms, " %.1f ms", slowestThreads[i].first);
       label += " " + slowestThreads[i].second + ms;
     }
-    constexpr double kSlowestGoalMs = 10.0;
-    if (slowest > kSlowestGoalMs) {
-      bench_goals::Miss("bench_container", "trend screen " + std::to_string(functionId) + " slowest refresh CPU ms",
-                        slowest, "at most 10", label);
+    if (counted) {
+      state.counters["instructions_per_refresh"] = instructions / static_cast<double>(refreshes);
+      state.counters["slowest_refresh_instructions"] = mostInstructions;
+      state.counters["slowest_refresh_instructions_at"] = static_cast<double>(mostInstructionsAt);
+      state.counters["slowest_later_refresh_instructions"] = mostLaterInstructions;
     }
     state.SetLabel(label);
     if (!slowestThreads.empty()) state.counters["slowest_refresh_top_thread_ms"] = slowestThreads.front().first;

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/Goals.h"
 #include "interfaces/XmlObject.h"
 #include "platform/com/bstr.h"
 #include "platform/com/classreg.h"
@@ -182,4 +183,4 @@ BENCHMARK(BM_H1ReadExchange)->Arg(4)->Arg(240)->UseRealTime()->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }

@@ -26,6 +26,11 @@
 //                            not available (a virtual machine without them), the
 //                            counter is left out and the label says so: count
 //                            them with bench/callgrind_upload_mix.sh instead.
+// The goal of the upload mix's transactions is gated by
+// bench/callgrind_upload_mix.sh: at most 10,000 instructions of the worker's
+// ServeRequest per transaction. Its CPU time on one CPU (dtm_cpu_us_per_txn,
+// goal at most 10 us) is reported only: a CPU time grows on a slow or loaded
+// machine, and on a virtual machine a pause of the host is charged to it.
 // The frame thread's work (channel, answer documents, transmitter) is not in
 // either CPU figure: it is the frame's side.
 //
@@ -69,6 +74,7 @@
 #endif
 
 #include "CoreLib/DtmLib/Log.h"
+#include "bench/Goals.h"
 #include "bench/OneCpu.h"
 #include "platform/log.h"
 #include "platform/xml/dom.h"
@@ -344,4 +350,4 @@ BENCHMARK(BM_UploadMix)->ArgName("one_cpu")->Arg(0)->Arg(1)->UseRealTime()->Unit
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }

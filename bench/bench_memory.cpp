@@ -30,13 +30,18 @@
 // cycle and is emptied at intervals (a saw-tooth). Counters: heap_tenth_mb,
 // the heap after the 10th cycle; heap_slope_kb_per_cycle and
 // heap_step_kb_per_cycle, the slope and the step over the cycles after the
-// 10th (goal for each: under 1 kB per cycle); heap_slope_all_kb_per_cycle,
+// 10th (goal for each: under 1 kB per cycle); heap_growth_kb, the growth of
+// the heap from the 10th cycle to the last, each end the lowest of five
+// samples there (goal: under 256 kB), which holds what comes once and stays
+// (a block kept at one cycle, or at every 64th) and which neither the slope
+// nor the step sees; heap_slope_all_kb_per_cycle,
 // the slope over all cycles (the first ones fill the caches that a frame
 // keeps); rss_slope_kb_per_cycle, the resident set's slope after the 10th
 // cycle.
 //
 // A missed goal is named on the error output and makes the program end with
-// status 1.
+// status 1, and so does a benchmark that measured nothing (an installation
+// that could not be set up, a cycle that did not finish).
 //
 // The live heap does not depend on what the allocator keeps for reuse (per-
 // thread caches, free lists, the arenas of ended threads), so neither a
@@ -159,6 +164,10 @@ using bench_upload::Installation;
 using bench_upload::Session;
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
+// The heap's growth over the cycles from the 10th to the last (its ends the
+// lowest of this many samples each) and its goal.
+constexpr std::size_t kGrowthWindow = 5;
+constexpr double kGrowthGoalKb = 256;
 
 // The process's resident set (VmRSS of /proc/self/status) in bytes.
 double ResidentBytes() {
@@ -234,6 +243,19 @@ double SlopeOf(const std::vector<double>& samples, std::size_t first) {
   return MedianOf(slopes);
 }
 
+// The growth of samples[first..] from their start to their end, each end
+// taken as the lowest of `window` samples there: growth that comes once and
+// stays (at one cycle, or at a few far apart), which neither the slope nor
+// the step shows, is all here; a sample taken while passing buffers were
+// held is above its neighbours and does not move either end.
+double GrowthOf(const std::vector<double>& samples, std::size_t first, std::size_t window) {
+  if (samples.size() < first + 2 * window) return 0;
+  const auto start = samples.begin() + static_cast<std::ptrdiff_t>(first);
+  const double before = *std::min_element(start, start + static_cast<std::ptrdiff_t>(window));
+  const double after = *std::min_element(samples.end() - static_cast<std::ptrdiff_t>(window), samples.end());
+  return after - before;
+}
+
 // The samples, one a line, into the file DTM_BENCH_SAMPLES names (when set),
 // for a look at their course.
 void WriteSamples(const char* what, const std::vector<double>& samples) {
@@ -241,15 +263,6 @@ void WriteSamples(const char* what, const std::vector<double>& samples) {
   if (path == nullptr || *path == '\0') return;
   std::ofstream out(path, std::ios::app);
   for (std::size_t i = 0; i < samples.size(); ++i) out << what << ' ' << i + 1 << ' ' << samples[i] << '\n';
-}
-
-void CheckGoal(benchmark::State& state, const char* figure, double value, double goal) {
-  if (value < goal) return;
-  char under[32];
-  std::snprintf(under, sizeof under, "under %g", goal);
-  std::string label;
-  bench_goals::Miss("bench_memory", figure, value, under, label);
-  state.SetLabel(label);
 }
 
 void BM_InstancesRss(benchmark::State& state) {
@@ -326,8 +339,6 @@ void BM_HeapOverUploads(benchmark::State& state) {
   state.counters["heap_first_mb"] = first / n / kMegabyte;
   state.counters["heap_slope_kb_per_upload"] = slope / n / 1024.0;
   state.counters["heap_step_kb_per_upload"] = step / n / 1024.0;
-  CheckGoal(state, "heap_slope_kb_per_upload", slope / n / 1024.0, 10.0);
-  CheckGoal(state, "heap_step_kb_per_upload", step / n / 1024.0, 10.0);
 }
 
 // One upload of `instance` through `frame`, waited for up to the data set's
@@ -368,7 +379,7 @@ void BM_HeapOverCycles(benchmark::State& state) {
     state.SkipWithError("at least 20 cycles are needed");
     return;
   }
-  double tenth = 0, slope = 0, step = 0, slopeAll = 0, rssSlope = 0;
+  double tenth = 0, slope = 0, step = 0, growth = 0, slopeAll = 0, rssSlope = 0;
   for (auto _ : state) {
     // The frame of the day: the project's session gives the frame and the
     // DTM's ProgID; the cycles' instances come and go beside its own.
@@ -430,6 +441,7 @@ void BM_HeapOverCycles(benchmark::State& state) {
     tenth += heapSamples[kSettled - 1];
     slope += SlopeOf(heapSamples, kSettled);
     step += StepOf(heapSamples, kSettled);
+    growth += GrowthOf(heapSamples, kSettled - 1, kGrowthWindow);
     slopeAll += SlopeOf(heapSamples, 0);
     rssSlope += SlopeOf(rssSamples, kSettled);
   }
@@ -437,10 +449,9 @@ void BM_HeapOverCycles(benchmark::State& state) {
   state.counters["heap_tenth_mb"] = tenth / n / kMegabyte;
   state.counters["heap_slope_kb_per_cycle"] = slope / n / 1024.0;
   state.counters["heap_step_kb_per_cycle"] = step / n / 1024.0;
+  state.counters["heap_growth_kb"] = growth / n / 1024.0;
   state.counters["heap_slope_all_kb_per_cycle"] = slopeAll / n / 1024.0;
   state.counters["rss_slope_kb_per_cycle"] = rssSlope / n / 1024.0;
-  CheckGoal(state, "heap_slope_kb_per_cycle", slope / n / 1024.0, 1.0);
-  CheckGoal(state, "heap_step_kb_per_cycle", step / n / 1024.0, 1.0);
 }
 
 BENCHMARK(BM_InstancesRss)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -449,4 +460,12 @@ BENCHMARK(BM_HeapOverCycles)->ArgName("cycles")->Arg(100)->Iterations(1)->Unit(b
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }
+int main(int argc, char** argv) {
+  using bench_goals::Bound;
+  return bench_goals::Main(argc, argv,
+                           {{"^BM_HeapOverUploads/", "heap_slope_kb_per_upload", Bound::Under, 10.0},
+                            {"^BM_HeapOverUploads/", "heap_step_kb_per_upload", Bound::Under, 10.0},
+                            {"^BM_HeapOverCycles/", "heap_slope_kb_per_cycle", Bound::Under, 1.0},
+                            {"^BM_HeapOverCycles/", "heap_step_kb_per_cycle", Bound::Under, 1.0},
+                            {"^BM_HeapOverCycles/", "heap_growth_kb", Bound::Under, kGrowthGoalKb}});
+}

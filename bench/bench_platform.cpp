@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Goals.h"
 #include "platform/ui/dc.h"
 #include "platform/win/clock.h"
 #include "platform/win/message.h"
@@ -160,4 +161,4 @@ void BM_WrapText(benchmark::State& state) {
 BENCHMARK(BM_WrapText)->Args({10000, 0})->Args({40000, 0})->Args({70000, 0})->Args({40000, 1})->Args({70000, 1})
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }

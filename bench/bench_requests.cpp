@@ -19,6 +19,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Request.h"
 #include "CoreLib/DtmLib/TransactionManager.h"
+#include "bench/Goals.h"
 #include "tests/support/FakeDataSource.h"
 
 namespace {
@@ -72,4 +73,4 @@ BENCHMARK(BM_QueuedRequests)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->UseRealTi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/Goals.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/render.h"
 #include "platform/win/message.h"
@@ -85,4 +86,4 @@ BENCHMARK(BM_CreateLayOutAndRender200ControlDialog)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_goals::Main(argc, argv); }

@@ -25,7 +25,8 @@
 //   total_ms         real time from the request to the offline data set written;
 //   dtm_ms           total_ms - baseline_ms: what the DTM adds;
 //   dtm_pct          dtm_ms over bus_ms, in percent (goal at 20 ms: under 1.5
-//                    with one_cpu, under 2 spread; at 5 ms: under 5 with one_cpu);
+//                    with one_cpu, under 2 spread; at 5 ms: under 5 with
+//                    one_cpu; reported, as a time: see main);
 //   link_ms          during the upload, what the frame stand-in's channel and
 //                    the simulated device took: answering each transaction
 //                    and delivering answers later than due;
@@ -41,8 +42,10 @@
 //                    waiting for the answer, the channel's timer thread);
 //   handovers_per_item  blocks_per_item - baseline_blocks_per_txn: the
 //                    hand-overs between the DTM's threads and the frame's
-//                    thread an item costs beyond the bus's own (goal: at
-//                    most 3).
+//                    thread an item costs beyond the bus's own (goal at
+//                    20 ms: at most 3, gated).
+// A gated goal that is missed ends the program with status 1, as does a
+// benchmark that measured nothing (see bench/Goals.h).
 //
 // Arguments: the bus latency in milliseconds (20: H1-like; 5, 2, 1: below a
 // window timer's 10 ms tick, which the simulated bus does not wait for; 0: the software
@@ -70,6 +73,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/Goals.h"
 #include "bench/OneCpu.h"
 #include "bench/UploadSession.h"
 #include "frame/channel/H1Channel.h"
@@ -466,4 +470,14 @@ BENCHMARK(BM_UploadWarm)->ArgNames({"latency", "one_cpu"})->Args({0, 0})->Args({
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The hand-overs are a count, which holds on a slow or loaded machine. The
+  // DTM's share (dtm_pct) is a difference of two real times: on a loaded
+  // machine each of the DTM's hand-overs waits for a processor, and the bus
+  // stand-in itself delivers late by as much as the goal (baseline_late_ms),
+  // so the share swings between runs by more than its goal; it is reported.
+  // What makes it up on a quiet machine is gated as counts: the hand-overs
+  // here and the instructions per transaction (bench/callgrind_upload_mix.sh).
+  return bench_goals::Main(
+      argc, argv, {{"^BM_Upload(Cold|Warm)/latency:20/", "handovers_per_item", bench_goals::Bound::AtMost, 3.0}});
+}

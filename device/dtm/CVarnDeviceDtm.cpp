@@ -79,7 +79,10 @@ void CVarnDeviceDtm::UpdateDeviceTag() {
   DtmLib::ItemValue value(kLocalDeviceTagItem, tag.raw());
   DtmLib::ItemResult result;
   const DtmLib::StatusCode status = source->Write(value, result);
-  if (DtmLib::IsFailedStatus(status)) DTM_LOG_ERROR("CVarnDeviceDtm::UpdateDeviceTag Write failed");
+  // The tag is an application value: written without a transaction, which
+  // reads as "no transaction needed", a success.
+  if (DtmLib::IsFailedStatus(status) && status != DtmLib::Status::kNoTransactionNeeded)
+    DTM_LOG_ERROR("CVarnDeviceDtm::UpdateDeviceTag Write failed");
 }
 
 // ---------------------------------------------------------------------------

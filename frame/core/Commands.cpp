@@ -311,7 +311,8 @@ const CommandEntry kCommands[] = {
      "  --data DIR         the DTM's data folder (default: the one built with the program)\n"
      "  --log-dir DIR      the folder of the log files (default: log/ beside the registry store)\n"
      "  --no-log           the DTM writes no log\n"
-     "  --function-log     the DTM's log traces each call it serves\n"
+     "  --function-log     the DTM's log traces each call it serves and holds its DEBUG lines\n"
+     "                     (every request and read; without it the DTM logs at INFO)\n"
      "  --log-life DAYS    log files older than this are deleted (default 7)\n"
      "  --library NAME     register a further COM server library of the program folder\n",
      Shared::None, cmd::Register},

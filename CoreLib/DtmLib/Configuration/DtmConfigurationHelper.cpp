@@ -24,8 +24,9 @@ struct DtmConfigurationHelper::Lookup {
   Kind kind;
   const wchar_t* section;
   const char* traceName;
-  const char* emptyText;        // logged when the name is empty
+  const char* emptyText;        // logged when the name is empty (null: nothing logged)
   const wchar_t* notFoundText;  // logged, followed by the name, when the section has no such element
+                                // (null: nothing logged)
 };
 
 namespace {
@@ -154,7 +155,7 @@ ConfigurationElementDefinition* DtmConfigurationHelper::GetDefinition(const Look
   ModuleContextScope context;
   BlockEntryLog trace(lookup.traceName);
   if (name.empty()) {
-    DTM_LOG_ERROR(lookup.emptyText);
+    if (lookup.emptyText != nullptr) DTM_LOG_ERROR(lookup.emptyText);
     return nullptr;
   }
   {
@@ -166,7 +167,7 @@ ConfigurationElementDefinition* DtmConfigurationHelper::GetDefinition(const Look
   // other threads wait for this helper.
   XmlNode node = GetSectionElementXmlNode(name, lookup.section);
   if (!node) {
-    DTM_LOG_ERROR(Narrow(lookup.notFoundText) << Narrow(name));
+    if (lookup.notFoundText != nullptr) DTM_LOG_ERROR(Narrow(lookup.notFoundText) << Narrow(name));
     return nullptr;
   }
   std::unique_ptr<ConfigurationElementDefinition> definition;
@@ -208,6 +209,12 @@ DataItemDefinition* DtmConfigurationHelper::GetDataItemDefinition(const std::wst
   return Get<DataItemDefinition>(kLookup, itemName);
 }
 
+DataItemDefinition* DtmConfigurationHelper::FindDataItemDefinition(const std::wstring& name) {
+  static const Lookup kLookup{kDataItems, L"dataItemSection", "DtmConfigurationHelper::FindDataItemDefinition",
+                              nullptr, nullptr};
+  return Get<DataItemDefinition>(kLookup, name);
+}
+
 DtmDataGaugeDefinition* DtmConfigurationHelper::GetDtmDataGaugeDefinition(const std::wstring& itemName) {
   static const Lookup kLookup{kDataGauges, L"dtmDataGaugeSection", "DtmConfigurationHelper::GetDtmDataGaugeDefinition",
                               "DtmConfigurationHelper::GetDtmDataGaugeDefinition itemName is empty",
@@ -220,6 +227,12 @@ EnumerationDefinition* DtmConfigurationHelper::GetEnumerationDefinition(const st
                               "DtmConfigurationHelper::GetEnumerationDefinition enumName is empty",
                               L"DtmConfigurationHelper::GetEnumerationDefinition enumerationNode is null for item =  "};
   return Get<EnumerationDefinition>(kLookup, enumName);
+}
+
+EnumerationDefinition* DtmConfigurationHelper::FindEnumerationDefinition(const std::wstring& name) {
+  static const Lookup kLookup{kEnumerations, L"enumerationSection", "DtmConfigurationHelper::FindEnumerationDefinition",
+                              nullptr, nullptr};
+  return Get<EnumerationDefinition>(kLookup, name);
 }
 
 ScreenDefinition* DtmConfigurationHelper::GetScreenDefinition(const std::wstring& itemName) {

@@ -98,6 +98,11 @@ class DtmConfigurationHelper {
   DtmWaveFormTrendDefinition* GetDtmWaveFormTrendDefinition(const std::wstring& itemName);
   DtmBarChartDefinition* GetDtmBarChartDefinition(const std::wstring& itemName);
   DeviceValidityItemDefinition* GetDeviceValidityItemDefinition(const std::wstring& itemName);
+  // The same for a name that need not name a data item or an enumeration (a
+  // chart's label is a text key or an item name): null without a log line
+  // when there is none. Found definitions share the getters' cache.
+  DataItemDefinition* FindDataItemDefinition(const std::wstring& name);
+  EnumerationDefinition* FindEnumerationDefinition(const std::wstring& name);
 
   // The use case serving an FDT function id; empty when the DTM object's answer
   // fails. Raises com::ComError(E_POINTER) without an IGenericDtm.

@@ -5,6 +5,8 @@
 
 #include <cwctype>
 
+#include <log4cxx/level.h>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/DataSetHandler.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -225,6 +227,10 @@ void CDeviceDtmBase::InitializeLogging() {
   if (!_EnableLog) return;
   _LogConfigPath = _AppDataPath.str() + L"\\" + L"log4cxx_config.xml";
   InitializeLogger(GetLogDirectory(), _LogLife, _LogConfigPath);
+  // The installed configuration keeps the DTM's logger at INFO. The function
+  // trace (EnableFunctionLog 1) is written at DEBUG, so a user who asks for it
+  // gets the DTM's DEBUG lines with it: every request, document and read.
+  if (IsFunctionTraceEnabled() && !Logger()->isDebugEnabled()) Logger()->setLevel(log4cxx::Level::getDebug());
 }
 
 std::wstring CDeviceDtmBase::GetLogDirectory() const {

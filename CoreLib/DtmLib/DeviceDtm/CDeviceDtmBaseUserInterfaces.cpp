@@ -310,7 +310,8 @@ HRESULT CDeviceDtmBase::ReleaseActiveX(BSTR invokeId) {
 HRESULT CDeviceDtmBase::CloseAllActiveXControls() {
   BlockEntryLog trace("CDeviceDtmBase::CloseAllActiveXControls");
   if (_ContainerMap.empty()) {
-    DTM_LOG_ERROR("CDeviceDtmBase::CloseAllActiveXControls map size is zero");
+    // No user interface open: nothing to close, and no error.
+    DTM_LOG_DEBUG("CDeviceDtmBase::CloseAllActiveXControls map size is zero");
     return S_OK;
   }
   std::vector<std::wstring> ids;

@@ -142,7 +142,9 @@ void DtmPropertyPage::AddFeatureRefreshItems() {
 
 void DtmPropertyPage::StartSubscription() {
   BlockEntryLog trace("DtmPropertyPage::StartSubscription");
-  DTM_LOG_INFO("DtmPropertyPage::StartSubscription : Start Subscription of Page " << WStringToString(_PageTitle));
+  // This line and the refresh's others come at every refresh of an open page
+  // (a day of a screen: 86,400 of each): DEBUG, not the installed log's INFO.
+  DTM_LOG_DEBUG("DtmPropertyPage::StartSubscription : Start Subscription of Page " << WStringToString(_PageTitle));
   if (_TimerStopped && _CanSubscribe && ::IsWindow(m_hWnd)) {
     SetTimer(_RefreshTimerId, static_cast<UINT>(_SubscriptionInterval));
     _TimerStopped = 0;
@@ -151,7 +153,7 @@ void DtmPropertyPage::StartSubscription() {
 
 void DtmPropertyPage::StopSubscription() {
   BlockEntryLog trace("DtmPropertyPage::StopSubscription");
-  DTM_LOG_INFO("DtmPropertyPage::StopSubscription : Stoping Subscription of Page " << WStringToString(_PageTitle));
+  DTM_LOG_DEBUG("DtmPropertyPage::StopSubscription : Stoping Subscription of Page " << WStringToString(_PageTitle));
   if (_TimerStopped) return;
   if (KillTimer(_RefreshTimerId)) {
     _TimerStopped = 1;
@@ -171,7 +173,7 @@ void DtmPropertyPage::OnTimer(UINT_PTR timerId) {
   if (timerId != _RefreshTimerId || !_CanSubscribe) return;
   StopSubscription();
   if (!_SubscriptionItems.empty()) {
-    DTM_LOG_INFO("Subscription running for " << WStringToString(_PageTitle));
+    DTM_LOG_DEBUG("Subscription running for " << WStringToString(_PageTitle));
     if (_ClosingWindow) return;
     AsyncReadItems(_SubscriptionItems);
   }

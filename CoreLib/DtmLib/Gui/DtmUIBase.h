@@ -169,6 +169,16 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   void SetDtmWaveFormTrendControlValue(ItemValueResultCollection results);
   void SetDtmBarChartControlValue(ItemValueResultCollection results);
   std::wstring ResolveChartLabel(const std::wstring& name, const ItemValueResultCollection& results);
+  // A chart's label attribute (an axis label or unit) as the chart's binding
+  // resolves it, once: a text key stands for its text; an item's name for the
+  // item's value at each response, by the labels of its enumeration when it
+  // has one.
+  struct ChartLabel {
+    bool namesItem = false;
+    bool hasEnumeration = false;
+    std::wstring text;  // the text of a label that names no item
+  };
+  const ChartLabel& ChartLabelOf(const std::wstring& name);
 
   // ---- configured actions ----
   void ApplyScreenPreWriteActions(ItemValueCollection& values);
@@ -199,6 +209,7 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   std::multimap<std::wstring, IDtmTrendControl*> _TrendControls;
   std::multimap<std::wstring, IDtmWaveFormControl*> _WaveFormControls;
   std::multimap<std::wstring, IDtmBarChartControl*> _BarChartControls;
+  std::map<std::wstring, ChartLabel> _ChartLabels;  // by the label attribute's text
   HWND _WndHandle = nullptr;
   com::ComPtr<IGenericDtm> _GenericDtm;
   int _SubscriptionInterval = 0;

@@ -36,9 +36,10 @@ bool ReadControlName(IDtmControl* control, std::wstring& name, HRESULT& hr) {
 }
 
 // Adds the item named by a chart attribute to both lists when the name is a
-// configured data item.
+// configured data item. The attribute may as well be a literal text (a text
+// key): that is no error, and nothing is read for it.
 void AddChartAttributeItem(DtmUIBase& page, const std::wstring& value) {
-  if (page._ConfigurationHelper->GetDataItemDefinition(value) == nullptr) return;
+  if (page._ConfigurationHelper->FindDataItemDefinition(value) == nullptr) return;
   page._ReadItems.Add(Item(value));
   page._SubscriptionItems.Add(Item(value));
 }
@@ -306,6 +307,8 @@ void DtmUIBase::SetTrendDefinition(IDtmTrendControl* control, const std::wstring
        {&definition->xLabel, &definition->yLabel, &definition->upperRange, &definition->lowerRange}) {
     AddChartAttributeItem(*this, *attribute);
   }
+  ChartLabelOf(definition->xLabel);
+  ChartLabelOf(definition->yLabel);
   if (auto* source = dynamic_cast<TrendSourceDefinition*>(definition->GetTrendSource())) {
     _ReadItems.Add(Item(source->itemName));
     _SubscriptionItems.Add(Item(source->itemName));
@@ -324,7 +327,10 @@ void DtmUIBase::SetTrendDefinition(IDtmTrendControl* control, const std::wstring
 void DtmUIBase::SetWaveFormDefinition(IDtmWaveFormControl* control, const std::wstring& name) {
   _WaveFormControls.emplace(name, control);
   DtmWaveFormTrendDefinition* definition = _ConfigurationHelper->GetDtmWaveFormTrendDefinition(name);
-  if (definition == nullptr || control == nullptr) return;
+  if (definition == nullptr) return;
+  ChartLabelOf(definition->xLabelUnit);
+  ChartLabelOf(definition->yLabelUnit);
+  if (control == nullptr) return;
   if (const XmlNode node = definition->GetXmlNode()) control->putref_TrendDataDef(ControlNode(node).get());
 }
 
@@ -337,6 +343,7 @@ void DtmUIBase::SetBarChartDefinition(IDtmBarChartControl* control, const std::w
   }
   for (const std::wstring* attribute : {&definition->upperRange, &definition->lowerRange, &definition->yLabelUnit})
     AddChartAttributeItem(*this, *attribute);
+  ChartLabelOf(definition->yLabelUnit);
   for (ConfigurationElementDefinition* child : {definition->GetBarOneSource(), definition->GetBarTwoSource()}) {
     if (auto* bar = dynamic_cast<BarSourceDefinition*>(child)) {
       _ReadItems.Add(Item(bar->itemName));

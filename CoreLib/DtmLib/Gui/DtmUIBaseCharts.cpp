@@ -17,7 +17,21 @@ com::Variant DtmUIBase::ResultValue(const ItemValueResultCollection& results, co
   return result != nullptr ? result->GetValue() : com::Variant();
 }
 
+const DtmUIBase::ChartLabel& DtmUIBase::ChartLabelOf(const std::wstring& name) {
+  if (const auto known = _ChartLabels.find(name); known != _ChartLabels.end()) return known->second;
+  // Neither lookup is an error when it finds nothing: a label is a text key
+  // or the name of an item, with or without an enumeration.
+  ChartLabel label;
+  label.namesItem = _ConfigurationHelper->FindDataItemDefinition(name) != nullptr;
+  EnumerationDefinition* enumeration = _ConfigurationHelper->FindEnumerationDefinition(name);
+  label.hasEnumeration = enumeration != nullptr;
+  if (!label.namesItem) label.text = GetLocalizedString(enumeration != nullptr ? enumeration->GetEnumLabel(name) : name);
+  return _ChartLabels.emplace(name, std::move(label)).first->second;
+}
+
 std::wstring DtmUIBase::ResolveChartLabel(const std::wstring& name, const ItemValueResultCollection& results) {
+  const ChartLabel& label = ChartLabelOf(name);
+  if (!label.namesItem) return label.text;
   std::wstring text = name;
   if (const ItemValueResult* result = results.Find(name)) {
     try {
@@ -26,8 +40,10 @@ std::wstring DtmUIBase::ResolveChartLabel(const std::wstring& name, const ItemVa
       // A value without a text form: the name stands.
     }
   }
-  if (EnumerationDefinition* enumeration = _ConfigurationHelper->GetEnumerationDefinition(name))
-    text = enumeration->GetEnumLabel(text);
+  if (label.hasEnumeration) {
+    if (EnumerationDefinition* enumeration = _ConfigurationHelper->GetEnumerationDefinition(name))
+      text = enumeration->GetEnumLabel(text);
+  }
   return GetLocalizedString(text);
 }
 

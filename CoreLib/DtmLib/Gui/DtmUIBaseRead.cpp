@@ -239,7 +239,8 @@ StatusCode DtmUIBase::ReadItem(std::wstring& itemName, ItemValueResult& result) 
 void DtmUIBase::ReadCallbackFunc(ItemValueResultCollection& results, std::wstring& requestId, StatusCode status) {
   BlockEntryLog trace("DtmUIBase::ReadCallbackFunc");
   ModuleContextScope context;
-  DTM_LOG_INFO("DtmUIBase::ReadCallbackFunc" << WStringToString(requestId));
+  // At every read of the page, each refresh among them: DEBUG.
+  DTM_LOG_DEBUG("DtmUIBase::ReadCallbackFunc" << WStringToString(requestId));
   if (!ContainsString(L"REFRESH::", requestId)) ProcessContextReadResponse(requestId, results);
   if (ContainsString(kRefreshRelationContext, requestId)) return;
   _FeatureCache.clear();

@@ -1,11 +1,14 @@
 // The trend screens against the simulated transmitter: a sensor trend draws
 // its value and limit lines and follows an edited limit, the thermocouple
 // resistance screen shows the rewritten trigger level beside the device's new
-// baseline, and a monitor's screen opens its large charts as dialogs.
+// baseline, a monitor's screen opens its large charts as dialogs, and the
+// charts title their axes with the texts or the items their labels name.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/support/DtmLogCapture.h"
 #include "tests/support/ScreenFixture.h"
 
 namespace {
@@ -43,6 +46,11 @@ class TrendScreenTest : public ScreenTest {
       return;
     }
     ADD_FAILURE() << "no button " << platform::Narrow(caption);
+  }
+  static std::wstring Text(HRESULT (IDtmTrendControl::*get)(BSTR*), IDtmTrendControl& trend) {
+    com::Bstr text;
+    if ((trend.*get)(text.Out()) != S_OK) return L"(no text)";
+    return text.str();
   }
   static double Number(HRESULT (IDtmTrendControl::*get)(VARIANT*), IDtmTrendControl& trend) {
     com::Variant value;
@@ -127,6 +135,37 @@ TEST_F(TrendScreenTest, TheThermocoupleScreenShowsTheRewrittenTriggerLevelAndThe
   EXPECT_NEAR(Number(&IDtmTrendControl::get_LimitHighValue, *trend), 5.3, 1e-5);
   EXPECT_NEAR(Number(&IDtmTrendControl::get_LimitLowValue, *trend), -3.0, 1e-5);
   EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("trend_sensor2_tc.png")));
+}
+
+// A chart's axis labels name a text or an item. The large chart 318 titles
+// its axes with the texts of their keys, and a minute of its refreshes logs
+// no error; the sensor trend titles its value axis with the device's unit,
+// the label of the unit item's value.
+TEST_F(TrendScreenTest, AxisLabelsShowTheTextsOfTheirKeysOrTheDevicesUnitWithoutAnError) {
+  Install();
+  Device();
+  Set(L"tb1_primary_value_range_1_units_index_r_1", L"1002");
+  Open(true);
+  DtmLogCapture log;
+  OpenFunction(318);
+  Do({"--wait", "60000"});
+  auto large = Trend(L"pv_spm1_chart1");
+  ASSERT_TRUE(large);
+  EXPECT_EQ(Text(&IDtmTrendControl::get_XLabel, *large), L"Time");
+  EXPECT_EQ(Text(&IDtmTrendControl::get_YLabel, *large), L"Standard deviation");
+  EXPECT_EQ(log.At("ERROR"), std::vector<std::string>{});
+  EXPECT_EQ(frame_->CloseFunction(invokeId_), frame::CloseOutcome::Closed);
+  invokeId_.clear();
+  frame_->Settle();
+
+  log.Clear();
+  OpenFunction(9711);
+  Do({"--wait", "5000"});
+  auto sensor = Trend(L"tb1_primary_value_1_value");
+  ASSERT_TRUE(sensor);
+  EXPECT_EQ(Text(&IDtmTrendControl::get_XLabel, *sensor), L"Time");
+  EXPECT_EQ(Text(&IDtmTrendControl::get_YLabel, *sensor), L"degF");
+  EXPECT_EQ(log.At("ERROR"), std::vector<std::string>{});
 }
 
 // The large-chart buttons of monitor 1 ask the frame for dialogs of 318 and

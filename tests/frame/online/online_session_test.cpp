@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -490,6 +491,60 @@ TEST_F(OnlineTest, TheLogsHoldTheNonAsciiLettersOfATagInUtf8) {
     EXPECT_TRUE(Contains(dtmLog, "System Tag: " + tag + "\n")) << dtmLog;
     EXPECT_TRUE(Contains(frameLog, "as \"" + tag + "\"\n")) << frameLog;
     EXPECT_FALSE(Contains(dtmLog + frameLog, "TEMP-?")) << dtmLog << frameLog;
+  }
+}
+
+// The DTM's log as installed, over the refreshes of a trend screen (the
+// large chart 318): the DTM's INFO lines, none of them for each refresh (ten
+// more seconds of the screen write no more lines) and no error; with the
+// function trace asked for at registration, the DEBUG lines as well (every
+// call traced, every request), which do come with every refresh.
+TEST_F(OnlineTest, TheInstalledLogIsAtInfoWithoutErrorsAndTheFunctionLogAddsTheDebugLines) {
+  const fs::path logs = folder_ / "log";
+  // The DTM's log of one command on the screen (its own file: the process's).
+  auto screenLog = [&](const std::string& project, const std::string& waitMs) {
+    std::set<fs::path> before;
+    for (const auto& entry : fs::directory_iterator(logs)) before.insert(entry.path());
+    CommandResult opened = RunProgram(folder_, {"open", project, "318", "--wait", waitMs});
+    EXPECT_EQ(opened.code, 0) << opened.out << opened.err;
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("dtmframe-", 0) == 0 && before.count(entry.path()) == 0) log += ReadFile(entry.path());
+    }
+    return log;
+  };
+  struct Case {
+    const char* label;
+    std::vector<std::string> options;
+    bool debug;
+  };
+  const Case cases[] = {{"as installed", {}, false}, {"with --function-log", {"--function-log"}, true}};
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::error_code ignored;
+    fs::remove_all(logs, ignored);
+    std::vector<std::string> registration = {"register", "--data", DTM_SOURCE_DIR "/data", "--log-dir", logs.string()};
+    registration.insert(registration.end(), c.options.begin(), c.options.end());
+    CommandResult registered = RunProgram(folder_, registration);
+    ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+    const std::string project = (folder_ / ("logged-" + std::to_string(run++) + ".dtmproj")).string();
+    CommandResult created = RunProgram(folder_, {"new", project, "--tag", "TT-101"});
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+    const std::string shorter = screenLog(project, "5000");
+    const std::string longer = screenLog(project, "15000");
+    for (const std::string* log : {&shorter, &longer}) {
+      EXPECT_TRUE(Contains(*log, "System Tag: TT-101\n")) << *log;
+      EXPECT_EQ(Occurrences(*log, "ERROR ["), 0u) << *log;
+      EXPECT_EQ(Contains(*log, "DEBUG ["), c.debug) << log->substr(0, 20000);
+    }
+    if (c.debug) {
+      EXPECT_TRUE(Contains(longer, " Entering ")) << longer.substr(0, 20000);
+      EXPECT_GT(Occurrences(longer, "\n"), Occurrences(shorter, "\n"));
+    } else {
+      EXPECT_EQ(Occurrences(longer, "\n"), Occurrences(shorter, "\n")) << shorter << "\n---\n" << longer;
+    }
   }
 }
 

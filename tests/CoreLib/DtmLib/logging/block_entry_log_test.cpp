@@ -38,6 +38,9 @@ class BlockEntryLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DtmLib::InitializeLogger(folder_.wpath(), 0, ShippedConfiguration());
+    // The shipped configuration keeps the DTM at INFO; the trace is written at
+    // DEBUG, which the DTM turns on with the function trace.
+    DtmLib::Logger()->setLevel(log4cxx::Level::getDebug());
     logFile_ = OnlyLogFile(folder_.path());
     ASSERT_FALSE(logFile_.empty()) << "the shipped configuration wrote no log file into " << folder_.path();
   }
