@@ -86,6 +86,8 @@ void RestoreFactoryCalibrationWizard::Start() {
     return;
   }
   SetWizardVariable(DtmLib::ItemValue(kModeAtStart, com::Variant::Int(target).raw()));
+  // A Cancel proposes leaving the block as found.
+  SetIntVariable(*this, kTransducerModeFoundVariable, target);
   ActivatePage(target == kModeOutOfService ? L"SensorChoice" : L"ModeInServiceMsg");
 }
 

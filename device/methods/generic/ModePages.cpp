@@ -123,7 +123,9 @@ int ReturnToAutoMode::HandleOKBtnClick() {
 // ---- TransducerModeChoicePage ----
 
 BOOL TransducerModeChoicePage::OnInitDialog() {
-  CheckRadioButton(kAutoRadio, kOutOfServiceRadio, kAutoRadio);
+  const bool foundOutOfService =
+      IntVariableOf(*this, kTransducerModeFoundVariable, "TransducerModeChoicePage") == kModeOutOfService;
+  CheckRadioButton(kAutoRadio, kOutOfServiceRadio, foundOutOfService ? kOutOfServiceRadio : kAutoRadio);
   return CVarnPDtmMethodPage::OnInitDialog();
 }
 

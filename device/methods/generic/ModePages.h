@@ -19,7 +19,9 @@
 // and Next empties the abort list and makes the framework's decision.
 //
 // TransducerModeChoicePage (template 9576, radios 3023 Auto and 3024 Out of
-// Service, label 8083; Auto checked when the page is created): the abort
+// Service, label 8083; Auto checked when the page is created, Out of Service
+// when the method noted the block as found Out of Service in
+// "TransducerModeFound"): the abort
 // methods that ask the user in which mode to leave the sensor transducer
 // block. Next writes the chosen mode to "tb1_mode_blk_target", waits for the
 // block its own way, and shows the outcome ("Device_has_returned_to_..." when

@@ -232,14 +232,15 @@ std::vector<ExitRow> ModeRows(const char* delay) {
     const std::string target = m.block + "_mode_blk_target";
     const std::string actual = m.block + "_mode_blk_actual";
     const Steps late = delay != nullptr ? Steps{"--sim-mode-delay", m.block + "=" + delay} : Steps{};
+    const std::string name = std::string(m.name) + (delay != nullptr ? " " + std::string(delay) + " ms late" : "");
     const Steps cancelOnWait = {"--look", "confirm", "--press", "Next", "--look", "wait", "--press", "Cancel",
                                 "--look", "end"};
-    rows.push_back({{std::string(m.name) + ": out of service, cancel on the wait page", m.functionId, late,
+    rows.push_back({{name + ": out of service, cancel on the wait page", m.functionId, late,
                      cancelOnWait},
                     {},
                     {{target, "= Out of Service"}, {actual, "= Out of Service"}},
                     std::wstring(kCancelled) + L" " + kStaysOutOfService});
-    rows.push_back({{std::string(m.name) + ": to Auto, cancel on the wait page", m.functionId,
+    rows.push_back({{name + ": to Auto, cancel on the wait page", m.functionId,
                      late + Steps{"--sim", target + "=128", "--sim", actual + "=128"}, cancelOnWait},
                     {},
                     {{target, "= Auto"}, {actual, "= Auto"}},

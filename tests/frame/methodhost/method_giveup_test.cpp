@@ -92,6 +92,25 @@ TEST_F(MethodGiveUpTest, OnAnAbortPageWithCancelDisabledTheGiveUpPressesNext) {
   EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), (std::vector<std::string>{"128", "8"})) << run.Transcript();
 }
 
+// The block was found Out of Service: the abort path proposes leaving it
+// so, and the give-up takes the proposal (the restore written stays).
+TEST_F(MethodGiveUpTest, TheGiveUpLeavesABlockFoundOutOfServiceAsFound) {
+  const ExitRow row{{"factory restore, block found out of service, Cancel on the person", kFactoryRestore,
+                     kUserTrim + Steps{"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},
+                     {"--look", "sensor choice", "--press", "Next", "--wait", "1500", "--press", "Next", "--look",
+                      "person", "--press", "Cancel", "--look", "mode choice"}},
+                    {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_sensor_cal_who_vis_1"},
+                    {{"tb1_sensor_cal_method_1", "= Factory trim"}},
+                    L""};
+  const Outcome run = CheckExit(row);
+  ASSERT_EQ(run.looks.size(), 3u) << run.Transcript();
+  EXPECT_EQ(run.looks[2].page, "AbortSendConfigSnsr") << run.Transcript();
+  EXPECT_NE(run.out.find("it was on its abort path after the Cancel of the steps, which ran on to its end"),
+            std::string::npos)
+      << run.Transcript();
+  EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), std::vector<std::string>{"128"}) << run.Transcript();
+}
+
 // A page that lets neither Cancel nor Next be pressed: the method is closed
 // in the middle, and the command fails saying so (the block stays where the
 // middle of the method left it).
