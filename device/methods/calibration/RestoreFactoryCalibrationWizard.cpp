@@ -113,7 +113,13 @@ int ModeInServiceMsg::HandleOKBtnClick() {
     mode = IntOf(actual);
     if (mode == kModeOutOfService) break;
   }
-  ActivatePage(mode == kModeOutOfService ? L"SensorChoice" : L"DeviceOutOfServiceMsg");
+  if (mode == kModeOutOfService) {
+    ActivatePage(L"SensorChoice");
+    return 0;
+  }
+  // The method stops here: whichever way it is left, it does not end as complete.
+  MarkMethodStopped();
+  ActivatePage(L"DeviceOutOfServiceMsg");
   return 0;
 }
 

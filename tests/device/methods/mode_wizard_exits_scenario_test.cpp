@@ -145,7 +145,7 @@ TEST_F(ModeWizardExitsTest, TheFactoryRestoreOfABlockThatNeverFollowsEndsOnItsAb
     SCOPED_TRACE(row.scenario.name);
     const Outcome run = CheckExit(row);
     ASSERT_GE(run.looks.size(), 2u) << run.Transcript();
-    EXPECT_EQ(run.looks[0].page, "AbortOnError") << run.Transcript();
+    EXPECT_EQ(run.looks[0].page, "DtmMethodMessage") << run.Transcript();
     EXPECT_NE(run.looks[0].message.find(abortText), std::wstring::npos) << run.Transcript();
     EXPECT_TRUE(run.Writes(L"tb1_sensor_cal_method_1").empty()) << run.Transcript();
   }

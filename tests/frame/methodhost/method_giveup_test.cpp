@@ -80,7 +80,7 @@ TEST_F(MethodGiveUpTest, OnAnAbortPageWithCancelDisabledTheGiveUpPressesNext) {
                     L""};
   const Outcome run = CheckExit(row);
   ASSERT_EQ(run.looks.size(), 2u) << run.Transcript();
-  EXPECT_EQ(run.looks[0].page, "AbortOnError") << run.Transcript();
+  EXPECT_EQ(run.looks[0].page, "DtmMethodMessage") << run.Transcript();
   EXPECT_EQ(run.looks[1].page, "AbortSendConfigSnsr") << run.Transcript();
   EXPECT_FALSE(run.looks[1].cancelEnabled) << run.Transcript();
   EXPECT_TRUE(run.looks[1].nextEnabled) << run.Transcript();
