@@ -60,8 +60,8 @@ const std::vector<std::string> kRecordItems = {"tb1_mode_blk_target", "tb1_mode_
 
 // The block taken out of service: the sensor choice.
 const Steps kToChoice = {"--look", "start", "--press", "Next", "--look", "sensor choice"};
-// Sensor 1 restored: its progress, then the person.
-const Steps kChoiceToPerson = {"--press", "Next", "--wait", "1500", "--look", "restored", "--press", "Next",
+// Sensor 1 restored: its progress (six writes 200 ms apart, each taking its bus time), then the person.
+const Steps kChoiceToPerson = {"--press", "Next", "--wait", "3000", "--look", "restored", "--press", "Next",
                                "--look", "person"};
 const Steps kPersonToLocation = {"--set", "tb1_sensor_cal_who_vis_1=J. SMITH", "--press", "Next", "--look",
                                  "location"};

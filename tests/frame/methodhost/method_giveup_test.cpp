@@ -97,7 +97,7 @@ TEST_F(MethodGiveUpTest, OnAnAbortPageWithCancelDisabledTheGiveUpPressesNext) {
 TEST_F(MethodGiveUpTest, TheGiveUpLeavesABlockFoundOutOfServiceAsFound) {
   const ExitRow row{{"factory restore, block found out of service, Cancel on the person", kFactoryRestore,
                      kUserTrim + Steps{"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},
-                     {"--look", "sensor choice", "--press", "Next", "--wait", "1500", "--press", "Next", "--look",
+                     {"--look", "sensor choice", "--press", "Next", "--wait", "3000", "--press", "Next", "--look",
                       "person", "--press", "Cancel", "--look", "mode choice"}},
                     {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_sensor_cal_who_vis_1"},
                     {{"tb1_sensor_cal_method_1", "= Factory trim"}},
