@@ -326,7 +326,8 @@ TEST_F(SensorConfigTest, CancelLetsTheUserLeaveTheBlockOutOfServiceAndWarnsWhenI
   ASSERT_EQ(ActiveName(), L"ShowMessageActivatePage");
   EXPECT_EQ(LabelText(kMessageLabel), Text(L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"));
   Press(kNext);
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  // A cancelled method does not end as complete.
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
 }
 
 // Device accesses that fail end the method on the abort page, and what was
