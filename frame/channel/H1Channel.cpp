@@ -2,6 +2,7 @@
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <list>
@@ -406,7 +407,13 @@ HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL*
     ++state_->counters.accepted;
     frame::sim::BusConditions& bus = state_->transmitter->Bus();
     const frame::sim::BusConditions::Fault fault = bus.TakeFault();
-    const Clock::Duration due = arrived + bus.Latency();
+    // The transaction's time on the bus: the clock is moved over what the
+    // frame does not wait for (see BusConditions). A refused request never
+    // reached the bus and took none.
+    const Clock::Duration latency = bus.Latency();
+    const Clock::Duration moved = std::max(bus.TransactionTime() - latency, Clock::Duration::zero());
+    Clock::Advance(moved);
+    const Clock::Duration due = arrived + moved + latency;
     using FaultKind = frame::sim::BusConditions::FaultKind;
     switch (fault.kind) {
       case FaultKind::NoAnswer:

@@ -4,7 +4,9 @@
 // later, from a message posted to that window (never inside the request
 // call), through the IFdtCommunicationEvents the DTM gave with its connect
 // request: one answer per accepted request, echoing the request's invoke id,
-// after the bus latency of the transmitter's BusConditions. A thread of the
+// after the bus time of the transmitter's BusConditions: a transaction moves
+// the clock on by the time it takes on an H1 bus, and its answer comes after
+// the latency (none unless set). A thread of the
 // channel waits on the clock for the first answer's due time and posts to the
 // window then, so that an answer comes at the latency asked for (no window
 // timer, whose 10 ms minimum would hold every answer back to it).

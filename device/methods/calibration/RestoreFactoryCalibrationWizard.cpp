@@ -86,6 +86,8 @@ void RestoreFactoryCalibrationWizard::Start() {
     return;
   }
   SetWizardVariable(DtmLib::ItemValue(kModeAtStart, com::Variant::Int(target).raw()));
+  // A Cancel proposes leaving the block as found.
+  SetIntVariable(*this, kTransducerModeFoundVariable, target);
   ActivatePage(target == kModeOutOfService ? L"SensorChoice" : L"ModeInServiceMsg");
 }
 
@@ -111,7 +113,13 @@ int ModeInServiceMsg::HandleOKBtnClick() {
     mode = IntOf(actual);
     if (mode == kModeOutOfService) break;
   }
-  ActivatePage(mode == kModeOutOfService ? L"SensorChoice" : L"DeviceOutOfServiceMsg");
+  if (mode == kModeOutOfService) {
+    ActivatePage(L"SensorChoice");
+    return 0;
+  }
+  // The method stops here: whichever way it is left, it does not end as complete.
+  MarkMethodStopped();
+  ActivatePage(L"DeviceOutOfServiceMsg");
   return 0;
 }
 
@@ -164,6 +172,8 @@ void RevertToFactoryTrim::OnTimer(UINT_PTR timerId) {
       ShowAbortErrorCode(status);
       return;
     }
+    // The factory trim is the sensor's from the first write on, whatever follows.
+    NoteEnding(_sensorNumber == 2 ? L"Restore_factory_kept_sensor2_label" : L"Restore_factory_kept_sensor1_label");
     if (_tickCount >= kTicks) {
       EnablePageButton(kOkButtonId, TRUE);
       return;
@@ -220,7 +230,9 @@ void EndFactoryRestore(CVarnPDtmMethodPage& page) {
 
 int EnterCalibratationPersonFactory::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterCalibratationPersonFactory::HandleOKBtnClick");
-  return WriteEntry("EnterCalibratationPersonFactory::HandleOKBtnClick ReadItem Failed") == 1 ? 1 : 0;
+  if (WriteEntry("EnterCalibratationPersonFactory::HandleOKBtnClick ReadItem Failed") != 1) return 0;
+  NoteEnding(L"Restore_factory_person_kept_label");
+  return 1;
 }
 
 int EnterCalLocFactory::HandleOKBtnClick() {

@@ -30,6 +30,12 @@ inline constexpr wchar_t kReturnToNormalCalPage[] = L"ReturnToNormalCal";
 inline constexpr wchar_t kAbortSendMessagePage[] = L"AbortSendMessage";
 inline constexpr wchar_t kAbortMessagePage[] = L"AbortMessage";
 
+// The wizard variable (VT_INT) in which a method keeps the sensor transducer
+// block's target mode as found, so that the mode choice of its way out
+// proposes leaving the block as found (Out of Service when it was found so);
+// a method that does not set it gets Auto proposed.
+inline constexpr wchar_t kTransducerModeFoundVariable[] = L"TransducerModeFound";
+
 // The item every mode page of the sensor transducer block writes and reads.
 inline constexpr wchar_t kTransducerTargetMode[] = L"tb1_mode_blk_target";
 inline constexpr wchar_t kTransducerActualMode[] = L"tb1_mode_blk_actual";

@@ -90,7 +90,9 @@ BOOL ReturnToAutoMode::OnInitDialog() {
       PostMessage(kShowWriteFailureMessage);
       DTM_LOG_ERROR("ReturnToAutoMode WriteItem Failed for " << DtmLib::WStringToString(_ProcessItem));
       DTM_LOG_ERROR("StatusCode : " << status);
+      return;
     }
+    NoteEnding(L"Ending_Returned_To_Auto_label");
   });
   return TRUE;
 }
@@ -121,7 +123,9 @@ int ReturnToAutoMode::HandleOKBtnClick() {
 // ---- TransducerModeChoicePage ----
 
 BOOL TransducerModeChoicePage::OnInitDialog() {
-  CheckRadioButton(kAutoRadio, kOutOfServiceRadio, kAutoRadio);
+  const bool foundOutOfService =
+      IntVariableOf(*this, kTransducerModeFoundVariable, "TransducerModeChoicePage") == kModeOutOfService;
+  CheckRadioButton(kAutoRadio, kOutOfServiceRadio, foundOutOfService ? kOutOfServiceRadio : kAutoRadio);
   return CVarnPDtmMethodPage::OnInitDialog();
 }
 
@@ -137,7 +141,9 @@ void TransducerModeChoicePage::LeaveInChosenMode() {
     key = outOfService ? L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"
                        : L"Warning_Device_cannot_be_put_in_Auto_mode";
   }
-  const std::wstring outcomePage = PrepareOutcomePage(PlainMethodText(*this, key));
+  const std::wstring outcome = PlainMethodText(*this, key);
+  NoteEnding(outcome);
+  const std::wstring outcomePage = PrepareOutcomePage(outcome);
   ClearAbortMethods();
   ActivatePage(outcomePage);
 }

@@ -13,17 +13,21 @@
 // disabled): an abort method and a closing step. The first time it is shown
 // it writes 8 (Auto) to its "processItem"; a failed write goes to the abort
 // page with "Aborting_due_to_last_error_Label" (right after the page was
-// shown). Shown, both buttons are
+// shown), a good one is noted for the page a method that does not complete
+// ends on ("Ending_Returned_To_Auto_label"). Shown, both buttons are
 // disabled; when its delay has passed it presses Next itself (in Next mode),
 // and Next empties the abort list and makes the framework's decision.
 //
 // TransducerModeChoicePage (template 9576, radios 3023 Auto and 3024 Out of
-// Service, label 8083; Auto checked when the page is created): the abort
+// Service, label 8083; Auto checked when the page is created, Out of Service
+// when the method noted the block as found Out of Service in
+// "TransducerModeFound"): the abort
 // methods that ask the user in which mode to leave the sensor transducer
 // block. Next writes the chosen mode to "tb1_mode_blk_target", waits for the
 // block its own way, and shows the outcome ("Device_has_returned_to_..." when
 // the mode was read back, "Warning_Device_cannot_be_put_in_..." when not) on
-// its message page, after the abort list was emptied.
+// its message page, after the abort list was emptied; the outcome is also
+// noted for the page the method ends on.
 //
 // AbortSend: a refused write shows its status on the abort page; the page
 // waits 2500 ms, reads the actual mode up to 5 times and, when it was not

@@ -268,4 +268,58 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
   }
 };
 
+// ---- a way out of a method, the device read back in a new process ----
+//
+//   const method_scenario::ExitRow row{
+//       {"cancel on the wait page", 1100, {"--sim-mode-delay", "tb1=300"}, {... "--press", "Cancel", "--look", "end"}},
+//       {"tb1_sensor_type_1"},                              // read back as found
+//       {{"tb1_mode_blk_target", "= Out of Service"}},      // what a step the user completed leaves
+//       L"the block stays Out of Service"};                 // held by the message of the last --look
+//   CheckExit(row);
+
+// An item the row leaves other than found: the line `dtmframe read` prints for it holds the text.
+struct Kept {
+  std::string item;
+  std::string text;
+};
+
+struct ExitRow {
+  Scenario scenario;
+  std::vector<std::string> asFound;  // read back as they were before the run
+  std::vector<Kept> kept;            // what a completed step of the row leaves
+  std::wstring lastLook;             // held by the message of the row's last --look ("" not checked)
+};
+
+class ExitScenarioTest : public MethodScenarioTest {
+ protected:
+  // A new transmitter set up with the row's device options, its items read
+  // as found in one process; the run (exit code `code`) in the next; the
+  // items read back in a third.
+  Outcome CheckExit(const ExitRow& row, int code = 0) {
+    std::vector<std::string> setUp = row.scenario.device;
+    setUp.insert(setUp.begin(), "--sim-reset");
+    std::vector<std::string> all = row.asFound;
+    for (const Kept& k : row.kept) all.push_back(k.item);
+    const std::vector<std::string> found = ReadLines(all, setUp);
+    const Outcome run = Run(row.scenario);
+    EXPECT_EQ(run.code, code) << run.Transcript();
+    if (!row.lastLook.empty()) {
+      EXPECT_FALSE(run.looks.empty()) << run.Transcript();
+      if (!run.looks.empty()) {
+        EXPECT_NE(run.looks.back().message.find(row.lastLook), std::wstring::npos) << run.Transcript();
+      }
+    }
+    const std::vector<std::string> back = ReadLines(all);
+    const auto foundCount = static_cast<std::ptrdiff_t>(row.asFound.size());
+    EXPECT_EQ(std::vector<std::string>(back.begin(), back.begin() + foundCount),
+              std::vector<std::string>(found.begin(), found.begin() + foundCount))
+        << run.Transcript();
+    for (std::size_t i = 0; i < row.kept.size(); ++i) {
+      const std::string& line = back[row.asFound.size() + i];
+      EXPECT_NE(line.find(row.kept[i].text), std::string::npos) << line << "\n" << run.Transcript();
+    }
+    return run;
+  }
+};
+
 }  // namespace method_scenario

@@ -221,10 +221,12 @@ TEST_F(ChannelTest, InjectedFaultsShapeTheAnswers) {
 // window timer. The clock runs at a hundredth of real time here, so the
 // clock time at which the answer arrives shows its due time and not how busy
 // the machine is: 2 ms of latency are 200 ms of real time, and a 10 ms timer
-// tick would deliver at 10 ms of clock time at the earliest.
+// tick would deliver at 10 ms of clock time at the earliest. The bus takes
+// no time of its own here, so that the latency alone is seen.
 TEST_F(ChannelTest, AnswersComeAtALatencyBelowTheWindowTimerMinimum) {
   const std::wstring fmsRef = Connect();
   const std::uint32_t manufacturer = Index(L"rb_manufac_id");
+  device->Bus().SetTransactionTime(0ms);
   for (const auto latency : {1ms, 2ms, 5ms}) {
     SCOPED_TRACE(latency.count());
     const platform::ScopedClockRate slow(0.01);
@@ -244,6 +246,103 @@ TEST_F(ChannelTest, AnswersComeAtALatencyBelowTheWindowTimerMinimum) {
     EXPECT_LT(answered - sent, latency + 2ms);
   }
   device->Bus().SetLatency(0ms);
+}
+
+// Every transaction takes an H1 bus's time on the clock: N transactions move
+// it on by N times the transaction time, at once, with the answers ready at
+// the next turn of the message loop (nobody waits for a bus that is
+// simulated). The clock all but stands still here, so what moves it is the
+// bus and not the machine's pace. A request the channel refuses never
+// reached the bus and takes no time; connect and disconnect requests are the
+// frame's own and take none either.
+// Clock time in milliseconds.
+double Ms(platform::Clock::Duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+TEST_F(ChannelTest, EachTransactionMovesTheClockOnByTheBusTime) {
+  const platform::ScopedClockRate almostStopped(1e-9);
+  EXPECT_EQ(device->Bus().TransactionTime(), frame::sim::BusConditions::kH1TransactionTime);
+  EXPECT_EQ(frame::sim::BusConditions::kH1TransactionTime, 20ms);
+  const platform::Clock::Duration beforeConnect = platform::Clock::Now();
+  const std::wstring fmsRef = Connect();
+  // The SM identify and the FMS initiate are transactions; the connect request is not.
+  EXPECT_NEAR(Ms(platform::Clock::Now() - beforeConnect), 40.0, 0.5);
+  const std::uint32_t manufacturer = Index(L"rb_manufac_id");
+  const std::uint32_t damping = Index(L"tb1_primary_value_damping1");
+  for (const int n : {1, 7, 60}) {
+    SCOPED_TRACE(n);
+    const std::size_t answered = events->Count();
+    const platform::Clock::Duration start = platform::Clock::Now();
+    for (int i = 0; i < n; ++i) {
+      ASSERT_TRUE(i % 2 == 0 ? Send(L"r", Read(fmsRef, manufacturer, 0))
+                             : Send(L"w", Write(fmsRef, damping, 0, L"40200000")));
+      EXPECT_NEAR(Ms(platform::Clock::Now() - start), 20.0 * (i + 1),
+                  0.5);
+    }
+    PumpUntil(answered + n);
+    EXPECT_EQ(events->Count(), answered + n);
+    // Delivering the answers took no further bus time.
+    EXPECT_NEAR(Ms(platform::Clock::Now() - start), 20.0 * n, 0.5);
+  }
+
+  // Another transaction time: the bus takes that.
+  device->Bus().SetTransactionTime(35ms);
+  platform::Clock::Duration start = platform::Clock::Now();
+  ASSERT_TRUE(Send(L"slower", Read(fmsRef, manufacturer, 0)));
+  EXPECT_NEAR(Ms(platform::Clock::Now() - start), 35.0, 0.5);
+  device->Bus().SetTransactionTime(frame::sim::BusConditions::kH1TransactionTime);
+
+  // Disconnected: the disconnect and the refused request take no bus time.
+  start = platform::Clock::Now();
+  VARIANT_BOOL result = VARIANT_FALSE;
+  ASSERT_EQ(channel->DisconnectRequest(com::Bstr(L"d").get(), com::Bstr(Request("DisconnectRequest.xml", {})).get(),
+                                       &result),
+            S_OK);
+  PumpUntil(events->Count() + 1);
+  EXPECT_FALSE(Send(L"refused", Read(fmsRef, manufacturer, 0)));
+  EXPECT_LT(platform::Clock::Now() - start, 1ms);
+}
+
+// The latency is the part of a transaction's time that the frame waits for
+// as the clock runs; the bus moves the clock over the rest at once, and a
+// latency longer than the transaction time makes the transaction that long.
+// Clock at a hundredth of real time, as above.
+TEST_F(ChannelTest, TheLatencyIsThePartOfTheBusTimeThatIsWaitedFor) {
+  const std::wstring fmsRef = Connect();
+  const std::uint32_t manufacturer = Index(L"rb_manufac_id");
+  struct Case {
+    std::chrono::milliseconds time, latency;
+    std::chrono::milliseconds atOnce;    // the clock moved on inside the request
+    std::chrono::milliseconds answered;  // from the request to its answer
+  };
+  const Case cases[] = {
+      {4ms, 1ms, 3ms, 4ms},  // three of four milliseconds moved over, one waited for
+      {4ms, 4ms, 0ms, 4ms},  // all of it waited for
+      {4ms, 6ms, 0ms, 6ms},  // the latency is longer: the transaction takes it
+      {4ms, 0ms, 4ms, 4ms},  // none waited for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.time.count()) + " ms bus, " + std::to_string(c.latency.count()) + " ms latency");
+    const platform::ScopedClockRate slow(0.01);
+    device->Bus().SetTransactionTime(c.time);
+    device->Bus().SetLatency(c.latency);
+    const std::size_t before = events->Count();
+    const platform::Clock::Duration sent = platform::Clock::Now();
+    ASSERT_TRUE(Send(L"timed", Read(fmsRef, manufacturer, 0)));
+    const platform::Clock::Duration returned = platform::Clock::Now();
+    EXPECT_GE(returned - sent, c.atOnce);
+    EXPECT_LT(returned - sent, c.atOnce + 1ms);
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (events->Count() == before && std::chrono::steady_clock::now() < giveUp) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      platform::win::PumpPendingMessages();
+    }
+    ASSERT_EQ(events->Count(), before + 1);
+    const platform::Clock::Duration answered = platform::Clock::Now();
+    EXPECT_GE(answered - sent, c.answered);
+    EXPECT_LT(answered - sent, c.answered + 2ms);
+  }
+  device->Bus().SetLatency(0ms);
+  device->Bus().SetTransactionTime(frame::sim::BusConditions::kH1TransactionTime);
 }
 
 TEST_F(ChannelTest, RequestsFromAnotherThreadAreAnsweredOnTheFrameThread) {

@@ -1,0 +1,101 @@
+// The pages that read a block's mode back to back until it follows its new
+// target (the factory calibration restore's Out of Service step and the
+// generic Out of Service page, here in the min/max tracking method), run by
+// `dtmframe method` against a block that follows its target some hundreds of
+// milliseconds after the write (--sim-mode-delay), as a real block does at
+// its next execution. Their polls are counted, not timed: only the time each
+// read takes on the bus lets them span the block's delay, as on a real H1
+// bus, where 60 reads take more than a second. A block that follows within a
+// second is waited for; one that never follows (--sim-mode-hold) still ends
+// the method on its abort page, after every poll it allows.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "frame/sim/BusConditions.h"
+#include "tests/device/methods/MethodScenario.h"
+
+namespace bus_time_scenario_test {
+namespace {
+
+using method_scenario::Outcome;
+using method_scenario::Scenario;
+using method_scenario::Service;
+using Steps = std::vector<std::string>;
+
+// The clock time of the first write of 128 to the block's target, and the
+// clock times of the device reads of its actual mode after it, up to the
+// next write of the target (the way out of the method writes it again).
+struct Polls {
+  double written = -1;
+  std::vector<double> times;
+};
+Polls PollsAfterOutOfService(const Outcome& run) {
+  Polls polls;
+  for (const Service& s : run.services) {
+    const bool target = s.write && Outcome::Covers(s, L"tb1_mode_blk_target");
+    if (polls.written < 0) {
+      if (target && s.value == "128") polls.written = s.seconds;
+    } else if (target) {
+      break;
+    } else if (!s.write && Outcome::Covers(s, L"tb1_mode_blk_actual")) {
+      polls.times.push_back(s.seconds);
+    }
+  }
+  return polls;
+}
+
+struct Row {
+  Scenario scenario;
+  std::string page;         // the page shown after the press that takes the block out of service
+  std::wstring message;     // its message (label 2028); empty: not checked
+  long delayMs;             // the block's delay; -1: it never follows
+  std::size_t mostReads;    // the polls the page allows
+};
+
+class BusTimeScenarioTest : public method_scenario::MethodScenarioTest {};
+
+TEST_F(BusTimeScenarioTest, ABlockThatFollowsWithinASecondIsWaitedForAndOneThatNeverDoesEndsOnTheAbortPage) {
+  const Steps restore = {"--press", "Next", "--look", "past"};
+  const Steps minMax = {"--press", "Next", "--press", "Next", "--look", "past"};
+  const std::wstring notOutOfService = L"The block did not go to Out of Service mode. The method cannot continue.";
+  const Row rows[] = {
+      {{"factory restore, 300 ms late", 3160, {"--sim-mode-delay", "tb1=300"}, restore}, "SensorChoice", L"", 300, 61},
+      {{"factory restore, 600 ms late", 3160, {"--sim-mode-delay", "tb1=600"}, restore}, "SensorChoice", L"", 600, 61},
+      {{"factory restore, never", 3160, {"--sim-mode-hold", "tb1"}, restore}, "DtmMethodMessage", notOutOfService, -1,
+       61},
+      {{"min/max, 300 ms late", 4025, {"--sim-mode-delay", "tb1=300"}, minMax}, "ConfigureMinMaxTrackingValue", L"",
+       300, 60},
+      {{"min/max, 600 ms late", 4025, {"--sim-mode-delay", "tb1=600"}, minMax}, "ConfigureMinMaxTrackingValue", L"",
+       600, 60},
+      {{"min/max, never", 4025, {"--sim-mode-hold", "tb1"}, minMax}, "AbortMessage", notOutOfService, -1, 60},
+  };
+  const double transaction =
+      std::chrono::duration<double>(frame::sim::BusConditions::kH1TransactionTime).count();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.scenario.name);
+    const Outcome run = Run(row.scenario);
+    ASSERT_EQ(run.code, 0) << run.Transcript();
+    ASSERT_EQ(run.looks.size(), 1u) << run.Transcript();
+    EXPECT_EQ(run.looks[0].page, row.page) << run.Transcript();
+    if (!row.message.empty()) {
+      EXPECT_EQ(run.looks[0].message, row.message) << run.Transcript();
+    }
+    const Polls polls = PollsAfterOutOfService(run);
+    ASSERT_GE(polls.written, 0) << run.Transcript();
+    ASSERT_FALSE(polls.times.empty()) << run.Transcript();
+    ASSERT_LE(polls.times.size(), row.mostReads) << run.Transcript();
+    // Each poll took a transaction's time on the bus.
+    EXPECT_GE(polls.times.back() - polls.written, polls.times.size() * transaction - 0.0005) << run.Transcript();
+    if (row.delayMs >= 0) {
+      // The polls spanned the delay: the one that saw the block out of service came after it.
+      EXPECT_GE(polls.times.back() - polls.written, row.delayMs / 1000.0) << run.Transcript();
+    } else {
+      // Every poll the page allows, all of them reaching the device.
+      EXPECT_EQ(polls.times.size(), row.mostReads) << run.Transcript();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bus_time_scenario_test
