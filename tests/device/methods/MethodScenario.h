@@ -35,17 +35,21 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/core/UserSteps.h"
 #include "interfaces/DtmControls.h"
 #include "platform/com/bstr.h"
 #include "platform/log.h"
+#include "platform/win/clock.h"
 #include "platform/ui/control_host.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/property_sheet.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/support/DtmLogCapture.h"
@@ -265,6 +269,137 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
     outcome.services = detail::ParseServices(run.out);
     outcome.errors = log.At("ERROR");
     return outcome;
+  }
+};
+
+
+// ---- tables of the ways out of a method ----
+//
+// A row runs a method on a new transmitter (set up as the row says) and reads
+// its items back in a new process before and after: the items `asFound` read
+// back as they were found, each of `stays` (what a step the user completed
+// leaves) holds its text, and each look named in `texts` shows its text.
+// "--end NAME", which the table adds to the steps, follows the method's way
+// on as its pages ask (Next, and the clock for the pages that wait) until it
+// shows a Finish page or is gone, and notes that page as "--look NAME" does:
+// the last page the user reads. Every table runs twice: as it stands, and
+// with every block's actual mode following a new target 300 ms late
+// (`--sim-mode-delay`).
+//
+//   class MyExitsTest : public method_scenario::ExitScenarioTest {};
+//   TEST_F(MyExitsTest, Cancel) {
+//     CheckExits({{{"cancel on the question", 1205, {"--sim", "rb_simulate_enable_disable=2"},
+//                   {"--press", "Cancel", "--end", "end"}},
+//                  {"rb_simulate_enable_disable"}, {}, {{"end", L"The method was cancelled."}}}});
+//   }
+
+// An item a completed step leaves changed: its line read back holds `text`.
+struct Kept {
+  std::string item;
+  std::string text;
+};
+
+struct ExitRow {
+  Scenario scenario;
+  std::vector<std::string> asFound;
+  std::vector<Kept> stays;
+  // (look name, a text its message holds); a look named here that the run did not make fails.
+  std::vector<std::pair<std::string, std::wstring>> texts;
+};
+
+// Every block's actual mode follows a new target 300 ms of clock time late.
+inline std::vector<std::string> ModeDelayOptions() {
+  return {"--sim-mode-delay", "rb=300", "--sim-mode-delay", "tb1=300", "--sim-mode-delay", "tb2=300",
+          "--sim-mode-delay", "tb3=300"};
+}
+
+namespace detail {
+
+// The page's Next as a person reads it ("" without one).
+inline std::wstring NextCaption(HWND page) {
+  HWND next = ::GetDlgItem(page, 1);
+  if (next == nullptr) return L"";
+  wchar_t caption[32] = {};
+  ::GetWindowTextW(next, caption, 31);
+  return frame::ReadableCaption(caption);
+}
+
+inline bool EndStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+  constexpr auto kSlice = std::chrono::milliseconds(500);
+  constexpr int kMostSlices = 360;  // three minutes of clock time
+  constexpr int kMostPresses = 50;
+  int slices = 0;
+  int presses = 0;
+  for (;;) {
+    context.settle();
+    CPropertySheet* sheet = SheetUnder(context.window);
+    CPropertyPage* page = sheet != nullptr ? sheet->GetActivePage() : nullptr;
+    if (page == nullptr || page->m_hWnd == nullptr || NextCaption(page->m_hWnd) != L"Next") break;
+    if (slices >= kMostSlices || presses >= kMostPresses) {
+      if (error != nullptr) *error = "--end: the method did not reach a Finish page";
+      return false;
+    }
+    HWND next = ::GetDlgItem(page->m_hWnd, 1);
+    if (::IsWindowEnabled(next)) {
+      platform::ui::ClickControl(next);
+      ++presses;
+    } else {
+      platform::Clock::Advance(kSlice);
+      ++slices;
+    }
+  }
+  return LookStep(step, context, error);
+}
+
+}  // namespace detail
+
+class ExitScenarioTest : public MethodScenarioTest {
+ protected:
+  void SetUp() override {
+    MethodScenarioTest::SetUp();
+    frame::AddUserStepOption(
+        {"--end", "NAME", "follow the method to its Finish page and note it as --look does (tests)", detail::EndStep, {}});
+  }
+
+  // One row on a new transmitter; `delayed` adds the mode delay.
+  Outcome CheckExit(const ExitRow& row, bool delayed) {
+    Scenario scenario = row.scenario;
+    if (delayed) scenario.device = scenario.device + ModeDelayOptions();
+    std::vector<std::string> all = row.asFound;
+    for (const Kept& kept : row.stays) all.push_back(kept.item);
+    const std::vector<std::string> found = ReadLines(all, std::vector<std::string>{"--sim-reset"} + scenario.device);
+    const Outcome run = Run(scenario);
+    EXPECT_EQ(run.code, 0) << run.Transcript();
+    for (const auto& named : row.texts) {
+      const std::string& name = named.first;
+      const std::wstring& text = named.second;
+      const auto look = std::find_if(run.looks.begin(), run.looks.end(), [&](const Look& l) { return l.name == name; });
+      if (look == run.looks.end()) {
+        ADD_FAILURE() << "no look named " << name << "\n" << run.Transcript();
+        continue;
+      }
+      EXPECT_NE(look->message.find(text), std::wstring::npos)
+          << name << " shows \"" << platform::Narrow(look->message) << "\", not \"" << platform::Narrow(text)
+          << "\"\n"
+          << run.Transcript();
+    }
+    const std::vector<std::string> back = ReadLines(all);
+    for (std::size_t i = 0; i < row.asFound.size(); ++i) EXPECT_EQ(back[i], found[i]) << run.Transcript();
+    for (std::size_t i = 0; i < row.stays.size(); ++i) {
+      const std::string& line = back[row.asFound.size() + i];
+      EXPECT_NE(line.find(row.stays[i].text), std::string::npos) << line << "\n" << run.Transcript();
+    }
+    return run;
+  }
+
+  // Every row, without and with the mode delay.
+  void CheckExits(const std::vector<ExitRow>& rows) {
+    for (bool delayed : {false, true}) {
+      for (const ExitRow& row : rows) {
+        SCOPED_TRACE(row.scenario.name + (delayed ? ", blocks 300 ms late" : ""));
+        CheckExit(row, delayed);
+      }
+    }
   }
 };
 
