@@ -222,6 +222,54 @@ TEST_F(OtherExitsTest, CancelOnAMinMaxResetQuestionClearsNothing) {
                     {},
                     {{"end", kCancelled}}});
   }
+  // The start gives a sensor that is not used the trend scale upper value 1 before the first page (as every
+  // min/max and offset method does): that refresh stays; the tracked values are as found.
+  rows.push_back({{"reset 3000, sensor 2 not used: cancel on the question", 3000,
+                   {"--sim", "tb1_sensor_type_2=65534", "--sim", "tb1_float_Sensor2_Upper=0"}, CancelToEnd()},
+                  {"tb1_float_min_2", "tb1_float_Sensor1_Upper"},
+                  {{"tb1_float_Sensor2_Upper", "= 1"}},
+                  {{"end", kCancelled}}});
+  CheckExits(rows);
+}
+
+// ---- RTD 2-wire offset ----
+
+constexpr int kRtd2WireOffset = 4030;
+
+// The start refreshes the sensors' trend scales (the same values on this
+// device) before the block is taken Out of Service: every page after that is
+// after a write. Cancel asks in which mode to leave the block (Auto, as the
+// block was found) and ends on the cancel page; an offset the user confirmed
+// with Next stays, and the cancel page says so.
+TEST_F(OtherExitsTest, ACancelledOffsetMethodLeavesTheBlockAsFoundAndSaysWhichOffsetStays) {
+  const std::vector<std::string> found = {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_user_2w_offset1",
+                                          "tb1_user_2w_offset2", "tb1_float_Sensor1_Upper", "tb1_float_Sensor2_Upper"};
+  const std::vector<std::string> modesAndSensor2 = {"tb1_mode_blk_target", "tb1_mode_blk_actual",
+                                                    "tb1_user_2w_offset2"};
+  const Steps toChoice = {"--press", "Next", "--look", "choice"};
+  const Steps toEntry = toChoice + Steps{"--press", "Next", "--look", "entry"};
+  const Steps toOutcome =
+      toEntry + Steps{"--set", "local_offsetValue=12.5", "--press", "Next", "--wait", "1500", "--look", "outcome"};
+  constexpr wchar_t kOffsetStays[] = L"The 2-wire offset written before stays in the device.";
+  const std::vector<ExitRow> rows = {
+      {{"cancel on the out of service question", kRtd2WireOffset, {}, CancelToEnd()}, found, {}, {{"end", kCancelled}}},
+      {{"cancel on the sensor choice", kRtd2WireOffset, {}, toChoice + CancelToEnd()}, found, {}, {{"end", kCancelled}}},
+      {{"cancel on the offset entry", kRtd2WireOffset, {}, toEntry + CancelToEnd()}, found, {}, {{"end", kCancelled}}},
+      {{"cancel on an offset out of range", kRtd2WireOffset, {},
+        toEntry + Steps{"--set", "local_offsetValue=100.5", "--press", "Next", "--look", "range"} + CancelToEnd()},
+       found,
+       {},
+       {{"range", L"Enter a 2-wire offset from 0 to 100 ohms."}, {"end", kCancelled}}},
+      {{"cancel on the outcome of an offset written", kRtd2WireOffset, {}, toOutcome + CancelToEnd()},
+       modesAndSensor2,
+       {{"tb1_user_2w_offset1", "= 12.50 Ohm"}},
+       {{"outcome", L"The 2-wire offset of sensor 1 has been updated."}, {"end", kOffsetStays}}},
+      {{"cancel on the sensor choice after an offset written", kRtd2WireOffset, {},
+        toOutcome + Steps{"--press", "Next", "--look", "choice again"} + CancelToEnd()},
+       modesAndSensor2,
+       {{"tb1_user_2w_offset1", "= 12.50 Ohm"}},
+       {{"end", kOffsetStays}}},
+  };
   CheckExits(rows);
 }
 
