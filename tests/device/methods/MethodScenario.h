@@ -278,7 +278,8 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
 // A row runs a method on a new transmitter (set up as the row says) and reads
 // its items back in a new process before and after: the items `asFound` read
 // back as they were found, each of `stays` (what a step the user completed
-// leaves) holds its text, and each look named in `texts` shows its text.
+// leaves) holds its text, each look named in `texts` shows its text and each
+// look named in `pages` saw a page of its class.
 // "--end NAME", which the table adds to the steps, follows the method's way
 // on as its pages ask (Next, and the clock for the pages that wait) until it
 // shows a Finish page or is gone, and notes that page as "--look NAME" does:
@@ -305,6 +306,8 @@ struct ExitRow {
   std::vector<Kept> stays;
   // (look name, a text its message holds); a look named here that the run did not make fails.
   std::vector<std::pair<std::string, std::wstring>> texts;
+  // (look name, the class of the page it saw), for looks at pages whose text is not in label 2028.
+  std::vector<std::pair<std::string, std::string>> pages = {};
 };
 
 // Every block's actual mode follows a new target 300 ms of clock time late.
@@ -382,6 +385,16 @@ class ExitScenarioTest : public MethodScenarioTest {
           << name << " shows \"" << platform::Narrow(look->message) << "\", not \"" << platform::Narrow(text)
           << "\"\n"
           << run.Transcript();
+    }
+    for (const auto& [name, page] : row.pages) {
+      const std::string& lookName = name;
+      const auto look =
+          std::find_if(run.looks.begin(), run.looks.end(), [&](const Look& l) { return l.name == lookName; });
+      if (look == run.looks.end()) {
+        ADD_FAILURE() << "no look named " << name << "\n" << run.Transcript();
+        continue;
+      }
+      EXPECT_EQ(look->page, page) << name << "\n" << run.Transcript();
     }
     const std::vector<std::string> back = ReadLines(all);
     for (std::size_t i = 0; i < row.asFound.size(); ++i) EXPECT_EQ(back[i], found[i]) << run.Transcript();

@@ -251,24 +251,42 @@ TEST_F(OtherExitsTest, ACancelledOffsetMethodLeavesTheBlockAsFoundAndSaysWhichOf
   const Steps toOutcome =
       toEntry + Steps{"--set", "local_offsetValue=12.5", "--press", "Next", "--wait", "1500", "--look", "outcome"};
   constexpr wchar_t kOffsetStays[] = L"The 2-wire offset written before stays in the device.";
+  const std::vector<std::pair<std::string, std::string>> onChoice = {{"choice", "SetRTD2WireOffset"}};
+  const std::vector<std::pair<std::string, std::string>> onEntry = {{"choice", "SetRTD2WireOffset"},
+                                                                    {"entry", "SetRTD2WireOffsetValue"}};
   const std::vector<ExitRow> rows = {
-      {{"cancel on the out of service question", kRtd2WireOffset, {}, CancelToEnd()}, found, {}, {{"end", kCancelled}}},
-      {{"cancel on the sensor choice", kRtd2WireOffset, {}, toChoice + CancelToEnd()}, found, {}, {{"end", kCancelled}}},
-      {{"cancel on the offset entry", kRtd2WireOffset, {}, toEntry + CancelToEnd()}, found, {}, {{"end", kCancelled}}},
+      {{"cancel on the out of service question", kRtd2WireOffset, {}, Steps{"--look", "question"} + CancelToEnd()},
+       found,
+       {},
+       {{"end", kCancelled}},
+       {{"question", "GoOOSMethodPage"}}},
+      {{"cancel on the sensor choice", kRtd2WireOffset, {}, toChoice + CancelToEnd()},
+       found,
+       {},
+       {{"end", kCancelled}},
+       onChoice},
+      {{"cancel on the offset entry", kRtd2WireOffset, {}, toEntry + CancelToEnd()},
+       found,
+       {},
+       {{"end", kCancelled}},
+       onEntry},
       {{"cancel on an offset out of range", kRtd2WireOffset, {},
         toEntry + Steps{"--set", "local_offsetValue=100.5", "--press", "Next", "--look", "range"} + CancelToEnd()},
        found,
        {},
-       {{"range", L"Enter a 2-wire offset from 0 to 100 ohms."}, {"end", kCancelled}}},
+       {{"range", L"Enter a 2-wire offset from 0 to 100 ohms."}, {"end", kCancelled}},
+       onEntry},
       {{"cancel on the outcome of an offset written", kRtd2WireOffset, {}, toOutcome + CancelToEnd()},
        modesAndSensor2,
        {{"tb1_user_2w_offset1", "= 12.50 Ohm"}},
-       {{"outcome", L"The 2-wire offset of sensor 1 has been updated."}, {"end", kOffsetStays}}},
+       {{"outcome", L"The 2-wire offset of sensor 1 has been updated."}, {"end", kOffsetStays}},
+       onEntry},
       {{"cancel on the sensor choice after an offset written", kRtd2WireOffset, {},
         toOutcome + Steps{"--press", "Next", "--look", "choice again"} + CancelToEnd()},
        modesAndSensor2,
        {{"tb1_user_2w_offset1", "= 12.50 Ohm"}},
-       {{"end", kOffsetStays}}},
+       {{"end", kOffsetStays}},
+       {{"choice again", "SetRTD2WireOffset"}}},
   };
   CheckExits(rows);
 }
