@@ -59,22 +59,31 @@ Steps OutOfService(const std::vector<std::string>& blocks) {
 
 constexpr wchar_t kModesPutBack[] = L"each block it had changed was set back to the mode it was found in";
 
-TEST_F(OtherExitsTest, ACancelledBlockServiceMethodSetsBackEveryBlockItChanged) {
-  const Steps allOutOfService = OutOfService({"rb", "tb1", "tb2", "tb3"});
+// Cancel on each block's result page, the blocks found as `device` sets them;
+// and Next on the last one, which completes the method (every block stays in
+// `chosen`, the mode the method puts them in).
+std::vector<ExitRow> BlockServiceRows(const std::string& method, int function, const Steps& device,
+                                      const std::string& chosen) {
   std::vector<ExitRow> rows;
   const char* names[] = {"resource", "sensor transducer", "LCD", "advanced diagnostics"};
   for (int blocks = 1; blocks <= 4; ++blocks) {
-    rows.push_back({{std::string("out of service: cancel on the ") + names[blocks - 1] + " block's result",
-                     kAllOutOfService, {}, ThroughBlocks(blocks) + CancelToEnd()},
-                    kBlockModes,
-                    {},
-                    {{"cancel", kModesPutBack}, {"end", kCancelled}}});
-    rows.push_back({{std::string("to service: cancel on the ") + names[blocks - 1] + " block's result",
-                     kReturnAllToService, allOutOfService, ThroughBlocks(blocks) + CancelToEnd()},
+    rows.push_back({{method + ": cancel on the " + names[blocks - 1] + " block's result", function, device,
+                     ThroughBlocks(blocks) + CancelToEnd()},
                     kBlockModes,
                     {},
                     {{"cancel", kModesPutBack}, {"end", kCancelled}}});
   }
+  std::vector<method_scenario::Kept> stays;
+  for (const char* block : {"rb", "tb1", "tb2", "tb3"}) stays.push_back({block + std::string("_mode_blk_target"), chosen});
+  rows.push_back({{method + ": completed", function, device, ThroughBlocks(4) + Steps{"--press", "Next", "--end", "end"}},
+                  {},
+                  stays,
+                  {{"end", kComplete}}});
+  return rows;
+}
+
+TEST_F(OtherExitsTest, ACancelledAllOutOfServiceSetsBackEveryBlockItChanged) {
+  std::vector<ExitRow> rows = BlockServiceRows("out of service", kAllOutOfService, {}, "= Out of Service");
   // A block found in the mode the method asks is left in it: only the others go back.
   rows.push_back({{"out of service, the LCD block found so: cancel on its result", kAllOutOfService,
                    OutOfService({"tb2"}), ThroughBlocks(3) + CancelToEnd()},
@@ -86,16 +95,12 @@ TEST_F(OtherExitsTest, ACancelledBlockServiceMethodSetsBackEveryBlockItChanged) 
                   kBlockModes,
                   {},
                   {{"cancel", kCancelled}}});
-  // Next on the last result page completes the method: every block stays as the user chose.
-  rows.push_back({{"out of service: completed", kAllOutOfService, {},
-                   ThroughBlocks(4) + Steps{"--press", "Next", "--end", "end"}},
-                  {},
-                  {{"rb_mode_blk_target", "= Out of Service"},
-                   {"tb1_mode_blk_target", "= Out of Service"},
-                   {"tb2_mode_blk_target", "= Out of Service"},
-                   {"tb3_mode_blk_target", "= Out of Service"}},
-                  {{"end", kComplete}}});
   CheckExits(rows);
+}
+
+TEST_F(OtherExitsTest, ACancelledReturnAllToServiceSetsBackEveryBlockItChanged) {
+  CheckExits(
+      BlockServiceRows("to service", kReturnAllToService, OutOfService({"rb", "tb1", "tb2", "tb3"}), "= Auto"));
 }
 
 // ---- master reset and processor restart ----
