@@ -9,9 +9,11 @@
 // that window in the order given; then the host is asked to close it. A
 // method that the steps leave open in the middle (they end early, or one
 // fails) is first given up the way its user gives it up - Cancel, then the
-// pages of its abort path as they propose - so that the device is not left
+// pages of its abort path as they propose; Next on a page whose Cancel stays
+// disabled, where Next is the only way on - so that the device is not left
 // as the middle of the method leaves it (a block Out of Service), and the
-// command says so. A launch that is refused says why and fails.
+// command says so. A method that even so is closed in the middle fails the
+// command. A launch that is refused says why and fails.
 #include <log4cxx/appenderskeleton.h>
 #include <log4cxx/spi/loggingevent.h>
 
@@ -90,6 +92,10 @@ bool MethodMutexHeld(const std::wstring& systemTag) {
   return true;
 }
 
+// The buttons of a method page.
+constexpr int kNextButton = 1;
+constexpr int kCancelButton = 2;
+
 // The visible button `id` of the method's window (1 Next, 2 Cancel), or null.
 HWND MethodButton(HWND window, int id) {
   for (HWND hwnd : DescendantWindows(window))
@@ -99,15 +105,20 @@ HWND MethodButton(HWND window, int id) {
   return nullptr;
 }
 
-// True when the step presses Cancel (button 2) of the method.
-bool PressesCancel(const UserStep& step) {
-  return step.option.option == "--press" && (step.value == "Cancel" || step.value == "2");
+// True when the step that ran pressed the method's Cancel (a page's button
+// 2), however the step named it: its caption ("Cancel", "&Cancel") or its id
+// ("2", "02").
+bool PressedCancel(const UserStep& step, const UserStepContext& context) {
+  return step.option.option == "--press" && context.pressed != nullptr && IsWindow(context.pressed) &&
+         platform::ui::ClassNameOf(context.pressed) == platform::ui::kButtonClass &&
+         GetDlgCtrlID(context.pressed) == kCancelButton;
 }
 
 // What the give-up did to a method that was still open.
 struct GiveUp {
   bool acted = false;      // the method was still open and the host acted on it
   bool pressedCancel = false;  // the host pressed Cancel (the user's steps had not)
+  int onlyWayPresses = 0;  // Next pressed before any Cancel, on pages where it was the only way on
   int nextPresses = 0;     // Next pressed on the pages of the abort path
   bool reachedEnd = false;  // the method showed its Finish page or closed
 };
@@ -118,12 +129,19 @@ struct GiveUp {
 // page of the abort path (with the choice the page proposes) while virtual
 // time runs for the pages that wait, until the method shows a Finish page or
 // is gone. A method on its Finish page, or without a Next button, has ended:
-// nothing is done. Next is never pressed before Cancel: on a page of the
-// method's way forward it would go on with the method (and write what that
-// page writes) instead of giving it up.
+// nothing is done. Before a Cancel, Next is pressed only where it is the
+// only way on: a page whose Cancel stays disabled while its Next is enabled
+// (an abort page that asks how to leave the block, reached by a Next of the
+// steps); elsewhere on the method's way forward Next would go on with the
+// method (and write what that page writes) instead of giving it up. Such a
+// Next that leaves the method on the same page led nowhere: it is not
+// pressed again.
 GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
   constexpr long kSliceMilliseconds = 500;
   constexpr long kLongestWaitMilliseconds = 180000;
+  // How long a page shows Next alone before Next counts as the only way on
+  // (a page's own wait may enable its Cancel again meanwhile).
+  constexpr long kOnlyWayAfterMilliseconds = 5000;
   constexpr int kMostPresses = 50;
   GiveUp outcome;
   const auto ended = [&context] {
@@ -141,22 +159,41 @@ GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
   context.settle();
   if (ended()) return outcome;
   outcome.acted = true;
+  long nextAlone = 0;            // how long the page has shown Next without Cancel
+  HWND ledNowhere = nullptr;      // the Next an only-way press left where it was
   while (!ended() && waited < kLongestWaitMilliseconds && presses < kMostPresses) {
-    HWND button = MethodButton(context.window, cancelled ? 1 : 2);
-    if (button != nullptr && IsWindowEnabled(button)) {
-      platform::ui::ClickControl(button);
-      if (cancelled) {
+    HWND next = MethodButton(context.window, kNextButton);
+    HWND cancel = MethodButton(context.window, kCancelButton);
+    const bool nextOn = next != nullptr && IsWindowEnabled(next);
+    const bool cancelOn = cancel != nullptr && IsWindowEnabled(cancel);
+    HWND press = nullptr;
+    if (cancelled) {
+      press = nextOn ? next : nullptr;
+    } else if (cancelOn) {
+      press = cancel;
+    } else if (nextOn && nextAlone >= kOnlyWayAfterMilliseconds && next != ledNowhere) {
+      press = next;
+    }
+    if (press != nullptr) {
+      platform::ui::ClickControl(press);
+      if (press == cancel) {
+        outcome.pressedCancel = true;
+        cancelled = true;
+      } else if (cancelled) {
         ++outcome.nextPresses;
       } else {
-        outcome.pressedCancel = true;
+        ++outcome.onlyWayPresses;
       }
-      cancelled = true;
       ++presses;
+      nextAlone = 0;
       context.settle();
+      // Each page has buttons of its own: the same Next enabled again means the page stayed.
+      if (!cancelled && press == next && MethodButton(context.window, kNextButton) == next) ledNowhere = next;
       continue;
     }
     platform::Clock::Advance(std::chrono::milliseconds(kSliceMilliseconds));
     waited += kSliceMilliseconds;
+    nextAlone = nextOn && !cancelOn ? nextAlone + kSliceMilliseconds : 0;
     context.settle();
   }
   outcome.reachedEnd = ended();
@@ -166,10 +203,23 @@ GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
 // The line that tells what the give-up did.
 std::string GiveUpLine(const GiveUp& giveUp, bool cancelledByUser) {
   std::string line = "The method was still open: ";
+  if (giveUp.onlyWayPresses > 0) {
+    line += "its Cancel was disabled and Next the only way on (pressed " + std::to_string(giveUp.onlyWayPresses) +
+            " times)";
+    if (!giveUp.pressedCancel) {
+      line += giveUp.reachedEnd ? ", and it ran on to its end before it was closed\n"
+                                : ", but it did not reach the method's end; it was closed in the middle\n";
+      return line;
+    }
+    line += "; then ";
+  }
   if (giveUp.pressedCancel) {
     line += "it was cancelled";
   } else if (cancelledByUser) {
     line += "it was on its abort path after the Cancel of the steps";
+  } else if (giveUp.reachedEnd) {
+    // Its pages went on by themselves (a page that presses its own Next after a while).
+    return line + "nothing was pressed; it went on to its end by itself before it was closed\n";
   } else {
     line += "Cancel could not be pressed";
     return line + "; it was closed in the middle, nothing of its abort path ran\n";
@@ -251,15 +301,21 @@ int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const s
   int code = kOk;
   if (const HostedUserInterface* method = host->Method()) {
     UserStepContext context{frame, method->window, [&frame] { frame.Settle(); }, out};
-    // Only a Cancel that ran counts as the user's.
+    // Only a Cancel that ran counts as the user's: the button pressed, however the step named it.
     bool cancelledByUser = false;
-    if (!RunUserSteps(steps, context, &error,
-                      [&cancelledByUser](const UserStep& step) { cancelledByUser = cancelledByUser || PressesCancel(step); })) {
+    if (!RunUserSteps(steps, context, &error, [&cancelledByUser, &context](const UserStep& step) {
+          cancelledByUser = cancelledByUser || PressedCancel(step, context);
+        })) {
       err << "dtmframe: " << error << "\n";
       code = kFailed;
     }
     const GiveUp giveUp = GiveUpOpenMethod(context, cancelledByUser);
     if (giveUp.acted) out << GiveUpLine(giveUp, cancelledByUser);
+    if (giveUp.acted && !giveUp.reachedEnd) {
+      // What the middle of the method did to the device may still be there.
+      err << "dtmframe: method " << functionId << " was closed in the middle\n";
+      code = kFailed;
+    }
   } else {
     out << "The method closed itself\n";
   }

@@ -285,6 +285,7 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
     const auto before = context.methodWindows ? context.methodWindows() : std::vector<std::pair<int, HWND>>();
     std::vector<std::wstring> shownBefore;
     for (const HostedUserInterface& ui : context.frame.UserInterfaces().Hosted()) shownBefore.push_back(ui.invokeId);
+    context.pressed = p.target;
     if (p.plainButton) {
       platform::ui::ClickControl(p.target);
     } else {
@@ -650,6 +651,7 @@ bool RunUserSteps(const std::vector<UserStep>& steps, UserStepContext& context, 
       return false;
     }
     FRAME_LOG_INFO("user step " << step.option.option << " " << step.value);
+    context.pressed = nullptr;
     std::string why;
     if (!step.option.run(step, context, &why)) {
       *error = step.option.option + " " + step.value + ": " + why;

@@ -37,6 +37,9 @@ struct UserStepContext {
   // steps to its window, and they come back here once it has closed. Null:
   // the steps stay on `window`.
   std::function<std::vector<std::pair<int, HWND>>()> methodWindows = nullptr;
+  // The control the step that ran last pressed (--press), however the step
+  // named it; null after any other step. Set by RunUserSteps' steps.
+  HWND pressed = nullptr;
 };
 
 struct UserStep;

@@ -91,9 +91,17 @@ void DtmMethodPage::OnBtnOk() {
     return;
   }
   switch (wizard->GetNextAction(_ScreenOrder)) {
-    case DtmMethodWizard::kNextActionNext:
-      wizard->SendMessage(PSM_PRESSBUTTON, PSBTN_NEXT);
+    case DtmMethodWizard::kNextActionNext: {
+      // The page that follows in order may be the complete page, which a
+      // cancelled or stopped method does not end on: the wizard chooses.
+      DtmMethodPage* following = wizard->MethodPage(wizard->GetActiveIndex() + 1);
+      if (following != nullptr && following->_ScreenName == kMethodCompletePageName && wizard->EndsEarly()) {
+        wizard->ActivatePage(kMethodCompletePageName);
+      } else {
+        wizard->SendMessage(PSM_PRESSBUTTON, PSBTN_NEXT);
+      }
       break;
+    }
     case DtmMethodWizard::kNextActionByOrder: {
       const int order = wizard->GetNextPageOrder();
       for (int i = 0; i < wizard->GetPageCount(); ++i) {
@@ -266,6 +274,14 @@ int DtmMethodPage::ExecuteAbortMethods() {
   BlockEntryLog trace("DtmMethodPage::ExecuteAbortMethods");
   DtmMethodWizard* wizard = Wizard();
   return wizard != nullptr ? wizard->ExecuteAbortMethods() : 1;
+}
+
+void DtmMethodPage::NoteEnding(const std::wstring& key) {
+  if (DtmMethodWizard* wizard = Wizard()) wizard->NoteEnding(GetLocalizedString(key));
+}
+
+void DtmMethodPage::MarkMethodStopped() {
+  if (DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
 }
 
 int DtmMethodPage::CheckReadResults(ItemValueResultCollection& results, StatusCode* status) {

@@ -89,6 +89,9 @@ class DtmMethodPage : public DtmPropertyPage {
   void RemoveAbortMethod(const std::wstring& name);
   void ClearAbortMethods();
   int ExecuteAbortMethods();
+  // The wizard's NoteEnding (localized `key`) and MarkMethodStopped.
+  void NoteEnding(const std::wstring& key);
+  void MarkMethodStopped();
   int CheckReadResults(ItemValueResultCollection& results, StatusCode* status);
   // The localized label of an enumeration's code; "" for an unknown enumeration.
   std::wstring GetEnumLabel(const std::wstring& enumerationName, const std::wstring& code);

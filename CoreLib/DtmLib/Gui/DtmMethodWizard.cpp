@@ -15,6 +15,7 @@
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "interfaces/GenericDtm.h"
+#include "platform/text/checked_format.h"
 #include "platform/win/window.h"
 
 namespace DtmLib {
@@ -177,7 +178,26 @@ int DtmMethodWizard::ProcessAbort() {
 }
 
 const wchar_t* DtmMethodWizard::EndPageName() const {
-  return _IsMethodCancelled == 1 ? kMethodCancelPageName : kMethodCompletePageName;
+  return EndsEarly() ? kMethodCancelPageName : kMethodCompletePageName;
+}
+
+void DtmMethodWizard::NoteEnding(const std::wstring& text) {
+  if (text.empty() || std::find(_EndingNotes.begin(), _EndingNotes.end(), text) != _EndingNotes.end()) return;
+  _EndingNotes.push_back(text);
+}
+
+void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
+  const bool stopped = _IsMethodStopped == 1 && _IsMethodCancelled != 1;
+  if (_EndingNotes.empty()) {
+    // After a Cancel the page's own text says it all.
+    if (stopped) page.SetMessage(L"Method_Stopped_label");
+    return;
+  }
+  std::wstring notes;
+  for (const std::wstring& note : _EndingNotes) notes += (notes.empty() ? L"" : L" ") + note;
+  const std::wstring format =
+      page.GetLocalizedString(stopped ? L"Method_Stopped_Notes_label" : L"Method_Cancelled_Notes_label");
+  page._Message = platform::text::CheckedFormat(format, {notes});
 }
 
 int DtmMethodWizard::ExecuteAbortMethods() {
@@ -325,9 +345,14 @@ void DtmMethodWizard::ExecuteMethod(const std::wstring& methodModule, const std:
 }
 
 void DtmMethodWizard::ActivatePage(const std::wstring& pageName) {
+  std::wstring name = pageName;
+  // A method that was cancelled or stopped is not complete, whichever page led here.
+  if (name == kMethodCompletePageName && EndsEarly() && GetPage(kMethodCancelPageName) != nullptr)
+    name = kMethodCancelPageName;
   for (int i = 0; i < GetPageCount(); ++i) {
     DtmMethodPage* page = MethodPage(i);
-    if (page != nullptr && page->_ScreenName == pageName) {
+    if (page != nullptr && page->_ScreenName == name) {
+      if (name == kMethodCancelPageName) ComposeEndMessage(*page);
       SetActivePage(i);
       return;
     }

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/Configuration/ConfigurationElementDefinition.h"
 #include "CoreLib/DtmLib/Gui/CDtmWindow.h"
@@ -104,6 +105,9 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   void AddDtmMethodPages(const ConfigurationElementList& screenInfos);
   void AddDtmMethodPage(ScreenInfo* screenInfo, ScreenDefinition* screen);
   // The first page of that name becomes active; an unknown name changes nothing.
+  // A method that was cancelled or stopped goes to "MethodCancelPage" (when
+  // it has one) where "MethodCompletePage" is asked for, and that page says
+  // how the method ended (see NoteEnding).
   // The window interface's ActivatePage stays the do-nothing one: containers
   // do not switch a wizard's pages, so hiding it here is intended.
 #if defined(__clang__)
@@ -135,6 +139,20 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // active page; nothing at all when the wizard has no such page. Unlike the
   // pages' own abort, no page's cancel state is consulted.
   void ShowAbortMessage(std::wstring labelKey);
+  // How a method that does not complete ends. A step on its way out notes
+  // what it put back, and a step the user completed notes what of it stays
+  // (a localized sentence, each text once, in the order noted). When the
+  // method ends on "MethodCancelPage" after a Cancel or a stop, that page
+  // says so and gives the notes: "Method_Cancelled_Notes_label" or
+  // "Method_Stopped_Notes_label" with the notes as its text argument, or,
+  // without notes, its configured text after a Cancel and
+  // "Method_Stopped_label" after a stop. A method that completes shows none.
+  void NoteEnding(const std::wstring& text);
+  // The method stopped on an abort page (a step failed); unless the user
+  // cancelled it as well, its end page says it stopped.
+  void MarkMethodStopped() { _IsMethodStopped = 1; }
+  // Cancelled by the user or stopped: it does not end as complete.
+  bool EndsEarly() const { return _IsMethodCancelled == 1 || _IsMethodStopped == 1; }
   // Asked before a page acts on OK, Cancel or Back: true goes on; false when
   // the device is gone and the user chose to stop the method.
   bool AllowOrTerminateMethodExecution();
@@ -156,10 +174,14 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   std::map<std::wstring, ItemValue> _WizardVariables;
   std::list<AbortMethodInfo> _AbortMethods;
   int _IsMethodCancelled = 0;
+  int _IsMethodStopped = 0;
+  std::vector<std::wstring> _EndingNotes;
 
  private:
   // The page name the abort methods end on.
   const wchar_t* EndPageName() const;
+  // The text of the cancel page `page` for how the method ended.
+  void ComposeEndMessage(DtmMethodPage& page);
   // Ends the method at once: the container closes it.
   void CloseMethod();
   void DeletePages();

@@ -164,6 +164,8 @@ void RevertToFactoryTrim::OnTimer(UINT_PTR timerId) {
       ShowAbortErrorCode(status);
       return;
     }
+    // The factory trim is the sensor's from the first write on, whatever follows.
+    NoteEnding(_sensorNumber == 2 ? L"Restore_factory_kept_sensor2_label" : L"Restore_factory_kept_sensor1_label");
     if (_tickCount >= kTicks) {
       EnablePageButton(kOkButtonId, TRUE);
       return;
@@ -220,7 +222,9 @@ void EndFactoryRestore(CVarnPDtmMethodPage& page) {
 
 int EnterCalibratationPersonFactory::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterCalibratationPersonFactory::HandleOKBtnClick");
-  return WriteEntry("EnterCalibratationPersonFactory::HandleOKBtnClick ReadItem Failed") == 1 ? 1 : 0;
+  if (WriteEntry("EnterCalibratationPersonFactory::HandleOKBtnClick ReadItem Failed") != 1) return 0;
+  NoteEnding(L"Restore_factory_person_kept_label");
+  return 1;
 }
 
 int EnterCalLocFactory::HandleOKBtnClick() {

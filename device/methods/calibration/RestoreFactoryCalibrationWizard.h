@@ -20,6 +20,8 @@
 // - EnterCalibratationPersonFactory, EnterCalLocFactory, EnterCalLoc (9599):
 //   text box 2109 bound to the chosen sensor's person or location item; the
 //   location pages end the method.
+// What a Cancel leaves is noted for the page the method then ends on: the
+// factory trim, once written, and the person, once recorded, stay.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once

@@ -49,6 +49,7 @@ BOOL DtmMethodMessage::OnSetActive() {
 }
 
 BOOL AbortMessage::OnSetActive() {
+  MarkMethodStopped();
   return ActivateWithMessage(*this, CVarnPDtmMethodPage::OnSetActive(), kMessagePageLabel, "AbortMessage::OnSetActive");
 }
 
@@ -78,11 +79,13 @@ int DtmMethodMessageWithAbortCheck::HandleOKBtnClick() {
 }
 
 BOOL AbortOnError::OnSetActive() {
+  MarkMethodStopped();
   RunGuarded("AbortOnError::OnSetActive", [this] { ShowPageMessage(*this, kMessagePageLabel); });
   return CVarnPDtmMethodPage::OnSetActive();
 }
 
 BOOL AbortOnStatusError::OnSetActive() {
+  MarkMethodStopped();
   RunGuarded("AbortOnStatusError::OnSetActive", [this] { ShowPageMessage(*this, kMessagePageLabel); });
   return CVarnPDtmMethodPage::OnSetActive();
 }

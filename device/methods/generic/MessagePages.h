@@ -24,6 +24,10 @@
 // The message pages other than AbortOnError and AbortOnStatusError ignore
 // read results.
 //
+// AbortOnError, AbortOnStatusError and AbortMessage are shown when a step
+// failed: the method has stopped, so it does not end as complete (its end
+// page says it stopped, DtmMethodWizard::MarkMethodStopped).
+//
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once
 

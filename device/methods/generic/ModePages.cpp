@@ -90,7 +90,9 @@ BOOL ReturnToAutoMode::OnInitDialog() {
       PostMessage(kShowWriteFailureMessage);
       DTM_LOG_ERROR("ReturnToAutoMode WriteItem Failed for " << DtmLib::WStringToString(_ProcessItem));
       DTM_LOG_ERROR("StatusCode : " << status);
+      return;
     }
+    NoteEnding(L"Ending_Returned_To_Auto_label");
   });
   return TRUE;
 }
@@ -137,7 +139,9 @@ void TransducerModeChoicePage::LeaveInChosenMode() {
     key = outOfService ? L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"
                        : L"Warning_Device_cannot_be_put_in_Auto_mode";
   }
-  const std::wstring outcomePage = PrepareOutcomePage(PlainMethodText(*this, key));
+  const std::wstring outcome = PlainMethodText(*this, key);
+  NoteEnding(outcome);
+  const std::wstring outcomePage = PrepareOutcomePage(outcome);
   ClearAbortMethods();
   ActivatePage(outcomePage);
 }

@@ -13,7 +13,8 @@
 // disabled): an abort method and a closing step. The first time it is shown
 // it writes 8 (Auto) to its "processItem"; a failed write goes to the abort
 // page with "Aborting_due_to_last_error_Label" (right after the page was
-// shown). Shown, both buttons are
+// shown), a good one is noted for the page a method that does not complete
+// ends on ("Ending_Returned_To_Auto_label"). Shown, both buttons are
 // disabled; when its delay has passed it presses Next itself (in Next mode),
 // and Next empties the abort list and makes the framework's decision.
 //
@@ -23,7 +24,8 @@
 // block. Next writes the chosen mode to "tb1_mode_blk_target", waits for the
 // block its own way, and shows the outcome ("Device_has_returned_to_..." when
 // the mode was read back, "Warning_Device_cannot_be_put_in_..." when not) on
-// its message page, after the abort list was emptied.
+// its message page, after the abort list was emptied; the outcome is also
+// noted for the page the method ends on.
 //
 // AbortSend: a refused write shows its status on the abort page; the page
 // waits 2500 ms, reads the actual mode up to 5 times and, when it was not

@@ -242,7 +242,8 @@ TEST_F(CalibrationTrimTest, CancelInTheMiddleOfATrimRestoresTheFactoryTrimSwitch
   Pass(400, 200);
   ASSERT_EQ(ActiveName(), L"ReturnToAutoMode");
   LetTimePass(milliseconds(1100));
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  // A cancelled method does not end as complete.
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
   // The trim units found go back with the calibration method.
   EXPECT_EQ(device_.Writes(), (Lines{L"tb1_sensor_cal_method_1=103", L"tb1_cal_unit_1=1001", L"tb1_calibrator_mode=1",
                                      L"tb1_mode_blk_target=8"}));

@@ -77,12 +77,14 @@ TEST_F(GenericPagesTest, AbortOnStatusErrorChangesItsTextFirstAndLeavesOnTheSeco
   EXPECT_EQ(ActiveName(), L"AbortOnStatusError");
   EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"ABORT_ON_ERROR_MESSAGE"));
   EXPECT_EQ(Active()->_NextPage, L"MethodCompletePage");
+  // The method stopped on a failed step: it does not end as complete.
   Press(kNext);
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"Method_Stopped_label"));
   // A second visit does not show the text again: Next leaves at once.
   Show(L"AbortOnStatusError");
   Press(kNext);
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
 }
 
 TEST_F(GenericPagesTest, TheEndPagesEmptyTheAbortListAndReturnWhereItSays) {
@@ -93,7 +95,8 @@ TEST_F(GenericPagesTest, TheEndPagesEmptyTheAbortListAndReturnWhereItSays) {
   };
   const Case cases[] = {
       {L"AbortMessage", {L"AbortSendConfigSnsr", L"ReturnToAutoMode"}, L"ReturnToAutoMode"},
-      {L"AbortMessage", {L"AbortSendConfigSnsr"}, L"MethodCompletePage"},
+      // The abort page tells a failed step: the method ends as stopped, not complete.
+      {L"AbortMessage", {L"AbortSendConfigSnsr"}, L"MethodCancelPage"},
       {L"AbortSendMessage", {L"ReturnToAutoMode"}, L"ReturnToAutoMode"},
       {L"AbortSendMessage", {}, L"MethodCompletePage"},
       {L"WithAbortCheck", {L"ReturnToAutoMode", L"ReturnToNormalCal"}, L"ReturnToNormalCal"},
@@ -156,6 +159,57 @@ TEST_F(GenericPagesTest, GoingOutOfServiceConfirmsTheModeOfTheBlockItWrote) {
       EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"Device_is_not_in_Out_of_Service_mode_label"));
     }
   }
+}
+
+// A method that does not complete never ends on the page that calls it
+// complete, whichever page leads there (a configured "nextPage", the page
+// next in order, the end of the abort methods); its end page says whether
+// it was cancelled or stopped, and what its way out put back.
+TEST_F(GenericPagesTest, TheEndOfAMethodThatDidNotCompleteSaysHowItEndedAndWhatWasPutBack) {
+  const std::wstring returned = L"The block the method had taken Out of Service was returned to Auto mode.";
+  struct Case {
+    const char* name;
+    std::vector<std::wstring> registered;
+    const wchar_t* page;  // shown before the button is pressed
+    int button;
+    bool stuck;
+    std::wstring end;  // the end page's text
+  };
+  const Case cases[] = {
+      {"Cancel, the return to Auto the last abort method", {L"ReturnToAutoMode"}, L"FixtureStart", kCancel, false,
+       L"The method was cancelled. " + returned + L" Press Finish to close it."},
+      // The return to Auto empties the list and goes to its configured "nextPage" (the complete page).
+      {"Cancel, the return to Auto before another abort method", {L"ReturnToAutoMode", L"ReturnToNormalCal"},
+       L"FixtureStart", kCancel, false, L"The method was cancelled. " + returned + L" Press Finish to close it."},
+      {"the block never went out of service", {}, L"GoOOSMethodPage", kNext, true,
+       L"The method stopped before it was complete. " + returned + L" Press Finish to close it."},
+      // The abort page without abort methods or "nextPage": the wizard's next page in order is the complete page.
+      {"a failed step with nothing to put back", {}, L"AbortOnError", kNext, false,
+       L"The method stopped before it was complete. Press Finish to close it."},
+      {"Cancel with nothing to put back", {}, L"FixtureStart", kCancel, false,
+       L"The method was cancelled. Press Finish to close it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    device_.stuckBlocks.clear();
+    if (c.stuck) device_.stuckBlocks.insert(L"tb1");
+    for (const std::wstring& name : c.registered) wizard_->AddAbortMethod(name, true);
+    Show(c.page);
+    Press(c.button);
+    if (ActiveName() == L"AbortMessage") Press(kNext);
+    LetTimePass(milliseconds(1100));  // the return to Auto moves on by itself
+    EXPECT_EQ(ActiveName(), L"MethodCancelPage");
+    EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), c.end);
+    EXPECT_EQ(ButtonText(kNext), L"Finish");
+  }
+  // A method that was neither cancelled nor stopped ends as complete.
+  Start();
+  wizard_->AddAbortMethod(L"ReturnToAutoMode", true);
+  Show(L"ReturnToAutoMode");
+  LetTimePass(milliseconds(1100));
+  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"Method_Complete_label"));
 }
 
 TEST_F(GenericPagesTest, ALanguageTextWithConversionsIsShownAsWritten) {

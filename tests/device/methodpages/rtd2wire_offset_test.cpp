@@ -244,7 +244,8 @@ TEST_F(RTD2WireOffsetTest, CancelAfterTheBlockWentOutOfServiceReturnsItToAuto) {
     EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{L"tb1_mode_blk_target=8"});
     EXPECT_EQ(device_.Reads(L"tb1_mode_blk_actual"), c.reads);
     Press(kNext);
-    EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+    // A cancelled method does not end as complete.
+    EXPECT_EQ(ActiveName(), L"MethodCancelPage");
   }
 }
 

@@ -121,7 +121,8 @@ TEST_F(TcBaselineTest, ACalculationThatNeverEndsEndsOnTheAbortPageAfterTenMinute
   Press(kNext);
   EXPECT_EQ(ActiveName(), L"ReturnToNormalCal");
   Press(kNext);
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  // A method stopped on its abort page does not end as complete.
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
 }
 
 TEST_F(TcBaselineTest, FailedReadsAndWritesEndOnTheAbortPage) {

@@ -375,7 +375,8 @@ TEST_F(TcDiagnosticTest, ACalculationThatNeverEndsGivesUpAfterTenMinutes) {
   LetTimePass(seconds(5));
   EXPECT_EQ(device_.Reads(TcItem(1, L"tc_status")), reads) << "the poll ended with the page";
   Press(kNext);
-  EXPECT_EQ(ActiveName(), L"MethodCompletePage");
+  // A method stopped on its abort page does not end as complete.
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
 }
 
 // The method never changes the block's mode: Exit leaves it as the user had it.

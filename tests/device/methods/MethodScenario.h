@@ -272,29 +272,16 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
   }
 };
 
-
-// ---- tables of the ways out of a method ----
+// ---- a way out of a method, the device read back in a new process ----
 //
-// A row runs a method on a new transmitter (set up as the row says) and reads
-// its items back in a new process before and after: the items `asFound` read
-// back as they were found, each of `stays` (what a step the user completed
-// leaves) holds its text, each look named in `texts` shows its text and each
-// look named in `pages` saw a page of its class.
-// "--end NAME", which the table adds to the steps, follows the method's way
-// on as its pages ask (Next, and the clock for the pages that wait) until it
-// shows a Finish page or is gone, and notes that page as "--look NAME" does:
-// the last page the user reads. Every table runs twice: as it stands, and
-// with every block's actual mode following a new target 300 ms late
-// (`--sim-mode-delay`).
-//
-//   class MyExitsTest : public method_scenario::ExitScenarioTest {};
-//   TEST_F(MyExitsTest, Cancel) {
-//     CheckExits({{{"cancel on the question", 1205, {"--sim", "rb_simulate_enable_disable=2"},
-//                   {"--press", "Cancel", "--end", "end"}},
-//                  {"rb_simulate_enable_disable"}, {}, {{"end", L"The method was cancelled."}}}});
-//   }
+//   const method_scenario::ExitRow row{
+//       {"cancel on the wait page", 1100, {"--sim-mode-delay", "tb1=300"}, {... "--press", "Cancel", "--look", "end"}},
+//       {"tb1_sensor_type_1"},                              // read back as found
+//       {{"tb1_mode_blk_target", "= Out of Service"}},      // what a step the user completed leaves
+//       L"the block stays Out of Service"};                 // held by the message of the last --look
+//   CheckExit(row);
 
-// An item a completed step leaves changed: its line read back holds `text`.
+// An item the row leaves other than found: the line `dtmframe read` prints for it holds the text.
 struct Kept {
   std::string item;
   std::string text;
@@ -302,11 +289,70 @@ struct Kept {
 
 struct ExitRow {
   Scenario scenario;
-  std::vector<std::string> asFound;
-  std::vector<Kept> stays;
+  std::vector<std::string> asFound;  // read back as they were before the run
+  std::vector<Kept> kept;            // what a completed step of the row leaves
+  std::wstring lastLook;             // held by the message of the row's last --look ("" not checked)
+};
+
+class ExitScenarioTest : public MethodScenarioTest {
+ protected:
+  // A new transmitter set up with the row's device options, its items read
+  // as found in one process; the run (exit code `code`) in the next; the
+  // items read back in a third.
+  Outcome CheckExit(const ExitRow& row, int code = 0) {
+    std::vector<std::string> setUp = row.scenario.device;
+    setUp.insert(setUp.begin(), "--sim-reset");
+    std::vector<std::string> all = row.asFound;
+    for (const Kept& k : row.kept) all.push_back(k.item);
+    const std::vector<std::string> found = ReadLines(all, setUp);
+    const Outcome run = Run(row.scenario);
+    EXPECT_EQ(run.code, code) << run.Transcript();
+    if (!row.lastLook.empty()) {
+      EXPECT_FALSE(run.looks.empty()) << run.Transcript();
+      if (!run.looks.empty()) {
+        EXPECT_NE(run.looks.back().message.find(row.lastLook), std::wstring::npos) << run.Transcript();
+      }
+    }
+    const std::vector<std::string> back = ReadLines(all);
+    const auto foundCount = static_cast<std::ptrdiff_t>(row.asFound.size());
+    EXPECT_EQ(std::vector<std::string>(back.begin(), back.begin() + foundCount),
+              std::vector<std::string>(found.begin(), found.begin() + foundCount))
+        << run.Transcript();
+    for (std::size_t i = 0; i < row.kept.size(); ++i) {
+      const std::string& line = back[row.asFound.size() + i];
+      EXPECT_NE(line.find(row.kept[i].text), std::string::npos) << line << "\n" << run.Transcript();
+    }
+    return run;
+  }
+};
+
+
+// ---- tables of ways out, run with and without mode delays ----
+//
+// A table of exit rows whose runs also look at pages on the way: each look
+// named in `texts` shows its text, each look named in `pages` saw a page of
+// that class (for pages whose text is not in label 2028). CheckExits runs
+// every row twice through CheckExit: as it stands, and with every block's
+// actual mode following a new target 300 ms late (`--sim-mode-delay`).
+// "--end NAME", which ExitTableTest adds to the steps, follows the method's
+// way on as its pages ask (Next, and the clock for the pages that wait)
+// until it shows a Finish page or is gone, and notes that page as "--look
+// NAME" does: ended with it, a row's `lastLook` is the last page the user
+// reads.
+//
+//   class MyExitsTest : public method_scenario::ExitTableTest {};
+//   TEST_F(MyExitsTest, Cancel) {
+//     CheckExits({{{{"cancel on the question", 1205, {"--sim", "rb_simulate_enable_disable=2"},
+//                    {"--press", "Cancel", "--look", "cancel", "--end", "end"}},
+//                   {"rb_simulate_enable_disable"}, {}, L"The method was cancelled."},
+//                  {{"cancel", L"The method was cancelled."}}}});
+//   }
+
+struct ExitTableRow {
+  ExitRow exit;
   // (look name, a text its message holds); a look named here that the run did not make fails.
-  std::vector<std::pair<std::string, std::wstring>> texts;
-  // (look name, the class of the page it saw), for looks at pages whose text is not in label 2028.
+  std::vector<std::pair<std::string, std::wstring>> texts = {};
+  // (look name, the class of the page it saw).
   std::vector<std::pair<std::string, std::string>> pages = {};
 };
 
@@ -356,61 +402,40 @@ inline bool EndStep(const frame::UserStep& step, frame::UserStepContext& context
 
 }  // namespace detail
 
-class ExitScenarioTest : public MethodScenarioTest {
+class ExitTableTest : public ExitScenarioTest {
  protected:
   void SetUp() override {
-    MethodScenarioTest::SetUp();
+    ExitScenarioTest::SetUp();
     frame::AddUserStepOption(
         {"--end", "NAME", "follow the method to its Finish page and note it as --look does (tests)", detail::EndStep, {}});
   }
 
-  // One row on a new transmitter; `delayed` adds the mode delay.
-  Outcome CheckExit(const ExitRow& row, bool delayed) {
-    Scenario scenario = row.scenario;
-    if (delayed) scenario.device = scenario.device + ModeDelayOptions();
-    std::vector<std::string> all = row.asFound;
-    for (const Kept& kept : row.stays) all.push_back(kept.item);
-    const std::vector<std::string> found = ReadLines(all, std::vector<std::string>{"--sim-reset"} + scenario.device);
-    const Outcome run = Run(scenario);
-    EXPECT_EQ(run.code, 0) << run.Transcript();
-    for (const auto& named : row.texts) {
-      const std::string& name = named.first;
-      const std::wstring& text = named.second;
-      const auto look = std::find_if(run.looks.begin(), run.looks.end(), [&](const Look& l) { return l.name == name; });
-      if (look == run.looks.end()) {
-        ADD_FAILURE() << "no look named " << name << "\n" << run.Transcript();
-        continue;
-      }
-      EXPECT_NE(look->message.find(text), std::wstring::npos)
-          << name << " shows \"" << platform::Narrow(look->message) << "\", not \"" << platform::Narrow(text)
-          << "\"\n"
-          << run.Transcript();
-    }
-    for (const auto& [name, page] : row.pages) {
-      const std::string& lookName = name;
-      const auto look =
-          std::find_if(run.looks.begin(), run.looks.end(), [&](const Look& l) { return l.name == lookName; });
-      if (look == run.looks.end()) {
-        ADD_FAILURE() << "no look named " << name << "\n" << run.Transcript();
-        continue;
-      }
-      EXPECT_EQ(look->page, page) << name << "\n" << run.Transcript();
-    }
-    const std::vector<std::string> back = ReadLines(all);
-    for (std::size_t i = 0; i < row.asFound.size(); ++i) EXPECT_EQ(back[i], found[i]) << run.Transcript();
-    for (std::size_t i = 0; i < row.stays.size(); ++i) {
-      const std::string& line = back[row.asFound.size() + i];
-      EXPECT_NE(line.find(row.stays[i].text), std::string::npos) << line << "\n" << run.Transcript();
-    }
-    return run;
-  }
-
   // Every row, without and with the mode delay.
-  void CheckExits(const std::vector<ExitRow>& rows) {
+  void CheckExits(const std::vector<ExitTableRow>& rows) {
     for (bool delayed : {false, true}) {
-      for (const ExitRow& row : rows) {
-        SCOPED_TRACE(row.scenario.name + (delayed ? ", blocks 300 ms late" : ""));
-        CheckExit(row, delayed);
+      for (const ExitTableRow& row : rows) {
+        ExitRow exit = row.exit;
+        if (delayed) exit.scenario.device = exit.scenario.device + ModeDelayOptions();
+        SCOPED_TRACE(exit.scenario.name + (delayed ? ", blocks 300 ms late" : ""));
+        const Outcome run = CheckExit(exit);
+        const auto lookNamed = [&run](const std::string& name) {
+          const auto look =
+              std::find_if(run.looks.begin(), run.looks.end(), [&name](const Look& l) { return l.name == name; });
+          if (look == run.looks.end()) ADD_FAILURE() << "no look named " << name << "\n" << run.Transcript();
+          return look;
+        };
+        for (const auto& [name, text] : row.texts) {
+          const auto look = lookNamed(name);
+          if (look == run.looks.end()) continue;
+          EXPECT_NE(look->message.find(text), std::wstring::npos)
+              << name << " shows \"" << platform::Narrow(look->message) << "\", not \"" << platform::Narrow(text)
+              << "\"\n"
+              << run.Transcript();
+        }
+        for (const auto& [name, page] : row.pages) {
+          const auto look = lookNamed(name);
+          if (look != run.looks.end()) EXPECT_EQ(look->page, page) << name << "\n" << run.Transcript();
+        }
       }
     }
   }

@@ -16,7 +16,7 @@
 namespace other_exits_scenario_test {
 namespace {
 
-using method_scenario::ExitRow;
+using method_scenario::ExitTableRow;
 using method_scenario::Waits;
 using method_scenario::operator+;
 using Steps = std::vector<std::string>;
@@ -24,7 +24,7 @@ using Steps = std::vector<std::string>;
 constexpr wchar_t kCancelled[] = L"The method was cancelled.";
 constexpr wchar_t kComplete[] = L"The method is complete.";
 
-class OtherExitsTest : public method_scenario::ExitScenarioTest {};
+class OtherExitsTest : public method_scenario::ExitTableTest {};
 
 // Cancel, a look at the page it leads to, then the way on to the last page.
 Steps CancelToEnd() { return {"--press", "Cancel", "--look", "cancel", "--end", "end"}; }
@@ -62,38 +62,42 @@ constexpr wchar_t kModesPutBack[] = L"each block it had changed was set back to 
 // Cancel on each block's result page, the blocks found as `device` sets them;
 // and Next on the last one, which completes the method (every block stays in
 // `chosen`, the mode the method puts them in).
-std::vector<ExitRow> BlockServiceRows(const std::string& method, int function, const Steps& device,
-                                      const std::string& chosen) {
-  std::vector<ExitRow> rows;
+std::vector<ExitTableRow> BlockServiceRows(const std::string& method, int function, const Steps& device,
+                                           const std::string& chosen) {
+  std::vector<ExitTableRow> rows;
   const char* names[] = {"resource", "sensor transducer", "LCD", "advanced diagnostics"};
   for (int blocks = 1; blocks <= 4; ++blocks) {
-    rows.push_back({{method + ": cancel on the " + names[blocks - 1] + " block's result", function, device,
-                     ThroughBlocks(blocks) + CancelToEnd()},
-                    kBlockModes,
-                    {},
-                    {{"cancel", kModesPutBack}, {"end", kCancelled}}});
+    rows.push_back({{{method + ": cancel on the " + names[blocks - 1] + " block's result", function, device,
+                      ThroughBlocks(blocks) + CancelToEnd()},
+                     kBlockModes,
+                     {},
+                     kCancelled},
+                    {{"cancel", kModesPutBack}}});
   }
   std::vector<method_scenario::Kept> stays;
   for (const char* block : {"rb", "tb1", "tb2", "tb3"}) stays.push_back({block + std::string("_mode_blk_target"), chosen});
-  rows.push_back({{method + ": completed", function, device, ThroughBlocks(4) + Steps{"--press", "Next", "--end", "end"}},
-                  {},
-                  stays,
-                  {{"end", kComplete}}});
+  rows.push_back(
+      {{{method + ": completed", function, device, ThroughBlocks(4) + Steps{"--press", "Next", "--end", "end"}},
+        {},
+        stays,
+        kComplete}});
   return rows;
 }
 
 TEST_F(OtherExitsTest, ACancelledAllOutOfServiceSetsBackEveryBlockItChanged) {
-  std::vector<ExitRow> rows = BlockServiceRows("out of service", kAllOutOfService, {}, "= Out of Service");
+  std::vector<ExitTableRow> rows = BlockServiceRows("out of service", kAllOutOfService, {}, "= Out of Service");
   // A block found in the mode the method asks is left in it: only the others go back.
-  rows.push_back({{"out of service, the LCD block found so: cancel on its result", kAllOutOfService,
-                   OutOfService({"tb2"}), ThroughBlocks(3) + CancelToEnd()},
-                  kBlockModes,
-                  {},
-                  {{"cancel", kModesPutBack}, {"end", kCancelled}}});
+  rows.push_back({{{"out of service, the LCD block found so: cancel on its result", kAllOutOfService,
+                    OutOfService({"tb2"}), ThroughBlocks(3) + CancelToEnd()},
+                   kBlockModes,
+                   {},
+                   kCancelled},
+                  {{"cancel", kModesPutBack}}});
   // Nothing changed yet: the method is cancelled without a put-back.
-  rows.push_back({{"out of service: cancel on the start page", kAllOutOfService, {}, CancelToEnd()},
-                  kBlockModes,
-                  {},
+  rows.push_back({{{"out of service: cancel on the start page", kAllOutOfService, {}, CancelToEnd()},
+                   kBlockModes,
+                   {},
+                   kCancelled},
                   {{"cancel", kCancelled}}});
   CheckExits(rows);
 }
@@ -115,27 +119,30 @@ constexpr wchar_t kReturnLoop[] = L"The loop may be returned to automatic contro
 TEST_F(OtherExitsTest, TheResetMethodsLeaveTheDeviceAsFoundUntilTheResetIsSent) {
   // A static value of the resource block that a reset to defaults puts back (initially 1).
   const Steps alertKey = {"--sim", "rb_alert_key=42"};
-  const std::vector<ExitRow> rows = {
-      {{"master reset: cancel on the type", kMasterReset, alertKey, kToResetType + CancelToEnd()},
-       {"rb_alert_key", "rb_restart"},
-       {},
-       {{"cancel", kReturnLoop}, {"end", kCancelled}}},
-      {{"master reset: cancel on the confirmation of type 11", kMasterReset, alertKey,
-        kToResetType + Steps{"--set", "rb_restart=11", "--press", "Next", "--look", "confirm"} + CancelToEnd()},
-       {"rb_alert_key", "rb_restart"},
-       {},
-       {{"cancel", kReturnLoop}, {"end", kCancelled}}},
+  const std::vector<ExitTableRow> rows = {
+      {{{"master reset: cancel on the type", kMasterReset, alertKey, kToResetType + CancelToEnd()},
+        {"rb_alert_key", "rb_restart"},
+        {},
+        kCancelled},
+       {{"cancel", kReturnLoop}}},
+      {{{"master reset: cancel on the confirmation of type 11", kMasterReset, alertKey,
+         kToResetType + Steps{"--set", "rb_restart=11", "--press", "Next", "--look", "confirm"} + CancelToEnd()},
+        {"rb_alert_key", "rb_restart"},
+        {},
+        kCancelled},
+       {{"cancel", kReturnLoop}}},
       // The reset the user sent stays, and the method ends as after Next: it was not cancelled.
-      {{"master reset: cancel once the reset is sent", kMasterReset, alertKey,
-        kToResetType + Steps{"--set", "rb_restart=3", "--press", "Next"} + CancelToEnd()},
-       {"rb_restart"},
-       {{"rb_alert_key", "= 1 "}},
-       {{"cancel", kReturnLoop}, {"end", kReturnLoop}}},
+      {{{"master reset: cancel once the reset is sent", kMasterReset, alertKey,
+         kToResetType + Steps{"--set", "rb_restart=3", "--press", "Next"} + CancelToEnd()},
+        {"rb_restart"},
+        {{"rb_alert_key", "= 1 "}},
+        kReturnLoop},
+       {{"cancel", kReturnLoop}}},
       // The restart is written after the page's 30 s, with both buttons held: the first question is the only Cancel.
-      {{"processor restart: cancel on the question", kRestartProcessor, alertKey, CancelToEnd()},
-       {"rb_alert_key", "rb_restart"},
-       {},
-       {{"end", kCancelled}}},
+      {{{"processor restart: cancel on the question", kRestartProcessor, alertKey, CancelToEnd()},
+        {"rb_alert_key", "rb_restart"},
+        {},
+        kCancelled}},
   };
   CheckExits(rows);
 }
@@ -148,22 +155,22 @@ constexpr int kSimulationDisable = 1205;
 // Both methods write once the user has answered: Cancel on the question leaves the device as found.
 TEST_F(OtherExitsTest, CancelOnASimulationQuestionLeavesTheSimulationAsFound) {
   const Steps allowed = {"--sim", "rb_block_err_3=1"};
-  const std::vector<ExitRow> rows = {
-      {{"enable/disable, simulating: cancel on the question", kSimulationEnableDisable,
-        allowed + Steps{"--sim", "rb_simulate_enable_disable=2"}, CancelToEnd()},
-       {"rb_simulate_enable_disable"},
-       {},
-       {{"end", kCancelled}}},
-      {{"enable/disable, not simulating: cancel on the question", kSimulationEnableDisable,
-        allowed + Steps{"--sim", "rb_simulate_enable_disable=1"}, CancelToEnd()},
-       {"rb_simulate_enable_disable"},
-       {},
-       {{"end", kCancelled}}},
-      {{"disable: cancel on the question", kSimulationDisable, {"--sim", "rb_simulate_enable_disable=2"},
-        CancelToEnd()},
-       {"rb_simulate_enable_disable"},
-       {},
-       {{"end", kCancelled}}},
+  const std::vector<ExitTableRow> rows = {
+      {{{"enable/disable, simulating: cancel on the question", kSimulationEnableDisable,
+         allowed + Steps{"--sim", "rb_simulate_enable_disable=2"}, CancelToEnd()},
+        {"rb_simulate_enable_disable"},
+        {},
+        kCancelled}},
+      {{{"enable/disable, not simulating: cancel on the question", kSimulationEnableDisable,
+         allowed + Steps{"--sim", "rb_simulate_enable_disable=1"}, CancelToEnd()},
+        {"rb_simulate_enable_disable"},
+        {},
+        kCancelled}},
+      {{{"disable: cancel on the question", kSimulationDisable, {"--sim", "rb_simulate_enable_disable=2"},
+         CancelToEnd()},
+        {"rb_simulate_enable_disable"},
+        {},
+        kCancelled}},
   };
   CheckExits(rows);
 }
@@ -184,24 +191,25 @@ Steps RunningDiagnostic(const std::string& n, int active = 2) {
 }
 
 TEST_F(OtherExitsTest, ACancelledBaselineResetSaysWhatTheDeviceHas) {
-  std::vector<ExitRow> rows;
+  std::vector<ExitTableRow> rows;
   for (const auto& [function, n] : {std::pair{kResetBaselineSensor1, std::string("1")},
                                     std::pair{kResetBaselineSensor2, std::string("2")}}) {
     const std::string active = "tb1_tc_resistance_snsr" + n + "_active";
     const std::string baseline = "tb1_tc_resistance_snsr" + n + "_baseline_value";
     // The device has learnt the new baseline when the result is shown: it stays, and the diagnostic runs as found.
-    rows.push_back({{"sensor " + n + ": cancel on the new baseline", function, RunningDiagnostic(n),
-                     Steps{"--press", "Next", "--wait", "5100"} + Waits(21000, 1000) +
-                         Steps{"--look", "result"} + CancelToEnd()},
-                    {active},
-                    {{baseline, "= 9.75"}},
-                    {{"result", L"The new baseline loop resistance is 9.75 ohms."},
-                     {"end", L"The device has learnt the new baseline loop resistance: it stays."}}});
+    rows.push_back({{{"sensor " + n + ": cancel on the new baseline", function, RunningDiagnostic(n),
+                      Steps{"--press", "Next", "--wait", "5100"} + Waits(21000, 1000) + Steps{"--look", "result"} +
+                          CancelToEnd()},
+                     {active},
+                     {{baseline, "= 9.75"}},
+                     L"The device has learnt the new baseline loop resistance: it stays."},
+                    {{"result", L"The new baseline loop resistance is 9.75 ohms."}}});
     // A diagnostic that is off is not touched: nothing was written, nothing is being calculated.
-    rows.push_back({{"sensor " + n + ": cancel on the diagnostic that is off", function, RunningDiagnostic(n, 1),
-                     Steps{"--press", "Next", "--look", "off"} + CancelToEnd()},
-                    {active, baseline},
-                    {},
+    rows.push_back({{{"sensor " + n + ": cancel on the diagnostic that is off", function, RunningDiagnostic(n, 1),
+                      Steps{"--press", "Next", "--look", "off"} + CancelToEnd()},
+                     {active, baseline},
+                     {},
+                     kCancelled},
                     {{"off", L"is off"}, {"cancel", kCancelled}}});
   }
   CheckExits(rows);
@@ -219,21 +227,21 @@ TEST_F(OtherExitsTest, CancelOnAMinMaxResetQuestionClearsNothing) {
                           {4035, "tb1_float_min_diff"},
                           {4040, "tb1_float_min_sv"},
                           {4043, "tb1_float_min_1"}};
-  std::vector<ExitRow> rows;
+  std::vector<ExitTableRow> rows;
   for (const Reset& reset : resets) {
-    rows.push_back({{"reset " + std::to_string(reset.function) + ": cancel on the question", reset.function, {},
-                     CancelToEnd()},
-                    {reset.minimum, "tb1_float_Sensor1_Upper", "tb1_float_Sensor2_Upper"},
-                    {},
-                    {{"end", kCancelled}}});
+    rows.push_back({{{"reset " + std::to_string(reset.function) + ": cancel on the question", reset.function, {},
+                      CancelToEnd()},
+                     {reset.minimum, "tb1_float_Sensor1_Upper", "tb1_float_Sensor2_Upper"},
+                     {},
+                     kCancelled}});
   }
   // The start gives a sensor that is not used the trend scale upper value 1 before the first page (as every
   // min/max and offset method does): that refresh stays; the tracked values are as found.
-  rows.push_back({{"reset 3000, sensor 2 not used: cancel on the question", 3000,
-                   {"--sim", "tb1_sensor_type_2=65534", "--sim", "tb1_float_Sensor2_Upper=0"}, CancelToEnd()},
-                  {"tb1_float_min_2", "tb1_float_Sensor1_Upper"},
-                  {{"tb1_float_Sensor2_Upper", "= 1"}},
-                  {{"end", kCancelled}}});
+  rows.push_back({{{"reset 3000, sensor 2 not used: cancel on the question", 3000,
+                    {"--sim", "tb1_sensor_type_2=65534", "--sim", "tb1_float_Sensor2_Upper=0"}, CancelToEnd()},
+                   {"tb1_float_min_2", "tb1_float_Sensor1_Upper"},
+                   {{"tb1_float_Sensor2_Upper", "= 1"}},
+                   kCancelled}});
   CheckExits(rows);
 }
 
@@ -259,38 +267,38 @@ TEST_F(OtherExitsTest, ACancelledOffsetMethodLeavesTheBlockAsFoundAndSaysWhichOf
   const std::vector<std::pair<std::string, std::string>> onChoice = {{"choice", "SetRTD2WireOffset"}};
   const std::vector<std::pair<std::string, std::string>> onEntry = {{"choice", "SetRTD2WireOffset"},
                                                                     {"entry", "SetRTD2WireOffsetValue"}};
-  const std::vector<ExitRow> rows = {
-      {{"cancel on the out of service question", kRtd2WireOffset, {}, Steps{"--look", "question"} + CancelToEnd()},
-       found,
+  const std::vector<ExitTableRow> rows = {
+      {{{"cancel on the out of service question", kRtd2WireOffset, {}, Steps{"--look", "question"} + CancelToEnd()},
+        found,
+        {},
+        kCancelled},
        {},
-       {{"end", kCancelled}},
        {{"question", "GoOOSMethodPage"}}},
-      {{"cancel on the sensor choice", kRtd2WireOffset, {}, toChoice + CancelToEnd()},
-       found,
+      {{{"cancel on the sensor choice", kRtd2WireOffset, {}, toChoice + CancelToEnd()}, found, {}, kCancelled},
        {},
-       {{"end", kCancelled}},
        onChoice},
-      {{"cancel on the offset entry", kRtd2WireOffset, {}, toEntry + CancelToEnd()},
-       found,
+      {{{"cancel on the offset entry", kRtd2WireOffset, {}, toEntry + CancelToEnd()}, found, {}, kCancelled},
        {},
-       {{"end", kCancelled}},
        onEntry},
-      {{"cancel on an offset out of range", kRtd2WireOffset, {},
-        toEntry + Steps{"--set", "local_offsetValue=100.5", "--press", "Next", "--look", "range"} + CancelToEnd()},
-       found,
+      {{{"cancel on an offset out of range", kRtd2WireOffset, {},
+         toEntry + Steps{"--set", "local_offsetValue=100.5", "--press", "Next", "--look", "range"} + CancelToEnd()},
+        found,
+        {},
+        kCancelled},
+       {{"range", L"Enter a 2-wire offset from 0 to 100 ohms."}},
+       onEntry},
+      {{{"cancel on the outcome of an offset written", kRtd2WireOffset, {}, toOutcome + CancelToEnd()},
+        modesAndSensor2,
+        {{"tb1_user_2w_offset1", "= 12.50 Ohm"}},
+        kOffsetStays},
+       {{"outcome", L"The 2-wire offset of sensor 1 has been updated."}},
+       onEntry},
+      {{{"cancel on the sensor choice after an offset written", kRtd2WireOffset, {},
+         toOutcome + Steps{"--press", "Next", "--look", "choice again"} + CancelToEnd()},
+        modesAndSensor2,
+        {{"tb1_user_2w_offset1", "= 12.50 Ohm"}},
+        kOffsetStays},
        {},
-       {{"range", L"Enter a 2-wire offset from 0 to 100 ohms."}, {"end", kCancelled}},
-       onEntry},
-      {{"cancel on the outcome of an offset written", kRtd2WireOffset, {}, toOutcome + CancelToEnd()},
-       modesAndSensor2,
-       {{"tb1_user_2w_offset1", "= 12.50 Ohm"}},
-       {{"outcome", L"The 2-wire offset of sensor 1 has been updated."}, {"end", kOffsetStays}},
-       onEntry},
-      {{"cancel on the sensor choice after an offset written", kRtd2WireOffset, {},
-        toOutcome + Steps{"--press", "Next", "--look", "choice again"} + CancelToEnd()},
-       modesAndSensor2,
-       {{"tb1_user_2w_offset1", "= 12.50 Ohm"}},
-       {{"end", kOffsetStays}},
        {{"choice again", "SetRTD2WireOffset"}}},
   };
   CheckExits(rows);
