@@ -10,8 +10,10 @@ DTMVARN_REGISTER_PAGE(BlockServicePutBack, static_cast<std::int32_t>(kMessagePag
 
 BOOL BlockServicePutBack::OnSetActive() {
   RunGuarded("BlockServicePutBack::OnSetActive", [this] {
-    _Message = GetLocalizedString(PutBackFoundModes(*this) ? L"Block_Service_Put_Back_label"
-                                                           : L"Block_Service_Not_Put_Back_label");
+    const bool all = PutBackFoundModes(*this);
+    _Message = GetLocalizedString(all ? L"Block_Service_Put_Back_label" : L"Block_Service_Not_Put_Back_label");
+    // The end page says it again.
+    NoteEnding(all ? L"Block_Service_Modes_Put_Back_label" : L"Block_Service_Modes_Not_Put_Back_label");
   });
   return DtmMethodMessage::OnSetActive();
 }

@@ -58,6 +58,7 @@ Steps OutOfService(const std::vector<std::string>& blocks) {
 }
 
 constexpr wchar_t kModesPutBack[] = L"each block it had changed was set back to the mode it was found in";
+constexpr wchar_t kModesPutBackEnd[] = L"Each block the method had changed was set back to the mode it was found in.";
 
 // Cancel on each block's result page, the blocks found as `device` sets them;
 // and Next on the last one, which completes the method (every block stays in
@@ -71,8 +72,8 @@ std::vector<ExitTableRow> BlockServiceRows(const std::string& method, int functi
                       ThroughBlocks(blocks) + CancelToEnd()},
                      kBlockModes,
                      {},
-                     kCancelled},
-                    {{"cancel", kModesPutBack}}});
+                     kModesPutBackEnd},
+                    {{"cancel", kModesPutBack}, {"end", kCancelled}}});
   }
   std::vector<method_scenario::Kept> stays;
   for (const char* block : {"rb", "tb1", "tb2", "tb3"}) stays.push_back({block + std::string("_mode_blk_target"), chosen});
@@ -91,8 +92,8 @@ TEST_F(OtherExitsTest, ACancelledAllOutOfServiceSetsBackEveryBlockItChanged) {
                     OutOfService({"tb2"}), ThroughBlocks(3) + CancelToEnd()},
                    kBlockModes,
                    {},
-                   kCancelled},
-                  {{"cancel", kModesPutBack}}});
+                   kModesPutBackEnd},
+                  {{"cancel", kModesPutBack}, {"end", kCancelled}}});
   // Nothing changed yet: the method is cancelled without a put-back.
   rows.push_back({{{"out of service: cancel on the start page", kAllOutOfService, {}, CancelToEnd()},
                    kBlockModes,
@@ -291,14 +292,14 @@ TEST_F(OtherExitsTest, ACancelledOffsetMethodLeavesTheBlockAsFoundAndSaysWhichOf
         modesAndSensor2,
         {{"tb1_user_2w_offset1", "= 12.50 Ohm"}},
         kOffsetStays},
-       {{"outcome", L"The 2-wire offset of sensor 1 has been updated."}},
+       {{"outcome", L"The 2-wire offset of sensor 1 has been updated."}, {"end", kCancelled}},
        onEntry},
       {{{"cancel on the sensor choice after an offset written", kRtd2WireOffset, {},
          toOutcome + Steps{"--press", "Next", "--look", "choice again"} + CancelToEnd()},
         modesAndSensor2,
         {{"tb1_user_2w_offset1", "= 12.50 Ohm"}},
         kOffsetStays},
-       {},
+       {{"end", kCancelled}},
        {{"choice again", "SetRTD2WireOffset"}}},
   };
   CheckExits(rows);
