@@ -434,7 +434,9 @@ class ExitTableTest : public ExitScenarioTest {
         }
         for (const auto& [name, page] : row.pages) {
           const auto look = lookNamed(name);
-          if (look != run.looks.end()) EXPECT_EQ(look->page, page) << name << "\n" << run.Transcript();
+          if (look != run.looks.end()) {
+            EXPECT_EQ(look->page, page) << name << "\n" << run.Transcript();
+          }
         }
       }
     }
