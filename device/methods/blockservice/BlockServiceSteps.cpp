@@ -23,6 +23,29 @@ LONG ModeOf(const DtmLib::ItemValueResult& result) {
   }
 }
 
+constexpr wchar_t kFoundPrefix[] = L"found_";
+
+// Keeps the target mode the block has before the page writes its own, when
+// it is another one, and makes the put-back the wizard's abort method. A
+// block whose mode cannot be read is logged and changed all the same: the
+// method goes on as it always has.
+void HoldFoundMode(CVarnPDtmMethodPage& page, const BlockServiceRow& row) {
+  std::wstring item = row.targetItem;
+  DtmLib::ItemValueResult found;
+  const DtmLib::StatusCode status = page.ReadItem(item, found);
+  if (DtmLib::IsFailedStatus(status) || DtmLib::IsFailedStatus(found.GetStatus()) ||
+      found.GetValue().vt() == VT_EMPTY) {
+    DTM_LOG_ERROR(row.pageClass << " " << DtmLib::WStringToString(item)
+                                << " ReadItem Failed: its mode cannot be put back, StatusCode : " << status);
+    return;
+  }
+  if (ModeOf(found) == row.targetMode) return;
+  SetVariable(page, kFoundPrefix + item, found.GetValue());
+  if (DtmLib::DtmMethodWizard* wizard = page.Wizard();
+      wizard != nullptr && !wizard->HasAbortMethod(kBlockServicePutBackPage))
+    wizard->AddAbortMethod(kBlockServicePutBackPage, true);
+}
+
 }  // namespace
 
 std::wstring TrimmedBlockTag(CVarnPDtmMethodPage& page) {
@@ -46,6 +69,7 @@ void ShowBlockServiceMessage(CVarnPDtmMethodPage& page, const BlockServiceRow& r
 }
 
 void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row) {
+  HoldFoundMode(page, row);
   // The write's outcome is not examined: the reads alone tell whether the block went.
   DtmLib::ItemResult written;
   page.WriteItem(row.targetItem, com::Variant::Int(row.targetMode).raw(), written);
@@ -80,6 +104,31 @@ void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row
     page.SetWizardVariable(DtmLib::ItemValue(kBlockTagVariable, result.GetValue().raw()));
   }
   page.ActivatePage(pageName);
+}
+
+bool PutBackFoundModes(CVarnPDtmMethodPage& page) {
+  bool all = true;
+  for (const wchar_t* target : kBlockServiceTargetItems) {
+    const std::wstring name = kFoundPrefix + std::wstring(target);
+    const com::Variant found = page.GetWizardVariable(name).GetValue();
+    if (found.vt() == VT_EMPTY) continue;
+    DtmLib::ItemResult written;
+    const DtmLib::StatusCode status = page.WriteItem(target, found.raw(), written);
+    if (DtmLib::IsFailedStatus(status) || DtmLib::IsFailedStatus(written.GetStatus())) {
+      DTM_LOG_ERROR("BlockServicePutBack: " << DtmLib::WStringToString(target)
+                                            << " could not be put back, StatusCode : " << status);
+      all = false;
+      continue;
+    }
+    SetVariable(page, name, com::Variant());
+  }
+  return all;
+}
+
+void ForgetFoundModes(CVarnPDtmMethodPage& page) {
+  for (const wchar_t* target : kBlockServiceTargetItems)
+    SetVariable(page, kFoundPrefix + std::wstring(target), com::Variant());
+  page.RemoveAbortMethod(kBlockServicePutBackPage);
 }
 
 }  // namespace dtmvarn

@@ -16,6 +16,16 @@
 // formatter with exactly the tag as argument, so a text with another
 // conversion, or with more than one, is shown as written (and logged).
 //
+// A run given up half way would leave the device neither as the user found
+// it nor as the user chose (some blocks changed, the others not). So each
+// block page reads its block's target mode before it writes the new one;
+// when the block was in another mode, that mode is kept (wizard variable
+// "found_" + the target item) and the page "BlockServicePutBack" becomes the
+// wizard's abort method: Cancel on any page before the method is complete
+// writes every target kept back, in the order the blocks were changed. Next
+// on the last block's result page ("BlockServiceDone") completes the method:
+// the modes kept are forgotten and the blocks stay as the user chose.
+//
 // Home thread: the frame's user-interface thread (the page's).
 #pragma once
 
@@ -54,6 +64,11 @@ inline constexpr int kBlockServicePollReads = 30;
 inline constexpr UINT kBlockServiceTemplateId = 8251;
 inline constexpr int kBlockServiceMessageLabel = 2028;
 
+inline constexpr wchar_t kBlockServicePutBackPage[] = L"BlockServicePutBack";
+// The target mode items of the four blocks, in the order the methods change them.
+inline constexpr const wchar_t* kBlockServiceTargetItems[] = {L"rb_mode_blk_target", L"tb1_mode_blk_target",
+                                                              L"tb2_mode_blk_target", L"tb3_mode_blk_target"};
+
 // The wizard variable "blocktag" as text, trailing white space removed
 // (empty when it is not set or holds no text).
 std::wstring TrimmedBlockTag(CVarnPDtmMethodPage& page);
@@ -64,7 +79,16 @@ std::wstring BlockTagText(CVarnPDtmMethodPage& page, const std::wstring& key, co
 // Activation: the message with the tag on the page and its label 2028.
 void ShowBlockServiceMessage(CVarnPDtmMethodPage& page, const BlockServiceRow& row);
 
-// The timer's work: write, poll, result message, next tag, result page.
+// The timer's work: the mode found kept, write, poll, result message, next
+// tag, result page.
 void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row);
+
+// Writes back every target mode kept, in the blocks' order, and forgets each
+// one that went back. True when all went back (or none was kept); a failed
+// write is logged.
+bool PutBackFoundModes(CVarnPDtmMethodPage& page);
+// The method is complete: the modes kept are forgotten and the put-back is
+// no abort method any more.
+void ForgetFoundModes(CVarnPDtmMethodPage& page);
 
 }  // namespace dtmvarn

@@ -10,6 +10,8 @@ IMPLEMENT_DYNCREATE(SendReset, CVarnPDtmMethodPage)
 DTMVARN_REGISTER_PAGE(SendReset, static_cast<std::int32_t>(SendReset::kTemplateId))
 
 BOOL SendReset::OnSetActive() {
+  // Before the base activation: the buttons are set for a method with nothing left to abort.
+  ClearAbortMethods();
   const BOOL result = CVarnPDtmMethodPage::OnSetActive();
   RunGuarded("SendReset::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
   return result;

@@ -1,8 +1,13 @@
 // SendReset: the page shown once the reset was sent (template 8239: label 8082
 // shows the page's message; Next is created disabled and set from the page's
-// settings when it is shown). Next runs the wizard's abort methods - with
-// "ReturnToNormalCal" registered that shows it - and then shows
-// "ReturnToNormalCal" itself, also when nothing was registered.
+// settings when it is shown). Next runs the wizard's abort methods and then
+// shows "ReturnToNormalCal" itself, also when nothing was registered.
+//
+// The reset the user chose is in the device by the time this page is shown:
+// there is nothing left to give up, so the page empties the abort list on
+// activation. Cancel then leads to the page's configured cancel page
+// ("ReturnToNormalCal", the same end as Next) instead of an abort path that
+// would end on "the method was cancelled".
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

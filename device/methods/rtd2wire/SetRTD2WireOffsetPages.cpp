@@ -135,6 +135,8 @@ int SetRTD2WireOffsetValue::HandleOKBtnClick() {
       ShowAbortMessageReturnToAuto(kAbortOnBuiltinErrorKey);
       return 0;
     }
+    // The offset the user confirmed stays whatever way the method ends: a way out from now on says so.
+    NoteEnding(kOffsetKeptKey);
   }
   ClearHot(kEntryBox);
   ActivatePage(kOffsetReadPage);

@@ -12,7 +12,9 @@
 //   refused on the page; a number outside 0..100 shows "DtmMethodMessage";
 //   otherwise the offset is written to the chosen sensors (sensor 1 first)
 //   and the read-back follows. The typed value itself is never written as an
-//   edited value.
+//   edited value. An offset written stays whatever way the method ends: it is
+//   noted for the end page of a method cancelled or stopped
+//   ("RTD2_Wire_Offset_Kept_label").
 // - SetRTD2WireOffsetValueRead (template 8251): Next disabled until its delay
 //   has passed, then it reads each written offset up to 60 times in a row
 //   until the device reports the entered value, and shows the outcome on
@@ -45,6 +47,8 @@ inline constexpr wchar_t kOutOfRangePage[] = L"DtmMethodMessage";
 inline constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessageWriteLock";
 inline constexpr wchar_t kGoOutOfServicePage[] = L"GoOOSMethodPage";
 inline constexpr wchar_t kConfigAbortMethod[] = L"AbortSendConfigSnsr";
+// The note for the end page once an offset was written.
+inline constexpr wchar_t kOffsetKeptKey[] = L"RTD2_Wire_Offset_Kept_label";
 
 // configChoice values.
 inline constexpr LONG kChoiceNone = 0;

@@ -48,14 +48,15 @@ int ResetBaselineSensor1Msg::HandleOKBtnClick() {
                                                              : thermocouple::kSensor2NotThermocouplePage);
     return 0;
   }
-  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
-    if (!wizard->HasAbortMethod(kReturnToNormalCalPage)) wizard->AddAbortMethod(kReturnToNormalCalPage, true);
-  }
   DtmLib::ItemValueResult active;
   if (!readOrAbort(sensor_.active, active)) return 0;
   if (thermocouple::IntOf(active) != thermocouple::kDiagnosticActive) {
     ActivatePage(thermocouple::kNotRunningPage);
     return 0;
+  }
+  // From the first write on, the device may be calculating: a way out says so.
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+    if (!wizard->HasAbortMethod(kReturnToNormalCalPage)) wizard->AddAbortMethod(kReturnToNormalCalPage, true);
   }
   // Switching the diagnostic off and on again makes the device learn a new baseline.
   for (LONG value : {thermocouple::kDiagnosticOff, thermocouple::kDiagnosticActive}) {

@@ -4,12 +4,13 @@
 //
 // Next: reads the sensor's type first; a sensor that is no thermocouple goes
 // to "Sensor1Thermocouple" / "Sensor2Thermocouple" (a message whose Next
-// completes the method) without any write. Otherwise it
-// registers the abort page "ReturnToNormalCal" and reads the sensor's
+// completes the method) without any write. Otherwise it reads the sensor's
 // active item (a failed read ends on the abort page with the status's
 // description). A diagnostic that is not active (value other than 2) goes
-// to "DiagnosticNotRunningMsg" without any write. Otherwise the active item
-// is written 1 and then 2 (VT_INT) - a failed write is logged and ends on
+// to "DiagnosticNotRunningMsg" without any write, and a Cancel there ends
+// on the cancel page: nothing was changed. Otherwise it registers the abort
+// page "ReturnToNormalCal" (the reset was stopped, the device may be
+// calculating) and writes the active item 1 and then 2 (VT_INT) - a failed write is logged and ends on
 // the abort page with "Abort_On_Builtin_Error_Label", the second write not
 // tried after a failed first -, the loop resistance is read into
 // "calculating_baseline_label", and the calculation page of the sensor

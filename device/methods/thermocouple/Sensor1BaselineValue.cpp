@@ -12,6 +12,8 @@ DTMVARN_REGISTER_PAGE(Sensor1BaselineValue, static_cast<std::int32_t>(thermocoup
 Sensor1BaselineValue::Sensor1BaselineValue() : CVarnPDtmMethodPage(thermocouple::kMessageTemplate) {}
 
 BOOL Sensor1BaselineValue::OnSetActive() {
+  // Before the base activation: the buttons are set for a method with nothing left to stop.
+  ClearAbortMethods();
   const BOOL activated = CVarnPDtmMethodPage::OnSetActive();
   thermocouple::ShowMessageInLabel(*this);
   return activated;

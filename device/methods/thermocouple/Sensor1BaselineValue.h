@@ -2,6 +2,12 @@
 // 8251, label 2028; the text is composed by the calculation page). Next
 // empties the abort list and ends on "MethodCompletePage".
 //
+// Shown, the device has learnt the new baseline: the reset is done and
+// nothing is left to stop, so the abort list is emptied on activation and
+// Cancel leads to the page's configured cancel page (which says that the new
+// baseline stays) instead of the abort page that tells of a reset stopped
+// while the device may still be calculating.
+//
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once
 

@@ -128,8 +128,9 @@ TEST_F(BlockServiceTest, AllBlocksGoOutOfServiceInOrderEachNamedByItsTrimmedTag)
     ASSERT_EQ(ActiveName(), kOutOfService[i].reachedPage);
     EXPECT_EQ(LabelText(kLabel), WithTag(kOutOfService[i].reachedKey, kBlocks[i].trimmed));
     if (i == 0) Draw("block_service_result_page.png");
-    // The write, one read that sees it, and the next block's tag.
-    std::vector<std::wstring> expected = {L"write " + std::wstring(kBlocks[i].prefix) + L"_mode_blk_target=128",
+    // The mode found (kept to put back on Cancel), the write, one read that sees it, and the next block's tag.
+    std::vector<std::wstring> expected = {L"read " + std::wstring(kBlocks[i].prefix) + L"_mode_blk_target",
+                                          L"write " + std::wstring(kBlocks[i].prefix) + L"_mode_blk_target=128",
                                           L"read " + std::wstring(kBlocks[i].prefix) + L"_mode_blk_actual"};
     if (i < 3) expected.push_back(L"read " + std::wstring(kBlocks[i + 1].prefix) + L"_block_tag");
     const std::vector<std::wstring> log = device_.Log();

@@ -35,17 +35,21 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/core/UserSteps.h"
 #include "interfaces/DtmControls.h"
 #include "platform/com/bstr.h"
 #include "platform/log.h"
+#include "platform/win/clock.h"
 #include "platform/ui/control_host.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/property_sheet.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/support/DtmLogCapture.h"
@@ -319,6 +323,123 @@ class ExitScenarioTest : public MethodScenarioTest {
       EXPECT_NE(line.find(row.kept[i].text), std::string::npos) << line << "\n" << run.Transcript();
     }
     return run;
+  }
+};
+
+
+// ---- tables of ways out, run with and without mode delays ----
+//
+// A table of exit rows whose runs also look at pages on the way: each look
+// named in `texts` shows its text, each look named in `pages` saw a page of
+// that class (for pages whose text is not in label 2028). CheckExits runs
+// every row twice through CheckExit: as it stands, and with every block's
+// actual mode following a new target 300 ms late (`--sim-mode-delay`).
+// "--end NAME", which ExitTableTest adds to the steps, follows the method's
+// way on as its pages ask (Next, and the clock for the pages that wait)
+// until it shows a Finish page or is gone, and notes that page as "--look
+// NAME" does: ended with it, a row's `lastLook` is the last page the user
+// reads.
+//
+//   class MyExitsTest : public method_scenario::ExitTableTest {};
+//   TEST_F(MyExitsTest, Cancel) {
+//     CheckExits({{{{"cancel on the question", 1205, {"--sim", "rb_simulate_enable_disable=2"},
+//                    {"--press", "Cancel", "--look", "cancel", "--end", "end"}},
+//                   {"rb_simulate_enable_disable"}, {}, L"The method was cancelled."},
+//                  {{"cancel", L"The method was cancelled."}}}});
+//   }
+
+struct ExitTableRow {
+  ExitRow exit;
+  // (look name, a text its message holds); a look named here that the run did not make fails.
+  std::vector<std::pair<std::string, std::wstring>> texts = {};
+  // (look name, the class of the page it saw).
+  std::vector<std::pair<std::string, std::string>> pages = {};
+};
+
+// Every block's actual mode follows a new target 300 ms of clock time late.
+inline std::vector<std::string> ModeDelayOptions() {
+  return {"--sim-mode-delay", "rb=300", "--sim-mode-delay", "tb1=300", "--sim-mode-delay", "tb2=300",
+          "--sim-mode-delay", "tb3=300"};
+}
+
+namespace detail {
+
+// The page's Next as a person reads it ("" without one).
+inline std::wstring NextCaption(HWND page) {
+  HWND next = ::GetDlgItem(page, 1);
+  if (next == nullptr) return L"";
+  wchar_t caption[32] = {};
+  ::GetWindowTextW(next, caption, 31);
+  return frame::ReadableCaption(caption);
+}
+
+inline bool EndStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+  constexpr auto kSlice = std::chrono::milliseconds(500);
+  constexpr int kMostSlices = 360;  // three minutes of clock time
+  constexpr int kMostPresses = 50;
+  int slices = 0;
+  int presses = 0;
+  for (;;) {
+    context.settle();
+    CPropertySheet* sheet = SheetUnder(context.window);
+    CPropertyPage* page = sheet != nullptr ? sheet->GetActivePage() : nullptr;
+    if (page == nullptr || page->m_hWnd == nullptr || NextCaption(page->m_hWnd) != L"Next") break;
+    if (slices >= kMostSlices || presses >= kMostPresses) {
+      if (error != nullptr) *error = "--end: the method did not reach a Finish page";
+      return false;
+    }
+    HWND next = ::GetDlgItem(page->m_hWnd, 1);
+    if (::IsWindowEnabled(next)) {
+      platform::ui::ClickControl(next);
+      ++presses;
+    } else {
+      platform::Clock::Advance(kSlice);
+      ++slices;
+    }
+  }
+  return LookStep(step, context, error);
+}
+
+}  // namespace detail
+
+class ExitTableTest : public ExitScenarioTest {
+ protected:
+  void SetUp() override {
+    ExitScenarioTest::SetUp();
+    frame::AddUserStepOption(
+        {"--end", "NAME", "follow the method to its Finish page and note it as --look does (tests)", detail::EndStep, {}});
+  }
+
+  // Every row, without and with the mode delay.
+  void CheckExits(const std::vector<ExitTableRow>& rows) {
+    for (bool delayed : {false, true}) {
+      for (const ExitTableRow& row : rows) {
+        ExitRow exit = row.exit;
+        if (delayed) exit.scenario.device = exit.scenario.device + ModeDelayOptions();
+        SCOPED_TRACE(exit.scenario.name + (delayed ? ", blocks 300 ms late" : ""));
+        const Outcome run = CheckExit(exit);
+        const auto lookNamed = [&run](const std::string& name) {
+          const auto look =
+              std::find_if(run.looks.begin(), run.looks.end(), [&name](const Look& l) { return l.name == name; });
+          if (look == run.looks.end()) ADD_FAILURE() << "no look named " << name << "\n" << run.Transcript();
+          return look;
+        };
+        for (const auto& [name, text] : row.texts) {
+          const auto look = lookNamed(name);
+          if (look == run.looks.end()) continue;
+          EXPECT_NE(look->message.find(text), std::wstring::npos)
+              << name << " shows \"" << platform::Narrow(look->message) << "\", not \"" << platform::Narrow(text)
+              << "\"\n"
+              << run.Transcript();
+        }
+        for (const auto& [name, page] : row.pages) {
+          const auto look = lookNamed(name);
+          if (look != run.looks.end()) {
+            EXPECT_EQ(look->page, page) << name << "\n" << run.Transcript();
+          }
+        }
+      }
+    }
   }
 };
 

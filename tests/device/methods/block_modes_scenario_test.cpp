@@ -68,7 +68,8 @@ TEST_F(BlockModesScenarioTest, AllBlocksGoOutOfServiceOneAfterTheOther) {
   EXPECT_FALSE(run.looks[1].cancelEnabled);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(kBlocks[i].prefix);
-    EXPECT_EQ(run.looks[2 + i].page, "DtmMethodMessage");
+    // The last block's result page completes the method.
+    EXPECT_EQ(run.looks[2 + i].page, i < 3 ? "DtmMethodMessage" : "BlockServiceDone");
     EXPECT_EQ(run.looks[2 + i].message, kBlocks[i].outOfService);
     EXPECT_TRUE(run.looks[2 + i].nextEnabled);
   }
@@ -114,7 +115,15 @@ TEST_F(BlockModesScenarioTest, AHeldBlockIsReportedAndTheMethodGoesOn) {
     EXPECT_EQ(lcd.name, "tb2 result");
     EXPECT_EQ(lcd.page, "DtmMethodMessage");
     EXPECT_EQ(lcd.message, c.lcdMessage);
-    EXPECT_EQ(run.ReadCount(L"tb2_mode_blk_actual"), c.lcdMessage.find(L"is in Auto") != std::wstring::npos ? 1 : 30);
+    // The polls are the reads after the write (the one before it notes the mode found).
+    int polls = 0;
+    bool written = false;
+    for (const method_scenario::Service& s : run.services) {
+      if (s.write && Outcome::Covers(s, L"tb2_mode_blk_target")) written = true;
+      if (s.write && Outcome::Covers(s, L"tb3_mode_blk_target")) break;
+      polls += written && !s.write && Outcome::Covers(s, L"tb2_mode_blk_actual");
+    }
+    EXPECT_EQ(polls, c.lcdMessage.find(L"is in Auto") != std::wstring::npos ? 1 : 30);
     // Written once whatever it does; then the method goes on to the advanced diagnostics block.
     EXPECT_EQ(run.Writes(L"tb2_mode_blk_target").size(), 1u);
     EXPECT_EQ(run.looks[7].page.rfind("ADBBlk", 0), 0u) << run.looks[7].page;
