@@ -364,7 +364,9 @@ TEST_F(RegistryStore, APathThatIsNoFileIsNeitherReadNorWrittenNorMoved) {
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_EQ(std::string(c.label) == "folder", S_ISDIR(st.st_mode));
     EXPECT_EQ(std::string(c.label) == "fifo", S_ISFIFO(st.st_mode));
-    if (S_ISDIR(st.st_mode)) EXPECT_EQ(ReadFile(path / "mine.txt"), "the user's");
+    if (S_ISDIR(st.st_mode)) {
+      EXPECT_EQ(ReadFile(path / "mine.txt"), "the user's");
+    }
     EXPECT_FALSE(fs::exists(path.string() + ".corrupt"));
   }
   // Once a file takes its place, the store works there.
