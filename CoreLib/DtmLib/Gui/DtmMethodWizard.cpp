@@ -181,9 +181,22 @@ const wchar_t* DtmMethodWizard::EndPageName() const {
   return EndsEarly() ? kMethodCancelPageName : kMethodCompletePageName;
 }
 
-void DtmMethodWizard::NoteEnding(const std::wstring& text) {
-  if (text.empty() || std::find(_EndingNotes.begin(), _EndingNotes.end(), text) != _EndingNotes.end()) return;
-  _EndingNotes.push_back(text);
+void DtmMethodWizard::NoteEnding(const std::wstring& text) { NoteEnding(text, std::wstring()); }
+
+void DtmMethodWizard::NoteEnding(const std::wstring& text, const std::wstring& topic) {
+  if (text.empty()) return;
+  if (!topic.empty()) {
+    auto same = std::find_if(_EndingNotes.begin(), _EndingNotes.end(),
+                             [&topic](const EndingNote& note) { return note.topic == topic; });
+    if (same != _EndingNotes.end()) {
+      same->text = text;
+      return;
+    }
+  } else if (std::any_of(_EndingNotes.begin(), _EndingNotes.end(),
+                         [&text](const EndingNote& note) { return note.topic.empty() && note.text == text; })) {
+    return;
+  }
+  _EndingNotes.push_back(EndingNote{topic, text});
 }
 
 void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
@@ -194,7 +207,7 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
     return;
   }
   std::wstring notes;
-  for (const std::wstring& note : _EndingNotes) notes += (notes.empty() ? L"" : L" ") + note;
+  for (const EndingNote& note : _EndingNotes) notes += (notes.empty() ? L"" : L" ") + note.text;
   const std::wstring format =
       page.GetLocalizedString(stopped ? L"Method_Stopped_Notes_label" : L"Method_Cancelled_Notes_label");
   page._Message = platform::text::CheckedFormat(format, {notes});

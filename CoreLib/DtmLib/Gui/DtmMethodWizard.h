@@ -139,15 +139,21 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // active page; nothing at all when the wizard has no such page. Unlike the
   // pages' own abort, no page's cancel state is consulted.
   void ShowAbortMessage(std::wstring labelKey);
-  // How a method that does not complete ends. A step on its way out notes
-  // what it put back, and a step the user completed notes what of it stays
-  // (a localized sentence, each text once, in the order noted). When the
-  // method ends on "MethodCancelPage" after a Cancel or a stop, that page
-  // says so and gives the notes: "Method_Cancelled_Notes_label" or
-  // "Method_Stopped_Notes_label" with the notes as its text argument, or,
-  // without notes, its configured text after a Cancel and
-  // "Method_Stopped_label" after a stop. A method that completes shows none.
+  // How a method that does not complete ends: the one way every method and
+  // page tells it. A step on its way out notes what it put back, and a step
+  // the user completed notes what of it stays (a localized sentence, each
+  // text once, in the order noted). When the method ends on
+  // "MethodCancelPage" after a Cancel or a stop, that page says how it
+  // ended, then every note, then how to close it:
+  // "Method_Cancelled_Notes_label" or "Method_Stopped_Notes_label" with the
+  // notes as its text argument, or, without notes, its configured text after
+  // a Cancel and "Method_Stopped_label" after a stop. A method that
+  // completes shows none.
   void NoteEnding(const std::wstring& text);
+  // A note that changes as the method goes on (what stays so far): it
+  // replaces the note noted before under the same `topic`, in that note's
+  // place; the first one of a topic is added after the notes before it.
+  void NoteEnding(const std::wstring& text, const std::wstring& topic);
   // The method stopped on an abort page (a step failed); unless the user
   // cancelled it as well, its end page says it stopped.
   void MarkMethodStopped() { _IsMethodStopped = 1; }
@@ -175,7 +181,12 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   std::list<AbortMethodInfo> _AbortMethods;
   int _IsMethodCancelled = 0;
   int _IsMethodStopped = 0;
-  std::vector<std::wstring> _EndingNotes;
+  // One note for the end page (see NoteEnding); `topic` empty for a note that never changes.
+  struct EndingNote {
+    std::wstring topic;
+    std::wstring text;
+  };
+  std::vector<EndingNote> _EndingNotes;
 
  private:
   // The page name the abort methods end on.

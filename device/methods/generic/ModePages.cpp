@@ -142,7 +142,7 @@ void TransducerModeChoicePage::LeaveInChosenMode() {
                        : L"Warning_Device_cannot_be_put_in_Auto_mode";
   }
   const std::wstring outcome = PlainMethodText(*this, key);
-  NoteEnding(outcome);
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEnding(outcome);
   const std::wstring outcomePage = PrepareOutcomePage(outcome);
   ClearAbortMethods();
   ActivatePage(outcomePage);

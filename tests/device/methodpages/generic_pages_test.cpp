@@ -164,17 +164,29 @@ TEST_F(GenericPagesTest, GoingOutOfServiceConfirmsTheModeOfTheBlockItWrote) {
 // A method that does not complete never ends on the page that calls it
 // complete, whichever page leads there (a configured "nextPage", the page
 // next in order, the end of the abort methods); its end page says whether
-// it was cancelled or stopped, and what its way out put back.
+// it was cancelled or stopped, then every note of the method's steps and of
+// its way out (what stays, what was put back), each once, in the order noted.
 TEST_F(GenericPagesTest, TheEndOfAMethodThatDidNotCompleteSaysHowItEndedAndWhatWasPutBack) {
   const std::wstring returned = L"The block the method had taken Out of Service was returned to Auto mode.";
+  struct Note {
+    std::wstring topic;  // "" for a note that never changes
+    std::wstring text;
+  };
   struct Case {
     const char* name;
     std::vector<std::wstring> registered;
     const wchar_t* page;  // shown before the button is pressed
     int button;
     bool stuck;
-    std::wstring end;  // the end page's text
+    std::wstring end;          // the end page's text
+    std::vector<Note> notes = {};  // noted by the method's steps before the button is pressed
   };
+  // What stays grows as the method goes on: its note is replaced in its place.
+  const std::vector<Note> steps = {{L"kept", L"Nothing stays."},
+                                   {L"", L"The offset stays."},
+                                   {L"kept", L"The type stays."},
+                                   {L"", L"The offset stays."},
+                                   {L"kept", L"The type and the connection stay."}};
   const Case cases[] = {
       {"Cancel, the return to Auto the last abort method", {L"ReturnToAutoMode"}, L"FixtureStart", kCancel, false,
        L"The method was cancelled. " + returned + L" Press Finish to close it."},
@@ -188,6 +200,14 @@ TEST_F(GenericPagesTest, TheEndOfAMethodThatDidNotCompleteSaysHowItEndedAndWhatW
        L"The method stopped before it was complete. Press Finish to close it."},
       {"Cancel with nothing to put back", {}, L"FixtureStart", kCancel, false,
        L"The method was cancelled. Press Finish to close it."},
+      {"Cancel after steps that noted what stays", {L"ReturnToAutoMode"}, L"FixtureStart", kCancel, false,
+       L"The method was cancelled. The type and the connection stay. The offset stays. " + returned +
+           L" Press Finish to close it.",
+       steps},
+      {"a failed step after steps that noted what stays", {}, L"AbortOnError", kNext, false,
+       L"The method stopped before it was complete. The type and the connection stay. The offset stays. Press "
+       L"Finish to close it.",
+       steps},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,6 +215,7 @@ TEST_F(GenericPagesTest, TheEndOfAMethodThatDidNotCompleteSaysHowItEndedAndWhatW
     device_.stuckBlocks.clear();
     if (c.stuck) device_.stuckBlocks.insert(L"tb1");
     for (const std::wstring& name : c.registered) wizard_->AddAbortMethod(name, true);
+    for (const Note& note : c.notes) wizard_->NoteEnding(note.text, note.topic);
     Show(c.page);
     Press(c.button);
     if (ActiveName() == L"AbortMessage") Press(kNext);
