@@ -35,8 +35,6 @@ DTMVARN_REGISTER_PAGE(CalibrationReturnToNormal, static_cast<std::int32_t>(Calib
 namespace {
 
 constexpr wchar_t kRangeUnitsItem[] = L"tb1_primary_value_range_1_units_index_r_1";
-// What the trim undo put back, in a sentence for the method's last page.
-constexpr wchar_t kUndoneVariable[] = L"trimUndone";
 
 // Ends the abort steps: the return to Auto when the block was in Auto at the start, else the configured next page.
 int ReturnOrNext(CVarnPDtmMethodPage& page) {
@@ -196,9 +194,11 @@ int TrimNotDone::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  SetVariable(*this, kUndoneVariable,
-              com::Variant::Str(Compose(*this, keepsFound ? L"Trim_undone_kept_label" : L"Trim_undone_factory_label",
-                                        {std::int64_t{sensor}})));
+  // The end page says what the undo put back.
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+    wizard->NoteEnding(Compose(*this, keepsFound ? L"Trim_undone_kept_label" : L"Trim_undone_factory_label",
+                               {std::int64_t{sensor}}));
+  }
   ActivatePage(L"AbortSensorTrim");
   return 0;
 }
@@ -236,18 +236,6 @@ void AbortSensorTrim::OnTimer(UINT_PTR timerId) {
 
 int AbortSensorTrim::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("AbortSensorTrim::HandleOKBtnClick");
-  // The method was given up: its last page (the configured next page, also
-  // after the return to Auto) says so and what the undo put back, never
-  // that the method is complete.
-  DtmLib::DtmMethodWizard* wizard = Wizard();
-  const bool cancelled = wizard != nullptr && wizard->_IsMethodCancelled == 1;
-  std::wstring text = PlainMethodText(*this, cancelled ? L"Sensor_Trim_Cancelled_label" : L"Sensor_Trim_Stopped_label");
-  const std::wstring undone = TextOf(GetWizardVariable(kUndoneVariable).GetValue());
-  if (!undone.empty()) text += L" " + undone;
-  SetPageText(*this, _NextPage, text + L" " + PlainMethodText(*this, L"Sensor_Trim_Press_Finish_label"));
-  if (IntVariable(*this, kSavedTarget) == kModeAuto) {
-    if (DtmLib::DtmMethodPage* back = GetPage(kReturnToAutoModePage)) back->_NextPage = _NextPage;
-  }
   return ReturnOrNext(*this);
 }
 

@@ -11,14 +11,15 @@
 //   calibration method found when the round wrote its units (no trim point
 //   written since; a finished trim counts as found), else the factory trim
 //   (103), puts back the trim units found and goes to "AbortSensorTrim". Its
-//   text says which ("Trim_not_done_kept_label" or its configured message).
+//   text says which ("Trim_not_done_kept_label" or its configured message),
+//   and so does the note it leaves for the method's end page
+//   ("Trim_undone_kept_label" or "Trim_undone_factory_label",
+//   DtmMethodWizard::NoteEnding).
 // - AbortSensorTrim (8251): an abort step; 1 s after its delay it writes 1
 //   to its "processItem" (the calibrator mode off) and presses Next, which
 //   empties the abort list and goes to "ReturnToAutoMode" when the block was
-//   in Auto, else to its "nextPage". Its "nextPage" is the method's last
-//   page either way (the return to Auto goes on to it): its text says that
-//   the method was cancelled (or stopped by an error) and what TrimNotDone
-//   put back, never that the method is complete.
+//   in Auto, else to its "nextPage" ("MethodCancelPage", the method's end
+//   page, which the return to Auto reaches too).
 // - CalibrationReturnToNormal (8251): the closing step; Next empties the abort
 //   list and goes to "MethodCompletePage".
 //

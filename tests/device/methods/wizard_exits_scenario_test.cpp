@@ -143,13 +143,15 @@ const std::vector<std::string> kModeOnly = {"tb1_mode_blk_target", "tb1_mode_blk
 
 // The undo page's text when the calibration the sensor had goes back.
 constexpr wchar_t kKeeps[] = L"keeps the calibration and the trim units it had";
-// The method's last page after the undo: cancelled, and what the undo put back.
+// The method's last page after the undo: cancelled, what the undo put back,
+// and the block found in Auto back in Auto.
 constexpr wchar_t kEndKeeps[] =
-    L"The method was cancelled. Sensor 1 keeps the calibration and the trim units it had before this trim. Press "
-    L"Finish to close it.";
+    L"The method was cancelled. Sensor 1 keeps the calibration and the trim units it had before this trim. The "
+    L"block the method had taken Out of Service was returned to Auto mode. Press Finish to close it.";
 constexpr wchar_t kEndFactory[] =
     L"The method was cancelled. The trim of sensor 1 was not finished: the sensor was returned to its factory "
-    L"calibration and its trim units were put back. Press Finish to close it.";
+    L"calibration and its trim units were put back. The block the method had taken Out of Service was returned to "
+    L"Auto mode. Press Finish to close it.";
 
 TEST_F(WizardExitsTest, EveryCancelOfTheSensorTrimLeavesTheSensorAndTheBlockAsFoundButAFinishedTrim) {
   const Row rows[] = {
