@@ -47,6 +47,9 @@ constexpr wchar_t kCoefficientB[] = L"B";
 constexpr wchar_t kCoefficientC[] = L"C";
 constexpr wchar_t kCoefficientR0[] = L"R0";
 
+// The topic of the end page's note on what stays (see NoteKept).
+constexpr wchar_t kKeptTopic[] = L"sensor configuration kept";
+
 // A sensor's coefficient items in the order the wizard holds them.
 std::array<const wchar_t*, 4> CoefficientItems(LONG sensor) {
   const SensorCoefficients items = CoefficientsOf(sensor);
@@ -69,6 +72,8 @@ BOOL ConfigureSensorWizard::OnInitDialog() {
     ActivatePage(kWriteLockMessagePage);
     return FALSE;
   }
+  // Until a write is confirmed, a method given up keeps nothing it wrote.
+  NoteEnding(LocalText(L"Sensor_Config_Nothing_Kept_label"), kKeptTopic);
   return TRUE;
 }
 
@@ -123,8 +128,9 @@ void ConfigureSensorWizard::NoteKept(const std::wstring& item, const com::Varian
   } else {
     _Kept.emplace_back(item, value);
   }
-  // A Cancel where no abort method is left ends on the cancel page at once: it names what stays too.
-  SetPageMessage(DtmLib::kMethodCancelPageName, EndingText(true, std::wstring()));
+  std::wstring values;
+  for (const auto& [name, written] : _Kept) values += (values.empty() ? L"" : L", ") + ValueText(name, written);
+  NoteEnding(platform::text::CheckedFormat(LocalText(L"Sensor_Config_Kept_label"), {values}), kKeptTopic);
 }
 
 std::wstring ConfigureSensorWizard::ValueText(const std::wstring& item, const com::Variant& value) {
@@ -153,19 +159,6 @@ std::wstring ConfigureSensorWizard::ValueText(const std::wstring& item, const co
     if (SUCCEEDED(shown.ChangeType(VT_BSTR)) && shown.raw().bstrVal != nullptr) text = shown.raw().bstrVal;
   }
   return label + L" = " + text;
-}
-
-std::wstring ConfigureSensorWizard::EndingText(bool cancelled, const std::wstring& notPutBack) {
-  std::wstring text = LocalText(cancelled ? L"Sensor_Config_Cancelled_label" : L"Sensor_Config_Stopped_label");
-  if (_Kept.empty()) {
-    text += L" " + LocalText(L"Sensor_Config_Nothing_Kept_label");
-  } else {
-    std::wstring values;
-    for (const auto& [item, value] : _Kept) values += (values.empty() ? L"" : L", ") + ValueText(item, value);
-    text += L" " + platform::text::CheckedFormat(LocalText(L"Sensor_Config_Kept_label"), {values});
-  }
-  if (!notPutBack.empty()) text += L" " + notPutBack;
-  return text + L" " + LocalText(L"Sensor_Config_Press_Finish_label");
 }
 
 void ConfigureSensorWizard::UndoHeldChanges() {
@@ -725,19 +718,16 @@ bool AbortSendConfigSnsr::WaitForMode(LONG mode) {
 }
 
 std::wstring AbortSendConfigSnsr::PrepareOutcomePage(const std::wstring& text) {
-  // What could not be put back as found is said with the outcome. The sensor
-  // configuration then ends on its cancel page, which says how the method
-  // ended and what stays (the other methods that share this page end as they
-  // always have).
+  // What the sensor configuration could not put back as found is said with
+  // the outcome, and noted for the end page. The page's Next goes on to the
+  // page that would call the method complete: the wizard ends a method that
+  // was cancelled or stopped on its cancel page instead.
   ConfigureSensorWizard* wizard = SensorWizardOf(*this);
   const std::wstring notice = wizard != nullptr ? wizard->TakeNotPutBackNotice() : std::wstring();
+  if (wizard != nullptr) wizard->NoteEnding(notice);
   if (DtmLib::DtmMethodPage* page = GetPage(kShowMessagePage)) {
     page->_Message = notice.empty() ? text : text + L" " + notice;
-    page->_NextPage = wizard != nullptr ? DtmLib::kMethodCancelPageName : DtmLib::kMethodCompletePageName;
-  }
-  if (wizard != nullptr) {
-    if (DtmLib::DtmMethodPage* last = GetPage(DtmLib::kMethodCancelPageName))
-      last->_Message = wizard->EndingText(wizard->_IsMethodCancelled == 1, notice);
+    page->_NextPage = DtmLib::kMethodCompletePageName;
   }
   return kShowMessagePage;
 }

@@ -29,10 +29,11 @@
 // What the user confirmed stays: a configuration written in full (type,
 // connection and a user-defined sensor's coefficients), and each damping,
 // transient filter, 2-wire offset and AI block units written by Next. A
-// method given up after that (Cancel, an error, dtmframe's give-up) ends on
-// "MethodCancelPage", never on "MethodCompletePage": its text says how the
-// method ended and names each value written that stays (label and value),
-// or that none does, and any value an undo could not put back.
+// method given up (Cancel, an error, dtmframe's give-up) ends on
+// "MethodCancelPage", never on "MethodCompletePage", whose text the wizard
+// composes from the notes of the way out (DtmMethodWizard::NoteEnding): the
+// sensor configuration notes each value written that stays (label and
+// value), or that none does, and any value an undo could not put back.
 //
 // The six decision operations below are called by the pages; each reads the
 // wizard variables it needs afresh and ends the method on "AbortOnError"
@@ -93,12 +94,10 @@ class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public MethodUndo 
 
   // A write the user confirmed, which stays however the method ends: `item`
   // with the value written (a later write of the item replaces its value).
-  // The text of "MethodCancelPage" follows.
+  // The end page's note on what stays follows ("Sensor_Config_Kept_label"
+  // naming every value kept so far, in the order first written; until the
+  // first, "Sensor_Config_Nothing_Kept_label").
   void NoteKept(const std::wstring& item, const com::Variant& value);
-  // The text of the method's last page when it was given up: cancelled
-  // (`cancelled`) or stopped by an error; the values written that stay, or
-  // that none does; then `notPutBack` (see TakeNotPutBackNotice).
-  std::wstring EndingText(bool cancelled, const std::wstring& notPutBack);
   // "Label = value" of an item value as the user knows it: the entry's text
   // of an enumeration, a float in the item's display format with its unit.
   std::wstring ValueText(const std::wstring& item, const com::Variant& value);
@@ -224,9 +223,10 @@ class ReturnDeviceToAutoMode : public CVarnPDtmMethodPage {
 // disabled while the page reads the actual mode up to 5 times, each read
 // after a 1 s pause with "Please Wait..." in the label and the radios hidden
 // (a read with the warning bit still counts by its value); the outcome goes
-// to "ShowMessageActivatePage", whose Next ends the sensor configuration on
-// "MethodCancelPage" with the wizard's ending text (see EndingText); the
-// other methods that use this page end on "MethodCompletePage".
+// to "ShowMessageActivatePage" (with, in the sensor configuration, the values
+// its undo could not put back, also noted for the end page), whose Next goes
+// to "MethodCompletePage" - which the wizard turns into "MethodCancelPage"
+// after a Cancel or a stop.
 class AbortSendConfigSnsr : public TransducerModeChoicePage {
   DECLARE_DYNCREATE(AbortSendConfigSnsr)
 

@@ -89,9 +89,11 @@ class SensorConfigScenarioTest : public method_scenario::MethodScenarioTest {
 };
 
 // The last page of a method given up: how it ended, then each value written
-// that stays ("label = value"), or that none does.
+// that stays ("label = value"), or that none does, then the transducer block
+// left in Auto by the way out.
 constexpr wchar_t kCancelled[] = L"The method was cancelled.";
-constexpr wchar_t kStopped[] = L"The method was stopped by an error.";
+constexpr wchar_t kStopped[] = L"The method stopped before it was complete.";
+constexpr wchar_t kBackInAuto[] = L"The transducer block has returned to Auto mode.";
 std::wstring Ending(const std::wstring& how, const std::vector<std::wstring>& kept) {
   std::wstring text = how;
   if (kept.empty()) {
@@ -101,7 +103,7 @@ std::wstring Ending(const std::wstring& how, const std::vector<std::wstring>& ke
     for (std::size_t i = 0; i < kept.size(); ++i) text += (i == 0 ? L"" : L", ") + kept[i];
     text += L".";
   }
-  return text + L" Press Finish to close it.";
+  return text + L" " + kBackInAuto + L" Press Finish to close it.";
 }
 
 // Every way out of the method after its first write: Cancel on each page, an
@@ -248,7 +250,7 @@ class SensorConfigExitTest : public SensorConfigScenarioTest {
       ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
       EXPECT_EQ(run.looks[0].page, row.page) << run.Transcript();
       EXPECT_EQ(run.looks[1].page, "AbortSendConfigSnsr") << run.Transcript();
-      EXPECT_EQ(run.looks[2].message, L"The transducer block has returned to Auto mode.") << run.Transcript();
+      EXPECT_EQ(run.looks[2].message, kBackInAuto) << run.Transcript();
       EXPECT_EQ(run.looks[3].message, row.last) << run.Transcript();
       EXPECT_TRUE(run.looks[3].nextEnabled) << run.Transcript();
       const std::map<std::string, std::string> after = Lines(kWrittenItems);
@@ -283,18 +285,24 @@ TEST_F(SensorConfigScenarioTest, EachHeldValueIsPutBackOnItsOwn) {
       Run({"connection refused", kConfigureSensors, device,
            SensorOneOfType("129") + Connection("2") +
                Steps{"--look", "abort", "--press", "Next", "--look", "abort choice", "--press", "Next"} +
-               Waits(6000, 1000) + Steps{"--look", "outcome", "--press", "Next", "--press", "Finish"}});
+               Waits(6000, 1000) +
+               Steps{"--look", "outcome", "--press", "Next", "--look", "end", "--press", "Finish"}});
   ASSERT_EQ(run.code, 0) << run.Transcript();
   ASSERT_GE(run.looks.size(), 2u) << run.Transcript();
   EXPECT_EQ(run.looks[0].page, "AbortOnError") << run.Transcript();
   EXPECT_EQ(run.looks[1].page, "AbortSendConfigSnsr") << run.Transcript();
   EXPECT_EQ(run.Writes(L"tb1_sensor_type_1"), (std::vector<std::string>{"129", "128"})) << run.Transcript();
-  // The value that did not go back is named, to the user with the outcome.
+  // The value that did not go back is named, to the user with the outcome and again on the last page.
   EXPECT_TRUE(run.Logged("tb1_sensor_connection_1 not put back")) << run.Transcript();
-  ASSERT_EQ(run.looks.size(), 3u) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
   EXPECT_EQ(run.looks[2].message,
             L"The transducer block has returned to Auto mode. The device did not take back the value found for: "
             L"Sensor connection 1.")
+      << run.Transcript();
+  EXPECT_EQ(run.looks[3].message,
+            L"The method stopped before it was complete. No configuration value the method wrote was kept. The "
+            L"transducer block has returned to Auto mode. The device did not take back the value found for: Sensor "
+            L"connection 1. Press Finish to close it.")
       << run.Transcript();
   EXPECT_EQ(Lines(items), found) << run.Transcript();
 }

@@ -326,10 +326,12 @@ TEST_F(SensorConfigTest, CancelLetsTheUserLeaveTheBlockOutOfServiceAndWarnsWhenI
   ASSERT_EQ(ActiveName(), L"ShowMessageActivatePage");
   EXPECT_EQ(LabelText(kMessageLabel), Text(L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"));
   Press(kNext);
-  // Nothing of the configuration was written yet: the method ends saying it was cancelled, never complete.
+  // Nothing of the configuration was written yet: the method ends saying it
+  // was cancelled, never complete, and repeats the warning.
   EXPECT_EQ(ActiveName(), L"MethodCancelPage");
   EXPECT_EQ(LabelText(kMessageLabel),
-            L"The method was cancelled. No configuration value the method wrote was kept. Press Finish to close it.");
+            L"The method was cancelled. No configuration value the method wrote was kept. Warning: the transducer "
+            L"block could not be put in Out of Service mode. Press Finish to close it.");
 }
 
 // Device accesses that fail end the method on the abort page, and what was
