@@ -178,7 +178,7 @@ TEST_F(GenericPagesTest, TheEndOfAMethodThatDidNotCompleteSaysHowItEndedAndWhatW
     const wchar_t* page;  // shown before the button is pressed
     int button;
     bool stuck;
-    std::wstring end;          // the end page's text
+    std::wstring end;              // the end page's text
     std::vector<Note> notes = {};  // noted by the method's steps before the button is pressed
   };
   // What stays grows as the method goes on: its note is replaced in its place.
