@@ -396,6 +396,12 @@ bool DateTimeTextKeepsItsYear(const std::wstring& text) {
 
 LONG HostToDeviceDATETIMEConverter::Convert(com::Variant value, std::vector<BYTE>* data) {
   DtmLib::BlockEntryLog trace("HostToDeviceDATETIMEConverter::Convert");
+  // No text is the date nobody set: every byte 0, as a device keeps a date it
+  // was never given (a new project's calibration dates hold no text).
+  if (value.vt() == VT_BSTR && com::BstrToWString(value.raw().bstrVal).find_first_not_of(L" \t") == std::wstring::npos) {
+    data->insert(data->end(), 7, 0);
+    return 1;
+  }
   const std::optional<DateTimeFields> f = DateTimeFieldsOf(value, "HostToDeviceDATETIMEConverter");
   if (!f) return 0;
   // The value checked is the value written: a year the byte would carry as

@@ -43,7 +43,9 @@ TEST(DateTimeTexts, EachFieldIsReadFromItsOwnPlaceOrTheTextIsRefused) {
       {L"1/1/9", false, {}},                // no time
       {L"1/1/9 0:0:0:0", false, {}},        // a fourth time field
       {L"1/1/9/9 0:0:0", false, {}},        // a fourth date field
-      {L"", false, {}},
+      // No text is the date nobody set, as the device keeps it before a first calibration.
+      {L"", true, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {L"  ", true, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
       {L"12/31/09 23:59:591", false, {}},   // more seconds than the milliseconds hold
       {L"257/1/09 10:00:00", false, {}},    // a month beyond its byte, never written as 1
       {L"1/1/09 -1:00:00", false, {}},      // a negative hour, never written as 255
