@@ -20,6 +20,27 @@ namespace {
 
 using platform::Clock;
 
+// How a request's time on the bus passes: `moved` at once (the channel
+// advances the clock), then `waited` as the clock runs. A stopped clock does
+// not run with real time: all of it is moved over.
+struct BusTime {
+  Clock::Duration moved;
+  Clock::Duration waited;
+};
+BusTime TimeOnTheBus(Clock::Duration transactionTime, Clock::Duration latency) {
+  const Clock::Duration total = std::max(transactionTime, latency);
+  const Clock::Duration waited = Clock::FollowsRealTime() ? latency : Clock::Duration::zero();
+  return {total - waited, waited};
+}
+
+// Moves the clock over the request's time on the bus; the clock time its answer is due.
+Clock::Duration PassTimeOnTheBus(Clock::Duration arrived, Clock::Duration transactionTime,
+                                 Clock::Duration latency) {
+  const BusTime time = TimeOnTheBus(transactionTime, latency);
+  Clock::Advance(time.moved);
+  return arrived + time.moved + time.waited;
+}
+
 }  // namespace
 
 struct H1Channel::State : WindowHandler {
@@ -368,7 +389,7 @@ HRESULT H1Channel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invoke
     state_->events = com::ComPtr<IFdtCommunicationEvents>(callback);
     ++state_->counters.accepted;
     state_->QueueLocked({State::Kind::Connect, com::BstrToWString(invokeId), com::BstrToWString(request),
-                         Clock::Now() + state_->transmitter->Bus().Latency()});
+                         PassTimeOnTheBus(Clock::Now(), {}, state_->transmitter->Bus().Latency())});
   }
   *result = VARIANT_TRUE;
   PostMessageW(window_, kAnswerMessage, 0, 0);
@@ -410,10 +431,7 @@ HRESULT H1Channel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL*
     // The transaction's time on the bus: the clock is moved over what the
     // frame does not wait for (see BusConditions). A refused request never
     // reached the bus and took none.
-    const Clock::Duration latency = bus.Latency();
-    const Clock::Duration moved = std::max(bus.TransactionTime() - latency, Clock::Duration::zero());
-    Clock::Advance(moved);
-    const Clock::Duration due = arrived + moved + latency;
+    const Clock::Duration due = PassTimeOnTheBus(arrived, bus.TransactionTime(), bus.Latency());
     using FaultKind = frame::sim::BusConditions::FaultKind;
     switch (fault.kind) {
       case FaultKind::NoAnswer:
@@ -449,7 +467,7 @@ HRESULT H1Channel::DisconnectRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* 
     }
     ++state_->counters.accepted;
     state_->QueueLocked({State::Kind::Disconnect, com::BstrToWString(invokeId), com::BstrToWString(request),
-                         Clock::Now() + state_->transmitter->Bus().Latency()});
+                         PassTimeOnTheBus(Clock::Now(), {}, state_->transmitter->Bus().Latency())});
   }
   *result = VARIANT_TRUE;
   PostMessageW(window_, kAnswerMessage, 0, 0);

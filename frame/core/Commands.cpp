@@ -21,6 +21,7 @@
 #include "frame/sim/ParameterTable.h"
 #include "frame/sim/Transmitter.h"
 #include "platform/com/apartment.h"
+#include "platform/win/clock.h"
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
 
@@ -452,6 +453,8 @@ int RunDtmFrame(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     try {
       ProcessEndWatch processEnd;
+      // Clock time moves only as the command makes it (see Commands.h).
+      const platform::ScopedStoppedClock clock;
       int code = entry.run(rest, out, err);
       if (code == cmd::kUsage) err << "usage: dtmframe " << entry.name << " " << entry.usage << "\n";
       if (auto exitCode = ProcessEndWatch::Requested()) {

@@ -34,6 +34,16 @@
 // A command holds its project for its whole run (ProjectLock): a second
 // command on the same project waits briefly, then fails.
 //
+// Clock time. A command is a script of a user's steps, each taken at one
+// instant; its outcome must not depend on how fast the machine runs it. So
+// the process's clock is stopped for the command's run (platform/win/clock.h):
+// clock time does not follow real time, it moves by what the steps say
+// (--wait), by the time each transaction takes on the bus (20 ms), and,
+// whenever every thread of the process waits, to the first time-out among
+// their waits (a page's Sleep, a time-out waited for, a timer of a thread
+// waiting for its messages), at once. Waits bounded in real time stay real:
+// the wait for a project another command holds, the connect time-out.
+//
 // The commands themselves are in CommandList.h (one file each, Cmd*.cpp), what
 // they share in CommandSupport.h.
 //

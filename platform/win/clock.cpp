@@ -11,9 +11,9 @@
 namespace platform {
 namespace {
 
-// Clock time is clockBase + (real - realBase) * rate. Every time stamp of
-// every thread reads the three; only a test changes them (a rate, an
-// advance). Readers take no lock: a sequence count, odd while a change is
+// Clock time is clockBase + (real - realBase) * rate, or clockBase while the
+// clock is stopped. Every time stamp of every thread reads them; only a test,
+// a frame or the bus changes them (a rate, a stop, an advance). Readers take no lock: a sequence count, odd while a change is
 // being made, tells them to read again when a change came in between.
 // Changes are made one at a time under `writer`.
 class ClockState {
@@ -22,8 +22,10 @@ class ClockState {
     Clock::RealClock::time_point realBase;
     Clock::Duration clockBase;
     double rate;
+    bool stopped;
 
     Clock::Duration At(Clock::RealClock::time_point real) const {
+      if (stopped) return clockBase;
       std::chrono::duration<double, std::nano> elapsed = real - realBase;
       return clockBase + std::chrono::duration_cast<Clock::Duration>(elapsed * rate);
     }
@@ -34,7 +36,8 @@ class ClockState {
     for (;;) {
       const std::uint64_t before = sequence_.load(std::memory_order_acquire);
       Base base{Clock::RealClock::time_point(Clock::RealClock::duration(realBase_.load(std::memory_order_acquire))),
-                Clock::Duration(clockBase_.load(std::memory_order_acquire)), rate_.load(std::memory_order_acquire)};
+                Clock::Duration(clockBase_.load(std::memory_order_acquire)), rate_.load(std::memory_order_acquire),
+                stopped_.load(std::memory_order_acquire)};
       if (real != nullptr) *real = Clock::RealClock::now();
       if ((before & 1) == 0 && sequence_.load(std::memory_order_acquire) == before) return base;
     }
@@ -53,6 +56,7 @@ class ClockState {
     realBase_.store(base.realBase.time_since_epoch().count(), std::memory_order_release);
     clockBase_.store(base.clockBase.count(), std::memory_order_release);
     rate_.store(base.rate, std::memory_order_release);
+    stopped_.store(base.stopped, std::memory_order_release);
     sequence_.store(sequence + 2, std::memory_order_release);
   }
 
@@ -66,6 +70,7 @@ class ClockState {
   std::atomic<Clock::RealClock::rep> realBase_{Clock::RealClock::now().time_since_epoch().count()};
   std::atomic<Clock::Duration::rep> clockBase_{0};
   std::atomic<double> rate_{1.0};
+  std::atomic<bool> stopped_{false};
 };
 
 ClockState& State() {
@@ -99,6 +104,47 @@ void Clock::SetRate(double rate) {
   });
 }
 
+bool Clock::FollowsRealTime() { return !State().Read(nullptr).stopped; }
+
+namespace {
+std::atomic<std::chrono::milliseconds::rep> g_stoppedClockPatience{10'000};
+}  // namespace
+
+std::chrono::milliseconds Clock::StoppedClockPatience() {
+  return std::chrono::milliseconds(g_stoppedClockPatience.load(std::memory_order_relaxed));
+}
+
+void Clock::SetStoppedClockPatience(std::chrono::milliseconds patience) {
+  g_stoppedClockPatience.store(std::max<std::chrono::milliseconds::rep>(patience.count(), 1),
+                               std::memory_order_relaxed);
+}
+
+void Clock::SetFollowsRealTime(bool follows) {
+  State().Update([follows](ClockState::Base& base, RealClock::time_point real) {
+    base.clockBase = base.At(real);
+    base.realBase = real;
+    base.stopped = !follows;
+  });
+}
+
+namespace win::detail {
+
+bool AdvanceClockTo(Clock::Duration at) {
+  bool taken = true;
+  State().Update([at, &taken](ClockState::Base& base, Clock::RealClock::time_point real) {
+    const Clock::Duration now = base.At(real);
+    if (at <= now) return;
+    if (at > Clock::kLimit) {
+      taken = false;
+      return;
+    }
+    base.clockBase += at - now;
+  });
+  return taken;
+}
+
+}  // namespace win::detail
+
 bool Clock::Advance(Duration by) {
   if (by.count() <= 0) return true;
   bool taken = true;
@@ -123,11 +169,13 @@ Clock::Reading Clock::Read() {
   const ClockState::Base base = State().Read(&reading.real);
   reading.now = base.At(reading.real);
   reading.rate = base.rate;
+  reading.stopped = base.stopped;
   return reading;
 }
 
 Clock::RealClock::time_point Clock::Reading::RealAt(Duration clockTime) const {
   if (clockTime <= now) return real;
+  if (stopped) return RealClock::time_point::max();
   std::chrono::duration<double, std::nano> left = clockTime - now;
   // Round up so that a wait woken at the deadline finds the clock there.
   return real + std::chrono::duration_cast<RealClock::duration>(left / rate) + std::chrono::nanoseconds(1);
@@ -136,6 +184,12 @@ Clock::RealClock::time_point Clock::Reading::RealAt(Duration clockTime) const {
 void Clock::SleepFor(Duration d) {
   if (d.count() <= 0) {
     std::this_thread::yield();
+    return;
+  }
+  if (!FollowsRealTime()) {
+    // Only a wait of the platform lets a stopped clock move (see the top).
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+    ::Sleep(static_cast<DWORD>(std::min<std::int64_t>(ms, INFINITE - 1)));
     return;
   }
   const Duration target = Now() + d;

@@ -8,6 +8,17 @@
 // jumps backwards. `Advance` moves clock time forward at once; waits and
 // timers see the new time within a few real milliseconds.
 //
+// A stopped clock does not follow real time at all (SetFollowsRealTime):
+// then what happens in clock time does not depend on how fast the machine
+// runs. It moves only when told (Advance), and when nothing else can happen
+// first: once every thread of the process waits and at least one of the waits
+// has a time-out, it moves to the first of those time-outs, at once (see
+// WaitUntil in detail/kernel.h). A Sleep on a stopped clock therefore lasts
+// no real time beyond what the process does meanwhile, and a wait never hangs
+// for want of a clock that moves: a wait whose thread saw the clock stand
+// still for StoppedClockPatience() of real time while others kept running
+// takes its time-out (and says so in the log).
+//
 // All functions may be called from any thread.
 #pragma once
 
@@ -38,8 +49,17 @@ class Clock {
   static std::int64_t UnixTimeMs();
 
   // Speed of clock time relative to real time; 1 is real time. Must be > 0.
+  // Kept while the clock is stopped, and applied when it follows real time again.
   static double Rate();
   static void SetRate(double rate);
+  // Whether clock time follows real time (at Rate()); false: the clock is
+  // stopped (see the top). Switching re-bases the clock: time never jumps.
+  static bool FollowsRealTime();
+  static void SetFollowsRealTime(bool follows);
+  // The real time a wait on a stopped clock lets pass without the clock
+  // moving before it takes its time-out (10 s; a test may shorten it).
+  static std::chrono::milliseconds StoppedClockPatience();
+  static void SetStoppedClockPatience(std::chrono::milliseconds patience);
   // The range of clock time: it never passes kLimit, so that clock times and
   // the times computed from them (timer due times, wait deadlines, the
   // system time) stay well inside their counts.
@@ -49,8 +69,9 @@ class Clock {
   static bool Advance(Duration by);
 
   // The real time at which clock time reaches `clockTime` at the current
-  // rate (now if it already has). Waits use it together with a bounded real
-  // slice, so that a rate change or Advance during a wait is noticed.
+  // rate (now if it already has; never, RealClock::time_point::max(), on a
+  // stopped clock). Waits use it together with a bounded real slice, so that
+  // a rate change or Advance during a wait is noticed.
   static RealClock::time_point RealDeadline(Duration clockTime);
 
   // One look at the clock: clock time, the real time it was read at and the
@@ -60,6 +81,7 @@ class Clock {
     Duration now{};
     RealClock::time_point real{};
     double rate = 1.0;
+    bool stopped = false;
     // RealDeadline(clockTime) as of this reading.
     RealClock::time_point RealAt(Duration clockTime) const;
   };
@@ -67,8 +89,22 @@ class Clock {
   // The longest real time a wait sleeps before it looks at the clock again.
   static constexpr std::chrono::milliseconds kMaxRealSlice{10};
 
-  // Sleeps the calling thread for `d` of clock time (no message pumping).
+  // Sleeps the calling thread for `d` of clock time (no message pumping), as
+  // Sleep does (to the next millisecond on a stopped clock).
   static void SleepFor(Duration d);
+};
+
+// Stops the clock for the lifetime of the object (see the top), and lets it
+// follow real time again afterwards when it did before.
+class ScopedStoppedClock {
+ public:
+  ScopedStoppedClock() : followed_(Clock::FollowsRealTime()) { Clock::SetFollowsRealTime(false); }
+  ~ScopedStoppedClock() { Clock::SetFollowsRealTime(followed_); }
+  ScopedStoppedClock(const ScopedStoppedClock&) = delete;
+  ScopedStoppedClock& operator=(const ScopedStoppedClock&) = delete;
+
+ private:
+  bool followed_;
 };
 
 // Sets a clock rate for the lifetime of the object and restores the previous

@@ -511,7 +511,14 @@ bool AwaitThreadsEnded(std::size_t baseline, std::chrono::milliseconds limit) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (Clock::FollowsRealTime()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } else {
+      // A wait of the platform: a worker that ends only after a time-out of
+      // its own (a stopped clock moves when every thread waits) is not held
+      // up by this thread looking on.
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+    }
   }
 }
 

@@ -33,13 +33,64 @@ std::optional<Clock::Duration> DeadlineAfter(DWORD milliseconds) {
   return Clock::Now() + std::chrono::milliseconds(milliseconds);
 }
 
-void WakeSleepersPastTheirTime() {
-  Kernel& k = K();
-  DeferredWakes wakes;
-  std::lock_guard lock(k.mutex);
+void WakeSleepersPastTheirTimeLocked(DeferredWakes& wakes) {
   const Clock::Duration now = Clock::Now();
-  for (const auto& [id, thread] : k.threads)
+  for (const auto& [id, thread] : K().threads)
     if (thread->resting && thread->restingUntil && *thread->restingUntil <= now) wakes.Add(thread.get());
+}
+
+void WakeSleepersPastTheirTime() {
+  DeferredWakes wakes;
+  std::lock_guard lock(K().mutex);
+  WakeSleepersPastTheirTimeLocked(wakes);
+}
+
+bool AnotherThreadRunsLocked(const ThreadRecord& self) {
+  for (const auto& [id, thread] : K().threads)
+    if (thread.get() != &self && thread->alive && (!thread->resting || thread->wakeNoted)) return true;
+  return false;
+}
+
+bool MoveStoppedClockLocked(DeferredWakes& wakes) {
+  if (Clock::FollowsRealTime()) return false;
+  std::optional<Clock::Duration> first;
+  bool polls = false;
+  for (const auto& [id, thread] : K().threads) {
+    if (!thread->alive) continue;
+    // One that runs (or has been woken and is about to) may yet end a wait.
+    if (!thread->resting || thread->wakeNoted) return false;
+    polls = polls || thread->pollUntilRest;
+    if (thread->restingUntil && (!first || *thread->restingUntil < *first)) first = thread->restingUntil;
+  }
+  if (polls) {
+    // The polls that waited for the others end now, at the same clock time.
+    for (const auto& [id, thread] : K().threads) {
+      if (!thread->pollUntilRest) continue;
+      thread->pollUntilRest = false;
+      thread->pollEndedAtRest = true;
+      wakes.Add(thread.get());
+    }
+    return true;
+  }
+  if (!first || !AdvanceClockTo(*first)) return false;
+  WakeSleepersPastTheirTimeLocked(wakes);
+  return true;
+}
+
+void TakeTimeOutOnStillClock(Lock& lock, Clock::Duration deadline) {
+  const Clock::Duration before = Clock::Now();
+  {
+    DeferredWakes wakes;
+    AdvanceClockTo(deadline);
+    WakeSleepersPastTheirTimeLocked(wakes);
+    lock.unlock();
+  }
+  PLATFORM_LOG_WARN("thread " << CurrentThread().id << " waited " << Clock::StoppedClockPatience().count()
+                              << " ms of real time on a stopped clock that nothing moved (a thread kept busy or "
+                                 "waited outside the platform's waits): the clock moves on by "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(deadline - before).count()
+                              << " ms to the wait's time-out");
+  lock.lock();
 }
 
 ThreadRecord& CurrentThread() {
@@ -99,6 +150,8 @@ void EndThread(DWORD threadId) {
     // A thread waiting for the workers to rest looks again.
     if (record->started)
       for (const auto& watcher : k.restWatchers) wakes.Add(watcher.get());
+    // The thread may have been the last one running: a stopped clock moves on.
+    MoveStoppedClockLocked(wakes);
   }
   if (!windows.empty()) {
     PLATFORM_LOG_DEBUG("thread " << threadId << " ended with " << windows.size() << " window(s) still open");

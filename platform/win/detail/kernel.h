@@ -34,6 +34,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/detail/object_list.h"
 #include "platform/win/message.h"
+#include "platform/win/quiet.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 
@@ -172,6 +173,11 @@ struct ThreadRecord : std::enable_shared_from_this<ThreadRecord> {
   // Clock time at which it fell asleep, set for a wait with an end
   // (restingUntil): how long that wait is.
   Clock::Duration restingFrom{};
+  // Lock held for both, on a stopped clock: the wait is a poll begun while
+  // another thread ran, to end once every thread rests (see WaitUntil), and
+  // whether it was ended so.
+  bool pollUntilRest = false;
+  bool pollEndedAtRest = false;
   std::unique_ptr<MessageQueue> queue;  // created on first use
   // The thread's waits sleep on it. A wake-up releases it once; one that comes
   // after the wait it was meant for has ended is taken (and dropped) by the
@@ -291,6 +297,32 @@ class ObjectWaits {
   ThreadRecord* self_;
 };
 
+// Lock held: wakes every thread asleep in a wait whose time-out (clock time)
+// has come.
+void WakeSleepersPastTheirTimeLocked(DeferredWakes& wakes);
+
+// Lock held. On a stopped clock (clock.h), the last thread to go to rest
+// moves time on: when every thread of the process rests in a wait and none
+// has been woken since it fell asleep, nothing can happen any more but what
+// is timed, so the clock moves to the earliest time-out among the waits (a
+// wait's own, or the next timer of a thread that waits for its messages), as
+// real time would, only at once. The threads whose time-out that is are
+// noted in `wakes`. Polls begun while another thread ran end first, without
+// the clock moving (see WaitUntil). Returns whether it woke anyone; false
+// while the clock follows real time.
+bool MoveStoppedClockLocked(DeferredWakes& wakes);
+
+// Lock held: whether a thread other than `self` runs (does not rest in a
+// wait, or has been woken from one).
+bool AnotherThreadRunsLocked(const ThreadRecord& self);
+
+// Lock held: the wait of `self` saw a stopped clock stand still for
+// Clock::StoppedClockPatience() of real time while other threads kept busy
+// (one blocked outside the platform's waits, which it cannot see): the clock
+// moves to `deadline`, so that the wait ends by its time-out rather than
+// never. Releases the lock to log it, and takes it again.
+void TakeTimeOutOnStillClock(Lock& lock, Clock::Duration deadline);
+
 // Waits under `lock` until `satisfied()` holds or clock time reaches
 // `deadline` (none: no end). `self` is the calling thread: whoever makes
 // `satisfied()` true wakes it (see the top). Returns whether `satisfied()`
@@ -298,22 +330,58 @@ class ObjectWaits {
 // to sleep: a caller that has just handed work over and waits for it wakes
 // the other thread without leaving and taking the lock once more. When the
 // wait ends without sleeping they are still to be given (Pending()).
+//
+// On a stopped clock a poll (a wait shorter than kShortestTimedWait) begun
+// while another thread runs is a wait for that thread: it ends, by its
+// time-out but without the clock moving, once every thread rests. A poller
+// then sees what the others did, whether they did it before it looked or
+// after, which the machine's pace decides; time passes for a poll only when
+// nothing else happens meanwhile.
 template <class Pred>
 bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> deadline, Pred satisfied,
                DeferredWakes* wakes = nullptr) {
+  // On a stopped clock: the reading at which this wait last saw the clock
+  // move (or first looked at it).
+  std::optional<Clock::Reading> still;
+  bool poll = false;
+  self.pollUntilRest = false;
+  self.pollEndedAtRest = false;
   for (;;) {
     // Wake-ups left from before are dropped first: every change made from now
     // on is made under the lock and released after it.
     while (self.wake.try_acquire()) {
     }
-    if (satisfied()) return true;
+    if (satisfied()) {
+      self.pollUntilRest = false;
+      return true;
+    }
+    if (self.pollEndedAtRest) {
+      self.pollEndedAtRest = false;
+      return false;
+    }
     // One reading for the comparison, the start of the rest and the real
     // time to sleep until (a wait without an end reads no clock).
     Clock::Reading clock;
     if (deadline) {
       clock = Clock::Read();
-      if (clock.now >= *deadline) return false;
+      if (clock.now >= *deadline) {
+        self.pollUntilRest = false;
+        return false;
+      }
+      if (clock.stopped) {
+        if (!still) {
+          poll = *deadline - clock.now < kShortestTimedWait && AnotherThreadRunsLocked(self);
+          still = clock;
+        } else if (still->now != clock.now) {
+          still = clock;
+        } else if (clock.real - still->real >= Clock::StoppedClockPatience()) {
+          self.pollUntilRest = false;
+          TakeTimeOutOnStillClock(lock, *deadline);
+          continue;
+        }
+      }
     }
+    self.pollUntilRest = poll;
     self.resting = true;
     self.wakeNoted = false;
     self.restingUntil = deadline;
@@ -321,8 +389,12 @@ bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> de
     // A thread waiting for the workers to rest looks again.
     if (self.started)
       for (const auto& watcher : K().restWatchers) watcher->wake.release();
+    // The last thread to rest moves a stopped clock on.
+    DeferredWakes timedOut;
+    if (!Clock::FollowsRealTime()) MoveStoppedClockLocked(timedOut);
     lock.unlock();
     if (wakes != nullptr) wakes->Wake();
+    timedOut.Wake();
     if (!deadline) {
       self.wake.acquire();
     } else {
@@ -339,6 +411,11 @@ bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> de
 // after the clock was advanced, so that its waits end now rather than at
 // their next look at the clock. Must not be called with the lock held.
 void WakeSleepersPastTheirTime();
+
+// Moves clock time forward to `at` (nothing when it is there already),
+// without waking anyone: for a caller that holds the lock and wakes the
+// threads itself. False when `at` is past Clock::kLimit. (clock.cpp)
+bool AdvanceClockTo(Clock::Duration at);
 
 // Clock deadline of a time-out in milliseconds; none for INFINITE.
 std::optional<Clock::Duration> DeadlineAfter(DWORD milliseconds);

@@ -84,6 +84,9 @@ class MultiTrendTest : public entry_test::EntryTest {
   }
   static void Advance(std::chrono::seconds by) { platform::Clock::Advance(by); }
 
+  // The clock moves only when the test steps it: two trends given a value one
+  // after the other sample it at the same time, however slowly the machine runs.
+  platform::ScopedStoppedClock stopped_;
   com::ComPtr<TrendDtm> dtm_ = com::MakeObject<TrendDtm>();
   com::ComPtr<DTMMultiTrendControl> trend_;
   std::vector<std::wstring> items_;

@@ -22,13 +22,23 @@
 //   }
 //
 // Steps are those of the command line (--press ID|CAPTION, --set ITEM=TEXT,
-// --wait MS on the virtual clock, --answer-next, --png FILE) plus "--look
-// NAME", which the runner adds: it notes the active page of the method's wizard (its
-// class name), the text of its label 2028 and whether Next and Cancel are
-// enabled. A --wait moves the clock in one jump, so a window timer fires at
-// most once per step; Waits(total, slice) spells a longer time as slices.
+// --wait MS, --answer-next, --png FILE) plus "--look NAME", which the runner
+// adds: it notes the active page of the method's wizard (its class name), the
+// text of its label 2028 and whether Next and Cancel are enabled.
+// Waits(total, slice) spells a time as slices, with a look possible between.
 // The device's services come from the record the transmitter prints with
 // --verbose, which the runner always passes.
+//
+// Clock time. The run is dtmframe's: the clock is stopped and does not follow
+// real time (frame/core/Commands.h), so a row's outcome does not depend on how
+// fast the machine runs it. Clock time moves by each --wait (every timer due
+// in it fires, in order), by 20 ms for each transaction on the bus, and by the
+// method's own waits when nothing else can happen (a page's Sleep, a time-out,
+// the DTM's polls of a request it waits for). A page's timer never fires
+// between two steps by itself: a row that expects a timer's work gives the
+// --wait that takes the clock past it. A block's --sim-mode-delay counts in
+// the same clock time: a page that reads the mode back to back sees 20 ms pass
+// per read.
 //
 // Home thread: the test's thread is the frame's user-interface thread.
 #pragma once

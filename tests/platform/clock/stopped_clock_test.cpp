@@ -1,0 +1,192 @@
+// The stopped clock: clock time that does not follow real time. It moves when
+// told, and when every thread of the process waits, to the first time-out
+// among their waits, at once; never while a thread runs. A wait that sees it
+// stand still for the patience's real time takes its time-out.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/win/clock.h"
+#include "platform/win/message.h"
+#include "platform/win/sync.h"
+
+using platform::Clock;
+using platform::win::StartThread;
+using platform::win::UniqueHandle;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+TEST(StoppedClock, StandsStillAsRealTimePassesAndRunsOnFromWhereItStood) {
+  Clock::Duration stoppedAt{};
+  {
+    const platform::ScopedStoppedClock stopped;
+    EXPECT_FALSE(Clock::FollowsRealTime());
+    stoppedAt = Clock::Now();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(Clock::Now(), stoppedAt);
+    ASSERT_TRUE(Clock::Advance(1500ms));
+    EXPECT_EQ(Clock::Now(), stoppedAt + 1500ms);
+    // A rate set meanwhile is kept for later, and moves nothing now.
+    const platform::ScopedClockRate fast(1000);
+    std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(Clock::Now(), stoppedAt + 1500ms);
+  }
+  EXPECT_TRUE(Clock::FollowsRealTime());
+  const Clock::Duration after = Clock::Now();
+  EXPECT_GE(after, stoppedAt + 1500ms);
+  EXPECT_LT(after, stoppedAt + 1500ms + 10s);
+  std::this_thread::sleep_for(5ms);
+  EXPECT_GT(Clock::Now(), after);
+}
+
+// The waits of the one thread, alone in the process: each moves the clock by
+// exactly its time, and takes next to no real time.
+TEST(StoppedClock, AWaitOfTheOnlyThreadMovesTheClockByItsTimeOutAtOnce) {
+  const platform::ScopedStoppedClock stopped;
+  UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const auto realStart = Steady::now();
+  Clock::Duration start = Clock::Now();
+  Sleep(2500);
+  EXPECT_EQ(Clock::Now() - start, 2500ms);
+  start = Clock::Now();
+  EXPECT_EQ(WaitForSingleObject(never.get(), 15000), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(Clock::Now() - start, 15000ms);
+  start = Clock::Now();
+  platform::win::EnsureMessageQueue();
+  HANDLE handle = never.get();
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, 700, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(Clock::Now() - start, 700ms);
+  start = Clock::Now();
+  for (int i = 0; i < 100; ++i) Sleep(1);
+  EXPECT_EQ(Clock::Now() - start, 100ms);
+  EXPECT_LT(Steady::now() - realStart, 2s);  // 18.3 s of clock time
+}
+
+// While a thread runs, the clock stands still whatever the others wait for;
+// once it waits too, the clock moves to the first time-out of all, and the
+// thread whose time-out that is goes on first.
+TEST(StoppedClock, TheClockMovesOnlyWhenEveryThreadWaitsAndThenToTheFirstTimeOut) {
+  const platform::ScopedStoppedClock stopped;
+  UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const Clock::Duration start = Clock::Now();
+  std::atomic<bool> stoodStill{false};
+  std::vector<Clock::Duration> woke;  // written by the worker before it sets `done`
+  HANDLE doneHandle = done.get();
+  UniqueHandle worker(StartThread([&, doneHandle] {
+    // Busy outside any wait for a while: the main thread's waits (below) do
+    // not move the clock meanwhile.
+    const Clock::Duration before = Clock::Now();
+    std::this_thread::sleep_for(100ms);
+    stoodStill = Clock::Now() == before;
+    Sleep(300);
+    woke.push_back(Clock::Now() - start);
+    Sleep(200);
+    woke.push_back(Clock::Now() - start);
+    SetEvent(doneHandle);
+    return 0u;
+  }));
+  // The main thread's own time-out (1 s) comes after the worker's two sleeps.
+  EXPECT_EQ(WaitForSingleObject(done.get(), 1000), WAIT_OBJECT_0);
+  EXPECT_EQ(Clock::Now() - start, 500ms);
+  EXPECT_TRUE(stoodStill);
+  ASSERT_EQ(WaitForSingleObject(worker.get(), INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(woke, (std::vector<Clock::Duration>{300ms, 500ms}));
+
+  // The other way round: the main thread's time-out comes first.
+  UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  UniqueHandle sleeper(StartThread([] {
+    Sleep(60000);
+    return 0u;
+  }));
+  const Clock::Duration second = Clock::Now();
+  EXPECT_EQ(WaitForSingleObject(never.get(), 250), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(Clock::Now() - second, 250ms);
+  ASSERT_EQ(WaitForSingleObject(sleeper.get(), INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(Clock::Now() - second, 60000ms);
+}
+
+// A poll (a wait shorter than 50 ms) while another thread works waits for
+// that thread: it ends once the other rests, and the clock does not move for
+// it, however long the other takes and whether it got there before the
+// poller looked or after. A poll while nothing else runs takes its time.
+TEST(StoppedClock, APollWhileAnotherThreadWorksEndsWhenItRestsAndTakesNoClockTime) {
+  const platform::ScopedStoppedClock stopped;
+  for (const auto work : {0ms, 30ms, 120ms}) {
+    SCOPED_TRACE(work.count());
+    std::atomic<bool> done{false};
+    UniqueHandle idle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE idleHandle = idle.get();
+    UniqueHandle worker(StartThread([&, work, idleHandle] {
+      std::this_thread::sleep_for(work);  // busy outside any wait
+      done = true;
+      // Then waits for a long time, as an idle worker does.
+      WaitForSingleObject(idleHandle, 60000);
+      return 0u;
+    }));
+    const Clock::Duration start = Clock::Now();
+    int polls = 0;
+    while (!done) {
+      Sleep(1);
+      ++polls;
+    }
+    EXPECT_EQ(Clock::Now() - start, 0ms) << polls << " polls";
+    // Nothing runs now: a poll takes its time.
+    Sleep(1);
+    EXPECT_EQ(Clock::Now() - start, 1ms);
+    SetEvent(idle.get());
+    ASSERT_EQ(WaitForSingleObject(worker.get(), INFINITE), WAIT_OBJECT_0);
+  }
+}
+
+// A timer is a time-out of a thread that waits for its messages: it falls due
+// when every thread waits, and not before.
+TEST(StoppedClock, ATimerFallsDueWhenItsThreadWaitsForMessages) {
+  const platform::ScopedStoppedClock stopped;
+  platform::win::EnsureMessageQueue();
+  const Clock::Duration start = Clock::Now();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 400, nullptr);
+  ASSERT_NE(timer, 0u);
+  std::this_thread::sleep_for(50ms);
+  MSG msg{};
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+  EXPECT_EQ(Clock::Now() - start, 400ms);
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, timer);
+  // A plain wait does not take messages: the next tick does not end it.
+  const Clock::Duration again = Clock::Now();
+  Sleep(1000);
+  EXPECT_EQ(Clock::Now() - again, 1000ms);
+  KillTimer(nullptr, timer);
+}
+
+// A thread that keeps busy outside the platform's waits (here: a real sleep)
+// holds a stopped clock still; a wait that sees it stand still for the
+// patience's real time takes its time-out rather than waiting for ever.
+TEST(StoppedClock, AWaitThatNothingMovesTakesItsTimeOutAfterThePatience) {
+  const platform::ScopedStoppedClock stopped;
+  const std::chrono::milliseconds patience = Clock::StoppedClockPatience();
+  Clock::SetStoppedClockPatience(200ms);
+  std::atomic<bool> release{false};
+  UniqueHandle busy(StartThread([&] {
+    while (!release) std::this_thread::sleep_for(1ms);
+    return 0u;
+  }));
+  UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const Clock::Duration start = Clock::Now();
+  const auto realStart = Steady::now();
+  EXPECT_EQ(WaitForSingleObject(never.get(), 30000), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(Clock::Now() - start, 30000ms);
+  EXPECT_GE(Steady::now() - realStart, 200ms);
+  release = true;
+  EXPECT_EQ(WaitForSingleObject(busy.get(), INFINITE), WAIT_OBJECT_0);
+  Clock::SetStoppedClockPatience(patience);
+}
+
+}  // namespace
