@@ -120,6 +120,10 @@ void Clock::SetStoppedClockPatience(std::chrono::milliseconds patience) {
 }
 
 void Clock::SetFollowsRealTime(bool follows) {
+  // The thread that stops the clock takes part in the process's work: it is
+  // known to the platform from now on, so that the clock does not move on for
+  // the others' waits while it runs before its first wait of the platform.
+  if (!follows) (void)win::detail::CurrentThread();
   State().Update([follows](ClockState::Base& base, RealClock::time_point real) {
     base.clockBase = base.At(real);
     base.realBase = real;

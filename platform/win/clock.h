@@ -54,6 +54,9 @@ class Clock {
   static void SetRate(double rate);
   // Whether clock time follows real time (at Rate()); false: the clock is
   // stopped (see the top). Switching re-bases the clock: time never jumps.
+  // A thread the platform has not met yet (one started outside it that has
+  // not waited in it) does not hold a stopped clock; the thread that stops
+  // it is met then.
   static bool FollowsRealTime();
   static void SetFollowsRealTime(bool follows);
   // The real time a wait on a stopped clock lets pass without the clock

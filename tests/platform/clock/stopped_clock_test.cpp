@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -113,17 +114,21 @@ TEST(StoppedClock, TheClockMovesOnlyWhenEveryThreadWaitsAndThenToTheFirstTimeOut
 
 // A poll (a wait shorter than 50 ms) while another thread works waits for
 // that thread: it ends once the other rests, and the clock does not move for
-// it, however long the other takes and whether it got there before the
-// poller looked or after. A poll while nothing else runs takes its time.
+// it, however long the other takes. A poll while nothing else runs takes its
+// time. (The worker starts its work only once the poller is about to poll:
+// a poll begun after the worker already rests is one while nothing runs.)
 TEST(StoppedClock, APollWhileAnotherThreadWorksEndsWhenItRestsAndTakesNoClockTime) {
   const platform::ScopedStoppedClock stopped;
-  for (const auto work : {0ms, 30ms, 120ms}) {
+  for (const auto work : {30ms, 120ms, 250ms}) {
     SCOPED_TRACE(work.count());
+    std::atomic<bool> polling{false};
     std::atomic<bool> done{false};
     UniqueHandle idle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     HANDLE idleHandle = idle.get();
     UniqueHandle worker(StartThread([&, work, idleHandle] {
-      std::this_thread::sleep_for(work);  // busy outside any wait
+      // Busy outside any wait: first until the poller polls, then the work.
+      while (!polling) std::this_thread::yield();
+      std::this_thread::sleep_for(work);
       done = true;
       // Then waits for a long time, as an idle worker does.
       WaitForSingleObject(idleHandle, 60000);
@@ -131,6 +136,7 @@ TEST(StoppedClock, APollWhileAnotherThreadWorksEndsWhenItRestsAndTakesNoClockTim
     }));
     const Clock::Duration start = Clock::Now();
     int polls = 0;
+    polling = true;
     while (!done) {
       Sleep(1);
       ++polls;
@@ -140,6 +146,44 @@ TEST(StoppedClock, APollWhileAnotherThreadWorksEndsWhenItRestsAndTakesNoClockTim
     Sleep(1);
     EXPECT_EQ(Clock::Now() - start, 1ms);
     SetEvent(idle.get());
+    ASSERT_EQ(WaitForSingleObject(worker.get(), INFINITE), WAIT_OBJECT_0);
+  }
+}
+
+// The thread that stops the clock holds it while it runs, even before its
+// first wait of the platform: a worker's long wait does not move the clock on
+// while that thread is busy.
+TEST(StoppedClock, TheThreadThatStopsTheClockHoldsItBeforeItsFirstWait) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> rests{false};
+    UniqueHandle idle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE idleHandle = idle.get();
+    UniqueHandle stopperDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE stopperDoneHandle = stopperDone.get();
+    std::optional<Clock::Duration> start;
+    // A thread of its own, which the platform has never met, stops the clock.
+    std::thread stopper([&] {
+      const platform::ScopedStoppedClock stopped;
+      start = Clock::Now();
+      stopping = true;
+      // The worker goes to its long wait while this thread keeps busy.
+      while (!rests) std::this_thread::yield();
+      std::this_thread::sleep_for(50ms);
+      EXPECT_EQ(Clock::Now() - *start, 0ms);
+      SetEvent(idleHandle);
+      SetEvent(stopperDoneHandle);
+    });
+    UniqueHandle worker(StartThread([&, idleHandle] {
+      while (!stopping) std::this_thread::yield();
+      rests = true;
+      WaitForSingleObject(idleHandle, 60000);
+      return 0u;
+    }));
+    // This thread rests in a wait of the platform meanwhile, without an end.
+    EXPECT_EQ(WaitForSingleObject(stopperDone.get(), INFINITE), WAIT_OBJECT_0);
+    stopper.join();
     ASSERT_EQ(WaitForSingleObject(worker.get(), INFINITE), WAIT_OBJECT_0);
   }
 }
