@@ -18,7 +18,10 @@ namespace {
 bool ReadFileBytes(std::wstring_view path, std::string& bytes) {
   std::ifstream in(platform::Narrow(path), std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In blocks, not character by character: the table is read at every session.
+  bytes.clear();
+  char block[16384];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
   return !in.bad();
 }
 

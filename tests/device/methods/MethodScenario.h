@@ -43,8 +43,11 @@
 // Home thread: the test's thread is the frame's user-interface thread.
 #pragma once
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -53,6 +56,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/core/CommandSupport.h"
 #include "frame/core/UserSteps.h"
 #include "interfaces/DtmControls.h"
 #include "platform/com/bstr.h"
@@ -248,8 +252,31 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
   // The line one `dtmframe read` (a new frame) prints for each item, after
   // the options `before` the items ("--sim-reset", "--sim" ...); "(no line
   // for ITEM)" where it printed none.
+  //
+  // A read that starts with a new device ("--sim-reset") gives the same lines
+  // and leaves the same device state each time the test makes it again on
+  // the same project: a table's rows that share a set-up read their device
+  // as found once. The later ones get the lines and the state the first one
+  // left (the project unchanged since; a read that changed it is not kept).
   std::vector<std::string> ReadLines(const std::vector<std::string>& items,
                                      const std::vector<std::string>& before = {}) {
+    const bool newDevice = std::find(before.begin(), before.end(), "--sim-reset") != before.end();
+    std::string key;
+    for (const auto* list : {&before, &items})
+      for (const std::string& word : *list) key += word + '\n';
+    const std::filesystem::path statePath = frame::cmd::SimulatorStatePath(project_);
+    const std::string projectBytes = FileBytes(project_).value_or("");
+    if (newDevice) {
+      const auto kept = foundReads_.find(key);
+      if (kept != foundReads_.end() && kept->second.projectBytes == projectBytes) {
+        std::error_code ignored;
+        std::filesystem::remove(statePath, ignored);
+        if (kept->second.state) {
+          std::ofstream(statePath, std::ios::binary) << *kept->second.state;
+        }
+        return kept->second.lines;
+      }
+    }
     std::vector<std::string> args = {"read", project_};
     args.insert(args.end(), before.begin(), before.end());
     args.insert(args.end(), items.begin(), items.end());
@@ -261,7 +288,17 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
       lines.push_back(at == std::string::npos ? "(no line for " + item + ")"
                                               : read.out.substr(at, read.out.find('\n', at) - at));
     }
+    if (newDevice && read.code == 0 && FileBytes(project_).value_or("") == projectBytes)
+      foundReads_[key] = {projectBytes, lines, FileBytes(statePath)};
     return lines;
+  }
+
+  static std::optional<std::string> FileBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
   }
 
   Outcome Run(const Scenario& row) {
@@ -280,6 +317,14 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
     outcome.errors = log.At("ERROR");
     return outcome;
   }
+
+ private:
+  struct FoundRead {
+    std::string projectBytes;
+    std::vector<std::string> lines;
+    std::optional<std::string> state;  // the device state the read left (none: no file)
+  };
+  std::map<std::string, FoundRead> foundReads_;
 };
 
 // ---- a way out of a method, the device read back in a new process ----
