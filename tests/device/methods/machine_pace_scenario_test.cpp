@@ -105,10 +105,12 @@ TEST_F(MachinePaceScenarioTest, AMethodRunSlowlyShowsAndWritesWhatItDoesRunFast)
     ASSERT_EQ(Record(fast), Record(slow));
     // The same clock times, but for the DTM's own polls of a request it
     // waits for (a millisecond each, when the worker finishes just as the
-    // poll begins): a few milliseconds, against seconds of real time.
+    // poll begins): a loaded machine has seen 13 ms of them while the device
+    // connects. The slow run lets a real 300 ms pass before every step (many
+    // seconds in all), so a clock that followed real time would be far off.
     const std::vector<double> fastTimes = Times(fast), slowTimes = Times(slow);
     for (std::size_t i = 0; i < fastTimes.size(); ++i)
-      EXPECT_NEAR(fastTimes[i], slowTimes[i], 10 + fastTimes[i] / 100) << Record(fast)[i];
+      EXPECT_NEAR(fastTimes[i], slowTimes[i], 40 + fastTimes[i] / 100) << Record(fast)[i];
   }
 }
 
