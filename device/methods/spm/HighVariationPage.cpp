@@ -1,7 +1,9 @@
 #include "device/methods/spm/HighVariationPage.h"
 
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/spm/BlockChoiceSteps.h"
 #include "device/methods/spm/SpmCodes.h"
+#include "device/methods/spm/SpmConfigurationPutBack.h"
 
 namespace dtmvarn {
 
@@ -21,8 +23,12 @@ void HighVariationPage::TakeValue(const com::Variant& value) {
   values.Add(DtmLib::ItemValue(spm::ChannelItem(_Channel, L"high_variation_lim"),
                                com::Variant::R4(value.raw().fltVal).raw()));
   if (!blockchoice::WriteGroupOrAbort(*this, values,
-                                      "EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed"))
+                                      "EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed")) {
+    // The thresholds are written one by one: those before the refused one may have their new values.
+    if (DtmLib::DtmMethodWizard* wizard = Wizard())
+      wizard->NoteEnding(GetLocalizedString(L"SPM_Learning_Thresholds_Refused_label"), spm::kKeptTopic);
     return;
+  }
   ActivatePage(spm::kExitGuidedSetupPage);
 }
 

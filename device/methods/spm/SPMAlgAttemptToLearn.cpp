@@ -1,10 +1,12 @@
 #include "device/methods/spm/SPMAlgAttemptToLearn.h"
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/spm/BlockChoiceSteps.h"
 #include "device/methods/spm/SpmCodes.h"
+#include "device/methods/spm/SpmConfigurationPutBack.h"
 #include "device/pages/PageRegistry.h"
 
 namespace dtmvarn {
@@ -23,6 +25,9 @@ int SPMAlgAttemptToLearn::HandleOKBtnClick() {
     ShowAbortErrorCode(status);
     return 0;
   }
+  // A Cancel from here on leaves the channel learning; the thresholds are written only on the last page.
+  if (DtmLib::DtmMethodWizard* wizard = Wizard())
+    wizard->NoteEnding(GetLocalizedString(L"SPM_Learning_Kept_label"), spm::kKeptTopic);
   ActivatePage(L"EnterThresholdMeanSD");
   return 0;
 }

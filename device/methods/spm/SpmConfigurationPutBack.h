@@ -12,6 +12,10 @@
 // - ForgetFoundConfiguration, once the new configuration is written and
 //   monitoring is on again, drops the values and the abort page: the
 //   configuration the user confirmed stays.
+// From then on the method's end page says what stays (kKeptTopic): monitoring
+// on with the configuration confirmed, and once its learning is started, that
+// it learns with the thresholds as they were found (they are written together
+// on the last threshold page).
 // SpmConfigurationPutBack (8251, "SpmConfigurationPutBack"): the abort page;
 // on activation it puts back what was found and says whether it could; Next
 // goes on along the abort path.
@@ -26,6 +30,8 @@ namespace dtmvarn {
 namespace spm {
 
 inline constexpr wchar_t kPutBackPage[] = L"SpmConfigurationPutBack";
+// The topic of the end page's note of what the set-up leaves.
+inline constexpr wchar_t kKeptTopic[] = L"spm kept";
 
 // False when the values could not be read: the abort page then shows why and nothing was written.
 bool HoldFoundConfiguration(CVarnPDtmMethodPage& page);

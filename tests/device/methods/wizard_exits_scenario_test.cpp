@@ -299,14 +299,37 @@ TEST_F(WizardExitsTest, EveryWayOutOfTheSpmSetUpBeforeItsConfirmationPutsBackWha
        kSpmChannel1,
        {},
        kPutBack},
-      // The configuration written with monitoring on again is the user's: it stays.
+      // The configuration written with monitoring on again is the user's: it
+      // stays, and the end page says so.
       {{"cancel on the learning page", kSpmSetup, SpmDevice(3),
         toBypass + Steps{"--press", "Next", "--look", "learn", "--press", "Cancel", "--look", "end"}},
        {"tb3_spm1_user_command"},
        {{"tb3_spm_active", "= Enabled"},
         {"tb3_spm1_block_type", "= Transducer block"},
         {"tb3_spm1_param_index", "= Sensor 1"}},
-       L""},
+       L"The method was cancelled. Statistical process monitoring is on with the configuration you confirmed: it "
+       L"stays."},
+      // Learning started stays too; the thresholds go to the device together
+      // on the last of their pages, so a Cancel before it leaves them as found.
+      {{"cancel on the mean threshold", kSpmSetup, SpmDevice(3),
+        toBypass + Steps{"--press", "Next", "--look", "learn", "--press", "Next", "--look", "learning", "--press",
+                         "Next", "--look", "mean", "--set", "tb3_spm1_mean_lim=5", "--press", "Cancel", "--look",
+                         "end"}},
+       {"tb3_spm1_mean_lim", "tb3_spm1_low_dynamics_lim", "tb3_spm1_high_variation_lim"},
+       {{"tb3_spm_active", "= Enabled"}, {"tb3_spm1_user_command", "= Learn"}},
+       L"The method was cancelled. Statistical process monitoring is on with the configuration you confirmed and "
+       L"learns the process: it stays. Its thresholds are as they were found."},
+      // The thresholds are written one by one: the device refusing the last
+      // one keeps those before it, and the end page does not call them found.
+      {{"the high variation limit refused", kSpmSetup, SpmDevice(3) + Steps{"--sim-refuse", "tb3_spm1_high_variation_lim"},
+        toBypass + Steps{"--press", "Next", "--look", "learn", "--press", "Next", "--look", "learning", "--press",
+                         "Next", "--set", "tb3_spm1_mean_lim=5", "--press", "Next", "--set",
+                         "tb3_spm1_low_dynamics_lim=-4", "--press", "Next", "--look", "high", "--set", "tb3_spm1_high_variation_lim=3",
+                         "--press", "Next", "--look", "refused", "--press", "Next", "--look", "end"}},
+       {"tb3_spm1_high_variation_lim"},
+       {{"tb3_spm_active", "= Enabled"}, {"tb3_spm1_user_command", "= Learn"}, {"tb3_spm1_mean_lim", "= 5"}},
+       L"The device did not take every threshold entered: those before the one it refused may have their new "
+       L"values."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.scenario.name);
