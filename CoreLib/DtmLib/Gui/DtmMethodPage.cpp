@@ -276,8 +276,10 @@ int DtmMethodPage::ExecuteAbortMethods() {
   return wizard != nullptr ? wizard->ExecuteAbortMethods() : 1;
 }
 
-void DtmMethodPage::NoteEnding(const std::wstring& key) {
-  if (DtmMethodWizard* wizard = Wizard()) wizard->NoteEnding(GetLocalizedString(key));
+void DtmMethodPage::NoteEnding(const std::wstring& key) { NoteEnding(key, std::wstring()); }
+
+void DtmMethodPage::NoteEnding(const std::wstring& key, const std::wstring& topic) {
+  if (DtmMethodWizard* wizard = Wizard()) wizard->NoteEnding(GetLocalizedString(key), topic);
 }
 
 void DtmMethodPage::MarkMethodStopped() {

@@ -1,7 +1,6 @@
 #include "device/methods/spm/AfteSPMLlearnsProcess.h"
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
-#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/spm/BlockChoiceSteps.h"
@@ -43,8 +42,7 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
   }
   // Monitoring runs again with the configuration the user confirmed: it stays.
   spm::ForgetFoundConfiguration(*this);
-  if (DtmLib::DtmMethodWizard* wizard = Wizard())
-    wizard->NoteEnding(GetLocalizedString(L"SPM_On_Kept_label"), spm::kKeptTopic);
+  NoteEnding(L"SPM_On_Kept_label", spm::kKeptTopic);
   std::wstring cycleItem = kSpmCycleItem;
   DtmLib::ItemValueResult readBack;
   const DtmLib::StatusCode readStatus = ReadItem(cycleItem, readBack);

@@ -1,6 +1,5 @@
 #include "device/methods/spm/HighVariationPage.h"
 
-#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/spm/BlockChoiceSteps.h"
 #include "device/methods/spm/SpmCodes.h"
 #include "device/methods/spm/SpmConfigurationPutBack.h"
@@ -25,8 +24,7 @@ void HighVariationPage::TakeValue(const com::Variant& value) {
   if (!blockchoice::WriteGroupOrAbort(*this, values,
                                       "EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed")) {
     // The thresholds are written one by one: those before the refused one may have their new values.
-    if (DtmLib::DtmMethodWizard* wizard = Wizard())
-      wizard->NoteEnding(GetLocalizedString(L"SPM_Learning_Thresholds_Refused_label"), spm::kKeptTopic);
+    NoteEnding(L"SPM_Learning_Thresholds_Refused_label", spm::kKeptTopic);
     return;
   }
   ActivatePage(spm::kExitGuidedSetupPage);

@@ -1,7 +1,6 @@
 #include "device/methods/spm/SPMAlgAttemptToLearn.h"
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
-#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/spm/BlockChoiceSteps.h"
@@ -26,8 +25,7 @@ int SPMAlgAttemptToLearn::HandleOKBtnClick() {
     return 0;
   }
   // A Cancel from here on leaves the channel learning; the thresholds are written only on the last page.
-  if (DtmLib::DtmMethodWizard* wizard = Wizard())
-    wizard->NoteEnding(GetLocalizedString(L"SPM_Learning_Kept_label"), spm::kKeptTopic);
+  NoteEnding(L"SPM_Learning_Kept_label", spm::kKeptTopic);
   ActivatePage(L"EnterThresholdMeanSD");
   return 0;
 }

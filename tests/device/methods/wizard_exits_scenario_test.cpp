@@ -272,7 +272,7 @@ const std::vector<std::string> kSpmChannel1 = {"tb3_spm_active", "tb3_spm1_block
                                                "tb3_spm1_block_tag"};
 constexpr wchar_t kPutBack[] = L"put back as it was found";
 
-TEST_F(WizardExitsTest, EveryWayOutOfTheSpmSetUpBeforeItsConfirmationPutsBackWhatItFound) {
+TEST_F(WizardExitsTest, EveryWayOutOfTheSpmSetUpPutsBackWhatItFoundUntilMonitoringIsOnAgainThenSaysWhatStays) {
   const Steps toCycle = SpmToBlockChosen() + Steps{"--press", "Next", "--look", "cycle"};
   const Steps toBypass = toCycle + Steps{"--set", "tb3_spm_monitoring_cycle=60", "--press", "Next", "--look", "bypass"};
   const Row rows[] = {
