@@ -276,10 +276,10 @@ int DtmMethodPage::ExecuteAbortMethods() {
   return wizard != nullptr ? wizard->ExecuteAbortMethods() : 1;
 }
 
-void DtmMethodPage::NoteEnding(const std::wstring& key) { NoteEnding(key, std::wstring()); }
+void DtmMethodPage::NoteEndingKey(const std::wstring& key) { NoteEndingKey(key, std::wstring()); }
 
-void DtmMethodPage::NoteEnding(const std::wstring& key, const std::wstring& topic) {
-  if (DtmMethodWizard* wizard = Wizard()) wizard->NoteEnding(GetLocalizedString(key), topic);
+void DtmMethodPage::NoteEndingKey(const std::wstring& key, const std::wstring& topic) {
+  if (DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(GetLocalizedString(key), topic);
 }
 
 void DtmMethodPage::MarkMethodStopped() {

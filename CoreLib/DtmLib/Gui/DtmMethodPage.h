@@ -89,9 +89,9 @@ class DtmMethodPage : public DtmPropertyPage {
   void RemoveAbortMethod(const std::wstring& name);
   void ClearAbortMethods();
   int ExecuteAbortMethods();
-  // The wizard's NoteEnding (localized `key`, under `topic` when given) and MarkMethodStopped.
-  void NoteEnding(const std::wstring& key);
-  void NoteEnding(const std::wstring& key, const std::wstring& topic);
+  // The wizard's NoteEndingText with the localized text of `key` (under `topic` when given), and MarkMethodStopped.
+  void NoteEndingKey(const std::wstring& key);
+  void NoteEndingKey(const std::wstring& key, const std::wstring& topic);
   void MarkMethodStopped();
   int CheckReadResults(ItemValueResultCollection& results, StatusCode* status);
   // The localized label of an enumeration's code; "" for an unknown enumeration.

@@ -181,9 +181,9 @@ const wchar_t* DtmMethodWizard::EndPageName() const {
   return EndsEarly() ? kMethodCancelPageName : kMethodCompletePageName;
 }
 
-void DtmMethodWizard::NoteEnding(const std::wstring& text) { NoteEnding(text, std::wstring()); }
+void DtmMethodWizard::NoteEndingText(const std::wstring& text) { NoteEndingText(text, std::wstring()); }
 
-void DtmMethodWizard::NoteEnding(const std::wstring& text, const std::wstring& topic) {
+void DtmMethodWizard::NoteEndingText(const std::wstring& text, const std::wstring& topic) {
   if (text.empty()) return;
   if (!topic.empty()) {
     auto same = std::find_if(_EndingNotes.begin(), _EndingNotes.end(),

@@ -107,7 +107,7 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // The first page of that name becomes active; an unknown name changes nothing.
   // A method that was cancelled or stopped goes to "MethodCancelPage" (when
   // it has one) where "MethodCompletePage" is asked for, and that page says
-  // how the method ended (see NoteEnding).
+  // how the method ended (see NoteEndingText).
   // The window interface's ActivatePage stays the do-nothing one: containers
   // do not switch a wizard's pages, so hiding it here is intended.
 #if defined(__clang__)
@@ -149,11 +149,11 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // notes as its text argument, or, without notes, its configured text after
   // a Cancel and "Method_Stopped_label" after a stop. A method that
   // completes shows none.
-  void NoteEnding(const std::wstring& text);
+  void NoteEndingText(const std::wstring& text);
   // A note that changes as the method goes on (what stays so far): it
   // replaces the note noted before under the same `topic`, in that note's
   // place; the first one of a topic is added after the notes before it.
-  void NoteEnding(const std::wstring& text, const std::wstring& topic);
+  void NoteEndingText(const std::wstring& text, const std::wstring& topic);
   // The method stopped on an abort page (a step failed); unless the user
   // cancelled it as well, its end page says it stopped.
   void MarkMethodStopped() { _IsMethodStopped = 1; }
@@ -181,7 +181,7 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   std::list<AbortMethodInfo> _AbortMethods;
   int _IsMethodCancelled = 0;
   int _IsMethodStopped = 0;
-  // One note for the end page (see NoteEnding); `topic` empty for a note that never changes.
+  // One note for the end page (see NoteEndingText); `topic` empty for a note that never changes.
   struct EndingNote {
     std::wstring topic;
     std::wstring text;

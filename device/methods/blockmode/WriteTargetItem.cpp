@@ -36,7 +36,7 @@ int WriteTargetItem::HandleOKBtnClick() {
     return 0;
   }
   // The mode the user confirmed is written: a Cancel on the wait page leaves it.
-  NoteEnding(toAuto ? L"Block_Mode_Stays_Auto_label" : L"Block_Mode_Stays_OOS_label");
+  NoteEndingKey(toAuto ? L"Block_Mode_Stays_Auto_label" : L"Block_Mode_Stays_OOS_label");
   if (!toAuto)
     ActivatePage(kPutOosModePage);
   else

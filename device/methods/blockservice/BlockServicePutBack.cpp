@@ -13,7 +13,7 @@ BOOL BlockServicePutBack::OnSetActive() {
     const bool all = PutBackFoundModes(*this);
     _Message = GetLocalizedString(all ? L"Block_Service_Put_Back_label" : L"Block_Service_Not_Put_Back_label");
     // The end page says it again.
-    NoteEnding(all ? L"Block_Service_Modes_Put_Back_label" : L"Block_Service_Modes_Not_Put_Back_label");
+    NoteEndingKey(all ? L"Block_Service_Modes_Put_Back_label" : L"Block_Service_Modes_Not_Put_Back_label");
   });
   return DtmMethodMessage::OnSetActive();
 }

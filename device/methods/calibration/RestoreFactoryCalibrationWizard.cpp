@@ -173,7 +173,7 @@ void RevertToFactoryTrim::OnTimer(UINT_PTR timerId) {
       return;
     }
     // The factory trim is the sensor's from the first write on, whatever follows.
-    NoteEnding(_sensorNumber == 2 ? L"Restore_factory_kept_sensor2_label" : L"Restore_factory_kept_sensor1_label");
+    NoteEndingKey(_sensorNumber == 2 ? L"Restore_factory_kept_sensor2_label" : L"Restore_factory_kept_sensor1_label");
     if (_tickCount >= kTicks) {
       EnablePageButton(kOkButtonId, TRUE);
       return;
@@ -231,7 +231,7 @@ void EndFactoryRestore(CVarnPDtmMethodPage& page) {
 int EnterCalibratationPersonFactory::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterCalibratationPersonFactory::HandleOKBtnClick");
   if (WriteEntry("EnterCalibratationPersonFactory::HandleOKBtnClick ReadItem Failed") != 1) return 0;
-  NoteEnding(L"Restore_factory_person_kept_label");
+  NoteEndingKey(L"Restore_factory_person_kept_label");
   return 1;
 }
 

@@ -196,7 +196,7 @@ int TrimNotDone::HandleOKBtnClick() {
   }
   // The end page says what the undo put back.
   if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
-    wizard->NoteEnding(Compose(*this, keepsFound ? L"Trim_undone_kept_label" : L"Trim_undone_factory_label",
+    wizard->NoteEndingText(Compose(*this, keepsFound ? L"Trim_undone_kept_label" : L"Trim_undone_factory_label",
                                {std::int64_t{sensor}}));
   }
   ActivatePage(L"AbortSensorTrim");

@@ -14,7 +14,7 @@
 //   text says which ("Trim_not_done_kept_label" or its configured message),
 //   and so does the note it leaves for the method's end page
 //   ("Trim_undone_kept_label" or "Trim_undone_factory_label",
-//   DtmMethodWizard::NoteEnding).
+//   DtmMethodWizard::NoteEndingText).
 // - AbortSensorTrim (8251): an abort step; 1 s after its delay it writes 1
 //   to its "processItem" (the calibrator mode off) and presses Next, which
 //   empties the abort list and goes to "ReturnToAutoMode" when the block was

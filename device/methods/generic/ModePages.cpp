@@ -92,7 +92,7 @@ BOOL ReturnToAutoMode::OnInitDialog() {
       DTM_LOG_ERROR("StatusCode : " << status);
       return;
     }
-    NoteEnding(L"Ending_Returned_To_Auto_label");
+    NoteEndingKey(L"Ending_Returned_To_Auto_label");
   });
   return TRUE;
 }
@@ -142,7 +142,7 @@ void TransducerModeChoicePage::LeaveInChosenMode() {
                        : L"Warning_Device_cannot_be_put_in_Auto_mode";
   }
   const std::wstring outcome = PlainMethodText(*this, key);
-  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEnding(outcome);
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(outcome);
   const std::wstring outcomePage = PrepareOutcomePage(outcome);
   ClearAbortMethods();
   ActivatePage(outcomePage);

@@ -136,7 +136,7 @@ int SetRTD2WireOffsetValue::HandleOKBtnClick() {
       return 0;
     }
     // The offset the user confirmed stays whatever way the method ends: a way out from now on says so.
-    NoteEnding(kOffsetKeptKey);
+    NoteEndingKey(kOffsetKeptKey);
   }
   ClearHot(kEntryBox);
   ActivatePage(kOffsetReadPage);

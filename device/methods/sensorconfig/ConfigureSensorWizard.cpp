@@ -73,7 +73,7 @@ BOOL ConfigureSensorWizard::OnInitDialog() {
     return FALSE;
   }
   // Until a write is confirmed, a method given up keeps nothing it wrote.
-  NoteEnding(LocalText(L"Sensor_Config_Nothing_Kept_label"), kKeptTopic);
+  NoteEndingText(LocalText(L"Sensor_Config_Nothing_Kept_label"), kKeptTopic);
   return TRUE;
 }
 
@@ -130,7 +130,7 @@ void ConfigureSensorWizard::NoteKept(const std::wstring& item, const com::Varian
   }
   std::wstring values;
   for (const auto& [name, written] : _Kept) values += (values.empty() ? L"" : L", ") + ValueText(name, written);
-  NoteEnding(platform::text::CheckedFormat(LocalText(L"Sensor_Config_Kept_label"), {values}), kKeptTopic);
+  NoteEndingText(platform::text::CheckedFormat(LocalText(L"Sensor_Config_Kept_label"), {values}), kKeptTopic);
 }
 
 std::wstring ConfigureSensorWizard::ValueText(const std::wstring& item, const com::Variant& value) {
@@ -724,7 +724,7 @@ std::wstring AbortSendConfigSnsr::PrepareOutcomePage(const std::wstring& text) {
   // was cancelled or stopped on its cancel page instead.
   ConfigureSensorWizard* wizard = SensorWizardOf(*this);
   const std::wstring notice = wizard != nullptr ? wizard->TakeNotPutBackNotice() : std::wstring();
-  if (wizard != nullptr) wizard->NoteEnding(notice);
+  if (wizard != nullptr) wizard->NoteEndingText(notice);
   if (DtmLib::DtmMethodPage* page = GetPage(kShowMessagePage)) {
     page->_Message = notice.empty() ? text : text + L" " + notice;
     page->_NextPage = DtmLib::kMethodCompletePageName;

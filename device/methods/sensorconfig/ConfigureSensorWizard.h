@@ -31,7 +31,7 @@
 // transient filter, 2-wire offset and AI block units written by Next. A
 // method given up (Cancel, an error, dtmframe's give-up) ends on
 // "MethodCancelPage", never on "MethodCompletePage", whose text the wizard
-// composes from the notes of the way out (DtmMethodWizard::NoteEnding): the
+// composes from the notes of the way out (DtmMethodWizard::NoteEndingText): the
 // sensor configuration notes each value written that stays (label and
 // value), or that none does, and any value an undo could not put back.
 //

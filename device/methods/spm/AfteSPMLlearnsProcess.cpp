@@ -42,7 +42,7 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
   }
   // Monitoring runs again with the configuration the user confirmed: it stays.
   spm::ForgetFoundConfiguration(*this);
-  NoteEnding(L"SPM_On_Kept_label", spm::kKeptTopic);
+  NoteEndingKey(L"SPM_On_Kept_label", spm::kKeptTopic);
   std::wstring cycleItem = kSpmCycleItem;
   DtmLib::ItemValueResult readBack;
   const DtmLib::StatusCode readStatus = ReadItem(cycleItem, readBack);

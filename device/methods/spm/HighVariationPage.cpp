@@ -24,7 +24,7 @@ void HighVariationPage::TakeValue(const com::Variant& value) {
   if (!blockchoice::WriteGroupOrAbort(*this, values,
                                       "EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed")) {
     // The thresholds are written one by one: those before the refused one may have their new values.
-    NoteEnding(L"SPM_Learning_Thresholds_Refused_label", spm::kKeptTopic);
+    NoteEndingKey(L"SPM_Learning_Thresholds_Refused_label", spm::kKeptTopic);
     return;
   }
   ActivatePage(spm::kExitGuidedSetupPage);

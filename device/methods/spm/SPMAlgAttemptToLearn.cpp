@@ -25,7 +25,7 @@ int SPMAlgAttemptToLearn::HandleOKBtnClick() {
     return 0;
   }
   // A Cancel from here on leaves the channel learning; the thresholds are written only on the last page.
-  NoteEnding(L"SPM_Learning_Kept_label", spm::kKeptTopic);
+  NoteEndingKey(L"SPM_Learning_Kept_label", spm::kKeptTopic);
   ActivatePage(L"EnterThresholdMeanSD");
   return 0;
 }

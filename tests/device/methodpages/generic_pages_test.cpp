@@ -215,7 +215,7 @@ TEST_F(GenericPagesTest, TheEndOfAMethodThatDidNotCompleteSaysHowItEndedAndWhatW
     device_.stuckBlocks.clear();
     if (c.stuck) device_.stuckBlocks.insert(L"tb1");
     for (const std::wstring& name : c.registered) wizard_->AddAbortMethod(name, true);
-    for (const Note& note : c.notes) wizard_->NoteEnding(note.text, note.topic);
+    for (const Note& note : c.notes) wizard_->NoteEndingText(note.text, note.topic);
     Show(c.page);
     Press(c.button);
     if (ActiveName() == L"AbortMessage") Press(kNext);
