@@ -28,6 +28,9 @@ std::wstring TrimNotDonePage(LONG sensor) { return SensorItem(L"TrimNotDoneSenso
 std::wstring FoundCalMethodVariable(LONG sensor) { return SensorItem(L"found_cal_method_", sensor); }
 std::wstring TrimPointWrittenVariable(LONG sensor) { return SensorItem(L"trim_point_written_", sensor); }
 std::wstring FoundCalUnitVariable(LONG sensor) { return SensorItem(L"found_cal_unit_", sensor); }
+std::wstring TrimDoneVariable(LONG sensor) { return SensorItem(L"trim_done_", sensor); }
+std::wstring RoundTrimDoneVariable(LONG sensor) { return SensorItem(L"trim_done_round_", sensor); }
+std::wstring TrimUnitsVariable(LONG sensor) { return SensorItem(L"trim_units_", sensor); }
 
 bool ContainsNonNumericChar(std::wstring text) {
   for (wchar_t c : text) {
@@ -203,6 +206,36 @@ bool WriteBackFoundUnits(CVarnPDtmMethodPage& page, LONG sensor) {
   // Written back once: a later undo of the same round has nothing more to put back.
   SetVariable(page, FoundCalUnitVariable(sensor), com::Variant());
   return true;
+}
+
+std::wstring TrimPointsText(CVarnPDtmMethodPage& page, LONG points) {
+  const wchar_t* key = points == 1 ? L"Trim_points_lower_label"
+                                   : (points == 2 ? L"Trim_points_upper_label" : L"Trim_points_both_label");
+  return page.GetLocalizedString(key);
+}
+
+std::wstring TrimUnitsText(CVarnPDtmMethodPage& page, LONG sensor) {
+  return EnumText(page, L"tb1_cal_unit_1", TextOf(page.GetWizardVariable(TrimUnitsVariable(sensor)).GetValue()));
+}
+
+void NoteTrim(CVarnPDtmMethodPage& page, LONG sensor, const std::wstring& text) {
+  if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->NoteEndingText(text, SensorItem(L"trim_", sensor));
+}
+
+void NoteTrimKept(CVarnPDtmMethodPage& page, LONG sensor) {
+  const LONG points = IntVariable(page, TrimDoneVariable(sensor));
+  if (points == 0) return;
+  NoteTrim(page, sensor,
+           Compose(page, L"Trim_kept_note_label",
+                   {std::int64_t{sensor}, TrimPointsText(page, points), TrimUnitsText(page, sensor)}));
+}
+
+void NoteRecord(CVarnPDtmMethodPage& page, LONG sensor, int written) {
+  static const wchar_t* const kKeys[] = {L"Calibration_record_old_label", L"Calibration_record_date_label",
+                                         L"Calibration_record_date_person_label", L"Calibration_record_new_label"};
+  const wchar_t* key = kKeys[written < 0 ? 0 : (written > 3 ? 3 : written)];
+  if (DtmLib::DtmMethodWizard* wizard = page.Wizard())
+    wizard->NoteEndingText(Compose(page, key, {std::int64_t{sensor}}), SensorItem(L"record_", sensor));
 }
 
 }  // namespace dtmvarn::calibration
