@@ -253,6 +253,7 @@ int SelectSensorTrimUnits::HandleOKBtnClick() {
   // A new round: the units it trims in, no trim of it finished yet.
   SetVariable(*this, TrimUnitsVariable(_sensorNumber), value);
   SetIntVariable(*this, RoundTrimDoneVariable(_sensorNumber), 0);
+  SetIntVariable(*this, kTrimJustFinished, 0);
   if (IntVariable(*this, kSavedTarget) == kModeAuto && wizard != nullptr) {
     // Until a trim starts, Cancel returns the block to Auto through "AbortSensorTrim".
     wizard->AddAbortMethod(kReturnToAutoModePage, true);

@@ -261,6 +261,21 @@ TEST_F(EndTextsTest, AfterAFinishedTrimTheTrimChoiceSaysItIsSavedAndProposesExit
   EXPECT_EQ(run.Writes(L"tb1_cal_point_lo_1").size(), 1u) << run.Transcript();
 }
 
+// The next round (another sensor) shows the trim choice's own prompt: no trim of it is saved yet.
+TEST_F(EndTextsTest, TheNextRoundsTrimChoiceIsTheUsualOne) {
+  const Steps record = {"--press", "Exit", "--press", "Next", "--set", "tb1_sensor_cal_date_1=12/31/09 23:59:59",
+                        "--press", "Next", "--set", "tb1_sensor_cal_who_vis_1=J. SMITH", "--press", "Next", "--set",
+                        "tb1_sensor_cal_loc_vis_1=LAB 2", "--press", "Next"};
+  const Steps sensor2 = {"--press", "Sensor 2", "--press", "Next", "--press", "Next", "--press",
+                         "Active Calibrator Off", "--press", "Next", "--prompt", "round 2"};
+  const Outcome run = Run({"round 2", kSensorTrim, Steps{"--sim-reset"} + kTrimDevice,
+                           ToTrimChoice() + StartTrim("Lower Trim") + TrimPoint("20") + record + sensor2});
+  ASSERT_EQ(run.code, 0) << run.Transcript();
+  ASSERT_EQ(Prompts().size(), 1u) << run.Transcript();
+  EXPECT_EQ(Prompts()[0].page, "SelecWhichCalibrationPerform");
+  EXPECT_EQ(Prompts()[0].message, L"SelecWhichCalibrationPerform_label");
+}
+
 // ---- factory calibration restore ----
 
 // Sensor 1 with a user trim and a person recorded.
