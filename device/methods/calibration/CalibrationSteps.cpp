@@ -196,10 +196,25 @@ void StartFreshRound(CVarnPDtmMethodPage& page) {
   if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->AddAbortMethod(kReturnToAutoModePage, true);
 }
 
+bool DeviceHolds(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value) {
+  std::wstring name = item;
+  DtmLib::ItemValueResult held;
+  const DtmLib::StatusCode status = page.ReadItem(name, held);
+  if (status < 0 || DtmLib::IsFailedStatus(held.GetStatus())) return false;
+  com::Variant device = held.GetValue();
+  com::Variant wanted = value;
+  if (device.vt() == VT_EMPTY || wanted.vt() == VT_EMPTY || FAILED(device.ChangeType(VT_I4)) ||
+      FAILED(wanted.ChangeType(VT_I4)))
+    return false;
+  return device.raw().lVal == wanted.raw().lVal;
+}
+
 bool WriteBackFoundUnits(CVarnPDtmMethodPage& page, LONG sensor) {
   const com::Variant found = page.GetWizardVariable(FoundCalUnitVariable(sensor)).GetValue();
   if (found.vt() == VT_EMPTY) return true;
-  if (DtmLib::IsFailedStatus(WriteOne(page, SensorItem(L"tb1_cal_unit_", sensor), found))) {
+  const std::wstring item = SensorItem(L"tb1_cal_unit_", sensor);
+  // Units the device never took (or holds again) need no write: a refused one would be a false alarm.
+  if (!DeviceHolds(page, item, found) && DtmLib::IsFailedStatus(WriteOne(page, item, found))) {
     DTM_LOG_ERROR("CalibrateSensorWizard: the trim units of sensor " << sensor << " could not be written back");
     return false;
   }

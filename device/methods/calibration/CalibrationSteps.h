@@ -142,8 +142,11 @@ DtmLib::StatusCode WriteOne(CVarnPDtmMethodPage& page, const std::wstring& item,
 // (Exit on the trim choice) leaves this list, so that a Cancel in the next
 // round runs that round's undo and then the return to Auto.
 void StartFreshRound(CVarnPDtmMethodPage& page);
-// Writes back the trim units the round found for the sensor; true when
-// there was nothing to write back or the write went through.
+// True when the device holds `value` in `item` (read now; a failed read holds nothing).
+bool DeviceHolds(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value);
+// Writes back the trim units the round found for the sensor, unless the
+// device holds them still; true when there was nothing to write back or the
+// write went through.
 bool WriteBackFoundUnits(CVarnPDtmMethodPage& page, LONG sensor);
 
 // ---- what the end page of a method that does not complete says ----

@@ -215,14 +215,21 @@ int TrimNotDone::HandleOKBtnClick() {
   // lost to a Cancel.
   const LONG sensor = UndoSensor(*this);
   const Undo undo = UndoOf(*this, sensor);
-  if (DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, UndoCalibrationMethod(*this, sensor)))) {
-    DTM_LOG_ERROR("TrimNotDone::HandleOKBtnClick WriteItem Failed");
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
-    return 0;
-  }
-  // The trim units of the round go back too, unless a finished trim keeps them.
+  // A calibration method the device holds already (it never took the trim's) needs no write.
+  const com::Variant method = UndoCalibrationMethod(*this, sensor);
+  const bool methodBack =
+      DeviceHolds(*this, _ProcessItem, method) || !DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, method));
+  if (!methodBack) DTM_LOG_ERROR("TrimNotDone::HandleOKBtnClick WriteItem Failed");
+  // The trim units of the round go back too (also when the method did not),
+  // unless a finished trim keeps them.
   const bool unitsGoBack = GetWizardVariable(FoundCalUnitVariable(sensor)).GetValue().vt() != VT_EMPTY;
-  if (!WriteBackFoundUnits(*this, sensor)) {
+  const bool unitsBack = WriteBackFoundUnits(*this, sensor);
+  if (!methodBack || !unitsBack) {
+    // The end page names what the device did not take back.
+    const wchar_t* what = !methodBack && !unitsBack ? L"Trim_undo_both_label"
+                                                    : (!methodBack ? L"Trim_undo_calibration_label"
+                                                                   : L"Trim_undo_units_label");
+    NoteTrim(*this, sensor, Compose(*this, L"Trim_undo_refused_label", {GetLocalizedString(what), std::int64_t{sensor}}));
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }

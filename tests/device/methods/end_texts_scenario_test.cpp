@@ -223,6 +223,15 @@ TEST_F(EndTextsTest, SensorTrimLastPageNamesTheFinishedTrimItsUnitsAndTheRecordT
         {"tb1_cal_unit_1", "degC", L"its trim units stay %s."}},
        {kBackInAuto},
        {L"trim units were put back", L"keeps its new"}},
+      // The device refuses the trim's calibration method: the undo puts back the trim units and does not
+      // warn about the method, which the device still holds as found.
+      {{"calibration method refused at the trim's start", kSensorTrim,
+        kTrimDevice + Steps{"--sim-refuse", "tb1_sensor_cal_method_1"},
+        ToTrimChoice() + Steps{"--press", "Lower Trim", "--press", "Next", "--wait", "2100"} + End()},
+       kTrimBlock + std::vector<std::string>{"tb1_cal_unit_1", "tb1_sensor_cal_method_1"},
+       {},
+       {L"The method stopped before it was complete.", kBackInAuto},
+       {L"did not take back"}},
       // The record pages after a finished trim: the trim and its units stay, so does the record as far as written.
       {{"cancel on the calibration date after a finished trim", kSensorTrim, kTrimDevice,
         ToTrimChoice() + StartTrim("Lower Trim") + TrimPoint("20") +
