@@ -250,6 +250,10 @@ int SelectSensorTrimUnits::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
+  // A new round: the units it trims in, no trim of it finished yet.
+  SetVariable(*this, TrimUnitsVariable(_sensorNumber), value);
+  SetIntVariable(*this, RoundTrimDoneVariable(_sensorNumber), 0);
+  SetIntVariable(*this, kTrimJustFinished, 0);
   if (IntVariable(*this, kSavedTarget) == kModeAuto && wizard != nullptr) {
     // Until a trim starts, Cancel returns the block to Auto through "AbortSensorTrim".
     wizard->AddAbortMethod(kReturnToAutoModePage, true);
@@ -353,6 +357,25 @@ BOOL SelecWhichCalibrationPerform::OnInitDialog() {
   return TRUE;
 }
 
+BOOL SelecWhichCalibrationPerform::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  RunGuarded("SelecWhichCalibrationPerform::OnSetActive", [this] {
+    if (IntVariable(*this, kTrimJustFinished) == 0) {
+      NameControl(*this, kPromptLabel, L"SelecWhichCalibrationPerform_label");
+      return;
+    }
+    // Back from a finished trim: it is saved in the device, and a habitual
+    // Next must not run it again, so the page proposes to leave.
+    const LONG sensor = IntVariable(*this, kSensorNumber);
+    NameControl(*this, kPromptLabel,
+                Compose(*this, L"Trim_saved_choice_label",
+                        {TrimPointsText(*this, IntVariable(*this, RoundTrimDoneVariable(sensor))),
+                         std::int64_t{sensor}, TrimUnitsText(*this, sensor)}));
+    CheckRadioButton(kLowerRadio, kExitRadio, kExitRadio);
+  });
+  return result;
+}
+
 int SelecWhichCalibrationPerform::CalChoice() {
   const LONG calibratorChoice = IntVariable(*this, kCalibratorChoice);
   const LONG sensor = IntVariable(*this, kSensorNumber);
@@ -380,7 +403,15 @@ int SelecWhichCalibrationPerform::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelecWhichCalibrationPerform::HandleOKBtnClick");
   const LONG changed = IntVariable(*this, kChanged);
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
-    if (CalChoice() != 0) ActivatePage(changed != 0 ? L"EnterCalibratationDate" : kSelectSensorTrimPage);
+    const LONG sensor = IntVariable(*this, kSensorNumber);
+    if (CalChoice() == 0) return 0;
+    if (changed != 0) {
+      // Until the record is written the sensor keeps the one it had.
+      NoteRecord(*this, sensor, 0);
+      ActivatePage(L"EnterCalibratationDate");
+    } else {
+      ActivatePage(kSelectSensorTrimPage);
+    }
     return 0;
   }
   LONG choice = 3;

@@ -126,9 +126,13 @@ class SelecWhichCalibrationPerform : public CVarnPDtmMethodPage {
   static constexpr int kUpperRadio = 3030;
   static constexpr int kBothRadio = 3031;
   static constexpr int kExitRadio = 3032;
+  static constexpr int kPromptLabel = 3073;
 
   SelecWhichCalibrationPerform() : CVarnPDtmMethodPage(kTemplateId) {}
   BOOL OnInitDialog() override;
+  // After a finished trim the prompt says it is saved and Exit is proposed;
+  // otherwise the prompt is the page's own.
+  BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
   // Switches the active calibrator off again when it was on and drops the
   // trim undo of the sensor; 0 (after the abort) when the write failed.

@@ -87,6 +87,7 @@ int EnterCalibratationDate::ValidateAndWriteDate(std::wstring itemName, com::Var
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
+  NoteRecord(*this, _sensorNumber, 1);
   return 1;
 }
 
@@ -94,7 +95,9 @@ int EnterCalibratationDate::ValidateAndWriteDate(std::wstring itemName, com::Var
 
 int EnterCalibratationPerson::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterCalibratationPerson::HandleOKBtnClick");
-  return WriteEntry("EnterCalibratationPerson::HandleOKBtnClick ReadItem Failed") == 1 ? 1 : 0;
+  if (WriteEntry("EnterCalibratationPerson::HandleOKBtnClick ReadItem Failed") != 1) return 0;
+  NoteRecord(*this, _sensorNumber, 2);
+  return 1;
 }
 
 // ---- EnterCalibratationLocation ----
@@ -102,6 +105,7 @@ int EnterCalibratationPerson::HandleOKBtnClick() {
 int EnterCalibratationLocation::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("EnterCalibratationLocation::HandleOKBtnClick");
   if (WriteEntry("EnterCalibratationLocation::HandleOKBtnClick ReadItem Failed") != 1) return 0;
+  NoteRecord(*this, _sensorNumber, 3);
   if (IntVariable(*this, kSensorNumber) != 3) {
     ActivatePage(kSelectSensorTrimPage);
     return 0;

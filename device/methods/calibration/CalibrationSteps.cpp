@@ -28,6 +28,9 @@ std::wstring TrimNotDonePage(LONG sensor) { return SensorItem(L"TrimNotDoneSenso
 std::wstring FoundCalMethodVariable(LONG sensor) { return SensorItem(L"found_cal_method_", sensor); }
 std::wstring TrimPointWrittenVariable(LONG sensor) { return SensorItem(L"trim_point_written_", sensor); }
 std::wstring FoundCalUnitVariable(LONG sensor) { return SensorItem(L"found_cal_unit_", sensor); }
+std::wstring TrimDoneVariable(LONG sensor) { return SensorItem(L"trim_done_", sensor); }
+std::wstring RoundTrimDoneVariable(LONG sensor) { return SensorItem(L"trim_done_round_", sensor); }
+std::wstring TrimUnitsVariable(LONG sensor) { return SensorItem(L"trim_units_", sensor); }
 
 bool ContainsNonNumericChar(std::wstring text) {
   for (wchar_t c : text) {
@@ -193,16 +196,61 @@ void StartFreshRound(CVarnPDtmMethodPage& page) {
   if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->AddAbortMethod(kReturnToAutoModePage, true);
 }
 
+bool DeviceHolds(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value) {
+  std::wstring name = item;
+  DtmLib::ItemValueResult held;
+  const DtmLib::StatusCode status = page.ReadItem(name, held);
+  if (status < 0 || DtmLib::IsFailedStatus(held.GetStatus())) return false;
+  com::Variant device = held.GetValue();
+  com::Variant wanted = value;
+  if (device.vt() == VT_EMPTY || wanted.vt() == VT_EMPTY || FAILED(device.ChangeType(VT_I4)) ||
+      FAILED(wanted.ChangeType(VT_I4)))
+    return false;
+  return device.raw().lVal == wanted.raw().lVal;
+}
+
 bool WriteBackFoundUnits(CVarnPDtmMethodPage& page, LONG sensor) {
   const com::Variant found = page.GetWizardVariable(FoundCalUnitVariable(sensor)).GetValue();
   if (found.vt() == VT_EMPTY) return true;
-  if (DtmLib::IsFailedStatus(WriteOne(page, SensorItem(L"tb1_cal_unit_", sensor), found))) {
+  const std::wstring item = SensorItem(L"tb1_cal_unit_", sensor);
+  // Units the device never took (or holds again) need no write: a refused one would be a false alarm.
+  if (!DeviceHolds(page, item, found) && DtmLib::IsFailedStatus(WriteOne(page, item, found))) {
     DTM_LOG_ERROR("CalibrateSensorWizard: the trim units of sensor " << sensor << " could not be written back");
     return false;
   }
   // Written back once: a later undo of the same round has nothing more to put back.
   SetVariable(page, FoundCalUnitVariable(sensor), com::Variant());
   return true;
+}
+
+std::wstring TrimPointsText(CVarnPDtmMethodPage& page, LONG points) {
+  const wchar_t* key = points == 1 ? L"Trim_points_lower_label"
+                                   : (points == 2 ? L"Trim_points_upper_label" : L"Trim_points_both_label");
+  return page.GetLocalizedString(key);
+}
+
+std::wstring TrimUnitsText(CVarnPDtmMethodPage& page, LONG sensor) {
+  return EnumText(page, L"tb1_cal_unit_1", TextOf(page.GetWizardVariable(TrimUnitsVariable(sensor)).GetValue()));
+}
+
+void NoteTrim(CVarnPDtmMethodPage& page, LONG sensor, const std::wstring& text) {
+  if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->NoteEndingText(text, SensorItem(L"trim_", sensor));
+}
+
+void NoteTrimKept(CVarnPDtmMethodPage& page, LONG sensor) {
+  const LONG points = IntVariable(page, TrimDoneVariable(sensor));
+  if (points == 0) return;
+  NoteTrim(page, sensor,
+           Compose(page, L"Trim_kept_note_label",
+                   {std::int64_t{sensor}, TrimPointsText(page, points), TrimUnitsText(page, sensor)}));
+}
+
+void NoteRecord(CVarnPDtmMethodPage& page, LONG sensor, int written) {
+  static const wchar_t* const kKeys[] = {L"Calibration_record_old_label", L"Calibration_record_date_label",
+                                         L"Calibration_record_date_person_label", L"Calibration_record_new_label"};
+  const wchar_t* key = kKeys[written < 0 ? 0 : (written > 3 ? 3 : written)];
+  if (DtmLib::DtmMethodWizard* wizard = page.Wizard())
+    wizard->NoteEndingText(Compose(page, key, {std::int64_t{sensor}}), SensorItem(L"record_", sensor));
 }
 
 }  // namespace dtmvarn::calibration

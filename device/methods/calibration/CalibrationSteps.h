@@ -69,6 +69,16 @@ std::wstring TrimPointWrittenVariable(LONG sensor);
 // The units of the trim points the sensor had when the round wrote its own
 // ("found_cal_unit_N", empty when they could not be read).
 std::wstring FoundCalUnitVariable(LONG sensor);
+// The trims of sensor N that were finished and stay, as points (1 lower, 2
+// upper, 3 both): in the whole run ("trim_done_N") and in the round under
+// way ("trim_done_round_N", cleared when the round writes its units).
+std::wstring TrimDoneVariable(LONG sensor);
+std::wstring RoundTrimDoneVariable(LONG sensor);
+// The units of the trim points the round wrote for sensor N ("trim_units_N").
+std::wstring TrimUnitsVariable(LONG sensor);
+// 1 from a finished trim until the next one starts: the trim choice then
+// proposes Exit and says the trim is saved.
+inline constexpr wchar_t kTrimJustFinished[] = L"trim_just_finished";
 
 // True when the text holds a character other than a digit, "." or "-"; the
 // empty text gives false.
@@ -132,8 +142,29 @@ DtmLib::StatusCode WriteOne(CVarnPDtmMethodPage& page, const std::wstring& item,
 // (Exit on the trim choice) leaves this list, so that a Cancel in the next
 // round runs that round's undo and then the return to Auto.
 void StartFreshRound(CVarnPDtmMethodPage& page);
-// Writes back the trim units the round found for the sensor; true when
-// there was nothing to write back or the write went through.
+// True when the device holds `value` in `item` (read now; a failed read holds nothing).
+bool DeviceHolds(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value);
+// Writes back the trim units the round found for the sensor, unless the
+// device holds them still; true when there was nothing to write back or the
+// write went through.
 bool WriteBackFoundUnits(CVarnPDtmMethodPage& page, LONG sensor);
+
+// ---- what the end page of a method that does not complete says ----
+// Each sensor has a note of its trim and one of its calibration record,
+// each under a topic of its own, so that a later step replaces what an
+// earlier one said.
+
+// "lower trim", "upper trim" or "lower and upper trim" for the points `points`.
+std::wstring TrimPointsText(CVarnPDtmMethodPage& page, LONG points);
+// The text of the trim units the round wrote for the sensor.
+std::wstring TrimUnitsText(CVarnPDtmMethodPage& page, LONG sensor);
+// The note of the sensor's trim: the trims finished in the run stay, with the
+// trim units they were made in.
+void NoteTrimKept(CVarnPDtmMethodPage& page, LONG sensor);
+// The note of the sensor's trim: `text`, which replaces what it said before.
+void NoteTrim(CVarnPDtmMethodPage& page, LONG sensor, const std::wstring& text);
+// The note of the sensor's calibration record: the first `written` of its
+// entries (date, person, location) were written, the others stay as found.
+void NoteRecord(CVarnPDtmMethodPage& page, LONG sensor, int written);
 
 }  // namespace dtmvarn::calibration

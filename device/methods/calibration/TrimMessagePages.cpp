@@ -147,31 +147,61 @@ LONG UndoSensor(const CVarnPDtmMethodPage& page) {
   return !page._ProcessItem.empty() && page._ProcessItem.back() == L'2' ? 2 : 1;
 }
 
-// True when the undo puts back the calibration method found: no trim point
-// was written since (the sensor's own calibration is untouched) and the
-// method found is known.
-bool UndoKeepsFound(CVarnPDtmMethodPage& page, LONG sensor) {
-  return IntVariable(page, TrimPointWrittenVariable(sensor)) == 0 &&
-         page.GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue().vt() != VT_EMPTY;
+// What the undo of the round leaves the sensor.
+enum class Undo {
+  kFactory,       // a trim point was written since: the factory trim
+  kKeepsFound,    // nothing trimmed in the round: the calibration found
+  kKeepsFinished  // no point written since a trim of the round finished: that trim
+};
+
+Undo UndoOf(CVarnPDtmMethodPage& page, LONG sensor) {
+  if (IntVariable(page, TrimPointWrittenVariable(sensor)) != 0) return Undo::kFactory;
+  if (IntVariable(page, RoundTrimDoneVariable(sensor)) != 0) return Undo::kKeepsFinished;
+  if (page.GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue().vt() != VT_EMPTY) return Undo::kKeepsFound;
+  return Undo::kFactory;
 }
 
-// The calibration method the undo writes: the one found, else the factory trim.
+// The calibration method the undo writes: the one found (a finished trim
+// of the round counts as found), else the factory trim.
 com::Variant UndoCalibrationMethod(CVarnPDtmMethodPage& page, LONG sensor) {
-  if (UndoKeepsFound(page, sensor)) return page.GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue();
+  if (UndoOf(page, sensor) != Undo::kFactory) return page.GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue();
   return com::Variant::Int(kFactoryTrim);
+}
+
+// The undo page's text for a finished trim that stays: the trim and its
+// units; a "both" trim cancelled before its upper point keeps the lower one.
+std::wstring FinishedTrimText(CVarnPDtmMethodPage& page, LONG sensor) {
+  const LONG points = IntVariable(page, RoundTrimDoneVariable(sensor));
+  const bool upperPending =
+      IntVariable(page, kChoice) == 3 && IntVariable(page, kChoiceBoth) == 0 && (points & 2) == 0;
+  if (upperPending)
+    return Compose(page, L"Trim_upper_not_done_lower_kept_label", {std::int64_t{sensor}, TrimUnitsText(page, sensor)});
+  return Compose(page, L"Trim_finished_kept_label",
+                 {std::int64_t{sensor}, TrimPointsText(page, points), TrimUnitsText(page, sensor)});
 }
 
 }  // namespace
 
 BOOL TrimNotDone::OnSetActive() {
   // The page says what its Next does: the configured text for the factory
-  // trim, another when the calibration the sensor had goes back.
+  // trim, another when the calibration the sensor had goes back, another
+  // when the trim the round finished stays.
   if (!_factoryMessageTaken) {
     _factoryMessage = _Message;
     _factoryMessageTaken = true;
   }
-  _Message = UndoKeepsFound(*this, UndoSensor(*this)) ? GetLocalizedString(L"Trim_not_done_kept_label")
-                                                       : _factoryMessage;
+  const LONG sensor = UndoSensor(*this);
+  switch (UndoOf(*this, sensor)) {
+    case Undo::kFactory:
+      _Message = _factoryMessage;
+      break;
+    case Undo::kKeepsFound:
+      _Message = GetLocalizedString(L"Trim_not_done_kept_label");
+      break;
+    case Undo::kKeepsFinished:
+      _Message = FinishedTrimText(*this, sensor);
+      break;
+  }
   const BOOL result = ActivateMessagePage(*this, kMessageLabel, "TrimNotDone::OnSetActive");
   EnablePageButton(kCancelButtonId, FALSE);
   return result;
@@ -181,23 +211,46 @@ int TrimNotDone::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("TrimNotDone::HandleOKBtnClick");
   // An unfinished trim falls back to the factory trim. Without a trim point
   // written the sensor's own calibration is untouched: the method found
-  // then goes back, so a user trim is not lost to a Cancel.
+  // (or the trim the round finished) then goes back, so a user trim is not
+  // lost to a Cancel.
   const LONG sensor = UndoSensor(*this);
-  const bool keepsFound = UndoKeepsFound(*this, sensor);
-  if (DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, UndoCalibrationMethod(*this, sensor)))) {
-    DTM_LOG_ERROR("TrimNotDone::HandleOKBtnClick WriteItem Failed");
+  const Undo undo = UndoOf(*this, sensor);
+  // A calibration method the device holds already (it never took the trim's) needs no write.
+  const com::Variant method = UndoCalibrationMethod(*this, sensor);
+  const bool methodBack =
+      DeviceHolds(*this, _ProcessItem, method) || !DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, method));
+  if (!methodBack) DTM_LOG_ERROR("TrimNotDone::HandleOKBtnClick WriteItem Failed");
+  // The trim units of the round go back too (also when the method did not),
+  // unless a finished trim keeps them.
+  const bool unitsGoBack = GetWizardVariable(FoundCalUnitVariable(sensor)).GetValue().vt() != VT_EMPTY;
+  const bool unitsBack = WriteBackFoundUnits(*this, sensor);
+  if (!methodBack || !unitsBack) {
+    // The end page names what the device did not take back.
+    const wchar_t* what = !methodBack && !unitsBack ? L"Trim_undo_both_label"
+                                                    : (!methodBack ? L"Trim_undo_calibration_label"
+                                                                   : L"Trim_undo_units_label");
+    NoteTrim(*this, sensor, Compose(*this, L"Trim_undo_refused_label", {GetLocalizedString(what), std::int64_t{sensor}}));
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  // The trim units of the round go back too.
-  if (!WriteBackFoundUnits(*this, sensor)) {
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
-    return 0;
-  }
-  // The end page says what the undo put back.
-  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
-    wizard->NoteEndingText(Compose(*this, keepsFound ? L"Trim_undone_kept_label" : L"Trim_undone_factory_label",
-                               {std::int64_t{sensor}}));
+  // The end page says what the undo left the sensor.
+  switch (undo) {
+    case Undo::kFactory:
+      // The factory trim replaces whatever the run had trimmed.
+      SetIntVariable(*this, TrimDoneVariable(sensor), 0);
+      NoteTrim(*this, sensor,
+               unitsGoBack ? Compose(*this, L"Trim_undone_factory_label", {std::int64_t{sensor}})
+                           : Compose(*this, L"Trim_undone_factory_units_kept_label",
+                                     {std::int64_t{sensor}, TrimUnitsText(*this, sensor)}));
+      break;
+    case Undo::kKeepsFound:
+      // A trim finished earlier in the run is what the sensor had: its note stays.
+      if (IntVariable(*this, TrimDoneVariable(sensor)) == 0)
+        NoteTrim(*this, sensor, Compose(*this, L"Trim_undone_kept_label", {std::int64_t{sensor}}));
+      break;
+    case Undo::kKeepsFinished:
+      NoteTrimKept(*this, sensor);
+      break;
   }
   ActivatePage(L"AbortSensorTrim");
   return 0;

@@ -10,11 +10,13 @@
 // - TrimNotDone (8251): an abort step; Next writes to its "processItem" the
 //   calibration method found when the round wrote its units (no trim point
 //   written since; a finished trim counts as found), else the factory trim
-//   (103), puts back the trim units found and goes to "AbortSensorTrim". Its
-//   text says which ("Trim_not_done_kept_label" or its configured message),
-//   and so does the note it leaves for the method's end page
-//   ("Trim_undone_kept_label" or "Trim_undone_factory_label",
-//   DtmMethodWizard::NoteEndingText).
+//   (103), puts back the trim units found (a trim the round finished keeps
+//   its own) and goes to "AbortSensorTrim". Its text says which: its
+//   configured message for the factory trim, "Trim_not_done_kept_label" for
+//   the calibration found, "Trim_finished_kept_label" (or, for a "both" trim
+//   left before its upper point, "Trim_upper_not_done_lower_kept_label") for
+//   a finished trim that stays; and so does the sensor's note for the
+//   method's end page (CalibrationSteps.h, NoteTrim).
 // - AbortSensorTrim (8251): an abort step; 1 s after its delay it writes 1
 //   to its "processItem" (the calibrator mode off) and presses Next, which
 //   empties the abort list and goes to "ReturnToAutoMode" when the block was

@@ -78,6 +78,7 @@ int BeginningLoweTrim::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("BeginningLoweTrim::HandleOKBtnClick");
   const bool upper = IsUpper();
   ClearAbortMethods();
+  SetIntVariable(*this, kTrimJustFinished, 0);
   const LONG sensor = IntVariable(*this, kSensorNumber);
   DtmLib::DtmMethodWizard* wizard = Wizard();
   if (wizard != nullptr) wizard->AddAbortMethod(TrimNotDonePage(sensor), true);
@@ -267,6 +268,12 @@ int PerformingLowerTrim::HandleOKBtnClick() {
   SetVariable(*this, FoundCalMethodVariable(sensor), com::Variant::Int(kUserTrim));
   SetVariable(*this, FoundCalUnitVariable(sensor), com::Variant());
   SetIntVariable(*this, TrimPointWrittenVariable(sensor), 0);
+  // What stays is the device's now: the end page of a method left later names it.
+  const LONG point = upper ? 2 : 1;
+  SetIntVariable(*this, TrimDoneVariable(sensor), IntVariable(*this, TrimDoneVariable(sensor)) | point);
+  SetIntVariable(*this, RoundTrimDoneVariable(sensor), IntVariable(*this, RoundTrimDoneVariable(sensor)) | point);
+  SetIntVariable(*this, kTrimJustFinished, 1);
+  NoteTrimKept(*this, sensor);
   ActivatePage(upper ? L"UpperTrimCompleted" : L"LowerTrimCompleted");
   return 0;
 }

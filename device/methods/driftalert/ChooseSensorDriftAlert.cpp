@@ -44,9 +44,11 @@ int ChooseSensorDriftAlert::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
+  driftalert::SetIntVariable(*this, driftalert::kModeWritten, driftalert::IntOf(readBack));
   if (driftalert::IntOf(readBack) == driftalert::kAlertModeWithoutSettings) {
     // A mode without settings is the user's whole choice: it stays.
     ForgetFoundValues(*this, driftalert::kPutBackPage);
+    driftalert::NoteSettingsKept(*this, false);
     ActivatePage(driftalert::kMessageAbortPage);
     return 0;
   }

@@ -5,9 +5,11 @@
 
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "platform/text/checked_format.h"
 
 namespace dtmvarn::driftalert {
 
@@ -26,6 +28,27 @@ double ThresholdLimit(CVarnPDtmMethodPage& page) {
     if (highest.vt() != VT_EMPTY && SUCCEEDED(highest.ChangeType(VT_R8))) limit = std::min(limit, highest.raw().dblVal);
   }
   return limit;
+}
+
+void NoteSettingsKept(CVarnPDtmMethodPage& page, bool withThresholdAndDamping, double damping) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (wizard == nullptr) return;
+  const LONG mode = IntVariable(page, kModeWritten);
+  std::wstring modeText = page.GetEnumLabel(L"DriftAlert", std::to_wstring(mode));
+  if (modeText.empty()) modeText = std::to_wstring(mode);
+  const std::wstring text =
+      withThresholdAndDamping
+          ? platform::text::CheckedFormat(page.GetLocalizedString(L"Drift_Alert_Kept_label"),
+                                          {modeText, DoubleVariable(page, kThresholdWritten), damping})
+          : platform::text::CheckedFormat(page.GetLocalizedString(L"Drift_Alert_Mode_Kept_label"), {modeText});
+  wizard->NoteEndingText(text, L"drift_alert");
+}
+
+std::wstring RefusedThresholdText(CVarnPDtmMethodPage& page, double threshold) {
+  const double limit = ThresholdLimit(page);
+  if (threshold < 0.0 || threshold > limit)
+    return platform::text::CheckedFormat(page.GetLocalizedString(L"InvalidThresholdSelection_label"), {limit});
+  return platform::text::CheckedFormat(page.GetLocalizedString(L"Drift_Alert_Threshold_Refused_label"), {threshold});
 }
 
 double DoubleVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {

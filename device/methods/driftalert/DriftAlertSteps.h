@@ -59,6 +59,20 @@ bool IsValidDamping(float seconds);
 // message of a refused threshold names).
 double ThresholdLimit(CVarnPDtmMethodPage& page);
 
+// What the end page of a method left later says of the drift alert once
+// the user's settings are complete and stay: the mode alone (a mode that
+// takes no threshold or damping), or the mode with its threshold and damping.
+// The mode read back after its write is kept as "drift_alert_written", the
+// threshold the device took as "drift_alert_thresh_written".
+inline constexpr wchar_t kModeWritten[] = L"drift_alert_written";
+inline constexpr wchar_t kThresholdWritten[] = L"drift_alert_thresh_written";
+void NoteSettingsKept(CVarnPDtmMethodPage& page, bool withThresholdAndDamping, double damping = 0.0);
+
+// The text of the page that tells a refused threshold: the range the
+// threshold must lie in when `threshold` lies outside it, else that the
+// device refused it.
+std::wstring RefusedThresholdText(CVarnPDtmMethodPage& page, double threshold);
+
 // The shared wizard variables and item values (see MethodPageSteps.h),
 // logged under this wizard's name.
 inline constexpr char kWizardName[] = "ConfigureSensorDriftAlertWizard";

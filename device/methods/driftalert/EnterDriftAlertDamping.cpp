@@ -41,6 +41,7 @@ int EnterDriftAlertDamping::HandleOKBtnClick() {
   }
   // The settings are complete: they stay.
   ForgetFoundValues(*this, driftalert::kPutBackPage);
+  driftalert::NoteSettingsKept(*this, true, static_cast<double>(damping.raw().fltVal));
   if (driftalert::IntVariable(*this, driftalert::kTargetModeLocal) == kModeAuto) {
     ActivatePage(driftalert::kReturnDeviceToAutoPage);
   } else {

@@ -5,7 +5,6 @@
 #include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
-#include "platform/text/checked_format.h"
 
 namespace dtmvarn {
 
@@ -48,12 +47,12 @@ int EnterSensorDriftAlert::HandleOKBtnClick() {
     // The device kept the threshold it had.
     ReleaseFoundValue(*this, driftalert::kThreshold);
     driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
-    const std::wstring text = platform::text::CheckedFormat(GetLocalizedString(L"InvalidThresholdSelection_label"),
-                                                            {driftalert::ThresholdLimit(*this)});
-    SetPageText(*this, driftalert::kInvalidThresholdPage, text);
+    SetPageText(*this, driftalert::kInvalidThresholdPage,
+                driftalert::RefusedThresholdText(*this, static_cast<double>(threshold.raw().fltVal)));
     ActivatePage(driftalert::kInvalidThresholdPage);
     return 0;
   }
+  SetVariable(*this, driftalert::kThresholdWritten, threshold);
   std::wstring item = driftalert::kDamping;
   DtmLib::ItemValueResult damping;
   ReadItem(item, damping);

@@ -1,7 +1,10 @@
 #include "device/methods/hotbackup/HotBackupSteps.h"
 
+#include <cstdint>
 #include <stdexcept>
 
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
@@ -44,6 +47,7 @@ void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable) 
     page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return;
   }
+  SetIntVariable(page, kEnableWritten, enable);
   if (enable == 1) {
     page.ActivatePage(kSelectSensorPage);
   } else {
@@ -52,7 +56,39 @@ void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable) 
   }
 }
 
-void KeepConfiguration(CVarnPDtmMethodPage& page) { ForgetFoundValues(page, kPutBackPage); }
+namespace {
+
+// The localized text of `value` in the enumeration of `item` (the value as text without one).
+std::wstring ValueText(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value) {
+  com::Variant text = value;
+  const std::wstring code =
+      FAILED(text.ChangeType(VT_BSTR)) || text.raw().bstrVal == nullptr ? L"" : com::BstrToWString(text.raw().bstrVal);
+  DtmLib::DataItemDefinition* definition =
+      page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+  const std::wstring label =
+      definition != nullptr ? page.GetEnumLabel(definition->GetEnumerationName(), code) : std::wstring();
+  return label.empty() ? code : label;
+}
+
+}  // namespace
+
+void KeepConfiguration(CVarnPDtmMethodPage& page, const std::wstring& unitsItem) {
+  ForgetFoundValues(page, kPutBackPage);
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (wizard == nullptr) return;
+  const std::wstring setting =
+      IntVariable(page, kEnableWritten) == 1
+          ? platform::text::CheckedFormat(page.GetLocalizedString(L"Hot_Backup_Kept_On_label"),
+                                          {std::int64_t{IntVariable(page, kDefaultSensorWritten)}})
+          : page.GetLocalizedString(L"Hot_Backup_Kept_Off_label");
+  wizard->NoteEndingText(setting, L"hot_backup");
+  if (unitsItem.empty()) return;
+  const std::wstring units = ValueText(page, unitsItem, page.GetWizardVariable(unitsItem).GetValue());
+  const std::wstring tag = BlockTag(page, BlockIndexOf(IntVariable(page, kTargetBlock)));
+  wizard->NoteEndingText(
+      platform::text::CheckedFormat(page.GetLocalizedString(L"Hot_Backup_Units_Kept_label"), {tag, units}),
+      L"hot_backup_units");
+}
 
 std::wstring EndPageFor(CVarnPDtmMethodPage& page) {
   if (IntVariable(page, kOriginalMode) == kModeAuto) return kReturningDeviceToAutoPage;

@@ -23,6 +23,9 @@ namespace hotbackup {
 // Wizard variables.
 inline constexpr wchar_t kOriginalMode[] = L"original_mode";
 inline constexpr wchar_t kTargetBlock[] = L"target_block";
+// The hot backup setting (1 or 0) and the default sensor the method wrote.
+inline constexpr wchar_t kEnableWritten[] = L"hot_backup_written";
+inline constexpr wchar_t kDefaultSensorWritten[] = L"default_sensor_written";
 
 // Device items of the sensor transducer block and the input selector.
 inline constexpr wchar_t kSensorType1[] = L"tb1_sensor_type_1";
@@ -115,8 +118,11 @@ LONG FoundAIBlockMode(DtmLib::DtmMethodPage& page);
 // with the device as found.
 void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable);
 
-// The user's configuration is complete: what was written stays.
-void KeepConfiguration(CVarnPDtmMethodPage& page);
+// The user's configuration is complete: what was written stays, and the end
+// page of a method left later names it (the hot backup setting with its
+// default sensor, and the units `unitsItem` of the AI block when the units
+// page wrote them).
+void KeepConfiguration(CVarnPDtmMethodPage& page, const std::wstring& unitsItem = std::wstring());
 
 // The end of the method after the transducer block: back to Auto when it
 // was in Auto at the start ("original_mode" 8), else the abort methods are

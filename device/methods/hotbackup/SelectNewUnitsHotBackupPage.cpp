@@ -40,7 +40,7 @@ int SelectNewUnitsHotBackupPage::HandleOKBtnClick() {
     return 0;
   }
   // The configuration is complete: what is left is the blocks' return to their modes.
-  hotbackup::KeepConfiguration(*this);
+  hotbackup::KeepConfiguration(*this, _ProcessItem);
   ActivatePage(hotbackup::kReturnBlockToAutoPage);
   return 0;
 }

@@ -26,6 +26,7 @@ int SelectSensorHotbackup::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
+  hotbackup::SetIntVariable(*this, hotbackup::kDefaultSensorWritten, sensor);
   ActivatePage(hotbackup::kSetUnitPage);
   return 0;
 }

@@ -17,6 +17,15 @@ BOOL ConfigureThermocoupleTriggerLevel::OnInitDialog() {
   return thermocouple::InitChoicePage(*this, "ConfigureThermocoupleTriggerLevel::OnInitDialog");
 }
 
+BOOL ConfigureThermocoupleTriggerLevel::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  // A wait on an earlier visit said what the page waited for: the prompt is the page's own again.
+  if (m_hWnd != nullptr)
+    RunGuarded("ConfigureThermocoupleTriggerLevel::OnSetActive",
+               [this] { ShowPageMessage(*this, thermocouple::kChoiceLabel); });
+  return result;
+}
+
 void ConfigureThermocoupleTriggerLevel::ProcessReadResponse(DtmLib::ItemValueResultCollection& results) {
   thermocouple::EnableNextThenProcess(*this, results);
 }
@@ -42,9 +51,16 @@ int ConfigureThermocoupleTriggerLevel::HandleOKBtnClick() {
   const bool both = thermocouple::IntVariable(*this, thermocouple::kConfigBoth) == 1;
   const LONG sensor = thermocouple::IntVariable(*this, thermocouple::kSensorNumber);
   const LONG active = thermocouple::IntVariable(*this, thermocouple::kTcActive);
-  if (!thermocouple::WriteSensorItem(*this, "ConfigureThermocoupleTriggerLevel::HandleOKBtnClick", &thermocouple::SensorItems::trigger, both,
-                       sensor, value))
+  const LONG sensors = thermocouple::SensorsOf(both, sensor);
+  LONG taken = 0;
+  const bool written = thermocouple::WriteSensorItem(*this, "ConfigureThermocoupleTriggerLevel::HandleOKBtnClick",
+                                                     &thermocouple::SensorItems::trigger, both, sensor, value, &taken);
+  // The trigger the device took stays whichever way the method is left; one it refused keeps the one it had.
+  thermocouple::NoteTriggerKept(*this, taken, value);
+  if (!written) {
+    thermocouple::NoteRefused(*this, sensors & ~taken, true);
     return 0;
+  }
 
   std::wstring item = thermocouple::kActualMode;
   DtmLib::ItemValueResult mode;

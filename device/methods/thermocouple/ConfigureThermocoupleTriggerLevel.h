@@ -11,10 +11,12 @@
 // "Abort_On_Builtin_Error_Label". Then the block's actual mode is read (a
 // failure is only logged and counts as not Auto). In Auto with the
 // diagnostic active ("tcActive" 2) the page waits for the device's baseline
-// calculation (Next and Cancel disabled, one round per second, at most
+// calculation (Next and Cancel disabled, the prompt saying what the page
+// waits for with the live loop resistance, one round per second, at most
 // 600 s) and then shows the loop resistance on "DtmMethodMessage" after a
 // 3000 ms pause; otherwise it shows the trigger level and baseline on
-// "ConfigureThermocoupleBaseLineValue".
+// "ConfigureThermocoupleBaseLineValue". The trigger the device took, and
+// one it refused, are noted for the end page of a method left later.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once
@@ -30,6 +32,7 @@ class ConfigureThermocoupleTriggerLevel : public CVarnPDtmMethodPage {
  public:
   ConfigureThermocoupleTriggerLevel();
   BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
   void ProcessReadResponse(DtmLib::ItemValueResultCollection& results) override;
   void OnBtnOk() override;
   int HandleOKBtnClick() override;

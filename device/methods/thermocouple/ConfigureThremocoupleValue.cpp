@@ -40,9 +40,15 @@ int ConfigureThremocoupleValue::HandleOKBtnClick() {
   }
   const bool both = thermocouple::IntVariable(*this, thermocouple::kConfigBoth) == 1;
   const LONG sensor = thermocouple::IntVariable(*this, thermocouple::kSensorNumber);
-  if (!thermocouple::WriteSensorItem(*this, "ConfigureThremocoupleValue::HandleOKBtnClick", &thermocouple::SensorItems::active, both, sensor,
-                       value))
+  const LONG sensors = thermocouple::SensorsOf(both, sensor);
+  LONG taken = 0;
+  if (!thermocouple::WriteSensorItem(*this, "ConfigureThremocoupleValue::HandleOKBtnClick",
+                                     &thermocouple::SensorItems::active, both, sensor, value, &taken)) {
+    // The end page names what the device took and what it refused.
+    thermocouple::NoteActiveKept(*this, taken, value);
+    thermocouple::NoteRefused(*this, sensors & ~taken, false);
     return 0;
+  }
 
   std::wstring item = thermocouple::SensorItemsOf(sensor).active;
   DtmLib::ItemValueResult result;
@@ -55,6 +61,8 @@ int ConfigureThremocoupleValue::HandleOKBtnClick() {
   }
   const LONG active = thermocouple::IntOf(result);
   thermocouple::SetIntVariable(*this, thermocouple::kTcActive, active);
+  // The setting stays whichever way the method is left from here on.
+  thermocouple::NoteActiveKept(*this, sensors, active);
   if (active == thermocouple::kDiagnosticActive) {
     ActivatePage(both ? thermocouple::kBothTriggerPage : (sensor == 1 ? thermocouple::kSensor1TriggerPage : thermocouple::kSensor2TriggerPage));
   } else {

@@ -59,13 +59,18 @@ int ResetBaselineSensor1Msg::HandleOKBtnClick() {
     if (!wizard->HasAbortMethod(kReturnToNormalCalPage)) wizard->AddAbortMethod(kReturnToNormalCalPage, true);
   }
   // Switching the diagnostic off and on again makes the device learn a new baseline.
+  // Each write the device took stays: the end page of a method left later says where it left the diagnostic.
+  const LONG sensor = sensor_.active == thermocouple::kSensor1.active ? 1 : 2;
   for (LONG value : {thermocouple::kDiagnosticOff, thermocouple::kDiagnosticActive}) {
     DtmLib::ItemResult written;
     if (DtmLib::IsFailedStatus(WriteItem(sensor_.active, com::Variant::Int(value).raw(), written))) {
       DTM_LOG_ERROR(pageClass_ << "::HandleOKBtnClick WriteItem Failed");
+      // Refused before the diagnostic went off: the device keeps it on, the baseline as it was.
+      if (value == thermocouple::kDiagnosticOff) thermocouple::NoteRefused(*this, sensor, false);
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return 0;
     }
+    thermocouple::NoteResetStep(*this, sensor, value);
   }
   std::wstring resistanceItem = sensor_.resistance;
   DtmLib::ItemValueResult resistance;

@@ -31,7 +31,8 @@ Choice ReadChoice(CVarnPDtmMethodPage& page, LONG& value) {
 }
 
 bool WriteSensorItem(CVarnPDtmMethodPage& page, const char* where, const wchar_t* SensorItems::*member, bool both,
-                     LONG sensor, LONG value) {
+                     LONG sensor, LONG value, LONG* taken) {
+  if (taken != nullptr) *taken = 0;
   DtmLib::ItemValueCollection values;
   if (both) {
     values.Add(DtmLib::ItemValue(kSensor1.*member, com::Variant::Int(value).raw()));
@@ -50,11 +51,54 @@ bool WriteSensorItem(CVarnPDtmMethodPage& page, const char* where, const wchar_t
       DTM_LOG_ERROR(where << " WriteItem Failed for " << DtmLib::WStringToString(item.GetName())
                           << " statusCode " << status);
       written = false;
+    } else if (taken != nullptr && !DtmLib::IsFailedStatus(answer)) {
+      *taken |= item.GetName() == kSensor1.*member ? 1 : 2;
     }
   }
   if (written) return true;
   page.ShowAbortMessageReturnToAuto(kAbortOnBuiltinErrorKey);
   return false;
+}
+
+namespace {
+
+// One note per sensor in `sensors`, under the topic `topic` followed by the sensor number.
+template <typename Text>
+void NotePerSensor(CVarnPDtmMethodPage& page, LONG sensors, const wchar_t* topic, Text text) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (wizard == nullptr) return;
+  for (LONG sensor : {1, 2}) {
+    if ((sensors & (sensor == 1 ? 1 : 2)) != 0)
+      wizard->NoteEndingText(text(sensor), std::wstring(topic) + std::to_wstring(sensor));
+  }
+}
+
+}  // namespace
+
+void NoteActiveKept(CVarnPDtmMethodPage& page, LONG sensors, LONG active) {
+  const wchar_t* key = active == kDiagnosticActive ? L"TC_Diagnostic_Stays_On_label" : L"TC_Diagnostic_Stays_Off_label";
+  NotePerSensor(page, sensors, L"tc_active_",
+                [&](LONG sensor) { return ComposeText(page, key, {std::int64_t{sensor}}); });
+}
+
+void NoteTriggerKept(CVarnPDtmMethodPage& page, LONG sensors, LONG trigger) {
+  std::wstring label = page.GetEnumLabel(L"TcTrigger", std::to_wstring(trigger));
+  if (label.empty()) label = std::to_wstring(trigger);
+  NotePerSensor(page, sensors, L"tc_trigger_", [&](LONG sensor) {
+    return ComposeText(page, L"TC_Diagnostic_Trigger_Stays_label", {std::int64_t{sensor}, label});
+  });
+}
+
+void NoteRefused(CVarnPDtmMethodPage& page, LONG sensors, bool trigger) {
+  const wchar_t* key = trigger ? L"TC_Diagnostic_Trigger_Refused_label" : L"TC_Diagnostic_Active_Refused_label";
+  NotePerSensor(page, sensors, trigger ? L"tc_trigger_" : L"tc_active_",
+                [&](LONG sensor) { return ComposeText(page, key, {std::int64_t{sensor}}); });
+}
+
+void NoteResetStep(CVarnPDtmMethodPage& page, LONG sensor, LONG active) {
+  const wchar_t* key = active == kDiagnosticActive ? L"Reset_Baseline_Done_label" : L"Reset_Baseline_Off_label";
+  NotePerSensor(page, sensor == 1 ? 1 : 2, L"tc_active_",
+                [&](LONG number) { return ComposeText(page, key, {std::int64_t{number}}); });
 }
 
 bool ReadAllOrAbort(CVarnPDtmMethodPage& page, DtmLib::ItemCollection& items,
@@ -214,6 +258,14 @@ void BaselineWait::Round(CVarnPDtmMethodPage& page) {
     }
     waiting_ = true;
     DisableNextAndCancel(page);
+    // The page says what it waits for, with the live loop resistance.
+    const std::wstring waiting =
+        both ? ComposeText(page, L"TC_Diagnostic_Waiting_Both_label",
+                           {FloatResult(results, kSensor1.resistance), FloatResult(results, kSensor2.resistance)})
+             : ComposeText(page, L"TC_Diagnostic_Waiting_label",
+                           {std::int64_t{IntVariable(page, kSensorNumber) == 1 ? 1 : 2},
+                            FloatResult(results, one.resistance)});
+    NameControl(page, kChoiceLabel, waiting);
     page.StartPageTimer(kBaselinePollTimerId, kBaselinePollMs);
     return;
   }

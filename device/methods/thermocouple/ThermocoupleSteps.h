@@ -146,9 +146,24 @@ Choice ReadChoice(CVarnPDtmMethodPage& page, LONG& value);
 // Writes `value` as VT_INT: to both sensors' items in one request when `both`,
 // else to sensor `sensor`'s. Both results are checked; a failed one ends the
 // method through ShowAbortMessageReturnToAuto with
-// "Abort_On_Builtin_Error_Label" and answers false.
+// "Abort_On_Builtin_Error_Label" and answers false. `taken`, when given, gets
+// the sensors whose item the device took (bit 1 sensor 1, bit 2 sensor 2).
 bool WriteSensorItem(CVarnPDtmMethodPage& page, const char* where, const wchar_t* SensorItems::*member, bool both,
-                     LONG sensor, LONG value);
+                     LONG sensor, LONG value, LONG* taken = nullptr);
+
+// What the end page of a method left before it completes says of each
+// sensor the user set up (a note of its own per sensor and setting, which a
+// later write replaces): the diagnostic switched on or off stays so; the
+// trigger written stays; a setting the device refused keeps the one it had.
+// `sensors` as `taken` above.
+void NoteActiveKept(CVarnPDtmMethodPage& page, LONG sensors, LONG active);
+void NoteTriggerKept(CVarnPDtmMethodPage& page, LONG sensors, LONG trigger);
+void NoteRefused(CVarnPDtmMethodPage& page, LONG sensors, bool trigger);
+// The baseline reset of `sensor` wrote `active` to its diagnostic: off
+// (1) leaves it off until the second write, on (2) reset the baseline.
+void NoteResetStep(CVarnPDtmMethodPage& page, LONG sensor, LONG active);
+// The sensors a write of `both` or `sensor` is meant for (bits as `taken`).
+inline LONG SensorsOf(bool both, LONG sensor) { return both ? 3 : (sensor == 1 ? 1 : 2); }
 
 // Reads `items` in one request; a failure (of the request or of one item)
 // is shown with ShowAbortErrorCode and answers false.
@@ -163,7 +178,8 @@ void ShowTriggerLevelMessage(CVarnPDtmMethodPage& page, const char* pageClass);
 // The wait of the trigger-level page for the baseline calculation of the
 // sensors chosen (both, or "snsrNum"). Start() runs the first round at once;
 // while a calculation runs the page's poll timer brings the next rounds
-// (OnPollTimer). When it has ended the resistances go to "DtmMethodMessage",
+// (OnPollTimer), and the page's prompt (label 4173) says that it waits for
+// the device's baseline, with the live loop resistance. When it has ended the resistances go to "DtmMethodMessage",
 // which follows a pause of kResultPauseMs.
 class BaselineWait {
  public:

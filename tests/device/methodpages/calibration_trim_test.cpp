@@ -222,6 +222,8 @@ TEST_F(CalibrationTrimTest, OnASensorTypeWithoutResultTheUpperTrimFollowsTheLowe
 }
 
 TEST_F(CalibrationTrimTest, CancelInTheMiddleOfATrimRestoresTheFactoryTrimSwitchesTheCalibratorOffAndReturnsToAuto) {
+  // Trim units other than those the units page proposes (the range's).
+  device_.Set(L"tb1_cal_unit_1", com::Variant::UI2(1002));
   Start();
   ToTrimChoice(1);
   Pick(SelecWhichCalibrationPerform::kLowerRadio);
@@ -249,7 +251,7 @@ TEST_F(CalibrationTrimTest, CancelInTheMiddleOfATrimRestoresTheFactoryTrimSwitch
             L"The method was cancelled. Sensor 1 keeps the calibration and the trim units it had before this trim. "
             L"The block the method had taken Out of Service was returned to Auto mode. Press Finish to close it.");
   // The trim units found go back with the calibration method.
-  EXPECT_EQ(device_.Writes(), (Lines{L"tb1_sensor_cal_method_1=103", L"tb1_cal_unit_1=1001", L"tb1_calibrator_mode=1",
+  EXPECT_EQ(device_.Writes(), (Lines{L"tb1_sensor_cal_method_1=103", L"tb1_cal_unit_1=1002", L"tb1_calibrator_mode=1",
                                      L"tb1_mode_blk_target=8"}));
   // The calibrator mode is written after the page's delay and five ticks of 200 ms.
   for (const DeviceAccess& access : device_.accesses) {
@@ -260,6 +262,8 @@ TEST_F(CalibrationTrimTest, CancelInTheMiddleOfATrimRestoresTheFactoryTrimSwitch
 }
 
 TEST_F(CalibrationTrimTest, CancelAfterTheUnitsWereWrittenUndoesTheTrimSetUpBeforeTheBlockReturnsToAuto) {
+  // Trim units other than those the units page proposes (the range's).
+  device_.Set(L"tb1_cal_unit_1", com::Variant::UI2(1002));
   Start();
   Press(kNext);
   Pick(SelectSensorTrim::kSensor1Radio);
@@ -273,9 +277,9 @@ TEST_F(CalibrationTrimTest, CancelAfterTheUnitsWereWrittenUndoesTheTrimSetUpBefo
   Pass(1400, 200);
   ASSERT_EQ(ActiveName(), L"ReturnToAutoMode");
   LetTimePass(milliseconds(1100));
-  // The trim units found go back with the calibration method.
-  EXPECT_EQ(device_.Writes(), (Lines{L"tb1_sensor_cal_method_1=103", L"tb1_cal_unit_1=1001", L"tb1_calibrator_mode=1",
-                                     L"tb1_mode_blk_target=8"}));
+  // The trim units found go back; the calibration method, which no trim
+  // changed (the device holds it as found), is not written again.
+  EXPECT_EQ(device_.Writes(), (Lines{L"tb1_cal_unit_1=1002", L"tb1_calibrator_mode=1", L"tb1_mode_blk_target=8"}));
 }
 
 TEST_F(CalibrationTrimTest, TheReferenceIsCheckedAgainstTheRangeOnlyInTheRangesUnits) {

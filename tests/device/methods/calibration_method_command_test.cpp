@@ -118,11 +118,11 @@ TEST_F(CalibrationMethodTest, CancelInTheMiddleOfATrimUndoesItAndReturnsTheBlock
   EXPECT_EQ(run.looks[6].page, "AbortSensorTrim");
   EXPECT_EQ(run.looks[7].page, "ReturnToAutoMode");
   const std::vector<std::string> all = run.AllWrites();
-  ASSERT_GE(all.size(), 4u) << run.Transcript();
-  // The undo puts back the calibration method and the trim units found, switches the calibrator off, then Auto.
-  EXPECT_EQ(std::vector<std::string>(all.end() - 4, all.end()),
-            (std::vector<std::string>{"tb1_sensor_cal_method_1=103", "tb1_cal_unit_1=1001", "tb1_calibrator_mode=1",
-                                      "tb1_mode_blk_target=8"}));
+  ASSERT_GE(all.size(), 3u) << run.Transcript();
+  // The undo puts back the calibration method found, switches the calibrator off, then Auto; the trim units,
+  // which the device holds as found (the units page kept them), need no write.
+  EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()),
+            (std::vector<std::string>{"tb1_sensor_cal_method_1=103", "tb1_calibrator_mode=1", "tb1_mode_blk_target=8"}));
 }
 
 // The calibration date typed on its page after a trim: each field is read

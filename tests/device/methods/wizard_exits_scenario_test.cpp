@@ -143,6 +143,9 @@ const std::vector<std::string> kModeOnly = {"tb1_mode_blk_target", "tb1_mode_blk
 
 // The undo page's text when the calibration the sensor had goes back.
 constexpr wchar_t kKeeps[] = L"keeps the calibration and the trim units it had";
+// The undo page's text when the trim the round finished stays, with the units it was made in.
+constexpr wchar_t kFinishedKeeps[] =
+    L"The finished trim stays: sensor 1 keeps its new lower trim and the trim units degC.";
 // The method's last page after the undo: cancelled, what the undo put back,
 // and the block found in Auto back in Auto.
 constexpr wchar_t kEndKeeps[] =
@@ -218,7 +221,7 @@ TEST_F(WizardExitsTest, EveryCancelOfTheSensorTrimLeavesTheSensorAndTheBlockAsFo
         ToUnits(1) + UnitsToChoice(1) + ChoiceToEntry() + EntryToChoice(1) + CancelAndLook()},
        kModeOnly,
        {{"tb1_sensor_cal_method_1", "= User trim"}, {"tb1_cal_unit_1", "= degC"}},
-       kKeeps},
+       kFinishedKeeps},
       {{"round 1: cancel on the date after a finished trim", kSensorTrim, kTrimDevice,
         ToUnits(1) + UnitsToChoice(1) + ChoiceToEntry() + EntryToChoice(1) +
             Steps{"--press", "Exit", "--press", "Next", "--look", "date", "--press", "Cancel", "--look", "end"}},
