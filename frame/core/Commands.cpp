@@ -151,8 +151,9 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   FrameOptions options;
   if (!FrameOptionsFrom(a, &options, err)) return kFailed;
-  // The file is created here, exclusively: of two commands making one
-  // project, the second finds it there.
+  // The name is held from here (of two commands making one project, the
+  // second finds it held or there); the file appears whole at the save, or
+  // not at all.
   std::string error;
   ProjectLock::Failure failure = ProjectLock::Failure::None;
   std::unique_ptr<ProjectLock> lock =
@@ -165,7 +166,7 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   com::ScopedCoInit coInit;
   Frame frame(options);
   frame.SetProjectLock(lock.get());
-  // A project that could not be written is not left behind empty.
+  // A project that could not be written leaves nothing behind.
   struct DiscardUnsaved {
     ProjectLock& lock;
     ~DiscardUnsaved() { lock.DiscardIfUnsaved(); }

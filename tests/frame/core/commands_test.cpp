@@ -228,6 +228,68 @@ TEST_F(CommandsTest, RegisterKeepsTheStoresLinkAndModeAndRefusesWhatItMayNotWrit
   }
 }
 
+// `new` killed (kill -9) while it makes its project leaves no project file:
+// the path stays free, a retry makes the project, and the killed command's
+// temporary file is gone after it. While the command works, a second `new`
+// of the path finds it in use.
+TEST_F(CommandsTest, NewKilledWhileItSavesLeavesNoProjectAndARetryMakesIt) {
+  Register();
+  const fs::path program = fs::path(platform::GetProgramFolder()) / "dtmframe";
+  const fs::path project = folder_ / "killed.dtmproj";
+  auto filesOfTheProject = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(project.filename().string(), 0) == 0) found.push_back(name);
+    }
+    return found;
+  };
+  struct Case {
+    const char* step;     // where the command is stopped and killed
+    bool tryASecondNew;   // a second `new` meanwhile (it waits for the hold first)
+  };
+  for (const Case& c : {Case{"created", true}, Case{"written", false}}) {
+    SCOPED_TRACE(c.step);
+    std::vector<std::string> argvText = {program.string(), "new", project.string(), "--progid",
+                                         "TestDtmServer.TestDtm"};
+    std::vector<char*> argv;
+    for (std::string& arg : argvText) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::string stopAt = std::string(platform::files::kStopWritingVariable) + "=" + c.step;
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+    envp.push_back(stopAt.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0) << program;
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "new did not stop halfway";
+    struct stat info {};
+    EXPECT_NE(::lstat(project.c_str(), &info), 0) << "the project is there before it is whole";
+    if (c.tryASecondNew) {
+      const CommandResult second = RunCommand({"new", project.string(), "--progid", "TestDtmServer.TestDtm"});
+      EXPECT_EQ(second.code, 1);
+      EXPECT_TRUE(Contains(second.err, "project in use")) << second.err;
+    }
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_NE(::lstat(project.c_str(), &info), 0) << "a killed new left a project file";
+
+    const CommandResult retry = RunCommand({"new", project.string(), "--progid", "TestDtmServer.TestDtm"});
+    ASSERT_EQ(retry.code, 0) << retry.out << retry.err;
+    const CommandResult info2 = RunCommand({"info", project.string()});
+    EXPECT_EQ(info2.code, 0) << info2.err;
+    EXPECT_EQ(filesOfTheProject(), std::vector<std::string>{project.filename().string()});
+    fs::remove(project);
+  }
+}
+
 TEST_F(CommandsTest, WrongUsageExitsWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},
