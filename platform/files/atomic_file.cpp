@@ -96,20 +96,18 @@ std::vector<Temporary> TemporariesOf(const fs::path& target) {
 // Removes the temporary files of `target` that a killed writer left: those
 // whose process has ended and whose lock nobody holds (a writer holds its
 // own from creating the file until it is in place, also where its process
-// id means nothing here).
-void RemoveStaleTemporaries(const fs::path& target) {
+// id means nothing here). True when a writer at work holds one.
+bool RemoveStaleTemporaries(const fs::path& target) {
+  bool atWork = false;
   for (const Temporary& temp : TemporariesOf(target)) {
-    if (temp.pid == ::getpid() || ProcessRuns(temp.pid)) continue;
-    if (LockIsHeld(temp.file, false)) continue;
-    ::unlink(temp.file.c_str());
+    const bool runs = temp.pid == ::getpid() || ProcessRuns(temp.pid);
+    if (LockIsHeld(temp.file, runs)) {
+      atWork = true;
+    } else if (!runs) {
+      ::unlink(temp.file.c_str());
+    }
   }
-}
-
-// Whether a writer at work holds a temporary file of `target`.
-bool TemporaryIsHeld(const fs::path& target) {
-  for (const Temporary& temp : TemporariesOf(target))
-    if (LockIsHeld(temp.file, ProcessRuns(temp.pid))) return true;
-  return false;
+  return atWork;
 }
 
 void StopIfAsked(const char* step) {
@@ -306,8 +304,7 @@ std::unique_ptr<NewFile> NewFile::Reserve(const fs::path& path, Outcome* outcome
   if (::lstat(path.c_str(), &info) == 0) return end(Outcome::Exists);
   if (const int code = errno; code != ENOENT)
     return end(Outcome::Failed, "cannot write " + path.string() + ": " + WhyNotCreated(code, path.parent_path()));
-  RemoveStaleTemporaries(path);
-  if (TemporaryIsHeld(path)) return end(Outcome::InUse);
+  if (RemoveStaleTemporaries(path)) return end(Outcome::InUse);
   fs::path temp;
   int fd = -1;
   std::string why;
