@@ -514,7 +514,7 @@ std::unique_ptr<ProjectLock> ProjectLock::Acquire(const std::filesystem::path& p
         if (waitOrGiveUp()) continue;
         return fail(Failure::InUse, inUse);
       }
-      return fail(Failure::CannotOpen, "cannot create " + path.string() + ": " + why);
+      return fail(Failure::CannotOpen, why);  // "cannot write PATH: why"
     }
     // Without blocking: what the path names may have changed since it was looked at.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
