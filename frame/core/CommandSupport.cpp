@@ -189,7 +189,7 @@ bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& e
   if ((!settings || settings->appData.empty()) && platform::registry::StoreIsCorrupt()) {
     err << "dtmframe: the registry store " << platform::registry::StorePath().string()
         << " is corrupt and cannot be read; run 'dtmframe register' to write it anew (the old file is kept as "
-        << platform::registry::StorePath().string() << ".corrupt)\n";
+        << platform::registry::CorruptCopy().string() << ")\n";
     return false;
   }
   if (!settings || settings->appData.empty()) {

@@ -75,6 +75,11 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
   com::ScopedCoInit coInit;
   out << "Registry store: " << platform::registry::StorePath().string() << "\n";
   if (!RegistryStoreIsAFile(err)) return kFailed;
+  // A store its user made read-only is not written: said once, before any library is registered.
+  if (const std::string refusal = platform::files::ReplaceRefusal(platform::registry::StorePath()); !refusal.empty()) {
+    err << "dtmframe: the registry store is not written: " << refusal << "\n";
+    return kFailed;
+  }
   // The store's first change sets an unreadable file aside.
   const bool storeWasCorrupt = platform::registry::StoreIsCorrupt();
   out << "Program folder: " << N(platform::GetProgramFolder()) << "\n";
@@ -96,9 +101,8 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kFailed;
   }
   if (storeWasCorrupt) {
-    fs::path kept = platform::registry::StorePath();
-    kept += ".corrupt";
-    out << "The registry store could not be read: the old file was set aside as " << kept.string()
+    out << "The registry store could not be read: the old file was set aside as "
+        << platform::registry::CorruptCopy().string()
         << " and the store written anew\n";
   }
   out << "HKLM\\" << N(kDtmSettingsKey) << ":\n"
@@ -147,8 +151,9 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   FrameOptions options;
   if (!FrameOptionsFrom(a, &options, err)) return kFailed;
-  // The file is created here, exclusively: of two commands making one
-  // project, the second finds it there.
+  // The name is held from here (of two commands making one project, the
+  // second finds it held or there); the file appears whole at the save, or
+  // not at all.
   std::string error;
   ProjectLock::Failure failure = ProjectLock::Failure::None;
   std::unique_ptr<ProjectLock> lock =
@@ -161,7 +166,7 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   com::ScopedCoInit coInit;
   Frame frame(options);
   frame.SetProjectLock(lock.get());
-  // A project that could not be written is not left behind empty.
+  // A project that could not be written leaves nothing behind.
   struct DiscardUnsaved {
     ProjectLock& lock;
     ~DiscardUnsaved() { lock.DiscardIfUnsaved(); }

@@ -481,29 +481,48 @@ std::unique_ptr<ProjectLock> ProjectLock::Acquire(const std::filesystem::path& p
     if (error) *error = text;
     return nullptr;
   };
+  const std::string inUse = "project in use: " + path.string() + " is held by another dtmframe command";
+  const std::string exists = path.string() + " exists; a new project is not written over it";
   const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto waitOrGiveUp = [&] {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return true;
+  };
   for (;;) {
     // A project is a regular file: a folder, FIFO or device at the path is
     // refused before it is opened (opening a FIFO would wait for a writer).
     if (const std::string kind = SpecialFileKind(path); !kind.empty())
       return fail(Failure::CannotOpen, path.string() + " is not a regular file (" + kind + ")");
-    bool created = false;
-    int fd = -1;
     if (mode == Mode::CreateNew) {
-      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      created = fd >= 0;
-      if (fd < 0 && errno != EEXIST)
-        return fail(Failure::CannotOpen, "cannot create " + path.string() + ": " + std::strerror(errno));
-    }
-    if (fd < 0) {
-      // Without blocking: what the path names may have changed since it was looked at.
-      fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) return fail(Failure::CannotOpen, "cannot open " + path.string() + ": " + std::strerror(errno));
-      struct stat opened {};
-      if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        return fail(Failure::CannotOpen, path.string() + " is not a regular file (" + FileKindName(opened.st_mode) + ")");
+      // Nothing is made at the path until the project is saved: the name is
+      // held by a temporary file beside it, which the save puts in place
+      // whole, and never over a file that appeared meanwhile.
+      platform::files::NewFile::Outcome outcome = platform::files::NewFile::Outcome::Failed;
+      std::string why;
+      auto reserved = platform::files::NewFile::Reserve(path, &outcome, &why);
+      if (reserved) return std::unique_ptr<ProjectLock>(new ProjectLock(path, std::move(reserved)));
+      if (outcome == platform::files::NewFile::Outcome::Exists) {
+        // A project another command holds says so (after the wait) rather than "exists".
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0) ::close(fd);
+        if (held && waitOrGiveUp()) continue;
+        return held ? fail(Failure::InUse, inUse) : fail(Failure::Exists, exists);
       }
+      if (outcome == platform::files::NewFile::Outcome::InUse) {
+        if (waitOrGiveUp()) continue;
+        return fail(Failure::InUse, inUse);
+      }
+      return fail(Failure::CannotOpen, why);  // "cannot write PATH: why"
+    }
+    // Without blocking: what the path names may have changed since it was looked at.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(Failure::CannotOpen, "cannot open " + path.string() + ": " + std::strerror(errno));
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      ::close(fd);
+      return fail(Failure::CannotOpen, path.string() + " is not a regular file (" + FileKindName(opened.st_mode) + ")");
     }
     bool locked = false;
     for (;;) {
@@ -512,27 +531,24 @@ std::unique_ptr<ProjectLock> ProjectLock::Acquire(const std::filesystem::path& p
         break;
       }
       if (errno != EWOULDBLOCK && errno != EINTR) break;
-      if (std::chrono::steady_clock::now() >= deadline) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      if (!waitOrGiveUp()) break;
     }
     if (!locked) {
       ::close(fd);
-      return fail(Failure::InUse, "project in use: " + path.string() + " is held by another dtmframe command");
+      return fail(Failure::InUse, inUse);
     }
     // The file may have been replaced (saved) or removed while this waited:
     // the hold counts only on the file the path names now.
     struct stat held {}, named {};
     if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
-      if (mode == Mode::CreateNew && !created) {
-        ::close(fd);
-        return fail(Failure::Exists, path.string() + " exists; a new project is not written over it");
-      }
-      return std::unique_ptr<ProjectLock>(new ProjectLock(path, fd, created));
-    }
+        held.st_ino == named.st_ino)
+      return std::unique_ptr<ProjectLock>(new ProjectLock(path, fd));
     ::close(fd);
   }
 }
+
+ProjectLock::ProjectLock(std::filesystem::path path, std::unique_ptr<platform::files::NewFile> pending)
+    : path_(std::move(path)), pending_(std::move(pending)) {}
 
 ProjectLock::~ProjectLock() {
   if (fd_ >= 0) ::close(fd_);
@@ -541,19 +557,25 @@ ProjectLock::~ProjectLock() {
 bool ProjectLock::Save(const Project& project, std::string* error) {
   std::string text;
   if (!FormatProject(project, &text, error)) return false;
+  if (pending_) {
+    // The first save of a new project: the file appears whole, already locked.
+    bool existed = false;
+    if (!pending_->Place(text, error, &existed)) {
+      if (existed && error) *error = path_.string() + " exists; a new project is not written over it";
+      return false;
+    }
+    fd_ = pending_->ReleaseDescriptor();
+    pending_.reset();
+    return true;
+  }
   int newFd = -1;
   if (!WriteFileAtomically(path_, text, error, &newFd)) return false;
   // The old file's lock goes with its descriptor; the new file is locked already.
   ::close(fd_);
   fd_ = newFd;
-  saved_ = true;
   return true;
 }
 
-void ProjectLock::DiscardIfUnsaved() {
-  if (!created_ || saved_) return;
-  ::unlink(path_.c_str());
-  created_ = false;
-}
+void ProjectLock::DiscardIfUnsaved() { pending_.reset(); }
 
 }  // namespace frame

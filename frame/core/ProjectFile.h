@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "platform/com/variant.h"
+#include "platform/files/atomic_file.h"
 #include "platform/win/types.h"
 
 namespace frame {
@@ -89,6 +90,11 @@ bool LoadProjectFile(const std::filesystem::path& path, Project* project, std::s
 // hold never lapses, and a waiter that gets the lock of a file replaced
 // meanwhile tries again on the new one.
 //
+// A new project (Mode::CreateNew) is held by a temporary file beside its
+// path until its first save puts it there whole: a command killed before
+// that leaves no project file (its temporary file is removed by the next
+// writer), and a save never replaces a file that appeared meanwhile.
+//
 //   std::string error;
 //   auto lock = ProjectLock::Acquire(path, ProjectLock::Mode::Existing, kProjectLockWait, &error);
 //   if (!lock) ...   // error: "project in use: ..." or why the file cannot be opened
@@ -97,7 +103,7 @@ class ProjectLock {
  public:
   enum class Mode {
     Existing,   // the project file must exist
-    CreateNew,  // the file is created here and must not exist yet
+    CreateNew,  // the file is made by the first save and must not exist yet
   };
   enum class Failure { None, InUse, Exists, CannotOpen };
 
@@ -112,16 +118,16 @@ class ProjectLock {
   const std::filesystem::path& Path() const { return path_; }
   // Writes the project atomically (as SaveProjectFile) and keeps the hold.
   bool Save(const Project& project, std::string* error);
-  // A file this hold created and nothing was saved into: removed.
+  // A new project not saved yet: its name is let go (so it is when the hold ends).
   void DiscardIfUnsaved();
 
  private:
-  ProjectLock(std::filesystem::path path, int fd, bool created) : path_(std::move(path)), fd_(fd), created_(created) {}
+  ProjectLock(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ProjectLock(std::filesystem::path path, std::unique_ptr<platform::files::NewFile> pending);
 
   std::filesystem::path path_;
   int fd_ = -1;
-  bool created_ = false;
-  bool saved_ = false;
+  std::unique_ptr<platform::files::NewFile> pending_;  // a new project's file until its first save
 };
 
 // How long a command waits for another one on the same project.

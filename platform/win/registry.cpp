@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "platform/files/atomic_file.h"
 #include "platform/log.h"
 
 namespace platform::registry {
@@ -393,64 +394,6 @@ FileSignature SignatureOf(const std::filesystem::path& path) {
   return SignatureOfStat(st);
 }
 
-// What a file mode names when it is no regular file: "a folder", "a FIFO", ...
-std::string KindOf(mode_t mode) {
-  switch (mode & S_IFMT) {
-    case S_IFDIR: return "a folder";
-    case S_IFIFO: return "a FIFO";
-    case S_IFCHR: return "a character device";
-    case S_IFBLK: return "a block device";
-    case S_IFSOCK: return "a socket";
-    default: return "not a regular file";
-  }
-}
-
-// Writes `text` to `target` through a temporary file in the same folder that
-// is flushed and renamed over it, so that a crash leaves the old or the new
-// file, never a half-written one.
-bool WriteFileAtomically(const std::filesystem::path& target, const std::string& text, std::string* error) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path temp = target;
-  temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  const char* data = text.data();
-  std::size_t left = text.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (!ok) *error = std::strerror(errno);
-  ::close(fd);
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    *error = std::strerror(errno);
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  const std::filesystem::path folder = target.parent_path();
-  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
-}
-
 // Reads the whole file open on `fd`; false on a read error.
 bool ReadAll(int fd, std::string* text) {
   char buffer[65536];
@@ -463,8 +406,9 @@ bool ReadAll(int fd, std::string* text) {
   }
 }
 
-// The lock file next to the store ("<store>.lock") that the processes using
-// the store share:
+// The lock file next to the store's file ("<file>.lock", beside the file its
+// symbolic links lead to, so every name of one store shares one lock) that the
+// processes using the store share:
 // - an advisory lock (flock) that a process holds from reading the store to
 //   replacing it, so that two writers never lose each other's changes;
 // - a change generation (the file's first 8 bytes, mapped into memory) that
@@ -483,15 +427,20 @@ class StoreLockFile {
   ~StoreLockFile() { Close(); }
 
   // Opens (creating) the lock file of `store`; false when its folder is
-  // missing or not writable. The store then works without either.
+  // missing or not writable, or when the store names no file it may use (a
+  // folder, a FIFO, a device, a loop of links: nothing is made beside it).
+  // The store then works without either.
   bool Open(const std::filesystem::path& store) {
     Close();
-    std::filesystem::path path = store;
+    std::filesystem::path file = files::FinalLinkTarget(store);
+    if (!files::SpecialFileKind(file).empty()) return false;
+    std::filesystem::path path = file;
     path += ".lock";
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     fd_ = fd;
     store_ = store;
+    file_ = std::move(file);
     forks_ = ForkCount().load(std::memory_order_relaxed);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size < static_cast<off_t>(sizeof(std::uint64_t)) &&
@@ -505,6 +454,8 @@ class StoreLockFile {
   bool IsOpenFor(const std::filesystem::path& store) const {
     return fd_ >= 0 && forks_ == ForkCount().load(std::memory_order_relaxed) && store_ == store;
   }
+  // The file the store's links led to when the lock file was opened.
+  const std::filesystem::path& File() const { return file_; }
   // Closing never unlocks explicitly: a descriptor inherited through fork
   // shares the parent's lock, which must stay with the parent.
   void Close() {
@@ -513,6 +464,7 @@ class StoreLockFile {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     store_.clear();
+    file_.clear();
   }
 
   // Takes the lock (waits for another process holding it); false when
@@ -549,6 +501,7 @@ class StoreLockFile {
   unsigned forks_ = 0;  // ForkCount when the file was opened
   std::uint64_t* generation_ = nullptr;
   std::filesystem::path store_;
+  std::filesystem::path file_;
 };
 
 struct Handle {
@@ -626,6 +579,8 @@ class Store {
   // What the path names when it is no regular file ("a folder", ...); empty
   // otherwise. Call with `mu` held, after Sync.
   const std::string& NotAFile() const { return notAFile_; }
+  // Where the file was last kept aside, or else where it would be. Call with `mu` held, after Sync.
+  std::filesystem::path CorruptCopy() const { return corruptCopy_.empty() ? CopyName(path_, 0) : corruptCopy_; }
 
   // Writes the tree to the file. Call with `mu` and a WriteLock held. On
   // failure the change is dropped: the next call re-reads the file.
@@ -646,16 +601,15 @@ class Store {
     std::string text = Serialize(roots_);
     std::string error;
     // What the path names is looked at again just before the write: a folder,
-    // FIFO or device put there since the last read is left alone as well.
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      notAFile_ = KindOf(st.st_mode);
-      error = "it is " + notAFile_ + ", not a file";
-    } else {
-      notAFile_.clear();
-    }
-    if (!notAFile_.empty() || !KeepUnreadableAside(&error) || !WriteFileAtomically(path_, text, &error)) {
-      PLATFORM_LOG_ERROR("Registry store: cannot write " << path_.string() << ": " << error);
+    // FIFO, device or loop of links put there since the last read is left
+    // alone as well. The writer keeps the rules of every file kept here: a
+    // link is written through, the mode stays, a read-only file is refused.
+    // A read-only file is refused before an unreadable one is moved aside.
+    notAFile_ = files::SpecialFileKind(path_);
+    error = notAFile_.empty() ? files::ReplaceRefusal(path_)
+                              : "cannot write " + path_.string() + ": it is " + notAFile_ + ", not a file";
+    if (!error.empty() || !KeepUnreadableAside(&error) || !files::WriteFileAtomically(path_, text, &error)) {
+      PLATFORM_LOG_ERROR("Registry store " << path_.string() << ": " << error);
       loaded_ = false;
       return ERROR_WRITE_FAULT;
     }
@@ -672,7 +626,8 @@ class Store {
     const std::filesystem::path& path = CurrentPath();
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    if (!lockFile_.IsOpenFor(path)) lockFile_.Open(path);
+    // A link retargeted since the lock file was opened: the lock is the one beside the file it leads to now.
+    if (!lockFile_.IsOpenFor(path) || lockFile_.File() != files::FinalLinkTarget(path)) lockFile_.Open(path);
     writing_ = true;
     return lockFile_.Lock();
   }
@@ -747,13 +702,21 @@ class Store {
     unreadable_ = false;
     corrupt_ = false;
     notAFile_.clear();
+    corruptCopy_.clear();
     // Without blocking: a FIFO at the path would wait for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      if (errno == ENOENT) return;  // no store yet
-      PLATFORM_LOG_ERROR("Registry store " << path.string() << " cannot be opened (" << std::strerror(errno)
-                                           << "); it is taken as empty and kept as " << path.string()
-                                           << ".corrupt when next written");
+      const int code = errno;
+      if (code == ENOENT) return;  // no store yet
+      // A loop of symbolic links names no file: like a folder, it is the user's.
+      if (code == ELOOP && !(notAFile_ = files::SpecialFileKind(path)).empty()) {
+        PLATFORM_LOG_ERROR("Registry store " << path.string() << " is " << notAFile_
+                                             << ", not a file: nothing is read from it or written to it");
+        return;
+      }
+      PLATFORM_LOG_ERROR("Registry store " << path.string() << " cannot be opened (" << std::strerror(code)
+                                           << "); it is taken as empty and kept as " << CopyName(path, 0).string()
+                                           << " when next written");
       unreadable_ = true;
       corrupt_ = true;
       // Looked at again only when the file changes: one message per state of it.
@@ -766,7 +729,7 @@ class Store {
       // A folder, FIFO or device is the user's, not a store: it is neither
       // read nor written, nor set aside.
       ::close(fd);
-      notAFile_ = KindOf(st.st_mode);
+      notAFile_ = files::FileKindName(st.st_mode);
       signature_ = SignatureOfStat(st);
       PLATFORM_LOG_ERROR("Registry store " << path.string() << " is " << notAFile_
                                            << ", not a file: nothing is read from it or written to it");
@@ -777,7 +740,7 @@ class Store {
     ::close(fd);
     if (!read) {
       PLATFORM_LOG_ERROR("Registry store " << path.string() << " cannot be read; it is taken as empty and kept as "
-                                           << path.string() << ".corrupt when next written");
+                                           << CopyName(path, 0).string() << " when next written");
       unreadable_ = true;
       corrupt_ = true;
       signature_ = SignatureOf(path);
@@ -795,21 +758,30 @@ class Store {
                                            << " more malformed lines left out");
     std::string error;
     if (auto kept = SetAside(path, text, &error)) {
+      corruptCopy_ = *kept;
       PLATFORM_LOG_ERROR("Registry store " << path.string() << ": the file as read is kept as " << kept->string());
     } else {
       PLATFORM_LOG_ERROR("Registry store " << path.string() << ": cannot keep a copy of the corrupt file: " << error);
     }
   }
 
-  // Keeps a copy of the corrupt `text` of `path` as "<path>.corrupt" (or
-  // "<path>.corrupt.N" when that holds an earlier, different text), unless
-  // an identical copy is there already. Returns the copy's name.
+  // The name of the n-th copy of a store's file kept aside: "<file>.corrupt",
+  // then "<file>.corrupt.N", beside the file the store's links lead to.
+  static std::filesystem::path CopyName(const std::filesystem::path& path, int n) {
+    std::filesystem::path keep = files::FinalLinkTarget(path);
+    keep += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+    return keep;
+  }
+  static constexpr int kMaxCopies = 100;
+
+  // Keeps a copy of the corrupt `text` of `path` as "<file>.corrupt" (or
+  // "<file>.corrupt.N" when that holds an earlier, different text), unless
+  // an identical copy is there already. A copy is written as a new file,
+  // never over another. Returns the copy's name.
   static std::optional<std::filesystem::path> SetAside(const std::filesystem::path& path, const std::string& text,
                                                        std::string* error) {
-    constexpr int kMaxCopies = 100;
     for (int n = 0; n < kMaxCopies; ++n) {
-      std::filesystem::path keep = path;
-      keep += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+      const std::filesystem::path keep = CopyName(path, n);
       int fd = ::open(keep.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd >= 0) {
         std::string existing;
@@ -819,26 +791,37 @@ class Store {
         continue;
       }
       if (errno != ENOENT) continue;
-      if (!WriteFileAtomically(keep, text, error)) return std::nullopt;
-      return keep;
+      bool existed = false;
+      if (files::WriteNewFile(keep, text, error, &existed)) return keep;
+      if (!existed) return std::nullopt;
     }
     *error = "too many copies kept already";
     return std::nullopt;
   }
 
   // Before the first write over a file that could not be read, renames it to
-  // "<file>.corrupt", so that nothing of it is lost.
+  // "<file>.corrupt" (or "<file>.corrupt.N" when that is taken), so that
+  // nothing of it is lost. A link stays: the file it leads to is moved.
   bool KeepUnreadableAside(std::string* error) {
-    std::error_code ec;
-    if (!unreadable_ || !std::filesystem::exists(path_, ec)) return true;
-    std::filesystem::path keep = path_;
-    keep += ".corrupt";
-    std::filesystem::rename(path_, keep, ec);
-    if (ec) {
-      *error = "cannot keep the unreadable store: " + ec.message();
-      return false;
+    if (!unreadable_) return true;
+    const std::filesystem::path file = files::FinalLinkTarget(path_);
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return true;
+    for (int n = 0; n < kMaxCopies; ++n) {
+      const std::filesystem::path keep = CopyName(path_, n);
+      bool existed = false;
+      std::string why;
+      if (files::RenameWithoutReplacing(file, keep, &why, &existed)) {
+        corruptCopy_ = keep;
+        return true;
+      }
+      if (!existed) {
+        *error = "cannot keep the unreadable store: " + why;
+        return false;
+      }
     }
-    return true;
+    *error = "cannot keep the unreadable store: too many copies kept already";
+    return false;
   }
 
   static constexpr int kPathVariables = 3;  // DTM_REGISTRY, XDG_CONFIG_HOME, HOME
@@ -856,6 +839,7 @@ class Store {
   bool unreadable_ = false;
   bool corrupt_ = false;     // the file read last had lines that could not be parsed, or could not be read
   std::string notAFile_;     // what the path names when that is no regular file ("a folder", ...)
+  std::filesystem::path corruptCopy_;  // where the file was last kept aside, empty before that
   bool writing_ = false;                         // a WriteLock or a batch holds the lock
   int batchDepth_ = 0;                           // open batches
   bool batchLocked_ = false;                     // the open batch has the lock file's lock
@@ -1221,6 +1205,13 @@ std::string StoreIsNotAFile() {
   std::lock_guard lock(store.mu);
   store.Sync();
   return store.NotAFile();
+}
+
+std::filesystem::path CorruptCopy() {
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  store.Sync();
+  return store.CorruptCopy();
 }
 
 bool KeyExists(HKEY root, const std::wstring& path) {

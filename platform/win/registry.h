@@ -10,9 +10,16 @@
 //   created with; key paths are separated by backslashes.
 // - Values are strings (REG_SZ, REG_EXPAND_SZ), 32-bit numbers (REG_DWORD) or
 //   bytes (REG_BINARY). The unnamed value of a key has the empty name.
-// - Every change is written at once: a temporary file in the same folder is
-//   written, flushed to disk and renamed over the store, so a crash leaves the
-//   old or the new store, never a half-written one.
+// - Every change is written at once, by the writer every file kept here goes
+//   through (platform/files/atomic_file.h): a temporary file in the same
+//   folder is written, flushed to disk and renamed over the store, so a crash
+//   leaves the old or the new store, never a half-written one. A store that
+//   is a symbolic link stays one (the file it leads to is replaced), the
+//   file's mode stays, a read-only file is not written (every change fails,
+//   and the log says why), and the temporary files of a writer that was
+//   killed are removed by the next change.
+// - The store's companions - its lock file and the copies kept aside - are
+//   beside the file its links lead to, so every name of one store shares them.
 // - Processes share the store through "<file>.lock" next to it: a change
 //   holds its advisory lock (flock) from reading the store to renaming the new
 //   one over it, so concurrent writers never lose each other's values; and
@@ -26,8 +33,9 @@
 //   are kept. The file as read is copied aside at once as "<file>.corrupt"
 //   (or "<file>.corrupt.N" when that holds an earlier corruption), so the next
 //   change, which writes the good lines only, loses nothing. A file that cannot be read at all is taken as empty
-//   and renamed to "<file>.corrupt" before the first change overwrites it. A path that names no regular file
-//   (a folder, a FIFO, a device) is not the store's: it is logged once, taken as empty, never written or moved.
+//   and renamed to "<file>.corrupt" (or "<file>.corrupt.N" when that is taken) before the first change overwrites
+//   it. A path that names no regular file (a folder, a FIFO, a device, a loop of symbolic links) is not the
+//   store's: it is logged once, taken as empty, never written or moved, and nothing is made beside it.
 // - All functions may be called from any thread.
 #pragma once
 
@@ -124,9 +132,15 @@ std::uint64_t ChangeCount();
 bool StoreIsCorrupt();
 
 // What the store's path names when it is no regular file ("a folder", "a
-// FIFO", ...; links followed), empty otherwise. Such a store is empty, and
-// nothing is written there or moved aside: every change fails.
+// FIFO", "a loop of symbolic links", ...; links followed), empty otherwise.
+// Such a store is empty, and nothing is written there, moved aside or made
+// beside it: every change fails.
 std::string StoreIsNotAFile();
+
+// Where the store's file was last kept aside as corrupt ("<file>.corrupt" or
+// "<file>.corrupt.N", beside the file the store's links lead to), or else
+// where it would be kept ("<file>.corrupt").
+std::filesystem::path CorruptCopy();
 
 // Groups changes that belong together (a server library's registration):
 // while a batch is open, the changes of every thread of the process are kept

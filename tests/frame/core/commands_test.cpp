@@ -1,10 +1,21 @@
 // The dtmframe commands run in-process exactly as the program runs them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <functional>
+
 #include "frame/core/AtomicFile.h"
 #include "frame/core/Registration.h"
 #include "platform/win/registry.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -147,6 +158,136 @@ TEST_F(CommandsTest, ARegistryStoreThatIsAFolderIsRefusedAndLeftAlone) {
   const CommandResult info = RunCommand({"info", (folder_ / "p.dtmproj").string()});
   EXPECT_EQ(info.code, 1);
   EXPECT_TRUE(Contains(info.err, refusal)) << info.err;
+}
+
+// The registry store's file as register meets it: a read-only file is
+// refused before anything is registered, a loop of links is no store, and
+// through a link the file it leads to is written (and set aside when corrupt,
+// beside it, where register says).
+TEST_F(CommandsTest, RegisterKeepsTheStoresLinkAndModeAndRefusesWhatItMayNotWrite) {
+  const std::string garbage = "garbage \x01\n[[[\n";
+  const std::string valid = "[HKEY_CURRENT_USER\\K]\n\"Old\"=sz:\"kept\"\n";
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> make;  // makes what "store" names, in an empty folder
+    const char* said;                            // in the output (code 0) or the error (code 1)
+    int code;
+    std::vector<std::string> files;  // the folder afterwards
+  };
+  const Case cases[] = {
+      {"a read-only store",
+       [&](const fs::path& dir) {
+         ASSERT_TRUE(frame::WriteFileAtomically(dir / "store", valid));
+         ASSERT_EQ(::chmod((dir / "store").c_str(), 0444), 0);
+       },
+       "the file is read-only (mode 0444); make it writable", 1, {"store", "store.lock"}},
+      {"a loop of links",
+       [](const fs::path& dir) {
+         fs::create_symlink("other", dir / "store");
+         fs::create_symlink("store", dir / "other");
+       },
+       "is a loop of symbolic links, not a file", 1, {"other", "store"}},
+      {"a link to a corrupt store",
+       [&](const fs::path& dir) {
+         ASSERT_TRUE(frame::WriteFileAtomically(dir / "real.ini", garbage));
+         fs::create_symlink("real.ini", dir / "store");
+       },
+       "set aside as ", 0, {"real.ini", "real.ini.corrupt", "real.ini.lock", "store"}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path dir = folder_ / ("store" + std::to_string(index++));
+    fs::create_directories(dir);
+    c.make(dir);
+    const fs::path store = dir / "store";
+    ::setenv("DTM_REGISTRY", store.c_str(), 1);
+    const CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log"});
+    EXPECT_EQ(registered.code, c.code) << registered.out << registered.err;
+    EXPECT_TRUE(Contains(c.code == 0 ? registered.out : registered.err, c.said)) << registered.out << registered.err;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.files);
+    if (c.code != 0) {
+      EXPECT_FALSE(Contains(registered.out, "registered\n")) << registered.out;
+      std::error_code loop;
+      if (fs::is_regular_file(store, loop)) {
+        EXPECT_EQ(frame::ReadWholeFile(store), valid);
+        struct stat info {};
+        ASSERT_EQ(::stat(store.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0444u);
+      }
+    } else {
+      EXPECT_TRUE(Contains(registered.out, "set aside as " + (dir / "real.ini.corrupt").string())) << registered.out;
+      EXPECT_EQ(frame::ReadWholeFile(dir / "real.ini.corrupt"), garbage);
+      EXPECT_TRUE(fs::is_symlink(store));
+      const auto written = frame::ReadWholeFile(dir / "real.ini");
+      EXPECT_TRUE(written && Contains(*written, "AppData")) << written.value_or("");
+    }
+  }
+}
+
+// `new` killed (kill -9) while it makes its project leaves no project file:
+// the path stays free, a retry makes the project, and the killed command's
+// temporary file is gone after it. While the command works, a second `new`
+// of the path finds it in use.
+TEST_F(CommandsTest, NewKilledWhileItSavesLeavesNoProjectAndARetryMakesIt) {
+  Register();
+  const fs::path program = fs::path(platform::GetProgramFolder()) / "dtmframe";
+  const fs::path project = folder_ / "killed.dtmproj";
+  auto filesOfTheProject = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(project.filename().string(), 0) == 0) found.push_back(name);
+    }
+    return found;
+  };
+  struct Case {
+    const char* step;     // where the command is stopped and killed
+    bool tryASecondNew;   // a second `new` meanwhile (it waits for the hold first)
+  };
+  for (const Case& c : {Case{"created", true}, Case{"written", false}}) {
+    SCOPED_TRACE(c.step);
+    std::vector<std::string> argvText = {program.string(), "new", project.string(), "--progid",
+                                         "TestDtmServer.TestDtm"};
+    std::vector<char*> argv;
+    for (std::string& arg : argvText) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::string stopAt = std::string(platform::files::kStopWritingVariable) + "=" + c.step;
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+    envp.push_back(stopAt.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0) << program;
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "new did not stop halfway";
+    struct stat info {};
+    EXPECT_NE(::lstat(project.c_str(), &info), 0) << "the project is there before it is whole";
+    if (c.tryASecondNew) {
+      const CommandResult second = RunCommand({"new", project.string(), "--progid", "TestDtmServer.TestDtm"});
+      EXPECT_EQ(second.code, 1);
+      EXPECT_TRUE(Contains(second.err, "project in use")) << second.err;
+    }
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_NE(::lstat(project.c_str(), &info), 0) << "a killed new left a project file";
+
+    const CommandResult retry = RunCommand({"new", project.string(), "--progid", "TestDtmServer.TestDtm"});
+    ASSERT_EQ(retry.code, 0) << retry.out << retry.err;
+    const CommandResult info2 = RunCommand({"info", project.string()});
+    EXPECT_EQ(info2.code, 0) << info2.err;
+    EXPECT_EQ(filesOfTheProject(), std::vector<std::string>{project.filename().string()});
+    fs::remove(project);
+  }
 }
 
 TEST_F(CommandsTest, WrongUsageExitsWithTwo) {

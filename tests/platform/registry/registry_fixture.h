@@ -23,15 +23,20 @@ extern char** environ;
 namespace registry_test {
 
 // Starts registry_writer (next to the test program) with `args`, writing
-// into the store DTM_REGISTRY names now; returns its process id, or -1.
-inline pid_t StartWriter(const std::vector<std::string>& args) {
+// into the store DTM_REGISTRY names now, with `moreEnvironment` ("NAME=value")
+// added to this process's environment; returns its process id, or -1.
+inline pid_t StartWriter(const std::vector<std::string>& args, const std::vector<std::string>& moreEnvironment = {}) {
   const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "registry_writer").string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+  for (const auto& entry : moreEnvironment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   return pid;
 }
 

@@ -1,13 +1,20 @@
 #include "platform/win/registry.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
+
+#include "platform/files/atomic_file.h"
 
 #include "tests/platform/registry/registry_fixture.h"
 
@@ -375,6 +382,145 @@ TEST_F(RegistryStore, APathThatIsNoFileIsNeitherReadNorWrittenNorMoved) {
   UseStore(path);
   EXPECT_EQ(reg::SetString(HKEY_CURRENT_USER, L"K", L"V", L"x"), ERROR_SUCCESS);
   EXPECT_EQ(reg::StoreIsNotAFile(), "");
+}
+
+// A change keeps what the store's path names: a link stays a link and the
+// file it leads to is written, the file's mode stays, a read-only file is not
+// written; a path that names no file the store may use (a loop of links, a
+// FIFO, a folder, a link to a FIFO) is left alone, with nothing made beside
+// it (no lock file, no copy kept aside, no temporary file).
+TEST_F(RegistryStore, AChangeKeepsWhatThePathNamesAndMakesNothingBesideAPathItRefuses) {
+  const std::string before = "[HKEY_CURRENT_USER\\K]\n\"Old\"=sz:\"kept\"\n";
+  auto fileWithMode = [&](const char* name, mode_t mode) {
+    return [=](const fs::path& dir) {
+      WriteFile(dir / name, before);
+      ASSERT_EQ(::chmod((dir / name).c_str(), mode), 0);
+    };
+  };
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> make;  // makes what "store" names, in an empty folder
+    const char* holder;                          // the file that holds the store's text; null: none
+    unsigned mode;                               // the holder's mode afterwards
+    const char* refused;                         // logged when the change is refused; null: it is written
+    std::vector<std::string> files;              // the folder afterwards
+  };
+  const Case cases[] = {
+      {"a link to the store's file",
+       [&](const fs::path& dir) {
+         fileWithMode("real.ini", 0600)(dir);
+         fs::create_symlink("real.ini", dir / "store");
+       },
+       "real.ini", 0600, nullptr, {"real.ini", "real.ini.lock", "store"}},
+      {"a file of mode 0640", fileWithMode("store", 0640), "store", 0640, nullptr, {"store", "store.lock"}},
+      {"a read-only file", fileWithMode("store", 0444), "store", 0444, "the file is read-only (mode 0444)",
+       {"store", "store.lock"}},
+      {"a loop of links",
+       [](const fs::path& dir) {
+         fs::create_symlink("other", dir / "store");
+         fs::create_symlink("store", dir / "other");
+       },
+       nullptr, 0, "is a loop of symbolic links, not a file", {"other", "store"}},
+      {"a FIFO", [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "store").c_str(), 0644), 0); }, nullptr, 0,
+       "is a FIFO, not a file", {"store"}},
+      {"a folder", [](const fs::path& dir) { fs::create_directory(dir / "store"); }, nullptr, 0,
+       "is a folder, not a file", {"store"}},
+      {"a link to a FIFO",
+       [](const fs::path& dir) {
+         ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+         fs::create_symlink("pipe", dir / "store");
+       },
+       nullptr, 0, "is a FIFO, not a file", {"pipe", "store"}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path dir = folder_ / ("case" + std::to_string(index++));
+    fs::create_directory(dir);
+    c.make(dir);
+    const fs::path store = dir / "store";
+    struct stat named {};
+    ASSERT_EQ(::lstat(store.c_str(), &named), 0);
+    const fs::path linkText = S_ISLNK(named.st_mode) ? fs::read_symlink(store) : fs::path();
+    UseStore(store);
+    capture_->messages.clear();
+    const LSTATUS status = reg::SetString(HKEY_CURRENT_USER, L"K", L"New", L"written");
+    EXPECT_EQ(status == ERROR_SUCCESS, c.refused == nullptr) << status;
+    if (c.refused) {
+      EXPECT_TRUE(Logged(c.refused));
+    }
+    struct stat after {};
+    ASSERT_EQ(::lstat(store.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, named.st_mode & S_IFMT) << "the path names what it named";
+    if (S_ISLNK(after.st_mode)) {
+      EXPECT_EQ(fs::read_symlink(store), linkText);
+    }
+    if (c.holder) {
+      struct stat held {};
+      ASSERT_EQ(::stat((dir / c.holder).c_str(), &held), 0);
+      EXPECT_EQ(held.st_mode & 07777, c.mode);
+      const std::string text = ReadFile(dir / c.holder);
+      if (c.refused) {
+        EXPECT_EQ(text, before);
+      } else {
+        EXPECT_NE(text.find("\"Old\"=sz:\"kept\""), std::string::npos) << text;
+        EXPECT_NE(text.find("\"New\"=sz:\"written\""), std::string::npos) << text;
+      }
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.files);
+  }
+}
+
+// A writer killed (kill -9) halfway through a change leaves the store as it
+// was, and its temporary file is removed by the next change. The temporary
+// file of a writer at work stays: one whose process runs, and one whose lock
+// is held (the process id in a name may mean nothing here).
+TEST_F(RegistryStore, AKilledWritersTemporaryFileIsRemovedByTheNextChangeAndAWorkingOnesIsKept) {
+  ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"K", L"V", L"ours"), ERROR_SUCCESS);
+  auto temporaries = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("registry.ini.tmp.", 0) == 0) found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  for (const char* step : {"created", "written"}) {
+    SCOPED_TRACE(step);
+    const pid_t writer = registry_test::StartWriter(
+        {"string", "HKLM", "K", "V", "theirs"}, {std::string(platform::files::kStopWritingVariable) + "=" + step});
+    ASSERT_GT(writer, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the writer did not stop halfway";
+    const std::string itsFile = "registry.ini.tmp." + std::to_string(writer) + ".0";
+    EXPECT_EQ(temporaries(), std::vector<std::string>{itsFile});
+    ASSERT_EQ(::kill(writer, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(temporaries(), std::vector<std::string>{itsFile});
+    ReadAgain();
+    EXPECT_EQ(reg::GetString(HKEY_LOCAL_MACHINE, L"K", L"V"), L"ours");
+
+    const std::string running = "registry.ini.tmp." + std::to_string(::getppid()) + ".3";
+    const std::string held = "registry.ini.tmp." + std::to_string(writer) + ".4";
+    WriteFile(folder_ / running, "half");
+    WriteFile(folder_ / held, "half");
+    const int holder = ::open((folder_ / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"K", L"V", L"ours again"), ERROR_SUCCESS);
+    std::vector<std::string> atWork = {held, running};
+    std::sort(atWork.begin(), atWork.end());
+    EXPECT_EQ(temporaries(), atWork);
+    ::close(holder);
+    ASSERT_EQ(reg::SetString(HKEY_LOCAL_MACHINE, L"K", L"V", L"ours"), ERROR_SUCCESS);
+    EXPECT_EQ(temporaries(), std::vector<std::string>{running});
+    fs::remove(folder_ / running);
+  }
 }
 
 // Keys are at most 512 levels deep below their root: deeper key lines are
