@@ -286,6 +286,10 @@ void DtmMethodPage::MarkMethodStopped() {
   if (DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
 }
 
+void DtmMethodPage::MarkMethodIncomplete() {
+  if (DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodIncomplete();
+}
+
 int DtmMethodPage::CheckReadResults(ItemValueResultCollection& results, StatusCode* status) {
   return Wizard() != nullptr ? DtmMethodWizard::CheckReadResults(results, status) : 0;
 }

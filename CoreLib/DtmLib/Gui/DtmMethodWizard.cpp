@@ -200,17 +200,22 @@ void DtmMethodWizard::NoteEndingText(const std::wstring& text, const std::wstrin
 }
 
 void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
-  const bool stopped = _IsMethodStopped == 1 && _IsMethodCancelled != 1;
+  // A Cancel says it all, then a stop, then a step that did not take effect.
+  const bool cancelled = _IsMethodCancelled == 1;
+  const bool stopped = !cancelled && _IsMethodStopped == 1;
+  const bool incomplete = !cancelled && !stopped && _IsMethodIncomplete == 1;
   if (_EndingNotes.empty()) {
     // After a Cancel the page's own text says it all.
     if (stopped) page.SetMessage(L"Method_Stopped_label");
+    if (incomplete) page.SetMessage(L"Method_Incomplete_label");
     return;
   }
   std::wstring notes;
   for (const EndingNote& note : _EndingNotes) notes += (notes.empty() ? L"" : L" ") + note.text;
-  const std::wstring format =
-      page.GetLocalizedString(stopped ? L"Method_Stopped_Notes_label" : L"Method_Cancelled_Notes_label");
-  page._Message = platform::text::CheckedFormat(format, {notes});
+  const wchar_t* key = L"Method_Cancelled_Notes_label";
+  if (stopped) key = L"Method_Stopped_Notes_label";
+  if (incomplete) key = L"Method_Incomplete_Notes_label";
+  page._Message = platform::text::CheckedFormat(page.GetLocalizedString(key), {notes});
 }
 
 int DtmMethodWizard::ExecuteAbortMethods() {

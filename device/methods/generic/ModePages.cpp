@@ -1,5 +1,7 @@
 #include "device/methods/generic/ModePages.h"
 
+#include <stdexcept>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -24,6 +26,17 @@ namespace {
 
 void LogFailedModeRead(const std::wstring& item, DtmLib::StatusCode status) {
   DTM_LOG_DEBUG("Reading of " << DtmLib::WStringToString(item) << " failed on AbortSend statusCode = " << status);
+}
+
+// One read of the mode item `item`: true when it holds `mode` (a failed read is not).
+bool IsInMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode) {
+  DtmLib::ItemValueResult result;
+  if (!ReadLogged(page, "TransducerModeChoicePage", item, result)) return false;
+  try {
+    return result.GetIntValue() == mode;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -84,6 +97,9 @@ BOOL ReturnToAutoMode::OnInitDialog() {
   }
   DtmLib::DtmPropertyPage::OnInitDialog();
   RunGuarded("ReturnToAutoMode::OnInitDialog", [this] {
+    // A block still in Auto (the method's Out of Service was refused, or never reached) has not left it.
+    const bool leftAuto = !IsInMode(*this, _ProcessItem, kModeAuto) ||
+                          !IsInMode(*this, ActualModeItemOf(_ProcessItem), kModeAuto);
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
     if (DtmLib::IsFailedStatus(status)) {
@@ -92,7 +108,7 @@ BOOL ReturnToAutoMode::OnInitDialog() {
       DTM_LOG_ERROR("StatusCode : " << status);
       return;
     }
-    NoteEndingKey(L"Ending_Returned_To_Auto_label");
+    if (leftAuto) NoteEndingKey(L"Ending_Returned_To_Auto_label");
   });
   return TRUE;
 }
@@ -132,11 +148,17 @@ BOOL TransducerModeChoicePage::OnInitDialog() {
 void TransducerModeChoicePage::LeaveInChosenMode() {
   const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
   const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
+  // A block that never left Auto (a Cancel before the method took it out of service) did not return to it.
+  const bool inModeAlready = IsInMode(*this, kTransducerTargetMode, mode) && IsInMode(*this, kTransducerActualMode, mode);
   DtmLib::ItemResult written;
   OnModeWritten(WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written));
   const wchar_t* key = nullptr;
   if (WaitForMode(mode)) {
-    key = outOfService ? L"Device_has_returned_to_Out_of_Service_mode" : L"Device_has_returned_to_Auto_mode";
+    if (outOfService) {
+      key = L"Device_has_returned_to_Out_of_Service_mode";
+    } else {
+      key = inModeAlready ? L"Device_stays_in_Auto_mode" : L"Device_has_returned_to_Auto_mode";
+    }
   } else {
     key = outOfService ? L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"
                        : L"Warning_Device_cannot_be_put_in_Auto_mode";
