@@ -199,6 +199,19 @@ void DtmMethodWizard::NoteEndingText(const std::wstring& text, const std::wstrin
   _EndingNotes.push_back(EndingNote{topic, text});
 }
 
+void DtmMethodWizard::NoteWritten(const std::wstring& item, const VARIANT& value) {
+  _WrittenValues[item].emplace_back(value);
+}
+
+bool DtmMethodWizard::WroteOtherThan(const std::wstring& item, LONG value) const {
+  const auto written = _WrittenValues.find(item);
+  if (written == _WrittenValues.end()) return false;
+  const com::Variant other = com::Variant::Int(value);
+  return std::any_of(written->second.begin(), written->second.end(), [&other](const com::Variant& v) {
+    return VarCmp(v.get(), other.get(), LOCALE_USER_DEFAULT, 0) != VARCMP_EQ;
+  });
+}
+
 void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   // A Cancel says it all, then a stop, then a step that did not take effect.
   const bool cancelled = _IsMethodCancelled == 1;

@@ -170,6 +170,14 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // the device is gone and the user chose to stop the method.
   bool AllowOrTerminateMethodExecution();
 
+  // ---- what the method's pages wrote ----
+  // Every value a page of the method wrote and the device took, by item (in
+  // the order written): a page can tell what the method itself changed - a
+  // block it took out of service - without asking the device again.
+  void NoteWritten(const std::wstring& item, const VARIANT& value);
+  // True when a page of the method wrote `item` a value other than `value`.
+  bool WroteOtherThan(const std::wstring& item, LONG value) const;
+
   // ---- features, method functions ----
   int IsFeatureEnabled(const std::wstring& featureName);
   void ReadFeatureItems(std::wstring featureNames);
@@ -195,6 +203,7 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
     std::wstring text;
   };
   std::vector<EndingNote> _EndingNotes;
+  std::map<std::wstring, std::vector<com::Variant>> _WrittenValues;
 
  private:
   // The page name the abort methods end on.

@@ -1,7 +1,5 @@
 #include "device/methods/generic/ModePages.h"
 
-#include <stdexcept>
-
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -28,15 +26,13 @@ void LogFailedModeRead(const std::wstring& item, DtmLib::StatusCode status) {
   DTM_LOG_DEBUG("Reading of " << DtmLib::WStringToString(item) << " failed on AbortSend statusCode = " << status);
 }
 
-// One read of the mode item `item`: true when it holds `mode` (a failed read is not).
-bool IsInMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode) {
-  DtmLib::ItemValueResult result;
-  if (!ReadLogged(page, "TransducerModeChoicePage", item, result)) return false;
-  try {
-    return result.GetIntValue() == mode;
-  } catch (const std::runtime_error&) {
-    return false;
-  }
+// True when a page of the method took the block whose target mode item is
+// `target` out of Auto (the device took the write). Whether the block left
+// Auto is the method's own doing: asking the device would add a read to the
+// polls of its mode.
+bool WroteOtherThanAuto(CVarnPDtmMethodPage& page, const std::wstring& target) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  return wizard != nullptr && wizard->WroteOtherThan(target, kModeAuto);
 }
 
 }  // namespace
@@ -97,9 +93,8 @@ BOOL ReturnToAutoMode::OnInitDialog() {
   }
   DtmLib::DtmPropertyPage::OnInitDialog();
   RunGuarded("ReturnToAutoMode::OnInitDialog", [this] {
-    // A block still in Auto (the method's Out of Service was refused, or never reached) has not left it.
-    const bool leftAuto = !IsInMode(*this, _ProcessItem, kModeAuto) ||
-                          !IsInMode(*this, ActualModeItemOf(_ProcessItem), kModeAuto);
+    // A block the method never took out of Auto (its Out of Service was refused) has not left it.
+    const bool leftAuto = WroteOtherThanAuto(*this, _ProcessItem);
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
     if (DtmLib::IsFailedStatus(status)) {
@@ -148,8 +143,8 @@ BOOL TransducerModeChoicePage::OnInitDialog() {
 void TransducerModeChoicePage::LeaveInChosenMode() {
   const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
   const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
-  // A block that never left Auto (a Cancel before the method took it out of service) did not return to it.
-  const bool inModeAlready = IsInMode(*this, kTransducerTargetMode, mode) && IsInMode(*this, kTransducerActualMode, mode);
+  // A block the method never took out of Auto (a Cancel before it did) did not return to it.
+  const bool inModeAlready = !outOfService && !WroteOtherThanAuto(*this, kTransducerTargetMode);
   DtmLib::ItemResult written;
   OnModeWritten(WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written));
   const wchar_t* key = nullptr;

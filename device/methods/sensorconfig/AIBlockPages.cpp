@@ -191,6 +191,11 @@ std::wstring AIBlockPage::Tag() { return TagText(*this, kTagItems[_Block]); }
 
 void AIBlockPage::ShowText(const std::wstring& key) { NameControl(*this, kMessageLabel, ComposeText(*this, key, {_Tag})); }
 
+void AIBlockPage::NoteIncomplete(const std::wstring& key) {
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(ComposeText(*this, key, {_Tag}));
+  MarkMethodIncomplete();
+}
+
 BOOL AIBlockModeChangeWait::OnSetActive() {
   _DelayInterval = kAIBlockPollMilliseconds;
   const BOOL result = CVarnPDtmMethodPage::OnSetActive();
@@ -224,6 +229,8 @@ void AIBlockModeChangeWait::OnTimer(UINT_PTR timerId) {
       StartDelayTimer();
     } else {
       ShowText(L"AI_block_was_not_able_to_be_placed_to_Out_of_Service_label");
+      // The units the user asked for are not changed: the method does not end as complete.
+      NoteIncomplete(L"AI_Block_Units_Not_Changed_Ending_label");
       _NextPage = L"ReturnBlockToAuto";
       EnablePageButton(kOkButtonId, TRUE);
     }
@@ -289,6 +296,7 @@ void AIBlockModeChangeAutoWait::OnTimer(UINT_PTR timerId) {
     const bool unitsWritten = IntVariable(*this, kAIUnitsWrittenVariable) == 1;
     if (!inAuto) {
       ShowText(L"AI_block_was_not_able_to_return_to_Auto_mode_label");
+      NoteIncomplete(L"AI_block_was_not_able_to_return_to_Auto_mode_label");
     } else {
       ShowText(unitsWritten ? L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
                             : L"AI_Units_not_changed_and_Block_has_returned_to_Auto_mode_label");
