@@ -60,9 +60,9 @@ class EndTruthTest : public method_scenario::ExitTableTest {
         EXPECT_EQ(last.message.find(kComplete), std::wstring::npos) << run.Transcript();
         for (const auto& [name, text] : row.absent) {
           for (const Look& look : run.looks) {
-            if (look.name == name)
-              EXPECT_EQ(look.message.find(text), std::wstring::npos)
-                  << name << " says \"" << platform::Narrow(text) << "\"\n" << run.Transcript();
+            if (look.name != name) continue;
+            EXPECT_EQ(look.message.find(text), std::wstring::npos)
+                << name << " says \"" << platform::Narrow(text) << "\"\n" << run.Transcript();
           }
         }
         for (const auto& [name, text] : row.texts) {
