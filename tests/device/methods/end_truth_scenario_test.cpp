@@ -39,7 +39,8 @@ struct Row {
   ExitRow exit;
   std::vector<std::pair<std::string, std::wstring>> texts = {};
   std::vector<std::pair<std::string, std::wstring>> absent = {};
-  // Also run with every block following a new target 300 ms late.
+  // Also run with every block following a new target 300 ms late (rows
+  // whose way out waits for a block's mode).
   bool late = true;
 };
 
@@ -228,7 +229,8 @@ TEST_F(EndTruthTest, TheSensorConfigurationPutsBackOnlyWhatTheDeviceNoLongerHold
                      {},
                      std::wstring(kStopped) + L" No configuration value the method wrote was kept."},
                     {{"abort", L"could not be read from or written to the device"}},
-                    {{"end", kNotTakenBack}}});
+                    {{"end", kNotTakenBack}},
+                    false});
   }
   CheckRows(rows);
 }
@@ -318,7 +320,9 @@ TEST_F(EndTruthTest, TheSpmSetUpNamesOnItsLastPageWhatTheDeviceDidNotTakeBack) {
         {"tb3_spm_active", "tb3_spm1_param_index", "tb3_spm1_block_tag"},
         {{"tb3_spm1_block_type", "Transducer block"}},
         std::wstring(kNotTakenBack) + L" Block Type."},
-       {{"put back", kNotTakenBack}}},
+       {{"put back", kNotTakenBack}},
+       {},
+       false},
       // The device refuses to switch monitoring off: nothing was changed, and nothing is said to be not taken back.
       {{{"monitoring off refused", kSpmSetup, kSpmDevice + Steps{"--sim-refuse", "tb3_spm_active"},
          kSpmToBlockChosen + Steps{"--look", "abort", "--press", "Next", "--look", "put back", "--end", "end"}},
@@ -326,7 +330,8 @@ TEST_F(EndTruthTest, TheSpmSetUpNamesOnItsLastPageWhatTheDeviceDidNotTakeBack) {
         {},
         kStopped},
        {{"put back", L"put back as it was found"}},
-       {{"put back", L"could not be put back"}, {"end", kNotTakenBack}}},
+       {{"put back", L"could not be put back"}, {"end", kNotTakenBack}},
+       false},
   });
 }
 
@@ -351,7 +356,9 @@ TEST_F(EndTruthTest, TheDriftAlertsLastPageNamesTheThresholdTheDeviceDidNotTakeB
                {"tb1_drift_alert", "tb1_mode_blk_target"},
                {{"tb1_drift_alert_thresh", "= 5.00"}},
                std::wstring(kNotTakenBack) + L" Drift alert thresh."},
-              {{"put back", kNotTakenBack}, {"end", kCancelled}}}});
+              {{"put back", kNotTakenBack}, {"end", kCancelled}},
+              {},
+              false}});
 }
 
 }  // namespace
