@@ -7,6 +7,7 @@
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
+#include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "platform/win/message.h"
 
@@ -133,7 +134,10 @@ void DtmMethodPage::OnBtnCancel() {
   DtmMethodWizard* wizard = Wizard();
   const bool endsMethod = (wizard != nullptr && !wizard->_AbortMethods.empty()) || _ButtonMode == kFinishMode;
   if (!endsMethod) {
-    ActivatePage(_CancelPage.empty() ? std::wstring(kMethodCancelPageName) : _CancelPage);
+    const std::wstring cancelPage = _CancelPage.empty() ? std::wstring(kMethodCancelPageName) : _CancelPage;
+    // Ending on the cancel page, the method was cancelled: its text says so before any other way it ended.
+    if (wizard != nullptr && cancelPage == kMethodCancelPageName) wizard->_IsMethodCancelled = 1;
+    ActivatePage(cancelPage);
     return;
   }
   _IsPageCancelCalled = 1;
@@ -248,7 +252,15 @@ StatusCode DtmMethodPage::WriteItems(ItemValueCollection& values, ItemResultColl
   // The id is kept so that leaving the page withdraws it; the container's
   // synchronous write has no id of its own, so nothing is pending by then.
   _WriteRequestIds.push_back(CreateGuidString());
-  return DtmPropertyPage::WriteItems(values, results);
+  const StatusCode status = DtmPropertyPage::WriteItems(values, results);
+  // What the device took is the method's: the wizard keeps it (see DtmMethodWizard::Wrote).
+  if (DtmMethodWizard* wizard = Wizard(); wizard != nullptr && !IsFailedStatus(status)) {
+    for (const ItemValue& value : values) {
+      const ItemResult* result = results.Find(value.GetName());
+      if (result != nullptr && !IsFailedStatus(result->GetStatus())) wizard->NoteWritten(value.GetName(), value.Value());
+    }
+  }
+  return status;
 }
 
 void DtmMethodPage::SetMessage(std::wstring languageKey) { _Message = GetLocalizedString(languageKey); }
@@ -284,6 +296,10 @@ void DtmMethodPage::NoteEndingKey(const std::wstring& key, const std::wstring& t
 
 void DtmMethodPage::MarkMethodStopped() {
   if (DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
+}
+
+void DtmMethodPage::MarkMethodIncomplete() {
+  if (DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodIncomplete();
 }
 
 int DtmMethodPage::CheckReadResults(ItemValueResultCollection& results, StatusCode* status) {

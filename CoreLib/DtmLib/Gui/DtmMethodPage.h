@@ -93,6 +93,8 @@ class DtmMethodPage : public DtmPropertyPage {
   void NoteEndingKey(const std::wstring& key);
   void NoteEndingKey(const std::wstring& key, const std::wstring& topic);
   void MarkMethodStopped();
+  // The wizard's MarkMethodIncomplete.
+  void MarkMethodIncomplete();
   int CheckReadResults(ItemValueResultCollection& results, StatusCode* status);
   // The localized label of an enumeration's code; "" for an unknown enumeration.
   std::wstring GetEnumLabel(const std::wstring& enumerationName, const std::wstring& code);

@@ -199,18 +199,36 @@ void DtmMethodWizard::NoteEndingText(const std::wstring& text, const std::wstrin
   _EndingNotes.push_back(EndingNote{topic, text});
 }
 
+void DtmMethodWizard::NoteWritten(const std::wstring& item, const VARIANT& value) {
+  _WrittenValues[item].emplace_back(value);
+}
+
+bool DtmMethodWizard::WroteOtherThan(const std::wstring& item, LONG value) const {
+  const auto written = _WrittenValues.find(item);
+  if (written == _WrittenValues.end()) return false;
+  const com::Variant other = com::Variant::Int(value);
+  return std::any_of(written->second.begin(), written->second.end(), [&other](const com::Variant& v) {
+    return VarCmp(v.get(), other.get(), LOCALE_USER_DEFAULT, 0) != VARCMP_EQ;
+  });
+}
+
 void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
-  const bool stopped = _IsMethodStopped == 1 && _IsMethodCancelled != 1;
+  // A Cancel says it all, then a stop, then a step that did not take effect.
+  const bool cancelled = _IsMethodCancelled == 1;
+  const bool stopped = !cancelled && _IsMethodStopped == 1;
+  const bool incomplete = !cancelled && !stopped && _IsMethodIncomplete == 1;
   if (_EndingNotes.empty()) {
     // After a Cancel the page's own text says it all.
     if (stopped) page.SetMessage(L"Method_Stopped_label");
+    if (incomplete) page.SetMessage(L"Method_Incomplete_label");
     return;
   }
   std::wstring notes;
   for (const EndingNote& note : _EndingNotes) notes += (notes.empty() ? L"" : L" ") + note.text;
-  const std::wstring format =
-      page.GetLocalizedString(stopped ? L"Method_Stopped_Notes_label" : L"Method_Cancelled_Notes_label");
-  page._Message = platform::text::CheckedFormat(format, {notes});
+  const wchar_t* key = L"Method_Cancelled_Notes_label";
+  if (stopped) key = L"Method_Stopped_Notes_label";
+  if (incomplete) key = L"Method_Incomplete_Notes_label";
+  page._Message = platform::text::CheckedFormat(page.GetLocalizedString(key), {notes});
 }
 
 int DtmMethodWizard::ExecuteAbortMethods() {

@@ -147,8 +147,9 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // ended, then every note, then how to close it:
   // "Method_Cancelled_Notes_label" or "Method_Stopped_Notes_label" with the
   // notes as its text argument, or, without notes, its configured text after
-  // a Cancel and "Method_Stopped_label" after a stop. A method that
-  // completes shows none.
+  // a Cancel and "Method_Stopped_label" after a stop (a method whose step did
+  // not take effect: see MarkMethodIncomplete). A method that completes
+  // shows none.
   void NoteEndingText(const std::wstring& text);
   // A note that changes as the method goes on (what stays so far): it
   // replaces the note noted before under the same `topic`, in that note's
@@ -157,11 +158,25 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // The method stopped on an abort page (a step failed); unless the user
   // cancelled it as well, its end page says it stopped.
   void MarkMethodStopped() { _IsMethodStopped = 1; }
-  // Cancelled by the user or stopped: it does not end as complete.
-  bool EndsEarly() const { return _IsMethodCancelled == 1 || _IsMethodStopped == 1; }
+  // A step did not take effect (the device refused a change, or a block
+  // never reached its mode) and the method went on: it does not end as
+  // complete. Unless it was cancelled or stopped as well, its end page says
+  // "Method_Incomplete_Notes_label" with the notes (each such step notes
+  // what the device keeps), or "Method_Incomplete_label" without.
+  void MarkMethodIncomplete() { _IsMethodIncomplete = 1; }
+  // Cancelled by the user, stopped, or a step did not take effect: it does not end as complete.
+  bool EndsEarly() const { return _IsMethodCancelled == 1 || _IsMethodStopped == 1 || _IsMethodIncomplete == 1; }
   // Asked before a page acts on OK, Cancel or Back: true goes on; false when
   // the device is gone and the user chose to stop the method.
   bool AllowOrTerminateMethodExecution();
+
+  // ---- what the method's pages wrote ----
+  // Every value a page of the method wrote and the device took, by item (in
+  // the order written): a page can tell what the method itself changed - a
+  // block it took out of service - without asking the device again.
+  void NoteWritten(const std::wstring& item, const VARIANT& value);
+  // True when a page of the method wrote `item` a value other than `value`.
+  bool WroteOtherThan(const std::wstring& item, LONG value) const;
 
   // ---- features, method functions ----
   int IsFeatureEnabled(const std::wstring& featureName);
@@ -181,12 +196,14 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   std::list<AbortMethodInfo> _AbortMethods;
   int _IsMethodCancelled = 0;
   int _IsMethodStopped = 0;
+  int _IsMethodIncomplete = 0;
   // One note for the end page (see NoteEndingText); `topic` empty for a note that never changes.
   struct EndingNote {
     std::wstring topic;
     std::wstring text;
   };
   std::vector<EndingNote> _EndingNotes;
+  std::map<std::wstring, std::vector<com::Variant>> _WrittenValues;
 
  private:
   // The page name the abort methods end on.

@@ -1,9 +1,11 @@
 #include "device/methods/blockmode/PutAutoModeSTB.h"
 
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "device/methods/blockmode/BlockModeSteps.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
+#include "platform/text/checked_format.h"
 
 namespace dtmvarn {
 
@@ -56,10 +58,17 @@ int PutAutoModeSTB::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  if (poll.value == kModeAuto)
+  if (poll.value == kModeAuto) {
     GoToNextPage();
-  else
-    ActivatePage(kDeviceNotAutoModePage);
+    return 0;
+  }
+  // The target is Auto, the block is not: the method does not end as complete, and its last page says so.
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+    wizard->NoteEndingText(platform::text::CheckedFormat(GetLocalizedString(L"Block_Mode_Not_Reached_label"),
+                                                         {ModeText(*this, _ProcessItem, poll.value)}));
+  }
+  MarkMethodIncomplete();
+  ActivatePage(kDeviceNotAutoModePage);
   return 0;
 }
 

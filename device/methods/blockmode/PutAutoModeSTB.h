@@ -5,7 +5,9 @@
 // is created and is never renewed, so a second showing in the same run has
 // only the retries its first showing left. Once Auto was seen or no retry is
 // left, it presses Next itself; Next reads the mode once more and shows the
-// configured next page for Auto, else "DeviceNotAutoMode". A read with a
+// configured next page for Auto, else "DeviceNotAutoMode" - then the mode
+// the block still reports is noted for the method's last page, and the
+// method does not end as complete. A read with a
 // negative status shows "Abort_On_Builtin_Error_Label" on the abort page.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.

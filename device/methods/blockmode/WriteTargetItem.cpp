@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/blockmode/BlockModeSteps.h"
@@ -32,6 +33,8 @@ int WriteTargetItem::HandleOKBtnClick() {
       WriteItem(_ProcessItem, com::Variant::Int(toAuto ? kModeAuto : kModeOutOfService).raw(), written);
   if (DtmLib::IsFailedStatus(status)) {
     DTM_LOG_ERROR("WriteTargetItem::HandleOKBtnClick WriteItem Failed");
+    // The block keeps its mode: the page the method ends on names it.
+    if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(RefusedModeText(*this, _ProcessItem));
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }

@@ -6,7 +6,8 @@
 // read again. Then the wait page: "PutAutoModeSTB" for the sensor
 // transducer block's Auto, "PutAutoMode" for another block's, "PutOOSMode"
 // for Out of Service. A failed write is logged and shows
-// "Abort_On_Builtin_Error_Label" on the abort page. A written mode stays
+// "Abort_On_Builtin_Error_Label" on the abort page; the mode the block keeps
+// (its target read back) is noted for the page the method ends on. A written mode stays
 // whatever follows (Cancel on the wait page only stops the wait): it is
 // noted for the page the method ends on when it does not complete.
 //

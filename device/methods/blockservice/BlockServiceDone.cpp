@@ -2,6 +2,7 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "device/methods/blockservice/BlockServiceSteps.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/pages/PageRegistry.h"
 
 namespace dtmvarn {
@@ -11,7 +12,7 @@ DTMVARN_REGISTER_PAGE(BlockServiceDone, static_cast<std::int32_t>(kMessagePageTe
 
 int BlockServiceDone::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("BlockServiceDone::HandleOKBtnClick");
-  ForgetFoundModes(*this);
+  ForgetFoundValues(*this, kBlockServicePutBackPage);
   return DtmMethodMessage::HandleOKBtnClick();
 }
 

@@ -1,7 +1,7 @@
 // BlockServiceDone (template 8251): the result pages of the last block of
 // the block service-state methods ("ADBBlkIsInService" ...). A message page
 // like the other result pages; its Next completes the method: the modes the
-// run kept to put back are forgotten, so the blocks stay as the user chose,
+// run held to put back are forgotten, so the blocks stay as the user chose,
 // and the configured next page follows. Cancel still puts them back.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.

@@ -14,6 +14,10 @@ constexpr wchar_t kResourceBlockTag[] = L"rb_block_tag";
 
 }  // namespace
 
+void BlockServiceFoundModes::UndoHeldChanges() {
+  if (auto* wizard = dynamic_cast<DtmLib::DtmMethodWizard*>(this)) _Found.PutBack(*wizard, "BlockServicePutBack");
+}
+
 void StartBlockServiceWizard(DtmLib::DtmMethodWizard& wizard, const char* wizardClass,
                              const std::wstring& firstPage) {
   wizard.ReadFeatureItems(kWriteLockFeature);

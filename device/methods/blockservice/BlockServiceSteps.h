@@ -6,11 +6,20 @@
 // On activation the page shows its activation message (a language text with
 // the block's tag, trailing blanks removed, as its one "%s" argument), its
 // buttons are disabled, and a one-shot timer of 2000 ms starts under a fresh
-// id. When it fires, the target mode is written as VT_INT without looking at
-// the outcome, the actual mode is read at most 30 times back to back until
-// it equals the target as a whole value, the result page gets its message
-// (again with the tag), the next block's tag is stored as the wizard variable
-// "blocktag", and the result page is activated.
+// id. When it fires, the target mode is written as VT_INT, the actual mode is
+// read at most 30 times back to back until it equals the target as a whole
+// value, the result page gets its message (again with the tag), the next
+// block's tag is stored as the wizard variable "blocktag", and the result
+// page is activated.
+//
+// A target the device refuses is not polled for: the block keeps its target
+// (a block's actual mode may follow the resource block all the same), so the
+// page for a missed target follows at once, saying the device refused the
+// new mode and naming the target mode the block keeps
+// ("Block_Mode_Refused_label"). A block that never reports the target is
+// named with the mode it reports ("Block_Mode_Not_Reached_label"). Either
+// way the text is also noted for the method's last page, and the method does
+// not end as complete (DtmMethodWizard::MarkMethodIncomplete).
 //
 // Language texts are formats from a data file: they go through the checked
 // formatter with exactly the tag as argument, so a text with another
@@ -18,13 +27,13 @@
 //
 // A run given up half way would leave the device neither as the user found
 // it nor as the user chose (some blocks changed, the others not). So each
-// block page reads its block's target mode before it writes the new one;
-// when the block was in another mode, that mode is kept (wizard variable
-// "found_" + the target item) and the page "BlockServicePutBack" becomes the
-// wizard's abort method: Cancel on any page before the method is complete
-// writes every target kept back, in the order the blocks were changed. Next
-// on the last block's result page ("BlockServiceDone") completes the method:
-// the modes kept are forgotten and the blocks stay as the user chose.
+// block page holds its block's target mode as found before it writes the new
+// one (FoundValues.h), and "BlockServicePutBack" becomes the wizard's abort
+// method: Cancel on any page before the method is complete puts every target
+// back by the one put-back rule (a block the device left in its found mode is
+// not written), the last changed first. Next on the last block's result page
+// ("BlockServiceDone") completes the method: the modes held are forgotten and
+// the blocks stay as the user chose.
 //
 // Home thread: the frame's user-interface thread (the page's).
 #pragma once
@@ -65,9 +74,6 @@ inline constexpr UINT kBlockServiceTemplateId = 8251;
 inline constexpr int kBlockServiceMessageLabel = 2028;
 
 inline constexpr wchar_t kBlockServicePutBackPage[] = L"BlockServicePutBack";
-// The target mode items of the four blocks, in the order the methods change them.
-inline constexpr const wchar_t* kBlockServiceTargetItems[] = {L"rb_mode_blk_target", L"tb1_mode_blk_target",
-                                                              L"tb2_mode_blk_target", L"tb3_mode_blk_target"};
 
 // The wizard variable "blocktag" as text, trailing white space removed
 // (empty when it is not set or holds no text).
@@ -79,16 +85,8 @@ std::wstring BlockTagText(CVarnPDtmMethodPage& page, const std::wstring& key, co
 // Activation: the message with the tag on the page and its label 2028.
 void ShowBlockServiceMessage(CVarnPDtmMethodPage& page, const BlockServiceRow& row);
 
-// The timer's work: the mode found kept, write, poll, result message, next
+// The timer's work: the mode found held, write, poll, result message, next
 // tag, result page.
 void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row);
-
-// Writes back every target mode kept, in the blocks' order, and forgets each
-// one that went back. True when all went back (or none was kept); a failed
-// write is logged.
-bool PutBackFoundModes(CVarnPDtmMethodPage& page);
-// The method is complete: the modes kept are forgotten and the put-back is
-// no abort method any more.
-void ForgetFoundModes(CVarnPDtmMethodPage& page);
 
 }  // namespace dtmvarn

@@ -6,16 +6,19 @@
 // (rb_block_tag) becomes the wizard variable "blocktag" - whatever came back,
 // empty after a failed read, which is logged - and "OutOfServiceMsg" is shown; its
 // configured next page is the resource block's page. No abort method is
-// registered: Cancel leads to the cancel page.
+// registered at the start: Cancel leads to the cancel page until a block
+// page holds its block's mode as found, and from then on through the
+// put-back page (BlockServiceSteps.h).
 //
 // Home thread: the frame's user-interface thread.
 #pragma once
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/blockservice/BlockServiceStart.h"
 
 namespace dtmvarn {
 
-class PutAllOutOfServiceWizard : public DtmLib::DtmMethodWizard {
+class PutAllOutOfServiceWizard : public DtmLib::DtmMethodWizard, public BlockServiceFoundModes {
   DECLARE_DYNCREATE(PutAllOutOfServiceWizard)
 
  public:

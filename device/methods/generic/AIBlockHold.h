@@ -11,14 +11,19 @@
 
 #include <string>
 
-#include "CoreLib/DtmLib/Gui/DtmGui.h"
-#include "CoreLib/DtmLib/Log.h"
-#include "CoreLib/DtmLib/StatusCode.h"
-#include "CoreLib/DtmLib/Utilities.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/rules/BlockModes.h"
 #include "platform/com/variant.h"
 
 namespace dtmvarn {
+
+// The wizard variable (VT_INT) that tells whether the units page of the AI
+// block the method took Out of Service wrote its units: 0 from the write of
+// Out of Service on, 1 once the units are written. A block that never went
+// Out of Service has its units page passed by, and the page that sees it
+// back in its mode says its units are not changed.
+inline constexpr wchar_t kAIUnitsWrittenVariable[] = L"ai_units_written";
 
 class AIBlockHold {
  public:
@@ -38,26 +43,15 @@ class AIBlockHold {
   // The mode the held block was found in (Auto when none is held).
   LONG FoundMode() const { return _held >= 0 ? _foundMode : kModeAuto; }
 
-  // Writes the found mode to the held block's target mode through `gui`
-  // (when a block is held) and releases it; a failed write is logged under
-  // `where`. False when the write failed.
-  bool ReturnToFoundMode(DtmLib::DtmGui* gui, const char* where) {
+  // Puts the held block back in its found mode by the rule every put-back
+  // follows (PutBackFoundValue: nothing is written when its target is that
+  // mode already) and releases it; a block not put back is logged under
+  // `where`. False when it was not put back.
+  bool ReturnToFoundMode(DtmLib::DtmMethodWizard& wizard, const char* where) {
     if (_held < 0) return true;
     const std::wstring item = kTargetItems[_held];
     _held = -1;
-    if (gui == nullptr) return false;
-    DtmLib::ItemValueCollection values;
-    values.Add(DtmLib::ItemValue(item, com::Variant::Int(_foundMode).raw()));
-    DtmLib::ItemResultCollection results;
-    const long answer = gui->WriteItems(values, results);
-    const DtmLib::ItemResult* result = results.Find(item);
-    if (answer < 0 || DtmLib::IsFailedStatus(static_cast<DtmLib::StatusCode>(answer)) || result == nullptr ||
-        DtmLib::IsFailedStatus(result->GetStatus())) {
-      DTM_LOG_ERROR(where << " WriteItem Failed (" << DtmLib::WStringToString(item) << ", StatusCode : " << answer
-                          << ")");
-      return false;
-    }
-    return true;
+    return PutBackFoundValue(wizard, where, item, com::Variant::Int(_foundMode));
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "device/methods/generic/FoundValues.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
@@ -9,6 +10,8 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/com/bstr.h"
 #include "platform/text/checked_format.h"
 
 namespace dtmvarn {
@@ -19,16 +22,58 @@ DTMVARN_REGISTER_PAGE(FoundValuesPutBack, static_cast<std::int32_t>(kMessagePage
 namespace {
 
 constexpr wchar_t kNotPutBackKey[] = L"Values_Not_Put_Back_label";
+// The topic of the end page's note of the values not put back (it grows with each put-back).
+constexpr wchar_t kNotPutBackTopic[] = L"values not put back";
 
-// The item's label as the user knows it, else its name.
-std::wstring ItemLabel(CVarnPDtmMethodPage& page, const std::wstring& item) {
+// The language text of `key`; the key itself when the language file has none.
+std::wstring WizardText(DtmLib::DtmMethodWizard& wizard, const std::wstring& key) {
+  if (!wizard._GenericDtm) return key;
+  com::Bstr text;
+  wizard._GenericDtm->GetString(com::Bstr(key).get(), text.Out());
+  return text.get() != nullptr ? text.str() : key;
+}
+
+// The item as the user knows it: its own put-back name, else its label, else its name.
+std::wstring FoundValueName(DtmLib::DtmMethodWizard& wizard, const std::wstring& item) {
+  const std::wstring nameKey = item + L"_put_back_label";
+  if (std::wstring name = WizardText(wizard, nameKey); name != nameKey && !name.empty()) return name;
   DtmLib::DataItemDefinition* definition =
-      page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+      wizard._ConfigurationHelper != nullptr ? wizard._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
   if (definition == nullptr || definition->GetLabel().empty()) return item;
-  return page.GetLocalizedString(definition->GetLabel());
+  return WizardText(wizard, definition->GetLabel());
+}
+
+bool IsNaN(const VARIANT& value) {
+  return (value.vt == VT_R4 && std::isnan(value.fltVal)) || (value.vt == VT_R8 && std::isnan(value.dblVal));
+}
+
+bool HoldsValue(const DtmLib::ItemValueResult& now, const com::Variant& found) {
+  // A value found as "not a number" is held while the device has "not a number".
+  if (IsNaN(found.raw())) return IsNaN(now.Value());
+  return VarCmp(&now.Value(), &found.raw(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
 }
 
 }  // namespace
+
+bool PutBackFoundValue(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
+                       const com::Variant& found) {
+  // A value the device still has (a write it refused, an item the method did not get to) is left alone.
+  DtmLib::ItemValueResult now;
+  if (ReadLogged(wizard, where, item, now) && HoldsValue(now, found)) return true;
+  // Written back, the device must hold it: a value it took but did not keep is not put back either.
+  DtmLib::ItemValueResult back;
+  if (WriteLogged(wizard, where, item, found) && ReadLogged(wizard, where, item, back) && HoldsValue(back, found))
+    return true;
+  DTM_LOG_ERROR(where << ": " << DtmLib::WStringToString(item) << " not put back as found");
+  return false;
+}
+
+std::wstring NotPutBackText(DtmLib::DtmMethodWizard& wizard, const std::vector<std::wstring>& items) {
+  if (items.empty()) return std::wstring();
+  std::wstring names;
+  for (const std::wstring& item : items) names += (names.empty() ? L"" : L", ") + FoundValueName(wizard, item);
+  return platform::text::CheckedFormat(WizardText(wizard, kNotPutBackKey), {names});
+}
 
 // ---- FoundValues ----
 
@@ -54,15 +99,14 @@ void FoundValues::PutBack(DtmLib::DtmMethodWizard& wizard, const char* where) {
   std::vector<Held> held;
   held.swap(_Held);
   for (auto it = held.rbegin(); it != held.rend(); ++it) {
-    // A value the device still has (a write it refused, an item the method did not get to) is left alone.
-    DtmLib::ItemValueResult now;
-    if (ReadLogged(wizard, where, it->item, now) &&
-        VarCmp(&now.Value(), &it->value.raw(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ)
-      continue;
-    if (WriteLogged(wizard, where, it->item, it->value)) continue;
-    DTM_LOG_ERROR(where << ": " << DtmLib::WStringToString(it->item) << " not put back as found");
-    _NotPutBack.push_back(it->item);
+    if (!PutBackFoundValue(wizard, where, it->item, it->value)) NoteNotPutBack(wizard, it->item);
   }
+}
+
+void FoundValues::NoteNotPutBack(DtmLib::DtmMethodWizard& wizard, const std::wstring& item) {
+  if (std::find(_NotPutBack.begin(), _NotPutBack.end(), item) == _NotPutBack.end()) _NotPutBack.push_back(item);
+  // The method's last page names every value not taken back so far.
+  wizard.NoteEndingText(NotPutBackText(wizard, _NotPutBack), kNotPutBackTopic);
 }
 
 // ---- the pages' steps ----
@@ -100,15 +144,18 @@ BOOL FoundValuesPutBack::OnSetActive() {
   RunGuarded("FoundValuesPutBack::OnSetActive", [this] {
     if (MethodUndo* undo = MethodUndoOf(Wizard())) undo->UndoHeldChanges();
     const FoundValues* found = FoundValuesOf(*this);
-    if (found == nullptr || found->NotPutBack().empty()) return;
-    std::wstring names;
-    for (const std::wstring& item : found->NotPutBack()) names += (names.empty() ? L"" : L", ") + ItemLabel(*this, item);
-    _Message = platform::text::CheckedFormat(GetLocalizedString(kNotPutBackKey), {names});
+    DtmLib::DtmMethodWizard* wizard = Wizard();
+    if (found != nullptr && wizard != nullptr && !found->NotPutBack().empty()) {
+      _Message = NotPutBackText(*wizard, found->NotPutBack());
+      return;
+    }
+    if (const wchar_t* key = AllPutBackKey()) _Message = GetLocalizedString(key);
+    if (const wchar_t* key = AllPutBackEndingKey()) NoteEndingKey(key);
   });
   const BOOL result = DtmMethodMessage::OnSetActive();
   // The abort path has started this page and still lists it: the last one ends the method here.
   DtmLib::DtmMethodWizard* wizard = Wizard();
-  if (wizard != nullptr && wizard->_AbortMethods.size() <= 1) SetNextFinishButton(kFinishMode);
+  if (EndsMethodHere() && wizard != nullptr && wizard->_AbortMethods.size() <= 1) SetNextFinishButton(kFinishMode);
   return result;
 }
 
@@ -118,7 +165,8 @@ int FoundValuesPutBack::HandleOKBtnClick() {
     OnAbortPathGoesOn();
     return 0;
   }
-  // No abort method left: the method ends here.
+  // No abort method left: the method ends here, or on the page the abort path ends on.
+  if (!EndsMethodHere()) return 1;
   SetNextFinishButton(kFinishMode);
   return 0;
 }

@@ -1,7 +1,16 @@
-// FoundValues: what a method found in the device before it first changed
-// it, held until the user has confirmed the change, so that every way out
-// before that - Cancel, an abort page after a failure, a method given up -
-// writes it back and leaves the device as the user found it.
+// FoundValues: the one way every method puts the device back as it found
+// it. A method holds what it found in the device before it first changes it,
+// until the user has confirmed the change, so that every way out before that
+// - Cancel, an abort page after a failure, a method given up - leaves the
+// device as the user found it.
+//
+// The rule, for every held value: read what the device holds now; when it
+// still holds the value found (a write it refused, an item the method did
+// not get to), write nothing; otherwise write the found value back and read
+// it again. A value the device does not hold as found afterwards (the write
+// refused, or not kept) is noted: the put-back page names it
+// ("Values_Not_Put_Back_label"), and so does the page the method ends on
+// (DtmMethodWizard::NoteEndingText), with every value not taken back so far.
 //
 // The wizard owns one FoundValues and makes it reachable for its pages
 // (HoldsFoundValues); its undo (MethodUndo) puts the values back. A page
@@ -13,12 +22,13 @@
 //
 // FoundValuesPutBack (8251, label 2028): the page on the abort path that
 // tells the user. On activation it puts back what is still held (through the
-// wizard's undo) and shows its configured message, or, when the device did
-// not take a value back, "Values_Not_Put_Back_label" naming them. When it is
-// the last abort method it is the method's last page (Finish); otherwise
-// Next runs the next abort method. A wizard registers it as the first abort
-// method with HoldFoundValues, so that the values go back before a mode
-// page returns the block to service.
+// wizard's undo) and shows its message (the configured one, or its class's
+// own), or, when the device did not take a value back, the values not put
+// back. When it is the last abort method it is the method's last page
+// (Finish), unless its class goes on to the end page; otherwise Next runs
+// the next abort method. A wizard registers it as the first abort method
+// with HoldFoundValues, so that the values go back before a mode page
+// returns the block to service.
 //
 // Home thread: the frame's user-interface thread (the wizard's).
 #pragma once
@@ -33,6 +43,17 @@
 
 namespace dtmvarn {
 
+// The one rule for one value: `item` is left alone when the device holds
+// `found`, else `found` is written and read back. True when the device holds
+// `found` afterwards; a value not put back is logged under `where`.
+bool PutBackFoundValue(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
+                       const com::Variant& found);
+
+// "Values_Not_Put_Back_label" naming `items` as the user knows them (an
+// item's own put-back name, "<item>_put_back_label", else its label, else
+// its name); empty for no items.
+std::wstring NotPutBackText(DtmLib::DtmMethodWizard& wizard, const std::vector<std::wstring>& items);
+
 class FoundValues {
  public:
   // Reads each item not held yet through the wizard's container and holds
@@ -44,17 +65,19 @@ class FoundValues {
   bool Holds(const std::wstring& item) const;
   bool Empty() const { return _Held.empty(); }
 
-  // Writes every held value the device no longer has back, the last held
-  // first, each on its own (one the device does not take keeps none of the
-  // others from going back; it is logged under `where` and noted). Nothing is
-  // held afterwards.
+  // Puts every held value back by the rule (PutBackFoundValue), the last
+  // held first, each on its own (one the device does not take keeps none of
+  // the others from going back). Nothing is held afterwards; each value not
+  // put back is noted (see NoteNotPutBack).
   void PutBack(DtmLib::DtmMethodWizard& wizard, const char* where);
   // The user's change is complete: nothing is to be put back.
   void Forget() { _Held.clear(); }
-  // A value the wizard puts back its own way (a block's mode) did not go back.
-  void NoteNotPutBack(const std::wstring& item) { _NotPutBack.push_back(item); }
+  // A value the wizard put back its own way by the same rule (a block's
+  // mode) is not held as found: it is named with the others, on the
+  // put-back page and on the method's last page.
+  void NoteNotPutBack(DtmLib::DtmMethodWizard& wizard, const std::wstring& item);
 
-  // The items the put-backs so far did not write back (empty: every value
+  // The items the put-backs so far did not take back (empty: every value
   // went back, or none was held).
   const std::vector<std::wstring>& NotPutBack() const { return _NotPutBack; }
 
@@ -98,6 +121,13 @@ class FoundValuesPutBack : public DtmMethodMessage {
  protected:
   // After Next has started the next abort method (now the active page).
   virtual void OnAbortPathGoesOn() {}
+  // The text when every value went back (null: the configured message),
+  // and the note it leaves for the method's last page (null: none).
+  virtual const wchar_t* AllPutBackKey() const { return nullptr; }
+  virtual const wchar_t* AllPutBackEndingKey() const { return nullptr; }
+  // True: as the last abort method the page ends the method (Finish);
+  // false: its Next goes on to the page the abort path ends on.
+  virtual bool EndsMethodHere() const { return true; }
 };
 
 }  // namespace dtmvarn

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
@@ -65,6 +67,31 @@ bool ReadUntilMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mod
     }
   }
   return false;
+}
+
+std::wstring EnumValueText(CVarnPDtmMethodPage& page, const std::wstring& item, LONG value) {
+  DtmLib::DataItemDefinition* definition =
+      page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+  if (definition == nullptr || definition->GetEnumerationName().empty()) return std::wstring();
+  return page.GetEnumLabel(definition->GetEnumerationName(), std::to_wstring(value));
+}
+
+std::wstring ModeText(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode) {
+  const std::wstring text = EnumValueText(page, item, mode);
+  return text.empty() ? std::to_wstring(mode) : text;
+}
+
+std::wstring RefusedModeText(CVarnPDtmMethodPage& page, const std::wstring& targetItem) {
+  DtmLib::ItemValueResult target;
+  std::wstring modeText = L"?";
+  if (ReadLogged(page, "RefusedModeText", targetItem, target)) {
+    try {
+      modeText = ModeText(page, targetItem, target.GetIntValue());
+    } catch (const std::runtime_error&) {
+      modeText = L"?";
+    }
+  }
+  return platform::text::CheckedFormat(page.GetLocalizedString(L"Block_Mode_Refused_label"), {modeText});
 }
 
 void SetPageText(CVarnPDtmMethodPage& page, const std::wstring& pageName, const std::wstring& text) {

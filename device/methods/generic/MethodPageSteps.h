@@ -129,6 +129,20 @@ bool ReadLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::w
 // "Abort_On_Builtin_Error_Label" and answers false.
 bool ReadLowByteOrAbort(DtmLib::DtmMethodWizard& wizard, const wchar_t* item, LONG& value, const char* where);
 
+// The language text of the entry `value` in the enumeration of `item` (the
+// mode's name of a block mode item); empty when the item has no enumeration
+// or the enumeration no such entry.
+std::wstring EnumValueText(CVarnPDtmMethodPage& page, const std::wstring& item, LONG value);
+
+// The text of the block mode `mode` of the mode item `item` as the user
+// knows it: its name in the item's enumeration, else its number.
+std::wstring ModeText(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode);
+
+// What the device keeps when it refused a block's new target mode:
+// "Block_Mode_Refused_label" with the target mode of `targetItem` read back
+// ("?" when that read fails).
+std::wstring RefusedModeText(CVarnPDtmMethodPage& page, const std::wstring& targetItem);
+
 // Sets the message of the wizard's page `pageName` to an already composed
 // text (shown as it stands); nothing when the wizard has no such page.
 void SetPageText(CVarnPDtmMethodPage& page, const std::wstring& pageName, const std::wstring& text);

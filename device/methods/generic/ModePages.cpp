@@ -26,6 +26,15 @@ void LogFailedModeRead(const std::wstring& item, DtmLib::StatusCode status) {
   DTM_LOG_DEBUG("Reading of " << DtmLib::WStringToString(item) << " failed on AbortSend statusCode = " << status);
 }
 
+// True when a page of the method took the block whose target mode item is
+// `target` out of Auto (the device took the write). Whether the block left
+// Auto is the method's own doing: asking the device would add a read to the
+// polls of its mode.
+bool WroteOtherThanAuto(CVarnPDtmMethodPage& page, const std::wstring& target) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  return wizard != nullptr && wizard->WroteOtherThan(target, kModeAuto);
+}
+
 }  // namespace
 
 // ---- GoOOSMethodPage ----
@@ -84,6 +93,8 @@ BOOL ReturnToAutoMode::OnInitDialog() {
   }
   DtmLib::DtmPropertyPage::OnInitDialog();
   RunGuarded("ReturnToAutoMode::OnInitDialog", [this] {
+    // A block the method never took out of Auto (its Out of Service was refused) has not left it.
+    const bool leftAuto = WroteOtherThanAuto(*this, _ProcessItem);
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
     if (DtmLib::IsFailedStatus(status)) {
@@ -92,7 +103,7 @@ BOOL ReturnToAutoMode::OnInitDialog() {
       DTM_LOG_ERROR("StatusCode : " << status);
       return;
     }
-    NoteEndingKey(L"Ending_Returned_To_Auto_label");
+    if (leftAuto) NoteEndingKey(L"Ending_Returned_To_Auto_label");
   });
   return TRUE;
 }
@@ -132,11 +143,17 @@ BOOL TransducerModeChoicePage::OnInitDialog() {
 void TransducerModeChoicePage::LeaveInChosenMode() {
   const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
   const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
+  // A block the method never took out of Auto (a Cancel before it did) did not return to it.
+  const bool inModeAlready = !outOfService && !WroteOtherThanAuto(*this, kTransducerTargetMode);
   DtmLib::ItemResult written;
   OnModeWritten(WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written));
   const wchar_t* key = nullptr;
   if (WaitForMode(mode)) {
-    key = outOfService ? L"Device_has_returned_to_Out_of_Service_mode" : L"Device_has_returned_to_Auto_mode";
+    if (outOfService) {
+      key = L"Device_has_returned_to_Out_of_Service_mode";
+    } else {
+      key = inModeAlready ? L"Device_stays_in_Auto_mode" : L"Device_has_returned_to_Auto_mode";
+    }
   } else {
     key = outOfService ? L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"
                        : L"Warning_Device_cannot_be_put_in_Auto_mode";

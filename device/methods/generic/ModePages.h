@@ -14,7 +14,9 @@
 // it writes 8 (Auto) to its "processItem"; a failed write goes to the abort
 // page with "Aborting_due_to_last_error_Label" (right after the page was
 // shown), a good one is noted for the page a method that does not complete
-// ends on ("Ending_Returned_To_Auto_label"). Shown, both buttons are
+// ends on ("Ending_Returned_To_Auto_label") - unless no page of the method
+// got the block out of Auto (DtmMethodWizard::WroteOtherThan): a block the
+// method never took out of Auto did not return to it. Shown, both buttons are
 // disabled; when its delay has passed it presses Next itself (in Next mode),
 // and Next empties the abort list and makes the framework's decision.
 //
@@ -25,7 +27,9 @@
 // methods that ask the user in which mode to leave the sensor transducer
 // block. Next writes the chosen mode to "tb1_mode_blk_target", waits for the
 // block its own way, and shows the outcome ("Device_has_returned_to_..." when
-// the mode was read back, "Warning_Device_cannot_be_put_in_..." when not) on
+// the mode was read back - "Device_stays_in_Auto_mode" for a block no page
+// of the method took out of Auto -,
+// "Warning_Device_cannot_be_put_in_..." when not) on
 // its message page, after the abort list was emptied; the outcome is also
 // noted for the page the method ends on.
 //

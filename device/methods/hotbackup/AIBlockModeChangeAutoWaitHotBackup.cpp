@@ -1,5 +1,6 @@
 #include "device/methods/hotbackup/AIBlockModeChangeAutoWaitHotBackup.h"
 
+#include "device/methods/generic/AIBlockHold.h"
 #include "device/methods/hotbackup/ConfigureHotBackupWizard.h"
 #include "device/methods/hotbackup/HotBackupSteps.h"
 #include "device/pages/PageRegistry.h"
@@ -19,9 +20,14 @@ LONG AIBlockModeChangeAutoWaitHotBackup::AwaitedMode() const { return _FoundMode
 
 void AIBlockModeChangeAutoWaitHotBackup::Finish(bool reached) {
   const bool toAuto = _FoundMode == kModeAuto;
-  if (reached) {
+  // A block that never went Out of Service had its units page passed by: its units are not changed.
+  const bool unitsWritten = hotbackup::IntVariable(*this, kAIUnitsWrittenVariable) == 1;
+  if (reached && unitsWritten) {
     ShowTagText(toAuto ? L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
                       : L"The_AI_Units_have_been_changed_and_Block_is_in_its_found_mode_label");
+  } else if (reached) {
+    ShowTagText(toAuto ? L"AI_Units_not_changed_and_Block_has_returned_to_Auto_mode_label"
+                      : L"AI_Units_not_changed_and_Block_is_in_its_found_mode_label");
   } else {
     ShowTagText(toAuto ? L"AI_block_was_not_able_to_return_to_Auto_mode_label"
                       : L"AI_block_was_not_able_to_return_to_its_found_mode_label");

@@ -83,7 +83,7 @@ void ConfigureHotBackupWizard::UndoHeldChanges() {
   constexpr char kWhere[] = "ConfigureHotBackupWizard::UndoHeldChanges";
   _Found.PutBack(*this, kWhere);
   const int held = _HeldAIBlock.Held();
-  if (!_HeldAIBlock.ReturnToFoundMode(_DtmGui, kWhere)) _Found.NoteNotPutBack(AIBlockHold::kTargetItems[held]);
+  if (!_HeldAIBlock.ReturnToFoundMode(*this, kWhere)) _Found.NoteNotPutBack(*this, AIBlockHold::kTargetItems[held]);
 }
 
 void ConfigureHotBackupWizard::ProposeFoundMode() {

@@ -1,6 +1,7 @@
 #include "device/methods/hotbackup/PutAIBlockOOSHotBackup.h"
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "device/methods/generic/AIBlockHold.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/hotbackup/ConfigureHotBackupWizard.h"
 #include "device/methods/hotbackup/HotBackupSteps.h"
@@ -34,6 +35,7 @@ int PutAIBlockOOSHotBackup::HandleOKBtnClick() {
   }
   if (ConfigureHotBackupWizard* wizard = hotbackup::HotBackupWizardOf(*this))
     wizard->HoldAIBlock(index, hotbackup::IntOf(found));
+  hotbackup::SetIntVariable(*this, kAIUnitsWrittenVariable, 0);
   DtmLib::ItemValueResult actual;
   if (!hotbackup::ReadLogged(*this, kWhere, hotbackup::kModeItems[index + hotbackup::kAIBlocks], actual)) {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);

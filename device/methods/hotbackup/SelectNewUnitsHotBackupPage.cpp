@@ -3,6 +3,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/AIBlockHold.h"
 #include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/hotbackup/HotBackupSteps.h"
@@ -39,6 +40,7 @@ int SelectNewUnitsHotBackupPage::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
+  hotbackup::SetIntVariable(*this, kAIUnitsWrittenVariable, 1);
   // The configuration is complete: what is left is the blocks' return to their modes.
   hotbackup::KeepConfiguration(*this, _ProcessItem);
   ActivatePage(hotbackup::kReturnBlockToAutoPage);

@@ -80,6 +80,8 @@ BOOL SetRTD2WireOffsetWizard::OnInitDialog() {
     }
     const LONG mode = results.Find(kTransducerTargetMode)->GetIntValue();
     SetIntVariable(*this, kOriginalModeVariable, mode);
+    // A Cancel proposes to leave the block in the mode it was found in.
+    SetIntVariable(*this, kTransducerModeFoundVariable, mode);
     ActivatePage(mode == kModeOutOfService ? kOffsetChoicePage : kGoOutOfServicePage);
   } catch (const com::ComError& error) {
     DTM_LOG_ERROR("SetRTD2WireOffsetWizard::OnInitDialog COM error " << error.Error());

@@ -6,7 +6,8 @@
 // sensor types, the two sensors' upper values and the transducer block's
 // target mode are read in one request, and the upper values are written back
 // (1 for a sensor that is not used, type 0xFFFE). The target mode is kept as
-// "OrigianlMode": a block already Out of Service starts on the choice
+// "OrigianlMode" (and as the mode a Cancel proposes to leave the block in,
+// "TransducerModeFound"): a block already Out of Service starts on the choice
 // ("SetRTD2WireOffset"), any other on "GoOOSMethodPage", which takes it out
 // of service first. A failed read or write shows the status's text on
 // "AbortOnError".

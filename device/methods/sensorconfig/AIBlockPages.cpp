@@ -6,6 +6,7 @@
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/AIBlockHold.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/sensorconfig/ConfigureSensorWizard.h"
@@ -156,12 +157,18 @@ int PutAIBlockOOS::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  // The mode the block is found in is the one a Cancel on the way gives back.
-  DtmLib::ItemValueResult found;
-  if (!ReadOrAbort(*this, kTargetItems[index], found)) return 0;
-  if (!WriteOrAbort(*this, kTargetItems[index], com::Variant::Int(kModeOutOfService))) return 0;
-  // From here on every way out gives the block its found mode back first.
-  if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) wizard->HoldAIBlock(kTargetItems[index], found.GetValue());
+  // The mode the block is found in is the one every way out gives back first.
+  ConfigureSensorWizard* wizard = SensorWizardOf(*this);
+  if (wizard != nullptr && !wizard->HoldAIBlock(kTargetItems[index])) return 0;
+  // The units are this round's: none are written yet.
+  SetVariable(*this, kAIUnitsWrittenVariable, com::Variant::Int(0));
+  if (!WriteLogged(*this, "PutAIBlockOOS::HandleOKBtnClick", kTargetItems[index],
+                   com::Variant::Int(kModeOutOfService))) {
+    // The device kept the mode found.
+    if (wizard != nullptr) wizard->ReleaseAIBlock();
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
   DtmLib::ItemValueResult actual;
   if (!ReadOrAbort(*this, kActualItems[index], actual)) return 0;
   ActivatePage(L"AIBlockModeChangeWait");
@@ -183,6 +190,11 @@ std::wstring AIBlockPage::ActualItem() const { return kActualItems[_Block]; }
 std::wstring AIBlockPage::Tag() { return TagText(*this, kTagItems[_Block]); }
 
 void AIBlockPage::ShowText(const std::wstring& key) { NameControl(*this, kMessageLabel, ComposeText(*this, key, {_Tag})); }
+
+void AIBlockPage::NoteIncomplete(const std::wstring& key) {
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(ComposeText(*this, key, {_Tag}));
+  MarkMethodIncomplete();
+}
 
 BOOL AIBlockModeChangeWait::OnSetActive() {
   _DelayInterval = kAIBlockPollMilliseconds;
@@ -217,6 +229,8 @@ void AIBlockModeChangeWait::OnTimer(UINT_PTR timerId) {
       StartDelayTimer();
     } else {
       ShowText(L"AI_block_was_not_able_to_be_placed_to_Out_of_Service_label");
+      // The units the user asked for are not changed: the method does not end as complete.
+      NoteIncomplete(L"AI_Block_Units_Not_Changed_Ending_label");
       _NextPage = L"ReturnBlockToAuto";
       EnablePageButton(kOkButtonId, TRUE);
     }
@@ -278,8 +292,15 @@ void AIBlockModeChangeAutoWait::OnTimer(UINT_PTR timerId) {
       StartDelayTimer();
       return;
     }
-    ShowText(inAuto ? L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
-                    : L"AI_block_was_not_able_to_return_to_Auto_mode_label");
+    // The units page is passed by when the block did not go Out of Service: the text says what the device has.
+    const bool unitsWritten = IntVariable(*this, kAIUnitsWrittenVariable) == 1;
+    if (!inAuto) {
+      ShowText(L"AI_block_was_not_able_to_return_to_Auto_mode_label");
+      NoteIncomplete(L"AI_block_was_not_able_to_return_to_Auto_mode_label");
+    } else {
+      ShowText(unitsWritten ? L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
+                            : L"AI_Units_not_changed_and_Block_has_returned_to_Auto_mode_label");
+    }
     // Auto was written and waited for: the method is past returning the block.
     if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) wizard->ReleaseAIBlock();
     if (!SecondRoundPending(*this)) {

@@ -8,7 +8,11 @@
 // page -> "ReturnBlockToAuto" -> "AIBlockModeChangeAutoWait". With both
 // sensors configured the same, a second round follows for the block on
 // channel 2. No block on the channel: "AIBlockConfiguredNotFound" (or the
-// notice on "ShowMessageActivatePage" for sensor 2). A block index outside
+// notice on "ShowMessageActivatePage" for sensor 2). A block that never goes
+// Out of Service keeps its units (the units page is passed by, and the page
+// that sees it back in Auto says so); it, and a block that does not return to
+// Auto, is named on the method's last page, which then does not call the
+// method complete. A block index outside
 // 0..3 ends the method on the abort page instead of naming a wrong block.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
@@ -78,6 +82,9 @@ class AIBlockPage : public CVarnPDtmMethodPage {
   // The block's tag as the search stored it, trimmed.
   std::wstring Tag();
   void ShowText(const std::wstring& key);
+  // The block did not reach a mode: the text of `key` (with the tag) is
+  // noted for the method's last page, and the method does not end as complete.
+  void NoteIncomplete(const std::wstring& key);
 
   LONG _Block = 0;
   int _Ticks = 0;

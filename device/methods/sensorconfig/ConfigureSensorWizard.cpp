@@ -15,6 +15,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/calibration/ReturningSensorTrimToFactory.h"
+#include "device/methods/generic/AIBlockHold.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/sensorconfig/SensorConfigSteps.h"
@@ -99,26 +100,12 @@ void ConfigureSensorWizard::Abort() {
 
 int ConfigureSensorWizard::ProcessAbort() {
   UndoHeldChanges();
+  // Before a sensor is chosen the block is as found: the mode choice proposes the mode it has.
+  if (GetWizardVariable(kTransducerModeFoundVariable).GetValue().vt() == VT_EMPTY) {
+    DtmLib::ItemValueResult found;
+    if (Read(kTransducerTargetMode, found)) SetIntVariable(kTransducerModeFoundVariable, IntOf(found));
+  }
   return DtmLib::DtmMethodWizard::ProcessAbort();
-}
-
-bool ConfigureSensorWizard::PutBack(const std::wstring& item, const com::Variant& value) {
-  if (Write(item, value)) return true;
-  DTM_LOG_ERROR("ConfigureSensorWizard::UndoHeldChanges " << DtmLib::WStringToString(item)
-                                                           << " not put back as found");
-  DtmLib::DataItemDefinition* definition =
-      _ConfigurationHelper != nullptr ? _ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
-  _NotPutBack.push_back(definition != nullptr && !definition->GetLabel().empty() ? LocalText(definition->GetLabel())
-                                                                                 : item);
-  return false;
-}
-
-std::wstring ConfigureSensorWizard::TakeNotPutBackNotice() {
-  if (_NotPutBack.empty()) return std::wstring();
-  std::wstring names;
-  for (const std::wstring& name : _NotPutBack) names += (names.empty() ? L"" : L", ") + name;
-  _NotPutBack.clear();
-  return L"The device did not take back the value found for: " + names + L".";
 }
 
 void ConfigureSensorWizard::NoteKept(const std::wstring& item, const com::Variant& value) {
@@ -161,70 +148,41 @@ std::wstring ConfigureSensorWizard::ValueText(const std::wstring& item, const co
   return label + L" = " + text;
 }
 
-void ConfigureSensorWizard::UndoHeldChanges() {
-  if (!_HeldAIBlockItem.empty()) {
-    const std::wstring item = std::move(_HeldAIBlockItem);
-    _HeldAIBlockItem.clear();
-    PutBack(item, _HeldAIBlockTarget);
-  }
-  for (LONG sensor = 1; sensor <= 2; ++sensor) {
-    FoundSensor& found = _FoundSensors[sensor - 1];
-    // Each value on its own: one the device does not take keeps none of the others from going back.
-    if (found.coefficientsHeld) {
-      found.coefficientsHeld = false;
-      const auto names = CoefficientItems(sensor);
-      // The coefficients first, while the sensor still has the type they were written under.
-      for (int index = 0; index < kCoefficients; ++index) PutBack(names[index], found.coefficients[index]);
-    }
-    if (found.held) {
-      found.held = false;
-      // The connection first, as the configuration itself is written.
-      PutBack(ConnectionItemOf(sensor), found.connection);
-      PutBack(TypeItemOf(sensor), found.type);
-    }
-  }
+void ConfigureSensorWizard::UndoHeldChanges() { _Found.PutBack(*this, "ConfigureSensorWizard::UndoHeldChanges"); }
+
+bool ConfigureSensorWizard::HoldAIBlock(const std::wstring& targetItem) {
+  if (_Found.Hold(*this, "ConfigureSensorWizard::HoldAIBlock", {targetItem})) return true;
+  Abort();
+  return false;
 }
 
-void ConfigureSensorWizard::HoldAIBlock(const std::wstring& targetItem, const com::Variant& foundTarget) {
-  _HeldAIBlockItem = targetItem;
-  _HeldAIBlockTarget = foundTarget;
+void ConfigureSensorWizard::ReleaseAIBlock() {
+  for (const wchar_t* item : AIBlockHold::kTargetItems) _Found.Release(item);
 }
 
-void ConfigureSensorWizard::HoldFoundSensor(LONG sensor) {
-  FoundSensor& found = _FoundSensors[sensor == 2 ? 1 : 0];
-  if (found.held) return;
-  DtmLib::ItemValueResult type;
-  DtmLib::ItemValueResult connection;
-  if (!Read(TypeItemOf(sensor), type) || !Read(ConnectionItemOf(sensor), connection)) {
-    // Nothing known to put back; the method goes on as before.
-    DTM_LOG_ERROR("ConfigureSensorWizard::HoldFoundSensor sensor " << sensor << " unread");
-    return;
-  }
-  found.type = type.GetValue();
-  found.connection = connection.GetValue();
-  found.held = true;
+bool ConfigureSensorWizard::HoldFoundSensor(LONG sensor) {
+  // Put back in the reverse order: the connection first, as the configuration itself is written.
+  if (_Found.Hold(*this, "ConfigureSensorWizard::HoldFoundSensor", {TypeItemOf(sensor), ConnectionItemOf(sensor)}))
+    return true;
+  Abort();
+  return false;
 }
 
 bool ConfigureSensorWizard::HoldFoundCoefficients(LONG sensor) {
-  FoundSensor& found = _FoundSensors[sensor == 2 ? 1 : 0];
-  if (found.coefficientsHeld) return true;
+  // Held after the type: they go back first, while the sensor still has the type they were written under.
   const auto names = CoefficientItems(sensor);
-  for (int index = 0; index < kCoefficients; ++index) {
-    DtmLib::ItemValueResult value;
-    if (!Read(names[index], value)) {
-      Abort();
-      return false;
-    }
-    found.coefficients[index] = value.GetValue();
-  }
-  found.coefficientsHeld = true;
-  return true;
+  if (_Found.Hold(*this, "ConfigureSensorWizard::HoldFoundCoefficients",
+                  std::vector<std::wstring>(names.begin(), names.end())))
+    return true;
+  Abort();
+  return false;
 }
 
 void ConfigureSensorWizard::ReleaseFoundSensors() {
-  for (FoundSensor& found : _FoundSensors) {
-    found.held = false;
-    found.coefficientsHeld = false;
+  for (LONG sensor = 1; sensor <= 2; ++sensor) {
+    _Found.Release(TypeItemOf(sensor));
+    _Found.Release(ConnectionItemOf(sensor));
+    for (const wchar_t* item : CoefficientItems(sensor)) _Found.Release(item);
   }
 }
 
@@ -275,7 +233,7 @@ void ConfigureSensorWizard::HandleSensorTypeChange() {
   DtmLib::BlockEntryLog trace("ConfigureSensorWizard::HandleSensorTypeChange");
   const LONG sensor = IntVariable(kSensorNumber);
   const wchar_t* item = TypeItemOf(sensor);
-  HoldFoundSensor(sensor);
+  if (!HoldFoundSensor(sensor)) return;
   if (!Write(item, GetWizardVariable(item).GetValue())) {
     Abort();
     return;
@@ -394,7 +352,7 @@ void ConfigureSensorWizard::WriteSensorConfiguration() {
     }
     const LONG connection = IntOf(connection1);
     SetIntVariable(kSensorConnection, connection);
-    HoldFoundSensor(2);
+    if (!HoldFoundSensor(2)) return;
     if (!Write(kConnection2, com::Variant::Int(connection)) || !Write(kType2, com::Variant::Int(type))) {
       Abort();
       return;
@@ -541,6 +499,8 @@ int SelectConfigureSensor::HandleOKBtnClick() {
     return 0;
   }
   SetVariable(*this, kOriginalMode, com::Variant::Int(mode));
+  // A Cancel proposes to leave the block in the mode it was found in.
+  SetVariable(*this, kTransducerModeFoundVariable, com::Variant::Int(mode));
   if (mode == kModeOutOfService) {
     ActivatePage(typePage);
     return 0;
@@ -719,12 +679,11 @@ bool AbortSendConfigSnsr::WaitForMode(LONG mode) {
 
 std::wstring AbortSendConfigSnsr::PrepareOutcomePage(const std::wstring& text) {
   // What the sensor configuration could not put back as found is said with
-  // the outcome, and noted for the end page. The page's Next goes on to the
+  // the outcome (the put-back noted it for the end page). The page's Next goes on to the
   // page that would call the method complete: the wizard ends a method that
   // was cancelled or stopped on its cancel page instead.
   ConfigureSensorWizard* wizard = SensorWizardOf(*this);
-  const std::wstring notice = wizard != nullptr ? wizard->TakeNotPutBackNotice() : std::wstring();
-  if (wizard != nullptr) wizard->NoteEndingText(notice);
+  const std::wstring notice = wizard != nullptr ? NotPutBackText(*wizard, wizard->Found().NotPutBack()) : std::wstring();
   if (DtmLib::DtmMethodPage* page = GetPage(kShowMessagePage)) {
     page->_Message = notice.empty() ? text : text + L" " + notice;
     page->_NextPage = DtmLib::kMethodCompletePageName;

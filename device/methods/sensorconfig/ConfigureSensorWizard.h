@@ -16,15 +16,15 @@
 // choose the mode the block is left in.
 //
 // Giving the method up leaves the sensors and the AI blocks as they were
-// found: the type and connection of a sensor are read before the type the
-// user chose is first written, and its R0, A, B and C before a coefficient
-// is first written; until the configuration of that sensor is written in
-// full, Cancel and every abort page write them back, each value on its own
-// (one that fails does not keep the others from going back; it is logged by
-// its item and named with the outcome after Cancel). An AI block the method put Out of Service for its units gets
-// back the target mode it was found in, in the same way (the abort method
-// sees only to the transducer block); the way through the units page returns
-// it to Auto.
+// found, by the one put-back rule (FoundValues.h): the type and connection
+// of a sensor are held before the type the user chose is first written, and
+// its R0, A, B and C before a coefficient is first written; until the
+// configuration of that sensor is written in full, Cancel and every abort
+// page put them back (each value on its own; one the device does not take
+// back is named with the outcome after Cancel and on the last page). An AI
+// block the method puts Out of Service for its units is held with the target
+// mode it was found in, in the same way (the abort method sees only to the
+// transducer block); the way through the units page returns it to Auto.
 //
 // What the user confirmed stays: a configuration written in full (type,
 // connection and a user-defined sensor's coefficients), and each damping,
@@ -33,7 +33,7 @@
 // "MethodCancelPage", never on "MethodCompletePage", whose text the wizard
 // composes from the notes of the way out (DtmMethodWizard::NoteEndingText): the
 // sensor configuration notes each value written that stays (label and
-// value), or that none does, and any value an undo could not put back.
+// value), or that none does, and any value the put-back could not put back.
 //
 // The six decision operations below are called by the pages; each reads the
 // wizard variables it needs afresh and ends the method on "AbortOnError"
@@ -59,38 +59,38 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/ModePages.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
-#include "device/pages/MethodUndo.h"
 #include "platform/com/variant.h"
 
 namespace dtmvarn {
 
-class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public MethodUndo {
+class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public HoldsFoundValues {
   DECLARE_DYNCREATE(ConfigureSensorWizard)
 
  public:
   BOOL OnInitDialog() override;
-  // Cancel: what the method holds changed goes back first, then the abort methods.
+  // Cancel: what the method holds changed goes back first, then the abort
+  // methods; the mode choice proposes the mode the block was found in (read
+  // now when the user has not chosen a sensor yet).
   int ProcessAbort() override;
-  // Writes back the sensors' found type, connection and coefficients and the
+  // Puts back the sensors' found type, connection and coefficients and the
   // held AI block's found target mode.
   void UndoHeldChanges() override;
+  FoundValues& Found() override { return _Found; }
 
-  // The AI block whose units the method changes (its target mode item), from
-  // its Out of Service write until it is back in Auto, with the target mode it
-  // was found in.
-  void HoldAIBlock(const std::wstring& targetItem, const com::Variant& foundTarget);
-  void ReleaseAIBlock() { _HeldAIBlockItem.clear(); }
+  // Holds the target mode of the AI block `targetItem` as found, before the
+  // method writes Out of Service to it; false (after aborting) when it could
+  // not be read.
+  bool HoldAIBlock(const std::wstring& targetItem);
+  // The block is back in Auto, or the device refused Out of Service.
+  void ReleaseAIBlock();
 
-  // Reads R0, A, B and C of sensor `sensor` (1 or 2) before the method first
-  // writes one of them, unless they are held already; false (after aborting)
-  // when a read failed, as nothing could be put back.
+  // Holds R0, A, B and C of sensor `sensor` (1 or 2) before the method first
+  // writes one of them; false (after aborting) when a read failed, as
+  // nothing could be put back.
   bool HoldFoundCoefficients(LONG sensor);
-
-  // The values the last undo could not put back, as a sentence naming each
-  // by its label ("" when all went back); the list is emptied.
-  std::wstring TakeNotPutBackNotice();
 
   // A write the user confirmed, which stays however the method ends: `item`
   // with the value written (a later write of the item replaces its value).
@@ -125,30 +125,14 @@ class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public MethodUndo 
   // Writes `code` as the connection of sensor `sensor` and tells the user on
   // "SensorConnectionSetToPage" (`numbered`: the text names the sensor).
   void SetConnectionAndTell(LONG sensor, LONG code, bool numbered);
-  // Reads the type and connection of sensor `sensor` (1 or 2) before the
-  // method first writes either, unless they are held already.
-  void HoldFoundSensor(LONG sensor);
-  // The configuration of the held sensors is written: nothing to put back.
+  // Holds the type and connection of sensor `sensor` (1 or 2) before the
+  // method first writes either; false (after aborting) when a read failed.
+  bool HoldFoundSensor(LONG sensor);
+  // The configuration of the held sensors is written: nothing of it to put back.
   void ReleaseFoundSensors();
 
-  // Writes `value` back to `item` as the device had it; false (logged by the
-  // item) when the device did not take it.
-  bool PutBack(const std::wstring& item, const com::Variant& value);
-
-  static constexpr int kCoefficients = 4;
-  // What a sensor had before the method wrote to it.
-  struct FoundSensor {
-    bool held = false;
-    com::Variant type;
-    com::Variant connection;
-    bool coefficientsHeld = false;
-    com::Variant coefficients[kCoefficients];  // in the order of CoefficientItems
-  };
-  FoundSensor _FoundSensors[2];
-  std::vector<std::wstring> _NotPutBack;  // labels of the items an undo could not put back
+  FoundValues _Found;
   std::vector<std::pair<std::wstring, com::Variant>> _Kept;  // see NoteKept, in the order first written
-  std::wstring _HeldAIBlockItem;  // empty: no AI block held
-  com::Variant _HeldAIBlockTarget;
 };
 
 class SelectConfigureSensor : public CVarnPDtmMethodPage {
@@ -224,7 +208,7 @@ class ReturnDeviceToAutoMode : public CVarnPDtmMethodPage {
 // after a 1 s pause with "Please Wait..." in the label and the radios hidden
 // (a read with the warning bit still counts by its value); the outcome goes
 // to "ShowMessageActivatePage" (with, in the sensor configuration, the values
-// its undo could not put back, also noted for the end page), whose Next goes
+// its put-back did not take back), whose Next goes
 // to "MethodCompletePage" - which the wizard turns into "MethodCancelPage"
 // after a Cancel or a stop.
 class AbortSendConfigSnsr : public TransducerModeChoicePage {

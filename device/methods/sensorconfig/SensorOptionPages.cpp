@@ -3,6 +3,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "device/methods/generic/AIBlockHold.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/sensorconfig/ConfigureSensorWizard.h"
 #include "device/methods/sensorconfig/SensorConfigSteps.h"
@@ -275,6 +276,7 @@ int NewUnitsPage::HandleOKBtnClick() {
   }
   SetVariable(*this, _ProcessItem, units);
   if (!WriteOrAbort(*this, _ProcessItem, units)) return 0;
+  SetVariable(*this, kAIUnitsWrittenVariable, com::Variant::Int(1));
   Kept(*this, _ProcessItem, units);
   ActivatePage(L"ReturnBlockToAuto");
   return 0;

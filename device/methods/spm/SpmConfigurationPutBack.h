@@ -2,13 +2,15 @@
 // before the user has confirmed it: the block choice switches monitoring off
 // and writes the channel's block type, the parameter page its parameter index
 // and block tag. Until the set-up switches monitoring on again with the new
-// configuration, every way out puts back what the block choice found:
+// configuration, every way out puts back what the block choice found, by the
+// one put-back rule (FoundValues.h):
 // - HoldFoundConfiguration, on the block choice before its first write,
-//   reads monitoring on/off and the channel's block type, parameter index
-//   and block tag, keeps them as wizard variables and registers the abort
-//   page "SpmConfigurationPutBack", so Cancel and the abort page run it;
-// - PutBackFoundConfiguration writes the values kept back (the channel's
-//   items first, monitoring on/off last) and forgets them;
+//   holds monitoring on/off and the channel's block type, parameter index
+//   and block tag as found and registers the abort page
+//   "SpmConfigurationPutBack", so Cancel and the abort page put them back
+//   (the channel's items first, monitoring on/off last);
+// - PutBackFoundConfiguration puts them back at once (the user leaves the
+//   set-up on the question whether to overwrite a running algorithm);
 // - ForgetFoundConfiguration, once the new configuration is written and
 //   monitoring is on again, drops the values and the abort page: the
 //   configuration the user confirmed stays.
@@ -17,13 +19,16 @@
 // it learns with the thresholds as they were found (they are written together
 // on the last threshold page).
 // SpmConfigurationPutBack (8251, "SpmConfigurationPutBack"): the abort page;
-// on activation it puts back what was found and says whether it could; Next
-// goes on along the abort path.
+// on activation it puts back what was found and says so, or names each value
+// the device did not take back (also on the method's last page); Next goes
+// on along the abort path.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once
 
-#include "device/methods/generic/MessagePages.h"
+#include <string>
+
+#include "device/methods/generic/FoundValues.h"
 
 namespace dtmvarn {
 
@@ -33,19 +38,21 @@ inline constexpr wchar_t kPutBackPage[] = L"SpmConfigurationPutBack";
 // The topic of the end page's note of what the set-up leaves.
 inline constexpr wchar_t kKeptTopic[] = L"spm kept";
 
-// False when the values could not be read: the abort page then shows why and nothing was written.
+// False when the values could not be read: the method has ended on the abort page and nothing was written.
 bool HoldFoundConfiguration(CVarnPDtmMethodPage& page);
-// True when every value kept went back (or none was kept).
-bool PutBackFoundConfiguration(CVarnPDtmMethodPage& page);
+// Empty when every value held went back (or none was held), else the text
+// that names the values the device did not take back.
+std::wstring PutBackFoundConfiguration(CVarnPDtmMethodPage& page);
 void ForgetFoundConfiguration(CVarnPDtmMethodPage& page);
 
 }  // namespace spm
 
-class SpmConfigurationPutBack : public DtmMethodMessage {
+class SpmConfigurationPutBack : public FoundValuesPutBack {
   DECLARE_DYNCREATE(SpmConfigurationPutBack)
 
- public:
-  BOOL OnSetActive() override;
+ protected:
+  const wchar_t* AllPutBackKey() const override { return L"SPM_Put_Back_label"; }
+  bool EndsMethodHere() const override { return false; }
 };
 
 }  // namespace dtmvarn

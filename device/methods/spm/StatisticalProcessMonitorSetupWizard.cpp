@@ -32,6 +32,10 @@ constexpr wchar_t kSpmTransducerPage[] = L"SelectBlockParameterTransducer";
 
 // ---- the wizard ----
 
+void StatisticalProcessMonitorSetupWizard::UndoHeldChanges() {
+  _Found.PutBack(*this, "StatisticalProcessMonitorSetupWizard::UndoHeldChanges");
+}
+
 BOOL StatisticalProcessMonitorSetupWizard::OnInitDialog() {
   DtmLib::BlockEntryLog trace("StatisticalProcessMonitorSetupWizard::OnInitDialog");
   DtmLib::DtmMethodWizard::OnInitDialog();
@@ -149,9 +153,9 @@ int TheAlgorithmCurrentlyActive::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("TheAlgorithmCurrentlyActive::HandleOKBtnClick");
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
     // The block type is written by now: the configuration found goes back before the page says so.
-    const bool putBack = spm::PutBackFoundConfiguration(*this);
+    const std::wstring notPutBack = spm::PutBackFoundConfiguration(*this);
     spm::ForgetFoundConfiguration(*this);
-    ShowAbortMessage(putBack ? L"ExitingWithoutChangingConfiguration_label" : L"SPM_Not_Put_Back_label");
+    ShowAbortMessage(notPutBack.empty() ? std::wstring(L"ExitingWithoutChangingConfiguration_label") : notPutBack);
     return 0;
   }
   ActivatePage(_NextPage);

@@ -26,8 +26,8 @@
 //   disabled.
 // - TheAlgorithmCurrentlyActive (9637): 3137 overwrite (the parameter page
 //   chosen before), 3138 Exit: what the block choice found is put back, then
-//   "ExitingWithoutChangingConfiguration_label" (or "SPM_Not_Put_Back_label"
-//   when the device did not take it back).
+//   "ExitingWithoutChangingConfiguration_label" (or the values the device
+//   did not take back).
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once
@@ -35,16 +35,23 @@
 #include <string>
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/spm/BlockChoiceSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 
 namespace dtmvarn {
 
-class StatisticalProcessMonitorSetupWizard : public DtmLib::DtmMethodWizard {
+class StatisticalProcessMonitorSetupWizard : public DtmLib::DtmMethodWizard, public HoldsFoundValues {
   DECLARE_DYNCREATE(StatisticalProcessMonitorSetupWizard)
 
  public:
   BOOL OnInitDialog() override;
+  // What the block choice holds as found goes back (SpmConfigurationPutBack.h).
+  void UndoHeldChanges() override;
+  FoundValues& Found() override { return _Found; }
+
+ private:
+  FoundValues _Found;
 };
 
 class SelectTheSPMToBeConfigured : public CVarnPDtmMethodPage {

@@ -384,6 +384,13 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       {L"The_AI_Units_have_been_changed_and_Block_is_in_its_found_mode_label", {std::wstring(L"AI")}},
       {L"AI_block_was_not_able_to_return_to_its_found_mode_label", {std::wstring(L"AI")}},
       {L"Values_Not_Put_Back_label", {std::wstring(L"Drift alert")}},
+      {L"AI_Units_not_changed_and_Block_has_returned_to_Auto_mode_label", {std::wstring(L"AI")}},
+      {L"AI_Units_not_changed_and_Block_is_in_its_found_mode_label", {std::wstring(L"AI")}},
+      {L"AI_Block_Units_Not_Changed_Ending_label", {std::wstring(L"AI")}},
+      // Block modes a step did not change, and how a method with such a step ends
+      {L"Block_Mode_Refused_label", {std::wstring(L"Auto")}},
+      {L"Block_Mode_Not_Reached_label", {std::wstring(L"Auto")}},
+      {L"Method_Incomplete_Notes_label", {std::wstring(L"A note.")}},
       // Calibration: sensor trim and factory calibration restore
       {L"Reverting_to_factory_setting_sensor1_label", {std::int64_t{20}}},
       {L"Reverting_to_factory_setting_sensor2_label", {std::int64_t{20}}},

@@ -99,10 +99,11 @@ TEST_F(BlockModesScenarioTest, AHeldBlockIsReportedAndTheMethodGoesOn) {
   };
   const Case cases[] = {
       {{"lcd held", kAllOutOfService, {"--sim-mode-hold", "tb2"}, ThroughAllBlocks()},
-       L"The LCD transducer block LCD TRANSDUCER could not be put Out of Service."},
+       L"The LCD transducer block LCD TRANSDUCER could not be put Out of Service. The block still reports Auto mode."},
       {{"lcd held out of service", kReturnAllToService, {"--sim", "tb2_mode_blk_actual=128", "--sim-mode-hold", "tb2"},
         ThroughAllBlocks()},
-       L"The LCD transducer block LCD TRANSDUCER could not be put in Auto mode."},
+       L"The LCD transducer block LCD TRANSDUCER could not be put in Auto mode. The block still reports Out of Service "
+       L"mode."},
       {{"already in auto", kReturnAllToService, {}, ThroughAllBlocks()},
        L"The LCD transducer block LCD TRANSDUCER is in Auto mode."},
   };

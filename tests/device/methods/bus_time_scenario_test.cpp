@@ -89,7 +89,8 @@ TEST_F(BusTimeScenarioTest, ABlockThatFollowsWithinASecondIsWaitedForAndOneThatN
     EXPECT_GE(polls.times.back() - polls.written, polls.times.size() * transaction - 0.0005) << run.Transcript();
     if (row.delayMs >= 0) {
       // The polls spanned the delay: the one that saw the block out of service came after it.
-      EXPECT_GE(polls.times.back() - polls.written, row.delayMs / 1000.0) << run.Transcript();
+      // (Clock times are printed to the millisecond: a difference of exactly the delay may come out a hair below it.)
+      EXPECT_GE(polls.times.back() - polls.written, row.delayMs / 1000.0 - 0.0005) << run.Transcript();
     } else {
       // Every poll the page allows, all of them reaching the device.
       EXPECT_EQ(polls.times.size(), row.mostReads) << run.Transcript();

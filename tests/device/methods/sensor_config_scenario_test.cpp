@@ -59,7 +59,8 @@ Steps ToTheAIUnits() { return ToTheAIWait() + Waits(5500, 500) + Steps{"--press"
 Steps AIUnitsConfirmed() { return ToTheAIUnits() + Entry("ai1_xd_scale_units_index", "1002"); }
 
 // The user leaves by `press` (Cancel, or Next on the abort page after an
-// error), chooses Auto for the transducer block, sees the outcome and the end.
+// error), takes the mode proposed for the transducer block (the mode it was
+// found in), sees the outcome and the end.
 Steps LeaveToTheEnd(const std::string& press) {
   return Steps{"--look", "left", "--press", press, "--look", "abort choice", "--press", "Next"} + Waits(6000, 1000) +
          Steps{"--look", "outcome", "--press", "Next", "--look", "end", "--press", "Finish"};
@@ -94,7 +95,9 @@ class SensorConfigScenarioTest : public method_scenario::MethodScenarioTest {
 constexpr wchar_t kCancelled[] = L"The method was cancelled.";
 constexpr wchar_t kStopped[] = L"The method stopped before it was complete.";
 constexpr wchar_t kBackInAuto[] = L"The transducer block has returned to Auto mode.";
-std::wstring Ending(const std::wstring& how, const std::vector<std::wstring>& kept) {
+constexpr wchar_t kOutOfService[] = L"The transducer block is in Out of Service mode.";
+std::wstring Ending(const std::wstring& how, const std::vector<std::wstring>& kept,
+                   const std::wstring& mode = kBackInAuto) {
   std::wstring text = how;
   if (kept.empty()) {
     text += L" No configuration value the method wrote was kept.";
@@ -103,7 +106,7 @@ std::wstring Ending(const std::wstring& how, const std::vector<std::wstring>& ke
     for (std::size_t i = 0; i < kept.size(); ++i) text += (i == 0 ? L"" : L", ") + kept[i];
     text += L".";
   }
-  return text + L" " + kBackInAuto + L" Press Finish to close it.";
+  return text + L" " + mode + L" Press Finish to close it.";
 }
 
 // Every way out of the method after its first write: Cancel on each page, an
@@ -122,6 +125,7 @@ struct ExitRow {
   std::string press;  // the button that leaves it: Cancel, or Next on the abort page
   std::map<std::string, std::string> kept;  // item -> text its line shows after the run
   std::wstring last;                        // the last page's text
+  std::wstring modeOutcome = kBackInAuto;   // the outcome of the block's mode proposed on the way out
 };
 
 std::vector<ExitRow> ExitRows() {
@@ -220,8 +224,8 @@ std::vector<ExitRow> ExitRows() {
        "SelectNewUnitsForSensorOne", "Cancel", configured, Ending(kCancelled, configuredText)},
       // A block found Out of Service: the first round configures sensor 1 and
       // ends; the second is given up after sensor 2's type was written. The
-      // first round's configuration stays, and the block is left in Auto as
-      // the user chose on the way out.
+      // first round's configuration stays, and the block is left Out of
+      // Service, the mode it was found in, as the way out proposes.
       {"second round after sensor 1 was configured",
        {"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},
        Steps{"--press", "2207", "--press", "Next", "--set", "tb1_sensor_type_1=129", "--press", "Next"} +
@@ -229,8 +233,9 @@ std::vector<ExitRow> ExitRows() {
            Steps{"--press", "3021", "--press", "Next", "--press", "3001", "--press", "Next", "--press", "2208",
                  "--press", "Next", "--set", "tb1_sensor_type_2=129", "--press", "Next"},
        "SelectSensorConnectionTwo", "Cancel",
-       {{"tb1_sensor_type_1", "a=0.003916"}, {"tb1_sensor_connection_1", "2-wire"}, {"tb1_mode_blk_target", "Auto"}},
-       Ending(kCancelled, configuredText)},
+       {{"tb1_sensor_type_1", "a=0.003916"}, {"tb1_sensor_connection_1", "2-wire"},
+        {"tb1_mode_blk_target", "Out of Service"}},
+       Ending(kCancelled, configuredText, kOutOfService), kOutOfService},
       // The device refuses the damping: the method stops on its abort page.
       {"damping refused", {"--sim-refuse", "tb1_primary_value_damping1"}, ToTheDamping() + Entry("actualvalue", "2"),
        "AbortOnError", "Next", configured, Ending(kStopped, configuredText)},
@@ -250,7 +255,7 @@ class SensorConfigExitTest : public SensorConfigScenarioTest {
       ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
       EXPECT_EQ(run.looks[0].page, row.page) << run.Transcript();
       EXPECT_EQ(run.looks[1].page, "AbortSendConfigSnsr") << run.Transcript();
-      EXPECT_EQ(run.looks[2].message, kBackInAuto) << run.Transcript();
+      EXPECT_EQ(run.looks[2].message, row.modeOutcome) << run.Transcript();
       EXPECT_EQ(run.looks[3].message, row.last) << run.Transcript();
       EXPECT_TRUE(run.looks[3].nextEnabled) << run.Transcript();
       const std::map<std::string, std::string> after = Lines(kWrittenItems);
@@ -275,9 +280,10 @@ TEST_F(SensorConfigExitTest, EveryWayOutKeepsOnlyWhatTheUserConfirmedAndSaysSoWh
 }
 
 // The device refuses the connection the user chose: the method ends on its
-// abort page, and the type it wrote is put back although the connection's
-// own write-back is refused too.
-TEST_F(SensorConfigScenarioTest, EachHeldValueIsPutBackOnItsOwn) {
+// abort page, and the type it wrote is put back; the connection, which the
+// device still holds as found, is not written again, and no value is said to
+// be not taken back.
+TEST_F(SensorConfigScenarioTest, OnlyAValueTheDeviceNoLongerHoldsIsPutBack) {
   const Steps device = kDelays + Steps{"--sim-refuse", "tb1_sensor_connection_1"};
   const std::vector<std::string> items = {"tb1_sensor_type_1", "tb1_sensor_connection_1", "tb1_mode_blk_target"};
   const std::map<std::string, std::string> found = Found(device, items);
@@ -292,17 +298,14 @@ TEST_F(SensorConfigScenarioTest, EachHeldValueIsPutBackOnItsOwn) {
   EXPECT_EQ(run.looks[0].page, "AbortOnError") << run.Transcript();
   EXPECT_EQ(run.looks[1].page, "AbortSendConfigSnsr") << run.Transcript();
   EXPECT_EQ(run.Writes(L"tb1_sensor_type_1"), (std::vector<std::string>{"129", "128"})) << run.Transcript();
-  // The value that did not go back is named, to the user with the outcome and again on the last page.
-  EXPECT_TRUE(run.Logged("tb1_sensor_connection_1 not put back")) << run.Transcript();
+  // The refused write is the only one: the device holds the connection found.
+  EXPECT_EQ(run.Writes(L"tb1_sensor_connection_1").size(), 1u) << run.Transcript();
+  EXPECT_FALSE(run.Logged("not put back")) << run.Transcript();
   ASSERT_EQ(run.looks.size(), 4u) << run.Transcript();
-  EXPECT_EQ(run.looks[2].message,
-            L"The transducer block has returned to Auto mode. The device did not take back the value found for: "
-            L"Sensor connection 1.")
-      << run.Transcript();
+  EXPECT_EQ(run.looks[2].message, kBackInAuto) << run.Transcript();
   EXPECT_EQ(run.looks[3].message,
             L"The method stopped before it was complete. No configuration value the method wrote was kept. The "
-            L"transducer block has returned to Auto mode. The device did not take back the value found for: Sensor "
-            L"connection 1. Press Finish to close it.")
+            L"transducer block has returned to Auto mode. Press Finish to close it.")
       << run.Transcript();
   EXPECT_EQ(Lines(items), found) << run.Transcript();
 }
