@@ -33,7 +33,6 @@ using method_scenario::Look;
 using method_scenario::Outcome;
 using method_scenario::Scenario;
 using method_scenario::operator+;
-using method_scenario::Waits;
 using Steps = std::vector<std::string>;
 
 // An item of a method and the words of which its last page uses one when the
@@ -323,18 +322,18 @@ TEST_F(CancelSweepTest, BlockModeChange) {
 const Named kSensor2Upper = {"tb1_float_Sensor2_Upper", {L"trend scale"}};
 
 TEST_F(CancelSweepTest, MinMaxResets) {
-  struct Reset {
-    int function;
-    const char* minimum;  // a tracked minimum the reset clears
-  };
-  for (const Reset& reset : {Reset{3010, "tb1_float_min_1"}, Reset{3000, "tb1_float_min_2"},
-                             Reset{4035, "tb1_float_min_diff"}, Reset{4040, "tb1_float_min_sv"},
-                             Reset{4043, "tb1_float_min_1"}}) {
-    SweepAll({"min/max reset " + std::to_string(reset.function),
-              reset.function,
+  // The tracked minima the resets clear; the start sets the trend scale of sensor 2, which is not used.
+  const std::vector<Named> items = {{"tb1_float_min_1", {L"reset"}},
+                                    {"tb1_float_min_2", {L"reset"}},
+                                    {"tb1_float_min_diff", {L"reset"}},
+                                    {"tb1_float_min_sv", {L"reset"}},
+                                    kSensor2Upper};
+  for (const int function : {3010, 3000, 4035, 4040, 4043}) {
+    SweepAll({"min/max reset " + std::to_string(function),
+              function,
               {"--sim", "tb1_sensor_type_2=65534", "--sim", "tb1_float_Sensor2_Upper=0"},
               {},
-              {{reset.minimum, {L"reset"}}, kSensor2Upper}});
+              items});
   }
 }
 

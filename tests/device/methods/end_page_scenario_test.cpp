@@ -125,28 +125,21 @@ constexpr int kConfigureMinMax = 4025;
 const Steps kUnusedSensor2 = {"--sim", "tb1_sensor_type_2=65534", "--sim", "tb1_float_Sensor2_Upper=0"};
 
 TEST_F(EndPageTest, TheMinMaxResetsNameTheTrendScaleTheStartSetAndStopOnARefusedReset) {
-  struct Reset {
-    int function;
-    const char* minimum;  // a tracked minimum the reset would clear
-  };
-  const Reset resets[] = {{3010, "tb1_float_min_1"},
-                          {3000, "tb1_float_min_2"},
-                          {4035, "tb1_float_min_diff"},
-                          {4040, "tb1_float_min_sv"},
-                          {4043, "tb1_float_min_1"}};
+  // The tracked minima the resets clear, each read back as found.
+  const std::vector<std::string> minima = {"tb1_float_min_1", "tb1_float_min_2", "tb1_float_min_diff",
+                                           "tb1_float_min_sv"};
   std::vector<ExitTableRow> rows;
-  for (const Reset& reset : resets) {
-    const std::string name = "reset " + std::to_string(reset.function);
+  for (const int function : {3010, 3000, 4035, 4040, 4043}) {
+    const std::string name = "reset " + std::to_string(function);
     // The start's refresh stays whatever the user does next.
-    rows.push_back({{{name + ", sensor 2 not used: cancel on the question", reset.function, kUnusedSensor2,
-                      CancelToEnd()},
-                     {reset.minimum, "tb1_float_Sensor1_Upper"},
+    rows.push_back({{{name + ", sensor 2 not used: cancel on the question", function, kUnusedSensor2, CancelToEnd()},
+                     minima + std::vector<std::string>{"tb1_float_Sensor1_Upper"},
                      {{"tb1_float_Sensor2_Upper", "= 1.00"}},
                      L"The method was cancelled. Sensor 2 is not used: the upper value of its trend scale was set to "
                      L"1.0 and stays so. Press Finish to close it."}});
-    rows.push_back({{{name + ": the reset refused", reset.function, {"--sim-refuse", "tb1_minmax_track_reset"},
+    rows.push_back({{{name + ": the reset refused", function, {"--sim-refuse", "tb1_minmax_track_reset"},
                       Steps{"--press", "Next"} + ErrorToEnd()},
-                     {reset.minimum},
+                     minima,
                      {},
                      kStopped},
                     {{"error", L"The device did not accept the value"}}});
@@ -154,14 +147,14 @@ TEST_F(EndPageTest, TheMinMaxResetsNameTheTrendScaleTheStartSetAndStopOnARefused
   // The refresh the device refuses stops the method before its first page: nothing changed.
   rows.push_back({{{"reset 3000: the trend scale refused", 3000,
                     kUnusedSensor2 + Steps{"--sim-refuse", "tb1_float_Sensor2_Upper"}, ErrorToEnd()},
-                   {"tb1_float_min_2", "tb1_float_Sensor2_Upper"},
+                   minima + std::vector<std::string>{"tb1_float_Sensor2_Upper"},
                    {},
                    kStopped},
                   {{"error", L"The device did not accept the value"}}});
   // A sensor not used whose trend scale has the value already: nothing to say.
   rows.push_back({{{"reset 3000, sensor 2 not used with its scale at 1: cancel on the question", 3000,
                     {"--sim", "tb1_sensor_type_2=65534", "--sim", "tb1_float_Sensor2_Upper=1"}, CancelToEnd()},
-                   {"tb1_float_min_2", "tb1_float_Sensor2_Upper"},
+                   minima + std::vector<std::string>{"tb1_float_Sensor2_Upper"},
                    {},
                    L"The method was cancelled. Press Finish to close it."}});
   CheckExits(rows);
