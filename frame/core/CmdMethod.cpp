@@ -26,6 +26,7 @@
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameLog.h"
+#include "frame/core/MethodGiveUp.h"
 #include "frame/core/UserSteps.h"
 #include "platform/ui/controls.h"
 #include "platform/win/clock.h"
@@ -114,14 +115,7 @@ bool PressedCancel(const UserStep& step, const UserStepContext& context) {
          GetDlgCtrlID(context.pressed) == kCancelButton;
 }
 
-// What the give-up did to a method that was still open.
-struct GiveUp {
-  bool acted = false;      // the method was still open and the host acted on it
-  bool pressedCancel = false;  // the host pressed Cancel (the user's steps had not)
-  int onlyWayPresses = 0;  // Next pressed before any Cancel, on pages where it was the only way on
-  int nextPresses = 0;     // Next pressed on the pages of the abort path
-  bool reachedEnd = false;  // the method showed its Finish page or closed
-};
+}  // namespace
 
 // Gives up a method that is still in the middle: Cancel as soon as the page
 // allows it - unless a Cancel of the user's steps ran and left it on its
@@ -199,6 +193,8 @@ GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
   outcome.reachedEnd = ended();
   return outcome;
 }
+
+namespace {
 
 // The line that tells what the give-up did.
 std::string GiveUpLine(const GiveUp& giveUp, bool cancelledByUser) {

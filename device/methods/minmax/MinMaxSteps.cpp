@@ -9,6 +9,8 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/reset/ResetSteps.h"
+#include "platform/com/bstr.h"
+#include "platform/text/checked_format.h"
 
 namespace dtmvarn {
 // Names of the min/max start only (a named namespace: unity builds join sources).
@@ -20,6 +22,7 @@ constexpr wchar_t kSensor1Upper[] = L"tb1_float_Sensor1_Upper";
 constexpr wchar_t kSensor2Upper[] = L"tb1_float_Sensor2_Upper";
 constexpr wchar_t kTcStatus[] = L"tb1_tc_resistance_snsr1_tc_status";
 constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessageWriteLock";
+constexpr wchar_t kUnusedUpperKey[] = L"MinMax_Unused_Sensor_Upper_label";
 
 bool HasWarningBit(DtmLib::StatusCode status) {
   return (static_cast<std::uint32_t>(status) & DtmLib::kStatusWarningBit) != 0;
@@ -62,12 +65,18 @@ bool Start(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, UpperReadCheck ch
   if (check == UpperReadCheck::kWarningOnLastItem) failed = failed || HasWarningBit(statuses.back());
   float upper1 = 0;
   float upper2 = 0;
+  // The sensors whose upper value the refresh changes (a sensor not used that had another one).
+  std::vector<int> changed;
   if (!failed) {
     try {
       const LONG type1 = read.Find(kSensorType1)->GetIntValue();
       const LONG type2 = read.Find(kSensorType2)->GetIntValue();
-      upper1 = type1 == kMinMaxSensorNotUsed ? kMinMaxUnusedSensorUpper : read.Find(kSensor1Upper)->GetFloatValue();
-      upper2 = type2 == kMinMaxSensorNotUsed ? kMinMaxUnusedSensorUpper : read.Find(kSensor2Upper)->GetFloatValue();
+      const float found1 = read.Find(kSensor1Upper)->GetFloatValue();
+      const float found2 = read.Find(kSensor2Upper)->GetFloatValue();
+      upper1 = type1 == kMinMaxSensorNotUsed ? kMinMaxUnusedSensorUpper : found1;
+      upper2 = type2 == kMinMaxSensorNotUsed ? kMinMaxUnusedSensorUpper : found2;
+      if (upper1 != found1) changed.push_back(1);
+      if (upper2 != found2) changed.push_back(2);
     } catch (const std::runtime_error& error) {
       // A value that is no number cannot be written back.
       DTM_LOG_ERROR("StartMinMaxWizard: the sensors' values do not convert: " << error.what());
@@ -92,6 +101,13 @@ bool Start(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, UpperReadCheck ch
     DTM_LOG_ERROR("StartMinMaxWizard WriteItem Failed");
     wizard.ShowAbortErrorCode(ReportedStatus(writeStatuses));
     return false;
+  }
+  // The refresh stays whatever the user does next: a method that ends early says so.
+  for (int sensor : changed) {
+    com::Bstr format;
+    if (wizard._GenericDtm) wizard._GenericDtm->GetString(com::Bstr(kUnusedUpperKey).get(), format.Out());
+    const std::wstring text = format.get() != nullptr ? format.str() : kUnusedUpperKey;
+    wizard.NoteEndingText(platform::text::CheckedFormat(text, {std::int64_t{sensor}}));
   }
   return true;
 }

@@ -6,7 +6,9 @@
 // sensor whose type is 65534 (not used) gets the upper value 1.0, and both
 // upper values are written back in one request (VT_R4). A failed read or
 // write shows the status's description on the abort page and writes nothing
-// further.
+// further. An upper value the start changed stays whatever the user does
+// next: it is noted for the end page of a method that ends early
+// ("MinMax_Unused_Sensor_Upper_label").
 //
 // Home thread: the frame's user-interface thread.
 #pragma once

@@ -1,9 +1,13 @@
 #include "device/methods/reset/ResetSteps.h"
 
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/MethodPageSteps.h"
+#include "platform/text/checked_format.h"
 
 namespace dtmvarn {
 
@@ -13,6 +17,30 @@ bool WriteOrShowError(CVarnPDtmMethodPage& page, const std::wstring& item, const
   if (WriteLogged(page, where, item, value, &status)) return true;
   page.ShowAbortErrorCode(status);
   return false;
+}
+
+namespace {
+
+// The reset type as the type page lists it ("Restart with defaults"), else its number.
+std::wstring ResetTypeText(CVarnPDtmMethodPage& page, USHORT type) {
+  const std::wstring code = std::to_wstring(type);
+  DtmLib::DtmConfigurationHelper* configuration = page._ConfigurationHelper;
+  DtmLib::DataItemDefinition* item =
+      configuration != nullptr ? configuration->GetDataItemDefinition(kRestartItem) : nullptr;
+  DtmLib::EnumerationDefinition* types =
+      item != nullptr ? configuration->GetEnumerationDefinition(item->GetEnumerationName()) : nullptr;
+  const std::wstring key = types != nullptr ? types->GetEnumLabel(code) : std::wstring();
+  return key.empty() ? code : page.GetLocalizedString(key);
+}
+
+}  // namespace
+
+void NoteResetSent(CVarnPDtmMethodPage& page, USHORT type) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  DtmLib::DtmMethodPage* end = wizard != nullptr ? wizard->GetPage(kReturnToNormalCalPage) : nullptr;
+  if (end == nullptr) return;
+  end->_Message =
+      platform::text::CheckedFormat(page.GetLocalizedString(L"MR_Reset_Stays_label"), {ResetTypeText(page, type)});
 }
 
 }  // namespace dtmvarn

@@ -34,4 +34,11 @@ inline constexpr wchar_t kRestartProcessorMsgPage[] = L"RestartProcessorMsg";
 bool WriteOrShowError(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value,
                       const char* where);
 
+// The device took the master reset of type `type`: it cannot be undone, so
+// the page the method ends on after it ("ReturnToNormalCal", on Next and on
+// Cancel alike) names the reset the device has had, by its text in the
+// reset types' list, before it says that the loop may go back to automatic
+// control.
+void NoteResetSent(CVarnPDtmMethodPage& page, USHORT type);
+
 }  // namespace dtmvarn

@@ -37,8 +37,10 @@ int SelectMRType::HandleOKBtnClick() {
     ActivatePage(kSelectMRTypeonePage);
     return 0;
   }
-  if (WriteOrShowError(*this, kRestartItem, com::Variant::Uint(_ResetValue), "SelectMRType::HandleOKBtnClick"))
+  if (WriteOrShowError(*this, kRestartItem, com::Variant::Uint(_ResetValue), "SelectMRType::HandleOKBtnClick")) {
+    NoteResetSent(*this, _ResetValue);
     ActivatePage(kSendingResetRequestPage);
+  }
   return 0;
 }
 

@@ -35,8 +35,10 @@ int SelectMRTypeone::HandleOKBtnClick() {
   const BYTE lowByte = static_cast<BYTE>(resetValue & 0xFF);
   // After the confirmed reset the method goes on as after any other type:
   // the page is left, so that a second Next cannot send the reset again.
-  if (WriteOrShowError(*this, kRestartItem, com::Variant::UI1(lowByte), "SelectMRTypeone::HandleOKBtnClick"))
+  if (WriteOrShowError(*this, kRestartItem, com::Variant::UI1(lowByte), "SelectMRTypeone::HandleOKBtnClick")) {
+    NoteResetSent(*this, lowByte);
     ActivatePage(kSendingResetRequestPage);
+  }
   return 0;
 }
 

@@ -7,7 +7,8 @@
 // there is nothing left to give up, so the page empties the abort list on
 // activation. Cancel then leads to the page's configured cancel page
 // ("ReturnToNormalCal", the same end as Next) instead of an abort path that
-// would end on "the method was cancelled".
+// would end on "the method was cancelled"; that page names the reset the
+// device has had (NoteResetSent).
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

@@ -360,6 +360,10 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       {L"lcd_not_out_label1", {std::wstring()}},
       {L"adb_out_of_service_label1", {std::wstring()}},
       {L"adb_not_out_label1", {std::wstring()}},
+      // Master reset: the text of the reset type sent
+      {L"MR_Reset_Stays_label", {std::wstring(L"Restart with defaults")}},
+      // Min/max start: the sensor whose trend scale it set
+      {L"MinMax_Unused_Sensor_Upper_label", {std::int64_t{2}}},
       // Block mode change methods
       {L"ResourceBlockOutofService", {}},
       {L"Abort_On_Builtin_Error_Label", {}},

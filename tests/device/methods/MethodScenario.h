@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "frame/core/CommandSupport.h"
+#include "frame/core/MethodGiveUp.h"
 #include "frame/core/UserSteps.h"
 #include "interfaces/DtmControls.h"
 #include "platform/com/bstr.h"
@@ -77,6 +78,7 @@ struct Look {
   std::wstring message;  // label 2028 ("(no label)" when the page has none)
   bool nextEnabled = false;
   bool cancelEnabled = false;
+  bool finish = false;  // the page's Next reads "Finish": the method has ended there
 };
 
 // One service of the transmitter's record.
@@ -195,6 +197,9 @@ inline bool LookStep(const frame::UserStep& step, frame::UserStepContext& contex
     HWND cancel = ::GetDlgItem(page->m_hWnd, 2);
     look.nextEnabled = next != nullptr && ::IsWindowEnabled(next);
     look.cancelEnabled = cancel != nullptr && ::IsWindowEnabled(cancel);
+    wchar_t caption[32] = {};
+    if (next != nullptr) ::GetWindowTextW(next, caption, 31);
+    look.finish = frame::ReadableCaption(caption) == L"Finish";
   }
   Looks().push_back(look);
   return true;
@@ -495,6 +500,148 @@ class ExitTableTest : public ExitScenarioTest {
         }
       }
     }
+  }
+};
+
+// ---- a method walked page by page, left at any page ----
+//
+// Steps that WalkTest adds:
+// - "--next-page COUNT": goes on COUNT pages the way a user does who presses
+//   Next and enters only what a page needs to go on (the walk's inputs, see
+//   RunWalk). On a page whose Next is disabled the clock runs (500 ms slices)
+//   until the page goes on by itself or enables Next; the page's inputs are
+//   entered then, and Next pressed; a page that stays after Next (it waits
+//   for a block's mode) gets ten seconds of clock time to go on. A page is
+//   the active page of the wizard (one page object, whatever its text shows
+//   meanwhile). On a Finish page, or without one, the step does nothing.
+// - "--cancel-to-end NAME": Cancel when the page allows it, then the method's
+//   way on as "--end NAME" follows it; a page whose Cancel is disabled is
+//   only noted (as "--look NAME (no Cancel)" does) and left as it is.
+// - "--give-up NAME": the method given up as `dtmframe method` gives up a
+//   method its steps leave open (frame/core/MethodGiveUp.h), then the page
+//   it ended on noted as "--look NAME" does; as "NAME (ran on)" when the
+//   give-up could not cancel it and it ran on to its end.
+
+// What the user enters on a page before pressing Next there: on every visit
+// of a page of that class (visit -1), or on its visit of that number (from 0).
+struct WalkInput {
+  std::string page;
+  int visit = -1;
+  std::vector<std::string> steps;
+};
+
+namespace detail {
+
+struct Walk {
+  std::vector<WalkInput> inputs;
+  std::map<std::string, int> visits;  // pages of each class left so far
+};
+inline Walk& CurrentWalk() {
+  static Walk walk;
+  return walk;
+}
+
+inline CPropertyPage* ShownPage(frame::UserStepContext& context) {
+  context.settle();
+  CPropertySheet* sheet = SheetUnder(context.window);
+  CPropertyPage* page = sheet != nullptr ? sheet->GetActivePage() : nullptr;
+  return page != nullptr && page->m_hWnd != nullptr ? page : nullptr;
+}
+
+// Runs the walk's inputs for a visit of `page`; false with `error` when one fails.
+inline bool EnterInputs(CPropertyPage* page, frame::UserStepContext& context, std::string* error) {
+  const std::string name = page->GetRuntimeClass()->m_lpszClassName;
+  const int visit = CurrentWalk().visits[name]++;
+  for (const WalkInput& input : CurrentWalk().inputs) {
+    if (input.page != name || (input.visit != -1 && input.visit != visit)) continue;
+    std::vector<std::string> rest;
+    std::vector<frame::UserStep> steps;
+    std::ostringstream refused;
+    if (!frame::ExtractUserSteps(input.steps, &rest, &steps, refused) || !rest.empty()) {
+      if (error != nullptr) *error = "--next-page: the inputs of " + name + " are no steps: " + refused.str();
+      return false;
+    }
+    if (!frame::RunUserSteps(steps, context, error)) return false;
+  }
+  return true;
+}
+
+inline bool NextPageStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+  constexpr auto kSlice = std::chrono::milliseconds(500);
+  constexpr int kMostSlices = 360;  // three minutes of clock time
+  constexpr int kSlicesAfterNext = 20;
+  const int count = std::atoi(step.value.c_str());
+  for (int i = 0; i < count; ++i) {
+    CPropertyPage* page = ShownPage(context);
+    if (page == nullptr || NextCaption(page->m_hWnd) != L"Next") return true;
+    HWND next = ::GetDlgItem(page->m_hWnd, 1);
+    bool wentOn = false;
+    for (int slices = 0; !::IsWindowEnabled(next); ++slices) {
+      if (slices >= kMostSlices) {
+        if (error != nullptr) *error = "--next-page: the page neither went on nor enabled Next";
+        return false;
+      }
+      platform::Clock::Advance(kSlice);
+      if (ShownPage(context) != page) {
+        wentOn = true;
+        break;
+      }
+    }
+    if (wentOn) continue;
+    if (!EnterInputs(page, context, error)) return false;
+    if (ShownPage(context) != page || !::IsWindowEnabled(next)) continue;
+    platform::ui::ClickControl(next);
+    // A page that waits for the device after Next (a block's mode) goes on within a few seconds.
+    for (int slices = 0; slices < kSlicesAfterNext && ShownPage(context) == page; ++slices)
+      platform::Clock::Advance(kSlice);
+  }
+  return true;
+}
+
+inline bool CancelToEndStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+  CPropertyPage* page = ShownPage(context);
+  HWND cancel = page != nullptr ? ::GetDlgItem(page->m_hWnd, 2) : nullptr;
+  if (cancel == nullptr || !::IsWindowEnabled(cancel)) {
+    frame::UserStep noted = step;
+    noted.value += " (no Cancel)";
+    return LookStep(noted, context, error);
+  }
+  platform::ui::ClickControl(cancel);
+  return EndStep(step, context, error);
+}
+
+inline bool GiveUpStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+  const frame::cmd::GiveUp giveUp = frame::cmd::GiveUpOpenMethod(context, false);
+  if (giveUp.acted && !giveUp.reachedEnd) {
+    if (error != nullptr) *error = "--give-up: the method could only be closed in the middle";
+    return false;
+  }
+  // A method the give-up did not cancel ran on to its end: the look says so.
+  frame::UserStep noted = step;
+  if (!giveUp.pressedCancel) noted.value += " (ran on)";
+  return LookStep(noted, context, error);
+}
+
+}  // namespace detail
+
+class WalkTest : public ExitTableTest {
+ protected:
+  void SetUp() override {
+    ExitTableTest::SetUp();
+    frame::AddUserStepOption(
+        {"--next-page", "COUNT", "go on that many pages as a user who presses Next (tests)", detail::NextPageStep, {}});
+    frame::AddUserStepOption({"--cancel-to-end", "NAME", "Cancel where allowed, then --end NAME (tests)",
+                              detail::CancelToEndStep, {}});
+    frame::AddUserStepOption(
+        {"--give-up", "NAME", "give the method up as dtmframe does, then --look NAME (tests)", detail::GiveUpStep, {}});
+  }
+
+  // Runs the row with `inputs` as what the user enters on the way ("--next-page").
+  Outcome RunWalk(const Scenario& row, const std::vector<WalkInput>& inputs) {
+    detail::CurrentWalk() = detail::Walk{inputs, {}};
+    Outcome run = Run(row);
+    detail::CurrentWalk() = detail::Walk{};
+    return run;
   }
 };
 

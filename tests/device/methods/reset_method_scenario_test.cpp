@@ -46,7 +46,9 @@ TEST_F(ResetScenarioTest, ResetWithDefaultsIsSentOnceAndPutsStaticValuesBack) {
   EXPECT_TRUE(run.looks[1].nextEnabled);
   EXPECT_EQ(run.looks[2].page, "SendReset");
   EXPECT_EQ(run.looks[3].page, "DtmMethodMessage");
-  EXPECT_EQ(run.looks[3].message, L"The loop may be returned to automatic control.");
+  EXPECT_EQ(run.looks[3].message,
+            L"The device has had the reset \"Restart with defaults\", which cannot be undone. The loop may be "
+            L"returned to automatic control.");
   EXPECT_EQ(run.Writes(L"rb_restart"), std::vector<std::string>{"3"});
   const std::string after = ReadBack({"rb_alert_key"});
   EXPECT_EQ(after.find(" = 42 "), std::string::npos) << "the alert key is its initial one again: " << after;
