@@ -666,6 +666,9 @@ TEST(DataConsistency, OfflineTemplateHoldsTheNewDevicesValueOfEveryDownloadedIte
   frame::sim::Transmitter device(std::move(*table));
   const FieldbusLib::HostToDeviceConverterTable converters = FieldbusLib::CreateHostToDeviceConverters();
   const FieldbusLib::DeviceToHostConverterTable readers = FieldbusLib::CreateDeviceToHostConverters();
+  std::multimap<std::wstring, xml::Node> written;  // the parameters of the write commands, by name
+  for (const xml::Node& param : fieldbus.selectNodes(L"//command[@operation='write']//param"))
+    written.emplace(param.getAttribute(L"name").value_or(L""), param);
   Problems problems;
   int checked = 0;
   ForEach(L"downloadSection/downloadDataItem", [&](const ConfigurationElementDefinition& e) {
@@ -675,9 +678,10 @@ TEST(DataConsistency, OfflineTemplateHoldsTheNewDevicesValueOfEveryDownloadedIte
       problems.Add("downloaded but not in the offline set: " + N(name));
       return;
     }
-    const auto params = fieldbus.selectNodes(L"//command[@operation='write']//param[@name=\"" + name + L"\"]");
-    if (params.empty()) problems.Add("downloaded without a write command: " + N(name));
-    for (const xml::Node& param : params) {
+    const auto [first, last] = written.equal_range(name);
+    if (first == last) problems.Add("downloaded without a write command: " + N(name));
+    for (auto at = first; at != last; ++at) {
+      const xml::Node& param = at->second;
       const std::wstring type = param.getAttribute(L"type").value_or(L"");
       auto converter = std::find_if(converters.begin(), converters.end(),
                                     [&](const auto& entry) { return entry.first == type; });
