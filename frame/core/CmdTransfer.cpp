@@ -275,7 +275,8 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
     const std::optional<std::vector<std::wstring>> notWritten = NotWritten(instance);
     const std::vector<std::wstring> failed = notWritten.value_or(std::vector<std::wstring>{});
     if (!notWritten) {
-      err << "dtmframe: the DTM did not say which items the download wrote\n";
+      // A download that did not run names nothing; one reported done must.
+      if (success) err << "dtmframe: the DTM did not say which items the download wrote\n";
       success = false;
     } else if (!failed.empty()) {
       out << "Download incomplete: " << failed.size() << " of " << items.size() << " items not written:\n";
