@@ -48,7 +48,7 @@ namespace Status = DtmLib::Status;
 
 // A read status as the program reports it: good, a warning or an error.
 // "No transaction needed" (the value was already there) counts as done. A
-// write's result is done when the value was written (WriteResult::good).
+// write's result is done when the value was written (DtmLib::IsWrittenStatus).
 bool ItemDone(LONG status) {
   return DtmLib::IsGoodStatus(status) || status == Status::kNoTransactionNeeded;
 }
@@ -366,7 +366,7 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   std::vector<std::wstring> check;
   for (const WriteValue& value : values) {
     auto result = written.find(value.name);
-    if (result != written.end() && result->second.good()) check.push_back(value.name);
+    if (result != written.end() && DtmLib::IsWrittenStatus(result->second.status)) check.push_back(value.name);
   }
   std::map<std::wstring, ReadValue> read;
   if (!check.empty() && !ReadWithUnits(session.Connection(), texts, check, &read, &error)) {
@@ -421,7 +421,7 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
       failed.push_back(name);
       continue;
     }
-    if (!result->second.good()) {
+    if (!DtmLib::IsWrittenStatus(result->second.status)) {
       out << "  " << N(name) << ": not written, " << StatusText(result->second.status);
       if (!result->second.message.empty()) out << " (" << N(result->second.message) << ")";
       out << "\n";

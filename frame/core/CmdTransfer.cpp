@@ -9,8 +9,9 @@
 // cancelled upload, or one that failed (a read refused, the link lost),
 // leaves the project file as it was: what the DTM read so far stays in its
 // offline data set only for this session. A download succeeds when every
-// item was written: the DTM reports each item it could not write in an error
-// message, and the frame names them ("N of M items not written").
+// item was written: the DTM reports the items it could not write in an error
+// message by their labels and tells the frame their names, which the frame
+// shows ("N of M items not written").
 //
 // --cancel-at PERCENT has the frame cancel the transfer
 // (IDtmOnlineParameter::CancelAction) once the progress reaches PERCENT;
@@ -26,6 +27,7 @@
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameEvents.h"
+#include "frame/core/InstanceSettings.h"
 #include "frame/core/ItemTexts.h"
 #include "platform/com/guid.h"
 #include "platform/fdt/Dtm.h"
@@ -119,30 +121,20 @@ std::vector<std::wstring> SectionItems(ItemTexts& texts, const wchar_t* section,
   return names;
 }
 
-// The items a download could not write, from the DTM's error messages
-// ("Write Item Failed for : LABEL", one line each): their names where the
-// label is one of the download's items, the label otherwise.
-std::vector<std::wstring> NotWritten(const std::vector<FrameEvent>& errors, ItemTexts& texts,
-                                     const std::vector<std::wstring>& items) {
-  constexpr std::wstring_view kLead = L"Write Item Failed for : ";
-  std::vector<std::wstring> failed;
-  for (const FrameEvent& event : errors) {
-    std::wistringstream lines(event.text);
-    std::wstring line;
-    while (std::getline(lines, line)) {
-      if (!line.starts_with(kLead)) continue;
-      const std::wstring label = line.substr(kLead.size());
-      std::wstring name = label;
-      for (const std::wstring& item : items) {
-        if (texts.Label(item) == label && std::find(failed.begin(), failed.end(), item) == failed.end()) {
-          name = item;
-          break;
-        }
-      }
-      failed.push_back(name);
-    }
-  }
-  return failed;
+// The items the download did not write, by name, as the DTM tells them
+// (IGenericDtm application data "DOWNLOAD_ITEMS_NOT_WRITTEN": one name a
+// line). Its error message names them by label only ("Write Item Failed for
+// : LABEL"), and several items share a label. Nothing when the DTM does not
+// say.
+std::optional<std::vector<std::wstring>> NotWritten(DtmInstance& instance) {
+  const std::optional<com::Variant> value =
+      ReadInstanceSetting(instance.As<IGenericDtm>().get(), L"DOWNLOAD_ITEMS_NOT_WRITTEN");
+  if (!value || value->vt() != VT_BSTR) return std::nullopt;
+  std::vector<std::wstring> names;
+  std::wistringstream lines(com::BstrToWString(value->raw().bstrVal));
+  for (std::wstring line; std::getline(lines, line);)
+    if (!line.empty()) names.push_back(line);
+  return names;
 }
 
 struct TransferOptions {
@@ -277,12 +269,16 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
   bool success = finished && events.Of(finishKind, invokeId).back().flag;
   const char* title = direction == Direction::Upload ? "Upload" : "Download";
   if (direction == Direction::Download && finished) {
-    // Items the device did not take, each named in the DTM's error messages.
+    // Items the device did not take, as the DTM names them.
     ItemTexts texts(instance);
     const std::vector<std::wstring> items = SectionItems(texts, L"downloadSection", L"downloadDataItem");
-    const std::vector<FrameEvent> errors = events.Since(errorsMark, FrameEventKind::ErrorMessage);
-    const std::vector<std::wstring> failed = NotWritten(errors, texts, items);
-    if (!failed.empty()) {
+    const std::optional<std::vector<std::wstring>> notWritten = NotWritten(instance);
+    const std::vector<std::wstring> failed = notWritten.value_or(std::vector<std::wstring>{});
+    if (!notWritten) {
+      // A download that did not run names nothing; one reported done must.
+      if (success) err << "dtmframe: the DTM did not say which items the download wrote\n";
+      success = false;
+    } else if (!failed.empty()) {
       out << "Download incomplete: " << failed.size() << " of " << items.size() << " items not written:\n";
       for (const std::wstring& name : failed) {
         out << "  " << N(name);

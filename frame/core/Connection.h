@@ -55,8 +55,8 @@ struct WriteResult {
   std::wstring name;
   LONG status = 0;
   std::wstring message;  // the DTM's explanation, when it gives one
-  // The value reached the device (a value the DTM could not send is not written).
-  bool good() const { return DtmLib::IsWrittenStatus(status); }
+  // Whether the value was written: DtmLib::IsWrittenStatus(status), as every
+  // path that reports a write asks it.
 };
 
 class DeviceConnection {

@@ -119,6 +119,11 @@ inline constexpr wchar_t kFeaturesReadId[] = L"Features Read";
 // the current connection runs (its read queued, its completion not handled).
 // The frame waits for it to end before it counts a connection as made.
 inline constexpr wchar_t kDeviceCheckPendingKey[] = L"PARAM_DEVICE_CHECK_PENDING";
+// Application data (get, VT_BSTR): the items the last download did not write,
+// by name, one per line, in the download's order (empty when it wrote every
+// item); not found until a download started since has reported its end. The
+// user's message names them by label only, which several items share.
+inline constexpr wchar_t kDownloadItemsNotWrittenKey[] = L"DOWNLOAD_ITEMS_NOT_WRITTEN";
 
 // A feature predicate, exported by a module of the installation folder and
 // named by the feature's "module": reads values through `readWrite` (the
@@ -818,6 +823,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // these. Empty (no list) when no upload worker reported one.
   std::mutex _UploadedItemsLock;
   std::optional<std::vector<std::wstring>> _UploadedItems;
+  // The items the last download did not write (handed over by its worker
+  // before it reports its end); no list while a transfer runs or before one.
+  std::optional<std::vector<std::wstring>> _ItemsNotWritten;  // guarded by _UploadedItemsLock
 
   // Asks open user interfaces about unsaved values and, when one holds some,
   // the user what to do with them; false when the user cancelled.

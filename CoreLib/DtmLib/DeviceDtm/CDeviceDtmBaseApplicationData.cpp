@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cwctype>
+#include <mutex>
 
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -130,6 +131,14 @@ HRESULT CDeviceDtmBase::HandleGetApplicationData(const std::wstring& key, VARIAN
   } else if (key == kDeviceCheckPendingKey) {
     SetBool(value, _DeviceCheckPending);
     *found = VARIANT_TRUE;
+  } else if (key == kDownloadItemsNotWrittenKey) {
+    std::lock_guard lock(_UploadedItemsLock);
+    if (_ItemsNotWritten) {
+      std::wstring names;
+      for (const std::wstring& name : *_ItemsNotWritten) names += name + L"\n";
+      SetBstr(value, names);
+    }
+    *found = _ItemsNotWritten ? VARIANT_TRUE : VARIANT_FALSE;
   } else if (key == L"PARAM_GET_DTM_NAME") {
     SetBstr(value, _DtmName);
     *found = VARIANT_TRUE;

@@ -76,6 +76,10 @@ class DeviceTransferDtm final : public TransferDtm {
     std::lock_guard lock(dtm_._UploadedItemsLock);
     dtm_._UploadedItems = std::move(names);
   }
+  void SetItemsNotWritten(std::vector<std::wstring> names) override {
+    std::lock_guard lock(dtm_._UploadedItemsLock);
+    dtm_._ItemsNotWritten = std::move(names);
+  }
 
  private:
   CDeviceDtmBase& dtm_;
@@ -188,6 +192,7 @@ bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, c
   {
     std::lock_guard lock(_UploadedItemsLock);
     _UploadedItems.reset();
+    _ItemsNotWritten.reset();
   }
 
   HANDLE thread = nullptr;

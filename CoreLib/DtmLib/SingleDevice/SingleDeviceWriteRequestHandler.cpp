@@ -87,7 +87,7 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
         DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse writing "
                       << Narrow(dataItem->GetName()) << " failed: " << e.what());
       }
-      if (IsGoodStatus(status) && IsGoodStatus(result.GetStatus())) answer = ValueText(written);
+      if (IsWrittenStatus(status) && IsWrittenStatus(result.GetStatus())) answer = ValueText(written);
     }
     hr = AddItemAnswer(*response, id, reachable, *dataItem, answer);
     if (FAILED(hr)) {

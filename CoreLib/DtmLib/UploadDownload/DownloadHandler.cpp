@@ -1,6 +1,8 @@
 #include "CoreLib/DtmLib/UploadDownload/DownloadHandler.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -62,8 +64,11 @@ void DownloadHandler::Run() {
   const float readStep = count == 0 ? 50.0f : 50.0f / static_cast<float>(count);
   float progress = 0;
 
-  // Read phase: the values to write come from the offline data set.
+  // Read phase: the values to write come from the offline data set. An item
+  // the set does not hold (an older or damaged project) keeps the status of
+  // its read: it is not written, and it is reported as such.
   std::vector<std::wstring> names;
+  std::map<std::wstring, StatusCode> unread;
   ItemValueCollection values;
   for (ConfigurationElementDefinition* definition : _ItemList) {
     if (definition == nullptr) {
@@ -81,9 +86,11 @@ void DownloadHandler::Run() {
     }
     names.push_back(name);
     ItemValueResult result;
-    const StatusCode status = _Dtm ? _Dtm->ReadOffLineItem(Item(name), result) : Status::kGeneralFailure;
+    StatusCode status = _Dtm ? _Dtm->ReadOffLineItem(Item(name), result) : Status::kGeneralFailure;
+    if (!IsFailedStatus(status) && IsFailedStatus(result.GetStatus())) status = result.GetStatus();
     if (IsFailedStatus(status)) {
       DTM_LOG_DEBUG("DownloadHandler::Run Reading from offlice configuration failed for item = " << Narrow(name));
+      unread[name] = status;
     } else {
       values.Add(ItemValue(name, result.Value()));
     }
@@ -113,24 +120,36 @@ void DownloadHandler::Run() {
   progress = 60;
   DisplayStatusBar(kProgressText, 60);
 
-  // Each collected name's result; the step is whole percent (0 above 40 names).
+  // Each item's outcome, in the list's order: the status of its write, or
+  // why it was never sent. Written is what IsWrittenStatus says, nothing else.
+  std::vector<std::pair<std::wstring, StatusCode>> outcomes;
+  std::vector<std::wstring> notWritten;
+  for (const std::wstring& name : names) {
+    StatusCode status = Status::kGeneralFailure;  // sent, but the DTM gave no result for it
+    if (const ItemResult* result = results.Find(name)) {
+      status = result->GetStatus();
+    } else if (auto missing = unread.find(name); missing != unread.end()) {
+      status = missing->second;
+    }
+    outcomes.emplace_back(name, status);
+    if (!IsWrittenStatus(status)) notWritten.push_back(name);
+  }
+
+  // The step is whole percent (0 above 40 names).
   const int writeStep = names.empty() ? 0 : 40 / static_cast<int>(names.size());
   bool failed = false;
   int written = 0;
   std::vector<std::wstring> failures;
-  for (const std::wstring& name : names) {
-    const ItemResult* result = results.Find(name);
-    if (result == nullptr) continue;  // its offline read failed: nothing was written
-    const StatusCode status = result->GetStatus();
-    // A value that was not sent (its converter refused it) is a failed item
-    // like one the device refused, though its status is only a warning.
+  for (const auto& [name, status] : outcomes) {
     if (IsWrittenStatus(status)) {
       DTM_LOG_DEBUG("DownloadHandler::Run : Write succeeded for item " << Narrow(name));
+      ++written;
     } else {
       if (IsDtmReleasing()) {
         // The DTM is being released: the download ends here, and it did not
         // succeed (an item has just failed) - unless a cancel ended it first.
         if (!EndTransfer()) return;
+        if (_Dtm) _Dtm->SetItemsNotWritten(notWritten);
         CloseStatusBar();
         DTM_LOG_ERROR("DownloadHandler::Run download ended by the release of the DTM after a failed item");
         DownloadFinished(VARIANT_FALSE);
@@ -142,13 +161,14 @@ void DownloadHandler::Run() {
                                                                      << status);
       if (IsFatalWriteStatus(status)) failed = true;
     }
-    ++written;
     progress += static_cast<float>(writeStep);
     DisplayStatusBar(kProgressText, static_cast<int>(progress));
   }
   // The end is handed over to the DTM object before anything is reported: a
   // cancel it accepted meanwhile ended the transfer first.
   if (!EndTransfer()) return;
+  // Which items were not written, by name, before the frame learns the end.
+  if (_Dtm) _Dtm->SetItemsNotWritten(notWritten);
   DisplayStatusBar(kProgressText, 100);
 
   if (!failures.empty()) {
@@ -157,10 +177,13 @@ void DownloadHandler::Run() {
     _DtmEventsPtr->OnErrorMessage(_SystemTag.get(), com::Bstr(message).get());
   }
   bool success = false;
-  if (written == 0) {
+  if (values.empty()) {
+    // Nothing went to the device: no list, or no value in the data set.
     _DtmEventsPtr->OnErrorMessage(_SystemTag.get(),
                                   com::Bstr(L"No items to download, data exchange impossible!!!").get());
     DTM_LOG_ERROR("DownloadHandler::Run No items to download, data exchange impossible!!!");
+  } else if (written == 0) {
+    DTM_LOG_ERROR("DownloadHandler::Run no item was written, download operation failed");
   } else {
     success = !failed;
     if (failed) DTM_LOG_ERROR("DownloadHandler::Run download operation failed");

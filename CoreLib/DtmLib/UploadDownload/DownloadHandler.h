@@ -1,8 +1,10 @@
 // DownloadHandler: the worker of an FDT download. Reads the value of every
 // download item from the offline data set, writes all of them to the device
-// in one batch, reports every failed item and tells the DTM object and the
-// frame that the download finished. A device layer may derive its own
-// download worker (CDeviceDtmBase::CreateDownloadHandler).
+// in one batch, reports every item not written (refused, not sent, or
+// missing from the data set: to the user by its label, to the DTM object by
+// its name) and tells the DTM object and the frame that the download
+// finished. A device layer may derive its own download worker
+// (CDeviceDtmBase::CreateDownloadHandler).
 //
 // A cancel is honoured until the download hands its end over to the DTM
 // object: before the write nothing is written; during the write (one batch

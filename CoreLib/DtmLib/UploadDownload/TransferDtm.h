@@ -70,6 +70,11 @@ class TransferDtm {
   // upload reports its end; the DTM object's copy of the value cache into the
   // offline data set takes only these.
   virtual void SetUploadedItems(std::vector<std::wstring> names) = 0;
+  // The names of the download's items that were not written (refused, not
+  // sent, or missing from the offline data set), in the list's order, handed
+  // over before the download reports its end; the DTM object tells the frame
+  // which items they are, where the user's message gives only their labels.
+  virtual void SetItemsNotWritten(std::vector<std::wstring> names) = 0;
 };
 
 }  // namespace DtmLib

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <optional>
@@ -312,7 +313,18 @@ LONG HostToDeviceStringConverter::Convert(com::Variant value, std::vector<BYTE>*
   std::vector<BYTE> bytes;
   for (wchar_t character : com::BstrToWString(value.raw().bstrVal)) {
     if (character == 0) break;
-    bytes.push_back(WideToAnsi(character).value_or(kAnsiDefaultChar));
+    // A character the device's code page cannot hold is refused rather than
+    // written as another one: the device would hold another text than the
+    // one written, and the write would be reported as done.
+    const std::optional<BYTE> byte = WideToAnsi(character);
+    if (!byte) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+      DTM_LOG_ERROR("HostToDeviceStringConverter::Convert the character " << code
+                                                                          << " has no byte in the device's code page");
+      return 0;
+    }
+    bytes.push_back(*byte);
   }
   // A set length is the parameter's size in the request. A longer text is
   // refused rather than cut: the device would hold another text than the

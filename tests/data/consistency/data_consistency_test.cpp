@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -23,7 +24,10 @@
 #include "CoreLib/DtmLib/Binder.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "CoreLib/FieldbusLib/Converters/FieldbusDeviceToHostConverter.h"
 #include "CoreLib/FieldbusLib/Converters/FieldbusHostToDeviceConverter.h"
+#include "frame/sim/ParameterTable.h"
+#include "frame/sim/Transmitter.h"
 #include "platform/com/guid.h"
 #include "platform/log.h"
 #include "platform/ui/dialog_template.h"
@@ -629,16 +633,42 @@ TEST(DataConsistency, OfflineTemplateHoldsDefinedItemsOnce) {
   EXPECT_TRUE(problems.empty()) << problems.str();
 }
 
-// A new project downloads what the template holds: the value of every item
-// of the download section must be one its write converter takes (an empty
-// text is no number), or the item could never be sent.
-TEST(DataConsistency, OfflineTemplateHoldsAValueTheDeviceTakesForEveryDownloadedItem) {
+// The value the DTM reads from these bytes of an item of the FF type, as
+// text; a device text without the blanks that fill it to the item's size.
+std::optional<std::wstring> ReadBack(const FieldbusLib::DeviceToHostConverterTable& converters,
+                                     const std::wstring& type, const std::vector<BYTE>& bytes) {
+  auto converter = std::find_if(converters.begin(), converters.end(),
+                                [&](const auto& entry) { return entry.first == type; });
+  if (converter == converters.end()) return std::nullopt;
+  com::Variant value;
+  if (converter->second->Convert(bytes, value.get(), 0) == 0) return std::nullopt;
+  if (FAILED(value.ChangeType(VT_BSTR))) return std::nullopt;
+  std::wstring text = com::BstrToWString(value.raw().bstrVal);
+  if (type == L"String") text.erase(text.find_last_not_of(L' ') + 1);
+  return text;
+}
+
+// A new project holds a new transmitter's factory values, so that its
+// download changes nothing in a new device. For every item of the download
+// section the template's value must be one its write converter takes (an
+// empty text is no number, and the item could never be sent), and what the
+// DTM reads back once it has written it must be what it reads from a new
+// (simulated) transmitter.
+TEST(DataConsistency, OfflineTemplateHoldsTheNewDevicesValueOfEveryDownloadedItem) {
   ASSERT_TRUE(Data().loaded());
   xml::Document offline;
   ASSERT_TRUE(offline.load(platform::Widen(kDataFolder + "OffLineDataSourceTemplate.xml")));
   xml::Document fieldbus;
   ASSERT_TRUE(fieldbus.load(platform::Widen(kDataFolder + "FieldbusConfiguration.xml")));
+  std::wstring error;
+  auto table = frame::sim::ParameterTable::Load(platform::Widen(kDataFolder + "DeviceParameterTable.xml"), &error);
+  ASSERT_TRUE(table) << N(error);
+  frame::sim::Transmitter device(std::move(*table));
   const FieldbusLib::HostToDeviceConverterTable converters = FieldbusLib::CreateHostToDeviceConverters();
+  const FieldbusLib::DeviceToHostConverterTable readers = FieldbusLib::CreateDeviceToHostConverters();
+  std::multimap<std::wstring, xml::Node> written;  // the parameters of the write commands, by name
+  for (const xml::Node& param : fieldbus.selectNodes(L"//command[@operation='write']//param"))
+    written.emplace(param.getAttribute(L"name").value_or(L""), param);
   Problems problems;
   int checked = 0;
   ForEach(L"downloadSection/downloadDataItem", [&](const ConfigurationElementDefinition& e) {
@@ -648,9 +678,10 @@ TEST(DataConsistency, OfflineTemplateHoldsAValueTheDeviceTakesForEveryDownloaded
       problems.Add("downloaded but not in the offline set: " + N(name));
       return;
     }
-    const auto params = fieldbus.selectNodes(L"//command[@operation='write']//param[@name=\"" + name + L"\"]");
-    if (params.empty()) problems.Add("downloaded without a write command: " + N(name));
-    for (const xml::Node& param : params) {
+    const auto [first, last] = written.equal_range(name);
+    if (first == last) problems.Add("downloaded without a write command: " + N(name));
+    for (auto at = first; at != last; ++at) {
+      const xml::Node& param = at->second;
       const std::wstring type = param.getAttribute(L"type").value_or(L"");
       auto converter = std::find_if(converters.begin(), converters.end(),
                                     [&](const auto& entry) { return entry.first == type; });
@@ -660,9 +691,22 @@ TEST(DataConsistency, OfflineTemplateHoldsAValueTheDeviceTakesForEveryDownloaded
       }
       converter->second->SetLength(std::stol(param.getAttribute(L"length").value_or(L"0")));
       std::vector<BYTE> bytes;
-      if (converter->second->Convert(com::Variant::Str(value.text()), &bytes) == 0)
-        problems.Add(N(name) + " (" + N(type) + "): the template's \"" + N(value.text()) + "\" is refused");
       ++checked;
+      if (converter->second->Convert(com::Variant::Str(value.text()), &bytes) == 0) {
+        problems.Add(N(name) + " (" + N(type) + "): the template's \"" + N(value.text()) + "\" is refused");
+        continue;
+      }
+      const std::optional<frame::sim::Bytes> held = device.ItemBytes(name);
+      if (!held) {
+        problems.Add(N(name) + ": the device has no such item");
+        continue;
+      }
+      const std::optional<std::wstring> written = ReadBack(readers, type, bytes);
+      const std::optional<std::wstring> factory = ReadBack(readers, type, std::vector<BYTE>(held->begin(), held->end()));
+      if (!written || !factory || *written != *factory) {
+        problems.Add(N(name) + " (" + N(type) + "): the template's \"" + N(value.text()) + "\" reads back as \"" +
+                     N(written.value_or(L"?")) + "\", a new device's as \"" + N(factory.value_or(L"?")) + "\"");
+      }
     }
   });
   EXPECT_GT(checked, 0);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "CoreLib/DtmLib/ItemCollection.h"
@@ -69,10 +70,9 @@ std::map<std::wstring, std::wstring> OfflineValues(frame::DtmInstance& instance,
   return out;
 }
 
-// Puts these values into the offline data set of the project's instance and
-// saves the project, as an offline page of an earlier version could have left
-// them (the offline data set takes any text for a text or date item).
-void StoreOfflineValues(const std::string& project, const std::vector<std::pair<std::wstring, std::wstring>>& values) {
+// Opens the project in a frame of its own, lets `edit` change its instance
+// and saves the project (not after a fatal failure of the edit).
+void EditProject(const std::string& project, const std::function<void(frame::DtmInstance&)>& edit) {
   frame::cmd::Arguments none;
   std::ostringstream err;
   frame::FrameOptions options;
@@ -82,22 +82,55 @@ void StoreOfflineValues(const std::string& project, const std::vector<std::pair<
   std::string error;
   ASSERT_TRUE(frame.OpenProject(project, &error)) << error;
   ASSERT_FALSE(frame.Instances().empty());
-  auto generic = frame.Instances().front()->As<IGenericDtm>();
-  auto types = frame.Instances().front()->As<ITypeInfoProvider>();
-  ASSERT_TRUE(generic && types);
-  com::ComPtr<IRecordInfo> record;
-  ASSERT_EQ(types->GetRecordInfo(com::Bstr(L"DataItemValue").get(), record.Out()), S_OK);
-  DtmLib::ItemValueCollection items;
-  for (const auto& [name, text] : values) items.Add(DtmLib::ItemValue(name, com::Variant::Str(text).raw()));
-  com::SafeArray request(DtmLib::ItemValueCollection::ToSafeArray(items, record.get()));
-  com::SafeArray answer;
-  ASSERT_EQ(generic->WriteOffLineItems(request.get(), answer.Out()), S_OK);
-  DtmLib::ItemResultCollection results;
-  DtmLib::ItemResultCollection::FromSafeArray(answer.get(), results);
-  ASSERT_EQ(results.size(), values.size());
-  for (const DtmLib::ItemResult& result : results) EXPECT_EQ(result.GetStatus(), 0) << platform::Narrow(result.GetName());
-  ASSERT_TRUE(frame.SaveProject(project, &error)) << error;
+  edit(*frame.Instances().front());
+  if (!testing::Test::HasFatalFailure()) {
+    EXPECT_TRUE(frame.SaveProject(project, &error)) << error;
+  }
   EXPECT_TRUE(frame.ReleaseAll(&error)) << error;
+}
+
+// Puts these values into the offline data set of the project's instance and
+// saves the project, as an offline page of an earlier version could have left
+// them (the offline data set takes any text for a text or date item).
+void StoreOfflineValues(const std::string& project, const std::vector<std::pair<std::wstring, std::wstring>>& values) {
+  EditProject(project, [&](frame::DtmInstance& instance) {
+    auto generic = instance.As<IGenericDtm>();
+    auto types = instance.As<ITypeInfoProvider>();
+    ASSERT_TRUE(generic && types);
+    com::ComPtr<IRecordInfo> record;
+    ASSERT_EQ(types->GetRecordInfo(com::Bstr(L"DataItemValue").get(), record.Out()), S_OK);
+    DtmLib::ItemValueCollection items;
+    for (const auto& [name, text] : values) items.Add(DtmLib::ItemValue(name, com::Variant::Str(text).raw()));
+    com::SafeArray request(DtmLib::ItemValueCollection::ToSafeArray(items, record.get()));
+    com::SafeArray answer;
+    ASSERT_EQ(generic->WriteOffLineItems(request.get(), answer.Out()), S_OK);
+    DtmLib::ItemResultCollection results;
+    DtmLib::ItemResultCollection::FromSafeArray(answer.get(), results);
+    ASSERT_EQ(results.size(), values.size());
+    for (const DtmLib::ItemResult& result : results)
+      EXPECT_EQ(result.GetStatus(), 0) << platform::Narrow(result.GetName());
+  });
+}
+
+// Takes these items out of the offline data set of the project's (new)
+// instance, as an older or damaged project lacks them, and saves the project.
+void RemoveOfflineItems(const std::string& project, const std::filesystem::path& folder,
+                        const std::vector<std::wstring>& names) {
+  xml::Document data;
+  ASSERT_TRUE(data.load(platform::Widen(DTM_SOURCE_DIR "/data/OffLineDataSourceTemplate.xml")));
+  for (const std::wstring& name : names) {
+    xml::Node item = data.selectSingleNode(L"configuration/dataSection/dataItem[@name=\"" + name + L"\"]");
+    ASSERT_TRUE(item) << platform::Narrow(name);
+    item.parentNode().removeChild(item);
+  }
+  const std::filesystem::path file = folder / "partial-data-set.xml";
+  ASSERT_TRUE(frame::WriteFileAtomically(file, platform::Narrow(data.xml()))) << file;
+  EditProject(project, [&](frame::DtmInstance& instance) {
+    auto generic = instance.As<IGenericDtm>();
+    ASSERT_TRUE(generic);
+    ASSERT_EQ(generic->SetOffLineFile(com::Bstr(file.wstring()).get()), S_OK);
+    for (const std::wstring& name : names) EXPECT_TRUE(OfflineValues(instance, {name}).empty());
+  });
 }
 
 // The items of the DTM's download section, in order.
@@ -392,33 +425,110 @@ TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {
   EXPECT_EQ(session.Finish(frame::cmd::kOk), frame::cmd::kOk) << s->err.str();
 }
 
-// A value the DTM cannot send (its converter refuses it) is an item not
-// written: the download names it and fails, and the device keeps its own
-// value. A new project holds a value for every item it downloads: all of them
-// reach the device.
-TEST_F(TransferTest, ADownloadCountsOnlyTheItemsTheDeviceReallyReceived) {
+// The items of a download the device did not receive, by its own record of
+// the services it answered ("Device services:" of --verbose): an item is
+// received when a write of it succeeded; a block's target mode only by a
+// write after the other items began (its write out of service before them
+// is no write of its value).
+std::vector<std::wstring> NotReceived(const std::string& out, const std::vector<std::wstring>& section) {
+  const std::vector<method_scenario::Service> services = method_scenario::detail::ParseServices(out);
+  auto isTarget = [](const std::wstring& item) { return item.ends_with(L"_mode_blk_target"); };
+  std::size_t othersBegin = services.size();
+  for (std::size_t i = 0; i < services.size(); ++i) {
+    if (services[i].write && !isTarget(services[i].item)) {
+      othersBegin = i;
+      break;
+    }
+  }
+  std::vector<std::wstring> missed;
+  for (const std::wstring& item : section) {
+    bool received = false;
+    for (std::size_t i = isTarget(item) ? othersBegin : 0; i < services.size() && !received; ++i) {
+      const method_scenario::Service& s = services[i];
+      received = s.write && s.value != "failed" && method_scenario::Outcome::Covers(s, item);
+    }
+    if (!received) missed.push_back(item);
+  }
+  return missed;
+}
+
+// A download names exactly the items it did not write, by their names (7
+// labels are shared by 38 items), and never one it wrote: an item the device
+// refused, one a lost link never delivered, one the project's data set lacks,
+// a value the DTM cannot send (its converter refuses it: too long, a date or
+// a character the device cannot hold). A new project holds a value for every
+// item it downloads: all of them reach the device. What the device holds
+// afterwards is read back by a new frame.
+TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
+  using Values = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     std::string name;
     std::vector<std::pair<std::wstring, std::wstring>> offline;  // stored in the project before the download
-    std::vector<std::string> notWritten;                         // "name (label)"
-    std::string item;     // read back from the device afterwards ...
-    std::string before;   // ... set on the device before the download (--sim), or empty
-    std::string readBack;  // ... and what it then holds
+    std::vector<std::wstring> missing;  // taken out of the project's data set
+    std::vector<std::string> refused;   // the device refuses their values (--sim-refuse)
+    std::optional<int> dropAfter;       // the link is lost after so many transactions
+    // "name (label)", in the download's order; with a lost link the device's
+    // record alone says which items it did not receive.
+    std::vector<std::string> notWritten;
+    Values device;    // set on the device before the download (--sim)
+    Values readBack;  // what the device then holds
   };
   const std::vector<Case> cases = {
       {"a text longer than its item",
        {{L"tb2_custom_tag_1", L"TEN CHARS!"}},
+       {},
+       {},
+       {},
        {"tb2_custom_tag_1 (Custom tag 1)"},
-       "tb2_custom_tag_1",
-       "KEPT",
-       "KEPT"},
+       {{"tb2_custom_tag_1", "KEPT"}},
+       {{"tb2_custom_tag_1", "KEPT"}}},
       {"a date the device cannot hold",
        {{L"tb1_sensor_cal_date_1", L"01/15/2099 10:00:00"}},
+       {},
+       {},
+       {},
        {"tb1_sensor_cal_date_1 (Sensor cal date 1)"},
-       "tb1_sensor_cal_date_1",
-       "",
-       "03/15/2024 10:30:00"},
-      {"a new project", {}, {}, "rb_device_string_entry1", "7", "0"},
+       {},
+       {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}}},
+      {"characters the device cannot hold",
+       {{L"tb1_tag_desc", L"\U0001F600"}, {L"tb2_custom_tag_1", L"A\u65E5"}, {L"tb3_tag_desc", L"\u0100"}},
+       {},
+       {},
+       {},
+       {"tb1_tag_desc (Tag desc)", "tb2_custom_tag_1 (Custom tag 1)", "tb3_tag_desc (Tag desc)"},
+       {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}},
+       {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}}},
+      // One item of each shared label, none the first item of its label.
+      {"refused items of every shared label",
+       {},
+       {},
+       {"tb1_alert_key", "tb2_tag_desc", "tb2_mode_blk_permitted", "tb3_strategy", "tb3_mode_blk_normal",
+        "ai3_channel_enum_AI", "ospl_mode_blk_target"},
+       {},
+       {"tb1_alert_key (Alert key)", "tb2_tag_desc (Tag desc)", "tb2_mode_blk_permitted (Mode blk permitted)",
+        "tb3_strategy (Strategy)", "tb3_mode_blk_normal (Mode blk normal)", "ai3_channel_enum_AI (Channel enum AI)",
+        "ospl_mode_blk_target (Mode blk target)"},
+       {{"tb3_strategy", "7"}, {"rb_strategy", "5"}, {"tb2_tag_desc", "KEPT"}, {"rb_tag_desc", "GONE"}},
+       {{"tb3_strategy", "7"}, {"rb_strategy", "0"}, {"tb2_tag_desc", "KEPT"}, {"rb_tag_desc", ""}}},
+      {"items missing from the project's data set",
+       {},
+       {L"tb1_strategy", L"tb3_strategy"},
+       {},
+       {},
+       {"tb1_strategy (Strategy)", "tb3_strategy (Strategy)"},
+       {{"tb1_strategy", "4"}, {"tb3_strategy", "7"}, {"tb2_strategy", "5"}},
+       {{"tb1_strategy", "4"}, {"tb3_strategy", "7"}, {"tb2_strategy", "0"}}},
+      // Lost in the sensor block's items: the later items and every block's
+      // target mode never reach the device.
+      {"a link lost mid-way",
+       {},
+       {},
+       {},
+       120,
+       {},
+       {{"rb_strategy", "5"}, {"tb3_strategy", "7"}},
+       {{"rb_strategy", "0"}, {"tb3_strategy", "7"}}},
+      {"a new project", {}, {}, {}, {}, {}, {{"rb_device_string_entry1", "7"}}, {{"rb_device_string_entry1", "0"}}},
   };
   const std::vector<std::wstring> section = DownloadSectionItems();
   ASSERT_FALSE(section.empty());
@@ -427,46 +537,53 @@ TEST_F(TransferTest, ADownloadCountsOnlyTheItemsTheDeviceReallyReceived) {
     const std::string project = (folder_ / (c.name + ".dtmproj")).string();
     ASSERT_EQ(RunCommand({"new", project, "--tag", "TT-101"}).code, 0);
     if (!c.offline.empty()) StoreOfflineValues(project, c.offline);
+    if (!c.missing.empty()) RemoveOfflineItems(project, folder_, c.missing);
     if (HasFatalFailure()) return;
 
     std::vector<std::string> args = {"download", project, "--sim-reset", "--sim-mode-delay", "tb1=300", "--verbose"};
-    if (!c.before.empty()) args.insert(args.end(), {"--sim", c.item + "=" + c.before});
+    for (const auto& [item, value] : c.device) args.insert(args.end(), {"--sim", item + "=" + value});
+    for (const std::string& item : c.refused) args.insert(args.end(), {"--sim-refuse", item});
+    if (c.dropAfter) args.insert(args.end(), {"--drop-after", std::to_string(*c.dropAfter)});
     DtmLogCapture log;
     const CommandResult downloaded = RunCommand(args);
     const std::string& out = downloaded.out;
     const std::string total = std::to_string(section.size());
 
-    // What the device received: one write at least for every item counted
-    // as written, none for an item named as not written.
-    const std::vector<method_scenario::Service> services = method_scenario::detail::ParseServices(out);
-    ASSERT_FALSE(services.empty()) << out;
-    auto received = [&](const std::wstring& item) {
-      return std::any_of(services.begin(), services.end(), [&](const method_scenario::Service& s) {
-        return s.write && s.value != "failed" && method_scenario::Outcome::Covers(s, item);
-      });
-    };
-    std::vector<std::wstring> notReceived;
-    for (const std::wstring& item : section)
-      if (!received(item)) notReceived.push_back(item);
+    // What the device received: a write for every item counted as written,
+    // none for an item named as not written.
+    ASSERT_FALSE(method_scenario::detail::ParseServices(out).empty()) << out;
+    std::vector<std::string> notSent;
+    for (const std::wstring& item : NotReceived(out, section)) notSent.push_back(platform::Narrow(item));
 
-    if (c.notWritten.empty()) {
+    std::vector<std::string> names;
+    const std::size_t listed = out.find("Download incomplete: ");
+    if (listed != std::string::npos) {
+      std::istringstream lines(out.substr(out.find('\n', listed) + 1));
+      // One line each ("  NAME (LABEL)"), up to the events that follow (--verbose).
+      for (std::string line; std::getline(lines, line) && line.starts_with("  ") && !line.starts_with("  event: ");)
+        names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    EXPECT_EQ(names, notSent) << out;
+    if (c.dropAfter) {
+      EXPECT_FALSE(names.empty()) << out;
+    } else {
+      std::vector<std::string> expected;
+      for (const std::string& line : c.notWritten) expected.push_back(line.substr(0, line.find(' ')));
+      EXPECT_EQ(names, expected) << out;
+    }
+
+    if (names.empty()) {
       EXPECT_EQ(downloaded.code, 0) << out << downloaded.err;
       EXPECT_TRUE(Contains(out, "Download succeeded\n")) << out;
-      EXPECT_TRUE(notReceived.empty()) << platform::Narrow(notReceived.front()) << " was counted as written\n" << out;
     } else {
       EXPECT_EQ(downloaded.code, 1) << out << downloaded.err;
       EXPECT_FALSE(Contains(out, "Download succeeded")) << out;
-      const std::string count = std::to_string(c.notWritten.size()) + " of " + total + " items not written";
-      std::string named = "Download incomplete: " + count + ":\n";
+      const std::string count = std::to_string(names.size()) + " of " + total + " items not written";
+      EXPECT_TRUE(Contains(out, "Download incomplete: " + count + ":\n")) << out;
+      std::string named;
       for (const std::string& line : c.notWritten) named += "  " + line + "\n";
       EXPECT_TRUE(Contains(out, named)) << out;
       EXPECT_TRUE(Contains(downloaded.err, count)) << downloaded.err;
-      // Exactly the items named were not sent; every other one was.
-      std::vector<std::string> notSent;
-      for (const std::wstring& item : notReceived) notSent.push_back(platform::Narrow(item));
-      std::vector<std::string> names;
-      for (const std::string& line : c.notWritten) names.push_back(line.substr(0, line.find(' ')));
-      EXPECT_EQ(notSent, names) << out;
       // The DTM's own account agrees.
       for (const std::string& name : names) {
         EXPECT_EQ(log.At("ERROR", "DownloadHandler::Run : Write failed for item " + name + ",").size(), 1u) << name;
@@ -475,10 +592,54 @@ TEST_F(TransferTest, ADownloadCountsOnlyTheItemsTheDeviceReallyReceived) {
     }
 
     // The device, read back by a new frame, holds what the download said.
-    const CommandResult read = RunCommand({"read", project, c.item});
-    ASSERT_EQ(read.code, 0) << read.out << read.err;
-    EXPECT_TRUE(Contains(read.out, ") = " + c.readBack + "  (")) << read.out;
+    std::vector<std::string> read = {"read", project};
+    for (const auto& [item, value] : c.readBack) read.push_back(item);
+    const CommandResult held = RunCommand(read);
+    ASSERT_EQ(held.code, 0) << held.out << held.err;
+    for (const auto& [item, value] : c.readBack)
+      EXPECT_TRUE(Contains(held.out, "  " + item + " (") && Contains(held.out, ") = " + value + "  (")) << item << "\n"
+                                                                                                       << held.out;
   }
+}
+
+// A new project holds what a new transmitter holds: the DTM finds no
+// difference between the two, the project's offline pages show the device's
+// settings (the monitor's parameter one of its list's entries), and a download
+// to the new device changes no value it holds.
+TEST_F(TransferTest, ANewProjectMatchesANewDeviceAndItsDownloadChangesNothing) {
+  std::vector<std::string> read = {"read", project_};
+  for (const std::wstring& item : DownloadSectionItems()) read.push_back(platform::Narrow(item));
+  std::vector<std::string> readNew = read;
+  readNew.push_back("--sim-reset");
+
+  const CommandResult compared = RunCommand({"compare", project_, "--sim-reset"});
+  EXPECT_EQ(compared.code, 0) << compared.out << compared.err;
+  EXPECT_TRUE(Contains(compared.out, "Compare: equal\n")) << compared.out;
+
+  const CommandResult monitor = RunCommand({"open", project_, "101", "--offline", "--nav", "ConfigureMonitor1", "--set",
+                                            "tb3_spm1_param_index=Sensor 1"});
+  EXPECT_EQ(monitor.code, 0) << monitor.out << monitor.err;
+  EXPECT_FALSE(Contains(monitor.out + monitor.err, "[Undefined]")) << monitor.out << monitor.err;
+
+  const CommandResult before = RunCommand(readNew);
+  ASSERT_EQ(before.code, 0) << before.out << before.err;
+  const CommandResult downloaded = RunCommand({"download", project_});
+  EXPECT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
+  EXPECT_TRUE(Contains(downloaded.out, "Download succeeded\n")) << downloaded.out;
+  const CommandResult after = RunCommand(read);
+  ASSERT_EQ(after.code, 0) << after.out << after.err;
+  // Item by item (the first lines name the session).
+  auto values = [](const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream text(out.substr(out.find("Read ")));
+    for (std::string line; std::getline(text, line);)
+      if (line.starts_with("  ")) lines.push_back(line);
+    return lines;
+  };
+  const std::vector<std::string> held = values(before.out);
+  for (const std::wstring& item : DownloadSectionItems())
+    EXPECT_TRUE(Contains(before.out, "\n  " + platform::Narrow(item) + " (")) << platform::Narrow(item);
+  EXPECT_EQ(values(after.out), held);
 }
 
 TEST_F(TransferTest, ObserversAndOperatorsMayUploadButNotDownload) {

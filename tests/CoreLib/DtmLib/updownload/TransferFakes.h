@@ -72,6 +72,8 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   bool ended = false;
   bool uploadedSet = false;
   std::vector<std::wstring> uploaded;
+  bool notWrittenSet = false;
+  std::vector<std::wstring> notWritten;
 
   StatusCode ReadItemWithoutMessageQueue(const DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
     if (beforeDeviceRead) beforeDeviceRead(item.GetName());
@@ -126,6 +128,10 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   void SetUploadedItems(std::vector<std::wstring> names) override {
     uploadedSet = true;
     uploaded = std::move(names);
+  }
+  void SetItemsNotWritten(std::vector<std::wstring> names) override {
+    notWrittenSet = true;
+    notWritten = std::move(names);
   }
 
  private:

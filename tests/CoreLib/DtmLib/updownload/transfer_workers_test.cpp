@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -424,21 +425,73 @@ TEST_F(TransferTest, WriteFailuresAreReportedAndOnlyCommunicationFailuresFailThe
     RunWorker(*worker);
     EXPECT_EQ(frame_->errors, c.reported ? std::vector<std::wstring>{L"Write Item Failed for : Label 02\n"}
                                          : std::vector<std::wstring>{});
+    // The DTM object learns the item by its name.
+    EXPECT_TRUE(fake_->notWrittenSet);
+    EXPECT_EQ(fake_->notWritten, c.reported ? std::vector<std::wstring>{L"ITEM02"} : std::vector<std::wstring>{});
     ASSERT_EQ(frame_->downloads.size(), 1u);
     EXPECT_EQ(frame_->downloads[0].success, c.success);
   }
 }
 
-TEST_F(TransferTest, AnItemWhoseOfflineReadFailedIsNotWrittenNorCounted) {
-  auto worker = Make<DownloadHandler>();
-  fake_->downloadItems = Items(1, 4);
-  fake_->offlineReads[L"ITEM03"] = {Status::kNotInOfflineDataSet, Status::kNotInOfflineDataSet};
-  RunWorker(*worker);
-  EXPECT_EQ(fake_->writtenNames, (std::vector<std::wstring>{L"ITEM01", L"ITEM02", L"ITEM04"}));
-  // Reads 12.5 each; then 60 and three written items of 10 each.
-  EXPECT_EQ(frame_->ShownPercents(), (std::vector<int>{0, 12, 25, 37, 50, 60, 70, 80, 90, 100}));
-  ASSERT_EQ(frame_->downloads.size(), 1u);
-  EXPECT_TRUE(frame_->downloads[0].success);
+// An item the offline data set does not hold (an older or damaged project)
+// is never sent: it is reported as not written like a refused one, and the
+// other items are written.
+TEST_F(TransferTest, AnItemMissingFromTheOfflineDataSetIsReportedAsNotWritten) {
+  const ReadAnswer answers[] = {
+      {Status::kNotInOfflineDataSet, Status::kNotInOfflineDataSet},  // the read fails
+      {0, Status::kNotInOfflineDataSet},                             // the call succeeds, the item's read fails
+  };
+  for (const ReadAnswer& answer : answers) {
+    SCOPED_TRACE(testing::Message() << std::hex << static_cast<std::uint32_t>(answer.call));
+    Reset();
+    auto worker = Make<DownloadHandler>();
+    fake_->downloadItems = Items(1, 4);
+    fake_->offlineReads[L"ITEM03"] = answer;
+    RunWorker(*worker);
+    EXPECT_EQ(fake_->writtenNames, (std::vector<std::wstring>{L"ITEM01", L"ITEM02", L"ITEM04"}));
+    EXPECT_EQ(frame_->errors, std::vector<std::wstring>{L"Write Item Failed for : Label 03\n"});
+    EXPECT_EQ(fake_->notWritten, std::vector<std::wstring>{L"ITEM03"});
+    // Reads 12.5 each; then 60 and the four items of 10 each.
+    EXPECT_EQ(frame_->ShownPercents(), (std::vector<int>{0, 12, 25, 37, 50, 60, 70, 80, 90, 100, 100}));
+    ASSERT_EQ(frame_->downloads.size(), 1u);
+    EXPECT_TRUE(frame_->downloads[0].success);
+  }
+}
+
+// A download that wrote no item did not succeed, whatever the device's
+// reasons; a list whose values the data set lacks sends nothing at all.
+TEST_F(TransferTest, ADownloadThatWroteNoItemFails) {
+  struct Case {
+    const char* name;
+    std::map<std::wstring, StatusCode> refused;
+    std::map<std::wstring, ReadAnswer> missing;
+    std::vector<std::wstring> errors;
+  };
+  const Case cases[] = {
+      {"every item refused",
+       {{L"ITEM01", Status::kNoRequest}, {L"ITEM02", Status::kWriteConversionFailed}},
+       {},
+       {L"Write Item Failed for : Label 01\nWrite Item Failed for : Label 02\n"}},
+      {"no value in the data set",
+       {},
+       {{L"ITEM01", {Status::kNotInOfflineDataSet, Status::kNotInOfflineDataSet}},
+        {L"ITEM02", {Status::kNotInOfflineDataSet, Status::kNotInOfflineDataSet}}},
+       {L"Write Item Failed for : Label 01\nWrite Item Failed for : Label 02\n",
+        L"No items to download, data exchange impossible!!!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    auto worker = Make<DownloadHandler>();
+    fake_->downloadItems = Items(1, 2);
+    fake_->writeStatus = c.refused;
+    fake_->offlineReads = c.missing;
+    RunWorker(*worker);
+    EXPECT_EQ(frame_->errors, c.errors);
+    EXPECT_EQ(fake_->notWritten, (std::vector<std::wstring>{L"ITEM01", L"ITEM02"}));
+    ASSERT_EQ(frame_->downloads.size(), 1u);
+    EXPECT_FALSE(frame_->downloads[0].success);
+  }
 }
 
 TEST_F(TransferTest, ReleaseDuringADownloadAfterAFailedItemReportsFailure) {
@@ -451,6 +504,7 @@ TEST_F(TransferTest, ReleaseDuringADownloadAfterAFailedItemReportsFailure) {
   EXPECT_FALSE(frame_->downloads[0].success);
   EXPECT_TRUE(frame_->errors.empty());
   EXPECT_TRUE(fake_->ended);
+  EXPECT_EQ(fake_->notWritten, std::vector<std::wstring>{L"ITEM02"});
   // Item 1 counted (60 + 13), item 3's result never looked at.
   EXPECT_EQ(frame_->ShownPercents().back(), 73);
 }

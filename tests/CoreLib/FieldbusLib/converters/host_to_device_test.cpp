@@ -67,7 +67,7 @@ TEST(HostToDeviceConverters, ConvertEveryVectorOfEveryType) {
       {L"String", com::Variant::Str(L"ABCDEFGH"), 8, {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48}},
       {L"String", com::Variant::Str(L"AB"), 0, {0x41, 0x42}},
       {L"String", com::Variant::Str(std::wstring(L"A\0B", 3)), 3, {0x41, 0x20, 0x20}},
-      {L"String", com::Variant::Str(L"\u00E9\u20AC\u4E2D"), 3, {0xE9, 0x80, '?'}},
+      {L"String", com::Variant::Str(L"\u00E9\u20AC"), 3, {0xE9, 0x80, 0x20}},
       {L"String", com::Variant::I4(42), 3, {0x34, 0x32, 0x20}},
       {L"Bool", com::Variant::Bool(true), 1, {0xFF}},
       {L"Bool", com::Variant::Bool(false), 1, {0x00}},
@@ -144,6 +144,10 @@ TEST(HostToDeviceConverters, RefuseValuesTheEncodingCannotHoldAndWriteNothing) {
       // A text longer than the item is refused, not cut to the item's size.
       {L"String", com::Variant::Str(L"ABCDEFGHI"), "HostToDeviceStringConverter::Convert the text has 9 characters; the item holds 8"},
       {L"String", com::Variant::Str(std::wstring(120000, L'x')), "HostToDeviceStringConverter::Convert the text has 120000 characters; the item holds 8"},
+      // A character outside the device's code page is refused, not written as another one.
+      {L"String", com::Variant::Str(L"A\u65E5"), "HostToDeviceStringConverter::Convert the character U+65E5 has no byte in the device's code page"},
+      {L"String", com::Variant::Str(L"\u0100"), "HostToDeviceStringConverter::Convert the character U+0100 has no byte in the device's code page"},
+      {L"String", com::Variant::Str(L"\U0001F600"), "HostToDeviceStringConverter::Convert the character U+1F600 has no byte in the device's code page"},
       // A year the year byte would carry as another year.
       {L"Date_Time", com::Variant::Str(L"12/31/099 23:59:59"), "HostToDeviceDATETIMEConverter::Convert the year 99 is not one the device can hold as given"},
       {L"Date_Time", com::Variant::Str(L"12/31/2099 23:59:59"), "HostToDeviceDATETIMEConverter::Convert the year 2099 is not one the device can hold as given"},
