@@ -16,7 +16,6 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,32 +28,13 @@ namespace {
 
 using method_scenario::Look;
 using method_scenario::Outcome;
+using method_scenario::Paced;
+using method_scenario::RealPause;
 using method_scenario::Scenario;
 using method_scenario::Service;
 using method_scenario::Waits;
 using method_scenario::operator+;
 using Steps = std::vector<std::string>;
-
-// "--real-pause MS": the step takes that much real time (a slow machine).
-bool RealPause(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
-  context.settle();
-  std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(step.value.c_str())));
-  context.settle();
-  return true;
-}
-
-// The steps with a real pause before each of them.
-Steps Paced(const Steps& steps, long pauseMs) {
-  Steps paced;
-  for (const std::string& step : steps) {
-    if (step.rfind("--", 0) == 0) {
-      paced.push_back("--real-pause");
-      paced.push_back(std::to_string(pauseMs));
-    }
-    paced.push_back(step);
-  }
-  return paced;
-}
 
 // Threads of the test that keep every processor busy while they live: the
 // process's own threads then run whenever the system lets them, as on a
