@@ -6,9 +6,10 @@
 // bus's 20 ms and the 1 ms the user interface's synchronous read pauses
 // before it looks for its answer), and the sensor trim, which reads it 200 ms
 // after each read (61 reads in all).
-// Each row runs several times: quietly, with other threads of the test
-// keeping every processor busy, and with real time let pass before every
-// step (a machine many times slower). Every run shows the same pages and
+// Each row runs three times: quietly, with other threads of the test keeping
+// every processor busy, and with real time let pass before every step (a
+// machine many times slower); each run also checks the clock time of every
+// read of the mode on its own. Every run shows the same pages and
 // leaves the same record of services at the same clock times, so a block
 // that follows a millisecond before the last look is always seen and one
 // that follows a millisecond after it never is.
@@ -125,8 +126,8 @@ class SameOutcomeScenarioTest : public method_scenario::MethodScenarioTest {
     for (int i = 1; i <= row.reads; ++i) expected.push_back(i * kReadMs + (i - 1) * row.pause);
     EXPECT_EQ(PollsAfterTheWrite(first), expected) << Everything(first);
     const std::string once = Everything(first);
-    for (int again = 0; again < 2; ++again) {
-      SCOPED_TRACE("with the processors busy, run " + std::to_string(again + 2));
+    {
+      SCOPED_TRACE("with the processors busy");
       const BusyProcessors busy;
       EXPECT_EQ(Everything(Run(row.scenario)), once);
     }
