@@ -1,5 +1,7 @@
 #include "CoreLib/DtmLib/Callback.h"
 
+#include <algorithm>
+
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Wait.h"
 #include "platform/com/unknown.h"
@@ -115,8 +117,14 @@ SyncWaitOperation SyncCallback::WaitWithMessageLoop(HANDLE event, DWORD timeoutM
     const LONGLONG elapsedMs = (now.QuadPart - start.QuadPart) / ticksPerMs;
     if (elapsedMs > static_cast<LONGLONG>(timeoutMs)) return SyncWaitOperation::TimedOut;
 
-    Sleep(1);
-    if (IsSignalled(event)) return SyncWaitOperation::Signalled;
+    // The queue is empty: the event or the next message (the abort message
+    // among them) ends the wait, or the time-out once it has been exceeded.
+    // One wait for both, not polls: the event ends it at the clock time it is
+    // set.
+    const LONGLONG left = static_cast<LONGLONG>(timeoutMs) - elapsedMs + 1;
+    const DWORD wait = static_cast<DWORD>(std::min<LONGLONG>(left, INFINITE - 1));
+    if (MsgWaitForMultipleObjects(1, &event, FALSE, wait, QS_ALLINPUT) == WAIT_OBJECT_0)
+      return SyncWaitOperation::Signalled;
   }
 }
 

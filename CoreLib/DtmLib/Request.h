@@ -76,13 +76,21 @@ class Request {
   // data sources dispatch on it, so it must match the object's class).
   LONG GetKind() const { return kind_; }
   LONG GetState() const { return state_.load(); }
-  // A completion or a cancellation also wakes every WaitForState caller, so a
-  // waiting thread learns of it at once instead of at its next poll; the other
-  // states are seen at the next poll.
+  // A completion or a cancellation also sets the completion signal, so that
+  // the waiting caller learns of it at once; the other states are seen when
+  // it next looks.
   void SetState(LONG state);
-  // Waits until the request has `state` or `timeout` has passed; true when it
-  // has the state. For threads that wait without a message loop.
-  bool WaitForState(LONG state, std::chrono::milliseconds timeout) const;
+  // The completion signal, for the one caller that waits for the request: an
+  // auto-reset event of the platform, set when the request is completed or
+  // cancelled and by Wake. Made on first use (null only when no event can be
+  // made) and closed with the request. The caller takes it before it looks at
+  // the state and then waits on it, alone or with its thread's messages, for
+  // as long as it is willing to wait: the completion ends the wait at once,
+  // at the clock time it comes, and never a poll's tick later.
+  HANDLE CompletionSignal() const;
+  // Sets the completion signal without a change of state: the waiting caller
+  // looks again (at the DTM object's state, which it also gives up for).
+  void Wake() const;
   StatusCode GetStatusCode() const { return status_; }
   void SetStatusCode(StatusCode status) { status_ = status; }
 
@@ -126,6 +134,11 @@ class Request {
   BOOL synchronous_ = FALSE;
   LONG kind_;
   std::atomic<LONG> state_{kQueued};
+  // Written once by the waiting caller, read by whoever completes, cancels or
+  // wakes: the caller stores it before it reads the state, a completion
+  // stores the state before it reads the signal (both in the one order of
+  // sequentially consistent operations), so one of the two sees the other.
+  mutable std::atomic<HANDLE> signal_{nullptr};
   // Who still uses a synchronous request besides its owner: the worker
   // (kWorkerUse), nobody (kWorkerDone), or only the worker, its owner gone
   // (kOrphaned).

@@ -128,7 +128,8 @@ void TransactionManager::Run() {
     const std::size_t size = GetQueueSize();
     if (size == 0) {
       if (queuedEvent_) {
-        WaitForSingleObject(queuedEvent_.get(), kIdlePoll);
+        // Nothing timed: an idle worker gives the clock no tick of its own.
+        WaitForSingleObject(queuedEvent_.get(), INFINITE);
       } else {
         Sleep(kIdlePoll);
       }

@@ -66,7 +66,9 @@ class TransactionManager : public CThread {
   // How long a waiting transaction sleeps before it looks at the
   // communication status and the time-out again.
   static constexpr DWORD kWaitSlice = 1000;
-  // How long an idle worker sleeps before it looks at its queue again.
+  // How long an idle worker sleeps before it looks at its queue again when
+  // it has no queued event to wait for (one could not be made); otherwise it
+  // waits for the event alone, which a new request and the stop both set.
   static constexpr DWORD kIdlePoll = 10;
   // Shut-down: sleeps of kWaitSlice while user interfaces are still open.
   static constexpr int kMaxControlWaits = 9;
@@ -179,8 +181,8 @@ class TransactionManager : public CThread {
   bool queueClosed_ = false;
   platform::win::UniqueHandle responseEvent_;
   platform::win::UniqueHandle stopEvent_;
-  // Set when a request is queued (auto-reset): an idle worker that polls its
-  // queue every kIdlePoll wakes at once for a new request.
+  // Set when a request is queued and when the worker is told to stop
+  // (auto-reset): an idle worker waits for it, without a time-out.
   platform::win::UniqueHandle queuedEvent_;
   com::Bstr pendingResponse_;
   std::wstring pendingInvokeId_;

@@ -1,5 +1,6 @@
 #include "CoreLib/DtmLib/Wait.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -49,7 +50,7 @@ int WaitWithMessageLoop(HANDLE handle, DWORD timeoutMs) {
   }
   if (first == WAIT_OBJECT_0) return 1;
 
-  const LONGLONG ticksPerMs = frequency.QuadPart / 1000;
+  const LONGLONG ticksPerMs = frequency.QuadPart / 1000 > 0 ? frequency.QuadPart / 1000 : 1;
   for (;;) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -74,8 +75,12 @@ int WaitWithMessageLoop(HANDLE handle, DWORD timeoutMs) {
     QueryPerformanceCounter(&now);
     const LONGLONG elapsedMs = (now.QuadPart - start.QuadPart) / ticksPerMs;
     if (elapsedMs > static_cast<LONGLONG>(timeoutMs)) break;
-    Sleep(1);
-    if (IsSignalled(handle)) return 1;
+    // The queue is empty: the handle or the next message ends the wait, or
+    // the time-out once it has been exceeded. One wait for both, not polls:
+    // the handle ends it at the clock time it is signalled.
+    const LONGLONG left = static_cast<LONGLONG>(timeoutMs) - elapsedMs + 1;
+    const DWORD wait = static_cast<DWORD>(std::min<LONGLONG>(left, INFINITE - 1));
+    if (MsgWaitForMultipleObjects(1, &handle, FALSE, wait, QS_ALLINPUT) == WAIT_OBJECT_0) return 1;
   }
   { BlockEntryLog timedOut("DtmLib::WaitWithMessageLoop Timed out Block"); }
   return 0;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <list>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +14,7 @@
 #include "frame/channel/H1Documents.h"
 #include "platform/log.h"
 #include "platform/win/clock.h"
+#include "platform/win/sync.h"
 
 namespace frame::channel {
 namespace {
@@ -78,7 +79,7 @@ struct H1Channel::State : WindowHandler {
         if (pending.front().due > now) {
           // The waker posts again when the first answer falls due.
           wakeAt = pending.front().due;
-          wake.notify_one();
+          SetEvent(wake.get());
           return;
         }
         Pending next = std::move(pending.front());
@@ -228,7 +229,7 @@ struct H1Channel::State : WindowHandler {
     if (first <= Clock::Now()) return false;
     if (!wakeAt || first < *wakeAt) {
       wakeAt = first;
-      wake.notify_one();
+      SetEvent(wake.get());
     }
     return true;
   }
@@ -240,37 +241,45 @@ struct H1Channel::State : WindowHandler {
     pending.insert(it, std::move(p));
   }
 
-  // The waker: a thread of the channel that sleeps on the clock until
+  // The waker: a thread of the channel that waits on the clock until
   // `wakeAt` and then posts kAnswerMessage to the window, so that an answer
   // reaches the frame's thread at its due time and not at the next tick of a
-  // window timer (whose 10 ms minimum would be the bus's floor).
+  // window timer (whose 10 ms minimum would be the bus's floor). It is a
+  // thread of the platform and its wait is one of the platform's, like every
+  // other thread's: on a stopped clock the clock moves to the due time when
+  // every thread rests (and stops there, whatever later time-out the frame's
+  // thread waits for, or none), and a frame that lets time pass steps to it.
   void WakerLoop(HWND hwnd) {
     // Woken at the due time itself, not up to the default 50 us of timer
     // slack later; the thread still sleeps until then.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    std::unique_lock lock(mutex);
-    while (!stopping) {
-      if (!wakeAt) {
-        wake.wait(lock);
+    for (;;) {
+      std::optional<Clock::Duration> until;
+      bool due = false;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        if (wakeAt && Clock::Now() >= *wakeAt) {
+          wakeAt.reset();
+          due = true;
+        } else {
+          until = wakeAt;
+        }
+      }
+      if (due) {
+        PostMessageW(hwnd, kAnswerMessage, 0, 0);
         continue;
       }
-      if (Clock::Now() < *wakeAt) {
-        // Bounded by the real slice, so that a clock rate change or an
-        // advance of the clock is noticed.
-        const auto slice = Clock::RealClock::now() + Clock::kMaxRealSlice;
-        const auto real = Clock::RealDeadline(*wakeAt);
-        wake.wait_until(lock, real < slice ? real : slice);
-        continue;
-      }
-      wakeAt.reset();
-      lock.unlock();
-      PostMessageW(hwnd, kAnswerMessage, 0, 0);
-      lock.lock();
+      // Until the due time, or without an end while nothing is due; a new
+      // due time and the stop set the event.
+      HANDLE event = wake.get();
+      platform::win::WaitForObjectsUntil(1, &event, FALSE, until);
     }
   }
 
   mutable std::mutex mutex;
-  std::condition_variable wake;
+  // Wakes the waker (auto-reset): a new first due time, or the stop.
+  platform::win::UniqueHandle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
   std::optional<Clock::Duration> wakeAt;
   bool stopping = false;
   std::shared_ptr<frame::sim::Transmitter> transmitter;
@@ -326,7 +335,14 @@ H1Channel::H1Channel(std::shared_ptr<frame::sim::Transmitter> transmitter) : sta
   platform::win::WindowCreateInfo info;
   info.parent = HWND_MESSAGE;
   window_ = platform::win::CreateWindowWithHandler(std::static_pointer_cast<WindowHandler>(state_), info);
-  waker_ = std::thread([state = state_, hwnd = window_] { state->WakerLoop(hwnd); });
+  waker_.Reset(platform::win::StartThread([state = state_, hwnd = window_] {
+    state->WakerLoop(hwnd);
+    return DWORD{0};
+  }));
+  if (!waker_) {
+    DestroyWindow(window_);
+    throw std::runtime_error("H1Channel: the thread that delivers the answers cannot be started");
+  }
 }
 
 H1Channel::~H1Channel() {
@@ -334,8 +350,8 @@ H1Channel::~H1Channel() {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
   }
-  state_->wake.notify_one();
-  waker_.join();
+  SetEvent(state_->wake.get());
+  WaitForSingleObject(waker_.get(), INFINITE);
   // The window belongs to the frame's thread; released elsewhere, it ends with that thread.
   if (GetCurrentThreadId() == state_->threadId && IsWindow(window_)) DestroyWindow(window_);
 }

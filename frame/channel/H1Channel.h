@@ -9,7 +9,10 @@
 // the latency (none unless set). A thread of the
 // channel waits on the clock for the first answer's due time and posts to the
 // window then, so that an answer comes at the latency asked for (no window
-// timer, whose 10 ms minimum would hold every answer back to it).
+// timer, whose 10 ms minimum would hold every answer back to it). It is a
+// thread of the platform waiting in the platform's waits, so that on a
+// stopped clock a late answer comes at its clock time too: the clock stops at
+// its due time as at any other thread's time-out.
 //
 // Requests and answers are FDT FF H1 documents, read and written by the
 // frame's own code (H1Documents.h). A transaction's request is read when it
@@ -30,12 +33,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "frame/sim/Transmitter.h"
 #include "platform/com/unknown.h"
 #include "platform/fdt/Dtm.h"
 #include "platform/fdt/FdtFrame.h"
+#include "platform/win/sync.h"
 #include "platform/win/window.h"
 #include "platform/xml/dom.h"
 
@@ -94,7 +97,7 @@ class H1Channel : public com::ComObject<IFdtCommunication> {
   struct State;
   std::shared_ptr<State> state_;
   HWND window_ = nullptr;
-  std::thread waker_;
+  platform::win::UniqueHandle waker_;  // the thread that posts when an answer falls due
 };
 
 }  // namespace frame::channel

@@ -9,6 +9,7 @@
 #include "platform/com/classreg.h"
 #include "platform/com/guid.h"
 #include "platform/com/persist.h"
+#include "platform/win/clock.h"
 #include "platform/win/message.h"
 #include "platform/win/quiet.h"
 #include "platform/win/sync.h"
@@ -499,9 +500,21 @@ bool Frame::PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
   const auto giveUp = std::chrono::steady_clock::now() + timeout;
   while (true) {
     PumpPending();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= giveUp) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    // On a stopped clock `done` is asked only while the DTMs' workers rest:
+    // asked while one runs, its answer would depend on how far the worker
+    // got, which the machine's pace decides, and so would the clock time at
+    // which this thread goes on. While one runs, this thread waits for it
+    // (holding the clock still, as settling does); once all rest, it waits
+    // in a wait of the platform, so that a stopped clock moves on to the
+    // first time-out of all.
+    const bool settled = platform::Clock::FollowsRealTime() || platform::win::ThreadsAtRest();
+    if (settled && done()) return true;
+    if (std::chrono::steady_clock::now() >= giveUp) return done();
+    if (settled) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } else if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) == WAIT_TIMEOUT) {
+      platform::win::AwaitRestOrInput(std::chrono::microseconds(250));
+    }
   }
 }
 

@@ -147,7 +147,10 @@ class Frame {
   // A system tag not used by any instance: "DTM1", "DTM2", ...
   std::wstring NewSystemTag() const;
 
-  // Serves this thread's messages and calls until `done` or `timeout` (real time).
+  // Serves this thread's messages and calls until `done` or `timeout` (real
+  // time). On a stopped clock `done` is asked only while the DTMs' workers
+  // rest, so that the clock time at which it holds does not depend on the
+  // machine's pace.
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
   // Serves what is waiting, without waiting.
   void PumpPending();

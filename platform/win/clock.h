@@ -19,6 +19,23 @@
 // still for StoppedClockPatience() of real time while others kept running
 // takes its time-out (and says so in the log).
 //
+// What a wait costs, the one rule for every wait on a stopped clock: the
+// clock time from its start to what ends it. That is what it waits for (an
+// object signalled, a message or call for its thread, a wake-up it asked
+// for), or its time-out, which comes when the clock gets there; and the clock
+// gets there only when every thread rests and no time-out before it is left.
+// Nothing else changes the cost: not the wait's length (a 1 ms wait is a
+// time-out like an hour's, and costs its millisecond unless what it waits for
+// ends it first), and not which other thread ran while it began or lasted.
+// The clock times of a run therefore follow from the order in which the
+// threads hand each other work, never from the machine's pace. Code keeps to
+// the rule by waiting for the thing itself, with the time it is willing to
+// wait (a request's completion together with its thread's messages, an
+// event, the worker threads coming to rest), and never polls in short waits
+// for a state that another thread changes without waking the wait: such a
+// poll costs a tick or none depending on whether the change came just before
+// it looked or just after, which is the machine's pace again.
+//
 // All functions may be called from any thread.
 #pragma once
 

@@ -530,9 +530,7 @@ std::optional<Clock::Duration> NextTimedEvent(Clock::Duration after) {
   };
   for (const auto& [id, thread] : K().threads) {
     if (!thread->alive) continue;
-    // A short wait is a poll: its thread is served as well at the next event.
-    if (thread->resting && thread->restingUntil && *thread->restingUntil - thread->restingFrom >= kShortestTimedWait)
-      consider(*thread->restingUntil);
+    if (thread->resting && thread->restingUntil) consider(*thread->restingUntil);
     if (thread->queue != nullptr)
       for (const TimerEntry& timer : thread->queue->timers) consider(timer.due);
   }

@@ -38,10 +38,9 @@ void AwaitRestOrInput(std::chrono::microseconds realLimit);
 // timer of any thread falls due, or the time-out of a thread's wait comes.
 // None when nothing is timed. A frame that lets time pass moves the clock
 // from one such time to the next and serves what each brings, so that every
-// timer tick within the time runs, in order, as it would in real time.
-// Waits shorter than kShortestTimedWait are polls and do not count: their
-// threads are woken at the next event, with nothing lost but empty polls.
-inline constexpr Clock::Duration kShortestTimedWait = std::chrono::milliseconds(50);
+// timer tick and every time-out within the time comes at its own time, in
+// order, as it would in real time. Every wait's time-out counts, however
+// short: a wait costs its time, whatever its length (clock.h).
 std::optional<Clock::Duration> NextTimedEvent(Clock::Duration after);
 
 }  // namespace platform::win

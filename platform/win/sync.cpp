@@ -475,7 +475,12 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
 }
 
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+namespace {
+
+// The wait of WaitForMultipleObjects and WaitForObjectsUntil; `look` only
+// looks (a time-out of 0), without reading the clock.
+DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, bool look,
+                  std::optional<platform::Clock::Duration> deadline) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
@@ -500,11 +505,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     AcquireIn(found, count, all, *ready, self);
     return WAIT_OBJECT_0 + *ready;
   }
-  if (milliseconds == 0) return WAIT_TIMEOUT;
+  if (look) return WAIT_TIMEOUT;
   // A real wait: the objects are held, so that a handle closed meanwhile
   // leaves the wait unharmed.
   if (!ResolveHandlesLocked(count, handles, &objects)) return WAIT_FAILED;
-  const auto deadline = platform::win::detail::DeadlineAfter(milliseconds);
   std::optional<DWORD> index;
   platform::win::detail::ObjectWaits waits(objects, thread);
   platform::win::detail::WaitUntil(lock, thread, deadline, [&] {
@@ -515,6 +519,21 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   platform::win::detail::AcquireForWait(objects, all, *index, self);
   return WAIT_OBJECT_0 + *index;
 }
+
+}  // namespace
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+  if (milliseconds == 0) return WaitObjects(count, handles, waitAll, true, std::nullopt);
+  return WaitObjects(count, handles, waitAll, false, platform::win::detail::DeadlineAfter(milliseconds));
+}
+
+namespace platform::win {
+
+DWORD WaitForObjectsUntil(DWORD count, const HANDLE* handles, BOOL waitAll, std::optional<Clock::Duration> until) {
+  return WaitObjects(count, handles, waitAll, false, until);
+}
+
+}  // namespace platform::win
 
 void InitializeCriticalSection(LPCRITICAL_SECTION) {}
 

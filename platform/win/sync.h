@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
+#include "platform/win/clock.h"
 #include "platform/win/error.h"
 #include "platform/win/types.h"
 
@@ -118,6 +120,12 @@ class ScopedCriticalSection {
  private:
   CRITICAL_SECTION& section_;
 };
+
+// WaitForMultipleObjects with an end in clock time instead of a time-out
+// from now (none: no end): for a wait until a time that is not a whole number
+// of milliseconds away, such as the due time of something scheduled on the
+// clock. WAIT_TIMEOUT once the clock has reached `until`.
+DWORD WaitForObjectsUntil(DWORD count, const HANDLE* handles, BOOL waitAll, std::optional<Clock::Duration> until);
 
 // Starts a thread running `body`; its result is the thread's exit code.
 // Returns the thread's handle (the caller closes it) and its id, or null.

@@ -241,6 +241,8 @@ std::wstring CDeviceDtmBase::GetLogDirectory() const {
 void CDeviceDtmBase::SetDtmState(DtmState state) {
   _DtmState = state;
   DTM_LOG_INFO("DTM State Set To: " << static_cast<LONG>(state));
+  // The synchronous waits give up now, without a poll to see it.
+  if (state == Zombie) WakeSyncWaiters();
 }
 
 TransactionManager* CDeviceDtmBase::CreateTransactionManager() { return new TransactionManager(); }

@@ -189,6 +189,7 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   void InitializeLogging();
 
   // The single writer of _DtmState; logs "DTM State Set To: <n>" at INFO.
+  // Zombie wakes the synchronous waits, which give up then.
   void SetDtmState(DtmState state);
   DtmState GetDtmState() const { return _DtmState; }
 
@@ -427,6 +428,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // queued after kSyncQueueTimeoutMs, DTM released, or the thread's WM_QUIT).
   int WaitWithMessageLoop(Request* request);
   int WaitWithoutMessageLoop(Request* request);
+  // Wakes the waits of the synchronous requests still pending, so that they
+  // look at the object's state (released: they give up) without a poll.
+  void WakeSyncWaiters();
   // How long a synchronous request may stay queued before its wait gives up.
   static constexpr std::int64_t kSyncQueueTimeoutMs = 20000;
   // The documentation's item texts: read synchronously, an enumeration value

@@ -5,7 +5,13 @@
 // for on its own thread until the worker has marked it completed. The frame's
 // thread waits with its message loop running, so deferred closes, the
 // worker's proxied calls and re-entrant frame calls are served meanwhile;
-// worker threads (upload, download, single-device access) poll every 10 ms.
+// worker threads (upload, download, single-device access) wait without it.
+// Both wait for the request's completion signal itself (together with the
+// thread's messages on the frame's thread), for as long as the request may
+// still wait, never in polls: the completion ends the wait at the clock time
+// it comes, so that a read costs the same clock time on every run (a poll
+// would cost a tick or none, as the worker finished just before or after
+// it looked). Releasing the object (state Zombie) wakes the waits too.
 //
 // Ownership: after a completed wait the caller takes the results and the
 // request goes to the finished list. After a failed wait the request is
@@ -57,6 +63,16 @@ std::int64_t CounterFrequency(std::int64_t kept) {
 bool MayGiveUp(const Request& request) {
   const LONG state = request.GetState();
   return state == Request::kQueued || state == Request::kCancelled;
+}
+
+// How long a synchronous wait may still wait for its request, in
+// milliseconds of clock time: without an end once the worker has taken it;
+// while it is queued (or cancelled), until the limit has been exceeded, not
+// just reached; 0 when it has been.
+DWORD WaitLeft(const Request& request, const LARGE_INTEGER& start, std::int64_t frequency) {
+  if (!MayGiveUp(request)) return INFINITE;
+  const std::int64_t left = CDeviceDtmBase::kSyncQueueTimeoutMs - ElapsedMs(start, frequency);
+  return left < 0 ? 0 : static_cast<DWORD>(left + 1);
 }
 
 // Holds the frame's lock on the data set and releases it when the write's
@@ -145,6 +161,8 @@ int CDeviceDtmBase::WaitWithMessageLoop(Request* request) {
     DTM_LOG_ERROR("CDeviceDtmBase::WaitWithMessageLoop request is NULL");
     return 0;
   }
+  // Taken before the state is looked at: a completion after the look sets it.
+  HANDLE completion = request->CompletionSignal();
   try {
     for (;;) {
       if (request->GetState() == Request::kCompleted) return 1;
@@ -172,10 +190,16 @@ int CDeviceDtmBase::WaitWithMessageLoop(Request* request) {
         }
         continue;
       }
-      if (MayGiveUp(*request) && ElapsedMs(start, frequency) > kSyncQueueTimeoutMs) return 0;
       // Nothing queued: serve the calls other apartments make into this
-      // thread and look again at the next message or after 1 ms.
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+      // thread until the request completes or a message comes, for as long
+      // as the request may still wait.
+      const DWORD wait = WaitLeft(*request, start, frequency);
+      if (wait == 0) return 0;
+      if (completion != nullptr) {
+        MsgWaitForMultipleObjects(1, &completion, FALSE, wait, QS_ALLINPUT);
+      } else {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);  // no signal could be made
+      }
     }
   } catch (...) {
     DTM_LOG_ERROR("CDeviceDtmBase::WaitWithMessageLoop Unknown exception occured");
@@ -192,18 +216,28 @@ int CDeviceDtmBase::WaitWithoutMessageLoop(Request* request) {
     DTM_LOG_ERROR("CDeviceDtmBase::WaitWithoutMessageLoop request Null");
     return 0;
   }
-  // Polls every 10 ms, but wakes at once when the worker completes the request.
-  constexpr std::chrono::milliseconds kPoll{10};
-  request->WaitForState(Request::kCompleted, kPoll);
+  // Taken before the state is looked at: a completion after the look sets it.
+  HANDLE completion = request->CompletionSignal();
   for (;;) {
     if (request->GetState() == Request::kCompleted) return 1;
     if (_DtmState == Zombie) {
       DTM_LOG_ERROR("CDeviceDtmBase::WaitWithoutMessageLoop DTM state machine went to Zombie");
       return 0;
     }
-    if (MayGiveUp(*request) && ElapsedMs(start, frequency) > kSyncQueueTimeoutMs) return 0;
-    request->WaitForState(Request::kCompleted, kPoll);
+    const DWORD wait = WaitLeft(*request, start, frequency);
+    if (wait == 0) return 0;
+    if (completion != nullptr) {
+      WaitForSingleObject(completion, wait);
+    } else {
+      Sleep(10);  // no signal could be made
+    }
   }
+}
+
+void CDeviceDtmBase::WakeSyncWaiters() {
+  std::lock_guard<std::mutex> lock(_RequestLock);
+  for (const auto& [id, request] : _RequestMap)
+    if (request != nullptr && request->IsSynchronous()) request->Wake();
 }
 
 // ---------------------------------------------------------------------------

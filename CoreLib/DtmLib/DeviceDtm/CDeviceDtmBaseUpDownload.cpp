@@ -93,10 +93,6 @@ namespace {
 
 constexpr DWORD kConnectionWaitMs = 20000;
 
-// How often the wait for a batch looks at the object's state meanwhile (the
-// batch's completion wakes it at once).
-constexpr std::chrono::milliseconds kBatchPoll{250};
-
 }  // namespace
 
 StatusCode DeviceTransferDtm::ReadItemsInBatch(const ItemCollection& items, ReadBatchObserver& observer) {
@@ -121,15 +117,21 @@ StatusCode DeviceTransferDtm::ReadItemsInBatch(const ItemCollection& items, Read
   if (!dtm_.PutRequestInQueue(request.get())) return static_cast<StatusCode>(E_FAIL);
 
   // One wait for the whole batch. It gives up as a single read's wait does:
-  // the object released, or the batch still queued after the limit.
+  // the object released (which wakes it), or the batch still queued after
+  // the limit; it waits for the completion itself, never in polls.
   const platform::Clock::Duration start = platform::Clock::Now();
+  const auto limit = std::chrono::milliseconds(CDeviceDtmBase::kSyncQueueTimeoutMs);
+  std::optional<std::chrono::milliseconds> wait = limit + std::chrono::milliseconds(1);
   bool completed = false;
-  while (!(completed = request->WaitCompleted(kBatchPoll))) {
+  while (!(completed = request->WaitCompleted(wait))) {
     if (dtm_._DtmState == Zombie) break;
     const LONG state = request->GetState();
     const bool mayGiveUp = state == Request::kQueued || state == Request::kCancelled;
-    const auto limit = std::chrono::milliseconds(CDeviceDtmBase::kSyncQueueTimeoutMs);
-    if (mayGiveUp && platform::Clock::Now() - start > limit) break;
+    const platform::Clock::Duration waited = platform::Clock::Now() - start;
+    if (mayGiveUp && waited > limit) break;
+    wait.reset();
+    if (mayGiveUp)
+      wait = std::chrono::ceil<std::chrono::milliseconds>(limit - waited) + std::chrono::milliseconds(1);
   }
   if (!completed) {
     DTM_LOG_ERROR("DeviceTransferDtm::ReadItemsInBatch the wait for the batch ended before the batch");

@@ -14,9 +14,9 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "CoreLib/DtmLib/Request.h"
@@ -54,16 +54,17 @@ class ReadBatchRequest final : public DtmReadRequest {
   // ends the worker's use (the request may be gone afterwards).
   void Complete() override;
 
-  // Caller: true once the worker has completed the batch; otherwise waits at
-  // most `timeout` of real time for it.
-  bool WaitCompleted(std::chrono::milliseconds timeout);
+  // Caller: true once the worker has completed the batch; otherwise waits for
+  // the completion at most `timeout` of clock time (none: without an end), a
+  // wait of the platform on the request's completion signal. A wake-up
+  // without the completion (Wake) ends the wait too, with false.
+  bool WaitCompleted(std::optional<std::chrono::milliseconds> timeout);
   // Caller: gives up the batch; returns once no observer call runs, and none
   // follows.
   void Detach();
 
  private:
   std::mutex mutex_;
-  std::condition_variable completed_;
   bool done_ = false;
   ReadBatchObserver* observer_;
 };

@@ -45,32 +45,14 @@ void WakeSleepersPastTheirTime() {
   WakeSleepersPastTheirTimeLocked(wakes);
 }
 
-bool AnotherThreadRunsLocked(const ThreadRecord& self) {
-  for (const auto& [id, thread] : K().threads)
-    if (thread.get() != &self && thread->alive && (!thread->resting || thread->wakeNoted)) return true;
-  return false;
-}
-
 bool MoveStoppedClockLocked(DeferredWakes& wakes) {
   if (Clock::FollowsRealTime()) return false;
   std::optional<Clock::Duration> first;
-  bool polls = false;
   for (const auto& [id, thread] : K().threads) {
     if (!thread->alive) continue;
     // One that runs (or has been woken and is about to) may yet end a wait.
     if (!thread->resting || thread->wakeNoted) return false;
-    polls = polls || thread->pollUntilRest;
     if (thread->restingUntil && (!first || *thread->restingUntil < *first)) first = thread->restingUntil;
-  }
-  if (polls) {
-    // The polls that waited for the others end now, at the same clock time.
-    for (const auto& [id, thread] : K().threads) {
-      if (!thread->pollUntilRest) continue;
-      thread->pollUntilRest = false;
-      thread->pollEndedAtRest = true;
-      wakes.Add(thread.get());
-    }
-    return true;
   }
   if (!first || !AdvanceClockTo(*first)) return false;
   WakeSleepersPastTheirTimeLocked(wakes);

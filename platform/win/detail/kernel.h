@@ -34,7 +34,6 @@
 #include "platform/win/clock.h"
 #include "platform/win/detail/object_list.h"
 #include "platform/win/message.h"
-#include "platform/win/quiet.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 
@@ -170,14 +169,6 @@ struct ThreadRecord : std::enable_shared_from_this<ThreadRecord> {
   bool resting = false;
   bool wakeNoted = false;
   std::optional<Clock::Duration> restingUntil;
-  // Clock time at which it fell asleep, set for a wait with an end
-  // (restingUntil): how long that wait is.
-  Clock::Duration restingFrom{};
-  // Lock held for both, on a stopped clock: the wait is a poll begun while
-  // another thread ran, to end once every thread rests (see WaitUntil), and
-  // whether it was ended so.
-  bool pollUntilRest = false;
-  bool pollEndedAtRest = false;
   std::unique_ptr<MessageQueue> queue;  // created on first use
   // The thread's waits sleep on it. A wake-up releases it once; one that comes
   // after the wait it was meant for has ended is taken (and dropped) by the
@@ -307,14 +298,10 @@ void WakeSleepersPastTheirTimeLocked(DeferredWakes& wakes);
 // is timed, so the clock moves to the earliest time-out among the waits (a
 // wait's own, or the next timer of a thread that waits for its messages), as
 // real time would, only at once. The threads whose time-out that is are
-// noted in `wakes`. Polls begun while another thread ran end first, without
-// the clock moving (see WaitUntil). Returns whether it woke anyone; false
-// while the clock follows real time.
+// noted in `wakes`. Every time-out counts, however short its wait (see
+// clock.h: what a wait costs). Returns whether it woke anyone; false while
+// the clock follows real time.
 bool MoveStoppedClockLocked(DeferredWakes& wakes);
-
-// Lock held: whether a thread other than `self` runs (does not rest in a
-// wait, or has been woken from one).
-bool AnotherThreadRunsLocked(const ThreadRecord& self);
 
 // Lock held: the wait of `self` saw a stopped clock stand still for
 // Clock::StoppedClockPatience() of real time while other threads kept busy
@@ -331,61 +318,41 @@ void TakeTimeOutOnStillClock(Lock& lock, Clock::Duration deadline);
 // the other thread without leaving and taking the lock once more. When the
 // wait ends without sleeping they are still to be given (Pending()).
 //
-// On a stopped clock a poll (a wait shorter than kShortestTimedWait) begun
-// while another thread runs is a wait for that thread: it ends, by its
-// time-out but without the clock moving, once every thread rests. A poller
-// then sees what the others did, whether they did it before it looked or
-// after, which the machine's pace decides; time passes for a poll only when
-// nothing else happens meanwhile.
+// On a stopped clock the wait costs what clock.h says: it ends when
+// `satisfied()` holds, or by its time-out once the clock has got there, and
+// the clock gets there only when every thread rests and no earlier time-out
+// is left. A short wait is no exception: whether another thread runs when it
+// begins changes when it ends in real time, never in clock time.
 template <class Pred>
 bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> deadline, Pred satisfied,
                DeferredWakes* wakes = nullptr) {
   // On a stopped clock: the reading at which this wait last saw the clock
   // move (or first looked at it).
   std::optional<Clock::Reading> still;
-  bool poll = false;
-  self.pollUntilRest = false;
-  self.pollEndedAtRest = false;
   for (;;) {
     // Wake-ups left from before are dropped first: every change made from now
     // on is made under the lock and released after it.
     while (self.wake.try_acquire()) {
     }
-    if (satisfied()) {
-      self.pollUntilRest = false;
-      return true;
-    }
-    if (self.pollEndedAtRest) {
-      self.pollEndedAtRest = false;
-      return false;
-    }
+    if (satisfied()) return true;
     // One reading for the comparison, the start of the rest and the real
     // time to sleep until (a wait without an end reads no clock).
     Clock::Reading clock;
     if (deadline) {
       clock = Clock::Read();
-      if (clock.now >= *deadline) {
-        self.pollUntilRest = false;
-        return false;
-      }
+      if (clock.now >= *deadline) return false;
       if (clock.stopped) {
-        if (!still) {
-          poll = *deadline - clock.now < kShortestTimedWait && AnotherThreadRunsLocked(self);
-          still = clock;
-        } else if (still->now != clock.now) {
+        if (!still || still->now != clock.now) {
           still = clock;
         } else if (clock.real - still->real >= Clock::StoppedClockPatience()) {
-          self.pollUntilRest = false;
           TakeTimeOutOnStillClock(lock, *deadline);
           continue;
         }
       }
     }
-    self.pollUntilRest = poll;
     self.resting = true;
     self.wakeNoted = false;
     self.restingUntil = deadline;
-    self.restingFrom = clock.now;
     // A thread waiting for the workers to rest looks again.
     if (self.started)
       for (const auto& watcher : K().restWatchers) watcher->wake.release();

@@ -50,9 +50,11 @@
 #include <optional>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -162,6 +164,28 @@ inline std::vector<std::string> Waits(long total, long slice) {
 inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// "--real-pause MS" (register it with frame::AddUserStepOption): the step
+// takes that much real time, as on a machine many times slower or a loaded one.
+inline bool RealPause(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
+  context.settle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(step.value.c_str())));
+  context.settle();
+  return true;
+}
+
+// The steps with a real pause of `pauseMs` before each of them.
+inline std::vector<std::string> Paced(const std::vector<std::string>& steps, long pauseMs) {
+  std::vector<std::string> paced;
+  for (const std::string& step : steps) {
+    if (step.rfind("--", 0) == 0) {
+      paced.push_back("--real-pause");
+      paced.push_back(std::to_string(pauseMs));
+    }
+    paced.push_back(step);
+  }
+  return paced;
 }
 
 namespace detail {

@@ -7,9 +7,8 @@
 // --wait, by the bus's time per transaction and by the waits the method
 // itself makes, never by the real time a step takes.
 #include <chrono>
-#include <cstdlib>
+#include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/device/methods/MethodScenario.h"
@@ -19,32 +18,13 @@ namespace {
 
 using method_scenario::Look;
 using method_scenario::Outcome;
+using method_scenario::Paced;
+using method_scenario::RealPause;
 using method_scenario::Scenario;
 using method_scenario::Service;
 using method_scenario::Waits;
 using method_scenario::operator+;
 using Steps = std::vector<std::string>;
-
-// "--real-pause MS": the step takes that much real time (a slow machine).
-bool RealPause(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
-  context.settle();
-  std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(step.value.c_str())));
-  context.settle();
-  return true;
-}
-
-// The steps with a real pause before each of them.
-Steps Paced(const Steps& steps, long pauseMs) {
-  Steps paced;
-  for (const std::string& step : steps) {
-    if (step.rfind("--", 0) == 0) {
-      paced.push_back("--real-pause");
-      paced.push_back(std::to_string(pauseMs));
-    }
-    paced.push_back(step);
-  }
-  return paced;
-}
 
 std::string Describe(const Look& look) {
   return look.name + ": " + look.page + " | " + platform::Narrow(look.message) + (look.nextEnabled ? " | next" : "") +
@@ -59,10 +39,10 @@ std::vector<std::string> Record(const Outcome& run) {
   return lines;
 }
 
-// The services' clock times, in ms from the first.
-std::vector<double> Times(const Outcome& run) {
-  std::vector<double> times;
-  for (const Service& s : run.services) times.push_back((s.seconds - run.services.front().seconds) * 1000);
+// The services' clock times, in whole ms from the first (as printed: to the ms).
+std::vector<long> Times(const Outcome& run) {
+  std::vector<long> times;
+  for (const Service& s : run.services) times.push_back(std::lround((s.seconds - run.services.front().seconds) * 1000));
   return times;
 }
 
@@ -103,14 +83,12 @@ TEST_F(MachinePaceScenarioTest, AMethodRunSlowlyShowsAndWritesWhatItDoesRunFast)
     ASSERT_EQ(fast.looks.size(), slow.looks.size()) << fast.Transcript() << slow.Transcript();
     for (std::size_t i = 0; i < fast.looks.size(); ++i) EXPECT_EQ(Describe(fast.looks[i]), Describe(slow.looks[i]));
     ASSERT_EQ(Record(fast), Record(slow));
-    // The same clock times, but for the DTM's own polls of a request it
-    // waits for (a millisecond each, when the worker finishes just as the
-    // poll begins): a loaded machine has seen 13 ms of them while the device
-    // connects. The slow run lets a real 300 ms pass before every step (many
-    // seconds in all), so a clock that followed real time would be far off.
-    const std::vector<double> fastTimes = Times(fast), slowTimes = Times(slow);
-    for (std::size_t i = 0; i < fastTimes.size(); ++i)
-      EXPECT_NEAR(fastTimes[i], slowTimes[i], 40 + fastTimes[i] / 100) << Record(fast)[i];
+    // The same clock times, exactly: every wait of the run costs what it
+    // waits for, never a tick that depends on which thread ran first. The
+    // slow run lets a real 300 ms pass before every step (many seconds in
+    // all), so a clock that followed real time would be far off.
+    const std::vector<long> fastTimes = Times(fast), slowTimes = Times(slow);
+    for (std::size_t i = 0; i < fastTimes.size(); ++i) EXPECT_EQ(fastTimes[i], slowTimes[i]) << Record(fast)[i];
   }
 }
 

@@ -7,11 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/win/clock.h"
 #include "platform/win/message.h"
+#include "platform/win/quiet.h"
 #include "platform/win/sync.h"
 
 using platform::Clock;
@@ -112,41 +114,63 @@ TEST(StoppedClock, TheClockMovesOnlyWhenEveryThreadWaitsAndThenToTheFirstTimeOut
   EXPECT_EQ(Clock::Now() - second, 60000ms);
 }
 
-// A poll (a wait shorter than 50 ms) while another thread works waits for
-// that thread: it ends once the other rests, and the clock does not move for
-// it, however long the other takes. A poll while nothing else runs takes its
-// time. (The worker starts its work only once the poller is about to poll:
-// a poll begun after the worker already rests is one while nothing runs.)
-TEST(StoppedClock, APollWhileAnotherThreadWorksEndsWhenItRestsAndTakesNoClockTime) {
+// What a wait costs does not depend on which thread runs when it begins: a
+// short wait costs its time, exactly, whether another thread works at that
+// moment (and holds the clock until it rests) or not, and whether that thread
+// is still at work when the wait begins or done already, which is the
+// machine's pace.
+TEST(StoppedClock, AShortWaitCostsItsTimeWhetherAnotherThreadWorksMeanwhileOrNot) {
   const platform::ScopedStoppedClock stopped;
-  for (const auto work : {30ms, 120ms, 250ms}) {
-    SCOPED_TRACE(work.count());
-    std::atomic<bool> polling{false};
-    std::atomic<bool> done{false};
-    UniqueHandle idle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    HANDLE idleHandle = idle.get();
-    UniqueHandle worker(StartThread([&, work, idleHandle] {
-      // Busy outside any wait: first until the poller polls, then the work.
-      while (!polling) std::this_thread::yield();
-      std::this_thread::sleep_for(work);
-      done = true;
-      // Then waits for a long time, as an idle worker does.
-      WaitForSingleObject(idleHandle, 60000);
-      return 0u;
-    }));
-    const Clock::Duration start = Clock::Now();
-    int polls = 0;
-    polling = true;
-    while (!done) {
-      Sleep(1);
-      ++polls;
+  for (const auto work : {0ms, 30ms, 120ms}) {
+    for (const DWORD wait : {1u, 5u}) {
+      SCOPED_TRACE(std::to_string(work.count()) + " ms of work, a wait of " + std::to_string(wait) + " ms");
+      std::atomic<bool> go{false};
+      UniqueHandle idle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+      HANDLE idleHandle = idle.get();
+      UniqueHandle worker(StartThread([&, work, idleHandle] {
+        // Busy outside any wait: until the waiter is about to wait, then the
+        // work; then a long wait, as an idle worker's.
+        while (!go) std::this_thread::yield();
+        std::this_thread::sleep_for(work);
+        WaitForSingleObject(idleHandle, 60000);
+        return 0u;
+      }));
+      const Clock::Duration start = Clock::Now();
+      go = true;
+      Sleep(wait);
+      EXPECT_EQ(Clock::Now() - start, std::chrono::milliseconds(wait));
+      SetEvent(idle.get());
+      ASSERT_EQ(WaitForSingleObject(worker.get(), INFINITE), WAIT_OBJECT_0);
     }
-    EXPECT_EQ(Clock::Now() - start, 0ms) << polls << " polls";
-    // Nothing runs now: a poll takes its time.
-    Sleep(1);
-    EXPECT_EQ(Clock::Now() - start, 1ms);
-    SetEvent(idle.get());
-    ASSERT_EQ(WaitForSingleObject(worker.get(), INFINITE), WAIT_OBJECT_0);
+  }
+}
+
+// The next timed event a frame steps the clock to (when it lets time pass) is
+// the first time-out of all, however short the wait it ends: a wait of a
+// millisecond counts as one of an hour does. Also a wait until a clock time
+// that is no whole number of milliseconds away.
+TEST(StoppedClock, TheNextTimedEventIsTheFirstTimeOutHoweverShortItsWait) {
+  const platform::ScopedStoppedClock stopped;
+  UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  for (const Clock::Duration wait : {Clock::Duration(1ms), Clock::Duration(7ms), Clock::Duration(49ms),
+                                     Clock::Duration(2500us)}) {
+    SCOPED_TRACE(std::to_string(wait.count()) + " ns");
+    const Clock::Duration start = Clock::Now();
+    UniqueHandle waiter(StartThread([event = never.get(), until = start + wait] {
+      return platform::win::WaitForObjectsUntil(1, &event, FALSE, until);
+    }));
+    // This thread does not rest meanwhile: the clock stands still.
+    const auto giveUp = Steady::now() + 30s;
+    while (!platform::win::ThreadsAtRest() && Steady::now() < giveUp) platform::win::AwaitRestOrInput(1ms);
+    ASSERT_TRUE(platform::win::ThreadsAtRest());
+    EXPECT_EQ(platform::win::NextTimedEvent(start), std::optional<Clock::Duration>(start + wait));
+    // The clock stepped there ends the wait there.
+    ASSERT_TRUE(Clock::Advance(wait));
+    ASSERT_EQ(WaitForSingleObject(waiter.get(), INFINITE), WAIT_OBJECT_0);
+    DWORD result = 0;
+    ASSERT_TRUE(GetExitCodeThread(waiter.get(), &result));
+    EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(Clock::Now(), start + wait);
   }
 }
 
