@@ -40,4 +40,13 @@ std::optional<DateTimeText> ReadDateTimeText(std::wstring_view text);
 // A field's leading integer (see above); empty when it has no digit.
 std::optional<std::int64_t> ReadDateTimeField(std::wstring_view field);
 
+// The check a page makes of a typed date and time before it writes it:
+// exactly two "/", two ":" and one blank; month 1-12, day 1-31, a year of
+// two digits (a four-digit year counts by its last two; a three-digit year
+// above 99 is refused), hour 0-23, minute and second 0-59. Each field is
+// read as ReadDateTimeText reads it, taken in full (a field too long for any
+// valid value stays out of range); a text that cannot be read is refused.
+// The day is not checked against the month.
+bool IsValidDateTimeEntry(std::wstring_view text);
+
 }  // namespace FieldbusLib
