@@ -505,6 +505,10 @@ bool OnlineSession::Connect() {
   return true;
 }
 
+void OnlineSession::LeaveTheDeviceAlone() {
+  deviceLeftAlone_ = !arguments_.Has("--sim-reset") && arguments_.All("--sim").empty();
+}
+
 int OnlineSession::Finish(int code) {
   if (usageError_ && code == kFailed) code = kUsage;
   if (connection_) {
@@ -521,7 +525,7 @@ int OnlineSession::Finish(int code) {
   if (transmitter_ && arguments_.Has("--verbose")) out_ << "Device services:\n" << transmitter_->ServiceLog();
   // The device keeps what this session did to it, for the project's next command;
   // a block still on its way to a new mode has reached it by then.
-  if (transmitter_ && !statePath_.empty()) {
+  if (transmitter_ && !statePath_.empty() && !deviceLeftAlone_) {
     transmitter_->CompletePendingModeChanges();
     std::string error;
     if (!WriteFileAtomically(statePath_, transmitter_->SaveState(), &error)) {

@@ -187,6 +187,10 @@ class OnlineSession {
   // releases every instance; returns `code`, or kFailed when a release or the
   // state failed (kUsage stays kUsage).
   int Finish(int code);
+  // The command does not go to the device (it takes only the project, or
+  // nothing): Finish then neither writes nor creates the device's state file,
+  // unless the command line changes the device (--sim, --sim-reset).
+  void LeaveTheDeviceAlone();
   bool UsageError() const { return usageError_; }
 
   Frame& GetFrame() { return project_.GetFrame(); }
@@ -208,6 +212,7 @@ class OnlineSession {
   std::shared_ptr<frame::sim::Transmitter> transmitter_;
   ProjectSession project_;
   bool opened_ = false;
+  bool deviceLeftAlone_ = false;
   std::filesystem::path statePath_;
   DtmInstance* instance_ = nullptr;
   std::unique_ptr<DeviceConnection> connection_;
