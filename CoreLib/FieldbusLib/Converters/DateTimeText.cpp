@@ -69,6 +69,17 @@ std::optional<DateTimeText> ReadDateTimeText(std::wstring_view text) {
   return fields;
 }
 
+bool HasShortYear(const DateTimeText& fields) {
+  return !fields.yearText.empty() && fields.yearText.size() <= 2 &&
+         fields.yearText.find_first_not_of(L"0123456789") == std::wstring::npos;
+}
+
+std::int64_t CalendarYear(const DateTimeText& fields) {
+  if (!HasShortYear(fields)) return fields.year;
+  // 0-60 this century, 61-99 the last: kFirstShortYear to kLastShortYear.
+  return fields.year <= 60 ? 2000 + fields.year : 1900 + fields.year;
+}
+
 bool IsValidDateTimeEntry(std::wstring_view text) {
   if (std::count(text.begin(), text.end(), L'/') != 2 || std::count(text.begin(), text.end(), L':') != 2 ||
       std::count(text.begin(), text.end(), L' ') != 1) {
