@@ -302,8 +302,13 @@ std::string RefusalOf(ItemTexts& texts, IGenericDtm* dtm, DeviceEncodings& encod
   }
   // Converted as the DTM will convert it for the device: a value its
   // converter refuses is found before anything is written.
-  if (const std::optional<std::wstring> type = encodings.Refusing(name, *value))
-    return "the value does not convert to the item's device type (" + N(*type) + ")";
+  if (const std::optional<std::wstring> type = encodings.Refusing(name, *value)) {
+    std::string refusal = "the value does not convert to the item's device type (" + N(*type) + ")";
+    // A date and time type says which dates it holds.
+    if (const std::wstring span = FieldbusLib::DateTimeSpan(*type); !span.empty())
+      refusal += ", which holds the dates and times from " + N(span);
+    return refusal;
+  }
   return {};
 }
 
@@ -324,7 +329,8 @@ int Read(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
   OnlineSession session(a, out, err);
-  if (!session.Open(a.positional[0])) return session.Finish(kFailed);
+  // The device is set up only when a device item is named (Connect).
+  if (!session.Open(a.positional[0], OnlineSession::DeviceSetUp::kOnConnect)) return session.Finish(kFailed);
 
   ItemTexts texts(session.Instance());
   const com::ComPtr<IGenericDtm> dtm = session.Instance().As<IGenericDtm>();
@@ -344,7 +350,6 @@ int Read(const CommandArgs& args, std::ostream& out, std::ostream& err) {
       known.push_back(name);
     }
   }
-  if (known.empty()) session.LeaveTheDeviceAlone();
   if (!known.empty() && !session.Connect()) return session.Finish(kFailed);
   std::map<std::wstring, ReadValue> read;
   std::string error;
@@ -393,10 +398,10 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     assignments.emplace_back(std::move(name), W(text.substr(equals + 1)));
   }
   OnlineSession session(a, out, err);
-  if (!session.Open(a.positional[0])) return session.Finish(kFailed);
+  // The device is set up only when a device item is written (Connect).
+  if (!session.Open(a.positional[0], OnlineSession::DeviceSetUp::kOnConnect)) return session.Finish(kFailed);
   // The pages offer an observer no value to change; neither does this.
   if (IsObserver(session.GetFrame().Options().user.userLevel)) {
-    session.LeaveTheDeviceAlone();
     err << "dtmframe: the user level observer may not write to the device\n";
     return session.Finish(kFailed);
   }
@@ -419,7 +424,6 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
       failed.push_back(name);
     }
   }
-  if (!failed.empty() || values.empty()) session.LeaveTheDeviceAlone();
   if (!failed.empty()) {
     ReportFailed(err, "refused (nothing was written)", failed);
     return session.Finish(kFailed);

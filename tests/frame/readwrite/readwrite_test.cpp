@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -729,6 +731,9 @@ TEST_F(ReadWriteTest, WriteRefusesImpossibleDatesAndValuesItsConverterRefusesBef
   // Values only the converter refuses, each the one refusal of its batch.
   const Case unconverted[] = {
       {"rb_test_time", "02/30/2023 10:00:00", "(Time)"},
+      // Dates their type cannot hold: a year of two digits is 1961-2060.
+      {"rb_test_time", "1/1/70 10:00:00", "(Time), which holds the dates and times from 01/01/1984 00:00:00 to 06/06/2163 23:59:59"},
+      {"rb_test_dll_time", "1/1/41 0:0:0", "(Time_Value), which holds the dates and times from 12/13/1903 20:45:52 to 01/19/2040 03:14:07"},
       {"rb_test_boolean", "maybe", "(Bool)"},
       {"rb_test_time_diff", "70000", "(Duration)"},
       {"rb_test_bitstring", "abc", "(BitString16)"},
@@ -774,9 +779,9 @@ TEST_F(ReadWriteTest, WriteRefusesImpossibleDatesAndValuesItsConverterRefusesBef
 }
 
 // A read or write that names only the DTM's own settings goes no further
-// than the project: the device's state file is neither created nor written,
-// so one that is absent stays absent and one that cannot be written does not
-// fail the command.
+// than the project: the device's state file is neither read, created nor
+// written, so one that is absent stays absent, and one that cannot be written
+// or has been spoilt does not fail the command.
 TEST_F(ReadWriteTest, TheDtmsOwnSettingsAloneLeaveTheDevicesStateFileAlone) {
   struct Case {
     std::vector<std::string> args;
@@ -811,6 +816,27 @@ TEST_F(ReadWriteTest, TheDtmsOwnSettingsAloneLeaveTheDevicesStateFileAlone) {
     EXPECT_EQ(std::filesystem::last_write_time(state), stamp);
   }
   ASSERT_EQ(::chmod(state.c_str(), 0644), 0);
+  // A spoilt state file (an object the device does not have): a command that
+  // names a device item refuses it, one that names only settings never reads it.
+  {
+    std::ofstream spoil(state, std::ios::app);
+    spoil << "Object=4000000000:00\n";
+  }
+  const auto spoilt = [&] {
+    std::ifstream in(state, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string spoiltText = spoilt();
+  const CommandResult refused = RunCommand({"read", project_, "rb_tag_desc", "PARAM_LINK_ID"});
+  EXPECT_EQ(refused.code, 1) << refused.out << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "cannot be used")) << refused.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2] + ", spoilt state file");
+    const CommandResult result = RunCommand(c.args);
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, c.line)) << result.out;
+    EXPECT_EQ(spoilt(), spoiltText);
+  }
 }
 
 // A block still on its way to a new mode when a command ends has reached it by
