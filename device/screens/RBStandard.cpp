@@ -27,38 +27,7 @@ BOOL RBStandard::OnInitDialog() {
   return TRUE;
 }
 
-bool RBStandard::IsValidDateTime(const std::wstring& text) {
-  if (std::count(text.begin(), text.end(), L'/') != 2 || std::count(text.begin(), text.end(), L':') != 2 ||
-      std::count(text.begin(), text.end(), L' ') != 1) {
-    return false;
-  }
-  // Each field from its own place, as the converter that writes the text reads it.
-  const std::optional<FieldbusLib::DateTimeText> fields = FieldbusLib::ReadDateTimeText(text);
-  if (!fields) return false;
-  std::int64_t year = 0;
-  switch (fields->yearText.size()) {
-    case 1:
-    case 2:
-    case 3:  // a three-digit year counts only up to 99, below
-      year = fields->year;
-      break;
-    case 4: {
-      // The last two digits of a four-digit year.
-      const std::optional<std::int64_t> lastTwo =
-          FieldbusLib::ReadDateTimeField(std::wstring_view(fields->yearText).substr(2, 2));
-      if (!lastTwo) return false;
-      year = *lastTwo;
-      break;
-    }
-    default:
-      return false;
-  }
-  const auto within = [](std::int64_t value, std::int64_t least, std::int64_t most) {
-    return value >= least && value <= most;
-  };
-  return within(fields->month, 1, 12) && within(fields->day, 1, 31) && within(year, 0, 99) &&
-         within(fields->hour, 0, 23) && within(fields->minute, 0, 59) && within(fields->second, 0, 59);
-}
+bool RBStandard::IsValidDateTime(const std::wstring& text) { return FieldbusLib::IsValidDateTimeEntry(text); }
 
 void RBStandard::ShowValidDataWarning() {
   if (!_GenericDtm) {

@@ -5,7 +5,8 @@
 // the DTM's configuration, with the type the configuration gives it. Each
 // with its label, access and unit. The list is built from the DTM's
 // configuration, so the device need not be online. The names are the ones
-// read and write take.
+// read and write take; the values the DTM holds in memory only, which they
+// refuse, show the access "memory only".
 #include <chrono>
 #include <iomanip>
 #include <set>
@@ -13,6 +14,7 @@
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameEvents.h"
+#include "frame/core/InstanceSettings.h"
 #include "frame/core/ItemTexts.h"
 #include "platform/com/guid.h"
 #include "platform/fdt/Dtm.h"
@@ -89,13 +91,18 @@ int Items(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   }
 
   ItemTexts texts(instance);
+  const com::ComPtr<IGenericDtm> dtm = instance.As<IGenericDtm>();
   // The configuration's further items, in its order.
   std::vector<ListedItem> all = items;
+  std::set<std::wstring> inMemory;  // neither the device's nor a setting
   if (std::optional<xml::Document> section = texts.Section(L"dataItemSection")) {
     std::set<std::wstring> listed;
     for (const ListedItem& item : items) listed.insert(item.name);
     for (const xml::Node& node : section->selectNodes(L"//*[local-name()='dataItem']")) {
       const std::wstring name = node.getAttribute(L"name").value_or(L"");
+      if (IsKeptByTheDtm(node.getAttribute(L"source").value_or(L""), node.getAttribute(L"storageType").value_or(L"")) &&
+          !ReadInstanceSetting(dtm.get(), name))
+        inMemory.insert(name);
       if (name.empty() || !listed.insert(name).second) continue;
       const std::wstring access = node.getAttribute(L"access").value_or(L"");
       all.push_back({name, node.getAttribute(L"label").value_or(L""), node.getAttribute(L"type").value_or(L""),
@@ -109,8 +116,10 @@ int Items(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   for (const ListedItem& item : all) {
     if (!item.name.starts_with(prefix)) continue;
     Row row{N(item.name), N(texts.String(item.label)), N(item.dataType),
-            std::string(item.readable ? "read" : "") + (item.readable && item.writable ? "/" : "") +
-                (item.writable ? "write" : ""),
+            inMemory.count(item.name) != 0
+                ? std::string("memory only")
+                : std::string(item.readable ? "read" : "") + (item.readable && item.writable ? "/" : "") +
+                      (item.writable ? "write" : ""),
             ""};
     if (const ItemInfo* info = texts.Describe(item.name)) {
       row.unit = !info->unitItem.empty() ? "(the unit " + N(info->unitItem) + " holds)" : N(texts.String(info->unit));

@@ -12,14 +12,20 @@
 // the item would take it: an enumerated item takes its code or its label, an
 // integer item whole numbers in its type's range, a number item a number, a
 // text item no more characters than the device keeps and only characters of
-// the device's code page; then the item's own validators (IGenericDtm::
-// Validate) with their messages. One refused value refuses the whole batch.
-// An observer, whose pages change no value, writes nothing.
+// the device's code page, a date or time item a date and time its page takes;
+// then the item's own validators (IGenericDtm::Validate) with their messages;
+// and every value for the device is converted as the DTM's write converts it,
+// so that no value is refused once writing has begun. One refused value
+// refuses the whole batch. An observer, whose pages change no value, writes
+// nothing.
 //
 // The DTM's own settings among the items (the communication parameters of
 // its connection, kept in its data set: InstanceSettings.h) are read and
 // written where they live, without the device: write checks them as any
-// other value, sets them in the DTM and saves the project.
+// other value, sets them in the DTM and saves the project. A command that
+// names only settings leaves the device and its state file alone. The
+// values the DTM holds in memory only (InstanceSettings.h) are kept nowhere:
+// both commands refuse them, saying what they are.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +36,9 @@
 
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
+#include "CoreLib/FieldbusLib/Converters/DateTimeText.h"
+#include "CoreLib/FieldbusLib/Converters/FieldbusHostToDeviceConverter.h"
+#include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameLog.h"
@@ -39,7 +48,6 @@
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/text/checked_format.h"
-#include "platform/xml/dom.h"
 
 namespace frame::cmd {
 namespace {
@@ -147,20 +155,71 @@ bool PrintSetting(std::ostream& out, ItemTexts& texts, IGenericDtm* dtm, const s
   return true;
 }
 
-// The byte length of each text item as the DTM's fieldbus configuration
-// sends it (the "length" of its String parameters).
-std::map<std::wstring, std::size_t> TextLengths() {
-  std::map<std::wstring, std::size_t> lengths;
-  const auto settings = ReadDtmSettings();
-  if (!settings) return lengths;
-  xml::Document document;
-  if (!document.load((std::filesystem::path(settings->appData) / "FieldbusConfiguration.xml").wstring()))
-    return lengths;
-  for (const xml::Node& param : document.selectNodes(L"//param[@type='String']")) {
-    const auto length = ParseInteger(N(param.getAttribute(L"length").value_or(L"")));
-    if (length && *length > 0) lengths[param.getAttribute(L"name").value_or(L"")] = static_cast<std::size_t>(*length);
+// How the DTM sends each item to the device: the item's parameter in the
+// command its fieldbus configuration gives the item's write (the one the
+// DTM's data source takes), and the write converters of the DTM's write
+// command, so that a value is converted here exactly as it will be there.
+class DeviceEncodings {
+ public:
+  DeviceEncodings() : converters_(FieldbusLib::CreateHostToDeviceConverters()) {
+    const auto settings = ReadDtmSettings();
+    if (!settings) return;
+    configuration_.InitializeElementMap();
+    const std::filesystem::path path = std::filesystem::path(settings->appData) / "FieldbusConfiguration.xml";
+    loaded_ = configuration_.LoadConfiguration(path.wstring()) == S_OK;
+    if (loaded_) configuration_.Initialize();
   }
-  return lengths;
+
+  // The item's own device parameter in its write command; null when it has
+  // none (a bit of a parameter, a value of the DTM's own).
+  const DtmLib::ParameterDefinition* Parameter(const std::wstring& name) const {
+    const FieldbusLib::FieldbusCommandDefinition* command =
+        loaded_ ? configuration_.GetWriteCommandDefinition(name) : nullptr;
+    const DtmLib::ConfigurationElementList* parameters = command ? command->GetRequestParameters() : nullptr;
+    if (parameters == nullptr) return nullptr;
+    for (const DtmLib::ConfigurationElementDefinition* element : *parameters) {
+      if (element == nullptr || !element->IsKindOf(&DtmLib::ParameterDefinition::kClass)) continue;
+      const auto* parameter = static_cast<const DtmLib::ParameterDefinition*>(element);
+      if (parameter->GetName() == name && parameter->GetSource() != L"Application") return parameter;
+    }
+    return nullptr;
+  }
+
+  // The device type whose converter refuses `value` for the item; nothing
+  // when it converts (or the item has no device parameter of its own).
+  std::optional<std::wstring> Refusing(const std::wstring& name, const com::Variant& value) {
+    const DtmLib::ParameterDefinition* parameter = Parameter(name);
+    if (parameter == nullptr) return std::nullopt;
+    for (auto& [type, converter] : converters_) {
+      if (type != parameter->GetDataType()) continue;
+      converter->SetLength(parameter->GetLength());
+      std::vector<BYTE> bytes;
+      if (converter->Convert(value, &bytes) == 0) return type;
+      return std::nullopt;
+    }
+    // No converter: the DTM cannot send the type at all.
+    return parameter->GetDataType();
+  }
+
+ private:
+  FieldbusLib::HostToDeviceConverterTable converters_;
+  FieldbusLib::FieldbusConfiguration configuration_;
+  bool loaded_ = false;
+};
+
+// Why a date and time text is refused for a date or time item, as the
+// item's page refuses it; empty when the page takes it.
+std::string DateRefusal(const ItemInfo& info, const std::wstring& text) {
+  if (info.type != L"Date_Time" && info.type != L"Time" && info.type != L"Time_Value") return {};
+  if (!FieldbusLib::IsValidDateTimeEntry(text))
+    return "\"" + N(text) +
+           "\" is not a date and time its page takes: month/day/year hour:minute:second (as 12/31/23 23:59:59) "
+           "with month 1 to 12, day 1 to 31, a year of two or four digits, hour 0 to 23, minute and second 0 to 59";
+  // The device keeps a date's year in two digits.
+  if (info.type == L"Date_Time" && !FieldbusLib::DateTimeTextKeepsItsYear(text))
+    return "the device would hold the year of \"" + N(text) +
+           "\" as another year: it takes a year of two digits, or of four from 1961 to 2060";
+  return {};
 }
 
 struct IntegerRange {
@@ -175,10 +234,12 @@ constexpr IntegerRange kIntegerRanges[] = {
 
 // Why the value cannot go to the item, as the page's control would refuse it;
 // empty when it may be written. `value` is what is sent.
-std::string RefusalOf(ItemTexts& texts, IGenericDtm* dtm, const std::map<std::wstring, std::size_t>& lengths,
-                      const std::wstring& name, const std::wstring& text, com::Variant* value) {
+std::string RefusalOf(ItemTexts& texts, IGenericDtm* dtm, DeviceEncodings& encodings, const std::wstring& name,
+                      const std::wstring& text, com::Variant* value) {
   const ItemInfo* info = texts.Describe(name);
   if (info == nullptr) return "the DTM's configuration has no such item";
+  if (IsHeldInMemoryOnly(dtm, name))
+    return std::string(kHeldInMemoryOnly) + ": neither the device nor the project would keep it";
   if (!info->Writable()) return "the item is read-only";
   std::wstring sent = text;
   if (!info->entries.empty()) {
@@ -219,14 +280,15 @@ std::string RefusalOf(ItemTexts& texts, IGenericDtm* dtm, const std::map<std::ws
       return "the item takes a number, not \"" + narrow + "\"";
   }
   if (info->type == L"String") {
-    if (auto length = lengths.find(name); length != lengths.end() && sent.size() > length->second)
-      return "the text has " + std::to_string(sent.size()) + " characters; the item holds " +
-             std::to_string(length->second);
+    const DtmLib::ParameterDefinition* parameter = encodings.Parameter(name);
+    if (const auto length = parameter ? parameter->GetLength() : 0; length > 0 && sent.size() > static_cast<std::size_t>(length))
+      return "the text has " + std::to_string(sent.size()) + " characters; the item holds " + std::to_string(length);
     for (wchar_t c : sent) {
       if (!FieldbusLib::WideToAnsi(c))
         return "the device cannot hold the character '" + N(std::wstring(1, c)) + "' (its texts are Windows-1252)";
     }
   }
+  if (std::string refusal = DateRefusal(*info, sent); !refusal.empty()) return refusal;
   *value = com::Variant::Str(sent);
   // The item's own validators, with their messages.
   if (dtm != nullptr) {
@@ -237,6 +299,15 @@ std::string RefusalOf(ItemTexts& texts, IGenericDtm* dtm, const std::map<std::ws
       const std::wstring key = message.is_null() ? std::wstring() : message.str();
       return key.empty() ? "the item's validator refuses it" : N(texts.String(key));
     }
+  }
+  // Converted as the DTM will convert it for the device: a value its
+  // converter refuses is found before anything is written.
+  if (const std::optional<std::wstring> type = encodings.Refusing(name, *value)) {
+    std::string refusal = "the value does not convert to the item's device type (" + N(*type) + ")";
+    // A date and time type says which dates it holds.
+    if (const std::wstring span = FieldbusLib::DateTimeSpan(*type); !span.empty())
+      refusal += ", which holds the dates and times from " + N(span);
+    return refusal;
   }
   return {};
 }
@@ -258,18 +329,23 @@ int Read(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
   OnlineSession session(a, out, err);
-  if (!session.Open(a.positional[0])) return session.Finish(kFailed);
+  // The device is set up only when a device item is named (Connect).
+  if (!session.Open(a.positional[0], OnlineSession::DeviceSetUp::kOnConnect)) return session.Finish(kFailed);
 
   ItemTexts texts(session.Instance());
   const com::ComPtr<IGenericDtm> dtm = session.Instance().As<IGenericDtm>();
   std::vector<std::wstring> failed;
   std::vector<std::wstring> known;
   std::set<std::wstring> settings;  // the DTM's own, read without the device
+  std::set<std::wstring> inMemory;  // kept nowhere: not read
   for (const std::wstring& name : names) {
     if (texts.Describe(name) == nullptr) {
       failed.push_back(name);
     } else if (ReadInstanceSetting(dtm.get(), name)) {
       settings.insert(name);
+    } else if (IsHeldInMemoryOnly(dtm.get(), name)) {
+      inMemory.insert(name);
+      failed.push_back(name);
     } else {
       known.push_back(name);
     }
@@ -285,6 +361,9 @@ int Read(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   for (const std::wstring& name : names) {
     if (texts.Describe(name) == nullptr) {
       out << "  " << N(name) << ": not read, the DTM's configuration has no such item\n";
+    } else if (inMemory.count(name) != 0) {
+      PrintName(out, texts, name);
+      out << ": not read, " << kHeldInMemoryOnly << ": neither the device nor the project keeps it\n";
     } else if (settings.count(name) != 0) {
       if (!PrintSetting(out, texts, dtm.get(), name, "not read")) failed.push_back(name);
     } else if (!PrintValue(out, texts, name, read, "not read")) {
@@ -319,7 +398,8 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     assignments.emplace_back(std::move(name), W(text.substr(equals + 1)));
   }
   OnlineSession session(a, out, err);
-  if (!session.Open(a.positional[0])) return session.Finish(kFailed);
+  // The device is set up only when a device item is written (Connect).
+  if (!session.Open(a.positional[0], OnlineSession::DeviceSetUp::kOnConnect)) return session.Finish(kFailed);
   // The pages offer an observer no value to change; neither does this.
   if (IsObserver(session.GetFrame().Options().user.userLevel)) {
     err << "dtmframe: the user level observer may not write to the device\n";
@@ -329,14 +409,14 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   // Every value is checked before anything is written: a batch with one
   // value refused writes nothing.
   ItemTexts texts(session.Instance());
-  const std::map<std::wstring, std::size_t> lengths = TextLengths();
+  DeviceEncodings encodings;
   const com::ComPtr<IGenericDtm> dtm = session.Instance().As<IGenericDtm>();
   std::vector<std::wstring> failed;
   std::vector<WriteValue> values;    // for the device
   std::vector<WriteValue> settings;  // the DTM's own, kept in the project
   for (const auto& [name, text] : assignments) {
     com::Variant value;
-    const std::string refusal = RefusalOf(texts, dtm.get(), lengths, name, text, &value);
+    const std::string refusal = RefusalOf(texts, dtm.get(), encodings, name, text, &value);
     if (refusal.empty()) {
       (ReadInstanceSetting(dtm.get(), name) ? settings : values).push_back({name, std::move(value)});
     } else {

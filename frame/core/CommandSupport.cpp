@@ -345,7 +345,7 @@ OnlineSession::~OnlineSession() {
   if (opened_) Finish(kOk);
 }
 
-bool OnlineSession::Open(const fs::path& project) {
+bool OnlineSession::Open(const fs::path& project, DeviceSetUp setUp) {
   if (auto text = arguments_.Get("--timeout")) {
     auto seconds = ParseInteger(*text);
     if (!seconds || *seconds <= 0 || *seconds > 3600) {
@@ -355,7 +355,6 @@ bool OnlineSession::Open(const fs::path& project) {
     }
     timeout_ = std::chrono::seconds(*seconds);
   }
-  std::vector<std::pair<std::wstring, std::wstring>> simValues;
   for (const std::string& assignment : arguments_.All("--sim")) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string::npos || equals == 0) {
@@ -363,7 +362,7 @@ bool OnlineSession::Open(const fs::path& project) {
       usageError_ = true;
       return false;
     }
-    simValues.emplace_back(W(assignment.substr(0, equals)), W(assignment.substr(equals + 1)));
+    simValues_.emplace_back(W(assignment.substr(0, equals)), W(assignment.substr(equals + 1)));
   }
 
   // The project first: its hold also covers the device's state beside it.
@@ -372,6 +371,24 @@ bool OnlineSession::Open(const fs::path& project) {
     usageError_ = usageError_ || project_.UsageError();
     return false;
   }
+  statePath_ = SimulatorStatePath(project);
+  // A command line that changes the device (--sim, --sim-reset) has it set
+  // up at once, whatever the command goes on to do.
+  const bool changesDevice = arguments_.Has("--sim-reset") || !simValues_.empty();
+  if ((setUp == DeviceSetUp::kOnOpen || changesDevice) && !SetUpDevice()) return false;
+
+  Frame& frame = project_.GetFrame();
+  if (frame.Instances().size() != 1) {
+    err_ << "dtmframe: this command needs a project with one instance, " << project.string() << " has "
+         << frame.Instances().size() << "\n";
+    return false;
+  }
+  instance_ = frame.Instances().front().get();
+  if (transmitter_) connection_ = std::make_unique<DeviceConnection>(frame, *instance_, transmitter_);
+  return true;
+}
+
+bool OnlineSession::SetUpDevice() {
   const auto settings = ReadDtmSettings();
   const fs::path tablePath = fs::path(settings->appData) / frame::sim::ParameterTable::DefaultFileName();
   std::wstring tableError;
@@ -383,7 +400,6 @@ bool OnlineSession::Open(const fs::path& project) {
   transmitter_ = std::make_shared<frame::sim::Transmitter>(std::move(*table));
   // The services taken are listed at the end of a verbose run only.
   transmitter_->RecordServices(arguments_.Has("--verbose"));
-  statePath_ = SimulatorStatePath(project);
   std::error_code ec;
   if (arguments_.Has("--sim-reset")) {
     out_ << "Simulated transmitter: reset to a new device\n";
@@ -400,7 +416,7 @@ bool OnlineSession::Open(const fs::path& project) {
   }
   // --sim ITEM=VALUE sets a parameter of the simulated transmitter before the
   // session starts (its value text as the parameter table writes values).
-  for (const auto& [item, value] : simValues) {
+  for (const auto& [item, value] : simValues_) {
     std::wstring error;
     // An empty value is no number: only a text item takes it (as an empty text).
     if (const frame::sim::ItemSpec* spec = transmitter_->Table().Item(item);
@@ -422,15 +438,6 @@ bool OnlineSession::Open(const fs::path& project) {
     usageError_ = true;
     return false;
   }
-
-  Frame& frame = project_.GetFrame();
-  if (frame.Instances().size() != 1) {
-    err_ << "dtmframe: this command needs a project with one instance, " << project.string() << " has "
-         << frame.Instances().size() << "\n";
-    return false;
-  }
-  instance_ = frame.Instances().front().get();
-  connection_ = std::make_unique<DeviceConnection>(frame, *instance_, transmitter_);
   return true;
 }
 
@@ -495,6 +502,11 @@ bool OnlineSession::ApplyModeFaults() {
 }
 
 bool OnlineSession::Connect() {
+  // A session opened without its device sets it up now.
+  if (!connection_ && instance_ != nullptr && !transmitter_) {
+    if (!SetUpDevice()) return false;
+    connection_ = std::make_unique<DeviceConnection>(project_.GetFrame(), *instance_, transmitter_);
+  }
   if (!connection_) return false;
   out_ << "Instance " << N(instance_->SystemTag()) << " (" << N(instance_->ProgId()) << "): connecting\n";
   std::string error;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/core/Connection.h"
@@ -163,7 +164,10 @@ DtmInstance* OpenOfflineInstance(const Arguments& a, ProjectSession& session, co
 // the state the project's earlier commands left it (SimulatorStatePath; a new
 // device on first use or with --sim-reset) with the --sim values applied, and
 // the instance's connection to the transmitter. Finish writes the device's
-// state back.
+// state back. A command that may need no device (one that may name only the
+// DTM's own settings) opens without it (DeviceSetUp::kOnConnect): the device
+// is then set up by Connect, and a session that never connects neither reads
+// nor writes the device's state, unless --sim or --sim-reset changes it.
 //
 //   OnlineSession session(a, out, err);
 //   if (!session.Open(project)) return session.Finish(kFailed);
@@ -177,11 +181,14 @@ class OnlineSession {
   OnlineSession(const OnlineSession&) = delete;
   OnlineSession& operator=(const OnlineSession&) = delete;
 
-  // Everything up to a configured instance; false with the reason on `err`
-  // (UsageError() tells a wrong option from a failure).
-  bool Open(const std::filesystem::path& project);
-  // Hands the instance the channel and waits for it to go online (the
-  // --timeout, 30 seconds unless told); false with the reason on `err`.
+  enum class DeviceSetUp { kOnOpen, kOnConnect };
+  // Everything up to a configured instance, with the simulated device set up
+  // as `setUp` says; false with the reason on `err` (UsageError() tells a
+  // wrong option from a failure).
+  bool Open(const std::filesystem::path& project, DeviceSetUp setUp = DeviceSetUp::kOnOpen);
+  // Sets the device up when Open left it, hands the instance the channel and
+  // waits for it to go online (the --timeout, 30 seconds unless told); false
+  // with the reason on `err`.
   bool Connect();
   // Releases the communication (when held), keeps the device's state, then
   // releases every instance; returns `code`, or kFailed when a release or the
@@ -198,6 +205,9 @@ class OnlineSession {
   std::ostream& Err() { return err_; }
 
  private:
+  // The simulated transmitter in the state the project's earlier commands
+  // left it, with the --sim values and faults applied.
+  bool SetUpDevice();
   bool ApplyModeFaults();
 
   const Arguments& arguments_;
@@ -208,6 +218,7 @@ class OnlineSession {
   std::shared_ptr<frame::sim::Transmitter> transmitter_;
   ProjectSession project_;
   bool opened_ = false;
+  std::vector<std::pair<std::wstring, std::wstring>> simValues_;
   std::filesystem::path statePath_;
   DtmInstance* instance_ = nullptr;
   std::unique_ptr<DeviceConnection> connection_;

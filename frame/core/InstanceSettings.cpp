@@ -1,6 +1,7 @@
 #include "frame/core/InstanceSettings.h"
 
 #include "platform/com/bstr.h"
+#include "platform/xml/dom.h"
 
 namespace frame {
 
@@ -25,6 +26,26 @@ std::wstring InstanceSettingText(const com::Variant& value) {
   com::Variant text(value);
   if (FAILED(text.ChangeType(VT_BSTR))) return {};
   return com::BstrToWString(text.raw().bstrVal);
+}
+
+bool IsKeptByTheDtm(const std::wstring& source, const std::wstring& storageType) {
+  // Any source but the device is the application's.
+  return source != L"Device" && storageType == L"ApplicationRequest";
+}
+
+bool IsHeldInMemoryOnly(IGenericDtm* dtm, const std::wstring& name) {
+  if (dtm == nullptr) return false;
+  com::Bstr text;
+  if (dtm->GetConfigurationChildXml(com::Bstr(L"dataItemSection").get(), com::Bstr(name).get(), text.Out()) != S_OK ||
+      text.is_null())
+    return false;
+  xml::Document item;
+  if (!item.loadXML(text.str())) return false;
+  const xml::Node node = item.documentElement();
+  if (!node || !IsKeptByTheDtm(node.getAttribute(L"source").value_or(L""),
+                               node.getAttribute(L"storageType").value_or(L"")))
+    return false;
+  return !ReadInstanceSetting(dtm, name);
 }
 
 }  // namespace frame

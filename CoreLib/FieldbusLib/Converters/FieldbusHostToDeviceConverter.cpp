@@ -118,6 +118,8 @@ LONG ConvertInteger(com::Variant& value, std::vector<BYTE>* data, VARTYPE target
 struct DateTimeFields {
   int month = 0;
   int day = 0;
+  // The calendar year (a year of one or two digits already placed in its
+  // century, DateTimeText.h).
   std::int64_t year = 0;
   int yearByte = 0;
   int hour = 0;
@@ -129,15 +131,12 @@ struct DateTimeFields {
   bool yearExact = true;
 };
 
-// The year a Date_Time year byte reads back as (0..60 this century, the rest the last).
-std::int64_t YearOfByte(int yearByte) { return yearByte <= 60 ? 2000 + yearByte : 1900 + yearByte; }
-
-// Whether a year given as `digits` decimal digits (the value `year`) goes
-// into the year byte and reads back as the same year: one or two digits are
-// a year of the byte's window, four digits must lie in it.
+// Whether a year given as `digits` decimal digits (the calendar year `year`)
+// goes into the year byte and reads back as the same year: one or two digits
+// always do, four digits must lie in the byte's window.
 bool YearFitsByte(std::size_t digits, std::int64_t year) {
   if (digits == 1 || digits == 2) return true;
-  if (digits == 4) return year >= YearOfByte(61) && year <= YearOfByte(60);
+  if (digits == 4) return year >= kFirstShortYear && year <= kLastShortYear;
   return false;
 }
 
@@ -183,11 +182,11 @@ std::optional<DateTimeFields> ParseDateTimeText(const std::wstring& text, const 
   fields.minute = static_cast<int>(read->minute);
   fields.second = static_cast<int>(read->second);
   const std::wstring_view yearText = read->yearText;
-  fields.year = TextToInt(yearText);
+  fields.year = CalendarYear(*read);
   const std::size_t digits = yearText.find_first_not_of(L"0123456789") == std::wstring_view::npos ? yearText.size() : 0;
   fields.yearExact = YearFitsByte(digits, fields.year);
   // The year byte is the year's last two digits of a four-digit year.
-  fields.yearByte = LowByte(yearText.size() > 2 ? TextToInt(yearText.substr(2, 2)) : fields.year);
+  fields.yearByte = LowByte(yearText.size() > 2 ? TextToInt(yearText.substr(2, 2)) : read->year);
   DTM_LOG_DEBUG(converter << "::Convert month " << fields.month << " day " << fields.day << " year " << fields.year
                           << " hour " << fields.hour << " minute " << fields.minute << " second " << fields.second);
   return fields;
@@ -234,6 +233,11 @@ bool IsValidDateTime(const DateTimeFields& f) {
 
 std::int64_t SecondOfDay(const DateTimeFields& f) { return f.hour * 3600 + f.minute * 60 + f.second; }
 
+// Time counts its days from kTimeEpoch in 16 bits, Time_Value its whole seconds
+// from kTimeValueEpoch in a signed 32-bit number.
+constexpr std::int64_t kLastTimeDay = 0xFFFF;
+constexpr std::int64_t kFirstTimeValueSecond = INT32_MIN;
+constexpr std::int64_t kLastTimeValueSecond = INT32_MAX;
 
 }  // namespace
 
@@ -401,6 +405,20 @@ LONG HostToDeviceBitString64Converter::Convert(com::Variant value, std::vector<B
   return 1;
 }
 
+std::wstring DateTimeSpan(const std::wstring& type) {
+  constexpr std::int64_t kLastSecondOfDay = 86399;
+  if (type == L"Date_Time")
+    return FormatDateTime({kFirstShortYear, 1, 1}, 0) + L" to " +
+           FormatDateTime({kLastShortYear, 12, 31}, kLastSecondOfDay);
+  if (type == L"Time_Value")
+    return FormatDateTime(kTimeValueEpoch, kFirstTimeValueSecond) + L" to " +
+           FormatDateTime(kTimeValueEpoch, kLastTimeValueSecond);
+  if (type == L"Time")
+    return FormatDateTime(kTimeEpoch, 0) + L" to " +
+           FormatDateTime(kTimeEpoch, kLastTimeDay * 86400 + kLastSecondOfDay);
+  return {};
+}
+
 bool DateTimeTextKeepsItsYear(const std::wstring& text) {
   const std::optional<DateTimeFields> fields = ParseDateTimeText(text, "DateTimeTextKeepsItsYear");
   return fields && fields->yearExact;
@@ -445,7 +463,7 @@ LONG HostToDeviceTimeValueConverter::Convert(com::Variant value, std::vector<BYT
   const std::int64_t seconds =
       (DaysFromCivil({f->year, f->month, f->day}) - DaysFromCivil(kTimeValueEpoch)) * 86400 + SecondOfDay(*f);
   // The device counts whole seconds in 32 bits.
-  if (seconds < INT32_MIN || seconds > INT32_MAX) {
+  if (seconds < kFirstTimeValueSecond || seconds > kLastTimeValueSecond) {
     DTM_LOG_ERROR("HostToDeviceTimeValueConverter::Convert the date lies outside the device's range");
     return 0;
   }
@@ -461,8 +479,14 @@ LONG HostToDeviceTimeConverter::Convert(com::Variant value, std::vector<BYTE>* d
     DTM_LOG_ERROR("HostToDeviceTimeConverter::Convert no valid date and time");
     return 0;
   }
+  // The device counts the days in 16 bits: a date before the first day or
+  // after the last is refused, never written as another day.
+  const std::int64_t days = DaysFromCivil({f->year, f->month, f->day}) - DaysFromCivil(kTimeEpoch);
+  if (days < 0 || days > kLastTimeDay) {
+    DTM_LOG_ERROR("HostToDeviceTimeConverter::Convert the date lies outside the device's range");
+    return 0;
+  }
   const auto milliseconds = static_cast<std::uint32_t>(SecondOfDay(*f) * 1000);
-  const auto days = static_cast<std::uint16_t>(DaysFromCivil({f->year, f->month, f->day}) - DaysFromCivil(kTimeEpoch));
   for (int i = 0; i < 4; ++i) data->push_back(static_cast<BYTE>(milliseconds >> (8 * i)));
   data->push_back(static_cast<BYTE>(days));
   data->push_back(static_cast<BYTE>(days >> 8));

@@ -60,11 +60,21 @@ FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceBitString32Converter);
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceBitString64Converter);
 // "Date_Time" (7 bytes), "Time_Value" (8), "Time" (6): from the text
 // "mm/dd/yyyy HH:MM:SS" ("-" also separates the date; each field read from
-// its own place, see DateTimeText.h) or from a VT_DATE. A text that cannot be
-// read, or whose field does not fit its byte, is refused.
+// its own place, see DateTimeText.h) or from a VT_DATE. A year of one or two
+// digits is the same year for all three: one of 1961-2060, as the date's year
+// byte holds it ("1/1/20" is 2020). A text that cannot be read, or whose field
+// does not fit its byte, is refused, and so is a date the type cannot hold,
+// never written as another: Date_Time the years 1961-2060, Time_Value the
+// seconds of a signed 32-bit count from 1972 (12/13/1903 20:45:52 to
+// 01/19/2040 03:14:07), Time the days of a 16-bit count from 1984
+// (01/01/1984 to 06/06/2163).
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceDATETIMEConverter);
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceTimeValueConverter);
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceTimeConverter);
+// The first and last date and time the "Date_Time", "Time_Value" or "Time"
+// encoding holds, as the read direction shows them ("01/01/1984 00:00:00 to
+// 06/06/2163 23:59:59"); empty for any other type.
+std::wstring DateTimeSpan(const std::wstring& type);
 // "Duration": 0x00 0x00 0x00 0x00, low byte, high byte of a value 0..65535.
 FIELDBUS_HOST_TO_DEVICE_CONVERTER(HostToDeviceDurationConverter);
 

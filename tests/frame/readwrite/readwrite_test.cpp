@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -536,8 +538,8 @@ TEST_F(ReadWriteTest, ReadAndWriteFailNamingTheItemsThatFailed) {
        "  rb_mode_blk_target: not written, status 0x", "1 item(s) not written: rb_mode_blk_target"},
       // a date the device cannot hold is never sent
       {{"write", project_, "tb1_sensor_cal_date_1=01/15/2099 10:00:00"}, 1,
-       "  tb1_sensor_cal_date_1: not written, status 0x04000004, the value does not convert to the item's type\n",
-       "1 item(s) not written: tb1_sensor_cal_date_1"},
+       "  tb1_sensor_cal_date_1 = 01/15/2099 10:00:00: refused, the device would hold the year of ",
+       "1 item(s) refused (nothing was written): tb1_sensor_cal_date_1"},
       {{"write", project_, "rb_tag_desc"}, 2, "", "ITEM=VALUE"},
       {{"write", project_, "rb_tag_desc=a", "rb_tag_desc=b"}, 2, "", "more than one value"},
       {{"read", project_}, 2, "", "at least 2"},
@@ -638,6 +640,203 @@ TEST_F(ReadWriteTest, TheDtmsOwnSettingsAreReadAndWrittenInTheProject) {
   EXPECT_TRUE(Contains(last.out, settingLine("PARAM_LINK_ID", "Link ID", "7"))) << last.out;
   EXPECT_TRUE(Contains(last.out, settingLine("PARAM_SELECTOR", "Selector", "0"))) << last.out;
   EXPECT_TRUE(Contains(last.out, settingLine("PARAM_VFD_TAG", "VFD Tag", "NEWVFD"))) << last.out;
+}
+
+// The line of `text` that begins with `start`; empty when there is none.
+std::string LineOf(const std::string& text, const std::string& start) {
+  const std::size_t at = text.find("\n" + start);
+  if (at == std::string::npos) return {};
+  const std::size_t end = text.find('\n', at + 1);
+  return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+// The values the DTM holds in memory only while it runs (a page's entry, the
+// tag found on connecting) are kept by neither the device nor the project:
+// write refuses them with the batch they came in, read refuses them instead
+// of showing a value kept nowhere as good, and items marks them.
+TEST_F(ReadWriteTest, ValuesTheDtmHoldsInMemoryOnlyAreRefusedAndMarked) {
+  struct Case {
+    std::string item;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"LOCAL_DEVICE_TAG", "XYZ"},         // the tag found on connecting
+      {"local_offsetValue", "4.5"},        // the 2-wire offset page's entry
+      {"tb1_mode_blk_target_local", "16"}, // a mode page's choice
+      {"tb1_cal_point_hi_1_local", "100"}, // a trim page's reference values
+      {"tb1_cal_point_lo_2_local", "0"},
+      {"alpha", "0.0039"},                 // the coefficient pages' entries
+      {"delta", "1.5"},
+      {"beta", "0.1"},
+      {"actualvalue", "2"},
+  };
+  const std::string what = "a value the DTM holds in memory only while it runs";
+  const CommandResult before = RunCommand({"read", project_, "tb2_custom_tag_1"});
+  ASSERT_EQ(before.code, 0) << before.out << before.err;
+
+  std::vector<std::string> write = {"write", project_, "tb2_custom_tag_1=BESIDE"};
+  std::vector<std::string> read = {"read", project_};
+  for (const Case& c : cases) {
+    write.push_back(c.item + "=" + c.value);
+    read.push_back(c.item);
+  }
+  const CommandResult written = RunCommand(write);
+  EXPECT_EQ(written.code, 1) << written.out << written.err;
+  EXPECT_TRUE(Contains(written.err, "refused (nothing was written)")) << written.err;
+  const CommandResult shown = RunCommand(read);
+  EXPECT_EQ(shown.code, 1) << shown.out << shown.err;
+  const CommandResult items = RunCommand({"items", project_});
+  ASSERT_EQ(items.code, 0) << items.out << items.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    EXPECT_TRUE(Contains(written.out, "  " + c.item + " = " + c.value + ": refused, " + what)) << written.out;
+    // The label follows the name where it differs from it.
+    const std::string label = Text(platform::Widen(c.item) + L"_label");
+    EXPECT_TRUE(Contains(shown.out, "  " + c.item + (label == c.item ? "" : " (" + label + ")") + ": not read, " + what))
+        << shown.out;
+    EXPECT_TRUE(Contains(LineOf(items.out, "  " + c.item + " "), " memory only")) << items.out;
+  }
+  // The device item of the refused batch was not written either: a new
+  // process reads it as before.
+  const CommandResult after = RunCommand({"read", project_, "tb2_custom_tag_1"});
+  ASSERT_EQ(after.code, 0) << after.out << after.err;
+  EXPECT_EQ(LineOf(after.out, "  tb2_custom_tag_1 "), LineOf(before.out, "  tb2_custom_tag_1 ")) << after.out;
+}
+
+// write checks every date and time item as its page checks the typed text,
+// before anything is written, and a value that only the DTM's converter
+// refuses (a day the month does not have, a number beyond the item's
+// encoding) is found before the first write too: a batch with one of them
+// writes nothing, as a new process reads back.
+TEST_F(ReadWriteTest, WriteRefusesImpossibleDatesAndValuesItsConverterRefusesBeforeWritingAny) {
+  struct Case {
+    std::string item;
+    std::string value;
+    std::string reason;  // what the refusal says
+  };
+  const std::string notADate = "\" is not a date and time its page takes: month/day/year hour:minute:second";
+  const Case cases[] = {
+      {"tb1_sensor_cal_date_1", "1/1/20 24:00:00", notADate},        // hour 24
+      {"tb1_sensor_cal_date_2", "1/1/20 23:59:60", notADate},        // second 60
+      {"rb_test_date", "1/1/20 0:0:65", notADate},                   // second 65
+      {"rb_test_time", "13/1/20 1:0:0", notADate},                   // month 13
+      {"rb_test_dll_time", "1/0/2020 1:1:1", notADate},              // day 0
+      {"tb1_sensor_cal_date_1", "12/32/20", notADate},               // day 32, no time
+      {"tb1_sensor_cal_date_2", "255/255/20 255:255:59", notADate},  // fields beyond every range
+      {"rb_test_date", "", notADate},                                // no date: it would erase the record's
+      {"rb_test_time", "1/1/20 10:00", notADate},                    // no second
+      {"tb1_sensor_cal_date_1", "31/12/2099", notADate},             // day and month swapped
+      {"rb_test_date", "12/31/2099 23:59:59", "the device would hold the year of "},
+  };
+  // Values only the converter refuses, each the one refusal of its batch.
+  const Case unconverted[] = {
+      {"rb_test_time", "02/30/2023 10:00:00", "(Time)"},
+      // Dates their type cannot hold: a year of two digits is 1961-2060.
+      {"rb_test_time", "1/1/70 10:00:00", "(Time), which holds the dates and times from 01/01/1984 00:00:00 to 06/06/2163 23:59:59"},
+      {"rb_test_dll_time", "1/1/41 0:0:0", "(Time_Value), which holds the dates and times from 12/13/1903 20:45:52 to 01/19/2040 03:14:07"},
+      {"rb_test_boolean", "maybe", "(Bool)"},
+      {"rb_test_time_diff", "70000", "(Duration)"},
+      {"rb_test_bitstring", "abc", "(BitString16)"},
+  };
+  const std::vector<std::string> kept = {"tb2_custom_tag_1", "tb1_sensor_cal_date_1", "tb1_sensor_cal_date_2",
+                                         "rb_test_date",     "rb_test_time",          "rb_test_dll_time",
+                                         "rb_test_boolean",  "rb_test_time_diff",     "rb_test_bitstring"};
+  std::vector<std::string> readKept = {"read", project_};
+  readKept.insert(readKept.end(), kept.begin(), kept.end());
+  const CommandResult before = RunCommand(readKept);
+  ASSERT_EQ(before.code, 0) << before.out << before.err;
+
+  // Dates share a command where their items differ; each command carries a
+  // device value beside them that must not be written either.
+  std::vector<std::vector<const Case*>> batches;
+  for (const Case& c : cases) {
+    auto batch = std::find_if(batches.begin(), batches.end(), [&](const std::vector<const Case*>& rows) {
+      return std::none_of(rows.begin(), rows.end(), [&](const Case* row) { return row->item == c.item; });
+    });
+    if (batch == batches.end()) batch = batches.insert(batches.end(), std::vector<const Case*>{});
+    batch->push_back(&c);
+  }
+  for (const Case& c : unconverted) batches.push_back({&c});
+  for (const std::vector<const Case*>& batch : batches) {
+    std::vector<std::string> args = {"write", project_, "tb2_custom_tag_1=BATCH"};
+    for (const Case* c : batch) args.push_back(c->item + "=" + c->value);
+    const CommandResult result = RunCommand(args);
+    EXPECT_EQ(result.code, 1) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.err, std::to_string(batch.size()) + " item(s) refused (nothing was written)"))
+        << result.err;
+    for (const Case* c : batch) {
+      SCOPED_TRACE(c->item + "=" + c->value);
+      std::string reason = c->reason;
+      if (reason == notADate) reason = "\"" + c->value + reason;
+      if (reason.starts_with("(")) reason = "the value does not convert to the item's device type " + reason;
+      EXPECT_TRUE(Contains(result.out, "  " + c->item + " = " + c->value + ": refused, " + reason)) << result.out;
+    }
+  }
+  const CommandResult after = RunCommand(readKept);
+  ASSERT_EQ(after.code, 0) << after.out << after.err;
+  for (const std::string& item : kept)
+    EXPECT_EQ(LineOf(after.out, "  " + item + " "), LineOf(before.out, "  " + item + " ")) << after.out;
+}
+
+// A read or write that names only the DTM's own settings goes no further
+// than the project: the device's state file is neither read, created nor
+// written, so one that is absent stays absent, and one that cannot be written
+// or has been spoilt does not fail the command.
+TEST_F(ReadWriteTest, TheDtmsOwnSettingsAloneLeaveTheDevicesStateFileAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // what the command prints for the setting
+  };
+  const std::string kept = "  (the DTM's own setting, kept in the project)\n";
+  const Case cases[] = {
+      {{"write", project_, "PARAM_SELECTOR=4"}, "  PARAM_SELECTOR (Selector) = 4" + kept},
+      {{"write", project_, "PARAM_VFD_TAG=VFD2", "PARAM_LINK_ID=3"}, "  PARAM_VFD_TAG (VFD Tag) = VFD2" + kept},
+      {{"read", project_, "PARAM_LINK_ID"}, "  PARAM_LINK_ID (Link ID) = 3" + kept},
+      {{"read", project_, "PARAM_VFD_TAG", "PARAM_SELECTOR"}, "  PARAM_SELECTOR (Selector) = 4" + kept},
+  };
+  const std::string state = project_ + ".sim";
+  ASSERT_FALSE(std::filesystem::exists(state));
+  for (const Case& c : cases) {  // no state file
+    SCOPED_TRACE(c.args[0] + " " + c.args[2] + ", no state file");
+    const CommandResult result = RunCommand(c.args);
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, c.line)) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(state)) << "the command created the device's state file";
+  }
+  // A state file that cannot be written (made by a command that goes to the device).
+  ASSERT_EQ(RunCommand({"read", project_, "rb_tag_desc"}).code, 0);
+  ASSERT_TRUE(std::filesystem::exists(state));
+  ASSERT_EQ(::chmod(state.c_str(), 0444), 0);
+  const auto stamp = std::filesystem::last_write_time(state);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2] + ", read-only state file");
+    const CommandResult result = RunCommand(c.args);
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, c.line)) << result.out;
+    EXPECT_EQ(std::filesystem::last_write_time(state), stamp);
+  }
+  ASSERT_EQ(::chmod(state.c_str(), 0644), 0);
+  // A spoilt state file (an object the device does not have): a command that
+  // names a device item refuses it, one that names only settings never reads it.
+  {
+    std::ofstream spoil(state, std::ios::app);
+    spoil << "Object=4000000000:00\n";
+  }
+  const auto spoilt = [&] {
+    std::ifstream in(state, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string spoiltText = spoilt();
+  const CommandResult refused = RunCommand({"read", project_, "rb_tag_desc", "PARAM_LINK_ID"});
+  EXPECT_EQ(refused.code, 1) << refused.out << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "cannot be used")) << refused.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2] + ", spoilt state file");
+    const CommandResult result = RunCommand(c.args);
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, c.line)) << result.out;
+    EXPECT_EQ(spoilt(), spoiltText);
+  }
 }
 
 // A block still on its way to a new mode when a command ends has reached it by

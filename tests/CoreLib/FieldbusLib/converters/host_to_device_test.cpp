@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "platform/com/oledate.h"
@@ -104,9 +105,15 @@ TEST(HostToDeviceConverters, ConvertEveryVectorOfEveryType) {
       {L"Time_Value", com::Variant::Str(L"01/01/1972 00:00:00"), 8, {0, 0, 0, 0, 0, 0, 0, 0}},
       {L"Time_Value", com::Variant::Str(L"12/31/1971 23:59:59"), 8, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x83, 0x00}},
       {L"Time_Value", DateValue(2015, 8, 20, 21, 17, 51), 8, {0x00, 0x00, 0x28, 0x13, 0xB2, 0xE8, 0x83, 0x00}},
+      // A year of two digits is the year a Date_Time holds for it: 15 is 2015, 71 is 1971.
+      {L"Time_Value", com::Variant::Str(L"08/20/15 21:17:51"), 8, {0x00, 0x00, 0x28, 0x13, 0xB2, 0xE8, 0x83, 0x00}},
+      {L"Time_Value", com::Variant::Str(L"12/31/71 23:59:59"), 8, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x83, 0x00}},
+      {L"Time_Value", com::Variant::Str(L"1/19/40 3:14:7"), 8, {0x00, 0x00, 0x3E, 0x7F, 0xFF, 0xFF, 0x83, 0x00}},
       {L"Time", com::Variant::Str(L"08/20/2015 21:17:51"), 6, {0x18, 0xE8, 0x91, 0x04, 0x22, 0x2D}},
-      {L"Time", com::Variant::Str(L"12/31/1983 00:00:00"), 6, {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF}},
       {L"Time", DateValue(2015, 8, 20, 21, 17, 51), 6, {0x18, 0xE8, 0x91, 0x04, 0x22, 0x2D}},
+      {L"Time", com::Variant::Str(L"08/20/15 21:17:51"), 6, {0x18, 0xE8, 0x91, 0x04, 0x22, 0x2D}},
+      {L"Time", com::Variant::Str(L"1/1/20 10:00:00"), 6, {0x00, 0x51, 0x25, 0x02, 0x5D, 0x33}},
+      {L"Time", com::Variant::Str(L"1/1/84 0:0:0"), 6, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // its first day
       {L"Duration", com::Variant::I4(16), 6, {0x00, 0x00, 0x00, 0x00, 0x10, 0x00}},
       {L"Duration", com::Variant::Str(L"65535"), 6, {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF}},
   };
@@ -171,6 +178,11 @@ TEST(HostToDeviceConverters, RefuseValuesTheEncodingCannotHoldAndWriteNothing) {
       {L"Time_Value", com::Variant::Str(L"01/19/2040 03:14:08"),
        "HostToDeviceTimeValueConverter::Convert the date lies outside the device's range"},
       {L"Time", com::Variant::Str(L"08/20/2015 24:00:00"), "HostToDeviceTimeConverter::Convert no valid date and time"},
+      // A date outside the 16 bits of days from 1984 is refused, never written as another day.
+      {L"Time", com::Variant::Str(L"12/31/1983 00:00:00"), "HostToDeviceTimeConverter::Convert the date lies outside the device's range"},
+      {L"Time", com::Variant::Str(L"06/07/2163 00:00:00"), "HostToDeviceTimeConverter::Convert the date lies outside the device's range"},
+      {L"Time", com::Variant::Str(L"1/1/83 10:00:00"), "HostToDeviceTimeConverter::Convert the date lies outside the device's range"},
+      {L"Time", com::Variant::Str(L"1/1/0020 10:00:00"), "HostToDeviceTimeConverter::Convert the date lies outside the device's range"},
   };
   Converters converters;
   for (const WriteRefusal& c : cases) {
@@ -187,6 +199,38 @@ TEST(HostToDeviceConverters, RefuseValuesTheEncodingCannotHoldAndWriteNothing) {
       EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
     }
   }
+}
+
+// Each date and time type names the dates it holds (a command's refusal
+// quotes them): it takes both ends and refuses the second beyond either.
+TEST(HostToDeviceConverters, EachDateTypeTakesTheDatesOfItsSpanAndNoOther) {
+  const struct {
+    const wchar_t* type;
+    LONG length;
+    const wchar_t* first;
+    const wchar_t* last;
+    const wchar_t* beforeFirst;
+    const wchar_t* afterLast;
+  } cases[] = {
+      {L"Date_Time", 7, L"01/01/1961 00:00:00", L"12/31/2060 23:59:59", L"12/31/1960 23:59:59", L"01/01/2061 00:00:00"},
+      {L"Time_Value", 8, L"12/13/1903 20:45:52", L"01/19/2040 03:14:07", L"12/13/1903 20:45:51", L"01/19/2040 03:14:08"},
+      {L"Time", 6, L"01/01/1984 00:00:00", L"06/06/2163 23:59:59", L"12/31/1983 23:59:59", L"06/07/2163 00:00:00"},
+  };
+  Converters converters;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.type));
+    EXPECT_EQ(FieldbusLib::DateTimeSpan(c.type), std::wstring(c.first) + L" to " + c.last);
+    const wchar_t* const texts[] = {c.first, c.last, c.beforeFirst, c.afterLast};
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      SCOPED_TRACE(platform::Narrow(texts[i]));
+      DtmLogCapture log;
+      Bytes bytes;
+      const bool held = i < 2;  // the two ends
+      EXPECT_EQ(Write(converters, c.type, com::Variant::Str(texts[i]), c.length, &bytes), held ? 1 : 0);
+      EXPECT_EQ(bytes.size(), held ? static_cast<std::size_t>(c.length) : 0u);
+    }
+  }
+  EXPECT_EQ(FieldbusLib::DateTimeSpan(L"Duration"), L"");
 }
 
 TEST(HostToDeviceConverters, FloatTextsFollowTheUserDecimalSeparator) {

@@ -57,6 +57,10 @@ TEST(ConverterRoundTrip, HostToDeviceToHostGivesTheValueBackForEveryType) {
       {L"Time_Value", 8, com::Variant::Str(L"02/29/1960 12:00:00"), {}},
       {L"Time", 6, com::Variant::Str(L"08/20/2015 21:17:51"), {}},
       {L"Time", 6, com::Variant::Str(L"06/06/2163 23:59:59"), {}},  // the last day of the 16-bit count
+      // A year of two digits comes back as the year it stands for.
+      {L"Time", 6, com::Variant::Str(L"1/1/20 10:00:00"), com::Variant::Str(L"01/01/2020 10:00:00")},
+      {L"Time_Value", 8, com::Variant::Str(L"1/1/20 10:00:00"), com::Variant::Str(L"01/01/2020 10:00:00")},
+      {L"Time_Value", 8, com::Variant::Str(L"7/4/99 1:2:3"), com::Variant::Str(L"07/04/1999 01:02:03")},
       {L"Duration", 6, com::Variant::UI8(0), {}},
       {L"Duration", 6, com::Variant::UI8(32767), {}},
       {L"Duration", 6, com::Variant::UI8(65535), {}},
