@@ -83,7 +83,15 @@ void ConfigureHotBackupWizard::UndoHeldChanges() {
   constexpr char kWhere[] = "ConfigureHotBackupWizard::UndoHeldChanges";
   _Found.PutBack(*this, kWhere);
   const int held = _HeldAIBlock.Held();
-  if (!_HeldAIBlock.ReturnToFoundMode(*this, kWhere)) _Found.NoteNotPutBack(*this, AIBlockHold::kTargetItems[held]);
+  if (held < 0) return;
+  if (!_HeldAIBlock.ReturnToFoundMode(*this, kWhere)) {
+    _Found.NoteNotPutBack(*this, AIBlockHold::kTargetItems[held]);
+    return;
+  }
+  // The put-back page names the AI block it returned; its units were never written.
+  auto* page = dynamic_cast<CVarnPDtmMethodPage*>(GetPage(hotbackup::kPutBackPage));
+  if (page == nullptr) return;
+  page->_Message = hotbackup::TagText(*page, L"Hot_Backup_Put_Back_AI_label", hotbackup::BlockTag(*this, held));
 }
 
 void ConfigureHotBackupWizard::ProposeFoundMode() {
