@@ -135,6 +135,7 @@ void ChangeToOutofServiceModeCalibrate::OnTimer(UINT_PTR timerId) {
     if (reached == 1) {
       ActivatePage(_NextPage);
     } else if (_tickCount >= kMaxTicks) {
+      NoteModeNotFollowed(*this, kTransducerTargetMode);
       ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
     } else {
       ++_tickCount;

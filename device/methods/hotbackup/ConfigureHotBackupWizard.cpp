@@ -59,6 +59,8 @@ BOOL ConfigureHotBackupWizard::OnInitDialog() {
     return FALSE;
   }
   SetWizardVariable(DtmLib::ItemValue(hotbackup::kOriginalMode, com::Variant::Int(mode).raw()));
+  // The mode choice of a Cancel tells a block found in Auto from one it returns there.
+  SetWizardVariable(DtmLib::ItemValue(kTransducerModeFoundVariable, com::Variant::Int(mode).raw()));
   if (mode != kModeOutOfService) {
     ActivatePage(hotbackup::kChangeToOutOfServicePage);
     return FALSE;
