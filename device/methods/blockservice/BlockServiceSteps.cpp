@@ -54,6 +54,7 @@ void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row
   const bool refused = DtmLib::IsFailedStatus(writeStatus) || DtmLib::IsFailedStatus(written.GetStatus());
 
   LONG value = 0;
+  bool modeRead = false;  // a read of the actual mode answered
   std::wstring reason;
   if (refused) {
     // The block keeps its target: its actual mode proves nothing (it may follow the resource block).
@@ -71,11 +72,14 @@ void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row
         DTM_LOG_DEBUG("Reading of " << DtmLib::WStringToString(row.actualItem) << " failed on " << row.pageClass
                                     << "::" << row.logItemName
                                     << " statusCode = " << static_cast<std::uint32_t>(status));
+      } else {
+        modeRead = true;
       }
       value = ModeOf(result);
       if (value == row.targetMode) break;
     }
-    if (value != row.targetMode)
+    // Without one read that answered, no mode is known to be reported.
+    if (value != row.targetMode && modeRead)
       reason = platform::text::CheckedFormat(page.GetLocalizedString(L"Block_Mode_Not_Reached_label"),
                                              {ModeText(page, row.actualItem, value)});
   }

@@ -135,6 +135,7 @@ void ChangeToOutofServiceModeCalibrate::OnTimer(UINT_PTR timerId) {
     if (reached == 1) {
       ActivatePage(_NextPage);
     } else if (_tickCount >= kMaxTicks) {
+      NoteModeNotFollowed(*this, kTransducerTargetMode);
       ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
     } else {
       ++_tickCount;
@@ -222,25 +223,8 @@ int SelectSensorTrimUnits::HandleOKBtnClick() {
   const std::wstring unitItem = SensorItem(L"tb1_cal_unit_", _sensorNumber);
   com::Variant value;
   if (GetDtmControlValue(unitItem, value) == 0) return 0;
-  // The trim undo puts back the calibration method found here as long as no
-  // trim point is written: a user trim the method did not touch stays.
-  {
-    std::wstring methodItem = SensorItem(L"tb1_sensor_cal_method_", _sensorNumber);
-    DtmLib::ItemValueResult found;
-    const DtmLib::StatusCode read = ReadItem(methodItem, found);
-    if (read < 0 || DtmLib::IsFailedStatus(found.GetStatus())) {
-      SetVariable(*this, FoundCalMethodVariable(_sensorNumber), com::Variant());
-    } else {
-      SetVariable(*this, FoundCalMethodVariable(_sensorNumber), found.GetValue());
-    }
-    SetIntVariable(*this, TrimPointWrittenVariable(_sensorNumber), 0);
-    // The units go back with the undo of the round as well.
-    std::wstring unitsItem = unitItem;
-    DtmLib::ItemValueResult foundUnits;
-    const DtmLib::StatusCode unitsRead = ReadItem(unitsItem, foundUnits);
-    const bool unitsKnown = unitsRead >= 0 && !DtmLib::IsFailedStatus(foundUnits.GetStatus());
-    SetVariable(*this, FoundCalUnitVariable(_sensorNumber), unitsKnown ? foundUnits.GetValue() : com::Variant());
-  }
+  // What the trim undo of the round gives back: the calibration method and the trim units the sensor has now.
+  if (!HoldRound(*this, _sensorNumber)) return 0;
   const DtmLib::StatusCode status = WriteOne(*this, unitItem, value);
   DtmLib::DtmMethodWizard* wizard = Wizard();
   // The trim undo is registered even when the write failed: the units may have reached the device.
@@ -386,12 +370,11 @@ int SelecWhichCalibrationPerform::CalChoice() {
       return 0;
     }
   }
-  // A round without a trim point leaves the trim units as it found them; a
-  // finished trim keeps the units it was made in.
-  if (IntVariable(*this, TrimPointWrittenVariable(sensor)) == 0 && !WriteBackFoundUnits(*this, sensor)) {
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
-    return 0;
-  }
+  // A round without a finished trim leaves the trim units as it found them; a
+  // finished trim keeps the units it was made in. Units the device does not
+  // take back are named on the method's last page, which then does not call
+  // the method complete; the method goes on.
+  if (!EndRound(*this, sensor)) MarkMethodIncomplete();
   // The round ends here: its undo has nothing left to do, and the next
   // round (or a Cancel on the calibration record) starts from the list a
   // fresh round has.

@@ -15,6 +15,13 @@
 // target mode is kept ("tb1_mode_blk_target") so that Exit and Cancel return
 // the block to Auto when it was there.
 //
+// The trim undo of a round (TrimNotDone) gives back, by the one put-back
+// rule (FoundValues.h), the calibration method and the trim units the
+// sensor had when the round wrote its units; the wizard holds them. A trim
+// point taken leaves the factory calibration as the way back; a finished
+// trim stays with its units; the round's end (Exit on the trim choice) puts
+// back units no trim was made in and lets the rest go.
+//
 // Abort list: "ReturnToAutoMode" once the block was taken out of service;
 // TrimNotDoneSensorN once the units of sensor N were written (the return to
 // Auto then goes through "AbortSensorTrim"); the trim start pages rebuild it;
@@ -25,6 +32,7 @@
 #pragma once
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 
 namespace dtmvarn {
@@ -35,8 +43,13 @@ class CalibrateSensorWizard : public DtmLib::DtmMethodWizard {
  public:
   BOOL OnInitDialog() override;
 
+  // What the trim undo of the round under way gives back.
+  FoundValues& Found() { return _Found; }
+
  private:
   void Start();
+
+  FoundValues _Found;
 };
 
 class ChangeToOutofServiceModeCalibrate : public CVarnPDtmMethodPage {

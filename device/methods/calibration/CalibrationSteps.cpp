@@ -10,6 +10,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/calibration/CalibrateSensorWizard.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "interfaces/DtmControls.h"
 
@@ -25,9 +26,9 @@ std::wstring RangeItem(LONG sensor, const wchar_t* member) {
 }
 
 std::wstring TrimNotDonePage(LONG sensor) { return SensorItem(L"TrimNotDoneSensor", sensor); }
-std::wstring FoundCalMethodVariable(LONG sensor) { return SensorItem(L"found_cal_method_", sensor); }
+std::wstring CalMethodItem(LONG sensor) { return SensorItem(L"tb1_sensor_cal_method_", sensor); }
+std::wstring CalUnitItem(LONG sensor) { return SensorItem(L"tb1_cal_unit_", sensor); }
 std::wstring TrimPointWrittenVariable(LONG sensor) { return SensorItem(L"trim_point_written_", sensor); }
-std::wstring FoundCalUnitVariable(LONG sensor) { return SensorItem(L"found_cal_unit_", sensor); }
 std::wstring TrimDoneVariable(LONG sensor) { return SensorItem(L"trim_done_", sensor); }
 std::wstring RoundTrimDoneVariable(LONG sensor) { return SensorItem(L"trim_done_round_", sensor); }
 std::wstring TrimUnitsVariable(LONG sensor) { return SensorItem(L"trim_units_", sensor); }
@@ -196,31 +197,46 @@ void StartFreshRound(CVarnPDtmMethodPage& page) {
   if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->AddAbortMethod(kReturnToAutoModePage, true);
 }
 
-bool DeviceHolds(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value) {
-  std::wstring name = item;
-  DtmLib::ItemValueResult held;
-  const DtmLib::StatusCode status = page.ReadItem(name, held);
-  if (status < 0 || DtmLib::IsFailedStatus(held.GetStatus())) return false;
-  com::Variant device = held.GetValue();
-  com::Variant wanted = value;
-  if (device.vt() == VT_EMPTY || wanted.vt() == VT_EMPTY || FAILED(device.ChangeType(VT_I4)) ||
-      FAILED(wanted.ChangeType(VT_I4)))
-    return false;
-  return device.raw().lVal == wanted.raw().lVal;
+FoundValues* TrimFoundValues(CVarnPDtmMethodPage& page) {
+  auto* wizard = dynamic_cast<CalibrateSensorWizard*>(page.Wizard());
+  return wizard != nullptr ? &wizard->Found() : nullptr;
 }
 
-bool WriteBackFoundUnits(CVarnPDtmMethodPage& page, LONG sensor) {
-  const com::Variant found = page.GetWizardVariable(FoundCalUnitVariable(sensor)).GetValue();
-  if (found.vt() == VT_EMPTY) return true;
-  const std::wstring item = SensorItem(L"tb1_cal_unit_", sensor);
-  // Units the device never took (or holds again) need no write: a refused one would be a false alarm.
-  if (!DeviceHolds(page, item, found) && DtmLib::IsFailedStatus(WriteOne(page, item, found))) {
-    DTM_LOG_ERROR("CalibrateSensorWizard: the trim units of sensor " << sensor << " could not be written back");
-    return false;
+bool HoldRound(CVarnPDtmMethodPage& page, LONG sensor) {
+  SetIntVariable(page, TrimPointWrittenVariable(sensor), 0);
+  FoundValues* found = TrimFoundValues(page);
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (found == nullptr || wizard == nullptr) return true;
+  if (found->Hold(*wizard, "SelectSensorTrimUnits::HandleOKBtnClick", {CalMethodItem(sensor), CalUnitItem(sensor)}))
+    return true;
+  page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
+  return false;
+}
+
+void HoldFactoryTrim(CVarnPDtmMethodPage& page, LONG sensor) {
+  SetIntVariable(page, TrimPointWrittenVariable(sensor), 1);
+  if (FoundValues* found = TrimFoundValues(page)) found->HoldAs(CalMethodItem(sensor), com::Variant::Int(kFactoryTrim));
+}
+
+void KeepFinishedTrim(CVarnPDtmMethodPage& page, LONG sensor) {
+  SetIntVariable(page, TrimPointWrittenVariable(sensor), 0);
+  if (FoundValues* found = TrimFoundValues(page)) {
+    found->HoldAs(CalMethodItem(sensor), com::Variant::Int(kUserTrim));
+    found->Release(CalUnitItem(sensor));
   }
-  // Written back once: a later undo of the same round has nothing more to put back.
-  SetVariable(page, FoundCalUnitVariable(sensor), com::Variant());
-  return true;
+}
+
+bool EndRound(CVarnPDtmMethodPage& page, LONG sensor) {
+  FoundValues* found = TrimFoundValues(page);
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (found == nullptr || wizard == nullptr) return true;
+  // The calibration the round leaves (as found, or a finished trim) stays.
+  found->Release(CalMethodItem(sensor));
+  if (found->PutBackOne(*wizard, "SelecWhichCalibrationPerform::HandleOKBtnClick", CalUnitItem(sensor))) return true;
+  wizard->NoteEndingText(Compose(page, L"Trim_undo_refused_label",
+                                 {page.GetLocalizedString(L"Trim_undo_units_label"), std::int64_t{sensor}}),
+                         SensorItem(L"trim_units_back_", sensor));
+  return false;
 }
 
 std::wstring TrimPointsText(CVarnPDtmMethodPage& page, LONG points) {

@@ -12,6 +12,7 @@
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/calibration/CalibrationCodes.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "platform/com/variant.h"
@@ -60,15 +61,13 @@ std::wstring SensorItem(const wchar_t* prefix, LONG sensor, const wchar_t* suffi
 // "tb1_primary_value_range_N_<member>_r_N".
 std::wstring RangeItem(LONG sensor, const wchar_t* member);
 std::wstring TrimNotDonePage(LONG sensor);
-// Wizard variables of the trim undo of sensor `sensor`: the calibration
-// method the sensor had when its trim units were written ("found_cal_method_N",
-// empty when it could not be read), and whether a trim point of the sensor
-// was written since ("trim_point_written_N", 1 or 0).
-std::wstring FoundCalMethodVariable(LONG sensor);
+// The sensor's calibration method ("tb1_sensor_cal_method_N") and the units
+// of its trim points ("tb1_cal_unit_N").
+std::wstring CalMethodItem(LONG sensor);
+std::wstring CalUnitItem(LONG sensor);
+// Whether a trim point of the sensor was written since its round wrote the
+// trim units or its last trim finished ("trim_point_written_N", 1 or 0).
 std::wstring TrimPointWrittenVariable(LONG sensor);
-// The units of the trim points the sensor had when the round wrote its own
-// ("found_cal_unit_N", empty when they could not be read).
-std::wstring FoundCalUnitVariable(LONG sensor);
 // The trims of sensor N that were finished and stay, as points (1 lower, 2
 // upper, 3 both): in the whole run ("trim_done_N") and in the round under
 // way ("trim_done_round_N", cleared when the round writes its units).
@@ -142,12 +141,26 @@ DtmLib::StatusCode WriteOne(CVarnPDtmMethodPage& page, const std::wstring& item,
 // (Exit on the trim choice) leaves this list, so that a Cancel in the next
 // round runs that round's undo and then the return to Auto.
 void StartFreshRound(CVarnPDtmMethodPage& page);
-// True when the device holds `value` in `item` (read now; a failed read holds nothing).
-bool DeviceHolds(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value);
-// Writes back the trim units the round found for the sensor, unless the
-// device holds them still; true when there was nothing to write back or the
-// write went through.
-bool WriteBackFoundUnits(CVarnPDtmMethodPage& page, LONG sensor);
+
+// ---- the trim undo: the one put-back rule (FoundValues.h) ----
+
+// The values the trim undo of the round gives back, held by the sensor trim
+// wizard; null in another method.
+FoundValues* TrimFoundValues(CVarnPDtmMethodPage& page);
+// The round writes the sensor's trim units: holds the calibration method and
+// the trim units the device has now. False when one could not be read: the
+// method has ended on the abort page, before anything was written.
+bool HoldRound(CVarnPDtmMethodPage& page, LONG sensor);
+// A trim point was taken: the undo gives back the factory calibration (the
+// calibration the sensor had is gone).
+void HoldFactoryTrim(CVarnPDtmMethodPage& page, LONG sensor);
+// A trim finished: it stays with its units; a later undo of the round (a
+// Cancel before the next point is taken) gives back this user trim.
+void KeepFinishedTrim(CVarnPDtmMethodPage& page, LONG sensor);
+// The round ends: trim units no trim of the round was made in go back by
+// the rule, the rest is let go. False when the device did not take the
+// units back (noted for the method's last page, "Trim_undo_refused_label").
+bool EndRound(CVarnPDtmMethodPage& page, LONG sensor);
 
 // ---- what the end page of a method that does not complete says ----
 // Each sensor has a note of its trim and one of its calibration record,

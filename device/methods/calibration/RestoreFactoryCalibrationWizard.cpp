@@ -117,7 +117,9 @@ int ModeInServiceMsg::HandleOKBtnClick() {
     ActivatePage(L"SensorChoice");
     return 0;
   }
-  // The method stops here: whichever way it is left, it does not end as complete.
+  // The method stops here: whichever way it is left, it does not end as complete;
+  // the block never left the mode it was in.
+  NoteModeNotFollowed(*this, kTransducerTargetMode);
   MarkMethodStopped();
   ActivatePage(L"DeviceOutOfServiceMsg");
   return 0;

@@ -10,6 +10,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/calibration/CalibrationSteps.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
@@ -147,7 +148,8 @@ LONG UndoSensor(const CVarnPDtmMethodPage& page) {
   return !page._ProcessItem.empty() && page._ProcessItem.back() == L'2' ? 2 : 1;
 }
 
-// What the undo of the round leaves the sensor.
+// What the undo of the round leaves the sensor (the values the wizard holds
+// for it, CalibrationSteps.h).
 enum class Undo {
   kFactory,       // a trim point was written since: the factory trim
   kKeepsFound,    // nothing trimmed in the round: the calibration found
@@ -157,15 +159,7 @@ enum class Undo {
 Undo UndoOf(CVarnPDtmMethodPage& page, LONG sensor) {
   if (IntVariable(page, TrimPointWrittenVariable(sensor)) != 0) return Undo::kFactory;
   if (IntVariable(page, RoundTrimDoneVariable(sensor)) != 0) return Undo::kKeepsFinished;
-  if (page.GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue().vt() != VT_EMPTY) return Undo::kKeepsFound;
-  return Undo::kFactory;
-}
-
-// The calibration method the undo writes: the one found (a finished trim
-// of the round counts as found), else the factory trim.
-com::Variant UndoCalibrationMethod(CVarnPDtmMethodPage& page, LONG sensor) {
-  if (UndoOf(page, sensor) != Undo::kFactory) return page.GetWizardVariable(FoundCalMethodVariable(sensor)).GetValue();
-  return com::Variant::Int(kFactoryTrim);
+  return Undo::kKeepsFound;
 }
 
 // The undo page's text for a finished trim that stays: the trim and its
@@ -209,21 +203,30 @@ BOOL TrimNotDone::OnSetActive() {
 
 int TrimNotDone::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("TrimNotDone::HandleOKBtnClick");
-  // An unfinished trim falls back to the factory trim. Without a trim point
-  // written the sensor's own calibration is untouched: the method found
-  // (or the trim the round finished) then goes back, so a user trim is not
-  // lost to a Cancel.
+  // The values the round holds go back by the one put-back rule: an
+  // unfinished trim leaves the factory trim; without a trim point written the
+  // sensor's own calibration is untouched, and the method found (or the trim
+  // the round finished) goes back, so a user trim is not lost to a Cancel.
+  // What the device holds already (it never took the trim's) is not written.
+  constexpr char kWhere[] = "TrimNotDone::HandleOKBtnClick";
   const LONG sensor = UndoSensor(*this);
   const Undo undo = UndoOf(*this, sensor);
-  // A calibration method the device holds already (it never took the trim's) needs no write.
-  const com::Variant method = UndoCalibrationMethod(*this, sensor);
-  const bool methodBack =
-      DeviceHolds(*this, _ProcessItem, method) || !DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, method));
-  if (!methodBack) DTM_LOG_ERROR("TrimNotDone::HandleOKBtnClick WriteItem Failed");
+  const std::wstring unitsItem = CalUnitItem(sensor);
+  FoundValues* found = TrimFoundValues(*this);
+  DtmLib::DtmMethodWizard* wizard = Wizard();
   // The trim units of the round go back too (also when the method did not),
   // unless a finished trim keeps them.
-  const bool unitsGoBack = GetWizardVariable(FoundCalUnitVariable(sensor)).GetValue().vt() != VT_EMPTY;
-  const bool unitsBack = WriteBackFoundUnits(*this, sensor);
+  const bool unitsGoBack = found != nullptr && found->Holds(unitsItem);
+  bool methodBack = true;
+  bool unitsBack = true;
+  if (found != nullptr && wizard != nullptr) {
+    methodBack = found->PutBackOne(*wizard, kWhere, _ProcessItem);
+    unitsBack = found->PutBackOne(*wizard, kWhere, unitsItem);
+  } else if (wizard != nullptr) {
+    // Outside the sensor trim method nothing is held: the factory trim is all there is to go back to.
+    methodBack = PutBackFoundValue(*wizard, kWhere, _ProcessItem, com::Variant::Int(kFactoryTrim));
+  }
+  if (!methodBack) DTM_LOG_ERROR("TrimNotDone::HandleOKBtnClick WriteItem Failed");
   if (!methodBack || !unitsBack) {
     // The end page names what the device did not take back.
     const wchar_t* what = !methodBack && !unitsBack ? L"Trim_undo_both_label"

@@ -7,11 +7,15 @@
 //   when the live value is no number.
 // - ValueSuccessfullySaved (8251): the trim result; Next goes on with the
 //   upper part of a "both" trim or back to the trim choice.
-// - TrimNotDone (8251): an abort step; Next writes to its "processItem" the
-//   calibration method found when the round wrote its units (no trim point
-//   written since; a finished trim counts as found), else the factory trim
-//   (103), puts back the trim units found (a trim the round finished keeps
-//   its own) and goes to "AbortSensorTrim". Its text says which: its
+// - TrimNotDone (8251): an abort step; Next gives back, by the one put-back
+//   rule (FoundValues.h: what the device holds already is not written, what
+//   is written is read again), the values the wizard holds for the round: to
+//   its "processItem" the calibration method found when the round wrote its
+//   units (no trim point written since; a finished trim counts as found),
+//   else the factory trim (103), and the trim units found (a trim the round
+//   finished keeps its own); then it goes to "AbortSensorTrim". A value the
+//   device does not take back is named on the method's end page, and the
+//   method ends on the abort page. Its text says which: its
 //   configured message for the factory trim, "Trim_not_done_kept_label" for
 //   the calibration found, "Trim_finished_kept_label" (or, for a "both" trim
 //   left before its upper point, "Trim_upper_not_done_lower_kept_label") for

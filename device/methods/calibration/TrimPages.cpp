@@ -199,7 +199,7 @@ int LowTrimReferenceInputValue::HandleOKBtnClick() {
     ActivatePage(upper ? L"ExceedsLowerCalibrationLimitsUpper" : L"ExceedsLowerCalibrationLimits");
     return 0;
   }
-  SetIntVariable(*this, TrimPointWrittenVariable(_sensorNumber), 1);
+  HoldFactoryTrim(*this, _sensorNumber);
   SetVariable(*this, upper ? kUpperReference : kLowerReference, com::Variant::R4(reference));
   ActivatePage(upper ? L"PerformingUpperTrim" : L"PerformingLowerTrim");
   return 0;
@@ -261,13 +261,9 @@ int PerformingLowerTrim::HandleOKBtnClick() {
     return 0;
   }
   SetIntVariable(*this, kChoiceLower, upper ? 2 : 1);
-  // The trim is finished: it stays, with the units it was made in. A later
-  // undo of the round (a Cancel before the next point is written) puts back
-  // this user trim, not the calibration found before it.
+  // The trim is finished: it stays, with the units it was made in.
   const LONG sensor = IntVariable(*this, kSensorNumber);
-  SetVariable(*this, FoundCalMethodVariable(sensor), com::Variant::Int(kUserTrim));
-  SetVariable(*this, FoundCalUnitVariable(sensor), com::Variant());
-  SetIntVariable(*this, TrimPointWrittenVariable(sensor), 0);
+  KeepFinishedTrim(*this, sensor);
   // What stays is the device's now: the end page of a method left later names it.
   const LONG point = upper ? 2 : 1;
   SetIntVariable(*this, TrimDoneVariable(sensor), IntVariable(*this, TrimDoneVariable(sensor)) | point);

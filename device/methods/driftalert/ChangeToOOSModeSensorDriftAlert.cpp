@@ -62,6 +62,7 @@ void ChangeToOOSModeSensorDriftAlert::OnTimer(UINT_PTR timerId) {
     if (reached == 1) {
       ActivatePage(_NextPage);
     } else if (_PollCount >= kMaxPolls) {
+      NoteModeNotFollowed(*this, kTransducerTargetMode);
       ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
     } else {
       ++_PollCount;

@@ -91,6 +91,16 @@ void FoundValues::Release(const std::wstring& item) {
   std::erase_if(_Held, [&item](const Held& held) { return held.item == item; });
 }
 
+void FoundValues::HoldAs(const std::wstring& item, const com::Variant& value) {
+  for (Held& held : _Held) {
+    if (held.item == item) {
+      held.value = value;
+      return;
+    }
+  }
+  _Held.push_back(Held{item, value});
+}
+
 bool FoundValues::Holds(const std::wstring& item) const {
   return std::any_of(_Held.begin(), _Held.end(), [&item](const Held& held) { return held.item == item; });
 }
@@ -101,6 +111,14 @@ void FoundValues::PutBack(DtmLib::DtmMethodWizard& wizard, const char* where) {
   for (auto it = held.rbegin(); it != held.rend(); ++it) {
     if (!PutBackFoundValue(wizard, where, it->item, it->value)) NoteNotPutBack(wizard, it->item);
   }
+}
+
+bool FoundValues::PutBackOne(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item) {
+  const auto held = std::find_if(_Held.begin(), _Held.end(), [&item](const Held& h) { return h.item == item; });
+  if (held == _Held.end()) return true;
+  const com::Variant value = held->value;
+  _Held.erase(held);
+  return PutBackFoundValue(wizard, where, item, value);
 }
 
 void FoundValues::NoteNotPutBack(DtmLib::DtmMethodWizard& wizard, const std::wstring& item) {

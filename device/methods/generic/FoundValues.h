@@ -60,8 +60,14 @@ class FoundValues {
   // its value. False when a read failed (logged under `where`): the items
   // read before stay held, and the caller ends the method before it writes.
   bool Hold(DtmLib::DtmMethodWizard& wizard, const char* where, const std::vector<std::wstring>& items);
-  // The device refused the write of `item`: it keeps the value found.
+  // `item` is not to be put back: the device refused the write (it keeps
+  // the value found), or the user's change of it is complete (it stays).
   void Release(const std::wstring& item);
+  // Holds `value` as what a put-back of `item` gives back, in place of what
+  // was held (or as the first value held): after a step the device cannot
+  // undo - a trim point taken replaces the calibration the sensor had - the
+  // way back leads to `value`.
+  void HoldAs(const std::wstring& item, const com::Variant& value);
   bool Holds(const std::wstring& item) const;
   bool Empty() const { return _Held.empty(); }
 
@@ -70,6 +76,11 @@ class FoundValues {
   // the others from going back). Nothing is held afterwards; each value not
   // put back is noted (see NoteNotPutBack).
   void PutBack(DtmLib::DtmMethodWizard& wizard, const char* where);
+  // Puts back the held value of `item` alone by the rule (PutBackFoundValue)
+  // and lets it go; true when the device holds it afterwards, or when
+  // nothing was held. It notes nothing: the caller names a value not put
+  // back, with NoteNotPutBack or in words of its own.
+  bool PutBackOne(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item);
   // The user's change is complete: nothing is to be put back.
   void Forget() { _Held.clear(); }
   // A value the wizard put back its own way by the same rule (a block's

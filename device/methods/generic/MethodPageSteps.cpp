@@ -49,6 +49,10 @@ int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item,
   }
 }
 
+void NoteModeNotFollowed(DtmLib::DtmMethodPage& page, const std::wstring& targetItem) {
+  if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->_WrittenValues.erase(targetItem);
+}
+
 bool ReadUntilMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode, int tries,
                    const std::function<void(DtmLib::StatusCode)>& onFailedRead) {
   for (int attempt = 0; attempt < tries; ++attempt) {

@@ -76,6 +76,13 @@ bool ReadUntilMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mod
 // on the abort page with "Abort_On_Builtin_Error_Label".
 int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, const char* where);
 
+// The block whose target-mode item is `targetItem` never followed the mode
+// the method wrote there (a page gave up waiting for it): the method did not
+// take it out of its mode, so no page says it returned to it
+// (DtmMethodWizard::WroteOtherThan no longer counts the method's writes of
+// that target).
+void NoteModeNotFollowed(DtmLib::DtmMethodPage& page, const std::wstring& targetItem);
+
 // Names the control `id` of the page: for a data control the item it shows,
 // for a static label its key or text. Works before the page binds its
 // controls (the data controls are bound by the names they then have).

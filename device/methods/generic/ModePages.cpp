@@ -70,6 +70,8 @@ int GoOOSMethodPage::HandleOKBtnClick() {
   }
   if (actual.empty())
     DTM_LOG_ERROR("GoOOSMethodPage::HandleOKBtnClick no block in " << DtmLib::WStringToString(_ProcessItem));
+  // The block never left the mode it was in: nothing says it returned to it.
+  if (!actual.empty()) NoteModeNotFollowed(*this, _ProcessItem);
   SetPageText(*this, kAbortMessagePage, PlainMethodText(*this, L"Device_is_not_in_Out_of_Service_mode_label"));
   ActivatePage(kAbortMessagePage);
   return 0;
@@ -143,8 +145,12 @@ BOOL TransducerModeChoicePage::OnInitDialog() {
 void TransducerModeChoicePage::LeaveInChosenMode() {
   const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
   const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
-  // A block the method never took out of Auto (a Cancel before it did) did not return to it.
-  const bool inModeAlready = !outOfService && !WroteOtherThanAuto(*this, kTransducerTargetMode);
+  // A block found in Auto that the method never took out of it (a Cancel before it did) did not return to
+  // it; one found in another mode (or in a mode the method did not note) did.
+  const com::Variant found = GetWizardVariable(kTransducerModeFoundVariable).GetValue();
+  const bool foundInAuto =
+      found.vt() != VT_EMPTY && IntVariableOf(*this, kTransducerModeFoundVariable, "TransducerModeChoicePage") == kModeAuto;
+  const bool inModeAlready = !outOfService && foundInAuto && !WroteOtherThanAuto(*this, kTransducerTargetMode);
   DtmLib::ItemResult written;
   OnModeWritten(WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written));
   const wchar_t* key = nullptr;

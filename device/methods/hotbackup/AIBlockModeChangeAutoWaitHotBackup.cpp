@@ -29,8 +29,10 @@ void AIBlockModeChangeAutoWaitHotBackup::Finish(bool reached) {
     ShowTagText(toAuto ? L"AI_Units_not_changed_and_Block_has_returned_to_Auto_mode_label"
                       : L"AI_Units_not_changed_and_Block_is_in_its_found_mode_label");
   } else {
-    ShowTagText(toAuto ? L"AI_block_was_not_able_to_return_to_Auto_mode_label"
-                      : L"AI_block_was_not_able_to_return_to_its_found_mode_label");
+    const wchar_t* key = toAuto ? L"AI_block_was_not_able_to_return_to_Auto_mode_label"
+                                : L"AI_block_was_not_able_to_return_to_its_found_mode_label";
+    ShowTagText(key);
+    NoteIncomplete(key);
   }
   if (ConfigureHotBackupWizard* wizard = hotbackup::HotBackupWizardOf(*this)) wizard->ReleaseAIBlock();
   // The transducer block's own return to Auto keeps the abort method until it is written.

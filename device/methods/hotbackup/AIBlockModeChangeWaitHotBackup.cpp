@@ -18,8 +18,10 @@ void AIBlockModeChangeWaitHotBackup::Finish(bool reached) {
     _NextPage = hotbackup::kUnitsPages[_TargetBlock];
   } else {
     ShowTagText(L"AI_block_was_not_able_to_be_placed_to_Out_of_Service_label");
-    // The units cannot be changed: the configuration written is all the user gets, and stays.
+    // The units cannot be changed: the configuration written is all the user gets, and stays;
+    // the units the user asked for are not changed, so the method does not end as complete.
     hotbackup::KeepConfiguration(*this);
+    NoteIncomplete(L"AI_Block_Units_Not_Changed_Ending_label");
     _NextPage = hotbackup::kReturnBlockToAutoPage;
   }
 }

@@ -1,5 +1,6 @@
 #include "device/methods/hotbackup/AIBlockModeWaitPage.h"
 
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
@@ -34,6 +35,11 @@ BOOL AIBlockModeWaitPage::OnSetActive() {
 
 void AIBlockModeWaitPage::ShowTagText(const std::wstring& key) {
   NameControl(*this, kMessageLabel, hotbackup::TagText(*this, key, _BlockTag));
+}
+
+void AIBlockModeWaitPage::NoteIncomplete(const std::wstring& key) {
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(hotbackup::TagText(*this, key, _BlockTag));
+  MarkMethodIncomplete();
 }
 
 void AIBlockModeWaitPage::OnTimer(UINT_PTR timerId) {

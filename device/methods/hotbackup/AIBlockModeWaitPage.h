@@ -6,7 +6,10 @@
 // is shown and Next disabled. Each tick reads the block's actual mode: the
 // awaited mode ends the wait with the page's success text; otherwise ticks
 // follow every 2000 ms until the twelfth (about 27 s after activation),
-// which ends it with the page's failure text. After the end Next is enabled
+// which ends it with the page's failure text; a block that did not reach
+// its mode is named on the method's last page, which then does not call the
+// method complete (the configuration that stays is named there too). After
+// the end Next is enabled
 // and leads to the page's next page (Finish decides which). A failed read
 // ends the method on the abort page, the block in its found mode first.
 //
@@ -48,6 +51,9 @@ class AIBlockModeWaitPage : public CVarnPDtmMethodPage {
   // the text and _NextPage.
   virtual void Finish(bool reached) = 0;
   void ShowTagText(const std::wstring& key);
+  // The block did not reach its mode: the text of `key` (with the tag) is
+  // noted for the method's last page, and the method does not end as complete.
+  void NoteIncomplete(const std::wstring& key);
   const char* _Where = "AIBlockModeWaitPage";
 };
 

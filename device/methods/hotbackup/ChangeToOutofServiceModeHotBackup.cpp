@@ -55,6 +55,7 @@ void ChangeToOutofServiceModeHotBackup::OnTimer(UINT_PTR timerId) {
     if (reached == 1) {
       ReadFeatureEnable();
     } else if (_TickCount >= kMaxTicks) {
+      NoteModeNotFollowed(*this, kTransducerTargetMode);
       ShowAbortMessage(hotbackup::kNotOutOfServiceKey);
     } else {
       ++_TickCount;

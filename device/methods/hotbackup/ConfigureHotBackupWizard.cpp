@@ -59,6 +59,8 @@ BOOL ConfigureHotBackupWizard::OnInitDialog() {
     return FALSE;
   }
   SetWizardVariable(DtmLib::ItemValue(hotbackup::kOriginalMode, com::Variant::Int(mode).raw()));
+  // The mode choice of a Cancel tells a block found in Auto from one it returns there.
+  SetWizardVariable(DtmLib::ItemValue(kTransducerModeFoundVariable, com::Variant::Int(mode).raw()));
   if (mode != kModeOutOfService) {
     ActivatePage(hotbackup::kChangeToOutOfServicePage);
     return FALSE;
@@ -83,7 +85,15 @@ void ConfigureHotBackupWizard::UndoHeldChanges() {
   constexpr char kWhere[] = "ConfigureHotBackupWizard::UndoHeldChanges";
   _Found.PutBack(*this, kWhere);
   const int held = _HeldAIBlock.Held();
-  if (!_HeldAIBlock.ReturnToFoundMode(*this, kWhere)) _Found.NoteNotPutBack(*this, AIBlockHold::kTargetItems[held]);
+  if (held < 0) return;
+  if (!_HeldAIBlock.ReturnToFoundMode(*this, kWhere)) {
+    _Found.NoteNotPutBack(*this, AIBlockHold::kTargetItems[held]);
+    return;
+  }
+  // The put-back page names the AI block it returned; its units were never written.
+  auto* page = dynamic_cast<CVarnPDtmMethodPage*>(GetPage(hotbackup::kPutBackPage));
+  if (page == nullptr) return;
+  page->_Message = hotbackup::TagText(*page, L"Hot_Backup_Put_Back_AI_label", hotbackup::BlockTag(*this, held));
 }
 
 void ConfigureHotBackupWizard::ProposeFoundMode() {

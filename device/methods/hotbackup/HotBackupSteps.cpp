@@ -21,8 +21,13 @@ int BlockIndexOf(LONG targetBlock) {
 }
 
 std::wstring BlockTag(DtmLib::DtmMethodPage& page, int index) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  return wizard != nullptr ? BlockTag(*wizard, index) : std::wstring();
+}
+
+std::wstring BlockTag(DtmLib::DtmMethodWizard& wizard, int index) {
   if (index < 0 || index >= kAIBlocks) return std::wstring();
-  com::Variant tag = page.GetWizardVariable(kBlockTagItems[index]).GetValue();
+  com::Variant tag = wizard.GetWizardVariable(kBlockTagItems[index]).GetValue();
   if (tag.vt() == VT_EMPTY || FAILED(tag.ChangeType(VT_BSTR))) return std::wstring();
   return DtmLib::TrimString(com::BstrToWString(tag.raw().bstrVal));
 }

@@ -100,6 +100,8 @@ using dtmvarn::WriteLogged;
 // The stored tag of the AI block `index` ("ai1_block_tag" ...) as text,
 // trimmed at both ends; empty when none was stored.
 std::wstring BlockTag(DtmLib::DtmMethodPage& page, int index);
+// The same from the wizard (a page not shown yet has none to ask).
+std::wstring BlockTag(DtmLib::DtmMethodWizard& wizard, int index);
 // The language text of `key` formatted with the tag as its one argument (a
 // text whose conversions do not fit is shown as written).
 std::wstring TagText(CVarnPDtmMethodPage& page, const std::wstring& key, const std::wstring& tag);

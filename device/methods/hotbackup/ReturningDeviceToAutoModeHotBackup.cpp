@@ -1,5 +1,6 @@
 #include "device/methods/hotbackup/ReturningDeviceToAutoModeHotBackup.h"
 
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/hotbackup/HotBackupSteps.h"
@@ -31,6 +32,9 @@ void ReturningDeviceToAutoModeHotBackup::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }
+    // A block the method took out of Auto is back: a method that does not end as complete says so on its last page.
+    if (DtmLib::DtmMethodWizard* wizard = Wizard(); wizard != nullptr && wizard->WroteOtherThan(_ProcessItem, kModeAuto))
+      NoteEndingKey(L"Ending_Returned_To_Auto_label");
     ClearAbortMethods();
     ActivatePage(_NextPage);
   });

@@ -164,7 +164,10 @@ TEST_F(BlockServiceTest, ABlockThatNeverGetsThereIsReadThirtyTimesAndTheMethodGo
   Press(kNext);
   LetTimePass(milliseconds(2100));
   ASSERT_EQ(ActiveName(), L"LCDBlkIsNotOfService");
-  EXPECT_EQ(LabelText(kLabel), WithTag(L"lcd_not_out_label1", kBlocks[2].trimmed));
+  // The mode the block still reports is named; for the block whose reads all failed none is.
+  EXPECT_EQ(LabelText(kLabel),
+            WithTag(L"lcd_not_out_label1", kBlocks[2].trimmed) + L" " +
+                platform::text::CheckedFormat(Text(L"Block_Mode_Not_Reached_label"), {std::wstring(L"Auto")}));
   EXPECT_EQ(Reads(L"tb2"), 30);
   EXPECT_TRUE(log.At("DEBUG", "Reading of tb2_mode_blk_actual").empty()) << "good reads are not logged";
   Press(kNext);

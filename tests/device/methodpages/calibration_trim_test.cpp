@@ -580,6 +580,39 @@ TEST_F(CalibrationTrimTest, TheStartShowsTheWriteLockOrAFailedReadAndGoesNoFurth
   EXPECT_EQ(LabelText(kMessage), Text(L"Abort_On_Builtin_Error_Label"));
 }
 
+// The round holds what its undo gives back before it writes the trim units:
+// a calibration method or trim units it cannot read stop the method there,
+// with nothing of the sensor written, so no undo has to guess (a user trim
+// is not replaced by the factory trim).
+TEST_F(CalibrationTrimTest, AFoundValueTheRoundCannotReadStopsItBeforeItsUnitsAreWritten) {
+  for (const wchar_t* item : {L"tb1_sensor_cal_method_1", L"tb1_cal_unit_1"}) {
+    SCOPED_TRACE(platform::Narrow(item));
+    device_.readStatus.clear();
+    device_.Set(L"tb1_sensor_cal_method_1", com::Variant::UI1(104));
+    device_.Set(L"tb1_cal_unit_1", com::Variant::UI2(1002));
+    device_.accesses.clear();
+    Start();
+    Press(kNext);
+    Pick(SelectSensorTrim::kSensor1Radio);
+    Press(kNext);
+    ASSERT_EQ(ActiveName(), L"SelectSensorTrimUnits");
+    device_.readStatus[item] = DtmLib::Status::kGeneralFailure;
+    Press(kNext);
+    EXPECT_EQ(ActiveName(), L"AbortOnError");
+    EXPECT_EQ(LabelText(kMessage), Text(L"Abort_On_Builtin_Error_Label"));
+    EXPECT_EQ(AbortList(), Lines{L"ReturnToAutoMode"});
+    device_.readStatus.clear();
+    // The abort path returns the block to Auto; the sensor is as found.
+    Press(kNext);
+    LetTimePass(milliseconds(1100));
+    EXPECT_TRUE(WritesOf(L"tb1_cal_unit_1").empty());
+    EXPECT_TRUE(WritesOf(L"tb1_sensor_cal_method_1").empty());
+    EXPECT_EQ(WritesOf(L"tb1_mode_blk_target"), (Lines{L"128", L"8"}));
+    EXPECT_EQ(device_.Text(L"tb1_sensor_cal_method_1"), L"104");
+    EXPECT_EQ(device_.Text(L"tb1_cal_unit_1"), L"1002");
+  }
+}
+
 TEST_F(CalibrationTrimTest, ABlockThatStaysInAutoEndsTheMethodAfterSixtyOneChecks) {
   device_.stuckBlocks.insert(L"tb1");
   Start();

@@ -175,6 +175,7 @@ TEST_F(GenericPagesTest, TheEndOfAMethodThatDidNotCompleteSaysHowItEndedAndWhatW
   struct Case {
     const char* name;
     std::vector<std::wstring> registered;
+    bool tookOut;         // a page of the method took the block out of Auto (the device took the write)
     const wchar_t* page;  // shown before the button is pressed
     int button;
     bool stuck;
@@ -188,23 +189,26 @@ TEST_F(GenericPagesTest, TheEndOfAMethodThatDidNotCompleteSaysHowItEndedAndWhatW
                                    {L"", L"The offset stays."},
                                    {L"kept", L"The type and the connection stay."}};
   const Case cases[] = {
-      {"Cancel, the return to Auto the last abort method", {L"ReturnToAutoMode"}, L"FixtureStart", kCancel, false,
-       L"The method was cancelled. " + returned + L" Press Finish to close it."},
+      {"Cancel, the return to Auto the last abort method", {L"ReturnToAutoMode"}, true, L"FixtureStart", kCancel,
+       false, L"The method was cancelled. " + returned + L" Press Finish to close it."},
       // The return to Auto empties the list and goes to its configured "nextPage" (the complete page).
-      {"Cancel, the return to Auto before another abort method", {L"ReturnToAutoMode", L"ReturnToNormalCal"},
+      {"Cancel, the return to Auto before another abort method", {L"ReturnToAutoMode", L"ReturnToNormalCal"}, true,
        L"FixtureStart", kCancel, false, L"The method was cancelled. " + returned + L" Press Finish to close it."},
-      {"the block never went out of service", {}, L"GoOOSMethodPage", kNext, true,
-       L"The method stopped before it was complete. " + returned + L" Press Finish to close it."},
-      // The abort page without abort methods or "nextPage": the wizard's next page in order is the complete page.
-      {"a failed step with nothing to put back", {}, L"AbortOnError", kNext, false,
+      // The block never left Auto: it did not return to it.
+      {"Cancel, the return to Auto of a block no page took out of Auto", {L"ReturnToAutoMode"}, false,
+       L"FixtureStart", kCancel, false, L"The method was cancelled. Press Finish to close it."},
+      {"the block never went out of service", {}, false, L"GoOOSMethodPage", kNext, true,
        L"The method stopped before it was complete. Press Finish to close it."},
-      {"Cancel with nothing to put back", {}, L"FixtureStart", kCancel, false,
+      // The abort page without abort methods or "nextPage": the wizard's next page in order is the complete page.
+      {"a failed step with nothing to put back", {}, false, L"AbortOnError", kNext, false,
+       L"The method stopped before it was complete. Press Finish to close it."},
+      {"Cancel with nothing to put back", {}, false, L"FixtureStart", kCancel, false,
        L"The method was cancelled. Press Finish to close it."},
-      {"Cancel after steps that noted what stays", {L"ReturnToAutoMode"}, L"FixtureStart", kCancel, false,
+      {"Cancel after steps that noted what stays", {L"ReturnToAutoMode"}, true, L"FixtureStart", kCancel, false,
        L"The method was cancelled. The type and the connection stay. The offset stays. " + returned +
            L" Press Finish to close it.",
        steps},
-      {"a failed step after steps that noted what stays", {}, L"AbortOnError", kNext, false,
+      {"a failed step after steps that noted what stays", {}, false, L"AbortOnError", kNext, false,
        L"The method stopped before it was complete. The type and the connection stay. The offset stays. Press "
        L"Finish to close it.",
        steps},
@@ -215,6 +219,7 @@ TEST_F(GenericPagesTest, TheEndOfAMethodThatDidNotCompleteSaysHowItEndedAndWhatW
     device_.stuckBlocks.clear();
     if (c.stuck) device_.stuckBlocks.insert(L"tb1");
     for (const std::wstring& name : c.registered) wizard_->AddAbortMethod(name, true);
+    if (c.tookOut) wizard_->NoteWritten(L"tb1_mode_blk_target", com::Variant::Int(128).raw());
     for (const Note& note : c.notes) wizard_->NoteEndingText(note.text, note.topic);
     Show(c.page);
     Press(c.button);
@@ -327,10 +332,17 @@ TEST_F(GenericPagesTest, AbortSendLeavesTheBlockInTheChosenModeAndSaysHowItWent)
     const wchar_t* written;
     int reads;
     const wchar_t* key;
+    // The mode the method noted the block was found in ("TransducerModeFound"); 0: none noted.
+    LONG found = 0;
   };
   const Case cases[] = {
       {"back to Auto", dtmvarn::AbortSend::kAutoRadio, false, L"tb1_mode_blk_target=8", 1,
        L"Device_has_returned_to_Auto_mode"},
+      {"back to Auto from out of service as found", dtmvarn::AbortSend::kAutoRadio, false, L"tb1_mode_blk_target=8", 1,
+       L"Device_has_returned_to_Auto_mode", 128},
+      // Found in Auto and never taken out of it by the method: it did not return.
+      {"found in Auto", dtmvarn::AbortSend::kAutoRadio, false, L"tb1_mode_blk_target=8", 1,
+       L"Device_stays_in_Auto_mode", 8},
       {"left out of service", dtmvarn::AbortSend::kOutOfServiceRadio, false, L"tb1_mode_blk_target=128", 1,
        L"Device_has_returned_to_Out_of_Service_mode"},
       {"the block stays out of service", dtmvarn::AbortSend::kAutoRadio, true, L"tb1_mode_blk_target=8", 5,
@@ -343,7 +355,8 @@ TEST_F(GenericPagesTest, AbortSendLeavesTheBlockInTheChosenModeAndSaysHowItWent)
     Start();
     device_.accesses.clear();
     device_.stuckBlocks.clear();
-    const LONG start = c.radio == dtmvarn::AbortSend::kAutoRadio ? 128 : 8;
+    const LONG start = c.found != 0 ? c.found : (c.radio == dtmvarn::AbortSend::kAutoRadio ? 128 : 8);
+    if (c.found != 0) wizard_->SetWizardVariable(DtmLib::ItemValue(L"TransducerModeFound", com::Variant::Int(c.found).raw()));
     device_.Set(L"tb1_mode_blk_target", com::Variant::UI1(static_cast<BYTE>(start)));
     device_.Set(L"tb1_mode_blk_actual", com::Variant::UI1(static_cast<BYTE>(start)));
     if (c.stuck) device_.stuckBlocks.insert(L"tb1");

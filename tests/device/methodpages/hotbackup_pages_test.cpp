@@ -422,7 +422,8 @@ TEST_F(HotBackupTest, LeavingWhileTheAIBlockIsOutOfServiceReturnsItToAutoFirst) 
       Press(kCancel);
     }
     EXPECT_EQ(ActiveName(), L"HotBackupPutBack");
-    EXPECT_EQ(LabelText(kLabel), Text(L"Hot_Backup_Put_Back_label"));
+    // It names the AI block it returned, with its units as found.
+    EXPECT_EQ(LabelText(kLabel), TagText(L"Hot_Backup_Put_Back_AI_label"));
     std::vector<std::wstring> writes = device_.Writes();
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes.back(), L"ai2_mode_blk_target=8");

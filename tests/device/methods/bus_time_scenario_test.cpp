@@ -9,6 +9,7 @@
 // second is waited for; one that never follows (--sim-mode-hold) still ends
 // the method on its abort page, after every poll it allows.
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,23 +24,27 @@ using method_scenario::Scenario;
 using method_scenario::Service;
 using Steps = std::vector<std::string>;
 
+// A clock time as whole milliseconds: the clock moves in whole
+// milliseconds, which the transcript prints as seconds with three decimals.
+long Ms(double seconds) { return std::lround(seconds * 1000); }
+
 // The clock time of the first write of 128 to the block's target, and the
 // clock times of the device reads of its actual mode after it, up to the
-// next write of the target (the way out of the method writes it again).
+// next write of the target (the way out of the method writes it again); in ms.
 struct Polls {
-  double written = -1;
-  std::vector<double> times;
+  long written = -1;
+  std::vector<long> times;
 };
 Polls PollsAfterOutOfService(const Outcome& run) {
   Polls polls;
   for (const Service& s : run.services) {
     const bool target = s.write && Outcome::Covers(s, L"tb1_mode_blk_target");
     if (polls.written < 0) {
-      if (target && s.value == "128") polls.written = s.seconds;
+      if (target && s.value == "128") polls.written = Ms(s.seconds);
     } else if (target) {
       break;
     } else if (!s.write && Outcome::Covers(s, L"tb1_mode_blk_actual")) {
-      polls.times.push_back(s.seconds);
+      polls.times.push_back(Ms(s.seconds));
     }
   }
   return polls;
@@ -70,8 +75,8 @@ TEST_F(BusTimeScenarioTest, ABlockThatFollowsWithinASecondIsWaitedForAndOneThatN
        600, 60},
       {{"min/max, never", 4025, {"--sim-mode-hold", "tb1"}, minMax}, "AbortMessage", notOutOfService, -1, 60},
   };
-  const double transaction =
-      std::chrono::duration<double>(frame::sim::BusConditions::kH1TransactionTime).count();
+  const long transactionMs = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(frame::sim::BusConditions::kH1TransactionTime).count());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.scenario.name);
     const Outcome run = Run(row.scenario);
@@ -86,11 +91,11 @@ TEST_F(BusTimeScenarioTest, ABlockThatFollowsWithinASecondIsWaitedForAndOneThatN
     ASSERT_FALSE(polls.times.empty()) << run.Transcript();
     ASSERT_LE(polls.times.size(), row.mostReads) << run.Transcript();
     // Each poll took a transaction's time on the bus.
-    EXPECT_GE(polls.times.back() - polls.written, polls.times.size() * transaction - 0.0005) << run.Transcript();
+    EXPECT_GE(polls.times.back() - polls.written, static_cast<long>(polls.times.size()) * transactionMs)
+        << run.Transcript();
     if (row.delayMs >= 0) {
       // The polls spanned the delay: the one that saw the block out of service came after it.
-      // (Clock times are printed to the millisecond: a difference of exactly the delay may come out a hair below it.)
-      EXPECT_GE(polls.times.back() - polls.written, row.delayMs / 1000.0 - 0.0005) << run.Transcript();
+      EXPECT_GE(polls.times.back() - polls.written, row.delayMs) << run.Transcript();
     } else {
       // Every poll the page allows, all of them reaching the device.
       EXPECT_EQ(polls.times.size(), row.mostReads) << run.Transcript();

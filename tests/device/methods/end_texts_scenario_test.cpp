@@ -232,6 +232,14 @@ TEST_F(EndTextsTest, SensorTrimLastPageNamesTheFinishedTrimItsUnitsAndTheRecordT
        {},
        {L"The method stopped before it was complete.", kBackInAuto},
        {L"did not take back"}},
+      // Exit without a trim: the round puts the trim units found back by the one rule; units outside the
+      // device's list it does not take back, and the last page names them (the method goes on to its end).
+      {{"exit without a trim, the trim units found outside the device's list", kSensorTrim,
+        {"--sim", "tb1_cal_unit_1=1010"},
+        ToTrimChoice() + Steps{"--press", "Exit", "--press", "Next", "--press", "2210", "--press", "Next"} + End()},
+       kTrimBlock + std::vector<std::string>{"tb1_sensor_cal_method_1"},
+       {{"tb1_cal_unit_1", "degC", L"The device did not take back the trim units that sensor 1 had before this trim"}},
+       {L"The method went through its steps, but not every change took effect.", kBackInAuto}},
       // The record pages after a finished trim: the trim and its units stay, so does the record as far as written.
       {{"cancel on the calibration date after a finished trim", kSensorTrim, kTrimDevice,
         ToTrimChoice() + StartTrim("Lower Trim") + TrimPoint("20") +

@@ -1,8 +1,10 @@
 // What the last page of a method says against what the device keeps, for
 // the block service-state methods (3100, 3200), the sensor configuration
 // (5000), the RTD 2-wire offset (4030), the block mode changes (1100, 47, 48,
-// 49), the SPM set-up (10200), and the put-backs of the hot backup (10000)
-// and the sensor drift alert (10400): each way out that keeps something or
+// 49), the SPM set-up (10200), the hot backup (10000), the put-back of the
+// sensor drift alert (10400), and the transducer block that never goes Out of
+// Service in the sensor trim (10100), the hot backup and the drift alert:
+// each way out that keeps something or
 // fails - a refused write, a refused put-back, a block that never follows, a
 // Cancel - run by `dtmframe method` against the simulated transmitter, the
 // device read back in a new frame. The last page names every change that
@@ -332,6 +334,90 @@ TEST_F(EndTruthTest, TheSpmSetUpNamesOnItsLastPageWhatTheDeviceDidNotTakeBack) {
        {{"put back", L"put back as it was found"}},
        {{"put back", L"could not be put back"}, {"end", kNotTakenBack}},
        false},
+  });
+}
+
+// ---- a transducer block that never goes Out of Service ----
+
+// It never left Auto: whichever way the method ends, no page says it returned there.
+TEST_F(EndTruthTest, ATransducerBlockThatNeverGoesOutOfServiceIsNotSaidToHaveReturnedToAuto) {
+  std::vector<Row> rows;
+  for (const auto& [function, toOutOfService] :
+       {std::pair{10100, Steps{"--press", "Next"}}, std::pair{10000, Steps{"--press", "Next"}},
+        std::pair{10400, Steps{"--press", "Next", "--press", "Next"}}}) {
+    rows.push_back({{{std::to_string(function) + ": held in Auto", function,
+                      {"--sim", "ai2_channel_enum_AI=13", "--sim-mode-hold", "tb1"},
+                      toOutOfService + Waits(15000, 1000) + Steps{"--look", "abort", "--end", "end"}},
+                     {"tb1_mode_blk_target", "tb1_mode_blk_actual"},
+                     {},
+                     kStopped},
+                    {{"abort", L"The block did not go to Out of Service mode."}},
+                    {{"end", kReturnedToAuto}},
+                    false});
+  }
+  CheckRows(rows);
+}
+
+// ---- hot backup ----
+
+constexpr int kHotBackup = 10000;
+// AI block 2 on the hot-backup channel; hot backup off, sensor 1 its default as found.
+const Steps kHotBackupDevice = {"--sim", "ai2_channel_enum_AI=13"};
+const std::vector<std::string> kHotBackupFound = {"tb1_feature_enable", "tb1_default_sensor", "tb1_mode_blk_target",
+                                                  "ai2_mode_blk_target", "ai2_xd_scale_units_index"};
+// The transducer block Out of Service, hot backup on with sensor 2, Yes to the units: AI block 2's warning.
+Steps HotBackupToAIWarning() {
+  return Steps{"--press", "Next"} + Waits(1000, 200) +
+         Steps{"--press", "Next", "--press", "2208", "--press", "Next", "--press", "Next", "--wait", "2100", "--look",
+               "warning"};
+}
+
+// The configuration written stays; the units the user asked for are not changed, and the method is not complete.
+TEST_F(EndTruthTest, AHotBackupAIBlockThatNeverGoesOutOfServiceKeepsItsUnitsAndTheLastPageSaysSo) {
+  CheckRows({{{{"AI block 2 held in Auto", kHotBackup, kHotBackupDevice + Steps{"--sim-mode-hold", "ai2"},
+                HotBackupToAIWarning() + Steps{"--press", "Next"} + Waits(30000, 2000) +
+                    Steps{"--look", "not out of service", "--press", "Next", "--press", "Next"} + Waits(5100, 5100) +
+                    Steps{"--look", "back", "--end", "end"}},
+               {"ai2_mode_blk_target", "ai2_xd_scale_units_index", "tb1_mode_blk_target"},
+               {{"tb1_feature_enable", "= Enabled"}, {"tb1_default_sensor", "= Sensor 2"}},
+               L"AI block \"AI 1400\" did not go to Out of Service mode: its units are not changed."},
+              {{"not out of service", L"its units are not changed"},
+               {"back", L"AI block \"AI 1400\" is in Auto mode. Its units are not changed."},
+               {"end", kIncomplete},
+               {"end", L"Hot backup stays on, with sensor 2 as the default sensor."}},
+              {{"back", L"have been changed"}},
+              false}});
+}
+
+// The put-back page names what it put back, and no more; a Cancel's mode choice says the block returned to
+// Auto only when it had left it.
+TEST_F(EndTruthTest, AHotBackupCancelSaysWhatWentBackAndWhereTheBlockWas) {
+  const Steps hotBackupOn = Steps{"--press", "Next"} + Waits(1000, 200) + Steps{"--press", "Next"};
+  CheckRows({
+      {{{"cancel on the default sensor", kHotBackup, kHotBackupDevice,
+         hotBackupOn + Steps{"--press", "Cancel", "--look", "put back", "--end", "end"}},
+        kHotBackupFound,
+        {},
+        kCancelled},
+       {{"put back", L"the hot backup setting and the default sensor are put back."}},
+       {{"put back", L"units"}}},
+      {{{"cancel on the AI block's units", kHotBackup, kHotBackupDevice,
+         HotBackupToAIWarning() +
+             Steps{"--press", "Next", "--wait", "5100", "--press", "Next", "--press", "Cancel", "--look", "put back",
+                   "--end", "end"}},
+        kHotBackupFound,
+        {},
+        kCancelled},
+       {{"put back", L"and AI block \"AI 1400\" is back in the mode it was found in, its units unchanged."}}},
+      // Found Out of Service, left in Auto: the block returned to Auto.
+      {{{"found out of service, Auto chosen", kHotBackup,
+         kHotBackupDevice + Steps{"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},
+         {"--press", "Cancel", "--press", "3023", "--press", "Next", "--look", "outcome", "--end", "end"}},
+        {"tb1_feature_enable", "tb1_default_sensor"},
+        {{"tb1_mode_blk_target", "= Auto"}},
+        L"The transducer block has returned to Auto mode."},
+       {},
+       {{"end", kStaysInAuto}}},
   });
 }
 

@@ -124,7 +124,8 @@ TEST_F(ModeWizardExitsTest, EveryCancelOfTheFactoryRestoreOfABlockThatFollowsLat
 }
 
 // A block that never goes out of service ends on the abort page, and the
-// method ends as stopped (Next) or cancelled (Cancel) with the block as found.
+// method ends as stopped (Next) or cancelled (Cancel) with the block as found;
+// it never left Auto, so it is not said to have returned there.
 TEST_F(ModeWizardExitsTest, TheFactoryRestoreOfABlockThatNeverFollowsEndsOnItsAbortPage) {
   const Steps held = RestoreDevice({"--sim-mode-hold", "tb1"});
   const std::wstring abortText = L"The block did not go to Out of Service mode.";
@@ -134,12 +135,12 @@ TEST_F(ModeWizardExitsTest, TheFactoryRestoreOfABlockThatNeverFollowsEndsOnItsAb
          "--look", "outcome", "--press", "Next", "--look", "end"}},
        kRestoreItems,
        {},
-       std::wstring(kStopped) + L" The transducer block has returned to Auto mode."},
+       std::wstring(kStopped) + L" The transducer block stays in Auto mode. Press Finish to close it."},
       {{"cancel on the abort page", kFactoryRestore, held,
         Steps{"--press", "Next", "--look", "abort"} + CancelChoosing(kAutoChoice)},
        kRestoreItems,
        {},
-       std::wstring(kCancelled) + L" The transducer block has returned to Auto mode."},
+       std::wstring(kCancelled) + L" The transducer block stays in Auto mode. Press Finish to close it."},
   };
   for (const ExitRow& row : rows) {
     SCOPED_TRACE(row.scenario.name);
@@ -191,11 +192,11 @@ TEST_F(ModeWizardExitsTest, TheMinMaxTrackingOfABlockThatNeverFollowsEndsOnItsAb
         toAbort + Steps{"--press", "Next", "--look", "return", "--wait", "1100", "--look", "end"}},
        kMinMaxItems,
        {},
-       std::wstring(kStopped) + L" " + kReturnedToAuto},
+       std::wstring(kStopped) + L" Press Finish to close it."},
       {{"cancel on the abort page", kMinMaxTracking, held, toAbort + kCancelToEnd},
        kMinMaxItems,
        {},
-       std::wstring(kCancelled) + L" " + kReturnedToAuto},
+       std::wstring(kCancelled) + L" Press Finish to close it."},
   };
   for (const ExitRow& row : rows) {
     SCOPED_TRACE(row.scenario.name);
