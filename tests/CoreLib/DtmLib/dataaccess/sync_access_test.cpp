@@ -328,7 +328,9 @@ TEST_F(SyncAccessTest, ObjectGoneBeforeTheWorkerLetsGoOfSynchronousRequests) {
   com::SafeArray read;
   ULONG status = 0;
   dtm.ReadSync(items.get(), read.Out(), &status);
-  ASSERT_TRUE(gate.Entered());
+  // The read returns as soon as its request is marked completed, which can
+  // be before the worker reaches the gate.
+  ASSERT_TRUE(PumpUntil([&] { return gate.Entered(); }));
 
   std::atomic<DtmLib::StatusCode> abandoned{0};
   std::thread reader([&] {
