@@ -89,7 +89,11 @@ TEST_F(ResetMethodTest, AResetTypeIsWrittenAsUnsignedAtOnceAndTheMethodEndsOnThe
   Draw("master_reset_sent.png");
   Press(kNext);
   EXPECT_EQ(ActiveName(), L"ReturnToNormalCal");
-  EXPECT_EQ(LabelText(kMessageLabel), Text(L"MR_Return_Loop_label"));
+  // The reset sent cannot be undone: the page names it, by its text in the
+  // reset types' list, before the return of the loop.
+  std::wstring stays = Text(L"MR_Reset_Stays_label");
+  stays.replace(stays.find(L"%s"), 2, L"Restart with defaults");
+  EXPECT_EQ(LabelText(kMessageLabel), stays);
   EXPECT_TRUE(AbortList().empty());
   EXPECT_EQ(device_.Writes().size(), 1u);
 }

@@ -191,7 +191,9 @@ TEST_F(SpmSetupTest, ABlockTypeTheDeviceDoesNotKeepIsWrittenElevenTimesThenTheMe
   ToBlockChoice(SelectTheSPMToBeConfigured::kSpm2Radio);
   Choose(kAi1Button);
   EXPECT_EQ(WritesOf(L"tb3_spm2_block_type"), 11);
-  EXPECT_EQ(device_.Reads(L"tb3_spm2_block_type"), 12);  // the value found, then 11 read-backs
+  // The value found, 11 read-backs, then the put-back's read: the device
+  // still holds the value found, so nothing more is written.
+  EXPECT_EQ(device_.Reads(L"tb3_spm2_block_type"), 13);
   EXPECT_EQ(AbortText(), Text(L"Abort_On_Builtin_Error_Label"));
   EXPECT_EQ(WritesOf(L"tb3_spm2_param_index"), 0);
 
@@ -220,7 +222,8 @@ TEST_F(SpmSetupTest, ABlockTheMethodCannotGoOnWithEndsOnTheAbortPageWithCancelPo
     Choose(kAi2Button);
     EXPECT_EQ(AbortText(), Text(L"Abort_On_Builtin_Error_Label"));
     EXPECT_TRUE(ButtonEnabled(kCancel));
-    EXPECT_EQ(device_.Text(L"tb3_spm_active"), L"0");
+    // Monitoring, switched off by the block choice, is on again as found.
+    EXPECT_EQ(device_.Text(L"tb3_spm_active"), L"1");
     EXPECT_EQ(WritesOf(L"tb3_spm4_block_type"), 0);
   }
   // SPM that cannot be switched off ends the method before anything else is written.

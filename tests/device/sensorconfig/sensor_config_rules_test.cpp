@@ -10,6 +10,7 @@
 #include "device/methods/sensorconfig/CoefficientPages.h"
 #include "device/methods/sensorconfig/SensorOptionPages.h"
 #include "device/methods/sensorconfig/SensorTypePages.h"
+#include "platform/log.h"
 #include "platform/win/clock.h"
 #include "platform/win/message.h"
 #include "tests/device/sensorconfig/SensorConfigFixture.h"
@@ -250,7 +251,11 @@ TEST_F(SensorConfigTest, AWriteLockedDeviceShowsItsMessageAndNothingIsWrittenEve
   EXPECT_TRUE(AbortList().empty());
   Press(kCancel);
   EXPECT_TRUE(device_.Writes().empty());
-  EXPECT_EQ(device_.Log(), std::vector<std::wstring>{L"read rb_write_lock"});
+  // The Cancel only reads: the lock, and the block's mode for the way out.
+  const std::vector<std::wstring> log = device_.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), L"read rb_write_lock");
+  for (const std::wstring& access : log) EXPECT_TRUE(access.starts_with(L"read ")) << platform::Narrow(access);
 }
 
 TEST_F(SensorConfigTest, ABlockThatNeverLeavesAutoEndsTheMethodAfterSixtyOneReads) {

@@ -112,10 +112,11 @@ TEST_F(MethodTest, PagesMoveByNextBackCancelAndTheirConfiguredNames) {
       {L"Intro", 4, L"Intro"},                 // Back without a previous page: nothing
       {L"Intro", 1, L"Settle"},                // Next: the page added after it
       {L"Settle", 4, L"Intro"},                // Back: previousPage
-      {L"Intro", 2, L"MethodCancelPage"},      // Cancel without abort methods: "MethodCancelPage"
       {L"Confirm", 1, L"Review"},              // an abort page with no abort method goes on
       {L"Review", 2, L"Intro"},                // Cancel: cancelPage
       {L"Review", 1, L"MethodCompletePage"},   // Next: nextPage
+      {L"Intro", 2, L"MethodCancelPage"},      // Cancel without abort methods: "MethodCancelPage"
+      {L"Review", 1, L"MethodCancelPage"},     // once cancelled, the method never ends as complete
   };
   for (const Step& step : steps) {
     wizard_->ActivatePage(step.from);
