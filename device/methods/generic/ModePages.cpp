@@ -142,6 +142,42 @@ BOOL TransducerModeChoicePage::OnInitDialog() {
   return CVarnPDtmMethodPage::OnInitDialog();
 }
 
+namespace {
+
+// The end page's topic of the mode the transducer block is left in: the
+// outcome of the choice replaces what a Cancel noted before.
+constexpr wchar_t kModeLeftTopic[] = L"transducer mode left";
+
+}  // namespace
+
+void TransducerModeChoicePage::OnBtnCancel() {
+  if (_IsOkInProgress == 0 && _IsCancelInProgress == 0 && _ButtonMode != kFinishMode) {
+    if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+      DtmLib::ItemValueResult result;
+      std::wstring item = kTransducerTargetMode;
+      const DtmLib::StatusCode status = ReadItem(item, result);
+      LONG mode = -1;
+      if (!DtmLib::IsFailedStatus(status < 0 ? status : result.GetStatus())) {
+        try {
+          mode = result.GetIntValue();
+        } catch (const std::runtime_error&) {
+          mode = -1;
+        }
+      }
+      const wchar_t* key = L"Transducer_Mode_Unread_label";
+      if (mode == kModeOutOfService) {
+        key = L"Device_has_returned_to_Out_of_Service_mode";
+      } else if (mode == kModeAuto) {
+        key = L"Device_stays_in_Auto_mode";
+      } else if (mode >= 0) {
+        key = L"Transducer_Mode_Left_label";
+      }
+      wizard->NoteEndingText(PlainMethodText(*this, key), kModeLeftTopic);
+    }
+  }
+  CVarnPDtmMethodPage::OnBtnCancel();
+}
+
 void TransducerModeChoicePage::LeaveInChosenMode() {
   const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
   const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
@@ -165,7 +201,7 @@ void TransducerModeChoicePage::LeaveInChosenMode() {
                        : L"Warning_Device_cannot_be_put_in_Auto_mode";
   }
   const std::wstring outcome = PlainMethodText(*this, key);
-  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(outcome);
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(outcome, kModeLeftTopic);
   const std::wstring outcomePage = PrepareOutcomePage(outcome);
   ClearAbortMethods();
   ActivatePage(outcomePage);

@@ -93,6 +93,9 @@ class TransducerModeChoicePage : public CVarnPDtmMethodPage {
 
   TransducerModeChoicePage() : CVarnPDtmMethodPage(kTemplateId) {}
   BOOL OnInitDialog() override;
+  // A Cancel on the choice leaves the block in the mode it is in: the end
+  // page says which, as read from the device.
+  void OnBtnCancel() override;
 
  protected:
   // The step Next takes: writes the chosen mode, waits and shows the outcome.

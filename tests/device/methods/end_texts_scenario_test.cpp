@@ -339,7 +339,7 @@ const Steps kSensor1On = {"--press", "Next", "--press", "Sensor 1", "--press", "
                           "--set", "tb1_tc_resistance_snsr1_active=2", "--press", "Next", "--look", "trigger"};
 const Steps kTriggerOnLevel = {"--set", "tb1_tc_resistance_snsr1_trigger=2", "--press", "Next"};
 
-const Said kDiagnosticOn{"tb1_tc_resistance_snsr1_active", "On", L"The thermocouple diagnostic of sensor 1 stays on."};
+const Said kDiagnosticOn{"tb1_tc_resistance_snsr1_active", "On", L"The thermocouple diagnostic of sensor 1 stays on, with the baseline the device calculates as it is switched on."};
 
 TEST_F(EndTextsTest, ThermocoupleDiagnosticLastPageNamesTheSettingsThatStay) {
   CheckAll({
