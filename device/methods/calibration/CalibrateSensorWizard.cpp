@@ -16,7 +16,7 @@ namespace dtmvarn {
 using namespace calibration;
 
 IMPLEMENT_DYNCREATE(CalibrateSensorWizard, DtmLib::DtmMethodWizard)
-IMPLEMENT_DYNCREATE(ChangeToOutofServiceModeCalibrate, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(ChangeToOutofServiceModeCalibrate, OutOfServiceWaitPage)
 IMPLEMENT_DYNCREATE(SelectSensorTrim, CVarnPDtmMethodPage)
 IMPLEMENT_DYNCREATE(SelectSensorTrimUnits, CVarnPDtmMethodPage)
 IMPLEMENT_DYNCREATE(SelectActiveCalibratorMode, CVarnPDtmMethodPage)
@@ -92,7 +92,7 @@ void CalibrateSensorWizard::Start() {
 // ---- ChangeToOutofServiceModeCalibrate ----
 
 BOOL ChangeToOutofServiceModeCalibrate::OnSetActive() {
-  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  const BOOL result = OutOfServiceWaitPage::OnSetActive();
   RunGuarded("ChangeToOutofServiceModeCalibrate::OnSetActive",
              [this] { NameControl(*this, kMessageLabel, L"Change_To_Out_of_Service_Mode_label"); });
   return result;
@@ -100,11 +100,6 @@ BOOL ChangeToOutofServiceModeCalibrate::OnSetActive() {
 
 int ChangeToOutofServiceModeCalibrate::CheckMode() {
   return ReadOutOfServiceOrAbort(*this, kTransducerActualMode, "ChangeToOutofServiceModeCalibrate::HandleOKBtnClick");
-}
-
-void ChangeToOutofServiceModeCalibrate::ArmPoll() {
-  _pollTimerId = _DelayTimerId != 0 ? _DelayTimerId : kPollTimer;
-  StartPageTimer(_pollTimerId, kPollMilliseconds);
 }
 
 int ChangeToOutofServiceModeCalibrate::HandleOKBtnClick() {
@@ -122,24 +117,23 @@ int ChangeToOutofServiceModeCalibrate::HandleOKBtnClick() {
     return 0;
   }
   ++_tickCount;
-  ArmPoll();
+  WaitForOutOfService(kPollTimer);
   return 0;
 }
 
 void ChangeToOutofServiceModeCalibrate::OnTimer(UINT_PTR timerId) {
-  KillTimer(timerId);
-  RunGuarded("ChangeToOutofServiceModeCalibrate::OnTimer", [this] {
-    EnablePageButton(kOkButtonId, FALSE);
-    const int reached = CheckMode();
-    if (reached < 0) return;
-    if (reached == 1) {
+  if (timerId != kPollTimer) {
+    OutOfServiceWaitPage::OnTimer(timerId);
+    return;
+  }
+  const Poll poll = PollOutOfService(kTransducerActualMode, "ChangeToOutofServiceModeCalibrate::OnTimer", _tickCount,
+                                     kMaxTicks, timerId);
+  RunGuarded("ChangeToOutofServiceModeCalibrate::OnTimer", [this, poll] {
+    if (poll == Poll::kFollowed) {
       ActivatePage(_NextPage);
-    } else if (_tickCount >= kMaxTicks) {
+    } else if (poll == Poll::kGaveUp) {
       NoteModeNotFollowed(*this, kTransducerTargetMode);
       ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
-    } else {
-      ++_tickCount;
-      ArmPoll();
     }
   });
 }

@@ -33,6 +33,7 @@
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/generic/FoundValues.h"
+#include "device/methods/generic/ModePages.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 
 namespace dtmvarn {
@@ -52,17 +53,15 @@ class CalibrateSensorWizard : public DtmLib::DtmMethodWizard {
   FoundValues _Found;
 };
 
-class ChangeToOutofServiceModeCalibrate : public CVarnPDtmMethodPage {
+class ChangeToOutofServiceModeCalibrate : public OutOfServiceWaitPage {
   DECLARE_DYNCREATE(ChangeToOutofServiceModeCalibrate)
 
  public:
   static constexpr UINT kTemplateId = 8251;
-  static constexpr int kMessageLabel = 2028;
-  static constexpr UINT kPollMilliseconds = 200;
   // Ticks after the check on Next before the page gives up.
   static constexpr int kMaxTicks = 60;
 
-  ChangeToOutofServiceModeCalibrate() : CVarnPDtmMethodPage(kTemplateId) {}
+  ChangeToOutofServiceModeCalibrate() : OutOfServiceWaitPage(kTemplateId) {}
   BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
   void OnTimer(UINT_PTR timerId) override;
@@ -72,8 +71,6 @@ class ChangeToOutofServiceModeCalibrate : public CVarnPDtmMethodPage {
  private:
   // Reads the actual mode: 1 reached, 0 not yet, -1 aborted.
   int CheckMode();
-  void ArmPoll();
-  UINT_PTR _pollTimerId = 0;
 };
 
 class SelectSensorTrim : public CVarnPDtmMethodPage {

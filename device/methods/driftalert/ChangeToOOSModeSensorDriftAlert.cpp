@@ -12,12 +12,12 @@
 
 namespace dtmvarn {
 
-IMPLEMENT_DYNCREATE(ChangeToOOSModeSensorDriftAlert, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(ChangeToOOSModeSensorDriftAlert, OutOfServiceWaitPage)
 DTMVARN_REGISTER_PAGE(ChangeToOOSModeSensorDriftAlert,
                       static_cast<std::int32_t>(ChangeToOOSModeSensorDriftAlert::kTemplateId))
 
 BOOL ChangeToOOSModeSensorDriftAlert::OnSetActive() {
-  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  const BOOL result = OutOfServiceWaitPage::OnSetActive();
   RunGuarded("ChangeToOOSModeSensorDriftAlert::OnSetActive",
              [this] { NameControl(*this, kMessageLabel, L"Change_To_Out_of_Service_Mode_label"); });
   return result;
@@ -45,28 +45,23 @@ int ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick() {
     return 0;
   }
   ++_PollCount;
-  StartPageTimer(kPollTimerId, kPollMilliseconds);
+  WaitForOutOfService(kPollTimerId);
   return 0;
 }
 
 void ChangeToOOSModeSensorDriftAlert::OnTimer(UINT_PTR timerId) {
   if (timerId != kPollTimerId) {
-    CVarnPDtmMethodPage::OnTimer(timerId);
+    OutOfServiceWaitPage::OnTimer(timerId);
     return;
   }
-  StopPageTimer(timerId);
-  RunGuarded("ChangeToOOSModeSensorDriftAlert::OnTimer", [this] {
-    EnablePageButton(kOkButtonId, FALSE);
-    const int reached = ReadActualMode();
-    if (reached < 0) return;
-    if (reached == 1) {
+  const Poll poll = PollOutOfService(kTransducerActualMode, "ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick",
+                                     _PollCount, kMaxPolls, timerId);
+  RunGuarded("ChangeToOOSModeSensorDriftAlert::OnTimer", [this, poll] {
+    if (poll == Poll::kFollowed) {
       ActivatePage(_NextPage);
-    } else if (_PollCount >= kMaxPolls) {
+    } else if (poll == Poll::kGaveUp) {
       NoteModeNotFollowed(*this, kTransducerTargetMode);
       ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
-    } else {
-      ++_PollCount;
-      StartPageTimer(kPollTimerId, kPollMilliseconds);
     }
   });
 }

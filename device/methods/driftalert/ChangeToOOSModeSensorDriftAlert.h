@@ -14,26 +14,24 @@
 
 #include <cstdint>
 
-#include "device/pages/CVarnPDtmMethodPage.h"
+#include "device/methods/generic/ModePages.h"
 
 namespace dtmvarn {
 
-class ChangeToOOSModeSensorDriftAlert : public CVarnPDtmMethodPage {
+class ChangeToOOSModeSensorDriftAlert : public OutOfServiceWaitPage {
   DECLARE_DYNCREATE(ChangeToOOSModeSensorDriftAlert)
 
  public:
   static constexpr UINT kTemplateId = 8251;
-  static constexpr int kMessageLabel = 2028;
-  static constexpr UINT kPollMilliseconds = 200;
   static constexpr int kMaxPolls = 60;
   static constexpr UINT_PTR kPollTimerId = 0x5C31;
 
-  ChangeToOOSModeSensorDriftAlert() : CVarnPDtmMethodPage(kTemplateId) {}
+  ChangeToOOSModeSensorDriftAlert() : OutOfServiceWaitPage(kTemplateId) {}
   BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
   void OnTimer(UINT_PTR timerId) override;
 
-  std::int32_t _PollCount = 0;
+  int _PollCount = 0;
 
  private:
   // Reads the actual mode: 1 Out of Service, 0 not yet, -1 failed (aborted).

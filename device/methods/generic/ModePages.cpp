@@ -13,6 +13,7 @@
 namespace dtmvarn {
 
 IMPLEMENT_DYNCREATE(GoOOSMethodPage, CVarnPDtmMethodPage)
+IMPLEMENT_DYNAMIC(OutOfServiceWaitPage, CVarnPDtmMethodPage)
 IMPLEMENT_DYNCREATE(ReturnToAutoMode, CVarnPDtmMethodPage)
 IMPLEMENT_DYNCREATE(AbortSend, CVarnPDtmMethodPage)
 
@@ -75,6 +76,55 @@ int GoOOSMethodPage::HandleOKBtnClick() {
   SetPageText(*this, kAbortMessagePage, PlainMethodText(*this, L"Device_is_not_in_Out_of_Service_mode_label"));
   ActivatePage(kAbortMessagePage);
   return 0;
+}
+
+// ---- OutOfServiceWaitPage ----
+
+BOOL OutOfServiceWaitPage::OnSetActive() {
+  // Shown anew, the page does not wait: its buttons are as configured.
+  _waiting = false;
+  return CVarnPDtmMethodPage::OnSetActive();
+}
+
+void OutOfServiceWaitPage::OnBtnOk() {
+  if (_waiting) return;
+  CVarnPDtmMethodPage::OnBtnOk();
+  // The press ends with Next usable again; a page that waits keeps it greyed.
+  if (_waiting) EnablePageButton(kOkButtonId, FALSE);
+}
+
+void OutOfServiceWaitPage::WaitForOutOfService(UINT_PTR timerId) {
+  if (!_waiting) {
+    _waiting = true;
+    EnablePageButton(kOkButtonId, FALSE);
+    RunGuarded("OutOfServiceWaitPage::WaitForOutOfService",
+               [this] { NameControl(*this, kMessageLabel, L"Block_Wait_OOS_label"); });
+  }
+  StartPageTimer(timerId, kPollMilliseconds);
+}
+
+OutOfServiceWaitPage::Poll OutOfServiceWaitPage::PollOutOfService(const std::wstring& actualItem, const char* where,
+                                                                  int& polls, int maxPolls, UINT_PTR timerId) {
+  StopPageTimer(timerId);
+  Poll poll = Poll::kFailed;
+  // A read that raised leaves the page where it was: the wait is over, Next can try again.
+  RunGuarded(where, [&] {
+    const int reached = ReadOutOfServiceOrAbort(*this, actualItem, where);
+    poll = reached < 0 ? Poll::kFailed : reached == 1 ? Poll::kFollowed : Poll::kGaveUp;
+  });
+  if (poll == Poll::kGaveUp && polls < maxPolls) {
+    ++polls;
+    WaitForOutOfService(timerId);
+    return Poll::kWaiting;
+  }
+  EndWait();
+  return poll;
+}
+
+void OutOfServiceWaitPage::EndWait() {
+  if (!_waiting) return;
+  _waiting = false;
+  EnablePageButton(kOkButtonId, _EnableOK != 0);
 }
 
 // ---- ReturnToAutoMode ----

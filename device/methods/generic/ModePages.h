@@ -39,6 +39,14 @@
 // waits block the thread (platform clock). (The sensor configuration's own
 // variant is AbortSendConfigSnsr.)
 //
+// OutOfServiceWaitPage: the base of the pages whose Next writes the Out of
+// Service target of a block and then reads its actual mode on a timer until
+// the block follows. While such a page waits, its Next stays greyed and its
+// message says that it waits ("Block_Wait_OOS_label"): a second press would
+// write the target again and start the wait anew. A press that comes in
+// while the page waits does nothing. Shown again, the page offers Next as
+// configured; a wait that ends on the page itself gives Next back.
+//
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once
 
@@ -60,6 +68,44 @@ class GoOOSMethodPage : public CVarnPDtmMethodPage {
   GoOOSMethodPage() : CVarnPDtmMethodPage(kTemplateId) {}
   BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
+};
+
+class OutOfServiceWaitPage : public CVarnPDtmMethodPage {
+  DECLARE_DYNAMIC(OutOfServiceWaitPage)
+
+ public:
+  // The label that shows the page's message and the waiting text.
+  static constexpr int kMessageLabel = 2028;
+  // Clock time between two reads of the actual mode.
+  static constexpr UINT kPollMilliseconds = 200;
+
+  OutOfServiceWaitPage() = default;
+  explicit OutOfServiceWaitPage(UINT templateId) : CVarnPDtmMethodPage(templateId) {}
+  BOOL OnSetActive() override;
+  void OnBtnOk() override;
+
+ protected:
+  // What one read of the actual mode found.
+  enum class Poll { kFollowed, kWaiting, kGaveUp, kFailed };
+
+  // The block has not followed yet: the page reads its mode again when the
+  // poll timer `timerId` fires; until the wait ends, Next is greyed and the
+  // page says that it waits.
+  void WaitForOutOfService(UINT_PTR timerId);
+  // One read of the actual mode item `actualItem` on the poll timer
+  // (ReadOutOfServiceOrAbort, logged under `where`). Not Out of Service yet
+  // after fewer than `maxPolls` polls counted in `polls`: one more is
+  // counted and the page waits on (kWaiting). Otherwise the wait is over:
+  // the block followed, the page gives up (the caller decides where the
+  // method goes), or the read failed (the method is on the abort page; a
+  // read that raised leaves it on the page, Next usable).
+  Poll PollOutOfService(const std::wstring& actualItem, const char* where, int& polls, int maxPolls,
+                        UINT_PTR timerId);
+  // The wait is over (the block followed, the page gave up, a read failed).
+  void EndWait();
+
+ private:
+  bool _waiting = false;
 };
 
 class ReturnToAutoMode : public CVarnPDtmMethodPage {

@@ -12,12 +12,12 @@
 
 namespace dtmvarn {
 
-IMPLEMENT_DYNCREATE(ChangeToOutofServiceModeHotBackup, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(ChangeToOutofServiceModeHotBackup, OutOfServiceWaitPage)
 DTMVARN_REGISTER_PAGE(ChangeToOutofServiceModeHotBackup,
                       static_cast<std::int32_t>(ChangeToOutofServiceModeHotBackup::kTemplateId))
 
 BOOL ChangeToOutofServiceModeHotBackup::OnSetActive() {
-  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  const BOOL result = OutOfServiceWaitPage::OnSetActive();
   RunGuarded("ChangeToOutofServiceModeHotBackup::OnSetActive",
              [this] { NameControl(*this, kMessageLabel, L"Change_To_Out_of_Service_Mode_label"); });
   return result;
@@ -38,28 +38,23 @@ int ChangeToOutofServiceModeHotBackup::HandleOKBtnClick() {
   if (reached < 0) return 0;
   if (reached == 1) return ReadFeatureEnable();
   ++_TickCount;
-  StartPageTimer(kPollTimerId, kPollMilliseconds);
+  WaitForOutOfService(kPollTimerId);
   return 0;
 }
 
 void ChangeToOutofServiceModeHotBackup::OnTimer(UINT_PTR timerId) {
   if (timerId != kPollTimerId) {
-    CVarnPDtmMethodPage::OnTimer(timerId);
+    OutOfServiceWaitPage::OnTimer(timerId);
     return;
   }
-  StopPageTimer(timerId);
-  RunGuarded("ChangeToOutofServiceModeHotBackup::OnTimer", [this] {
-    EnablePageButton(kOkButtonId, FALSE);
-    const int reached = ReadActualMode("ChangeToOutofServiceModeHotBackup::OnTimer");
-    if (reached < 0) return;
-    if (reached == 1) {
+  const Poll poll = PollOutOfService(kTransducerActualMode, "ChangeToOutofServiceModeHotBackup::OnTimer", _TickCount,
+                                     kMaxTicks, timerId);
+  RunGuarded("ChangeToOutofServiceModeHotBackup::OnTimer", [this, poll] {
+    if (poll == Poll::kFollowed) {
       ReadFeatureEnable();
-    } else if (_TickCount >= kMaxTicks) {
+    } else if (poll == Poll::kGaveUp) {
       NoteModeNotFollowed(*this, kTransducerTargetMode);
       ShowAbortMessage(hotbackup::kNotOutOfServiceKey);
-    } else {
-      ++_TickCount;
-      StartPageTimer(kPollTimerId, kPollMilliseconds);
     }
   });
 }

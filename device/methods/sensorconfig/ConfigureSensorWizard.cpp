@@ -29,7 +29,7 @@ using namespace sensorconfig;
 
 IMPLEMENT_DYNCREATE(ConfigureSensorWizard, DtmLib::DtmMethodWizard)
 IMPLEMENT_DYNCREATE(SelectConfigureSensor, CVarnPDtmMethodPage)
-IMPLEMENT_DYNCREATE(ChangeToOutofServiceMode, CVarnPDtmMethodPage)
+IMPLEMENT_DYNCREATE(ChangeToOutofServiceMode, OutOfServiceWaitPage)
 IMPLEMENT_DYNCREATE(ReturningDeviceToAutoMode, CVarnPDtmMethodPage)
 IMPLEMENT_DYNCREATE(ReturnDeviceToAutoMode, CVarnPDtmMethodPage)
 IMPLEMENT_DYNCREATE(AbortSendConfigSnsr, CVarnPDtmMethodPage)
@@ -517,7 +517,7 @@ int SelectConfigureSensor::HandleOKBtnClick() {
 // ---- ChangeToOutofServiceMode ----
 
 BOOL ChangeToOutofServiceMode::OnSetActive() {
-  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  const BOOL result = OutOfServiceWaitPage::OnSetActive();
   _Ticks = 0;
   RunGuarded("ChangeToOutofServiceMode::OnSetActive",
              [this] { NameControl(*this, kMessageLabel, L"Change_To_Out_of_Service_Mode_label"); });
@@ -545,27 +545,23 @@ int ChangeToOutofServiceMode::HandleOKBtnClick() {
     return 0;
   }
   ++_Ticks;
-  StartPageTimer(kPollTimerId, kPollMilliseconds);
+  WaitForOutOfService(kPollTimerId);
   return 0;
 }
 
 void ChangeToOutofServiceMode::OnTimer(UINT_PTR timerId) {
   if (timerId != kPollTimerId) {
-    CVarnPDtmMethodPage::OnTimer(timerId);
+    OutOfServiceWaitPage::OnTimer(timerId);
     return;
   }
-  StopPageTimer(timerId);
-  RunGuarded("ChangeToOutofServiceMode::OnTimer", [this] {
-    EnablePageButton(kOkButtonId, FALSE);
-    const int reached = ReadMode("ChangeToOutofServiceMode::HandleOKBtnClick");
-    if (reached < 0) return;
-    if (reached == 1) {
+  // Re-armed kMaxTicks times after the first, the page gives up on the read after.
+  const Poll poll =
+      PollOutOfService(_Message, "ChangeToOutofServiceMode::HandleOKBtnClick", _Ticks, kMaxTicks + 1, timerId);
+  RunGuarded("ChangeToOutofServiceMode::OnTimer", [this, poll] {
+    if (poll == Poll::kFollowed) {
       ActivatePage(_NextPage);
-    } else if (_Ticks > kMaxTicks) {
+    } else if (poll == Poll::kGaveUp) {
       ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
-    } else {
-      ++_Ticks;
-      StartPageTimer(kPollTimerId, kPollMilliseconds);
     }
   });
 }

@@ -153,18 +153,16 @@ class SelectConfigureSensor : public CVarnPDtmMethodPage {
   bool _HadAbortMethod = false;
 };
 
-class ChangeToOutofServiceMode : public CVarnPDtmMethodPage {
+class ChangeToOutofServiceMode : public OutOfServiceWaitPage {
   DECLARE_DYNCREATE(ChangeToOutofServiceMode)
 
  public:
   static constexpr UINT kTemplateId = 8251;
-  static constexpr int kMessageLabel = 2028;
-  static constexpr UINT kPollMilliseconds = 200;
   // Timer re-arms before the page gives up.
   static constexpr int kMaxTicks = 59;
   static constexpr UINT_PTR kPollTimerId = 0x5C01;
 
-  ChangeToOutofServiceMode() : CVarnPDtmMethodPage(kTemplateId) {}
+  ChangeToOutofServiceMode() : OutOfServiceWaitPage(kTemplateId) {}
   BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
   void OnTimer(UINT_PTR timerId) override;
