@@ -35,7 +35,6 @@ namespace {
 
 constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessage";
 constexpr wchar_t kOutOfServicePage[] = L"ChangeToOutofServiceModeCalibrate";
-constexpr UINT_PTR kPollTimer = 0x5CA1;
 
 }  // namespace
 
@@ -98,10 +97,6 @@ BOOL ChangeToOutofServiceModeCalibrate::OnSetActive() {
   return result;
 }
 
-int ChangeToOutofServiceModeCalibrate::CheckMode() {
-  return ReadOutOfServiceOrAbort(*this, kTransducerActualMode, "ChangeToOutofServiceModeCalibrate::HandleOKBtnClick");
-}
-
 int ChangeToOutofServiceModeCalibrate::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ChangeToOutofServiceModeCalibrate::HandleOKBtnClick");
   if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->AddAbortMethod(kReturnToAutoModePage, true);
@@ -110,32 +105,7 @@ int ChangeToOutofServiceModeCalibrate::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  const int reached = CheckMode();
-  if (reached < 0) return 0;
-  if (reached == 1) {
-    ActivatePage(_NextPage);
-    return 0;
-  }
-  ++_tickCount;
-  WaitForOutOfService(kPollTimer);
-  return 0;
-}
-
-void ChangeToOutofServiceModeCalibrate::OnTimer(UINT_PTR timerId) {
-  if (timerId != kPollTimer) {
-    OutOfServiceWaitPage::OnTimer(timerId);
-    return;
-  }
-  const Poll poll = PollOutOfService(kTransducerActualMode, "ChangeToOutofServiceModeCalibrate::OnTimer", _tickCount,
-                                     kMaxTicks, timerId);
-  RunGuarded("ChangeToOutofServiceModeCalibrate::OnTimer", [this, poll] {
-    if (poll == Poll::kFollowed) {
-      ActivatePage(_NextPage);
-    } else if (poll == Poll::kGaveUp) {
-      NoteModeNotFollowed(*this, kTransducerTargetMode);
-      ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
-    }
-  });
+  return FollowOrWait("ChangeToOutofServiceModeCalibrate::HandleOKBtnClick");
 }
 
 // ---- SelectSensorTrim ----

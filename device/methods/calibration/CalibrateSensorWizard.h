@@ -58,19 +58,11 @@ class ChangeToOutofServiceModeCalibrate : public OutOfServiceWaitPage {
 
  public:
   static constexpr UINT kTemplateId = 8251;
-  // Ticks after the check on Next before the page gives up.
-  static constexpr int kMaxTicks = 60;
+  static constexpr UINT_PTR kPollTimerId = 0x5CA1;
 
-  ChangeToOutofServiceModeCalibrate() : OutOfServiceWaitPage(kTemplateId) {}
+  ChangeToOutofServiceModeCalibrate() : OutOfServiceWaitPage(kTemplateId, kPollTimerId) {}
   BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
-  void OnTimer(UINT_PTR timerId) override;
-
-  int _tickCount = 0;
-
- private:
-  // Reads the actual mode: 1 reached, 0 not yet, -1 aborted.
-  int CheckMode();
 };
 
 class SelectSensorTrim : public CVarnPDtmMethodPage {

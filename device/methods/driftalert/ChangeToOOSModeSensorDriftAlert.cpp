@@ -23,10 +23,6 @@ BOOL ChangeToOOSModeSensorDriftAlert::OnSetActive() {
   return result;
 }
 
-int ChangeToOOSModeSensorDriftAlert::ReadActualMode() {
-  return ReadOutOfServiceOrAbort(*this, kTransducerActualMode, "ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick");
-}
-
 int ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick");
   if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
@@ -38,32 +34,7 @@ int ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  const int reached = ReadActualMode();
-  if (reached < 0) return 0;
-  if (reached == 1) {
-    ActivatePage(_NextPage);
-    return 0;
-  }
-  ++_PollCount;
-  WaitForOutOfService(kPollTimerId);
-  return 0;
-}
-
-void ChangeToOOSModeSensorDriftAlert::OnTimer(UINT_PTR timerId) {
-  if (timerId != kPollTimerId) {
-    OutOfServiceWaitPage::OnTimer(timerId);
-    return;
-  }
-  const Poll poll = PollOutOfService(kTransducerActualMode, "ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick",
-                                     _PollCount, kMaxPolls, timerId);
-  RunGuarded("ChangeToOOSModeSensorDriftAlert::OnTimer", [this, poll] {
-    if (poll == Poll::kFollowed) {
-      ActivatePage(_NextPage);
-    } else if (poll == Poll::kGaveUp) {
-      NoteModeNotFollowed(*this, kTransducerTargetMode);
-      ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
-    }
-  });
+  return FollowOrWait("ChangeToOOSModeSensorDriftAlert::HandleOKBtnClick");
 }
 
 }  // namespace dtmvarn

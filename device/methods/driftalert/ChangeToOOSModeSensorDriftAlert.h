@@ -2,17 +2,14 @@
 // transducer block out of service for the drift alert settings. Label 2028
 // shows "Change_To_Out_of_Service_Mode_label". Next registers the return to
 // Auto ("ReturnToAutoMode") as the abort page, writes the Out of Service
-// target and reads the actual mode; until it reads Out of Service the page
-// reads it again every 200 ms, 60 times at most (the count is kept for the
-// life of the page), then ends on the abort page with
-// "Device_is_not_in_Out_of_Service_mode_label". Out of Service leads to the
-// page's configured next page. Only a read with a negative status counts as
-// failed.
+// target and waits for the block as every Out of Service wait page does
+// (OutOfServiceWaitPage: Next greyed while it waits, about 12 s at most, then
+// the abort page with "Device_is_not_in_Out_of_Service_mode_label"). Out of
+// Service leads to the page's configured next page. Only a read with a
+// negative status counts as failed.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once
-
-#include <cstdint>
 
 #include "device/methods/generic/ModePages.h"
 
@@ -23,19 +20,11 @@ class ChangeToOOSModeSensorDriftAlert : public OutOfServiceWaitPage {
 
  public:
   static constexpr UINT kTemplateId = 8251;
-  static constexpr int kMaxPolls = 60;
   static constexpr UINT_PTR kPollTimerId = 0x5C31;
 
-  ChangeToOOSModeSensorDriftAlert() : OutOfServiceWaitPage(kTemplateId) {}
+  ChangeToOOSModeSensorDriftAlert() : OutOfServiceWaitPage(kTemplateId, kPollTimerId) {}
   BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
-  void OnTimer(UINT_PTR timerId) override;
-
-  int _PollCount = 0;
-
- private:
-  // Reads the actual mode: 1 Out of Service, 0 not yet, -1 failed (aborted).
-  int ReadActualMode();
 };
 
 }  // namespace dtmvarn

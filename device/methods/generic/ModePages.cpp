@@ -93,38 +93,63 @@ void OutOfServiceWaitPage::OnBtnOk() {
   if (_waiting) EnablePageButton(kOkButtonId, FALSE);
 }
 
-void OutOfServiceWaitPage::WaitForOutOfService(UINT_PTR timerId) {
+int OutOfServiceWaitPage::FollowOrWait(const char* where) {
+  _Polls = 0;
+  const int reached = ReadOutOfServiceOrAbort(*this, ActualModeItem(), where);
+  if (reached == 1) {
+    OnFollowed();
+  } else if (reached == 0 && !WaitOn()) {
+    OnGaveUp();
+  }
+  return 0;
+}
+
+bool OutOfServiceWaitPage::WaitOn() {
+  if (_Polls >= kMaxPolls) {
+    EndWait();
+    return false;
+  }
+  ++_Polls;
   if (!_waiting) {
     _waiting = true;
     EnablePageButton(kOkButtonId, FALSE);
-    RunGuarded("OutOfServiceWaitPage::WaitForOutOfService",
-               [this] { NameControl(*this, kMessageLabel, L"Block_Wait_OOS_label"); });
+    NameControl(*this, kMessageLabel, L"Block_Wait_OOS_label");
   }
-  StartPageTimer(timerId, kPollMilliseconds);
-}
-
-OutOfServiceWaitPage::Poll OutOfServiceWaitPage::PollOutOfService(const std::wstring& actualItem, const char* where,
-                                                                  int& polls, int maxPolls, UINT_PTR timerId) {
-  StopPageTimer(timerId);
-  Poll poll = Poll::kFailed;
-  // A read that raised leaves the page where it was: the wait is over, Next can try again.
-  RunGuarded(where, [&] {
-    const int reached = ReadOutOfServiceOrAbort(*this, actualItem, where);
-    poll = reached < 0 ? Poll::kFailed : reached == 1 ? Poll::kFollowed : Poll::kGaveUp;
-  });
-  if (poll == Poll::kGaveUp && polls < maxPolls) {
-    ++polls;
-    WaitForOutOfService(timerId);
-    return Poll::kWaiting;
-  }
-  EndWait();
-  return poll;
+  StartPageTimer(_PollTimerId, kPollMilliseconds);
+  return true;
 }
 
 void OutOfServiceWaitPage::EndWait() {
   if (!_waiting) return;
   _waiting = false;
   EnablePageButton(kOkButtonId, _EnableOK != 0);
+}
+
+void OutOfServiceWaitPage::OnTimer(UINT_PTR timerId) {
+  if (_PollTimerId == 0 || timerId != _PollTimerId) {
+    CVarnPDtmMethodPage::OnTimer(timerId);
+    return;
+  }
+  StopPageTimer(timerId);
+  const std::string where = std::string(GetRuntimeClass()->m_lpszClassName) + "::OnTimer";
+  // A step that raised leaves the page where it was: the wait is over, Next can try again.
+  if (!RunGuarded(where.c_str(), [&] {
+        const int reached = ReadOutOfServiceOrAbort(*this, ActualModeItem(), where.c_str());
+        if (reached == 0 && WaitOn()) return;
+        EndWait();
+        if (reached == 1) OnFollowed();
+        if (reached == 0) OnGaveUp();
+      })) {
+    EndWait();
+  }
+}
+
+void OutOfServiceWaitPage::OnFollowed() { ActivatePage(_NextPage); }
+
+void OutOfServiceWaitPage::OnGaveUp() {
+  // The block never left the mode it was in: nothing says it returned to it.
+  NoteModeNotFollowed(*this, kTransducerTargetMode);
+  ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
 }
 
 // ---- ReturnToAutoMode ----

@@ -40,18 +40,26 @@
 // variant is AbortSendConfigSnsr.)
 //
 // OutOfServiceWaitPage: the base of the pages whose Next writes the Out of
-// Service target of a block and then reads its actual mode on a timer until
-// the block follows. While such a page waits, its Next stays greyed and its
-// message says that it waits ("Block_Wait_OOS_label"): a second press would
-// write the target again and start the wait anew. A press that comes in
-// while the page waits does nothing. Shown again, the page offers Next as
-// configured; a wait that ends on the page itself gives Next back.
+// Service target of a block and then reads its actual mode until the block
+// follows: once right after the write (FollowOrWait), then every 200 ms on
+// the page's poll timer, kMaxPolls times at most (each press of Next starts
+// the count anew). Followed,
+// the method goes on (OnFollowed: the page's next page); never followed, the
+// page gives up (OnGaveUp: the block is noted as never taken out of its mode
+// and the abort page says "Device_is_not_in_Out_of_Service_mode_label"); a
+// failed read ends on the abort page. While the page waits, its Next stays
+// greyed and its message says that it waits ("Block_Wait_OOS_label"): a
+// second press would write the target again and start the wait anew. A press
+// that comes in while the page waits does nothing. Shown again, the page
+// offers Next as configured; a wait that ends on the page itself (a read that
+// raised) gives Next back.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once
 
 #include <string>
 
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/CVarnPDtmMethodPage.h"
 
 namespace dtmvarn {
@@ -76,35 +84,39 @@ class OutOfServiceWaitPage : public CVarnPDtmMethodPage {
  public:
   // The label that shows the page's message and the waiting text.
   static constexpr int kMessageLabel = 2028;
-  // Clock time between two reads of the actual mode.
+  // Clock time between two reads of the actual mode, and the timed reads
+  // after the first one before the page gives up.
   static constexpr UINT kPollMilliseconds = 200;
+  static constexpr int kMaxPolls = 60;
 
   OutOfServiceWaitPage() = default;
-  explicit OutOfServiceWaitPage(UINT templateId) : CVarnPDtmMethodPage(templateId) {}
+  OutOfServiceWaitPage(UINT templateId, UINT_PTR pollTimerId)
+      : CVarnPDtmMethodPage(templateId), _PollTimerId(pollTimerId) {}
   BOOL OnSetActive() override;
   void OnBtnOk() override;
+  void OnTimer(UINT_PTR timerId) override;
 
  protected:
-  // What one read of the actual mode found.
-  enum class Poll { kFollowed, kWaiting, kGaveUp, kFailed };
+  // After the write of the target: the first read of the actual mode
+  // (logged under `where` when it fails), then the method goes on, or the
+  // page waits, or the method is on the abort page. Answers 0 (the page or
+  // the wizard has moved).
+  int FollowOrWait(const char* where);
+  // The block's actual-mode item the page reads.
+  virtual std::wstring ActualModeItem() { return kTransducerActualMode; }
+  virtual void OnFollowed();
+  virtual void OnGaveUp();
 
-  // The block has not followed yet: the page reads its mode again when the
-  // poll timer `timerId` fires; until the wait ends, Next is greyed and the
-  // page says that it waits.
-  void WaitForOutOfService(UINT_PTR timerId);
-  // One read of the actual mode item `actualItem` on the poll timer
-  // (ReadOutOfServiceOrAbort, logged under `where`). Not Out of Service yet
-  // after fewer than `maxPolls` polls counted in `polls`: one more is
-  // counted and the page waits on (kWaiting). Otherwise the wait is over:
-  // the block followed, the page gives up (the caller decides where the
-  // method goes), or the read failed (the method is on the abort page; a
-  // read that raised leaves it on the page, Next usable).
-  Poll PollOutOfService(const std::wstring& actualItem, const char* where, int& polls, int maxPolls,
-                        UINT_PTR timerId);
+ private:
+  // After a read that found the block not yet Out of Service: the page
+  // waits on (Next greyed, the waiting text shown) and answers true, or it
+  // has polled kMaxPolls times and the wait is over.
+  bool WaitOn();
   // The wait is over (the block followed, the page gave up, a read failed).
   void EndWait();
 
- private:
+  UINT_PTR _PollTimerId = 0;
+  int _Polls = 0;  // timed reads of this wait so far
   bool _waiting = false;
 };
 

@@ -23,10 +23,6 @@ BOOL ChangeToOutofServiceModeHotBackup::OnSetActive() {
   return result;
 }
 
-int ChangeToOutofServiceModeHotBackup::ReadActualMode(const char* where) {
-  return ReadOutOfServiceOrAbort(*this, kTransducerActualMode, where);
-}
-
 int ChangeToOutofServiceModeHotBackup::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ChangeToOutofServiceModeHotBackup::HandleOKBtnClick");
   if (!hotbackup::WriteLogged(*this, "ChangeToOutofServiceModeHotBackup::HandleOKBtnClick", kTransducerTargetMode,
@@ -34,39 +30,16 @@ int ChangeToOutofServiceModeHotBackup::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  const int reached = ReadActualMode("ChangeToOutofServiceModeHotBackup::HandleOKBtnClick");
-  if (reached < 0) return 0;
-  if (reached == 1) return ReadFeatureEnable();
-  ++_TickCount;
-  WaitForOutOfService(kPollTimerId);
-  return 0;
+  return FollowOrWait("ChangeToOutofServiceModeHotBackup::HandleOKBtnClick");
 }
 
-void ChangeToOutofServiceModeHotBackup::OnTimer(UINT_PTR timerId) {
-  if (timerId != kPollTimerId) {
-    OutOfServiceWaitPage::OnTimer(timerId);
+void ChangeToOutofServiceModeHotBackup::OnFollowed() {
+  DtmLib::ItemValueResult enabled;
+  if (!hotbackup::ReadLogged(*this, "ChangeToOutofServiceModeHotBackup::OnFollowed", hotbackup::kFeatureEnable, enabled)) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return;
   }
-  const Poll poll = PollOutOfService(kTransducerActualMode, "ChangeToOutofServiceModeHotBackup::OnTimer", _TickCount,
-                                     kMaxTicks, timerId);
-  RunGuarded("ChangeToOutofServiceModeHotBackup::OnTimer", [this, poll] {
-    if (poll == Poll::kFollowed) {
-      ReadFeatureEnable();
-    } else if (poll == Poll::kGaveUp) {
-      NoteModeNotFollowed(*this, kTransducerTargetMode);
-      ShowAbortMessage(hotbackup::kNotOutOfServiceKey);
-    }
-  });
-}
-
-int ChangeToOutofServiceModeHotBackup::ReadFeatureEnable() {
-  DtmLib::ItemValueResult enabled;
-  if (!hotbackup::ReadLogged(*this, "ChangeToOutofServiceModeHotBackup::ReadFeatureEnable", hotbackup::kFeatureEnable, enabled)) {
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
-    return 0;
-  }
   ActivatePage(hotbackup::IntOf(enabled) == 1 ? hotbackup::kEnabledAckPage : hotbackup::kDisabledAckPage);
-  return 0;
 }
 
 }  // namespace dtmvarn

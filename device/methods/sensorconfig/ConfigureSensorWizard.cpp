@@ -518,15 +518,10 @@ int SelectConfigureSensor::HandleOKBtnClick() {
 
 BOOL ChangeToOutofServiceMode::OnSetActive() {
   const BOOL result = OutOfServiceWaitPage::OnSetActive();
-  _Ticks = 0;
   RunGuarded("ChangeToOutofServiceMode::OnSetActive",
              [this] { NameControl(*this, kMessageLabel, L"Change_To_Out_of_Service_Mode_label"); });
   (void)result;
   return TRUE;
-}
-
-int ChangeToOutofServiceMode::ReadMode(const char* where) {
-  return ReadOutOfServiceOrAbort(*this, _Message, where);
 }
 
 int ChangeToOutofServiceMode::HandleOKBtnClick() {
@@ -538,32 +533,7 @@ int ChangeToOutofServiceMode::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  const int reached = ReadMode("ChangeToOutofServiceMode::HandleOKBtnClick");
-  if (reached < 0) return 0;
-  if (reached == 1) {
-    ActivatePage(_NextPage);
-    return 0;
-  }
-  ++_Ticks;
-  WaitForOutOfService(kPollTimerId);
-  return 0;
-}
-
-void ChangeToOutofServiceMode::OnTimer(UINT_PTR timerId) {
-  if (timerId != kPollTimerId) {
-    OutOfServiceWaitPage::OnTimer(timerId);
-    return;
-  }
-  // Re-armed kMaxTicks times after the first, the page gives up on the read after.
-  const Poll poll =
-      PollOutOfService(_Message, "ChangeToOutofServiceMode::HandleOKBtnClick", _Ticks, kMaxTicks + 1, timerId);
-  RunGuarded("ChangeToOutofServiceMode::OnTimer", [this, poll] {
-    if (poll == Poll::kFollowed) {
-      ActivatePage(_NextPage);
-    } else if (poll == Poll::kGaveUp) {
-      ShowAbortMessage(L"Device_is_not_in_Out_of_Service_mode_label");
-    }
-  });
+  return FollowOrWait("ChangeToOutofServiceMode::HandleOKBtnClick");
 }
 
 // ---- ReturningDeviceToAutoMode ----

@@ -158,20 +158,15 @@ class ChangeToOutofServiceMode : public OutOfServiceWaitPage {
 
  public:
   static constexpr UINT kTemplateId = 8251;
-  // Timer re-arms before the page gives up.
-  static constexpr int kMaxTicks = 59;
   static constexpr UINT_PTR kPollTimerId = 0x5C01;
 
-  ChangeToOutofServiceMode() : OutOfServiceWaitPage(kTemplateId) {}
+  ChangeToOutofServiceMode() : OutOfServiceWaitPage(kTemplateId, kPollTimerId) {}
   BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
-  void OnTimer(UINT_PTR timerId) override;
 
-  int _Ticks = 0;
-
- private:
-  // Reads the polled item: 1 reached, 0 not yet, -1 aborted.
-  int ReadMode(const char* where);
+ protected:
+  // The page's message names the actual-mode item it reads.
+  std::wstring ActualModeItem() override { return _Message; }
 };
 
 class ReturningDeviceToAutoMode : public CVarnPDtmMethodPage {
