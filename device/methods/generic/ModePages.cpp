@@ -96,11 +96,9 @@ void OutOfServiceWaitPage::OnBtnOk() {
 int OutOfServiceWaitPage::FollowOrWait(const char* where) {
   _Polls = 0;
   const int reached = ReadOutOfServiceOrAbort(*this, ActualModeItem(), where);
-  if (reached == 1) {
-    OnFollowed();
-  } else if (reached == 0 && !WaitOn()) {
-    OnGaveUp();
-  }
+  if (reached == 1) OnFollowed();
+  // The count was just reset: the page waits.
+  if (reached == 0) WaitOn();
   return 0;
 }
 
