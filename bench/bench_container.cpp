@@ -31,8 +31,12 @@
 // installation of its own over an edited copy of the data folder) on the
 // device's own DTM online with the simulated transmitter at zero bus latency,
 // until its first refresh is applied (the frame settled: the page's first
-// read answered and shown, nothing left waiting). Counters "slowest_ms" (goal
-// under 100 ms), "mean_ms" and "screens"; the label names the slowest screen.
+// read answered and shown, nothing left waiting), in three rounds. Counters
+// "slowest_ms" (goal under 100 ms), "mean_ms" and "screens"; the label names
+// the slowest screen. Under callgrind (bench/callgrind_screen_open.sh, which
+// gates them) one round, each screen's open counted in instructions from the
+// open to the settled frame, in every thread: "slowest_open_instructions"
+// (the label names that screen) and "mean_open_instructions".
 //
 // BM_TrendScreenHour: one trend screen (its use case id the argument) of the
 // device's own DTM online with the simulated transmitter at zero bus latency,
@@ -608,6 +612,11 @@ class EveryScreenInstallation {
   std::string previousRegistry_;
 };
 
+// Every screen is opened once in a round: three rounds (under callgrind one,
+// each screen once: the counted run takes a few minutes instead of a quarter
+// of an hour, and the first round holds each screen's slowest open).
+constexpr int kScreenRounds = 3;
+
 void BM_OpenEveryScreen(benchmark::State& state) {
   EveryScreenInstallation installation;
   if (!installation.ready_) {
@@ -623,31 +632,43 @@ void BM_OpenEveryScreen(benchmark::State& state) {
     Milliseconds total{}, slowest{};
     std::string slowestScreen;
     std::int64_t opened = 0;
+    // Under callgrind: the instructions of each screen's open, in every thread.
+    const bench_callgrind::Counter counter;
+    bool counted = counter.Counting();
+    const int rounds = counted ? 1 : kScreenRounds;
+    std::vector<double> instructions(installation.screens_.size(), 0.0);
     for (auto _ : state) {
-      for (const auto& screen : installation.screens_) {
-        std::string error;
-        const auto start = std::chrono::steady_clock::now();
-        const std::wstring invokeId = frame.OpenFunction(session.Instance(), screen.useCase, &error);
-        if (invokeId.empty()) {
-          state.SkipWithError(("the screen " + screen.name + " did not open: " + error).c_str());
-          break;
-        }
-        frame.Settle();
-        const Milliseconds spent = std::chrono::steady_clock::now() - start;
-        total += spent;
-        if (spent > slowest) {
-          slowest = spent;
-          slowestScreen = screen.name;
-        }
-        ++opened;
-        state.PauseTiming();
-        const frame::CloseOutcome closed = frame.CloseFunction(invokeId);
-        frame.Settle();
-        frame.Container().Events().Clear();
-        state.ResumeTiming();
-        if (closed == frame::CloseOutcome::Refused) {
-          state.SkipWithError(("the screen " + screen.name + " refused to close").c_str());
-          break;
+      for (int round = 0; round < rounds && !state.error_occurred(); ++round) {
+        for (std::size_t index = 0; index < installation.screens_.size(); ++index) {
+          const auto& screen = installation.screens_[index];
+          std::string error;
+          const auto start = std::chrono::steady_clock::now();
+          counter.Start();
+          const std::wstring invokeId = frame.OpenFunction(session.Instance(), screen.useCase, &error);
+          if (invokeId.empty()) {
+            state.SkipWithError(("the screen " + screen.name + " did not open: " + error).c_str());
+            break;
+          }
+          frame.Settle();
+          const Milliseconds spent = std::chrono::steady_clock::now() - start;
+          const double executed = counter.Stop();
+          if (executed < 0) counted = false;
+          instructions[index] = std::max(instructions[index], executed);
+          total += spent;
+          if (spent > slowest) {
+            slowest = spent;
+            slowestScreen = screen.name;
+          }
+          ++opened;
+          state.PauseTiming();
+          const frame::CloseOutcome closed = frame.CloseFunction(invokeId);
+          frame.Settle();
+          frame.Container().Events().Clear();
+          state.ResumeTiming();
+          if (closed == frame::CloseOutcome::Refused) {
+            state.SkipWithError(("the screen " + screen.name + " refused to close").c_str());
+            break;
+          }
         }
       }
     }
@@ -655,13 +676,29 @@ void BM_OpenEveryScreen(benchmark::State& state) {
       state.counters["slowest_ms"] = slowest.count();
       state.counters["mean_ms"] = total.count() / static_cast<double>(opened);
       state.counters["screens"] = static_cast<double>(installation.screens_.size());
-      state.SetLabel("slowest: " + slowestScreen);
+      std::string label = "slowest: " + slowestScreen;
+      if (counted) {
+        const auto most = std::max_element(instructions.begin(), instructions.end());
+        double sum = 0;
+        for (const double executed : instructions) sum += executed;
+        state.counters["mean_open_instructions"] = sum / static_cast<double>(instructions.size());
+        state.counters["slowest_open_instructions"] = *most;
+        const std::string mostScreen = installation.screens_[static_cast<std::size_t>(most - instructions.begin())].name;
+        label += "; most instructions: " + mostScreen;
+        // Every screen's count, for a look at which screen grew.
+        if (const char* table = std::getenv("DTM_OPEN_INSTRUCTIONS_TABLE"); table != nullptr && *table != '\0') {
+          std::ofstream list(table);
+          for (std::size_t index = 0; index < instructions.size(); ++index)
+            list << installation.screens_[index].name << '\t' << static_cast<std::int64_t>(instructions[index]) << '\n';
+        }
+      }
+      state.SetLabel(label);
     }
     state.SetItemsProcessed(opened);
     session.Finish(frame::cmd::kOk);
   }
 }
-BENCHMARK(BM_OpenEveryScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenEveryScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 
 // The CPU time of each thread of the process (by thread id) in milliseconds,
