@@ -37,6 +37,7 @@
 // gates them) one round, each screen's open counted in instructions from the
 // open to the settled frame, in every thread: "slowest_open_instructions"
 // (the label names that screen) and "mean_open_instructions".
+// DTM_OPEN_SCREENS (names separated by commas) opens only those screens.
 //
 // BM_TrendScreenHour: one trend screen (its use case id the argument) of the
 // device's own DTM online with the simulated transmitter at zero bus latency,
@@ -83,6 +84,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -578,6 +580,7 @@ class EveryScreenInstallation {
     }
     content.insert(at, useCases);
     std::ofstream(data / "DtmConfiguration.xml") << content;
+    if (!KeepNamedScreens()) return;
     project_ = (folder_ / "screens.dtmproj").string();
     std::ostringstream out, err;
     if (frame::RunDtmFrame({"register", "--data", data.string(), "--no-log", "--log-dir", (folder_ / "log").string()},
@@ -602,6 +605,33 @@ class EveryScreenInstallation {
     std::string name;
     int useCase;
   };
+
+  // DTM_OPEN_SCREENS (screen names separated by commas): only those screens
+  // are opened, in section order (every screen has its use case all the
+  // same). A name the section lacks fails the set-up: a gate on a screen
+  // that was renamed must not pass by opening nothing.
+  bool KeepNamedScreens() {
+    const char* named = std::getenv("DTM_OPEN_SCREENS");
+    if (named == nullptr || *named == '\0') return true;
+    std::vector<std::string> names;
+    std::stringstream list(named);
+    for (std::string name; std::getline(list, name, ',');) {
+      if (!name.empty()) names.push_back(name);
+    }
+    std::vector<Screen> kept;
+    for (const Screen& screen : screens_) {
+      if (std::find(names.begin(), names.end(), screen.name) != names.end()) kept.push_back(screen);
+    }
+    for (const std::string& name : names) {
+      if (std::none_of(kept.begin(), kept.end(), [&](const Screen& screen) { return screen.name == name; })) {
+        error_ = "DTM_OPEN_SCREENS names " + name + ", which is no screen of the screen section";
+        return false;
+      }
+    }
+    screens_ = std::move(kept);
+    return true;
+  }
+
   bool ready_ = false;
   std::string error_;
   std::string project_;
