@@ -19,7 +19,7 @@
 #   scripts/setup). Without "all" it opens the dearest screens, each against
 #   a goal of its own (half a minute of real time); with "all" every screen
 #   of the section, the dearest against the slowest goal and the mean against
-#   the mean goal (some five minutes). Prints the
+#   the mean goal (some 80 seconds). Prints the
 #   dearest opens and fails (status 1) when an open is above its goal.
 #   DTM_SLOWEST_OPEN_INSTRUCTIONS_GOAL (every screen's goal, or the slowest
 #   with "all") and DTM_OPEN_INSTRUCTIONS_GOAL (the mean, with "all") set
