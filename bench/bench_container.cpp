@@ -31,8 +31,13 @@
 // installation of its own over an edited copy of the data folder) on the
 // device's own DTM online with the simulated transmitter at zero bus latency,
 // until its first refresh is applied (the frame settled: the page's first
-// read answered and shown, nothing left waiting). Counters "slowest_ms" (goal
-// under 100 ms), "mean_ms" and "screens"; the label names the slowest screen.
+// read answered and shown, nothing left waiting), in three rounds. Counters
+// "slowest_ms" (goal under 100 ms), "mean_ms" and "screens"; the label names
+// the slowest screen. Under callgrind (bench/callgrind_screen_open.sh, which
+// gates them) one round, each screen's open counted in instructions from the
+// open to the settled frame, in every thread: "slowest_open_instructions"
+// (the label names that screen) and "mean_open_instructions".
+// DTM_OPEN_SCREENS (names separated by commas) opens only those screens.
 //
 // BM_TrendScreenHour: one trend screen (its use case id the argument) of the
 // device's own DTM online with the simulated transmitter at zero bus latency,
@@ -79,6 +84,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -574,6 +580,7 @@ class EveryScreenInstallation {
     }
     content.insert(at, useCases);
     std::ofstream(data / "DtmConfiguration.xml") << content;
+    if (!KeepNamedScreens()) return;
     project_ = (folder_ / "screens.dtmproj").string();
     std::ostringstream out, err;
     if (frame::RunDtmFrame({"register", "--data", data.string(), "--no-log", "--log-dir", (folder_ / "log").string()},
@@ -598,6 +605,33 @@ class EveryScreenInstallation {
     std::string name;
     int useCase;
   };
+
+  // DTM_OPEN_SCREENS (screen names separated by commas): only those screens
+  // are opened, in section order (every screen has its use case all the
+  // same). A name the section lacks fails the set-up: a gate on a screen
+  // that was renamed must not pass by opening nothing.
+  bool KeepNamedScreens() {
+    const char* named = std::getenv("DTM_OPEN_SCREENS");
+    if (named == nullptr || *named == '\0') return true;
+    std::vector<std::string> names;
+    std::stringstream list(named);
+    for (std::string name; std::getline(list, name, ',');) {
+      if (!name.empty()) names.push_back(name);
+    }
+    std::vector<Screen> kept;
+    for (const Screen& screen : screens_) {
+      if (std::find(names.begin(), names.end(), screen.name) != names.end()) kept.push_back(screen);
+    }
+    for (const std::string& name : names) {
+      if (std::none_of(kept.begin(), kept.end(), [&](const Screen& screen) { return screen.name == name; })) {
+        error_ = "DTM_OPEN_SCREENS names " + name + ", which is no screen of the screen section";
+        return false;
+      }
+    }
+    screens_ = std::move(kept);
+    return true;
+  }
+
   bool ready_ = false;
   std::string error_;
   std::string project_;
@@ -607,6 +641,11 @@ class EveryScreenInstallation {
   bench_upload::fs::path folder_;
   std::string previousRegistry_;
 };
+
+// Every screen is opened once in a round: three rounds (under callgrind one,
+// each screen once: the counted run takes a few minutes instead of a quarter
+// of an hour, and the first round holds each screen's slowest open).
+constexpr int kScreenRounds = 3;
 
 void BM_OpenEveryScreen(benchmark::State& state) {
   EveryScreenInstallation installation;
@@ -623,31 +662,43 @@ void BM_OpenEveryScreen(benchmark::State& state) {
     Milliseconds total{}, slowest{};
     std::string slowestScreen;
     std::int64_t opened = 0;
+    // Under callgrind: the instructions of each screen's open, in every thread.
+    const bench_callgrind::Counter counter;
+    bool counted = counter.Counting();
+    const int rounds = counted ? 1 : kScreenRounds;
+    std::vector<double> instructions(installation.screens_.size(), 0.0);
     for (auto _ : state) {
-      for (const auto& screen : installation.screens_) {
-        std::string error;
-        const auto start = std::chrono::steady_clock::now();
-        const std::wstring invokeId = frame.OpenFunction(session.Instance(), screen.useCase, &error);
-        if (invokeId.empty()) {
-          state.SkipWithError(("the screen " + screen.name + " did not open: " + error).c_str());
-          break;
-        }
-        frame.Settle();
-        const Milliseconds spent = std::chrono::steady_clock::now() - start;
-        total += spent;
-        if (spent > slowest) {
-          slowest = spent;
-          slowestScreen = screen.name;
-        }
-        ++opened;
-        state.PauseTiming();
-        const frame::CloseOutcome closed = frame.CloseFunction(invokeId);
-        frame.Settle();
-        frame.Container().Events().Clear();
-        state.ResumeTiming();
-        if (closed == frame::CloseOutcome::Refused) {
-          state.SkipWithError(("the screen " + screen.name + " refused to close").c_str());
-          break;
+      for (int round = 0; round < rounds && !state.error_occurred(); ++round) {
+        for (std::size_t index = 0; index < installation.screens_.size(); ++index) {
+          const auto& screen = installation.screens_[index];
+          std::string error;
+          const auto start = std::chrono::steady_clock::now();
+          counter.Start();
+          const std::wstring invokeId = frame.OpenFunction(session.Instance(), screen.useCase, &error);
+          if (invokeId.empty()) {
+            state.SkipWithError(("the screen " + screen.name + " did not open: " + error).c_str());
+            break;
+          }
+          frame.Settle();
+          const Milliseconds spent = std::chrono::steady_clock::now() - start;
+          const double executed = counter.Stop();
+          if (executed < 0) counted = false;
+          instructions[index] = std::max(instructions[index], executed);
+          total += spent;
+          if (spent > slowest) {
+            slowest = spent;
+            slowestScreen = screen.name;
+          }
+          ++opened;
+          state.PauseTiming();
+          const frame::CloseOutcome closed = frame.CloseFunction(invokeId);
+          frame.Settle();
+          frame.Container().Events().Clear();
+          state.ResumeTiming();
+          if (closed == frame::CloseOutcome::Refused) {
+            state.SkipWithError(("the screen " + screen.name + " refused to close").c_str());
+            break;
+          }
         }
       }
     }
@@ -655,13 +706,29 @@ void BM_OpenEveryScreen(benchmark::State& state) {
       state.counters["slowest_ms"] = slowest.count();
       state.counters["mean_ms"] = total.count() / static_cast<double>(opened);
       state.counters["screens"] = static_cast<double>(installation.screens_.size());
-      state.SetLabel("slowest: " + slowestScreen);
+      std::string label = "slowest: " + slowestScreen;
+      if (counted) {
+        const auto most = std::max_element(instructions.begin(), instructions.end());
+        double sum = 0;
+        for (const double executed : instructions) sum += executed;
+        state.counters["mean_open_instructions"] = sum / static_cast<double>(instructions.size());
+        state.counters["slowest_open_instructions"] = *most;
+        const std::string mostScreen = installation.screens_[static_cast<std::size_t>(most - instructions.begin())].name;
+        label += "; most instructions: " + mostScreen;
+        // Every screen's count, for a look at which screen grew.
+        if (const char* table = std::getenv("DTM_OPEN_INSTRUCTIONS_TABLE"); table != nullptr && *table != '\0') {
+          std::ofstream list(table);
+          for (std::size_t index = 0; index < instructions.size(); ++index)
+            list << installation.screens_[index].name << '\t' << static_cast<std::int64_t>(instructions[index]) << '\n';
+        }
+      }
+      state.SetLabel(label);
     }
     state.SetItemsProcessed(opened);
     session.Finish(frame::cmd::kOk);
   }
 }
-BENCHMARK(BM_OpenEveryScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenEveryScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 
 // The CPU time of each thread of the process (by thread id) in milliseconds,

@@ -24,6 +24,7 @@
 #   and DTM_SLOWEST_REFRESH_INSTRUCTIONS_GOAL set other goals (in millions,
 #   for every screen), for a look at a change.
 set -euo pipefail
+. "$(dirname "$0")/callgrind_common.sh"
 
 bench=${1:-build/release/bin/bench_container}
 shift || true
@@ -49,20 +50,12 @@ for screen in "${screens[@]}"; do
   mean=${DTM_REFRESH_INSTRUCTIONS_GOAL:-${mean_goal[$screen]:-}}
   slowest=${DTM_SLOWEST_REFRESH_INSTRUCTIONS_GOAL:-${slowest_goal[$screen]:-}}
   [ -n "$mean" ] && [ -n "$slowest" ] || { echo "callgrind_trend_refresh: no goal for screen $screen" >&2; exit 1; }
-  rm -f "$work"/cg.out*
-  DTM_CALLGRIND_OUT="$work/cg.out" valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
-    --dump-instr=no --dump-line=no \
-    "$bench" --benchmark_filter="BM_TrendScreenHour/$screen/" \
-    --benchmark_format=json --benchmark_out="$work/result.json" >"$work/stdout" 2>"$work/stderr" || {
-    cat "$work/stderr" >&2
-    exit 1
-  }
-  figure() { sed -n "s/.*\"$1\": *\([0-9.e+]*\).*/\1/p" "$work/result.json" | head -n 1; }
-  per_refresh=$(figure instructions_per_refresh)
-  most=$(figure slowest_refresh_instructions)
-  at=$(figure slowest_refresh_instructions_at)
-  later=$(figure slowest_later_refresh_instructions)
-  refreshes=$(figure refreshes)
+  counted_run "$work" "BM_TrendScreenHour/$screen/"
+  per_refresh=$(figure "$work" instructions_per_refresh)
+  most=$(figure "$work" slowest_refresh_instructions)
+  at=$(figure "$work" slowest_refresh_instructions_at)
+  later=$(figure "$work" slowest_later_refresh_instructions)
+  refreshes=$(figure "$work" refreshes)
   [ -n "$per_refresh" ] && [ -n "$most" ] || {
     echo "callgrind_trend_refresh: screen $screen: no instruction counts (built without valgrind's headers?)" >&2
     exit 1

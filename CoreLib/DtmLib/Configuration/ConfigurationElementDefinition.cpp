@@ -1,6 +1,9 @@
 #include "CoreLib/DtmLib/Configuration/ConfigurationElementDefinition.h"
 
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/Configuration/AttributeConversion.h"
 #include "CoreLib/DtmLib/Configuration/ChartDefinitions.h"
@@ -34,6 +37,25 @@ bool ConfigurationParseWritesTrace(const DynamicClass* cls) {
   }
   return false;
 }
+
+// The tags of a class table whose elements write a trace line when they parse.
+std::vector<std::wstring> TracedTags(const ElementClassTable& table) {
+  std::vector<std::wstring> traced;
+  for (const auto& [tag, cls] : table) {
+    if (cls != nullptr && ConfigurationParseWritesTrace(cls)) traced.push_back(tag);
+  }
+  return traced;
+}
+
+// While an element parses its children: the traced tags of its class table,
+// worked out once for all of them instead of once for each (a section of a
+// few hundred elements asked the table's every class a dozen questions for
+// each). A table does not change while a tree is built from it.
+struct TracedTagsOfParse {
+  const ElementClassTable* table;
+  std::vector<std::wstring> tags;
+};
+thread_local const TracedTagsOfParse* t_tracedTags = nullptr;
 
 }  // namespace
 
@@ -92,11 +114,9 @@ void ConfigurationElementDefinition::ParseXML(const XmlNode& node) {
 bool ConfigurationElementDefinition::MayDeferChildren() const {
   // Without a class table or an element child nothing would be built.
   if (classTable_ == nullptr || classTable_->empty() || !node_.firstChild()) return false;
-  std::vector<std::wstring> traced;
-  for (const auto& [tag, cls] : *classTable_) {
-    if (cls != nullptr && ConfigurationParseWritesTrace(cls)) traced.push_back(tag);
-  }
-  return !node_.hasDescendantElement(traced);
+  if (t_tracedTags != nullptr && t_tracedTags->table == classTable_)
+    return !node_.hasDescendantElement(t_tracedTags->tags);
+  return !node_.hasDescendantElement(TracedTags(*classTable_));
 }
 
 void ConfigurationElementDefinition::BuildDeferredChildren() const {
@@ -181,7 +201,21 @@ void ConfigurationElementDefinition::ParseChildren() {
   if (!node_) throw com::ComError(E_POINTER, L"ConfigurationElementDefinition::ParseChildren without a node");
   // Children left for later come first, as when the parse built them.
   BuildChildrenIfDeferred();
-  const xml::NodeList nodes = node_.childNodes();
+  CreateChildren(node_.childNodes());
+}
+
+void ConfigurationElementDefinition::CreateChildren(const xml::NodeList& nodes) {
+  // The children (and theirs) ask for the traced tags of this table.
+  std::optional<TracedTagsOfParse> tracedTags;
+  const TracedTagsOfParse* const outer = t_tracedTags;
+  if (classTable_ != nullptr && (outer == nullptr || outer->table != classTable_)) {
+    tracedTags.emplace(TracedTagsOfParse{classTable_, TracedTags(*classTable_)});
+    t_tracedTags = &*tracedTags;
+  }
+  struct Restore {
+    const TracedTagsOfParse* outer;
+    ~Restore() { t_tracedTags = outer; }
+  } restore{outer};
   for (const xml::Node& child : nodes) {
     if (child) CreateChild(this, child);
   }

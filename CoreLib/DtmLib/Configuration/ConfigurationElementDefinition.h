@@ -86,6 +86,9 @@ class ConfigurationElementDefinition : public DynamicObject {
 
   // Creates the children of the node now. Raises com::ComError(E_POINTER) without a node.
   void ParseChildren();
+  // CreateChild for each of these nodes, in order, under this element (as
+  // ParseChildren does for the node's own children).
+  void CreateChildren(const xml::NodeList& nodes);
   // The factory with this element's class table; null for a tag without a class.
   std::unique_ptr<ConfigurationElementDefinition> CreateElement(const std::wstring& tag) const;
 

@@ -169,13 +169,7 @@ HRESULT DtmConfiguration::LoadConfiguration(const std::wstring& path) {
     // it has that name (no search through the whole tree then).
     xml::Node root = document_.documentElement();
     if (root.nodeName() != L"configuration") root = document_.getElementsByTagName(L"configuration").item(0);
-    if (root) {
-      const xml::NodeList nodes = root.childNodes();
-      for (long i = 0; i < nodes.length(); ++i) {
-        xml::Node node = nodes.item(i);
-        if (node) CreateChild(this, node);
-      }
-    }
+    if (root) CreateChildren(root.childNodes());
   } catch (const std::bad_alloc&) {
     DTM_LOG_ERROR("DtmConfiguration::LoadConfiguration Faled to create com hr =  " << E_OUTOFMEMORY);
     ClearTree();

@@ -13,6 +13,7 @@
 #include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/PrintBlockDefinition.h"
 #include "CoreLib/DtmLib/Configuration/ScreenDefinition.h"
+#include "CoreLib/DtmLib/Configuration/SharedConfigurations.h"
 #include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
@@ -69,15 +70,32 @@ DtmConfigurationPtr DtmConfigurationHelper::GetConfiguration() const {
 void DtmConfigurationHelper::Initialize() {
   ModuleContextScope context;
   BlockEntryLog trace("DtmConfigurationHelper::Initialize");
-  auto configuration = std::make_shared<DtmConfiguration>();
-  configuration->InitializeElementMap();
-  SetConfiguration(configuration);
-
+  auto newConfiguration = [] {
+    auto configuration = std::make_shared<DtmConfiguration>();
+    configuration->InitializeElementMap();
+    return configuration;
+  };
   com::ComPtr<IGenericDtm> genericDtm = GetGenericDtm();
-  if (!genericDtm) throw com::ComError(E_POINTER, L"DtmConfigurationHelper::Initialize without IGenericDtm");
+  if (!genericDtm) {
+    SetConfiguration(newConfiguration());
+    throw com::ComError(E_POINTER, L"DtmConfigurationHelper::Initialize without IGenericDtm");
+  }
   com::Bstr folder;
   genericDtm->GetAppDataPath(folder.Out());
-  const HRESULT hr = configuration->LoadConfiguration(folder.str() + L"DtmConfiguration.xml");
+  const std::wstring path = folder.str() + L"DtmConfiguration.xml";
+  // The file is read again at every container's start; while it holds the
+  // bytes the process's tree was made from, the container takes that tree
+  // (the DTM object's, read-only) instead of building a copy of its own: the
+  // tree of a large file costs more than the rest of a screen's opening.
+  HRESULT hr = S_OK;
+  SetConfiguration(SharedConfigurations::Get(
+      "DtmConfiguration", path,
+      [&] {
+        auto configuration = newConfiguration();
+        hr = configuration->LoadConfiguration(path);
+        return LoadedConfiguration{configuration, hr == S_OK};
+      },
+      [] { DtmConfiguration::TraceLoad(); }));
   if (hr != S_OK) {
     DTM_LOG_ERROR(" DtmConfigurationHelper::Initialize DtmConfiguration Load failed: hResult =" << hr);
   }

@@ -3,7 +3,8 @@
 // on first request, parsed once and cached by name for the helper's life.
 //
 // Two kinds of helper: each user-interface container owns one and calls
-// Initialize (which loads its own copy of the configuration document); the DTM
+// Initialize (which takes the process's tree of the configuration file while
+// the file holds the bytes it was made from, else loads it); the DTM
 // object embeds one and hands it its own (shared) configuration document and
 // its IGenericDtm.
 //

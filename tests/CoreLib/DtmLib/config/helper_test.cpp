@@ -16,6 +16,7 @@
 #include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/PrintBlockDefinition.h"
 #include "CoreLib/DtmLib/Configuration/ScreenDefinition.h"
+#include "CoreLib/DtmLib/Configuration/SharedConfigurations.h"
 #include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "tests/CoreLib/DtmLib/config/config_test_support.h"
 
@@ -185,12 +186,18 @@ TEST_F(ConfigurationHelper, NavigationFollowsTheDataMode) {
   EXPECT_FALSE(noInterface.GetSectionXmlNode(L"moduleSection"));
 }
 
-TEST_F(ConfigurationHelper, ContainerHelperLoadsItsOwnDocumentForSectionsAndItemLists) {
+TEST_F(ConfigurationHelper, ContainerHelpersShareTheTreeOfTheFileForSectionsAndItemLists) {
+  SharedConfigurations::Clear();
   DtmConfigurationHelper container;
   container.SetGenericDtm(com::ComPtr<IGenericDtm>(dtm_.get()));
   container.Initialize();
   ASSERT_TRUE(container.GetConfiguration());
-  EXPECT_NE(container.GetConfiguration(), configuration_);  // its own copy
+  EXPECT_NE(container.GetConfiguration(), configuration_);  // loaded from the DTM's data folder
+  // The next container of the process takes the tree of the same file.
+  DtmConfigurationHelper next;
+  next.SetGenericDtm(com::ComPtr<IGenericDtm>(dtm_.get()));
+  next.Initialize();
+  EXPECT_EQ(next.GetConfiguration(), container.GetConfiguration());
 
   const ItemCollection upload = container.GetUploadItems();
   ASSERT_EQ(upload.size(), 2u);
