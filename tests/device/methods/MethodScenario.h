@@ -73,6 +73,14 @@
 
 namespace method_scenario {
 
+// How a method's last page begins (or what it says of a block), as the tests
+// of its ways out look for them in the page's text.
+inline constexpr wchar_t kComplete[] = L"The method is complete";
+inline constexpr wchar_t kCancelled[] = L"The method was cancelled.";
+inline constexpr wchar_t kStopped[] = L"The method stopped before it was complete.";
+inline constexpr wchar_t kIncomplete[] = L"The method went through its steps, but not every change took effect.";
+inline constexpr wchar_t kReturnedToAuto[] = L"returned to Auto mode";
+
 // What "--look" saw.
 struct Look {
   std::string name;      // the value given to --look

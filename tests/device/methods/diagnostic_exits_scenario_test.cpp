@@ -26,7 +26,7 @@ constexpr int kHotBackup = 10000;
 constexpr int kConfigureDisplay = 10300;
 constexpr int kDriftAlert = 10400;
 
-constexpr wchar_t kComplete[] = L"The method is complete";
+using method_scenario::kComplete;
 
 // What a row leaves that differs from the device found: the item's line read back holds the text.
 struct Stays {

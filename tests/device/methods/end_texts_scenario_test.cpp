@@ -53,7 +53,7 @@ struct Row {
 };
 
 // Whichever way a row ends, it is not complete.
-constexpr wchar_t kComplete[] = L"The method is complete";
+using method_scenario::kComplete;
 
 // The value in a line `dtmframe read` prints ("  item (Label) = VALUE  (status ...").
 std::wstring ValueOf(const std::string& line) {
@@ -192,7 +192,7 @@ const std::vector<std::string> kRecord = {"tb1_sensor_cal_date_1", "tb1_sensor_c
 
 const Said kNewLowerTrim{"tb1_sensor_cal_method_1", "User trim", L"Sensor 1 keeps its new lower trim (user trim)"};
 const Said kTrimUnits{"tb1_cal_unit_1", "degC", L"and the trim units %s."};
-constexpr wchar_t kBackInAuto[] = L"returned to Auto mode";
+using method_scenario::kReturnedToAuto;
 
 TEST_F(EndTextsTest, SensorTrimLastPageNamesTheFinishedTrimItsUnitsAndTheRecordThatStay) {
   CheckAll({
@@ -202,7 +202,7 @@ TEST_F(EndTextsTest, SensorTrimLastPageNamesTheFinishedTrimItsUnitsAndTheRecordT
             End()},
        kTrimBlock,
        {kNewLowerTrim, kTrimUnits},
-       {kBackInAuto},
+       {kReturnedToAuto},
        {L"had before this trim"},
        {{"undo", L"The finished trim stays: sensor 1 keeps its new lower trim and the trim units degC."}}},
       // "Lower and Upper Trim" left before its upper point: the lower trim stays.
@@ -211,7 +211,7 @@ TEST_F(EndTextsTest, SensorTrimLastPageNamesTheFinishedTrimItsUnitsAndTheRecordT
             Steps{"--wait", "2100", "--look", "upper connect", "--press", "Cancel", "--look", "undo"} + End()},
        kTrimBlock,
        {kNewLowerTrim, kTrimUnits},
-       {kBackInAuto},
+       {kReturnedToAuto},
        {L"had before this trim"},
        {{"undo", L"The upper trim was not done. The lower trim finished before it stays"}}},
       // The upper point taken, then a Cancel: the factory trim replaces both; the units stay those of the lower trim.
@@ -221,7 +221,7 @@ TEST_F(EndTextsTest, SensorTrimLastPageNamesTheFinishedTrimItsUnitsAndTheRecordT
        kTrimBlock,
        {{"tb1_sensor_cal_method_1", "Factory trim", L"returned to its factory calibration"},
         {"tb1_cal_unit_1", "degC", L"its trim units stay %s."}},
-       {kBackInAuto},
+       {kReturnedToAuto},
        {L"trim units were put back", L"keeps its new"}},
       // The device refuses the trim's calibration method: the undo puts back the trim units and does not
       // warn about the method, which the device still holds as found.
@@ -230,7 +230,7 @@ TEST_F(EndTextsTest, SensorTrimLastPageNamesTheFinishedTrimItsUnitsAndTheRecordT
         ToTrimChoice() + Steps{"--press", "Lower Trim", "--press", "Next", "--wait", "2100"} + End()},
        kTrimBlock + std::vector<std::string>{"tb1_cal_unit_1", "tb1_sensor_cal_method_1"},
        {},
-       {L"The method stopped before it was complete.", kBackInAuto},
+       {method_scenario::kStopped, kReturnedToAuto},
        {L"did not take back"}},
       // Exit without a trim: the round puts the trim units found back by the one rule; units outside the
       // device's list it does not take back, and the last page names them (the method goes on to its end).
@@ -239,14 +239,14 @@ TEST_F(EndTextsTest, SensorTrimLastPageNamesTheFinishedTrimItsUnitsAndTheRecordT
         ToTrimChoice() + Steps{"--press", "Exit", "--press", "Next", "--press", "2210", "--press", "Next"} + End()},
        kTrimBlock + std::vector<std::string>{"tb1_sensor_cal_method_1"},
        {{"tb1_cal_unit_1", "degC", L"The device did not take back the trim units that sensor 1 had before this trim"}},
-       {L"The method went through its steps, but not every change took effect.", kBackInAuto}},
+       {method_scenario::kIncomplete, kReturnedToAuto}},
       // The record pages after a finished trim: the trim and its units stay, so does the record as far as written.
       {{"cancel on the calibration date after a finished trim", kSensorTrim, kTrimDevice,
         ToTrimChoice() + StartTrim("Lower Trim") + TrimPoint("20") +
             Steps{"--press", "Exit", "--press", "Next", "--look", "date"} + CancelToEnd()},
        kTrimBlock + kRecord,
        {kNewLowerTrim, kTrimUnits},
-       {L"The calibration record of sensor 1 keeps its old date, person and location.", kBackInAuto}},
+       {L"The calibration record of sensor 1 keeps its old date, person and location.", kReturnedToAuto}},
       {{"cancel on the calibration person after the date", kSensorTrim, kTrimDevice,
         ToTrimChoice() + StartTrim("Lower Trim") + TrimPoint("20") +
             Steps{"--press", "Exit", "--press", "Next", "--set", "tb1_sensor_cal_date_1=12/31/09 23:59:59", "--press",
@@ -256,7 +256,7 @@ TEST_F(EndTextsTest, SensorTrimLastPageNamesTheFinishedTrimItsUnitsAndTheRecordT
        {kNewLowerTrim, kTrimUnits,
         {"tb1_sensor_cal_date_1", "2009",
          L"The calibration record of sensor 1 has the new date; its person and location stay as they were."}},
-       {kBackInAuto}},
+       {kReturnedToAuto}},
   });
 }
 
@@ -305,14 +305,14 @@ TEST_F(EndTextsTest, FactoryRestoreLastPageNamesTheRestoredCalibrationAndThePers
       {{"cancel on the person", kFactoryRestore, kRestoreDevice, kToRestorePerson + CancelToEnd()},
        {"tb1_sensor_cal_who_vis_1", "tb1_mode_blk_target"},
        {{"tb1_sensor_cal_method_1", "Factory trim", L"Sensor 1 was returned to its factory calibration"}},
-       {L"The method was cancelled."},
+       {method_scenario::kCancelled},
        {L"person entered"}},
       {{"cancel on the location after the person", kFactoryRestore, kRestoreDevice,
         kToRestorePerson + Steps{"--set", "tb1_sensor_cal_who_vis_1=J. SMITH", "--press", "Next"} + CancelToEnd()},
        {"tb1_sensor_cal_loc_vis_1", "tb1_mode_blk_target"},
        {{"tb1_sensor_cal_method_1", "Factory trim", L"Sensor 1 was returned to its factory calibration"},
         {"tb1_sensor_cal_who_vis_1", "J. SMITH", L"The name of the person entered for the restore stays recorded."}},
-       {L"The method was cancelled."}},
+       {method_scenario::kCancelled}},
       // The device refuses the restore: nothing is said to stay.
       {{"restore refused", kFactoryRestore, {"--sim-refuse", "tb1_sensor_cal_method_1"},
         Steps{"--press", "Next", "--press", "Next", "--wait", "1500"} + End()},
@@ -347,12 +347,12 @@ TEST_F(EndTextsTest, ThermocoupleDiagnosticLastPageNamesTheSettingsThatStay) {
         kSensor1On + CancelToEnd()},
        {"tb1_tc_resistance_snsr1_trigger"},
        {kDiagnosticOn},
-       {L"The method was cancelled."}},
+       {method_scenario::kCancelled}},
       {{"cancel on the trigger level after On and the trigger", kThermocoupleDiagnostic, kThermocouple + kOutOfService,
         kSensor1On + kTriggerOnLevel + CancelToEnd()},
        {"tb1_mode_blk_target"},
        {kDiagnosticOn, {"tb1_tc_resistance_snsr1_trigger", "Trigger on level", L"The trigger of sensor 1 stays \"%s\"."}},
-       {L"The method was cancelled."}},
+       {method_scenario::kCancelled}},
       // A trigger the device refuses: it keeps the one it had, the diagnostic stays on.
       {{"trigger refused", kThermocoupleDiagnostic,
         kThermocouple + kOutOfService + Steps{"--sim-refuse", "tb1_tc_resistance_snsr1_trigger"},
@@ -423,7 +423,7 @@ TEST_F(EndTextsTest, HotBackupLastPageNamesTheConfigurationThatStays) {
        {{"tb1_feature_enable", "Enabled", L"Hot backup stays on"},
         {"tb1_default_sensor", "Sensor 2", L"with sensor 2 as the default sensor."},
         {"ai2_xd_scale_units_index", "degF", L"stay %s."}},
-       {L"The method was cancelled."}},
+       {method_scenario::kCancelled}},
       // Found on, switched off: the abort page ends the method; off stays.
       {{"switched off", kHotBackup, {"--sim", "tb1_feature_enable=1"},
         Steps{"--press", "Next", "--wait", "1000", "--press", "Next"} + End()},
@@ -446,14 +446,14 @@ TEST_F(EndTextsTest, DriftAlertLastPageNamesTheModeThatStaysAndARefusedThreshold
         ChooseAlert("1") + Steps{"--look", "without settings"} + CancelToEnd()},
        {"tb1_drift_alert_thresh", "tb1_mode_blk_target"},
        {{"tb1_drift_alert", "Disabled", L"The sensor drift alert stays \"%s\"."}},
-       {L"The method was cancelled."}},
+       {method_scenario::kCancelled}},
       // A threshold within the range that the device refuses is told as refused, not as out of range.
       {{"threshold in range refused", kDriftAlert, {"--sim-refuse", "tb1_drift_alert_thresh"},
         ChooseAlert("2") + Steps{"--set", "tb1_drift_alert_thresh=5", "--press", "Next", "--look", "refused"} +
             CancelToEnd()},
        {"tb1_drift_alert", "tb1_drift_alert_thresh", "tb1_mode_blk_target"},
        {},
-       {L"The method was cancelled."},
+       {method_scenario::kCancelled},
        {},
        {{"refused", L"The device refused the threshold 5.00. Press Next to enter another value."}}},
       // One outside the range is told with the range.
@@ -463,7 +463,7 @@ TEST_F(EndTextsTest, DriftAlertLastPageNamesTheModeThatStaysAndARefusedThreshold
             CancelToEnd()},
        {"tb1_drift_alert", "tb1_drift_alert_thresh", "tb1_mode_blk_target"},
        {},
-       {L"The method was cancelled."},
+       {method_scenario::kCancelled},
        {},
        {{"refused", L"it must lie from 0 to 10.00"}}},
   });

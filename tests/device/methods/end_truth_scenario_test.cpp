@@ -26,12 +26,12 @@ using method_scenario::Waits;
 using method_scenario::operator+;
 using Steps = std::vector<std::string>;
 
-constexpr wchar_t kComplete[] = L"The method is complete";
-constexpr wchar_t kIncomplete[] = L"The method went through its steps, but not every change took effect.";
-constexpr wchar_t kCancelled[] = L"The method was cancelled.";
-constexpr wchar_t kStopped[] = L"The method stopped before it was complete.";
+using method_scenario::kCancelled;
+using method_scenario::kComplete;
+using method_scenario::kIncomplete;
+using method_scenario::kStopped;
 constexpr wchar_t kNotTakenBack[] = L"The device did not take back the value found for:";
-constexpr wchar_t kReturnedToAuto[] = L"returned to Auto mode";
+using method_scenario::kReturnedToAuto;
 constexpr wchar_t kStaysInAuto[] = L"The transducer block stays in Auto mode.";
 
 // One way out: the exit row (the last --look, named "end", is the method's

@@ -28,8 +28,8 @@ const Steps kOnTime = {};
 const Steps kLate = {"--sim-mode-delay", "tb1=300"};
 
 // The end page's texts.
-constexpr wchar_t kCancelled[] = L"The method was cancelled.";
-constexpr wchar_t kStopped[] = L"The method stopped before it was complete.";
+using method_scenario::kCancelled;
+using method_scenario::kStopped;
 constexpr wchar_t kReturnedToAuto[] = L"The block the method had taken Out of Service was returned to Auto mode.";
 
 class ModeWizardExitsTest : public method_scenario::ExitScenarioTest {

@@ -21,7 +21,7 @@ using method_scenario::Waits;
 using method_scenario::operator+;
 using Steps = std::vector<std::string>;
 
-constexpr wchar_t kCancelled[] = L"The method was cancelled.";
+using method_scenario::kCancelled;
 constexpr wchar_t kComplete[] = L"The method is complete.";
 
 class OtherExitsTest : public method_scenario::ExitTableTest {};
