@@ -81,7 +81,7 @@ void CVarnDeviceDtm::UpdateDeviceTag() {
   const DtmLib::StatusCode status = source->Write(value, result);
   // The tag is an application value: written without a transaction, which
   // reads as "no transaction needed", a success.
-  if (DtmLib::IsFailedStatus(status) && status != DtmLib::Status::kNoTransactionNeeded)
+  if (!DtmLib::IsWrittenStatus(status))
     DTM_LOG_ERROR("CVarnDeviceDtm::UpdateDeviceTag Write failed");
 }
 

@@ -99,7 +99,7 @@ DtmLib::StatusCode CommunicationParameter::WriteHotItems(DtmLib::ItemResultColle
     for (const DtmLib::ItemResult& result : frameworkResults) results.Add(result);
     // A value the application data did not take stays edited for the next Apply.
     for (const DtmLib::ItemResult& result : results)
-      if (DtmLib::IsFailedStatus(result.GetStatus()) && values.Contains(result.GetName()))
+      if (!DtmLib::IsWrittenStatus(result.GetStatus()) && values.Contains(result.GetName()))
         SetHot(result.GetName(), true);
   } catch (const com::ComError& error) {
     DTM_LOG_ERROR("CommunicationParameter::WriteHotItems failed: COM error "

@@ -158,7 +158,7 @@ HRESULT CDeviceDtmBase::WriteOffLineItems(SAFEARRAY* items, SAFEARRAY** results)
     DTM_LOG_ERROR("CDeviceDtmBase::WriteOffLineItems log dataset failed");
     return S_FALSE;  // what was written stays written
   }
-  if (!IsGoodStatus(status)) return S_FALSE;
+  if (!IsWrittenStatus(status)) return S_FALSE;
   com::ComPtr<IRecordInfo> record = RecordOf(*this, L"DataItemResult");
   *results = record ? ItemResultCollection::ToSafeArray(written, record.get()) : nullptr;
   return S_OK;

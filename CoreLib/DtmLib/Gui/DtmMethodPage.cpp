@@ -254,10 +254,10 @@ StatusCode DtmMethodPage::WriteItems(ItemValueCollection& values, ItemResultColl
   _WriteRequestIds.push_back(CreateGuidString());
   const StatusCode status = DtmPropertyPage::WriteItems(values, results);
   // What the device took is the method's: the wizard keeps it (see DtmMethodWizard::Wrote).
-  if (DtmMethodWizard* wizard = Wizard(); wizard != nullptr && !IsFailedStatus(status)) {
+  if (DtmMethodWizard* wizard = Wizard(); wizard != nullptr && IsWrittenStatus(status)) {
     for (const ItemValue& value : values) {
       const ItemResult* result = results.Find(value.GetName());
-      if (result != nullptr && !IsFailedStatus(result->GetStatus())) wizard->NoteWritten(value.GetName(), value.Value());
+      if (result != nullptr && IsWrittenStatus(result->GetStatus())) wizard->NoteWritten(value.GetName(), value.Value());
     }
   }
   return status;

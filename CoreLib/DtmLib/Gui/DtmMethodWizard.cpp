@@ -415,12 +415,14 @@ ItemValue DtmMethodWizard::GetWizardVariable(std::wstring name) {
 }
 
 namespace {
+// 1 when every result is done (`failed` says of none), else 0 with the first
+// failed status; `status` gets that status or the last one.
 template <class Collection>
-int CheckMethodResults(const Collection& results, StatusCode* status) {
+int CheckMethodResults(const Collection& results, StatusCode* status, bool (*failed)(StatusCode)) {
   StatusCode last = 0;
   for (const auto& result : results) {
     last = result.GetStatus();
-    if (last < 0) {
+    if (failed(last)) {
       if (status != nullptr) *status = last;
       return 0;
     }
@@ -431,11 +433,11 @@ int CheckMethodResults(const Collection& results, StatusCode* status) {
 }  // namespace
 
 int DtmMethodWizard::CheckWriteResults(ItemResultCollection& results, StatusCode* status) {
-  return CheckMethodResults(results, status);
+  return CheckMethodResults(results, status, [](StatusCode s) { return !IsWrittenStatus(s); });
 }
 
 int DtmMethodWizard::CheckReadResults(ItemValueResultCollection& results, StatusCode* status) {
-  return CheckMethodResults(results, status);
+  return CheckMethodResults(results, status, [](StatusCode s) { return s < 0; });
 }
 
 }  // namespace DtmLib

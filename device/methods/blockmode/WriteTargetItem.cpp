@@ -31,7 +31,7 @@ int WriteTargetItem::HandleOKBtnClick() {
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status =
       WriteItem(_ProcessItem, com::Variant::Int(toAuto ? kModeAuto : kModeOutOfService).raw(), written);
-  if (DtmLib::IsFailedStatus(status)) {
+  if (!DtmLib::IsWrittenStatus(status)) {
     DTM_LOG_ERROR("WriteTargetItem::HandleOKBtnClick WriteItem Failed");
     // The block keeps its mode: the page the method ends on names it.
     if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(RefusedModeText(*this, _ProcessItem));

@@ -51,7 +51,7 @@ void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row
   DtmLib::ItemResult written;
   const DtmLib::StatusCode writeStatus =
       page.WriteItem(row.targetItem, com::Variant::Int(row.targetMode).raw(), written);
-  const bool refused = DtmLib::IsFailedStatus(writeStatus) || DtmLib::IsFailedStatus(written.GetStatus());
+  const bool refused = !DtmLib::IsWrittenStatus(writeStatus) || !DtmLib::IsWrittenStatus(written.GetStatus());
 
   LONG value = 0;
   bool modeRead = false;  // a read of the actual mode answered

@@ -100,7 +100,7 @@ BOOL ChangeToOutofServiceModeCalibrate::OnSetActive() {
 int ChangeToOutofServiceModeCalibrate::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ChangeToOutofServiceModeCalibrate::HandleOKBtnClick");
   if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->AddAbortMethod(kReturnToAutoModePage, true);
-  if (DtmLib::IsFailedStatus(WriteOne(*this, kTransducerTargetMode, com::Variant::Int(kModeOutOfService)))) {
+  if (!DtmLib::IsWrittenStatus(WriteOne(*this, kTransducerTargetMode, com::Variant::Int(kModeOutOfService)))) {
     DTM_LOG_ERROR("ChangeToOutofServiceModeCalibrate::HandleOKBtnClick WriteItem Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
@@ -193,7 +193,7 @@ int SelectSensorTrimUnits::HandleOKBtnClick() {
   DtmLib::DtmMethodWizard* wizard = Wizard();
   // The trim undo is registered even when the write failed: the units may have reached the device.
   if (wizard != nullptr) wizard->AddAbortMethod(TrimNotDonePage(_sensorNumber), true);
-  if (DtmLib::IsFailedStatus(status)) {
+  if (!DtmLib::IsWrittenStatus(status)) {
     DTM_LOG_ERROR("SelectSensorTrimUnits::HandleOKBtnClick WriteItem Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
@@ -268,7 +268,7 @@ bool SelectActiveCalibratorMode::ReadSensorType(const std::wstring& item, LONG& 
 }
 
 bool SelectActiveCalibratorMode::WriteCaliMode(LONG mode) {
-  if (DtmLib::IsFailedStatus(WriteOne(*this, kCalibratorMode, com::Variant::Int(mode)))) {
+  if (!DtmLib::IsWrittenStatus(WriteOne(*this, kCalibratorMode, com::Variant::Int(mode)))) {
     DTM_LOG_ERROR("SelectSensorTrimUnits::HandleOKBtnClick WriteItem Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return false;
@@ -328,7 +328,7 @@ int SelecWhichCalibrationPerform::CalChoice() {
   const LONG calibratorChoice = IntVariable(*this, kCalibratorChoice);
   const LONG sensor = IntVariable(*this, kSensorNumber);
   if (calibratorChoice == 1) {
-    if (DtmLib::IsFailedStatus(WriteOne(*this, kCalibratorMode, com::Variant::Int(kCalibratorOff)))) {
+    if (!DtmLib::IsWrittenStatus(WriteOne(*this, kCalibratorMode, com::Variant::Int(kCalibratorOff)))) {
       DTM_LOG_ERROR("SelectSensorTrimUnits::HandleOKBtnClick WriteItem Failed");
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return 0;

@@ -53,7 +53,7 @@ void CalibrationRecordPage::ProcessReadResponse(DtmLib::ItemValueResultCollectio
 int CalibrationRecordPage::WriteEntry(const char* failureLog) {
   com::Variant value;
   if (GetDtmControlValue(Item(), value) == 0) return 0;
-  if (DtmLib::IsFailedStatus(WriteOne(*this, Item(), value))) {
+  if (!DtmLib::IsWrittenStatus(WriteOne(*this, Item(), value))) {
     DTM_LOG_ERROR(failureLog);
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return -1;
@@ -82,7 +82,7 @@ int EnterCalibratationDate::ValidateAndWriteDate(std::wstring itemName, com::Var
     ShowValidDataWarning(kEntryBox);
     return 0;
   }
-  if (DtmLib::IsFailedStatus(WriteOne(*this, itemName, value))) {
+  if (!DtmLib::IsWrittenStatus(WriteOne(*this, itemName, value))) {
     DTM_LOG_ERROR("EnterCalibratationDate::HandleOKBtnClick ReadItem Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;

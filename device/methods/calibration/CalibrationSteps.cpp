@@ -176,9 +176,9 @@ bool WriteBackUpperValues(DtmLib::DtmMethodWizard& wizard, LONG (&types)[2]) {
   DtmLib::StatusCode writeStatus = 0;
   const bool writeOk = wizard.CheckWriteResults(written, &writeStatus) != 0 && writeAnswer >= 0 &&
                        written.Contains(kUpper1) && written.Contains(kUpper2);
-  if (!writeOk || DtmLib::IsFailedStatus(writeStatus)) {
+  if (!writeOk || !DtmLib::IsWrittenStatus(writeStatus)) {
     if (writeAnswer < 0) writeStatus = static_cast<DtmLib::StatusCode>(writeAnswer);
-    wizard.ShowAbortErrorCode(DtmLib::IsFailedStatus(writeStatus) ? writeStatus : DtmLib::Status::kGeneralFailure);
+    wizard.ShowAbortErrorCode(!DtmLib::IsWrittenStatus(writeStatus) ? writeStatus : DtmLib::Status::kGeneralFailure);
     return false;
   }
   return true;

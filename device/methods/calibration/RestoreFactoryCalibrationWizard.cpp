@@ -101,7 +101,7 @@ int ModeInServiceMsg::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ModeInServiceMsg::HandleOKBtnClick");
   if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->AddAbortMethod(kReturnToAutoModePage, true);
   const DtmLib::StatusCode status = WriteOne(*this, kTransducerTargetMode, com::Variant::Int(kModeOutOfService));
-  if (DtmLib::IsFailedStatus(status)) {
+  if (!DtmLib::IsWrittenStatus(status)) {
     ShowAbortErrorCode(status);
     return 0;
   }
@@ -170,7 +170,7 @@ void RevertToFactoryTrim::OnTimer(UINT_PTR timerId) {
   RunGuarded("RevertToFactoryTrim::OnTimer", [this] {
     const DtmLib::StatusCode status =
         WriteOne(*this, SensorItem(L"tb1_sensor_cal_method_", _sensorNumber), com::Variant::Int(kFactoryTrim));
-    if (DtmLib::IsFailedStatus(status)) {
+    if (!DtmLib::IsWrittenStatus(status)) {
       ShowAbortErrorCode(status);
       return;
     }
@@ -213,7 +213,7 @@ int FactoryRecordPage::WriteEntry(const char* failureLog) {
   const std::wstring item = SensorItem(ItemPrefix(), _sensorNumber);
   com::Variant value;
   if (GetDtmControlValue(item, value) == 0) return 0;
-  if (DtmLib::IsFailedStatus(WriteOne(*this, item, value))) {
+  if (!DtmLib::IsWrittenStatus(WriteOne(*this, item, value))) {
     DTM_LOG_ERROR(failureLog);
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return -1;

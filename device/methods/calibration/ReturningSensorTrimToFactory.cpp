@@ -36,7 +36,7 @@ BOOL ReturningSensorTrimToFactory::OnSetActive() {
 
 bool ReturningSensorTrimToFactory::Restore(int sensor) {
   const std::wstring item = SensorItem(L"tb1_sensor_cal_method_", sensor);
-  if (DtmLib::IsFailedStatus(WriteOne(*this, item, com::Variant::Int(kFactoryTrim)))) {
+  if (!DtmLib::IsWrittenStatus(WriteOne(*this, item, com::Variant::Int(kFactoryTrim)))) {
     DTM_LOG_ERROR("ReturningSensorTrimToFactory::OnTimer WriteItem Failed for sensor " << sensor);
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return false;

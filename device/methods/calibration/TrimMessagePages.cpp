@@ -280,7 +280,7 @@ void AbortSensorTrim::OnTimer(UINT_PTR timerId) {
     return;
   }
   RunGuarded("AbortSensorTrim::OnTimer", [this] {
-    if (DtmLib::IsFailedStatus(WriteOne(*this, _ProcessItem, com::Variant::Int(kCalibratorOff)))) {
+    if (!DtmLib::IsWrittenStatus(WriteOne(*this, _ProcessItem, com::Variant::Int(kCalibratorOff)))) {
       DTM_LOG_ERROR("AbortSensorTrim::OnTimer WriteItem Failed");
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;

@@ -88,7 +88,7 @@ int BeginningLoweTrim::HandleOKBtnClick() {
     if (IntVariable(*this, kSavedTarget) != kModeOutOfService) wizard->AddAbortMethod(kReturnToAutoModePage, true);
     wizard->AddAbortMethod(kReturnToNormalPage, true);
   }
-  if (DtmLib::IsFailedStatus(status)) {
+  if (!DtmLib::IsWrittenStatus(status)) {
     DTM_LOG_ERROR((upper ? "BeginningUpperTrim::OnTimer WriteItem Failed" : "BeginningLoweTrim::OnTimer WriteItem Failed"));
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
@@ -195,7 +195,7 @@ int LowTrimReferenceInputValue::HandleOKBtnClick() {
     ActivatePage(kExceedCalLimitPage);
     return 0;
   }
-  if (DtmLib::IsFailedStatus(WriteOne(*this, CalibrationPoint(_sensorNumber, upper), com::Variant::R4(reference)))) {
+  if (!DtmLib::IsWrittenStatus(WriteOne(*this, CalibrationPoint(_sensorNumber, upper), com::Variant::R4(reference)))) {
     ActivatePage(upper ? L"ExceedsLowerCalibrationLimitsUpper" : L"ExceedsLowerCalibrationLimits");
     return 0;
   }

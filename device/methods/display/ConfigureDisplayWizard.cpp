@@ -57,7 +57,7 @@ int ConfigureDisplayWizard::EnableDisplay() {
   const DtmLib::ItemResult* result = written.Find(display::kSelectionItem);
   status = writeAnswer < 0 ? static_cast<DtmLib::StatusCode>(writeAnswer)
                            : (result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure);
-  if (status < 0) {
+  if (!DtmLib::IsWrittenStatus(status)) {
     DTM_LOG_ERROR("ConfigureDisplayWizard::EnableDisplay WriteItem Failed StatusCode : " << status);
     AbortWithEntryAsFound(status);
     return 0;

@@ -50,7 +50,7 @@ int TheDisplayAlreadyConfigured::HandleOKBtnClick() {
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status =
       WriteItem(display::EntryItem(L"tb2_display_param_sel_", entry), com::Variant::Int(value).raw(), written);
-  if (status < 0) {
+  if (!DtmLib::IsWrittenStatus(status)) {
     DTM_LOG_ERROR("TheDisplayAlreadyConfigured::HandleOKBtnClick WriteItem Failed StatusCode : " << status);
     ShowAbortErrorCode(status);
     return 0;

@@ -64,14 +64,14 @@ BOOL ConfigureSensorDriftAlertWizard::OnInitDialog() {
   DtmLib::ItemResultCollection written;
   const long writeAnswer = _DtmGui->WriteItems(uppers, written);
   DtmLib::StatusCode writeStatus = static_cast<DtmLib::StatusCode>(writeAnswer);
-  if (writeAnswer >= 0 && !DtmLib::IsFailedStatus(writeStatus)) {
+  if (writeAnswer >= 0 && DtmLib::IsWrittenStatus(writeStatus)) {
     writeStatus = 0;
     for (const DtmLib::ItemValue& upper : uppers)
       if (written.Find(upper.GetName()) == nullptr) writeStatus = DtmLib::Status::kGeneralFailure;
     DtmLib::StatusCode resultStatus = 0;
     if (writeStatus == 0 && CheckWriteResults(written, &resultStatus) == 0) writeStatus = resultStatus;
   }
-  if (DtmLib::IsFailedStatus(writeStatus)) {
+  if (!DtmLib::IsWrittenStatus(writeStatus)) {
     DTM_LOG_ERROR("ConfigureSensorDriftAlertWizard::OnInitDialog WriteItem Failed StatusCode : " << writeStatus);
     ShowAbortErrorCode(writeStatus);
     return FALSE;

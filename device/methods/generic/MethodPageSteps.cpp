@@ -1,6 +1,7 @@
 #include "device/methods/generic/MethodPageSteps.h"
 
 #include <stdexcept>
+#include <type_traits>
 
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
@@ -171,10 +172,11 @@ namespace {
 
 // The end of every logged read or write: `status` handed out, a failed one
 // logged as "`where` <operation> Failed (<item>, StatusCode : <status>)".
+// `done` is the caller's judgement: written for a write, good for a read.
 bool LoggedOutcome(const char* where, const char* operation, const std::wstring& item, DtmLib::StatusCode answer,
-                   DtmLib::StatusCode* status) {
+                   bool done, DtmLib::StatusCode* status) {
   if (status != nullptr) *status = answer;
-  if (!DtmLib::IsFailedStatus(answer)) return true;
+  if (done) return true;
   DTM_LOG_ERROR(where << " " << operation << " Failed (" << DtmLib::WStringToString(item)
                       << ", StatusCode : " << answer << ")");
   return false;
@@ -186,7 +188,8 @@ bool LoggedOutcome(const char* where, const char* operation, const std::wstring&
 template <class Result>
 DtmLib::StatusCode ContainerCallStatus(long call, const Result* itemResult) {
   const auto answer = static_cast<DtmLib::StatusCode>(call);
-  if (DtmLib::IsFailedStatus(answer)) return answer;
+  const bool write = std::is_same_v<Result, DtmLib::ItemResult>;
+  if (write ? !DtmLib::IsWrittenStatus(answer) : DtmLib::IsFailedStatus(answer)) return answer;
   return itemResult != nullptr ? itemResult->GetStatus() : DtmLib::Status::kGeneralFailure;
 }
 
@@ -195,13 +198,15 @@ DtmLib::StatusCode ContainerCallStatus(long call, const Result* itemResult) {
 bool WriteLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item, const com::Variant& value,
                  DtmLib::StatusCode* status) {
   DtmLib::ItemResult written;
-  return LoggedOutcome(where, "WriteItem", item, page.WriteItem(item, value.raw(), written), status);
+  const DtmLib::StatusCode answer = page.WriteItem(item, value.raw(), written);
+  return LoggedOutcome(where, "WriteItem", item, answer, DtmLib::IsWrittenStatus(answer), status);
 }
 
 bool ReadLogged(CVarnPDtmMethodPage& page, const char* where, const std::wstring& item,
                 DtmLib::ItemValueResult& result, DtmLib::StatusCode* status) {
   std::wstring name = item;
-  return LoggedOutcome(where, "ReadItem", item, ItemReadStatus(page.ReadItem(name, result), result), status);
+  const DtmLib::StatusCode answer = ItemReadStatus(page.ReadItem(name, result), result);
+  return LoggedOutcome(where, "ReadItem", item, answer, !DtmLib::IsFailedStatus(answer), status);
 }
 
 bool WriteLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
@@ -214,7 +219,7 @@ bool WriteLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::
     const long call = wizard._DtmGui->WriteItems(values, results);
     answer = ContainerCallStatus(call, results.Find(item));
   }
-  return LoggedOutcome(where, "WriteItem", item, answer, status);
+  return LoggedOutcome(where, "WriteItem", item, answer, DtmLib::IsWrittenStatus(answer), status);
 }
 
 bool ReadLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
@@ -229,7 +234,7 @@ bool ReadLogged(DtmLib::DtmMethodWizard& wizard, const char* where, const std::w
     if (found != nullptr) result = *found;
     answer = ContainerCallStatus(call, found);
   }
-  return LoggedOutcome(where, "ReadItem", item, answer, status);
+  return LoggedOutcome(where, "ReadItem", item, answer, !DtmLib::IsFailedStatus(answer), status);
 }
 
 bool ShowWriteLockPage(DtmLib::DtmMethodWizard& wizard, const wchar_t* lockPage) {

@@ -62,7 +62,7 @@ int GoOOSMethodPage::HandleOKBtnClick() {
   }
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeOutOfService).raw(), written);
-  if (DtmLib::IsFailedStatus(status)) DTM_LOG_ERROR("GoOOSMethodPage::HandleOKBtnClick WriteItem Failed");
+  if (!DtmLib::IsWrittenStatus(status)) DTM_LOG_ERROR("GoOOSMethodPage::HandleOKBtnClick WriteItem Failed");
   // The block that was written is the one whose mode is confirmed.
   const std::wstring actual = ActualModeItemOf(_ProcessItem);
   if (!actual.empty() && ReadUntilMode(*this, actual, kModeOutOfService, kModeReads,
@@ -172,7 +172,7 @@ BOOL ReturnToAutoMode::OnInitDialog() {
     const bool leftAuto = WroteOtherThanAuto(*this, _ProcessItem);
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
-    if (DtmLib::IsFailedStatus(status)) {
+    if (!DtmLib::IsWrittenStatus(status)) {
       PostMessage(kShowWriteFailureMessage);
       DTM_LOG_ERROR("ReturnToAutoMode WriteItem Failed for " << DtmLib::WStringToString(_ProcessItem));
       DTM_LOG_ERROR("StatusCode : " << status);
@@ -289,7 +289,7 @@ int AbortSend::HandleOKBtnClick() {
 }
 
 void AbortSend::OnModeWritten(DtmLib::StatusCode status) {
-  if (DtmLib::IsFailedStatus(status)) ShowAbortErrorCode(status);
+  if (!DtmLib::IsWrittenStatus(status)) ShowAbortErrorCode(status);
 }
 
 bool AbortSend::WaitForMode(LONG mode) {

@@ -95,7 +95,7 @@ bool Start(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, UpperReadCheck ch
   DtmLib::ItemResultCollection written;
   const long writeAnswer = wizard._DtmGui->WriteItems(values, written);
   std::vector<DtmLib::StatusCode> writeStatuses = StatusesOf(written, {kSensor1Upper, kSensor2Upper});
-  bool writeFailed = writeAnswer < 0 || writeStatuses[0] < 0 || writeStatuses[1] < 0 || HasWarningBit(writeStatuses[1]);
+  bool writeFailed = writeAnswer < 0 || !DtmLib::IsWrittenStatus(writeStatuses[0]) || !DtmLib::IsWrittenStatus(writeStatuses[1]);
   if (writeAnswer < 0) writeStatuses.insert(writeStatuses.begin(), static_cast<DtmLib::StatusCode>(writeAnswer));
   if (writeFailed) {
     DTM_LOG_ERROR("StartMinMaxWizard WriteItem Failed");

@@ -130,7 +130,7 @@ int SetRTD2WireOffsetValue::HandleOKBtnClick() {
     if (!chosen) continue;
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(item, com::Variant::R4(offset).raw(), written);
-    if (status < 0) {
+    if (!DtmLib::IsWrittenStatus(status)) {
       DTM_LOG_ERROR("SetRTD2WireOffsetValue::HandleOKBtnClick WriteItem Failed");
       ShowAbortMessageReturnToAuto(kAbortOnBuiltinErrorKey);
       return 0;

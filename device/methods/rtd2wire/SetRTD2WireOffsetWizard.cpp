@@ -72,9 +72,9 @@ BOOL SetRTD2WireOffsetWizard::OnInitDialog() {
     for (const wchar_t* name : {kSensor1Upper, kSensor2Upper}) {
       const DtmLib::ItemResult* result = written.Find(name);
       const DtmLib::StatusCode itemStatus = result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure;
-      if (!DtmLib::IsFailedStatus(writeStatus)) writeStatus = itemStatus;
+      if (DtmLib::IsWrittenStatus(writeStatus)) writeStatus = itemStatus;
     }
-    if (DtmLib::IsFailedStatus(writeStatus)) {
+    if (!DtmLib::IsWrittenStatus(writeStatus)) {
       ShowAbortErrorCode(writeStatus);
       return TRUE;
     }

@@ -528,7 +528,7 @@ int ChangeToOutofServiceMode::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ChangeToOutofServiceMode::HandleOKBtnClick");
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeOutOfService).raw(), written);
-  if (DtmLib::IsFailedStatus(status)) {
+  if (!DtmLib::IsWrittenStatus(status)) {
     DTM_LOG_ERROR("ChangeToOutofServiceMode::HandleOKBtnClick WriteItem Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
@@ -565,7 +565,7 @@ void ReturningDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
     EnablePageButton(kOkButtonId, TRUE);
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
-    if (DtmLib::IsFailedStatus(status)) {
+    if (!DtmLib::IsWrittenStatus(status)) {
       DTM_LOG_ERROR("ReturningDeviceToAutoMode WriteItem Failed for " << DtmLib::WStringToString(_ProcessItem));
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
@@ -595,7 +595,7 @@ void ReturnDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
   RunGuarded("ReturnDeviceToAutoMode::OnTimer", [this] {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(kTransducerTargetMode, com::Variant::Int(kModeAuto).raw(), written);
-    if (DtmLib::IsFailedStatus(status)) {
+    if (!DtmLib::IsWrittenStatus(status)) {
       // The block may still be out of service: the abort page's Next tries the return to Auto again.
       DTM_LOG_ERROR("ReturnDeviceToAutoMode WriteItem Failed StatusCode : " << status);
       ClearAbortMethods();

@@ -25,7 +25,7 @@ int SimulationQuestionPage::HandleOKBtnClick() {
   if (answer.write != kNoSimulationWrite) {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(kSimulationItem, com::Variant::Int(answer.write).raw(), written);
-    if (DtmLib::IsFailedStatus(status)) {
+    if (!DtmLib::IsWrittenStatus(status)) {
       DTM_LOG_ERROR(_FailureText);
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return 0;

@@ -34,7 +34,7 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
     return 0;
   DtmLib::ItemResult written;
   const DtmLib::StatusCode activeStatus = WriteItem(spm::kActiveItem, com::Variant::Int(spm::kSpmOn).raw(), written);
-  if (DtmLib::IsFailedStatus(activeStatus)) {
+  if (!DtmLib::IsWrittenStatus(activeStatus)) {
     DTM_LOG_ERROR("AfteSPMLlearnsProcess::HandleOKBtnClick WriteItem tb3_spm_active Failed StatusCode : "
                   << activeStatus);
     ShowAbortErrorCode(activeStatus);

@@ -155,7 +155,7 @@ BlockTypeWrite WriteAndVerifyBlockType(const std::wstring& itemName, CVarnPDtmMe
     DtmLib::ItemResult written;
     const DtmLib::StatusCode writeStatus = page->WriteItem(itemName, com::Variant::Int(value).raw(), written);
     ++outcome.writes;
-    if (writeStatus < 0) {
+    if (!DtmLib::IsWrittenStatus(writeStatus)) {
       outcome.status = writeStatus;
       return outcome;
     }
@@ -202,7 +202,7 @@ DtmLib::StatusCode GroupWriteStatus(DtmLib::StatusCode answer, const DtmLib::Ite
                                     DtmLib::ItemResultCollection& results) {
   DtmLib::StatusCode status = 0;
   DtmLib::DtmMethodWizard::CheckWriteResults(results, &status);
-  if (status < 0) return status;
+  if (!DtmLib::IsWrittenStatus(status)) return status;
   if (answer < 0) return answer;
   for (const DtmLib::ItemValue& value : values)
     if (results.Find(value.GetName()) == nullptr) return DtmLib::Status::kGeneralFailure;
@@ -213,7 +213,7 @@ bool WriteGroupOrAbort(CVarnPDtmMethodPage& page, DtmLib::ItemValueCollection& v
   DtmLib::ItemResultCollection results;
   const DtmLib::StatusCode answer = page.WriteItems(values, results);
   const DtmLib::StatusCode status = GroupWriteStatus(answer, values, results);
-  if (!DtmLib::IsFailedStatus(status)) return true;
+  if (DtmLib::IsWrittenStatus(status)) return true;
   DTM_LOG_ERROR(failureLog << " StatusCode : " << status);
   page.ShowAbortErrorCode(status);
   return false;

@@ -18,7 +18,7 @@ int SPMAlgAttemptToLearn::HandleOKBtnClick() {
   const std::wstring item = blockchoice::WizardText(*this, L"userCommand");
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status = WriteItem(item, com::Variant::Int(spm::kUserCommandLearn).raw(), written);
-  if (status < 0) {
+  if (!DtmLib::IsWrittenStatus(status)) {
     DTM_LOG_ERROR("SPMAlgAttemptToLearn::HandleOKBtnClick WriteItem " << DtmLib::WStringToString(item)
                                                                       << " Failed StatusCode : " << status);
     ShowAbortErrorCode(status);

@@ -88,7 +88,7 @@ int SelectBlockTagToBeMonitored::HandleOKBtnClick() {
   if (!spm::HoldFoundConfiguration(*this)) return 0;
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status = WriteItem(spm::kActiveItem, com::Variant::Int(spm::kSpmOff).raw(), written);
-  if (DtmLib::IsFailedStatus(status)) {
+  if (!DtmLib::IsWrittenStatus(status)) {
     DTM_LOG_ERROR("SelectBlockTagToBeMonitored::HandleOKBtnClick WriteItem tb3_spm_active Failed");
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;

@@ -64,11 +64,11 @@ void ConfigureThermocoupleResistanceWizard::Start() {
   const long writeAnswer = _DtmGui->WriteItems(values, written);
   DtmLib::StatusCode writeStatus = static_cast<DtmLib::StatusCode>(writeAnswer);
   bool wrote = writeAnswer >= 0 && CheckWriteResults(written, &writeStatus) == 1 &&
-               !DtmLib::IsFailedStatus(writeStatus);
+               DtmLib::IsWrittenStatus(writeStatus);
   for (const DtmLib::ItemValue& value : values) wrote = wrote && written.Find(value.GetName()) != nullptr;
   if (!wrote) {
     DTM_LOG_ERROR("ConfigureThermocoupleResistanceWizard::OnInitDialog WriteItems Failed statusCode " << writeStatus);
-    ShowAbortErrorCode(DtmLib::IsFailedStatus(writeStatus) ? writeStatus : DtmLib::Status::kGeneralFailure);
+    ShowAbortErrorCode(!DtmLib::IsWrittenStatus(writeStatus) ? writeStatus : DtmLib::Status::kGeneralFailure);
     return;
   }
 

@@ -63,7 +63,7 @@ int ResetBaselineSensor1Msg::HandleOKBtnClick() {
   const LONG sensor = sensor_.active == thermocouple::kSensor1.active ? 1 : 2;
   for (LONG value : {thermocouple::kDiagnosticOff, thermocouple::kDiagnosticActive}) {
     DtmLib::ItemResult written;
-    if (DtmLib::IsFailedStatus(WriteItem(sensor_.active, com::Variant::Int(value).raw(), written))) {
+    if (!DtmLib::IsWrittenStatus(WriteItem(sensor_.active, com::Variant::Int(value).raw(), written))) {
       DTM_LOG_ERROR(pageClass_ << "::HandleOKBtnClick WriteItem Failed");
       // Refused before the diagnostic went off: the device keeps it on, the baseline as it was.
       if (value == thermocouple::kDiagnosticOff) thermocouple::NoteRefused(*this, sensor, false);

@@ -42,16 +42,16 @@ bool WriteSensorItem(CVarnPDtmMethodPage& page, const char* where, const wchar_t
   }
   DtmLib::ItemResultCollection results;
   const DtmLib::StatusCode answer = page.WriteItems(values, results);
-  bool written = !DtmLib::IsFailedStatus(answer);
+  bool written = DtmLib::IsWrittenStatus(answer);
   // Every item written must have come back good, sensor 2's as much as sensor 1's.
   for (const DtmLib::ItemValue& item : values) {
     const DtmLib::ItemResult* result = results.Find(item.GetName());
     const DtmLib::StatusCode status = result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure;
-    if (DtmLib::IsFailedStatus(status)) {
+    if (!DtmLib::IsWrittenStatus(status)) {
       DTM_LOG_ERROR(where << " WriteItem Failed for " << DtmLib::WStringToString(item.GetName())
                           << " statusCode " << status);
       written = false;
-    } else if (taken != nullptr && !DtmLib::IsFailedStatus(answer)) {
+    } else if (taken != nullptr && DtmLib::IsWrittenStatus(answer)) {
       *taken |= item.GetName() == kSensor1.*member ? 1 : 2;
     }
   }

@@ -176,12 +176,11 @@ TEST_F(MinMaxMethodTest, ARefusedWriteShowsItsStatusAndTheBlockStillReturnsToAut
   EXPECT_EQ(ActiveName(), L"ReturnToAutoMode");
   EXPECT_EQ(device_.Text(L"tb1_mode_blk_target"), L"8");
 
-  // A reset code the device refuses, with the warning bit alone.
+  // A reset code taken with a warning is written, as every writer judges it: the method goes on.
   device_.writeStatus[L"tb1_minmax_track_reset"] = kWarning;
   StartReset(L"Reset_All_MinMax");
   Press(kNext);
-  ASSERT_EQ(ActiveName(), L"AbortOnError");
-  EXPECT_EQ(LabelText(kMessageLabel), StatusText(kWarning));
+  EXPECT_EQ(ActiveName(), L"ResetSensor1MinMaxClearMsg");
 }
 
 TEST_F(MinMaxMethodTest, AFailedStartShowsTheStatusAndWritesNothingFurther) {
@@ -200,7 +199,8 @@ TEST_F(MinMaxMethodTest, AFailedStartShowsTheStatusAndWritesNothingFurther) {
        L"ConfigureMinMaxTracking", 2},
       {"reset, upper read refused", true, L"tb1_float_Sensor1_Upper", true, kRefused, L"AbortOnError", 0},
       {"reset, warning on the last read", true, L"tb1_float_Sensor2_Upper", true, kWarning, L"AbortOnError", 0},
-      {"reset, second write warned", true, L"tb1_float_Sensor2_Upper", false, kWarning, L"AbortOnError", 2},
+      // Taken with a warning: written, the method starts.
+      {"reset, second write warned", true, L"tb1_float_Sensor2_Upper", false, kWarning, L"ResetSensor1MinMaxMsg", 2},
       {"configure, first write refused", false, L"tb1_float_Sensor1_Upper", false, kRefused, L"AbortOnError", 2},
   };
   for (const Case& c : cases) {

@@ -24,7 +24,7 @@ constexpr int kMessageLabel = 2028;
 constexpr int kTypeBox = 8081;
 constexpr int kSentLabel = 8082;
 const DtmLib::StatusCode kRefused = DtmLib::Status::Make(0x80000005u);
-const DtmLib::StatusCode kRefusedWithWarningBit = DtmLib::Status::Make(0x04000001u);
+const DtmLib::StatusCode kTakenWithWarningBit = DtmLib::Status::Make(0x04000001u);
 
 class ResetMethodTest : public VarnMethodTest {
  protected:
@@ -145,7 +145,6 @@ TEST_F(ResetMethodTest, ARefusedResetShowsTheStatusOnTheAbortPage) {
   };
   const Case cases[] = {
       {"type 3, negative status", 3, kRefused},
-      {"type 3, warning bit", 3, kRefusedWithWarningBit},
       {"type 11, negative status", 11, kRefused},
   };
   for (const Case& c : cases) {
@@ -162,6 +161,14 @@ TEST_F(ResetMethodTest, ARefusedResetShowsTheStatusOnTheAbortPage) {
     EXPECT_EQ(LabelText(kMessageLabel), expected);
     EXPECT_EQ(WritesOf(L"rb_restart").size(), 1u);
   }
+  // Taken with a warning: written, as every writer judges it, and the reset goes on.
+  device_.writeStatus[L"rb_restart"] = kTakenWithWarningBit;
+  StartMasterReset();
+  ToTypePage();
+  Choose(com::Variant::I4(3));
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"SendingResetRequest");
+  EXPECT_EQ(WritesOf(L"rb_restart").size(), 1u);
 }
 
 TEST_F(ResetMethodTest, CancelAfterTheLoopWarningEndsOnTheReturnToNormalPage) {

@@ -10,6 +10,7 @@
 #include "device/methods/simulation/SimulationEnableDisableWizard.h"
 #include "tests/device/methodpages/VarnMethodFixture.h"
 #include "tests/support/DtmLogCapture.h"
+#include "tests/support/WriteJudgements.h"
 
 namespace varn_method_test {
 namespace simulation_test {
@@ -120,7 +121,6 @@ TEST_F(SimulationMethodTest, FailedReadsAndWritesEndOnTheBuiltInAbortText) {
       {"state read warned", L"rb_simulate_enable_disable", true, kWarning,
        "SimulationEnableDisableWizard::OnInitDialog ReadItem Failed"},
       {"write refused", L"rb_simulate_enable_disable", false, kRefused, "SimulationDisable::HandleOKBtnClick WriteItem Failed"},
-      {"write warned", L"rb_simulate_enable_disable", false, kWarning, "SimulationDisable::HandleOKBtnClick WriteItem Failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,6 +132,24 @@ TEST_F(SimulationMethodTest, FailedReadsAndWritesEndOnTheBuiltInAbortText) {
     ASSERT_EQ(ActiveName(), L"AbortOnError");
     EXPECT_EQ(LabelText(kMessageLabel), Text(L"Abort_On_Builtin_Error_Label"));
     EXPECT_EQ(log.At("ERROR", c.logged).size(), before + 1);
+  }
+}
+
+// A method page judges its write as a download, `write` and a single-device
+// answer do (the rows they all run): a value taken with a warning is written,
+// the method goes on and keeps it; one not written ends on the abort page.
+TEST_F(SimulationMethodTest, AWriteIsJudgedWrittenAsEveryOtherWriterJudgesIt) {
+  for (const write_judgements::WriteJudgement& row : write_judgements::kWriteJudgements) {
+    SCOPED_TRACE(row.name);
+    ResetDevice(1, 1);
+    device_.writeStatus[L"rb_simulate_enable_disable"] = row.status;
+    StartEnableDisable();
+    ASSERT_EQ(ActiveName(), L"SimulationDisable");
+    AnswerAndNext(Answer::kYes);
+    EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{L"rb_simulate_enable_disable=2"});
+    EXPECT_EQ(ActiveName(), row.written ? L"SimulationEnableAck" : L"AbortOnError");
+    // The wizard keeps what the device took, for the ways out of the method.
+    EXPECT_EQ(wizard_->_WrittenValues.count(L"rb_simulate_enable_disable"), row.written ? 1u : 0u);
   }
 }
 

@@ -45,9 +45,9 @@ class TransmitterStepPage : public DtmLib::DtmMethodPage {
     values.Add(DtmLib::ItemValue(item, value));
     DtmLib::ItemResultCollection results;
     const DtmLib::StatusCode status = WriteItems(values, results);
-    bool written = !DtmLib::IsFailedStatus(status) && results.size() == 1;
+    bool written = DtmLib::IsWrittenStatus(status) && results.size() == 1;
     for (const DtmLib::ItemResult& result : results) {
-      if (DtmLib::IsFailedStatus(result.GetStatus())) {
+      if (!DtmLib::IsWrittenStatus(result.GetStatus())) {
         written = false;
         SetDlgItemText(kMessageLabelId, com::BstrToWString(result.Message()).c_str());
       }

@@ -95,9 +95,9 @@ HRESULT StackRequestQueue::WriteAsync2(SAFEARRAY* values, BSTR, BSTR requestId, 
   for (const DtmLib::ItemValue& value : collection) list.emplace_back(value.GetName(), value.GetValue());
   const fieldbus_stack::WriteOutcome outcome = dtm_.stack.Write(list);
   for (const auto& [name, value] : list) {
-    bool succeeded = !DtmLib::IsFailedStatus(outcome.status);
+    bool succeeded = DtmLib::IsWrittenStatus(outcome.status);
     for (const DtmLib::ItemResult& result : outcome.results)
-      if (result.GetName() == name && DtmLib::IsFailedStatus(result.GetStatus())) succeeded = false;
+      if (result.GetName() == name && !DtmLib::IsWrittenStatus(result.GetStatus())) succeeded = false;
     dtm_.writes.push_back({name, NumberOf(value), succeeded});
   }
   PostCompletion(true, DtmLib::ItemResultCollection::ToSafeArray(outcome.results, Record(L"DataItemResult").get()),

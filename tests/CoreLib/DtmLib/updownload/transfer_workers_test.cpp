@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/UploadDownload/DownloadHandler.h"
@@ -22,6 +24,7 @@
 #include "platform/win/message.h"
 #include "platform/win/sync.h"
 #include "tests/CoreLib/DtmLib/updownload/TransferFakes.h"
+#include "tests/support/WriteJudgements.h"
 
 namespace {
 
@@ -411,12 +414,13 @@ TEST_F(TransferTest, WriteFailuresAreReportedAndOnlyCommunicationFailuresFailThe
       {Status::kNotConnected, true, false},
       {Status::kCommunicationError, true, false},
       {Status::kTimeout, true, false},
-      // Not sent (its converter refused the value), though only a warning.
-      {Status::kWriteConversionFailed, true, true},
-      // Nothing to send: the value is kept where it lives.
-      {Status::kNoTransactionNeeded, false, true},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Every outcome a method page, `write` and a single-device answer judge
+  // alike: one not written is named; none of them fails the download.
+  for (const write_judgements::WriteJudgement& row : write_judgements::kWriteJudgements)
+    all.push_back({row.status, !row.written, true});
+  for (const Case& c : all) {
     SCOPED_TRACE(testing::Message() << std::hex << static_cast<std::uint32_t>(c.status));
     Reset();
     auto worker = Make<DownloadHandler>();
