@@ -18,6 +18,7 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "platform/files/atomic_file.h"
 
 namespace DtmLib {
 
@@ -46,12 +47,6 @@ class FileDescriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
-  // Closes now and reports whether the close succeeded (a write error may show only here).
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
 
  private:
   int fd_;
@@ -216,22 +211,12 @@ bool ReadFileToString(const std::wstring& path, std::wstring& content) {
 }
 
 bool WriteStringToFile(std::wstring path, std::wstring content) {
+  // Through the one writer of kept files: a reader never meets half a file,
+  // a link stays a link, and what is no regular file is left alone.
   const std::string native = Narrow(platform::NativePath(path));
-  FileDescriptor file(::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (file.get() < 0) return false;
-  const std::string bytes = ToUtf16LeBytes(content);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      DTM_LOG_ERROR("DtmLib::WriteStringToFile : writing failed, errno " << errno << ", path = " << native);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (!file.Close()) {
-    DTM_LOG_ERROR("DtmLib::WriteStringToFile : closing failed, errno " << errno << ", path = " << native);
+  std::string error;
+  if (!platform::files::WriteFileAtomically(native, ToUtf16LeBytes(content), &error)) {
+    DTM_LOG_ERROR("DtmLib::WriteStringToFile : " << error);
     return false;
   }
   return true;

@@ -3,11 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "platform/com/oleview.h"
+#include "platform/files/atomic_file.h"
 #include "platform/gfx/png.h"
 #include "platform/log.h"
 #include "platform/ui/control_host.h"
@@ -198,11 +197,10 @@ bool Picture::SavePng(const std::string& path) const {
     PLATFORM_LOG_ERROR("cannot write picture " << path);
     return false;
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    PLATFORM_LOG_ERROR("cannot write picture " << path << ": " << std::strerror(errno));
+  // Through the one writer of kept files: a viewer never meets half a picture.
+  std::string error;
+  if (!files::WriteFileAtomically(path, bytes, &error)) {
+    PLATFORM_LOG_ERROR("cannot write picture " << path << ": " << error);
     return false;
   }
   return true;

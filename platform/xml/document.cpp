@@ -14,6 +14,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include "platform/files/atomic_file.h"
 #include "platform/log.h"
 #include "platform/xml/dom_internal.h"
 #include "platform/xml/libxml_env.h"
@@ -565,11 +566,17 @@ HRESULT Document::save(std::wstring_view path) const {
   if (d->standalone == 1) decl += " standalone=\"yes\"";
   if (d->standalone == 0) decl += " standalone=\"no\"";
   decl += "?>\r\n";
-  std::ofstream out(Utf8(path), std::ios::binary | std::ios::trunc);
-  if (!out) return HRESULT_FROM_WIN32(errno == EACCES ? kErrorAccessDenied : kErrorFileNotFound);
-  out << decl << text;
-  out.close();
-  return out ? S_OK : E_FAIL;
+  // Through the one writer of kept files: never half a document at the path.
+  const std::filesystem::path file = Utf8(path);
+  std::string error;
+  if (platform::files::WriteFileAtomically(file, decl + text, &error)) return S_OK;
+  PLATFORM_LOG_ERROR("cannot save the document: " << error);
+  // No folder to hold the file: not found; anything else refused the write.
+  std::filesystem::path folder = platform::files::FinalLinkTarget(file).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code missing;
+  if (!std::filesystem::is_directory(folder, missing)) return HRESULT_FROM_WIN32(kErrorFileNotFound);
+  return HRESULT_FROM_WIN32(kErrorAccessDenied);
 }
 
 }  // namespace xml

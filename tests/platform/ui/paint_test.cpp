@@ -14,6 +14,7 @@
 #include "platform/ui/geometric_pen.h"
 #include "platform/ui/render.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/KeptFileWriter.h"
 
 namespace {
 
@@ -180,6 +181,16 @@ TEST_F(UiTest, RendererDrawsEveryStandardControlIntoAPicture) {
   EXPECT_EQ(picture.EncodePng().substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_FALSE(picture.SavePng("/proc/no-such-folder/standard_controls.png"));
   EXPECT_FALSE(platform::ui::Picture().SavePng(ui_test::PicturePath("empty.png")));
+  {
+    // A picture is a kept file: written through the one atomic writer.
+    std::string pattern = (std::filesystem::temp_directory_path() / "dtm-png-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    kept_file_test::ExpectTheAtomicWriter(pattern, [&](const std::filesystem::path& file) {
+      return picture.SavePng(file.string());
+    });
+    EXPECT_EQ(kept_file_test::Bytes(std::filesystem::path(pattern) / "target.out"), picture.EncodePng());
+    std::filesystem::remove_all(pattern);
+  }
 
   POINT client{0, 0};
   top.ClientToScreen(&client);

@@ -7,6 +7,7 @@
 #include "platform/xml/dom.h"
 #include "tests/platform/xml/load_text.h"
 #include "tests/platform/xml/temp_dir.h"
+#include "tests/support/KeptFileWriter.h"
 
 namespace {
 
@@ -339,6 +340,18 @@ TEST(XmlSerialise, DocumentXmlAndSaveRoundTrip) {
   ASSERT_TRUE(back.load(path));
   EXPECT_EQ(back.xml(), doc.xml());
   EXPECT_NE(doc.save((dir.path() / "no" / "such" / "dir.xml").wstring()), S_OK);
+}
+
+// A saved document is a kept file: written through the one atomic writer.
+TEST(XmlSerialise, SaveGoesThroughTheAtomicWriter) {
+  TempDir dir;
+  Document doc = Load(L"<r>kept</r>");
+  kept_file_test::ExpectTheAtomicWriter(dir.path(), [&](const std::filesystem::path& file) {
+    return doc.save(file.wstring()) == S_OK;
+  });
+  Document back;
+  ASSERT_TRUE(back.load((dir.path() / "link.out").wstring()));
+  EXPECT_EQ(back.documentElement().text(), L"kept");
 }
 
 TEST(XmlSafety, ExternalEntitiesAndDtdsAreNotRead) {

@@ -13,6 +13,7 @@
 
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "tests/support/KeptFileWriter.h"
 
 namespace {
 
@@ -132,6 +133,14 @@ TEST_F(FileTextTest, FileLongerThanA32BitCountIsRefused) {
   EXPECT_EQ(content, L"unchanged");
   ASSERT_EQ(capture_->messages.size(), 1u);
   EXPECT_NE(capture_->messages[0].find("too large"), std::string::npos) << capture_->messages[0];
+}
+
+// The compare flag file is a kept file: written through the one atomic writer.
+TEST_F(FileTextTest, WriteGoesThroughTheAtomicWriter) {
+  kept_file_test::ExpectTheAtomicWriter(folder_, [](const fs::path& file) {
+    return DtmLib::WriteStringToFile(file.wstring(), L"TRUE");
+  });
+  EXPECT_EQ(kept_file_test::Bytes(folder_ / "target.out"), std::string("T\0R\0U\0E\0", 8));
 }
 
 TEST_F(FileTextTest, WriteFailsWhereTheFileCannotBeCreated) {
