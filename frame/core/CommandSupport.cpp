@@ -105,7 +105,8 @@ void SetOutputIsTerminal(bool terminal) { gOutputIsTerminal = terminal; }
 bool OutputIsTerminal() { return gOutputIsTerminal; }
 
 fs::path SimulatorStatePath(const fs::path& project) {
-  fs::path state = project;
+  // Beside the file a link to the project leads to: every name of one project shares its device.
+  fs::path state = FinalLinkTarget(project);
   state += ".sim";
   return state;
 }

@@ -97,7 +97,8 @@ bool IsObserver(const std::wstring& userLevel);
 void SetOutputIsTerminal(bool terminal);
 bool OutputIsTerminal();
 
-// The file beside a project that keeps the state of its simulated transmitter.
+// The file beside a project that keeps the state of its simulated transmitter
+// (beside the file the project's links lead to).
 std::filesystem::path SimulatorStatePath(const std::filesystem::path& project);
 
 // False, saying so on `err`, when the registry store's path names a folder,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/files/atomic_file.h"
 #include "platform/log.h"
 #include "platform/win/registry.h"
 
@@ -59,7 +60,9 @@ struct flock WholeFileLock() {
 }  // namespace
 
 std::filesystem::path NamedObjectFolder() {
-  std::filesystem::path store = platform::registry::StorePath();
+  // Beside the file the store's links lead to, as the store's lock and kept
+  // copies are: every name of one store shares one set of named objects.
+  std::filesystem::path store = platform::files::FinalLinkTarget(platform::registry::StorePath());
   return store.parent_path() / (store.filename().string() + ".objects");
 }
 

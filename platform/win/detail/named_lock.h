@@ -21,7 +21,8 @@
 
 namespace platform::win::detail {
 
-// The folder of the lock files: "<store file>.objects" beside the registry store.
+// The folder of the lock files: "<store file>.objects" beside the registry
+// store's file (the file its links lead to, as for its lock).
 std::filesystem::path NamedObjectFolder();
 // The lock file of a name inside that folder.
 std::filesystem::path NamedObjectLockFile(const std::wstring& name);

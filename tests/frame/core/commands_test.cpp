@@ -290,6 +290,29 @@ TEST_F(CommandsTest, NewKilledWhileItSavesLeavesNoProjectAndARetryMakesIt) {
   }
 }
 
+class ProjectLinkTest : public frame_test::DeviceProjectTest {};
+
+// A project named through a link is the file it leads to: its simulated
+// device keeps one state beside that file, whichever name a command is given.
+TEST_F(ProjectLinkTest, ThroughALinkTheProjectsDeviceIsTheOneBesideItsFile) {
+  const fs::path link = folder_ / "link.dtmproj";
+  fs::create_symlink(fs::path(project_).filename(), link);
+  const CommandResult written = RunCommand({"write", link.string(), "tb2_custom_tag_1=LINK1"});
+  ASSERT_EQ(written.code, 0) << written.out << written.err;
+  EXPECT_TRUE(fs::exists(project_ + ".sim"));
+  EXPECT_FALSE(fs::exists(link.string() + ".sim"));
+  const CommandResult read = RunCommand({"read", project_, "tb2_custom_tag_1"});
+  ASSERT_EQ(read.code, 0) << read.out << read.err;
+  EXPECT_TRUE(Contains(read.out, "LINK1")) << read.out;
+
+  const CommandResult direct = RunCommand({"write", project_, "tb2_custom_tag_1=NAME2"});
+  ASSERT_EQ(direct.code, 0) << direct.out << direct.err;
+  const CommandResult throughLink = RunCommand({"read", link.string(), "tb2_custom_tag_1"});
+  ASSERT_EQ(throughLink.code, 0) << throughLink.out << throughLink.err;
+  EXPECT_TRUE(Contains(throughLink.out, "NAME2")) << throughLink.out;
+  EXPECT_FALSE(fs::exists(link.string() + ".sim"));
+}
+
 TEST_F(CommandsTest, WrongUsageExitsWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},

@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "frame/core/UserSteps.h"
 #include "platform/win/module.h"
@@ -21,12 +25,20 @@ using frame_test::CommandResult;
 using frame_test::Contains;
 using frame_test::RunCommand;
 
-// Runs method_mutex_probe (next to this program) for the name; its exit code, or -1.
-int ProbeInAnotherProcess(const std::string& name) {
+// Runs method_mutex_probe (next to this program) for the name; its exit code,
+// or -1. With `store`, the probe names the registry store so (DTM_REGISTRY).
+int ProbeInAnotherProcess(const std::string& name, const std::string& store = {}) {
   const std::string program = platform::Narrow(platform::GetProgramFolder()) + "method_mutex_probe";
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(name.c_str()), nullptr};
+  std::string named = "DTM_REGISTRY=" + store;
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (store.empty() || std::string_view(*entry).rfind("DTM_REGISTRY=", 0) != 0) envp.push_back(*entry);
+  }
+  if (!store.empty()) envp.push_back(named.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -35,9 +47,13 @@ int ProbeInAnotherProcess(const std::string& name) {
 }
 
 // A step of the test's own: another process looks for TT-101's method mutex
-// and the answer is printed.
+// ("NAME", or "NAME@STORE" through the registry store STORE) and the answer
+// is printed.
 bool ProbeStep(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
-  context.out << "probe " << step.value << ": " << ProbeInAnotherProcess(step.value) << "\n";
+  const std::size_t at = step.value.find('@');
+  const std::string name = step.value.substr(0, at);
+  const std::string store = at == std::string::npos ? std::string() : step.value.substr(at + 1);
+  context.out << "probe " << step.value << ": " << ProbeInAnotherProcess(name, store) << "\n";
   return true;
 }
 
@@ -63,6 +79,29 @@ TEST_F(MethodCommandTest, TheMethodRunsInTheHostAndHoldsTheTagsMutexForEveryProc
   EXPECT_TRUE(std::filesystem::exists(picture));
   // Closed with the method: free for every process again.
   EXPECT_EQ(ProbeInAnotherProcess("TT-101::METHOD"), 1);
+}
+
+// A registry store named through a link is one store with the file it leads
+// to: a method that holds its tag's mutex under one name holds it for a
+// process that names the store by the other, and no second home of named
+// objects appears beside the link.
+TEST_F(MethodCommandTest, EveryNameOfTheStoreSharesTheTagsMethodMutex) {
+  const std::filesystem::path real = folder_ / "registry.ini";
+  const std::filesystem::path link = folder_ / "link.ini";
+  std::filesystem::create_symlink(real.filename(), link);
+  const std::pair<std::filesystem::path, std::filesystem::path> cases[] = {{link, real}, {real, link}};
+  for (const auto& [methodStore, probeStore] : cases) {
+    SCOPED_TRACE("the method through " + methodStore.filename().string());
+    ::setenv("DTM_REGISTRY", methodStore.c_str(), 1);
+    const std::string probe = "TT-101::METHOD@" + probeStore.string();
+    const CommandResult result = RunCommand({"method", project_, "103", "--offline", "--probe-mutex", probe});
+    ASSERT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, "probe " + probe + ": 0")) << result.out;
+    EXPECT_EQ(ProbeInAnotherProcess("TT-101::METHOD", probeStore.string()), 1) << "held after the method closed";
+  }
+  ::setenv("DTM_REGISTRY", real.c_str(), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "registry.ini.objects"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "link.ini.objects"));
 }
 
 TEST_F(MethodCommandTest, ARefusedLaunchFailsAndSaysWhy) {
