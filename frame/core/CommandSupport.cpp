@@ -188,9 +188,18 @@ bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& e
   if (!RegistryStoreIsAFile(err)) return false;
   auto settings = ReadDtmSettings();
   if ((!settings || settings->appData.empty()) && platform::registry::StoreIsCorrupt()) {
-    err << "dtmframe: the registry store " << platform::registry::StorePath().string()
-        << " is corrupt and cannot be read; run 'dtmframe register' to write it anew (the old file is kept as "
-        << platform::registry::CorruptCopy().string() << ")\n";
+    const std::string store = platform::registry::StorePath().string();
+    // What is wrong with the file, and a kept copy only where one was made.
+    if (const std::string why = platform::registry::StoreIsUnreadable(); !why.empty()) {
+      err << "dtmframe: the registry store " << store << " cannot be read: " << why
+          << "; make it readable, or run 'dtmframe register' to set it aside and write the store anew\n";
+      return false;
+    }
+    err << "dtmframe: the registry store " << store
+        << " is corrupt and cannot be read; run 'dtmframe register' to write it anew";
+    if (const std::filesystem::path copy = platform::registry::CorruptCopy(); !copy.empty())
+      err << " (the old file is kept as " << copy.string() << ")";
+    err << "\n";
     return false;
   }
   if (!settings || settings->appData.empty()) {

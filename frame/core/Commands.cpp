@@ -101,9 +101,10 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kFailed;
   }
   if (storeWasCorrupt) {
-    out << "The registry store could not be read: the old file was set aside as "
-        << platform::registry::CorruptCopy().string()
-        << " and the store written anew\n";
+    out << "The registry store could not be read: ";
+    if (const std::filesystem::path copy = platform::registry::CorruptCopy(); !copy.empty())
+      out << "the old file was set aside as " << copy.string() << " and ";
+    out << "the store written anew\n";
   }
   out << "HKLM\\" << N(kDtmSettingsKey) << ":\n"
       << "  AppPath=" << N(settings.appPath) << "\n"

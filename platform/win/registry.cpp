@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -579,8 +580,11 @@ class Store {
   // What the path names when it is no regular file ("a folder", ...); empty
   // otherwise. Call with `mu` held, after Sync.
   const std::string& NotAFile() const { return notAFile_; }
-  // Where the file was last kept aside, or else where it would be. Call with `mu` held, after Sync.
-  std::filesystem::path CorruptCopy() const { return corruptCopy_.empty() ? CopyName(path_, 0) : corruptCopy_; }
+  // Why the file read last could not be read at all ("no permission to read
+  // it (mode 0200)", ...); empty when it was read. Call with `mu` held, after Sync.
+  const std::string& Unreadable() const { return unreadableWhy_; }
+  // Where the file was last kept aside; empty while no copy was made. Call with `mu` held, after Sync.
+  const std::filesystem::path& CorruptCopy() const { return corruptCopy_; }
 
   // Writes the tree to the file. Call with `mu` and a WriteLock held. On
   // failure the change is dropped: the next call re-reads the file.
@@ -700,6 +704,7 @@ class Store {
     signature_ = FileSignature{};
     loaded_ = true;
     unreadable_ = false;
+    unreadableWhy_.clear();
     corrupt_ = false;
     notAFile_.clear();
     corruptCopy_.clear();
@@ -708,23 +713,26 @@ class Store {
     if (fd < 0) {
       const int code = errno;
       if (code == ENOENT) return;  // no store yet
-      // A loop of symbolic links names no file: like a folder, it is the user's.
-      if (code == ELOOP && !(notAFile_ = files::SpecialFileKind(path)).empty()) {
+      // A socket (which cannot be opened at all) or a loop of symbolic links
+      // names no file: like a folder, it is the user's.
+      if (!(notAFile_ = files::SpecialFileKind(path)).empty()) {
         PLATFORM_LOG_ERROR("Registry store " << path.string() << " is " << notAFile_
                                              << ", not a file: nothing is read from it or written to it");
         return;
       }
-      PLATFORM_LOG_ERROR("Registry store " << path.string() << " cannot be opened (" << std::strerror(code)
-                                           << "); it is taken as empty and kept as " << CopyName(path, 0).string()
-                                           << " when next written");
-      unreadable_ = true;
-      corrupt_ = true;
-      // Looked at again only when the file changes: one message per state of it.
-      signature_ = SignatureOf(path);
+      MarkUnreadable(path, code == EACCES || code == EPERM ? NoReadPermission(path) : std::strerror(code));
       return;
     }
     struct stat st {};
     const bool stated = ::fstat(fd, &st) == 0;
+    // A file its user made unreadable is not read behind the user's back: as
+    // for a write (files::ReplaceRefusal), the mode's read bits decide, also
+    // for a process of root, which could open it.
+    if (stated && S_ISREG(st.st_mode) && (st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) == 0) {
+      ::close(fd);
+      MarkUnreadable(path, NoReadPermission(path));
+      return;
+    }
     if (stated && !S_ISREG(st.st_mode)) {
       // A folder, FIFO or device is the user's, not a store: it is neither
       // read nor written, nor set aside.
@@ -737,13 +745,10 @@ class Store {
     }
     std::string text;
     const bool read = stated && ReadAll(fd, &text);
+    const int readError = errno;
     ::close(fd);
     if (!read) {
-      PLATFORM_LOG_ERROR("Registry store " << path.string() << " cannot be read; it is taken as empty and kept as "
-                                           << CopyName(path, 0).string() << " when next written");
-      unreadable_ = true;
-      corrupt_ = true;
-      signature_ = SignatureOf(path);
+      MarkUnreadable(path, std::strerror(readError));
       return;
     }
     signature_ = SignatureOfStat(st);
@@ -763,6 +768,25 @@ class Store {
     } else {
       PLATFORM_LOG_ERROR("Registry store " << path.string() << ": cannot keep a copy of the corrupt file: " << error);
     }
+  }
+
+  // A file that cannot be read at all: the store is taken as empty, and the
+  // file is set aside when the store is next written (see KeepUnreadableAside).
+  void MarkUnreadable(const std::filesystem::path& path, std::string why) {
+    PLATFORM_LOG_ERROR("Registry store " << path.string() << " cannot be read (" << why
+                                         << "); it is taken as empty and set aside when next written");
+    unreadable_ = true;
+    unreadableWhy_ = std::move(why);
+    corrupt_ = true;
+    // Looked at again only when the file changes: one message per state of it.
+    signature_ = SignatureOf(path);
+  }
+  static std::string NoReadPermission(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "no permission to read it";
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string("no permission to read it (mode ") + mode + ")";
   }
 
   // The name of the n-th copy of a store's file kept aside: "<file>.corrupt",
@@ -837,6 +861,7 @@ class Store {
   FileSignature signature_;
   bool loaded_ = false;
   bool unreadable_ = false;
+  std::string unreadableWhy_;  // why the file read last could not be read, empty when it was
   bool corrupt_ = false;     // the file read last had lines that could not be parsed, or could not be read
   std::string notAFile_;     // what the path names when that is no regular file ("a folder", ...)
   std::filesystem::path corruptCopy_;  // where the file was last kept aside, empty before that
@@ -1205,6 +1230,13 @@ std::string StoreIsNotAFile() {
   std::lock_guard lock(store.mu);
   store.Sync();
   return store.NotAFile();
+}
+
+std::string StoreIsUnreadable() {
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  store.Sync();
+  return store.Unreadable();
 }
 
 std::filesystem::path CorruptCopy() {

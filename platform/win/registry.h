@@ -128,8 +128,15 @@ std::filesystem::path StorePath();
 std::uint64_t ChangeCount();
 
 // Whether the store's file could not be read at the last look: the store is
-// then empty, and the file is kept as "<file>.corrupt" when next written.
+// then empty. A file with malformed lines is kept as "<file>.corrupt" at once,
+// one that cannot be read at all (StoreIsUnreadable) when next written.
 bool StoreIsCorrupt();
+
+// Why the store's file could not be read at all at the last look ("no
+// permission to read it (mode 0200)", ...): a file without read bits in its
+// mode is not read, even by root. Empty when it was read (or is missing, or
+// is no file: StoreIsNotAFile).
+std::string StoreIsUnreadable();
 
 // What the store's path names when it is no regular file ("a folder", "a
 // FIFO", "a loop of symbolic links", ...; links followed), empty otherwise.
@@ -138,8 +145,8 @@ bool StoreIsCorrupt();
 std::string StoreIsNotAFile();
 
 // Where the store's file was last kept aside as corrupt ("<file>.corrupt" or
-// "<file>.corrupt.N", beside the file the store's links lead to), or else
-// where it would be kept ("<file>.corrupt").
+// "<file>.corrupt.N", beside the file the store's links lead to); empty while
+// no copy was made.
 std::filesystem::path CorruptCopy();
 
 // Groups changes that belong together (a server library's registration):

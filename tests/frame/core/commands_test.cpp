@@ -4,10 +4,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "frame/core/AtomicFile.h"
@@ -224,6 +230,80 @@ TEST_F(CommandsTest, RegisterKeepsTheStoresLinkAndModeAndRefusesWhatItMayNotWrit
       EXPECT_TRUE(fs::is_symlink(store));
       const auto written = frame::ReadWholeFile(dir / "real.ini");
       EXPECT_TRUE(written && Contains(*written, "AppData")) << written.value_or("");
+    }
+  }
+}
+
+// A registry store that cannot be read is named for what is wrong with it:
+// what is no file (a socket cannot even be opened) is refused by every
+// command and by register and left alone; a file without read permission
+// says so, and register sets it aside (where its mode lets it write the
+// store) or refuses it. No message names a kept copy that was not made.
+TEST_F(CommandsTest, AStoreThatCannotBeReadSaysWhatIsWrongAndNamesNoCopyNotMade) {
+  const std::string valid = "[HKEY_CURRENT_USER\\K]\n\"Old\"=sz:\"kept\"\n";
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> make;  // makes "store" in an empty folder
+    std::string said;                            // by a command and by register
+    int registerCode;
+    const char* registerSaid;
+    bool setAside;  // register keeps the file as "store.corrupt"
+  };
+  const auto file = [&](unsigned mode) {
+    return [&valid, mode](const fs::path& dir) {
+      ASSERT_TRUE(frame::WriteFileAtomically(dir / "store", valid));
+      ASSERT_EQ(::chmod((dir / "store").c_str(), mode), 0);
+    };
+  };
+  const Case cases[] = {
+      {"a socket",
+       [](const fs::path& dir) {
+         // Bound by its short relative name: a socket's path has a small limit.
+         const fs::path before = fs::current_path();
+         fs::current_path(dir);
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_GE(fd, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::snprintf(address.sun_path, sizeof address.sun_path, "store");
+         const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+         ::close(fd);
+         fs::current_path(before);
+         ASSERT_EQ(bound, 0) << std::strerror(errno);
+       },
+       "is a socket, not a file", 1, "is a socket, not a file", false},
+      {"no read permission", file(0200), "cannot be read: no permission to read it (mode 0200)", 0, "set aside as ",
+       true},
+      {"no permission at all", file(0000), "cannot be read: no permission to read it (mode 0000)", 1,
+       "the file is read-only (mode 0000)", false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path dir = folder_ / ("unread" + std::to_string(index++));
+    fs::create_directories(dir);
+    c.make(dir);
+    const fs::path store = dir / "store";
+    ::setenv("DTM_REGISTRY", store.c_str(), 1);
+    for (const char* command : {"info", "items"}) {
+      const CommandResult unread = RunCommand({command, (folder_ / "p.dtmproj").string()});
+      EXPECT_EQ(unread.code, 1) << command;
+      EXPECT_TRUE(Contains(unread.err, "the registry store " + store.string() + " " + c.said)) << unread.err;
+      EXPECT_FALSE(Contains(unread.err, "corrupt")) << unread.err;
+    }
+    EXPECT_FALSE(fs::exists(store.string() + ".corrupt"));
+    const CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log"});
+    EXPECT_EQ(registered.code, c.registerCode) << registered.out << registered.err;
+    EXPECT_TRUE(Contains(c.registerCode == 0 ? registered.out : registered.err, c.registerSaid))
+        << registered.out << registered.err;
+    EXPECT_EQ(fs::exists(store.string() + ".corrupt"), c.setAside);
+    if (c.setAside) {
+      EXPECT_TRUE(Contains(registered.out, "set aside as " + store.string() + ".corrupt")) << registered.out;
+      ASSERT_EQ(::chmod((store.string() + ".corrupt").c_str(), 0600), 0);
+      EXPECT_EQ(frame::ReadWholeFile(store.string() + ".corrupt"), valid);
+      EXPECT_EQ(RunCommand({"info", (folder_ / "p.dtmproj").string()}).err.find("registry store"), std::string::npos);
+    } else {
+      EXPECT_TRUE(fs::is_socket(store) || (fs::status(store).permissions() & fs::perms::all) == fs::perms::none);
     }
   }
 }
