@@ -43,7 +43,7 @@ bool WriteSensorItem(CVarnPDtmMethodPage& page, const char* where, const wchar_t
   DtmLib::ItemResultCollection results;
   const DtmLib::StatusCode answer = page.WriteItems(values, results);
   bool written = DtmLib::IsWrittenStatus(answer);
-  // Every item written must have come back good, sensor 2's as much as sensor 1's.
+  // Every item must have been written, sensor 2's as much as sensor 1's.
   for (const DtmLib::ItemValue& item : values) {
     const DtmLib::ItemResult* result = results.Find(item.GetName());
     const DtmLib::StatusCode status = result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure;
