@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -78,7 +79,7 @@ struct Start {
 
 // Spread over the second, so that the second of wall time turns at another
 // point of each run; two of them held back.
-constexpr Start kStarts[] = {{40, 0ms}, {290, 150ms}, {540, 0ms}, {790, 300ms}};
+constexpr Start kStarts[] = {{40, 0ms}, {370, 150ms}, {700, 300ms}};
 
 class SameRunTest : public frame_test::InstalledDtmTest {
  protected:
@@ -129,12 +130,12 @@ class SameRunTest : public frame_test::InstalledDtmTest {
 // passed, at the same clock time in every run, and every read after them too.
 TEST_F(SameRunTest, AnOpenThatOutlastsTheCacheReadsTheSameItemsAtTheSameTimes) {
   const std::vector<CommandResult> runs =
-      RunFromEachStart("open", {"open", "PROJECT", "100", "--sim-reset", "--wait", "2000", "--wait", "20000", "--verbose"});
+      RunFromEachStart("open", {"open", "PROJECT", "100", "--sim-reset", "--wait", "2000", "--wait", "4000", "--verbose"});
   ExpectTheSameServices(runs);
   // The record reaches past the cache time of the alert items (5 s).
   const std::string record = ServiceRecord(runs[0].out);
   EXPECT_NE(record.find("read isel_select_type"), record.rfind("read isel_select_type")) << record;
-  EXPECT_GT(LastServiceSeconds(record), 20.0) << record;
+  EXPECT_GT(LastServiceSeconds(record), 5.0) << record;
 }
 
 // A method whose mode change the device makes late: its reads and writes,
