@@ -48,7 +48,11 @@ class DtmWriteRequest;
 class Request;
 
 // One value-cache entry: the value and the time it was stored, in seconds
-// since 1970-01-01 00:00 UTC; time 0 marks an expired entry.
+// since 1970-01-01 00:00 UTC; time 0 marks an expired entry. Entries are
+// stamped, and their ages taken, by the process's clock (platform::Time64),
+// whose seconds begin at whole seconds of clock time: an entry's age, and
+// with it whether an item is read from the device, follows from the clock
+// times of the run alone.
 struct CacheInfo {
   com::Variant value;
   std::int64_t time = 0;

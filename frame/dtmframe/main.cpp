@@ -17,6 +17,7 @@
 #include "frame/core/Commands.h"
 #include "frame/core/FrameLog.h"
 #include "frame/core/Registration.h"
+#include "platform/win/clock.h"
 #include "platform/win/message.h"
 
 namespace {
@@ -39,6 +40,10 @@ void TakeUtf8CharacterType() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The command's clock times follow from its steps alone (frame/core/Commands.h),
+  // not from the real time the program's start took: stopped before anything
+  // reads it, the clock stands at 0 from the first, for the whole run.
+  platform::Clock::SetFollowsRealTime(false);
   TakeUtf8CharacterType();
   // The settings say where the log goes, so reading them logs nowhere yet
   // (what goes wrong there, the command itself reports).

@@ -11,6 +11,10 @@
 namespace platform {
 namespace {
 
+// Set by the first stop of the clock: when nothing has read the clock before
+// it, the clock starts stopped, at 0.
+std::atomic<bool> g_startStopped{false};
+
 // Clock time is clockBase + (real - realBase) * rate, or clockBase while the
 // clock is stopped. Every time stamp of every thread reads them; only a test,
 // a frame or the bus changes them (a rate, a stop, an advance). Readers take no lock: a sequence count, odd while a change is
@@ -60,9 +64,15 @@ class ClockState {
     sequence_.store(sequence + 2, std::memory_order_release);
   }
 
-  const std::int64_t unixBaseMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count();
+  // The wall time at clock time 0: the wall time the clock started at, cut to
+  // its whole second, so that each second of wall time begins at a whole
+  // second of clock time. What counts wall-time seconds (a cached value's
+  // age) then decides at the same clock times in every run, whatever the
+  // millisecond the process started at.
+  const std::int64_t unixBaseMs =
+      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() * 1000;
+  // Whether the clock started stopped: stopped before anything read it.
+  const bool startedStopped = g_startStopped.load(std::memory_order_acquire);
 
  private:
   std::mutex writer_;
@@ -70,7 +80,7 @@ class ClockState {
   std::atomic<Clock::RealClock::rep> realBase_{Clock::RealClock::now().time_since_epoch().count()};
   std::atomic<Clock::Duration::rep> clockBase_{0};
   std::atomic<double> rate_{1.0};
-  std::atomic<bool> stopped_{false};
+  std::atomic<bool> stopped_{startedStopped};
 };
 
 ClockState& State() {
@@ -120,6 +130,9 @@ void Clock::SetStoppedClockPatience(std::chrono::milliseconds patience) {
 }
 
 void Clock::SetFollowsRealTime(bool follows) {
+  // A stop before anything has read the clock starts it stopped, at exactly
+  // 0: no clock time of the run carries the real time its start took.
+  if (!follows) g_startStopped.store(true, std::memory_order_release);
   // The thread that stops the clock takes part in the process's work: it is
   // known to the platform from now on, so that the clock does not move on for
   // the others' waits while it runs before its first wait of the platform.

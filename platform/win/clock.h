@@ -4,9 +4,12 @@
 // wizard that waits a minute is tested in a second with the same outcome.
 //
 // Clock time starts at 0 when the process first reads the clock and runs at
-// `Rate()` times real time. Changing the rate re-bases the clock: time never
-// jumps backwards. `Advance` moves clock time forward at once; waits and
-// timers see the new time within a few real milliseconds.
+// `Rate()` times real time. A clock stopped before anything has read it
+// (SetFollowsRealTime(false)) starts stopped, at exactly 0: a program whose
+// clock times must follow from its work alone, not from the real time its
+// start took, stops it first thing. Changing the rate re-bases the clock:
+// time never jumps backwards. `Advance` moves clock time forward at once;
+// waits and timers see the new time within a few real milliseconds.
 //
 // A stopped clock does not follow real time at all (SetFollowsRealTime):
 // then what happens in clock time does not depend on how fast the machine
@@ -61,8 +64,10 @@ class Clock {
   }
   // The performance counter: clock time in ticks of kCounterFrequency.
   static std::int64_t NowCounter() { return Now().count() / (1'000'000'000 / kCounterFrequency); }
-  // Wall-clock time: the real time at which the clock started plus clock
-  // time elapsed since then, as milliseconds since 1970-01-01 00:00 UTC.
+  // Wall-clock time: the real time at which the clock started, cut to its
+  // whole second, plus clock time elapsed since then, as milliseconds since
+  // 1970-01-01 00:00 UTC. Each second of wall time thus begins at a whole
+  // second of clock time, whatever the millisecond the clock started at.
   static std::int64_t UnixTimeMs();
 
   // Speed of clock time relative to real time; 1 is real time. Must be > 0.

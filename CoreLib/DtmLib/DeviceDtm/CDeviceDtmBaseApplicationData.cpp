@@ -5,13 +5,13 @@
 // Names are compared whole and with case, in the order of the tables; a name
 // that no row serves leaves the caller's answer and value untouched.
 #include <algorithm>
-#include <ctime>
 #include <cwctype>
 #include <mutex>
 
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/TransactionManager.h"
+#include "platform/win/clock.h"
 #include "platform/win/registry.h"
 
 namespace DtmLib {
@@ -187,7 +187,7 @@ HRESULT CDeviceDtmBase::HandleSetApplicationData(const std::wstring& key, VARIAN
     DataSource* source =
         _ConnectionStatus == kConnectionConnected ? _OnlineDataSource.get() : _OffLineDataStore.get();
     if (source != nullptr) {
-      source->UpdateCacheValue(itemName, static_cast<std::int64_t>(std::time(nullptr)), *value);
+      source->UpdateCacheValue(itemName, platform::Time64(), *value);
     } else {
       DTM_LOG_ERROR("CDeviceDtmBase::HandleSetApplicationData no data source for " << Narrow(key));
     }

@@ -16,7 +16,6 @@
 // refused; a worker that loses ends as a cancelled transfer.
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cwctype>
 #include <mutex>
 #include <set>
@@ -309,7 +308,7 @@ void CDeviceDtmBase::UpdateCacheFromOfflineDataSource() {
   offline->GetItemCollection(items);
   ItemValueResultCollection results;
   offline->Read(items, results);
-  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  const std::int64_t now = platform::Time64();
   for (const ItemValueResult& entry : results) {
     _OnlineDataSource->UpdateCacheValue(entry.GetName(), now, entry.Value());
   }

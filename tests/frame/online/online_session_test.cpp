@@ -2,16 +2,11 @@
 // a connection to a device the DTM does not serve, a connection lost during
 // the session, the release with its question about unsaved values, and a
 // project saved by the dtmframe program that loads again in a new process.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -34,14 +29,15 @@
 #include "platform/com/variant.h"
 #include "platform/win/module.h"
 #include "tests/frame/core/FrameCoreFixture.h"
-
-extern char** environ;
+#include "tests/frame/online/ChildProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using frame_test::CommandResult;
+using frame_test::ReadFile;
 using frame_test::RunCommand;
+using frame_test::RunProgram;
 
 // The frame's texts of the device check and of a lost connection (the data
 // folder's English language file).
@@ -57,41 +53,6 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
   return count;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs the built dtmframe program as a child process: the argument vector as
-// given (no shell), the test's environment (its registry store), stdout and
-// stderr collected through files of `folder`.
-CommandResult RunProgram(const fs::path& folder, const std::vector<std::string>& args) {
-  const fs::path program = fs::path(platform::GetProgramFolder()) / "dtmframe";
-  const fs::path outPath = folder / "child.out";
-  const fs::path errPath = folder / "child.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> argvText = {program.string()};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argvText) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {-1, {}, "cannot start " + program.string() + ": " + std::strerror(spawned)};
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return {-1, {}, "lost the child process"};
-  }
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  return {code, ReadFile(outPath), ReadFile(errPath)};
 }
 
 frame::sim::ParameterTable Table() {
