@@ -5,8 +5,11 @@
 //
 // Clock time starts at 0 when the process first reads the clock and runs at
 // `Rate()` times real time. Changing the rate re-bases the clock: time never
-// jumps backwards. `Advance` moves clock time forward at once; waits and
-// timers see the new time within a few real milliseconds.
+// jumps backwards. `Advance` moves clock time forward at once; the waits and
+// timers whose time has come then end at once, and the others end when the
+// clock gets to their time at its new pace (a wait sleeps until then, never
+// in slices: the clock wakes it when a step or a new rate moves its time-out
+// nearer).
 //
 // A stopped clock does not follow real time at all (SetFollowsRealTime):
 // then what happens in clock time does not depend on how fast the machine
@@ -90,8 +93,8 @@ class Clock {
 
   // The real time at which clock time reaches `clockTime` at the current
   // rate (now if it already has; never, RealClock::time_point::max(), on a
-  // stopped clock). Waits use it together with a bounded real slice, so that
-  // a rate change or Advance during a wait is noticed.
+  // stopped clock). A wait sleeps until then; a rate change or Advance
+  // during the wait wakes it when its time-out comes sooner.
   static RealClock::time_point RealDeadline(Duration clockTime);
 
   // One look at the clock: clock time, the real time it was read at and the
@@ -106,8 +109,6 @@ class Clock {
     RealClock::time_point RealAt(Duration clockTime) const;
   };
   static Reading Read();
-  // The longest real time a wait sleeps before it looks at the clock again.
-  static constexpr std::chrono::milliseconds kMaxRealSlice{10};
 
   // Sleeps the calling thread for `d` of clock time (no message pumping), as
   // Sleep does (to the next millisecond on a stopped clock).
