@@ -38,11 +38,17 @@
 // open to the settled frame, in every thread: "slowest_open_instructions"
 // (the label names that screen) and "mean_open_instructions".
 // DTM_OPEN_SCREENS (names separated by commas) opens only those screens.
+// The first of them is opened once before the rounds, as a warm-up: it pays
+// the process's first-open costs (the font configuration, the configuration's
+// first parse), which depend on the machine; under callgrind they are counted
+// apart as "first_open_instructions" (reported, not gated).
 //
 // BM_TrendScreenHour: one trend screen (its use case id the argument) of the
 // device's own DTM online with the simulated transmitter at zero bus latency,
 // opened and then run for an hour of virtual time in steps of its refresh
-// interval (1000 ms, "--wait 1000"); each step is one refresh of the page
+// interval (1000 ms, "--wait 1000", after a warm-up open with one refresh
+// that pays the process's first-open and first-drawing costs, such as the
+// font set-up); each step is one refresh of the page
 // (read, response step, charts sampled and drawn). Counters "cpu_ms_per_refresh"
 // and "slowest_refresh_cpu_ms" (process CPU time; goal each under 10 ms,
 // reported only: on a virtual machine a pause of the host is charged to the
@@ -101,6 +107,7 @@
 #include "frame/core/UserSteps.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/render.h"
+#include "platform/win/clock.h"
 #include "platform/win/message.h"
 #include "platform/xml/dom.h"
 #include "tests/support/ContainerDtm.h"
@@ -653,6 +660,10 @@ void BM_OpenEveryScreen(benchmark::State& state) {
     state.SkipWithError(("set-up failed: " + installation.error_).c_str());
     return;
   }
+  // Clock time moves only as the frame makes it, as in every dtmframe
+  // command: what an open does (a refresh that falls due, a timer) then
+  // follows from the screen and not from how long the machine took.
+  const platform::ScopedStoppedClock clock;
   frame::cmd::Arguments arguments;
   std::ostringstream out, err;
   {
@@ -667,6 +678,32 @@ void BM_OpenEveryScreen(benchmark::State& state) {
     bool counted = counter.Counting();
     const int rounds = counted ? 1 : kScreenRounds;
     std::vector<double> instructions(installation.screens_.size(), 0.0);
+    // The process's first open pays what every later open finds made: the
+    // font configuration (its cost grows with the fonts the machine has), the
+    // first parse of the configuration, the first page and its controls. A
+    // warm-up open of the first screen pays it, uncounted in the figures
+    // above and counted apart ("first_open_instructions", reported): the
+    // figures measure the screens, not the machine's set-up.
+    double firstOpen = -1;
+    if (!installation.screens_.empty()) {
+      const auto& screen = installation.screens_.front();
+      std::string error;
+      counter.Start();
+      const std::wstring invokeId = frame.OpenFunction(session.Instance(), screen.useCase, &error);
+      if (invokeId.empty()) {
+        state.SkipWithError(("the warm-up open of " + screen.name + " failed: " + error).c_str());
+        return;
+      }
+      frame.Settle();
+      firstOpen = counter.Stop();
+      const bool closed = frame.CloseFunction(invokeId) != frame::CloseOutcome::Refused;
+      frame.Settle();
+      frame.Container().Events().Clear();
+      if (!closed) {
+        state.SkipWithError(("the warm-up open of " + screen.name + " refused to close").c_str());
+        return;
+      }
+    }
     for (auto _ : state) {
       for (int round = 0; round < rounds && !state.error_occurred(); ++round) {
         for (std::size_t index = 0; index < installation.screens_.size(); ++index) {
@@ -713,6 +750,7 @@ void BM_OpenEveryScreen(benchmark::State& state) {
         for (const double executed : instructions) sum += executed;
         state.counters["mean_open_instructions"] = sum / static_cast<double>(instructions.size());
         state.counters["slowest_open_instructions"] = *most;
+        if (firstOpen >= 0) state.counters["first_open_instructions"] = firstOpen;
         const std::string mostScreen = installation.screens_[static_cast<std::size_t>(most - instructions.begin())].name;
         label += "; most instructions: " + mostScreen;
         // Every screen's count, for a look at which screen grew.
@@ -786,6 +824,9 @@ void BM_TrendScreenHour(benchmark::State& state) {
   const int functionId = static_cast<int>(state.range(0));
   bench_upload::Installation* installation = bench_upload::ReadyInstallation(state);
   if (installation == nullptr) return;
+  // On a stopped clock, as in every dtmframe command: a refresh is what its
+  // "--wait 1000" step makes it, however long the machine takes.
+  const platform::ScopedStoppedClock clock;
   frame::cmd::Arguments arguments;
   std::ostringstream out, err;
   frame::cmd::OnlineSession session(arguments, out, err);
@@ -806,6 +847,29 @@ void BM_TrendScreenHour(benchmark::State& state) {
   std::vector<std::pair<double, std::string>> slowestThreads;
   double slowestStartS = 0, slowestEndS = 0;
   Milliseconds opening{};
+  // A warm-up open with one refresh, uncounted: the process's first open and
+  // first refresh pay what the later ones find made (the font configuration
+  // and the fonts the charts draw with, whose cost depends on the fonts the
+  // machine has, the configuration's first parse), and the figures measure
+  // the screen's refreshes, not the machine's set-up.
+  {
+    const std::wstring warmUp = frame.OpenFunction(session.Instance(), functionId, &error);
+    if (warmUp.empty()) {
+      state.SkipWithError(("the warm-up open failed: " + error).c_str());
+      return;
+    }
+    frame.Settle();
+    frame::UserStepContext context{frame, frame.UserInterfaces().Find(warmUp)->window, [&frame] { frame.Settle(); },
+                                   out};
+    const bool stepped = frame::RunUserSteps(step, context, &error);
+    const bool closed = frame.CloseFunction(warmUp) != frame::CloseOutcome::Refused;
+    frame.Settle();
+    if (!stepped || !closed) {
+      state.SkipWithError(("the warm-up refresh failed: " + (stepped ? std::string("the screen refused to close") : error))
+                              .c_str());
+      return;
+    }
+  }
   for (auto _ : state) {
     const auto openStart = std::chrono::steady_clock::now();
     const std::wstring invokeId = frame.OpenFunction(session.Instance(), functionId, &error);

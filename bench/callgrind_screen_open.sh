@@ -36,16 +36,20 @@ scope=${2:-dearest}
 command -v valgrind >/dev/null || { echo "callgrind_screen_open: valgrind is not installed (scripts/setup)" >&2; exit 1; }
 case "$scope" in dearest | all) ;; *) echo "callgrind_screen_open: unknown scope $scope (all, or nothing)" >&2; exit 1 ;; esac
 
-# The goals, in millions of instructions, a quarter above what a Release
-# build counted (as the trend refresh's goals: two runs of one build differ by
+# The goals, in millions of instructions, a quarter above what Release
+# builds counted (as the trend refresh's goals: two runs of one build differ by
 # up to 2 %, but builds of the same sources counted the dearer screens up to
 # 12 % apart; a container that builds a tree of its own again, for instance,
-# adds 40 to 75 % to each of these opens). The six dearest screens opened on
-# their own, in section order (the first one opened, Active, carries the
-# process's first-open costs; each of the others some that an earlier screen
-# pays when every screen opens): Active 104.7, Calibrate 79.3, RBStandard
-# 198.5, RBStandardOne 83.9, TBStandard 106.5, TBCustom 118.3.
-declare -A screen_goal=([Active]=131 [Calibrate]=99 [RBStandard]=248 [RBStandardOne]=105 [TBStandard]=133
+# adds 40 to 75 % to each of these opens); where two machines counted, the higher.
+# The six dearest screens opened on their own, in section order, after a
+# warm-up open of the first (bench_container): the process's first-open costs
+# (the font configuration, whose cost grows with the fonts the machine has,
+# and the configuration's first parse) are counted apart, in the warm-up,
+# which is reported and not gated; each screen but the first carries some
+# costs an earlier screen pays when every screen opens. Active 53.9,
+# Calibrate 79.3, RBStandard 198.5, RBStandardOne 83.9, TBStandard 106.5,
+# TBCustom 118.3.
+declare -A screen_goal=([Active]=68 [Calibrate]=99 [RBStandard]=248 [RBStandardOne]=105 [TBStandard]=133
   [TBCustom]=148)
 # Every screen opened: the slowest (RBStandard, 198.5) and the mean (12.2).
 slowest_goal=${DTM_SLOWEST_OPEN_INSTRUCTIONS_GOAL:-248}
@@ -64,11 +68,13 @@ counted_run "$work" '^BM_OpenEveryScreen' DTM_OPEN_INSTRUCTIONS_TABLE="$table" D
 slowest=$(figure "$work" slowest_open_instructions)
 mean=$(figure "$work" mean_open_instructions)
 count=$(figure "$work" screens)
+first=$(figure "$work" first_open_instructions)
 [ -n "$slowest" ] && [ -n "$mean" ] && [ -s "$table" ] || {
   echo "callgrind_screen_open: no instruction counts (built without valgrind's headers?)" >&2
   exit 1
 }
 tab=$(printf '\t')
+[ -n "$first" ] && awk -v first="$first" 'BEGIN { printf "the warm-up open (the process'"'"'s first-open costs, not gated): %.2fM instructions\n", first / 1e6 }'
 echo "the dearest opens (millions of instructions):"
 sort -t "$tab" -k2,2nr "$table" | head -n 6 | awk -F '\t' '{ printf "  %-40s %8.2f\n", $1, $2 / 1e6 }'
 

@@ -112,6 +112,8 @@ void Clock::SetRate(double rate) {
     base.realBase = real;
     base.rate = rate;
   });
+  // A faster clock brings the waits' time-outs nearer in real time.
+  win::detail::WakeSleepersPastTheirTime();
 }
 
 bool Clock::FollowsRealTime() { return !State().Read(nullptr).stopped; }
@@ -142,6 +144,8 @@ void Clock::SetFollowsRealTime(bool follows) {
     base.realBase = real;
     base.stopped = !follows;
   });
+  // The waits take the clock's new pace (or its stop) from here.
+  win::detail::WakeSleepersPastTheirTime();
 }
 
 namespace win::detail {
@@ -209,12 +213,11 @@ void Clock::SleepFor(Duration d) {
     ::Sleep(static_cast<DWORD>(std::min<std::int64_t>(ms, INFINITE - 1)));
     return;
   }
-  const Duration target = Now() + d;
-  for (;;) {
-    if (Now() >= target) return;
-    auto until = std::min(RealDeadline(target), RealClock::now() + kMaxRealSlice);
-    std::this_thread::sleep_until(until);
-  }
+  // A wait of the platform for nothing but time, as Sleep's.
+  win::detail::ThreadRecord& self = win::detail::CurrentThread();
+  const Duration deadline = Now() + d;
+  win::detail::Lock lock(win::detail::K().mutex);
+  win::detail::WaitUntil(lock, self, deadline, [] { return false; });
 }
 
 std::int64_t Time64() { return Clock::UnixTimeMs() / 1000; }

@@ -8,8 +8,11 @@
 // (SetFollowsRealTime(false)) starts stopped, at exactly 0: a program whose
 // clock times must follow from its work alone, not from the real time its
 // start took, stops it first thing. Changing the rate re-bases the clock:
-// time never jumps backwards. `Advance` moves clock time forward at once;
-// waits and timers see the new time within a few real milliseconds.
+// time never jumps backwards. `Advance` moves clock time forward at once; the
+// waits and timers whose time has come then end at once, and the others end
+// when the clock gets to their time at its new pace (a wait sleeps until
+// then, never in slices: the clock wakes it when a step or a new rate moves
+// its time-out nearer).
 //
 // A stopped clock does not follow real time at all (SetFollowsRealTime):
 // then what happens in clock time does not depend on how fast the machine
@@ -95,8 +98,8 @@ class Clock {
 
   // The real time at which clock time reaches `clockTime` at the current
   // rate (now if it already has; never, RealClock::time_point::max(), on a
-  // stopped clock). Waits use it together with a bounded real slice, so that
-  // a rate change or Advance during a wait is noticed.
+  // stopped clock). A wait sleeps until then; a rate change or Advance
+  // during the wait wakes it when its time-out comes sooner.
   static RealClock::time_point RealDeadline(Duration clockTime);
 
   // One look at the clock: clock time, the real time it was read at and the
@@ -111,8 +114,6 @@ class Clock {
     RealClock::time_point RealAt(Duration clockTime) const;
   };
   static Reading Read();
-  // The longest real time a wait sleeps before it looks at the clock again.
-  static constexpr std::chrono::milliseconds kMaxRealSlice{10};
 
   // Sleeps the calling thread for `d` of clock time (no message pumping), as
   // Sleep does (to the next millisecond on a stopped clock).

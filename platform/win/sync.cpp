@@ -458,9 +458,6 @@ DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 // A wait for nothing but time: the thread rests until then (see
 // ThreadsAtRest), as in any other wait.
 void Sleep(DWORD milliseconds) {
-  if (milliseconds == INFINITE) {
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
-  }
   if (milliseconds == 0) {
     std::this_thread::yield();
     return;

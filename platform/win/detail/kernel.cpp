@@ -1,5 +1,12 @@
 #include "platform/win/detail/kernel.h"
 
+#include <pthread.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/log.h"
@@ -33,15 +40,106 @@ std::optional<Clock::Duration> DeadlineAfter(DWORD milliseconds) {
   return Clock::Now() + std::chrono::milliseconds(milliseconds);
 }
 
+namespace {
+
+// The clock's alarm: a timer of the system (timerfd, on the real clock the
+// waits sleep on) and a thread of its own, outside the platform's threads,
+// that sleeps on it. Setting the timer from any thread wakes nobody; only its
+// expiry wakes the alarm's thread, which then wakes the waits whose time-out
+// has come and sets the timer for the next. Started when first set.
+struct Alarm {
+  int fd = -1;
+  bool broken = false;  // no timer or no thread: the waits are woken at once instead
+};
+
+Alarm& TheAlarm() {
+  static Alarm* alarm = new Alarm();  // never destroyed: its thread runs until the process ends
+  return *alarm;
+}
+
+void AlarmLoop(int fd) {
+  for (;;) {
+    std::uint64_t expirations = 0;
+    const ssize_t got = ::read(fd, &expirations, sizeof expirations);
+    if (got < 0 && errno != EINTR && errno != EAGAIN) return;
+    DeferredWakes wakes;
+    std::lock_guard lock(K().mutex);
+    K().alarmAt.reset();
+    WakeSleepersPastTheirTimeLocked(wakes);
+  }
+}
+
+// Lock held: the alarm goes off at real time `at` (or sooner, when it is
+// set for sooner already). False when it cannot be set.
+bool SetAlarmLocked(Clock::RealClock::time_point at) {
+  Kernel& k = K();
+  if (k.alarmAt && *k.alarmAt <= at) return true;
+  Alarm& alarm = TheAlarm();
+  if (alarm.broken) return false;
+  if (alarm.fd < 0) {
+    alarm.fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    if (alarm.fd >= 0) {
+      try {
+        std::thread(AlarmLoop, alarm.fd).detach();
+      } catch (const std::system_error&) {
+        ::close(alarm.fd);
+        alarm.fd = -1;
+      }
+    }
+    if (alarm.fd < 0) {
+      alarm.broken = true;
+      return false;
+    }
+    // A child made by fork has neither the thread nor a timer of its own.
+    static const int registered = ::pthread_atfork(nullptr, nullptr, [] {
+      TheAlarm() = Alarm{};
+      K().alarmAt.reset();
+    });
+    (void)registered;
+  }
+  // The waits sleep on the steady clock, which is CLOCK_MONOTONIC.
+  const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch());
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(since.count() / 1'000'000'000);
+  when.it_value.tv_nsec = static_cast<long>(since.count() % 1'000'000'000);
+  if (when.it_value.tv_sec <= 0 && when.it_value.tv_nsec <= 0) when.it_value.tv_nsec = 1;  // zero disarms
+  if (::timerfd_settime(alarm.fd, TFD_TIMER_ABSTIME, &when, nullptr) != 0) return false;
+  k.alarmAt = at;
+  return true;
+}
+
+// Lock held: the clock changed other than by running (see Kernel::clockChanged).
+void NoteClockChangedLocked() { K().clockChanged = Clock::RealClock::now(); }
+
+}  // namespace
+
 void WakeSleepersPastTheirTimeLocked(DeferredWakes& wakes) {
-  const Clock::Duration now = Clock::Now();
-  for (const auto& [id, thread] : K().threads)
-    if (thread->resting && thread->restingUntil && *thread->restingUntil <= now) wakes.Add(thread.get());
+  const Clock::Reading clock = Clock::Read();
+  std::optional<Clock::RealClock::time_point> sooner;
+  std::vector<ThreadRecord*> early;
+  for (const auto& [id, thread] : K().threads) {
+    if (!thread->resting || !thread->restingUntil) continue;
+    if (*thread->restingUntil <= clock.now) {
+      wakes.Add(thread.get());
+      continue;
+    }
+    // Its sleep ends after its time-out now falls: the alarm wakes it then.
+    const Clock::RealClock::time_point due = clock.RealAt(*thread->restingUntil);
+    if (due < thread->restingReal) {
+      early.push_back(thread.get());
+      if (!sooner || due < *sooner) sooner = due;
+    }
+  }
+  // Without an alarm, those threads are woken now to sleep again until
+  // their time-out's new real time.
+  if (sooner && !SetAlarmLocked(*sooner))
+    for (ThreadRecord* thread : early) wakes.Add(thread);
 }
 
 void WakeSleepersPastTheirTime() {
   DeferredWakes wakes;
   std::lock_guard lock(K().mutex);
+  NoteClockChangedLocked();
   WakeSleepersPastTheirTimeLocked(wakes);
 }
 
@@ -55,6 +153,7 @@ bool MoveStoppedClockLocked(DeferredWakes& wakes) {
     if (thread->restingUntil && (!first || *thread->restingUntil < *first)) first = thread->restingUntil;
   }
   if (!first || !AdvanceClockTo(*first)) return false;
+  NoteClockChangedLocked();
   WakeSleepersPastTheirTimeLocked(wakes);
   return true;
 }
@@ -64,6 +163,7 @@ void TakeTimeOutOnStillClock(Lock& lock, Clock::Duration deadline) {
   {
     DeferredWakes wakes;
     AdvanceClockTo(deadline);
+    NoteClockChangedLocked();
     WakeSleepersPastTheirTimeLocked(wakes);
     lock.unlock();
   }

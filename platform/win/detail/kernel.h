@@ -169,6 +169,11 @@ struct ThreadRecord : std::enable_shared_from_this<ThreadRecord> {
   bool resting = false;
   bool wakeNoted = false;
   std::optional<Clock::Duration> restingUntil;
+  // The real time its sleep ends by itself (max: only when woken): the real
+  // time of `restingUntil` as the clock ran when it fell asleep, or on a
+  // stopped clock the end of its patience. A clock stepped or sped up
+  // meanwhile brings the time-out nearer: the clock's alarm then wakes it.
+  Clock::RealClock::time_point restingReal = Clock::RealClock::time_point::max();
   std::unique_ptr<MessageQueue> queue;  // created on first use
   // The thread's waits sleep on it. A wake-up releases it once; one that comes
   // after the wait it was meant for has ended is taken (and dropped) by the
@@ -210,6 +215,14 @@ struct Kernel {
   // Threads waiting for a started thread to go to rest or end (see
   // AwaitRestOrInput in quiet.h): woken by each such change.
   std::vector<std::shared_ptr<ThreadRecord>> restWatchers;
+
+  // The real time at which clock time last changed other than by running
+  // (stepped, stopped, sped up or slowed down): a wait on a stopped clock
+  // counts its patience from there.
+  Clock::RealClock::time_point clockChanged{};
+  // The clock's alarm (see WakeSleepersPastTheirTimeLocked): the real time
+  // it is set for, if any.
+  std::optional<Clock::RealClock::time_point> alarmAt;
 };
 
 // The one instance (never destroyed, so that threads ending during process
@@ -289,7 +302,11 @@ class ObjectWaits {
 };
 
 // Lock held: wakes every thread asleep in a wait whose time-out (clock time)
-// has come.
+// has come. A thread whose time-out has not come, but now falls earlier in
+// real time than its sleep ends (the clock was stepped or sped up while it
+// slept), is left asleep: the clock's alarm, one timer of the process set for
+// the earliest such time, wakes it when the clock gets there. Nobody else is
+// woken, so that a step of the clock costs no thread a wake-up before its time.
 void WakeSleepersPastTheirTimeLocked(DeferredWakes& wakes);
 
 // Lock held. On a stopped clock (clock.h), the last thread to go to rest
@@ -326,8 +343,8 @@ void TakeTimeOutOnStillClock(Lock& lock, Clock::Duration deadline);
 template <class Pred>
 bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> deadline, Pred satisfied,
                DeferredWakes* wakes = nullptr) {
-  // On a stopped clock: the reading at which this wait last saw the clock
-  // move (or first looked at it).
+  // On a stopped clock: the clock time this wait last saw, and the real time
+  // since which the clock has stood there.
   std::optional<Clock::Reading> still;
   for (;;) {
     // Wake-ups left from before are dropped first: every change made from now
@@ -335,24 +352,38 @@ bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> de
     while (self.wake.try_acquire()) {
     }
     if (satisfied()) return true;
-    // One reading for the comparison, the start of the rest and the real
-    // time to sleep until (a wait without an end reads no clock).
-    Clock::Reading clock;
+    // The real time the sleep ends by itself: the time-out's, as the clock
+    // runs now (a wait without an end reads no clock). A change of the
+    // clock's pace or a step wakes the thread, or has the clock's alarm wake
+    // it, when the time-out comes sooner (WakeSleepersPastTheirTimeLocked);
+    // a slower clock wakes it before its time, and it sleeps on.
+    auto until = Clock::RealClock::time_point::max();
     if (deadline) {
-      clock = Clock::Read();
+      const Clock::Reading clock = Clock::Read();
       if (clock.now >= *deadline) return false;
       if (clock.stopped) {
-        if (!still || still->now != clock.now) {
+        // Until what the wait waits for comes, the clock gets to the
+        // time-out (whoever moves it wakes the thread then), or the clock
+        // has stood still for the patience.
+        if (!still) {
           still = clock;
+        } else if (still->now != clock.now) {
+          // Moved while the thread slept: it has stood still since the move.
+          still->now = clock.now;
+          still->real = std::clamp(K().clockChanged, still->real, clock.real);
         } else if (clock.real - still->real >= Clock::StoppedClockPatience()) {
           TakeTimeOutOnStillClock(lock, *deadline);
           continue;
         }
+        until = still->real + Clock::StoppedClockPatience();
+      } else {
+        until = clock.RealAt(*deadline);
       }
     }
     self.resting = true;
     self.wakeNoted = false;
     self.restingUntil = deadline;
+    self.restingReal = until;
     // A thread waiting for the workers to rest looks again.
     if (self.started)
       for (const auto& watcher : K().restWatchers) watcher->wake.release();
@@ -362,15 +393,14 @@ bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> de
     lock.unlock();
     if (wakes != nullptr) wakes->Wake();
     timedOut.Wake();
-    if (!deadline) {
+    if (until == Clock::RealClock::time_point::max()) {
       self.wake.acquire();
     } else {
-      auto slice = clock.real + Clock::kMaxRealSlice;
-      auto real = clock.RealAt(*deadline);
-      (void)self.wake.try_acquire_until(real < slice ? real : slice);
+      (void)self.wake.try_acquire_until(until);
     }
     lock.lock();
     self.resting = false;
+    self.restingReal = Clock::RealClock::time_point::max();
   }
 }
 

@@ -1,8 +1,13 @@
 // Waitable handles, threads, mutexes, critical sections and the clock.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win/clock.h"
@@ -338,6 +343,58 @@ TEST(Clock, ATwentySecondWaitOnAFastClockEndsWithTheSameOutcome) {
   t0 = GetTickCount64();
   Sleep(20000);
   EXPECT_GE(GetTickCount64() - t0, 20000u);
+}
+
+// A wait with a time-out sleeps until what it waits for comes or the clock
+// gets to its time-out: it does not wake before (a wait that looked at the
+// clock in slices would wake ten times in its first tenth of a second), and
+// when a step of the clock or a faster clock brings the time-out nearer, the
+// wait ends when the clock gets there, not at the real time its sleep was set for.
+TEST(Clock, AWaitSleepsUntilItsTimeOutComesHoweverTheClockIsSteppedOrSpedUp) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* change;
+    std::function<void(Clock::Duration left)> bringNear;
+  };
+  const Case cases[] = {
+      {"a step to just before the time-out", [](Clock::Duration left) { Clock::Advance(left - 20ms); }},
+      {"a step past the time-out", [](Clock::Duration left) { Clock::Advance(left + 1s); }},
+      {"a faster clock", [](Clock::Duration) { Clock::SetRate(100000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    UniqueHandle never = Event(true, false);
+    HANDLE h = never.get();
+    const Clock::Duration deadline = Clock::Now() + 1h;
+    std::atomic<bool> waiting{false};
+    struct Outcome {
+      DWORD result;
+      long blocks;  // the times the waiting thread went to sleep
+    };
+    std::promise<Outcome> done;
+    std::future<Outcome> outcome = done.get_future();
+    std::thread waiter([&] {
+      rusage before{};
+      getrusage(RUSAGE_THREAD, &before);
+      waiting = true;
+      const DWORD result = platform::win::WaitForObjectsUntil(1, &h, FALSE, deadline);
+      rusage after{};
+      getrusage(RUSAGE_THREAD, &after);
+      done.set_value({result, after.ru_nvcsw - before.ru_nvcsw});
+    });
+    while (!waiting) std::this_thread::yield();
+    std::this_thread::sleep_for(100ms);
+    c.bringNear(deadline - Clock::Now());
+    const bool ended = outcome.wait_for(30s) == std::future_status::ready;
+    if (!ended) SetEvent(h);  // the thread is not left waiting an hour
+    waiter.join();
+    Clock::SetRate(1.0);
+    ASSERT_TRUE(ended) << "the wait went on after the clock had got to its time-out";
+    const Outcome o = outcome.get();
+    EXPECT_EQ(o.result, WAIT_TIMEOUT);
+    EXPECT_GE(Clock::Now(), deadline);
+    EXPECT_LE(o.blocks, 4) << "the waiting thread woke before its time-out";
+  }
 }
 
 TEST(Clock, RateChangesNeverMoveTimeBackwards) {
