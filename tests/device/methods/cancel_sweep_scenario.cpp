@@ -477,13 +477,18 @@ TEST_F(CancelSweepTest, SensorTrim) {
 }
 
 TEST_F(CancelSweepTest, TwoWireOffset) {
-  SweepAll({"2-wire offset of sensor 1",
-            4030,
-            {},
-            {{"SetRTD2WireOffsetValue", -1, {"--set", "local_offsetValue=12.5"}},
-             {"SetRTD2WireOffset", 1, {"--press", "Exit"}}},
-            std::vector<Named>{{"tb1_user_2w_offset1", {L"offset"}}, {"tb1_user_2w_offset2", {L"offset"}}} +
-                ModeOf("tb1")});
+  Method method{"2-wire offset of sensor 1",
+                4030,
+                {},
+                {{"SetRTD2WireOffsetValue", -1, {"--set", "local_offsetValue=12.5"}},
+                 {"SetRTD2WireOffset", 1, {"--press", "Exit"}}},
+                std::vector<Named>{{"tb1_user_2w_offset1", {L"offset"}}, {"tb1_user_2w_offset2", {L"offset"}}} +
+                    ModeOf("tb1")};
+  SweepAll(method);
+  // An offset found beyond the limits cannot be written back on the abort path.
+  method.name += ", its offset found out of range";
+  method.device = method.device + Steps{"--sim", "tb1_user_2w_offset1=150"};
+  SweepAll(method);
 }
 
 // ---- sensor configuration ----
