@@ -198,10 +198,12 @@ int SelectSensorTrimUnits::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  // A new round: the units it trims in, no trim of it finished yet.
+  // A new round: the units it trims in, no trim of it finished yet, and no
+  // trim chosen in it that its Exit would ask the calibration record for.
   SetVariable(*this, TrimUnitsVariable(_sensorNumber), value);
   SetIntVariable(*this, RoundTrimDoneVariable(_sensorNumber), 0);
   SetIntVariable(*this, kTrimJustFinished, 0);
+  SetIntVariable(*this, kChanged, 0);
   if (IntVariable(*this, kSavedTarget) == kModeAuto && wizard != nullptr) {
     // Until a trim starts, Cancel returns the block to Auto through "AbortSensorTrim".
     wizard->AddAbortMethod(kReturnToAutoModePage, true);

@@ -233,7 +233,10 @@ int TrimNotDone::HandleOKBtnClick() {
                                                     : (!methodBack ? L"Trim_undo_calibration_label"
                                                                    : L"Trim_undo_units_label");
     NoteTrim(*this, sensor, Compose(*this, L"Trim_undo_refused_label", {GetLocalizedString(what), std::int64_t{sensor}}));
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    // The abort steps go on all the same: the calibrator is switched off and
+    // the block goes back to the mode it was found in.
+    MarkMethodIncomplete();
+    ActivatePage(L"AbortSensorTrim");
     return 0;
   }
   // The end page says what the undo left the sensor.
@@ -282,8 +285,15 @@ void AbortSensorTrim::OnTimer(UINT_PTR timerId) {
   RunGuarded("AbortSensorTrim::OnTimer", [this] {
     if (!DtmLib::IsWrittenStatus(WriteOne(*this, _ProcessItem, com::Variant::Int(kCalibratorOff)))) {
       DTM_LOG_ERROR("AbortSensorTrim::OnTimer WriteItem Failed");
-      ShowAbortMessage(kAbortOnBuiltinErrorKey);
-      return;
+      // The device may hold it off all the same; when it does not, the
+      // method's last page says so. Either way the block still goes back to
+      // the mode it was found in.
+      DtmLib::DtmMethodWizard* wizard = Wizard();
+      if (wizard != nullptr && !PutBackFoundValue(*wizard, "AbortSensorTrim::OnTimer", _ProcessItem,
+                                                  com::Variant::Int(kCalibratorOff))) {
+        wizard->NoteEndingText(GetLocalizedString(L"Trim_calibrator_not_off_label"), L"calibrator");
+        MarkMethodIncomplete();
+      }
     }
     EnablePageButton(kOkButtonId, TRUE);
     OnBtnOk();

@@ -14,15 +14,18 @@
 //   units (no trim point written since; a finished trim counts as found),
 //   else the factory trim (103), and the trim units found (a trim the round
 //   finished keeps its own); then it goes to "AbortSensorTrim". A value the
-//   device does not take back is named on the method's end page, and the
-//   method ends on the abort page. Its text says which: its
+//   device does not take back is named on the method's end page, which then
+//   does not call the method complete, and the abort steps go on to
+//   "AbortSensorTrim" all the same. Its text says which: its
 //   configured message for the factory trim, "Trim_not_done_kept_label" for
 //   the calibration found, "Trim_finished_kept_label" (or, for a "both" trim
 //   left before its upper point, "Trim_upper_not_done_lower_kept_label") for
 //   a finished trim that stays; and so does the sensor's note for the
 //   method's end page (CalibrationSteps.h, NoteTrim).
 // - AbortSensorTrim (8251): an abort step; 1 s after its delay it writes 1
-//   to its "processItem" (the calibrator mode off) and presses Next, which
+//   to its "processItem" (the calibrator mode off) and presses Next (also
+//   when the device refused the write: a calibrator it does not hold off is
+//   named on the method's end page, "Trim_calibrator_not_off_label"), which
 //   empties the abort list and goes to "ReturnToAutoMode" when the block was
 //   in Auto, else to its "nextPage" ("MethodCancelPage", the method's end
 //   page, which the return to Auto reaches too).

@@ -51,6 +51,12 @@ std::wstring RefusedThresholdText(CVarnPDtmMethodPage& page, double threshold) {
   return platform::text::CheckedFormat(page.GetLocalizedString(L"Drift_Alert_Threshold_Refused_label"), {threshold});
 }
 
+std::wstring RefusedDampingText(CVarnPDtmMethodPage& page, double damping) {
+  if (!IsValidDamping(static_cast<float>(damping)))
+    return PlainMethodText(page, L"Invalid_Drift_Alert_Damping_label");
+  return platform::text::CheckedFormat(page.GetLocalizedString(L"Drift_Alert_Damping_Refused_label"), {damping});
+}
+
 double DoubleVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {
   com::Variant value = page.GetWizardVariable(name).GetValue();
   if (value.vt() == VT_EMPTY || FAILED(value.ChangeType(VT_R8))) return 0.0;

@@ -72,6 +72,9 @@ void NoteSettingsKept(CVarnPDtmMethodPage& page, bool withThresholdAndDamping, d
 // threshold must lie in when `threshold` lies outside it, else that the
 // device refused it.
 std::wstring RefusedThresholdText(CVarnPDtmMethodPage& page, double threshold);
+// The same for the damping page: the range of IsValidDamping when `damping`
+// lies outside it, else that the device refused it.
+std::wstring RefusedDampingText(CVarnPDtmMethodPage& page, double damping);
 
 // The shared wizard variables and item values (see MethodPageSteps.h),
 // logged under this wizard's name.

@@ -3,6 +3,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "device/methods/driftalert/DriftAlertSteps.h"
 #include "device/methods/generic/FoundValues.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 #include "device/rules/BlockModes.h"
 
@@ -26,8 +27,11 @@ int EnterDriftAlertDamping::HandleOKBtnClick() {
     ShowValidDataWarning(kEntryBox);
     return 0;
   }
+  // The page that asks again says why: a damping out of range, or one the device refused.
+  const std::wstring refusedText = driftalert::RefusedDampingText(*this, static_cast<double>(damping.raw().fltVal));
   if (!driftalert::IsValidDamping(damping.raw().fltVal)) {
     driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
+    SetPageText(*this, driftalert::kInvalidDampingPage, refusedText);
     ActivatePage(driftalert::kInvalidDampingPage);
     return 0;
   }
@@ -36,6 +40,7 @@ int EnterDriftAlertDamping::HandleOKBtnClick() {
   if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDamping, damping)) {
     // The device kept the damping it had.
     ReleaseFoundValue(*this, driftalert::kDamping);
+    SetPageText(*this, driftalert::kInvalidDampingPage, refusedText);
     ActivatePage(driftalert::kInvalidDampingPage);
     return 0;
   }

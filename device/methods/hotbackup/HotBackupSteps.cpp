@@ -57,7 +57,13 @@ void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable) 
     page.ActivatePage(kSelectSensorPage);
   } else {
     KeepConfiguration(page);
+    // The abort page only carries the message here and leads to the mode
+    // choice: switching hot backup off is the user's complete choice, not a
+    // stop, so the method keeps the way it was going to end.
+    DtmLib::DtmMethodWizard* wizard = page.Wizard();
+    const int stopped = wizard != nullptr ? wizard->_IsMethodStopped : 0;
     page.ShowAbortMessage(kHasBeenDisabledKey);
+    if (wizard != nullptr) wizard->_IsMethodStopped = stopped;
   }
 }
 

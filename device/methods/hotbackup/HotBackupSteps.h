@@ -115,8 +115,9 @@ LONG FoundAIBlockMode(DtmLib::DtmMethodPage& page);
 // Holds the hot backup setting and the default sensor as found (unless they
 // are held already), then writes `enable` (1 or 0) to the setting; 1 goes on
 // to the default sensor, 0 ends the method on the abort page with
-// "HotBackupHasBeenDisabled_label": switched off is the user's whole
-// configuration, which stays. A failed read or write ends on the abort page
+// "HotBackupHasBeenDisabled_label" (which does not mark the method stopped):
+// switched off is the user's whole configuration, which stays, and the method
+// ends complete. A failed read or write ends on the abort page
 // with the device as found.
 void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable);
 

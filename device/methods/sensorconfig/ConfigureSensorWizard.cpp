@@ -148,7 +148,13 @@ std::wstring ConfigureSensorWizard::ValueText(const std::wstring& item, const co
   return label + L" = " + text;
 }
 
-void ConfigureSensorWizard::UndoHeldChanges() { _Found.PutBack(*this, "ConfigureSensorWizard::UndoHeldChanges"); }
+void ConfigureSensorWizard::UndoHeldChanges() {
+  _Found.PutBack(*this, "ConfigureSensorWizard::UndoHeldChanges");
+  // Without a confirmed write the note on what stays said nothing was kept:
+  // a value the device did not take back stays all the same.
+  if (_Kept.empty() && !_Found.NotPutBack().empty())
+    NoteEndingText(LocalText(L"Sensor_Config_Only_Not_Put_Back_Kept_label"), kKeptTopic);
+}
 
 bool ConfigureSensorWizard::HoldAIBlock(const std::wstring& targetItem) {
   if (_Found.Hold(*this, "ConfigureSensorWizard::HoldAIBlock", {targetItem})) return true;

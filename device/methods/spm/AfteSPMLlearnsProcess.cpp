@@ -54,8 +54,12 @@ int AfteSPMLlearnsProcess::HandleOKBtnClick() {
   }
   LONG cycleRead = 0;
   blockchoice::IntOfValue(readBack, cycleRead);
-  const std::wstring text = platform::text::CheckedFormat(GetLocalizedString(L"SPMAlgAttemptToLearn_label"),
-                                                          {std::int64_t{cycleRead}});
+  // "On again" only where monitoring was on before the method switched it off.
+  const bool foundOff = GetWizardVariable(spm::kActiveFoundVariable).GetValue().vt() != VT_EMPTY &&
+                        blockchoice::WizardInt(*this, spm::kActiveFoundVariable) != spm::kSpmOn;
+  const std::wstring text = platform::text::CheckedFormat(
+      GetLocalizedString(foundOff ? L"SPMAlgAttemptToLearn_Switched_On_label" : L"SPMAlgAttemptToLearn_label"),
+      {std::int64_t{cycleRead}});
   SetPageText(*this, kSpmLearnPage, text);
   ActivatePage(kSpmLearnPage);
   return 0;

@@ -209,8 +209,10 @@ DtmLib::StatusCode GroupWriteStatus(DtmLib::StatusCode answer, const DtmLib::Ite
   return status;
 }
 
-bool WriteGroupOrAbort(CVarnPDtmMethodPage& page, DtmLib::ItemValueCollection& values, const char* failureLog) {
-  DtmLib::ItemResultCollection results;
+bool WriteGroupOrAbort(CVarnPDtmMethodPage& page, DtmLib::ItemValueCollection& values, const char* failureLog,
+                       DtmLib::ItemResultCollection* itemResults) {
+  DtmLib::ItemResultCollection ownResults;
+  DtmLib::ItemResultCollection& results = itemResults != nullptr ? *itemResults : ownResults;
   const DtmLib::StatusCode answer = page.WriteItems(values, results);
   const DtmLib::StatusCode status = GroupWriteStatus(answer, values, results);
   if (DtmLib::IsWrittenStatus(status)) return true;

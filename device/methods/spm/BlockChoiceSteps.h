@@ -149,8 +149,10 @@ DtmLib::StatusCode GroupWriteStatus(DtmLib::StatusCode answer, const DtmLib::Ite
                                     DtmLib::ItemResultCollection& results);
 
 // Writes `values` in one request; on failure logs `failureLog` at error level
-// and ends the method on the abort page with the status's text.
-bool WriteGroupOrAbort(CVarnPDtmMethodPage& page, DtmLib::ItemValueCollection& values, const char* failureLog);
+// and ends the method on the abort page with the status's text. The device
+// answers each item on its own: `itemResults`, when given, receives them.
+bool WriteGroupOrAbort(CVarnPDtmMethodPage& page, DtmLib::ItemValueCollection& values, const char* failureLog,
+                       DtmLib::ItemResultCollection* itemResults = nullptr);
 
 // Wizard variables: as text (the item-name variables; empty when never set
 // or no text, logged), and the shared integer, float and set of

@@ -1,8 +1,15 @@
 #include "device/methods/spm/HighVariationPage.h"
 
+#include <utility>
+
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/spm/BlockChoiceSteps.h"
 #include "device/methods/spm/SpmCodes.h"
 #include "device/methods/spm/SpmConfigurationPutBack.h"
+#include "platform/text/checked_format.h"
 
 namespace dtmvarn {
 
@@ -12,19 +19,49 @@ SpmEntryPage::Rule HighVariationPage::GetRule() const {
   return {VT_R4, 0, kNoLimit, L"InValidParemeterHighVariationSPM", true, "EnterThresholdHighVariationForSPM::HandleOKBtnClick"};
 }
 
+namespace {
+
+// "Mean Limit 1.50 %": a threshold as the user entered it, by its item's label.
+std::wstring ThresholdText(CVarnPDtmMethodPage& page, const std::wstring& item, float value) {
+  DtmLib::DataItemDefinition* definition =
+      page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+  const std::wstring label =
+      definition != nullptr && !definition->GetLabel().empty() ? page.GetLocalizedString(definition->GetLabel()) : item;
+  return platform::text::CheckedFormat(L"%s %.2f %%", {label, static_cast<double>(value)});
+}
+
+}  // namespace
+
 void HighVariationPage::TakeValue(const com::Variant& value) {
   const std::wstring meanItem = spm::ChannelItem(_Channel, L"mean_lim");
   const std::wstring lowDynamicsItem = spm::ChannelItem(_Channel, L"low_dynamics_lim");
+  const std::wstring highVariationItem = spm::ChannelItem(_Channel, L"high_variation_lim");
+  const std::pair<std::wstring, float> thresholds[] = {
+      {meanItem, blockchoice::WizardFloat(*this, meanItem)},
+      {lowDynamicsItem, blockchoice::WizardFloat(*this, lowDynamicsItem)},
+      {highVariationItem, value.raw().fltVal}};
   DtmLib::ItemValueCollection values;
-  values.Add(DtmLib::ItemValue(meanItem, com::Variant::R4(blockchoice::WizardFloat(*this, meanItem)).raw()));
-  values.Add(
-      DtmLib::ItemValue(lowDynamicsItem, com::Variant::R4(blockchoice::WizardFloat(*this, lowDynamicsItem)).raw()));
-  values.Add(DtmLib::ItemValue(spm::ChannelItem(_Channel, L"high_variation_lim"),
-                               com::Variant::R4(value.raw().fltVal).raw()));
-  if (!blockchoice::WriteGroupOrAbort(*this, values,
-                                      "EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed")) {
-    // The thresholds are written one by one: those before the refused one may have their new values.
-    NoteEndingKey(L"SPM_Learning_Thresholds_Refused_label", spm::kKeptTopic);
+  for (const auto& [item, threshold] : thresholds) values.Add(DtmLib::ItemValue(item, com::Variant::R4(threshold).raw()));
+  DtmLib::ItemResultCollection results;
+  if (!blockchoice::WriteGroupOrAbort(*this, values, "EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed",
+                                      &results)) {
+    // The device answers each threshold on its own: the last page names
+    // those it took and those it refused (which keep the values found).
+    std::wstring taken;
+    std::wstring refused;
+    for (const auto& [item, threshold] : thresholds) {
+      const DtmLib::ItemResult* result = results.Find(item);
+      std::wstring& list = result != nullptr && !DtmLib::IsFailedStatus(result->GetStatus()) ? taken : refused;
+      list += (list.empty() ? L"" : L", ") + ThresholdText(*this, item, threshold);
+    }
+    if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+      wizard->NoteEndingText(
+          taken.empty()
+              ? platform::text::CheckedFormat(GetLocalizedString(L"SPM_Learning_Thresholds_Refused_label"), {refused})
+              : platform::text::CheckedFormat(GetLocalizedString(L"SPM_Learning_Thresholds_Partly_Taken_label"),
+                                              {taken, refused}),
+          spm::kKeptTopic);
+    }
     return;
   }
   ActivatePage(spm::kExitGuidedSetupPage);

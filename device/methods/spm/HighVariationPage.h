@@ -2,7 +2,9 @@
 // Next writes the channel's mean, low dynamics (both kept by their pages) and
 // high variation in one request, then "ExitGuidedSetup". Out of range: the
 // channel's "InValidParemeterHighVariationSPM<N>". A write the device refuses
-// ends the method on "AbortOnError" with the status's text.
+// ends the method on "AbortOnError" with the status's text; the device
+// answers each threshold on its own, and the method's last page names those
+// it took and those it refused.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

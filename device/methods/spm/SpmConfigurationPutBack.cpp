@@ -17,11 +17,24 @@ bool HoldFoundConfiguration(CVarnPDtmMethodPage& page) {
   // Held in this order, they go back the other way round: the channel's
   // items first, then monitoring on/off, so that monitoring starts again only
   // on the channel as it was.
-  return HoldFoundValues(page, "SelectBlockTagToBeMonitored",
-                         {kActiveItem, blockchoice::WizardText(page, blockchoice::kTagItemVariable),
-                          blockchoice::WizardText(page, blockchoice::kIndexItemVariable),
-                          blockchoice::WizardText(page, blockchoice::kTypeItemVariable)},
-                         kPutBackPage);
+  if (!HoldFoundValues(page, "SelectBlockTagToBeMonitored",
+                       {kActiveItem, blockchoice::WizardText(page, blockchoice::kTagItemVariable),
+                        blockchoice::WizardText(page, blockchoice::kIndexItemVariable),
+                        blockchoice::WizardText(page, blockchoice::kTypeItemVariable)},
+                       kPutBackPage))
+    return false;
+  // Whether monitoring was on before the method first switched it off (the
+  // value just held, a later block choice finds it off).
+  if (page.GetWizardVariable(kActiveFoundVariable).GetValue().vt() == VT_EMPTY) {
+    if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) {
+      DtmLib::ItemValueResult found;
+      LONG active = 0;
+      if (ReadLogged(*wizard, "SelectBlockTagToBeMonitored", kActiveItem, found) &&
+          blockchoice::IntOfValue(found, active))
+        SetIntVariable(page, kActiveFoundVariable, active);
+    }
+  }
+  return true;
 }
 
 std::wstring PutBackFoundConfiguration(CVarnPDtmMethodPage& page) {

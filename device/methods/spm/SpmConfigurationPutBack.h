@@ -38,7 +38,12 @@ inline constexpr wchar_t kPutBackPage[] = L"SpmConfigurationPutBack";
 // The topic of the end page's note of what the set-up leaves.
 inline constexpr wchar_t kKeptTopic[] = L"spm kept";
 
+// The wizard variable (VT_INT) with monitoring on/off ("tb3_spm_active") as
+// the block choice first found it; empty when it could not be read.
+inline constexpr wchar_t kActiveFoundVariable[] = L"spm_active_found";
+
 // False when the values could not be read: the method has ended on the abort page and nothing was written.
+// Keeps monitoring on/off as first found in kActiveFoundVariable.
 bool HoldFoundConfiguration(CVarnPDtmMethodPage& page);
 // Empty when every value held went back (or none was held), else the text
 // that names the values the device did not take back.

@@ -67,6 +67,8 @@ TEST_F(SpmSetupTest, TheProgressPageCountsUpEveryTwoSecondsAndMovesOnTwentySecon
 }
 
 TEST_F(SpmSetupTest, ChannelThreeWatchesThePvOfAiOneAndEverythingReachesTheDeviceInItsRequests) {
+  // Monitoring found on: the set-up switches it off and on again.
+  device_.Set(L"tb3_spm_active", com::Variant::UI1(255));
   ToBlockChoice(SelectTheSPMToBeConfigured::kSpm3Radio);
   EXPECT_EQ(Variable(L"dply"), L"3");
   EXPECT_EQ(Variable(L"userCommand"), L"tb3_spm3_user_command");

@@ -149,18 +149,27 @@ TEST_F(CalibrationMethodTest, TheCalibrationDateReadsEachFieldFromItsOwnPlaceOrI
       {"1/2/2009 3:4:5", "0x13880403020109"},
       {"7/4/15 13:7:30", "0x7530070D04070F"},
   };
-  // After a record, back to the date page: the sensor, its units, the calibrator, Exit on the trim choice.
-  const Steps backToTheDate = {"--set",   "tb1_sensor_cal_who_vis_1=J. SMITH",
-                               "--press", "Next",
-                               "--set",   "tb1_sensor_cal_loc_vis_1=LAB 2",
-                               "--press", "Next",
-                               "--press", "Sensor 1",
-                               "--press", "Next",
-                               "--press", "Next",
-                               "--press", "Active Calibrator Off",
-                               "--press", "Next",
-                               "--press", "Exit",
-                               "--press", "Next"};
+  // After a record, back to the date page: the sensor, its units, the calibrator, a lower trim (only a
+  // round with a trim asks for the record), Exit on the trim choice.
+  const Steps backToTheDate =
+      Steps{"--set",   "tb1_sensor_cal_who_vis_1=J. SMITH",
+            "--press", "Next",
+            "--set",   "tb1_sensor_cal_loc_vis_1=LAB 2",
+            "--press", "Next",
+            "--press", "Sensor 1",
+            "--press", "Next",
+            "--press", "Next",
+            "--press", "Active Calibrator Off",
+            "--press", "Next",
+            "--press", "Lower Trim",
+            "--press", "Next",
+            "--wait",  "2100",
+            "--press", "Next",
+            "--wait",  "5000",
+            "--press", "Next",
+            "--set",   "tb1_cal_point_lo_1_local=0",
+            "--press", "Next"} +
+      Waits(23000, 2000) + Steps{"--wait", "1100", "--press", "Exit", "--press", "Next"};
   Steps steps = ToLowerEntry("Lower Trim") + Steps{"--set", "tb1_cal_point_lo_1_local=0", "--press", "Next"} +
                 Waits(23000, 2000) + Steps{"--wait", "1100", "--press", "Exit", "--press", "Next"};
   std::vector<std::string> written;

@@ -440,7 +440,7 @@ TEST_F(CancelSweepTest, FactoryRestore) {
 }
 
 TEST_F(CancelSweepTest, SensorTrim) {
-  SweepAll({"lower trim of sensor 1",
+  Method method{"lower trim of sensor 1",
             10100,
             {"--sim", "tb1_sensor_cal_method_1=104", "--sim", "tb1_cal_unit_1=1002", "--sim", "tb1_sensor_type_2=128"},
             {{"SelectSensorTrim", 0, {"--press", "Sensor 1"}},
@@ -460,17 +460,35 @@ TEST_F(CancelSweepTest, SensorTrim) {
                                {"tb1_sensor_cal_who_vis_1", {L"person", L"record"}},
                                {"tb1_sensor_cal_loc_vis_1", {L"location", L"record"}},
                                {"tb1_calibrator_mode", {L"calibrator"}}} +
-                ModeOf("tb1")});
+                ModeOf("tb1")};
+  SweepAll(method);
+  // Writes the device refuses on the way out: trim units found that it does
+  // not take back, and the active calibrator (found on) that it does not
+  // switch off. The block goes back to Auto all the same.
+  Method unitsFound = method;
+  unitsFound.name += ", its trim units found out of the list";
+  unitsFound.device = unitsFound.device + Steps{"--sim", "tb1_cal_unit_1=1010"};
+  SweepAll(unitsFound);
+  Method calibratorOn = method;
+  calibratorOn.name += ", the calibrator found on and refused off";
+  calibratorOn.device =
+      calibratorOn.device + Steps{"--sim", "tb1_calibrator_mode=2", "--sim-refuse", "tb1_calibrator_mode"};
+  SweepAll(calibratorOn);
 }
 
 TEST_F(CancelSweepTest, TwoWireOffset) {
-  SweepAll({"2-wire offset of sensor 1",
-            4030,
-            {},
-            {{"SetRTD2WireOffsetValue", -1, {"--set", "local_offsetValue=12.5"}},
-             {"SetRTD2WireOffset", 1, {"--press", "Exit"}}},
-            std::vector<Named>{{"tb1_user_2w_offset1", {L"offset"}}, {"tb1_user_2w_offset2", {L"offset"}}} +
-                ModeOf("tb1")});
+  Method method{"2-wire offset of sensor 1",
+                4030,
+                {},
+                {{"SetRTD2WireOffsetValue", -1, {"--set", "local_offsetValue=12.5"}},
+                 {"SetRTD2WireOffset", 1, {"--press", "Exit"}}},
+                std::vector<Named>{{"tb1_user_2w_offset1", {L"offset"}}, {"tb1_user_2w_offset2", {L"offset"}}} +
+                    ModeOf("tb1")};
+  SweepAll(method);
+  // An offset found beyond the limits cannot be written back on the abort path.
+  method.name += ", its offset found out of range";
+  method.device = method.device + Steps{"--sim", "tb1_user_2w_offset1=150"};
+  SweepAll(method);
 }
 
 // ---- sensor configuration ----
@@ -494,6 +512,10 @@ TEST_F(CancelSweepTest, SensorConfiguration) {
                     ModeOf("tb1")};
   method.late = method.late + Steps{"--sim-mode-delay", "ai1=300"};
   SweepAll(method);
+  // A type found that the device does not take back on the way out.
+  method.name += ", its type found out of the list";
+  method.device = method.device + Steps{"--sim", "tb1_sensor_type_1=999"};
+  SweepAll(method);
 }
 
 // ---- diagnostics ----
@@ -515,6 +537,10 @@ TEST_F(CancelSweepTest, HotBackup) {
   // Found on, switched off.
   SweepAll({"hot backup switched off", 10000, {"--sim", "tb1_feature_enable=1"},
             {}, method.items, method.late});
+  // A default sensor found that the device does not take back on the way out.
+  method.name += ", its default sensor found out of the list";
+  method.device = method.device + Steps{"--sim", "tb1_default_sensor=9"};
+  SweepAll(method);
 }
 
 TEST_F(CancelSweepTest, DriftAlert) {

@@ -200,6 +200,26 @@ TEST_F(DiagnosticExitsTest, EveryWayOutOfTheHotBackupBeforeItsConfigurationIsCom
        kHotBackupModes,
        {{"tb1_feature_enable", "= Disabled"}},
        {{"switched off", L"Hot Backup is disabled."}, {"end", kBackInAuto}}},
+      // Switched off, or kept off, the user's configuration is complete: the
+      // abort page that says so leads to the mode choice, and the method ends
+      // complete, not stopped.
+      {{"switched off, the mode as proposed", kHotBackup, kHotBackupDevice + Steps{"--sim", "tb1_feature_enable=1"},
+        Steps{"--press", "Next"} + Waits(1000, 200) +
+            Steps{"--press", "Next", "--look", "switched off", "--press", "Next", "--look", "mode", "--press", "Next"} +
+            Waits(6000, 500) + Steps{"--press", "Next", "--look", "end"}},
+       kHotBackupModes + std::vector<std::string>{"tb1_default_sensor"},
+       {{"tb1_feature_enable", "= Disabled"}},
+       {{"switched off", L"Hot Backup is disabled."}},
+       true},
+      {{"kept off, the mode as proposed", kHotBackup, kHotBackupDevice,
+        Steps{"--press", "Next"} + Waits(1000, 200) +
+            Steps{"--press", "3001", "--press", "Next", "--look", "kept off", "--press", "Next", "--look", "mode",
+                  "--press", "Next"} +
+            Waits(6000, 500) + Steps{"--press", "Next", "--look", "end"}},
+       kHotBackupItems,
+       {},
+       {{"kept off", L"Hot Backup is disabled."}},
+       true},
       // A block found out of service is proposed to stay so.
       {{"transducer block found out of service: cancel on the default sensor", kHotBackup,
         kHotBackupDevice + Steps{"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},

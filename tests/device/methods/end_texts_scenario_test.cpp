@@ -424,11 +424,12 @@ TEST_F(EndTextsTest, HotBackupLastPageNamesTheConfigurationThatStays) {
         {"tb1_default_sensor", "Sensor 2", L"with sensor 2 as the default sensor."},
         {"ai2_xd_scale_units_index", "degF", L"stay %s."}},
        {method_scenario::kCancelled}},
-      // Found on, switched off: the abort page ends the method; off stays.
-      {{"switched off", kHotBackup, {"--sim", "tb1_feature_enable=1"},
-        Steps{"--press", "Next", "--wait", "1000", "--press", "Next"} + End()},
+      // Found on, switched off, then cancelled on the way out: off stays.
+      {{"switched off, then cancel", kHotBackup, {"--sim", "tb1_feature_enable=1"},
+        Steps{"--press", "Next", "--wait", "1000", "--press", "Next"} + CancelToEnd()},
        {"tb1_default_sensor", "tb1_mode_blk_target"},
-       {{"tb1_feature_enable", "Disabled", L"Hot backup stays off."}}},
+       {{"tb1_feature_enable", "Disabled", L"Hot backup stays off."}},
+       {method_scenario::kCancelled}},
   });
 }
 
@@ -456,6 +457,16 @@ TEST_F(EndTextsTest, DriftAlertLastPageNamesTheModeThatStaysAndARefusedThreshold
        {method_scenario::kCancelled},
        {},
        {{"refused", L"The device refused the threshold 5.00. Press Next to enter another value."}}},
+      // So is a damping in range that the device refuses.
+      {{"damping in range refused", kDriftAlert, {"--sim-refuse", "tb1_drift_alert_damping"},
+        ChooseAlert("2") + Steps{"--set", "tb1_drift_alert_thresh=5", "--press", "Next", "--set",
+                                 "tb1_drift_alert_damping=2", "--press", "Next", "--look", "refused"} +
+            CancelToEnd()},
+       {"tb1_drift_alert", "tb1_drift_alert_thresh", "tb1_drift_alert_damping", "tb1_mode_blk_target"},
+       {},
+       {method_scenario::kCancelled},
+       {},
+       {{"refused", L"The device refused the damping 2.0 s. Press Next to enter another value."}}},
       // One outside the range is told with the range.
       {{"threshold out of range refused", kDriftAlert,
         {"--sim", "tb1_differential_config_range_eu_100_r_1=10", "--sim-refuse", "tb1_drift_alert_thresh"},

@@ -234,6 +234,17 @@ TEST_F(EndTruthTest, TheSensorConfigurationPutsBackOnlyWhatTheDeviceNoLongerHold
                     {{"end", kNotTakenBack}},
                     false});
   }
+  // A type found that the device does not take back: the type written stays, and the last page no longer
+  // says that nothing written was kept.
+  rows.push_back({{{"sensor type found outside the device's list, cancel", kConfigureSensors,
+                    {"--sim", "tb1_sensor_type_1=999"},
+                    SensorOneOfType("129") + Steps{"--press", "Cancel", "--end", "end"}},
+                   {"tb1_sensor_connection_1", "tb1_mode_blk_target", "tb1_mode_blk_actual"},
+                   {{"tb1_sensor_type_1", "a=0.003916"}},
+                   std::wstring(kNotTakenBack) + L" Sensor type 1."},
+                  {{"end", L"the device keeps only those it did not take back"}},
+                  {{"end", L"No configuration value the method wrote was kept."}},
+                  false});
   CheckRows(rows);
 }
 

@@ -41,6 +41,7 @@ struct Row {
   std::vector<std::string> asFound;  // read back as they were before the run
   std::vector<Stays> stays;          // what a completed step of the row leaves
   std::wstring lastLook;             // a text the message of the row's last --look holds ("" not checked)
+  std::string lastPage = {};         // the page of the row's last --look ("" not checked)
 };
 
 class WizardExitsTest : public method_scenario::MethodScenarioTest {
@@ -59,10 +60,11 @@ class WizardExitsTest : public method_scenario::MethodScenarioTest {
     } else {
       EXPECT_NE(run.code, 0) << run.Transcript();
     }
-    if (!row.lastLook.empty()) {
+    if (!row.lastLook.empty() || !row.lastPage.empty()) {
       EXPECT_FALSE(run.looks.empty()) << run.Transcript();
       if (!run.looks.empty()) {
         EXPECT_NE(run.looks.back().message.find(row.lastLook), std::wstring::npos) << run.Transcript();
+        if (!row.lastPage.empty()) EXPECT_EQ(run.looks.back().page, row.lastPage) << run.Transcript();
       }
     }
     const std::vector<std::string> back = ReadLines(all);
@@ -121,8 +123,10 @@ Steps Record(int sensor) {
           "--press", "Next",
           "--look",  "sensor choice"};
 }
-// Exit on the trim choice after a trim of the run: the calibration record, then the sensor choice.
+// Exit on the trim choice after a trim of the round: the calibration record, then the sensor choice.
 Steps ExitAndRecord(int sensor) { return Steps{"--press", "Exit", "--press", "Next", "--look", "date"} + Record(sensor); }
+// Exit on the trim choice of a round without a trim: no record, the sensor choice.
+Steps ExitWithoutTrim() { return {"--press", "Exit", "--press", "Next", "--look", "sensor choice"}; }
 // A whole first round: sensor 1 trimmed at its lower point and recorded.
 Steps FirstRoundTrimmed(bool takesOutOfService = true) {
   return ToUnits(1, takesOutOfService) + UnitsToChoice(1) + ChoiceToEntry() + EntryToChoice(1) + ExitAndRecord(1);
@@ -164,12 +168,13 @@ TEST_F(WizardExitsTest, EveryCancelOfTheSensorTrimLeavesTheSensorAndTheBlockAsFo
        kTrimSensor2,
        {{"tb1_sensor_cal_method_1", "= User trim"}, {"tb1_cal_unit_1", "= degC"}},
        kKeeps},
-      {{"round 2: exit without a trim, cancel on the date", kSensorTrim, kTrimDevice,
-        FirstRoundTrimmed() + NextRoundUnits(2) + UnitsToChoice(2) +
-            Steps{"--press", "Exit", "--press", "Next", "--look", "date", "--press", "Cancel", "--look", "end"}},
+      // A round without a trim asks for no calibration record: its Exit goes back to the sensor choice.
+      {{"round 2: exit without a trim", kSensorTrim, kTrimDevice,
+        FirstRoundTrimmed() + NextRoundUnits(2) + UnitsToChoice(2) + ExitWithoutTrim()},
        kTrimSensor2,
        {{"tb1_sensor_cal_method_1", "= User trim"}},
-       L""},
+       L"",
+       "SelectSensorTrim"},
       {{"round 1: cancel on the sensor choice", kSensorTrim, kTrimDevice,
         Steps{"--press", "Next"} + Waits(800, 200) + Steps{"--press", "Cancel", "--look", "return"}},
        kTrimSensor1,
@@ -236,6 +241,37 @@ TEST_F(WizardExitsTest, EveryCancelOfTheSensorTrimLeavesTheSensorAndTheBlockAsFo
        kModeOnly,
        {{"tb1_sensor_cal_method_1", "= User trim"}, {"tb1_cal_unit_1", "= degC"}, {"tb1_sensor_cal_date_1", "2009"}},
        L""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.scenario.name);
+    Check(row);
+  }
+}
+
+// A write the device refuses on the way out keeps none of the abort steps
+// after it from running: the block always goes back to Auto, and the last
+// page names what stays.
+TEST_F(WizardExitsTest, TheSensorTrimsAbortStepsReturnTheBlockWhateverTheDeviceRefusesOnTheWayOut) {
+  const Row rows[] = {
+      // The calibrator found on: the device refuses it off, on the calibrator choice and on the way out.
+      {{"the calibrator refused off, before any trim", kSensorTrim,
+        kTrimDevice + Steps{"--sim", "tb1_calibrator_mode=2", "--sim-refuse", "tb1_calibrator_mode"},
+        ToUnits(1) + Steps{"--set", "tb1_cal_unit_1=1001", "--press", "Next", "--look", "calibrator", "--press",
+                           "Active Calibrator Off", "--press", "Next", "--look", "stopped", "--press", "Next",
+                           "--look", "undo"} +
+            UndoToTheEnd()},
+       kTrimSensor1,
+       {},
+       L"The device did not switch the active calibrator off: switch it off before the sensor is used. The block "
+       L"the method had taken Out of Service was returned to Auto mode."},
+      // Trim units found outside the device's list: they cannot go back, and the block still does.
+      {{"the trim units found outside the device's list, cancel before any trim", kSensorTrim,
+        kTrimDevice + Steps{"--sim", "tb1_cal_unit_1=1010"}, ToUnits(1) + UnitsToChoice(1) + CancelAndLook() +
+                                                                 UndoToTheEnd()},
+       {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_sensor_cal_method_1", "tb1_calibrator_mode"},
+       {{"tb1_cal_unit_1", "= degC"}},
+       L"The device did not take back the trim units that sensor 1 had before this trim: check them before the "
+       L"sensor is used. The block the method had taken Out of Service was returned to Auto mode."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.scenario.name);
@@ -322,17 +358,27 @@ TEST_F(WizardExitsTest, EveryWayOutOfTheSpmSetUpPutsBackWhatItFoundUntilMonitori
        {{"tb3_spm_active", "= Enabled"}, {"tb3_spm1_user_command", "= Learn"}},
        L"The method was cancelled. Statistical process monitoring is on with the configuration you confirmed and "
        L"learns the process: it stays. Its thresholds are as they were found."},
-      // The thresholds are written one by one: the device refusing the last
-      // one keeps those before it, and the end page does not call them found.
+      // The device answers each threshold on its own: refusing the last one
+      // it keeps those before it, and the end page names which it took and
+      // which it refused.
       {{"the high variation limit refused", kSpmSetup, SpmDevice(3) + Steps{"--sim-refuse", "tb3_spm1_high_variation_lim"},
         toBypass + Steps{"--press", "Next", "--look", "learn", "--press", "Next", "--look", "learning", "--press",
                          "Next", "--set", "tb3_spm1_mean_lim=5", "--press", "Next", "--set",
                          "tb3_spm1_low_dynamics_lim=-4", "--press", "Next", "--look", "high", "--set", "tb3_spm1_high_variation_lim=3",
                          "--press", "Next", "--look", "refused", "--press", "Next", "--look", "end"}},
        {"tb3_spm1_high_variation_lim"},
-       {{"tb3_spm_active", "= Enabled"}, {"tb3_spm1_user_command", "= Learn"}, {"tb3_spm1_mean_lim", "= 5"}},
-       L"The device did not take every threshold entered: those before the one it refused may have their new "
-       L"values."},
+       {{"tb3_spm_active", "= Enabled"},
+        {"tb3_spm1_user_command", "= Learn"},
+        {"tb3_spm1_mean_lim", "= 5"},
+        {"tb3_spm1_low_dynamics_lim", "= -4"}},
+       L"The device holds the new Mean Limit 5.00 %, Low Dynamics Limit -4.00 %. It refused the new High Variation "
+       L"Limit 3.00 % and keeps the value it had."},
+      // Monitoring found off is switched on by the set-up, not "on again".
+      {{"monitoring found off, given up on the learning page", kSpmSetup,
+        SpmDevice(3) + Steps{"--sim", "tb3_spm_active=0"}, toBypass + Steps{"--press", "Next", "--look", "learn"}},
+       {"tb3_spm1_user_command"},
+       {{"tb3_spm_active", "= Enabled"}},
+       L"Statistical process monitoring is switched on with a monitoring cycle of 60 minutes."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.scenario.name);
@@ -451,9 +497,10 @@ bool EndsAbortPath(const std::string& entry) {
 TEST_F(WizardExitsTest, EveryRoundOfTheSensorTrimStartsFromTheAbortListOfAFreshRound) {
   frame::AddUserStepOption({"--abort-list", "NAME", "note the page and the wizard's abort list (tests)",
                             AbortListStep, {}});
-  // After a trim every Exit of the run asks for the calibration record, with or without a trim in its round.
-  const Steps laterRounds = NextRoundUnits(2) + UnitsToChoice(2) + ExitAndRecord(2) + NextRoundUnits(1) +
-                            UnitsToChoice(1) + ExitAndRecord(1) + NextRoundUnits(2) + UnitsToChoice(2) +
+  // Only the Exit of a round with a trim asks for the calibration record: later rounds without one go
+  // straight back to the sensor choice.
+  const Steps laterRounds = NextRoundUnits(2) + UnitsToChoice(2) + ExitWithoutTrim() + NextRoundUnits(1) +
+                            UnitsToChoice(1) + ExitWithoutTrim() + NextRoundUnits(2) + UnitsToChoice(2) +
                             ChoiceToEntry();
   struct Case {
     const char* name;
@@ -469,8 +516,7 @@ TEST_F(WizardExitsTest, EveryRoundOfTheSensorTrimStartsFromTheAbortListOfAFreshR
        {}},
       // A first round left by Exit without a trim: the next round starts afresh too.
       {"first round without a trim", kTrimDevice,
-       ToUnits(1) + UnitsToChoice(1) + Steps{"--press", "Exit", "--press", "Next", "--look", "sensor choice"} +
-           NextRoundUnits(2) + UnitsToChoice(2) + ChoiceToEntry(),
+       ToUnits(1) + UnitsToChoice(1) + ExitWithoutTrim() + NextRoundUnits(2) + UnitsToChoice(2) + ChoiceToEntry(),
        {"ReturnToAutoMode(ReturnToAutoMode)"}},
   };
   for (const Case& c : cases) {
@@ -499,6 +545,11 @@ TEST_F(WizardExitsTest, EveryRoundOfTheSensorTrimStartsFromTheAbortListOfAFreshR
       }
     }
     EXPECT_GE(roundStarts, 2) << run.Transcript();
+    // Each Exit goes where its round asks: the record after a trim, else the sensor choice.
+    for (const AbortListLook& look : AbortListLooks()) {
+      if (look.name == "date") EXPECT_EQ(look.page, "EnterCalibratationDate") << seen;
+      if (look.name == "sensor choice") EXPECT_EQ(look.page, "SelectSensorTrim") << seen;
+    }
   }
 }
 
