@@ -126,7 +126,8 @@ std::optional<std::wstring> OffLineDataSet::GetValueText(const std::wstring& nam
 bool OffLineDataSet::HoldsNoValue(const std::wstring& name) const {
   std::lock_guard guard(lock_);
   const xml::Node node = FindItemNode(name);
-  return !node.isNull() && node.text().empty() && node.getAttribute(L"isValueModified") == std::wstring(L"false");
+  return !node.isNull() && node.getAttribute(L"noValue") == std::wstring(L"true") &&
+         node.getAttribute(L"isValueModified") == std::wstring(L"false");
 }
 
 bool OffLineDataSet::SetValueText(const std::wstring& name, const std::wstring& text) {

@@ -70,10 +70,11 @@ class OffLineDataSet {
   // change.
   bool SetValueText(const std::wstring& name, const std::wstring& text);
 
-  // True when the set has the item's element but holds no value for it: no
-  // text, and "isValueModified" "false" (never written since the template).
-  // The template's way of giving a new project no value of an item that only
-  // the device knows (such as the serial number of the sensor fitted).
+  // True when the set has the item's element but holds no value for it: the
+  // element says so ("noValue" "true") and was never written since
+  // ("isValueModified" "false"; a write makes it "true"). The template's way
+  // of giving a new project no value of an item that only the device knows
+  // (such as the serial number of the sensor fitted).
   bool HoldsNoValue(const std::wstring& name) const;
 
   // A detached copy of the "dataItem" element of that name (in a document of

@@ -543,7 +543,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       120,
+       118,
        {},
        {{"rb_strategy", "5"}, {"tb3_strategy", "7"}},
        {{"rb_strategy", "0"}, {"tb3_strategy", "7"}}},
