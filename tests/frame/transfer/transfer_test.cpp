@@ -634,6 +634,40 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
   }
 }
 
+// An unsigned 32-bit item keeps its whole range through every step: written
+// to the device, uploaded into the project (compare then finds no
+// difference), entered on the offline page (compare then names it),
+// downloaded, and read back by a new process.
+TEST_F(TransferTest, UInt32ValuesKeepTheirWholeRangeFromTheDeviceToTheProjectAndBack) {
+  const std::vector<std::string> values = {"0", "2147483647", "2147483648", "4294967295"};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string& device = values[i];
+    const std::string& entered = values[(i + 1) % values.size()];
+    SCOPED_TRACE(device + " then " + entered);
+    const CommandResult written = RunCommand({"write", project_, "--sim-reset", "rb_shed_rcas=" + device});
+    ASSERT_EQ(written.code, 0) << written.out << written.err;
+    const CommandResult uploaded = RunCommand({"upload", project_});
+    ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    EXPECT_EQ(SavedOfflineValues({L"rb_shed_rcas"})[L"rb_shed_rcas"], platform::Widen(device));
+    const CommandResult same = RunCommand({"compare", project_});
+    EXPECT_EQ(same.code, 0) << same.out << same.err;
+
+    const CommandResult page =
+        RunCommand({"open", project_, "101", "--nav", "RBStandard", "--set", "rb_shed_rcas=" + entered, "--press", "Apply"});
+    ASSERT_EQ(page.code, 0) << page.out << page.err;
+    EXPECT_FALSE(Contains(page.out, "Writing data to the device failed")) << page.out;
+    const CommandResult differs = RunCommand({"compare", project_});
+    EXPECT_EQ(differs.code, 1) << differs.out;
+    EXPECT_TRUE(Contains(differs.out, "rb_shed_rcas (Shed rcas): project " + entered + ", device " + device))
+        << differs.out;
+    const CommandResult downloaded = RunCommand({"download", project_});
+    EXPECT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
+    const CommandResult read = RunCommand({"read", project_, "rb_shed_rcas"});
+    ASSERT_EQ(read.code, 0) << read.out << read.err;
+    EXPECT_TRUE(Contains(read.out, "  rb_shed_rcas (Shed rcas) = " + entered + "  (")) << read.out;
+  }
+}
+
 // One change of the stored offline data set of a project's instance, the
 // text `from` replaced by `to` of the same length: a property bag holds the
 // text as it stands, a stream its UTF-16 code units among the other entries,
