@@ -42,6 +42,10 @@ bool ItemValue::GetBoolValue() const {
 
 LONG ItemValue::GetIntValue() const { return Convert(CheckedCopy(), VT_I4, "Not an Integer value").raw().lVal; }
 
+ULONG ItemValue::GetUnsignedIntValue() const {
+  return Convert(CheckedCopy(), VT_UI4, "Not an Unsigned Integer value").raw().ulVal;
+}
+
 SHORT ItemValue::GetShortValue() const { return Convert(CheckedCopy(), VT_I2, "Not a Short value").raw().iVal; }
 
 BYTE ItemValue::GetByteValue() const { return Convert(CheckedCopy(), VT_UI1, "Not a Byte value").raw().bVal; }

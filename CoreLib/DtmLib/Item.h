@@ -53,6 +53,9 @@ class ItemValue : public Item {
   // conversion raises std::runtime_error with the getter's own text.
   bool GetBoolValue() const;            // "Not a boolean value"
   LONG GetIntValue() const;             // "Not an Integer value"
+  // The whole range of an unsigned 32-bit item (0 to 4294967295), which a
+  // signed 32-bit integer does not hold.
+  ULONG GetUnsignedIntValue() const;    // "Not an Unsigned Integer value"
   SHORT GetShortValue() const;          // "Not a Short value"
   float GetFloatValue() const;          // "Not a Float value"
   std::wstring GetStringValue() const;  // "Not a String value"

@@ -1,5 +1,7 @@
 #include "CoreLib/DtmLib/OffLineDataSet.h"
 
+#include <unordered_set>
+
 #include "platform/com/unknown.h"
 
 namespace DtmLib {
@@ -52,6 +54,22 @@ bool OffLineDataSet::LoadXML(std::wstring_view text, xml::ParseError* error) {
   const bool ok = loaded.loadXML(text);
   if (error != nullptr) *error = loaded.parseError();
   if (!ok) return false;
+  // One value per item: with two, which one a read, a write or a download
+  // takes would depend on the path it finds the item by.
+  HRESULT hr = S_OK;
+  const xml::NodeList items = loaded.selectNodes(kItemsPath, &hr);
+  Check(hr);
+  std::unordered_set<std::wstring> seen;
+  for (const xml::Node& item : items) {
+    const std::wstring name = item.getAttribute(L"name").value_or(std::wstring());
+    if (name == kReservedName || seen.insert(name).second) continue;
+    if (error != nullptr) {
+      *error = xml::ParseError{};
+      error->errorCode = E_FAIL;
+      error->reason = L"the item \"" + name + L"\" is held more than once";
+    }
+    return false;
+  }
   std::lock_guard guard(lock_);
   document_ = loaded;
   index_.reset();
@@ -103,6 +121,13 @@ std::optional<std::wstring> OffLineDataSet::GetValueText(const std::wstring& nam
   const xml::Node node = FindItemNode(name);
   if (node.isNull()) return std::nullopt;
   return node.text();
+}
+
+bool OffLineDataSet::HoldsNoValue(const std::wstring& name) const {
+  std::lock_guard guard(lock_);
+  const xml::Node node = FindItemNode(name);
+  return !node.isNull() && node.getAttribute(L"noValue") == std::wstring(L"true") &&
+         node.getAttribute(L"isValueModified") == std::wstring(L"false");
 }
 
 bool OffLineDataSet::SetValueText(const std::wstring& name, const std::wstring& text) {

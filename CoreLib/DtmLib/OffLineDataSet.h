@@ -46,9 +46,10 @@ class OffLineDataSet {
   OffLineDataSet(const OffLineDataSet&) = delete;
   OffLineDataSet& operator=(const OffLineDataSet&) = delete;
 
-  // Replaces the set by the text. When the text does not load the set keeps
-  // its previous content and the parse error is returned in *error (when
-  // given). True when loaded.
+  // Replaces the set by the text. When the text does not load (no well-formed
+  // XML, or a "dataItem" name other than "RESERVED" held twice) the set keeps
+  // its previous content and why is returned in *error (when given). True
+  // when loaded.
   bool LoadXML(std::wstring_view text, xml::ParseError* error = nullptr);
   // The set as XML text; "" when nothing was ever loaded.
   std::wstring GetXML() const;
@@ -68,6 +69,13 @@ class OffLineDataSet {
   // the answer is false. Raises com::ComError when the document refuses a
   // change.
   bool SetValueText(const std::wstring& name, const std::wstring& text);
+
+  // True when the set has the item's element but holds no value for it: the
+  // element says so ("noValue" "true") and was never written since
+  // ("isValueModified" "false"; a write makes it "true"). The template's way
+  // of giving a new project no value of an item that only the device knows
+  // (such as the serial number of the sensor fitted).
+  bool HoldsNoValue(const std::wstring& name) const;
 
   // A detached copy of the "dataItem" element of that name (in a document of
   // its own, so that it can be read on any thread), or a null node.

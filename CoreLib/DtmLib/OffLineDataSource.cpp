@@ -41,8 +41,12 @@ void CheckConvertible(DataItemType type, const ItemValue& value) {
     case DataItemType_Int16:
     case DataItemType_UInt16:
     case DataItemType_UInt24:
-    case DataItemType_UInt32:
       value.GetIntValue();
+      break;
+    case DataItemType_UInt32:
+      // Not through a signed integer: from 2^31 up the value would not
+      // convert and the set would keep its old value.
+      value.GetUnsignedIntValue();
       break;
     case DataItemType_Float:
       value.GetFloatValue();
@@ -153,12 +157,16 @@ StatusCode OffLineDataSource::Write(const ItemValueCollection& values, ItemResul
   return Status::kSuccess;
 }
 
-VARIANT_BOOL OffLineDataSource::LoadXML(const std::wstring& xmlText) {
+VARIANT_BOOL OffLineDataSource::LoadXML(const std::wstring& xmlText, std::wstring* why) {
   BlockEntryLog trace(" OffLineDataSource::LoadXML");
   xml::ParseError error;
   if (!dataSet_.LoadXML(xmlText, &error)) {
     DTM_LOG_ERROR("OffLineDataSource::LoadXML Loading XML failed");
     DTM_LOG_DEBUG("OffLineDataSource::LoadXML reason = " << Narrow(error.reason) << " line = " << error.line);
+    if (why != nullptr) {
+      *why = error.reason.empty() ? std::wstring(L"no data set") : error.reason;
+      if (error.line > 0) *why += L" (line " + std::to_wstring(error.line) + L")";
+    }
     return VARIANT_FALSE;
   }
   return VARIANT_TRUE;

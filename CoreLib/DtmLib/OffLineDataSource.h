@@ -54,10 +54,13 @@ class OffLineDataSource : public DataSource {
   StatusCode Write(const ItemValueCollection& values, ItemResultCollection& results) override;
 
   // Replaces the offline data set by the text. VARIANT_TRUE when loaded;
-  // otherwise logged, VARIANT_FALSE, and the set keeps its previous content.
-  VARIANT_BOOL LoadXML(const std::wstring& xmlText);
+  // otherwise logged, VARIANT_FALSE, and the set keeps its previous content;
+  // *why (when given) then says what is wrong with the text.
+  VARIANT_BOOL LoadXML(const std::wstring& xmlText, std::wstring* why = nullptr);
   // The offline data set as XML text.
   std::wstring GetXML() const;
+  // True when the set holds no value for the item (OffLineDataSet::HoldsNoValue).
+  bool HoldsNoValue(const std::wstring& name) const { return dataSet_.HoldsNoValue(name); }
   // Appends every item name of the set except "RESERVED", in document order.
   // Returns 0.
   StatusCode GetItemCollection(ItemCollection& items) const;

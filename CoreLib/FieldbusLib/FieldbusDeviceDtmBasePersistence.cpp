@@ -7,9 +7,9 @@
 //   PdTag (VT_BSTR), SlaveAddress (VT_I2), OffLineData (VT_BSTR, empty
 //   without an offline data set), ChannelData (VT_BSTR, the ANSI INI text
 //   widened), VfdTag (VT_BSTR).
-// A load takes the entries only once all of them were read. VfdTag came last
-// into the record: a record saved without it (it ends after ChannelData)
-// still loads and leaves the VFD tag as it was.
+// A load takes the entries only once all of them were read and the offline
+// data set loaded. VfdTag came last into the record: a record saved without
+// it (it ends after ChannelData) still loads and leaves the VFD tag as it was.
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -122,9 +122,16 @@ HRESULT FieldbusDeviceDtmBase::ReadFromStream(DtmLib::PersistManager& manager) {
   }
 
   // An empty entry was written without an offline data set: the current set
-  // stays. A text that does not load is logged and leaves the set as it was.
+  // stays. A text that does not load fails the load before any member
+  // changes: the set keeps its previous content, and carrying on with it
+  // (the template) would have the next save put it over the stored values.
   if (!offlineXml.empty()) {
-    if (auto* offline = dynamic_cast<DtmLib::OffLineDataSource*>(GetOffLineDataStore())) offline->LoadXML(offlineXml);
+    if (auto* offline = dynamic_cast<DtmLib::OffLineDataSource*>(GetOffLineDataStore())) {
+      std::wstring why;
+      if (offline->LoadXML(offlineXml, &why) != VARIANT_TRUE)
+        throw std::runtime_error("Read Failed: the offline data set (OffLineData) does not load: " +
+                                 DtmLib::Narrow(why));
+    }
   }
   TakeBaseValues(std::move(base));
   _NodeID = nodeId;

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
@@ -232,6 +233,21 @@ constexpr IntegerRange kIntegerRanges[] = {
     {L"UInt8", 0, 255},            {L"UInt16", 0, 65535},       {L"UInt32", 0, 4294967295LL},
 };
 
+// The types of whole-number values that have no integer type of their own,
+// with the values their device field holds.
+struct WholeNumberItem {
+  const wchar_t* type;
+  long long min;
+  long long max;
+};
+constexpr WholeNumberItem kWholeNumberItems[] = {
+    {L"Bool", -1, 1},
+    {L"Duration", 0, 65535},
+    {L"BitString8", 0, 255},
+    {L"BitString16", 0, 65535},
+    {L"BitString32", 0, 4294967295LL},
+};
+
 // Why the value cannot go to the item, as the page's control would refuse it;
 // empty when it may be written. `value` is what is sent.
 std::string RefusalOf(ItemTexts& texts, IGenericDtm* dtm, DeviceEncodings& encodings, const std::wstring& name,
@@ -271,6 +287,22 @@ std::string RefusalOf(ItemTexts& texts, IGenericDtm* dtm, DeviceEncodings& encod
     if (number < range.min || number > range.max)
       return N(sent) + " is outside the range of a " + N(range.type) + " item (" + std::to_string(range.min) +
              " to " + std::to_string(range.max) + ")";
+  }
+  // Items whose value is a whole number without an integer type of their
+  // own: a fraction is refused, never rounded (the converter would write 0.4
+  // as 0); a number outside what the device field holds is refused too.
+  // Text that is no number is left to the converter, which refuses it.
+  for (const WholeNumberItem& whole : kWholeNumberItems) {
+    if (info->type != whole.type) continue;
+    const std::string narrow = N(sent);
+    char* end = nullptr;
+    const double number = std::strtod(narrow.c_str(), &end);
+    if (narrow.empty() || end != narrow.c_str() + narrow.size() || !std::isfinite(number)) break;
+    if (number != std::floor(number) || narrow.find_first_of(".eE") != std::string::npos)
+      return "the item takes whole numbers only, not \"" + narrow + "\"";
+    if (number < static_cast<double>(whole.min) || number > static_cast<double>(whole.max))
+      return narrow + " is outside the range of a " + N(whole.type) + " item (" + std::to_string(whole.min) + " to " +
+             std::to_string(whole.max) + ")";
   }
   if (info->type == L"Float") {
     const std::string narrow = N(sent);
@@ -484,33 +516,41 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     }
   }
 
-  out << "Wrote " << assignments.size() << " item(s):\n";
+  // The lines first: the header says how many of the items were written.
+  std::ostringstream lines;
+  std::size_t notWritten = 0;  // refused or never answered, as the lines say
   for (const auto& [name, text] : assignments) {
     if (settingNames.count(name) != 0) {
       if (auto failure = settingFailures.find(name); failure != settingFailures.end()) {
-        out << "  " << N(name) << ": not written, " << failure->second << "\n";
+        lines << "  " << N(name) << ": not written, " << failure->second << "\n";
         failed.push_back(name);
-      } else if (!PrintSetting(out, texts, dtm.get(), name, "written, but not read back")) {
+        ++notWritten;
+      } else if (!PrintSetting(lines, texts, dtm.get(), name, "written, but not read back")) {
         failed.push_back(name);
       }
       continue;
     }
     auto result = written.find(name);
     if (result == written.end()) {
-      out << "  " << N(name) << ": not written, the DTM did not answer for it\n";
+      lines << "  " << N(name) << ": not written, the DTM did not answer for it\n";
       failed.push_back(name);
+      ++notWritten;
       continue;
     }
     if (!DtmLib::IsWrittenStatus(result->second.status)) {
-      out << "  " << N(name) << ": not written, " << StatusText(result->second.status);
-      if (!result->second.message.empty()) out << " (" << N(result->second.message) << ")";
-      out << "\n";
+      lines << "  " << N(name) << ": not written, " << StatusText(result->second.status);
+      if (!result->second.message.empty()) lines << " (" << N(result->second.message) << ")";
+      lines << "\n";
       failed.push_back(name);
+      ++notWritten;
       continue;
     }
     // Written: the value it reads back, or why that read failed.
-    if (!PrintValue(out, texts, name, read, "written, but not read back")) failed.push_back(name);
+    if (!PrintValue(lines, texts, name, read, "written, but not read back")) failed.push_back(name);
   }
+  out << "Wrote ";
+  if (notWritten != 0) out << assignments.size() - notWritten << " of ";
+  out << assignments.size() << " item(s):\n" << lines.str();
   if (!failed.empty()) {
     ReportFailed(err, "not written", failed);
     return session.Finish(kFailed);

@@ -6,7 +6,8 @@
 // the frame serves its calls meanwhile.
 //
 // The project is saved after an upload that succeeded as a whole. A
-// cancelled upload, or one that failed (a read refused, the link lost),
+// cancelled upload, or one that failed (a read refused, the link lost, a
+// value the data set could not keep: the DTM's messages name each item),
 // leaves the project file as it was: what the DTM read so far stays in its
 // offline data set only for this session. A download succeeds when every
 // item was written: the DTM reports the items it could not write in an error
@@ -289,6 +290,11 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
       success = false;
       code = kFailed;
     }
+  }
+  if (direction == Direction::Upload && finished && !success) {
+    // Why, as the DTM told the frame: each item it could not read or keep.
+    for (const FrameEvent& error : events.Since(errorsMark, FrameEventKind::ErrorMessage))
+      err << "dtmframe: " << N(error.text) << "\n";
   }
   if (!finished) {
     out << title << " cancelled\n";

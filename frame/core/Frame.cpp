@@ -244,10 +244,19 @@ DtmInstance* Frame::LoadInstance(const ProjectEntry& entry, std::string* error) 
     }
   }
   if (hr != S_OK) {
-    // S_FALSE is no error code: the DTM read the stored data set and did not take it.
+    // S_FALSE is no error code: the DTM read the stored data set and did not
+    // take it; it says why through its application data.
+    std::string why = " (see its log)";
+    if (hr == S_FALSE) {
+      com::Variant reason;
+      VARIANT_BOOL found = VARIANT_FALSE;
+      const auto generic = instance->As<IGenericDtm>();
+      if (generic && SUCCEEDED(generic->GetApplicationData(com::Bstr(L"LOAD_FAILURE").get(), reason.Out(), &found)) &&
+          found == VARIANT_TRUE && reason.vt() == VT_BSTR)
+        why = ": " + Name(com::BstrToWString(reason.raw().bstrVal));
+    }
     Fail(error, std::string(what) + " of " + Name(entry.systemTag) +
-                    (hr == S_FALSE ? " answered S_FALSE: the DTM did not take the data set stored in the project "
-                                     "(see its log)"
+                    (hr == S_FALSE ? " answered S_FALSE: the DTM did not take the data set stored in the project" + why
                                    : " failed, HRESULT " + HexCode(hr)));
     Discard(*instance);
     return nullptr;
@@ -443,8 +452,10 @@ bool Frame::OpenProject(const std::filesystem::path& path, std::string* error) {
   std::string why;
   if (!LoadProjectFile(path, &project, &why)) return Fail(error, "the project cannot be opened: " + why);
   projectPath_ = path;
-  for (const ProjectEntry& entry : project.entries)
-    if (!LoadInstance(entry, error)) return false;
+  for (const ProjectEntry& entry : project.entries) {
+    std::string why;
+    if (!LoadInstance(entry, &why)) return Fail(error, "the project " + path.string() + " cannot be opened: " + why);
+  }
   return true;
 }
 

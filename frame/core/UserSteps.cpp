@@ -72,6 +72,24 @@ controls::DropDownField* DropDownOf(HWND host) {
   return nullptr;
 }
 
+// The visible part of that window class inside a data control's window; null when it has none.
+HWND ConstituentOf(HWND host, const wchar_t* className) {
+  for (HWND hwnd : DescendantWindows(host)) {
+    if (platform::ui::ClassNameOf(hwnd) == className && IsWindowVisible(hwnd)) return hwnd;
+  }
+  return nullptr;
+}
+
+// Whether a data control has a part a person enters a value with (a label
+// only shows its value).
+bool TakesInput(HWND host) {
+  for (const wchar_t* kind : {L"CtlTextField", L"CtlDropDown", L"CtlCheck", L"CtlListBox", L"CtlDatePicker",
+                              L"CtlOptionButton", L"CtlScrollBar"}) {
+    if (ConstituentOf(host, kind) != nullptr) return true;
+  }
+  return false;
+}
+
 std::string Quoted(const std::wstring& text) { return "\"" + platform::Narrow(text) + "\""; }
 
 // The entries of a drop-down, for a message: "a", "b" ...
@@ -181,10 +199,34 @@ bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* e
       return true;
     }
     if (controls::DropDownField* list = DropDownOf(hwnd)) return ChooseEntry(*list, *data, item, text, context, error);
+    const HWND check = ConstituentOf(hwnd, L"CtlCheck");
+    if (check != nullptr) {
+      // A check box is ticked (1) or not (0); a person can do nothing else with it.
+      if (text != L"0" && text != L"1") {
+        *error = "the check box of " + platform::Narrow(item) + " takes 1 (ticked) or 0 (not ticked), not " +
+                 Quoted(text) + "; nothing further is done";
+        return false;
+      }
+      if (!IsWindowEnabled(check)) {
+        *error = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
+        return false;
+      }
+    } else if (!TakesInput(hwnd)) {
+      *error = "the control of " + platform::Narrow(item) + " only shows its value (a label): it takes no input";
+      return false;
+    }
     com::Variant value = com::Variant::Str(text);
     const HRESULT hr = data->SetUserValue(value.get());
     if (FAILED(hr)) {
       *error = "the control of " + platform::Narrow(item) + " refused the value";
+      return false;
+    }
+    // What the control holds now is what the user entered, or the step fails.
+    com::Variant now;
+    const std::wstring held = SUCCEEDED(data->get_Value(now.get())) ? VariantText(now.raw()) : std::wstring();
+    if (held != text) {
+      *error = "the control of " + platform::Narrow(item) + " holds " + Quoted(held) + " after " + Quoted(text) +
+               " was given; nothing further is done";
       return false;
     }
     context.settle();

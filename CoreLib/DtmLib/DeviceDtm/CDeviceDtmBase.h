@@ -124,6 +124,9 @@ inline constexpr wchar_t kDeviceCheckPendingKey[] = L"PARAM_DEVICE_CHECK_PENDING
 // item); not found until a download started since has reported its end. The
 // user's message names them by label only, which several items share.
 inline constexpr wchar_t kDownloadItemsNotWrittenKey[] = L"DOWNLOAD_ITEMS_NOT_WRITTEN";
+// Application data: why the last load of a stored data set failed (found
+// only after a load that failed), for the frame's message to its user.
+inline constexpr wchar_t kLoadFailureKey[] = L"LOAD_FAILURE";
 
 // A feature predicate, exported by a module of the installation folder and
 // named by the feature's "module": reads values through `readWrite` (the
@@ -830,6 +833,11 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // The items the last download did not write (handed over by its worker
   // before it reports its end); no list while a transfer runs or before one.
   std::optional<std::vector<std::wstring>> _ItemsNotWritten;  // guarded by _UploadedItemsLock
+  // The uploaded values the last copy of the value cache into the offline
+  // data set could not keep, until the upload worker takes them.
+  std::vector<std::wstring> _ItemsNotKept;  // guarded by _UploadedItemsLock
+  // Why the last load failed; empty after a load that succeeded.
+  std::wstring _LoadFailure;
 
   // Asks open user interfaces about unsaved values and, when one holds some,
   // the user what to do with them; false when the user cancelled.

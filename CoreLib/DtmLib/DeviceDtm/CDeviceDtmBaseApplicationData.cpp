@@ -139,6 +139,9 @@ HRESULT CDeviceDtmBase::HandleGetApplicationData(const std::wstring& key, VARIAN
       SetBstr(value, names);
     }
     *found = _ItemsNotWritten ? VARIANT_TRUE : VARIANT_FALSE;
+  } else if (key == kLoadFailureKey) {
+    if (!_LoadFailure.empty()) SetBstr(value, _LoadFailure);
+    *found = _LoadFailure.empty() ? VARIANT_FALSE : VARIANT_TRUE;
   } else if (key == L"PARAM_GET_DTM_NAME") {
     SetBstr(value, _DtmName);
     *found = VARIANT_TRUE;

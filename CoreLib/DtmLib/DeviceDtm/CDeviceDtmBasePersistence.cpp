@@ -106,6 +106,7 @@ HRESULT CDeviceDtmBase::LoadFrom(PersistManager& manager, const char* logName) {
     _DataStage = dataStage;
     _StorageState = storageState;
     _LanguageId = languageId;
+    _LoadFailure = platform::Widen(error.what());
     DTM_LOG_ERROR("Exception in CDeviceDtmBase::Load " << error.what() << " (" << logName
                                                         << ": the stored data set is incomplete or corrupted;"
                                                            " nothing was loaded)");
@@ -114,11 +115,13 @@ HRESULT CDeviceDtmBase::LoadFrom(PersistManager& manager, const char* logName) {
     _DataStage = dataStage;
     _StorageState = storageState;
     _LanguageId = languageId;
+    _LoadFailure = L"the stored data set could not be read";
     DTM_LOG_ERROR("Exception in CDeviceDtmBase::Load (" << logName
                                                          << ": the stored data set could not be read;"
                                                             " nothing was loaded)");
     return S_FALSE;
   }
+  _LoadFailure.clear();
   SetDtmState(DtmStateLoaded);
   LoadLocalizationStrings(_LanguageId);
   return S_OK;

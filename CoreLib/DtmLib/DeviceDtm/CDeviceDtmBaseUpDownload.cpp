@@ -19,6 +19,7 @@
 #include <cwctype>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/DataSetHandler.h"
@@ -61,6 +62,11 @@ class DeviceTransferDtm final : public TransferDtm {
   StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) override {
     return dtm_.ReadOffLineItem(item, result);
   }
+  bool OffLineItemHoldsNoValue(const std::wstring& name) override {
+    std::shared_lock lock(dtm_._DataSourceLock);
+    const auto* offline = dynamic_cast<const OffLineDataSource*>(dtm_._OffLineDataStore.get());
+    return offline != nullptr && offline->HoldsNoValue(name);
+  }
   StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) override {
     return dtm_.WriteItemsWithoutMessageLoop(values, results);
   }
@@ -74,6 +80,10 @@ class DeviceTransferDtm final : public TransferDtm {
   void SetUploadedItems(std::vector<std::wstring> names) override {
     std::lock_guard lock(dtm_._UploadedItemsLock);
     dtm_._UploadedItems = std::move(names);
+  }
+  std::vector<std::wstring> TakeItemsNotKept() override {
+    std::lock_guard lock(dtm_._UploadedItemsLock);
+    return std::exchange(dtm_._ItemsNotKept, {});
   }
   void SetItemsNotWritten(std::vector<std::wstring> names) override {
     std::lock_guard lock(dtm_._UploadedItemsLock);
@@ -194,6 +204,7 @@ bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, c
     std::lock_guard lock(_UploadedItemsLock);
     _UploadedItems.reset();
     _ItemsNotWritten.reset();
+    _ItemsNotKept.clear();
   }
 
   HANDLE thread = nullptr;
@@ -338,6 +349,17 @@ void CDeviceDtmBase::UpdateOfflineDataSourceFromCache() {
   if (values.empty()) return;
   ItemResultCollection results;
   _OffLineDataStore->Write(values, results);
+  // A value the set could not keep leaves the item's old value there: the
+  // upload must not end as if the project held what the device does.
+  std::vector<std::wstring> notKept;
+  for (const ItemResult& result : results) {
+    if (IsGoodStatus(result.GetStatus())) continue;
+    DTM_LOG_ERROR("CDeviceDtmBase::UpdateOfflineDataSourceFromCache value not kept for item = "
+                  << Narrow(result.GetName()) << ", StatusCode = " << result.GetStatus());
+    notKept.push_back(result.GetName());
+  }
+  std::lock_guard notKeptLock(_UploadedItemsLock);
+  _ItemsNotKept = std::move(notKept);
 }
 
 }  // namespace DtmLib

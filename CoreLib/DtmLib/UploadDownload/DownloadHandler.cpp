@@ -84,6 +84,15 @@ void DownloadHandler::Run() {
       DTM_LOG_ERROR("DownloadHandler::Run ItemName empty!");
       continue;
     }
+    if (_Dtm && _Dtm->OffLineItemHoldsNoValue(name)) {
+      // The project never held a value of it (a new project's sensor serial
+      // number): the device keeps its own.
+      DTM_LOG_DEBUG("DownloadHandler::Run no value in the offline data set, left as the device holds it: "
+                    << Narrow(name));
+      progress += readStep;
+      DisplayStatusBar(kProgressText, static_cast<int>(progress));
+      continue;
+    }
     names.push_back(name);
     ItemValueResult result;
     StatusCode status = _Dtm ? _Dtm->ReadOffLineItem(Item(name), result) : Status::kGeneralFailure;

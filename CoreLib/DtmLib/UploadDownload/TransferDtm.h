@@ -43,6 +43,9 @@ class TransferDtm {
   }
   // One item from the offline data set.
   virtual StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) = 0;
+  // True when the offline data set holds no value for the item (a new
+  // project's item that only the device knows): a download leaves it alone.
+  virtual bool OffLineItemHoldsNoValue(const std::wstring& name) = 0;
   // Values to the device in one synchronous transfer / one value.
   virtual StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) = 0;
   virtual StatusCode WriteItem(const ItemValue& value, ItemResult& result) = 0;
@@ -70,6 +73,11 @@ class TransferDtm {
   // upload reports its end; the DTM object's copy of the value cache into the
   // offline data set takes only these.
   virtual void SetUploadedItems(std::vector<std::wstring> names) = 0;
+  // The names of the values the upload read that the offline data set could
+  // not keep (a value that does not convert to its item's type), as the DTM
+  // object's copy of the value cache found them at the upload's end; taken
+  // once (the list is empty afterwards).
+  virtual std::vector<std::wstring> TakeItemsNotKept() = 0;
   // The names of the download's items that were not written (refused, not
   // sent, or missing from the offline data set), in the list's order, handed
   // over before the download reports its end; the DTM object tells the frame

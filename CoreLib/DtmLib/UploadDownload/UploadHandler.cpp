@@ -157,6 +157,17 @@ void UploadHandler::Run() {
       _Dtm->SetUploadedItems(std::move(names));
     }
     _GenericDtmPtr->UploadFinished(_InvokeId.get(), static_cast<ULONG>(batch.LastFailedStatus()));
+    // A value read that the offline data set could not keep fails the
+    // upload, named as a failed read is: the project does not hold it.
+    if (_Dtm) {
+      for (const std::wstring& name : _Dtm->TakeItemsNotKept()) {
+        const std::wstring label = GetDisplayText(GetDataItemLabel(name));
+        _DtmEventsPtr->OnErrorMessage(_SystemTag.get(),
+                                      com::Bstr(L"Value not kept for " + label + L"(" + name + L")").get());
+        DTM_LOG_ERROR("UploadHandler::Run value not kept in the offline data set for item " << Narrow(name));
+        success = false;
+      }
+    }
     const HRESULT hr = _DtmEventsPtr->OnUploadFinished(_InvokeId.get(), success ? VARIANT_TRUE : VARIANT_FALSE);
     if (FAILED(hr)) DTM_LOG_ERROR("UploadHandler::Run IDtmEvent OnUploadFinished call failed hr = " << hr);
     _UserMessage->SetMessage(L"messageInformation", L"buttonsOk", L"buttonOk", L"Information",

@@ -426,14 +426,27 @@ bool DateTimeTextKeepsItsYear(const std::wstring& text) {
 
 LONG HostToDeviceDATETIMEConverter::Convert(com::Variant value, std::vector<BYTE>* data) {
   DtmLib::BlockEntryLog trace("HostToDeviceDATETIMEConverter::Convert");
-  // No text is the date nobody set: every byte 0, as a device keeps a date it
-  // was never given (a new project's calibration dates hold no text).
+  // No text is no date: it is refused, never written as some date.
   if (value.vt() == VT_BSTR && com::BstrToWString(value.raw().bstrVal).find_first_not_of(L" \t") == std::wstring::npos) {
-    data->insert(data->end(), 7, 0);
-    return 1;
+    DTM_LOG_ERROR("HostToDeviceDATETIMEConverter::Convert no date and time in an empty text");
+    return 0;
   }
   const std::optional<DateTimeFields> f = DateTimeFieldsOf(value, "HostToDeviceDATETIMEConverter");
   if (!f) return 0;
+  // A date and time no one can enter (month 13, day 32, hour 24 ...) is
+  // refused, as a page refuses it; the day is not checked against its
+  // month, as a page takes it. All fields 0 is the date a device keeps
+  // before it was ever given one (read as 00/00/2000 00:00:00): it goes back
+  // as it came.
+  const bool unset = f->month == 0 && f->day == 0 && f->yearByte == 0 && f->hour == 0 && f->minute == 0 &&
+                     f->second == 0;
+  if (!unset && (f->month < 1 || f->month > 12 || f->day < 1 || f->day > 31 || f->hour > 23 || f->minute > 59 ||
+                 f->second > 59)) {
+    DTM_LOG_ERROR("HostToDeviceDATETIMEConverter::Convert month " << f->month << " day " << f->day << " hour "
+                                                                  << f->hour << " minute " << f->minute << " second "
+                                                                  << f->second << " is no date and time");
+    return 0;
+  }
   // The value checked is the value written: a year the byte would carry as
   // another year (099 as 9, 2099 read back as 1999) is refused.
   if (!f->yearExact) {
@@ -441,8 +454,7 @@ LONG HostToDeviceDATETIMEConverter::Convert(com::Variant value, std::vector<BYTE
                                                                      << " is not one the device can hold as given");
     return 0;
   }
-  // Each field goes into its byte as it stands: the encoding has room for any
-  // byte and the device judges the date.
+  // Each field goes into its byte as it stands.
   AppendBigEndian(data, static_cast<std::uint64_t>(f->second) * 1000, 2);
   data->push_back(static_cast<BYTE>(f->minute));
   data->push_back(static_cast<BYTE>(f->hour));

@@ -735,7 +735,7 @@ TEST_F(ReadWriteTest, WriteRefusesImpossibleDatesAndValuesItsConverterRefusesBef
       {"rb_test_time", "1/1/70 10:00:00", "(Time), which holds the dates and times from 01/01/1984 00:00:00 to 06/06/2163 23:59:59"},
       {"rb_test_dll_time", "1/1/41 0:0:0", "(Time_Value), which holds the dates and times from 12/13/1903 20:45:52 to 01/19/2040 03:14:07"},
       {"rb_test_boolean", "maybe", "(Bool)"},
-      {"rb_test_time_diff", "70000", "(Duration)"},
+      {"rb_test_time_diff", "soon", "(Duration)"},
       {"rb_test_bitstring", "abc", "(BitString16)"},
   };
   const std::vector<std::string> kept = {"tb2_custom_tag_1", "tb1_sensor_cal_date_1", "tb1_sensor_cal_date_2",
@@ -776,6 +776,58 @@ TEST_F(ReadWriteTest, WriteRefusesImpossibleDatesAndValuesItsConverterRefusesBef
   ASSERT_EQ(after.code, 0) << after.out << after.err;
   for (const std::string& item : kept)
     EXPECT_EQ(LineOf(after.out, "  " + item + " "), LineOf(before.out, "  " + item + " ")) << after.out;
+}
+
+// Items whose value is a whole number without an integer type of their own
+// (Bool, Duration, bit strings) take no fraction and no number beyond their
+// device field, as the README says: write refuses it instead of writing it
+// rounded or cut, and the device keeps its value. A batch the device refuses
+// in part says in its first line how many items it wrote.
+TEST_F(ReadWriteTest, WriteRefusesFractionsForWholeNumberItemsAndCountsWhatItWrote) {
+  struct Case {
+    std::string item;
+    std::string value;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"rb_test_time_diff", "0.4", "the item takes whole numbers only, not \"0.4\""},
+      {"rb_test_time_diff", "70000", "70000 is outside the range of a Duration item (0 to 65535)"},
+      {"rb_test_time_diff", "-1", "-1 is outside the range of a Duration item (0 to 65535)"},
+      {"rb_test_bitstring", "1.5", "the item takes whole numbers only, not \"1.5\""},
+      {"rb_test_bitstring", "65536", "65536 is outside the range of a BitString16 item (0 to 65535)"},
+      {"rb_test_boolean", "0.4", "the item takes whole numbers only, not \"0.4\""},
+      {"rb_test_boolean", "1e0", "the item takes whole numbers only, not \"1e0\""},
+      {"rb_test_boolean", "2", "2 is outside the range of a Bool item (-1 to 1)"},
+  };
+  const std::vector<std::string> kept = {"rb_test_time_diff", "rb_test_bitstring", "rb_test_boolean"};
+  std::vector<std::string> readKept = {"read", project_};
+  readKept.insert(readKept.end(), kept.begin(), kept.end());
+  const CommandResult before = RunCommand(readKept);
+  ASSERT_EQ(before.code, 0) << before.out << before.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item + "=" + c.value);
+    const CommandResult result = RunCommand({"write", project_, c.item + "=" + c.value});
+    EXPECT_EQ(result.code, 1) << result.out << result.err;
+    EXPECT_TRUE(Contains(result.out, "  " + c.item + " = " + c.value + ": refused, " + c.reason)) << result.out;
+    EXPECT_TRUE(Contains(result.err, "1 item(s) refused (nothing was written): " + c.item)) << result.err;
+  }
+  const CommandResult after = RunCommand(readKept);
+  ASSERT_EQ(after.code, 0) << after.out << after.err;
+  for (const std::string& item : kept)
+    EXPECT_EQ(LineOf(after.out, "  " + item + " "), LineOf(before.out, "  " + item + " ")) << after.out;
+
+  // Whole numbers go through as they are.
+  const CommandResult whole = RunCommand({"write", project_, "rb_test_time_diff=5", "rb_test_bitstring=65535"});
+  EXPECT_EQ(whole.code, 0) << whole.out << whole.err;
+  EXPECT_TRUE(Contains(whole.out, "Wrote 2 item(s):\n")) << whole.out;
+  EXPECT_TRUE(Contains(whole.out, "  rb_test_time_diff (")) << whole.out;
+
+  // One of two refused by the device: one written, and the first line says so.
+  const CommandResult part =
+      RunCommand({"write", project_, "rb_test_time_diff=6", "tb2_custom_tag_1=AB", "--sim-refuse", "tb2_custom_tag_1"});
+  EXPECT_EQ(part.code, 1) << part.out << part.err;
+  EXPECT_TRUE(Contains(part.out, "Wrote 1 of 2 item(s):\n")) << part.out;
+  EXPECT_TRUE(Contains(part.out, "  tb2_custom_tag_1: not written, ")) << part.out;
 }
 
 // A read or write that names only the DTM's own settings goes no further

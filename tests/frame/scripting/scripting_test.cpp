@@ -234,6 +234,40 @@ TEST_F(ScriptingTest, ATypedValueTheFieldDoesNotHoldAsTypedStopsTheRunAndWritesN
   EXPECT_TRUE(Contains(read.out, "(User 2w offset1) = 2.50 ")) << read.out;
 }
 
+// A check box takes 1 (ticked) or 0 and nothing else, and a label takes no
+// input at all: either step fails naming what it refused, where it used to
+// be done without a word.
+TEST_F(ScriptingTest, ACheckBoxTakesOneOrZeroAndALabelTakesNothing) {
+  struct Case {
+    const char* screen;
+    std::string set;
+    int code;
+    std::string refusal;  // in the error; empty when the step is taken
+  };
+  const Case cases[] = {
+      {"LCDCustom", "tb2_display_param_sel_4=banana", 1,
+       "the check box of tb2_display_param_sel_4 takes 1 (ticked) or 0 (not ticked), not \"banana\"; nothing further "
+       "is done"},
+      {"LCDCustom", "tb2_display_param_sel_4=0.5", 1, "the check box of tb2_display_param_sel_4 takes 1 (ticked)"},
+      {"LCDCustom", "tb2_display_param_sel_4=", 1, "the check box of tb2_display_param_sel_4 takes 1 (ticked)"},
+      {"TBStandardOne", "tb1_secondary_value_range_units_index_r_1=banana", 1,
+       "the control of tb1_secondary_value_range_units_index_r_1 only shows its value (a label): it takes no input"},
+      {"LCDCustom", "tb2_display_param_sel_4=1", 0, ""},
+      {"LCDCustom", "tb2_display_param_sel_4=0", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    const CommandResult result = RunCommand({"open", project_, "101", "--nav", c.screen, "--set", c.set, "--answer",
+                                             "not applied=buttonNo"});
+    EXPECT_EQ(result.code, c.code) << result.out << result.err;
+    if (c.refusal.empty()) {
+      EXPECT_FALSE(Contains(result.err, "--set")) << result.err;
+    } else {
+      EXPECT_TRUE(Contains(result.err, "--set " + c.set + ": " + c.refusal)) << result.err;
+    }
+  }
+}
+
 TEST_F(ScriptingTest, ADropDownTakesTheTextOfAnEntryAndRefusesOneItHasNot) {
   ASSERT_EQ(RunCommand({"write", project_, "tb1_mode_blk_target=128"}).code, 0);
   CommandResult picked =

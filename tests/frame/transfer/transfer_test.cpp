@@ -13,6 +13,7 @@
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "frame/core/AtomicFile.h"
 #include "frame/core/CommandSupport.h"
+#include "frame/core/ProjectFile.h"
 #include "frame/sim/FmsError.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/recordinfo.h"
@@ -456,9 +457,11 @@ std::vector<std::wstring> NotReceived(const std::string& out, const std::vector<
 // labels are shared by 38 items), and never one it wrote: an item the device
 // refused, one a lost link never delivered, one the project's data set lacks,
 // a value the DTM cannot send (its converter refuses it: too long, a date or
-// a character the device cannot hold). A new project holds a value for every
-// item it downloads: all of them reach the device. What the device holds
-// afterwards is read back by a new frame.
+// a character the device cannot hold, a date and time no one can enter, no
+// date at all). A new project holds a value for every item it downloads but
+// the sensor serial numbers, which only the device knows: those it leaves as
+// the device holds them, and every other item reaches the device. What the
+// device holds afterwards is read back by a new frame.
 TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
   using Values = std::vector<std::pair<std::string, std::string>>;
   struct Case {
@@ -490,6 +493,22 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {"tb1_sensor_cal_date_1 (Sensor cal date 1)"},
        {},
        {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}}},
+      {"dates and times no one can enter",
+       {{L"tb1_sensor_cal_date_1", L"12/32/20 0:0:0"}, {L"tb1_sensor_cal_date_2", L"1/1/20 24:00:00"}},
+       {},
+       {},
+       {},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1)", "tb1_sensor_cal_date_2 (Sensor cal date 2)"},
+       {},
+       {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}, {"tb1_sensor_cal_date_2", "03/15/2024 10:30:00"}}},
+      {"a month 13 without a time, and no date",
+       {{L"tb1_sensor_cal_date_1", L"13/1/20"}, {L"tb1_sensor_cal_date_2", L""}},
+       {},
+       {},
+       {},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1)", "tb1_sensor_cal_date_2 (Sensor cal date 2)"},
+       {},
+       {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}, {"tb1_sensor_cal_date_2", "03/15/2024 10:30:00"}}},
       {"characters the device cannot hold",
        {{L"tb1_tag_desc", L"\U0001F600"}, {L"tb2_custom_tag_1", L"A\u65E5"}, {L"tb3_tag_desc", L"\u0100"}},
        {},
@@ -524,14 +543,27 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       120,
+       118,
        {},
        {{"rb_strategy", "5"}, {"tb3_strategy", "7"}},
        {{"rb_strategy", "0"}, {"tb3_strategy", "7"}}},
-      {"a new project", {}, {}, {}, {}, {}, {{"rb_device_string_entry1", "7"}}, {{"rb_device_string_entry1", "0"}}},
+      {"a new project",
+       {},
+       {},
+       {},
+       {},
+       {},
+       {{"rb_device_string_entry1", "7"}, {"tb1_sensor_sn_vis_1", "SN-ABC"}, {"tb1_sensor_sn_vis_2", "SN-DEF"}},
+       {{"rb_device_string_entry1", "0"}, {"tb1_sensor_sn_vis_1", "SN-ABC"}, {"tb1_sensor_sn_vis_2", "SN-DEF"}}},
   };
   const std::vector<std::wstring> section = DownloadSectionItems();
   ASSERT_FALSE(section.empty());
+  // The items a new project's download sends: all but the serial numbers it
+  // holds none of.
+  std::vector<std::wstring> sent;
+  for (const std::wstring& item : section)
+    if (item != L"tb1_sensor_sn_vis_1" && item != L"tb1_sensor_sn_vis_2") sent.push_back(item);
+  ASSERT_EQ(sent.size() + 2, section.size());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string project = (folder_ / (c.name + ".dtmproj")).string();
@@ -553,7 +585,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
     // none for an item named as not written.
     ASSERT_FALSE(method_scenario::detail::ParseServices(out).empty()) << out;
     std::vector<std::string> notSent;
-    for (const std::wstring& item : NotReceived(out, section)) notSent.push_back(platform::Narrow(item));
+    for (const std::wstring& item : NotReceived(out, sent)) notSent.push_back(platform::Narrow(item));
 
     std::vector<std::string> names;
     const std::size_t listed = out.find("Download incomplete: ");
@@ -599,6 +631,129 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
     for (const auto& [item, value] : c.readBack)
       EXPECT_TRUE(Contains(held.out, "  " + item + " (") && Contains(held.out, ") = " + value + "  (")) << item << "\n"
                                                                                                        << held.out;
+  }
+}
+
+// An unsigned 32-bit item keeps its whole range through every step: written
+// to the device, uploaded into the project (compare then finds no
+// difference), entered on the offline page (compare then names it),
+// downloaded, and read back by a new process.
+TEST_F(TransferTest, UInt32ValuesKeepTheirWholeRangeFromTheDeviceToTheProjectAndBack) {
+  const std::vector<std::string> values = {"0", "2147483647", "2147483648", "4294967295"};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string& device = values[i];
+    const std::string& entered = values[(i + 1) % values.size()];
+    SCOPED_TRACE(device + " then " + entered);
+    const CommandResult written = RunCommand({"write", project_, "--sim-reset", "rb_shed_rcas=" + device});
+    ASSERT_EQ(written.code, 0) << written.out << written.err;
+    const CommandResult uploaded = RunCommand({"upload", project_});
+    ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    EXPECT_EQ(SavedOfflineValues({L"rb_shed_rcas"})[L"rb_shed_rcas"], platform::Widen(device));
+    const CommandResult same = RunCommand({"compare", project_});
+    EXPECT_EQ(same.code, 0) << same.out << same.err;
+
+    const CommandResult page =
+        RunCommand({"open", project_, "101", "--nav", "RBStandard", "--set", "rb_shed_rcas=" + entered, "--press", "Apply"});
+    ASSERT_EQ(page.code, 0) << page.out << page.err;
+    EXPECT_FALSE(Contains(page.out, "Writing data to the device failed")) << page.out;
+    const CommandResult differs = RunCommand({"compare", project_});
+    EXPECT_EQ(differs.code, 1) << differs.out;
+    EXPECT_TRUE(Contains(differs.out, "rb_shed_rcas (Shed rcas): project " + entered + ", device " + device))
+        << differs.out;
+    const CommandResult downloaded = RunCommand({"download", project_});
+    EXPECT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
+    const CommandResult read = RunCommand({"read", project_, "rb_shed_rcas"});
+    ASSERT_EQ(read.code, 0) << read.out << read.err;
+    EXPECT_TRUE(Contains(read.out, "  rb_shed_rcas (Shed rcas) = " + entered + "  (")) << read.out;
+  }
+}
+
+// One change of the stored offline data set of a project's instance, the
+// text `from` replaced by `to` of the same length: a property bag holds the
+// text as it stands, a stream its UTF-16 code units among the other entries,
+// which keep their places.
+bool DamageStoredDataSet(const std::string& path, const std::wstring& from, const std::wstring& to,
+                         std::string* error) {
+  if (from.size() != to.size()) return (*error = "the change must keep the length"), false;
+  frame::Project project;
+  if (!frame::LoadProjectFile(path, &project, error)) return false;
+  if (project.entries.size() != 1) return (*error = "one instance expected"), false;
+  frame::ProjectEntry& entry = project.entries.front();
+  bool changed = false;
+  if (entry.persistence == frame::PersistenceKind::PropertyBag) {
+    for (auto& [name, value] : entry.properties) {
+      if (name != L"OffLineData" || value.vt() != VT_BSTR) continue;
+      std::wstring text = com::BstrToWString(value.raw().bstrVal);
+      const std::size_t at = text.find(from);
+      if (at == std::wstring::npos) break;
+      text.replace(at, from.size(), to);
+      value = com::Variant::Str(text);
+      changed = true;
+    }
+  } else {
+    auto units = [](const std::wstring& text) {
+      std::vector<BYTE> bytes;
+      for (wchar_t c : text) bytes.insert(bytes.end(), {static_cast<BYTE>(c & 0xFF), static_cast<BYTE>(c >> 8)});
+      return bytes;
+    };
+    const std::vector<BYTE> needle = units(from);
+    const std::vector<BYTE> replacement = units(to);
+    auto at = std::search(entry.stream.begin(), entry.stream.end(), needle.begin(), needle.end());
+    if (at != entry.stream.end()) {
+      std::copy(replacement.begin(), replacement.end(), at);
+      changed = true;
+    }
+  }
+  if (!changed) return (*error = "the stored data set holds no " + platform::Narrow(from)), false;
+  return frame::SaveProjectFile(path, project, error);
+}
+
+// A stored data set that does not load (no well-formed XML, or an item held
+// twice) is no data set to carry on with: the project is refused by every
+// command, naming the file and what is wrong, and nothing is saved over it -
+// neither the factory template in its place nor anything else.
+TEST_F(TransferTest, AStoredDataSetThatDoesNotLoadRefusesTheProjectAndLeavesItsFile) {
+  struct Damage {
+    const char* name;
+    std::wstring from;
+    std::wstring to;
+    const char* what;  // in the refusal
+  };
+  const std::wstring value = L"name=\"tb2_custom_tag_3\" isValueModified=\"false\"> ";
+  std::wstring nul = value;
+  nul.back() = L'\0';
+  std::wstring stray = value;
+  stray.back() = L'<';
+  const Damage damages[] = {
+      {"a stray <", value, stray, "does not load"},
+      {"a null character", value, nul, "does not load"},
+      {"a text cut off", L"</dataSection>", std::wstring(14, L' '), "does not load"},
+      {"an item held twice", L"\"tb2_custom_tag_4\"", L"\"tb2_custom_tag_3\"",
+       "the item \"tb2_custom_tag_3\" is held more than once"},
+  };
+  for (const char* persistence : {"bag", "stream"}) {
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(std::string(persistence) + ": " + damage.name);
+      const std::string project = (folder_ / (std::string(persistence) + " " + damage.name + ".dtmproj")).string();
+      ASSERT_EQ(RunCommand({"new", project, "--tag", "DX", "--persistence", persistence}).code, 0);
+      std::string error;
+      ASSERT_TRUE(DamageStoredDataSet(project, damage.from, damage.to, &error)) << error;
+      const auto before = frame::ReadWholeFile(project);
+      ASSERT_TRUE(before.has_value());
+      for (const std::vector<std::string>& command :
+           {std::vector<std::string>{"info", project}, {"download", project, "--sim-reset"},
+            {"upload", project, "--sim-reset"}, {"compare", project, "--sim-reset"},
+            {"open", project, "101", "--press", "Apply"}}) {
+        SCOPED_TRACE(command.front());
+        const CommandResult result = RunCommand(command);
+        EXPECT_EQ(result.code, 1) << result.out << result.err;
+        EXPECT_TRUE(Contains(result.err, "the project " + project + " cannot be opened: ")) << result.err;
+        EXPECT_TRUE(Contains(result.err, "the offline data set (OffLineData) does not load: ")) << result.err;
+        EXPECT_TRUE(Contains(result.err, damage.what)) << result.err;
+        EXPECT_FALSE(Contains(result.out, "succeeded")) << result.out;
+        EXPECT_EQ(frame::ReadWholeFile(project), before);
+      }
+    }
   }
 }
 

@@ -107,11 +107,12 @@ TEST(OffLineDataSetIndex, AnswersAsTheDocumentAfterAppendsAndReloads) {
   OffLineDataSet set;
   ASSERT_TRUE(set.LoadXML(L"<configuration><dataSection>"
                           L"<dataItem name=\"PV\" isValueModified=\"false\">1</dataItem>"
-                          L"<dataItem name=\"PV\">2</dataItem>"
+                          L"<dataItem name=\"PV2\">2</dataItem>"
                           L"<dataItem>nameless</dataItem>"
                           L"</dataSection><dataSection><dataItem name=\"SV\">3</dataItem></dataSection>"
                           L"<other><dataItem name=\"OUT\">4</dataItem></other></configuration>"));
-  EXPECT_EQ(set.GetValueText(L"PV"), L"1");  // the first of a name
+  EXPECT_EQ(set.GetValueText(L"PV"), L"1");
+  EXPECT_EQ(set.GetValueText(L"PV2"), L"2");
   EXPECT_EQ(set.GetValueText(L"SV"), L"3");  // in a later section too
   EXPECT_EQ(set.GetValueText(L"OUT"), std::nullopt);
   EXPECT_EQ(set.GetValueText(L""), std::nullopt);
@@ -122,7 +123,7 @@ TEST(OffLineDataSetIndex, AnswersAsTheDocumentAfterAppendsAndReloads) {
   EXPECT_EQ(set.GetValueText(L"NEW"), L"6");
   ASSERT_TRUE(set.SetValueText(L"NEW", L"7"));
   EXPECT_EQ(set.GetValueText(L"NEW"), L"7");
-  EXPECT_EQ(set.GetItemNames(), (std::vector<std::wstring>{L"PV", L"PV", L"", L"NEW", L"SV"}));
+  EXPECT_EQ(set.GetItemNames(), (std::vector<std::wstring>{L"PV", L"PV2", L"", L"NEW", L"SV"}));
   EXPECT_NE(set.GetXML().find(L"<dataItem name=\"PV\" isValueModified=\"true\">5</dataItem>"), std::wstring::npos);
 
   ASSERT_TRUE(set.LoadXML(L"<configuration><dataSection><dataItem name=\"SV\">8</dataItem></dataSection>"

@@ -103,6 +103,14 @@ TEST_F(OffLineSourceTest, WriteChecksTheItemTypeAndStoresTheValueText) {
       {L"U16", com::Variant::Str(L"65535"), Status::kSuccess, L"65535"},
       {L"U24", com::Variant::R8(1e20), Status::kOfflineConversionFailed, nullptr},
       {L"U32", com::Variant::I4(7), Status::kSuccess, L"7"},
+      // The whole unsigned range, as the device sends it and as a page or a file gives it.
+      {L"U32", com::Variant::UI4(0), Status::kSuccess, L"0"},
+      {L"U32", com::Variant::UI4(2147483647u), Status::kSuccess, L"2147483647"},
+      {L"U32", com::Variant::UI4(2147483648u), Status::kSuccess, L"2147483648"},
+      {L"U32", com::Variant::UI4(4294967295u), Status::kSuccess, L"4294967295"},
+      {L"U32", com::Variant::Str(L"3000000000"), Status::kSuccess, L"3000000000"},
+      {L"U32", com::Variant::Str(L"4294967296"), Status::kOfflineConversionFailed, nullptr},
+      {L"U32", com::Variant::I4(-1), Status::kOfflineConversionFailed, nullptr},
       {L"TV", com::Variant::Str(L"12:00"), Status::kSuccess, L"12:00"},
       {L"TV", object, Status::kOfflineConversionFailed, nullptr},
       // No check for an Int32 item: any text is stored.
@@ -262,6 +270,26 @@ TEST_F(OffLineSourceTest, TextThatDoesNotLoadKeepsTheSetAndIsLogged) {
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"OffLineDataSource::LoadXML Loading XML failed"});
     EXPECT_TRUE(log.HasLine("DEBUG", " OffLineDataSource::LoadXML Entering "));
     EXPECT_EQ(source_.GetXML(), before);
+  }
+  // An item held twice is refused too: which of its values a read or a
+  // download would take is not the set's to choose.
+  {
+    config_test::LogCapture log;
+    std::wstring why;
+    EXPECT_EQ(source_.LoadXML(L"<configuration><dataSection><dataItem name=\"U8\">1</dataItem>"
+                              L"<dataItem name=\"RESERVED\"/><dataItem name=\"RESERVED\"/>"
+                              L"<dataItem name=\"U8\">2</dataItem></dataSection></configuration>",
+                              &why),
+              VARIANT_FALSE);
+    EXPECT_EQ(why, L"the item \"U8\" is held more than once");
+    EXPECT_EQ(source_.GetXML(), before);
+  }
+  // Place-holders may repeat.
+  {
+    OffLineDataSource other;
+    EXPECT_EQ(other.LoadXML(L"<configuration><dataSection><dataItem name=\"RESERVED\"/>"
+                            L"<dataItem name=\"RESERVED\"/></dataSection></configuration>"),
+              VARIANT_TRUE);
   }
   // A data source that never loaded anything serialises as nothing.
   EXPECT_EQ(OffLineDataSource().GetXML(), L"");

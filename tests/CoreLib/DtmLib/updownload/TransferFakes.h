@@ -10,7 +10,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
@@ -74,6 +76,10 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   std::vector<std::wstring> uploaded;
   bool notWrittenSet = false;
   std::vector<std::wstring> notWritten;
+  // The items the offline data set holds no value for.
+  std::set<std::wstring> noValue;
+  // What TakeItemsNotKept answers (once).
+  std::vector<std::wstring> notKept;
 
   StatusCode ReadItemWithoutMessageQueue(const DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
     if (beforeDeviceRead) beforeDeviceRead(item.GetName());
@@ -115,6 +121,7 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     result = results.at(0);
     return result.GetStatus();
   }
+  bool OffLineItemHoldsNoValue(const std::wstring& name) override { return noValue.count(name) != 0; }
   std::wstring XmlSchemaPath() override { return schemaPath; }
   std::vector<std::wstring> DownloadItems() override { return downloadItems; }
   SHORT FrameReleaseVersion() override { return frameRelease; }
@@ -129,6 +136,7 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     uploadedSet = true;
     uploaded = std::move(names);
   }
+  std::vector<std::wstring> TakeItemsNotKept() override { return std::exchange(notKept, {}); }
   void SetItemsNotWritten(std::vector<std::wstring> names) override {
     notWrittenSet = true;
     notWritten = std::move(names);

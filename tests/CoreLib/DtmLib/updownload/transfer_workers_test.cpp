@@ -153,6 +153,7 @@ TEST_F(TransferTest, UploadKeepsWhatWasReadAndReportsEachFailedRead) {
     std::vector<std::wstring> errors;
     bool success;
     ULONG finishedStatus;
+    std::vector<std::wstring> notKept = {};  // read, but the offline data set could not keep them
   };
   std::vector<std::wstring> allButTwo = Items(1, 13);
   allButTwo.erase(allButTwo.begin() + 1);
@@ -174,12 +175,21 @@ TEST_F(TransferTest, UploadKeepsWhatWasReadAndReportsEachFailedRead) {
       // reported, but its value is not taken either.
       {"the call fails, the result looks good", {{L"ITEM02", {Status::kCommunicationError, 0}}}, allButTwo, {}, true,
        0x80000002u},
+      // Read well, but the project does not hold what the device does.
+      {"values the data set cannot keep",
+       {},
+       Items(1, 13),
+       {L"Value not kept for Label 05(ITEM05)", L"Value not kept for Label 09(ITEM09)"},
+       false,
+       0,
+       {L"ITEM05", L"ITEM09"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reset();
     auto worker = Make<UploadHandler>();
     fake_->deviceReads = c.answers;
+    fake_->notKept = c.notKept;
     RunWorker(*worker);
     PumpUntil([&] { return !dtm_->dialogs.empty(); });
 
@@ -460,6 +470,23 @@ TEST_F(TransferTest, AnItemMissingFromTheOfflineDataSetIsReportedAsNotWritten) {
     ASSERT_EQ(frame_->downloads.size(), 1u);
     EXPECT_TRUE(frame_->downloads[0].success);
   }
+}
+
+// An item the project holds no value for (a new project's sensor serial
+// number) is neither read nor written nor named: the device keeps its own.
+TEST_F(TransferTest, AnItemTheDataSetHoldsNoValueForIsLeftAlone) {
+  Reset();
+  auto worker = Make<DownloadHandler>();
+  fake_->downloadItems = Items(1, 4);
+  fake_->noValue = {L"ITEM02"};
+  RunWorker(*worker);
+  EXPECT_EQ(fake_->offlineReadNames, (std::vector<std::wstring>{L"ITEM01", L"ITEM03", L"ITEM04"}));
+  EXPECT_EQ(fake_->writtenNames, (std::vector<std::wstring>{L"ITEM01", L"ITEM03", L"ITEM04"}));
+  EXPECT_TRUE(frame_->errors.empty());
+  EXPECT_TRUE(fake_->notWrittenSet);
+  EXPECT_TRUE(fake_->notWritten.empty());
+  ASSERT_EQ(frame_->downloads.size(), 1u);
+  EXPECT_TRUE(frame_->downloads[0].success);
 }
 
 // A download that wrote no item did not succeed, whatever the device's

@@ -43,9 +43,18 @@ TEST(DateTimeTexts, EachFieldIsReadFromItsOwnPlaceOrTheTextIsRefused) {
       {L"1/1/9", false, {}},                // no time
       {L"1/1/9 0:0:0:0", false, {}},        // a fourth time field
       {L"1/1/9/9 0:0:0", false, {}},        // a fourth date field
-      // No text is the date nobody set, as the device keeps it before a first calibration.
-      {L"", true, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-      {L"  ", true, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      // No text is no date: never written as one.
+      {L"", false, {}},
+      {L"  ", false, {}},
+      // Fields no date and time has: never written for the device to judge.
+      {L"12/32/20 0:0:0", false, {}},   // day 32
+      {L"13/1/20 0:0:0", false, {}},    // month 13
+      {L"1/1/20 24:00:00", false, {}},  // hour 24
+      {L"1/1/20 23:60:00", false, {}},  // minute 60
+      {L"1/0/20 10:00:00", false, {}},  // day 0 of a month
+      {L"13/1/20", false, {}},          // no time
+      // The day is not checked against its month, as a page takes it.
+      {L"2/30/20 0:0:0", true, {0x00, 0x00, 0x00, 0x00, 0x1E, 0x02, 0x14}},
       {L"12/31/09 23:59:591", false, {}},   // more seconds than the milliseconds hold
       {L"257/1/09 10:00:00", false, {}},    // a month beyond its byte, never written as 1
       {L"1/1/09 -1:00:00", false, {}},      // a negative hour, never written as 255
