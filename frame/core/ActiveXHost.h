@@ -70,6 +70,8 @@ class ActiveXHost : public com::ComObject<IActiveXHost> {
   int Activations() const { return activations_; }
   // The method's window while it is open, else null.
   const HostedUserInterface* Method() const;
+  // Init showed a method (its window may have closed since).
+  bool ShowedMethod() const { return initialised_; }
   // Fits the window to what the method shows (after its start-up has run).
   void FitToContent();
   // Close requests of the method's container acted on so far.

@@ -6,14 +6,13 @@
 // under the system tag, the user's confirmation where the frame blocks the
 // DTM's own dialogs), then the frame's method host shows the method in a
 // window of its own. The user's steps (as dtmframe open takes them) act on
-// that window in the order given; then the host is asked to close it. A
-// method that the steps leave open in the middle (they end early, or one
-// fails) is first given up the way its user gives it up - Cancel, then the
-// pages of its abort path as they propose; Next on a page whose Cancel stays
-// disabled, where Next is the only way on - so that the device is not left
-// as the middle of the method leaves it (a block Out of Service), and the
-// command says so. A method that even so is closed in the middle fails the
-// command. A launch that is refused says why and fails.
+// that window in the order given; then the method is ended as every method
+// the frame's method host shows is ended (MethodGiveUp.h): one the steps
+// leave open in the middle is given up the way its user gives it up, so that
+// the device is not left as the middle of the method leaves it (a block Out
+// of Service), then it is closed; the command fails for a method closed in
+// the middle and for one whose last page says it did not complete. A launch
+// that is refused says why and fails.
 #include <log4cxx/appenderskeleton.h>
 #include <log4cxx/spi/loggingevent.h>
 
@@ -28,8 +27,6 @@
 #include "frame/core/FrameLog.h"
 #include "frame/core/MethodGiveUp.h"
 #include "frame/core/UserSteps.h"
-#include "platform/ui/controls.h"
-#include "platform/win/clock.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 
@@ -93,144 +90,6 @@ bool MethodMutexHeld(const std::wstring& systemTag) {
   return true;
 }
 
-// The buttons of a method page.
-constexpr int kNextButton = 1;
-constexpr int kCancelButton = 2;
-
-// The visible button `id` of the method's window (1 Next, 2 Cancel), or null.
-HWND MethodButton(HWND window, int id) {
-  for (HWND hwnd : DescendantWindows(window))
-    if (platform::ui::ClassNameOf(hwnd) == platform::ui::kButtonClass && IsWindowVisible(hwnd) &&
-        GetDlgCtrlID(hwnd) == id)
-      return hwnd;
-  return nullptr;
-}
-
-// True when the step that ran pressed the method's Cancel (a page's button
-// 2), however the step named it: its caption ("Cancel", "&Cancel") or its id
-// ("2", "02").
-bool PressedCancel(const UserStep& step, const UserStepContext& context) {
-  return step.option.option == "--press" && context.pressed != nullptr && IsWindow(context.pressed) &&
-         platform::ui::ClassNameOf(context.pressed) == platform::ui::kButtonClass &&
-         GetDlgCtrlID(context.pressed) == kCancelButton;
-}
-
-}  // namespace
-
-// Gives up a method that is still in the middle: Cancel as soon as the page
-// allows it - unless a Cancel of the user's steps ran and left it on its
-// abort path, which a second Cancel would cut short - then Next on each
-// page of the abort path (with the choice the page proposes) while virtual
-// time runs for the pages that wait, until the method shows a Finish page or
-// is gone. A method on its Finish page, or without a Next button, has ended:
-// nothing is done. Before a Cancel, Next is pressed only where it is the
-// only way on: a page whose Cancel stays disabled while its Next is enabled
-// (an abort page that asks how to leave the block, reached by a Next of the
-// steps); elsewhere on the method's way forward Next would go on with the
-// method (and write what that page writes) instead of giving it up. Such a
-// Next that leaves the method on the same page led nowhere: it is not
-// pressed again.
-GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
-  constexpr long kSliceMilliseconds = 500;
-  constexpr long kLongestWaitMilliseconds = 180000;
-  // How long a page shows Next alone before Next counts as the only way on
-  // (a page's own wait may enable its Cancel again meanwhile).
-  constexpr long kOnlyWayAfterMilliseconds = 5000;
-  constexpr int kMostPresses = 50;
-  GiveUp outcome;
-  const auto ended = [&context] {
-    if (!IsWindow(context.window)) return true;
-    HWND next = MethodButton(context.window, 1);
-    if (next == nullptr) return true;
-    wchar_t caption[32] = {};
-    GetWindowTextW(next, caption, 31);
-    return ReadableCaption(caption) == L"Finish";
-  };
-  if (!IsWindow(context.window)) return outcome;
-  bool cancelled = cancelledByUser;
-  int presses = 0;
-  long waited = 0;
-  context.settle();
-  if (ended()) return outcome;
-  outcome.acted = true;
-  long nextAlone = 0;            // how long the page has shown Next without Cancel
-  HWND ledNowhere = nullptr;      // the Next an only-way press left where it was
-  while (!ended() && waited < kLongestWaitMilliseconds && presses < kMostPresses) {
-    HWND next = MethodButton(context.window, kNextButton);
-    HWND cancel = MethodButton(context.window, kCancelButton);
-    const bool nextOn = next != nullptr && IsWindowEnabled(next);
-    const bool cancelOn = cancel != nullptr && IsWindowEnabled(cancel);
-    HWND press = nullptr;
-    if (cancelled) {
-      press = nextOn ? next : nullptr;
-    } else if (cancelOn) {
-      press = cancel;
-    } else if (nextOn && nextAlone >= kOnlyWayAfterMilliseconds && next != ledNowhere) {
-      press = next;
-    }
-    if (press != nullptr) {
-      platform::ui::ClickControl(press);
-      if (press == cancel) {
-        outcome.pressedCancel = true;
-        cancelled = true;
-      } else if (cancelled) {
-        ++outcome.nextPresses;
-      } else {
-        ++outcome.onlyWayPresses;
-      }
-      ++presses;
-      nextAlone = 0;
-      context.settle();
-      // Each page has buttons of its own: the same Next enabled again means the page stayed.
-      if (!cancelled && press == next && MethodButton(context.window, kNextButton) == next) ledNowhere = next;
-      continue;
-    }
-    platform::Clock::Advance(std::chrono::milliseconds(kSliceMilliseconds));
-    waited += kSliceMilliseconds;
-    nextAlone = nextOn && !cancelOn ? nextAlone + kSliceMilliseconds : 0;
-    context.settle();
-  }
-  outcome.reachedEnd = ended();
-  return outcome;
-}
-
-namespace {
-
-// The line that tells what the give-up did.
-std::string GiveUpLine(const GiveUp& giveUp, bool cancelledByUser) {
-  std::string line = "The method was still open: ";
-  if (giveUp.onlyWayPresses > 0) {
-    line += "its Cancel was disabled and Next the only way on (pressed " + std::to_string(giveUp.onlyWayPresses) +
-            " times)";
-    if (!giveUp.pressedCancel) {
-      line += giveUp.reachedEnd ? ", and it ran on to its end before it was closed\n"
-                                : ", but it did not reach the method's end; it was closed in the middle\n";
-      return line;
-    }
-    line += "; then ";
-  }
-  if (giveUp.pressedCancel) {
-    line += "it was cancelled";
-  } else if (cancelledByUser) {
-    line += "it was on its abort path after the Cancel of the steps";
-  } else if (giveUp.reachedEnd) {
-    // Its pages went on by themselves (a page that presses its own Next after a while).
-    return line + "nothing was pressed; it went on to its end by itself before it was closed\n";
-  } else {
-    line += "Cancel could not be pressed";
-    return line + "; it was closed in the middle, nothing of its abort path ran\n";
-  }
-  if (giveUp.reachedEnd) {
-    line += giveUp.pressedCancel ? " and its abort path ran" : ", which ran on to its end";
-    line += " (Next pressed " + std::to_string(giveUp.nextPresses) + " times) before it was closed\n";
-  } else {
-    line += ", but its abort path did not reach the method's end (Next pressed " +
-            std::to_string(giveUp.nextPresses) + " times); it was closed in the middle\n";
-  }
-  return line;
-}
-
-// Launches the method, runs the steps on its window, closes it; kOk, or kFailed with the reason on `err`.
 // Every dialog the user answers is printed as it is answered (every event with --verbose).
 void PrintDialogs(const Arguments& a, Frame& frame, std::ostream& out) {
   const bool all = a.Has("--verbose");
@@ -240,6 +99,7 @@ void PrintDialogs(const Arguments& a, Frame& frame, std::ostream& out) {
   });
 }
 
+// Launches the method, runs the steps on its window, closes it; kOk, or kFailed with the reason on `err`.
 int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const std::vector<UserStep>& steps,
               std::ostream& out, std::ostream& err) {
   MethodHosts hosts(frame.Container().Events());
@@ -295,39 +155,17 @@ int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const s
     out << "The method holds " << N(DtmLib::MethodMutexName(instance.SystemTag())) << "\n";
 
   int code = kOk;
+  MethodEnds ends(frame, hosts, generic.get());
   if (const HostedUserInterface* method = host->Method()) {
     UserStepContext context{frame, method->window, [&frame] { frame.Settle(); }, out};
-    // Only a Cancel that ran counts as the user's: the button pressed, however the step named it.
-    bool cancelledByUser = false;
-    if (!RunUserSteps(steps, context, &error, [&cancelledByUser, &context](const UserStep& step) {
-          cancelledByUser = cancelledByUser || PressedCancel(step, context);
-        })) {
+    if (!RunUserSteps(steps, context, &error, [&ends, &context](const UserStep& step) { ends.StepRan(step, context); })) {
       err << "dtmframe: " << error << "\n";
-      code = kFailed;
-    }
-    const GiveUp giveUp = GiveUpOpenMethod(context, cancelledByUser);
-    if (giveUp.acted) out << GiveUpLine(giveUp, cancelledByUser);
-    if (giveUp.acted && !giveUp.reachedEnd) {
-      // What the middle of the method did to the device may still be there.
-      err << "dtmframe: method " << functionId << " was closed in the middle\n";
       code = kFailed;
     }
   } else {
     out << "The method closed itself\n";
   }
-  VARIANT_BOOL closed = VARIANT_FALSE;
-  host->CloseActiveXHostWindow(0, &closed);
-  if (closed != VARIANT_TRUE) {
-    // Whatever kept it busy may finish once the frame serves it; then it is asked once more, and told.
-    frame.Settle();
-    host->CloseActiveXHostWindow(0, &closed);
-  }
-  if (closed != VARIANT_TRUE) {
-    host->CloseActiveXHostWindow(1, &closed);
-    out << "The method refused to close; its window was closed all the same\n";
-  } else {
-    out << "Method " << functionId << " closed\n";
-  }
+  if (!ends.Finish(out, err)) code = kFailed;
   frame.Settle();
   return code;
 }

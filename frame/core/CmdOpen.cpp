@@ -3,7 +3,9 @@
 // Opens the user interface of one function of the project's instance in a
 // frame window (the control the DTM names for it), lets the user's steps act
 // on it in the order they are given (UserSteps.h), then closes it the way a
-// frame does (PrepareToRelease first). Online unless --offline: the instance
+// frame does (PrepareToRelease first). A method a launch button of it started
+// in the frame's method host is ended first, as `dtmframe method` ends one
+// (MethodGiveUp.h). Online unless --offline: the instance
 // then works on its data set without the device. The function the DTM lists
 // as its offline parameterization is opened offline in any case. The frame prints the
 // dialogs, audit-trail events, save requests and user-interface events it
@@ -16,7 +18,9 @@
 #include "frame/core/CommandSupport.h"
 #include "frame/core/DtmQueries.h"
 #include "frame/core/FrameDocuments.h"
+#include "frame/core/MethodGiveUp.h"
 #include "frame/core/UserSteps.h"
+#include "interfaces/GenericDtm.h"
 
 namespace frame::cmd {
 namespace {
@@ -74,10 +78,17 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
     return windows;
   };
   int code = kOk;
-  if (!RunUserSteps(steps, context, &error)) {
+  const com::ComPtr<IGenericDtm> generic = instance.As<IGenericDtm>();
+  MethodEnds methods(frame, hosts, generic.get());
+  if (!RunUserSteps(steps, context, &error,
+                    [&methods, &context](const UserStep& step) { methods.StepRan(step, context); })) {
     err << "dtmframe: " << error << "\n";
     code = kFailed;
   }
+  // A method a launch button started ends as one `dtmframe method` runs
+  // ends: given up if the steps left it in the middle, then closed, before
+  // the user interface that launched it closes.
+  if (!methods.Finish(out, err)) code = kFailed;
   // The user closes the window: values changed but not applied are named,
   // and a question whether to apply them, unless the steps answer it, gets
   // No (see ScriptedUser::SetLeaving): they are discarded and the command fails.

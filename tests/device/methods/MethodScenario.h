@@ -110,7 +110,13 @@ struct Scenario {
 };
 
 struct Outcome {
+  // The exit code but for the failure of a method whose last page says it did
+  // not complete: that failure is `notComplete` (the sentence its line names),
+  // which Run holds against the last page a look saw; `exitCode` is the exit
+  // code itself.
   int code = 0;
+  int exitCode = 0;
+  std::string notComplete;
   std::string out;
   std::string err;
   std::vector<Look> looks;
@@ -154,7 +160,7 @@ struct Outcome {
   }
   std::string Transcript() const {
     std::ostringstream text;
-    text << "exit " << code << "\n" << out << err;
+    text << "exit " << exitCode << "\n" << out << err;
     for (const Look& look : looks) text << "look: " << look.page << " | " << platform::Narrow(look.message) << "\n";
     return text.str();
   }
@@ -346,12 +352,36 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
     DtmLogCapture log;
     const frame_test::CommandResult run = frame_test::RunCommand(args);
     Outcome outcome;
+    outcome.exitCode = run.code;
     outcome.code = run.code;
     outcome.out = run.out;
     outcome.err = run.err;
     outcome.looks = detail::Looks();
     outcome.services = detail::ParseServices(run.out);
     outcome.errors = log.At("ERROR");
+    // "dtmframe: method ID did not complete: SENTENCE": the command's only failure, or one of several.
+    const std::string marker = " did not complete: ";
+    bool otherFailure = false;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t at = line.find(marker);
+      if (line.rfind("dtmframe: method ", 0) == 0 && at != std::string::npos)
+        outcome.notComplete = line.substr(at + marker.size());
+      else if (line.rfind("dtmframe: ", 0) == 0)
+        otherFailure = true;
+    }
+    if (!outcome.notComplete.empty()) {
+      EXPECT_EQ(run.code, 1) << outcome.Transcript();
+      if (!otherFailure) outcome.code = 0;
+    }
+    // A last page a look saw: the command fails for it exactly when it says the method did not complete.
+    if (!outcome.looks.empty() && outcome.looks.back().finish) {
+      const std::string last = platform::Narrow(outcome.looks.back().message);
+      std::string sentence;
+      for (const wchar_t* early : {kStopped, kIncomplete})
+        if (last.rfind(platform::Narrow(early), 0) == 0) sentence = platform::Narrow(early);
+      EXPECT_EQ(outcome.notComplete, sentence) << outcome.Transcript();
+    }
     return outcome;
   }
 

@@ -5,7 +5,11 @@
 // waiting for a Cancel the abort page has disabled; on an abort page whose
 // Cancel stays disabled, Next - the only way on - is pressed; the device
 // reads back as found in a new process. A method that could only be closed
-// in the middle fails the command.
+// in the middle fails the command, and so does a method whose last page says
+// it stopped or that not every change took effect (a line names that
+// sentence), with `method` and with `open` alike; `open` gives up a method a
+// launch button started as `method` gives it up.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,14 @@ using Steps = std::vector<std::string>;
 
 constexpr int kFactoryRestore = 3160;
 constexpr int kChangeStbMode = 1100;
+constexpr int kTwoWireOffset = 4030;
+constexpr int kAllOutOfService = 3100;
+// The screens that launch them, and their launch buttons.
+constexpr int kOverview = 100;
+constexpr int kCalibrate = 9667;
+constexpr int kModeSummary = 122;
+const char kTwoWireOffsetButton[] = "1037";    // Calibrate's "Set 2-Wire Offset"
+const char kAllOutOfServiceButton[] = "1012";  // Mode Summary's "All Out of Service"
 
 // The sensor's trim and record, and the block's mode, as found.
 const std::vector<std::string> kFound = {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_sensor_cal_method_1",
@@ -128,6 +140,110 @@ TEST_F(MethodGiveUpTest, AMethodClosedInTheMiddleFailsTheCommand) {
             std::string::npos)
       << run.Transcript();
   EXPECT_NE(run.err.find("dtmframe: method 1100 was closed in the middle"), std::string::npos) << run.Transcript();
+}
+
+// ---- how a method ended, in the exit code --------------------------------------------------
+
+class MethodEndTest : public method_scenario::ExitTableTest {
+ protected:
+  struct Row {
+    std::string name;
+    std::vector<std::string> command;  // after the project: "method ID" or "open ID --press BUTTON"
+    Steps device;                      // the transmitter's set-up, also given to the run
+    Steps steps;                       // the last one "--end end" where the method is to show its last page
+    int code = 0;
+    std::string sentence;              // the line of a method that did not complete names it ("" none)
+    std::vector<std::string> read;     // read back in a new process
+    std::vector<std::string> asFound;  // of `read`, the lines that are as found
+  };
+
+  void Check(const Row& row) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::string> found = ReadLines(row.read, Steps{"--sim-reset"} + row.device);
+    method_scenario::detail::Looks().clear();
+    Steps args = Steps{row.command.front(), project_} + Steps(row.command.begin() + 1, row.command.end()) +
+                 row.device + row.steps;
+    const frame_test::CommandResult run = frame_test::RunCommand(args);
+    const std::string transcript = "exit " + std::to_string(run.code) + "\n" + run.out + run.err;
+    EXPECT_EQ(run.code, row.code) << transcript;
+    const std::string line = "did not complete: ";
+    if (row.sentence.empty()) {
+      EXPECT_FALSE(Contains(run.err, line)) << transcript;
+    } else {
+      EXPECT_TRUE(Contains(run.err, line + row.sentence + "\n")) << transcript;
+      // It is the first sentence of the page the method ended on.
+      const auto& looks = method_scenario::detail::Looks();
+      ASSERT_FALSE(looks.empty()) << transcript;
+      EXPECT_TRUE(looks.back().finish) << transcript;
+      EXPECT_EQ(platform::Narrow(looks.back().message).rfind(row.sentence, 0), 0u)
+          << platform::Narrow(looks.back().message);
+    }
+    const std::vector<std::string> back = ReadLines(row.read);
+    for (std::size_t i = 0; i < row.read.size(); ++i)
+      if (std::find(row.asFound.begin(), row.asFound.end(), row.read[i]) != row.asFound.end()) {
+        EXPECT_EQ(back[i], found[i]) << transcript;
+      }
+  }
+  static bool Contains(const std::string& text, const std::string& part) { return frame_test::Contains(text, part); }
+};
+
+const std::string kStoppedSentence = "The method stopped before it was complete.";
+const std::string kIncompleteSentence = "The method went through its steps, but not every change took effect.";
+const std::vector<std::string> kTb1Mode = {"tb1_mode_blk_target", "tb1_mode_blk_actual"};
+const std::vector<std::string> kAllModes = {"rb_mode_blk_target", "tb1_mode_blk_target", "tb2_mode_blk_target",
+                                            "tb3_mode_blk_target"};
+// The offset method to its last page, the block's Out of Service refused: it stops.
+const Steps kOffsetToEnd = {"--press", "Next", "--press", "Next", "--press", "Next", "--press", "Next", "--end", "end"};
+// All Out of Service through its four blocks to its last page.
+const Steps kAllBlocksToEnd = {"--press", "Next", "--wait", "2500", "--press", "Next", "--wait", "2500", "--press",
+                               "Next", "--wait", "2500", "--press", "Next", "--wait", "2500", "--press", "Next",
+                               "--end", "end"};
+
+// A method whose last page says it stopped, or that not every change took
+// effect, fails the command with a line naming that sentence - run by
+// `method` or launched by `open`; one that ended as cancelled after the
+// steps' Cancel, or complete, does not.
+TEST_F(MethodEndTest, AMethodThatDidNotCompleteFailsTheCommandNamingItsLastPagesFirstSentence) {
+  const Steps refuseOos = {"--sim-refuse", "tb1_mode_blk_target"};
+  const Steps refuseRb = {"--sim-refuse", "rb_mode_blk_target"};
+  const std::vector<Row> rows = {
+      {"method: stopped, the block refused Out of Service", {"method", std::to_string(kTwoWireOffset)}, refuseOos,
+       kOffsetToEnd, 1, kStoppedSentence, kTb1Mode, kTb1Mode},
+      {"open: the same method launched from its screen", {"open", std::to_string(kCalibrate), "--press",
+       kTwoWireOffsetButton}, refuseOos, kOffsetToEnd, 1, kStoppedSentence, kTb1Mode, kTb1Mode},
+      {"method: incomplete, the resource block refused", {"method", std::to_string(kAllOutOfService)}, refuseRb,
+       kAllBlocksToEnd, 1, kIncompleteSentence, kAllModes, {"rb_mode_blk_target"}},
+      {"open: the same method launched from its screen", {"open", std::to_string(kModeSummary), "--press",
+       kAllOutOfServiceButton}, refuseRb, kAllBlocksToEnd, 1, kIncompleteSentence, kAllModes, {"rb_mode_blk_target"}},
+      {"method: complete", {"method", std::to_string(kAllOutOfService)}, {}, kAllBlocksToEnd, 0, "", kAllModes, {}},
+      {"method: the steps' Cancel, ended as cancelled", {"method", std::to_string(kTwoWireOffset)}, refuseOos,
+       {"--press", "Cancel", "--end", "end"}, 0, "", kTb1Mode, kTb1Mode},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
+// The launch of the user: Calibrate Sensor from the Overview, one
+// Next, and the steps end with the block Out of Service. `open` gives the
+// method up as `method` does with the same steps - the same line - and the
+// block reads back in Auto in a new process.
+TEST_F(MethodEndTest, OpenGivesUpALaunchedMethodAsMethodDoes) {
+  const Steps steps = {"--press", "Next", "--wait", "3000"};
+  std::string line;
+  for (const Steps& command : {Steps{"method", "10100"}, Steps{"open", std::to_string(kOverview), "--press",
+                                                             "Calibrate Sensor"}}) {
+    SCOPED_TRACE(command.front());
+    const std::vector<std::string> found = ReadLines(kTb1Mode, {"--sim-reset"});
+    const frame_test::CommandResult run =
+        frame_test::RunCommand(Steps{command.front(), project_} + Steps(command.begin() + 1, command.end()) + steps);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    const std::size_t at = run.out.find("The method was still open: it was cancelled and its abort path ran");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string said = run.out.substr(at, run.out.find('\n', at) - at);
+    if (line.empty()) line = said;
+    EXPECT_EQ(said, line);
+    EXPECT_EQ(ReadLines(kTb1Mode), found) << run.out;
+    EXPECT_NE(found[0].find("= Auto"), std::string::npos) << found[0];
+  }
 }
 
 }  // namespace
