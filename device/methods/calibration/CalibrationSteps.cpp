@@ -12,6 +12,7 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/calibration/CalibrateSensorWizard.h"
 #include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/generic/TrendScaleUppers.h"
 #include "interfaces/DtmControls.h"
 
 namespace dtmvarn::calibration {
@@ -172,7 +173,7 @@ bool WriteBackUpperValues(DtmLib::DtmMethodWizard& wizard, LONG (&types)[2]) {
     values.Add(DtmLib::ItemValue(index == 0 ? kUpper1 : kUpper2, com::Variant::R4(upper).raw()));
   }
   DtmLib::ItemResultCollection written;
-  const long writeAnswer = wizard._DtmGui->WriteItems(values, written);
+  const long writeAnswer = WriteTrendScaleUppers(wizard, results, values, written);
   DtmLib::StatusCode writeStatus = 0;
   const bool writeOk = wizard.CheckWriteResults(written, &writeStatus) != 0 && writeAnswer >= 0 &&
                        written.Contains(kUpper1) && written.Contains(kUpper2);

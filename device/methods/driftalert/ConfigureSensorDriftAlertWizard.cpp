@@ -4,6 +4,7 @@
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/TrendScaleUppers.h"
 #include "device/methods/driftalert/DriftAlertSteps.h"
 #include "device/pages/PageRegistry.h"
 #include "platform/com/variant.h"
@@ -62,7 +63,7 @@ BOOL ConfigureSensorDriftAlertWizard::OnInitDialog() {
     uppers.Add(DtmLib::ItemValue(upperItem, upper.raw()));
   }
   DtmLib::ItemResultCollection written;
-  const long writeAnswer = _DtmGui->WriteItems(uppers, written);
+  const long writeAnswer = WriteTrendScaleUppers(*this, results, uppers, written);
   DtmLib::StatusCode writeStatus = static_cast<DtmLib::StatusCode>(writeAnswer);
   if (writeAnswer >= 0 && DtmLib::IsWrittenStatus(writeStatus)) {
     writeStatus = 0;

@@ -84,6 +84,15 @@ BOOL AbortOnError::OnSetActive() {
   return CVarnPDtmMethodPage::OnSetActive();
 }
 
+int AbortOnError::HandleOKBtnClick() {
+  DtmLib::BlockEntryLog trace("AbortOnError::HandleOKBtnClick");
+  // Finish, or an abort method that started: the framework has acted.
+  if (CVarnPDtmMethodPage::HandleOKBtnClick() == 0) return 0;
+  if (!_NextPage.empty()) return 1;
+  ActivatePage(DtmLib::kMethodCompletePageName);
+  return 0;
+}
+
 BOOL AbortOnStatusError::OnSetActive() {
   MarkMethodStopped();
   RunGuarded("AbortOnStatusError::OnSetActive", [this] { ShowPageMessage(*this, kMessagePageLabel); });

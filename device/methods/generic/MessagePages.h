@@ -9,7 +9,10 @@
 // shows its message first. Next:
 // - DtmMethodMessage, DtmMethodDelayMessage, AbortOnError: the framework's
 //   decision (Finish closes; a step page goes to its "nextPage"; an abort page
-//   runs the wizard's abort methods).
+//   runs the wizard's abort methods). AbortOnError with no abort method left
+//   and no "nextPage" ends the method ("MethodCompletePage", which the wizard
+//   turns into its cancel page): the page that follows it in order is no step
+//   of the way out (an abort message would say its failure a second time).
 // - AbortMessage, AbortSendMessage: the method is over - the abort list is
 //   emptied and the wizard goes to "ReturnToAutoMode" when the list held it,
 //   else to "MethodCompletePage". DtmMethodMessageWithAbortCheck does the same
@@ -89,6 +92,7 @@ class AbortOnError : public CVarnPDtmMethodPage {
  public:
   AbortOnError() : CVarnPDtmMethodPage(kMessagePageTemplate) {}
   BOOL OnSetActive() override;
+  int HandleOKBtnClick() override;
 };
 
 class AbortOnStatusError : public CVarnPDtmMethodPage {

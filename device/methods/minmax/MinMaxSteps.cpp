@@ -8,9 +8,8 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/generic/TrendScaleUppers.h"
 #include "device/methods/reset/ResetSteps.h"
-#include "platform/com/bstr.h"
-#include "platform/text/checked_format.h"
 
 namespace dtmvarn {
 // Names of the min/max start only (a named namespace: unity builds join sources).
@@ -22,7 +21,6 @@ constexpr wchar_t kSensor1Upper[] = L"tb1_float_Sensor1_Upper";
 constexpr wchar_t kSensor2Upper[] = L"tb1_float_Sensor2_Upper";
 constexpr wchar_t kTcStatus[] = L"tb1_tc_resistance_snsr1_tc_status";
 constexpr wchar_t kWriteLockPage[] = L"DtmMethodMessageWriteLock";
-constexpr wchar_t kUnusedUpperKey[] = L"MinMax_Unused_Sensor_Upper_label";
 
 bool HasWarningBit(DtmLib::StatusCode status) {
   return (static_cast<std::uint32_t>(status) & DtmLib::kStatusWarningBit) != 0;
@@ -65,8 +63,6 @@ bool Start(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, UpperReadCheck ch
   if (check == UpperReadCheck::kWarningOnLastItem) failed = failed || HasWarningBit(statuses.back());
   float upper1 = 0;
   float upper2 = 0;
-  // The sensors whose upper value the refresh changes (a sensor not used that had another one).
-  std::vector<int> changed;
   if (!failed) {
     try {
       const LONG type1 = read.Find(kSensorType1)->GetIntValue();
@@ -75,8 +71,6 @@ bool Start(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, UpperReadCheck ch
       const float found2 = read.Find(kSensor2Upper)->GetFloatValue();
       upper1 = type1 == kMinMaxSensorNotUsed ? kMinMaxUnusedSensorUpper : found1;
       upper2 = type2 == kMinMaxSensorNotUsed ? kMinMaxUnusedSensorUpper : found2;
-      if (upper1 != found1) changed.push_back(1);
-      if (upper2 != found2) changed.push_back(2);
     } catch (const std::runtime_error& error) {
       // A value that is no number cannot be written back.
       DTM_LOG_ERROR("StartMinMaxWizard: the sensors' values do not convert: " << error.what());
@@ -93,7 +87,7 @@ bool Start(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, UpperReadCheck ch
   values.Add(DtmLib::ItemValue(kSensor1Upper, com::Variant::R4(upper1).raw()));
   values.Add(DtmLib::ItemValue(kSensor2Upper, com::Variant::R4(upper2).raw()));
   DtmLib::ItemResultCollection written;
-  const long writeAnswer = wizard._DtmGui->WriteItems(values, written);
+  const long writeAnswer = WriteTrendScaleUppers(wizard, read, values, written);
   std::vector<DtmLib::StatusCode> writeStatuses = StatusesOf(written, {kSensor1Upper, kSensor2Upper});
   bool writeFailed = writeAnswer < 0 || !DtmLib::IsWrittenStatus(writeStatuses[0]) || !DtmLib::IsWrittenStatus(writeStatuses[1]);
   if (writeAnswer < 0) writeStatuses.insert(writeStatuses.begin(), static_cast<DtmLib::StatusCode>(writeAnswer));
@@ -101,13 +95,6 @@ bool Start(DtmLib::DtmMethodWizard& wizard, bool readTcStatus, UpperReadCheck ch
     DTM_LOG_ERROR("StartMinMaxWizard WriteItem Failed");
     wizard.ShowAbortErrorCode(ReportedStatus(writeStatuses));
     return false;
-  }
-  // The refresh stays whatever the user does next: a method that ends early says so.
-  for (int sensor : changed) {
-    com::Bstr format;
-    if (wizard._GenericDtm) wizard._GenericDtm->GetString(com::Bstr(kUnusedUpperKey).get(), format.Out());
-    const std::wstring text = format.get() != nullptr ? format.str() : kUnusedUpperKey;
-    wizard.NoteEndingText(platform::text::CheckedFormat(text, {std::int64_t{sensor}}));
   }
   return true;
 }

@@ -7,8 +7,8 @@
 // upper values are written back in one request (VT_R4). A failed read or
 // write shows the status's description on the abort page and writes nothing
 // further. An upper value the start changed stays whatever the user does
-// next: it is noted for the end page of a method that ends early
-// ("MinMax_Unused_Sensor_Upper_label").
+// next: the write notes it for the end page of a method that ends early
+// (WriteTrendScaleUppers).
 //
 // Home thread: the frame's user-interface thread.
 #pragma once

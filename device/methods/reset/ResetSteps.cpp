@@ -39,8 +39,9 @@ void NoteResetSent(CVarnPDtmMethodPage& page, USHORT type) {
   DtmLib::DtmMethodWizard* wizard = page.Wizard();
   DtmLib::DtmMethodPage* end = wizard != nullptr ? wizard->GetPage(kReturnToNormalCalPage) : nullptr;
   if (end == nullptr) return;
-  end->_Message =
-      platform::text::CheckedFormat(page.GetLocalizedString(L"MR_Reset_Stays_label"), {ResetTypeText(page, type)});
+  // "Run" restarts nothing: there is no reset to tell of.
+  const wchar_t* key = type == kRunResetType ? L"MR_No_Reset_label" : L"MR_Reset_Stays_label";
+  end->_Message = platform::text::CheckedFormat(page.GetLocalizedString(key), {ResetTypeText(page, type)});
 }
 
 }  // namespace dtmvarn

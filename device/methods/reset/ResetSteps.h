@@ -15,6 +15,8 @@ namespace dtmvarn {
 inline constexpr wchar_t kRestartItem[] = L"rb_restart";
 // The master reset type that asks for its own confirmation first.
 inline constexpr USHORT kConfirmedResetType = 11;
+// The type "Run": the device's normal operation, which resets nothing.
+inline constexpr USHORT kRunResetType = 1;
 // Wizard variable that hands the confirmed reset type on.
 inline constexpr wchar_t kResetValueVariable[] = L"ResetVal";
 // The restart code of a processor restart.
@@ -38,7 +40,7 @@ bool WriteOrShowError(CVarnPDtmMethodPage& page, const std::wstring& item, const
 // the page the method ends on after it ("ReturnToNormalCal", on Next and on
 // Cancel alike) names the reset the device has had, by its text in the
 // reset types' list, before it says that the loop may go back to automatic
-// control.
+// control; for "Run" it says the device had no reset ("MR_No_Reset_label").
 void NoteResetSent(CVarnPDtmMethodPage& page, USHORT type);
 
 }  // namespace dtmvarn

@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/MethodPageSteps.h"
+#include "device/methods/generic/TrendScaleUppers.h"
 #include "device/methods/rtd2wire/SetRTD2WireOffsetPages.h"
 #include "device/rules/FeaturePredicates.h"
 #include "device/pages/PageRegistry.h"
@@ -67,7 +68,7 @@ BOOL SetRTD2WireOffsetWizard::OnInitDialog() {
     uppers.Add(DtmLib::ItemValue(kSensor1Upper, com::Variant::R4(upperOf(kOffsetSensorType1, kSensor1Upper)).raw()));
     uppers.Add(DtmLib::ItemValue(kSensor2Upper, com::Variant::R4(upperOf(kOffsetSensorType2, kSensor2Upper)).raw()));
     DtmLib::ItemResultCollection written;
-    const long writeAnswer = _DtmGui->WriteItems(uppers, written);
+    const long writeAnswer = WriteTrendScaleUppers(*this, results, uppers, written);
     DtmLib::StatusCode writeStatus = writeAnswer < 0 ? static_cast<DtmLib::StatusCode>(writeAnswer) : 0;
     for (const wchar_t* name : {kSensor1Upper, kSensor2Upper}) {
       const DtmLib::ItemResult* result = written.Find(name);

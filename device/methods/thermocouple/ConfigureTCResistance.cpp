@@ -32,9 +32,6 @@ int ConfigureTCResistance::HandleOKBtnClick() {
   const DtmLib::StatusCode answer = ReadItem(item, result);
   if (DtmLib::IsFailedStatus(answer < 0 ? answer : result.GetStatus()))
     DTM_LOG_ERROR("ConfigureTCResistance::HandleOKBtnClick WriteItem Failed");
-  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
-    if (!wizard->HasAbortMethod(kReturnToNormalCalPage)) wizard->AddAbortMethod(kReturnToNormalCalPage, true);
-  }
   ActivatePage(thermocouple::kOptionPage);
   return 0;
 }

@@ -1,8 +1,9 @@
 // ConfigureTCResistance: the opening message page of the thermocouple
 // diagnostic method (template 8251, its message in label 2028). Next reads
 // the page's processItem once (a failed read is logged; the value is not
-// used), registers the abort page "ReturnToNormalCal" and goes to
-// "ConfigureThremocoupleOption". Without a processItem it only logs and goes
+// used) and goes to "ConfigureThremocoupleOption" (the abort page
+// "ReturnToNormalCal" waits for the first setting the device takes:
+// thermocouple::WriteSensorItem). Without a processItem it only logs and goes
 // to its configured next page.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.

@@ -4,6 +4,7 @@
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/TrendScaleUppers.h"
 #include "device/methods/thermocouple/ThermocoupleSteps.h"
 #include "device/pages/PageRegistry.h"
 #include "platform/com/unknown.h"
@@ -61,7 +62,7 @@ void ConfigureThermocoupleResistanceWizard::Start() {
   values.Add(DtmLib::ItemValue(thermocouple::kSensor1.upper, com::Variant::R4(upper1).raw()));
   values.Add(DtmLib::ItemValue(thermocouple::kSensor2.upper, com::Variant::R4(upper2).raw()));
   DtmLib::ItemResultCollection written;
-  const long writeAnswer = _DtmGui->WriteItems(values, written);
+  const long writeAnswer = WriteTrendScaleUppers(*this, results, values, written);
   DtmLib::StatusCode writeStatus = static_cast<DtmLib::StatusCode>(writeAnswer);
   bool wrote = writeAnswer >= 0 && CheckWriteResults(written, &writeStatus) == 1 &&
                DtmLib::IsWrittenStatus(writeStatus);

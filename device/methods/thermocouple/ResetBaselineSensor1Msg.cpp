@@ -54,10 +54,6 @@ int ResetBaselineSensor1Msg::HandleOKBtnClick() {
     ActivatePage(thermocouple::kNotRunningPage);
     return 0;
   }
-  // From the first write on, the device may be calculating: a way out says so.
-  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
-    if (!wizard->HasAbortMethod(kReturnToNormalCalPage)) wizard->AddAbortMethod(kReturnToNormalCalPage, true);
-  }
   // Switching the diagnostic off and on again makes the device learn a new baseline.
   // Each write the device took stays: the end page of a method left later says where it left the diagnostic.
   const LONG sensor = sensor_.active == thermocouple::kSensor1.active ? 1 : 2;
@@ -71,6 +67,10 @@ int ResetBaselineSensor1Msg::HandleOKBtnClick() {
       return 0;
     }
     thermocouple::NoteResetStep(*this, sensor, value);
+  }
+  // The diagnostic is on again: from here the device may be calculating the new baseline, and a way out says so.
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+    if (!wizard->HasAbortMethod(kReturnToNormalCalPage)) wizard->AddAbortMethod(kReturnToNormalCalPage, true);
   }
   std::wstring resistanceItem = sensor_.resistance;
   DtmLib::ItemValueResult resistance;

@@ -8,11 +8,12 @@
 // active item (a failed read ends on the abort page with the status's
 // description). A diagnostic that is not active (value other than 2) goes
 // to "DiagnosticNotRunningMsg" without any write, and a Cancel there ends
-// on the cancel page: nothing was changed. Otherwise it registers the abort
-// page "ReturnToNormalCal" (the reset was stopped, the device may be
-// calculating) and writes the active item 1 and then 2 (VT_INT) - a failed write is logged and ends on
-// the abort page with "Abort_On_Builtin_Error_Label", the second write not
-// tried after a failed first -, the loop resistance is read into
+// on the cancel page: nothing was changed. Otherwise it writes the active
+// item 1 and then 2 (VT_INT) - a failed write is logged and ends on the
+// abort page with "Abort_On_Builtin_Error_Label", the second write not tried
+// after a failed first -; once the device took both (the reset is made) it
+// registers the abort page "ReturnToNormalCal" (the reset was stopped, the
+// device may be calculating), the loop resistance is read into
 // "calculating_baseline_label", and the calculation page of the sensor
 // ("CalculatingBaselineValue" or "CalculatingBaselineSensor2Value") gets
 // that text and follows; a wizard without that page goes on to the page's

@@ -44,6 +44,7 @@ bool WriteSensorItem(CVarnPDtmMethodPage& page, const char* where, const wchar_t
   const DtmLib::StatusCode answer = page.WriteItems(values, results);
   bool written = DtmLib::IsWrittenStatus(answer);
   // Every item must have been written, sensor 2's as much as sensor 1's.
+  bool anyTaken = false;
   for (const DtmLib::ItemValue& item : values) {
     const DtmLib::ItemResult* result = results.Find(item.GetName());
     const DtmLib::StatusCode status = result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure;
@@ -51,9 +52,14 @@ bool WriteSensorItem(CVarnPDtmMethodPage& page, const char* where, const wchar_t
       DTM_LOG_ERROR(where << " WriteItem Failed for " << DtmLib::WStringToString(item.GetName())
                           << " statusCode " << status);
       written = false;
-    } else if (taken != nullptr && DtmLib::IsWrittenStatus(answer)) {
-      *taken |= item.GetName() == kSensor1.*member ? 1 : 2;
+    } else if (DtmLib::IsWrittenStatus(answer)) {
+      anyTaken = true;
+      if (taken != nullptr) *taken |= item.GetName() == kSensor1.*member ? 1 : 2;
     }
+  }
+  // From the first setting the device took on, a way out says the device keeps what was written.
+  if (DtmLib::DtmMethodWizard* wizard = page.Wizard(); anyTaken && wizard != nullptr) {
+    if (!wizard->HasAbortMethod(kReturnToNormalCalPage)) wizard->AddAbortMethod(kReturnToNormalCalPage, true);
   }
   if (written) return true;
   page.ShowAbortMessageReturnToAuto(kAbortOnBuiltinErrorKey);

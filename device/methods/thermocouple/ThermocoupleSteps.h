@@ -148,6 +148,9 @@ Choice ReadChoice(CVarnPDtmMethodPage& page, LONG& value);
 // method through ShowAbortMessageReturnToAuto with
 // "Abort_On_Builtin_Error_Label" and answers false. `taken`, when given, gets
 // the sensors whose item the device took (bit 1 sensor 1, bit 2 sensor 2).
+// Once the device took an item, the abort page "ReturnToNormalCal" (the
+// device keeps the settings written so far) is registered: a way out before
+// the first write the device took has nothing to say of them.
 bool WriteSensorItem(CVarnPDtmMethodPage& page, const char* where, const wchar_t* SensorItems::*member, bool both,
                      LONG sensor, LONG value, LONG* taken = nullptr);
 

@@ -362,7 +362,8 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       {L"adb_not_out_label1", {std::wstring()}},
       // Master reset: the text of the reset type sent
       {L"MR_Reset_Stays_label", {std::wstring(L"Restart with defaults")}},
-      // Min/max start: the sensor whose trend scale it set
+      {L"MR_No_Reset_label", {std::wstring(L"Run")}},
+      // A method's start: the sensor whose trend scale it set
       {L"MinMax_Unused_Sensor_Upper_label", {std::int64_t{2}}},
       // Block mode change methods
       {L"ResourceBlockOutofService", {}},

@@ -244,11 +244,13 @@ TEST_F(CalibrationTrimTest, CancelInTheMiddleOfATrimRestoresTheFactoryTrimSwitch
   Pass(400, 200);
   ASSERT_EQ(ActiveName(), L"ReturnToAutoMode");
   LetTimePass(milliseconds(1100));
-  // The method ends saying it was cancelled, what the undo put back (the
-  // calibration found, as no trim point was written) and that the block is back in Auto.
+  // The method ends saying it was cancelled, the trend scale its start set
+  // (sensor 2 is not used), what the undo put back (the calibration found, as
+  // no trim point was written) and that the block is back in Auto.
   EXPECT_EQ(ActiveName(), L"MethodCancelPage");
   EXPECT_EQ(LabelText(kMessage),
-            L"The method was cancelled. Sensor 1 keeps the calibration and the trim units it had before this trim. "
+            L"The method was cancelled. Sensor 2 is not used: the upper value of its trend scale was set to 1.0 and "
+            L"stays so. Sensor 1 keeps the calibration and the trim units it had before this trim. "
             L"The block the method had taken Out of Service was returned to Auto mode. Press Finish to close it.");
   // The trim units found go back with the calibration method.
   EXPECT_EQ(device_.Writes(), (Lines{L"tb1_sensor_cal_method_1=103", L"tb1_cal_unit_1=1002", L"tb1_calibrator_mode=1",

@@ -272,6 +272,9 @@ TEST_F(GenericPagesTest, AFailedReturnToAutoEndsOnTheAbortPage) {
   platform::win::PumpPendingMessages();
   EXPECT_EQ(ActiveName(), L"AbortOnError");
   EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(L"Aborting_due_to_last_error_Label"));
+  // Nothing is left to run: the method ends.
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
 }
 
 TEST_F(GenericPagesTest, DelayPagesMoveOnByThemselves) {

@@ -143,6 +143,10 @@ TEST_F(TcBaselineTest, FailedReadsAndWritesEndOnTheAbortPage) {
   EXPECT_EQ(ActiveName(), L"AbortOnError");
   EXPECT_EQ(LabelText(kLabel), AbortText());
   EXPECT_EQ(WritesAfterStart(), (std::vector<std::wstring>{TcItem(1, L"active") + L"=1"}));
+  // No reset was made: no page on the way out says a baseline may be calculating.
+  EXPECT_TRUE(AbortList().empty());
+  Press(kNext);
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
 
   // A poll read fails: the poll ends on the abort page.
   device_.writeStatus.clear();

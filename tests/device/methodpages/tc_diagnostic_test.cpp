@@ -383,7 +383,8 @@ TEST_F(TcDiagnosticTest, ACalculationThatNeverEndsGivesUpAfterTenMinutes) {
 TEST_F(TcDiagnosticTest, ExitClearsTheAbortListAndLeavesTheBlockModeAlone) {
   Start();
   Press(kNext);
-  EXPECT_EQ(AbortList(), (std::vector<std::wstring>{L"ReturnToNormalCal"}));
+  // Nothing written yet: no way out has settings to speak of.
+  EXPECT_TRUE(AbortList().empty());
   Pick(kExitRadio);
   Press(kNext);
   EXPECT_EQ(ActiveName(), L"MethodCompletePage");
@@ -391,12 +392,20 @@ TEST_F(TcDiagnosticTest, ExitClearsTheAbortListAndLeavesTheBlockModeAlone) {
   EXPECT_TRUE(WritesAfterStart().empty());
 }
 
-TEST_F(TcDiagnosticTest, CancelAfterTheOpeningPageRunsReturnToNormalCal) {
+// A Cancel before the device took a setting ends as cancelled; once it took
+// one, the way out says the device keeps what was written.
+TEST_F(TcDiagnosticTest, ACancelSpeaksOfWrittenSettingsOnlyOnceTheDeviceTookOne) {
   Start();
   EXPECT_EQ(LabelText(kLabel), Text(L"TC_Diagnostic_Start_label"));
   Draw("tc_start.png");
   Press(kNext);
   Draw("tc_option.png");
+  Press(kCancel);
+  EXPECT_EQ(ActiveName(), L"MethodCancelPage");
+  EXPECT_TRUE(WritesAfterStart().empty());
+
+  ToTriggerPage(kSensor1Radio);
+  EXPECT_EQ(AbortList(), (std::vector<std::wstring>{L"ReturnToNormalCal"}));
   Press(kCancel);
   EXPECT_EQ(ActiveName(), L"ReturnToNormalCal");
   EXPECT_EQ(LabelText(kLabel), Text(L"TC_Diagnostic_Stopped_label"));

@@ -426,16 +426,22 @@ TEST_F(CancelSweepTest, ThermocoupleDiagnostic) {
 
 // ---- calibration and offsets ----
 
+// Sensor 2 not used, with a trend scale whose upper value the start of a method sets to 1.0.
+const Steps kUnusedSensor2 = {"--sim", "tb1_sensor_type_2=65534", "--sim", "tb1_float_Sensor2_Upper=0"};
+
 TEST_F(CancelSweepTest, FactoryRestore) {
+  // Sensor 2 not used: the start sets its trend scale, which stays.
   SweepAll({"factory restore of sensor 1",
             3160,
-            {"--sim", "tb1_sensor_cal_method_1=104", "--sim", "tb1_sensor_cal_who_vis_1=FOUND PERSON", "--sim",
-             "tb1_sensor_cal_loc_vis_1=FOUND PLACE"},
+            Steps{"--sim", "tb1_sensor_cal_method_1=104", "--sim", "tb1_sensor_cal_who_vis_1=FOUND PERSON", "--sim",
+                  "tb1_sensor_cal_loc_vis_1=FOUND PLACE"} +
+                kUnusedSensor2,
             {{"EnterCalibratationPersonFactory", -1, {"--set", "tb1_sensor_cal_who_vis_1=J. SMITH"}},
              {"EnterCalLocFactory", -1, {"--set", "tb1_sensor_cal_loc_vis_1=LAB 2"}}},
             std::vector<Named>{{"tb1_sensor_cal_method_1", {L"factory calibration"}},
                                {"tb1_sensor_cal_who_vis_1", {L"person"}},
-                               {"tb1_sensor_cal_loc_vis_1", {L"location", L"place"}}} +
+                               {"tb1_sensor_cal_loc_vis_1", {L"location", L"place"}},
+                               kSensor2Upper} +
                 ModeOf("tb1")});
 }
 
@@ -477,12 +483,13 @@ TEST_F(CancelSweepTest, SensorTrim) {
 }
 
 TEST_F(CancelSweepTest, TwoWireOffset) {
+  // Sensor 2 not used: the start sets its trend scale, which stays.
   Method method{"2-wire offset of sensor 1",
                 4030,
-                {},
+                kUnusedSensor2,
                 {{"SetRTD2WireOffsetValue", -1, {"--set", "local_offsetValue=12.5"}},
                  {"SetRTD2WireOffset", 1, {"--press", "Exit"}}},
-                std::vector<Named>{{"tb1_user_2w_offset1", {L"offset"}}, {"tb1_user_2w_offset2", {L"offset"}}} +
+                std::vector<Named>{{"tb1_user_2w_offset1", {L"offset"}}, {"tb1_user_2w_offset2", {L"offset"}}, kSensor2Upper} +
                     ModeOf("tb1")};
   SweepAll(method);
   // An offset found beyond the limits cannot be written back on the abort path.

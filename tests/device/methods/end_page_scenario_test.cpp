@@ -1,6 +1,7 @@
 // The last page of the master reset and processor restart (1048, 1049), the
 // simulation methods (1200, 1205), the min/max methods (3000, 3010, 4025,
-// 4035, 4040, 4043) and the display configuration (10300) on every way out
+// 4035, 4040, 4043), the display configuration (10300), and of every method
+// whose start sets the trend scale of a sensor not used, on every way out
 // that keeps something or fails: a Cancel after a change the user
 // confirmed, a write the device refuses, a put-back it refuses, a block
 // that never follows its target mode. Each row runs `dtmframe method`
@@ -12,6 +13,7 @@
 // never "complete" after a failed step.
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/device/methods/MethodScenario.h"
@@ -70,6 +72,12 @@ TEST_F(EndPageTest, TheMasterResetEndsNamingTheResetTheDeviceHadOrSayingItStoppe
         {},
         ResetStays(L"Restart with full reset")},
        {{"confirm", L"needs a confirmation of its own"}}},
+      // "Run" resets nothing: the last page does not say the device had a reset.
+      {{{"Run sent, then Next", kMasterReset, kAlertKey, ResetType("1") + Steps{"--press", "Next", "--look", "end"}},
+        {"rb_restart", "rb_alert_key"},
+        {},
+        L"The device had no reset: \"Run\" is its normal operation and restarts nothing. The loop may be returned "
+        L"to automatic control."}},
       // A reset the device refuses: nothing changed, and the method did not complete.
       {{{"defaults refused", kMasterReset, kAlertKey + Steps{"--sim-refuse", "rb_restart"},
          ResetType("3") + ErrorToEnd()},
@@ -157,6 +165,27 @@ TEST_F(EndPageTest, TheMinMaxResetsNameTheTrendScaleTheStartSetAndStopOnARefused
                    minima + std::vector<std::string>{"tb1_float_Sensor2_Upper"},
                    {},
                    L"The method was cancelled. Press Finish to close it."}});
+  CheckExits(rows);
+}
+
+// Every method whose start sets the trend scale of a sensor not used names
+// it on its last page, cancelled on its first page as much as the min/max
+// methods: the drift alert, the sensor trim, the baseline resets, the factory
+// restore, the thermocouple diagnostic and the 2-wire offset.
+TEST_F(EndPageTest, EveryMethodThatSetsTheTrendScaleAtItsStartNamesIt) {
+  // The thermocouple diagnostic licensed (its methods' first page has a Cancel).
+  const Steps licensed = {"--sim", "tb1_tc_resistance_snsr1_tc_status=32"};
+  std::vector<ExitTableRow> rows;
+  for (const auto& [function, device] : {std::pair{10400, Steps{}}, std::pair{10100, Steps{}},
+                                         std::pair{3150, licensed}, std::pair{3160, Steps{}},
+                                         std::pair{3170, licensed}, std::pair{4000, licensed},
+                                         std::pair{4030, Steps{}}, std::pair{kConfigureMinMax, Steps{}}}) {
+    rows.push_back({{{std::to_string(function) + ", sensor 2 not used: cancel on the first page", function,
+                      kUnusedSensor2 + device, CancelToEnd()},
+                     {"tb1_float_Sensor1_Upper", "tb1_mode_blk_target", "tb1_mode_blk_actual"},
+                     {{"tb1_float_Sensor2_Upper", "= 1.00"}},
+                     L"Sensor 2 is not used: the upper value of its trend scale was set to 1.0 and stays so."}});
+  }
   CheckExits(rows);
 }
 

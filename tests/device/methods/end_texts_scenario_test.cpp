@@ -50,6 +50,8 @@ struct Row {
   std::vector<std::wstring> neverSaid = {};  // texts the last page must not hold
   // (look name, a text the message of that look holds) for pages on the way.
   std::vector<std::pair<std::string, std::wstring>> looks = {};
+  // Texts no look of the run shows (a page on the way that says what did not happen).
+  std::vector<std::wstring> neverOnTheWay = {};
 };
 
 // Whichever way a row ends, it is not complete.
@@ -152,6 +154,11 @@ class EndTextsTest : public method_scenario::ExitTableTest {
             << run.Transcript();
       }
       EXPECT_TRUE(seen) << "no look named " << name << "\n" << run.Transcript();
+    }
+    for (const std::wstring& text : row.neverOnTheWay) {
+      for (const method_scenario::Look& look : run.looks)
+        EXPECT_EQ(look.message.find(text), std::wstring::npos)
+            << look.name << " says \"" << platform::Narrow(text) << "\"\n" << run.Transcript();
     }
   }
 
@@ -353,6 +360,15 @@ TEST_F(EndTextsTest, ThermocoupleDiagnosticLastPageNamesTheSettingsThatStay) {
        {"tb1_mode_blk_target"},
        {kDiagnosticOn, {"tb1_tc_resistance_snsr1_trigger", "Trigger on level", L"The trigger of sensor 1 stays \"%s\"."}},
        {method_scenario::kCancelled}},
+      // Cancelled on the sensor choice before any write: nothing was written, and no page says it was.
+      {{"cancel on the sensor choice", kThermocoupleDiagnostic, kThermocouple + kOutOfService,
+        Steps{"--press", "Next", "--look", "choice", "--press", "Cancel", "--look", "cancel"} + End()},
+       {"tb1_tc_resistance_snsr1_active", "tb1_tc_resistance_snsr1_trigger", "tb1_mode_blk_target"},
+       {},
+       {method_scenario::kCancelled},
+       {},
+       {},
+       {L"written so far"}},
       // A trigger the device refuses: it keeps the one it had, the diagnostic stays on.
       {{"trigger refused", kThermocoupleDiagnostic,
         kThermocouple + kOutOfService + Steps{"--sim-refuse", "tb1_tc_resistance_snsr1_trigger"},
@@ -388,13 +404,16 @@ TEST_F(EndTextsTest, BaselineResetLastPageSaysWhereItLeftTheDiagnostic) {
                            "tb1_tc_resistance_snsr2_active=2"};
   CheckAll({
       // The device refuses to switch the diagnostic off: it stays on, nothing was reset.
+      // No page on the way says the device may be calculating a baseline.
       {{"switch refused", kResetBaselineSensor1, sensor1On + Steps{"--sim-refuse", "tb1_tc_resistance_snsr1_active"},
-        Steps{"--press", "Next"} + End()},
+        Steps{"--press", "Next", "--look", "error", "--press", "Next", "--look", "after"} + End()},
        {"tb1_tc_resistance_snsr1_active"},
        {},
        {L"The method stopped before it was complete.",
         L"The device refused to switch the thermocouple diagnostic of sensor 1: it keeps the setting it had."},
-       {L"was reset"}},
+       {L"was reset"},
+       {},
+       {L"calculating"}},
       // A calculation that never ends: the baseline was reset and the diagnostic is on again.
       {{"calculation held", kResetBaselineSensor2, sensor2On + Steps{"--sim-baseline-hold", "2"},
         Steps{"--press", "Next", "--wait", "5100", "--wait", "601000"} + End()},

@@ -11,6 +11,7 @@
 // stays and every value not put back, says no block returned to a mode it
 // never left, and never calls the method complete after a step that did not
 // take effect.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct Row {
   // Also run with every block following a new target 300 ms late (rows
   // whose way out waits for a block's mode).
   bool late = true;
+  // Texts exactly one look of the run shows (a failure told once, not again on the way out).
+  std::vector<std::wstring> once = {};
 };
 
 class EndTruthTest : public method_scenario::ExitTableTest {
@@ -79,6 +82,12 @@ class EndTruthTest : public method_scenario::ExitTableTest {
                 << run.Transcript();
           }
           EXPECT_TRUE(seen) << "no look named " << name << "\n" << run.Transcript();
+        }
+        for (const std::wstring& text : row.once) {
+          const auto shown = std::count_if(run.looks.begin(), run.looks.end(), [&text](const Look& look) {
+            return look.message.find(text) != std::wstring::npos;
+          });
+          EXPECT_EQ(shown, 1) << "\"" << platform::Narrow(text) << "\"\n" << run.Transcript();
         }
       }
     }
@@ -307,6 +316,28 @@ TEST_F(EndTruthTest, TheOffsetMethodsCancelLeavesTheBlockAsFoundAndSaysSo) {
        {},
        {{"end", kReturnedToAuto}}},
   });
+}
+
+// A block whose Out of Service the device refuses: the method says so once,
+// and its way out (the return to Auto refused as well) ends the method.
+TEST_F(EndTruthTest, ABlockThatDidNotGoOutOfServiceIsToldOnce) {
+  // Each page on the way looked at, up to the last (a Finish page ends the walk: --end only looks at it).
+  const Steps looks = {"--press", "Next", "--look", "1", "--press", "Next", "--look", "2",
+                       "--press", "Next", "--look", "3", "--end", "end"};
+  const std::vector<std::string> found = {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_user_2w_offset1",
+                                          "tb1_minmax_track_enable"};
+  Row offset{{{"the offset method, the mode refused", kRtd2WireOffset, {"--sim-refuse", "tb1_mode_blk_target"}, looks},
+              found,
+              {},
+              kStopped},
+             {},
+             {{"end", kReturnedToAuto}}};
+  offset.once = {L"The block did not go to Out of Service mode."};
+  Row tracking = offset;
+  tracking.exit.scenario.name = "the min/max tracking, the mode refused";
+  tracking.exit.scenario.functionId = 4025;
+  tracking.exit.scenario.steps = Steps{"--press", "Next"} + looks;
+  CheckRows({offset, tracking});
 }
 
 // ---- SPM set-up ----
