@@ -25,6 +25,7 @@
 // set does not search the document once per item.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,6 +69,11 @@ class OffLineDataSet {
   // the answer is false. Raises com::ComError when the document refuses a
   // change.
   bool SetValueText(const std::wstring& name, const std::wstring& text);
+
+  // Removes every "dataItem" whose name `keep` refuses ("RESERVED"
+  // place-holders stay); returns the names removed, in document order.
+  // `keep` runs under the set's lock and must not use the set.
+  std::vector<std::wstring> RemoveItemsExcept(const std::function<bool(const std::wstring&)>& keep);
 
   // A detached copy of the "dataItem" element of that name (in a document of
   // its own, so that it can be read on any thread), or a null node.

@@ -15,6 +15,8 @@
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
+#include "CoreLib/DtmLib/Gui/OffLineFields.h"
+#include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/Gui/PageExports.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
@@ -23,6 +25,22 @@
 #include "platform/win/window.h"
 
 namespace DtmLib {
+
+namespace {
+
+// The DTM object's answer for the item; true when it cannot say (the field
+// stays as its page made it).
+bool IsOffLineSettable(IGenericDtm* dtm, const std::wstring& itemName) {
+  com::Variant settable;
+  VARIANT_BOOL found = VARIANT_FALSE;
+  const HRESULT hr = dtm ? dtm->GetApplicationData(
+                                       com::Bstr(kOffLineSettablePrefix + itemName).get(), settable.Out(), &found)
+                                 : E_POINTER;
+  if (hr != S_OK || found != VARIANT_TRUE || settable.ChangeType(VT_BOOL) != S_OK) return true;
+  return settable.get()->boolVal != VARIANT_FALSE;
+}
+
+}  // namespace
 
 namespace {
 
@@ -48,7 +66,10 @@ void AddChartAttributeItem(DtmUIBase& page, const std::wstring& value) {
 
 DtmUIBase::DtmUIBase() { BlockEntryLog trace("DtmUIBase::DtmUIBase"); }
 
-DtmUIBase::~DtmUIBase() { BlockEntryLog trace("DtmUIBase::~DtmUIBase"); }
+DtmUIBase::~DtmUIBase() {
+  BlockEntryLog trace("DtmUIBase::~DtmUIBase");
+  ForgetOffLineFields(*this);
+}
 
 void DtmUIBase::CleanupUIBase() {
   BlockEntryLog trace("DtmUIBase::CleanupUIBase");
@@ -216,6 +237,12 @@ void DtmUIBase::AddDtmDataControl(IDTMDataControl* control) {
     DTM_LOG_ERROR("DtmUIBase::AddDtmDataControl : DataItemDefinition null for an item : " << WStringToString(name));
     return;
   }
+  if (PageWorksOffLine(*this) && !IsOffLineSettable(_GenericDtm.get(), name)) {
+    // A value set here offline would never reach the device.
+    control->put_Access(DtmAccessReadOnly);
+    dtmControl->put_Enable(VARIANT_FALSE);
+    LockOffLine(*this, name);
+  }
   if (active != VARIANT_TRUE) return;
   const bool fromDevice = source == DtmValueSourceDevice;
   if (fromDevice) _ReadItems.Add(Item(name));
@@ -234,6 +261,7 @@ void DtmUIBase::AddDtmDataControl(IDTMDataControl* control) {
   }
   SetDataItemDefinition(control, definition);
 }
+
 
 void DtmUIBase::SetDataItemDefinition(IDTMDataControl*& control, DataItemDefinition* definition) {
   BlockEntryLog trace("DtmUIBase::SetDataItemDefinition");
