@@ -40,6 +40,15 @@ bool IsOffLineSettable(IGenericDtm* dtm, const std::wstring& itemName) {
   return settable.get()->boolVal != VARIANT_FALSE;
 }
 
+// A field the user types into, ticks or picks from (text box, check box,
+// drop-down list), as against a display (label, picture).
+bool IsEntryControl(IDTMDataControl* control) {
+  if (QueryControlInterface<IDtmDataControlCaption>(control) || QueryControlInterface<IDTMControlFormatter>(control))
+    return true;
+  return QueryControlInterface<IDTMEnumeration>(control) && !QueryControlInterface<IDTMEnumeration1>(control) &&
+         !QueryControlInterface<IDtmDataSubscriptionControl>(control);
+}
+
 }  // namespace
 
 namespace {
@@ -237,11 +246,24 @@ void DtmUIBase::AddDtmDataControl(IDTMDataControl* control) {
     DTM_LOG_ERROR("DtmUIBase::AddDtmDataControl : DataItemDefinition null for an item : " << WStringToString(name));
     return;
   }
-  if (PageWorksOffLine(*this) && !IsOffLineSettable(_GenericDtm.get(), name)) {
-    // A value set here offline would never reach the device.
-    control->put_Access(DtmAccessReadOnly);
-    dtmControl->put_Enable(VARIANT_FALSE);
-    LockOffLine(*this, name);
+  // Offline one rule per item a user may write, whichever page shows it: a
+  // value set here that would never reach the device is not taken; one that
+  // does is, as on every other page that shows the item. A device item the
+  // device only reports is not taken in an entry field either; displays
+  // (labels, pictures) keep what their page made of them.
+  if (!_UserLevel.empty() && _UserLevel != L"observer" && PageWorksOffLine(*this)) {
+    if (definition->GetAccess() != DataItemAccess_Read) {
+      DtmDataMode mode = DtmDataModeBoth;
+      dtmControl->get_DataMode(&mode);  // a control of the online mode stays as AddDtmControl left it
+      const bool settable = mode != DtmDataModeOnline && IsOffLineSettable(_GenericDtm.get(), name);
+      control->put_Access(settable ? DtmAccessReadWrite : DtmAccessReadOnly);
+      dtmControl->put_Enable(settable ? VARIANT_TRUE : VARIANT_FALSE);
+      if (!settable) LockOffLine(*this, name);
+    } else if (definition->GetSource() == DataItemSource_Device && IsEntryControl(control)) {
+      control->put_Access(DtmAccessReadOnly);
+      dtmControl->put_Enable(VARIANT_FALSE);
+      LockOffLine(*this, name);
+    }
   }
   if (active != VARIANT_TRUE) return;
   const bool fromDevice = source == DtmValueSourceDevice;
