@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -165,13 +166,13 @@ bool Survey(const frame::UserStep& step, frame::UserStepContext& context, std::s
     DtmAccess access = DtmAccessReadWrite;
     data->get_Access(&access);
     HWND input = nullptr;
-    if ((input = ConstituentOf(hwnd, L"CtlTextField")) != nullptr) {
-      field.kind = Kind::Text;
-    } else if ((input = ConstituentOf(hwnd, L"CtlDropDown")) != nullptr) {
+    if ((input = ConstituentOf(hwnd, L"CtlDropDown")) != nullptr) {
       field.kind = Kind::List;
       auto* list = static_cast<controls::DropDownField*>(platform::ui::WindowObject(input));
       for (int i = 0; list != nullptr && i < list->ListCount(); ++i) field.entries.push_back(list->List(i));
       if (list != nullptr && list->ListIndex() >= 0) field.shown = list->List(list->ListIndex());
+    } else if ((input = ConstituentOf(hwnd, L"CtlTextField")) != nullptr) {
+      field.kind = Kind::Text;
     } else if ((input = ConstituentOf(hwnd, L"CtlCheck")) != nullptr) {
       field.kind = Kind::Check;
     }
@@ -235,14 +236,14 @@ class OfflineSweepTest : public frame_test::DeviceProjectTest {
   }
 
   // Opens the offline parameterization once and runs the steps.
-  CommandResult Open(const std::vector<std::string>& steps) {
-    std::vector<std::string> args = {"open", project_, "101"};
+  CommandResult Open(const std::vector<std::string>& steps, std::string project = {}) {
+    std::vector<std::string> args = {"open", project.empty() ? project_ : project, "101"};
     args.insert(args.end(), steps.begin(), steps.end());
     return RunCommand(args);
   }
 
   // Every page the trees offer, each surveyed in one open command.
-  std::vector<Field> SurveyAllPages(const DataFolder& folder) {
+  std::vector<Field> SurveyAllPages(const DataFolder& folder, const std::string& project = {}) {
     g_fields.clear();
     std::vector<std::string> steps;
     for (const std::wstring& page : g_pages) {
@@ -251,7 +252,7 @@ class OfflineSweepTest : public frame_test::DeviceProjectTest {
                                       platform::Narrow(page)})
         steps.push_back(step);
     }
-    const CommandResult run = Open(steps);
+    const CommandResult run = Open(steps, project);
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     return g_fields;
   }
@@ -418,11 +419,16 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
     const auto old = std::find_if(before.begin(), before.end(), [&](const Field& f) {
       return f.page == field.page && f.item == field.item;
     });
+    if (field.kind == Kind::Other) continue;  // a display: shows the item as its page formats it
     if (auto it = changed.find(field.item); it != changed.end()) {
-      // A list whose choices follow another field changed with it (a block
-      // type's parameters) may not offer the entry any more; the download
-      // and compare below still hold it to what the project keeps.
-      const bool choicesFollowed = field.kind == Kind::List && old != before.end() && old->entries != field.entries;
+      // A list whose choices follow another field changed after it (a block
+      // type's parameters, a sensor type's units) may not offer the entry any
+      // more; the read-back below still holds the device to the project.
+      // (the list then shows the bare code it holds).
+      const bool choicesFollowed =
+          field.kind == Kind::List &&
+          (std::find(field.entries.begin(), field.entries.end(), it->second) == field.entries.end() ||
+           (!field.shown.empty() && field.shown.find_first_not_of(L"0123456789") == std::wstring::npos));
       if (!choicesFollowed) {
         EXPECT_TRUE(SameValue(field.shown, it->second))
             << "shows " << platform::Narrow(field.shown) << " after " << platform::Narrow(it->second) << " was applied";
@@ -434,8 +440,11 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
     }
   }
 
-  // compare finds the device different, download writes, and the device then
-  // equals the project in every item the download writes.
+  // compare finds the device different; download writes every change the
+  // device takes and names each it refuses (the sweep makes combinations up:
+  // a permitted mode without the target's, calibration points of another
+  // sensor type); a new upload in a new command then shows every other
+  // change on its page as it was applied.
   const CommandResult differs = RunCommand({"compare", project_});
   EXPECT_NE(differs.code, 0) << differs.out;
   std::set<std::wstring> storage;
@@ -444,14 +453,53 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
   for (const std::wstring& item : storage) named = named || Contains(differs.err, " in " + platform::Narrow(item) + "\n");
   EXPECT_TRUE(named) << differs.out << differs.err;
   const CommandResult download = RunCommand({"download", project_});
-  ASSERT_EQ(download.code, 0) << download.out << download.err;
-  const CommandResult equal = RunCommand({"compare", project_});
-  EXPECT_EQ(equal.code, 0) << equal.out << equal.err;
-  EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+  std::set<std::wstring> refused;
+  if (const std::size_t list = download.out.find("items not written:\n"); list != std::string::npos) {
+    std::size_t line = list + std::string("items not written:\n").size();
+    while (download.out.compare(line, 2, "  ") == 0) {
+      const std::size_t end = download.out.find_first_of(" \n", line + 2);
+      refused.insert(platform::Widen(download.out.substr(line + 2, end - line - 2)));
+      line = download.out.find('\n', line) + 1;
+    }
+  }
+  EXPECT_EQ(download.code == 0, refused.empty()) << download.out << download.err;
+  for (const std::wstring& item : refused)
+    EXPECT_TRUE(storage.contains(item)) << "the download did not write " << platform::Narrow(item)
+                                        << ", which the sweep did not change";
+  if (refused.empty()) {
+    const CommandResult equal = RunCommand({"compare", project_});
+    EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+  }
+
+  const std::string readBack = (folder_ / "readback.dtmproj").string();
+  ASSERT_EQ(RunCommand({"new", readBack, "--tag", "TT-101"}).code, 0);
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    if (entry.path().extension() == ".sim" && entry.path().string().starts_with(project_))
+      std::filesystem::copy_file(entry.path(), readBack + entry.path().string().substr(project_.size()));
+  }
+  const CommandResult uploaded = RunCommand({"upload", readBack});
+  ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+  const std::vector<Field> device = SurveyAllPages(folder, readBack);
+  int readBackChecked = 0;
+  for (const Field& field : after) {
+    auto it = changed.find(field.item);
+    if (it == changed.end() || refused.contains(folder.items.at(field.item).storage)) continue;
+    const auto held = std::find_if(device.begin(), device.end(), [&](const Field& f) {
+      return f.page == field.page && f.item == field.item;
+    });
+    SCOPED_TRACE(platform::Narrow(field.page + L"/" + field.item));
+    ASSERT_NE(held, device.end());
+    EXPECT_TRUE(SameValue(held->shown, field.shown)) << "the device holds " << platform::Narrow(held->shown)
+                                                     << ", the project " << platform::Narrow(field.shown);
+    ++readBackChecked;
+  }
+  EXPECT_GT(readBackChecked, 0);
 
   std::cout << "[ sweep    ] " << pagesSeen.size() << " pages, " << before.size() << " page fields of "
             << itemsSeen.size() << " items; " << editable << " editable page fields, " << changed.size()
-            << " items changed through " << storage.size() << " data set items\n";
+            << " items changed through " << storage.size() << " data set items; " << refused.size()
+            << " refused by the device and named by the download; " << readBackChecked
+            << " page fields read back from the device\n";
   for (const auto& [why, count] : notEditable) std::cout << "[ sweep    ] not editable: " << count << " (" << why << ")\n";
 }
 
