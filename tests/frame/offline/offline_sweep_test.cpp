@@ -504,3 +504,59 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
 }
 
 }  // namespace
+
+namespace {
+
+// A value the device would refuse against another of its parameters is
+// refused on the offline page as the device refuses it, with the page's
+// sentence, and the project keeps what it held; a value within the limit is
+// taken.
+TEST_F(OfflineSweepTest, ALimitTheDeviceTakesFromAnotherParameterIsCheckedOffline) {
+  const CommandResult upload = RunCommand({"upload", project_, "--sim-reset"});
+  ASSERT_EQ(upload.code, 0) << upload.out << upload.err;
+  struct Row {
+    const char* page;
+    const char* item;
+    const char* typed;
+    const char* refusal;  // "" : taken
+  };
+  const Row rows[] = {
+      {"RBStandard", "rb_lim_notify", "200",
+       "Enter a notification limit from 0 to the device's maximum (Max Notify)."},
+      {"RBStandard", "rb_lim_notify", "4", "Enter a notification limit from 0 to the device's maximum (Max Notify)."},
+      {"RBStandard", "rb_lim_notify", "2", ""},
+      {"TBCustom", "tb1_float_Sensor1_Upper", "-1000",
+       "The upper trend limit must not be below the lower trend limit."},
+      {"TBCustom", "tb1_float_Sensor1_Lower", "900",
+       "The lower trend limit must not be above the upper trend limit."},
+      {"TBCustom", "tb1_float_Sensor1_Upper", "-150", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.item) + "=" + row.typed);
+    g_fields.clear();
+    const CommandResult before = Open({"--nav", row.page, "--survey", row.page});
+    ASSERT_EQ(before.code, 0) << before.out << before.err;
+    const auto held = std::find_if(g_fields.begin(), g_fields.end(),
+                                   [&](const Field& f) { return f.item == platform::Widen(row.item); });
+    ASSERT_NE(held, g_fields.end());
+    const std::wstring old = held->shown;
+    const CommandResult applied = Open({"--nav", row.page, "--set", std::string(row.item) + "=" + row.typed, "--press",
+                                        "Apply", "--answer", "not applied=buttonNo", "--survey", row.page});
+    ASSERT_EQ(applied.code, 0) << applied.out << applied.err;
+    g_fields.clear();
+    const CommandResult after = Open({"--nav", row.page, "--survey", row.page});
+    ASSERT_EQ(after.code, 0) << after.out << after.err;
+    const auto now = std::find_if(g_fields.begin(), g_fields.end(),
+                                  [&](const Field& f) { return f.item == platform::Widen(row.item); });
+    ASSERT_NE(now, g_fields.end());
+    if (*row.refusal != '\0') {
+      EXPECT_TRUE(Contains(applied.out, std::string("Dialog \"Warning\": ") + row.refusal)) << applied.out;
+      EXPECT_EQ(platform::Narrow(now->shown), platform::Narrow(old));
+    } else {
+      EXPECT_FALSE(Contains(applied.out, "Dialog \"Warning\"")) << applied.out;
+      EXPECT_TRUE(SameValue(now->shown, platform::Widen(row.typed))) << platform::Narrow(now->shown);
+    }
+  }
+}
+
+}  // namespace
