@@ -1,5 +1,6 @@
 // DtmUIBase: construction, the hosting window's set-up and the binding of the
 // page's controls to items, enumerations and chart definitions.
+#include <optional>
 #include <utility>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -28,15 +29,15 @@ namespace DtmLib {
 
 namespace {
 
-// The DTM object's answer for the item; true when it cannot say (the field
-// stays as its page made it).
-bool IsOffLineSettable(IGenericDtm* dtm, const std::wstring& itemName) {
+// The DTM object's answer for the item; nothing when it cannot say (the
+// field then stays as its page made it).
+std::optional<bool> IsOffLineSettable(IGenericDtm* dtm, const std::wstring& itemName) {
   com::Variant settable;
   VARIANT_BOOL found = VARIANT_FALSE;
-  const HRESULT hr = dtm ? dtm->GetApplicationData(
-                                       com::Bstr(kOffLineSettablePrefix + itemName).get(), settable.Out(), &found)
-                                 : E_POINTER;
-  if (hr != S_OK || found != VARIANT_TRUE || settable.ChangeType(VT_BOOL) != S_OK) return true;
+  const HRESULT hr = dtm ? dtm->GetApplicationData(com::Bstr(kOffLineSettablePrefix + itemName).get(),
+                                                   settable.Out(), &found)
+                         : E_POINTER;
+  if (hr != S_OK || found != VARIANT_TRUE || settable.ChangeType(VT_BOOL) != S_OK) return std::nullopt;
   return settable.get()->boolVal != VARIANT_FALSE;
 }
 
@@ -251,18 +252,24 @@ void DtmUIBase::AddDtmDataControl(IDTMDataControl* control) {
   // does is, as on every other page that shows the item. A device item the
   // device only reports is not taken in an entry field either; displays
   // (labels, pictures) keep what their page made of them.
-  if (!_UserLevel.empty() && _UserLevel != L"observer" && PageWorksOffLine(*this)) {
-    if (definition->GetAccess() != DataItemAccess_Read) {
-      DtmDataMode mode = DtmDataModeBoth;
-      dtmControl->get_DataMode(&mode);  // a control of the online mode stays as AddDtmControl left it
-      const bool settable = mode != DtmDataModeOnline && IsOffLineSettable(_GenericDtm.get(), name);
-      control->put_Access(settable ? DtmAccessReadWrite : DtmAccessReadOnly);
-      dtmControl->put_Enable(settable ? VARIANT_TRUE : VARIANT_FALSE);
-      if (!settable) LockOffLine(*this, name);
-    } else if (definition->GetSource() == DataItemSource_Device && IsEntryControl(control)) {
-      control->put_Access(DtmAccessReadOnly);
-      dtmControl->put_Enable(VARIANT_FALSE);
-      LockOffLine(*this, name);
+  // Items of the application (the bus address the project keeps) are the
+  // project's own settings, not the device's, and not subject to this.
+  if (definition->GetSource() == DataItemSource_Device && !_UserLevel.empty() && _UserLevel != L"observer" &&
+      PageWorksOffLine(*this)) {
+    // A DTM that cannot say leaves the field as its page made it.
+    if (const std::optional<bool> answer = IsOffLineSettable(_GenericDtm.get(), name)) {
+      if (definition->GetAccess() != DataItemAccess_Read) {
+        DtmDataMode mode = DtmDataModeBoth;
+        dtmControl->get_DataMode(&mode);  // a control of the online mode stays as AddDtmControl left it
+        const bool settable = *answer && mode != DtmDataModeOnline;
+        control->put_Access(settable ? DtmAccessReadWrite : DtmAccessReadOnly);
+        dtmControl->put_Enable(settable ? VARIANT_TRUE : VARIANT_FALSE);
+        if (!settable) LockOffLine(*this, name);
+      } else if (IsEntryControl(control)) {
+        control->put_Access(DtmAccessReadOnly);
+        dtmControl->put_Enable(VARIANT_FALSE);
+        LockOffLine(*this, name);
+      }
     }
   }
   if (active != VARIANT_TRUE) return;
