@@ -164,6 +164,25 @@ bool OffLineDataSet::SetValueText(const std::wstring& name, const std::wstring& 
   return true;
 }
 
+std::vector<std::wstring> OffLineDataSet::RemoveItemsExcept(const std::function<bool(const std::wstring&)>& keep) {
+  std::vector<std::wstring> removed;
+  std::lock_guard guard(lock_);
+  HRESULT hr = S_OK;
+  const xml::NodeList items = document_.selectNodes(kItemsPath, &hr);
+  Check(hr);
+  for (const xml::Node& item : items) {
+    std::wstring name = item.getAttribute(L"name").value_or(std::wstring());
+    if (name == kReservedName || keep(name)) continue;
+    xml::Node parent = item.parentNode();
+    if (parent.isNull()) continue;
+    parent.removeChild(item, &hr);
+    Check(hr);
+    removed.push_back(std::move(name));
+  }
+  if (!removed.empty()) index_.reset();
+  return removed;
+}
+
 xml::Node OffLineDataSet::GetItemNode(const std::wstring& name) const {
   std::wstring text;
   {

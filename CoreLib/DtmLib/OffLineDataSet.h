@@ -25,6 +25,7 @@
 // set does not search the document once per item.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,6 +77,10 @@ class OffLineDataSet {
   // of giving a new project no value of an item that only the device knows
   // (such as the serial number of the sensor fitted).
   bool HoldsNoValue(const std::wstring& name) const;
+  // Removes every "dataItem" whose name `keep` refuses ("RESERVED"
+  // place-holders stay); returns the names removed, in document order.
+  // `keep` runs under the set's lock and must not use the set.
+  std::vector<std::wstring> RemoveItemsExcept(const std::function<bool(const std::wstring&)>& keep);
 
   // A detached copy of the "dataItem" element of that name (in a document of
   // its own, so that it can be read on any thread), or a null node.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
@@ -73,7 +74,77 @@ std::optional<std::wstring> ValueText(const DataItemDefinition& definition, cons
   }
 }
 
+// The whole number a value text holds (a parameter of bits: decimal, maybe
+// negative for a signed type), or nothing.
+std::optional<std::int64_t> WholeNumber(const std::wstring& text) {
+  const std::string narrow = Narrow(text);
+  std::int64_t number = 0;
+  const char* first = narrow.data();
+  const char* last = first + narrow.size();
+  if (first != last && *first == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, last, number);
+  if (ec != std::errc() || end != last || first == last) return std::nullopt;
+  return number;
+}
+
 }  // namespace
+
+void OffLineDataSource::SetBitPlaceResolver(OffLineBitPlaceResolver resolver) { bitPlaces_ = std::move(resolver); }
+
+std::optional<OffLineBitPlace> OffLineDataSource::BitPlaceOf(const std::wstring& itemName) const {
+  if (!bitPlaces_) return std::nullopt;
+  std::optional<OffLineBitPlace> place = bitPlaces_(itemName);
+  if (place && (place->processItem.empty() || place->mask == 0)) return std::nullopt;
+  return place;
+}
+
+std::wstring OffLineDataSource::StorageItemOf(const std::wstring& itemName) const {
+  const std::optional<OffLineBitPlace> place = BitPlaceOf(itemName);
+  return place ? place->processItem : itemName;
+}
+
+bool OffLineDataSource::HoldsItem(const std::wstring& itemName) const {
+  return dataSet_.GetValueText(itemName).has_value();
+}
+
+std::vector<std::wstring> OffLineDataSource::RemoveItemsExcept(const std::function<bool(const std::wstring&)>& keep) {
+  return dataSet_.RemoveItemsExcept(keep);
+}
+
+StatusCode OffLineDataSource::WriteBit(const OffLineBitPlace& place, const ItemValue& value) {
+  const std::optional<std::wstring> current = dataSet_.GetValueText(place.processItem);
+  if (!current) {
+    DTM_LOG_ERROR("OffLineDataSource::Write no value of " << Narrow(place.processItem) << " for the bit item "
+                                                          << Narrow(value.GetName()));
+    return Status::kNotInOfflineDataSet;
+  }
+  const std::optional<std::int64_t> whole = WholeNumber(*current);
+  LONG bit = -1;
+  try {
+    bit = value.GetIntValue();
+  } catch (const std::exception& e) {
+    DTM_LOG_ERROR("OffLineDataSource::Write conversion failed for item = " << Narrow(value.GetName()) << " : "
+                                                                          << e.what());
+  }
+  // A check box is ticked (1) or not (0); -1 is the platform's true.
+  if (bit == -1 && value.Value().vt == VT_BOOL) bit = 1;
+  if (!whole || (bit != 0 && bit != 1)) {
+    DTM_LOG_ERROR("OffLineDataSource::Write bit item " << Narrow(value.GetName()) << " takes 0 or 1 into "
+                                                       << Narrow(place.processItem) << " = " << Narrow(*current));
+    return Status::kOfflineConversionFailed;
+  }
+  std::int64_t updated = bit != 0 ? (*whole | static_cast<std::int64_t>(place.mask))
+                                  : (*whole & ~static_cast<std::int64_t>(place.mask));
+  // A signed parameter keeps its signed form: bit 31 of an Int32 is its sign.
+  const DataItemDefinition* definition = GetItemDefinition(place.processItem);
+  if (definition != nullptr && definition->GetDataType() == DataItemType_Int32)
+    updated = static_cast<std::int32_t>(static_cast<std::uint32_t>(updated));
+  ItemValueCollection parameter;
+  parameter.Add(ItemValue(place.processItem, com::Variant::Str(std::to_wstring(updated)).raw()));
+  ItemResultCollection results;
+  Write(parameter, results);
+  return results.empty() ? Status::kGeneralFailure : results.at(0).GetStatus();
+}
 
 OffLineDataSource::OffLineDataSource() {
   // The thread that builds the data source takes part in COM like every
@@ -103,7 +174,17 @@ StatusCode OffLineDataSource::Read(const ItemCollection& items, ItemValueResultC
   bool anyFound = false;
   for (const Item& item : items) {
     const std::wstring& name = item.GetName();
-    std::optional<std::wstring> text = dataSet_.GetValueText(name);
+    std::optional<std::wstring> text;
+    if (const std::optional<OffLineBitPlace> place = BitPlaceOf(name)) {
+      // The bit of the parameter's value; an entry of the bit's own name
+      // (kept by older versions beside the set) is not its value.
+      if (std::optional<std::wstring> whole = dataSet_.GetValueText(place->processItem)) {
+        if (const std::optional<std::int64_t> number = WholeNumber(*whole))
+          text = (static_cast<std::uint64_t>(*number) & place->mask) != 0 ? L"1" : L"0";
+      }
+    } else {
+      text = dataSet_.GetValueText(name);
+    }
     if (!text) {
       results.Add(ItemValueResult(name, com::Variant().raw(), Status::kNotInOfflineDataSet));
       continue;
@@ -132,6 +213,10 @@ StatusCode OffLineDataSource::Write(const ItemValueCollection& values, ItemResul
   for (const ItemValue& value : values) {
     const std::wstring& name = value.GetName();
     if (name.empty()) continue;
+    if (const std::optional<OffLineBitPlace> place = BitPlaceOf(name)) {
+      results.Add(ItemResult(name, WriteBit(*place, value)));
+      continue;
+    }
 
     // Looked up before the set is touched: the lookup may call into the DTM object.
     const DataItemDefinition* definition = GetItemDefinition(name);

@@ -14,13 +14,35 @@
 // neither lock is held while an item definition is looked up.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/DataSource.h"
 #include "CoreLib/DtmLib/OffLineDataSet.h"
 #include "platform/com/variant.h"
 
 namespace DtmLib {
+
+// Application data (get, VT_BOOL), the item's name after the prefix: whether a
+// value the user sets for the item offline reaches the device - the data set
+// holds the item (a bit item: its parameter) and the download writes it.
+// A field whose item is not settable is not editable offline.
+inline constexpr wchar_t kOffLineSettablePrefix[] = L"OFFLINE_SETTABLE::";
+
+// Where the data set keeps a bit item: the bit `mask` of the value of the
+// parameter item `processItem`. The device has no bit items of its own, so
+// the set holds the parameter's value and the bit is read from and written
+// into it.
+struct OffLineBitPlace {
+  std::wstring processItem;
+  std::uint64_t mask = 0;
+};
+
+// The place of an item that is a bit of a parameter; nothing for any other item.
+using OffLineBitPlaceResolver = std::function<std::optional<OffLineBitPlace>(const std::wstring& itemName)>;
 
 class OffLineDataSource : public DataSource {
  public:
@@ -53,6 +75,22 @@ class OffLineDataSource : public DataSource {
   // for it. A failed value leaves the set as it was. Returns 0.
   StatusCode Write(const ItemValueCollection& values, ItemResultCollection& results) override;
 
+  // Bit items: the protocol layer, which knows which parameter bit each one
+  // is, tells the data source through the resolver. A bit item is read as
+  // "1" or "0" from its parameter's value in the set, and a write sets or
+  // clears that bit of the value (the other bits stay); a parameter the set
+  // lacks makes the bit kNotInOfflineDataSet. Without a resolver bit items
+  // are items like any other.
+  // Set once while the DTM object initialises, before any read or write.
+  void SetBitPlaceResolver(OffLineBitPlaceResolver resolver);
+  // The item whose value holds the item's value in the set: the parameter of
+  // a bit item, the item itself otherwise.
+  std::wstring StorageItemOf(const std::wstring& itemName) const;
+  // Whether the set holds an element of that name.
+  bool HoldsItem(const std::wstring& itemName) const;
+  // Removes the items `keep` refuses (see OffLineDataSet::RemoveItemsExcept).
+  std::vector<std::wstring> RemoveItemsExcept(const std::function<bool(const std::wstring&)>& keep);
+
   // Replaces the offline data set by the text. VARIANT_TRUE when loaded;
   // otherwise logged, VARIANT_FALSE, and the set keeps its previous content;
   // *why (when given) then says what is wrong with the text.
@@ -68,7 +106,12 @@ class OffLineDataSource : public DataSource {
   xml::Node GetDataItemNode(const std::wstring& itemName) const;
 
  private:
+  std::optional<OffLineBitPlace> BitPlaceOf(const std::wstring& itemName) const;
+  // The bit item's result of a write: the parameter's new value text stored.
+  StatusCode WriteBit(const OffLineBitPlace& place, const ItemValue& value);
+
   OffLineDataSet dataSet_;
+  OffLineBitPlaceResolver bitPlaces_;
 };
 
 }  // namespace DtmLib

@@ -2,16 +2,51 @@
 // DTM object's initialisation and the protocol error texts.
 #include "CoreLib/FieldbusLib/FieldbusDeviceDtmBase.h"
 
-#include "CoreLib/DtmLib/Configuration/SharedConfigurations.h"
+#include <optional>
 
+#include "CoreLib/DtmLib/Configuration/SharedConfigurations.h"
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "CoreLib/FieldbusLib/Commands/CommandSupport.h"
 #include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
 #include "platform/com/classreg.h"
 
 namespace FieldbusLib {
+
+namespace {
+
+// Where the offline data set keeps a bit item: the bit its read command takes
+// from its parameter; nothing for an item that is no bit of one (or before
+// the protocol configuration is loaded).
+std::optional<DtmLib::OffLineBitPlace> OffLineBitPlaceOf(const FieldbusConfiguration* configuration,
+                                                         const std::wstring& item) {
+  if (configuration == nullptr) return std::nullopt;
+  const FieldbusCommandDefinition* command = configuration->GetReadCommandDefinition(item);
+  if (command == nullptr) return std::nullopt;
+  const std::wstring& type = command->GetCommandType();
+  const bool lowFirst = type == L"BitStringBitwiseApplicationReadCommand";
+  if (!lowFirst && type != L"BitwiseApplicationReadCommand") return std::nullopt;
+  const DtmLib::ConfigurationElementList* parameters = command->GetReplyParameters();
+  if (parameters == nullptr || command->GetProcessItemName().empty()) return std::nullopt;
+  std::int64_t width = 0;  // bytes of the parameter itself
+  std::optional<std::int64_t> position;
+  for (const DtmLib::ConfigurationElementDefinition* element : *parameters) {
+    const DtmLib::ParameterDefinition* parameter = CommandSupport::AsParameter(element);
+    if (parameter == nullptr) continue;
+    if (parameter->GetSource() == L"Device") width = parameter->GetLength();
+    if (parameter->GetName() == item) position = parameter->GetPosition();
+  }
+  if (!position) return std::nullopt;
+  // The commands' own bit order: from the low end for bit strings, from the
+  // high end of the parameter's bytes otherwise.
+  const std::int64_t shift = lowFirst ? *position : width * 8 - *position - 1;
+  if (shift < 0 || shift >= 64) return std::nullopt;
+  return DtmLib::OffLineBitPlace{command->GetProcessItemName(), std::uint64_t{1} << shift};
+}
+
+}  // namespace
 
 FieldbusDeviceDtmBase::FieldbusDeviceDtmBase() {
   CLSID clsid{};
@@ -38,6 +73,9 @@ void FieldbusDeviceDtmBase::InitializeDataSource() {
   auto offline = std::make_unique<DtmLib::OffLineDataSource>();
   offline->SetConfigurationHelper(&_ConfigurationHelper);
   offline->SetGenericDtm(_GenericDtm.get());
+  // A bit item lives in its parameter's value, as the device keeps it.
+  offline->SetBitPlaceResolver(
+      [this](const std::wstring& item) { return OffLineBitPlaceOf(_ProtocolConfiguration.get(), item); });
   std::wstring text;
   // A missing file or a text that does not load is logged by these two.
   DtmLib::ReadFileToString(_AppDataPath.str() + L"OffLineDataSourceTemplate.xml", text);

@@ -4,6 +4,7 @@
 #include <list>
 
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
+#include "CoreLib/DtmLib/Gui/OffLineFields.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 
 namespace dtmvarn {
@@ -84,6 +85,10 @@ constexpr std::array<const wchar_t*, 14> kCalibrateItems{
 
 void SetItemControlsState(DtmLib::DtmUIBase* page, const std::wstring& itemName, LONG access) {
   if (page == nullptr) return;
+  // Offline there is no block whose mode or simulation could gate a field:
+  // whether it is editable is the offline rule's alone (one rule per item,
+  // whichever page shows it), decided when the page bound it.
+  if (DtmLib::PageWorksOffLine(*page)) return;
   std::list<IDTMDataControl*> controls;
   page->FindDataControlList(itemName, controls);
   for (IDTMDataControl* control : controls) {

@@ -310,6 +310,24 @@ HRESULT CDeviceDtmBase::UploadRequest(BSTR invokeId, BSTR, VARIANT_BOOL* result)
   return S_OK;
 }
 
+namespace {
+
+void RemoveItemsNotUploaded(OffLineDataSource* offline, const ConfigurationElementList* section) {
+  // An upload replaces what the project holds with the device's values: an
+  // entry the upload does not read (a value kept beside the data set, of an
+  // item the device is not asked for) is not the device's and goes.
+  if (offline == nullptr || section == nullptr) return;
+  std::set<std::wstring> configured;
+  for (const ConfigurationElementDefinition* entry : *section)
+    if (entry != nullptr) configured.insert(entry->GetName());
+  for (const std::wstring& name :
+       offline->RemoveItemsExcept([&configured](const std::wstring& name) { return configured.contains(name); }))
+    DTM_LOG_INFO("CDeviceDtmBase::UpdateOfflineDataSourceFromCache removed " << Narrow(name)
+                                                                             << ": the upload does not read it");
+}
+
+}  // namespace
+
 void CDeviceDtmBase::UpdateCacheFromOfflineDataSource() {
   BlockEntryLog trace("CDeviceDtmBase::UpdateCacheFromOfflineDataSource");
   std::shared_lock lock(_DataSourceLock);
@@ -339,6 +357,8 @@ void CDeviceDtmBase::UpdateOfflineDataSourceFromCache() {
   }
   std::shared_lock lock(_DataSourceLock);
   if (!_OnlineDataSource || !_OffLineDataStore) return;
+  if (uploaded) RemoveItemsNotUploaded(dynamic_cast<OffLineDataSource*>(_OffLineDataStore.get()),
+                                        _ConfigurationHelper.GetUploadSection());
   ItemValueCollection values;
   for (const std::wstring& name : _OnlineDataSource->GetCachedNames()) {
     if (uploaded && !uploaded->contains(name)) continue;

@@ -1,5 +1,6 @@
 // DtmUIBase: construction, the hosting window's set-up and the binding of the
 // page's controls to items, enumerations and chart definitions.
+#include <optional>
 #include <utility>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -15,6 +16,8 @@
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
+#include "CoreLib/DtmLib/Gui/OffLineFields.h"
+#include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/Gui/PageExports.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
@@ -23,6 +26,31 @@
 #include "platform/win/window.h"
 
 namespace DtmLib {
+
+namespace {
+
+// The DTM object's answer for the item; nothing when it cannot say (the
+// field then stays as its page made it).
+std::optional<bool> IsOffLineSettable(IGenericDtm* dtm, const std::wstring& itemName) {
+  com::Variant settable;
+  VARIANT_BOOL found = VARIANT_FALSE;
+  const HRESULT hr = dtm ? dtm->GetApplicationData(com::Bstr(kOffLineSettablePrefix + itemName).get(),
+                                                   settable.Out(), &found)
+                         : E_POINTER;
+  if (hr != S_OK || found != VARIANT_TRUE || settable.ChangeType(VT_BOOL) != S_OK) return std::nullopt;
+  return settable.get()->boolVal != VARIANT_FALSE;
+}
+
+// A field the user types into, ticks or picks from (text box, check box,
+// drop-down list), as against a display (label, picture).
+bool IsEntryControl(IDTMDataControl* control) {
+  if (QueryControlInterface<IDtmDataControlCaption>(control) || QueryControlInterface<IDTMControlFormatter>(control))
+    return true;
+  return QueryControlInterface<IDTMEnumeration>(control) && !QueryControlInterface<IDTMEnumeration1>(control) &&
+         !QueryControlInterface<IDtmDataSubscriptionControl>(control);
+}
+
+}  // namespace
 
 namespace {
 
@@ -48,7 +76,10 @@ void AddChartAttributeItem(DtmUIBase& page, const std::wstring& value) {
 
 DtmUIBase::DtmUIBase() { BlockEntryLog trace("DtmUIBase::DtmUIBase"); }
 
-DtmUIBase::~DtmUIBase() { BlockEntryLog trace("DtmUIBase::~DtmUIBase"); }
+DtmUIBase::~DtmUIBase() {
+  BlockEntryLog trace("DtmUIBase::~DtmUIBase");
+  ForgetOffLineFields(*this);
+}
 
 void DtmUIBase::CleanupUIBase() {
   BlockEntryLog trace("DtmUIBase::CleanupUIBase");
@@ -216,6 +247,31 @@ void DtmUIBase::AddDtmDataControl(IDTMDataControl* control) {
     DTM_LOG_ERROR("DtmUIBase::AddDtmDataControl : DataItemDefinition null for an item : " << WStringToString(name));
     return;
   }
+  // Offline one rule per item a user may write, whichever page shows it: a
+  // value set here that would never reach the device is not taken; one that
+  // does is, as on every other page that shows the item. A device item the
+  // device only reports is not taken in an entry field either; displays
+  // (labels, pictures) keep what their page made of them.
+  // Items of the application (the bus address the project keeps) are the
+  // project's own settings, not the device's, and not subject to this.
+  if (definition->GetSource() == DataItemSource_Device && !_UserLevel.empty() && _UserLevel != L"observer" &&
+      PageWorksOffLine(*this)) {
+    // A DTM that cannot say leaves the field as its page made it.
+    if (const std::optional<bool> answer = IsOffLineSettable(_GenericDtm.get(), name)) {
+      if (definition->GetAccess() != DataItemAccess_Read) {
+        DtmDataMode mode = DtmDataModeBoth;
+        dtmControl->get_DataMode(&mode);  // a control of the online mode stays as AddDtmControl left it
+        const bool settable = *answer && mode != DtmDataModeOnline;
+        control->put_Access(settable ? DtmAccessReadWrite : DtmAccessReadOnly);
+        dtmControl->put_Enable(settable ? VARIANT_TRUE : VARIANT_FALSE);
+        if (!settable) LockOffLine(*this, name);
+      } else if (IsEntryControl(control)) {
+        control->put_Access(DtmAccessReadOnly);
+        dtmControl->put_Enable(VARIANT_FALSE);
+        LockOffLine(*this, name);
+      }
+    }
+  }
   if (active != VARIANT_TRUE) return;
   const bool fromDevice = source == DtmValueSourceDevice;
   if (fromDevice) _ReadItems.Add(Item(name));
@@ -234,6 +290,7 @@ void DtmUIBase::AddDtmDataControl(IDTMDataControl* control) {
   }
   SetDataItemDefinition(control, definition);
 }
+
 
 void DtmUIBase::SetDataItemDefinition(IDTMDataControl*& control, DataItemDefinition* definition) {
   BlockEntryLog trace("DtmUIBase::SetDataItemDefinition");

@@ -5,6 +5,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
+#include "CoreLib/DtmLib/Gui/OffLineFields.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -82,6 +83,7 @@ void DtmUIBase::HideControl(std::wstring itemName) { ShowControls(std::move(item
 void DtmUIBase::EnableControls(std::wstring itemName, short enable) {
   BlockEntryLog trace("DtmUIBase::EnableControls 3 argument");
   ModuleContextScope context;
+  if (enable != 0 && IsOffLineLocked(*this, itemName)) return;  // read-only offline, whatever asks
   try {
     std::list<IDtmControl*> controls;
     FindControlList(itemName, controls);

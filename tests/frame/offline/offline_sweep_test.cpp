@@ -1,0 +1,562 @@
+// Every field of the offline parameterization, as `dtmframe open` shows it
+// after an upload from the simulated transmitter: a field the user can edit
+// offline holds an item of the project's data set that the download writes;
+// after the upload it shows the device's value; a change applied there is
+// what the project then holds, what `compare` finds different, and what the
+// device holds after `download` (read back by compare in a new command). The
+// pages and their fields are found on the open user interface (its
+// navigation tree and the data controls of each page), the items' types,
+// lists and limits in the data folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "controls/common/ConstituentKinds.h"
+#include "controls/common/InputDriver.h"
+#include "frame/core/UserSteps.h"
+#include "interfaces/DtmControls.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
+#include "platform/ui/control_host.h"
+#include "platform/ui/controls.h"
+#include "platform/xml/dom.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::Contains;
+using frame_test::RunCommand;
+
+// ---- what the data folder says about an item ------------------------------------
+
+struct ItemFacts {
+  std::wstring type;
+  std::wstring access;
+  std::vector<std::wstring> codes;  // enumeration codes
+  std::optional<double> min, max;   // rangeValidation
+  std::wstring maxItem, minItem;
+  std::optional<long> maxLength;    // lengthValidation
+  std::wstring storage;             // the item the data set keeps it in (a bit's parameter)
+};
+
+struct DataFolder {
+  std::map<std::wstring, ItemFacts> items;
+  std::set<std::wstring> dataSet;   // the new project's data set
+  std::set<std::wstring> download;  // the download section
+  std::set<std::wstring> headings;  // the navigation groups (not pages)
+
+  static DataFolder Load() {
+    DataFolder folder;
+    const std::wstring data = platform::Widen(DTM_SOURCE_DIR "/data/");
+    xml::Document configuration;
+    EXPECT_TRUE(configuration.load(data + L"DtmConfiguration.xml"));
+    std::map<std::wstring, std::vector<std::wstring>> enumerations;
+    for (const xml::Node& enumeration : configuration.selectNodes(L"//enumeration")) {
+      auto& codes = enumerations[enumeration.getAttribute(L"name").value_or(L"")];
+      for (const xml::Node& entry : enumeration.selectNodes(L"enum"))
+        codes.push_back(entry.getAttribute(L"code").value_or(L""));
+    }
+    for (const xml::Node& node : configuration.selectNodes(L"//dataItemSection/dataItem | //dataItem[@type]")) {
+      ItemFacts facts;
+      const std::wstring name = node.getAttribute(L"name").value_or(L"");
+      facts.type = node.getAttribute(L"type").value_or(L"");
+      facts.access = node.getAttribute(L"access").value_or(L"");
+      facts.codes = enumerations[node.getAttribute(L"enumeration").value_or(L"")];
+      facts.storage = name;
+      if (const xml::Node range = node.selectSingleNode(L"validators/validator[@name='rangeValidation']")) {
+        facts.min = std::stod(range.getAttribute(L"min").value_or(L"0"));
+        facts.max = std::stod(range.getAttribute(L"max").value_or(L"0"));
+        facts.maxItem = range.getAttribute(L"maxItem").value_or(L"");
+        facts.minItem = range.getAttribute(L"minItem").value_or(L"");
+      }
+      if (const xml::Node length = node.selectSingleNode(L"validators/validator[@name='lengthValidation']"))
+        facts.maxLength = std::stol(length.getAttribute(L"max").value_or(L"0"));
+      folder.items.emplace(name, std::move(facts));
+    }
+    for (const xml::Node& node : configuration.selectNodes(L"//offlineNavigationSection/menuGroup"))
+      folder.headings.insert(node.getAttribute(L"name").value_or(L""));
+    for (const xml::Node& node : configuration.selectNodes(L"//downloadSection/downloadDataItem"))
+      folder.download.insert(node.getAttribute(L"name").value_or(L""));
+    xml::Document protocol;
+    EXPECT_TRUE(protocol.load(data + L"FieldbusConfiguration.xml"));
+    for (const xml::Node& command :
+         protocol.selectNodes(L"//command[@type='BitStringBitwiseApplicationReadCommand']")) {
+      const std::wstring process = command.getAttribute(L"processItemName").value_or(L"");
+      for (const xml::Node& param : command.selectNodes(L"transaction/reply/param[@source='Application']")) {
+        auto found = folder.items.find(param.getAttribute(L"name").value_or(L""));
+        if (found != folder.items.end()) found->second.storage = process;
+      }
+    }
+    xml::Document dataSet;
+    EXPECT_TRUE(dataSet.load(data + L"OffLineDataSourceTemplate.xml"));
+    for (const xml::Node& node : dataSet.selectNodes(L"configuration/dataSection/dataItem"))
+      folder.dataSet.insert(node.getAttribute(L"name").value_or(L""));
+    return folder;
+  }
+};
+
+// ---- what the open user interface shows -----------------------------------------
+
+enum class Kind { Text, List, Check, Other };
+
+struct Field {
+  std::wstring page;
+  std::wstring item;
+  Kind kind = Kind::Other;
+  bool editable = false;
+  bool hasValue = false;
+  std::wstring value;                // as the control holds it
+  std::wstring shown;                // as the user reads it (a drop-down: its entry)
+  std::vector<std::wstring> entries;  // a drop-down's entries
+};
+
+// Filled by the --survey step of the open commands (the steps run on the
+// test's thread, in the command's frame).
+std::vector<Field> g_fields;
+std::vector<std::wstring> g_pages;
+
+std::wstring TrimmedEnd(std::wstring text) {
+  while (!text.empty() && text.back() == L' ') text.pop_back();
+  return text;
+}
+
+std::wstring VariantText(const VARIANT& value) {
+  com::Variant copy;
+  if (FAILED(VariantChangeType(copy.get(), const_cast<VARIANT*>(&value), 0, VT_BSTR))) return {};
+  return com::BstrToWString(copy.raw().bstrVal);
+}
+
+HWND ConstituentOf(HWND host, const wchar_t* className) {
+  for (HWND hwnd : frame::DescendantWindows(host))
+    if (platform::ui::ClassNameOf(hwnd) == className && IsWindowVisible(hwnd)) return hwnd;
+  return nullptr;
+}
+
+// --survey PAGE: records the fields the page shown shows (and, the first time,
+// the pages the navigation trees offer).
+bool Survey(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
+  const std::wstring page = platform::Widen(step.value);
+  const bool listPages = g_pages.empty();
+  for (HWND hwnd : frame::DescendantWindows(context.window)) {
+    if (platform::ui::ClassNameOf(hwnd) == L"CtlTree" && listPages) {
+      auto* tree = static_cast<controls::TreeField*>(platform::ui::WindowObject(hwnd));
+      for (int i = 0; tree != nullptr && i < tree->NodeCount(); ++i) g_pages.push_back(tree->Node(i)->key);
+    }
+  }
+  for (HWND hwnd : frame::DescendantWindows(context.window)) {
+    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+    if (unknown == nullptr || !IsWindowVisible(hwnd)) continue;
+    auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+    auto data = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>();
+    com::Bstr name;
+    if (!control || !data || FAILED(control->get_Name(name.Out())) || name.is_null() || name.str().empty()) continue;
+    Field field;
+    field.page = page;
+    field.item = name.str();
+    DtmAccess access = DtmAccessReadWrite;
+    data->get_Access(&access);
+    HWND input = nullptr;
+    if ((input = ConstituentOf(hwnd, L"CtlDropDown")) != nullptr) {
+      field.kind = Kind::List;
+      auto* list = static_cast<controls::DropDownField*>(platform::ui::WindowObject(input));
+      for (int i = 0; list != nullptr && i < list->ListCount(); ++i) field.entries.push_back(list->List(i));
+      if (list != nullptr && list->ListIndex() >= 0) field.shown = list->List(list->ListIndex());
+    } else if ((input = ConstituentOf(hwnd, L"CtlTextField")) != nullptr) {
+      field.kind = Kind::Text;
+    } else if ((input = ConstituentOf(hwnd, L"CtlCheck")) != nullptr) {
+      field.kind = Kind::Check;
+    }
+    field.editable = input != nullptr && access != DtmAccessReadOnly && IsWindowEnabled(hwnd) && IsWindowEnabled(input);
+    com::Variant value;
+    if (SUCCEEDED(data->get_Value(value.get()))) {
+      field.hasValue = value.raw().vt != VT_EMPTY && value.raw().vt != VT_NULL;
+      field.value = VariantText(value.raw());
+    }
+    if (field.kind != Kind::List) field.shown = field.value;
+    g_fields.push_back(std::move(field));
+  }
+  return true;
+}
+
+// The entry each --pick step chose, by item.
+std::map<std::wstring, std::wstring> g_picked;
+
+bool IsNotUsedKind(std::wstring entry) {
+  std::transform(entry.begin(), entry.end(), entry.begin(), ::towlower);
+  return entry.empty() || entry.find(L"not used") != std::wstring::npos || entry.find(L"none") != std::wstring::npos;
+}
+
+// --pick ITEM: the user picks, in the drop-down of ITEM, an entry other than
+// the one it shows, from the entries it offers now (they may follow a field
+// changed before it), leaving out the "not used" kinds that would take pages
+// away while the sweep walks them. A list that offers no other entry now,
+// takes no input or is not shown now (it follows another field changed
+// before it on the page) is left as it is.
+bool PickOther(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
+  const std::wstring item = platform::Widen(step.value);
+  for (HWND hwnd : frame::DescendantWindows(context.window)) {
+    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+    if (unknown == nullptr || !IsWindowVisible(hwnd)) continue;
+    auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+    com::Bstr name;
+    if (!control || FAILED(control->get_Name(name.Out())) || name.str() != item) continue;
+    HWND input = ConstituentOf(hwnd, L"CtlDropDown");
+    auto* list = input != nullptr ? static_cast<controls::DropDownField*>(platform::ui::WindowObject(input)) : nullptr;
+    if (list == nullptr) break;
+    if (!IsWindowEnabled(input)) return true;
+    for (int i = 0; i < list->ListCount(); ++i) {
+      if (i == list->ListIndex() || IsNotUsedKind(list->List(i))) continue;
+      controls::FocusOn(input);
+      list->ShowDropDown(true);
+      list->PickItem(i);
+      context.settle();
+      g_picked[item] = list->List(i);
+      return true;
+    }
+    return true;
+  }
+  return true;
+}
+
+class OfflineSweepTest : public frame_test::DeviceProjectTest {
+ protected:
+  static void SetUpTestSuite() {
+    frame::AddUserStepOption({"--survey", "PAGE", "records the fields of the page shown", &Survey, nullptr});
+    frame::AddUserStepOption({"--pick", "ITEM", "picks another entry of the item's drop-down", &PickOther, nullptr});
+  }
+
+  // Opens the offline parameterization once and runs the steps.
+  CommandResult Open(const std::vector<std::string>& steps, std::string project = {}) {
+    std::vector<std::string> args = {"open", project.empty() ? project_ : project, "101"};
+    args.insert(args.end(), steps.begin(), steps.end());
+    return RunCommand(args);
+  }
+
+  // Every page the trees offer, each surveyed in one open command.
+  std::vector<Field> SurveyAllPages(const DataFolder& folder, const std::string& project = {}) {
+    g_fields.clear();
+    std::vector<std::string> steps;
+    for (const std::wstring& page : g_pages) {
+      if (folder.headings.contains(page)) continue;
+      for (const std::string& step : {std::string("--nav"), platform::Narrow(page), std::string("--survey"),
+                                      platform::Narrow(page)})
+        steps.push_back(step);
+    }
+    const CommandResult run = Open(steps, project);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    return g_fields;
+  }
+};
+
+// The same value as the user reads it: the same text, or the same number
+// (a field shows its display format, "6.00" for 6).
+bool SameValue(const std::wstring& shown, const std::wstring& set) {
+  if (TrimmedEnd(shown) == set) return true;
+  try {
+    std::size_t usedShown = 0, usedSet = 0;
+    const double a = std::stod(shown, &usedShown);
+    const double b = std::stod(set, &usedSet);
+    return usedShown == shown.size() && usedSet == set.size() && std::fabs(a - b) <= 1e-4 * std::max(1.0, std::fabs(b));
+  } catch (...) {
+    return false;
+  }
+}
+
+// Why a field is not editable offline, by kind.
+std::string WhyNotEditable(const DataFolder& folder, const ItemFacts* facts) {
+  if (facts == nullptr) return "no item definition";
+  if (facts->access == L"Read") return "the device reports it (read-only item)";
+  if (!folder.dataSet.contains(facts->storage))
+    return "a command, acknowledgement or test value: the project keeps no setting for it";
+  if (!folder.download.contains(facts->storage))
+    return "the download does not write it (identity, revisions, tags the host system sets, lock)";
+  return "shown read-only by its page";
+}
+
+// A value for the field other than the one it shows, that the item's type and
+// limits take; empty when the test has none to offer.
+std::wstring NewValue(const Field& field, const ItemFacts& facts, const std::map<std::wstring, double>& numbers) {
+  if (field.kind == Kind::Check) return field.value == L"0" || field.value.empty() ? L"1" : L"0";
+  if (field.kind == Kind::List) {
+    // Picked when the page is shown (--pick): another entry it offers then.
+    return std::any_of(field.entries.begin(), field.entries.end(),
+                       [&](const std::wstring& entry) { return entry != field.shown && !IsNotUsedKind(entry); })
+               ? L"(picked)"
+               : L"";
+  }
+  if (facts.type == L"String" || facts.type == L"VisibleString" || facts.type == L"OctetString") {
+    std::wstring text = L"SWEEP-" + field.item.substr(0, 4);
+    if (facts.maxLength && static_cast<long>(text.size()) > *facts.maxLength) text.resize(*facts.maxLength);
+    return text;
+  }
+  if (facts.type == L"Date" || facts.type == L"Time_Value" || facts.type == L"DateTime") return L"04/16/2025 11:20:00";
+  const bool whole = facts.type != L"Float" && facts.type != L"Double";
+  double current = 0;
+  try {
+    current = std::stod(field.value);
+  } catch (...) {
+    return {};
+  }
+  double low = facts.min.value_or(-1e30), high = facts.max.value_or(1e30);
+  if (auto it = numbers.find(facts.maxItem); !facts.maxItem.empty() && it != numbers.end()) high = std::min(high, it->second);
+  if (auto it = numbers.find(facts.minItem); !facts.minItem.empty() && it != numbers.end()) low = std::max(low, it->second);
+  // A lower limit moves down, an upper one up, anything else up when it can.
+  const bool down = !facts.maxItem.empty() || current + 1 > high;
+  const double next = down ? current - 1 : current + 1;
+  if (next < low || next > high) return {};
+  if (whole) return std::to_wstring(static_cast<long long>(std::llround(next)));
+  std::wstring text = std::to_wstring(next);
+  while (text.size() > 1 && text.back() == L'0') text.pop_back();
+  if (text.back() == L'.') text.pop_back();
+  return text;
+}
+
+TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEditable) {
+  const DataFolder folder = DataFolder::Load();
+  const CommandResult upload = RunCommand({"upload", project_, "--sim-reset"});
+  ASSERT_EQ(upload.code, 0) << upload.out << upload.err;
+
+  g_pages.clear();
+  g_fields.clear();
+  const CommandResult first = Open({"--survey", "first"});
+  ASSERT_EQ(first.code, 0) << first.out << first.err;
+  ASSERT_FALSE(g_pages.empty()) << "the offline parameterization offers no pages";
+  const std::vector<Field> before = SurveyAllPages(folder);
+  ASSERT_FALSE(before.empty());
+
+  // Each field: editable only when its item reaches the device, and showing
+  // the device's value where the data set holds one.
+  std::map<std::string, int> notEditable;
+  std::map<std::wstring, std::set<bool>> editableByItem;
+  int editable = 0;
+  std::set<std::wstring> pagesSeen;
+  std::set<std::wstring> itemsSeen;
+  std::map<std::wstring, double> numbers;  // the values shown, for limits that are other items
+  for (const Field& field : before) {
+    pagesSeen.insert(field.page);
+    itemsSeen.insert(field.item);
+    auto found = folder.items.find(field.item);
+    const ItemFacts* facts = found != folder.items.end() ? &found->second : nullptr;
+    try {
+      numbers[field.item] = std::stod(field.value);
+    } catch (...) {
+    }
+    SCOPED_TRACE(platform::Narrow(field.page + L"/" + field.item));
+    if (facts != nullptr && folder.dataSet.contains(facts->storage) && field.kind != Kind::Other) {
+      EXPECT_TRUE(field.hasValue) << "shows no value though the data set holds " << platform::Narrow(facts->storage);
+    }
+    if (field.kind == Kind::Other) continue;  // a label or picture: never an entry
+    editableByItem[field.item].insert(field.editable);
+    if (field.editable) {
+      ++editable;
+      ASSERT_NE(facts, nullptr);
+      EXPECT_TRUE(folder.dataSet.contains(facts->storage)) << "editable, but the data set has no "
+                                                           << platform::Narrow(facts->storage);
+      EXPECT_TRUE(folder.download.contains(facts->storage)) << "editable, but the download does not write "
+                                                            << platform::Narrow(facts->storage);
+    } else {
+      ++notEditable[WhyNotEditable(folder, facts)];
+    }
+  }
+  for (const auto& [item, states] : editableByItem)
+    EXPECT_EQ(states.size(), 1u) << platform::Narrow(item) << " is editable on one page and not on another";
+
+  // One change per editable item, applied page by page in one command.
+  std::map<std::wstring, std::wstring> changed;  // item -> the value set
+  std::vector<std::string> steps;
+  std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> byPage;
+  for (const Field& field : before) {
+    if (!field.editable || changed.contains(field.item)) continue;
+    const std::wstring value = NewValue(field, folder.items.at(field.item), numbers);
+    if (value.empty()) continue;
+    changed[field.item] = value;
+    byPage[field.page].emplace_back(field.item, value);
+  }
+  ASSERT_FALSE(changed.empty());
+  for (const std::wstring& page : g_pages) {
+    auto found = byPage.find(page);
+    if (found == byPage.end()) continue;
+    steps.push_back("--nav");
+    steps.push_back(platform::Narrow(page));
+    for (const auto& [item, value] : found->second) {
+      const bool pick = value == L"(picked)";
+      steps.push_back(pick ? "--pick" : "--set");
+      steps.push_back(platform::Narrow(pick ? item : item + L"=" + value));
+    }
+    steps.push_back("--press");
+    steps.push_back("Apply");
+  }
+  g_picked.clear();
+  const CommandResult applied = Open(steps);
+  ASSERT_EQ(applied.code, 0) << applied.out << applied.err;
+  for (auto it = changed.begin(); it != changed.end();) {
+    if (it->second != L"(picked)") {
+      ++it;
+    } else if (auto picked = g_picked.find(it->first); picked != g_picked.end()) {
+      it->second = picked->second;
+      ++it;
+    } else {
+      it = changed.erase(it);  // its list offered no other entry when its page was shown
+    }
+  }
+  EXPECT_FALSE(Contains(applied.out, "Dialog \"")) << applied.out;
+
+  // The project holds each change (a bit: the other bits of its parameter as
+  // they were): every page shows it in a new command.
+  const std::vector<Field> after = SurveyAllPages(folder);
+  for (const Field& field : after) {
+    SCOPED_TRACE(platform::Narrow(field.page + L"/" + field.item));
+    const auto old = std::find_if(before.begin(), before.end(), [&](const Field& f) {
+      return f.page == field.page && f.item == field.item;
+    });
+    if (field.kind == Kind::Other) continue;  // a display: shows the item as its page formats it
+    if (auto it = changed.find(field.item); it != changed.end()) {
+      // A list whose choices follow another field changed after it (a block
+      // type's parameters, a sensor type's units) may not offer the entry any
+      // more; the read-back below still holds the device to the project.
+      // (the list then shows the bare code it holds).
+      const bool choicesFollowed =
+          field.kind == Kind::List &&
+          (std::find(field.entries.begin(), field.entries.end(), it->second) == field.entries.end() ||
+           (!field.shown.empty() && field.shown.find_first_not_of(L"0123456789") == std::wstring::npos));
+      if (!choicesFollowed) {
+        EXPECT_TRUE(SameValue(field.shown, it->second))
+            << "shows " << platform::Narrow(field.shown) << " after " << platform::Narrow(it->second) << " was applied";
+      }
+    } else if (field.kind == Kind::Check) {
+      if (old != before.end()) {
+        EXPECT_EQ(platform::Narrow(field.value), platform::Narrow(old->value));
+      }
+    }
+  }
+
+  // compare finds the device different; download writes every change the
+  // device takes and names each it refuses (the sweep makes combinations up:
+  // a permitted mode without the target's, calibration points of another
+  // sensor type); a new upload in a new command then shows every other
+  // change on its page as it was applied.
+  const CommandResult differs = RunCommand({"compare", project_});
+  EXPECT_NE(differs.code, 0) << differs.out;
+  std::set<std::wstring> storage;
+  for (const auto& [item, value] : changed) storage.insert(folder.items.at(item).storage);
+  bool named = false;
+  for (const std::wstring& item : storage) named = named || Contains(differs.err, " in " + platform::Narrow(item) + "\n");
+  EXPECT_TRUE(named) << differs.out << differs.err;
+  const CommandResult download = RunCommand({"download", project_});
+  std::set<std::wstring> refused;
+  if (const std::size_t list = download.out.find("items not written:\n"); list != std::string::npos) {
+    std::size_t line = list + std::string("items not written:\n").size();
+    while (download.out.compare(line, 2, "  ") == 0) {
+      const std::size_t end = download.out.find_first_of(" \n", line + 2);
+      refused.insert(platform::Widen(download.out.substr(line + 2, end - line - 2)));
+      line = download.out.find('\n', line) + 1;
+    }
+  }
+  EXPECT_EQ(download.code == 0, refused.empty()) << download.out << download.err;
+  for (const std::wstring& item : refused)
+    EXPECT_TRUE(storage.contains(item)) << "the download did not write " << platform::Narrow(item)
+                                        << ", which the sweep did not change";
+  if (refused.empty()) {
+    const CommandResult equal = RunCommand({"compare", project_});
+    EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+  }
+
+  const std::string readBack = (folder_ / "readback.dtmproj").string();
+  ASSERT_EQ(RunCommand({"new", readBack, "--tag", "TT-101"}).code, 0);
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    if (entry.path().extension() == ".sim" && entry.path().string().starts_with(project_))
+      std::filesystem::copy_file(entry.path(), readBack + entry.path().string().substr(project_.size()));
+  }
+  const CommandResult uploaded = RunCommand({"upload", readBack});
+  ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+  const std::vector<Field> device = SurveyAllPages(folder, readBack);
+  int readBackChecked = 0;
+  for (const Field& field : after) {
+    auto it = changed.find(field.item);
+    if (it == changed.end() || refused.contains(folder.items.at(field.item).storage)) continue;
+    const auto held = std::find_if(device.begin(), device.end(), [&](const Field& f) {
+      return f.page == field.page && f.item == field.item;
+    });
+    SCOPED_TRACE(platform::Narrow(field.page + L"/" + field.item));
+    ASSERT_NE(held, device.end());
+    EXPECT_TRUE(SameValue(held->shown, field.shown)) << "the device holds " << platform::Narrow(held->shown)
+                                                     << ", the project " << platform::Narrow(field.shown);
+    ++readBackChecked;
+  }
+  EXPECT_GT(readBackChecked, 0);
+
+  std::cout << "[ sweep    ] " << pagesSeen.size() << " pages, " << before.size() << " page fields of "
+            << itemsSeen.size() << " items; " << editable << " editable page fields, " << changed.size()
+            << " items changed through " << storage.size() << " data set items; " << refused.size()
+            << " refused by the device and named by the download; " << readBackChecked
+            << " page fields read back from the device\n";
+  for (const auto& [why, count] : notEditable) std::cout << "[ sweep    ] not editable: " << count << " (" << why << ")\n";
+}
+
+}  // namespace
+
+namespace {
+
+// A value the device would refuse against another of its parameters is
+// refused on the offline page as the device refuses it, with the page's
+// sentence, and the project keeps what it held; a value within the limit is
+// taken.
+TEST_F(OfflineSweepTest, ALimitTheDeviceTakesFromAnotherParameterIsCheckedOffline) {
+  const CommandResult upload = RunCommand({"upload", project_, "--sim-reset"});
+  ASSERT_EQ(upload.code, 0) << upload.out << upload.err;
+  struct Row {
+    const char* page;
+    const char* item;
+    const char* typed;
+    const char* refusal;  // "" : taken
+  };
+  const Row rows[] = {
+      {"RBStandard", "rb_lim_notify", "200",
+       "Enter a notification limit from 0 to the device's maximum (Max Notify)."},
+      {"RBStandard", "rb_lim_notify", "4", "Enter a notification limit from 0 to the device's maximum (Max Notify)."},
+      {"RBStandard", "rb_lim_notify", "2", ""},
+      {"TBCustom", "tb1_float_Sensor1_Upper", "-1000",
+       "The upper trend limit must not be below the lower trend limit."},
+      {"TBCustom", "tb1_float_Sensor1_Lower", "900",
+       "The lower trend limit must not be above the upper trend limit."},
+      {"TBCustom", "tb1_float_Sensor1_Upper", "-150", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.item) + "=" + row.typed);
+    g_fields.clear();
+    const CommandResult before = Open({"--nav", row.page, "--survey", row.page});
+    ASSERT_EQ(before.code, 0) << before.out << before.err;
+    const auto held = std::find_if(g_fields.begin(), g_fields.end(),
+                                   [&](const Field& f) { return f.item == platform::Widen(row.item); });
+    ASSERT_NE(held, g_fields.end());
+    const std::wstring old = held->shown;
+    const CommandResult applied = Open({"--nav", row.page, "--set", std::string(row.item) + "=" + row.typed, "--press",
+                                        "Apply", "--answer", "not applied=buttonNo", "--survey", row.page});
+    ASSERT_EQ(applied.code, 0) << applied.out << applied.err;
+    g_fields.clear();
+    const CommandResult after = Open({"--nav", row.page, "--survey", row.page});
+    ASSERT_EQ(after.code, 0) << after.out << after.err;
+    const auto now = std::find_if(g_fields.begin(), g_fields.end(),
+                                  [&](const Field& f) { return f.item == platform::Widen(row.item); });
+    ASSERT_NE(now, g_fields.end());
+    if (*row.refusal != '\0') {
+      EXPECT_TRUE(Contains(applied.out, std::string("Dialog \"Warning\": ") + row.refusal)) << applied.out;
+      EXPECT_EQ(platform::Narrow(now->shown), platform::Narrow(old));
+    } else {
+      EXPECT_FALSE(Contains(applied.out, "Dialog \"Warning\"")) << applied.out;
+      EXPECT_TRUE(SameValue(now->shown, platform::Widen(row.typed))) << platform::Narrow(now->shown);
+    }
+  }
+}
+
+}  // namespace
