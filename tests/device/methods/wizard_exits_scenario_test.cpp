@@ -64,7 +64,9 @@ class WizardExitsTest : public method_scenario::MethodScenarioTest {
       EXPECT_FALSE(run.looks.empty()) << run.Transcript();
       if (!run.looks.empty()) {
         EXPECT_NE(run.looks.back().message.find(row.lastLook), std::wstring::npos) << run.Transcript();
-        if (!row.lastPage.empty()) EXPECT_EQ(run.looks.back().page, row.lastPage) << run.Transcript();
+        if (!row.lastPage.empty()) {
+          EXPECT_EQ(run.looks.back().page, row.lastPage) << run.Transcript();
+        }
       }
     }
     const std::vector<std::string> back = ReadLines(all);
@@ -547,8 +549,11 @@ TEST_F(WizardExitsTest, EveryRoundOfTheSensorTrimStartsFromTheAbortListOfAFreshR
     EXPECT_GE(roundStarts, 2) << run.Transcript();
     // Each Exit goes where its round asks: the record after a trim, else the sensor choice.
     for (const AbortListLook& look : AbortListLooks()) {
-      if (look.name == "date") EXPECT_EQ(look.page, "EnterCalibratationDate") << seen;
-      if (look.name == "sensor choice") EXPECT_EQ(look.page, "SelectSensorTrim") << seen;
+      if (look.name == "date") {
+        EXPECT_EQ(look.page, "EnterCalibratationDate") << seen;
+      } else if (look.name == "sensor choice") {
+        EXPECT_EQ(look.page, "SelectSensorTrim") << seen;
+      }
     }
   }
 }
