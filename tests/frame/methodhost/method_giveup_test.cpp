@@ -193,7 +193,7 @@ const std::vector<std::string> kTb1Mode = {"tb1_mode_blk_target", "tb1_mode_blk_
 const std::vector<std::string> kAllModes = {"rb_mode_blk_target", "tb1_mode_blk_target", "tb2_mode_blk_target",
                                             "tb3_mode_blk_target"};
 // The offset method to its last page, the block's Out of Service refused: it stops.
-const Steps kOffsetToEnd = {"--press", "Next", "--press", "Next", "--press", "Next", "--press", "Next", "--end", "end"};
+const Steps kOffsetToEnd = {"--press", "Next", "--press", "Next", "--press", "Next", "--end", "end"};
 // All Out of Service through its four blocks to its last page.
 const Steps kAllBlocksToEnd = {"--press", "Next", "--wait", "2500", "--press", "Next", "--wait", "2500", "--press",
                                "Next", "--wait", "2500", "--press", "Next", "--wait", "2500", "--press", "Next",
