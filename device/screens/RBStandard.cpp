@@ -43,10 +43,12 @@ void RBStandard::ShowValidDataWarning() {
 
 DtmLib::StatusCode RBStandard::WriteHotItems(DtmLib::ItemResultCollection& results) {
   DtmLib::BlockEntryLog trace("RBStandard::WriteHotItems");
-  DtmLib::ItemValueCollection edited;
-  CollectionHotItems(edited);
+  // One collection of the edited values: collecting checks each of them and
+  // warns of each refusal, once.
+  DtmLib::ItemValueCollection values;
+  CollectionHotItems(values);
   for (const DateTimeEntry& entry : kDateTimeEntries) {
-    if (edited.Find(entry.item) == nullptr) continue;
+    if (values.Find(entry.item) == nullptr) continue;
     com::Variant value;
     GetDtmControlValue(entry.item, value);
     std::wstring text;
@@ -55,9 +57,8 @@ DtmLib::StatusCode RBStandard::WriteHotItems(DtmLib::ItemResultCollection& resul
     ShowValidDataWarning();
     // The refused entry stays on the page as typed but is not written.
     if (FAILED(ClearHot(entry.controlId))) DTM_LOG_ERROR("RBStandard::WriteHotItems no control " << entry.controlId);
+    values.Remove(entry.item);
   }
-  DtmLib::ItemValueCollection values;
-  CollectionHotItems(values);
   ApplyScreenPreWriteActions(values);
   ApplyPreWriteActions(values);
   if (values.empty()) return 0;

@@ -116,6 +116,13 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
        {"open", "P", "101", "--nav", "Display", "--set", "tb2_custom_tag_1=" + tag, "--press", "Apply", "--set",
         "tb2_custom_tag_1=OFF1", "--press", "Apply"},
        "tb2_custom_tag_1", "A custom tag may hold at most 5 characters.\n    The value was not written.", "OFF1", "Custom tag 1:  -> OFF1", "TOOLO", true},
+      // The resource block's page checks its date entries as well: the
+      // refusal is still told once.
+      {"offline resource block page",
+       {"open", "P", "101", "--nav", "RBStandard", "--set", "rb_tag_desc=" + person, "--press", "Apply", "--set",
+        "rb_tag_desc=DESC1", "--press", "Apply"},
+       "rb_tag_desc", "The tag description may hold at most 32 characters.\n    The value was not written.", "DESC1",
+       " -> DESC1", std::string(32, 'X'), true},
   };
   for (const LongTextCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,9 +131,11 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
       if (arg == "P") arg = project_;
     const CommandResult run = RunCommand(args);
     ASSERT_EQ(run.code, 0) << run.out << run.err;
-    // Refused with the item's own words, and the page stayed so that the
-    // user could enter a text that fits.
-    EXPECT_TRUE(Contains(run.out, c.refusal)) << run.out;
+    // Refused with the item's own words, once, and the page stayed so that
+    // the user could enter a text that fits.
+    const std::size_t told = run.out.find(c.refusal);
+    ASSERT_NE(told, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(c.refusal, told + 1), std::string::npos) << run.out;
     // The audit trail names the accepted text only.
     const std::vector<std::string> audit = AuditLines(run.out);
     bool found = false;
