@@ -59,6 +59,18 @@ selected() {
   return 1
 }
 
+# gate_outcome NAME STATUS SECONDS: notes and prints how a gate ended.
+gate_outcome() {
+  if [ "$2" -eq 0 ]; then
+    results+=("passed  $1 ($3 s)")
+    echo "-- $1: passed ($3 s)"
+  else
+    results+=("FAILED  $1 ($3 s, status $2)")
+    failed=1
+    echo "-- $1: FAILED (status $2, $3 s)"
+  fi
+}
+
 # run_gate NAME COMMAND...: runs one gate, its output in $log/NAME.log.
 run_gate() {
   local name=$1
@@ -70,13 +82,9 @@ run_gate() {
   "$@" >"$out" 2>&1
   status=$?
   local took=$(($(date +%s) - start))
-  if [ "$status" -eq 0 ]; then
-    results+=("passed  $name (${took} s)")
-    echo "-- $name: passed (${took} s)"
-  else
-    results+=("FAILED  $name (${took} s, status $status)")
-    failed=1
-    echo "-- $name: FAILED (status $status, ${took} s); the last lines of $out:"
+  gate_outcome "$name" "$status" "$took"
+  if [ "$status" -ne 0 ]; then
+    echo "   the last lines of $out:"
     tail -n 15 "$out" | sed 's/^/   | /'
   fi
   # What the gate measured: a program's gated figures of each run, a
@@ -148,14 +156,7 @@ for script in "$here"/callgrind_*.sh; do
     for pid in "${pids[@]}"; do wait "$pid" || status=1; done
     cat "$log/$name".*.log >"$log/$name.log"
     took=$(($(date +%s) - start))
-    if [ "$status" -eq 0 ]; then
-      results+=("passed  $name (${took} s)")
-      echo "-- $name: passed (${took} s)"
-    else
-      results+=("FAILED  $name (${took} s)")
-      failed=1
-      echo "-- $name: FAILED (${took} s)"
-    fi
+    gate_outcome "$name" "$status" "$took"
     sed 's/^/   /' "$log/$name.log"
     continue
   fi
