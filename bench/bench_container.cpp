@@ -111,6 +111,7 @@
 #include "platform/win/message.h"
 #include "platform/xml/dom.h"
 #include "tests/support/ContainerDtm.h"
+#include "tests/support/EditedData.h"
 #include "tests/support/FieldbusStack.h"
 #include "tests/support/SheetTestPage.h"
 
@@ -556,7 +557,7 @@ class EveryScreenInstallation {
     if (const char* registry = std::getenv("DTM_REGISTRY")) previousRegistry_ = registry;
     ::setenv("DTM_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
     const bench_upload::fs::path data = folder_ / "data";
-    bench_upload::fs::copy(DTM_SOURCE_DIR "/data", data, bench_upload::fs::copy_options::recursive);
+    test_support::CopyDataFolder(DTM_SOURCE_DIR "/data", data);
     std::ifstream in(data / "DtmConfiguration.xml");
     std::stringstream text;
     text << in.rdbuf();

@@ -105,7 +105,7 @@ struct DataEdit {
 };
 inline bool CopyEditedData(const fs::path& folder, const std::vector<DataEdit>& edits, std::string* why) {
   const fs::path data = folder / "data";
-  fs::copy(DTM_SOURCE_DIR "/data", data, fs::copy_options::recursive);
+  test_support::CopyDataFolder(DTM_SOURCE_DIR "/data", data);
   for (const DataEdit& edit : edits) {
     if (!test_support::EditFile(data / edit.file, {{edit.text, edit.replacement}}, why)) return false;
   }

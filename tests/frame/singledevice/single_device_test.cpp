@@ -24,6 +24,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/module.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/support/EditedData.h"
 
 namespace {
 
@@ -447,7 +448,7 @@ class ReadOnlyPublishedItemTest : public SingleDeviceTest {
  protected:
   std::string DataFolder() override {
     const std::filesystem::path copy = folder_ / "data";
-    std::filesystem::copy(DTM_SOURCE_DIR "/data", copy, std::filesystem::copy_options::recursive);
+    test_support::CopyDataFolder(DTM_SOURCE_DIR "/data", copy);
     const std::filesystem::path file = copy / "DtmConfiguration.xml";
     std::ifstream in(file, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -28,6 +28,7 @@
 #include "tests/support/DeviceDtmShim.h"
 #include "tests/support/FakeGenericDtm.h"
 #include "tests/support/DispatchObject.h"
+#include "tests/support/EditedData.h"
 
 namespace fieldbusdtm_test {
 
@@ -133,7 +134,7 @@ class FieldbusDtmTest : public ::testing::Test {
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    fs::copy(fs::path(DTM_SOURCE_DIR "/data"), folder_ / "data", fs::copy_options::recursive);
+    test_support::CopyDataFolder(DTM_SOURCE_DIR "/data", folder_ / "data");
     ::setenv("DTM_REGISTRY", (folder_ / "registry.ini").c_str(), 1);
     for (const wchar_t* library : {L"GenericVarnP", L"FieldbusVarnP", L"KelFdtDtmComponent"}) {
       ASSERT_EQ(com::RegisterServerLibrary(library), S_OK);
