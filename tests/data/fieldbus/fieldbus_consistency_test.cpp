@@ -275,14 +275,23 @@ TEST(FieldbusConfigurationData, ItemsTheRulesReadHaveTheirLayoutAndClass) {
     int position;  // counted from the least significant bit of the converted value
   };
   const Bit bits[] = {
-      // Field diagnostics (the alert conditions' group bits): 0x2, 0x4, 0x20, 0x40, 0x80, 0x100.
-      {L"rb_fd_fail_Process_Anomaly_Detected_bit", L"rb_fd_failed_active", 1},
-      {L"rb_fd_fail_Check_bit", L"rb_fd_failed_active", 2},
-      {L"rb_fd_fail_Sec_Value_Deg_bit", L"rb_fd_failed_active", 5},
-      {L"rb_fd_fail_Pri_Value_Deg_bit", L"rb_fd_failed_active", 6},
-      {L"rb_fd_fail_Sec_Value_bit", L"rb_fd_failed_active", 7},
-      {L"rb_fd_fail_Pri_Value_bit", L"rb_fd_failed_active", 8},
+      // Field diagnostics: the alert-enable boxes are bits of a category's map,
+      // the suppression boxes bits of its mask, at the positions of the group
+      // bits the alert conditions test in the active value (0x2, 0x4, 0x20,
+      // 0x40, 0x80, 0x100).
+      {L"rb_fd_fail_Process_Anomaly_Detected_bit", L"rb_fd_failed_map", 1},
+      {L"rb_fd_fail_Check_bit", L"rb_fd_failed_map", 2},
+      {L"rb_fd_fail_Sec_Value_Deg_bit", L"rb_fd_failed_map", 5},
+      {L"rb_fd_fail_Pri_Value_Deg_bit", L"rb_fd_failed_map", 6},
+      {L"rb_fd_fail_Sec_Value_bit", L"rb_fd_failed_map", 7},
+      {L"rb_fd_fail_Pri_Value_bit", L"rb_fd_failed_map", 8},
+      {L"rb_fd_maint_diag_error_bit", L"rb_fd_maint_map", 3},
+      {L"rb_fd_offspec_prival_degraded_bit", L"rb_fd_offspec_map", 6},
+      {L"rb_fd_function_hw_incompatible_bit", L"rb_fd_check_map", 13},
       {L"rb_fd_fail_mask_Primary_Value_Failure_bit", L"rb_fd_failed_mask", 8},
+      {L"rb_fail_Primary_Value_Failure_bit", L"rb_fd_failed_mask", 8},
+      {L"rb_maint_Check_bit", L"rb_fd_maint_mask", 2},
+      {L"rb_offspec_Calibration_Error_bit", L"rb_fd_offspec_mask", 9},
       {L"rb_dia_sim_primary_value_fail_bit", L"rb_fd_simulate_value", 8},
       {L"rb_dia_sim_proc_anamoly_bit", L"rb_fd_simulate_value", 1},
       // Detailed status bits the sensor conditions test (0x40, 0x2000, 0x200000).

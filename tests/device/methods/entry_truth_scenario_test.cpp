@@ -166,6 +166,45 @@ TEST_F(EntryTruthScenarioTest, TheAuditTrailLogsACheckBoxFromTheDevicesStateToTh
       << run.out;
 }
 
+// The alert set-up pages: a tick under "Enabled ... Alerts" and on the alert
+// map sets the bit of the category's map, a tick on the suppression page the
+// bit of its mask; the device's active alerts are never written.
+TEST_F(EntryTruthScenarioTest, AlertSetUpTicksReachTheMapOrTheMaskTheirPageNames) {
+  struct Tick {
+    const char* page;
+    const char* item;
+    const char* parameter;
+    const char* holds;  // the parameter read back from the device
+  };
+  const Tick ticks[] = {
+      {"DeviceElectronics", "rb_fd_fail_mem_fail_bit", "rb_fd_failed_map", "4096"},
+      {"DeviceElectronics", "rb_fd_function_asic_fail_bit", "rb_fd_check_map", "2048"},
+      {"SensorAlerts", "rb_fd_offspec_Pri_Value_Deg_bit", "rb_fd_offspec_map", "64"},
+      {"VistaneAlertMap", "rb_fd_maint_diag_error_bit", "rb_fd_maint_map", "8"},
+      {"VistaneAlertMask", "rb_fail_Secondary_Value_Failure_bit", "rb_fd_failed_mask", "128"},
+  };
+  Steps steps = {"open", project_, "100", "--sim-reset"};
+  std::vector<std::string> read;
+  for (const Tick& tick : ticks) {
+    steps = steps + Steps{"--nav", tick.page, "--set", std::string(tick.item) + "=1", "--press", "Apply"};
+    read.push_back(tick.parameter);
+  }
+  const CommandResult run = RunCommand(steps);
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_FALSE(Contains(run.out, "Dialog \"")) << run.out;
+  read.push_back("rb_fd_failed_active");
+  const std::string device = ReadBack(read);
+  auto lineOf = [&](const std::string& parameter) {
+    const std::size_t at = device.find("  " + parameter + " (");
+    return at == std::string::npos ? std::string("(no line)") : device.substr(at, device.find('\n', at) - at);
+  };
+  for (const Tick& tick : ticks) {
+    SCOPED_TRACE(std::string(tick.page) + "/" + tick.item);
+    EXPECT_TRUE(Contains(lineOf(tick.parameter), " = " + std::string(tick.holds) + "  (")) << lineOf(tick.parameter);
+  }
+  EXPECT_TRUE(Contains(lineOf("rb_fd_failed_active"), " = 0  (")) << device;
+}
+
 // The thermocouple resistance screens show the baseline the diagnostic uses,
 // as the device reports it, not the device's separate "new baseline".
 TEST_F(EntryTruthScenarioTest, TheThermocoupleScreensShowTheBaselineTheDeviceUses) {
