@@ -309,7 +309,9 @@ TEST_F(SensorConfigTest, AnAIBlockThatNeverLeavesAutoKeepsItsUnitsAndIsSentBackT
 }
 
 TEST_F(SensorConfigTest, CancelLetsTheUserLeaveTheBlockOutOfServiceAndWarnsWhenItDoesNotGetThere) {
-  platform::ScopedClockRate fast(10);  // the abort page's 1000 ms waits block the thread
+  // The abort page's 1000 ms waits block the thread: on a stopped clock each
+  // costs exactly its time, however busy the machine.
+  platform::ScopedStoppedClock stopped;
   Start();
   ChooseSensor(SelectConfigureSensor::kSensor1Radio);
   ASSERT_EQ(ActiveName(), L"SelectSensorTypeOne");
@@ -324,8 +326,7 @@ TEST_F(SensorConfigTest, CancelLetsTheUserLeaveTheBlockOutOfServiceAndWarnsWhenI
   Pick(dtmvarn::AbortSendConfigSnsr::kOutOfServiceRadio);
   Press(kNext);
   const auto waited = platform::Clock::NowMs() - before;
-  EXPECT_GE(waited, 5000u);
-  EXPECT_LT(waited, 7000u);
+  EXPECT_EQ(waited, 5000u);  // five looks at the block's mode, a second apart
   EXPECT_EQ(device_.Reads(L"tb1_mode_blk_actual"), 5);
   EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{L"tb1_mode_blk_target=128"});
   ASSERT_EQ(ActiveName(), L"ShowMessageActivatePage");
