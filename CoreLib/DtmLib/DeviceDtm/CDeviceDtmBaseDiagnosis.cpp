@@ -21,6 +21,7 @@
 #include "CoreLib/DtmLib/DataSetHandler.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/Wait.h"
 #include "platform/com/bstr_view.h"
@@ -156,11 +157,17 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
       document->put_communicationError(com::Bstr(error).get(), _SystemTag.get());
     } else {
       ItemValueResultCollection stored;
+      std::set<std::wstring> heldByDeviceOnly;
       {
         std::shared_lock lock(_DataSourceLock);
         if (_OnlineDataSource) _OnlineDataSource->ExpireAllCache();
         const ItemCollection names = ComparedItems(_ConfigurationHelper);
         if (_OffLineDataStore && !names.empty()) _OffLineDataStore->Read(names, stored);
+        // Items the data set holds no value of (a new project's sensor serial
+        // numbers): a download leaves them as the device holds them.
+        if (const auto* offline = dynamic_cast<const OffLineDataSource*>(_OffLineDataStore.get()))
+          for (const Item& item : names)
+            if (offline->HoldsNoValue(item.GetName())) heldByDeviceOnly.insert(item.GetName());
       }
       bool equal = true;
       for (const ItemValueResult& storedValue : stored) {
@@ -177,7 +184,7 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
         // A value the project does not hold (none, or a blank text for a
         // number) is not downloaded either: the device's is the only one
         // there is.
-        if (!HoldsValue(storedValue, definition->GetDataType())) {
+        if (!HoldsValue(storedValue, definition->GetDataType()) || heldByDeviceOnly.contains(name)) {
           DTM_LOG_DEBUG("IDtmOnlineDiagnosis::Compare no stored value for ItemName = " << Narrow(name));
           continue;
         }

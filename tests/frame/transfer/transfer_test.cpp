@@ -465,8 +465,9 @@ std::vector<std::wstring> NotReceived(const std::string& out, const std::vector<
 // a character the device cannot hold, a date and time no one can enter, no
 // date at all). A new project holds a value for every item it downloads but
 // the sensor serial numbers, which only the device knows: those it leaves as
-// the device holds them, and every other item reaches the device. What the
-// device holds afterwards is read back by a new frame.
+// the device holds them (and compare does not count them as differences), and
+// every other item reaches the device. What the device holds afterwards is
+// read back by a new frame.
 TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
   using Values = std::vector<std::pair<std::string, std::string>>;
   struct Case {
@@ -612,6 +613,11 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
     if (names.empty()) {
       EXPECT_EQ(downloaded.code, 0) << out << downloaded.err;
       EXPECT_TRUE(Contains(out, "Download succeeded\n")) << out;
+      // Every value the project holds is the device's now; what it holds no
+      // value of (a new project's serial numbers) is no difference either.
+      const CommandResult compared = RunCommand({"compare", project});
+      EXPECT_EQ(compared.code, 0) << compared.out << compared.err;
+      EXPECT_TRUE(Contains(compared.out, "Compare: equal\n")) << compared.out;
     } else {
       EXPECT_EQ(downloaded.code, 1) << out << downloaded.err;
       EXPECT_FALSE(Contains(out, "Download succeeded")) << out;
