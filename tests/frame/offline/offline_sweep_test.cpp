@@ -375,9 +375,28 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
   std::map<std::wstring, std::wstring> changed;  // item -> the value set
   std::vector<std::string> steps;
   std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> byPage;
+  // A block's target mode must stay among its permitted modes, or the device
+  // refuses the permitted modes: a permitted mode the target holds after the
+  // sweep stays permitted (the sweep toggles every other mode bit).
+  std::set<std::wstring> targetAfter;  // "<block>_<mode>" the target holds after the sweep
+  for (const Field& field : before) {
+    const std::size_t at = field.item.find(L"_mode_blk_target_");
+    if (field.kind != Kind::Check || at == std::wstring::npos || !field.item.ends_with(L"_bit")) continue;
+    const bool set = field.value != L"0" && !field.value.empty();
+    if (field.editable ? !set : set)
+      targetAfter.insert(field.item.substr(0, at) + L"_" +
+                         field.item.substr(at + 17, field.item.size() - at - 17 - 4));
+  }
+  auto permittedKept = [&](const Field& field) {
+    const std::size_t at = field.item.find(L"_mode_blk_permitted_");
+    if (field.kind != Kind::Check || at == std::wstring::npos || !field.item.ends_with(L"_bit")) return false;
+    return targetAfter.contains(field.item.substr(0, at) + L"_" +
+                                field.item.substr(at + 20, field.item.size() - at - 20 - 4));
+  };
   for (const Field& field : before) {
     if (!field.editable || changed.contains(field.item)) continue;
-    const std::wstring value = NewValue(field, folder.items.at(field.item), numbers);
+    std::wstring value = NewValue(field, folder.items.at(field.item), numbers);
+    if (permittedKept(field)) value = field.value == L"1" ? L"" : L"1";
     if (value.empty()) continue;
     changed[field.item] = value;
     byPage[field.page].emplace_back(field.item, value);
@@ -441,10 +460,12 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
   }
 
   // compare finds the device different; download writes every change the
-  // device takes and names each it refuses (the sweep makes combinations up:
-  // a permitted mode without the target's, calibration points of another
-  // sensor type); a new upload in a new command then shows every other
-  // change on its page as it was applied.
+  // device takes and names each it refuses; a new upload in a new command
+  // then shows every other change on its page as it was applied. The device
+  // refuses what the sweep makes up against its rules: a calibration point
+  // (the device takes one only while its sensor is in a user trim, as the
+  // trim method's write that trims it) and a calibration date (its boxes take
+  // digits only, which make no date).
   const CommandResult differs = RunCommand({"compare", project_});
   EXPECT_NE(differs.code, 0) << differs.out;
   std::set<std::wstring> storage;
@@ -463,9 +484,12 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
     }
   }
   EXPECT_EQ(download.code == 0, refused.empty()) << download.out << download.err;
-  for (const std::wstring& item : refused)
+  for (const std::wstring& item : refused) {
     EXPECT_TRUE(storage.contains(item)) << "the download did not write " << platform::Narrow(item)
                                         << ", which the sweep did not change";
+    EXPECT_TRUE(item.find(L"_cal_point_") != std::wstring::npos || item.find(L"_sensor_cal_date_") != std::wstring::npos)
+        << "the device refused " << platform::Narrow(item);
+  }
   if (refused.empty()) {
     const CommandResult equal = RunCommand({"compare", project_});
     EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
