@@ -13,6 +13,7 @@
 #include "CoreLib/DtmLib/Configuration/DtmDataGaugeDefinition.h"
 #include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
 #include "CoreLib/DtmLib/Configuration/ScreenDefinition.h"
+#include "CoreLib/DtmLib/Gui/ActiveAlertBase.h"
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
@@ -48,6 +49,22 @@ bool IsEntryControl(IDTMDataControl* control) {
     return true;
   return QueryControlInterface<IDTMEnumeration>(control) && !QueryControlInterface<IDTMEnumeration1>(control) &&
          !QueryControlInterface<IDtmDataSubscriptionControl>(control);
+}
+
+// A date or time is typed with separators ("03/15/2024 10:30:00"). A page
+// that only shows such an item may give its text box the number key filter,
+// which takes none of them; a box opened for the item's input offline takes
+// the printable characters (the Latin-1 filter) instead, so that a date can
+// be typed as the item is written. Other controls have no text type.
+void TakeDateCharacters(IDTMDataControl* control, DataItemType type) {
+  if (type != DataItemType_Date_Time && type != DataItemType_Time && type != DataItemType_Time_Value) return;
+  if (!QueryControlInterface<IDTMControlFormatter>(control)) return;
+  com::ComPtr<IDispatch> dispatch;
+  if (FAILED(control->QueryInterface(uuidof<IDispatch>(), dispatch.OutVoid())) || !dispatch) return;
+  constexpr long kLatin1TextType = 3;
+  const HRESULT hr = ActiveAlertBase::InvokeControlMember(dispatch.get(), L"TextType", DISPATCH_PROPERTYPUT,
+                                                          {com::Variant::I4(kLatin1TextType)});
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::AddDtmDataControl : the date field's text type was not set hr = " << hr);
 }
 
 }  // namespace
@@ -264,6 +281,7 @@ void DtmUIBase::AddDtmDataControl(IDTMDataControl* control) {
         const bool settable = *answer && mode != DtmDataModeOnline;
         control->put_Access(settable ? DtmAccessReadWrite : DtmAccessReadOnly);
         dtmControl->put_Enable(settable ? VARIANT_TRUE : VARIANT_FALSE);
+        if (settable) TakeDateCharacters(control, definition->GetDataType());
         if (!settable) LockOffLine(*this, name);
       } else if (IsEntryControl(control)) {
         control->put_Access(DtmAccessReadOnly);

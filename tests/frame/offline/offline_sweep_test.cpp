@@ -299,7 +299,8 @@ std::wstring NewValue(const Field& field, const ItemFacts& facts, const std::map
     if (facts.maxLength && static_cast<long>(text.size()) > *facts.maxLength) text.resize(*facts.maxLength);
     return text;
   }
-  if (facts.type == L"Date" || facts.type == L"Time_Value" || facts.type == L"DateTime") return L"04/16/2025 11:20:00";
+  if (facts.type == L"Date" || facts.type == L"Time_Value" || facts.type == L"DateTime" || facts.type == L"Date_Time")
+    return L"04/16/2025 11:20:00";
   const bool whole = facts.type != L"Float" && facts.type != L"Double";
   double current = 0;
   try {
@@ -462,10 +463,8 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
   // compare finds the device different; download writes every change the
   // device takes and names each it refuses; a new upload in a new command
   // then shows every other change on its page as it was applied. The device
-  // refuses what the sweep makes up against its rules: a calibration point
-  // (the device takes one only while its sensor is in a user trim, as the
-  // trim method's write that trims it) and a calibration date (its boxes take
-  // digits only, which make no date).
+  // refuses a calibration point: it takes one only while its sensor is in a
+  // user trim, as the trim method's write that trims it.
   const CommandResult differs = RunCommand({"compare", project_});
   EXPECT_NE(differs.code, 0) << differs.out;
   std::set<std::wstring> storage;
@@ -487,8 +486,7 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
   for (const std::wstring& item : refused) {
     EXPECT_TRUE(storage.contains(item)) << "the download did not write " << platform::Narrow(item)
                                         << ", which the sweep did not change";
-    EXPECT_TRUE(item.find(L"_cal_point_") != std::wstring::npos || item.find(L"_sensor_cal_date_") != std::wstring::npos)
-        << "the device refused " << platform::Narrow(item);
+    EXPECT_NE(item.find(L"_cal_point_"), std::wstring::npos) << "the device refused " << platform::Narrow(item);
   }
   if (refused.empty()) {
     const CommandResult equal = RunCommand({"compare", project_});
