@@ -17,8 +17,9 @@ std::atomic<bool> g_startStopped{false};
 
 // Clock time is clockBase + (real - realBase) * rate, or clockBase while the
 // clock is stopped. Every time stamp of every thread reads them; only a test,
-// a frame or the bus changes them (a rate, a stop, an advance). Readers take no lock: a sequence count, odd while a change is
-// being made, tells them to read again when a change came in between.
+// a frame or the bus changes them (a rate, a stop, an advance). Readers take
+// no lock: a sequence count, odd while a change is being made, tells them to
+// read again when a change came in between.
 // Changes are made one at a time under `writer`.
 class ClockState {
  public:
@@ -47,20 +48,29 @@ class ClockState {
     }
   }
 
-  // Applies `change` to the base at real time now.
+  // Applies `change` to the base at real time now. The count is made odd
+  // before the real time is read: a reader that looks at the clock after
+  // that instant sees the change under way and reads again, so no reader
+  // computes a time past the new base with the old rate (a clock that slows
+  // down or stops would otherwise run backwards for it). The odd count is
+  // made visible to every thread first (a full barrier), then the real time
+  // read.
   template <class Change>
   void Update(Change change) {
     std::lock_guard lock(writer_);
+    const std::uint64_t sequence = sequence_.fetch_add(1, std::memory_order_seq_cst);
     const auto real = Clock::RealClock::now();
-    Base base = Read(nullptr);
+    // Only this writer changes the base: it is read as it stands.
+    Base base{Clock::RealClock::time_point(Clock::RealClock::duration(realBase_.load(std::memory_order_relaxed))),
+              Clock::Duration(clockBase_.load(std::memory_order_relaxed)), rate_.load(std::memory_order_relaxed),
+              stopped_.load(std::memory_order_relaxed)};
     change(base, real);
-    const std::uint64_t sequence = sequence_.load(std::memory_order_relaxed);
-    sequence_.store(sequence + 1, std::memory_order_relaxed);
     // Release: a reader that sees a new value sees the odd count too.
     realBase_.store(base.realBase.time_since_epoch().count(), std::memory_order_release);
     clockBase_.store(base.clockBase.count(), std::memory_order_release);
     rate_.store(base.rate, std::memory_order_release);
     stopped_.store(base.stopped, std::memory_order_release);
+    // Release: a reader that sees the even count sees the new base.
     sequence_.store(sequence + 2, std::memory_order_release);
   }
 
