@@ -338,6 +338,12 @@ std::size_t NamedObjectCount() {
 std::size_t RunningThreadCount() { return g_runningThreads.load(); }
 std::size_t StartedThreadCount() { return g_startedThreads.load(); }
 
+SleepCounts CurrentThreadSleeps() {
+  // Written by the thread itself only.
+  const detail::ThreadRecord& self = detail::CurrentThread();
+  return SleepCounts{self.sleeps, self.sleepsTimedOut};
+}
+
 HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended) {
   auto record = detail::NewThreadRecord();
   const DWORD id = record->id;

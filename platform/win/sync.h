@@ -136,6 +136,17 @@ std::size_t RunningThreadCount();
 // Threads ever started by StartThread/CreateThread in this process.
 std::size_t StartedThreadCount();
 
+// The calling thread's sleeps in the platform's waits so far: how many it
+// began, and how many of them ended by their own real time rather than by a
+// wake-up. A wait sleeps once until what ends it comes (or its time-out,
+// which ends its sleep by time); one that looked in slices would show a
+// sleep ended by its time for every slice. For tests.
+struct SleepCounts {
+  std::uint64_t sleeps = 0;
+  std::uint64_t timedOut = 0;
+};
+SleepCounts CurrentThreadSleeps();
+
 // Owns a HANDLE and closes it.
 class UniqueHandle {
  public:

@@ -4,7 +4,9 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -45,11 +47,12 @@ namespace {
 // The clock's alarm: a timer of the system (timerfd, on the real clock the
 // waits sleep on) and a thread of its own, outside the platform's threads,
 // that sleeps on it. Setting the timer from any thread wakes nobody; only its
-// expiry wakes the alarm's thread, which then wakes the waits whose time-out
+// expiry wakes the alarm's thread, which then wakes the waits whose plan
 // has come and sets the timer for the next. Started when first set.
 struct Alarm {
   int fd = -1;
-  bool broken = false;  // no timer or no thread: the waits are woken at once instead
+  // No timer, no thread, or the thread stopped: the waits are woken at once instead.
+  bool broken = false;
 };
 
 Alarm& TheAlarm() {
@@ -61,11 +64,28 @@ void AlarmLoop(int fd) {
   for (;;) {
     std::uint64_t expirations = 0;
     const ssize_t got = ::read(fd, &expirations, sizeof expirations);
-    if (got < 0 && errno != EINTR && errno != EAGAIN) return;
-    DeferredWakes wakes;
-    std::lock_guard lock(K().mutex);
-    K().alarmAt.reset();
-    WakeSleepersPastTheirTimeLocked(wakes);
+    const int error = got < 0 ? errno : 0;
+    // A timer that cannot be read stops the alarm: the waits it would wake
+    // later are woken at once from then on (see SetAlarmLocked), and those
+    // it was to wake are woken now.
+    const bool failed = got != static_cast<ssize_t>(sizeof expirations) && error != EINTR;
+    {
+      DeferredWakes wakes;
+      std::lock_guard lock(K().mutex);
+      K().alarmAt.reset();
+      if (failed) {
+        TheAlarm().broken = true;
+        TheAlarm().fd = -1;
+      }
+      WakeSleepersPastTheirTimeLocked(wakes);
+    }
+    if (failed) {
+      ::close(fd);
+      PLATFORM_LOG_WARN("the clock's alarm stopped: its timer cannot be read ("
+                        << (error != 0 ? std::strerror(error) : "a short read")
+                        << "); the waits a change of the clock brings nearer are woken at once from now on");
+      return;
+    }
   }
 }
 
@@ -113,25 +133,43 @@ void NoteClockChangedLocked() { K().clockChanged = Clock::RealClock::now(); }
 
 }  // namespace
 
+Clock::RealClock::time_point PlanSleepLocked(ThreadRecord& thread, Clock::Duration deadline,
+                                             const Clock::Reading& clock) {
+  if (clock.now >= deadline) return clock.real;
+  if (!clock.stopped) {
+    thread.stillAt.reset();
+    return clock.RealAt(deadline);
+  }
+  if (!thread.stillAt) {
+    // The first look at the stopped clock: still since now.
+    thread.stillAt = clock.now;
+    thread.stillSince = clock.real;
+  } else if (*thread.stillAt != clock.now) {
+    // Moved since the wait last looked: still since the move.
+    thread.stillAt = clock.now;
+    thread.stillSince = std::clamp(K().clockChanged, thread.stillSince, clock.real);
+  }
+  return thread.stillSince + Clock::StoppedClockPatience();
+}
+
 void WakeSleepersPastTheirTimeLocked(DeferredWakes& wakes) {
   const Clock::Reading clock = Clock::Read();
   std::optional<Clock::RealClock::time_point> sooner;
   std::vector<ThreadRecord*> early;
   for (const auto& [id, thread] : K().threads) {
     if (!thread->resting || !thread->restingUntil) continue;
-    if (*thread->restingUntil <= clock.now) {
+    const Clock::RealClock::time_point plan = PlanSleepLocked(*thread, *thread->restingUntil, clock);
+    if (plan <= clock.real) {
       wakes.Add(thread.get());
       continue;
     }
-    // Its sleep ends after its time-out now falls: the alarm wakes it then.
-    const Clock::RealClock::time_point due = clock.RealAt(*thread->restingUntil);
-    if (due < thread->restingReal) {
+    // Its sleep ends after its plan now falls: the alarm wakes it then.
+    if (plan < thread->restingReal) {
       early.push_back(thread.get());
-      if (!sooner || due < *sooner) sooner = due;
+      if (!sooner || plan < *sooner) sooner = plan;
     }
   }
-  // Without an alarm, those threads are woken now to sleep again until
-  // their time-out's new real time.
+  // Without an alarm, those threads are woken now to plan their sleep again.
   if (sooner && !SetAlarmLocked(*sooner))
     for (ThreadRecord* thread : early) wakes.Add(thread);
 }

@@ -19,6 +19,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -169,11 +170,20 @@ struct ThreadRecord : std::enable_shared_from_this<ThreadRecord> {
   bool resting = false;
   bool wakeNoted = false;
   std::optional<Clock::Duration> restingUntil;
-  // The real time its sleep ends by itself (max: only when woken): the real
-  // time of `restingUntil` as the clock ran when it fell asleep, or on a
-  // stopped clock the end of its patience. A clock stepped or sped up
-  // meanwhile brings the time-out nearer: the clock's alarm then wakes it.
+  // The real time its sleep ends by itself (max: only when woken), as
+  // PlanSleepLocked planned it when it fell asleep. A change of the clock
+  // meanwhile that brings that plan nearer has the clock's alarm wake it.
   Clock::RealClock::time_point restingReal = Clock::RealClock::time_point::max();
+  // Lock held: the current wait's view of a stopped clock (see
+  // PlanSleepLocked): the clock time it last saw the clock stand at, and the
+  // real time since which it has stood there. None while the clock runs.
+  std::optional<Clock::Duration> stillAt;
+  Clock::RealClock::time_point stillSince{};
+  // The thread's own counts of its sleeps in waits (see SleepCounts in
+  // sync.h): begun, and ended by their own real time rather than a wake-up.
+  // Written and read by the thread itself.
+  std::uint64_t sleeps = 0;
+  std::uint64_t sleepsTimedOut = 0;
   std::unique_ptr<MessageQueue> queue;  // created on first use
   // The thread's waits sleep on it. A wake-up releases it once; one that comes
   // after the wait it was meant for has ended is taken (and dropped) by the
@@ -301,12 +311,32 @@ class ObjectWaits {
   ThreadRecord* self_;
 };
 
-// Lock held: wakes every thread asleep in a wait whose time-out (clock time)
-// has come. A thread whose time-out has not come, but now falls earlier in
-// real time than its sleep ends (the clock was stepped or sped up while it
-// slept), is left asleep: the clock's alarm, one timer of the process set for
-// the earliest such time, wakes it when the clock gets there. Nobody else is
-// woken, so that a step of the clock costs no thread a wake-up before its time.
+// Lock held: the one plan of a sleep. The real time at which the sleep of
+// `thread` in a wait until `deadline` (clock time) is to end by itself, as the
+// clock reads `clock`:
+//   - the time-out has come: now (clock.real);
+//   - the clock runs: the real time at which it gets to the time-out at its
+//     present pace;
+//   - the clock is stopped: the end of the patience
+//     (Clock::StoppedClockPatience), counted from the real time since which
+//     the wait has seen the clock stand where it stands: since the wait's
+//     first look at the stopped clock, or since the clock last moved or
+//     stopped while the wait lasted.
+// A wait going to sleep plans with it, and so does every change of the clock
+// for the waits asleep meanwhile: a wait asleep when the clock stops has its
+// patience counted from the stop, not from the real time its old plan ends.
+// Keeps the wait's view of a stopped clock (ThreadRecord::stillAt) up to date.
+Clock::RealClock::time_point PlanSleepLocked(ThreadRecord& thread, Clock::Duration deadline,
+                                             const Clock::Reading& clock);
+
+// Lock held: wakes every thread asleep in a wait whose plan (PlanSleepLocked)
+// has come: its time-out, or on a stopped clock the end of its patience. A
+// thread whose plan has not come, but now falls earlier than its sleep ends
+// (the clock was stepped, sped up or stopped while it slept), is left asleep:
+// the clock's alarm, one timer of the process set for the earliest such time,
+// wakes it then. Nobody else is woken, so that a change of the clock costs no
+// thread a wake-up before its time. Without an alarm (it could not be made,
+// or it stopped), those threads are woken at once and plan their sleep again.
 void WakeSleepersPastTheirTimeLocked(DeferredWakes& wakes);
 
 // Lock held. On a stopped clock (clock.h), the last thread to go to rest
@@ -343,41 +373,28 @@ void TakeTimeOutOnStillClock(Lock& lock, Clock::Duration deadline);
 template <class Pred>
 bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> deadline, Pred satisfied,
                DeferredWakes* wakes = nullptr) {
-  // On a stopped clock: the clock time this wait last saw, and the real time
-  // since which the clock has stood there.
-  std::optional<Clock::Reading> still;
+  // The wait's view of a stopped clock begins with its first look.
+  self.stillAt.reset();
   for (;;) {
     // Wake-ups left from before are dropped first: every change made from now
     // on is made under the lock and released after it.
     while (self.wake.try_acquire()) {
     }
     if (satisfied()) return true;
-    // The real time the sleep ends by itself: the time-out's, as the clock
-    // runs now (a wait without an end reads no clock). A change of the
-    // clock's pace or a step wakes the thread, or has the clock's alarm wake
-    // it, when the time-out comes sooner (WakeSleepersPastTheirTimeLocked);
-    // a slower clock wakes it before its time, and it sleeps on.
+    // The real time the sleep ends by itself (PlanSleepLocked; a wait without
+    // an end reads no clock). A change of the clock's pace, a step or a stop
+    // re-plans it, and wakes the thread or has the clock's alarm wake it when
+    // the new plan comes sooner (WakeSleepersPastTheirTimeLocked); a slower
+    // clock wakes it before its time, and it sleeps on.
     auto until = Clock::RealClock::time_point::max();
     if (deadline) {
       const Clock::Reading clock = Clock::Read();
       if (clock.now >= *deadline) return false;
-      if (clock.stopped) {
-        // Until what the wait waits for comes, the clock gets to the
-        // time-out (whoever moves it wakes the thread then), or the clock
-        // has stood still for the patience.
-        if (!still) {
-          still = clock;
-        } else if (still->now != clock.now) {
-          // Moved while the thread slept: it has stood still since the move.
-          still->now = clock.now;
-          still->real = std::clamp(K().clockChanged, still->real, clock.real);
-        } else if (clock.real - still->real >= Clock::StoppedClockPatience()) {
-          TakeTimeOutOnStillClock(lock, *deadline);
-          continue;
-        }
-        until = still->real + Clock::StoppedClockPatience();
-      } else {
-        until = clock.RealAt(*deadline);
+      until = PlanSleepLocked(self, *deadline, clock);
+      if (until <= clock.real) {
+        // A stopped clock that nothing moved for the patience.
+        TakeTimeOutOnStillClock(lock, *deadline);
+        continue;
       }
     }
     self.resting = true;
@@ -393,12 +410,15 @@ bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> de
     lock.unlock();
     if (wakes != nullptr) wakes->Wake();
     timedOut.Wake();
+    ++self.sleeps;
+    bool woken = true;
     if (until == Clock::RealClock::time_point::max()) {
       self.wake.acquire();
     } else {
-      (void)self.wake.try_acquire_until(until);
+      woken = self.wake.try_acquire_until(until);
     }
     lock.lock();
+    if (!woken) ++self.sleepsTimedOut;
     self.resting = false;
     self.restingReal = Clock::RealClock::time_point::max();
   }

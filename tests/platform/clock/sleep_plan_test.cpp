@@ -1,4 +1,7 @@
-// One clock: it never runs backwards while its pace changes or it stops.
+// One clock, one plan for every sleep: the clock never runs backwards while
+// its pace changes or it stops; a wait sleeps once, until its plan comes (its
+// time-out, or on a stopped clock the end of its patience), whatever the
+// clock does meanwhile.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -29,6 +32,11 @@ using namespace std::chrono_literals;
 namespace {
 
 using Steady = std::chrono::steady_clock;
+
+// Until every thread started with StartThread sleeps in a wait.
+void UntilTheWorkersRest() {
+  while (!platform::win::ThreadsAtRest()) std::this_thread::yield();
+}
 
 // Two threads read the clock over and over while a third makes it faster,
 // slower, stops it and starts it again, for about a second of real time: no
@@ -75,6 +83,163 @@ TEST(OneClock, NeverRunsBackwardsWhileItsPaceChangesOrItStops) {
                                    << " times; the worst step back " << std::chrono::duration<double>(reader.worst).count()
                                    << " s";
   }
+}
+
+// A wait of an hour, and what the clock does while it sleeps. The waiting
+// thread sleeps once and is woken when the plan the change makes comes:
+// never before (no sleep of it ends by its own time, not even on a stopped
+// clock, where a wait looking in slices would end a sleep for each), never
+// later (the case would not end in time), and it ends by its time-out.
+TEST(SleepPlan, AWaitSleepsOnceUntilItsPlanComesWhateverTheClockDoes) {
+  struct Case {
+    const char* what;
+    bool stoppedBefore;  // the clock is stopped before the wait begins
+    // Made while the wait sleeps; `deadline` is the wait's end.
+    std::function<void(Clock::Duration deadline)> change;
+    // Afterwards this thread waits in a wait of the platform (every thread
+    // waits); otherwise it keeps busy outside them, holding a stopped clock.
+    bool thenWait = false;
+  };
+  auto justBefore = [](Clock::Duration deadline) { Clock::Advance(deadline - Clock::Now() - 20ms); };
+  auto past = [](Clock::Duration deadline) { Clock::Advance(deadline - Clock::Now() + 1s); };
+  const Case cases[] = {
+      {"stepped to just before the time-out", false, justBefore},
+      {"stepped past the time-out", false, past},
+      {"made faster", false, [](Clock::Duration) { Clock::SetRate(100000); }},
+      {"made slower, then stepped to just before the time-out", false,
+       [&](Clock::Duration deadline) {
+         Clock::SetRate(0.5);
+         justBefore(deadline);
+       }},
+      {"stopped mid-way (its patience from the stop)", false, [](Clock::Duration) { Clock::SetFollowsRealTime(false); }},
+      {"stopped mid-way, then stepped to just before the time-out (its patience from the step)", false,
+       [&](Clock::Duration deadline) {
+         Clock::SetFollowsRealTime(false);
+         justBefore(deadline);
+       }},
+      {"stopped before it began, then stepped past the time-out", true, past},
+      {"stopped before it began, then started again faster", true,
+       [](Clock::Duration) {
+         Clock::SetRate(100000);
+         Clock::SetFollowsRealTime(true);
+       }},
+      {"stopped before it began, and every thread waits", true, [](Clock::Duration) {}, true},
+  };
+  const std::chrono::milliseconds patience = Clock::StoppedClockPatience();
+  Clock::SetStoppedClockPatience(1s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.stoppedBefore) Clock::SetFollowsRealTime(false);
+    UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE h = never.get();
+    const Clock::Duration deadline = Clock::Now() + 1h;
+    struct Outcome {
+      DWORD result;
+      Clock::Duration ended;
+      platform::win::SleepCounts sleeps;
+    };
+    std::promise<Outcome> done;
+    std::future<Outcome> outcome = done.get_future();
+    UniqueHandle waiter(StartThread([&] {
+      const platform::win::SleepCounts before = platform::win::CurrentThreadSleeps();
+      const DWORD result = platform::win::WaitForObjectsUntil(1, &h, FALSE, deadline);
+      const Clock::Duration ended = Clock::Now();
+      const platform::win::SleepCounts after = platform::win::CurrentThreadSleeps();
+      done.set_value({result, ended, {after.sleeps - before.sleeps, after.timedOut - before.timedOut}});
+      return 0u;
+    }));
+    UntilTheWorkersRest();
+    c.change(deadline);
+    bool ended = false;
+    if (c.thenWait) {
+      ended = WaitForSingleObject(waiter.get(), INFINITE) == WAIT_OBJECT_0;
+    } else {
+      ended = outcome.wait_for(30s) == std::future_status::ready;
+    }
+    if (!ended) SetEvent(h);  // the thread is not left waiting an hour
+    WaitForSingleObject(waiter.get(), INFINITE);
+    Clock::SetFollowsRealTime(true);
+    Clock::SetRate(1.0);
+    ASSERT_TRUE(ended) << "the wait went on past its plan";
+    const Outcome o = outcome.get();
+    EXPECT_EQ(o.result, WAIT_TIMEOUT);
+    EXPECT_GE(o.ended, deadline);
+    EXPECT_EQ(o.sleeps.sleeps, 1u) << "the waiting thread slept more than once";
+    EXPECT_EQ(o.sleeps.timedOut, 0u) << "a sleep ended by its own time, not by its plan";
+  }
+  Clock::SetStoppedClockPatience(patience);
+}
+
+// The descriptor of the process's one system timer (the clock's alarm), or -1.
+int AlarmTimer() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error).string() == "anon_inode:[timerfd]")
+      return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+std::size_t ThreadsOfTheProcess() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// The clock's alarm stops when its thread meets an error reading its timer
+// (here: its descriptor made to name a file it cannot read, and given back to
+// the timer once the thread has stopped). The waits then no longer count on
+// it: a wait whose time-out a step brings near is woken at once to plan its
+// sleep again, and ends at its time-out rather than at the real time of its
+// old plan. In a process of its own: the alarm is lost for good.
+TEST(SleepPlan, AWaitStillEndsAtItsTimeOutOnceTheClocksAlarmHasStopped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        HANDLE h = never.get();
+        // A first step makes the alarm (its thread and its timer).
+        std::atomic<DWORD> result{0};
+        const Clock::Duration first = Clock::Now() + 1h;
+        UniqueHandle firstWaiter(StartThread([&] {
+          result = platform::win::WaitForObjectsUntil(1, &h, FALSE, first);
+          return 0u;
+        }));
+        UntilTheWorkersRest();
+        Clock::Advance(first - Clock::Now() - 10ms);
+        if (WaitForSingleObject(firstWaiter.get(), 30000) != WAIT_OBJECT_0 || result != WAIT_TIMEOUT) std::_Exit(1);
+        const int alarm = AlarmTimer();
+        if (alarm < 0) std::_Exit(2);
+        // The timer goes off at once, and the alarm's next read meets the error.
+        const int timer = ::dup(alarm);
+        const int unreadable = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (timer < 0 || unreadable < 0 || ::dup2(unreadable, alarm) != alarm) std::_Exit(2);
+        itimerspec now{};
+        now.it_value.tv_nsec = 1;
+        if (::timerfd_settime(timer, 0, &now, nullptr) != 0) std::_Exit(2);
+        // Until the alarm's thread (and the first waiter's) has stopped.
+        const auto limit = Steady::now() + 30s;
+        while (ThreadsOfTheProcess() > 1) {
+          if (Steady::now() > limit) std::_Exit(3);
+          std::this_thread::sleep_for(1ms);
+        }
+        if (::dup2(timer, alarm) != alarm) std::_Exit(2);
+        const Clock::Duration deadline = Clock::Now() + 1h;
+        std::promise<DWORD> done;
+        std::future<DWORD> outcome = done.get_future();
+        UniqueHandle second(StartThread([&] {
+          done.set_value(platform::win::WaitForObjectsUntil(1, &h, FALSE, deadline));
+          return 0u;
+        }));
+        UntilTheWorkersRest();
+        Clock::Advance(deadline - Clock::Now() - 10ms);
+        if (outcome.wait_for(30s) != std::future_status::ready) std::_Exit(4);
+        if (outcome.get() != WAIT_TIMEOUT || Clock::Now() < deadline) std::_Exit(5);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "exit 1: the alarm did not end the first wait; 2: the alarm's timer could not be found or used; 3: its "
+         "thread did not stop; 4: the wait went on past its time-out; 5: it did not end by its time-out";
 }
 
 }  // namespace
