@@ -122,6 +122,16 @@ std::optional<Clock::Duration> NextTimerDue(const MessageQueue& queue, const Fil
   return next;
 }
 
+// Lock held: whether a timer of the queue that the filter takes now falls due
+// before `planned`, the end a wait planned its sleep for (none: no end). A
+// timer set or restarted by another thread while the owner waits wakes the
+// owner (SetTimer): the wait then ends its sleep to plan it anew, with the
+// new timer's due time.
+bool TimerDueBefore(const MessageQueue& queue, const Filter& filter, std::optional<Clock::Duration> planned) {
+  const std::optional<Clock::Duration> next = NextTimerDue(queue, filter);
+  return next && (!planned || *next < *planned);
+}
+
 // Lock held: whether a cross-thread call waits at the front of the posted list.
 bool CallAtFront(const MessageQueue& queue) { return !queue.posted.empty() && queue.posted.front().call; }
 
@@ -177,10 +187,12 @@ BOOL PeekOrGet(LPMSG msg, HWND hwnd, UINT minFilter, UINT maxFilter, bool remove
         break;
     }
     if (!wait) return FALSE;
-    platform::win::detail::WaitUntil(lock, self, NextTimerDue(*queue, filter), [&] {
+    const std::optional<Clock::Duration> planned = NextTimerDue(*queue, filter);
+    platform::win::detail::WaitUntil(lock, self, planned, [&] {
       MSG probe;
       return self.queue == nullptr || !self.queue->sent.empty() ||
-             NextMessage(*self.queue, self.id, filter, false, &probe, nullptr) != NextEntry::kNone;
+             NextMessage(*self.queue, self.id, filter, false, &probe, nullptr) != NextEntry::kNone ||
+             TimerDueBefore(*self.queue, filter, planned);
     });
   }
 }
@@ -441,10 +453,12 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     if (self.queue == nullptr) return WAIT_FAILED;
     if (InputAvailable(*self.queue, self.id, wakeMask)) return WAIT_OBJECT_0 + count;
     if (deadline && Clock::Now() >= *deadline) return WAIT_TIMEOUT;
-    auto wake = (wakeMask & QS_TIMER) ? Earlier(deadline, NextTimerDue(*self.queue, kEveryMessage)) : deadline;
+    const bool timers = (wakeMask & QS_TIMER) != 0;
+    const auto wake = timers ? Earlier(deadline, NextTimerDue(*self.queue, kEveryMessage)) : deadline;
     platform::win::detail::WaitUntil(lock, self, wake, [&] {
       return (count > 0 && platform::win::detail::WaitSatisfied(objects, all, self.id)) || self.queue == nullptr ||
-             !self.queue->sent.empty() || CallAtFront(*self.queue) || InputAvailable(*self.queue, self.id, wakeMask);
+             !self.queue->sent.empty() || CallAtFront(*self.queue) || InputAvailable(*self.queue, self.id, wakeMask) ||
+             (timers && TimerDueBefore(*self.queue, kEveryMessage, wake));
     });
   }
 }

@@ -1,7 +1,8 @@
 // One clock, one plan for every sleep: the clock never runs backwards while
 // its pace changes or it stops; a wait sleeps once, until its plan comes (its
 // time-out, or on a stopped clock the end of its patience), whatever the
-// clock does meanwhile.
+// clock does meanwhile; and a thread waiting for its messages wakes for a
+// timer that another thread sets on its window.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -240,6 +241,74 @@ TEST(SleepPlan, AWaitStillEndsAtItsTimeOutOnceTheClocksAlarmHasStopped) {
       ::testing::ExitedWithCode(0), "")
       << "exit 1: the alarm did not end the first wait; 2: the alarm's timer could not be found or used; 3: its "
          "thread did not stop; 4: the wait went on past its time-out; 5: it did not end by its time-out";
+}
+
+// A thread waiting for its messages, whose window another thread gives a
+// timer while it waits, wakes when the timer falls due: not at the end it
+// planned before the timer was there (an hour, or never for GetMessage). On
+// a running clock when the clock gets there; on a stopped clock once every
+// thread waits, the timer being the first time-out of all.
+TEST(MessageWait, WakesForATimerAnotherThreadSetsOnItsWindow) {
+  struct Case {
+    const char* wait;
+    bool stopped;
+    bool getMessage;
+  };
+  const Case cases[] = {{"MsgWaitForMultipleObjects, running clock", false, false},
+                        {"GetMessage, running clock", false, true},
+                        {"MsgWaitForMultipleObjects, stopped clock", true, false},
+                        {"GetMessage, stopped clock", true, true}};
+  class Quiet : public WindowHandler {
+    LRESULT OnMessage(HWND, UINT, WPARAM, LPARAM) override { return 0; }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wait);
+    std::optional<platform::ScopedStoppedClock> stopped;
+    if (c.stopped) stopped.emplace();
+    Quiet handler;
+    std::atomic<HWND> window{nullptr};
+    DWORD result = 0;
+    MSG msg{};
+    Clock::Duration woke{};
+    UniqueHandle waiter(StartThread([&] {
+      const HWND hwnd = platform::win::CreateMessageWindow(&handler);
+      window = hwnd;
+      if (c.getMessage) {
+        result = static_cast<DWORD>(GetMessageW(&msg, nullptr, 0, 0));
+      } else {
+        result = MsgWaitForMultipleObjects(0, nullptr, FALSE, 3600000, QS_ALLINPUT);
+        PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+      }
+      woke = Clock::Now();
+      DestroyWindow(hwnd);
+      return 0u;
+    }));
+    while (window.load() == nullptr) std::this_thread::yield();
+    UntilTheWorkersRest();
+    const Clock::Duration setAt = Clock::Now();
+    UniqueHandle setter(StartThread([&] { return SetTimer(window.load(), 7, 150, nullptr) == 7 ? 0u : 1u; }));
+    // 30 s: of real time on the running clock; on the stopped one the clock
+    // moves to the first time-out of all, this one only if the timer is not
+    // one.
+    const DWORD ended = WaitForSingleObject(waiter.get(), 30000);
+    if (ended != WAIT_OBJECT_0) {
+      PostMessageW(window.load(), WM_APP, 0, 0);  // the thread is not left waiting
+      WaitForSingleObject(waiter.get(), INFINITE);
+    }
+    WaitForSingleObject(setter.get(), INFINITE);
+    DWORD setterCode = 1;
+    GetExitCodeThread(setter.get(), &setterCode);
+    EXPECT_EQ(setterCode, 0u) << "SetTimer failed";
+    ASSERT_EQ(ended, WAIT_OBJECT_0) << "the wait did not wake for the timer";
+    EXPECT_EQ(result, c.getMessage ? 1u : WAIT_OBJECT_0);
+    EXPECT_EQ(msg.message, WM_TIMER);
+    EXPECT_EQ(msg.wParam, 7u);
+    if (c.stopped) {
+      EXPECT_EQ(woke - setAt, 150ms);
+    } else {
+      EXPECT_GE(woke - setAt, 150ms);
+    }
+  }
 }
 
 }  // namespace
