@@ -509,22 +509,34 @@ void Frame::PumpPending() {
 
 bool Frame::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto giveUp = std::chrono::steady_clock::now() + timeout;
+  const platform::Clock::Duration bound = platform::Clock::Now() + timeout;
   while (true) {
     PumpPending();
     // On a stopped clock `done` is asked only while the DTMs' workers rest:
     // asked while one runs, its answer would depend on how far the worker
     // got, which the machine's pace decides, and so would the clock time at
     // which this thread goes on. While one runs, this thread waits for it
-    // (holding the clock still, as settling does); once all rest, it waits
-    // in a wait of the platform, so that a stopped clock moves on to the
-    // first time-out of all.
-    const bool settled = platform::Clock::FollowsRealTime() || platform::win::ThreadsAtRest();
+    // (holding the clock still, as settling does).
+    const bool stopped = !platform::Clock::FollowsRealTime();
+    const bool settled = !stopped || platform::win::ThreadsAtRest();
     if (settled && done()) return true;
     if (std::chrono::steady_clock::now() >= giveUp) return done();
-    if (settled) {
+    if (!settled) {
+      if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) == WAIT_TIMEOUT)
+        platform::win::AwaitRestOrInput(std::chrono::microseconds(250));
+    } else if (!stopped) {
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    } else if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) == WAIT_TIMEOUT) {
-      platform::win::AwaitRestOrInput(std::chrono::microseconds(250));
+    } else {
+      // Everything rests and what is waited for has not come: only input for
+      // this thread or the next timed event of the process (a timer, a wait's
+      // time-out) can bring it. This thread waits for whichever comes first,
+      // never past the bound, in a wait of the platform: the stopped clock
+      // moves on to that time at once, and `done` is asked again once the
+      // threads it woke rest. What never comes costs the bound.
+      const platform::Clock::Duration now = platform::Clock::Now();
+      if (now >= bound) return false;
+      const std::optional<platform::Clock::Duration> next = platform::win::NextTimedEvent(now);
+      platform::win::MsgWaitUntil(0, nullptr, FALSE, next ? std::min(*next, bound) : bound, QS_ALLINPUT);
     }
   }
 }

@@ -147,10 +147,13 @@ class Frame {
   // A system tag not used by any instance: "DTM1", "DTM2", ...
   std::wstring NewSystemTag() const;
 
-  // Serves this thread's messages and calls until `done` or `timeout` (real
-  // time). On a stopped clock `done` is asked only while the DTMs' workers
-  // rest, so that the clock time at which it holds does not depend on the
-  // machine's pace.
+  // Serves this thread's messages and calls until `done` or `timeout` of
+  // real time; on a stopped clock also until the clock has moved on by
+  // `timeout`. On a stopped clock `done` is asked only while the DTMs'
+  // workers rest, so that the clock time at which it holds does not depend on
+  // the machine's pace, and the clock moves from one timed event of the
+  // process to the next while this thread waits: what never comes costs
+  // `timeout` of clock time, in a few waits.
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
   // Serves what is waiting, without waiting.
   void PumpPending();

@@ -420,8 +420,19 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
+  return platform::win::MsgWaitUntil(count, handles, waitAll, platform::win::detail::DeadlineAfter(milliseconds),
+                                     wakeMask);
+}
+
+namespace platform::win {
+
+DWORD MsgWaitUntil(DWORD count, const HANDLE* handles, BOOL waitAll, std::optional<Clock::Duration> deadline,
+                   DWORD wakeMask) {
+  if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && handles == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
   ThreadRecord& self = platform::win::detail::CurrentThread();
-  const auto deadline = platform::win::detail::DeadlineAfter(milliseconds);
   ObjectList objects;
   Lock lock(K().mutex);
   objects.reserve(count);
@@ -462,8 +473,6 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     });
   }
 }
-
-namespace platform::win {
 
 namespace {
 

@@ -147,6 +147,13 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
 
 namespace platform::win {
 
+// MsgWaitForMultipleObjects with an end in clock time instead of a time-out
+// from now (none: no end): for a wait until a time that is not a whole number
+// of milliseconds away, such as the next timed event of the process.
+// WAIT_TIMEOUT once the clock has reached `until`.
+DWORD MsgWaitUntil(DWORD count, const HANDLE* handles, BOOL waitAll, std::optional<Clock::Duration> until,
+                   DWORD wakeMask);
+
 // Runs `task` on thread `threadId` when that thread's pumping reaches it: it
 // is queued in line with the messages posted to that thread (see the list at
 // the top). Returns when it has run; on the calling thread itself
