@@ -1,6 +1,7 @@
 #include "CoreLib/DtmLib/DataSource.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/CommandDefinition.h"
@@ -128,28 +129,37 @@ bool DataSource::IsInCache(const std::wstring& itemName) const {
   return cache_.find(itemName) != cache_.end();
 }
 
+namespace {
+
+// Whether an entry stored at `time` is at least `seconds` old at `now`.
+bool IsOld(const std::optional<CacheTime>& time, CacheTime now, double seconds) {
+  if (!time) return true;
+  const double elapsed = std::chrono::duration<double>(now - *time).count();
+  return !(elapsed < seconds);
+}
+
+}  // namespace
+
 bool DataSource::IsCacheExpired(const std::wstring& itemName, double seconds) const {
-  std::int64_t time = 0;
+  std::optional<CacheTime> time;
   {
     std::lock_guard lock(cacheLock_);
     auto entry = cache_.find(itemName);
     if (entry == cache_.end()) return true;
     time = entry->second.time;
   }
-  const double elapsed = static_cast<double>(platform::Time64() - time);
-  if (elapsed < seconds) return false;
+  if (!IsOld(time, platform::Clock::Now(), seconds)) return false;
   DTM_LOG_DEBUG("DataSource::IsCacheExpired : Expired");
   return true;
 }
 
 std::optional<com::Variant> DataSource::GetFreshCachedValue(const std::wstring& itemName, double seconds) const {
-  const std::int64_t now = platform::Time64();
+  const CacheTime now = platform::Clock::Now();
   {
     std::lock_guard lock(cacheLock_);
     auto entry = cache_.find(itemName);
     if (entry == cache_.end()) return std::nullopt;
-    const double elapsed = static_cast<double>(now - entry->second.time);
-    if (elapsed < seconds) return entry->second.value;  // a copy: the caller reads it without the lock
+    if (!IsOld(entry->second.time, now, seconds)) return entry->second.value;  // a copy: read without the lock
   }
   DTM_LOG_DEBUG("DataSource::IsCacheExpired : Expired");
   return std::nullopt;
@@ -184,12 +194,12 @@ void DataSource::UpdateCache(const std::wstring& itemName, const CacheInfo& entr
   StoreInCache(itemName, CacheInfo{entry.value, entry.time});
 }
 
-void DataSource::UpdateCacheValue(const std::wstring& itemName, std::int64_t time, const VARIANT& value) {
+void DataSource::UpdateCacheValue(const std::wstring& itemName, CacheTime time, const VARIANT& value) {
   UpdateCacheValue(GetItemDefinition(itemName), itemName, time, value);
 }
 
 void DataSource::UpdateCacheValue(const DataItemDefinition* definition, const std::wstring& itemName,
-                                  std::int64_t time, const VARIANT& value) {
+                                  CacheTime time, const VARIANT& value) {
   LogDynamicCacheUpdate(definition);
   StoreInCache(itemName, CacheInfo{com::Variant(value), time});
 }
@@ -213,7 +223,7 @@ void DataSource::ExpireCache(const std::wstring& itemName) {
   }
   std::lock_guard lock(cacheLock_);
   auto entry = cache_.find(itemName);
-  if (entry != cache_.end()) entry->second.time = 0;
+  if (entry != cache_.end()) entry->second.time.reset();
 }
 
 void DataSource::ExpireAllCache() {

@@ -34,6 +34,7 @@
 #include "interfaces/GenericDtm.h"
 #include "platform/com/unknown.h"
 #include "platform/com/variant.h"
+#include "platform/win/clock.h"
 #include "platform/win/types.h"
 
 namespace DtmLib {
@@ -47,15 +48,17 @@ class DtmReadRequest;
 class DtmWriteRequest;
 class Request;
 
-// One value-cache entry: the value and the time it was stored, in seconds
-// since 1970-01-01 00:00 UTC; time 0 marks an expired entry. Entries are
-// stamped, and their ages taken, by the process's clock (platform::Time64),
-// whose seconds begin at whole seconds of clock time: an entry's age, and
-// with it whether an item is read from the device, follows from the clock
-// times of the run alone.
+// The time a value was read, for the value cache: clock time of the process
+// (platform::Clock::Now). An entry's age is counted on that clock, not on the
+// wall time: whether an item is read from the device again follows from the
+// clock times of the run alone, whatever the wall time it started at.
+using CacheTime = platform::Clock::Duration;
+
+// One value-cache entry: the value and the time it was stored; no time marks
+// an expired entry.
 struct CacheInfo {
   com::Variant value;
-  std::int64_t time = 0;
+  std::optional<CacheTime> time;
 };
 
 class DataSource {
@@ -125,7 +128,7 @@ class DataSource {
   // The value cache.
   bool IsInCache(const std::wstring& itemName) const;
   // True when the name is not cached or its entry is at least `seconds` old
-  // (an expired entry, time 0, is always old).
+  // by the process's clock (an expired entry is always old).
   bool IsCacheExpired(const std::wstring& itemName, double seconds) const;
   // A copy of the cached value when IsCacheExpired(itemName, seconds) does not
   // hold, in one look-up (logged as IsCacheExpired logs); nothing otherwise.
@@ -139,12 +142,12 @@ class DataSource {
   // stored all the same, with an error log entry). A value that cannot be
   // copied raises com::ComError.
   void UpdateCache(const std::wstring& itemName, const CacheInfo& entry);
-  void UpdateCacheValue(const std::wstring& itemName, std::int64_t time, const VARIANT& value);
+  void UpdateCacheValue(const std::wstring& itemName, CacheTime time, const VARIANT& value);
   // The same for a caller that holds the item's definition (null: none): the
   // definition is not looked up again, and the value is copied once.
-  void UpdateCacheValue(const DataItemDefinition* definition, const std::wstring& itemName, std::int64_t time,
+  void UpdateCacheValue(const DataItemDefinition* definition, const std::wstring& itemName, CacheTime time,
                         const VARIANT& value);
-  // Marks the entry expired (time 0) and keeps its value; a name that is not
+  // Marks the entry expired (no time) and keeps its value; a name that is not
   // cached is left alone.
   void ExpireCache(const std::wstring& itemName);
   // ExpireCache for every cached name, in name order.

@@ -192,7 +192,7 @@ StatusCode OffLineDataSource::Read(const ItemCollection& items, ItemValueResultC
     anyFound = true;
     const com::Variant value = com::Variant::Str(*text);
     results.Add(ItemValueResult(name, value.raw(), Status::kSuccess));
-    if (IsCachable(name)) UpdateCacheValue(name, _time64(nullptr), value.raw());
+    if (IsCachable(name)) UpdateCacheValue(name, platform::Clock::Now(), value.raw());
   }
   return anyFound ? Status::kSuccess : Status::kGeneralFailure;
 }

@@ -529,7 +529,7 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
       command->SetReplyPlan(nullptr);  // no answer to read: the command reads its values its own way
       const StatusCode parsed =
           Guarded("FieldbusDataSource::Read", *command, [&] { return command->Parse(com::Bstr(L"").get()); });
-      command->SetTransactionTime(platform::Time64());
+      command->SetTransactionTime(platform::Clock::Now());
       if (parsed == Status::kNotConnected) return Status::kNotConnected;
       appendValues(*command, parsed);
       if (DtmLib::IsFailedStatus(parsed)) appendFailures(*command, parsed);
@@ -558,7 +558,7 @@ StatusCode FieldbusDataSource::ReadItems(const DtmLib::ItemCollection& items,
         }
       }
       status = Guarded("FieldbusDataSource::Read", *command, [&] { return command->Parse(command->GetResponse()); });
-      command->SetTransactionTime(platform::Time64());
+      command->SetTransactionTime(platform::Clock::Now());
       appendValues(*command, status);
       if (DtmLib::IsFailedStatus(status)) appendFailures(*command, status);
     } else {

@@ -436,16 +436,6 @@ bool AsksForHelp(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
 }
 
-// Moves the stopped clock on to its next whole second (where it stands when
-// it is on one). Each second of wall time begins at a whole second of clock
-// time (platform/win/clock.h), so a command that starts on one decides by
-// wall-time seconds (a cached value's age) at the same clock times wherever
-// it starts: at 0 in a process of its own, or after other commands.
-void StartOnAWholeSecond() {
-  const platform::Clock::Duration now = platform::Clock::Now();
-  platform::Clock::Advance(std::chrono::ceil<std::chrono::seconds>(now) - now);
-}
-
 }  // namespace
 
 std::wstring DefaultDataFolder() { return platform::Widen(DTM_FRAME_DATA_DIR); }
@@ -471,7 +461,6 @@ int RunDtmFrame(const std::vector<std::string>& args, std::ostream& out, std::os
       ProcessEndWatch processEnd;
       // Clock time moves only as the command makes it (see Commands.h).
       const platform::ScopedStoppedClock clock;
-      StartOnAWholeSecond();
       int code = entry.run(rest, out, err);
       if (code == cmd::kUsage) err << "usage: dtmframe " << entry.name << " " << entry.usage << "\n";
       if (auto exitCode = ProcessEndWatch::Requested()) {

@@ -43,11 +43,11 @@
 // their waits (a page's Sleep, a time-out waited for, a timer of a thread
 // waiting for its messages), at once. Waits bounded in real time stay real:
 // the wait for a project another command holds, the connect time-out.
-// A command starts on a whole second of clock time: dtmframe stops the clock
-// before anything reads it, so that it stands at 0 from the program's start
-// and the first command starts at 0 however long the start took; a later
-// command of the same process starts on the next whole second. The same
-// command then reads the same items at the same clock times in every run.
+// dtmframe stops the clock before anything reads it, so that it stands at 0
+// from the program's start and a command starts at 0 however long the start
+// took. What ages by time (a cached value) counts clock time, not wall time:
+// the same command reads the same items at the same clock times in every run,
+// whatever the millisecond of the wall clock it starts at.
 //
 // The commands themselves are in CommandList.h (one file each, Cmd*.cpp), what
 // they share in CommandSupport.h.

@@ -74,13 +74,10 @@ class ClockState {
     sequence_.store(sequence + 2, std::memory_order_release);
   }
 
-  // The wall time at clock time 0: the wall time the clock started at, cut to
-  // its whole second, so that each second of wall time begins at a whole
-  // second of clock time. What counts wall-time seconds (a cached value's
-  // age) then decides at the same clock times in every run, whatever the
-  // millisecond the process started at.
+  // The wall time at clock time 0: the real wall time the clock started at.
   const std::int64_t unixBaseMs =
-      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() * 1000;
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   // Whether the clock started stopped: stopped before anything read it.
   const bool startedStopped = g_startStopped.load(std::memory_order_acquire);
 

@@ -67,10 +67,10 @@ class Clock {
   }
   // The performance counter: clock time in ticks of kCounterFrequency.
   static std::int64_t NowCounter() { return Now().count() / (1'000'000'000 / kCounterFrequency); }
-  // Wall-clock time: the real time at which the clock started, cut to its
-  // whole second, plus clock time elapsed since then, as milliseconds since
-  // 1970-01-01 00:00 UTC. Each second of wall time thus begins at a whole
-  // second of clock time, whatever the millisecond the clock started at.
+  // Wall-clock time: the real wall time at which the clock started plus
+  // clock time elapsed since then, as milliseconds since 1970-01-01 00:00
+  // UTC. What must not depend on when a run started (a cached value's age)
+  // counts clock time, not wall time.
   static std::int64_t UnixTimeMs();
 
   // Speed of clock time relative to real time; 1 is real time. Must be > 0.

@@ -144,7 +144,7 @@ class FakeDataSource : public DtmLib::DataSource {
       }
       any = true;
       results.Add(DtmLib::ItemValueResult(item.GetName(), *value.get(), DtmLib::Status::kSuccess));
-      if (IsCachable(item.GetName())) UpdateCacheValue(item.GetName(), platform::Time64(), *value.get());
+      if (IsCachable(item.GetName())) UpdateCacheValue(item.GetName(), platform::Clock::Now(), *value.get());
     }
     return any ? DtmLib::Status::kSuccess : DtmLib::Status::kGeneralFailure;
   }

@@ -210,7 +210,7 @@ HRESULT CDeviceDtmBase::HandleSetApplicationData(const std::wstring& key, VARIAN
     DataSource* source =
         _ConnectionStatus == kConnectionConnected ? _OnlineDataSource.get() : _OffLineDataStore.get();
     if (source != nullptr) {
-      source->UpdateCacheValue(itemName, platform::Time64(), *value);
+      source->UpdateCacheValue(itemName, platform::Clock::Now(), *value);
     } else {
       DTM_LOG_ERROR("CDeviceDtmBase::HandleSetApplicationData no data source for " << Narrow(key));
     }

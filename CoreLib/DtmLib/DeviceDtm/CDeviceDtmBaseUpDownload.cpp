@@ -337,7 +337,7 @@ void CDeviceDtmBase::UpdateCacheFromOfflineDataSource() {
   offline->GetItemCollection(items);
   ItemValueResultCollection results;
   offline->Read(items, results);
-  const std::int64_t now = platform::Time64();
+  const CacheTime now = platform::Clock::Now();
   for (const ItemValueResult& entry : results) {
     _OnlineDataSource->UpdateCacheValue(entry.GetName(), now, entry.Value());
   }

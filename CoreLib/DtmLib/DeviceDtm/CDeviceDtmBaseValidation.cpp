@@ -98,7 +98,7 @@ LONG CDeviceDtmBase::FeaturesReadCallback(SAFEARRAY* results, ULONG) {
   BlockEntryLog trace("CDeviceDtmBase::FeaturesReadCallback");
   ItemValueResultCollection collection;
   ItemValueResultCollection::FromSafeArray(results, collection);
-  const std::int64_t now = platform::Time64();
+  const CacheTime now = platform::Clock::Now();
   std::shared_lock lock(_DataSourceLock);
   DataSource* source = _OnlineDataSource ? _OnlineDataSource.get() : _OffLineDataStore.get();
   if (source == nullptr) return 0;

@@ -13,7 +13,7 @@ void FieldbusCommand::SetCommandDefinition(DtmLib::CommandDefinition* definition
 
 void FieldbusCommand::ClearResults() {
   _values.clear();
-  _transactionTime = 0;
+  _transactionTime = {};
 }
 
 }  // namespace FieldbusLib

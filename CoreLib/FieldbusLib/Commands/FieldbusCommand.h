@@ -18,6 +18,7 @@
 #include "CoreLib/FieldbusLib/Commands/CommandValues.h"
 #include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
 #include "platform/com/variant.h"
+#include "platform/win/clock.h"
 
 namespace FieldbusLib {
 
@@ -37,9 +38,10 @@ class FieldbusCommand : public DtmLib::Command {
   // lives and is not parsed again).
   const CommandValues& GetResultValues() const { return _values; }
 
-  // Seconds since 1970 at which the data source parsed the answer.
-  std::int64_t GetTransactionTime() const { return _transactionTime; }
-  void SetTransactionTime(std::int64_t time) { _transactionTime = time; }
+  // The clock time at which the data source parsed the answer (the time its
+  // values are cached with).
+  platform::Clock::Duration GetTransactionTime() const { return _transactionTime; }
+  void SetTransactionTime(platform::Clock::Duration time) { _transactionTime = time; }
 
   // The reply of the command's definition as its source resolved it for this
   // call (not owned; null: Parse looks the reply up itself).
@@ -52,7 +54,7 @@ class FieldbusCommand : public DtmLib::Command {
 
  protected:
   FieldbusCommandDefinition* _fieldbusCommandDefinition = nullptr;  // not owned
-  std::int64_t _transactionTime = 0;
+  platform::Clock::Duration _transactionTime{};
   const ReadReplyPlan* _replyPlan = nullptr;
   // Read commands: the values taken from the answer. Write commands: the
   // values to write, entered before Build.

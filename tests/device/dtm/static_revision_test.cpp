@@ -57,7 +57,7 @@ class StaticRevisionTest : public RegistryFolderTest {
 
   // A value cached now (as a read would leave it).
   void Cache(const wchar_t* item, LONG value) {
-    source_->UpdateCacheValue(item, platform::Time64(), com::Variant::I4(value).raw());
+    source_->UpdateCacheValue(item, platform::Clock::Now(), com::Variant::I4(value).raw());
   }
   bool Dropped(const wchar_t* item) const { return source_->IsCacheExpired(item, 1e9); }
 

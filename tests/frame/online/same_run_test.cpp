@@ -3,8 +3,8 @@
 // back again and again as on a loaded machine: the device gets the same
 // services at the same clock times from each, byte for byte. What a command
 // reads from the device, and when, follows from its steps alone: not from the
-// real time its start took, nor from the millisecond it started at (the cache
-// counts the wall clock's seconds).
+// real time its start took, nor from the millisecond it started at (a cached
+// value's age is clock time).
 #include <signal.h>
 
 #include <gtest/gtest.h>

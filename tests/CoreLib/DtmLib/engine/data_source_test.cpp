@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -204,7 +205,7 @@ class ValueCache : public ::testing::Test {
   }
 
   void Store(const std::wstring& name, LONG value, std::int64_t age = 0) {
-    source_.UpdateCacheValue(name, platform::Time64() - age, *com::Variant::I4(value).get());
+    source_.UpdateCacheValue(name, platform::Clock::Now() - std::chrono::seconds(age), *com::Variant::I4(value).get());
   }
   LONG Cached(const std::wstring& name) {
     com::Variant value = source_.GetCachedValue(name);
@@ -244,8 +245,8 @@ TEST_F(ValueCache, AnEntryExpiresWhenItIsAsOldAsTheLimit) {
     bool expired;
   };
   const Case cases[] = {{3, 3, true}, {3, 4, false}, {0, 1, false}, {0, 0, true}, {100, 99.5, true}};
-  // Stop the clock's seconds from turning over between storing and asking.
-  platform::ScopedClockRate slow(0.001);
+  // The clock stands still between storing and asking: ages are exact.
+  const platform::ScopedStoppedClock stopped;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "age " << c.age << " limit " << c.limit);
     Store(L"x", static_cast<LONG>(c.age) + 10, c.age);
@@ -261,6 +262,32 @@ TEST_F(ValueCache, AnEntryExpiresWhenItIsAsOldAsTheLimit) {
   EXPECT_FALSE(source_.GetFreshCachedValue(L"never stored", 1000).has_value());
   source_.ExpireCache(L"x");
   EXPECT_FALSE(source_.GetFreshCachedValue(L"x", 1000).has_value());
+}
+
+// An entry's age is the clock time since it was stored, to the fraction of a
+// second, wherever the wall clock's second turns: stored in the last
+// millisecond of a wall-clock second, it is not a second old one millisecond
+// later, and it is exactly when a second of clock time has passed.
+TEST_F(ValueCache, AnEntryAgesByClockTimeWhereverTheWallClocksSecondTurns) {
+  const platform::ScopedStoppedClock stopped;
+  const std::int64_t millisecond = platform::Clock::UnixTimeMs() % 1000;
+  ASSERT_TRUE(platform::Clock::Advance(std::chrono::milliseconds((999 - millisecond + 1000) % 1000)));
+  ASSERT_EQ(platform::Clock::UnixTimeMs() % 1000, 999);
+  Store(L"x", 7);
+  struct Step {
+    std::chrono::milliseconds advance;
+    bool expired;  // with a limit of one second
+  };
+  const Step steps[] = {{std::chrono::milliseconds(1), false}, {std::chrono::milliseconds(998), false},
+                        {std::chrono::milliseconds(1), true}};
+  std::chrono::milliseconds age{0};
+  for (const Step& step : steps) {
+    ASSERT_TRUE(platform::Clock::Advance(step.advance));
+    age += step.advance;
+    SCOPED_TRACE(testing::Message() << "age " << age.count() << " ms");
+    EXPECT_EQ(source_.IsCacheExpired(L"x", 1), step.expired);
+    EXPECT_EQ(source_.GetFreshCachedValue(L"x", 1).has_value(), !step.expired);
+  }
 }
 
 TEST_F(ValueCache, ItemsExpireByTheirDefinitionsCacheExpiry) {
@@ -304,14 +331,14 @@ TEST_F(ValueCache, AStoreWithTheDefinitionAtHandActsAsAStoreByName) {
   LogCapture log;
   const com::Variant seven = com::Variant::I4(7);
   const VARIANT& value = seven.raw();
-  source_.UpdateCacheValue(helper_.GetDataItemDefinition(L"PV"), L"PV", platform::Time64(), value);
+  source_.UpdateCacheValue(helper_.GetDataItemDefinition(L"PV"), L"PV", platform::Clock::Now(), value);
   EXPECT_EQ(Cached(L"PV"), 7);
   EXPECT_FALSE(source_.IsItemCacheExpired(L"PV"));
-  source_.UpdateCacheValue(nullptr, L"anything", platform::Time64(), value);
+  source_.UpdateCacheValue(nullptr, L"anything", platform::Clock::Now(), value);
   EXPECT_EQ(Cached(L"anything"), 7);
   EXPECT_FALSE(log.Has("ERROR", "DataSource::UpdateCache Updating dynamic value"));
   // A Dynamic item's definition brings the same error as a store by name.
-  source_.UpdateCacheValue(helper_.GetDataItemDefinition(L"SENSOR"), L"SENSOR", platform::Time64(), value);
+  source_.UpdateCacheValue(helper_.GetDataItemDefinition(L"SENSOR"), L"SENSOR", platform::Clock::Now(), value);
   EXPECT_EQ(Cached(L"SENSOR"), 7);
   EXPECT_TRUE(log.Has("ERROR",
                       "DataSource::UpdateCache Updating dynamic value in cache;Dynamic items should not be added into cache"));

@@ -244,8 +244,8 @@ TEST(TransactionManager, ExpiresTheCurrentDataSourcesCache) {
   ASSERT_TRUE(engine.tm().AddRequestToQueue(request.get()));
   engine.Start();
   ASSERT_TRUE(WaitUntil([&] { return Completed(*request); }));
-  engine.offline.UpdateCacheValue(L"x", platform::Time64(), *com::Variant::I4(4).get());
-  engine.online.UpdateCacheValue(L"x", platform::Time64(), *com::Variant::I4(4).get());
+  engine.offline.UpdateCacheValue(L"x", platform::Clock::Now(), *com::Variant::I4(4).get());
+  engine.online.UpdateCacheValue(L"x", platform::Clock::Now(), *com::Variant::I4(4).get());
   engine.tm().ExpireAllItemsCache();
   EXPECT_TRUE(engine.offline.IsCacheExpired(L"x", 1000));
   EXPECT_FALSE(engine.online.IsCacheExpired(L"x", 1000));

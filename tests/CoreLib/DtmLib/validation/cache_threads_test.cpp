@@ -22,7 +22,7 @@ TEST_F(CacheThreadsTest, WorkerFrameAndRuleThreadShareTheCache) {
   // A rule thread reading, through IReadWrite, an item that never expires.
   std::atomic<bool> stop{false};
   std::atomic<int> ruleReads{0};
-  dtm.WatchedOnline()->UpdateCacheValue(L"plain", platform::Time64(), com::Variant::I4(5).raw());
+  dtm.WatchedOnline()->UpdateCacheValue(L"plain", platform::Clock::Now(), com::Variant::I4(5).raw());
   std::thread rule([&] {
     com::ScopedCoInit apartment;
     while (!stop.load()) {

@@ -126,7 +126,7 @@ TEST_F(ExpressionCacheTest, ReadDataFromCacheAllOrNothing) {
   ValidationDtm& dtm = CreateValidationDtm();
   DriveToConfigured(dtm);
   dtm.SwitchDatasource(DtmLib::kDataSourceOnline);
-  const std::int64_t now = platform::Time64();
+  const DtmLib::CacheTime now = platform::Clock::Now();
   dtm.WatchedOnline()->UpdateCacheValue(L"rb_flag", now, com::Variant::I4(1).raw());
   dtm.WatchedOnline()->UpdateCacheValue(L"rb_tag", now, com::Variant::Str(L"TT-101").raw());
   dtm.WatchedOnline()->UpdateCacheValue(L"rb_mode", now, com::Variant().raw());  // cached but empty
@@ -183,7 +183,7 @@ TEST_F(ExpressionCacheTest, ReadDataFromCacheAllOrNothing) {
 TEST_F(ExpressionCacheTest, ExpiredOnlineEntryQueuesAFeaturesRead) {
   ValidationDtm& dtm = CreateValidationDtm();
   DriveToConfigured(dtm);
-  const std::int64_t now = platform::Time64();
+  const DtmLib::CacheTime now = platform::Clock::Now();
   WatchedDataSource* online = dtm.WatchedOnline();
   online->UpdateCacheValue(L"rb_tag", now, com::Variant::Str(L"old").raw());
   online->ExpireCache(L"rb_tag");

@@ -144,7 +144,7 @@ TEST_F(OfflineTest, WriteOffLineItemsBeforeEnvironment) {
 // reached and otherwise marks the data valid but modified.
 TEST_F(OfflineTest, UploadFinishedRecordsTheDataState) {
   ValidationDtm& dtm = Configured();
-  dtm.WatchedOnline()->UpdateCacheValue(L"rb_tag", platform::Time64(), com::Variant::Str(L"TAG-U").raw());
+  dtm.WatchedOnline()->UpdateCacheValue(L"rb_tag", platform::Clock::Now(), com::Variant::Str(L"TAG-U").raw());
   struct Case {
     const wchar_t* stageBefore;
     ULONG result;

@@ -55,7 +55,7 @@ TEST_F(RefreshTest, FailedRefreshLeavesTheCachedValues) {
   DriveToConfigured(dtm);
   dtm.GoOnline();
   WatchedDataSource* online = dtm.WatchedOnline();
-  online->UpdateCacheValue(L"rb_flag", platform::Time64(), com::Variant::I4(1).raw());
+  online->UpdateCacheValue(L"rb_flag", platform::Clock::Now(), com::Variant::I4(1).raw());
   online->SetFailing(true);
   DtmLogCapture log;
   dtm.ReadRefreshRelationItems(dtm.Helper().GetFeatureDefinition(L"FlagSet"));
