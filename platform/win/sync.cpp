@@ -375,6 +375,12 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended)
         PLATFORM_LOG_ERROR("thread " << record->id << " ended by an exception");
         code = static_cast<DWORD>(E_UNEXPECTED);
       }
+      // Until its handle is signalled, a stopped clock does not move on for
+      // the time-out of a wait for this thread's end: the end comes first.
+      {
+        std::lock_guard lock(K().mutex);
+        ++K().threadsEnding;
+      }
       detail::EndThread(record->id);
       {
         detail::DeferredWakes wakes;
@@ -382,6 +388,10 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended)
         object->exitCode = code;
         object->ended = true;
         detail::WakeWaiters(*object, wakes);
+        --K().threadsEnding;
+        // The thread may have been the last one running: a stopped clock
+        // moves on now for the others, its waiters (woken) aside.
+        detail::MoveStoppedClockLocked(wakes);
       }
       --g_runningThreads;
     }).detach();

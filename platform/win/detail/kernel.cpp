@@ -182,7 +182,7 @@ void WakeSleepersPastTheirTime() {
 }
 
 bool MoveStoppedClockLocked(DeferredWakes& wakes) {
-  if (Clock::FollowsRealTime()) return false;
+  if (Clock::FollowsRealTime() || K().threadsEnding > 0) return false;
   std::optional<Clock::Duration> first;
   for (const auto& [id, thread] : K().threads) {
     if (!thread->alive) continue;

@@ -226,6 +226,12 @@ struct Kernel {
   // AwaitRestOrInput in quiet.h): woken by each such change.
   std::vector<std::shared_ptr<ThreadRecord>> restWatchers;
 
+  // Started threads that have ended their platform state (EndThread) but
+  // whose handle is not signalled yet: a stopped clock does not move for the
+  // others' time-outs meanwhile, since a wait for such a thread's end is
+  // about to be satisfied (see MoveStoppedClockLocked).
+  std::size_t threadsEnding = 0;
+
   // The real time at which clock time last changed other than by running
   // (stepped, stopped, sped up or slowed down): a wait on a stopped clock
   // counts its patience from there.

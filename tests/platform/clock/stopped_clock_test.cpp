@@ -234,6 +234,20 @@ TEST(StoppedClock, ATimerFallsDueWhenItsThreadWaitsForMessages) {
   KillTimer(nullptr, timer);
 }
 
+// A wait for a thread's end ends when the thread ends, at that clock time:
+// the thread, the last one running, does not move the clock on to the
+// waiting thread's time-out as it ends, before its handle is signalled.
+TEST(StoppedClock, AWaitForAThreadsEndEndsAtTheClockTimeItEnds) {
+  const platform::ScopedStoppedClock stopped;
+  const Clock::Duration start = Clock::Now();
+  UniqueHandle worker(StartThread([] {
+    Sleep(100);
+    return 0u;
+  }));
+  EXPECT_EQ(WaitForSingleObject(worker.get(), 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(Clock::Now() - start, 100ms);
+}
+
 // A thread that keeps busy outside the platform's waits (here: a real sleep)
 // holds a stopped clock still; a wait that sees it stand still for the
 // patience's real time takes its time-out rather than waiting for ever.
