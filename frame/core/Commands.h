@@ -42,7 +42,8 @@
 // whenever every thread of the process waits, to the first time-out among
 // their waits (a page's Sleep, a time-out waited for, a timer of a thread
 // waiting for its messages), at once. Waits bounded in real time stay real:
-// the wait for a project another command holds, the connect time-out.
+// the wait for a project another command holds, the connect time-out (which
+// bounds the clock time the connection may take as well).
 // dtmframe stops the clock before anything reads it, so that it stands at 0
 // from the program's start and a command starts at 0 however long the start
 // took. What ages by time (a cached value) counts clock time, not wall time:

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
@@ -181,10 +183,16 @@ int AlarmTimer() {
   return -1;
 }
 
-std::size_t ThreadsOfTheProcess() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
+// The thread of the process asleep reading `fd` (the alarm's thread), or 0.
+long ThreadReading(int fd) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream syscall(entry.path() / "syscall");
+    long number = -1;
+    std::string first;
+    if (syscall >> number >> first && number == SYS_read && std::stol(first, nullptr, 16) == fd)
+      return std::stol(entry.path().filename().string());
+  }
+  return 0;
 }
 
 // The clock's alarm stops when its thread meets an error reading its timer
@@ -211,6 +219,12 @@ TEST(SleepPlan, AWaitStillEndsAtItsTimeOutOnceTheClocksAlarmHasStopped) {
         if (WaitForSingleObject(firstWaiter.get(), 30000) != WAIT_OBJECT_0 || result != WAIT_TIMEOUT) std::_Exit(1);
         const int alarm = AlarmTimer();
         if (alarm < 0) std::_Exit(2);
+        const auto limit = Steady::now() + 30s;
+        long reader = 0;
+        while ((reader = ThreadReading(alarm)) == 0) {
+          if (Steady::now() > limit) std::_Exit(2);
+          std::this_thread::sleep_for(1ms);
+        }
         // The timer goes off at once, and the alarm's next read meets the error.
         const int timer = ::dup(alarm);
         const int unreadable = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -218,9 +232,9 @@ TEST(SleepPlan, AWaitStillEndsAtItsTimeOutOnceTheClocksAlarmHasStopped) {
         itimerspec now{};
         now.it_value.tv_nsec = 1;
         if (::timerfd_settime(timer, 0, &now, nullptr) != 0) std::_Exit(2);
-        // Until the alarm's thread (and the first waiter's) has stopped.
-        const auto limit = Steady::now() + 30s;
-        while (ThreadsOfTheProcess() > 1) {
+        // Until the alarm's thread has stopped.
+        const std::filesystem::path task = "/proc/self/task/" + std::to_string(reader);
+        while (std::filesystem::exists(task)) {
           if (Steady::now() > limit) std::_Exit(3);
           std::this_thread::sleep_for(1ms);
         }
