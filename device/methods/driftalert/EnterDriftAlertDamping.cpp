@@ -37,9 +37,16 @@ int EnterDriftAlertDamping::HandleOKBtnClick() {
   }
   constexpr char kWhere[] = "EnterDriftAlertDamping::HandleOKBtnClick";
   if (!HoldFoundValues(*this, kWhere, {driftalert::kDamping}, driftalert::kPutBackPage)) return 0;
-  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDamping, damping)) {
+  DtmLib::StatusCode status = 0;
+  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDamping, damping, &status)) {
+    if (!DtmLib::IsKeptStatus(status)) {
+      // No answer says how the write ended: the device may hold the new
+      // damping. The method stops, and its way back checks the damping.
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return 0;
+    }
     // The device kept the damping it had.
-    ReleaseFoundValue(*this, driftalert::kDamping);
+    ReleaseFoundValue(*this, driftalert::kDamping, status);
     SetPageText(*this, driftalert::kInvalidDampingPage, refusedText);
     ActivatePage(driftalert::kInvalidDampingPage);
     return 0;

@@ -43,9 +43,16 @@ int EnterSensorDriftAlert::HandleOKBtnClick() {
   }
   constexpr char kWhere[] = "EnterSensorDriftAlert::HandleOKBtnClick";
   if (!HoldFoundValues(*this, kWhere, {driftalert::kThreshold}, driftalert::kPutBackPage)) return 0;
-  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kThreshold, threshold)) {
+  DtmLib::StatusCode status = 0;
+  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kThreshold, threshold, &status)) {
+    if (!DtmLib::IsKeptStatus(status)) {
+      // No answer says how the write ended: the device may hold the new
+      // threshold. The method stops, and its way back checks the threshold.
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return 0;
+    }
     // The device kept the threshold it had.
-    ReleaseFoundValue(*this, driftalert::kThreshold);
+    ReleaseFoundValue(*this, driftalert::kThreshold, status);
     driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
     SetPageText(*this, driftalert::kInvalidThresholdPage,
                 driftalert::RefusedThresholdText(*this, static_cast<double>(threshold.raw().fltVal)));

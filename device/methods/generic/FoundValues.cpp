@@ -147,7 +147,8 @@ bool HoldFoundValues(CVarnPDtmMethodPage& page, const char* where, const std::ve
   return read;
 }
 
-void ReleaseFoundValue(CVarnPDtmMethodPage& page, const std::wstring& item) {
+void ReleaseFoundValue(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::StatusCode writeStatus) {
+  if (!DtmLib::IsKeptStatus(writeStatus)) return;
   if (FoundValues* found = FoundValuesOf(page)) found->Release(item);
 }
 

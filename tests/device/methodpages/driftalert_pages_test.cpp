@@ -17,6 +17,7 @@
 #include "platform/win/clock.h"
 #include "tests/device/methodpages/VarnMethodFixture.h"
 #include "tests/support/DtmLogCapture.h"
+#include "tests/support/WriteJudgements.h"
 
 namespace varn_method_test {
 namespace driftalert_test {
@@ -207,7 +208,7 @@ TEST_F(DriftAlertTest, AnEntryThatIsNoNumberKeepsThePageWithTheValidDataWarning)
 
 TEST_F(DriftAlertTest, AThresholdTheDeviceRefusesShowsTheRangeEndAndLeadsBackToTheEntry) {
   DtmLogCapture log;
-  device_.writeStatus[L"tb1_drift_alert_thresh"] = static_cast<DtmLib::StatusCode>(0x84000000u);
+  device_.writeStatus[L"tb1_drift_alert_thresh"] = DtmLib::Status::kDeviceErrorFirst;
   Start();
   Press(kNext);
   Press(kNext);
@@ -223,6 +224,49 @@ TEST_F(DriftAlertTest, AThresholdTheDeviceRefusesShowsTheRangeEndAndLeadsBackToT
   Draw("10400_threshold_refused.png");
   Press(kNext);
   EXPECT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+}
+
+// A threshold or damping write that no answer confirms (it timed out, yet
+// the device took the value) is not taken as refused: the method does not ask
+// for another value as if the device kept its own, it stops, and its way back
+// finds the new value in the device and puts the one found back.
+TEST_F(DriftAlertTest, AWriteNoAnswerConfirmsStopsTheMethodAndItsValueIsPutBack) {
+  struct Case {
+    const char* name;
+    const wchar_t* item;
+    bool damping;  // else the threshold
+  };
+  const Case cases[] = {{"threshold", L"tb1_drift_alert_thresh", false},
+                        {"damping", L"tb1_drift_alert_damping", true}};
+  for (const write_judgements::WriteJudgement& row : write_judgements::kUnansweredWrites) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + row.name);
+      Fresh();
+      const std::wstring found = device_.Text(c.item);
+      device_.writeStatus[c.item] = row.status;
+      device_.takenUnanswered.insert(c.item);
+      if (c.damping) {
+        RunToDamping();
+        Enter(kDampingBox, L"2");
+      } else {
+        Start();
+        Press(kNext);
+        Press(kNext);
+        Enter(kModeBox, L"2");
+        ASSERT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+        Enter(kThresholdBox, L"20");
+      }
+      ASSERT_EQ(ActiveName(), L"AbortOnError");
+      EXPECT_EQ(LabelText(kLabel), Text(L"Abort_On_Builtin_Error_Label"));
+      EXPECT_EQ(InvalidChoice(), 0);
+      EXPECT_NE(device_.Text(c.item), found) << "the device took the value";
+      Press(kNext);
+      EXPECT_EQ(ActiveName(), L"DriftAlertPutBack");
+      EXPECT_EQ(device_.Text(c.item), found);
+      const std::vector<std::wstring> writes = device_.Writes();
+      EXPECT_EQ(std::count(writes.begin(), writes.end(), std::wstring(c.item) + L"=" + found), 1);
+    }
+  }
 }
 
 TEST_F(DriftAlertTest, AnAlertModeReadBackAsOneEndsOnTheMessageThatReturnsTheBlockToAuto) {

@@ -120,7 +120,7 @@ long FakeDevice::WriteItems(DtmLib::ItemValueCollection& written, DtmLib::ItemRe
     auto status = writeStatus.find(item);
     const DtmLib::StatusCode result = status != writeStatus.end() ? status->second : 0;
     results.Add(DtmLib::ItemResult(item, result));
-    if (!DtmLib::IsWrittenStatus(result) || notKept.count(item)) continue;
+    if ((!DtmLib::IsWrittenStatus(result) && !takenUnanswered.count(item)) || notKept.count(item)) continue;
     values[item] = value.GetValue();
     const std::wstring suffix = L"_mode_blk_target";
     if (item.size() > suffix.size() && item.ends_with(suffix) && !stuckBlocks.count(PrefixOf(item))) {
@@ -224,6 +224,7 @@ void FakeDevice::Forget() {
   pendingActual.clear();
   readStatus.clear();
   writeStatus.clear();
+  takenUnanswered.clear();
   boxes.clear();
 }
 
