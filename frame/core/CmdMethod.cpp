@@ -27,7 +27,6 @@
 #include "frame/core/FrameLog.h"
 #include "frame/core/MethodGiveUp.h"
 #include "frame/core/UserSteps.h"
-#include "platform/win/named_lock.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 
@@ -106,14 +105,11 @@ int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const s
   // One method at a time per system tag holds only where the method's lock
   // is seen by every process: a lock only this process could see would let
   // a second dtmframe run a method on the same device at the same time.
-  if (const std::string local = platform::win::NamedMutexStaysLocal(DtmLib::MethodMutexName(instance.SystemTag()));
-      !local.empty()) {
-    err << "dtmframe: method " << functionId << " of " << N(instance.SystemTag())
-        << " was not launched: its lock, which keeps other processes from running a method on "
-        << N(instance.SystemTag()) << " at the same time, cannot be shared (" << local << "); "
-        << (local.rfind("cannot lock", 0) == 0
-                ? "name a registry store on a file system that takes file locks with DTM_REGISTRY\n"
-                : "make that folder writable, or name a registry store in a writable folder with DTM_REGISTRY\n");
+  // (The method host refuses such a method too, whoever launches it: this
+  // says so before anything is started.)
+  if (const std::string unshared = UnsharedMethodLock(instance.SystemTag()); !unshared.empty()) {
+    err << "dtmframe: method " << functionId << " of " << N(instance.SystemTag()) << " was not launched: " << unshared
+        << "\n";
     return kFailed;
   }
   MethodHosts hosts(frame.Container().Events());

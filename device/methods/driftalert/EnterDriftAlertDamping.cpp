@@ -39,14 +39,9 @@ int EnterDriftAlertDamping::HandleOKBtnClick() {
   if (!HoldFoundValues(*this, kWhere, {driftalert::kDamping}, driftalert::kPutBackPage)) return 0;
   DtmLib::StatusCode status = 0;
   if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDamping, damping, &status)) {
-    if (!DtmLib::IsKeptStatus(status)) {
-      // No answer says how the write ended: the device may hold the new
-      // damping. The method stops, and its way back checks the damping.
-      ShowAbortMessage(kAbortOnBuiltinErrorKey);
-      return 0;
-    }
-    // The device kept the damping it had.
-    ReleaseFoundValue(*this, driftalert::kDamping, status);
+    // Unless the device kept the damping it had, the method stops: no answer
+    // says how the write ended, and the device may hold the new one.
+    if (!ReleaseKeptValueOrStop(*this, driftalert::kDamping, status)) return 0;
     SetPageText(*this, driftalert::kInvalidDampingPage, refusedText);
     ActivatePage(driftalert::kInvalidDampingPage);
     return 0;

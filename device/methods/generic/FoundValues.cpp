@@ -152,6 +152,15 @@ void ReleaseFoundValue(CVarnPDtmMethodPage& page, const std::wstring& item, DtmL
   if (FoundValues* found = FoundValuesOf(page)) found->Release(item);
 }
 
+bool ReleaseKeptValueOrStop(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::StatusCode writeStatus) {
+  if (!DtmLib::IsKeptStatus(writeStatus)) {
+    page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return false;
+  }
+  ReleaseFoundValue(page, item, writeStatus);
+  return true;
+}
+
 void ForgetFoundValues(CVarnPDtmMethodPage& page, const wchar_t* putBackPage) {
   if (FoundValues* found = FoundValuesOf(page)) found->Forget();
   page.RemoveAbortMethod(putBackPage);

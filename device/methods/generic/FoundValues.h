@@ -121,6 +121,12 @@ bool HoldFoundValues(CVarnPDtmMethodPage& page, const char* where, const std::ve
 // the item is not put back. A write that may have changed it (no answer in
 // time, ...) keeps it held: the way back checks it and puts it back.
 void ReleaseFoundValue(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::StatusCode writeStatus);
+// For a page that asks for another value when the device refuses one: true
+// when the device kept its value (`item` is let go as above, and the page
+// asks again); false when the write may have changed it: the method has
+// stopped on the abort page with "Abort_On_Builtin_Error_Label", and its way
+// back checks `item` and puts it back.
+bool ReleaseKeptValueOrStop(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::StatusCode writeStatus);
 // The user's change is complete: what was held stays as written, and
 // `putBackPage` leaves the abort methods.
 void ForgetFoundValues(CVarnPDtmMethodPage& page, const wchar_t* putBackPage);

@@ -59,8 +59,8 @@ class DriftAlertTest : public VarnMethodTest {
     Type(box, text);
     Press(kNext);
   }
-  // From the start to the damping page: mode 2 and a threshold of 5.
-  void RunToDamping() {
+  // From the start to the threshold page: mode 2.
+  void RunToThreshold() {
     Start();
     ASSERT_EQ(ActiveName(), L"SensorDriftDiagnostic");
     Press(kNext);
@@ -68,6 +68,11 @@ class DriftAlertTest : public VarnMethodTest {
     ASSERT_EQ(ActiveName(), L"ChooseSensorDriftAlert");
     Enter(kModeBox, L"2");
     ASSERT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+  }
+  // On to the damping page: a threshold of 5.
+  void RunToDamping() {
+    RunToThreshold();
+    if (HasFatalFailure()) return;
     Enter(kThresholdBox, L"5");
     ASSERT_EQ(ActiveName(), L"EnterDriftAlertDamping");
   }
@@ -209,11 +214,7 @@ TEST_F(DriftAlertTest, AnEntryThatIsNoNumberKeepsThePageWithTheValidDataWarning)
 TEST_F(DriftAlertTest, AThresholdTheDeviceRefusesShowsTheRangeEndAndLeadsBackToTheEntry) {
   DtmLogCapture log;
   device_.writeStatus[L"tb1_drift_alert_thresh"] = DtmLib::Status::kDeviceErrorFirst;
-  Start();
-  Press(kNext);
-  Press(kNext);
-  Enter(kModeBox, L"2");
-  ASSERT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+  RunToThreshold();
   Enter(kThresholdBox, L"80");
   ASSERT_EQ(ActiveName(), L"InvalidThresholdSelection");
   std::wstring expected = Text(L"InvalidThresholdSelection_label");
@@ -243,28 +244,24 @@ TEST_F(DriftAlertTest, AWriteNoAnswerConfirmsStopsTheMethodAndItsValueIsPutBack)
       SCOPED_TRACE(std::string(c.name) + ", " + row.name);
       Fresh();
       const std::wstring found = device_.Text(c.item);
-      device_.writeStatus[c.item] = row.status;
-      device_.takenUnanswered.insert(c.item);
+      device_.takenUnanswered[c.item] = row.status;
       if (c.damping) {
         RunToDamping();
         Enter(kDampingBox, L"2");
       } else {
-        Start();
-        Press(kNext);
-        Press(kNext);
-        Enter(kModeBox, L"2");
-        ASSERT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+        RunToThreshold();
         Enter(kThresholdBox, L"20");
       }
       ASSERT_EQ(ActiveName(), L"AbortOnError");
       EXPECT_EQ(LabelText(kLabel), Text(L"Abort_On_Builtin_Error_Label"));
       EXPECT_EQ(InvalidChoice(), 0);
-      EXPECT_NE(device_.Text(c.item), found) << "the device took the value";
-      Press(kNext);
-      EXPECT_EQ(ActiveName(), L"DriftAlertPutBack");
+      // The way back found the new value in the device and wrote the one found.
       EXPECT_EQ(device_.Text(c.item), found);
       const std::vector<std::wstring> writes = device_.Writes();
-      EXPECT_EQ(std::count(writes.begin(), writes.end(), std::wstring(c.item) + L"=" + found), 1);
+      const std::wstring entered = std::wstring(c.item) + (c.damping ? L"=2" : L"=20");
+      const auto wrote = std::find(writes.begin(), writes.end(), entered);
+      ASSERT_NE(wrote, writes.end());
+      EXPECT_EQ(std::count(wrote, writes.end(), std::wstring(c.item) + L"=" + found), 1);
     }
   }
 }

@@ -411,8 +411,7 @@ TEST_F(HotBackupTest, LeavingWhileTheAIBlockIsOutOfServiceReturnsItToAutoFirst) 
     const std::wstring sensorFound = device_.Text(L"tb1_default_sensor");
     const std::wstring unitsFound = device_.Text(L"ai2_xd_scale_units_index");
     const bool refuseUnits = c.unitsWrite != 0;
-    if (refuseUnits) device_.writeStatus[L"ai2_xd_scale_units_index"] = c.unitsWrite;
-    if (c.taken) device_.takenUnanswered.insert(L"ai2_xd_scale_units_index");
+    (c.taken ? device_.takenUnanswered : device_.writeStatus)[L"ai2_xd_scale_units_index"] = c.unitsWrite;
     RunToAIWarning();
     Press(kNext);
     Pass(5100);

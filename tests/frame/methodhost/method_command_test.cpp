@@ -119,6 +119,10 @@ TEST_F(MethodCommandTest, AReadOnlyStoreServesAMethodAndALockThatCannotBeSharedS
   const CommandResult readOnly = RunCommand({"method", project_, "103", "--offline", "--probe-mutex", "TT-101::METHOD"});
   EXPECT_EQ(readOnly.code, 0) << readOnly.out << readOnly.err;
   EXPECT_TRUE(Contains(readOnly.out, "probe TT-101::METHOD: 0")) << readOnly.out;
+  // A function's user interface, whose launch buttons may start a method, too.
+  const CommandResult opened = RunCommand({"open", project_, "103", "--offline"});
+  EXPECT_EQ(opened.code, 0) << opened.out << opened.err;
+  EXPECT_FALSE(Contains(opened.err, "cannot be written")) << opened.err;
   struct stat after {};
   ASSERT_EQ(::stat(store.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the store was not written";
