@@ -39,11 +39,14 @@ std::string UnsharedMethodLock(const std::wstring& systemTag) {
   const std::string local = platform::win::NamedMutexStaysLocal(DtmLib::MethodMutexName(systemTag));
   if (local.empty()) return {};
   const std::string tag = platform::Narrow(systemTag);
+  const std::string elsewhere = "name a registry store in another folder with DTM_REGISTRY";
+  const std::string whatToDo =
+      local.rfind("cannot lock", 0) == 0     ? "name a registry store on a file system that takes file locks with DTM_REGISTRY"
+      : local.rfind("cannot create", 0) == 0 ? "remove what is in the way of that folder or make the folder it goes "
+                                               "into writable, or " + elsewhere
+                                             : "make that folder writable, or " + elsewhere;
   return "its lock, which keeps other processes from running a method on " + tag +
-         " at the same time, cannot be shared (" + local + "); " +
-         (local.rfind("cannot lock", 0) == 0
-              ? "name a registry store on a file system that takes file locks with DTM_REGISTRY"
-              : "make that folder writable, or name a registry store in a writable folder with DTM_REGISTRY");
+         " at the same time, cannot be shared (" + local + "); " + whatToDo;
 }
 
 ActiveXHost::ActiveXHost(FrameEventLog& events)

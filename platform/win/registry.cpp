@@ -425,7 +425,7 @@ ReadOutcome ReadAll(int fd, std::string* text, std::uintmax_t limit = kMaxStoreB
   }
 }
 
-// Why a store file of `size` bytes or more is not read.
+// Why a store file larger than kMaxStoreBytes is not read.
 std::string TooLarge() {
   return "it is larger than a registry store may be (" + std::to_string(kMaxStoreBytes) + " bytes)";
 }

@@ -138,8 +138,8 @@ TEST_F(MethodCommandTest, AReadOnlyStoreServesAMethodAndALockThatCannotBeSharedS
                                      "processes from running a method on TT-101 at the same time, cannot be shared "
                                      "(cannot create " + objects.string() + ": "))
       << unshared.err;
-  EXPECT_TRUE(Contains(unshared.err, "); make that folder writable, or name a registry store in a writable folder "
-                                     "with DTM_REGISTRY\n"))
+  EXPECT_TRUE(Contains(unshared.err, "); remove what is in the way of that folder or make the folder it goes into "
+                                     "writable, or name a registry store in another folder with DTM_REGISTRY\n"))
       << unshared.err;
   EXPECT_FALSE(Contains(unshared.out, "runs in the method host")) << unshared.out;
 }
