@@ -451,6 +451,13 @@ TEST_F(SpmSetupTest, TheLastPageNamesTheThresholdsTakenRefusedAndUnconfirmed) {
     for (const auto& noted : wizard_->_EndingNotes)
       if (noted.topic == dtmvarn::spm::kKeptTopic) note = noted.text;
     EXPECT_EQ(note, c.note);
+    if (&c == &cases[0]) {
+      // The method's last page tells the user.
+      for (int page = 0; page < 6 && ActiveName() != L"MethodCancelPage"; ++page) Press(kNext);
+      ASSERT_EQ(ActiveName(), L"MethodCancelPage");
+      EXPECT_NE(LabelText(kMessageLabel).find(c.note), std::wstring::npos) << LabelText(kMessageLabel);
+      Draw("10200_thresholds_unconfirmed.png");
+    }
   }
   device_.writeStatus.clear();
 }
