@@ -92,4 +92,25 @@ constexpr bool IsDeviceError(StatusCode s) {
 // reports, counts or audits a write as done asks this, never the sign alone.
 constexpr bool IsWrittenStatus(StatusCode s) { return s >= 0 && s != Status::kWriteConversionFailed; }
 
+// Kept: the outcome of one item's write says that the device still holds the
+// value it had: the device refused the value, or the write was never sent
+// (its value did not convert, the item has no write command, the request
+// could not be made, the frame refused it or the data set was not locked).
+constexpr bool IsKeptStatus(StatusCode s) {
+  return Status::IsDeviceError(s) || s == Status::kWriteConversionFailed || s == Status::kNoWriteCommand ||
+         s == Status::kNoRequest || s == Status::kRequestDocumentFailed || s == Status::kNoProcessItem ||
+         s == Status::kProcessItemReadFailed || s == Status::kFrameRefused || s == Status::kDataSetNotLocked ||
+         s == Status::kOfflineConversionFailed || s == Status::kNotInOfflineDataSet;
+}
+
+// May have changed: the outcome of one item's write leaves open that the
+// device holds the new value: it was written (IsWrittenStatus), or the write
+// went out and nothing says how it ended (no answer in time, an answer that
+// could not be read, a communication error, a request stopped on its way).
+// "Was it written?" has these two answers: a report of what was done asks
+// IsWrittenStatus (confirmed written); a way back to what the device held
+// asks this, so that a write that timed out is checked and put back, never
+// taken as refused.
+constexpr bool WriteMayHaveChanged(StatusCode s) { return !IsKeptStatus(s); }
+
 }  // namespace DtmLib

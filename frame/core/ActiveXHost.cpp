@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <new>
 
+#include "CoreLib/DtmLib/Gui/MethodLaunch.h"
 #include "frame/core/FrameActiveX.h"
 #include "frame/core/FrameLog.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/ui/wnd.h"
+#include "platform/win/named_lock.h"
 #include "platform/win/registry.h"
 #include "platform/win/window.h"
 
@@ -32,6 +34,20 @@ class ActiveXHost::CloseRequestListener : public CWnd {
  private:
   ActiveXHost& host_;
 };
+
+std::string UnsharedMethodLock(const std::wstring& systemTag) {
+  const std::string local = platform::win::NamedMutexStaysLocal(DtmLib::MethodMutexName(systemTag));
+  if (local.empty()) return {};
+  const std::string tag = platform::Narrow(systemTag);
+  const std::string elsewhere = "name a registry store in another folder with DTM_REGISTRY";
+  const std::string whatToDo =
+      local.rfind("cannot lock", 0) == 0     ? "name a registry store on a file system that takes file locks with DTM_REGISTRY"
+      : local.rfind("cannot create", 0) == 0 ? "remove what is in the way of that folder or make the folder it goes "
+                                               "into writable, or " + elsewhere
+                                             : "make that folder writable, or " + elsewhere;
+  return "its lock, which keeps other processes from running a method on " + tag +
+         " at the same time, cannot be shared (" + local + "); " + whatToDo;
+}
 
 ActiveXHost::ActiveXHost(FrameEventLog& events)
     : listener_(std::make_unique<CloseRequestListener>(*this)), windows_(events) {}
@@ -58,6 +74,13 @@ HRESULT ActiveXHost::Init(BSTR invokeId, BSTR functionCallXml, BSTR hostSettings
   if (auto generic = com::ComPtr<IDtm>(dtm).As<IGenericDtm>()) {
     com::Bstr tag;
     if (SUCCEEDED(generic->GetSystemTag(tag.Out())) && !tag.is_null()) systemTag = tag.str();
+  }
+  // A method shown here would run beside a method of another process on the
+  // same device, unseen: it is not shown.
+  if (std::string unshared = UnsharedMethodLock(systemTag); !unshared.empty()) {
+    initFailure_ = std::move(unshared);
+    FRAME_LOG_ERROR("method host: " << initFailure_);
+    return E_FAIL;
   }
   invokeId_ = com::BstrToWString(invokeId);
   settings_ = com::BstrToWString(hostSettings);

@@ -44,6 +44,13 @@ inline constexpr HRESULT kMethodHostGone = static_cast<HRESULT>(0x800706BAu);
 // the user interface".
 inline constexpr UINT kMethodHostCloseRequest = 12035;
 
+// Why no method of `systemTag` may run in this process now, in words for the
+// user with what to do; empty when it may. A method holds the lock of its tag
+// so that no other process runs a method on the same device meanwhile: where
+// that lock would stay in this process (the registry store's folder of named
+// objects cannot be made), a second process could.
+std::string UnsharedMethodLock(const std::wstring& systemTag);
+
 class ActiveXHost : public com::ComObject<IActiveXHost> {
  public:
   explicit ActiveXHost(FrameEventLog& events);
@@ -57,7 +64,8 @@ class ActiveXHost : public com::ComObject<IActiveXHost> {
 
   // IActiveXHost. Init: E_POINTER without a DTM; E_UNEXPECTED when the host
   // runs a method already; E_INVALIDARG for a function call without a function
-  // id; E_FAIL when the control cannot be shown. The result flag tells the same.
+  // id; E_FAIL when the control cannot be shown or the method's lock cannot be
+  // shared (UnsharedMethodLock). The result flag tells the same.
   HRESULT Init(BSTR invokeId, BSTR functionCallXml, BSTR hostSettings, IDtm* dtm, VARIANT_BOOL* result) override;
   HRESULT CloseActiveXHostWindow(LONG flag, VARIANT_BOOL* result) override;
   HRESULT Activate() override;

@@ -102,6 +102,16 @@ void PrintDialogs(const Arguments& a, Frame& frame, std::ostream& out) {
 // Launches the method, runs the steps on its window, closes it; kOk, or kFailed with the reason on `err`.
 int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const std::vector<UserStep>& steps,
               std::ostream& out, std::ostream& err) {
+  // One method at a time per system tag holds only where the method's lock
+  // is seen by every process: a lock only this process could see would let
+  // a second dtmframe run a method on the same device at the same time.
+  // (The method host refuses such a method too, whoever launches it: this
+  // says so before anything is started.)
+  if (const std::string unshared = UnsharedMethodLock(instance.SystemTag()); !unshared.empty()) {
+    err << "dtmframe: method " << functionId << " of " << N(instance.SystemTag()) << " was not launched: " << unshared
+        << "\n";
+    return kFailed;
+  }
   MethodHosts hosts(frame.Container().Events());
   std::string error;
   if (!hosts.Register(&error)) {

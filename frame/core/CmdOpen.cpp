@@ -89,6 +89,14 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
   // ends: given up if the steps left it in the middle, then closed, before
   // the user interface that launched it closes.
   if (!methods.Finish(out, err)) code = kFailed;
+  // A method a launch button asked for that the host would not show (its
+  // lock of the tag cannot be shared with other processes, ...) did not run.
+  for (const auto& host : hosts.Hosts()) {
+    if (host->ShowedMethod() || host->InitFailure().empty()) continue;
+    err << "dtmframe: a method launched from function " << functionId << " was not shown: " << host->InitFailure()
+        << "\n";
+    code = kFailed;
+  }
   // The user closes the window: values changed but not applied are named,
   // and a question whether to apply them, unless the steps answer it, gets
   // No (see ScriptedUser::SetLeaving): they are discarded and the command fails.

@@ -1,5 +1,7 @@
 #include "frame/core/CommandSupport.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "frame/core/AtomicFile.h"
@@ -189,14 +191,21 @@ bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& e
   auto settings = ReadDtmSettings();
   if ((!settings || settings->appData.empty()) && platform::registry::StoreIsCorrupt()) {
     const std::string store = platform::registry::StorePath().string();
-    // What is wrong with the file, and a kept copy only where one was made.
+    // What is wrong with the file, what the user can do about it, and a kept
+    // copy only where one was made. `register` is offered only where it can
+    // write the store; otherwise it is said why it cannot.
+    const std::string refusal = platform::registry::StoreWriteRefusal();
+    const std::string writeAnew = refusal.empty() ? "run 'dtmframe register' to set it aside and write the store anew"
+                                                  : "'dtmframe register' cannot write a new store: " + refusal;
     if (const std::string why = platform::registry::StoreIsUnreadable(); !why.empty()) {
-      err << "dtmframe: the registry store " << store << " cannot be read: " << why
-          << "; make it readable, or run 'dtmframe register' to set it aside and write the store anew\n";
+      err << "dtmframe: the registry store " << store << " cannot be read: " << why << "; ";
+      if (::access(store.c_str(), R_OK) != 0 || why.rfind("no permission to read", 0) == 0)
+        err << "make it readable (chmod u+r " << store << ")" << (refusal.empty() ? ", or " : "; ");
+      err << writeAnew << "\n";
       return false;
     }
-    err << "dtmframe: the registry store " << store
-        << " is corrupt and cannot be read; run 'dtmframe register' to write it anew";
+    err << "dtmframe: the registry store " << store << " is corrupt and cannot be read; "
+        << (refusal.empty() ? "run 'dtmframe register' to write it anew" : writeAnew);
     if (const std::filesystem::path copy = platform::registry::CorruptCopy(); !copy.empty())
       err << " (the old file is kept as " << copy.string() << ")";
     err << "\n";

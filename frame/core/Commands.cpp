@@ -75,8 +75,9 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
   com::ScopedCoInit coInit;
   out << "Registry store: " << platform::registry::StorePath().string() << "\n";
   if (!RegistryStoreIsAFile(err)) return kFailed;
-  // A store its user made read-only is not written: said once, before any library is registered.
-  if (const std::string refusal = platform::files::ReplaceRefusal(platform::registry::StorePath()); !refusal.empty()) {
+  // A store its user made read-only, or one in a folder that cannot be
+  // written, is not written: said once, before any library is registered.
+  if (const std::string refusal = platform::registry::StoreWriteRefusal(); !refusal.empty()) {
     err << "dtmframe: the registry store is not written: " << refusal << "\n";
     return kFailed;
   }

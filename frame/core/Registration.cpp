@@ -68,21 +68,25 @@ bool WriteDtmSettings(const DtmSettings& settings, std::string* error) {
       {L"LogDirectory", settings.logDirectory},
       {L"LogLife", std::to_wstring(settings.logLife)},
   };
+  // Why the store was not written, in the writer's words where it said them.
+  auto why = [](LSTATUS status) {
+    const std::string written = reg::LastWriteError();
+    return status == ERROR_WRITE_FAULT && !written.empty() ? written : "error " + std::to_string(status);
+  };
   reg::ChangeBatch batch;  // the settings are written together
   for (const auto& [name, value] : values) {
     const LSTATUS status = reg::SetString(HKEY_LOCAL_MACHINE, kDtmSettingsKey, name, value);
     if (status != ERROR_SUCCESS) {
       if (error)
         *error = "cannot write " + platform::Narrow(name) + " to the registry store " + reg::StorePath().string() +
-                 " (error " + std::to_string(status) + ")";
+                 ": " + why(status);
       FRAME_LOG_ERROR("WriteDtmSettings: " << platform::Narrow(name) << " failed, status " << status);
       return false;
     }
   }
   if (const LSTATUS status = batch.Close(); status != ERROR_SUCCESS) {
     if (error)
-      *error = "cannot write the settings to the registry store " + reg::StorePath().string() + " (error " +
-               std::to_string(status) + ")";
+      *error = "cannot write the settings to the registry store " + reg::StorePath().string() + ": " + why(status);
     FRAME_LOG_ERROR("WriteDtmSettings: writing failed, status " << status);
     return false;
   }

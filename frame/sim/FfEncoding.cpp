@@ -261,4 +261,21 @@ std::optional<double> DecodeNumber(std::wstring_view type, std::span<const std::
   return static_cast<double>(value);
 }
 
+std::optional<std::string> NumberText(std::wstring_view type, std::span<const std::uint8_t> bytes) {
+  const std::optional<double> number = DecodeNumber(type, bytes);
+  if (!number) return std::nullopt;
+  const TypeInfo* info = Find(type);
+  if (info->isInteger) {
+    // Every 32-bit integer is exact in a double.
+    return std::to_string(static_cast<long long>(*number));
+  }
+  const float value = static_cast<float>(*number);
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "+INF" : "-INF";
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  if (error != std::errc()) return std::nullopt;
+  return std::string(text, end);
+}
+
 }  // namespace frame::sim

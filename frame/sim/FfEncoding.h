@@ -34,6 +34,10 @@ std::optional<Bytes> EncodeText(std::wstring_view type, std::size_t size, std::w
 
 // The number held by the bytes of a numeric type; nullopt for other types or a wrong size.
 std::optional<double> DecodeNumber(std::wstring_view type, std::span<const std::uint8_t> bytes);
+// The same number as text, whole: an integer in all its digits, a Float in
+// the fewest digits that read back as the same float ("+INF", "-INF" and
+// "NaN" for those); nullopt as DecodeNumber.
+std::optional<std::string> NumberText(std::wstring_view type, std::span<const std::uint8_t> bytes);
 
 // Big-endian helpers.
 Bytes BigEndian(std::uint64_t value, std::size_t size);

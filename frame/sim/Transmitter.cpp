@@ -674,8 +674,10 @@ std::string Transmitter::ServiceLog() const {
     const ItemSpec* spec = record.item.empty() ? nullptr : table_.Item(record.item);
     if (!record.ok) {
       out << " failed";
-    } else if (spec != nullptr && record.data.size() == spec->length && DecodeNumber(spec->type, record.data)) {
-      out << " = " << *DecodeNumber(spec->type, record.data);
+    } else if (const auto number = spec != nullptr && record.data.size() == spec->length
+                                       ? NumberText(spec->type, record.data)
+                                       : std::nullopt) {
+      out << " = " << *number;
     } else {
       out << " = 0x";
       for (std::uint8_t byte : record.data) out << "0123456789ABCDEF"[byte >> 4] << "0123456789ABCDEF"[byte & 15];

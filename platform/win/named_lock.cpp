@@ -1,3 +1,5 @@
+#include "platform/win/named_lock.h"
+
 #include "platform/win/detail/named_lock.h"
 
 #include <fcntl.h>
@@ -70,32 +72,51 @@ std::filesystem::path NamedObjectLockFile(const std::wstring& name) {
   return NamedObjectFolder() / EncodeLockFileName(name);
 }
 
-PublishResult PublishNamedObject(const std::wstring& name, int* descriptor) {
-  *descriptor = -1;
+namespace {
+
+// Opens (creating it and its folder) the lock file of `name`; -1 with the
+// reason in `why` when it cannot be had.
+int OpenLockFile(const std::wstring& name, std::string* why) {
   const std::filesystem::path file = NamedObjectLockFile(name);
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) {
-    PLATFORM_LOG_WARN("Named mutex " << platform::Narrow(name) << " stays in this process: cannot create "
-                                     << file.parent_path().string() << ": " << error.message());
-    return PublishResult::kUnavailable;
+    *why = "cannot create " + file.parent_path().string() + ": " + error.message();
+    return -1;
   }
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) *why = "cannot open " + file.string() + ": " + std::strerror(errno);
+  return fd;
+}
+
+// Tries the name's lock on `fd`: 0 when taken, else the errno of the
+// refusal (EAGAIN or EACCES: another process holds it).
+int TryLock(int fd) {
+  struct flock lock = WholeFileLock();
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+bool HeldByAnother(int cause) { return cause == EAGAIN || cause == EACCES; }
+
+}  // namespace
+
+PublishResult PublishNamedObject(const std::wstring& name, int* descriptor) {
+  *descriptor = -1;
+  std::string why;
+  const int fd = OpenLockFile(name, &why);
   if (fd < 0) {
-    PLATFORM_LOG_WARN("Named mutex " << platform::Narrow(name) << " stays in this process: cannot open "
-                                     << file.string() << ": " << std::strerror(errno));
+    PLATFORM_LOG_WARN("Named mutex " << platform::Narrow(name) << " stays in this process: " << why);
     return PublishResult::kUnavailable;
   }
-  struct flock lock = WholeFileLock();
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+  const int cause = TryLock(fd);
+  if (cause == 0) {
     *descriptor = fd;
     return PublishResult::kPublished;
   }
-  const int cause = errno;
   ::close(fd);
-  if (cause == EAGAIN || cause == EACCES) return PublishResult::kHeldElsewhere;
+  if (HeldByAnother(cause)) return PublishResult::kHeldElsewhere;
   PLATFORM_LOG_WARN("Named mutex " << platform::Narrow(name) << " stays in this process: cannot lock "
-                                   << file.string() << ": " << std::strerror(cause));
+                                   << NamedObjectLockFile(name).string() << ": " << std::strerror(cause));
   return PublishResult::kUnavailable;
 }
 
@@ -113,3 +134,20 @@ void UnpublishNamedObject(int descriptor) {
 }
 
 }  // namespace platform::win::detail
+
+namespace platform::win {
+
+std::string NamedMutexStaysLocal(const std::wstring& name) {
+  std::string why;
+  const int fd = detail::OpenLockFile(name, &why);
+  if (fd < 0) return why;
+  // The lock is tried on a description of its own and let go with it: a
+  // lock this process holds on the name already (another description)
+  // refuses it as another process's would, and either way it can be shared.
+  const int cause = detail::TryLock(fd);
+  ::close(fd);
+  if (cause == 0 || detail::HeldByAnother(cause)) return {};
+  return "cannot lock " + detail::NamedObjectLockFile(name).string() + ": " + std::strerror(cause);
+}
+
+}  // namespace platform::win

@@ -77,6 +77,18 @@ struct Value {
   std::wstring text;          // REG_SZ, REG_EXPAND_SZ
   DWORD number = 0;           // REG_DWORD
   std::vector<BYTE> bytes;    // REG_BINARY
+
+  // The same data of the same type (the name's spelling aside: a value
+  // keeps the spelling it was created with).
+  bool SameData(const Value& other) const {
+    if (type != other.type) return false;
+    switch (type) {
+      case REG_SZ:
+      case REG_EXPAND_SZ: return text == other.text;
+      case REG_DWORD: return number == other.number;
+      default: return bytes == other.bytes;
+    }
+  }
 };
 
 struct Node {
@@ -395,16 +407,27 @@ FileSignature SignatureOf(const std::filesystem::path& path) {
   return SignatureOfStat(st);
 }
 
-// Reads the whole file open on `fd`; false on a read error.
-bool ReadAll(int fd, std::string* text) {
+enum class ReadOutcome { kRead, kFailed, kTooLarge };
+
+// Reads the whole file open on `fd`, up to `limit` bytes: a file that holds
+// more (one that grew since its size was looked at too) is kTooLarge, and no
+// more than one buffer past the limit is read. kFailed on a read error
+// (errno says which).
+ReadOutcome ReadAll(int fd, std::string* text, std::uintmax_t limit = kMaxStoreBytes) {
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
+    if (n < 0) return ReadOutcome::kFailed;
+    if (n == 0) return ReadOutcome::kRead;
+    if (text->size() + static_cast<std::size_t>(n) > limit) return ReadOutcome::kTooLarge;
     text->append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+// Why a store file larger than kMaxStoreBytes is not read.
+std::string TooLarge() {
+  return "it is larger than a registry store may be (" + std::to_string(kMaxStoreBytes) + " bytes)";
 }
 
 // The lock file next to the store's file ("<file>.lock", beside the file its
@@ -585,6 +608,8 @@ class Store {
   const std::string& Unreadable() const { return unreadableWhy_; }
   // Where the file was last kept aside; empty while no copy was made. Call with `mu` held, after Sync.
   const std::filesystem::path& CorruptCopy() const { return corruptCopy_; }
+  // Why the last failed write failed; empty before one. Call with `mu` held.
+  const std::string& LastWriteError() const { return lastWriteError_; }
 
   // Writes the tree to the file. Call with `mu` and a WriteLock held. On
   // failure the change is dropped: the next call re-reads the file.
@@ -614,6 +639,7 @@ class Store {
                               : "cannot write " + path_.string() + ": it is " + notAFile_ + ", not a file";
     if (!error.empty() || !KeepUnreadableAside(&error) || !files::WriteFileAtomically(path_, text, &error)) {
       PLATFORM_LOG_ERROR("Registry store " << path_.string() << ": " << error);
+      lastWriteError_ = error;
       loaded_ = false;
       return ERROR_WRITE_FAULT;
     }
@@ -712,7 +738,9 @@ class Store {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       const int code = errno;
-      if (code == ENOENT) return;  // no store yet
+      // No store yet; a part of its folder's path that is a file holds none
+      // either (a change then says why it cannot write there).
+      if (code == ENOENT || code == ENOTDIR) return;
       // A socket (which cannot be opened at all) or a loop of symbolic links
       // names no file: like a folder, it is the user's.
       if (!(notAFile_ = files::SpecialFileKind(path)).empty()) {
@@ -743,12 +771,19 @@ class Store {
                                            << ", not a file: nothing is read from it or written to it");
       return;
     }
+    // A file far larger than any store is not read into memory (nor copied
+    // aside): it is set aside by a rename when the store is next written.
+    if (stated && static_cast<std::uintmax_t>(st.st_size) > kMaxStoreBytes) {
+      ::close(fd);
+      MarkUnreadable(path, TooLarge());
+      return;
+    }
     std::string text;
-    const bool read = stated && ReadAll(fd, &text);
+    const ReadOutcome read = stated ? ReadAll(fd, &text) : ReadOutcome::kFailed;
     const int readError = errno;
     ::close(fd);
-    if (!read) {
-      MarkUnreadable(path, std::strerror(readError));
+    if (read != ReadOutcome::kRead) {
+      MarkUnreadable(path, read == ReadOutcome::kTooLarge ? TooLarge() : std::strerror(readError));
       return;
     }
     signature_ = SignatureOfStat(st);
@@ -809,7 +844,8 @@ class Store {
       int fd = ::open(keep.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd >= 0) {
         std::string existing;
-        const bool read = ReadAll(fd, &existing);
+        // A copy larger than the text cannot be the same: it is not read whole.
+        const bool read = ReadAll(fd, &existing, text.size()) == ReadOutcome::kRead;
         ::close(fd);
         if (read && existing == text) return keep;
         continue;
@@ -865,6 +901,7 @@ class Store {
   bool corrupt_ = false;     // the file read last had lines that could not be parsed, or could not be read
   std::string notAFile_;     // what the path names when that is no regular file ("a folder", ...)
   std::filesystem::path corruptCopy_;  // where the file was last kept aside, empty before that
+  std::string lastWriteError_;         // why the last failed write failed
   bool writing_ = false;                         // a WriteLock or a batch holds the lock
   int batchDepth_ = 0;                           // open batches
   bool batchLocked_ = false;                     // the open batch has the lock file's lock
@@ -1065,7 +1102,11 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
       return ERROR_INVALID_PARAMETER;
   }
   return WithKeyNode(key, true, [&](Store& store, Node& node) -> LSTATUS {
-    Value& slot = node.values[platform::registry::Fold(value.name)];
+    const std::wstring folded = platform::registry::Fold(value.name);
+    // A value that holds this data already is left as it is: nothing is written.
+    if (auto it = node.values.find(folded); it != node.values.end() && it->second.SameData(value))
+      return ERROR_SUCCESS;
+    Value& slot = node.values[folded];
     if (!slot.name.empty()) value.name = slot.name;  // an existing value keeps its spelling
     slot = std::move(value);
     return store.Save();
@@ -1244,6 +1285,41 @@ std::filesystem::path CorruptCopy() {
   std::lock_guard lock(store.mu);
   store.Sync();
   return store.CorruptCopy();
+}
+
+std::string LastWriteError() {
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  return store.LastWriteError();
+}
+
+std::string StoreWriteRefusal() {
+  static constexpr char kElsewhere[] = "; name a store in another folder with DTM_REGISTRY";
+  const std::filesystem::path path = StorePath();
+  // What the path names: a folder, FIFO, ... or a read-only file.
+  if (std::string refusal = files::ReplaceRefusal(path); !refusal.empty()) return refusal;
+  // The folder the file goes into (made when it is missing): the nearest
+  // part of its path that exists must be a folder this process may write.
+  const std::filesystem::path file = files::FinalLinkTarget(path);
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  std::filesystem::path existing = folder;
+  struct stat st {};
+  while (::stat(existing.c_str(), &st) != 0) {
+    const int code = errno;
+    if (code != ENOENT || existing == "." || existing.parent_path() == existing) {
+      return "cannot write " + file.string() + ": the folder " + existing.string() + " cannot be used (" +
+             std::strerror(code) + ")" + kElsewhere;
+    }
+    existing = existing.has_parent_path() ? existing.parent_path() : std::filesystem::path(".");
+  }
+  if (!S_ISDIR(st.st_mode))
+    return "cannot write " + file.string() + ": " + existing.string() + " is not a folder" + kElsewhere;
+  if (::access(existing.c_str(), W_OK | X_OK) != 0) {
+    const std::string why = std::strerror(errno);
+    return "cannot write " + file.string() + ": the folder " + existing.string() + " cannot be written (" + why +
+           "); make it writable, or name a store in another folder with DTM_REGISTRY";
+  }
+  return {};
 }
 
 bool KeyExists(HKEY root, const std::wstring& path) {

@@ -17,7 +17,10 @@
 //   is a symbolic link stays one (the file it leads to is replaced), the
 //   file's mode stays, a read-only file is not written (every change fails,
 //   and the log says why), and the temporary files of a writer that was
-//   killed are removed by the next change.
+//   killed are removed by the next change. A change that leaves the store as
+//   it was (a value set to what it holds already, a key created that exists)
+//   writes nothing, so a read-only store serves every caller that only
+//   makes sure of what it holds.
 // - The store's companions - its lock file and the copies kept aside - are
 //   beside the file its links lead to, so every name of one store shares them.
 // - Processes share the store through "<file>.lock" next to it: a change
@@ -29,6 +32,8 @@
 //   file without the lock file is not seen until the store next changes: edit
 //   only while no program uses it.
 // - Keys are at most 512 levels deep below their root key.
+// - A file larger than kMaxStoreBytes is not read: it is taken as empty, as a
+//   file that cannot be read is (below), without costing its size in memory.
 // - A malformed line of the file is logged and left out; the lines around it
 //   are kept. The file as read is copied aside at once as "<file>.corrupt"
 //   (or "<file>.corrupt.N" when that holds an earlier corruption), so the next
@@ -116,6 +121,10 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
 
 namespace platform::registry {
 
+// The largest store file that is read. A store holds registrations and
+// settings of some kilobytes; a file far larger is no store of this system.
+inline constexpr std::uintmax_t kMaxStoreBytes = std::uintmax_t{16} << 20;
+
 // The file the store uses now (DTM_REGISTRY or the per-user default).
 std::filesystem::path StorePath();
 
@@ -133,10 +142,23 @@ std::uint64_t ChangeCount();
 bool StoreIsCorrupt();
 
 // Why the store's file could not be read at all at the last look ("no
-// permission to read it (mode 0200)", ...): a file without read bits in its
-// mode is not read, even by root. Empty when it was read (or is missing, or
-// is no file: StoreIsNotAFile).
+// permission to read it (mode 0200)", "it is larger than a registry store
+// may be (16777216 bytes)", ...): a file without read bits in its mode is not
+// read, even by root. Empty when it was read (or is missing, or is no file:
+// StoreIsNotAFile).
 std::string StoreIsUnreadable();
+
+// Why a change of the store could not be written now, in words ("cannot
+// write X: the file is read-only (mode 0444); ...", "cannot write X: the
+// folder F cannot be written (Permission denied)", "cannot write X: F is not
+// a folder", ...); empty when it could. Looks at the path and its folder only:
+// nothing is made or written.
+std::string StoreWriteRefusal();
+
+// Why the last change this process could not write was refused, in the
+// writer's words ("cannot write X: Permission denied"); empty before the
+// first failed write.
+std::string LastWriteError();
 
 // What the store's path names when it is no regular file ("a folder", "a
 // FIFO", "a loop of symbolic links", ...; links followed), empty otherwise.

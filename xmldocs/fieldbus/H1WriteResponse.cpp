@@ -50,17 +50,17 @@ class H1WriteResponse : public FieldbusDocument<_H1WriteResponse> {
   // The log text of a member that found nothing but met no failure: number 0, no description.
   static std::wstring NothingFailed(std::wstring_view prefix) { return std::wstring(prefix) + L"0 ,Description = "; }
 
-  // An attribute of the first "fms:ErrorInfo" anywhere in the document.
+  // An attribute of the first "fms:ErrorInfo" anywhere in the document. An
+  // answer without one (the device's standard answer to a write it took)
+  // gives no text and is no failure: nothing is logged for it, or a normal
+  // download would log an error line for every item it writes.
   HRESULT ErrorInfoText(BSTR* value, std::wstring_view attribute, std::wstring_view label, std::wstring_view prefix) {
     if (!value) return E_POINTER;
     xmldocs::ClearOut(value);
     return TrappedWith(
         [&] {
           xml::Node info = FindElementByName(L"fms:ErrorInfo");
-          if (info.isNull()) {
-            LogError(label, NothingFailed(prefix));
-            return;
-          }
+          if (info.isNull()) return;
           *value = TextOf(info, attribute);
         },
         [&](const xmldocs::DocError& error) {

@@ -370,10 +370,11 @@ void CDeviceDtmBase::UpdateOfflineDataSourceFromCache() {
   ItemResultCollection results;
   _OffLineDataStore->Write(values, results);
   // A value the set could not keep leaves the item's old value there: the
-  // upload must not end as if the project held what the device does.
+  // upload must not end as if the project held what the device does. Kept is
+  // written as every writer judges it (a value taken with a remark is kept).
   std::vector<std::wstring> notKept;
   for (const ItemResult& result : results) {
-    if (IsGoodStatus(result.GetStatus())) continue;
+    if (IsWrittenStatus(result.GetStatus())) continue;
     DTM_LOG_ERROR("CDeviceDtmBase::UpdateOfflineDataSourceFromCache value not kept for item = "
                   << Narrow(result.GetName()) << ", StatusCode = " << result.GetStatus());
     notKept.push_back(result.GetName());

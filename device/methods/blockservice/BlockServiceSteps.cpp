@@ -51,16 +51,20 @@ void RunBlockServiceChange(CVarnPDtmMethodPage& page, const BlockServiceRow& row
   DtmLib::ItemResult written;
   const DtmLib::StatusCode writeStatus =
       page.WriteItem(row.targetItem, com::Variant::Int(row.targetMode).raw(), written);
-  const bool refused = !DtmLib::IsWrittenStatus(writeStatus) || !DtmLib::IsWrittenStatus(written.GetStatus());
+  const DtmLib::StatusCode outcome = DtmLib::IsWrittenStatus(writeStatus) ? written.GetStatus() : writeStatus;
+  if (!DtmLib::IsWrittenStatus(outcome))
+    DTM_LOG_ERROR(row.pageClass << " " << DtmLib::WStringToString(row.targetItem)
+                                << " WriteItem Failed, StatusCode : " << outcome);
+  // Refused: the device kept the target it had. A write whose end no answer
+  // tells may have set it: the block's mode says, as after a written one.
+  const bool refused = DtmLib::IsKeptStatus(outcome);
 
   LONG value = 0;
   bool modeRead = false;  // a read of the actual mode answered
   std::wstring reason;
   if (refused) {
     // The block keeps its target: its actual mode proves nothing (it may follow the resource block).
-    DTM_LOG_ERROR(row.pageClass << " " << DtmLib::WStringToString(row.targetItem)
-                                << " WriteItem Failed, StatusCode : " << writeStatus);
-    ReleaseFoundValue(page, row.targetItem);
+    ReleaseFoundValue(page, row.targetItem, outcome);
     reason = RefusedModeText(page, row.targetItem);
   } else {
     for (int read = 0; read < kBlockServicePollReads; ++read) {

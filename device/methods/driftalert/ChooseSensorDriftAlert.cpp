@@ -34,8 +34,9 @@ int ChooseSensorDriftAlert::HandleOKBtnClick() {
   com::Variant mode = com::Variant::Int(0);
   if (GetDtmControlValue(driftalert::kDriftAlert, mode) == 0) return 0;
   if (!HoldFoundValues(*this, kWhere, {driftalert::kDriftAlert}, driftalert::kPutBackPage)) return 0;
-  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDriftAlert, mode)) {
-    ReleaseFoundValue(*this, driftalert::kDriftAlert);
+  DtmLib::StatusCode status = 0;
+  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDriftAlert, mode, &status)) {
+    ReleaseFoundValue(*this, driftalert::kDriftAlert, status);
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }

@@ -37,9 +37,11 @@ int EnterDriftAlertDamping::HandleOKBtnClick() {
   }
   constexpr char kWhere[] = "EnterDriftAlertDamping::HandleOKBtnClick";
   if (!HoldFoundValues(*this, kWhere, {driftalert::kDamping}, driftalert::kPutBackPage)) return 0;
-  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDamping, damping)) {
-    // The device kept the damping it had.
-    ReleaseFoundValue(*this, driftalert::kDamping);
+  DtmLib::StatusCode status = 0;
+  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDamping, damping, &status)) {
+    // Unless the device kept the damping it had, the method stops: no answer
+    // says how the write ended, and the device may hold the new one.
+    if (!ReleaseKeptValueOrStop(*this, driftalert::kDamping, status)) return 0;
     SetPageText(*this, driftalert::kInvalidDampingPage, refusedText);
     ActivatePage(driftalert::kInvalidDampingPage);
     return 0;

@@ -43,9 +43,11 @@ int EnterSensorDriftAlert::HandleOKBtnClick() {
   }
   constexpr char kWhere[] = "EnterSensorDriftAlert::HandleOKBtnClick";
   if (!HoldFoundValues(*this, kWhere, {driftalert::kThreshold}, driftalert::kPutBackPage)) return 0;
-  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kThreshold, threshold)) {
-    // The device kept the threshold it had.
-    ReleaseFoundValue(*this, driftalert::kThreshold);
+  DtmLib::StatusCode status = 0;
+  if (!driftalert::WriteLogged(*this, kWhere, driftalert::kThreshold, threshold, &status)) {
+    // Unless the device kept the threshold it had, the method stops: no
+    // answer says how the write ended, and the device may hold the new one.
+    if (!ReleaseKeptValueOrStop(*this, driftalert::kThreshold, status)) return 0;
     driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
     SetPageText(*this, driftalert::kInvalidThresholdPage,
                 driftalert::RefusedThresholdText(*this, static_cast<double>(threshold.raw().fltVal)));

@@ -147,8 +147,18 @@ bool HoldFoundValues(CVarnPDtmMethodPage& page, const char* where, const std::ve
   return read;
 }
 
-void ReleaseFoundValue(CVarnPDtmMethodPage& page, const std::wstring& item) {
+void ReleaseFoundValue(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::StatusCode writeStatus) {
+  if (!DtmLib::IsKeptStatus(writeStatus)) return;
   if (FoundValues* found = FoundValuesOf(page)) found->Release(item);
+}
+
+bool ReleaseKeptValueOrStop(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::StatusCode writeStatus) {
+  if (!DtmLib::IsKeptStatus(writeStatus)) {
+    page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return false;
+  }
+  ReleaseFoundValue(page, item, writeStatus);
+  return true;
 }
 
 void ForgetFoundValues(CVarnPDtmMethodPage& page, const wchar_t* putBackPage) {

@@ -116,8 +116,17 @@ FoundValues* FoundValuesOf(DtmLib::DtmMethodPage& page);
 // page with "Abort_On_Builtin_Error_Label".
 bool HoldFoundValues(CVarnPDtmMethodPage& page, const char* where, const std::vector<std::wstring>& items,
                      const wchar_t* putBackPage);
-// The device refused the page's write of `item`: it is not put back.
-void ReleaseFoundValue(CVarnPDtmMethodPage& page, const std::wstring& item);
+// The page's write of `item` failed with `writeStatus`: when the device kept
+// its value (DtmLib::IsKeptStatus: it refused the value, or nothing was sent)
+// the item is not put back. A write that may have changed it (no answer in
+// time, ...) keeps it held: the way back checks it and puts it back.
+void ReleaseFoundValue(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::StatusCode writeStatus);
+// For a page that asks for another value when the device refuses one: true
+// when the device kept its value (`item` is let go as above, and the page
+// asks again); false when the write may have changed it: the method has
+// stopped on the abort page with "Abort_On_Builtin_Error_Label", and its way
+// back checks `item` and puts it back.
+bool ReleaseKeptValueOrStop(CVarnPDtmMethodPage& page, const std::wstring& item, DtmLib::StatusCode writeStatus);
 // The user's change is complete: what was held stays as written, and
 // `putBackPage` leaves the abort methods.
 void ForgetFoundValues(CVarnPDtmMethodPage& page, const wchar_t* putBackPage);

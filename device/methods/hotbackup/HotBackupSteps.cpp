@@ -47,8 +47,9 @@ LONG FoundAIBlockMode(DtmLib::DtmMethodPage& page) {
 
 void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable) {
   if (!HoldFoundValues(page, where, {kFeatureEnable, kDefaultSensor}, kPutBackPage)) return;
-  if (!WriteLogged(page, where, kFeatureEnable, com::Variant::Int(enable))) {
-    ReleaseFoundValue(page, kFeatureEnable);
+  DtmLib::StatusCode status = 0;
+  if (!WriteLogged(page, where, kFeatureEnable, com::Variant::Int(enable), &status)) {
+    ReleaseFoundValue(page, kFeatureEnable, status);
     page.ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return;
   }

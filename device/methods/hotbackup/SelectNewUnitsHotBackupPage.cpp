@@ -34,9 +34,10 @@ int SelectNewUnitsHotBackupPage::HandleOKBtnClick() {
   SetWizardVariable(DtmLib::ItemValue(_ProcessItem, units.raw()));
   constexpr char kWhere[] = "SelectNewUnitsHotBackupPage::HandleOKBtnClick";
   if (!HoldFoundValues(*this, kWhere, {_ProcessItem}, hotbackup::kPutBackPage)) return 0;
-  if (!hotbackup::WriteLogged(*this, kWhere, _ProcessItem, units)) {
-    // The device kept the units found; the rest goes back as found.
-    ReleaseFoundValue(*this, _ProcessItem);
+  DtmLib::StatusCode status = 0;
+  if (!hotbackup::WriteLogged(*this, kWhere, _ProcessItem, units, &status)) {
+    // The units go back unless the device kept those found; the rest goes back as found.
+    ReleaseFoundValue(*this, _ProcessItem, status);
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }

@@ -19,10 +19,11 @@ BOOL SelectSensorHotbackup::OnInitDialog() {
 int SelectSensorHotbackup::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectSensorHotbackup::HandleOKBtnClick");
   const LONG sensor = IsDlgButtonChecked(kSensor1Radio) == BST_CHECKED ? 1 : 2;
+  DtmLib::StatusCode status = 0;
   if (!hotbackup::WriteLogged(*this, "SelectSensorHotbackup::HandleOKBtnClick", hotbackup::kDefaultSensor,
-                              com::Variant::Int(sensor))) {
-    // The device kept the sensor found; the hot backup setting goes back.
-    ReleaseFoundValue(*this, hotbackup::kDefaultSensor);
+                              com::Variant::Int(sensor), &status)) {
+    // The sensor goes back unless the device kept the one found; so does the hot backup setting.
+    ReleaseFoundValue(*this, hotbackup::kDefaultSensor, status);
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }

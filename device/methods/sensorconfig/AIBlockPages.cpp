@@ -162,10 +162,11 @@ int PutAIBlockOOS::HandleOKBtnClick() {
   if (wizard != nullptr && !wizard->HoldAIBlock(kTargetItems[index])) return 0;
   // The units are this round's: none are written yet.
   SetVariable(*this, kAIUnitsWrittenVariable, com::Variant::Int(0));
+  DtmLib::StatusCode status = 0;
   if (!WriteLogged(*this, "PutAIBlockOOS::HandleOKBtnClick", kTargetItems[index],
-                   com::Variant::Int(kModeOutOfService))) {
-    // The device kept the mode found.
-    if (wizard != nullptr) wizard->ReleaseAIBlock();
+                   com::Variant::Int(kModeOutOfService), &status)) {
+    // The device kept the mode found, unless no answer says how the write ended: then it goes back.
+    if (wizard != nullptr && DtmLib::IsKeptStatus(status)) wizard->ReleaseAIBlock();
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }

@@ -46,22 +46,33 @@ void HighVariationPage::TakeValue(const com::Variant& value) {
   if (!blockchoice::WriteGroupOrAbort(*this, values, "EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed",
                                       &results)) {
     // The device answers each threshold on its own: the last page names
-    // those it took and those it refused (which keep the values found).
+    // those it took, those it refused (which keep the values found) and
+    // those whose write no answer confirmed (which may have changed).
     std::wstring taken;
     std::wstring refused;
+    std::wstring unconfirmed;
     for (const auto& [item, threshold] : thresholds) {
       const DtmLib::ItemResult* result = results.Find(item);
-      std::wstring& list = result != nullptr && !DtmLib::IsFailedStatus(result->GetStatus()) ? taken : refused;
+      const DtmLib::StatusCode status = result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure;
+      std::wstring& list = DtmLib::IsWrittenStatus(status) ? taken
+                           : DtmLib::IsKeptStatus(status)  ? refused
+                                                           : unconfirmed;
       list += (list.empty() ? L"" : L", ") + ThresholdText(*this, item, threshold);
     }
-    if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
-      wizard->NoteEndingText(
-          taken.empty()
-              ? platform::text::CheckedFormat(GetLocalizedString(L"SPM_Learning_Thresholds_Refused_label"), {refused})
-              : platform::text::CheckedFormat(GetLocalizedString(L"SPM_Learning_Thresholds_Partly_Taken_label"),
-                                              {taken, refused}),
-          spm::kKeptTopic);
+    auto text = [this](const wchar_t* key, std::initializer_list<platform::text::FormatArg> args) {
+      return platform::text::CheckedFormat(GetLocalizedString(key), args);
+    };
+    std::wstring note;
+    if (!refused.empty()) {
+      note = taken.empty() ? text(L"SPM_Learning_Thresholds_Refused_label", {refused})
+                           : text(L"SPM_Learning_Thresholds_Partly_Taken_label", {taken, refused});
+    } else {
+      note = taken.empty() ? text(L"SPM_Learning_Thresholds_Unconfirmed_label", {unconfirmed})
+                           : text(L"SPM_Learning_Thresholds_Taken_label", {taken});
     }
+    if (!unconfirmed.empty() && !(refused.empty() && taken.empty()))
+      note += L" " + text(L"SPM_Learning_Thresholds_Also_Unconfirmed_label", {unconfirmed});
+    if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(note, spm::kKeptTopic);
     return;
   }
   ActivatePage(spm::kExitGuidedSetupPage);

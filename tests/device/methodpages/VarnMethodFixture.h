@@ -84,6 +84,9 @@ class FakeDevice : public page_test::FakePageGui {
   std::set<std::wstring> notKept;
   std::map<std::wstring, DtmLib::StatusCode> readStatus;
   std::map<std::wstring, DtmLib::StatusCode> writeStatus;
+  // Items whose next write the device takes while its answer is lost on the
+  // way back: that write ends with this status (a time-out, ...), once.
+  std::map<std::wstring, DtmLib::StatusCode> takenUnanswered;
   std::vector<DeviceAccess> accesses;
   // The items of each write request, in order (one entry per WriteItems call).
   std::vector<std::vector<std::wstring>> writeRequests;

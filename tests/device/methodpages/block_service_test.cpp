@@ -174,6 +174,46 @@ TEST_F(BlockServiceTest, ABlockThatNeverGetsThereIsReadThirtyTimesAndTheMethodGo
   ExpectBlockPage(kOutOfService[3], kBlocks[3]);
 }
 
+// A target-mode write that fails is judged by the one rule: one the device
+// refused leaves the block as it was and says so, without reading its mode;
+// one no answer confirmed may have set the mode, so the block's mode says
+// what happened, as after a written one.
+TEST_F(BlockServiceTest, AFailedTargetWriteIsRefusedOnlyWhenTheDeviceKeptItsTarget) {
+  struct Case {
+    const char* name;
+    DtmLib::StatusCode status;
+    bool taken;  // the device takes the write, its answer is lost
+    const wchar_t* page;
+    std::wstring reason;  // after the page's own text
+    int reads;            // of the block's actual mode
+  };
+  const std::wstring kAuto = L"Auto";
+  const Case cases[] = {
+      {"refused", DtmLib::Status::kDeviceErrorFirst, false, L"ResourceBlkIsNotOfService",
+       L" " + platform::text::CheckedFormat(Text(L"Block_Mode_Refused_label"), {kAuto}), 0},
+      {"unanswered, taken", DtmLib::Status::kTimeout, true, L"ResourceBlkIsOutOfService", L"", 1},
+      {"unanswered, not taken", DtmLib::Status::kTimeout, false, L"ResourceBlkIsNotOfService",
+       L" " + platform::text::CheckedFormat(Text(L"Block_Mode_Not_Reached_label"), {kAuto}), 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AllIn(8);
+    device_.accesses.clear();
+    device_.writeStatus.clear();
+    (c.taken ? device_.takenUnanswered : device_.writeStatus)[L"rb_mode_blk_target"] = c.status;
+    StartOutOfService();
+    Press(kNext);
+    LetTimePass(milliseconds(2100));
+    ASSERT_EQ(ActiveName(), c.page);
+    const bool reached = std::wstring(c.page) == kOutOfService[0].reachedPage;
+    EXPECT_EQ(LabelText(kLabel),
+              WithTag(reached ? kOutOfService[0].reachedKey : kOutOfService[0].missedKey, kBlocks[0].trimmed) +
+                  c.reason);
+    EXPECT_EQ(Reads(L"rb"), c.reads);
+  }
+  device_.writeStatus.clear();
+}
+
 TEST_F(BlockServiceTest, TheTargetSeenOnTheLastReadCountsAsReached) {
   struct Case {
     int readsBefore;

@@ -17,6 +17,7 @@
 #include "platform/win/clock.h"
 #include "tests/device/methodpages/VarnMethodFixture.h"
 #include "tests/support/DtmLogCapture.h"
+#include "tests/support/WriteJudgements.h"
 
 namespace varn_method_test {
 namespace driftalert_test {
@@ -58,8 +59,8 @@ class DriftAlertTest : public VarnMethodTest {
     Type(box, text);
     Press(kNext);
   }
-  // From the start to the damping page: mode 2 and a threshold of 5.
-  void RunToDamping() {
+  // From the start to the threshold page: mode 2.
+  void RunToThreshold() {
     Start();
     ASSERT_EQ(ActiveName(), L"SensorDriftDiagnostic");
     Press(kNext);
@@ -67,6 +68,11 @@ class DriftAlertTest : public VarnMethodTest {
     ASSERT_EQ(ActiveName(), L"ChooseSensorDriftAlert");
     Enter(kModeBox, L"2");
     ASSERT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+  }
+  // On to the damping page: a threshold of 5.
+  void RunToDamping() {
+    RunToThreshold();
+    if (HasFatalFailure()) return;
     Enter(kThresholdBox, L"5");
     ASSERT_EQ(ActiveName(), L"EnterDriftAlertDamping");
   }
@@ -207,12 +213,8 @@ TEST_F(DriftAlertTest, AnEntryThatIsNoNumberKeepsThePageWithTheValidDataWarning)
 
 TEST_F(DriftAlertTest, AThresholdTheDeviceRefusesShowsTheRangeEndAndLeadsBackToTheEntry) {
   DtmLogCapture log;
-  device_.writeStatus[L"tb1_drift_alert_thresh"] = static_cast<DtmLib::StatusCode>(0x84000000u);
-  Start();
-  Press(kNext);
-  Press(kNext);
-  Enter(kModeBox, L"2");
-  ASSERT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+  device_.writeStatus[L"tb1_drift_alert_thresh"] = DtmLib::Status::kDeviceErrorFirst;
+  RunToThreshold();
   Enter(kThresholdBox, L"80");
   ASSERT_EQ(ActiveName(), L"InvalidThresholdSelection");
   std::wstring expected = Text(L"InvalidThresholdSelection_label");
@@ -223,6 +225,45 @@ TEST_F(DriftAlertTest, AThresholdTheDeviceRefusesShowsTheRangeEndAndLeadsBackToT
   Draw("10400_threshold_refused.png");
   Press(kNext);
   EXPECT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+}
+
+// A threshold or damping write that no answer confirms (it timed out, yet
+// the device took the value) is not taken as refused: the method does not ask
+// for another value as if the device kept its own, it stops, and its way back
+// finds the new value in the device and puts the one found back.
+TEST_F(DriftAlertTest, AWriteNoAnswerConfirmsStopsTheMethodAndItsValueIsPutBack) {
+  struct Case {
+    const char* name;
+    const wchar_t* item;
+    bool damping;  // else the threshold
+  };
+  const Case cases[] = {{"threshold", L"tb1_drift_alert_thresh", false},
+                        {"damping", L"tb1_drift_alert_damping", true}};
+  for (const write_judgements::WriteJudgement& row : write_judgements::kUnansweredWrites) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + row.name);
+      Fresh();
+      const std::wstring found = device_.Text(c.item);
+      device_.takenUnanswered[c.item] = row.status;
+      if (c.damping) {
+        RunToDamping();
+        Enter(kDampingBox, L"2");
+      } else {
+        RunToThreshold();
+        Enter(kThresholdBox, L"20");
+      }
+      ASSERT_EQ(ActiveName(), L"AbortOnError");
+      EXPECT_EQ(LabelText(kLabel), Text(L"Abort_On_Builtin_Error_Label"));
+      EXPECT_EQ(InvalidChoice(), 0);
+      // The way back found the new value in the device and wrote the one found.
+      EXPECT_EQ(device_.Text(c.item), found);
+      const std::vector<std::wstring> writes = device_.Writes();
+      const std::wstring entered = std::wstring(c.item) + (c.damping ? L"=2" : L"=20");
+      const auto wrote = std::find(writes.begin(), writes.end(), entered);
+      ASSERT_NE(wrote, writes.end());
+      EXPECT_EQ(std::count(wrote, writes.end(), std::wstring(c.item) + L"=" + found), 1);
+    }
+  }
 }
 
 TEST_F(DriftAlertTest, AnAlertModeReadBackAsOneEndsOnTheMessageThatReturnsTheBlockToAuto) {

@@ -392,28 +392,33 @@ TEST_F(HotBackupTest, ABlockThatStaysInAutoGetsTheRereadOnNextAndSixtyTimedReads
 }
 
 // Once the AI block was written out of service, the abort path returns it to
-// the mode it was found in (Auto), and hot backup and the default sensor as
-// found, before the transducer block's mode is asked for.
+// the mode it was found in (Auto), and hot backup, the default sensor and the
+// units as found, before the transducer block's mode is asked for: also units
+// whose write no answer confirmed, which the device may hold (here it does).
 TEST_F(HotBackupTest, LeavingWhileTheAIBlockIsOutOfServiceReturnsItToAutoFirst) {
   struct Case {
     const char* name;
-    bool refuseUnits;  // else Cancel on the units page
+    DtmLib::StatusCode unitsWrite;  // 0: Cancel on the units page
+    bool taken;                     // the device takes the units all the same
   };
-  const Case cases[] = {{"units refused", true}, {"cancelled", false}};
+  const Case cases[] = {{"units refused", DtmLib::Status::kDeviceErrorFirst, false},
+                        {"units write unanswered", DtmLib::Status::kTimeout, true},
+                        {"cancelled", 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
     const std::wstring featureFound = device_.Text(L"tb1_feature_enable");
     const std::wstring sensorFound = device_.Text(L"tb1_default_sensor");
     const std::wstring unitsFound = device_.Text(L"ai2_xd_scale_units_index");
-    if (c.refuseUnits) device_.writeStatus[L"ai2_xd_scale_units_index"] = DtmLib::Status::kGeneralFailure;
+    const bool refuseUnits = c.unitsWrite != 0;
+    (c.taken ? device_.takenUnanswered : device_.writeStatus)[L"ai2_xd_scale_units_index"] = c.unitsWrite;
     RunToAIWarning();
     Press(kNext);
     Pass(5100);
     Press(kNext);
     ASSERT_EQ(ActiveName(), L"SelectNewUnitsForHotBackupTwo");
     Type(kUnitsBox, L"1002");
-    if (c.refuseUnits) {
+    if (refuseUnits) {
       Press(kNext);
       ASSERT_EQ(ActiveName(), L"AbortOnError");
       EXPECT_EQ(LabelText(kLabel), Text(L"Abort_On_Builtin_Error_Label"));

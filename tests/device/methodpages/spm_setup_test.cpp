@@ -6,6 +6,8 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/spm/BlockParameterPages.h"
 #include "device/methods/spm/SpmLearningPages.h"
+#include "device/methods/spm/SpmConfigurationPutBack.h"
+#include "platform/text/checked_format.h"
 #include "platform/win/clock.h"
 #include "tests/device/methodpages/spm_display_fixture.h"
 
@@ -397,6 +399,67 @@ TEST_F(SpmSetupTest, TheThresholdsOfTheChannelAreWrittenTogetherAndARefusalEndsT
   EXPECT_EQ(AbortText(), L"Device error 0x80000002");
   EXPECT_EQ(device_.Writes(), (std::vector<std::wstring>{L"tb3_spm4_mean_lim=0", L"tb3_spm4_low_dynamics_lim=0",
                                                          L"tb3_spm4_high_variation_lim=7"}));
+}
+
+// The thresholds the device did not all take: the method's last page names
+// those it holds (a value taken with a remark is taken), those it refused
+// (which keep the values found) and those whose write no answer confirmed
+// (which may have changed), each by the one rule of what was written.
+TEST_F(SpmSetupTest, TheLastPageNamesTheThresholdsTakenRefusedAndUnconfirmed) {
+  using DtmLib::Status::kDeviceErrorFirst;
+  using DtmLib::Status::kTimeout;
+  auto threshold = [this](const wchar_t* item, double value) {
+    return platform::text::CheckedFormat(L"%s %.2f %%", {Text(std::wstring(item) + L"_label"), value});
+  };
+  auto format = [this](const wchar_t* key, std::initializer_list<platform::text::FormatArg> args) {
+    return platform::text::CheckedFormat(Text(key), args);
+  };
+  const std::wstring mean = threshold(L"tb3_spm2_mean_lim", 1.5);
+  const std::wstring low = threshold(L"tb3_spm2_low_dynamics_lim", -10.0);
+  const std::wstring high = threshold(L"tb3_spm2_high_variation_lim", 3.0);
+  struct Case {
+    const char* name;
+    DtmLib::StatusCode mean, low, high;
+    std::wstring note;
+  };
+  const Case cases[] = {
+      {"one of each", 0, kDeviceErrorFirst, kTimeout,
+       format(L"SPM_Learning_Thresholds_Partly_Taken_label", {mean, low}) + L" " +
+           format(L"SPM_Learning_Thresholds_Also_Unconfirmed_label", {high})},
+      {"none answered", kTimeout, kTimeout, kTimeout,
+       format(L"SPM_Learning_Thresholds_Unconfirmed_label", {mean + L", " + low + L", " + high})},
+      {"taken and unanswered", 0, kTimeout, kTimeout,
+       format(L"SPM_Learning_Thresholds_Taken_label", {mean}) + L" " +
+           format(L"SPM_Learning_Thresholds_Also_Unconfirmed_label", {low + L", " + high})},
+      {"taken with a remark and refused", DtmLib::Status::Make(0x04000001u), 0, kDeviceErrorFirst,
+       format(L"SPM_Learning_Thresholds_Partly_Taken_label", {mean + L", " + low, high})},
+      {"all refused", kDeviceErrorFirst, kDeviceErrorFirst, kDeviceErrorFirst,
+       format(L"SPM_Learning_Thresholds_Refused_label", {mean + L", " + low + L", " + high})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device_.writeStatus.clear();
+    ShowPage(L"EnterThresholdHighVariationForSPM2", 2);
+    wizard_->SetWizardVariable(DtmLib::ItemValue(L"tb3_spm2_mean_lim", com::Variant::R4(1.5f).raw()));
+    wizard_->SetWizardVariable(DtmLib::ItemValue(L"tb3_spm2_low_dynamics_lim", com::Variant::R4(-10.0f).raw()));
+    device_.writeStatus[L"tb3_spm2_mean_lim"] = c.mean;
+    device_.writeStatus[L"tb3_spm2_low_dynamics_lim"] = c.low;
+    device_.writeStatus[L"tb3_spm2_high_variation_lim"] = c.high;
+    Enter(L"3");
+    EXPECT_EQ(ActiveName(), L"AbortOnError");
+    std::wstring note = L"(none)";
+    for (const auto& noted : wizard_->_EndingNotes)
+      if (noted.topic == dtmvarn::spm::kKeptTopic) note = noted.text;
+    EXPECT_EQ(note, c.note);
+    if (&c == &cases[0]) {
+      // The method's last page tells the user.
+      for (int page = 0; page < 6 && ActiveName() != L"MethodCancelPage"; ++page) Press(kNext);
+      ASSERT_EQ(ActiveName(), L"MethodCancelPage");
+      EXPECT_NE(LabelText(kMessageLabel).find(c.note), std::wstring::npos) << LabelText(kMessageLabel);
+      Draw("10200_thresholds_unconfirmed.png");
+    }
+  }
+  device_.writeStatus.clear();
 }
 
 TEST_F(SpmSetupTest, RefusedSwitchOnAndLearnCommandEndTheMethod) {

@@ -118,9 +118,15 @@ long FakeDevice::WriteItems(DtmLib::ItemValueCollection& written, DtmLib::ItemRe
     const std::wstring& item = value.GetName();
     accesses.push_back({true, item, ValueText(value.GetValue()), static_cast<std::int64_t>(platform::Clock::NowMs())});
     auto status = writeStatus.find(item);
-    const DtmLib::StatusCode result = status != writeStatus.end() ? status->second : 0;
+    DtmLib::StatusCode result = status != writeStatus.end() ? status->second : 0;
+    bool taken = DtmLib::IsWrittenStatus(result);
+    if (auto lost = takenUnanswered.find(item); lost != takenUnanswered.end()) {
+      result = lost->second;
+      taken = true;
+      takenUnanswered.erase(lost);
+    }
     results.Add(DtmLib::ItemResult(item, result));
-    if (!DtmLib::IsWrittenStatus(result) || notKept.count(item)) continue;
+    if (!taken || notKept.count(item)) continue;
     values[item] = value.GetValue();
     const std::wstring suffix = L"_mode_blk_target";
     if (item.size() > suffix.size() && item.ends_with(suffix) && !stuckBlocks.count(PrefixOf(item))) {
@@ -224,6 +230,7 @@ void FakeDevice::Forget() {
   pendingActual.clear();
   readStatus.clear();
   writeStatus.clear();
+  takenUnanswered.clear();
   boxes.clear();
 }
 

@@ -234,17 +234,21 @@ TEST_F(CommandsTest, RegisterKeepsTheStoresLinkAndModeAndRefusesWhatItMayNotWrit
   }
 }
 
-// A registry store that cannot be read is named for what is wrong with it:
-// what is no file (a socket cannot even be opened) is refused by every
-// command and by register and left alone; a file without read permission
-// says so, and register sets it aside (where its mode lets it write the
-// store) or refuses it. No message names a kept copy that was not made.
-TEST_F(CommandsTest, AStoreThatCannotBeReadSaysWhatIsWrongAndNamesNoCopyNotMade) {
+// A registry store that cannot be read is named for what is wrong with it,
+// and the user is told what to do in words: what is no file (a socket cannot
+// even be opened) is refused by every command and by register and left
+// alone; a file without read permission says so and how to make it readable,
+// and offers register only where register can write the store (it sets the
+// file aside), saying otherwise why it cannot; a file larger than a store may
+// be is not read, and register sets it aside whole. No message names a kept
+// copy that was not made.
+TEST_F(CommandsTest, AStoreThatCannotBeReadSaysWhatIsWrongAndWhatToDo) {
   const std::string valid = "[HKEY_CURRENT_USER\\K]\n\"Old\"=sz:\"kept\"\n";
   struct Case {
     const char* label;
     std::function<void(const fs::path&)> make;  // makes "store" in an empty folder
     std::string said;                            // by a command and by register
+    std::string advice;                          // by a command, after it; "STORE" stands for the store's path
     int registerCode;
     const char* registerSaid;
     bool setAside;  // register keeps the file as "store.corrupt"
@@ -255,6 +259,7 @@ TEST_F(CommandsTest, AStoreThatCannotBeReadSaysWhatIsWrongAndNamesNoCopyNotMade)
       ASSERT_EQ(::chmod((dir / "store").c_str(), mode), 0);
     };
   };
+  const std::string registerAnew = "run 'dtmframe register' to set it aside and write the store anew";
   const Case cases[] = {
       {"a socket",
        [](const fs::path& dir) {
@@ -271,11 +276,21 @@ TEST_F(CommandsTest, AStoreThatCannotBeReadSaysWhatIsWrongAndNamesNoCopyNotMade)
          fs::current_path(before);
          ASSERT_EQ(bound, 0) << std::strerror(errno);
        },
-       "is a socket, not a file", 1, "is a socket, not a file", false},
-      {"no read permission", file(0200), "cannot be read: no permission to read it (mode 0200)", 0, "set aside as ",
-       true},
-      {"no permission at all", file(0000), "cannot be read: no permission to read it (mode 0000)", 1,
-       "the file is read-only (mode 0000)", false},
+       "is a socket, not a file", "", 1, "is a socket, not a file", false},
+      {"no read permission", file(0200), "cannot be read: no permission to read it (mode 0200)",
+       "; make it readable (chmod u+r STORE), or " + registerAnew, 0, "set aside as ", true},
+      {"no permission at all", file(0000), "cannot be read: no permission to read it (mode 0000)",
+       "; make it readable (chmod u+r STORE); 'dtmframe register' cannot write a new store: cannot write STORE: the "
+       "file is read-only (mode 0000); make it writable",
+       1, "the file is read-only (mode 0000)", false},
+      {"larger than a store may be",
+       [&valid](const fs::path& dir) {
+         ASSERT_TRUE(frame::WriteFileAtomically(dir / "store", valid));
+         ASSERT_EQ(::truncate((dir / "store").c_str(), static_cast<off_t>(platform::registry::kMaxStoreBytes) + 1), 0);
+       },
+       "cannot be read: it is larger than a registry store may be (" +
+           std::to_string(platform::registry::kMaxStoreBytes) + " bytes)",
+       "; " + registerAnew, 0, "set aside as ", true},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -285,10 +300,12 @@ TEST_F(CommandsTest, AStoreThatCannotBeReadSaysWhatIsWrongAndNamesNoCopyNotMade)
     c.make(dir);
     const fs::path store = dir / "store";
     ::setenv("DTM_REGISTRY", store.c_str(), 1);
+    std::string advice = c.advice;
+    for (std::size_t at; (at = advice.find("STORE")) != std::string::npos;) advice.replace(at, 5, store.string());
     for (const char* command : {"info", "items"}) {
       const CommandResult unread = RunCommand({command, (folder_ / "p.dtmproj").string()});
       EXPECT_EQ(unread.code, 1) << command;
-      EXPECT_TRUE(Contains(unread.err, "the registry store " + store.string() + " " + c.said)) << unread.err;
+      EXPECT_TRUE(Contains(unread.err, "the registry store " + store.string() + " " + c.said + advice)) << unread.err;
       EXPECT_FALSE(Contains(unread.err, "corrupt")) << unread.err;
     }
     EXPECT_FALSE(fs::exists(store.string() + ".corrupt"));
@@ -300,12 +317,54 @@ TEST_F(CommandsTest, AStoreThatCannotBeReadSaysWhatIsWrongAndNamesNoCopyNotMade)
     if (c.setAside) {
       EXPECT_TRUE(Contains(registered.out, "set aside as " + store.string() + ".corrupt")) << registered.out;
       ASSERT_EQ(::chmod((store.string() + ".corrupt").c_str(), 0600), 0);
-      EXPECT_EQ(frame::ReadWholeFile(store.string() + ".corrupt"), valid);
+      const auto kept = frame::ReadRegularFile(store.string() + ".corrupt", platform::registry::kMaxStoreBytes + 1,
+                                               "a kept store");
+      ASSERT_TRUE(kept.has_value());
+      EXPECT_EQ(kept->substr(0, valid.size()), valid);
       EXPECT_EQ(RunCommand({"info", (folder_ / "p.dtmproj").string()}).err.find("registry store"), std::string::npos);
     } else {
       EXPECT_TRUE(fs::is_socket(store) || (fs::status(store).permissions() & fs::perms::all) == fs::perms::none);
     }
   }
+}
+
+// register says why it cannot write a store in a folder it may not write,
+// before it registers anything, and what to do: no number stands for the
+// reason. (A part of the folder's path that is a file keeps out root as
+// well; a folder without write permission keeps out only other users.)
+TEST_F(CommandsTest, RegisterInAFolderItCannotWriteSaysWhyBeforeAnything) {
+  ASSERT_TRUE(frame::WriteFileAtomically(folder_ / "plain", "x"));
+  fs::create_directories(folder_ / "locked");
+  ASSERT_EQ(::chmod((folder_ / "locked").c_str(), 0555), 0);
+  struct Case {
+    const char* label;
+    fs::path store;
+    std::string said;
+    bool rootToo;
+  };
+  const Case cases[] = {
+      {"a file in the folder's path", folder_ / "plain" / "registry.ini",
+       (folder_ / "plain").string() + " is not a folder; name a store in another folder with DTM_REGISTRY", true},
+      {"a folder without write permission", folder_ / "locked" / "registry.ini",
+       "the folder " + (folder_ / "locked").string() +
+           " cannot be written (Permission denied); make it writable, or name a store in another folder with "
+           "DTM_REGISTRY",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (!c.rootToo && ::geteuid() == 0) continue;  // root writes any folder
+    ::setenv("DTM_REGISTRY", c.store.c_str(), 1);
+    const CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log"});
+    EXPECT_EQ(registered.code, 1) << registered.out << registered.err;
+    EXPECT_TRUE(Contains(registered.err, "dtmframe: the registry store is not written: cannot write " +
+                                             c.store.string() + ": " + c.said))
+        << registered.err;
+    EXPECT_FALSE(Contains(registered.err, "(error")) << registered.err;
+    EXPECT_FALSE(Contains(registered.out, "registered\n")) << registered.out;
+    EXPECT_FALSE(fs::exists(c.store));
+  }
+  ASSERT_EQ(::chmod((folder_ / "locked").c_str(), 0755), 0);
 }
 
 // `new` killed (kill -9) while it makes its project leaves no project file:

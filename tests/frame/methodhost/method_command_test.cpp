@@ -3,6 +3,7 @@
 // of the instance's tag (seen by another process too) while the user's steps
 // run, and a refused launch says why.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -102,6 +103,45 @@ TEST_F(MethodCommandTest, EveryNameOfTheStoreSharesTheTagsMethodMutex) {
   ::setenv("DTM_REGISTRY", real.c_str(), 1);
   EXPECT_TRUE(std::filesystem::is_directory(folder_ / "registry.ini.objects"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "link.ini.objects"));
+}
+
+// The store as a method meets it. Read-only, it serves the method (whose
+// host class is in it already): nothing is written to it. Where the store's
+// folder of named objects cannot be made (a file in its place keeps root out
+// too), the method's lock could not be seen by another process, so the
+// method is not launched and the user is told why and what to do.
+TEST_F(MethodCommandTest, AReadOnlyStoreServesAMethodAndALockThatCannotBeSharedStopsIt) {
+  const std::filesystem::path store = folder_ / "registry.ini";
+  ASSERT_EQ(RunCommand({"method", project_, "103", "--offline"}).code, 0);  // the host class is in the store
+  ASSERT_EQ(::chmod(store.c_str(), 0444), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(store.c_str(), &before), 0);
+  const CommandResult readOnly = RunCommand({"method", project_, "103", "--offline", "--probe-mutex", "TT-101::METHOD"});
+  EXPECT_EQ(readOnly.code, 0) << readOnly.out << readOnly.err;
+  EXPECT_TRUE(Contains(readOnly.out, "probe TT-101::METHOD: 0")) << readOnly.out;
+  // A function's user interface, whose launch buttons may start a method, too.
+  const CommandResult opened = RunCommand({"open", project_, "103", "--offline"});
+  EXPECT_EQ(opened.code, 0) << opened.out << opened.err;
+  EXPECT_FALSE(Contains(opened.err, "cannot be written")) << opened.err;
+  struct stat after {};
+  ASSERT_EQ(::stat(store.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the store was not written";
+  EXPECT_TRUE(after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
+  ASSERT_EQ(::chmod(store.c_str(), 0644), 0);
+
+  const std::filesystem::path objects = folder_ / "registry.ini.objects";
+  std::filesystem::remove_all(objects);
+  { std::ofstream(objects) << "not a folder"; }
+  const CommandResult unshared = RunCommand({"method", project_, "103", "--offline"});
+  EXPECT_EQ(unshared.code, 1) << unshared.out << unshared.err;
+  EXPECT_TRUE(Contains(unshared.err, "dtmframe: method 103 of TT-101 was not launched: its lock, which keeps other "
+                                     "processes from running a method on TT-101 at the same time, cannot be shared "
+                                     "(cannot create " + objects.string() + ": "))
+      << unshared.err;
+  EXPECT_TRUE(Contains(unshared.err, "); remove what is in the way of that folder or make the folder it goes into "
+                                     "writable, or name a registry store in another folder with DTM_REGISTRY\n"))
+      << unshared.err;
+  EXPECT_FALSE(Contains(unshared.out, "runs in the method host")) << unshared.out;
 }
 
 TEST_F(MethodCommandTest, ARefusedLaunchFailsAndSaysWhy) {

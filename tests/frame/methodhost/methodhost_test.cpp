@@ -5,11 +5,15 @@
 // a container goes all the way through it.
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "CoreLib/DtmLib/Gui/MethodLaunch.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "frame/core/ActiveXHost.h"
 #include "frame/core/FrameActiveX.h"
 #include "platform/ui/render.h"
+#include "platform/win/detail/named_lock.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 #include "tests/frame/open/OpenFixture.h"
@@ -198,6 +202,19 @@ TEST_F(MethodHostTest, InitRefusesWhatItCannotShow) {
   LONG processId = 0;
   EXPECT_EQ(host->GetProcessId(&processId), frame::kMethodHostGone);
   ContainerSettings().refuseInit = false;
+  // A method whose lock of its tag other processes would not see (a file
+  // where the store's folder of named objects belongs) is not shown.
+  const std::filesystem::path objects = platform::win::detail::NamedObjectFolder();
+  std::filesystem::remove_all(objects);
+  { std::ofstream(objects) << "not a folder"; }
+  EXPECT_EQ(InitHost(host.get(), DtmLib::NewMethodHostInvokeId()), E_FAIL);
+  EXPECT_EQ(hosts_->Hosts().back()->InitFailure().rfind("its lock, which keeps other processes from running a "
+                                                        "method on TT-101 at the same time, cannot be shared (",
+                                                        0),
+            0u)
+      << hosts_->Hosts().back()->InitFailure();
+  EXPECT_EQ(host->GetProcessId(&processId), frame::kMethodHostGone);
+  std::filesystem::remove(objects);
   ASSERT_EQ(InitHost(host.get(), DtmLib::NewMethodHostInvokeId()), S_OK);
   EXPECT_EQ(InitHost(host.get(), DtmLib::NewMethodHostInvokeId()), E_UNEXPECTED);  // one method per host
 }

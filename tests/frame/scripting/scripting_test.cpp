@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
+#include "platform/win/detail/named_lock.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 
 namespace {
@@ -330,6 +332,24 @@ TEST_F(ScriptingTest, EachStepIsAnsweredPlainly) {
   // Nothing unapplied was written.
   const CommandResult read = RunCommand({"read", project_, "tb1_user_2w_offset1"});
   EXPECT_TRUE(Contains(read.out, "(User 2w offset1) = 0.00 ")) << read.out;
+}
+
+// A method launched from a screen whose lock of the tag other processes
+// would not see (a file where the registry store's folder of named objects
+// belongs) is not shown: the command says why and fails.
+TEST_F(ScriptingTest, AMethodWhoseLockCannotBeSharedIsNotShownAndTheCommandSaysWhy) {
+  const std::filesystem::path objects = platform::win::detail::NamedObjectFolder();
+  std::filesystem::remove_all(objects);
+  { std::ofstream(objects) << "not a folder"; }
+  const CommandResult launched = RunCommand({"open", project_, "100", "--press", "Calibrate Sensor"});
+  std::filesystem::remove(objects);
+  EXPECT_EQ(launched.code, 1) << launched.out << launched.err;
+  EXPECT_TRUE(Contains(launched.err, "dtmframe: a method launched from function 100 was not shown: its lock, which "
+                                     "keeps other processes from running a method on TT-101 at the same time, cannot "
+                                     "be shared (cannot create " + objects.string()))
+      << launched.err;
+  EXPECT_FALSE(Contains(launched.out, "runs in the method host")) << launched.out;
+  EXPECT_TRUE(Contains(launched.out, "Function 100 closed")) << launched.out;
 }
 
 // The buttons a screen draws are pressed as a user clicks them: a launch

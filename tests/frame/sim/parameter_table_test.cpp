@@ -264,6 +264,33 @@ TEST(FfEncoding, EncodesTableTextsAsBusBytes) {
   EXPECT_EQ(frame::sim::DecodeNumber(L"Int16", Bytes{0xFF, 0x38}), -200.0);
   EXPECT_EQ(frame::sim::DecodeNumber(L"Float", Bytes{0xC0, 0x20, 0x00, 0x00}), -2.5);
   EXPECT_FALSE(frame::sim::DecodeNumber(L"String", Bytes{0x41}));
+  // As text, whole: every digit of a 32-bit integer, a float in the fewest
+  // digits that read back as the same float.
+  struct Text {
+    const wchar_t* type;
+    Bytes bytes;
+    const char* text;
+  };
+  const Text texts[] = {
+      {L"Int32", {0x7F, 0xFF, 0xFF, 0xFF}, "2147483647"},
+      {L"Int32", {0x80, 0x00, 0x00, 0x00}, "-2147483648"},
+      {L"UInt32", {0x80, 0x00, 0x00, 0x00}, "2147483648"},
+      {L"UInt32", {0xFF, 0xFF, 0xFF, 0xFF}, "4294967295"},
+      {L"UInt32", {0x00, 0x09, 0xC4, 0x00}, "640000"},
+      {L"Int16", {0xFF, 0x38}, "-200"},
+      {L"UInt8", {0xFF}, "255"},
+      {L"Float", {0x3D, 0xCC, 0xCC, 0xCD}, "0.1"},
+      {L"Float", {0x41, 0x45, 0x87, 0xE6}, "12.345678"},
+      {L"Float", {0x4B, 0x80, 0x00, 0x01}, "16777218"},
+      {L"Float", {0x7F, 0x7F, 0xFF, 0xFF}, "3.4028235e+38"},
+      {L"Float", {0xC0, 0x20, 0x00, 0x00}, "-2.5"},
+      {L"Float", {0x7F, 0x80, 0x00, 0x00}, "+INF"},
+      {L"Float", {0xFF, 0x80, 0x00, 0x00}, "-INF"},
+      {L"Float", {0x7F, 0xC0, 0x00, 0x00}, "NaN"},
+  };
+  for (const Text& c : texts) EXPECT_EQ(frame::sim::NumberText(c.type, c.bytes), c.text) << Narrowed(c.type) << " " << c.text;
+  EXPECT_FALSE(frame::sim::NumberText(L"String", Bytes{0x41}));
+  EXPECT_FALSE(frame::sim::NumberText(L"Int32", Bytes{0x41}));
   EXPECT_EQ(frame::sim::ToHex(Bytes{0x00, 0xAB, 0x7E}), L"00ab7e");
   EXPECT_EQ(frame::sim::FromHex(L"00AB7e"), (Bytes{0x00, 0xAB, 0x7E}));
   EXPECT_FALSE(frame::sim::FromHex(L"0g"));

@@ -246,6 +246,16 @@ TEST_F(TransmitterTest, EveryServiceIsRecordedByItemWithItsValueAndClockTime) {
   EXPECT_NE(log.find("write tb2_mode_blk_target = 128 at "), std::string::npos) << log;
   EXPECT_NE(log.find("read tb2_mode_blk_actual = "), std::string::npos) << log;
   EXPECT_NE(log.find("write tb2_mode_blk_actual failed at "), std::string::npos) << log;
+  // Values are written whole: neighbouring 32-bit values stay apart, a float
+  // keeps the digits that tell it from its neighbours.
+  device.ClearServices();
+  ASSERT_TRUE(WriteItem(L"rb_shed_rcas", L"2147483647").ok());
+  ASSERT_TRUE(WriteItem(L"rb_shed_rcas", L"2147483648").ok());
+  ASSERT_TRUE(WriteItem(L"tb1_primary_value_damping1", L"12.345678").ok());
+  const std::string values = device.ServiceLog();
+  EXPECT_NE(values.find("write rb_shed_rcas = 2147483647 at "), std::string::npos) << values;
+  EXPECT_NE(values.find("write rb_shed_rcas = 2147483648 at "), std::string::npos) << values;
+  EXPECT_NE(values.find("write tb1_primary_value_damping1 = 12.345678 at "), std::string::npos) << values;
   device.ClearServices();
   EXPECT_TRUE(device.Services().empty());
   device.RecordServices(false);

@@ -602,6 +602,10 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
         names.push_back(line.substr(2, line.find(' ', 2) - 2));
     }
     EXPECT_EQ(names, notSent) << out;
+    // A write the device took is no failure: no error line stands for it (a
+    // line of error number 0 for every item would drown the real ones).
+    for (const std::string& line : log.At("ERROR"))
+      EXPECT_EQ(line.find(" = 0 ,Description = "), std::string::npos) << line;
     if (c.dropAfter) {
       EXPECT_FALSE(names.empty()) << out;
     } else {

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/win/detail/named_lock.h"
+#include "platform/win/named_lock.h"
 #include "platform/win/process.h"
 #include "platform/win/sync.h"
 
@@ -214,6 +216,41 @@ TEST_F(NamedMutexAcrossProcesses, NamesStayInsideTheLockFolder) {
   EXPECT_LT(platform::win::detail::NamedObjectLockFile(longName).filename().string().size(), 255u);
   EXPECT_NE(platform::win::detail::NamedObjectLockFile(longName),
             platform::win::detail::NamedObjectLockFile(longName + L"y"));
+}
+
+// A caller that relies on other processes seeing a name asks first: where the
+// lock folder cannot be made (here a file is in its place, which keeps out
+// root as well), a mutex of that name would stay in this process, and the
+// answer says why. A name another process holds, or this one, is shared.
+TEST_F(NamedMutexAcrossProcesses, ANameThatWouldStayInThisProcessIsToldWithTheReason) {
+  EXPECT_EQ(platform::win::NamedMutexStaysLocal(kName), "");
+  ChildProcess child(kName);
+  ASSERT_TRUE(child.Started());
+  ASSERT_EQ(child.Ask(ChildProcess::kCreateOwned), '1');
+  EXPECT_EQ(platform::win::NamedMutexStaysLocal(kName), "") << "held by another process";
+  ASSERT_EQ(child.Ask(ChildProcess::kClose), '1');
+  HANDLE mine = CreateMutexW(nullptr, TRUE, kName);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(platform::win::NamedMutexStaysLocal(kName), "") << "held by this process";
+  EXPECT_EQ(child.Ask(ChildProcess::kProbe), '1') << "the question left the mutex as it was";
+  CloseHandle(mine);
+  EXPECT_EQ(child.Ask(ChildProcess::kProbe), '0') << "the question holds nothing";
+
+  // Another store, whose lock folder's name is taken by a file.
+  const std::filesystem::path store = folder_ / "blocked" / "registry.ini";
+  std::filesystem::create_directories(store.parent_path());
+  ::setenv("DTM_REGISTRY", store.c_str(), 1);
+  const std::filesystem::path objects = platform::win::detail::NamedObjectFolder();
+  { std::ofstream(objects) << "not a folder"; }
+  const std::string why = platform::win::NamedMutexStaysLocal(kName);
+  EXPECT_EQ(why.rfind("cannot create " + objects.string() + ": ", 0), 0u) << why;
+  // What the answer foretells: the mutex is this process's alone.
+  ChildProcess other(kName);
+  ASSERT_TRUE(other.Started());
+  HANDLE local = CreateMutexW(nullptr, TRUE, kName);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(other.Ask(ChildProcess::kProbe), '0');
+  CloseHandle(local);
 }
 
 TEST(ProcessExit, AHandlerStandsInForTheEndOfTheProcess) {

@@ -242,6 +242,119 @@ TEST_F(RegistryStore, AFailedWriteReportsAnErrorAndKeepsNothing) {
   EXPECT_TRUE(Logged("cannot write"));
 }
 
+// A change that leaves the store as it was writes nothing: a value set to
+// what it holds (of the same type), a key created that exists. So a store
+// made read-only serves a caller that only makes sure of what it holds; a
+// real change of it is refused and says why. (The store's file has no write
+// bit, which the store honours for root too.)
+TEST_F(RegistryStore, AChangeThatLeavesTheStoreAsItWasWritesNothing) {
+  const BYTE blob[] = {1, 2, 3};
+  ASSERT_EQ(reg::SetString(HKEY_CLASSES_ROOT, L"Host\\CLSID", L"", L"{1}"), ERROR_SUCCESS);
+  ASSERT_EQ(reg::SetDword(HKEY_LOCAL_MACHINE, L"K", L"N", 7), ERROR_SUCCESS);
+  {
+    reg::Key key = reg::Key::Open(HKEY_LOCAL_MACHINE, L"K");
+    ASSERT_EQ(RegSetValueExW(key.get(), L"Blob", 0, REG_BINARY, blob, sizeof blob), ERROR_SUCCESS);
+  }
+  const std::string before = ReadFile(store_);
+  struct stat st {};
+  ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+  ASSERT_EQ(::chmod(store_.c_str(), 0444), 0);
+
+  struct Case {
+    const char* label;
+    std::function<LSTATUS()> change;
+    bool same;  // leaves the store as it was
+  };
+  const Case cases[] = {
+      {"the same text", [] { return reg::SetString(HKEY_CLASSES_ROOT, L"Host\\CLSID", L"", L"{1}"); }, true},
+      {"the same text, the key spelt otherwise",
+       [] { return reg::SetString(HKEY_CLASSES_ROOT, L"HOST\\clsid", L"", L"{1}"); }, true},
+      {"the same number", [] { return reg::SetDword(HKEY_LOCAL_MACHINE, L"K", L"n", 7); }, true},
+      {"the same bytes",
+       [&] {
+         reg::Key key = reg::Key::Open(HKEY_LOCAL_MACHINE, L"K");
+         return RegSetValueExW(key.get(), L"Blob", 0, REG_BINARY, blob, sizeof blob);
+       },
+       true},
+      {"a key that exists", [] { return reg::CreateKey(HKEY_CLASSES_ROOT, L"Host"); }, true},
+      {"another text", [] { return reg::SetString(HKEY_CLASSES_ROOT, L"Host\\CLSID", L"", L"{2}"); }, false},
+      {"the number as a text", [] { return reg::SetString(HKEY_LOCAL_MACHINE, L"K", L"N", L"7"); }, false},
+      {"other bytes",
+       [&] {
+         reg::Key key = reg::Key::Open(HKEY_LOCAL_MACHINE, L"K");
+         return RegSetValueExW(key.get(), L"Blob", 0, REG_BINARY, blob, 2);
+       },
+       false},
+      {"a new key", [] { return reg::CreateKey(HKEY_CLASSES_ROOT, L"Host\\New"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    capture_->messages.clear();
+    const LSTATUS status = c.change();
+    EXPECT_EQ(status, c.same ? ERROR_SUCCESS : ERROR_WRITE_FAULT);
+    EXPECT_EQ(ReadFile(store_), before);
+    ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode) << "the file was not replaced";
+    EXPECT_EQ(Logged("read-only"), !c.same);
+    if (!c.same) {
+      EXPECT_NE(reg::LastWriteError().find("the file is read-only (mode 0444)"), std::string::npos)
+          << reg::LastWriteError();
+    }
+  }
+  // The refused changes are not kept: the store holds what its file holds.
+  EXPECT_EQ(reg::GetString(HKEY_CLASSES_ROOT, L"Host\\CLSID"), L"{1}");
+  EXPECT_FALSE(reg::KeyExists(HKEY_CLASSES_ROOT, L"Host\\New"));
+  EXPECT_EQ(reg::GetDword(HKEY_LOCAL_MACHINE, L"K", L"N"), 7u);
+}
+
+// Why the store cannot be written, asked before a change and in words: what
+// the path names, the file's mode, the folder it goes into. The question
+// makes and writes nothing.
+TEST_F(RegistryStore, AStoreThatCannotBeWrittenIsToldInWordsBeforeAnyChange) {
+  WriteFile(folder_ / "plain", "x");
+  WriteFile(folder_ / "readonly.ini", "");
+  ASSERT_EQ(::chmod((folder_ / "readonly.ini").c_str(), 0444), 0);
+  fs::create_directories(folder_ / "locked");
+  ASSERT_EQ(::chmod((folder_ / "locked").c_str(), 0555), 0);
+  fs::create_directories(folder_ / "dir.ini");
+  struct Case {
+    const char* label;
+    fs::path store;
+    std::string said;  // empty: it can be written
+    bool rootToo;      // root is refused as well (a mode root bypasses is not)
+  };
+  const Case cases[] = {
+      {"a new store in a folder to be made", folder_ / "new" / "deeper" / "registry.ini", "", true},
+      {"a writable file", store_, "", true},
+      {"a read-only file", folder_ / "readonly.ini", "the file is read-only (mode 0444); make it writable", true},
+      {"a file where a folder is needed", folder_ / "plain" / "registry.ini",
+       (folder_ / "plain").string() + " is not a folder; name a store in another folder with DTM_REGISTRY", true},
+      {"a folder at the path", folder_ / "dir.ini", "it is a folder, not a regular file", true},
+      {"a folder that cannot be written", folder_ / "locked" / "registry.ini",
+       "the folder " + (folder_ / "locked").string() + " cannot be written (Permission denied); make it writable",
+       false},
+      {"a folder to be made in one that cannot be written", folder_ / "locked" / "sub" / "registry.ini",
+       "the folder " + (folder_ / "locked").string() + " cannot be written", false},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    UseStore(c.store);
+    const std::string refusal = reg::StoreWriteRefusal();
+    if (c.said.empty() || (root && !c.rootToo)) {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_NE(refusal.find(c.said), std::string::npos) << refusal;
+      EXPECT_EQ(refusal.rfind("cannot write ", 0), 0u) << refusal;
+      // What the question foretells: the change fails, in the same words.
+      EXPECT_EQ(reg::SetString(HKEY_CURRENT_USER, L"K", L"V", L"x"), ERROR_WRITE_FAULT);
+    }
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "new")) << "the question makes no folder";
+  ASSERT_EQ(::chmod((folder_ / "locked").c_str(), 0755), 0);
+}
+
 // A batch writes its changes once, at the end of the outermost batch; reads
 // inside it see them. Another process that writes meanwhile waits for the
 // batch and loses nothing, and a batch whose write fails keeps nothing.
@@ -336,6 +449,45 @@ TEST_F(RegistryStore, MalformedLinesAreLoggedAndLeftOutAndTheFileIsKeptAside) {
   EXPECT_TRUE(reg::KeyExists(HKEY_CURRENT_USER, L"K"));
   EXPECT_EQ(ReadFile(file.string() + ".corrupt"), cases[0].text);
   EXPECT_EQ(ReadFile(file.string() + ".corrupt.1"), "[HKEY_CURRENT_USER\\K]\nsecond corruption\n");
+}
+
+// A file larger than a store may be is not read (it would cost its size in
+// memory, and a copy of it on disk): it is taken as empty and said to be
+// unreadable, with its size limit, and the next change sets it aside by
+// renaming it, so nothing of it is lost and nothing is copied. The file is
+// sparse: it takes no room on the disk.
+TEST_F(RegistryStore, AFileLargerThanAStoreMayBeIsNotReadAndIsSetAsideWhole) {
+  const std::string head = "[HKEY_CURRENT_USER\\K]\n\"V\"=sz:\"inside\"\n";
+  WriteFile(store_, head);
+  ASSERT_EQ(::truncate(store_.c_str(), static_cast<off_t>(reg::kMaxStoreBytes) + 1), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+
+  EXPECT_FALSE(reg::GetString(HKEY_CURRENT_USER, L"K", L"V").has_value());
+  EXPECT_TRUE(reg::StoreIsCorrupt());
+  EXPECT_EQ(reg::StoreIsUnreadable(),
+            "it is larger than a registry store may be (" + std::to_string(reg::kMaxStoreBytes) + " bytes)");
+  EXPECT_TRUE(Logged("cannot be read (it is larger than a registry store may be"));
+  EXPECT_FALSE(fs::exists(store_.string() + ".corrupt")) << "no copy is made of what was not read";
+
+  ASSERT_EQ(reg::SetString(HKEY_CURRENT_USER, L"K", L"Fresh", L"x"), ERROR_SUCCESS);
+  const fs::path kept = store_.string() + ".corrupt";
+  EXPECT_EQ(reg::CorruptCopy(), kept);
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode) << "renamed, not copied";
+  EXPECT_EQ(static_cast<std::uintmax_t>(st.st_size), reg::kMaxStoreBytes + 1);
+  EXPECT_EQ(ReadFile(kept).substr(0, head.size()), head);
+  ReadAgain();
+  EXPECT_EQ(reg::GetString(HKEY_CURRENT_USER, L"K", L"Fresh"), L"x");
+  EXPECT_EQ(reg::StoreIsUnreadable(), "");
+
+  // A file of the limit exactly is read (the rest of it a comment).
+  WriteFile(store_, head + ";" + std::string(reg::kMaxStoreBytes - head.size() - 2, ' ') + "\n");
+  ASSERT_EQ(fs::file_size(store_), reg::kMaxStoreBytes);
+  ReadAgain();
+  EXPECT_EQ(reg::StoreIsUnreadable(), "");
+  EXPECT_EQ(reg::GetString(HKEY_CURRENT_USER, L"K", L"V"), L"inside");
 }
 
 // A path that names a folder or a FIFO is the user's, not a store: it reads

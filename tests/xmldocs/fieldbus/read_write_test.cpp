@@ -159,7 +159,8 @@ TEST_F(ReadWriteTest, WriteResponseStandardAndServiceError) {
   EXPECT_EQ(text.str(), L"object access denied");
   EXPECT_TRUE(dtm_->LogCalls().empty());
 
-  // Standard response without ErrorInfo: empty error texts, one line each with number 0.
+  // Standard response without ErrorInfo (the answer to a write the device
+  // took): empty error texts, and nothing logged, since nothing failed.
   auto standard = Load<_H1WriteResponse>(
       L"FieldbusVarnP.H1WriteResponse",
       L"<FDT " + kCommNs +
@@ -173,10 +174,22 @@ TEST_F(ReadWriteTest, WriteResponseStandardAndServiceError) {
     EXPECT_EQ((standard.get()->*get)(text.Out()), S_OK);
     EXPECT_EQ(text.get(), nullptr);
   }
+  EXPECT_TRUE(Logs().empty());
+
+  // An ErrorInfo without its attributes is a failure, and each member logs it with its number.
+  auto bare = Load<_H1WriteResponse>(
+      L"FieldbusVarnP.H1WriteResponse",
+      L"<FDT " + kCommNs +
+          L"><fms:FmsServiceError fftypes:communicationReference=\"B1\"><fms:ErrorInfo/></fms:FmsServiceError></FDT>");
+  for (auto get : {&_H1WriteResponse::get_ErrorClass, &_H1WriteResponse::get_ErrorCode, &_H1WriteResponse::get_ErrorDesc}) {
+    EXPECT_EQ((bare.get()->*get)(text.Out()), S_OK);
+    EXPECT_EQ(text.get(), nullptr);
+  }
+  const std::wstring missing = L" ,Description = Object variable or With block variable not set";
   EXPECT_EQ(Logs(), (std::vector<std::wstring>{
-                        L"Error|H1WriteResponse  ==> Get ErrorClass|ErroCode = 0 ,Description = ",
-                        L"Error|H1WriteResponse  ==> Get ErrorCode|ErroCode = 0 ,Description = ",
-                        L"Error|H1WriteResponse  ==> Get ErrorDesc|ErrorDesc = 0 ,Description = ",
+                        L"Error|H1WriteResponse  ==> Get ErrorClass|ErroCode = 91" + missing,
+                        L"Error|H1WriteResponse  ==> Get ErrorCode|ErroCode = 91" + missing,
+                        L"Error|H1WriteResponse  ==> Get ErrorDesc|ErrorDesc = 91" + missing,
                     }));
 }
 

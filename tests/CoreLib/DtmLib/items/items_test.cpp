@@ -4,9 +4,11 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/Item.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "tests/support/WriteJudgements.h"
 
 namespace {
 
@@ -49,6 +51,45 @@ TEST(StatusCodeTest, NamedValuesFallInTheirClass) {
   EXPECT_TRUE(Status::IsDeviceError(Status::kDeviceErrorFirst));
   EXPECT_TRUE(Status::IsDeviceError(Status::kDeviceErrorLast));
   EXPECT_FALSE(Status::IsDeviceError(Status::kDeviceErrorLast + 1));
+}
+
+// "Was it written?" has two answers. Confirmed written: the value was sent
+// and taken (a remark aside). May have changed: written, or sent with no
+// answer that tells how it ended. Everything else says the device kept its
+// value: it refused it, or nothing was sent.
+TEST(StatusCodeTest, AWriteIsConfirmedWrittenOrMayHaveChangedOrKept) {
+  struct Case {
+    StatusCode status;
+    bool written;
+    bool mayHaveChanged;
+  };
+  const Case cases[] = {
+      {Status::kCommunicationError, false, true},
+      {Status::kGeneralFailure, false, true},
+      {Status::kNotConnected, false, true},
+      {Status::kDeviceErrorLast, false, false},
+      {Status::kNoWriteCommand, false, false},
+      {Status::kNoRequest, false, false},
+      {Status::kRequestDocumentFailed, false, false},
+      {Status::kNoProcessItem, false, false},
+      {Status::kProcessItemReadFailed, false, false},
+      {Status::kFrameRefused, false, false},
+      {Status::kDataSetNotLocked, false, false},
+      {Status::kOfflineConversionFailed, false, false},
+      {Status::kNotInOfflineDataSet, false, false},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // The rows every judge of a write runs.
+  for (const write_judgements::WriteJudgement& row : write_judgements::kWriteJudgements)
+    all.push_back({row.status, row.written, row.mayHaveChanged});
+  for (const write_judgements::WriteJudgement& row : write_judgements::kUnansweredWrites)
+    all.push_back({row.status, row.written, row.mayHaveChanged});
+  for (const Case& c : all) {
+    SCOPED_TRACE(testing::Message() << std::hex << static_cast<std::uint32_t>(c.status));
+    EXPECT_EQ(IsWrittenStatus(c.status), c.written);
+    EXPECT_EQ(WriteMayHaveChanged(c.status), c.mayHaveChanged);
+    EXPECT_EQ(IsKeptStatus(c.status), !c.mayHaveChanged);
+  }
 }
 
 // Runs a getter and gives its exception text, or "" when it returned.
