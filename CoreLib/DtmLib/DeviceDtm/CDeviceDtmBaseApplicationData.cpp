@@ -148,9 +148,10 @@ HRESULT CDeviceDtmBase::HandleGetApplicationData(const std::wstring& key, VARIAN
   } else if (key == kDownloadItemsNotWrittenKey) {
     std::lock_guard lock(_UploadedItemsLock);
     if (_ItemsNotWritten) {
-      std::wstring names;
-      for (const std::wstring& name : *_ItemsNotWritten) names += name + L"\n";
-      SetBstr(value, names);
+      // One item a line: its name, a tab, why it was not written.
+      std::wstring lines;
+      for (const auto& [name, reason] : *_ItemsNotWritten) lines += name + L"\t" + reason + L"\n";
+      SetBstr(value, lines);
     }
     *found = _ItemsNotWritten ? VARIANT_TRUE : VARIANT_FALSE;
   } else if (key == kLoadFailureKey) {

@@ -59,8 +59,24 @@ class DeviceTransferDtm final : public TransferDtm {
   // The items as one batch for the transaction worker (ReadBatchRequest),
   // waited for without a message loop, as a single read is waited for.
   StatusCode ReadItemsInBatch(const ItemCollection& items, ReadBatchObserver& observer) override;
+  StatusCode ReadDeviceItem(const Item& item, ItemValueResult& result) override {
+    {
+      std::shared_lock lock(dtm_._DataSourceLock);
+      if (dtm_._OnlineDataSource) dtm_._OnlineDataSource->ExpireCache(item.GetName());
+    }
+    return dtm_.ReadItemWithoutMessageQueue(item, result);
+  }
+  // From the offline data source itself, so that an item the set lacks
+  // comes with its own status (not in the offline data set).
   StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) override {
-    return dtm_.ReadOffLineItem(item, result);
+    std::shared_lock lock(dtm_._DataSourceLock);
+    if (!dtm_._OffLineDataStore) return Status::kGeneralFailure;
+    ItemCollection items;
+    items.Add(item);
+    ItemValueResultCollection results;
+    const StatusCode status = dtm_._OffLineDataStore->Read(items, results);
+    if (!results.empty()) result = results.at(0);
+    return status;
   }
   bool OffLineItemHoldsNoValue(const std::wstring& name) override {
     std::shared_lock lock(dtm_._DataSourceLock);
@@ -85,9 +101,11 @@ class DeviceTransferDtm final : public TransferDtm {
     std::lock_guard lock(dtm_._UploadedItemsLock);
     return std::exchange(dtm_._ItemsNotKept, {});
   }
-  void SetItemsNotWritten(std::vector<std::wstring> names) override {
+  void SetItemsNotWritten(std::vector<TransferItemNote> items) override {
+    std::vector<std::pair<std::wstring, std::wstring>> notes;
+    for (TransferItemNote& item : items) notes.emplace_back(std::move(item.name), std::move(item.reason));
     std::lock_guard lock(dtm_._UploadedItemsLock);
-    dtm_._ItemsNotWritten = std::move(names);
+    dtm_._ItemsNotWritten = std::move(notes);
   }
 
  private:

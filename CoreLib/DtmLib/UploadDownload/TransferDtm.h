@@ -19,6 +19,14 @@
 
 namespace DtmLib {
 
+// An item of a transfer and what became of it, in words ("refused by the
+// device: value out of range (status 0x80000064)").
+struct TransferItemNote {
+  std::wstring name;
+  std::wstring reason;
+  bool operator==(const TransferItemNote&) const = default;
+};
+
 class TransferDtm {
  public:
   virtual ~TransferDtm() = default;
@@ -40,6 +48,11 @@ class TransferDtm {
       if (!observer.AfterItem(i, status, result)) break;
     }
     return Status::kSuccess;
+  }
+  // One item from the device itself, never a value the DTM object holds in
+  // its cache (before a download the cache holds the project's values).
+  virtual StatusCode ReadDeviceItem(const Item& item, ItemValueResult& result) {
+    return ReadItemWithoutMessageQueue(item, result);
   }
   // One item from the offline data set.
   virtual StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) = 0;
@@ -78,11 +91,12 @@ class TransferDtm {
   // object's copy of the value cache found them at the upload's end; taken
   // once (the list is empty afterwards).
   virtual std::vector<std::wstring> TakeItemsNotKept() = 0;
-  // The names of the download's items that were not written (refused, not
-  // sent, or missing from the offline data set), in the list's order, handed
-  // over before the download reports its end; the DTM object tells the frame
-  // which items they are, where the user's message gives only their labels.
-  virtual void SetItemsNotWritten(std::vector<std::wstring> names) = 0;
+  // The download's items that were not written (refused, not sent, missing
+  // from the offline data set, or put back as the device held them), each
+  // with why, in the list's order, handed over before the download reports
+  // its end; the DTM object tells the frame which items they are, where the
+  // user's message gives only their labels.
+  virtual void SetItemsNotWritten(std::vector<TransferItemNote> items) = 0;
 };
 
 }  // namespace DtmLib

@@ -353,8 +353,10 @@ TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   EXPECT_LT(failed, total);
   EXPECT_TRUE(Contains(downloaded.err, std::to_string(failed) + " of " + std::to_string(total) + " items not written"))
       << downloaded.err;
-  // Each by its name (and label), one line each; only the held block's.
-  EXPECT_TRUE(Contains(out, "\n  tb1_sensor_type_1 (Sensor type 1)\n")) << out;
+  // Each by its name (and label) with why, one line each; only the held block's.
+  EXPECT_TRUE(Contains(out, "\n  tb1_sensor_type_1 (Sensor type 1): refused by the device: write not allowed in the "
+                            "block's actual mode (status 0x80000062)\n"))
+      << out;
   EXPECT_EQ(Occurrences(out.substr(at), "\n  "), failed) << out;
   EXPECT_EQ(Occurrences(out.substr(at), "\n  tb1_"), failed) << out;
 }
@@ -398,6 +400,133 @@ TEST_F(TransferTest, ANewProjectIsDownloadedWithItsBlocksOutOfServiceAndItsTarge
   EXPECT_EQ(changed.code, 1) << changed.out << changed.err;
   EXPECT_TRUE(Contains(changed.out, "Compare: rb_tag_desc (Tag desc): project (empty), device Changed\n"))
       << changed.out;
+}
+
+// The "Download incomplete" lines of a download's output ("  NAME (LABEL): REASON").
+std::vector<std::string> NotWrittenLines(const std::string& out) {
+  std::vector<std::string> lines;
+  const std::size_t listed = out.find("Download incomplete: ");
+  if (listed == std::string::npos) return lines;
+  std::istringstream text(out.substr(out.find('\n', listed) + 1));
+  for (std::string line; std::getline(text, line) && line.starts_with("  ") && !line.starts_with("  event: ");)
+    lines.push_back(line.substr(2));
+  return lines;
+}
+
+// A download the device refuses part-way - a block's mode box, a range, a
+// calibration point - leaves every block in the mode it was found in (or the
+// one the project sets, where the device took it) and the modes it permits
+// as they were, as a new process reads them back, also where blocks take
+// their time to change mode; and it names each item it did not write with
+// why. A block whose target mode was refused after the download took it out
+// of service goes back to the mode it was found in; where the permitted
+// modes the download wrote do not allow that mode, they are put back too.
+TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundIn) {
+  const std::string refusedRange = "refused by the device: value out of range (status 0x80000064)";
+  const std::string returned = "; the block was returned to the mode it was found in";
+  const std::string putBack =
+      ": put back as the device held it, so that the block could return to the mode it was found in";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::wstring, std::wstring>> offline;  // stored in the project
+    std::vector<std::string> device;    // --sim before the download: the modes the blocks are found in
+    std::vector<std::string> refused;   // --sim-refuse
+    std::vector<std::string> delays;    // --sim-mode-delay
+    std::vector<std::string> notWritten;  // "NAME (LABEL): REASON", in the download's order
+  };
+  const std::vector<Case> cases = {
+      {"the resource block's permitted modes without its target",
+       {{L"rb_mode_blk_permitted", L"128"}},
+       {},
+       {},
+       {"rb=300", "tb1=300"},
+       {"rb_mode_blk_target (Mode blk target): " + refusedRange + returned,
+        "rb_mode_blk_permitted (Mode blk permitted)" + putBack}},
+      {"a target mode its block does not permit",
+       {{L"tb1_mode_blk_target", L"16"}},
+       {},
+       {},
+       {},
+       {"tb1_mode_blk_target (Mode blk target): " + refusedRange + returned}},
+      {"permitted modes without out of service",
+       {{L"tb2_mode_blk_permitted", L"8"}},
+       {},
+       {},
+       {"tb2=300"},
+       {"tb2_mode_blk_permitted (Mode blk permitted): " + refusedRange}},
+      {"a block found in manual, downloaded with a mode it does not permit",
+       {{L"ai1_mode_blk_target", L"32"}},
+       {"ai1_mode_blk_target=16", "ai1_mode_blk_actual=16"},
+       {},
+       {"ai1=300", "rb=300"},
+       {"ai1_mode_blk_target (Mode blk target): " + refusedRange + returned}},
+      {"a range the device refuses",
+       {},
+       {},
+       {"tb1_primary_value_range_1_eu_100_r_1"},
+       {"tb1=300"},
+       {"tb1_primary_value_range_1_eu_100_r_1 (Primary value range 1 eu 100 r 1): " + refusedRange}},
+      {"a calibration point outside a user trim",
+       {{L"tb1_cal_point_lo_1", L"5"}},
+       {},
+       {},
+       {},
+       {"tb1_cal_point_lo_1 (Cal point lo 1): refused by the device: write not allowed in the block's actual mode "
+        "(status 0x80000062)"}},
+      {"the resource block's target mode refused whatever its value",
+       {},
+       {},
+       {"rb_mode_blk_target"},
+       {"rb=300"},
+       {"rb_mode_blk_target (Mode blk target): " + refusedRange}},
+  };
+  // Every block's target and actual modes, and the permitted modes a download writes.
+  std::vector<std::string> modeItems;
+  for (const std::wstring& item : DownloadSectionItems()) {
+    if (item.ends_with(L"_mode_blk_permitted")) modeItems.push_back(platform::Narrow(item));
+    if (!item.ends_with(L"_mode_blk_target")) continue;
+    const std::string block = platform::Narrow(item.substr(0, item.size() - std::wstring(L"_mode_blk_target").size()));
+    modeItems.insert(modeItems.end(), {block + "_mode_blk_target", block + "_mode_blk_actual"});
+  }
+  ASSERT_EQ(modeItems.size(), 2u * 14u + 4u);
+  auto modes = [&](const std::string& project, const std::vector<std::string>& device) {
+    std::vector<std::string> args = {"read", project};
+    if (!device.empty()) args.push_back("--sim-reset");
+    for (const std::string& assignment : device) args.insert(args.end(), {"--sim", assignment});
+    args.insert(args.end(), modeItems.begin(), modeItems.end());
+    const CommandResult read = RunCommand(args);
+    EXPECT_EQ(read.code, 0) << read.out << read.err;
+    std::vector<std::string> lines;
+    std::istringstream text(read.out.substr(std::min(read.out.find("Read "), read.out.size())));
+    for (std::string line; std::getline(text, line);)
+      if (line.starts_with("  ")) lines.push_back(line);
+    return lines;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = (folder_ / (c.name + ".dtmproj")).string();
+    ASSERT_EQ(RunCommand({"new", project, "--tag", "TT-101"}).code, 0);
+    if (!c.offline.empty()) StoreOfflineValues(project, c.offline);
+    if (HasFatalFailure()) return;
+    // A new device, with the blocks as this case finds them.
+    std::vector<std::string> device = c.device;
+    if (device.empty()) device.push_back("rb_tag_desc=FOUND");
+    const std::vector<std::string> found = modes(project, device);
+    ASSERT_EQ(found.size(), modeItems.size());
+
+    std::vector<std::string> args = {"download", project};
+    for (const std::string& item : c.refused) args.insert(args.end(), {"--sim-refuse", item});
+    for (const std::string& delay : c.delays) args.insert(args.end(), {"--sim-mode-delay", delay});
+    const CommandResult downloaded = RunCommand(args);
+    EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
+    EXPECT_EQ(NotWrittenLines(downloaded.out), c.notWritten) << downloaded.out;
+    EXPECT_TRUE(Contains(downloaded.out, "Download incomplete: " + std::to_string(c.notWritten.size()) + " of 191 "
+                                         "items not written:\n"))
+        << downloaded.out;
+
+    // Read back by a new process: every block as it was found.
+    EXPECT_EQ(modes(project, {}), found);
+  }
 }
 
 TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {
@@ -476,7 +605,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
     std::vector<std::wstring> missing;  // taken out of the project's data set
     std::vector<std::string> refused;   // the device refuses their values (--sim-refuse)
     std::optional<int> dropAfter;       // the link is lost after so many transactions
-    // "name (label)", in the download's order; with a lost link the device's
+    // "name (label): reason", in the download's order; with a lost link the device's
     // record alone says which items it did not receive.
     std::vector<std::string> notWritten;
     Values device;    // set on the device before the download (--sim)
@@ -488,7 +617,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb2_custom_tag_1 (Custom tag 1)"},
+       {"tb2_custom_tag_1 (Custom tag 1): not sent: the value does not convert to the item's device type (status 0x04000004)"},
        {{"tb2_custom_tag_1", "KEPT"}},
        {{"tb2_custom_tag_1", "KEPT"}}},
       {"a date the device cannot hold",
@@ -496,7 +625,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_sensor_cal_date_1 (Sensor cal date 1)"},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: the value does not convert to the item's device type (status 0x04000004)"},
        {},
        {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}}},
       {"dates and times no one can enter",
@@ -504,7 +633,8 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_sensor_cal_date_1 (Sensor cal date 1)", "tb1_sensor_cal_date_2 (Sensor cal date 2)"},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: the value does not convert to the item's device type (status 0x04000004)",
+        "tb1_sensor_cal_date_2 (Sensor cal date 2): not sent: the value does not convert to the item's device type (status 0x04000004)"},
        {},
        {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}, {"tb1_sensor_cal_date_2", "03/15/2024 10:30:00"}}},
       {"a month 13 without a time, and no date",
@@ -512,7 +642,8 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_sensor_cal_date_1 (Sensor cal date 1)", "tb1_sensor_cal_date_2 (Sensor cal date 2)"},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: the value does not convert to the item's device type (status 0x04000004)",
+        "tb1_sensor_cal_date_2 (Sensor cal date 2): not sent: the value does not convert to the item's device type (status 0x04000004)"},
        {},
        {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}, {"tb1_sensor_cal_date_2", "03/15/2024 10:30:00"}}},
       {"characters the device cannot hold",
@@ -520,7 +651,9 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_tag_desc (Tag desc)", "tb2_custom_tag_1 (Custom tag 1)", "tb3_tag_desc (Tag desc)"},
+       {"tb1_tag_desc (Tag desc): not sent: the value does not convert to the item's device type (status 0x04000004)",
+        "tb2_custom_tag_1 (Custom tag 1): not sent: the value does not convert to the item's device type (status 0x04000004)",
+        "tb3_tag_desc (Tag desc): not sent: the value does not convert to the item's device type (status 0x04000004)"},
        {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}},
        {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}}},
       // One item of each shared label, none the first item of its label.
@@ -530,9 +663,13 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {"tb1_alert_key", "tb2_tag_desc", "tb2_mode_blk_permitted", "tb3_strategy", "tb3_mode_blk_normal",
         "ai3_channel_enum_AI", "ospl_mode_blk_target"},
        {},
-       {"tb1_alert_key (Alert key)", "tb2_tag_desc (Tag desc)", "tb2_mode_blk_permitted (Mode blk permitted)",
-        "tb3_strategy (Strategy)", "tb3_mode_blk_normal (Mode blk normal)", "ai3_channel_enum_AI (Channel enum AI)",
-        "ospl_mode_blk_target (Mode blk target)"},
+       {"tb1_alert_key (Alert key): refused by the device: value out of range (status 0x80000064)",
+        "tb2_tag_desc (Tag desc): refused by the device: value out of range (status 0x80000064)",
+        "tb2_mode_blk_permitted (Mode blk permitted): refused by the device: value out of range (status 0x80000064)",
+        "tb3_strategy (Strategy): refused by the device: value out of range (status 0x80000064)",
+        "tb3_mode_blk_normal (Mode blk normal): refused by the device: value out of range (status 0x80000064)",
+        "ai3_channel_enum_AI (Channel enum AI): refused by the device: value out of range (status 0x80000064)",
+        "ospl_mode_blk_target (Mode blk target): refused by the device: value out of range (status 0x80000064)"},
        {{"tb3_strategy", "7"}, {"rb_strategy", "5"}, {"tb2_tag_desc", "KEPT"}, {"rb_tag_desc", "GONE"}},
        {{"tb3_strategy", "7"}, {"rb_strategy", "0"}, {"tb2_tag_desc", "KEPT"}, {"rb_tag_desc", ""}}},
       {"items missing from the project's data set",
@@ -540,7 +677,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {L"tb1_strategy", L"tb3_strategy"},
        {},
        {},
-       {"tb1_strategy (Strategy)", "tb3_strategy (Strategy)"},
+       {"tb1_strategy (Strategy): not in the project's data set (status 0x8000002D)", "tb3_strategy (Strategy): not in the project's data set (status 0x8000002D)"},
        {{"tb1_strategy", "4"}, {"tb3_strategy", "7"}, {"tb2_strategy", "5"}},
        {{"tb1_strategy", "4"}, {"tb3_strategy", "7"}, {"tb2_strategy", "0"}}},
       // Lost in the sensor block's items: the later items and every block's

@@ -75,7 +75,8 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   bool uploadedSet = false;
   std::vector<std::wstring> uploaded;
   bool notWrittenSet = false;
-  std::vector<std::wstring> notWritten;
+  std::vector<std::wstring> notWritten;  // the names of notWrittenNotes
+  std::vector<DtmLib::TransferItemNote> notWrittenNotes;
   // The items the offline data set holds no value for.
   std::set<std::wstring> noValue;
   // What TakeItemsNotKept answers (once).
@@ -137,9 +138,11 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     uploaded = std::move(names);
   }
   std::vector<std::wstring> TakeItemsNotKept() override { return std::exchange(notKept, {}); }
-  void SetItemsNotWritten(std::vector<std::wstring> names) override {
+  void SetItemsNotWritten(std::vector<DtmLib::TransferItemNote> items) override {
     notWrittenSet = true;
-    notWritten = std::move(names);
+    notWritten.clear();
+    for (const DtmLib::TransferItemNote& item : items) notWritten.push_back(item.name);
+    notWrittenNotes = std::move(items);
   }
 
  private:

@@ -415,21 +415,28 @@ TEST_F(TransferTest, WriteFailuresAreReportedAndOnlyCommunicationFailuresFailThe
     StatusCode status;
     bool reported;  // the item is named as not written
     bool success;
+    std::wstring reason;  // why, as the DTM object is told (not checked when empty)
   };
   const Case cases[] = {
-      {Status::kNoRequest, true, true},
-      {Status::kProcessItemReadFailed, true, true},
-      {Status::kNoCommunicationInterface, true, false},
-      {Status::kFrameRefused, true, false},
-      {Status::kNotConnected, true, false},
-      {Status::kCommunicationError, true, false},
-      {Status::kTimeout, true, false},
+      {Status::kNoRequest, true, true, L"not written (status 0x80000001)"},
+      {Status::kProcessItemReadFailed, true, true, L"not written (status 0x80000011)"},
+      {Status::kNoCommunicationInterface, true, false,
+       L"not received by the device: the communication failed (status 0x80000010)"},
+      {Status::kFrameRefused, true, false, L"not received by the device: the communication failed (status 0x80000004)"},
+      {Status::kNotConnected, true, false, L"not received by the device: the communication failed (status 0x80000027)"},
+      {Status::kCommunicationError, true, false,
+       L"not received by the device: the communication failed (status 0x80000002)"},
+      {Status::kTimeout, true, false, L"not received by the device: the communication failed (status 0x80000016)"},
+      {Status::kWriteConversionFailed, true, true,
+       L"not sent: the value does not convert to the item's device type (status 0x04000004)"},
+      {Status::kNoWriteCommand, true, true, L"not sent: the DTM has no write command for it (status 0x80000025)"},
+      {Status::kDeviceErrorFirst, true, true, L"refused by the device (status 0x80000055)"},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // Every outcome a method page, `write` and a single-device answer judge
   // alike: one not written is named; none of them fails the download.
   for (const write_judgements::WriteJudgement& row : write_judgements::kWriteJudgements)
-    all.push_back({row.status, !row.written, true});
+    all.push_back({row.status, !row.written, true, L""});
   for (const Case& c : all) {
     SCOPED_TRACE(testing::Message() << std::hex << static_cast<std::uint32_t>(c.status));
     Reset();
@@ -442,6 +449,10 @@ TEST_F(TransferTest, WriteFailuresAreReportedAndOnlyCommunicationFailuresFailThe
     // The DTM object learns the item by its name.
     EXPECT_TRUE(fake_->notWrittenSet);
     EXPECT_EQ(fake_->notWritten, c.reported ? std::vector<std::wstring>{L"ITEM02"} : std::vector<std::wstring>{});
+    if (c.reported && !c.reason.empty()) {
+      ASSERT_EQ(fake_->notWrittenNotes.size(), 1u);
+      EXPECT_EQ(fake_->notWrittenNotes[0].reason, c.reason);
+    }
     ASSERT_EQ(frame_->downloads.size(), 1u);
     EXPECT_EQ(frame_->downloads[0].success, c.success);
   }
@@ -464,7 +475,8 @@ TEST_F(TransferTest, AnItemMissingFromTheOfflineDataSetIsReportedAsNotWritten) {
     RunWorker(*worker);
     EXPECT_EQ(fake_->writtenNames, (std::vector<std::wstring>{L"ITEM01", L"ITEM02", L"ITEM04"}));
     EXPECT_EQ(frame_->errors, std::vector<std::wstring>{L"Write Item Failed for : Label 03\n"});
-    EXPECT_EQ(fake_->notWritten, std::vector<std::wstring>{L"ITEM03"});
+    EXPECT_EQ(fake_->notWrittenNotes,
+              (std::vector<TransferItemNote>{{L"ITEM03", L"not in the project's data set (status 0x8000002D)"}}));
     // Reads 12.5 each; then 60 and the four items of 10 each.
     EXPECT_EQ(frame_->ShownPercents(), (std::vector<int>{0, 12, 25, 37, 50, 60, 70, 80, 90, 100, 100}));
     ASSERT_EQ(frame_->downloads.size(), 1u);
