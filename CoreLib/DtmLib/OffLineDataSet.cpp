@@ -130,6 +130,22 @@ bool OffLineDataSet::HoldsNoValue(const std::wstring& name) const {
          node.getAttribute(L"isValueModified") == std::wstring(L"false");
 }
 
+bool OffLineDataSet::IsChanged(const std::wstring& name) const {
+  std::lock_guard guard(lock_);
+  const xml::Node node = FindItemNode(name);
+  return !node.isNull() && node.getAttribute(L"isValueModified") != std::wstring(L"false");
+}
+
+void OffLineDataSet::MarkAsDeviceValues(const std::vector<std::wstring>& names) {
+  std::lock_guard guard(lock_);
+  for (const std::wstring& name : names) {
+    xml::Node node = FindItemNode(name);
+    if (node.isNull()) continue;
+    Check(node.setAttribute(L"isValueModified", L"false"));
+    if (node.getAttribute(L"noValue").has_value()) Check(node.removeAttribute(L"noValue"));
+  }
+}
+
 bool OffLineDataSet::SetValueText(const std::wstring& name, const std::wstring& text) {
   if (!IsStorableName(name)) return false;
   std::lock_guard guard(lock_);

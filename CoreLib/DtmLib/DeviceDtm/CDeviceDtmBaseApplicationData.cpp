@@ -154,6 +154,12 @@ HRESULT CDeviceDtmBase::HandleGetApplicationData(const std::wstring& key, VARIAN
       SetBstr(value, lines);
     }
     *found = _ItemsNotWritten ? VARIANT_TRUE : VARIANT_FALSE;
+  } else if (key == kDownloadItemsLeftKey) {
+    std::lock_guard lock(_UploadedItemsLock);
+    std::wstring lines;
+    for (const auto& [name, reason] : _ItemsLeft) lines += name + L"\t" + reason + L"\n";
+    if (!_ItemsLeft.empty()) SetBstr(value, lines);
+    *found = _ItemsLeft.empty() ? VARIANT_FALSE : VARIANT_TRUE;
   } else if (key == kLoadFailureKey) {
     if (!_LoadFailure.empty()) SetBstr(value, _LoadFailure);
     *found = _LoadFailure.empty() ? VARIANT_FALSE : VARIANT_TRUE;

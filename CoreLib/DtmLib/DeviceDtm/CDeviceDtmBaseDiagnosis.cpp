@@ -18,8 +18,10 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
 #include "CoreLib/DtmLib/DataSetHandler.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/ItemValueCompare.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -39,46 +41,6 @@ constexpr DWORD kOnlineWaitMs = 20000;
 
 // The compare marker file of the data folder (no XML despite its name).
 constexpr wchar_t kCompareFlagFile[] = L"DtmInspectorMainCompare.xml";
-
-// The text of a value; an empty value, or one that has no text form, gives "".
-std::wstring ValueText(const ItemValue& value) {
-  try {
-    return value.GetStringValue();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-// The compare form of a Float value: "0" for a not-a-number text, else the
-// value as a 32-bit float widened to 64 bits in "%.20f", so that two values
-// equal as floats give the same text whatever their stored form (text or
-// number). A value that is no number at all keeps its trimmed text, which
-// then differs from any number's.
-std::wstring FloatCompareText(const ItemValue& value) {
-  const std::wstring text = ValueText(value);
-  if (IsNotANumberText(text)) return L"0";
-  float number = 0;
-  try {
-    number = value.GetFloatValue();
-  } catch (const std::exception&) {
-    return TrimString(text);
-  }
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%.20f", static_cast<double>(number));
-  return platform::Widen(buffer);
-}
-
-std::wstring CompareText(const ItemValue& value, DataItemType type) {
-  return type == DataItemType_Float ? FloatCompareText(value) : TrimString(ValueText(value));
-}
-
-// A stored value the download can write: read without failure, and for a
-// number not empty or blank.
-bool HoldsValue(const ItemValueResult& value, DataItemType type) {
-  if (IsFailedStatus(value.GetStatus()) || value.Value().vt == VT_EMPTY || value.Value().vt == VT_NULL) return false;
-  const bool text = type == DataItemType_String || type == DataItemType_PackedAscii;
-  return text || !TrimString(ValueText(value)).empty();
-}
 
 }  // namespace
 
@@ -123,6 +85,17 @@ ItemCollection ComparedItems(const DtmConfigurationHelper& configuration) {
     if (written.contains(item.GetName())) compared.Add(item);
   return compared;
 }
+// The download items a download writes only when the project changed them
+// offline ("keepDeviceValue").
+std::set<std::wstring> KeptByDevice(const DtmConfigurationHelper& configuration) {
+  std::set<std::wstring> kept;
+  if (const ConfigurationElementList* download = configuration.GetDownloadSection())
+    for (const ConfigurationElementDefinition* element : *download)
+      if (const auto* entry = dynamic_cast<const UploadDownloadItemDefinition*>(element);
+          entry != nullptr && entry->KeepsDeviceValue())
+        kept.insert(entry->GetName());
+  return kept;
+}
 }  // namespace
 
 HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
@@ -164,10 +137,17 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
         const ItemCollection names = ComparedItems(_ConfigurationHelper);
         if (_OffLineDataStore && !names.empty()) _OffLineDataStore->Read(names, stored);
         // Items the data set holds no value of (a new project's sensor serial
-        // numbers): a download leaves them as the device holds them.
-        if (const auto* offline = dynamic_cast<const OffLineDataSource*>(_OffLineDataStore.get()))
-          for (const Item& item : names)
-            if (offline->HoldsNoValue(item.GetName())) heldByDeviceOnly.insert(item.GetName());
+        // numbers), and the device's own that the project never changed (a
+        // sensor's trim and its record): a download leaves them as the
+        // device holds them.
+        if (const auto* offline = dynamic_cast<const OffLineDataSource*>(_OffLineDataStore.get())) {
+          const std::set<std::wstring> keptByDevice = KeptByDevice(_ConfigurationHelper);
+          for (const Item& item : names) {
+            const std::wstring& name = item.GetName();
+            if (offline->HoldsNoValue(name) || (keptByDevice.contains(name) && !offline->IsChanged(name)))
+              heldByDeviceOnly.insert(name);
+          }
+        }
       }
       bool equal = true;
       for (const ItemValueResult& storedValue : stored) {

@@ -83,6 +83,16 @@ class DeviceTransferDtm final : public TransferDtm {
     const auto* offline = dynamic_cast<const OffLineDataSource*>(dtm_._OffLineDataStore.get());
     return offline != nullptr && offline->HoldsNoValue(name);
   }
+  bool OffLineItemChanged(const std::wstring& name) override {
+    std::shared_lock lock(dtm_._DataSourceLock);
+    const auto* offline = dynamic_cast<const OffLineDataSource*>(dtm_._OffLineDataStore.get());
+    return offline == nullptr || offline->IsChanged(name);
+  }
+  void MarkOffLineItemsAsDeviceValues(const std::vector<std::wstring>& names) override {
+    std::shared_lock lock(dtm_._DataSourceLock);
+    if (auto* offline = dynamic_cast<OffLineDataSource*>(dtm_._OffLineDataStore.get()))
+      offline->MarkAsDeviceValues(names);
+  }
   StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) override {
     return dtm_.WriteItemsWithoutMessageLoop(values, results);
   }
@@ -106,6 +116,12 @@ class DeviceTransferDtm final : public TransferDtm {
     for (TransferItemNote& item : items) notes.emplace_back(std::move(item.name), std::move(item.reason));
     std::lock_guard lock(dtm_._UploadedItemsLock);
     dtm_._ItemsNotWritten = std::move(notes);
+  }
+  void SetItemsLeft(std::vector<TransferItemNote> items) override {
+    std::vector<std::pair<std::wstring, std::wstring>> notes;
+    for (TransferItemNote& item : items) notes.emplace_back(std::move(item.name), std::move(item.reason));
+    std::lock_guard lock(dtm_._UploadedItemsLock);
+    dtm_._ItemsLeft = std::move(notes);
   }
 
  private:
@@ -222,6 +238,7 @@ bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, c
     std::lock_guard lock(_UploadedItemsLock);
     _UploadedItems.reset();
     _ItemsNotWritten.reset();
+    _ItemsLeft.clear();
     _ItemsNotKept.clear();
   }
 
@@ -388,14 +405,20 @@ void CDeviceDtmBase::UpdateOfflineDataSourceFromCache() {
   ItemResultCollection results;
   _OffLineDataStore->Write(values, results);
   // A value the set could not keep leaves the item's old value there: the
-  // upload must not end as if the project held what the device does.
+  // upload must not end as if the project held what the device does. The
+  // values it kept are the device's, not changes made offline.
   std::vector<std::wstring> notKept;
+  std::vector<std::wstring> kept;
   for (const ItemResult& result : results) {
-    if (IsGoodStatus(result.GetStatus())) continue;
+    if (IsGoodStatus(result.GetStatus())) {
+      kept.push_back(result.GetName());
+      continue;
+    }
     DTM_LOG_ERROR("CDeviceDtmBase::UpdateOfflineDataSourceFromCache value not kept for item = "
                   << Narrow(result.GetName()) << ", StatusCode = " << result.GetStatus());
     notKept.push_back(result.GetName());
   }
+  if (auto* offline = dynamic_cast<OffLineDataSource*>(_OffLineDataStore.get())) offline->MarkAsDeviceValues(kept);
   std::lock_guard notKeptLock(_UploadedItemsLock);
   _ItemsNotKept = std::move(notKept);
 }

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
+#include "CoreLib/DtmLib/ItemValueCompare.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "platform/com/variant.h"
 #include "platform/win/clock.h"
@@ -71,6 +74,7 @@ void DownloadHandler::Run() {
   // its read: it is not written, and it is reported as such.
   std::vector<std::wstring> names;
   std::map<std::wstring, StatusCode> unread;
+  std::vector<std::wstring> kept;
   ItemValueCollection values;
   for (ConfigurationElementDefinition* definition : _ItemList) {
     if (definition == nullptr) {
@@ -91,6 +95,16 @@ void DownloadHandler::Run() {
       // number): the device keeps its own.
       DTM_LOG_DEBUG("DownloadHandler::Run no value in the offline data set, left as the device holds it: "
                     << Narrow(name));
+      progress += readStep;
+      DisplayStatusBar(kProgressText, static_cast<int>(progress));
+      continue;
+    }
+    if (const auto* entry = dynamic_cast<const UploadDownloadItemDefinition*>(definition);
+        entry != nullptr && entry->KeepsDeviceValue() && _Dtm && !_Dtm->OffLineItemChanged(name)) {
+      // The device's own (a sensor's trim and its record) that the project
+      // never changed: the device keeps it, and where it differs from the
+      // project's once the download is done the user learns that it was left.
+      kept.push_back(name);
       progress += readStep;
       DisplayStatusBar(kProgressText, static_cast<int>(progress));
       continue;
@@ -134,6 +148,12 @@ void DownloadHandler::Run() {
     DTM_LOG_INFO("DownloadHandler::Run : Download operation cancelled by user");
     return;
   }
+  // What the download left as the device holds it, where the device's value
+  // (after the writes: a trim method written may have changed its points)
+  // differs from the project's.
+  std::vector<TransferItemNote> left;
+  for (const std::wstring& name : kept)
+    if (std::optional<TransferItemNote> note = LeftAsTheDeviceHoldsIt(name)) left.push_back(std::move(*note));
   progress = 60;
   DisplayStatusBar(kProgressText, 60);
 
@@ -199,8 +219,14 @@ void DownloadHandler::Run() {
   // The end is handed over to the DTM object before anything is reported: a
   // cancel it accepted meanwhile ended the transfer first.
   if (!EndTransfer()) return;
-  // Which items were not written, by name, before the frame learns the end.
-  if (_Dtm) _Dtm->SetItemsNotWritten(std::move(notWritten));
+  // Which items were not written, and which were left, by name, before the
+  // frame learns the end.
+  for (const TransferItemNote& item : left)
+    DTM_LOG_INFO("DownloadHandler::Run : left as the device holds it: " << Narrow(item.name));
+  if (_Dtm) {
+    _Dtm->SetItemsLeft(std::move(left));
+    _Dtm->SetItemsNotWritten(std::move(notWritten));
+  }
   DisplayStatusBar(kProgressText, 100);
 
   if (!failures.empty()) {
@@ -281,6 +307,24 @@ std::wstring DownloadHandler::NotWrittenReason(StatusCode status, const std::wst
   }
   if (!message.empty()) reason += L": " + message;
   return reason + L" (status " + StatusHex(status) + L")";
+}
+
+std::optional<TransferItemNote> DownloadHandler::LeftAsTheDeviceHoldsIt(const std::wstring& name) {
+  const DataItemDefinition* definition =
+      _DtmConfigurationHelper != nullptr ? _DtmConfigurationHelper->GetDataItemDefinition(name) : nullptr;
+  ItemValueResult project;
+  ItemValueResult device;
+  const StatusCode read = _Dtm->ReadDeviceItem(Item(name), device);
+  if (IsFailedStatus(read) || IsFailedStatus(device.GetStatus())) {
+    return TransferItemNote{name, L"not changed in the project, left as the device holds it (its value could not "
+                                  L"be read: status " + StatusHex(IsFailedStatus(read) ? read : device.GetStatus()) +
+                                      L")"};
+  }
+  const StatusCode stored = _Dtm->ReadOffLineItem(Item(name), project);
+  const DataItemType type = definition != nullptr ? definition->GetDataType() : DataItemType_String;
+  if (!IsFailedStatus(stored) && HoldsValue(project, type) && CompareText(project, type) == CompareText(device, type))
+    return std::nullopt;
+  return TransferItemNote{name, L"not changed in the project, left as the device holds it"};
 }
 
 bool DownloadHandler::TakeOutOfService(const std::wstring& block) {

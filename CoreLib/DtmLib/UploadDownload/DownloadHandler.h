@@ -73,6 +73,10 @@ class DownloadHandler : public UploadDownloadBase {
   // Puts the block's target mode back as it was found; true when the device took it.
   bool ReturnBlock(const BlockModes& modes, const ItemResultCollection& written,
                    std::map<std::wstring, std::wstring>& putBack);
+  // An item the download leaves as the device holds it: a note when the
+  // device's value differs from the project's (or cannot be read), none when
+  // the two are the same.
+  std::optional<TransferItemNote> LeftAsTheDeviceHoldsIt(const std::wstring& name);
   // Why an item was not written, in words, from the status of its write or
   // read and the device's message.
   static std::wstring NotWrittenReason(StatusCode status, const std::wstring& message);

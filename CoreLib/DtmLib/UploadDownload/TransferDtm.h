@@ -59,6 +59,13 @@ class TransferDtm {
   // True when the offline data set holds no value for the item (a new
   // project's item that only the device knows): a download leaves it alone.
   virtual bool OffLineItemHoldsNoValue(const std::wstring& name) = 0;
+  // True when the item's value in the offline data set was changed offline
+  // since the project was made or last uploaded (so it is the user's, not
+  // what the project was given).
+  virtual bool OffLineItemChanged(const std::wstring& name) = 0;
+  // The offline data set's values of these items are the device's (an
+  // upload put them there), not changes made offline.
+  virtual void MarkOffLineItemsAsDeviceValues(const std::vector<std::wstring>& names) = 0;
   // Values to the device in one synchronous transfer / one value.
   virtual StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) = 0;
   virtual StatusCode WriteItem(const ItemValue& value, ItemResult& result) = 0;
@@ -97,6 +104,11 @@ class TransferDtm {
   // its end; the DTM object tells the frame which items they are, where the
   // user's message gives only their labels.
   virtual void SetItemsNotWritten(std::vector<TransferItemNote> items) = 0;
+  // The download's items it left as the device holds them where the device's
+  // value differs from the project's (the device's own, such as a sensor's
+  // trim, that the project never changed), each with why, handed over with
+  // the items not written.
+  virtual void SetItemsLeft(std::vector<TransferItemNote> items) = 0;
 };
 
 }  // namespace DtmLib

@@ -529,6 +529,123 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
   }
 }
 
+// A sensor's trim and its record belong to the sensor the device has fitted:
+// a download leaves them as the device holds them unless the project changed
+// them offline (an upload's values are the device's, not changes), writes
+// those it changed, names each item it left where the device's value then
+// differs from the project's, and succeeds; compare, as the download, finds
+// no difference in what the download leaves. Read back by a new process.
+TEST_F(TransferTest, ADownloadLeavesASensorsTrimAndItsRecordUnlessTheProjectChangedThem) {
+  const std::vector<std::string> trimmed = {
+      "tb1_sensor_cal_method_1=104",           "tb1_cal_point_lo_1=20",
+      "tb1_cal_point_hi_1=90",                 "tb1_cal_unit_1=1002",
+      "tb1_sensor_cal_date_1=2009-12-31 23:59:59", "tb1_sensor_cal_who_vis_1=J. SMITH",
+      "tb1_sensor_cal_loc_vis_1=LAB 2"};
+  const std::string left = ": not changed in the project, left as the device holds it";
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string name;
+    bool uploadFirst;  // the project is uploaded from a new device before the sensor is trimmed
+    std::vector<std::pair<std::wstring, std::wstring>> offline;  // changed in the project
+    std::vector<std::string> device;                             // --sim: the device before the download
+    std::vector<std::string> leftLines;                          // "NAME (LABEL): REASON"
+    Values readBack;
+  };
+  const Values asTrimmed = {{"tb1_sensor_cal_method_1", "User trim standard"},
+                            {"tb1_cal_point_lo_1", "20.00 degF"},
+                            {"tb1_cal_point_hi_1", "90.00 degF"},
+                            {"tb1_sensor_cal_date_1", "12/31/2009 23:59:59"},
+                            {"tb1_sensor_cal_who_vis_1", "J. SMITH"},
+                            {"tb1_sensor_cal_loc_vis_1", "LAB 2"},
+                            {"tb1_sensor_cal_method_2", "Factory trim standard"}};
+  const std::vector<std::string> allLeft = {
+      "tb1_cal_point_hi_1 (Cal point hi 1)" + left,           "tb1_cal_point_lo_1 (Cal point lo 1)" + left,
+      "tb1_cal_unit_1 (Cal unit 1)" + left,                   "tb1_sensor_cal_method_1 (Sensor cal method 1)" + left,
+      "tb1_sensor_cal_loc_vis_1 (Sensor cal loc vis 1)" + left, "tb1_sensor_cal_date_1 (Sensor cal date 1)" + left,
+      "tb1_sensor_cal_who_vis_1 (Sensor cal who vis 1)" + left};
+  const std::vector<Case> cases = {
+      {"a new project onto a sensor trimmed in the field", false, {}, trimmed, allLeft, asTrimmed},
+      {"an uploaded project onto a sensor trimmed since", true, {}, trimmed, allLeft, asTrimmed},
+      {"a new project onto a sensor in its factory trim",
+       false,
+       {},
+       {},
+       {},
+       {{"tb1_sensor_cal_method_1", "Factory trim standard"},
+        {"tb1_cal_point_lo_1", "0.00 degC"},
+        {"tb1_sensor_cal_who_vis_1", "FACTORY"}}},
+      {"the record changed in the project",
+       false,
+       {{L"tb1_sensor_cal_who_vis_1", L"A. JONES"}, {L"tb1_sensor_cal_loc_vis_1", L"SITE 9"}},
+       trimmed,
+       {allLeft[0], allLeft[1], allLeft[2], allLeft[3], allLeft[5]},
+       {{"tb1_sensor_cal_method_1", "User trim standard"},
+        {"tb1_cal_point_lo_1", "20.00 degF"},
+        {"tb1_sensor_cal_date_1", "12/31/2009 23:59:59"},
+        {"tb1_sensor_cal_who_vis_1", "A. JONES"},
+        {"tb1_sensor_cal_loc_vis_1", "SITE 9"}}},
+      // The factory trim written puts the device's points back: they are then the project's.
+      {"the factory trim restored in the project",
+       false,
+       {{L"tb1_sensor_cal_method_1", L"103"}},
+       trimmed,
+       {allLeft[2], allLeft[4], allLeft[5], allLeft[6]},
+       {{"tb1_sensor_cal_method_1", "Factory trim standard"},
+        {"tb1_cal_point_lo_1", "0.00 degF"},
+        {"tb1_cal_point_hi_1", "100.00 degF"},
+        {"tb1_sensor_cal_who_vis_1", "J. SMITH"}}},
+      {"a point changed in the project on a sensor in a user trim",
+       false,
+       {{L"tb1_cal_point_lo_1", L"5"}},
+       trimmed,
+       {allLeft[0], allLeft[2], allLeft[3], allLeft[4], allLeft[5], allLeft[6]},
+       {{"tb1_sensor_cal_method_1", "User trim standard"},
+        {"tb1_cal_point_lo_1", "5.00 degF"},
+        {"tb1_cal_point_hi_1", "90.00 degF"},
+        {"tb1_sensor_cal_who_vis_1", "J. SMITH"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = (folder_ / (c.name + ".dtmproj")).string();
+    ASSERT_EQ(RunCommand({"new", project, "--tag", "TT-101"}).code, 0);
+    if (c.uploadFirst) {
+      const CommandResult uploaded = RunCommand({"upload", project, "--sim-reset"});
+      ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    }
+    if (!c.offline.empty()) StoreOfflineValues(project, c.offline);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> setUp = {"read", project, "tb1_sensor_cal_method_1"};
+    if (!c.uploadFirst) setUp.push_back("--sim-reset");
+    for (const std::string& assignment : c.device) setUp.insert(setUp.end(), {"--sim", assignment});
+    const CommandResult set = RunCommand(setUp);
+    ASSERT_EQ(set.code, 0) << set.out << set.err;
+
+    const CommandResult downloaded = RunCommand({"download", project});
+    EXPECT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
+    EXPECT_TRUE(Contains(downloaded.out, "Download succeeded\n")) << downloaded.out;
+    std::vector<std::string> named;
+    if (const std::size_t at = downloaded.out.find("Left as the device holds them: "); at != std::string::npos) {
+      EXPECT_TRUE(Contains(downloaded.out, "Left as the device holds them: " + std::to_string(c.leftLines.size()) +
+                                               " item(s):\n"))
+          << downloaded.out;
+      std::istringstream text(downloaded.out.substr(downloaded.out.find('\n', at) + 1));
+      for (std::string line; std::getline(text, line) && line.starts_with("  ");) named.push_back(line.substr(2));
+    }
+    EXPECT_EQ(named, c.leftLines) << downloaded.out;
+
+    std::vector<std::string> read = {"read", project};
+    for (const auto& [item, value] : c.readBack) read.push_back(item);
+    const CommandResult held = RunCommand(read);
+    ASSERT_EQ(held.code, 0) << held.out << held.err;
+    for (const auto& [item, value] : c.readBack)
+      EXPECT_TRUE(Contains(held.out, "  " + item + " (") && Contains(held.out, ") = " + value + "  (")) << item << "\n"
+                                                                                                       << held.out;
+    const CommandResult compared = RunCommand({"compare", project});
+    EXPECT_EQ(compared.code, 0) << compared.out << compared.err;
+    EXPECT_TRUE(Contains(compared.out, "Compare: equal\n")) << compared.out;
+  }
+}
+
 TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {
   ASSERT_EQ(RunCommand({"upload", project_, "--sim", "rb_tag_desc=KEPT IN THE PROJECT"}).code, 0);
   auto s = Open({}, {"--sim-reset"});  // a transmitter with its own defaults

@@ -79,6 +79,9 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   std::vector<DtmLib::TransferItemNote> notWrittenNotes;
   // The items the offline data set holds no value for.
   std::set<std::wstring> noValue;
+  // The items whose offline value was never changed (all others were).
+  std::set<std::wstring> unchanged;
+  std::vector<DtmLib::TransferItemNote> left;
   // What TakeItemsNotKept answers (once).
   std::vector<std::wstring> notKept;
 
@@ -123,6 +126,11 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     return result.GetStatus();
   }
   bool OffLineItemHoldsNoValue(const std::wstring& name) override { return noValue.count(name) != 0; }
+  bool OffLineItemChanged(const std::wstring& name) override { return unchanged.count(name) == 0; }
+  void MarkOffLineItemsAsDeviceValues(const std::vector<std::wstring>& names) override {
+    markedAsDeviceValues.insert(markedAsDeviceValues.end(), names.begin(), names.end());
+  }
+  std::vector<std::wstring> markedAsDeviceValues;
   std::wstring XmlSchemaPath() override { return schemaPath; }
   std::vector<std::wstring> DownloadItems() override { return downloadItems; }
   SHORT FrameReleaseVersion() override { return frameRelease; }
@@ -144,6 +152,7 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     for (const DtmLib::TransferItemNote& item : items) notWritten.push_back(item.name);
     notWrittenNotes = std::move(items);
   }
+  void SetItemsLeft(std::vector<DtmLib::TransferItemNote> items) override { left = std::move(items); }
 
  private:
   static StatusCode Answer(const std::map<std::wstring, ReadAnswer>& table, const std::wstring& name, LONG value,
@@ -209,7 +218,17 @@ class TransferGenericDtm : public FakeGenericDtm {
     DtmLib::ItemValueCollection values;
     DtmLib::ItemValueCollection::FromSafeArray(items, values);
     offlineWrites.push_back(values);
-    if (results) *results = nullptr;
+    if (results == nullptr) return S_OK;
+    // One result per value: kept, unless the set refuses it.
+    *results = nullptr;
+    DtmLib::ItemResultCollection answers;
+    for (const DtmLib::ItemValue& value : values)
+      answers.Add(DtmLib::ItemResult(value.GetName(), offlineRefused.count(value.GetName()) != 0
+                                                          ? DtmLib::Status::kOfflineConversionFailed
+                                                          : DtmLib::Status::kSuccess));
+    com::ComPtr<IRecordInfo> record;
+    if (SUCCEEDED(types_->GetRecordInfo(com::Bstr(L"DataItemResult").get(), record.Out())) && record)
+      *results = DtmLib::ItemResultCollection::ToSafeArray(answers, record.get());
     return S_OK;
   }
   HRESULT ShowUserDialog(BSTR messageType, BSTR buttons, BSTR defaultButton, BSTR title, BSTR text,
@@ -228,6 +247,8 @@ class TransferGenericDtm : public FakeGenericDtm {
   int allDataLoaded = 0;
   bool failApplicationPath = false;
   std::vector<DtmLib::ItemValueCollection> offlineWrites;
+  // The values the offline data set does not keep.
+  std::set<std::wstring> offlineRefused;
   std::vector<std::vector<std::wstring>> dialogs;
 
  private:

@@ -190,6 +190,7 @@ TEST_F(TransferTest, UploadKeepsWhatWasReadAndReportsEachFailedRead) {
     auto worker = Make<UploadHandler>();
     fake_->deviceReads = c.answers;
     fake_->notKept = c.notKept;
+    dtm_->offlineRefused.insert(c.notKept.begin(), c.notKept.end());
     RunWorker(*worker);
     PumpUntil([&] { return !dtm_->dialogs.empty(); });
 
@@ -199,6 +200,11 @@ TEST_F(TransferTest, UploadKeepsWhatWasReadAndReportsEachFailedRead) {
     // The DTM object's cache copy is limited to the same names.
     EXPECT_TRUE(fake_->uploadedSet);
     EXPECT_EQ(fake_->uploaded, c.kept);
+    // What the data set kept is the device's, not a change made offline.
+    std::vector<std::wstring> device;
+    for (const std::wstring& name : c.kept)
+      if (std::find(c.notKept.begin(), c.notKept.end(), name) == c.notKept.end()) device.push_back(name);
+    EXPECT_EQ(fake_->markedAsDeviceValues, device);
     EXPECT_EQ(frame_->errors, c.errors);
     ASSERT_EQ(frame_->uploads.size(), 1u);
     EXPECT_EQ(frame_->uploads[0].invokeId, kInvokeId);
