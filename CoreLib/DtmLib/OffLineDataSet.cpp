@@ -47,6 +47,16 @@ std::wstring OffLineDataSet::XPathStringLiteral(std::wstring_view text) {
 }
 
 bool OffLineDataSet::LoadXML(std::wstring_view text, xml::ParseError* error) {
+  // An empty text is no data set (a stored entry that lost its data set):
+  // taking it as one would leave whatever the set holds now in its place.
+  if (text.find_first_not_of(L" \t\r\n") == std::wstring_view::npos) {
+    if (error != nullptr) {
+      *error = xml::ParseError{};
+      error->errorCode = E_FAIL;
+      error->reason = L"it is empty";
+    }
+    return false;
+  }
   // A fresh document, so that a text that does not load leaves the current
   // set as it was.
   xml::Document loaded;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/DtmLib/PersistManager.h"
 #include "frame/core/AtomicFile.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/ProjectFile.h"
@@ -973,16 +974,59 @@ bool DamageStoredDataSet(const std::string& path, const std::wstring& from, cons
   return frame::SaveProjectFile(path, project, error);
 }
 
-// A stored data set that does not load (no well-formed XML, or an item held
-// twice) is no data set to carry on with: the project is refused by every
+// The stored offline data set of a project's one instance replaced whole by
+// `value`: in a property bag as it stands (an empty text, or a value of type
+// EMPTY or NULL), in a stream as its record among the other entries.
+bool ReplaceStoredDataSet(const std::string& path, const com::Variant& value, std::string* error) {
+  frame::Project project;
+  if (!frame::LoadProjectFile(path, &project, error)) return false;
+  if (project.entries.size() != 1) return (*error = "one instance expected"), false;
+  frame::ProjectEntry& entry = project.entries.front();
+  bool changed = false;
+  if (entry.persistence == frame::PersistenceKind::PropertyBag) {
+    for (auto& [name, stored] : entry.properties) {
+      if (name != L"OffLineData") continue;
+      stored = value;
+      changed = true;
+    }
+  } else {
+    // Key and value records one after the other, to the stream's end.
+    com::ComPtr<IStream> in = com::CreateMemoryStream(entry.stream);
+    com::ComPtr<IStream> out = com::CreateMemoryStream();
+    for (;;) {
+      ULONGLONG at = 0;
+      in->Seek(0, STREAM_SEEK_CUR, &at);
+      if (at >= entry.stream.size()) break;
+      com::Variant key, stored;
+      if (FAILED(DtmLib::ReadValueRecord(in.get(), key.get())) ||
+          FAILED(DtmLib::ReadValueRecord(in.get(), stored.get())))
+        return (*error = "the stream does not read"), false;
+      const bool offline = key.vt() == VT_BSTR && com::BstrToWString(key.raw().bstrVal) == L"OffLineData";
+      changed = changed || offline;
+      if (FAILED(DtmLib::WriteValueRecord(out.get(), *key.get())) ||
+          FAILED(DtmLib::WriteValueRecord(out.get(), offline ? *value.get() : *stored.get())))
+        return (*error = "the stream does not write"), false;
+    }
+    if (FAILED(com::GetMemoryStreamBytes(out.get(), &entry.stream))) return (*error = "no stream bytes"), false;
+  }
+  if (!changed) return (*error = "the stored data set holds no OffLineData"), false;
+  return frame::SaveProjectFile(path, project, error);
+}
+
+// A stored data set that does not load (no well-formed XML, an item held
+// twice, or an empty one: an empty text, or a stored value of type EMPTY or
+// NULL) is no data set to carry on with: the project is refused by every
 // command, naming the file and what is wrong, and nothing is saved over it -
-// neither the factory template in its place nor anything else.
+// neither the factory template in its place nor anything else, and nothing
+// reaches the device.
 TEST_F(TransferTest, AStoredDataSetThatDoesNotLoadRefusesTheProjectAndLeavesItsFile) {
   struct Damage {
     const char* name;
     std::wstring from;
     std::wstring to;
     const char* what;  // in the refusal
+    std::optional<com::Variant> whole = std::nullopt;  // replaces the whole data set instead
+    bool bagOnly = false;
   };
   const std::wstring value = L"name=\"tb2_custom_tag_3\" isValueModified=\"false\"> ";
   std::wstring nul = value;
@@ -995,14 +1039,22 @@ TEST_F(TransferTest, AStoredDataSetThatDoesNotLoadRefusesTheProjectAndLeavesItsF
       {"a text cut off", L"</dataSection>", std::wstring(14, L' '), "does not load"},
       {"an item held twice", L"\"tb2_custom_tag_4\"", L"\"tb2_custom_tag_3\"",
        "the item \"tb2_custom_tag_3\" is held more than once"},
+      {"an empty text", L"", L"", "it is empty", com::Variant::Str(L"")},
+      {"a value of type EMPTY", L"", L"", "it is empty", com::Variant(), true},
+      {"a value of type NULL", L"", L"", "it is empty", com::Variant::Null(), true},
   };
   for (const char* persistence : {"bag", "stream"}) {
     for (const Damage& damage : damages) {
+      if (damage.bagOnly && std::string(persistence) != "bag") continue;
       SCOPED_TRACE(std::string(persistence) + ": " + damage.name);
       const std::string project = (folder_ / (std::string(persistence) + " " + damage.name + ".dtmproj")).string();
       ASSERT_EQ(RunCommand({"new", project, "--tag", "DX", "--persistence", persistence}).code, 0);
       std::string error;
-      ASSERT_TRUE(DamageStoredDataSet(project, damage.from, damage.to, &error)) << error;
+      if (damage.whole) {
+        ASSERT_TRUE(ReplaceStoredDataSet(project, *damage.whole, &error)) << error;
+      } else {
+        ASSERT_TRUE(DamageStoredDataSet(project, damage.from, damage.to, &error)) << error;
+      }
       const auto before = frame::ReadWholeFile(project);
       ASSERT_TRUE(before.has_value());
       for (const std::vector<std::string>& command :

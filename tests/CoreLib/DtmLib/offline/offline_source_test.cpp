@@ -295,10 +295,18 @@ TEST_F(OffLineSourceTest, XmlRoundTripKeepsEveryValueAndMark) {
 
 TEST_F(OffLineSourceTest, TextThatDoesNotLoadKeepsTheSetAndIsLogged) {
   const std::wstring before = source_.GetXML();
-  for (const wchar_t* text : {L"", L"<configuration><dataSection>", L"not xml"}) {
+  struct Refused {
+    const wchar_t* text;
+    bool empty;  // said to be empty, not taken for a parse error
+  };
+  for (const Refused refused : {Refused{L"", true}, Refused{L" \r\n", true},
+                                Refused{L"<configuration><dataSection>", false}, Refused{L"not xml", false}}) {
+    const wchar_t* text = refused.text;
     SCOPED_TRACE(platform::Narrow(text));
     config_test::LogCapture log;
-    EXPECT_EQ(source_.LoadXML(text), VARIANT_FALSE);
+    std::wstring why;
+    EXPECT_EQ(source_.LoadXML(text, &why), VARIANT_FALSE);
+    EXPECT_EQ(why == L"it is empty", refused.empty) << platform::Narrow(why);
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"OffLineDataSource::LoadXML Loading XML failed"});
     EXPECT_TRUE(log.HasLine("DEBUG", " OffLineDataSource::LoadXML Entering "));
     EXPECT_EQ(source_.GetXML(), before);
