@@ -66,8 +66,8 @@ void CDeviceDtmBase::WaitForOnlineConnection(const char* resetText) {
 // ---------------------------------------------------------------------------
 
 // The items the online compare reads: those of the upload section that a
-// download writes (the download section's; of them, those the project holds
-// a value for, see Compare). What is uploaded and never
+// download writes (the download section's; of them, all but those a download
+// leaves as the device holds them, see Compare). What is uploaded and never
 // downloaded - block tags, the device's identity and make-up, counters - is
 // the device's own and no part of the project's data set to differ from:
 // a download followed by a compare finds the device equal. A configuration
@@ -85,6 +85,10 @@ ItemCollection ComparedItems(const DtmConfigurationHelper& configuration) {
     if (written.contains(item.GetName())) compared.Add(item);
   return compared;
 }
+// The start of the descriptor of an item the data set lacks (in place of
+// "Dtm value = ...").
+constexpr wchar_t kNotInDataSet[] = L"Not in the DTM's data set";
+
 // The download items a download writes only when the project changed them
 // offline ("keepDeviceValue").
 std::set<std::wstring> KeptByDevice(const DtmConfigurationHelper& configuration) {
@@ -161,11 +165,9 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
           DTM_LOG_ERROR("IDtmOnlineDiagnosis::Compare StorageType Not Static");
           continue;
         }
-        // A value the project does not hold (none, or a blank text for a
-        // number) is not downloaded either: the device's is the only one
-        // there is.
-        if (!HoldsValue(storedValue, definition->GetDataType()) || heldByDeviceOnly.contains(name)) {
-          DTM_LOG_DEBUG("IDtmOnlineDiagnosis::Compare no stored value for ItemName = " << Narrow(name));
+        // What the download leaves as the device holds it is no difference.
+        if (heldByDeviceOnly.contains(name)) {
+          DTM_LOG_DEBUG("IDtmOnlineDiagnosis::Compare left to the device: ItemName = " << Narrow(name));
           continue;
         }
         ItemValueResult deviceValue;
@@ -181,8 +183,13 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
         const std::wstring storedText = CompareText(storedValue, definition->GetDataType());
         DTM_LOG_DEBUG(".........ItemName ... " << Narrow(name) << "........ Device Value .. " << Narrow(deviceText));
         DTM_LOG_DEBUG(".........ItemName ... " << Narrow(name) << "........ DTM Value .. " << Narrow(storedText));
-        if (deviceText != storedText) {
-          const std::wstring descriptor = L"Dtm value = " + storedText + L", Device value = " + deviceText;
+        // A value the project lacks, or holds blank where the item takes no
+        // text, is one the download cannot write: a difference, whatever the
+        // device holds.
+        const bool missing = storedValue.GetStatus() == Status::kNotInOfflineDataSet;
+        if (missing || !HoldsValue(storedValue, definition->GetDataType()) || deviceText != storedText) {
+          const std::wstring descriptor = (missing ? std::wstring(kNotInDataSet) : L"Dtm value = " + storedText) +
+                                          L", Device value = " + deviceText;
           document->put_StatusEntry(0, com::Bstr(name).get(), com::Bstr(descriptor).get());
           DTM_LOG_DEBUG("CDeviceDtmBase::Compare values are not equal");
           equal = false;

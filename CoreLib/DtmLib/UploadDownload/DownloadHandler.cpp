@@ -313,6 +313,9 @@ std::optional<TransferItemNote> DownloadHandler::LeftAsTheDeviceHoldsIt(const st
   const DataItemDefinition* definition =
       _DtmConfigurationHelper != nullptr ? _DtmConfigurationHelper->GetDataItemDefinition(name) : nullptr;
   ItemValueResult project;
+  const StatusCode stored = _Dtm->ReadOffLineItem(Item(name), project);
+  if (project.GetStatus() == Status::kNotInOfflineDataSet)
+    return TransferItemNote{name, L"not in the project's data set, left as the device holds it"};
   ItemValueResult device;
   const StatusCode read = _Dtm->ReadDeviceItem(Item(name), device);
   if (IsFailedStatus(read) || IsFailedStatus(device.GetStatus())) {
@@ -320,7 +323,6 @@ std::optional<TransferItemNote> DownloadHandler::LeftAsTheDeviceHoldsIt(const st
                                   L"be read: status " + StatusHex(IsFailedStatus(read) ? read : device.GetStatus()) +
                                       L")"};
   }
-  const StatusCode stored = _Dtm->ReadOffLineItem(Item(name), project);
   const DataItemType type = definition != nullptr ? definition->GetDataType() : DataItemType_String;
   if (!IsFailedStatus(stored) && HoldsValue(project, type) && CompareText(project, type) == CompareText(device, type))
     return std::nullopt;

@@ -114,25 +114,45 @@ void StoreOfflineValues(const std::string& project, const std::vector<std::pair<
   });
 }
 
-// Takes these items out of the offline data set of the project's (new)
-// instance, as an older or damaged project lacks them, and saves the project.
-void RemoveOfflineItems(const std::string& project, const std::filesystem::path& folder,
-                        const std::vector<std::wstring>& names) {
+// Gives the project's (new) instance the factory data set as `edit` changes
+// it (an older or damaged project's) and saves the project.
+void StoreEditedDataSet(const std::string& project, const std::filesystem::path& folder,
+                        const std::function<void(xml::Document&)>& edit) {
   xml::Document data;
   ASSERT_TRUE(data.load(platform::Widen(DTM_SOURCE_DIR "/data/OffLineDataSourceTemplate.xml")));
-  for (const std::wstring& name : names) {
-    xml::Node item = data.selectSingleNode(L"configuration/dataSection/dataItem[@name=\"" + name + L"\"]");
-    ASSERT_TRUE(item) << platform::Narrow(name);
-    item.parentNode().removeChild(item);
-  }
-  const std::filesystem::path file = folder / "partial-data-set.xml";
+  edit(data);
+  if (testing::Test::HasFatalFailure()) return;
+  const std::filesystem::path file = folder / "edited-data-set.xml";
   ASSERT_TRUE(frame::WriteFileAtomically(file, platform::Narrow(data.xml()))) << file;
   EditProject(project, [&](frame::DtmInstance& instance) {
     auto generic = instance.As<IGenericDtm>();
     ASSERT_TRUE(generic);
     ASSERT_EQ(generic->SetOffLineFile(com::Bstr(file.wstring()).get()), S_OK);
-    for (const std::wstring& name : names) EXPECT_TRUE(OfflineValues(instance, {name}).empty());
   });
+}
+
+// Takes these items out of the offline data set of the project's (new)
+// instance, as an older or damaged project lacks them, and saves the project.
+void RemoveOfflineItems(const std::string& project, const std::filesystem::path& folder,
+                        const std::vector<std::wstring>& names) {
+  StoreEditedDataSet(project, folder, [&](xml::Document& data) {
+    for (const std::wstring& name : names) {
+      xml::Node item = data.selectSingleNode(L"configuration/dataSection/dataItem[@name=\"" + name + L"\"]");
+      ASSERT_TRUE(item) << platform::Narrow(name);
+      item.parentNode().removeChild(item);
+    }
+  });
+}
+
+// The items of the DTM's download section that a download writes only where
+// the project changed them (a sensor's trim and its record), in order.
+std::vector<std::wstring> KeptByDeviceItems() {
+  xml::Document configuration;
+  EXPECT_TRUE(configuration.load(platform::Widen(DTM_SOURCE_DIR "/data/DtmConfiguration.xml")));
+  std::vector<std::wstring> names;
+  for (const xml::Node& node : configuration.selectNodes(L"//downloadSection/downloadDataItem[@keepDeviceValue='true']"))
+    names.push_back(node.getAttribute(L"name").value_or(L""));
+  return names;
 }
 
 // The items of the DTM's download section, in order.
@@ -647,6 +667,67 @@ TEST_F(TransferTest, ADownloadLeavesASensorsTrimAndItsRecordUnlessTheProjectChan
   }
 }
 
+// What the download cannot write, compare names as a difference: an item
+// the project's data set lacks, one it holds blank where the item takes no
+// text (not marked as holding no value), and every item of a data set
+// without items but the trim the download leaves alone. The download of the
+// same project names the same item as not written.
+TEST_F(TransferTest, CompareNamesWhatTheProjectLacksOrHoldsBlank) {
+  struct Case {
+    std::string name;
+    std::function<void(xml::Document&)> edit;
+    std::string device;      // --sim: the device's value of the item
+    std::string difference;  // compare's line after "Compare: "
+    std::string notWritten;  // the download's line for the same item
+  };
+  auto itemNode = [](xml::Document& data, const wchar_t* name) {
+    return data.selectSingleNode(std::wstring(L"configuration/dataSection/dataItem[@name=\"") + name + L"\"]");
+  };
+  const std::vector<Case> cases = {
+      {"an item the data set lacks",
+       [&](xml::Document& data) {
+         xml::Node item = itemNode(data, L"tb1_strategy");
+         ASSERT_TRUE(item);
+         item.parentNode().removeChild(item);
+       },
+       "tb1_strategy=4",
+       "tb1_strategy (Strategy): not in the project's data set, device 4",
+       "tb1_strategy (Strategy): not in the project's data set (status 0x8000002D)"},
+      {"a number held blank",
+       [&](xml::Document& data) {
+         xml::Node item = itemNode(data, L"tb1_strategy");
+         ASSERT_TRUE(item);
+         item.setText(L"");
+       },
+       "tb1_strategy=4",
+       "tb1_strategy (Strategy): project (empty), device 4",
+       "tb1_strategy (Strategy): not sent: the value does not convert to the item's device type (status 0x04000004)"},
+      {"a data set without items",
+       [&](xml::Document& data) {
+         for (const xml::Node& item : data.selectNodes(L"configuration/dataSection/dataItem"))
+           item.parentNode().removeChild(item);
+       },
+       "rb_tag_desc=KEPT",
+       "rb_tag_desc (Tag desc): not in the project's data set, device KEPT",
+       "rb_tag_desc (Tag desc): not in the project's data set (status 0x8000002D)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = (folder_ / (c.name + ".dtmproj")).string();
+    ASSERT_EQ(RunCommand({"new", project, "--tag", "TT-101"}).code, 0);
+    StoreEditedDataSet(project, folder_, c.edit);
+    if (HasFatalFailure()) return;
+    // The device holds a value where the project has none; the other items match.
+    const CommandResult compared = RunCommand({"compare", project, "--sim-reset", "--sim", c.device});
+    EXPECT_EQ(compared.code, 1) << compared.out << compared.err;
+    EXPECT_TRUE(Contains(compared.out, "Compare: " + c.difference + "\n")) << compared.out;
+    const CommandResult downloaded = RunCommand({"download", project});
+    EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
+    const std::vector<std::string> lines = NotWrittenLines(downloaded.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.notWritten), lines.end()) << downloaded.out;
+  }
+}
+
 TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {
   ASSERT_EQ(RunCommand({"upload", project_, "--sim", "rb_tag_desc=KEPT IN THE PROJECT"}).code, 0);
   auto s = Open({}, {"--sim-reset"});  // a transmitter with its own defaults
@@ -712,9 +793,10 @@ std::vector<std::wstring> NotReceived(const std::string& out, const std::vector<
 // a character the device cannot hold, a date and time no one can enter, no
 // date at all). A new project holds a value for every item it downloads but
 // the sensor serial numbers, which only the device knows: those it leaves as
-// the device holds them (and compare does not count them as differences), and
-// every other item reaches the device. What the device holds afterwards is
-// read back by a new frame.
+// the device holds them (and compare does not count them as differences), as
+// it leaves a sensor's trim and its record the project did not change; every
+// other item reaches the device. What the device holds afterwards is read
+// back by a new frame.
 TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
   using Values = std::vector<std::pair<std::string, std::string>>;
   struct Case {
@@ -820,13 +902,21 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
   const std::vector<std::wstring> section = DownloadSectionItems();
   ASSERT_FALSE(section.empty());
   // The items a new project's download sends: all but the serial numbers it
-  // holds none of.
-  std::vector<std::wstring> sent;
-  for (const std::wstring& item : section)
-    if (item != L"tb1_sensor_sn_vis_1" && item != L"tb1_sensor_sn_vis_2") sent.push_back(item);
-  ASSERT_EQ(sent.size() + 2, section.size());
+  // holds none of, and the trim and its record where it did not change them.
+  const std::vector<std::wstring> keptByDevice = KeptByDeviceItems();
+  ASSERT_EQ(keptByDevice.size(), 14u);
+  auto sentBy = [&](const Case& c) {
+    std::vector<std::wstring> sent;
+    for (const std::wstring& item : section) {
+      const bool changed = std::any_of(c.offline.begin(), c.offline.end(), [&](const auto& v) { return v.first == item; });
+      const bool kept = std::find(keptByDevice.begin(), keptByDevice.end(), item) != keptByDevice.end();
+      if (item != L"tb1_sensor_sn_vis_1" && item != L"tb1_sensor_sn_vis_2" && (changed || !kept)) sent.push_back(item);
+    }
+    return sent;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::vector<std::wstring> sent = sentBy(c);
     const std::string project = (folder_ / (c.name + ".dtmproj")).string();
     ASSERT_EQ(RunCommand({"new", project, "--tag", "TT-101"}).code, 0);
     if (!c.offline.empty()) StoreOfflineValues(project, c.offline);
