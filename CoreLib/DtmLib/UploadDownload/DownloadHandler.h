@@ -1,10 +1,14 @@
 // DownloadHandler: the worker of an FDT download. Reads the value of every
-// download item from the offline data set, writes all of them to the device
-// in one batch, reports every item not written (refused, not sent, or
-// missing from the data set: to the user by its label, to the DTM object by
-// its name) and tells the DTM object and the frame that the download
-// finished. A device layer may derive its own download worker
-// (CDeviceDtmBase::CreateDownloadHandler).
+// download item from the offline data set, writes them to the device (the
+// blocks out of service first, their target modes last, and a block whose
+// target mode the device refused back in the mode it was found in), reports
+// every item not written (refused, not sent, missing from the data set, or
+// put back: to the user by its label, to the DTM object by its name with
+// why) and tells the DTM object and the frame that the download finished.
+// The device's own items that the project never changed offline (a sensor's
+// trim and its record) are left as the device holds them; the DTM object
+// learns those whose value then differs from the project's. A device layer
+// may derive its own download worker (CDeviceDtmBase::CreateDownloadHandler).
 //
 // A cancel is honoured until the download hands its end over to the DTM
 // object: before the write nothing is written; during the write (one batch
