@@ -635,13 +635,11 @@ TEST_F(TransferTest, ADownloadLeavesASensorsTrimAndItsRecordUnlessTheProjectChan
     }
     if (!c.offline.empty()) StoreOfflineValues(project, c.offline);
     if (HasFatalFailure()) return;
-    std::vector<std::string> setUp = {"read", project, "tb1_sensor_cal_method_1"};
-    if (!c.uploadFirst) setUp.push_back("--sim-reset");
-    for (const std::string& assignment : c.device) setUp.insert(setUp.end(), {"--sim", assignment});
-    const CommandResult set = RunCommand(setUp);
-    ASSERT_EQ(set.code, 0) << set.out << set.err;
-
-    const CommandResult downloaded = RunCommand({"download", project});
+    // The device as the case finds it, then the download.
+    std::vector<std::string> download = {"download", project};
+    if (!c.uploadFirst) download.push_back("--sim-reset");
+    for (const std::string& assignment : c.device) download.insert(download.end(), {"--sim", assignment});
+    const CommandResult downloaded = RunCommand(download);
     EXPECT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
     EXPECT_TRUE(Contains(downloaded.out, "Download succeeded\n")) << downloaded.out;
     std::vector<std::string> named;

@@ -41,8 +41,12 @@ struct ReadAnswer {
 
 class FakeTransferDtm : public DtmLib::TransferDtm {
  public:
-  // Answers by item name; an item not listed reads well with value 100 + its position.
+  // Answers by item name; an item not listed reads well with value 100 + its
+  // position (the device) or its position (the offline data set), unless it
+  // has a value of its own.
   std::map<std::wstring, ReadAnswer> deviceReads;
+  std::map<std::wstring, LONG> deviceValues;
+  std::map<std::wstring, LONG> values;  // the offline data set's
   std::map<std::wstring, ReadAnswer> offlineReads;
   std::map<std::wstring, StatusCode> writeStatus;  // a name not listed is written well
   std::vector<std::wstring> downloadItems;
@@ -88,7 +92,10 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   StatusCode ReadItemWithoutMessageQueue(const DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
     if (beforeDeviceRead) beforeDeviceRead(item.GetName());
     deviceReadNames.push_back(item.GetName());
-    return Answer(deviceReads, item.GetName(), static_cast<LONG>(100 + deviceReadNames.size()), result);
+    const auto fixed = deviceValues.find(item.GetName());
+    return Answer(deviceReads, item.GetName(),
+                  fixed != deviceValues.end() ? fixed->second : static_cast<LONG>(100 + deviceReadNames.size()),
+                  result);
   }
   // Set: the batch ends before this item as when the DTM object is released
   // meanwhile (the items before it are read, the batch fails).
@@ -105,7 +112,9 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   }
   StatusCode ReadOffLineItem(const DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
     offlineReadNames.push_back(item.GetName());
-    return Answer(offlineReads, item.GetName(), static_cast<LONG>(offlineReadNames.size()), result);
+    const auto fixed = values.find(item.GetName());
+    return Answer(offlineReads, item.GetName(),
+                  fixed != values.end() ? fixed->second : static_cast<LONG>(offlineReadNames.size()), result);
   }
   StatusCode WriteItems(const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results) override {
     if (beforeWrite) beforeWrite();

@@ -62,7 +62,7 @@ class TransferTest : public ::testing::Test {
     configuration_ = std::make_shared<DtmConfiguration>();
     configuration_->InitializeElementMap();
     ASSERT_EQ(configuration_->LoadConfiguration(
-                  platform::Widen(DTM_SOURCE_DIR "/tests/CoreLib/DtmLib/updownload/fixtures/DtmConfiguration.xml")),
+                  platform::Widen(DTM_SOURCE_DIR "/tests/CoreLib/DtmLib/updownload/fixtures/") + configurationFile_),
               S_OK);
     dtm_ = com::MakeObject<TransferGenericDtm>(configuration_);
     frame_ = com::MakeObject<RecordingFrame>();
@@ -130,6 +130,7 @@ class TransferTest : public ::testing::Test {
   }
 
   com::ScopedCoInit coInit_;
+  std::wstring configurationFile_ = L"DtmConfiguration.xml";  // of the fixtures folder
   DtmConfigurationPtr configuration_;
   com::ComPtr<TransferGenericDtm> dtm_;
   com::ComPtr<RecordingFrame> frame_;
@@ -505,6 +506,45 @@ TEST_F(TransferTest, AnItemTheDataSetHoldsNoValueForIsLeftAlone) {
   EXPECT_TRUE(fake_->notWritten.empty());
   ASSERT_EQ(frame_->downloads.size(), 1u);
   EXPECT_TRUE(frame_->downloads[0].success);
+}
+
+// An item the device keeps (a sensor's trim) is written only where the
+// project changed it offline; otherwise it is left as the device holds it,
+// and named where the device's value differs from the project's or the
+// project lacks it.
+TEST_F(TransferTest, AnItemTheDeviceKeepsIsWrittenOnlyWhereTheProjectChangedIt) {
+  struct Case {
+    const char* name;
+    bool changed;
+    std::optional<LONG> device;  // the device's value (the project's is 7); none: another
+    bool missing;                // the project's data set lacks it
+    std::vector<std::wstring> written;
+    std::vector<TransferItemNote> left;
+  };
+  const std::wstring kLeft = L"not changed in the project, left as the device holds it";
+  const Case cases[] = {
+      {"changed in the project", true, std::nullopt, false, {L"ITEM01", L"TRIM"}, {}},
+      {"not changed, the device's differs", false, std::nullopt, false, {L"ITEM01"}, {{L"TRIM", kLeft}}},
+      {"not changed, the device's the same", false, 7, false, {L"ITEM01"}, {}},
+      {"not in the project's data set", false, std::nullopt, true, {L"ITEM01"},
+       {{L"TRIM", L"not in the project's data set, left as the device holds it"}}},
+  };
+  configurationFile_ = L"KeepDeviceValue.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    auto worker = Make<DownloadHandler>();
+    if (!c.changed) fake_->unchanged = {L"TRIM"};
+    fake_->values[L"TRIM"] = 7;
+    if (c.device) fake_->deviceValues[L"TRIM"] = *c.device;
+    if (c.missing) fake_->offlineReads[L"TRIM"] = {Status::kNotInOfflineDataSet, Status::kNotInOfflineDataSet};
+    RunWorker(*worker);
+    EXPECT_EQ(fake_->writtenNames, c.written);
+    EXPECT_EQ(fake_->left, c.left);
+    EXPECT_TRUE(fake_->notWritten.empty());
+    ASSERT_EQ(frame_->downloads.size(), 1u);
+    EXPECT_TRUE(frame_->downloads[0].success);
+  }
 }
 
 // A download that wrote no item did not succeed, whatever the device's
