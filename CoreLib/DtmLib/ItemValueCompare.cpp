@@ -8,10 +8,8 @@
 #include "platform/log.h"
 
 namespace DtmLib {
-namespace {
 
-// The text of a value; an empty value, or one that has no text form, gives "".
-std::wstring ValueText(const ItemValue& value) {
+std::wstring ItemValueText(const ItemValue& value) {
   try {
     return value.GetStringValue();
   } catch (const std::exception&) {
@@ -19,11 +17,13 @@ std::wstring ValueText(const ItemValue& value) {
   }
 }
 
+namespace {
+
 // A Float as "%.20f" of the 32-bit float widened to 64 bits, so that two
 // values equal as floats give the same text whatever their stored form
 // (text or number).
 std::wstring FloatCompareText(const ItemValue& value) {
-  const std::wstring text = ValueText(value);
+  const std::wstring text = ItemValueText(value);
   if (IsNotANumberText(text)) return L"0";
   float number = 0;
   try {
@@ -39,13 +39,13 @@ std::wstring FloatCompareText(const ItemValue& value) {
 }  // namespace
 
 std::wstring CompareText(const ItemValue& value, DataItemType type) {
-  return type == DataItemType_Float ? FloatCompareText(value) : TrimString(ValueText(value));
+  return type == DataItemType_Float ? FloatCompareText(value) : TrimString(ItemValueText(value));
 }
 
 bool HoldsValue(const ItemValueResult& value, DataItemType type) {
   if (IsFailedStatus(value.GetStatus()) || value.Value().vt == VT_EMPTY || value.Value().vt == VT_NULL) return false;
   const bool text = type == DataItemType_String || type == DataItemType_PackedAscii;
-  return text || !TrimString(ValueText(value)).empty();
+  return text || !TrimString(ItemValueText(value)).empty();
 }
 
 }  // namespace DtmLib

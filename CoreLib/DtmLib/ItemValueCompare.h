@@ -10,6 +10,10 @@
 
 namespace DtmLib {
 
+// The text of a value as ItemValue::GetStringValue gives it; "" for an empty
+// value or one without a text form.
+std::wstring ItemValueText(const ItemValue& value);
+
 // The compare form of a value: a Float as the 32-bit float it holds ("0" for
 // a not-a-number text; a text that is no number keeps its trimmed text),
 // any other type as its text without leading and trailing white space. An
