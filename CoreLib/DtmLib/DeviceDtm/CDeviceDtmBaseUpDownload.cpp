@@ -112,19 +112,24 @@ class DeviceTransferDtm final : public TransferDtm {
     return std::exchange(dtm_._ItemsNotKept, {});
   }
   void SetItemsNotWritten(std::vector<TransferItemNote> items) override {
-    std::vector<std::pair<std::wstring, std::wstring>> notes;
-    for (TransferItemNote& item : items) notes.emplace_back(std::move(item.name), std::move(item.reason));
+    auto notes = Pairs(std::move(items));
     std::lock_guard lock(dtm_._UploadedItemsLock);
     dtm_._ItemsNotWritten = std::move(notes);
   }
   void SetItemsLeft(std::vector<TransferItemNote> items) override {
-    std::vector<std::pair<std::wstring, std::wstring>> notes;
-    for (TransferItemNote& item : items) notes.emplace_back(std::move(item.name), std::move(item.reason));
+    auto notes = Pairs(std::move(items));
     std::lock_guard lock(dtm_._UploadedItemsLock);
     dtm_._ItemsLeft = std::move(notes);
   }
 
  private:
+  // The notes as the DTM object keeps them: name and reason.
+  static std::vector<std::pair<std::wstring, std::wstring>> Pairs(std::vector<TransferItemNote> items) {
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    for (TransferItemNote& item : items) pairs.emplace_back(std::move(item.name), std::move(item.reason));
+    return pairs;
+  }
+
   CDeviceDtmBase& dtm_;
   const std::wstring schemaPath_;
   const std::vector<std::wstring> downloadItems_;
