@@ -47,6 +47,16 @@ std::wstring OffLineDataSet::XPathStringLiteral(std::wstring_view text) {
 }
 
 bool OffLineDataSet::LoadXML(std::wstring_view text, xml::ParseError* error) {
+  // An empty text is no data set (a stored entry that lost its data set):
+  // taking it as one would leave whatever the set holds now in its place.
+  if (text.find_first_not_of(L" \t\r\n") == std::wstring_view::npos) {
+    if (error != nullptr) {
+      *error = xml::ParseError{};
+      error->errorCode = E_FAIL;
+      error->reason = L"it is empty";
+    }
+    return false;
+  }
   // A fresh document, so that a text that does not load leaves the current
   // set as it was.
   xml::Document loaded;
@@ -128,6 +138,22 @@ bool OffLineDataSet::HoldsNoValue(const std::wstring& name) const {
   const xml::Node node = FindItemNode(name);
   return !node.isNull() && node.getAttribute(L"noValue") == std::wstring(L"true") &&
          node.getAttribute(L"isValueModified") == std::wstring(L"false");
+}
+
+bool OffLineDataSet::IsChanged(const std::wstring& name) const {
+  std::lock_guard guard(lock_);
+  const xml::Node node = FindItemNode(name);
+  return !node.isNull() && node.getAttribute(L"isValueModified") != std::wstring(L"false");
+}
+
+void OffLineDataSet::MarkAsDeviceValues(const std::vector<std::wstring>& names) {
+  std::lock_guard guard(lock_);
+  for (const std::wstring& name : names) {
+    xml::Node node = FindItemNode(name);
+    if (node.isNull()) continue;
+    Check(node.setAttribute(L"isValueModified", L"false"));
+    if (node.getAttribute(L"noValue").has_value()) Check(node.removeAttribute(L"noValue"));
+  }
 }
 
 bool OffLineDataSet::SetValueText(const std::wstring& name, const std::wstring& text) {

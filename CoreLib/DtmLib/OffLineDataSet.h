@@ -10,8 +10,9 @@
 //
 // The element's text is the item's value as text; "isValueModified" is
 // "false" for an element this set appended itself and becomes "true" when an
-// existing element that carries the attribute is written again. An element
-// named "RESERVED" is a place-holder: it is found by name but never listed.
+// existing element that carries the attribute is written again (an upload
+// makes it "false" again: the value is then the device's). An element named
+// "RESERVED" is a place-holder: it is found by name but never listed.
 //
 // Threads: the set is used by the transaction manager's worker (offline
 // requests), by the upload and download workers and by the DTM object on the
@@ -77,6 +78,15 @@ class OffLineDataSet {
   // of giving a new project no value of an item that only the device knows
   // (such as the serial number of the sensor fitted).
   bool HoldsNoValue(const std::wstring& name) const;
+  // True when the item's value was changed in the set since it was made or
+  // uploaded: its element says so ("isValueModified" "true"). An element
+  // without the attribute counts as changed.
+  bool IsChanged(const std::wstring& name) const;
+  // The items' values are the device's (an upload read them): each element
+  // of these names gets "isValueModified" "false" and loses a "noValue"
+  // mark, since it now holds the device's value. Names the set lacks are
+  // passed over.
+  void MarkAsDeviceValues(const std::vector<std::wstring>& names);
   // Removes every "dataItem" whose name `keep` refuses ("RESERVED"
   // place-holders stay); returns the names removed, in document order.
   // `keep` runs under the set's lock and must not use the set.

@@ -99,6 +99,11 @@ class OffLineDataSource : public DataSource {
   std::wstring GetXML() const;
   // True when the set holds no value for the item (OffLineDataSet::HoldsNoValue).
   bool HoldsNoValue(const std::wstring& name) const { return dataSet_.HoldsNoValue(name); }
+  // True when the item's value was changed offline since the set was made or
+  // uploaded (OffLineDataSet::IsChanged).
+  bool IsChanged(const std::wstring& name) const { return dataSet_.IsChanged(name); }
+  // The items' values are the device's (OffLineDataSet::MarkAsDeviceValues).
+  void MarkAsDeviceValues(const std::vector<std::wstring>& names) { dataSet_.MarkAsDeviceValues(names); }
   // Appends every item name of the set except "RESERVED", in document order.
   // Returns 0.
   StatusCode GetItemCollection(ItemCollection& items) const;

@@ -121,17 +121,16 @@ HRESULT FieldbusDeviceDtmBase::ReadFromStream(DtmLib::PersistManager& manager) {
     DTM_LOG_DEBUG("FieldbusDeviceDtmBase::ReadFromStream record without VfdTag: the VFD tag stays");
   }
 
-  // An empty entry was written without an offline data set: the current set
-  // stays. A text that does not load fails the load before any member
-  // changes: the set keeps its previous content, and carrying on with it
-  // (the template) would have the next save put it over the stored values.
-  if (!offlineXml.empty()) {
-    if (auto* offline = dynamic_cast<DtmLib::OffLineDataSource*>(GetOffLineDataStore())) {
-      std::wstring why;
-      if (offline->LoadXML(offlineXml, &why) != VARIANT_TRUE)
-        throw std::runtime_error("Read Failed: the offline data set (OffLineData) does not load: " +
-                                 DtmLib::Narrow(why));
-    }
+  // A text that does not load - an empty one (an empty text, or a value of
+  // type EMPTY or NULL) included - fails the load before any member changes:
+  // the set keeps its previous content, and carrying on with it (the
+  // template) would have the next save put it over the stored values and a
+  // download put the factory values into the device.
+  if (auto* offline = dynamic_cast<DtmLib::OffLineDataSource*>(GetOffLineDataStore())) {
+    std::wstring why;
+    if (offline->LoadXML(offlineXml, &why) != VARIANT_TRUE)
+      throw std::runtime_error("Read Failed: the offline data set (OffLineData) does not load: " +
+                               DtmLib::Narrow(why));
   }
   TakeBaseValues(std::move(base));
   _NodeID = nodeId;

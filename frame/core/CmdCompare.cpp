@@ -17,16 +17,20 @@ std::wstring ItemAttribute(const xml::Node& node, const wchar_t* name) {
 }
 
 // The DTM names the first difference with its two raw values ("Dtm value =
-// A, Device value = B"); shown here as read shows values, in the item's
-// display format with its unit: "NAME (LABEL): project A UNIT, device B UNIT".
-// The DTM's own text where it is not of that form.
+// A, Device value = B", or "Not in the DTM's data set, Device value = B" for
+// an item the project lacks); shown here as read shows values, in the item's
+// display format with its unit: "NAME (LABEL): project A UNIT, device B UNIT"
+// ("project (empty)" for a blank value, "not in the project's data set" for
+// a missing one). The DTM's own text where it is not of that form.
 std::wstring DifferenceText(OnlineSession& session, const std::wstring& name, const std::wstring& descriptor) {
   constexpr std::wstring_view kProject = L"Dtm value = ";
+  constexpr std::wstring_view kMissing = L"Not in the DTM's data set";
   constexpr std::wstring_view kDevice = L", Device value = ";
   const std::size_t split = descriptor.find(kDevice);
   ItemTexts texts(session.Instance());
   const ItemInfo* info = texts.Describe(name);
-  if (info == nullptr || !descriptor.starts_with(kProject) || split == std::wstring::npos)
+  const bool missing = descriptor.starts_with(kMissing) && split == kMissing.size();
+  if (info == nullptr || !(descriptor.starts_with(kProject) || missing) || split == std::wstring::npos)
     return name + L": " + descriptor;
   std::map<std::wstring, ReadValue> read;
   if (!info->unitItem.empty()) {
@@ -41,10 +45,11 @@ std::wstring DifferenceText(OnlineSession& session, const std::wstring& name, co
     if (text.empty()) return std::wstring(L"(empty)");
     return unit.empty() ? text : text + L" " + unit;
   };
-  const std::wstring project = descriptor.substr(kProject.size(), split - kProject.size());
   const std::wstring device = descriptor.substr(split + kDevice.size());
   std::wstring text = name;
   if (const std::wstring label = texts.Label(name); !label.empty() && label != name) text += L" (" + label + L")";
+  if (missing) return text + L": not in the project's data set, device " + shown(device);
+  const std::wstring project = descriptor.substr(kProject.size(), split - kProject.size());
   text += L": project " + shown(project) + L", device " + shown(device);
   // A difference finer than the display format shows: the values as the DTM compared them.
   if (shown(project) == shown(device)) text += L" (" + project + L" and " + device + L")";

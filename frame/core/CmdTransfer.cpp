@@ -11,8 +11,8 @@
 // leaves the project file as it was: what the DTM read so far stays in its
 // offline data set only for this session. A download succeeds when every
 // item was written: the DTM reports the items it could not write in an error
-// message by their labels and tells the frame their names, which the frame
-// shows ("N of M items not written").
+// message by their labels and tells the frame their names with why, which the
+// frame shows ("N of M items not written", then "NAME (LABEL): REASON").
 //
 // --cancel-at PERCENT has the frame cancel the transfer
 // (IDtmOnlineParameter::CancelAction) once the progress reaches PERCENT;
@@ -122,20 +122,42 @@ std::vector<std::wstring> SectionItems(ItemTexts& texts, const wchar_t* section,
   return names;
 }
 
-// The items the download did not write, by name, as the DTM tells them
-// (IGenericDtm application data "DOWNLOAD_ITEMS_NOT_WRITTEN": one name a
-// line). Its error message names them by label only ("Write Item Failed for
-// : LABEL"), and several items share a label. Nothing when the DTM does not
-// say.
-std::optional<std::vector<std::wstring>> NotWritten(DtmInstance& instance) {
-  const std::optional<com::Variant> value =
-      ReadInstanceSetting(instance.As<IGenericDtm>().get(), L"DOWNLOAD_ITEMS_NOT_WRITTEN");
+// Items of the download by name with why, as the DTM tells them (IGenericDtm
+// application data: one item a line, its name, a tab and the reason):
+// "DOWNLOAD_ITEMS_NOT_WRITTEN", the items it did not write (its error message
+// names them by label only, "Write Item Failed for : LABEL", and several
+// items share a label), and "DOWNLOAD_ITEMS_LEFT", those it left as the device
+// holds them. Nothing when the DTM does not say.
+struct ItemNote {
+  std::wstring name;
+  std::wstring reason;
+};
+std::optional<std::vector<ItemNote>> ItemNotes(DtmInstance& instance, const wchar_t* key) {
+  const std::optional<com::Variant> value = ReadInstanceSetting(instance.As<IGenericDtm>().get(), key);
   if (!value || value->vt() != VT_BSTR) return std::nullopt;
-  std::vector<std::wstring> names;
+  std::vector<ItemNote> items;
   std::wistringstream lines(com::BstrToWString(value->raw().bstrVal));
-  for (std::wstring line; std::getline(lines, line);)
-    if (!line.empty()) names.push_back(line);
-  return names;
+  for (std::wstring line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    const std::size_t tab = line.find(L'\t');
+    if (tab == std::wstring::npos) {
+      items.push_back({line, L""});
+    } else {
+      items.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    }
+  }
+  return items;
+}
+
+// "  NAME (LABEL): REASON" for each item.
+void PrintItemNotes(std::ostream& out, ItemTexts& texts, const std::vector<ItemNote>& items) {
+  for (const ItemNote& item : items) {
+    out << "  " << N(item.name);
+    if (const std::wstring label = texts.Label(item.name); !label.empty() && label != item.name)
+      out << " (" << N(label) << ")";
+    if (!item.reason.empty()) out << ": " << N(item.reason);
+    out << "\n";
+  }
 }
 
 struct TransferOptions {
@@ -273,19 +295,21 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
     // Items the device did not take, as the DTM names them.
     ItemTexts texts(instance);
     const std::vector<std::wstring> items = SectionItems(texts, L"downloadSection", L"downloadDataItem");
-    const std::optional<std::vector<std::wstring>> notWritten = NotWritten(instance);
-    const std::vector<std::wstring> failed = notWritten.value_or(std::vector<std::wstring>{});
+    const std::optional<std::vector<ItemNote>> notWritten = ItemNotes(instance, L"DOWNLOAD_ITEMS_NOT_WRITTEN");
+    const std::vector<ItemNote> failed = notWritten.value_or(std::vector<ItemNote>{});
+    // What it left as the device holds it (the device's own that the project
+    // never changed, where the device's value differs).
+    if (const auto left = ItemNotes(instance, L"DOWNLOAD_ITEMS_LEFT"); left && !left->empty()) {
+      out << "Left as the device holds them: " << left->size() << " item(s):\n";
+      PrintItemNotes(out, texts, *left);
+    }
     if (!notWritten) {
       // A download that did not run names nothing; one reported done must.
       if (success) err << "dtmframe: the DTM did not say which items the download wrote\n";
       success = false;
     } else if (!failed.empty()) {
       out << "Download incomplete: " << failed.size() << " of " << items.size() << " items not written:\n";
-      for (const std::wstring& name : failed) {
-        out << "  " << N(name);
-        if (const std::wstring label = texts.Label(name); !label.empty() && label != name) out << " (" << N(label) << ")";
-        out << "\n";
-      }
+      PrintItemNotes(out, texts, failed);
       err << "dtmframe: " << failed.size() << " of " << items.size() << " items not written\n";
       success = false;
       code = kFailed;

@@ -6,6 +6,11 @@ DTM_IMPLEMENT_DYNCREATE(DeviceValidityItemDefinition, ConfigurationElementDefini
 DTM_IMPLEMENT_DYNCREATE(UploadDownloadItemDefinition, IncludeIfElementDefinition);
 DTM_IMPLEMENT_DYNCREATE(DtmItemDefinition, ConfigurationElementDefinition);
 
+void UploadDownloadItemDefinition::ParseXML(const XmlNode& node) {
+  IncludeIfElementDefinition::ParseXML(node);
+  keepDeviceValue_ = GetBoolAttribute(L"keepDeviceValue");
+}
+
 void DeviceValidityItemDefinition::ParseXML(const XmlNode& node) {
   ConfigurationElementDefinition::ParseXML(node);
   deviceTypeIdItem_ = GetAttribute(L"deviceTypeIdItem");

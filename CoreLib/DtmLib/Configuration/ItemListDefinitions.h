@@ -27,8 +27,19 @@ class DeviceValidityItemDefinition : public ConfigurationElementDefinition {
 };
 
 // "uploadDataItem" / "downloadDataItem": the entry's name is a data item.
+// A download item whose "keepDeviceValue" is "true" belongs to what the
+// device holds (a sensor's trim and its record): a download writes it only
+// when the project's value was changed offline and otherwise leaves it as
+// the device holds it.
 class UploadDownloadItemDefinition : public IncludeIfElementDefinition {
   DTM_DECLARE_DYNAMIC_CLASS()
+
+ public:
+  void ParseXML(const XmlNode& node) override;
+  bool KeepsDeviceValue() const { return keepDeviceValue_; }
+
+ private:
+  bool keepDeviceValue_ = false;
 };
 
 // "dtmItem": found by its numeric id.

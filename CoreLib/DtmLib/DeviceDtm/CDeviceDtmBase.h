@@ -120,10 +120,16 @@ inline constexpr wchar_t kFeaturesReadId[] = L"Features Read";
 // The frame waits for it to end before it counts a connection as made.
 inline constexpr wchar_t kDeviceCheckPendingKey[] = L"PARAM_DEVICE_CHECK_PENDING";
 // Application data (get, VT_BSTR): the items the last download did not write,
-// by name, one per line, in the download's order (empty when it wrote every
-// item); not found until a download started since has reported its end. The
-// user's message names them by label only, which several items share.
+// one per line in the download's order, each as its name, a tab and why
+// (empty when it wrote every item); not found until a download started since
+// has reported its end. The user's message names them by label only, which
+// several items share.
 inline constexpr wchar_t kDownloadItemsNotWrittenKey[] = L"DOWNLOAD_ITEMS_NOT_WRITTEN";
+// Application data (get, VT_BSTR): the items the last download left as the
+// device holds them where the device's value differs from the project's (a
+// sensor's trim and its record the project never changed), in the same form;
+// found once such a download has reported its end.
+inline constexpr wchar_t kDownloadItemsLeftKey[] = L"DOWNLOAD_ITEMS_LEFT";
 // Application data: why the last load of a stored data set failed (found
 // only after a load that failed), for the frame's message to its user.
 inline constexpr wchar_t kLoadFailureKey[] = L"LOAD_FAILURE";
@@ -830,9 +836,12 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // these. Empty (no list) when no upload worker reported one.
   std::mutex _UploadedItemsLock;
   std::optional<std::vector<std::wstring>> _UploadedItems;
-  // The items the last download did not write (handed over by its worker
-  // before it reports its end); no list while a transfer runs or before one.
-  std::optional<std::vector<std::wstring>> _ItemsNotWritten;  // guarded by _UploadedItemsLock
+  // The items the last download did not write, each with why (handed over by
+  // its worker before it reports its end); no list while a transfer runs or
+  // before one.
+  std::optional<std::vector<std::pair<std::wstring, std::wstring>>> _ItemsNotWritten;  // guarded by _UploadedItemsLock
+  // The items the last download left as the device holds them, each with why.
+  std::vector<std::pair<std::wstring, std::wstring>> _ItemsLeft;  // guarded by _UploadedItemsLock
   // The uploaded values the last copy of the value cache into the offline
   // data set could not keep, until the upload worker takes them.
   std::vector<std::wstring> _ItemsNotKept;  // guarded by _UploadedItemsLock

@@ -19,6 +19,13 @@
 namespace DtmLib {
 namespace {
 
+// Items of a download with why, one a line: the name, a tab, the reason.
+std::wstring ItemNoteLines(const std::vector<std::pair<std::wstring, std::wstring>>& notes) {
+  std::wstring lines;
+  for (const auto& [name, reason] : notes) lines += name + L"\t" + reason + L"\n";
+  return lines;
+}
+
 constexpr wchar_t kCachePrefix[] = L"CACHE::";
 constexpr std::size_t kCachePrefixLength = 7;
 constexpr LONG kExpireBlockCacheValue = 888;
@@ -147,12 +154,12 @@ HRESULT CDeviceDtmBase::HandleGetApplicationData(const std::wstring& key, VARIAN
     *found = VARIANT_TRUE;
   } else if (key == kDownloadItemsNotWrittenKey) {
     std::lock_guard lock(_UploadedItemsLock);
-    if (_ItemsNotWritten) {
-      std::wstring names;
-      for (const std::wstring& name : *_ItemsNotWritten) names += name + L"\n";
-      SetBstr(value, names);
-    }
+    if (_ItemsNotWritten) SetBstr(value, ItemNoteLines(*_ItemsNotWritten));
     *found = _ItemsNotWritten ? VARIANT_TRUE : VARIANT_FALSE;
+  } else if (key == kDownloadItemsLeftKey) {
+    std::lock_guard lock(_UploadedItemsLock);
+    if (!_ItemsLeft.empty()) SetBstr(value, ItemNoteLines(_ItemsLeft));
+    *found = _ItemsLeft.empty() ? VARIANT_FALSE : VARIANT_TRUE;
   } else if (key == kLoadFailureKey) {
     if (!_LoadFailure.empty()) SetBstr(value, _LoadFailure);
     *found = _LoadFailure.empty() ? VARIANT_FALSE : VARIANT_TRUE;

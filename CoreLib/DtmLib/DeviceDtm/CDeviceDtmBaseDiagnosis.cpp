@@ -18,8 +18,10 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
 #include "CoreLib/DtmLib/DataSetHandler.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/ItemValueCompare.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -39,46 +41,6 @@ constexpr DWORD kOnlineWaitMs = 20000;
 
 // The compare marker file of the data folder (no XML despite its name).
 constexpr wchar_t kCompareFlagFile[] = L"DtmInspectorMainCompare.xml";
-
-// The text of a value; an empty value, or one that has no text form, gives "".
-std::wstring ValueText(const ItemValue& value) {
-  try {
-    return value.GetStringValue();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-// The compare form of a Float value: "0" for a not-a-number text, else the
-// value as a 32-bit float widened to 64 bits in "%.20f", so that two values
-// equal as floats give the same text whatever their stored form (text or
-// number). A value that is no number at all keeps its trimmed text, which
-// then differs from any number's.
-std::wstring FloatCompareText(const ItemValue& value) {
-  const std::wstring text = ValueText(value);
-  if (IsNotANumberText(text)) return L"0";
-  float number = 0;
-  try {
-    number = value.GetFloatValue();
-  } catch (const std::exception&) {
-    return TrimString(text);
-  }
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%.20f", static_cast<double>(number));
-  return platform::Widen(buffer);
-}
-
-std::wstring CompareText(const ItemValue& value, DataItemType type) {
-  return type == DataItemType_Float ? FloatCompareText(value) : TrimString(ValueText(value));
-}
-
-// A stored value the download can write: read without failure, and for a
-// number not empty or blank.
-bool HoldsValue(const ItemValueResult& value, DataItemType type) {
-  if (IsFailedStatus(value.GetStatus()) || value.Value().vt == VT_EMPTY || value.Value().vt == VT_NULL) return false;
-  const bool text = type == DataItemType_String || type == DataItemType_PackedAscii;
-  return text || !TrimString(ValueText(value)).empty();
-}
 
 }  // namespace
 
@@ -104,8 +66,8 @@ void CDeviceDtmBase::WaitForOnlineConnection(const char* resetText) {
 // ---------------------------------------------------------------------------
 
 // The items the online compare reads: those of the upload section that a
-// download writes (the download section's; of them, those the project holds
-// a value for, see Compare). What is uploaded and never
+// download writes (the download section's; of them, all but those a download
+// leaves as the device holds them, see Compare). What is uploaded and never
 // downloaded - block tags, the device's identity and make-up, counters - is
 // the device's own and no part of the project's data set to differ from:
 // a download followed by a compare finds the device equal. A configuration
@@ -122,6 +84,21 @@ ItemCollection ComparedItems(const DtmConfigurationHelper& configuration) {
   for (const Item& item : uploaded)
     if (written.contains(item.GetName())) compared.Add(item);
   return compared;
+}
+// The start of the descriptor of an item the data set lacks (in place of
+// "Dtm value = ...").
+constexpr wchar_t kNotInDataSet[] = L"Not in the DTM's data set";
+
+// The download items a download writes only when the project changed them
+// offline ("keepDeviceValue").
+std::set<std::wstring> KeptByDevice(const DtmConfigurationHelper& configuration) {
+  std::set<std::wstring> kept;
+  if (const ConfigurationElementList* download = configuration.GetDownloadSection())
+    for (const ConfigurationElementDefinition* element : *download)
+      if (const auto* entry = dynamic_cast<const UploadDownloadItemDefinition*>(element);
+          entry != nullptr && entry->KeepsDeviceValue())
+        kept.insert(entry->GetName());
+  return kept;
 }
 }  // namespace
 
@@ -164,10 +141,17 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
         const ItemCollection names = ComparedItems(_ConfigurationHelper);
         if (_OffLineDataStore && !names.empty()) _OffLineDataStore->Read(names, stored);
         // Items the data set holds no value of (a new project's sensor serial
-        // numbers): a download leaves them as the device holds them.
-        if (const auto* offline = dynamic_cast<const OffLineDataSource*>(_OffLineDataStore.get()))
-          for (const Item& item : names)
-            if (offline->HoldsNoValue(item.GetName())) heldByDeviceOnly.insert(item.GetName());
+        // numbers), and the device's own that the project never changed (a
+        // sensor's trim and its record): a download leaves them as the
+        // device holds them.
+        if (const auto* offline = dynamic_cast<const OffLineDataSource*>(_OffLineDataStore.get())) {
+          const std::set<std::wstring> keptByDevice = KeptByDevice(_ConfigurationHelper);
+          for (const Item& item : names) {
+            const std::wstring& name = item.GetName();
+            if (offline->HoldsNoValue(name) || (keptByDevice.contains(name) && !offline->IsChanged(name)))
+              heldByDeviceOnly.insert(name);
+          }
+        }
       }
       bool equal = true;
       for (const ItemValueResult& storedValue : stored) {
@@ -181,11 +165,9 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
           DTM_LOG_ERROR("IDtmOnlineDiagnosis::Compare StorageType Not Static");
           continue;
         }
-        // A value the project does not hold (none, or a blank text for a
-        // number) is not downloaded either: the device's is the only one
-        // there is.
-        if (!HoldsValue(storedValue, definition->GetDataType()) || heldByDeviceOnly.contains(name)) {
-          DTM_LOG_DEBUG("IDtmOnlineDiagnosis::Compare no stored value for ItemName = " << Narrow(name));
+        // What the download leaves as the device holds it is no difference.
+        if (heldByDeviceOnly.contains(name)) {
+          DTM_LOG_DEBUG("IDtmOnlineDiagnosis::Compare left to the device: ItemName = " << Narrow(name));
           continue;
         }
         ItemValueResult deviceValue;
@@ -201,8 +183,13 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
         const std::wstring storedText = CompareText(storedValue, definition->GetDataType());
         DTM_LOG_DEBUG(".........ItemName ... " << Narrow(name) << "........ Device Value .. " << Narrow(deviceText));
         DTM_LOG_DEBUG(".........ItemName ... " << Narrow(name) << "........ DTM Value .. " << Narrow(storedText));
-        if (deviceText != storedText) {
-          const std::wstring descriptor = L"Dtm value = " + storedText + L", Device value = " + deviceText;
+        // A value the project lacks, or holds blank where the item takes no
+        // text, is one the download cannot write: a difference, whatever the
+        // device holds.
+        const bool missing = storedValue.GetStatus() == Status::kNotInOfflineDataSet;
+        if (missing || !HoldsValue(storedValue, definition->GetDataType()) || deviceText != storedText) {
+          const std::wstring descriptor = (missing ? std::wstring(kNotInDataSet) : L"Dtm value = " + storedText) +
+                                          L", Device value = " + deviceText;
           document->put_StatusEntry(0, com::Bstr(name).get(), com::Bstr(descriptor).get());
           DTM_LOG_DEBUG("CDeviceDtmBase::Compare values are not equal");
           equal = false;

@@ -59,13 +59,39 @@ class DeviceTransferDtm final : public TransferDtm {
   // The items as one batch for the transaction worker (ReadBatchRequest),
   // waited for without a message loop, as a single read is waited for.
   StatusCode ReadItemsInBatch(const ItemCollection& items, ReadBatchObserver& observer) override;
+  StatusCode ReadDeviceItem(const Item& item, ItemValueResult& result) override {
+    {
+      std::shared_lock lock(dtm_._DataSourceLock);
+      if (dtm_._OnlineDataSource) dtm_._OnlineDataSource->ExpireCache(item.GetName());
+    }
+    return dtm_.ReadItemWithoutMessageQueue(item, result);
+  }
+  // From the offline data source itself, so that an item the set lacks
+  // comes with its own status (not in the offline data set).
   StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) override {
-    return dtm_.ReadOffLineItem(item, result);
+    std::shared_lock lock(dtm_._DataSourceLock);
+    if (!dtm_._OffLineDataStore) return Status::kGeneralFailure;
+    ItemCollection items;
+    items.Add(item);
+    ItemValueResultCollection results;
+    const StatusCode status = dtm_._OffLineDataStore->Read(items, results);
+    if (!results.empty()) result = results.at(0);
+    return status;
   }
   bool OffLineItemHoldsNoValue(const std::wstring& name) override {
     std::shared_lock lock(dtm_._DataSourceLock);
     const auto* offline = dynamic_cast<const OffLineDataSource*>(dtm_._OffLineDataStore.get());
     return offline != nullptr && offline->HoldsNoValue(name);
+  }
+  bool OffLineItemChanged(const std::wstring& name) override {
+    std::shared_lock lock(dtm_._DataSourceLock);
+    const auto* offline = dynamic_cast<const OffLineDataSource*>(dtm_._OffLineDataStore.get());
+    return offline == nullptr || offline->IsChanged(name);
+  }
+  void MarkOffLineItemsAsDeviceValues(const std::vector<std::wstring>& names) override {
+    std::shared_lock lock(dtm_._DataSourceLock);
+    if (auto* offline = dynamic_cast<OffLineDataSource*>(dtm_._OffLineDataStore.get()))
+      offline->MarkAsDeviceValues(names);
   }
   StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) override {
     return dtm_.WriteItemsWithoutMessageLoop(values, results);
@@ -85,12 +111,25 @@ class DeviceTransferDtm final : public TransferDtm {
     std::lock_guard lock(dtm_._UploadedItemsLock);
     return std::exchange(dtm_._ItemsNotKept, {});
   }
-  void SetItemsNotWritten(std::vector<std::wstring> names) override {
+  void SetItemsNotWritten(std::vector<TransferItemNote> items) override {
+    auto notes = Pairs(std::move(items));
     std::lock_guard lock(dtm_._UploadedItemsLock);
-    dtm_._ItemsNotWritten = std::move(names);
+    dtm_._ItemsNotWritten = std::move(notes);
+  }
+  void SetItemsLeft(std::vector<TransferItemNote> items) override {
+    auto notes = Pairs(std::move(items));
+    std::lock_guard lock(dtm_._UploadedItemsLock);
+    dtm_._ItemsLeft = std::move(notes);
   }
 
  private:
+  // The notes as the DTM object keeps them: name and reason.
+  static std::vector<std::pair<std::wstring, std::wstring>> Pairs(std::vector<TransferItemNote> items) {
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    for (TransferItemNote& item : items) pairs.emplace_back(std::move(item.name), std::move(item.reason));
+    return pairs;
+  }
+
   CDeviceDtmBase& dtm_;
   const std::wstring schemaPath_;
   const std::vector<std::wstring> downloadItems_;
@@ -204,6 +243,7 @@ bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, c
     std::lock_guard lock(_UploadedItemsLock);
     _UploadedItems.reset();
     _ItemsNotWritten.reset();
+    _ItemsLeft.clear();
     _ItemsNotKept.clear();
   }
 
@@ -371,14 +411,20 @@ void CDeviceDtmBase::UpdateOfflineDataSourceFromCache() {
   _OffLineDataStore->Write(values, results);
   // A value the set could not keep leaves the item's old value there: the
   // upload must not end as if the project held what the device does. Kept is
-  // written as every writer judges it (a value taken with a remark is kept).
+  // written as every writer judges it (a value taken with a remark is kept);
+  // the values it kept are the device's, not changes made offline.
   std::vector<std::wstring> notKept;
+  std::vector<std::wstring> kept;
   for (const ItemResult& result : results) {
-    if (IsWrittenStatus(result.GetStatus())) continue;
+    if (IsWrittenStatus(result.GetStatus())) {
+      kept.push_back(result.GetName());
+      continue;
+    }
     DTM_LOG_ERROR("CDeviceDtmBase::UpdateOfflineDataSourceFromCache value not kept for item = "
                   << Narrow(result.GetName()) << ", StatusCode = " << result.GetStatus());
     notKept.push_back(result.GetName());
   }
+  if (auto* offline = dynamic_cast<OffLineDataSource*>(_OffLineDataStore.get())) offline->MarkAsDeviceValues(kept);
   std::lock_guard notKeptLock(_UploadedItemsLock);
   _ItemsNotKept = std::move(notKept);
 }

@@ -6,6 +6,7 @@
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Item.h"
+#include "CoreLib/DtmLib/ItemValueCompare.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "platform/com/variant.h"
@@ -13,18 +14,6 @@
 #include "xmldocs/generic/SingleDevWriteRequest.h"
 
 namespace DtmLib {
-namespace {
-
-// The text of a value as an item value gives it; empty when it has none.
-std::wstring ValueText(const ItemValue& value) {
-  try {
-    return value.GetStringValue();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-}  // namespace
 
 com::ComPtr<IXmlObject> SingleDeviceWriteRequestHandler::GetSingleDeviceWriteResponseXMLObject() {
   return EmptyAnswerDocument(
@@ -87,7 +76,7 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
         DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse writing "
                       << Narrow(dataItem->GetName()) << " failed: " << e.what());
       }
-      if (IsWrittenStatus(status) && IsWrittenStatus(result.GetStatus())) answer = ValueText(written);
+      if (IsWrittenStatus(status) && IsWrittenStatus(result.GetStatus())) answer = ItemValueText(written);
     }
     hr = AddItemAnswer(*response, id, reachable, *dataItem, answer);
     if (FAILED(hr)) {

@@ -1,11 +1,16 @@
 #include "CoreLib/DtmLib/UploadDownload/DownloadHandler.h"
 
+#include <cwchar>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
+#include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
+#include "CoreLib/DtmLib/ItemValueCompare.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "platform/com/variant.h"
 #include "platform/win/clock.h"
@@ -69,6 +74,7 @@ void DownloadHandler::Run() {
   // its read: it is not written, and it is reported as such.
   std::vector<std::wstring> names;
   std::map<std::wstring, StatusCode> unread;
+  std::vector<std::wstring> kept;
   ItemValueCollection values;
   for (ConfigurationElementDefinition* definition : _ItemList) {
     if (definition == nullptr) {
@@ -93,10 +99,23 @@ void DownloadHandler::Run() {
       DisplayStatusBar(kProgressText, static_cast<int>(progress));
       continue;
     }
+    if (const auto* entry = dynamic_cast<const UploadDownloadItemDefinition*>(definition);
+        entry != nullptr && entry->KeepsDeviceValue() && _Dtm && !_Dtm->OffLineItemChanged(name)) {
+      // The device's own (a sensor's trim and its record) that the project
+      // never changed: the device keeps it, and where it differs from the
+      // project's once the download is done the user learns that it was left.
+      kept.push_back(name);
+      progress += readStep;
+      DisplayStatusBar(kProgressText, static_cast<int>(progress));
+      continue;
+    }
     names.push_back(name);
     ItemValueResult result;
     StatusCode status = _Dtm ? _Dtm->ReadOffLineItem(Item(name), result) : Status::kGeneralFailure;
-    if (!IsFailedStatus(status) && IsFailedStatus(result.GetStatus())) status = result.GetStatus();
+    // The item's own status says why (not in the data set); the call's only
+    // that something was not found.
+    if (IsFailedStatus(result.GetStatus()) && (result.GetName() == name || !IsFailedStatus(status)))
+      status = result.GetStatus();
     if (IsFailedStatus(status)) {
       DTM_LOG_DEBUG("DownloadHandler::Run Reading from offlice configuration failed for item = " << Narrow(name));
       unread[name] = status;
@@ -117,31 +136,53 @@ void DownloadHandler::Run() {
   // Write phase (an empty batch is not sent). A block takes many of its
   // parameters only while it is out of service, so the blocks whose target
   // mode is downloaded are taken out of service first, the other items are
-  // written in their order, and the target modes come last.
+  // written in their order, and the target modes come last; a block whose
+  // target mode the device did not take goes back to the mode it was found in.
   ItemResultCollection results;
-  if (!values.empty()) WriteInModeOrder(values, results);
+  std::map<std::wstring, std::wstring> putBack;
+  std::map<std::wstring, std::wstring> modeNotes;
+  if (!values.empty()) WriteInModeOrder(values, results, putBack, modeNotes);
   if (IsCancelled()) {
     // Cancelled while the values went out: the write itself runs as one
     // batch, but the transfer ends here as cancelled, without results.
     DTM_LOG_INFO("DownloadHandler::Run : Download operation cancelled by user");
     return;
   }
+  // What the download left as the device holds it, where the device's value
+  // (after the writes: a trim method written may have changed its points)
+  // differs from the project's.
+  std::vector<TransferItemNote> left;
+  for (const std::wstring& name : kept)
+    if (std::optional<TransferItemNote> note = LeftAsTheDeviceHoldsIt(name)) left.push_back(std::move(*note));
   progress = 60;
   DisplayStatusBar(kProgressText, 60);
 
   // Each item's outcome, in the list's order: the status of its write, or
-  // why it was never sent. Written is what IsWrittenStatus says, nothing else.
-  std::vector<std::pair<std::wstring, StatusCode>> outcomes;
-  std::vector<std::wstring> notWritten;
+  // why it was never sent. Written is what IsWrittenStatus says, unless the
+  // item was put back as the device held it.
+  struct Outcome {
+    std::wstring name;
+    StatusCode status;
+    bool written;
+  };
+  std::vector<Outcome> outcomes;
+  std::vector<TransferItemNote> notWritten;
   for (const std::wstring& name : names) {
     StatusCode status = Status::kGeneralFailure;  // sent, but the DTM gave no result for it
+    std::wstring message;
     if (const ItemResult* result = results.Find(name)) {
       status = result->GetStatus();
+      if (result->Message() != nullptr) message = com::BstrToWString(result->Message());
     } else if (auto missing = unread.find(name); missing != unread.end()) {
       status = missing->second;
     }
-    outcomes.emplace_back(name, status);
-    if (!IsWrittenStatus(status)) notWritten.push_back(name);
+    const auto back = putBack.find(name);
+    const bool written = IsWrittenStatus(status) && back == putBack.end();
+    outcomes.push_back({name, status, written});
+    if (written) continue;
+    std::wstring reason = back != putBack.end() ? back->second : NotWrittenReason(status, message);
+    if (auto note = modeNotes.find(name); note != modeNotes.end()) reason += L"; " + note->second;
+    notWritten.push_back({name, std::move(reason)});
   }
 
   // The step is whole percent (0 above 40 names).
@@ -149,8 +190,10 @@ void DownloadHandler::Run() {
   bool failed = false;
   int written = 0;
   std::vector<std::wstring> failures;
-  for (const auto& [name, status] : outcomes) {
-    if (IsWrittenStatus(status)) {
+  for (const Outcome& outcome : outcomes) {
+    const std::wstring& name = outcome.name;
+    const StatusCode status = outcome.status;
+    if (outcome.written) {
       DTM_LOG_DEBUG("DownloadHandler::Run : Write succeeded for item " << Narrow(name));
       ++written;
     } else {
@@ -176,8 +219,14 @@ void DownloadHandler::Run() {
   // The end is handed over to the DTM object before anything is reported: a
   // cancel it accepted meanwhile ended the transfer first.
   if (!EndTransfer()) return;
-  // Which items were not written, by name, before the frame learns the end.
-  if (_Dtm) _Dtm->SetItemsNotWritten(notWritten);
+  // Which items were not written, and which were left, by name, before the
+  // frame learns the end.
+  for (const TransferItemNote& item : left)
+    DTM_LOG_INFO("DownloadHandler::Run : left as the device holds it: " << Narrow(item.name));
+  if (_Dtm) {
+    _Dtm->SetItemsLeft(std::move(left));
+    _Dtm->SetItemsNotWritten(std::move(notWritten));
+  }
   DisplayStatusBar(kProgressText, 100);
 
   if (!failures.empty()) {
@@ -212,6 +261,7 @@ namespace {
 
 constexpr wchar_t kTargetModeSuffix[] = L"_mode_blk_target";
 constexpr wchar_t kActualModeSuffix[] = L"_mode_blk_actual";
+constexpr wchar_t kPermittedModeSuffix[] = L"_mode_blk_permitted";
 constexpr BYTE kOutOfService = 0x80;
 // How long a block may take to reach out of service, and how often it is asked.
 constexpr DWORD kModeWaitMs = 10000;
@@ -230,7 +280,54 @@ bool HoldsOutOfService(const VARIANT& value) {
   return (copy.raw().bVal & kOutOfService) != 0;
 }
 
+std::wstring StatusHex(StatusCode status) {
+  wchar_t text[16];
+  std::swprintf(text, std::size(text), L"0x%08X", static_cast<unsigned>(status));
+  return text;
+}
+
 }  // namespace
+
+std::wstring DownloadHandler::NotWrittenReason(StatusCode status, const std::wstring& message) {
+  std::wstring reason;
+  if (status == Status::kNotInOfflineDataSet) {
+    reason = L"not in the project's data set";
+  } else if (Status::IsDeviceError(status)) {
+    reason = L"refused by the device";
+  } else if (status == Status::kWriteConversionFailed) {
+    reason = L"not sent: the value does not convert to the item's device type";
+  } else if (status == Status::kNotConnected || status == Status::kCommunicationError ||
+             status == Status::kTimeout || status == Status::kFrameRefused ||
+             status == Status::kNoCommunicationInterface) {
+    reason = L"not received by the device: the communication failed";
+  } else if (status == Status::kNoWriteCommand) {
+    reason = L"not sent: the DTM has no write command for it";
+  } else {
+    reason = L"not written";
+  }
+  if (!message.empty()) reason += L": " + message;
+  return reason + L" (status " + StatusHex(status) + L")";
+}
+
+std::optional<TransferItemNote> DownloadHandler::LeftAsTheDeviceHoldsIt(const std::wstring& name) {
+  const DataItemDefinition* definition =
+      _DtmConfigurationHelper != nullptr ? _DtmConfigurationHelper->GetDataItemDefinition(name) : nullptr;
+  ItemValueResult project;
+  const StatusCode stored = _Dtm->ReadOffLineItem(Item(name), project);
+  if (project.GetStatus() == Status::kNotInOfflineDataSet)
+    return TransferItemNote{name, L"not in the project's data set, left as the device holds it"};
+  ItemValueResult device;
+  const StatusCode read = _Dtm->ReadDeviceItem(Item(name), device);
+  if (IsFailedStatus(read) || IsFailedStatus(device.GetStatus())) {
+    return TransferItemNote{name, L"not changed in the project, left as the device holds it (its value could not "
+                                  L"be read: status " + StatusHex(IsFailedStatus(read) ? read : device.GetStatus()) +
+                                      L")"};
+  }
+  const DataItemType type = definition != nullptr ? definition->GetDataType() : DataItemType_String;
+  if (!IsFailedStatus(stored) && HoldsValue(project, type) && CompareText(project, type) == CompareText(device, type))
+    return std::nullopt;
+  return TransferItemNote{name, L"not changed in the project, left as the device holds it"};
+}
 
 bool DownloadHandler::TakeOutOfService(const std::wstring& block) {
   if (!_Dtm) return false;
@@ -243,12 +340,41 @@ bool DownloadHandler::TakeOutOfService(const std::wstring& block) {
     ItemValueResult actual;
     const StatusCode status = _Dtm->ReadItemWithoutMessageQueue(Item(block + kActualModeSuffix), actual);
     if (status >= 0 && actual.GetStatus() >= 0 && HoldsOutOfService(actual.Value())) return true;
-    if (GetTickCount64() >= until || IsCancelled()) return false;
+    if (GetTickCount64() >= until || IsCancelled()) {
+      DTM_LOG_ERROR("DownloadHandler::Run : block " << Narrow(block) << " did not go out of service");
+      return true;  // its target is out of service: the block was changed
+    }
     Sleep(kModePollMs);
   }
 }
 
-void DownloadHandler::WriteInModeOrder(const ItemValueCollection& values, ItemResultCollection& results) {
+bool DownloadHandler::ReturnBlock(const BlockModes& modes, const ItemResultCollection& written,
+                                  std::map<std::wstring, std::wstring>& putBack) {
+  if (!modes.foundTarget) return false;
+  const std::wstring targetName = modes.block + kTargetModeSuffix;
+  const std::wstring permittedName = modes.block + kPermittedModeSuffix;
+  auto writeTarget = [&] {
+    ItemResult result;
+    return IsWrittenStatus(WriteItem(ItemValue(targetName, modes.foundTarget->raw()), result)) &&
+           IsWrittenStatus(result.GetStatus());
+  };
+  if (writeTarget()) return true;
+  // The permitted modes the download wrote may not allow the mode the block
+  // was found in: they go back as found, and the target mode after them.
+  const ItemResult* permitted = written.Find(permittedName);
+  if (!modes.foundPermitted || permitted == nullptr || !IsWrittenStatus(permitted->GetStatus())) return false;
+  ItemResult result;
+  if (!IsWrittenStatus(WriteItem(ItemValue(permittedName, modes.foundPermitted->raw()), result)) ||
+      !IsWrittenStatus(result.GetStatus()))
+    return false;
+  putBack[permittedName] =
+      L"put back as the device held it, so that the block could return to the mode it was found in";
+  return writeTarget();
+}
+
+void DownloadHandler::WriteInModeOrder(const ItemValueCollection& values, ItemResultCollection& results,
+                                       std::map<std::wstring, std::wstring>& putBack,
+                                       std::map<std::wstring, std::wstring>& notes) {
   ItemValueCollection targets;
   ItemValueCollection others;
   for (const ItemValue& value : values) {
@@ -257,15 +383,42 @@ void DownloadHandler::WriteInModeOrder(const ItemValueCollection& values, ItemRe
     else
       targets.Add(value);
   }
+  // Each block's modes as the device holds them (read from the device: the
+  // DTM object's cache holds the project's values now), then out of service.
+  std::vector<BlockModes> blocks;
   for (const ItemValue& target : targets) {
-    const std::wstring block = BlockOfTargetMode(target.GetName());
-    if (!TakeOutOfService(block))
-      DTM_LOG_ERROR("DownloadHandler::Run : block " << Narrow(block) << " did not go out of service");
+    BlockModes modes;
+    modes.block = BlockOfTargetMode(target.GetName());
+    for (auto [suffix, found] : {std::pair{kTargetModeSuffix, &modes.foundTarget},
+                                 std::pair{kPermittedModeSuffix, &modes.foundPermitted}}) {
+      ItemValueResult read;
+      if (_Dtm && _Dtm->ReadDeviceItem(Item(modes.block + suffix), read) >= 0 && IsGoodStatus(read.GetStatus()) &&
+          read.Value().vt != VT_EMPTY)
+        found->emplace(read.Value());
+    }
+    modes.takenOutOfService = TakeOutOfService(modes.block);
+    blocks.push_back(std::move(modes));
   }
   ItemResultCollection written;
   if (!others.empty()) WriteItems(others, written);
   ItemResultCollection modes;
   if (!targets.empty()) WriteItems(targets, modes);
+
+  // A block the download took out of service whose target mode the device
+  // did not take would stay out of service (and with the resource block,
+  // every block with it): it returns to the mode it was found in.
+  for (const BlockModes& block : blocks) {
+    const std::wstring targetName = block.block + kTargetModeSuffix;
+    const ItemResult* target = modes.Find(targetName);
+    if (!block.takenOutOfService || (target != nullptr && IsWrittenStatus(target->GetStatus()))) continue;
+    if (ReturnBlock(block, written, putBack)) {
+      notes[targetName] = L"the block was returned to the mode it was found in";
+    } else {
+      DTM_LOG_ERROR("DownloadHandler::Run : block " << Narrow(block.block)
+                                                    << " could not be returned to the mode it was found in");
+      notes[targetName] = L"the block could not be returned to the mode it was found in";
+    }
+  }
   for (const ItemResult& result : written) results.Add(result);
   for (const ItemResult& result : modes) results.Add(result);
 }

@@ -19,6 +19,14 @@
 
 namespace DtmLib {
 
+// An item of a transfer and what became of it, in words ("refused by the
+// device: value out of range (status 0x80000064)").
+struct TransferItemNote {
+  std::wstring name;
+  std::wstring reason;
+  bool operator==(const TransferItemNote&) const = default;
+};
+
 class TransferDtm {
  public:
   virtual ~TransferDtm() = default;
@@ -41,11 +49,23 @@ class TransferDtm {
     }
     return Status::kSuccess;
   }
+  // One item from the device itself, never a value the DTM object holds in
+  // its cache (before a download the cache holds the project's values).
+  virtual StatusCode ReadDeviceItem(const Item& item, ItemValueResult& result) {
+    return ReadItemWithoutMessageQueue(item, result);
+  }
   // One item from the offline data set.
   virtual StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) = 0;
   // True when the offline data set holds no value for the item (a new
   // project's item that only the device knows): a download leaves it alone.
   virtual bool OffLineItemHoldsNoValue(const std::wstring& name) = 0;
+  // True when the item's value in the offline data set was changed offline
+  // since the project was made or last uploaded (so it is the user's, not
+  // what the project was given).
+  virtual bool OffLineItemChanged(const std::wstring& name) = 0;
+  // The offline data set's values of these items are the device's (an
+  // upload put them there), not changes made offline.
+  virtual void MarkOffLineItemsAsDeviceValues(const std::vector<std::wstring>& names) = 0;
   // Values to the device in one synchronous transfer / one value.
   virtual StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) = 0;
   virtual StatusCode WriteItem(const ItemValue& value, ItemResult& result) = 0;
@@ -78,11 +98,17 @@ class TransferDtm {
   // object's copy of the value cache found them at the upload's end; taken
   // once (the list is empty afterwards).
   virtual std::vector<std::wstring> TakeItemsNotKept() = 0;
-  // The names of the download's items that were not written (refused, not
-  // sent, or missing from the offline data set), in the list's order, handed
-  // over before the download reports its end; the DTM object tells the frame
-  // which items they are, where the user's message gives only their labels.
-  virtual void SetItemsNotWritten(std::vector<std::wstring> names) = 0;
+  // The download's items that were not written (refused, not sent, missing
+  // from the offline data set, or put back as the device held them), each
+  // with why, in the list's order, handed over before the download reports
+  // its end; the DTM object tells the frame which items they are, where the
+  // user's message gives only their labels.
+  virtual void SetItemsNotWritten(std::vector<TransferItemNote> items) = 0;
+  // The download's items it left as the device holds them where the device's
+  // value differs from the project's (the device's own, such as a sensor's
+  // trim, that the project never changed), each with why, handed over with
+  // the items not written.
+  virtual void SetItemsLeft(std::vector<TransferItemNote> items) = 0;
 };
 
 }  // namespace DtmLib

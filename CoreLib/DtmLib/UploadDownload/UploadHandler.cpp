@@ -181,8 +181,15 @@ void UploadHandler::Run() {
     com::SafeArray values(ItemValueCollection::ToSafeArray(_DaItemValues, record.get()));
     SAFEARRAY* results = nullptr;
     const HRESULT hr = _GenericDtmPtr->WriteOffLineItems(values.get(), &results);
-    com::SafeArray dropped(results);
+    com::SafeArray written(results);
     if (FAILED(hr)) DTM_LOG_ERROR(" UploadHandler::Run WriteOffLineItems failed");
+    // What the data set kept is the device's value, not a change made offline.
+    ItemResultCollection kept;
+    if (SUCCEEDED(hr) && written) ItemResultCollection::FromSafeArray(written.get(), kept);
+    std::vector<std::wstring> names;
+    for (const ItemResult& result : kept)
+      if (IsGoodStatus(result.GetStatus())) names.push_back(result.GetName());
+    if (_Dtm && !names.empty()) _Dtm->MarkOffLineItemsAsDeviceValues(names);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/DtmLib/PersistManager.h"
 #include "frame/core/AtomicFile.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/ProjectFile.h"
@@ -113,25 +114,45 @@ void StoreOfflineValues(const std::string& project, const std::vector<std::pair<
   });
 }
 
-// Takes these items out of the offline data set of the project's (new)
-// instance, as an older or damaged project lacks them, and saves the project.
-void RemoveOfflineItems(const std::string& project, const std::filesystem::path& folder,
-                        const std::vector<std::wstring>& names) {
+// Gives the project's (new) instance the factory data set as `edit` changes
+// it (an older or damaged project's) and saves the project.
+void StoreEditedDataSet(const std::string& project, const std::filesystem::path& folder,
+                        const std::function<void(xml::Document&)>& edit) {
   xml::Document data;
   ASSERT_TRUE(data.load(platform::Widen(DTM_SOURCE_DIR "/data/OffLineDataSourceTemplate.xml")));
-  for (const std::wstring& name : names) {
-    xml::Node item = data.selectSingleNode(L"configuration/dataSection/dataItem[@name=\"" + name + L"\"]");
-    ASSERT_TRUE(item) << platform::Narrow(name);
-    item.parentNode().removeChild(item);
-  }
-  const std::filesystem::path file = folder / "partial-data-set.xml";
+  edit(data);
+  if (testing::Test::HasFatalFailure()) return;
+  const std::filesystem::path file = folder / "edited-data-set.xml";
   ASSERT_TRUE(frame::WriteFileAtomically(file, platform::Narrow(data.xml()))) << file;
   EditProject(project, [&](frame::DtmInstance& instance) {
     auto generic = instance.As<IGenericDtm>();
     ASSERT_TRUE(generic);
     ASSERT_EQ(generic->SetOffLineFile(com::Bstr(file.wstring()).get()), S_OK);
-    for (const std::wstring& name : names) EXPECT_TRUE(OfflineValues(instance, {name}).empty());
   });
+}
+
+// Takes these items out of the offline data set of the project's (new)
+// instance, as an older or damaged project lacks them, and saves the project.
+void RemoveOfflineItems(const std::string& project, const std::filesystem::path& folder,
+                        const std::vector<std::wstring>& names) {
+  StoreEditedDataSet(project, folder, [&](xml::Document& data) {
+    for (const std::wstring& name : names) {
+      xml::Node item = data.selectSingleNode(L"configuration/dataSection/dataItem[@name=\"" + name + L"\"]");
+      ASSERT_TRUE(item) << platform::Narrow(name);
+      item.parentNode().removeChild(item);
+    }
+  });
+}
+
+// The items of the DTM's download section that a download writes only where
+// the project changed them (a sensor's trim and its record), in order.
+std::vector<std::wstring> KeptByDeviceItems() {
+  xml::Document configuration;
+  EXPECT_TRUE(configuration.load(platform::Widen(DTM_SOURCE_DIR "/data/DtmConfiguration.xml")));
+  std::vector<std::wstring> names;
+  for (const xml::Node& node : configuration.selectNodes(L"//downloadSection/downloadDataItem[@keepDeviceValue='true']"))
+    names.push_back(node.getAttribute(L"name").value_or(L""));
+  return names;
 }
 
 // The items of the DTM's download section, in order.
@@ -353,8 +374,10 @@ TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   EXPECT_LT(failed, total);
   EXPECT_TRUE(Contains(downloaded.err, std::to_string(failed) + " of " + std::to_string(total) + " items not written"))
       << downloaded.err;
-  // Each by its name (and label), one line each; only the held block's.
-  EXPECT_TRUE(Contains(out, "\n  tb1_sensor_type_1 (Sensor type 1)\n")) << out;
+  // Each by its name (and label) with why, one line each; only the held block's.
+  EXPECT_TRUE(Contains(out, "\n  tb1_sensor_type_1 (Sensor type 1): refused by the device: write not allowed in the "
+                            "block's actual mode (status 0x80000062)\n"))
+      << out;
   EXPECT_EQ(Occurrences(out.substr(at), "\n  "), failed) << out;
   EXPECT_EQ(Occurrences(out.substr(at), "\n  tb1_"), failed) << out;
 }
@@ -398,6 +421,309 @@ TEST_F(TransferTest, ANewProjectIsDownloadedWithItsBlocksOutOfServiceAndItsTarge
   EXPECT_EQ(changed.code, 1) << changed.out << changed.err;
   EXPECT_TRUE(Contains(changed.out, "Compare: rb_tag_desc (Tag desc): project (empty), device Changed\n"))
       << changed.out;
+}
+
+// The "Download incomplete" lines of a download's output ("  NAME (LABEL): REASON").
+std::vector<std::string> NotWrittenLines(const std::string& out) {
+  std::vector<std::string> lines;
+  const std::size_t listed = out.find("Download incomplete: ");
+  if (listed == std::string::npos) return lines;
+  std::istringstream text(out.substr(out.find('\n', listed) + 1));
+  for (std::string line; std::getline(text, line) && line.starts_with("  ") && !line.starts_with("  event: ");)
+    lines.push_back(line.substr(2));
+  return lines;
+}
+
+// A download the device refuses part-way - a block's mode box, a range, a
+// calibration point - leaves every block in the mode it was found in (or the
+// one the project sets, where the device took it) and the modes it permits
+// as they were, as a new process reads them back, also where blocks take
+// their time to change mode; and it names each item it did not write with
+// why. A block whose target mode was refused after the download took it out
+// of service goes back to the mode it was found in; where the permitted
+// modes the download wrote do not allow that mode, they are put back too.
+TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundIn) {
+  const std::string refusedRange = "refused by the device: value out of range (status 0x80000064)";
+  const std::string returned = "; the block was returned to the mode it was found in";
+  const std::string putBack =
+      ": put back as the device held it, so that the block could return to the mode it was found in";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::wstring, std::wstring>> offline;  // stored in the project
+    std::vector<std::string> device;    // --sim before the download: the modes the blocks are found in
+    std::vector<std::string> refused;   // --sim-refuse
+    std::vector<std::string> delays;    // --sim-mode-delay
+    std::vector<std::string> notWritten;  // "NAME (LABEL): REASON", in the download's order
+  };
+  const std::vector<Case> cases = {
+      {"the resource block's permitted modes without its target",
+       {{L"rb_mode_blk_permitted", L"128"}},
+       {},
+       {},
+       {"rb=300", "tb1=300"},
+       {"rb_mode_blk_target (Mode blk target): " + refusedRange + returned,
+        "rb_mode_blk_permitted (Mode blk permitted)" + putBack}},
+      {"a target mode its block does not permit",
+       {{L"tb1_mode_blk_target", L"16"}},
+       {},
+       {},
+       {},
+       {"tb1_mode_blk_target (Mode blk target): " + refusedRange + returned}},
+      {"permitted modes without out of service",
+       {{L"tb2_mode_blk_permitted", L"8"}},
+       {},
+       {},
+       {"tb2=300"},
+       {"tb2_mode_blk_permitted (Mode blk permitted): " + refusedRange}},
+      {"a block found in manual, downloaded with a mode it does not permit",
+       {{L"ai1_mode_blk_target", L"32"}},
+       {"ai1_mode_blk_target=16", "ai1_mode_blk_actual=16"},
+       {},
+       {"ai1=300", "rb=300"},
+       {"ai1_mode_blk_target (Mode blk target): " + refusedRange + returned}},
+      {"a range the device refuses",
+       {},
+       {},
+       {"tb1_primary_value_range_1_eu_100_r_1"},
+       {"tb1=300"},
+       {"tb1_primary_value_range_1_eu_100_r_1 (Primary value range 1 eu 100 r 1): " + refusedRange}},
+      {"a calibration point outside a user trim",
+       {{L"tb1_cal_point_lo_1", L"5"}},
+       {},
+       {},
+       {},
+       {"tb1_cal_point_lo_1 (Cal point lo 1): refused by the device: write not allowed in the block's actual mode "
+        "(status 0x80000062)"}},
+      {"the resource block's target mode refused whatever its value",
+       {},
+       {},
+       {"rb_mode_blk_target"},
+       {"rb=300"},
+       {"rb_mode_blk_target (Mode blk target): " + refusedRange}},
+  };
+  // Every block's target and actual modes, and the permitted modes a download writes.
+  std::vector<std::string> modeItems;
+  for (const std::wstring& item : DownloadSectionItems()) {
+    if (item.ends_with(L"_mode_blk_permitted")) modeItems.push_back(platform::Narrow(item));
+    if (!item.ends_with(L"_mode_blk_target")) continue;
+    const std::string block = platform::Narrow(item.substr(0, item.size() - std::wstring(L"_mode_blk_target").size()));
+    modeItems.insert(modeItems.end(), {block + "_mode_blk_target", block + "_mode_blk_actual"});
+  }
+  ASSERT_EQ(modeItems.size(), 2u * 14u + 4u);
+  auto modes = [&](const std::string& project, const std::vector<std::string>& device) {
+    std::vector<std::string> args = {"read", project};
+    if (!device.empty()) args.push_back("--sim-reset");
+    for (const std::string& assignment : device) args.insert(args.end(), {"--sim", assignment});
+    args.insert(args.end(), modeItems.begin(), modeItems.end());
+    const CommandResult read = RunCommand(args);
+    EXPECT_EQ(read.code, 0) << read.out << read.err;
+    std::vector<std::string> lines;
+    std::istringstream text(read.out.substr(std::min(read.out.find("Read "), read.out.size())));
+    for (std::string line; std::getline(text, line);)
+      if (line.starts_with("  ")) lines.push_back(line);
+    return lines;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = (folder_ / (c.name + ".dtmproj")).string();
+    ASSERT_EQ(RunCommand({"new", project, "--tag", "TT-101"}).code, 0);
+    if (!c.offline.empty()) StoreOfflineValues(project, c.offline);
+    if (HasFatalFailure()) return;
+    // A new device, with the blocks as this case finds them.
+    std::vector<std::string> device = c.device;
+    if (device.empty()) device.push_back("rb_tag_desc=FOUND");
+    const std::vector<std::string> found = modes(project, device);
+    ASSERT_EQ(found.size(), modeItems.size());
+
+    std::vector<std::string> args = {"download", project};
+    for (const std::string& item : c.refused) args.insert(args.end(), {"--sim-refuse", item});
+    for (const std::string& delay : c.delays) args.insert(args.end(), {"--sim-mode-delay", delay});
+    const CommandResult downloaded = RunCommand(args);
+    EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
+    EXPECT_EQ(NotWrittenLines(downloaded.out), c.notWritten) << downloaded.out;
+    EXPECT_TRUE(Contains(downloaded.out, "Download incomplete: " + std::to_string(c.notWritten.size()) + " of 191 "
+                                         "items not written:\n"))
+        << downloaded.out;
+
+    // Read back by a new process: every block as it was found.
+    EXPECT_EQ(modes(project, {}), found);
+  }
+}
+
+// A sensor's trim and its record belong to the sensor the device has fitted:
+// a download leaves them as the device holds them unless the project changed
+// them offline (an upload's values are the device's, not changes), writes
+// those it changed, names each item it left where the device's value then
+// differs from the project's, and succeeds; compare, as the download, finds
+// no difference in what the download leaves. Read back by a new process.
+TEST_F(TransferTest, ADownloadLeavesASensorsTrimAndItsRecordUnlessTheProjectChangedThem) {
+  const std::vector<std::string> trimmed = {
+      "tb1_sensor_cal_method_1=104",           "tb1_cal_point_lo_1=20",
+      "tb1_cal_point_hi_1=90",                 "tb1_cal_unit_1=1002",
+      "tb1_sensor_cal_date_1=2009-12-31 23:59:59", "tb1_sensor_cal_who_vis_1=J. SMITH",
+      "tb1_sensor_cal_loc_vis_1=LAB 2"};
+  const std::string left = ": not changed in the project, left as the device holds it";
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string name;
+    bool uploadFirst;  // the project is uploaded from a new device before the sensor is trimmed
+    std::vector<std::pair<std::wstring, std::wstring>> offline;  // changed in the project
+    std::vector<std::string> device;                             // --sim: the device before the download
+    std::vector<std::string> leftLines;                          // "NAME (LABEL): REASON"
+    Values readBack;
+  };
+  const Values asTrimmed = {{"tb1_sensor_cal_method_1", "User trim standard"},
+                            {"tb1_cal_point_lo_1", "20.00 degF"},
+                            {"tb1_cal_point_hi_1", "90.00 degF"},
+                            {"tb1_sensor_cal_date_1", "12/31/2009 23:59:59"},
+                            {"tb1_sensor_cal_who_vis_1", "J. SMITH"},
+                            {"tb1_sensor_cal_loc_vis_1", "LAB 2"},
+                            {"tb1_sensor_cal_method_2", "Factory trim standard"}};
+  const std::vector<std::string> allLeft = {
+      "tb1_cal_point_hi_1 (Cal point hi 1)" + left,           "tb1_cal_point_lo_1 (Cal point lo 1)" + left,
+      "tb1_cal_unit_1 (Cal unit 1)" + left,                   "tb1_sensor_cal_method_1 (Sensor cal method 1)" + left,
+      "tb1_sensor_cal_loc_vis_1 (Sensor cal loc vis 1)" + left, "tb1_sensor_cal_date_1 (Sensor cal date 1)" + left,
+      "tb1_sensor_cal_who_vis_1 (Sensor cal who vis 1)" + left};
+  const std::vector<Case> cases = {
+      {"a new project onto a sensor trimmed in the field", false, {}, trimmed, allLeft, asTrimmed},
+      {"an uploaded project onto a sensor trimmed since", true, {}, trimmed, allLeft, asTrimmed},
+      {"a new project onto a sensor in its factory trim",
+       false,
+       {},
+       {},
+       {},
+       {{"tb1_sensor_cal_method_1", "Factory trim standard"},
+        {"tb1_cal_point_lo_1", "0.00 degC"},
+        {"tb1_sensor_cal_who_vis_1", "FACTORY"}}},
+      {"the record changed in the project",
+       false,
+       {{L"tb1_sensor_cal_who_vis_1", L"A. JONES"}, {L"tb1_sensor_cal_loc_vis_1", L"SITE 9"}},
+       trimmed,
+       {allLeft[0], allLeft[1], allLeft[2], allLeft[3], allLeft[5]},
+       {{"tb1_sensor_cal_method_1", "User trim standard"},
+        {"tb1_cal_point_lo_1", "20.00 degF"},
+        {"tb1_sensor_cal_date_1", "12/31/2009 23:59:59"},
+        {"tb1_sensor_cal_who_vis_1", "A. JONES"},
+        {"tb1_sensor_cal_loc_vis_1", "SITE 9"}}},
+      // The factory trim written puts the device's points back: they are then the project's.
+      {"the factory trim restored in the project",
+       false,
+       {{L"tb1_sensor_cal_method_1", L"103"}},
+       trimmed,
+       {allLeft[2], allLeft[4], allLeft[5], allLeft[6]},
+       {{"tb1_sensor_cal_method_1", "Factory trim standard"},
+        {"tb1_cal_point_lo_1", "0.00 degF"},
+        {"tb1_cal_point_hi_1", "100.00 degF"},
+        {"tb1_sensor_cal_who_vis_1", "J. SMITH"}}},
+      {"a point changed in the project on a sensor in a user trim",
+       false,
+       {{L"tb1_cal_point_lo_1", L"5"}},
+       trimmed,
+       {allLeft[0], allLeft[2], allLeft[3], allLeft[4], allLeft[5], allLeft[6]},
+       {{"tb1_sensor_cal_method_1", "User trim standard"},
+        {"tb1_cal_point_lo_1", "5.00 degF"},
+        {"tb1_cal_point_hi_1", "90.00 degF"},
+        {"tb1_sensor_cal_who_vis_1", "J. SMITH"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = (folder_ / (c.name + ".dtmproj")).string();
+    ASSERT_EQ(RunCommand({"new", project, "--tag", "TT-101"}).code, 0);
+    if (c.uploadFirst) {
+      const CommandResult uploaded = RunCommand({"upload", project, "--sim-reset"});
+      ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    }
+    if (!c.offline.empty()) StoreOfflineValues(project, c.offline);
+    if (HasFatalFailure()) return;
+    // The device as the case finds it, then the download.
+    std::vector<std::string> download = {"download", project};
+    if (!c.uploadFirst) download.push_back("--sim-reset");
+    for (const std::string& assignment : c.device) download.insert(download.end(), {"--sim", assignment});
+    const CommandResult downloaded = RunCommand(download);
+    EXPECT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
+    EXPECT_TRUE(Contains(downloaded.out, "Download succeeded\n")) << downloaded.out;
+    std::vector<std::string> named;
+    if (const std::size_t at = downloaded.out.find("Left as the device holds them: "); at != std::string::npos) {
+      EXPECT_TRUE(Contains(downloaded.out, "Left as the device holds them: " + std::to_string(c.leftLines.size()) +
+                                               " item(s):\n"))
+          << downloaded.out;
+      std::istringstream text(downloaded.out.substr(downloaded.out.find('\n', at) + 1));
+      for (std::string line; std::getline(text, line) && line.starts_with("  ");) named.push_back(line.substr(2));
+    }
+    EXPECT_EQ(named, c.leftLines) << downloaded.out;
+
+    std::vector<std::string> read = {"read", project};
+    for (const auto& [item, value] : c.readBack) read.push_back(item);
+    const CommandResult held = RunCommand(read);
+    ASSERT_EQ(held.code, 0) << held.out << held.err;
+    for (const auto& [item, value] : c.readBack)
+      EXPECT_TRUE(Contains(held.out, "  " + item + " (") && Contains(held.out, ") = " + value + "  (")) << item << "\n"
+                                                                                                       << held.out;
+    const CommandResult compared = RunCommand({"compare", project});
+    EXPECT_EQ(compared.code, 0) << compared.out << compared.err;
+    EXPECT_TRUE(Contains(compared.out, "Compare: equal\n")) << compared.out;
+  }
+}
+
+// What the download cannot write, compare names as a difference: an item
+// the project's data set lacks, one it holds blank where the item takes no
+// text (not marked as holding no value), and every item of a data set
+// without items but the trim the download leaves alone. The download of the
+// same project names the same item as not written.
+TEST_F(TransferTest, CompareNamesWhatTheProjectLacksOrHoldsBlank) {
+  struct Case {
+    std::string name;
+    std::function<void(xml::Document&)> edit;
+    std::string device;      // --sim: the device's value of the item
+    std::string difference;  // compare's line after "Compare: "
+    std::string notWritten;  // the download's line for the same item
+  };
+  auto itemNode = [](xml::Document& data, const wchar_t* name) {
+    return data.selectSingleNode(std::wstring(L"configuration/dataSection/dataItem[@name=\"") + name + L"\"]");
+  };
+  const std::vector<Case> cases = {
+      {"an item the data set lacks",
+       [&](xml::Document& data) {
+         xml::Node item = itemNode(data, L"tb1_strategy");
+         ASSERT_TRUE(item);
+         item.parentNode().removeChild(item);
+       },
+       "tb1_strategy=4",
+       "tb1_strategy (Strategy): not in the project's data set, device 4",
+       "tb1_strategy (Strategy): not in the project's data set (status 0x8000002D)"},
+      {"a number held blank",
+       [&](xml::Document& data) {
+         xml::Node item = itemNode(data, L"tb1_strategy");
+         ASSERT_TRUE(item);
+         item.setText(L"");
+       },
+       "tb1_strategy=4",
+       "tb1_strategy (Strategy): project (empty), device 4",
+       "tb1_strategy (Strategy): not sent: the value does not convert to the item's device type (status 0x04000004)"},
+      {"a data set without items",
+       [&](xml::Document& data) {
+         for (const xml::Node& item : data.selectNodes(L"configuration/dataSection/dataItem"))
+           item.parentNode().removeChild(item);
+       },
+       "rb_tag_desc=KEPT",
+       "rb_tag_desc (Tag desc): not in the project's data set, device KEPT",
+       "rb_tag_desc (Tag desc): not in the project's data set (status 0x8000002D)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = (folder_ / (c.name + ".dtmproj")).string();
+    ASSERT_EQ(RunCommand({"new", project, "--tag", "TT-101"}).code, 0);
+    StoreEditedDataSet(project, folder_, c.edit);
+    if (HasFatalFailure()) return;
+    // The device holds a value where the project has none; the other items match.
+    const CommandResult compared = RunCommand({"compare", project, "--sim-reset", "--sim", c.device});
+    EXPECT_EQ(compared.code, 1) << compared.out << compared.err;
+    EXPECT_TRUE(Contains(compared.out, "Compare: " + c.difference + "\n")) << compared.out;
+    const CommandResult downloaded = RunCommand({"download", project});
+    EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
+    const std::vector<std::string> lines = NotWrittenLines(downloaded.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.notWritten), lines.end()) << downloaded.out;
+  }
 }
 
 TEST_F(TransferTest, DownloadWritesTheOfflineValuesIntoTheDevice) {
@@ -465,9 +791,10 @@ std::vector<std::wstring> NotReceived(const std::string& out, const std::vector<
 // a character the device cannot hold, a date and time no one can enter, no
 // date at all). A new project holds a value for every item it downloads but
 // the sensor serial numbers, which only the device knows: those it leaves as
-// the device holds them (and compare does not count them as differences), and
-// every other item reaches the device. What the device holds afterwards is
-// read back by a new frame.
+// the device holds them (and compare does not count them as differences), as
+// it leaves a sensor's trim and its record the project did not change; every
+// other item reaches the device. What the device holds afterwards is read
+// back by a new frame.
 TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
   using Values = std::vector<std::pair<std::string, std::string>>;
   struct Case {
@@ -476,7 +803,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
     std::vector<std::wstring> missing;  // taken out of the project's data set
     std::vector<std::string> refused;   // the device refuses their values (--sim-refuse)
     std::optional<int> dropAfter;       // the link is lost after so many transactions
-    // "name (label)", in the download's order; with a lost link the device's
+    // "name (label): reason", in the download's order; with a lost link the device's
     // record alone says which items it did not receive.
     std::vector<std::string> notWritten;
     Values device;    // set on the device before the download (--sim)
@@ -488,7 +815,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb2_custom_tag_1 (Custom tag 1)"},
+       {"tb2_custom_tag_1 (Custom tag 1): not sent: the value does not convert to the item's device type (status 0x04000004)"},
        {{"tb2_custom_tag_1", "KEPT"}},
        {{"tb2_custom_tag_1", "KEPT"}}},
       {"a date the device cannot hold",
@@ -496,7 +823,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_sensor_cal_date_1 (Sensor cal date 1)"},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: the value does not convert to the item's device type (status 0x04000004)"},
        {},
        {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}}},
       {"dates and times no one can enter",
@@ -504,7 +831,8 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_sensor_cal_date_1 (Sensor cal date 1)", "tb1_sensor_cal_date_2 (Sensor cal date 2)"},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: the value does not convert to the item's device type (status 0x04000004)",
+        "tb1_sensor_cal_date_2 (Sensor cal date 2): not sent: the value does not convert to the item's device type (status 0x04000004)"},
        {},
        {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}, {"tb1_sensor_cal_date_2", "03/15/2024 10:30:00"}}},
       {"a month 13 without a time, and no date",
@@ -512,7 +840,8 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_sensor_cal_date_1 (Sensor cal date 1)", "tb1_sensor_cal_date_2 (Sensor cal date 2)"},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: the value does not convert to the item's device type (status 0x04000004)",
+        "tb1_sensor_cal_date_2 (Sensor cal date 2): not sent: the value does not convert to the item's device type (status 0x04000004)"},
        {},
        {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}, {"tb1_sensor_cal_date_2", "03/15/2024 10:30:00"}}},
       {"characters the device cannot hold",
@@ -520,7 +849,9 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_tag_desc (Tag desc)", "tb2_custom_tag_1 (Custom tag 1)", "tb3_tag_desc (Tag desc)"},
+       {"tb1_tag_desc (Tag desc): not sent: the value does not convert to the item's device type (status 0x04000004)",
+        "tb2_custom_tag_1 (Custom tag 1): not sent: the value does not convert to the item's device type (status 0x04000004)",
+        "tb3_tag_desc (Tag desc): not sent: the value does not convert to the item's device type (status 0x04000004)"},
        {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}},
        {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}}},
       // One item of each shared label, none the first item of its label.
@@ -530,9 +861,13 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {"tb1_alert_key", "tb2_tag_desc", "tb2_mode_blk_permitted", "tb3_strategy", "tb3_mode_blk_normal",
         "ai3_channel_enum_AI", "ospl_mode_blk_target"},
        {},
-       {"tb1_alert_key (Alert key)", "tb2_tag_desc (Tag desc)", "tb2_mode_blk_permitted (Mode blk permitted)",
-        "tb3_strategy (Strategy)", "tb3_mode_blk_normal (Mode blk normal)", "ai3_channel_enum_AI (Channel enum AI)",
-        "ospl_mode_blk_target (Mode blk target)"},
+       {"tb1_alert_key (Alert key): refused by the device: value out of range (status 0x80000064)",
+        "tb2_tag_desc (Tag desc): refused by the device: value out of range (status 0x80000064)",
+        "tb2_mode_blk_permitted (Mode blk permitted): refused by the device: value out of range (status 0x80000064)",
+        "tb3_strategy (Strategy): refused by the device: value out of range (status 0x80000064)",
+        "tb3_mode_blk_normal (Mode blk normal): refused by the device: value out of range (status 0x80000064)",
+        "ai3_channel_enum_AI (Channel enum AI): refused by the device: value out of range (status 0x80000064)",
+        "ospl_mode_blk_target (Mode blk target): refused by the device: value out of range (status 0x80000064)"},
        {{"tb3_strategy", "7"}, {"rb_strategy", "5"}, {"tb2_tag_desc", "KEPT"}, {"rb_tag_desc", "GONE"}},
        {{"tb3_strategy", "7"}, {"rb_strategy", "0"}, {"tb2_tag_desc", "KEPT"}, {"rb_tag_desc", ""}}},
       {"items missing from the project's data set",
@@ -540,7 +875,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {L"tb1_strategy", L"tb3_strategy"},
        {},
        {},
-       {"tb1_strategy (Strategy)", "tb3_strategy (Strategy)"},
+       {"tb1_strategy (Strategy): not in the project's data set (status 0x8000002D)", "tb3_strategy (Strategy): not in the project's data set (status 0x8000002D)"},
        {{"tb1_strategy", "4"}, {"tb3_strategy", "7"}, {"tb2_strategy", "5"}},
        {{"tb1_strategy", "4"}, {"tb3_strategy", "7"}, {"tb2_strategy", "0"}}},
       // Lost in the sensor block's items: the later items and every block's
@@ -565,13 +900,21 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
   const std::vector<std::wstring> section = DownloadSectionItems();
   ASSERT_FALSE(section.empty());
   // The items a new project's download sends: all but the serial numbers it
-  // holds none of.
-  std::vector<std::wstring> sent;
-  for (const std::wstring& item : section)
-    if (item != L"tb1_sensor_sn_vis_1" && item != L"tb1_sensor_sn_vis_2") sent.push_back(item);
-  ASSERT_EQ(sent.size() + 2, section.size());
+  // holds none of, and the trim and its record where it did not change them.
+  const std::vector<std::wstring> keptByDevice = KeptByDeviceItems();
+  ASSERT_EQ(keptByDevice.size(), 14u);
+  auto sentBy = [&](const Case& c) {
+    std::vector<std::wstring> sent;
+    for (const std::wstring& item : section) {
+      const bool changed = std::any_of(c.offline.begin(), c.offline.end(), [&](const auto& v) { return v.first == item; });
+      const bool kept = std::find(keptByDevice.begin(), keptByDevice.end(), item) != keptByDevice.end();
+      if (item != L"tb1_sensor_sn_vis_1" && item != L"tb1_sensor_sn_vis_2" && (changed || !kept)) sent.push_back(item);
+    }
+    return sent;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::vector<std::wstring> sent = sentBy(c);
     const std::string project = (folder_ / (c.name + ".dtmproj")).string();
     ASSERT_EQ(RunCommand({"new", project, "--tag", "TT-101"}).code, 0);
     if (!c.offline.empty()) StoreOfflineValues(project, c.offline);
@@ -723,16 +1066,59 @@ bool DamageStoredDataSet(const std::string& path, const std::wstring& from, cons
   return frame::SaveProjectFile(path, project, error);
 }
 
-// A stored data set that does not load (no well-formed XML, or an item held
-// twice) is no data set to carry on with: the project is refused by every
+// The stored offline data set of a project's one instance replaced whole by
+// `value`: in a property bag as it stands (an empty text, or a value of type
+// EMPTY or NULL), in a stream as its record among the other entries.
+bool ReplaceStoredDataSet(const std::string& path, const com::Variant& value, std::string* error) {
+  frame::Project project;
+  if (!frame::LoadProjectFile(path, &project, error)) return false;
+  if (project.entries.size() != 1) return (*error = "one instance expected"), false;
+  frame::ProjectEntry& entry = project.entries.front();
+  bool changed = false;
+  if (entry.persistence == frame::PersistenceKind::PropertyBag) {
+    for (auto& [name, stored] : entry.properties) {
+      if (name != L"OffLineData") continue;
+      stored = value;
+      changed = true;
+    }
+  } else {
+    // Key and value records one after the other, to the stream's end.
+    com::ComPtr<IStream> in = com::CreateMemoryStream(entry.stream);
+    com::ComPtr<IStream> out = com::CreateMemoryStream();
+    for (;;) {
+      ULONGLONG at = 0;
+      in->Seek(0, STREAM_SEEK_CUR, &at);
+      if (at >= entry.stream.size()) break;
+      com::Variant key, stored;
+      if (FAILED(DtmLib::ReadValueRecord(in.get(), key.get())) ||
+          FAILED(DtmLib::ReadValueRecord(in.get(), stored.get())))
+        return (*error = "the stream does not read"), false;
+      const bool offline = key.vt() == VT_BSTR && com::BstrToWString(key.raw().bstrVal) == L"OffLineData";
+      changed = changed || offline;
+      if (FAILED(DtmLib::WriteValueRecord(out.get(), *key.get())) ||
+          FAILED(DtmLib::WriteValueRecord(out.get(), offline ? *value.get() : *stored.get())))
+        return (*error = "the stream does not write"), false;
+    }
+    if (FAILED(com::GetMemoryStreamBytes(out.get(), &entry.stream))) return (*error = "no stream bytes"), false;
+  }
+  if (!changed) return (*error = "the stored data set holds no OffLineData"), false;
+  return frame::SaveProjectFile(path, project, error);
+}
+
+// A stored data set that does not load (no well-formed XML, an item held
+// twice, or an empty one: an empty text, or a stored value of type EMPTY or
+// NULL) is no data set to carry on with: the project is refused by every
 // command, naming the file and what is wrong, and nothing is saved over it -
-// neither the factory template in its place nor anything else.
+// neither the factory template in its place nor anything else, and nothing
+// reaches the device.
 TEST_F(TransferTest, AStoredDataSetThatDoesNotLoadRefusesTheProjectAndLeavesItsFile) {
   struct Damage {
     const char* name;
     std::wstring from;
     std::wstring to;
     const char* what;  // in the refusal
+    std::optional<com::Variant> whole = std::nullopt;  // replaces the whole data set instead
+    bool bagOnly = false;
   };
   const std::wstring value = L"name=\"tb2_custom_tag_3\" isValueModified=\"false\"> ";
   std::wstring nul = value;
@@ -745,14 +1131,22 @@ TEST_F(TransferTest, AStoredDataSetThatDoesNotLoadRefusesTheProjectAndLeavesItsF
       {"a text cut off", L"</dataSection>", std::wstring(14, L' '), "does not load"},
       {"an item held twice", L"\"tb2_custom_tag_4\"", L"\"tb2_custom_tag_3\"",
        "the item \"tb2_custom_tag_3\" is held more than once"},
+      {"an empty text", L"", L"", "it is empty", com::Variant::Str(L"")},
+      {"a value of type EMPTY", L"", L"", "it is empty", com::Variant(), true},
+      {"a value of type NULL", L"", L"", "it is empty", com::Variant::Null(), true},
   };
   for (const char* persistence : {"bag", "stream"}) {
     for (const Damage& damage : damages) {
+      if (damage.bagOnly && std::string(persistence) != "bag") continue;
       SCOPED_TRACE(std::string(persistence) + ": " + damage.name);
       const std::string project = (folder_ / (std::string(persistence) + " " + damage.name + ".dtmproj")).string();
       ASSERT_EQ(RunCommand({"new", project, "--tag", "DX", "--persistence", persistence}).code, 0);
       std::string error;
-      ASSERT_TRUE(DamageStoredDataSet(project, damage.from, damage.to, &error)) << error;
+      if (damage.whole) {
+        ASSERT_TRUE(ReplaceStoredDataSet(project, *damage.whole, &error)) << error;
+      } else {
+        ASSERT_TRUE(DamageStoredDataSet(project, damage.from, damage.to, &error)) << error;
+      }
       const auto before = frame::ReadWholeFile(project);
       ASSERT_TRUE(before.has_value());
       for (const std::vector<std::string>& command :

@@ -25,7 +25,7 @@ struct Values {
 void Store(DiagnosisDtm& dtm, const Values& offline, const Values& device) {
   dtm.Offline()->SetValue(L"tag", offline.tag);
   dtm.Offline()->SetValue(L"damping", offline.damping);
-  dtm.Offline()->SetValue(L"limit", offline.limit);
+  if (offline.limit.vt() != VT_EMPTY) dtm.Offline()->SetValue(L"limit", offline.limit);  // else the set lacks it
   dtm.Offline()->SetValue(L"reading", Variant::R4(1.0f));
   dtm.Offline()->SetValue(L"serial", Variant::UI4(7));
   if (device.tag.vt() != VT_EMPTY) dtm.Online()->SetValue(L"tag", device.tag);
@@ -78,6 +78,19 @@ TEST_F(DiagnosisTest, CompareReportsEqualityOrTheFirstDifference) {
        {Variant::Str(L"A"), Variant::R4(1.0f), Variant::I2(1)},
        {Variant::Str(L"B"), Variant::R4(2.0f), Variant::I2(2)},
        L"notEqual", L"tag", L"Dtm value = A, Device value = B", nullptr},
+      // What a download cannot write is a difference, whatever the device holds.
+      {"an item the data set lacks",
+       {Variant::Str(L"TT-101"), Variant::R4(12.5f), Variant()},
+       {Variant::Str(L"TT-101"), Variant::R4(12.5f), Variant::I2(42)},
+       L"notEqual", L"limit", L"Not in the DTM's data set, Device value = 42", nullptr},
+      {"a number held blank",
+       {Variant::Str(L"TT-101"), Variant::R4(12.5f), Variant::Str(L"  ")},
+       {Variant::Str(L"TT-101"), Variant::R4(12.5f), Variant::I2(42)},
+       L"notEqual", L"limit", L"Dtm value = , Device value = 42", nullptr},
+      {"a text held blank as the device holds it",
+       {Variant::Str(L""), Variant::R4(12.5f), Variant::I2(42)},
+       {Variant::Str(L"  "), Variant::R4(12.5f), Variant::I2(42)},
+       L"equal", nullptr, nullptr, nullptr},
       {"third item not read after two matched",
        {Variant::Str(L"TT-101"), Variant::R4(12.5f), Variant::I2(42)},
        {Variant::Str(L"TT-101"), Variant::R4(12.5f), Variant()},

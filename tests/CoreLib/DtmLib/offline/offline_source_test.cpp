@@ -180,6 +180,38 @@ TEST_F(OffLineSourceTest, ModifiedMarks) {
   // A failed write leaves the mark as it was.
   WriteOne(L"B", com::Variant::Str(L"maybe"));
   EXPECT_EQ(Modified(L"B"), L"false");
+
+  // Changed offline: marked "true", or no mark at all; the set's own
+  // elements and names it lacks are not.
+  EXPECT_TRUE(source_.IsChanged(L"F"));
+  EXPECT_TRUE(source_.IsChanged(L"S"));
+  EXPECT_FALSE(source_.IsChanged(L"B"));
+  EXPECT_FALSE(source_.IsChanged(L"NOPE"));
+  // Values an upload put there are the device's: unmarked, and an item that
+  // held no value holds one now.
+  ASSERT_EQ(source_.LoadXML(L"<configuration><dataSection>"
+                            L"<dataItem name='S' isValueModified='false' noValue='true'></dataItem>"
+                            L"<dataItem name='F' isValueModified='false'>1</dataItem>"
+                            L"<dataItem name='I16' isValueModified='false'>2</dataItem>"
+                            L"</dataSection></configuration>"),
+            VARIANT_TRUE);
+  EXPECT_TRUE(source_.HoldsNoValue(L"S"));
+  WriteOne(L"S", com::Variant::Str(L"SN-1"));
+  WriteOne(L"F", com::Variant::R4(2.0f));
+  EXPECT_FALSE(source_.HoldsNoValue(L"S"));  // written: it holds a value
+  EXPECT_TRUE(source_.IsChanged(L"S"));
+  source_.MarkAsDeviceValues({L"S", L"F", L"NOPE"});
+  EXPECT_EQ(Modified(L"S"), L"false");
+  EXPECT_FALSE(source_.IsChanged(L"S"));
+  EXPECT_FALSE(source_.IsChanged(L"F"));
+  EXPECT_FALSE(source_.HoldsNoValue(L"S"));
+  EXPECT_EQ(source_.GetDataItemNode(L"S").getAttribute(L"noValue"), std::nullopt);
+  EXPECT_EQ(Stored(L"S"), L"SN-1");
+  EXPECT_EQ(Stored(L"NOPE"), L"<none>");
+  // A change made offline after the upload marks it again.
+  WriteOne(L"F", com::Variant::R4(3.0f));
+  EXPECT_TRUE(source_.IsChanged(L"F"));
+  EXPECT_FALSE(source_.IsChanged(L"I16"));
 }
 
 TEST_F(OffLineSourceTest, PlaceHolderIsWritableByNameButNeverListed) {
@@ -263,10 +295,18 @@ TEST_F(OffLineSourceTest, XmlRoundTripKeepsEveryValueAndMark) {
 
 TEST_F(OffLineSourceTest, TextThatDoesNotLoadKeepsTheSetAndIsLogged) {
   const std::wstring before = source_.GetXML();
-  for (const wchar_t* text : {L"", L"<configuration><dataSection>", L"not xml"}) {
+  struct Refused {
+    const wchar_t* text;
+    bool empty;  // said to be empty, not taken for a parse error
+  };
+  for (const Refused refused : {Refused{L"", true}, Refused{L" \r\n", true},
+                                Refused{L"<configuration><dataSection>", false}, Refused{L"not xml", false}}) {
+    const wchar_t* text = refused.text;
     SCOPED_TRACE(platform::Narrow(text));
     config_test::LogCapture log;
-    EXPECT_EQ(source_.LoadXML(text), VARIANT_FALSE);
+    std::wstring why;
+    EXPECT_EQ(source_.LoadXML(text, &why), VARIANT_FALSE);
+    EXPECT_EQ(why == L"it is empty", refused.empty) << platform::Narrow(why);
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"OffLineDataSource::LoadXML Loading XML failed"});
     EXPECT_TRUE(log.HasLine("DEBUG", " OffLineDataSource::LoadXML Entering "));
     EXPECT_EQ(source_.GetXML(), before);

@@ -41,8 +41,12 @@ struct ReadAnswer {
 
 class FakeTransferDtm : public DtmLib::TransferDtm {
  public:
-  // Answers by item name; an item not listed reads well with value 100 + its position.
+  // Answers by item name; an item not listed reads well with value 100 + its
+  // position (the device) or its position (the offline data set), unless it
+  // has a value of its own.
   std::map<std::wstring, ReadAnswer> deviceReads;
+  std::map<std::wstring, LONG> deviceValues;
+  std::map<std::wstring, LONG> values;  // the offline data set's
   std::map<std::wstring, ReadAnswer> offlineReads;
   std::map<std::wstring, StatusCode> writeStatus;  // a name not listed is written well
   std::vector<std::wstring> downloadItems;
@@ -75,16 +79,23 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   bool uploadedSet = false;
   std::vector<std::wstring> uploaded;
   bool notWrittenSet = false;
-  std::vector<std::wstring> notWritten;
+  std::vector<std::wstring> notWritten;  // the names of notWrittenNotes
+  std::vector<DtmLib::TransferItemNote> notWrittenNotes;
   // The items the offline data set holds no value for.
   std::set<std::wstring> noValue;
+  // The items whose offline value was never changed (all others were).
+  std::set<std::wstring> unchanged;
+  std::vector<DtmLib::TransferItemNote> left;
   // What TakeItemsNotKept answers (once).
   std::vector<std::wstring> notKept;
 
   StatusCode ReadItemWithoutMessageQueue(const DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
     if (beforeDeviceRead) beforeDeviceRead(item.GetName());
     deviceReadNames.push_back(item.GetName());
-    return Answer(deviceReads, item.GetName(), static_cast<LONG>(100 + deviceReadNames.size()), result);
+    const auto fixed = deviceValues.find(item.GetName());
+    return Answer(deviceReads, item.GetName(),
+                  fixed != deviceValues.end() ? fixed->second : static_cast<LONG>(100 + deviceReadNames.size()),
+                  result);
   }
   // Set: the batch ends before this item as when the DTM object is released
   // meanwhile (the items before it are read, the batch fails).
@@ -101,7 +112,9 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   }
   StatusCode ReadOffLineItem(const DtmLib::Item& item, DtmLib::ItemValueResult& result) override {
     offlineReadNames.push_back(item.GetName());
-    return Answer(offlineReads, item.GetName(), static_cast<LONG>(offlineReadNames.size()), result);
+    const auto fixed = values.find(item.GetName());
+    return Answer(offlineReads, item.GetName(),
+                  fixed != values.end() ? fixed->second : static_cast<LONG>(offlineReadNames.size()), result);
   }
   StatusCode WriteItems(const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results) override {
     if (beforeWrite) beforeWrite();
@@ -122,6 +135,11 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     return result.GetStatus();
   }
   bool OffLineItemHoldsNoValue(const std::wstring& name) override { return noValue.count(name) != 0; }
+  bool OffLineItemChanged(const std::wstring& name) override { return unchanged.count(name) == 0; }
+  void MarkOffLineItemsAsDeviceValues(const std::vector<std::wstring>& names) override {
+    markedAsDeviceValues.insert(markedAsDeviceValues.end(), names.begin(), names.end());
+  }
+  std::vector<std::wstring> markedAsDeviceValues;
   std::wstring XmlSchemaPath() override { return schemaPath; }
   std::vector<std::wstring> DownloadItems() override { return downloadItems; }
   SHORT FrameReleaseVersion() override { return frameRelease; }
@@ -137,10 +155,13 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     uploaded = std::move(names);
   }
   std::vector<std::wstring> TakeItemsNotKept() override { return std::exchange(notKept, {}); }
-  void SetItemsNotWritten(std::vector<std::wstring> names) override {
+  void SetItemsNotWritten(std::vector<DtmLib::TransferItemNote> items) override {
     notWrittenSet = true;
-    notWritten = std::move(names);
+    notWritten.clear();
+    for (const DtmLib::TransferItemNote& item : items) notWritten.push_back(item.name);
+    notWrittenNotes = std::move(items);
   }
+  void SetItemsLeft(std::vector<DtmLib::TransferItemNote> items) override { left = std::move(items); }
 
  private:
   static StatusCode Answer(const std::map<std::wstring, ReadAnswer>& table, const std::wstring& name, LONG value,
@@ -206,7 +227,17 @@ class TransferGenericDtm : public FakeGenericDtm {
     DtmLib::ItemValueCollection values;
     DtmLib::ItemValueCollection::FromSafeArray(items, values);
     offlineWrites.push_back(values);
-    if (results) *results = nullptr;
+    if (results == nullptr) return S_OK;
+    // One result per value: kept, unless the set refuses it.
+    *results = nullptr;
+    DtmLib::ItemResultCollection answers;
+    for (const DtmLib::ItemValue& value : values)
+      answers.Add(DtmLib::ItemResult(value.GetName(), offlineRefused.count(value.GetName()) != 0
+                                                          ? DtmLib::Status::kOfflineConversionFailed
+                                                          : DtmLib::Status::kSuccess));
+    com::ComPtr<IRecordInfo> record;
+    if (SUCCEEDED(types_->GetRecordInfo(com::Bstr(L"DataItemResult").get(), record.Out())) && record)
+      *results = DtmLib::ItemResultCollection::ToSafeArray(answers, record.get());
     return S_OK;
   }
   HRESULT ShowUserDialog(BSTR messageType, BSTR buttons, BSTR defaultButton, BSTR title, BSTR text,
@@ -225,6 +256,8 @@ class TransferGenericDtm : public FakeGenericDtm {
   int allDataLoaded = 0;
   bool failApplicationPath = false;
   std::vector<DtmLib::ItemValueCollection> offlineWrites;
+  // The values the offline data set does not keep.
+  std::set<std::wstring> offlineRefused;
   std::vector<std::vector<std::wstring>> dialogs;
 
  private:

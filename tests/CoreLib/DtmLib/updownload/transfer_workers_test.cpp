@@ -62,7 +62,7 @@ class TransferTest : public ::testing::Test {
     configuration_ = std::make_shared<DtmConfiguration>();
     configuration_->InitializeElementMap();
     ASSERT_EQ(configuration_->LoadConfiguration(
-                  platform::Widen(DTM_SOURCE_DIR "/tests/CoreLib/DtmLib/updownload/fixtures/DtmConfiguration.xml")),
+                  platform::Widen(DTM_SOURCE_DIR "/tests/CoreLib/DtmLib/updownload/fixtures/") + configurationFile_),
               S_OK);
     dtm_ = com::MakeObject<TransferGenericDtm>(configuration_);
     frame_ = com::MakeObject<RecordingFrame>();
@@ -130,6 +130,7 @@ class TransferTest : public ::testing::Test {
   }
 
   com::ScopedCoInit coInit_;
+  std::wstring configurationFile_ = L"DtmConfiguration.xml";  // of the fixtures folder
   DtmConfigurationPtr configuration_;
   com::ComPtr<TransferGenericDtm> dtm_;
   com::ComPtr<RecordingFrame> frame_;
@@ -190,6 +191,7 @@ TEST_F(TransferTest, UploadKeepsWhatWasReadAndReportsEachFailedRead) {
     auto worker = Make<UploadHandler>();
     fake_->deviceReads = c.answers;
     fake_->notKept = c.notKept;
+    dtm_->offlineRefused.insert(c.notKept.begin(), c.notKept.end());
     RunWorker(*worker);
     PumpUntil([&] { return !dtm_->dialogs.empty(); });
 
@@ -199,6 +201,11 @@ TEST_F(TransferTest, UploadKeepsWhatWasReadAndReportsEachFailedRead) {
     // The DTM object's cache copy is limited to the same names.
     EXPECT_TRUE(fake_->uploadedSet);
     EXPECT_EQ(fake_->uploaded, c.kept);
+    // What the data set kept is the device's, not a change made offline.
+    std::vector<std::wstring> device;
+    for (const std::wstring& name : c.kept)
+      if (std::find(c.notKept.begin(), c.notKept.end(), name) == c.notKept.end()) device.push_back(name);
+    EXPECT_EQ(fake_->markedAsDeviceValues, device);
     EXPECT_EQ(frame_->errors, c.errors);
     ASSERT_EQ(frame_->uploads.size(), 1u);
     EXPECT_EQ(frame_->uploads[0].invokeId, kInvokeId);
@@ -415,21 +422,28 @@ TEST_F(TransferTest, WriteFailuresAreReportedAndOnlyCommunicationFailuresFailThe
     StatusCode status;
     bool reported;  // the item is named as not written
     bool success;
+    std::wstring reason;  // why, as the DTM object is told (not checked when empty)
   };
   const Case cases[] = {
-      {Status::kNoRequest, true, true},
-      {Status::kProcessItemReadFailed, true, true},
-      {Status::kNoCommunicationInterface, true, false},
-      {Status::kFrameRefused, true, false},
-      {Status::kNotConnected, true, false},
-      {Status::kCommunicationError, true, false},
-      {Status::kTimeout, true, false},
+      {Status::kNoRequest, true, true, L"not written (status 0x80000001)"},
+      {Status::kProcessItemReadFailed, true, true, L"not written (status 0x80000011)"},
+      {Status::kNoCommunicationInterface, true, false,
+       L"not received by the device: the communication failed (status 0x80000010)"},
+      {Status::kFrameRefused, true, false, L"not received by the device: the communication failed (status 0x80000004)"},
+      {Status::kNotConnected, true, false, L"not received by the device: the communication failed (status 0x80000027)"},
+      {Status::kCommunicationError, true, false,
+       L"not received by the device: the communication failed (status 0x80000002)"},
+      {Status::kTimeout, true, false, L"not received by the device: the communication failed (status 0x80000016)"},
+      {Status::kWriteConversionFailed, true, true,
+       L"not sent: the value does not convert to the item's device type (status 0x04000004)"},
+      {Status::kNoWriteCommand, true, true, L"not sent: the DTM has no write command for it (status 0x80000025)"},
+      {Status::kDeviceErrorFirst, true, true, L"refused by the device (status 0x80000055)"},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // Every outcome a method page, `write` and a single-device answer judge
   // alike: one not written is named; none of them fails the download.
   for (const write_judgements::WriteJudgement& row : write_judgements::kWriteJudgements)
-    all.push_back({row.status, !row.written, true});
+    all.push_back({row.status, !row.written, true, L""});
   for (const Case& c : all) {
     SCOPED_TRACE(testing::Message() << std::hex << static_cast<std::uint32_t>(c.status));
     Reset();
@@ -442,6 +456,10 @@ TEST_F(TransferTest, WriteFailuresAreReportedAndOnlyCommunicationFailuresFailThe
     // The DTM object learns the item by its name.
     EXPECT_TRUE(fake_->notWrittenSet);
     EXPECT_EQ(fake_->notWritten, c.reported ? std::vector<std::wstring>{L"ITEM02"} : std::vector<std::wstring>{});
+    if (c.reported && !c.reason.empty()) {
+      ASSERT_EQ(fake_->notWrittenNotes.size(), 1u);
+      EXPECT_EQ(fake_->notWrittenNotes[0].reason, c.reason);
+    }
     ASSERT_EQ(frame_->downloads.size(), 1u);
     EXPECT_EQ(frame_->downloads[0].success, c.success);
   }
@@ -464,7 +482,8 @@ TEST_F(TransferTest, AnItemMissingFromTheOfflineDataSetIsReportedAsNotWritten) {
     RunWorker(*worker);
     EXPECT_EQ(fake_->writtenNames, (std::vector<std::wstring>{L"ITEM01", L"ITEM02", L"ITEM04"}));
     EXPECT_EQ(frame_->errors, std::vector<std::wstring>{L"Write Item Failed for : Label 03\n"});
-    EXPECT_EQ(fake_->notWritten, std::vector<std::wstring>{L"ITEM03"});
+    EXPECT_EQ(fake_->notWrittenNotes,
+              (std::vector<TransferItemNote>{{L"ITEM03", L"not in the project's data set (status 0x8000002D)"}}));
     // Reads 12.5 each; then 60 and the four items of 10 each.
     EXPECT_EQ(frame_->ShownPercents(), (std::vector<int>{0, 12, 25, 37, 50, 60, 70, 80, 90, 100, 100}));
     ASSERT_EQ(frame_->downloads.size(), 1u);
@@ -487,6 +506,45 @@ TEST_F(TransferTest, AnItemTheDataSetHoldsNoValueForIsLeftAlone) {
   EXPECT_TRUE(fake_->notWritten.empty());
   ASSERT_EQ(frame_->downloads.size(), 1u);
   EXPECT_TRUE(frame_->downloads[0].success);
+}
+
+// An item the device keeps (a sensor's trim) is written only where the
+// project changed it offline; otherwise it is left as the device holds it,
+// and named where the device's value differs from the project's or the
+// project lacks it.
+TEST_F(TransferTest, AnItemTheDeviceKeepsIsWrittenOnlyWhereTheProjectChangedIt) {
+  struct Case {
+    const char* name;
+    bool changed;
+    std::optional<LONG> device;  // the device's value (the project's is 7); none: another
+    bool missing;                // the project's data set lacks it
+    std::vector<std::wstring> written;
+    std::vector<TransferItemNote> left;
+  };
+  const std::wstring kLeft = L"not changed in the project, left as the device holds it";
+  const Case cases[] = {
+      {"changed in the project", true, std::nullopt, false, {L"ITEM01", L"TRIM"}, {}},
+      {"not changed, the device's differs", false, std::nullopt, false, {L"ITEM01"}, {{L"TRIM", kLeft}}},
+      {"not changed, the device's the same", false, 7, false, {L"ITEM01"}, {}},
+      {"not in the project's data set", false, std::nullopt, true, {L"ITEM01"},
+       {{L"TRIM", L"not in the project's data set, left as the device holds it"}}},
+  };
+  configurationFile_ = L"KeepDeviceValue.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    auto worker = Make<DownloadHandler>();
+    if (!c.changed) fake_->unchanged = {L"TRIM"};
+    fake_->values[L"TRIM"] = 7;
+    if (c.device) fake_->deviceValues[L"TRIM"] = *c.device;
+    if (c.missing) fake_->offlineReads[L"TRIM"] = {Status::kNotInOfflineDataSet, Status::kNotInOfflineDataSet};
+    RunWorker(*worker);
+    EXPECT_EQ(fake_->writtenNames, c.written);
+    EXPECT_EQ(fake_->left, c.left);
+    EXPECT_TRUE(fake_->notWritten.empty());
+    ASSERT_EQ(frame_->downloads.size(), 1u);
+    EXPECT_TRUE(frame_->downloads[0].success);
+  }
 }
 
 // A download that wrote no item did not succeed, whatever the device's

@@ -90,7 +90,10 @@ TEST_F(FieldbusDtmTest, RecordWithoutOfflineDataSetKeepsEveryEntryInPlace) {
   }
   EXPECT_EQ(bag->Names(), kRecordKeys);
   EXPECT_EQ(com::BstrToWString(bag->Get(L"OffLineData")->raw().bstrVal), L"");
+  // Read back by an instance without one either (one with a data set takes
+  // no empty one: see FailedLoadLeavesTheInstanceAsItWas).
   TestFieldbusDtm& target = CreateDtm();
+  target.SetOffLineDataStoreForTest(nullptr);
   LONGLONG zero = 0;
   stream->Seek(zero, STREAM_SEEK_SET, nullptr);
   DtmLib::PersistManager fromStream(stream.get());
@@ -147,6 +150,23 @@ TEST_F(FieldbusDtmTest, RecordWithoutVfdTagLoadsAndKeepsTheTag) {
     EXPECT_EQ(target.DeviceTag(), L"TT-101");
     EXPECT_EQ(target.ChannelData(), "[Modules]\nTemperatureInputs = SingleSensor\n");
   }
+}
+
+// The stream form with the value of one entry replaced.
+std::vector<BYTE> StreamWith(const std::vector<BYTE>& bytes, const std::wstring& key, const com::Variant& value) {
+  auto reader = com::CreateMemoryStream(bytes);
+  com::ComPtr<IStream> out = com::CreateMemoryStream();
+  DtmLib::PersistManager from(reader.get());
+  DtmLib::PersistManager to(out.get());
+  for (const std::wstring& name : kRecordKeys) {
+    com::Variant stored;
+    from.Read(name.c_str(), stored.get());
+    com::Variant written = name == key ? value : stored;
+    to.Write(name.c_str(), written.get());
+  }
+  std::vector<BYTE> changed;
+  EXPECT_EQ(com::GetMemoryStreamBytes(out.get(), &changed), S_OK);
+  return changed;
 }
 
 // What a load may change: every persisted member, the base's entries and the
@@ -215,6 +235,12 @@ TEST_F(FieldbusDtmTest, FailedLoadLeavesTheInstanceAsItWas) {
       {"bag without PdTag", {}, bagWith(L"PdTag", std::nullopt)},
       {"bag without ChannelData", {}, bagWith(L"ChannelData", std::nullopt)},
       {"bag with a SlaveAddress that is no number", {}, bagWith(L"SlaveAddress", com::Variant::Str(L"twenty"))},
+      // An empty data set is none: taken, it would leave the template in its place.
+      {"bag with an empty OffLineData", {}, bagWith(L"OffLineData", com::Variant::Str(L""))},
+      {"bag with an OffLineData of blanks", {}, bagWith(L"OffLineData", com::Variant::Str(L" \r\n "))},
+      {"bag with an OffLineData typed EMPTY", {}, bagWith(L"OffLineData", com::Variant())},
+      {"bag with an OffLineData typed NULL", {}, bagWith(L"OffLineData", com::Variant::Null())},
+      {"stream with an empty OffLineData", StreamWith(bytes, L"OffLineData", com::Variant::Str(L"")), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
