@@ -68,9 +68,6 @@ std::wstring FloatCompareText(const ItemValue& value) {
   return platform::Widen(buffer);
 }
 
-std::wstring CompareText(const ItemValue& value, DataItemType type) {
-  return type == DataItemType_Float ? FloatCompareText(value) : TrimString(ValueText(value));
-}
 
 // A stored value the download can write: read without failure, and for a
 // number not empty or blank.
@@ -81,6 +78,10 @@ bool HoldsValue(const ItemValueResult& value, DataItemType type) {
 }
 
 }  // namespace
+
+std::wstring CDeviceDtmBase::ComparedText(DataItemType type, const ItemValue& value) {
+  return type == DataItemType_Float ? FloatCompareText(value) : TrimString(ValueText(value));
+}
 
 // ---------------------------------------------------------------------------
 // Waiting for the device
@@ -104,26 +105,22 @@ void CDeviceDtmBase::WaitForOnlineConnection(const char* resetText) {
 // ---------------------------------------------------------------------------
 
 // The items the online compare reads: those of the upload section that a
-// download writes (the download section's; of them, those the project holds
-// a value for, see Compare). What is uploaded and never
-// downloaded - block tags, the device's identity and make-up, counters - is
-// the device's own and no part of the project's data set to differ from:
-// a download followed by a compare finds the device equal. A configuration
-// without a download section compares every uploaded item.
-namespace {
-ItemCollection ComparedItems(const DtmConfigurationHelper& configuration) {
-  const ItemCollection uploaded = configuration.GetUploadItems();
-  const ConfigurationElementList* download = configuration.GetDownloadSection();
-  if (download == nullptr) return uploaded;
-  std::set<std::wstring> written;
-  for (const ConfigurationElementDefinition* element : *download)
-    if (element != nullptr) written.insert(element->GetName());
+// download writes (DownloadItemNames; of them, those the project holds a
+// value for, see Compare). What is uploaded and never downloaded - block
+// tags, the device's identity and make-up, counters - is the device's own
+// and no part of the project's data set to differ from: a download followed
+// by a compare finds the device equal. A configuration without a download
+// section compares every uploaded item.
+ItemCollection CDeviceDtmBase::ComparedItems() {
+  const ItemCollection uploaded = _ConfigurationHelper.GetUploadItems();
+  if (_ConfigurationHelper.GetDownloadSection() == nullptr) return uploaded;
+  const std::vector<std::wstring> names = DownloadItemNames();
+  const std::set<std::wstring> written(names.begin(), names.end());
   ItemCollection compared;
   for (const Item& item : uploaded)
     if (written.contains(item.GetName())) compared.Add(item);
   return compared;
 }
-}  // namespace
 
 HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
   BlockEntryLog trace("IDtmOnlineDiagnosis::Compare");
@@ -158,10 +155,11 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
     } else {
       ItemValueResultCollection stored;
       std::set<std::wstring> heldByDeviceOnly;
+      // Decided before the data sources are locked: a feature reads values.
+      const ItemCollection names = ComparedItems();
       {
         std::shared_lock lock(_DataSourceLock);
         if (_OnlineDataSource) _OnlineDataSource->ExpireAllCache();
-        const ItemCollection names = ComparedItems(_ConfigurationHelper);
         if (_OffLineDataStore && !names.empty()) _OffLineDataStore->Read(names, stored);
         // Items the data set holds no value of (a new project's sensor serial
         // numbers): a download leaves them as the device holds them.
@@ -196,9 +194,10 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
           equal = false;
           break;
         }
-        // Both sides in the same form: a Float compares as the float it holds.
-        const std::wstring deviceText = CompareText(deviceValue, definition->GetDataType());
-        const std::wstring storedText = CompareText(storedValue, definition->GetDataType());
+        // Both sides in the same form: a Float compares as the float it holds,
+        // a date as the date it names.
+        const std::wstring deviceText = ComparedText(definition->GetDataType(), deviceValue);
+        const std::wstring storedText = ComparedText(definition->GetDataType(), storedValue);
         DTM_LOG_DEBUG(".........ItemName ... " << Narrow(name) << "........ Device Value .. " << Narrow(deviceText));
         DTM_LOG_DEBUG(".........ItemName ... " << Narrow(name) << "........ DTM Value .. " << Narrow(storedText));
         if (deviceText != storedText) {

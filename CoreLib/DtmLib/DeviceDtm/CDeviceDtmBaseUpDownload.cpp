@@ -62,6 +62,9 @@ class DeviceTransferDtm final : public TransferDtm {
   StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) override {
     return dtm_.ReadOffLineItem(item, result);
   }
+  std::wstring ValueRefusal(const ItemValue& value) override {
+    return dtm_.ValueRefusal(value.GetName(), value.Value(), CDeviceDtmBase::ValueContext::kDataSet);
+  }
   bool OffLineItemHoldsNoValue(const std::wstring& name) override {
     std::shared_lock lock(dtm_._DataSourceLock);
     const auto* offline = dynamic_cast<const OffLineDataSource*>(dtm_._OffLineDataStore.get());

@@ -24,6 +24,8 @@
 
 #include <list>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "CoreLib/DtmLib/Configuration/ConfigurationElementDefinition.h"
@@ -231,6 +233,12 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   // name: the audit trail's "changed from". A control's own previous value
   // follows the user's edit in some kinds (a check box) and cannot serve.
   std::map<std::wstring, com::Variant> _DeviceValues;
+  // Offline (OffLineFields.h): whether the page's DTM works without the
+  // device, once known (a page lives in one mode), and the items whose
+  // fields the binding made read-only because no value set there reaches
+  // the device.
+  std::optional<bool> _WorksOffLine;
+  std::set<std::wstring> _OffLineLockedItems;
   bool _ClosingWindow = false;
   std::wstring _PageTitle;
   com::Bstr _ApplicationPath;

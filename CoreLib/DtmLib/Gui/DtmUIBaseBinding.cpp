@@ -93,10 +93,7 @@ void AddChartAttributeItem(DtmUIBase& page, const std::wstring& value) {
 
 DtmUIBase::DtmUIBase() { BlockEntryLog trace("DtmUIBase::DtmUIBase"); }
 
-DtmUIBase::~DtmUIBase() {
-  BlockEntryLog trace("DtmUIBase::~DtmUIBase");
-  ForgetOffLineFields(*this);
-}
+DtmUIBase::~DtmUIBase() { BlockEntryLog trace("DtmUIBase::~DtmUIBase"); }
 
 void DtmUIBase::CleanupUIBase() {
   BlockEntryLog trace("DtmUIBase::CleanupUIBase");

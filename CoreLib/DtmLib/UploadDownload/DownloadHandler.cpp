@@ -69,6 +69,7 @@ void DownloadHandler::Run() {
   // its read: it is not written, and it is reported as such.
   std::vector<std::wstring> names;
   std::map<std::wstring, StatusCode> unread;
+  std::map<std::wstring, std::wstring> refusals;  // why the value check refused an item's value
   ItemValueCollection values;
   for (ConfigurationElementDefinition* definition : _ItemList) {
     if (definition == nullptr) {
@@ -100,6 +101,14 @@ void DownloadHandler::Run() {
     if (IsFailedStatus(status)) {
       DTM_LOG_DEBUG("DownloadHandler::Run Reading from offlice configuration failed for item = " << Narrow(name));
       unread[name] = status;
+    } else if (std::wstring refusal = _Dtm ? _Dtm->ValueRefusal(ItemValue(name, result.Value())) : std::wstring();
+               !refusal.empty()) {
+      // The device's verdict, as every other path that sends a value has it:
+      // a value it would refuse is not sent.
+      DTM_LOG_ERROR("DownloadHandler::Run value refused before it was sent for item = " << Narrow(name) << " : "
+                                                                                      << Narrow(refusal));
+      unread[name] = Status::kValueRefused;
+      refusals[name] = std::move(refusal);
     } else {
       values.Add(ItemValue(name, result.Value()));
     }
@@ -164,7 +173,9 @@ void DownloadHandler::Run() {
         DownloadFinished(VARIANT_FALSE);
         return;
       }
-      failures.push_back(L"Write Item Failed for : " + GetDisplayText(GetDataItemLabel(name)));
+      std::wstring failure = L"Write Item Failed for : " + GetDisplayText(GetDataItemLabel(name));
+      if (auto refused = refusals.find(name); refused != refusals.end()) failure += L" (" + refused->second + L")";
+      failures.push_back(std::move(failure));
       DTM_LOG_ERROR("DownloadHandler::Run : Write failed for item " << Narrow(name) << ", Item Status Code = "
                                                                      << status << ", Operation status code = "
                                                                      << status);
