@@ -198,7 +198,8 @@ std::wstring NumberRefusal(DataItemType type, const VARIANT& value) {
     if (narrow.empty() || end != narrow.c_str() + narrow.size() || value.vt != VT_BSTR)
       return L"the item takes a number, not " + Quoted(text);
   }
-  if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(FLT_MAX))
+  if (!std::isfinite(number)) return L"the item takes a number, not " + Quoted(text);
+  if (std::fabs(number) > static_cast<double>(FLT_MAX))
     return text + L" is outside the range of a Float item (a 32-bit floating-point number, at most 3.4E+38 either "
                   L"way)";
   return {};

@@ -458,13 +458,17 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   virtual std::wstring ProtocolValueRefusal(const DataItemDefinition& item, const std::wstring& itemName,
                                             const VARIANT& value);
   // The rules between the item and other items: here the limits a
-  // "rangeValidation" takes from another item ("maxItem", "minItem"); a
-  // device adds its own. Empty when taken.
+  // "rangeValidation" takes from another item ("maxItem", "minItem"), both
+  // ways (a value may not leave another item outside the limit it takes from
+  // this one); a device adds its own. Empty when taken.
   virtual std::wstring CrossParameterRefusal(const DataItemDefinition& item, const std::wstring& itemName,
                                              const VARIANT& value, const OtherItemValue& other);
   // The parameter value a bit item's value makes of its parameter's value in
   // the context: the parameter's name and value; nothing for any other item
   // or when the parameter has no value there.
+  // The items whose "rangeValidation" takes a limit from the item (their
+  // "maxItem" or "minItem" names it), read from the configuration once.
+  const std::vector<std::wstring>& ItemsLimitedBy(const std::wstring& itemName);
   std::optional<std::pair<std::wstring, std::uint64_t>> ParameterAfterBit(const std::wstring& itemName,
                                                                           const VARIANT& value,
                                                                           const OtherItemValue& other) const;
@@ -906,6 +910,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // The items the last download did not write (handed over by its worker
   // before it reports its end); no list while a transfer runs or before one.
   std::optional<std::vector<std::wstring>> _ItemsNotWritten;  // guarded by _UploadedItemsLock
+  // ItemsLimitedBy: filled once, on the first value check (any thread).
+  std::once_flag _LimitedItemsOnce;
+  std::map<std::wstring, std::vector<std::wstring>> _LimitedItems;
   // The uploaded values the last copy of the value cache into the offline
   // data set could not keep, until the upload worker takes them.
   std::vector<std::wstring> _ItemsNotKept;  // guarded by _UploadedItemsLock

@@ -5,6 +5,8 @@
 // and what a download writes, asked by the download, the offline rule and
 // the online compare.
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <mutex>
 #include <shared_mutex>
 
@@ -148,11 +150,10 @@ std::wstring CDeviceDtmBase::CrossParameterRefusal(const DataItemDefinition& ite
   // value may not be above it, "minItem": not below it), checked against that
   // item's value; no value to check against leaves the verdict to the device.
   ConfigurationElementDefinition* range = item.GetValidator(L"rangeValidation");
-  if (range == nullptr) return {};
   const std::optional<double> number = NumberOf(value);
   if (!number) return {};
   for (const bool upper : {true, false}) {
-    const std::wstring limitItem = range->GetAttribute(upper ? L"maxItem" : L"minItem");
+    const std::wstring limitItem = range != nullptr ? range->GetAttribute(upper ? L"maxItem" : L"minItem") : L"";
     if (limitItem.empty() || limitItem == itemName) continue;
     const std::optional<com::Variant> held = other(limitItem);
     const std::optional<double> limit = held ? NumberOf(held->raw()) : std::nullopt;
@@ -163,7 +164,42 @@ std::wstring CDeviceDtmBase::CrossParameterRefusal(const DataItemDefinition& ite
       return text;
     }
   }
+  // The other way: an item that takes its limit from this one must stay
+  // within it, or the data set (and the device, which checks that item when
+  // it is written) would hold a value its own check refuses.
+  for (const std::wstring& limited : ItemsLimitedBy(itemName)) {
+    DataItemDefinition* definition = _ConfigurationHelper.GetDataItemDefinition(limited);
+    ConfigurationElementDefinition* itsRange = definition ? definition->GetValidator(L"rangeValidation") : nullptr;
+    const std::optional<com::Variant> held = itsRange ? other(limited) : std::nullopt;
+    const std::optional<double> heldNumber = held ? NumberOf(held->raw()) : std::nullopt;
+    if (!heldNumber) continue;
+    const bool upper = itsRange->GetAttribute(L"maxItem") == itemName;
+    if (upper ? *heldNumber <= *number : *heldNumber >= *number) continue;
+    wchar_t heldText[64];
+    std::swprintf(heldText, std::size(heldText), L"%g", *heldNumber);
+    return TrimString(GetString(definition->GetLabel())) + L" (" + heldText + L") would be outside its limit: " +
+           GetString(itsRange->GetAttribute(L"errorString"));
+  }
   return {};
+}
+
+const std::vector<std::wstring>& CDeviceDtmBase::ItemsLimitedBy(const std::wstring& itemName) {
+  std::call_once(_LimitedItemsOnce, [this] {
+    const XmlNode section = _ConfigurationHelper.GetSectionXmlNode(L"dataItemSection");
+    if (!section) return;
+    for (const XmlNode& item : section.selectNodes(L"dataItem[validators/validator[@maxItem or @minItem]]")) {
+      const std::wstring name = item.getAttribute(L"name").value_or(L"");
+      const XmlNode range = item.selectSingleNode(L"validators/validator[@name='rangeValidation']");
+      if (!range) continue;
+      for (const wchar_t* attribute : {L"maxItem", L"minItem"}) {
+        const std::wstring limit = range.getAttribute(attribute).value_or(L"");
+        if (!limit.empty() && limit != name) _LimitedItems[limit].push_back(name);
+      }
+    }
+  });
+  static const std::vector<std::wstring> kNone;
+  auto found = _LimitedItems.find(itemName);
+  return found != _LimitedItems.end() ? found->second : kNone;
 }
 
 std::optional<std::pair<std::wstring, std::uint64_t>> CDeviceDtmBase::ParameterAfterBit(

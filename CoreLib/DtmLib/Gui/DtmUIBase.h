@@ -109,6 +109,10 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   virtual void ProcessContextReadResponse(std::wstring requestId, ItemValueResultCollection& results) {}
   virtual void InitializeScreenSubscription();
   virtual void SetClosing();
+  // Whether the page's window applies the values edited on it (a screen
+  // whose sheet offers no Apply only shows them): offline, a field of a
+  // page that does not is never opened for input.
+  virtual bool AppliesValues() { return true; }
 
   // ---- IReadWrite (the page's face for feature predicates and device rules) ----
   // Synchronous read through the container. A read that did not answer every
