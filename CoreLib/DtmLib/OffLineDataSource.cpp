@@ -62,24 +62,13 @@ void CheckConvertible(DataItemType type, const ItemValue& value) {
 }
 
 // The value text the set holds for the item, or nothing (and why in
-// `refusal`) when the value does not convert to the item's type, has no text
-// form, or is no whole number of a whole-number type (a fraction would be
-// kept as it stands and rounded when it is written).
+// `refusal`) when the value does not convert to the item's type or has no
+// text form.
 std::optional<std::wstring> ValueText(const DataItemDefinition& definition, const ItemValue& value,
                                       std::wstring& refusal) {
-  refusal = WholeNumberRefusal(definition.GetDataType(), value.Value());
-  if (!refusal.empty()) {
-    DTM_LOG_ERROR("OffLineDataSource::Write refused for item = " << Narrow(value.GetName()) << " : "
-                                                                 << Narrow(refusal));
-    return std::nullopt;
-  }
   try {
     CheckConvertible(definition.GetDataType(), value);
     if (definition.GetDataType() == DataItemType_Float) return FloatText(value.GetFloatValue());
-    // A whole number typed as text is held as the device holds it ("7" for
-    // "007"), so that compare finds it equal once it is downloaded.
-    if (value.Value().vt == VT_BSTR && WholeNumberRangeOf(definition.GetDataType()))
-      return HeldValueText(definition.GetDataType(), value.Value()).value_or(value.GetStringValue());
     return value.GetStringValue();
   } catch (const std::exception& e) {
     DTM_LOG_ERROR("OffLineDataSource::Write conversion failed for item = " << Narrow(value.GetName()) << " : "

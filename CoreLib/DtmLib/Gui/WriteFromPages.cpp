@@ -138,6 +138,14 @@ void DtmUIWriteBase::CollectionHotItems(ItemValueCollection& values) {
     // What the device held before this write, for the audit trail.
     if (auto held = _DeviceValues.find(name); held != _DeviceValues.end()) _ChangedFrom[name] = held->second;
     PrepareHotValue(value.get(), name);
+    // A whole number typed is sent as the device holds it ("7" for "007"):
+    // the data set keeps that, and compare finds the device equal.
+    const DataItemDefinition* definition =
+        _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr;
+    if (definition != nullptr && value.vt() == VT_BSTR && WholeNumberRangeOf(definition->GetDataType())) {
+      if (const std::optional<std::wstring> held = HeldValueText(definition->GetDataType(), value.raw()))
+        value = com::Variant::Str(*held);
+    }
     values.Add(ItemValue(name, value.raw()));
   }
 }

@@ -211,6 +211,19 @@ class OfflineSurveyTest : public frame_test::DeviceProjectTest {
     return frame_test::RunCommand(args);
   }
 
+  // Uploads the project from a new simulated transmitter and surveys every
+  // page the offline parameterization then offers.
+  std::vector<Field> UploadAndSurvey(const DataFolder& folder) {
+    const frame_test::CommandResult upload = frame_test::RunCommand({"upload", project_, "--sim-reset"});
+    EXPECT_EQ(upload.code, 0) << upload.out << upload.err;
+    g_pages.clear();
+    g_fields.clear();
+    const frame_test::CommandResult first = Open({"--survey", "first"});
+    EXPECT_EQ(first.code, 0) << first.out << first.err;
+    EXPECT_FALSE(g_pages.empty()) << "the offline parameterization offers no pages";
+    return SurveyAllPages(folder);
+  }
+
   // Every page the trees offer, each surveyed in one open command.
   std::vector<Field> SurveyAllPages(const DataFolder& folder, const std::string& project = {}) {
     g_fields.clear();

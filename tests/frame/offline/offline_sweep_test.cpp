@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/frame/offline/OfflineSurvey.h"
+#include "tests/frame/offline/StoredDataSet.h"
 
 namespace {
 
@@ -138,15 +139,7 @@ std::wstring NewValue(const Field& field, const ItemFacts& facts, const std::map
 
 TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEditable) {
   const DataFolder folder = DataFolder::Load();
-  const CommandResult upload = RunCommand({"upload", project_, "--sim-reset"});
-  ASSERT_EQ(upload.code, 0) << upload.out << upload.err;
-
-  g_pages.clear();
-  g_fields.clear();
-  const CommandResult first = Open({"--survey", "first"});
-  ASSERT_EQ(first.code, 0) << first.out << first.err;
-  ASSERT_FALSE(g_pages.empty()) << "the offline parameterization offers no pages";
-  const std::vector<Field> before = SurveyAllPages(folder);
+  const std::vector<Field> before = UploadAndSurvey(folder);
   ASSERT_FALSE(before.empty());
 
   // Each field: editable only when its item reaches the device, and showing
@@ -299,15 +292,7 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
   for (const std::wstring& item : storage) named = named || Contains(differs.err, " in " + platform::Narrow(item) + "\n");
   EXPECT_TRUE(named) << differs.out << differs.err;
   const CommandResult download = RunCommand({"download", project_});
-  std::set<std::wstring> refused;
-  if (const std::size_t list = download.out.find("items not written:\n"); list != std::string::npos) {
-    std::size_t line = list + std::string("items not written:\n").size();
-    while (download.out.compare(line, 2, "  ") == 0) {
-      const std::size_t end = download.out.find_first_of(" \n", line + 2);
-      refused.insert(platform::Widen(download.out.substr(line + 2, end - line - 2)));
-      line = download.out.find('\n', line) + 1;
-    }
-  }
+  const std::set<std::wstring> refused = stored_data_set::NotWritten(download.out);
   EXPECT_EQ(download.code, 0) << download.out << download.err;
   EXPECT_TRUE(refused.empty()) << download.out;
   const CommandResult equal = RunCommand({"compare", project_});

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "frame/core/CommandSupport.h"
-#include "frame/core/ProjectFile.h"
-#include "platform/xml/dom.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/frame/offline/StoredDataSet.h"
 
 namespace {
 
@@ -24,53 +23,13 @@ using frame_test::Contains;
 using frame_test::RunCommand;
 namespace fs = std::filesystem;
 
-// The values of the project's stored data set (a project kept as a property
-// bag), by item.
-std::map<std::wstring, std::wstring> StoredValues(const std::string& project) {
-  std::map<std::wstring, std::wstring> values;
-  frame::Project stored;
-  std::string error;
-  EXPECT_TRUE(frame::LoadProjectFile(project, &stored, &error)) << error;
-  for (const auto& [name, value] : stored.entries.at(0).properties) {
-    if (name != L"OffLineData" || value.vt() != VT_BSTR) continue;
-    xml::Document set;
-    EXPECT_TRUE(set.loadXML(com::BstrToWString(value.raw().bstrVal)));
-    for (const xml::Node& node : set.selectNodes(L"configuration/dataSection/dataItem"))
-      values[node.getAttribute(L"name").value_or(L"")] = node.text();
-  }
-  return values;
-}
+using stored_data_set::NotWritten;
+using stored_data_set::StoredValues;
 
 // Sets values in the project's stored data set.
 void SetStoredValues(const std::string& project, const std::map<std::wstring, std::wstring>& values) {
-  frame::Project stored;
   std::string error;
-  ASSERT_TRUE(frame::LoadProjectFile(project, &stored, &error)) << error;
-  for (auto& [name, value] : stored.entries.at(0).properties) {
-    if (name != L"OffLineData" || value.vt() != VT_BSTR) continue;
-    xml::Document set;
-    ASSERT_TRUE(set.loadXML(com::BstrToWString(value.raw().bstrVal)));
-    for (const auto& [item, text] : values) {
-      xml::Node node = set.selectSingleNode(L"configuration/dataSection/dataItem[@name=\"" + item + L"\"]");
-      ASSERT_FALSE(node.isNull()) << platform::Narrow(item);
-      node.setText(text);
-    }
-    value = com::Variant::Str(set.xml());
-  }
-  ASSERT_TRUE(frame::SaveProjectFile(project, stored, &error)) << error;
-}
-
-std::set<std::string> NotWritten(const std::string& out) {
-  std::set<std::string> names;
-  const std::size_t list = out.find("items not written:\n");
-  if (list == std::string::npos) return names;
-  std::size_t line = list + std::string("items not written:\n").size();
-  while (out.compare(line, 2, "  ") == 0) {
-    const std::size_t end = out.find_first_of(" \n", line + 2);
-    names.insert(out.substr(line + 2, end - line - 2));
-    line = out.find('\n', line) + 1;
-  }
-  return names;
+  ASSERT_TRUE(stored_data_set::SetStoredValues(project, values, &error)) << error;
 }
 
 class ValuePathsTest : public frame_test::InstalledDtmTest {
@@ -144,8 +103,8 @@ TEST_F(ValuePathsTest, AWholeNumberItemRefusesAFractionOnEveryPathAndWritesAWhol
   SetStoredValues(fractions, held);
   const CommandResult download = RunCommand({"download", fractions});
   EXPECT_EQ(download.code, 1) << download.out;
-  std::set<std::string> expected;
-  for (const Row& row : rows) expected.insert(row.item);
+  std::set<std::wstring> expected;
+  for (const Row& row : rows) expected.insert(platform::Widen(row.item));
   EXPECT_EQ(NotWritten(download.out), expected) << download.out;
   EXPECT_EQ(RunCommand({"compare", project_}).code, 0);
   const CommandResult read = RunCommand({"read", project_, "rb_strategy", "rb_alert_key", "rb_shed_rcas"});
@@ -245,7 +204,7 @@ TEST_F(ValuePathsTest, ADateIsCheckedByOneRuleOnEveryPath) {
   const CommandResult refusedDownload = RunCommand({"download", refusedSet});
   EXPECT_EQ(refusedDownload.code, 1) << refusedDownload.out;
   EXPECT_EQ(NotWritten(refusedDownload.out),
-            (std::set<std::string>{"tb1_sensor_cal_date_1", "tb1_sensor_cal_date_2"}))
+            (std::set<std::wstring>{L"tb1_sensor_cal_date_1", L"tb1_sensor_cal_date_2"}))
       << refusedDownload.out;
 
   SetStoredValues(project_, {{L"tb1_sensor_cal_date_1", L"4/16/25 11:20:00"}, {L"tb1_sensor_cal_date_2", L"02/30/2024 10:00:00"}});

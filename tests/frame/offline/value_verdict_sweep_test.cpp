@@ -45,9 +45,9 @@
 
 #include "frame/core/CommandSupport.h"
 #include "frame/core/ItemTexts.h"
-#include "frame/core/ProjectFile.h"
 #include "interfaces/GenericDtm.h"
 #include "tests/frame/offline/OfflineSurvey.h"
+#include "tests/frame/offline/StoredDataSet.h"
 
 namespace {
 
@@ -211,42 +211,9 @@ std::wstring KindOf(const std::wstring& reason) {
   return kind;
 }
 
-// ---- the project's data set, changed for a download ---------------------------------
-
-// Sets the values (by data set item) in the project's stored data set (a
-// project kept as a property bag); false with `error` otherwise.
-bool SetStoredValues(const fs::path& project, const std::map<std::wstring, std::wstring>& values, std::string* error) {
-  frame::Project stored;
-  if (!frame::LoadProjectFile(project, &stored, error)) return false;
-  for (auto& [name, value] : stored.entries.at(0).properties) {
-    if (name != L"OffLineData" || value.vt() != VT_BSTR) continue;
-    xml::Document set;
-    if (!set.loadXML(com::BstrToWString(value.raw().bstrVal))) return (*error = "the data set does not load"), false;
-    for (const auto& [item, text] : values) {
-      xml::Node node = set.selectSingleNode(L"configuration/dataSection/dataItem[@name=\"" + item + L"\"]");
-      if (node.isNull()) return (*error = "the data set has no " + platform::Narrow(item)), false;
-      node.setText(text);
-    }
-    value = com::Variant::Str(set.xml());
-    return frame::SaveProjectFile(project, stored, error);
-  }
-  *error = "the project keeps no data set as a property";
-  return false;
-}
-
-// The items a download names as not written.
-std::set<std::wstring> NotWritten(const std::string& out) {
-  std::set<std::wstring> names;
-  const std::size_t list = out.find("items not written:\n");
-  if (list == std::string::npos) return names;
-  std::size_t line = list + std::string("items not written:\n").size();
-  while (out.compare(line, 2, "  ") == 0) {
-    const std::size_t end = out.find_first_of(" \n", line + 2);
-    names.insert(platform::Widen(out.substr(line + 2, end - line - 2)));
-    line = out.find('\n', line) + 1;
-  }
-  return names;
-}
+using stored_data_set::NotWritten;
+using stored_data_set::SetStoredValues;
+using stored_data_set::StoredValues;
 
 // The data set item and text a field's value becomes there: the item itself,
 // or, for a bit, its parameter with the bit set or cleared.
@@ -289,14 +256,9 @@ class ValueVerdictSweepTest : public OfflineSurveyTest {
 
 TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSameVerdict) {
   const DataFolder folder = DataFolder::Load();
-  const CommandResult upload = RunCommand({"upload", project_, "--sim-reset"});
-  ASSERT_EQ(upload.code, 0) << upload.out << upload.err;
-
   // The fields a user can edit offline, each item once.
-  g_pages.clear();
-  g_fields.clear();
-  ASSERT_EQ(Open({"--survey", "first"}).code, 0);
-  const std::vector<Field> fields = SurveyAllPages(folder);
+  const std::vector<Field> fields = UploadAndSurvey(folder);
+  ASSERT_FALSE(fields.empty());
   std::map<std::wstring, std::wstring> shown;  // what each field shows now
   for (const Field& field : fields) shown.try_emplace(field.item, field.value);
   std::vector<Field> editable;
@@ -483,19 +445,7 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
 
   // The download: data sets that hold a value of each kind of refusal and the
   // first value taken of each item, one item of a group each.
-  std::map<std::wstring, std::wstring> stored;  // the data set as uploaded
-  {
-    frame::Project project;
-    std::string error;
-    ASSERT_TRUE(frame::LoadProjectFile(project_, &project, &error)) << error;
-    for (const auto& [name, value] : project.entries.at(0).properties) {
-      if (name != L"OffLineData") continue;
-      xml::Document set;
-      ASSERT_TRUE(set.loadXML(com::BstrToWString(value.raw().bstrVal)));
-      for (const xml::Node& node : set.selectNodes(L"configuration/dataSection/dataItem"))
-        stored[node.getAttribute(L"name").value_or(L"")] = node.text();
-    }
-  }
+  const std::map<std::wstring, std::wstring> stored = StoredValues(project_);  // the data set as uploaded
   std::vector<Trial*> toDownload;
   for (auto& [kind, members] : byKind) {
     for (Trial* trial : members) {
@@ -507,7 +457,7 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
   }
   std::set<std::wstring> firstTaken;
   for (Trial& trial : trials)
-    if (trial.offline->empty() && trial.code != stored[folder.items.at(trial.item).storage] &&
+    if (trial.offline->empty() && trial.code != stored.at(folder.items.at(trial.item).storage) &&
         trial.code != shown[trial.item] && firstTaken.insert(trial.item).second)
       toDownload.push_back(&trial);
   Groups groups(folder);

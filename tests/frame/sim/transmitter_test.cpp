@@ -572,7 +572,7 @@ TEST_F(TransmitterTest, ModesAndScalesKeepTheirRules) {
       {L"tb1_mode_blk_permitted", L"0x98", true},   // Out of Service, Manual and Auto
       {L"tb1_mode_blk_target", L"0x10", true},      // Manual, permitted now
       {L"tb1_differential_config_range_eu_0_r_1", L"900", false},  // above the value at 100% (850)
-      {L"tb1_differential_config_range_eu_100_r_1", L"-300", false},
+      {L"tb1_differential_config_range_eu_100_r_1", L"-900", false},  // below the value at 0% (-850)
       {L"tb1_differential_config_range_eu_0_r_1", L"850", true},  // equal ends
       {L"tb1_differential_config_range_decimal_r_1", L"-1", false},
       {L"tb1_differential_config_range_decimal_r_1", L"0", true},
