@@ -78,6 +78,8 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   std::vector<std::wstring> notWritten;
   // The items the offline data set holds no value for.
   std::set<std::wstring> noValue;
+  // The value check's refusal, by item (an item not listed is taken).
+  std::map<std::wstring, std::wstring> refusals;
   // What TakeItemsNotKept answers (once).
   std::vector<std::wstring> notKept;
 
@@ -122,6 +124,10 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     return result.GetStatus();
   }
   bool OffLineItemHoldsNoValue(const std::wstring& name) override { return noValue.count(name) != 0; }
+  std::wstring ValueRefusal(const DtmLib::ItemValue& value) override {
+    auto it = refusals.find(value.GetName());
+    return it == refusals.end() ? std::wstring() : it->second;
+  }
   std::wstring XmlSchemaPath() override { return schemaPath; }
   std::vector<std::wstring> DownloadItems() override { return downloadItems; }
   SHORT FrameReleaseVersion() override { return frameRelease; }
