@@ -9,6 +9,7 @@
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Request.h"
+#include "CoreLib/DtmLib/ValueRules.h"
 #include "platform/com/apartment.h"
 #include "platform/win/clock.h"
 
@@ -60,9 +61,11 @@ void CheckConvertible(DataItemType type, const ItemValue& value) {
   }
 }
 
-// The value text the set holds for the item, or nothing when the value does
-// not convert to the item's type or has no text form.
-std::optional<std::wstring> ValueText(const DataItemDefinition& definition, const ItemValue& value) {
+// The value text the set holds for the item, or nothing (and why in
+// `refusal`) when the value does not convert to the item's type or has no
+// text form.
+std::optional<std::wstring> ValueText(const DataItemDefinition& definition, const ItemValue& value,
+                                      std::wstring& refusal) {
   try {
     CheckConvertible(definition.GetDataType(), value);
     if (definition.GetDataType() == DataItemType_Float) return FloatText(value.GetFloatValue());
@@ -70,6 +73,8 @@ std::optional<std::wstring> ValueText(const DataItemDefinition& definition, cons
   } catch (const std::exception& e) {
     DTM_LOG_ERROR("OffLineDataSource::Write conversion failed for item = " << Narrow(value.GetName()) << " : "
                                                                           << e.what());
+    refusal = TypeRefusal(definition.GetDataType(), value.Value());
+    if (refusal.empty()) refusal = L"the value does not convert to the item's type (" + definition.GetTypeName() + L")";
     return std::nullopt;
   }
 }
@@ -227,9 +232,10 @@ StatusCode OffLineDataSource::Write(const ItemValueCollection& values, ItemResul
       results.Add(ItemResult(name, Status::kGeneralFailure));
       continue;
     }
-    const std::optional<std::wstring> text = ValueText(*definition, value);
+    std::wstring refusal;
+    const std::optional<std::wstring> text = ValueText(*definition, value, refusal);
     if (!text) {
-      results.Add(ItemResult(name, Status::kOfflineConversionFailed));
+      results.Add(ItemResult(name, Status::kOfflineConversionFailed, com::Bstr(refusal).get()));
       continue;
     }
     if (!dataSet_.SetValueText(name, *text)) {

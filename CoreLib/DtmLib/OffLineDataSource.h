@@ -86,6 +86,8 @@ class OffLineDataSource : public DataSource {
   // The item whose value holds the item's value in the set: the parameter of
   // a bit item, the item itself otherwise.
   std::wstring StorageItemOf(const std::wstring& itemName) const;
+  // Where a bit item lives in its parameter; nothing for any other item.
+  std::optional<OffLineBitPlace> BitPlaceOf(const std::wstring& itemName) const;
   // Whether the set holds an element of that name.
   bool HoldsItem(const std::wstring& itemName) const;
   // Removes the items `keep` refuses (see OffLineDataSet::RemoveItemsExcept).
@@ -111,7 +113,6 @@ class OffLineDataSource : public DataSource {
   xml::Node GetDataItemNode(const std::wstring& itemName) const;
 
  private:
-  std::optional<OffLineBitPlace> BitPlaceOf(const std::wstring& itemName) const;
   // The bit item's result of a write: the parameter's new value text stored.
   StatusCode WriteBit(const OffLineBitPlace& place, const ItemValue& value);
 

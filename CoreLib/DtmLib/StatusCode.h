@@ -74,6 +74,9 @@ inline constexpr StatusCode kDataSetNotLocked = Make(0x8000002Bu);
 inline constexpr StatusCode kRequestStopped = Make(0x8000002Cu);
 // The item is missing from the offline data set.
 inline constexpr StatusCode kNotInOfflineDataSet = Make(0x8000002Du);
+// The DTM's value check refused the value before it was sent (the device
+// would refuse it); nothing was sent.
+inline constexpr StatusCode kValueRefused = Make(0x8000002Eu);
 // Device (FMS) error codes, mapped from the error class and code of a negative answer.
 inline constexpr StatusCode kDeviceErrorFirst = Make(0x80000055u);
 inline constexpr StatusCode kDeviceErrorLast = Make(0x800001D5u);

@@ -36,6 +36,10 @@
 #include "platform/fdt/Channel.h"
 #include "platform/win/types.h"
 
+namespace DtmLib {
+class ParameterDefinition;
+}  // namespace DtmLib
+
 namespace FieldbusLib {
 
 class FieldbusConfiguration;
@@ -98,6 +102,11 @@ class FieldbusDeviceDtmBase : public DtmLib::CDeviceDtmBase {
                                                 BSTR* identificationXml) override;
   LONG GetProtocolErrorDescription(LONG errorCode, BSTR* text) override;
 
+  // --- The value check ------------------------------------------------------
+  // The item's own parameter in the command of its write (a bit of a
+  // parameter, a value of the DTM's own: none).   ...Values.cpp
+  const DtmLib::ParameterDefinition* WriteParameterOf(const std::wstring& itemName) const;
+
   // --- Added by this layer --------------------------------------------------
   // Creates the online data source (a FieldbusDataSource here; the device
   // class creates its own) and stores it as the DTM object's online source.
@@ -111,6 +120,17 @@ class FieldbusDeviceDtmBase : public DtmLib::CDeviceDtmBase {
   LONG GetFFH1CommunicationState() const { return _FFH1CommunicationState; }
 
  protected:
+  // The FF types' rules (DeviceValueRules.h): a date and time item takes what
+  // its page takes, a text item what its parameter and the code page hold,
+  // and every item with a parameter of its own what its write converter
+  // encodes.
+  std::wstring ProtocolValueRefusal(const DtmLib::DataItemDefinition& item, const std::wstring& itemName,
+                                    const VARIANT& value) override;
+  // A date and time compares as the date and time it names, whatever its
+  // text's form (DateTimeCompareText): what a download wrote is equal to
+  // what the project holds.
+  std::wstring ComparedText(DtmLib::DataItemType type, const DtmLib::ItemValue& value) override;
+
   // Document helpers. The text of a data-folder file (empty when missing).
   std::wstring ReadTemplate(const wchar_t* fileName);
   // A document object created by ProgID and parsed from `text` (CDeviceDtmBase::Parse).

@@ -9,6 +9,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/datasource/CVarnDataSource.h"
+#include "device/rules/BlockModes.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/com/recordinfo.h"
@@ -234,6 +235,44 @@ void CVarnDeviceDtm::TakeNotCheckedPath(const char* reason) {
   DTM_LOG_ERROR("CVarnDeviceDtm device check not made (" << reason << "); the DTM goes offline");
   _LastCheckOutcome = DeviceCheckOutcome::NotChecked;
   AbandonConnectSequence("CVarnDeviceDtm::DeviceCheck", GetLocalizedString(L"COMMUNICATION_ERROR"));
+}
+
+bool CVarnDeviceDtm::TakesValueOutsideMethods(const std::wstring& itemName) {
+  for (const wchar_t* point : {L"tb1_cal_point_lo_", L"tb1_cal_point_hi_"}) {
+    const std::wstring prefix = point;
+    // The point itself (tb1_cal_point_lo_1), not a page's entry of the method.
+    if (itemName.size() == prefix.size() + 1 && itemName.starts_with(prefix)) return false;
+  }
+  return FieldbusDeviceDtmBase::TakesValueOutsideMethods(itemName);
+}
+
+std::wstring CVarnDeviceDtm::CrossParameterRefusal(const DtmLib::DataItemDefinition& item,
+                                                   const std::wstring& itemName, const VARIANT& value,
+                                                   const OtherItemValue& other) {
+  if (std::wstring refusal = FieldbusDeviceDtmBase::CrossParameterRefusal(item, itemName, value, other);
+      !refusal.empty())
+    return refusal;
+  const std::optional<ModeItem> mode = ModeItemOf(itemName);
+  if (!mode) return {};
+  // The member as the write leaves it: the value itself, or the member with
+  // the one mode's bit changed.
+  std::optional<std::uint64_t> written;
+  if (mode->bit) {
+    if (const auto parameter = ParameterAfterBit(itemName, value, other)) written = parameter->second;
+  } else {
+    com::Variant number;
+    if (SUCCEEDED(VariantChangeType(number.get(), &value, 0, VT_UI8))) written = number.raw().ullVal;
+  }
+  if (!written) return {};
+  const ModeMember otherMember = mode->member == ModeMember::kTarget ? ModeMember::kPermitted : ModeMember::kTarget;
+  std::optional<std::uint64_t> held;
+  if (const std::optional<com::Variant> found = other(ModeMemberItem(mode->block, otherMember))) {
+    com::Variant number;
+    if (SUCCEEDED(VariantChangeType(number.get(), &found->raw(), 0, VT_UI8))) held = number.raw().ullVal;
+  }
+  const std::wstring key = mode->member == ModeMember::kTarget ? ModeRefusalKey(written, held, mode->member)
+                                                               : ModeRefusalKey(held, written, mode->member);
+  return key.empty() ? std::wstring() : GetString(key);
 }
 
 }  // namespace dtmvarn

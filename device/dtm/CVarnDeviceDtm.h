@@ -85,6 +85,17 @@ class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
   DeviceCheckOutcome LastCheckOutcome() const { return _LastCheckOutcome; }
   const std::wstring& GetDeviceTag() const { return _DeviceTag; }
 
+ protected:
+  // The sensor transducer block takes a calibration point only while its
+  // sensor is in a user trim, which the trim method sets and ends: a point
+  // set offline would never reach the device.
+  bool TakesValueOutsideMethods(const std::wstring& itemName) override;
+  // The rules the transmitter applies between parameters, beside the
+  // framework's: a block's target mode is one of its permitted modes, and
+  // the permitted modes hold Out of Service and the target (BlockModes.h).
+  std::wstring CrossParameterRefusal(const DtmLib::DataItemDefinition& item, const std::wstring& itemName,
+                                     const VARIANT& value, const OtherItemValue& other) override;
+
  private:
   void TakeInvalidDevicePath();
   // The check could not be made: offline, and the frame told of a

@@ -8,16 +8,15 @@
 // (IGenericDtm::GetConfigurationChildXml), labels and formats from its
 // language file (IGenericDtm::GetString).
 //
-// write checks every value before it writes any, as the page's control for
-// the item would take it: an enumerated item takes its code or its label, an
-// integer item whole numbers in its type's range, a number item a number, a
-// text item no more characters than the device keeps and only characters of
-// the device's code page, a date or time item a date and time its page takes;
-// then the item's own validators (IGenericDtm::Validate) with their messages;
-// and every value for the device is converted as the DTM's write converts it,
-// so that no value is refused once writing has begun. One refused value
-// refuses the whole batch. An observer, whose pages change no value, writes
-// nothing.
+// write checks every value before it writes any: an enumerated item takes its
+// code or its label; then the DTM's value check (IGenericDtm::Validate), the
+// one every page's Apply and the download ask, with its words - the item's
+// type (whole numbers in range, a number, a text the device holds, a date
+// its page takes), its validators, the value's encoding for the device and
+// the rules between the item and the device's other parameters, as the
+// device holds them (the device is connected first) - so that no value is
+// refused once writing has begun. One refused value refuses the whole batch.
+// An observer, whose pages change no value, writes nothing.
 //
 // The DTM's own settings among the items (the communication parameters of
 // its connection, kept in its data set: InstanceSettings.h) are read and
@@ -27,28 +26,18 @@
 // values the DTM holds in memory only (InstanceSettings.h) are kept nowhere:
 // both commands refuse them, saying what they are.
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "CoreLib/DtmLib/StatusCode.h"
-#include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
-#include "CoreLib/FieldbusLib/Converters/DateTimeText.h"
-#include "CoreLib/FieldbusLib/Converters/FieldbusHostToDeviceConverter.h"
-#include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameLog.h"
 #include "frame/core/InstanceSettings.h"
 #include "frame/core/ItemTexts.h"
-#include "frame/core/Registration.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
-#include "platform/text/checked_format.h"
 
 namespace frame::cmd {
 namespace {
@@ -156,102 +145,10 @@ bool PrintSetting(std::ostream& out, ItemTexts& texts, IGenericDtm* dtm, const s
   return true;
 }
 
-// How the DTM sends each item to the device: the item's parameter in the
-// command its fieldbus configuration gives the item's write (the one the
-// DTM's data source takes), and the write converters of the DTM's write
-// command, so that a value is converted here exactly as it will be there.
-class DeviceEncodings {
- public:
-  DeviceEncodings() : converters_(FieldbusLib::CreateHostToDeviceConverters()) {
-    const auto settings = ReadDtmSettings();
-    if (!settings) return;
-    configuration_.InitializeElementMap();
-    const std::filesystem::path path = std::filesystem::path(settings->appData) / "FieldbusConfiguration.xml";
-    loaded_ = configuration_.LoadConfiguration(path.wstring()) == S_OK;
-    if (loaded_) configuration_.Initialize();
-  }
+}  // namespace
 
-  // The item's own device parameter in its write command; null when it has
-  // none (a bit of a parameter, a value of the DTM's own).
-  const DtmLib::ParameterDefinition* Parameter(const std::wstring& name) const {
-    const FieldbusLib::FieldbusCommandDefinition* command =
-        loaded_ ? configuration_.GetWriteCommandDefinition(name) : nullptr;
-    const DtmLib::ConfigurationElementList* parameters = command ? command->GetRequestParameters() : nullptr;
-    if (parameters == nullptr) return nullptr;
-    for (const DtmLib::ConfigurationElementDefinition* element : *parameters) {
-      if (element == nullptr || !element->IsKindOf(&DtmLib::ParameterDefinition::kClass)) continue;
-      const auto* parameter = static_cast<const DtmLib::ParameterDefinition*>(element);
-      if (parameter->GetName() == name && parameter->GetSource() != L"Application") return parameter;
-    }
-    return nullptr;
-  }
-
-  // The device type whose converter refuses `value` for the item; nothing
-  // when it converts (or the item has no device parameter of its own).
-  std::optional<std::wstring> Refusing(const std::wstring& name, const com::Variant& value) {
-    const DtmLib::ParameterDefinition* parameter = Parameter(name);
-    if (parameter == nullptr) return std::nullopt;
-    for (auto& [type, converter] : converters_) {
-      if (type != parameter->GetDataType()) continue;
-      converter->SetLength(parameter->GetLength());
-      std::vector<BYTE> bytes;
-      if (converter->Convert(value, &bytes) == 0) return type;
-      return std::nullopt;
-    }
-    // No converter: the DTM cannot send the type at all.
-    return parameter->GetDataType();
-  }
-
- private:
-  FieldbusLib::HostToDeviceConverterTable converters_;
-  FieldbusLib::FieldbusConfiguration configuration_;
-  bool loaded_ = false;
-};
-
-// Why a date and time text is refused for a date or time item, as the
-// item's page refuses it; empty when the page takes it.
-std::string DateRefusal(const ItemInfo& info, const std::wstring& text) {
-  if (info.type != L"Date_Time" && info.type != L"Time" && info.type != L"Time_Value") return {};
-  if (!FieldbusLib::IsValidDateTimeEntry(text))
-    return "\"" + N(text) +
-           "\" is not a date and time its page takes: month/day/year hour:minute:second (as 12/31/23 23:59:59) "
-           "with month 1 to 12, day 1 to 31, a year of two or four digits, hour 0 to 23, minute and second 0 to 59";
-  // The device keeps a date's year in two digits.
-  if (info.type == L"Date_Time" && !FieldbusLib::DateTimeTextKeepsItsYear(text))
-    return "the device would hold the year of \"" + N(text) +
-           "\" as another year: it takes a year of two digits, or of four from 1961 to 2060";
-  return {};
-}
-
-struct IntegerRange {
-  const wchar_t* type;
-  long long min;
-  long long max;
-};
-constexpr IntegerRange kIntegerRanges[] = {
-    {L"Int8", -128, 127},          {L"Int16", -32768, 32767},   {L"Int32", -2147483648LL, 2147483647LL},
-    {L"UInt8", 0, 255},            {L"UInt16", 0, 65535},       {L"UInt32", 0, 4294967295LL},
-};
-
-// The types of whole-number values that have no integer type of their own,
-// with the values their device field holds.
-struct WholeNumberItem {
-  const wchar_t* type;
-  long long min;
-  long long max;
-};
-constexpr WholeNumberItem kWholeNumberItems[] = {
-    {L"Bool", -1, 1},
-    {L"Duration", 0, 65535},
-    {L"BitString8", 0, 255},
-    {L"BitString16", 0, 65535},
-    {L"BitString32", 0, 4294967295LL},
-};
-
-// Why the value cannot go to the item, as the page's control would refuse it;
-// empty when it may be written. `value` is what is sent.
-std::string RefusalOf(ItemTexts& texts, IGenericDtm* dtm, DeviceEncodings& encodings, const std::wstring& name,
-                      const std::wstring& text, com::Variant* value) {
+std::string WriteRefusal(ItemTexts& texts, IGenericDtm* dtm, const std::wstring& name, const std::wstring& text,
+                         com::Variant* value) {
   const ItemInfo* info = texts.Describe(name);
   if (info == nullptr) return "the DTM's configuration has no such item";
   if (IsHeldInMemoryOnly(dtm, name))
@@ -273,76 +170,21 @@ std::string RefusalOf(ItemTexts& texts, IGenericDtm* dtm, DeviceEncodings& encod
     }
     sent = texts.CodeOfLabel(*info, text).value_or(text);
   }
-  for (const IntegerRange& range : kIntegerRanges) {
-    if (info->type != range.type) continue;
-    const bool digits = !sent.empty() && sent.find_first_not_of(L"0123456789", sent[0] == L'-' ? 1 : 0) ==
-                                             std::wstring::npos && sent != L"-";
-    long long number = 0;
-    try {
-      if (digits) number = std::stoll(sent);
-    } catch (...) {
-      number = range.max + 1LL;
-    }
-    if (!digits) return "the item takes whole numbers only, not \"" + N(sent) + "\"";
-    if (number < range.min || number > range.max)
-      return N(sent) + " is outside the range of a " + N(range.type) + " item (" + std::to_string(range.min) +
-             " to " + std::to_string(range.max) + ")";
-  }
-  // Items whose value is a whole number without an integer type of their
-  // own: a fraction is refused, never rounded (the converter would write 0.4
-  // as 0); a number outside what the device field holds is refused too.
-  // Text that is no number is left to the converter, which refuses it.
-  for (const WholeNumberItem& whole : kWholeNumberItems) {
-    if (info->type != whole.type) continue;
-    const std::string narrow = N(sent);
-    char* end = nullptr;
-    const double number = std::strtod(narrow.c_str(), &end);
-    if (narrow.empty() || end != narrow.c_str() + narrow.size() || !std::isfinite(number)) break;
-    if (number != std::floor(number) || narrow.find_first_of(".eE") != std::string::npos)
-      return "the item takes whole numbers only, not \"" + narrow + "\"";
-    if (number < static_cast<double>(whole.min) || number > static_cast<double>(whole.max))
-      return narrow + " is outside the range of a " + N(whole.type) + " item (" + std::to_string(whole.min) + " to " +
-             std::to_string(whole.max) + ")";
-  }
-  if (info->type == L"Float") {
-    const std::string narrow = N(sent);
-    char* end = nullptr;
-    const double number = std::strtod(narrow.c_str(), &end);
-    if (narrow.empty() || end != narrow.c_str() + narrow.size() || !std::isfinite(number))
-      return "the item takes a number, not \"" + narrow + "\"";
-  }
-  if (info->type == L"String") {
-    const DtmLib::ParameterDefinition* parameter = encodings.Parameter(name);
-    if (const auto length = parameter ? parameter->GetLength() : 0; length > 0 && sent.size() > static_cast<std::size_t>(length))
-      return "the text has " + std::to_string(sent.size()) + " characters; the item holds " + std::to_string(length);
-    for (wchar_t c : sent) {
-      if (!FieldbusLib::WideToAnsi(c))
-        return "the device cannot hold the character '" + N(std::wstring(1, c)) + "' (its texts are Windows-1252)";
-    }
-  }
-  if (std::string refusal = DateRefusal(*info, sent); !refusal.empty()) return refusal;
   *value = com::Variant::Str(sent);
-  // The item's own validators, with their messages.
+  // The DTM's value check, as every page's Apply and the download ask it:
+  // the item's type, its validators, its encoding and the rules between it
+  // and the device's other parameters, with the DTM's words.
   if (dtm != nullptr) {
     com::Bstr message;
     VARIANT_BOOL ok = VARIANT_TRUE;
     com::Variant copy(*value);
-    if (SUCCEEDED(dtm->Validate(com::Bstr(name).get(), copy.raw(), message.Out(), &ok)) && ok == VARIANT_FALSE) {
-      const std::wstring key = message.is_null() ? std::wstring() : message.str();
-      return key.empty() ? "the item's validator refuses it" : N(texts.String(key));
-    }
-  }
-  // Converted as the DTM will convert it for the device: a value its
-  // converter refuses is found before anything is written.
-  if (const std::optional<std::wstring> type = encodings.Refusing(name, *value)) {
-    std::string refusal = "the value does not convert to the item's device type (" + N(*type) + ")";
-    // A date and time type says which dates it holds.
-    if (const std::wstring span = FieldbusLib::DateTimeSpan(*type); !span.empty())
-      refusal += ", which holds the dates and times from " + N(span);
-    return refusal;
+    if (FAILED(dtm->Validate(com::Bstr(name).get(), copy.raw(), message.Out(), &ok))) ok = VARIANT_FALSE;
+    if (ok == VARIANT_FALSE) return message.str().empty() ? "the DTM does not take it" : N(message.str());
   }
   return {};
 }
+
+namespace {
 
 void ReportFailed(std::ostream& err, const char* what, const std::vector<std::wstring>& failed) {
   err << "dtmframe: " << failed.size() << " item(s) " << what << ":";
@@ -439,16 +281,23 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   }
 
   // Every value is checked before anything is written: a batch with one
-  // value refused writes nothing.
+  // value refused writes nothing. A value for the device is checked against
+  // the device's other parameters as they are, so the device is connected
+  // first when the batch names one of its items.
   ItemTexts texts(session.Instance());
-  DeviceEncodings encodings;
   const com::ComPtr<IGenericDtm> dtm = session.Instance().As<IGenericDtm>();
+  const bool namesDeviceItem = std::any_of(assignments.begin(), assignments.end(), [&](const auto& assignment) {
+    const ItemInfo* info = texts.Describe(assignment.first);
+    return info != nullptr && info->Writable() && !IsHeldInMemoryOnly(dtm.get(), assignment.first) &&
+           !ReadInstanceSetting(dtm.get(), assignment.first);
+  });
+  if (namesDeviceItem && !session.Connect()) return session.Finish(kFailed);
   std::vector<std::wstring> failed;
   std::vector<WriteValue> values;    // for the device
   std::vector<WriteValue> settings;  // the DTM's own, kept in the project
   for (const auto& [name, text] : assignments) {
     com::Variant value;
-    const std::string refusal = RefusalOf(texts, dtm.get(), encodings, name, text, &value);
+    const std::string refusal = WriteRefusal(texts, dtm.get(), name, text, &value);
     if (refusal.empty()) {
       (ReadInstanceSetting(dtm.get(), name) ? settings : values).push_back({name, std::move(value)});
     } else {
@@ -460,7 +309,6 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     ReportFailed(err, "refused (nothing was written)", failed);
     return session.Finish(kFailed);
   }
-  if (!values.empty() && !session.Connect()) return session.Finish(kFailed);
   std::map<std::wstring, WriteResult> written;
   std::string error;
   if (!values.empty()) {

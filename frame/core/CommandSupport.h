@@ -19,6 +19,7 @@
 
 #include "frame/core/Connection.h"
 #include "frame/core/Frame.h"
+#include "frame/core/ItemTexts.h"
 #include "frame/core/UserSteps.h"
 #include "frame/sim/Transmitter.h"
 #include "platform/com/apartment.h"
@@ -119,6 +120,13 @@ std::string DescribeLastDialog(Frame& frame);
 int Finish(Frame& frame, int code, std::ostream& err);
 // Opens the project and says how many instances it holds.
 bool OpenForReading(const std::filesystem::path& project, Frame& frame, std::ostream& out, std::ostream& err);
+
+// Why `write` refuses the text for the item, as it says it; empty when it
+// takes it, with `sent` the value it then writes. An enumerated item takes
+// its code or its label; every other check is the DTM's value check
+// (IGenericDtm::Validate), which `write` asks with the device connected.
+std::string WriteRefusal(ItemTexts& texts, IGenericDtm* dtm, const std::wstring& name, const std::wstring& text,
+                         com::Variant* sent);
 
 // A command's session with a saved project: the project held (ProjectLock)
 // until Finish, COM on the calling thread, the frame with the session options

@@ -244,6 +244,24 @@ std::optional<FmsError> Transmitter::CheckWriteLocked(const Object& object, int 
     const std::uint8_t permitted = newValue[p.MemberOffset(MemberIndex(p, L"PERMITTED"))];
     // A target must name a mode, and only modes the block permits.
     if (target == 0 || (target & static_cast<std::uint8_t>(~permitted)) != 0) return fms::ObjectConstraintConflict();
+    // Out of Service is always a permitted mode: every block can be taken
+    // out of service to be configured.
+    if ((permitted & kModeOos) == 0) return fms::ObjectConstraintConflict();
+  }
+  if (p.structure == L"SCALING") {
+    // A scale's value at 100% is not below its value at 0%, and its number
+    // of decimals (a signed byte) is a count of digits, never negative.
+    auto member = [&](std::wstring_view name) -> std::optional<double> {
+      const int sub = MemberIndex(p, name);
+      if (sub == 0) return std::nullopt;
+      return DecodeNumber(p.Member(sub)->type, std::span<const std::uint8_t>(newValue.data() + p.MemberOffset(sub),
+                                                                            p.Member(sub)->size));
+    };
+    const std::optional<double> top = member(L"EU_100");
+    const std::optional<double> bottom = member(L"EU_0");
+    const std::optional<double> decimals = member(L"DECIMAL");
+    if (top && bottom && *top < *bottom) return fms::ObjectConstraintConflict();
+    if (decimals && *decimals < 0) return fms::ObjectConstraintConflict();
   }
   // Record members with a list of accepted values (codes of a list).
   for (const auto& m : p.members) {

@@ -41,6 +41,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <memory>
@@ -48,9 +49,11 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/DataSource.h"
 #include "CoreLib/DtmLib/DeviceDtm/DtmState.h"
@@ -388,6 +391,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // Container services (IGenericDtm)
   // ---------------------------------------------------------------------
   HRESULT DtmFunctionCall(BSTR moduleName, BSTR functionName, BSTR data);
+  // The value check of the item (ValueRefusal, the values of other items as
+  // the DTM holds them now: the data set's offline, the device's online);
+  // a refused value answers VARIANT_FALSE with the reason as the error text.
   HRESULT Validate(BSTR itemName, VARIANT value, BSTR* errorText, VARIANT_BOOL* ok);
   HRESULT GetSystemTag(BSTR* systemTag);
   HRESULT GetCommunicationDtm(IUnknown** communication);
@@ -403,6 +409,77 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   HRESULT GetUseCaseNameByID(BSTR functionId, BSTR* useCaseName);
   HRESULT EvaluateExpression(BSTR expression, VARIANT_BOOL* result);
 
+  // ---------------------------------------------------------------------
+  // What a download writes (DownloadItems.h), as the download itself, the
+  // offline rule and the online compare ask it: the names in the download's
+  // order, its features decided on the values the DTM holds now.
+  // ---------------------------------------------------------------------
+  std::vector<std::wstring> DownloadItemNames();
+  // Whether a download writes the item (a bit item: its parameter).
+  bool WillDownload(const std::wstring& itemName);
+  // The upload section's items a download writes: what the online compare reads.
+  ItemCollection ComparedItems();
+  // Whether a value set offline for the item can reach the device: the data
+  // set holds it (a bit item: its parameter), a download writes it, and the
+  // device takes it outside a method (TakesValueOutsideMethods). The offline
+  // rule of the pages (kOffLineSettablePrefix).
+  bool IsOffLineSettable(const std::wstring& itemName);
+  // False for an item whose value the device takes only while one of its
+  // methods runs (a device's trim points); every item here.
+  virtual bool TakesValueOutsideMethods(const std::wstring& itemName);
+
+  // ---------------------------------------------------------------------
+  // The value check: the device's verdict on a value
+  // ---------------------------------------------------------------------
+  // Where the values of the other items a value is checked against come from:
+  // the DTM's current data source (the device's values when online, the
+  // data set's offline), or the offline data set whatever the connection (a
+  // download checks each value against the data set it writes).
+  enum class ValueContext { kCurrent, kDataSet };
+  // Another item's value in the context; nothing when there is none.
+  using OtherItemValue = std::function<std::optional<com::Variant>(const std::wstring& itemName)>;
+  // Why the device would refuse `value` for the item, in the user's words;
+  // empty when it takes it (and for a name the configuration lacks). The one
+  // check of every path that sends a value - a page's Apply online and
+  // offline (Validate), `write` (Validate), the download - in this order:
+  // the rules of the item's type (ValueRules.h), the protocol's rules of its
+  // type and encoding (ProtocolValueRefusal), the item's validators, and the
+  // rules between parameters (CrossParameterRefusal). Any thread: the download
+  // asks it on its worker (kDataSet, which reads no device).
+  std::wstring ValueRefusal(const std::wstring& itemName, const VARIANT& value, ValueContext context);
+
+ protected:
+  // The text the online compare compares of a value of the type, the same for
+  // the data set's and the device's value when they are the same value: a
+  // Float's as the 32-bit float it holds ("%.20f", "0" for a text that is no
+  // number), any other value's text without leading and trailing blanks. The
+  // protocol layer compares its date and time types as the dates they name.
+  virtual std::wstring ComparedText(DataItemType type, const ItemValue& value);
+  // ValueRefusal; `unchecked` when a validator of the item could not run
+  // (the value is refused for it).
+  std::wstring ValueRefusal(const std::wstring& itemName, const VARIANT& value, ValueContext context,
+                            bool& unchecked);
+  // The rules the protocol layer knows of the item's type as the device
+  // holds it (texts, dates) and of the value's encoding; empty when taken.
+  virtual std::wstring ProtocolValueRefusal(const DataItemDefinition& item, const std::wstring& itemName,
+                                            const VARIANT& value);
+  // The rules between the item and other items: here the limits a
+  // "rangeValidation" takes from another item ("maxItem", "minItem"), both
+  // ways (a value may not leave another item outside the limit it takes from
+  // this one); a device adds its own. Empty when taken.
+  virtual std::wstring CrossParameterRefusal(const DataItemDefinition& item, const std::wstring& itemName,
+                                             const VARIANT& value, const OtherItemValue& other);
+  // The parameter value a bit item's value makes of its parameter's value in
+  // the context: the parameter's name and value; nothing for any other item
+  // or when the parameter has no value there.
+  // The items whose "rangeValidation" takes a limit from the item (their
+  // "maxItem" or "minItem" names it), read from the configuration once.
+  const std::vector<std::wstring>& ItemsLimitedBy(const std::wstring& itemName);
+  std::optional<std::pair<std::wstring, std::uint64_t>> ParameterAfterBit(const std::wstring& itemName,
+                                                                          const VARIANT& value,
+                                                                          const OtherItemValue& other) const;
+
+ public:
   // ---------------------------------------------------------------------
   // Asynchronous and synchronous item requests
   // ---------------------------------------------------------------------
@@ -842,6 +919,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::optional<std::vector<std::pair<std::wstring, std::wstring>>> _ItemsNotWritten;  // guarded by _UploadedItemsLock
   // The items the last download left as the device holds them, each with why.
   std::vector<std::pair<std::wstring, std::wstring>> _ItemsLeft;  // guarded by _UploadedItemsLock
+  // ItemsLimitedBy: filled once, on the first value check (any thread).
+  std::once_flag _LimitedItemsOnce;
+  std::map<std::wstring, std::vector<std::wstring>> _LimitedItems;
   // The uploaded values the last copy of the value cache into the offline
   // data set could not keep, until the upload worker takes them.
   std::vector<std::wstring> _ItemsNotKept;  // guarded by _UploadedItemsLock

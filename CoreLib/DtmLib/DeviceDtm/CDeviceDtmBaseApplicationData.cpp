@@ -72,18 +72,6 @@ std::wstring BstrText(const VARIANT* value) {
   return com::BstrToWString(text.raw().bstrVal);
 }
 
-// See kOffLineSettablePrefix: the data set holds the item (a bit item: its
-// parameter) and the download section names it.
-bool IsOffLineSettable(const OffLineDataSource* offline, const ConfigurationElementList* download,
-                       const std::wstring& itemName) {
-  if (offline == nullptr || download == nullptr) return false;
-  const std::wstring stored = offline->StorageItemOf(itemName);
-  if (!offline->HoldsItem(stored)) return false;
-  return std::any_of(download->begin(), download->end(), [&stored](const ConfigurationElementDefinition* entry) {
-    return entry != nullptr && entry->GetName() == stored;
-  });
-}
-
 }  // namespace
 
 bool CDeviceDtmBase::ReadSimulateIOInProgress() {
@@ -164,10 +152,7 @@ HRESULT CDeviceDtmBase::HandleGetApplicationData(const std::wstring& key, VARIAN
     if (!_LoadFailure.empty()) SetBstr(value, _LoadFailure);
     *found = _LoadFailure.empty() ? VARIANT_FALSE : VARIANT_TRUE;
   } else if (key.starts_with(kOffLineSettablePrefix)) {
-    std::shared_lock lock(_DataSourceLock);
-    SetBool(value, IsOffLineSettable(dynamic_cast<OffLineDataSource*>(_OffLineDataStore.get()),
-                                     _ConfigurationHelper.GetDownloadSection(),
-                                     key.substr(std::wstring_view(kOffLineSettablePrefix).size())));
+    SetBool(value, IsOffLineSettable(key.substr(std::wstring_view(kOffLineSettablePrefix).size())));
     *found = VARIANT_TRUE;
   } else if (key == L"PARAM_GET_DTM_NAME") {
     SetBstr(value, _DtmName);

@@ -1,6 +1,6 @@
 // CDeviceDtmBase: the small services IGenericDtm offers the user-interface
 // containers, the controls and the document objects - running an exported
-// function by name, the validators of a data item, the frame's interfaces,
+// function by name, the frame's interfaces,
 // the folders, the system tag, the communication reference and the data
 // files of the data folder (optionally through a cache).
 //
@@ -17,16 +17,8 @@
 #include "platform/com/git.h"
 
 namespace DtmLib {
-namespace {
-
-// The exported validators' signature (see Configuration/Validators.h).
-using ValidatorFunction = VARIANT_BOOL (*)(const wchar_t* itemName, IGenericDtm* genericDtm, VARIANT value,
-                                           BSTR* errorText, DtmConfigurationHelper* helper);
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
-// Exported functions and validators
+// Exported functions
 // ---------------------------------------------------------------------------
 
 HRESULT CDeviceDtmBase::DtmFunctionCall(BSTR moduleName, BSTR functionName, BSTR /*data*/) {
@@ -46,43 +38,6 @@ HRESULT CDeviceDtmBase::DtmFunctionCall(BSTR moduleName, BSTR functionName, BSTR
     call(result.get(), nullptr, _GenericDtm.get(), text.get());
   } catch (...) {
     DTM_LOG_ERROR("Exception occured in CDeviceDtmBase::DtmFunctionCall ");
-  }
-  return S_OK;
-}
-
-HRESULT CDeviceDtmBase::Validate(BSTR itemName, VARIANT value, BSTR* errorText, VARIANT_BOOL* ok) {
-  BlockEntryLog trace("CDeviceDtmBase::Validate");
-  if (ok == nullptr) return E_POINTER;
-  *ok = VARIANT_TRUE;
-  const std::wstring name = com::BstrToWString(itemName);
-  // A caller that does not want the error text still gets it written somewhere.
-  com::Bstr unwanted;
-  BSTR* errorOut = errorText != nullptr ? errorText : unwanted.Out();
-  // What the caller handed in is not ours to free; a text an earlier
-  // validator wrote during this call is.
-  const BSTR handedIn = *errorOut;
-  DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(name);
-  const ConfigurationElementList* validators = item != nullptr ? item->GetValidatorList() : nullptr;
-  if (validators == nullptr) return S_OK;
-  for (ConfigurationElementDefinition* entry : *validators) {
-    if (entry == nullptr) continue;
-    ValidatorDefinition* validator = _ConfigurationHelper.GetValidatorDefinition(entry->GetName());
-    if (validator == nullptr) continue;
-    auto check = reinterpret_cast<ValidatorFunction>(GetCallbackFunction(_AppPath.str(), validator->GetModule()));
-    if (check == nullptr) {
-      // A check that cannot run must not pass the value: refuse it and say why.
-      DTM_LOG_ERROR("CDeviceDtmBase::Validate Validator Function not found " << Narrow(validator->GetModule()));
-      *ok = VARIANT_FALSE;
-      com::Bstr text(L"The value cannot be checked: validator function " + validator->GetModule() +
-                     L" not found.");
-      if (*errorOut != handedIn) SysFreeString(*errorOut);
-      *errorOut = text.Detach();
-      return S_FALSE;
-    }
-    // The validator takes its copy of the value by value and clears it.
-    com::Variant copy(value);
-    *ok = check(name.c_str(), _GenericDtm.get(), copy.Detach(), errorOut, &_ConfigurationHelper);
-    if (*ok == VARIANT_FALSE) break;
   }
   return S_OK;
 }

@@ -44,6 +44,10 @@ constexpr wchar_t kCompareFlagFile[] = L"DtmInspectorMainCompare.xml";
 
 }  // namespace
 
+std::wstring CDeviceDtmBase::ComparedText(DataItemType type, const ItemValue& value) {
+  return CompareText(value, type);
+}
+
 // ---------------------------------------------------------------------------
 // Waiting for the device
 // ---------------------------------------------------------------------------
@@ -66,25 +70,24 @@ void CDeviceDtmBase::WaitForOnlineConnection(const char* resetText) {
 // ---------------------------------------------------------------------------
 
 // The items the online compare reads: those of the upload section that a
-// download writes (the download section's; of them, all but those a download
+// download writes (DownloadItemNames; of them, all but those a download
 // leaves as the device holds them, see Compare). What is uploaded and never
 // downloaded - block tags, the device's identity and make-up, counters - is
 // the device's own and no part of the project's data set to differ from:
 // a download followed by a compare finds the device equal. A configuration
 // without a download section compares every uploaded item.
-namespace {
-ItemCollection ComparedItems(const DtmConfigurationHelper& configuration) {
-  const ItemCollection uploaded = configuration.GetUploadItems();
-  const ConfigurationElementList* download = configuration.GetDownloadSection();
-  if (download == nullptr) return uploaded;
-  std::set<std::wstring> written;
-  for (const ConfigurationElementDefinition* element : *download)
-    if (element != nullptr) written.insert(element->GetName());
+ItemCollection CDeviceDtmBase::ComparedItems() {
+  const ItemCollection uploaded = _ConfigurationHelper.GetUploadItems();
+  if (_ConfigurationHelper.GetDownloadSection() == nullptr) return uploaded;
+  const std::vector<std::wstring> names = DownloadItemNames();
+  const std::set<std::wstring> written(names.begin(), names.end());
   ItemCollection compared;
   for (const Item& item : uploaded)
     if (written.contains(item.GetName())) compared.Add(item);
   return compared;
 }
+
+namespace {
 // The start of the descriptor of an item the data set lacks (in place of
 // "Dtm value = ...").
 constexpr wchar_t kNotInDataSet[] = L"Not in the DTM's data set";
@@ -135,10 +138,11 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
     } else {
       ItemValueResultCollection stored;
       std::set<std::wstring> heldByDeviceOnly;
+      // Decided before the data sources are locked: a feature reads values.
+      const ItemCollection names = ComparedItems();
       {
         std::shared_lock lock(_DataSourceLock);
         if (_OnlineDataSource) _OnlineDataSource->ExpireAllCache();
-        const ItemCollection names = ComparedItems(_ConfigurationHelper);
         if (_OffLineDataStore && !names.empty()) _OffLineDataStore->Read(names, stored);
         // Items the data set holds no value of (a new project's sensor serial
         // numbers), and the device's own that the project never changed (a
@@ -178,9 +182,10 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
           equal = false;
           break;
         }
-        // Both sides in the same form: a Float compares as the float it holds.
-        const std::wstring deviceText = CompareText(deviceValue, definition->GetDataType());
-        const std::wstring storedText = CompareText(storedValue, definition->GetDataType());
+        // Both sides in the same form: a Float compares as the float it holds,
+        // a date as the date it names.
+        const std::wstring deviceText = ComparedText(definition->GetDataType(), deviceValue);
+        const std::wstring storedText = ComparedText(definition->GetDataType(), storedValue);
         DTM_LOG_DEBUG(".........ItemName ... " << Narrow(name) << "........ Device Value .. " << Narrow(deviceText));
         DTM_LOG_DEBUG(".........ItemName ... " << Narrow(name) << "........ DTM Value .. " << Narrow(storedText));
         // A value the project lacks, or holds blank where the item takes no

@@ -78,6 +78,9 @@ class DeviceTransferDtm final : public TransferDtm {
     if (!results.empty()) result = results.at(0);
     return status;
   }
+  std::wstring ValueRefusal(const ItemValue& value) override {
+    return dtm_.ValueRefusal(value.GetName(), value.Value(), CDeviceDtmBase::ValueContext::kDataSet);
+  }
   bool OffLineItemHoldsNoValue(const std::wstring& name) override {
     std::shared_lock lock(dtm_._DataSourceLock);
     const auto* offline = dynamic_cast<const OffLineDataSource*>(dtm_._OffLineDataStore.get());

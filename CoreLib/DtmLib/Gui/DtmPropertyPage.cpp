@@ -10,6 +10,7 @@
 #include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
 #include "CoreLib/DtmLib/Gui/CDtmWindow.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Gui/DtmPropertySheet.h"
 #include "CoreLib/DtmLib/Gui/PageControls.h"
 #include "platform/ui/ctl_color.h"
 #include "platform/ui/wnd.h"
@@ -226,6 +227,11 @@ void DtmPropertyPage::RedrawPageAndTabs() {
   }
   RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
   Invalidate(TRUE);
+}
+
+bool DtmPropertyPage::AppliesValues() {
+  const auto* sheet = dynamic_cast<const DtmPropertySheet*>(GetParent());
+  return sheet == nullptr || sheet->_Apply != 0;
 }
 
 BOOL DtmPropertyPage::OnApply() {

@@ -47,6 +47,9 @@ class DtmPropertyPage : public CPropertyPage, public DtmUIWriteBase {
   void OnOK() override {}
   void OnCancel() override;
   BOOL OnApply() override;
+  // False when the sheet that shows the page offers no Apply (its use case's
+  // "apply" is false).
+  bool AppliesValues() override;
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;
   LRESULT OnWizardBack() override { return CPropertyPage::OnWizardBack(); }

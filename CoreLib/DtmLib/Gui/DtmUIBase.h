@@ -24,6 +24,8 @@
 
 #include <list>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "CoreLib/DtmLib/Configuration/ConfigurationElementDefinition.h"
@@ -107,6 +109,10 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   virtual void ProcessContextReadResponse(std::wstring requestId, ItemValueResultCollection& results) {}
   virtual void InitializeScreenSubscription();
   virtual void SetClosing();
+  // Whether the page's window applies the values edited on it (a screen
+  // whose sheet offers no Apply only shows them): offline, a field of a
+  // page that does not is never opened for input.
+  virtual bool AppliesValues() { return true; }
 
   // ---- IReadWrite (the page's face for feature predicates and device rules) ----
   // Synchronous read through the container. A read that did not answer every
@@ -231,6 +237,12 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   // name: the audit trail's "changed from". A control's own previous value
   // follows the user's edit in some kinds (a check box) and cannot serve.
   std::map<std::wstring, com::Variant> _DeviceValues;
+  // Offline (OffLineFields.h): whether the page's DTM works without the
+  // device, once known (a page lives in one mode), and the items whose
+  // fields the binding made read-only because no value set there reaches
+  // the device.
+  std::optional<bool> _WorksOffLine;
+  std::set<std::wstring> _OffLineLockedItems;
   bool _ClosingWindow = false;
   std::wstring _PageTitle;
   com::Bstr _ApplicationPath;

@@ -93,10 +93,7 @@ void AddChartAttributeItem(DtmUIBase& page, const std::wstring& value) {
 
 DtmUIBase::DtmUIBase() { BlockEntryLog trace("DtmUIBase::DtmUIBase"); }
 
-DtmUIBase::~DtmUIBase() {
-  BlockEntryLog trace("DtmUIBase::~DtmUIBase");
-  ForgetOffLineFields(*this);
-}
+DtmUIBase::~DtmUIBase() { BlockEntryLog trace("DtmUIBase::~DtmUIBase"); }
 
 void DtmUIBase::CleanupUIBase() {
   BlockEntryLog trace("DtmUIBase::CleanupUIBase");
@@ -266,7 +263,9 @@ void DtmUIBase::AddDtmDataControl(IDTMDataControl* control) {
   }
   // Offline one rule per item a user may write, whichever page shows it: a
   // value set here that would never reach the device is not taken; one that
-  // does is, as on every other page that shows the item. A device item the
+  // does is, as on every other page that shows the item and applies what is
+  // edited on it (a page whose sheet offers no Apply, a trend or status
+  // screen, only shows it). A device item the
   // device only reports is not taken in an entry field either; displays
   // (labels, pictures) keep what their page made of them.
   // Items of the application (the bus address the project keeps) are the
@@ -278,7 +277,7 @@ void DtmUIBase::AddDtmDataControl(IDTMDataControl* control) {
       if (definition->GetAccess() != DataItemAccess_Read) {
         DtmDataMode mode = DtmDataModeBoth;
         dtmControl->get_DataMode(&mode);  // a control of the online mode stays as AddDtmControl left it
-        const bool settable = *answer && mode != DtmDataModeOnline;
+        const bool settable = *answer && mode != DtmDataModeOnline && AppliesValues();
         control->put_Access(settable ? DtmAccessReadWrite : DtmAccessReadOnly);
         dtmControl->put_Enable(settable ? VARIANT_TRUE : VARIANT_FALSE);
         if (settable) TakeDateCharacters(control, definition->GetDataType());

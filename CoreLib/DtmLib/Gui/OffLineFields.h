@@ -4,8 +4,8 @@
 // other field read-only when it binds it, and it stays so: enabling it again
 // (EnableControl, a screen rule) leaves it read-only.
 //
-// Home thread: the page's (the frame's). The record of each page lives from
-// its first bound field until the page is destroyed.
+// Home thread: the page's (the frame's). What the functions record is the
+// page's own (DtmUIBase::_WorksOffLine, _OffLineLockedItems) and goes with it.
 #pragma once
 
 #include <string>
@@ -22,8 +22,6 @@ bool PageWorksOffLine(DtmUIBase& page);
 bool IsOffLineLocked(const DtmUIBase& page, const std::wstring& itemName);
 
 // The binding's side: records that the item's fields are read-only offline.
-void LockOffLine(const DtmUIBase& page, const std::wstring& itemName);
-// Forgets the page (its destructor).
-void ForgetOffLineFields(const DtmUIBase& page);
+void LockOffLine(DtmUIBase& page, const std::wstring& itemName);
 
 }  // namespace DtmLib

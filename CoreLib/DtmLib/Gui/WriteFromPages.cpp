@@ -12,6 +12,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "CoreLib/DtmLib/ValueRules.h"
 #include "interfaces/XmlObject.h"
 #include "xmldocs/generic/AuditTrial.h"
 
@@ -29,13 +30,15 @@ WriteResultClass ClassOfWriteStatus(StatusCode status) {
   return WriteResultClass::kSuccess;
 }
 
-// The value as text (decimals with "."); nothing when it does not convert.
-// A device text is filled with blanks to its item's size: the fill is no
-// part of the value and is left out.
+// The value as text (decimals with "."), a whole number as the device holds
+// it ("7" for "007"); nothing when it does not convert. A device text is
+// filled with blanks to its item's size: the fill is no part of the value
+// and is left out.
 std::optional<std::wstring> WriteValueText(const VARIANT& value, const DataItemDefinition* definition) {
-  com::Variant text;
-  if (FAILED(VariantChangeTypeString(&value, text.Out()))) return std::nullopt;
-  std::wstring result = com::BstrToWString(text.raw().bstrVal);
+  std::optional<std::wstring> held =
+      definition != nullptr ? HeldValueText(definition->GetDataType(), value) : RuleText(value);
+  if (!held) return std::nullopt;
+  std::wstring result = std::move(*held);
   if (definition != nullptr && definition->GetDataType() == DataItemType_String) {
     result.erase(result.find_last_not_of(L' ') + 1);
   }
@@ -135,6 +138,14 @@ void DtmUIWriteBase::CollectionHotItems(ItemValueCollection& values) {
     // What the device held before this write, for the audit trail.
     if (auto held = _DeviceValues.find(name); held != _DeviceValues.end()) _ChangedFrom[name] = held->second;
     PrepareHotValue(value.get(), name);
+    // A whole number typed is sent as the device holds it ("7" for "007"):
+    // the data set keeps that, and compare finds the device equal.
+    const DataItemDefinition* definition =
+        _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr;
+    if (definition != nullptr && value.vt() == VT_BSTR && WholeNumberRangeOf(definition->GetDataType())) {
+      if (const std::optional<std::wstring> held = HeldValueText(definition->GetDataType(), value.raw()))
+        value = com::Variant::Str(*held);
+    }
     values.Add(ItemValue(name, value.raw()));
   }
 }
@@ -197,14 +208,9 @@ int DtmUIWriteBase::ValidateItemAndShowWarning(IDTMDataControl* control) {
   if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateItemAndShowWarning Validate failed hr = " << hr);
   if (ok != VARIANT_FALSE) return 1;
 
-  // The validator names its message by a language key; a check without a
-  // message of its own names the field.
-  std::wstring text;
-  if (!reason.is_null() && !reason.str().empty()) {
-    com::Bstr translated;
-    _GenericDtm->GetString(reason.get(), translated.Out());
-    text = translated.str().empty() ? reason.str() : translated.str();
-  }
+  // The DTM's value check says why in the user's words; a refusal without
+  // them names the field.
+  std::wstring text = reason.str();
   DataItemDefinition* definition = _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr;
   if (text.empty()) text = JoinWords(L"The value is not valid for", FieldLabel(definition)) + L".";
   DTM_LOG_INFO("DtmUIBase::ValidateItemAndShowWarning " << WStringToString(name) << " refused: "

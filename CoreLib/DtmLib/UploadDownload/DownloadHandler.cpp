@@ -75,6 +75,7 @@ void DownloadHandler::Run() {
   std::vector<std::wstring> names;
   std::map<std::wstring, StatusCode> unread;
   std::vector<std::wstring> kept;
+  std::map<std::wstring, std::wstring> refusals;  // why the value check refused an item's value
   ItemValueCollection values;
   for (ConfigurationElementDefinition* definition : _ItemList) {
     if (definition == nullptr) {
@@ -119,6 +120,14 @@ void DownloadHandler::Run() {
     if (IsFailedStatus(status)) {
       DTM_LOG_DEBUG("DownloadHandler::Run Reading from offlice configuration failed for item = " << Narrow(name));
       unread[name] = status;
+    } else if (std::wstring refusal = _Dtm ? _Dtm->ValueRefusal(ItemValue(name, result.Value())) : std::wstring();
+               !refusal.empty()) {
+      // The device's verdict, as every other path that sends a value has it:
+      // a value it would refuse is not sent.
+      DTM_LOG_ERROR("DownloadHandler::Run value refused before it was sent for item = " << Narrow(name) << " : "
+                                                                                      << Narrow(refusal));
+      unread[name] = Status::kValueRefused;
+      refusals[name] = std::move(refusal);
     } else {
       values.Add(ItemValue(name, result.Value()));
     }
@@ -181,6 +190,7 @@ void DownloadHandler::Run() {
     outcomes.push_back({name, status, written});
     if (written) continue;
     std::wstring reason = back != putBack.end() ? back->second : NotWrittenReason(status, message);
+    if (auto refused = refusals.find(name); refused != refusals.end()) reason = L"not sent: " + refused->second;
     if (auto note = modeNotes.find(name); note != modeNotes.end()) reason += L"; " + note->second;
     notWritten.push_back({name, std::move(reason)});
   }
@@ -207,7 +217,9 @@ void DownloadHandler::Run() {
         DownloadFinished(VARIANT_FALSE);
         return;
       }
-      failures.push_back(L"Write Item Failed for : " + GetDisplayText(GetDataItemLabel(name)));
+      std::wstring failure = L"Write Item Failed for : " + GetDisplayText(GetDataItemLabel(name));
+      if (auto refused = refusals.find(name); refused != refusals.end()) failure += L" (" + refused->second + L")";
+      failures.push_back(std::move(failure));
       DTM_LOG_ERROR("DownloadHandler::Run : Write failed for item " << Narrow(name) << ", Item Status Code = "
                                                                      << status << ", Operation status code = "
                                                                      << status);

@@ -56,6 +56,9 @@ class TransferDtm {
   }
   // One item from the offline data set.
   virtual StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result) = 0;
+  // Why the device would refuse the value, checked against the offline data
+  // set (CDeviceDtmBase::ValueRefusal); empty when it takes it.
+  virtual std::wstring ValueRefusal(const ItemValue& /*value*/) { return {}; }
   // True when the offline data set holds no value for the item (a new
   // project's item that only the device knows): a download leaves it alone.
   virtual bool OffLineItemHoldsNoValue(const std::wstring& name) = 0;

@@ -1,7 +1,7 @@
 #include "CoreLib/DtmLib/UploadDownload/UploadDownloadBase.h"
 
-#include <algorithm>
-#include <cwctype>
+#include "CoreLib/DtmLib/UploadDownload/DownloadItems.h"
+
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Binder.h"
@@ -19,14 +19,6 @@
 #include "platform/win/sync.h"
 
 namespace DtmLib {
-namespace {
-
-std::wstring Lower(std::wstring text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-  return text;
-}
-
-}  // namespace
 
 UploadDownloadBase::UploadDownloadBase()
     : _UserMessage(std::make_unique<CDTMUserMessage>()), _Reports(std::make_unique<TransferProgress>()) {}
@@ -137,73 +129,56 @@ void UploadDownloadBase::ThreadExit() {
 // ---------------------------------------------------------------------------
 
 bool UploadDownloadBase::SchemaPathNamesInspector() {
-  if (!_Dtm) return false;
-  const std::size_t at = Lower(_Dtm->XmlSchemaPath()).find(L"dtminspector");
-  return at != std::wstring::npos && at > 0;
+  return _Dtm && DtmLib::SchemaPathNamesInspector(_Dtm->XmlSchemaPath());
 }
 
-void UploadDownloadBase::FilterSectionItems(const ConfigurationElementList* section, TransferItemList& list,
-                                            const char* caller) {
-  if (section == nullptr) return;
-  std::map<std::wstring, bool> features;
-  for (ConfigurationElementDefinition* element : *section) {
-    if (element == nullptr) continue;
-    auto* entry = dynamic_cast<IncludeIfElementDefinition*>(element);
-    const std::wstring feature = entry != nullptr ? entry->GetIncludeIf() : element->GetAttribute(L"includeIf");
-    if (feature.empty()) {
-      list.Add(element->GetName(), element);
-      continue;
-    }
-    com::Bstr appPath;
-    if (!_GenericDtmPtr || FAILED(_GenericDtmPtr->GetApplicationPath(appPath.Out()))) {
-      DTM_LOG_ERROR(caller << " : Getting AppPath Failed ");
-      continue;
-    }
-    if (auto known = features.find(feature); known != features.end()) {
-      if (known->second) list.Add(element->GetName(), element);
-      continue;
-    }
-    FeatureDefinition* definition =
-        _DtmConfigurationHelper != nullptr ? _DtmConfigurationHelper->GetFeatureDefinition(feature) : nullptr;
-    if (definition == nullptr) {
-      DTM_LOG_ERROR(caller << " : featureDef is NULL for item = " << Narrow(feature));
-      continue;
-    }
-    auto check = reinterpret_cast<FeatureFunction>(GetCallbackFunction(appPath.str(), definition->GetModule()));
-    if (check == nullptr) {
-      DTM_LOG_ERROR(caller << (std::string(caller).find("Download") != std::string::npos ? ": " : " ")
-                           << "postProcessor Function not found ");
-      continue;
-    }
-    ReadFeatureItems(definition);
-    const bool present = check(static_cast<IReadWrite*>(this), definition) != 0;
-    features[feature] = present;
-    if (present) list.Add(element->GetName(), element);
+bool UploadDownloadBase::FeatureHolds(const std::wstring& feature, const char* caller) {
+  com::Bstr appPath;
+  if (!_GenericDtmPtr || FAILED(_GenericDtmPtr->GetApplicationPath(appPath.Out()))) {
+    DTM_LOG_ERROR(caller << " : Getting AppPath Failed ");
+    return false;
   }
+  FeatureDefinition* definition =
+      _DtmConfigurationHelper != nullptr ? _DtmConfigurationHelper->GetFeatureDefinition(feature) : nullptr;
+  if (definition == nullptr) {
+    DTM_LOG_ERROR(caller << " : featureDef is NULL for item = " << Narrow(feature));
+    return false;
+  }
+  auto check = reinterpret_cast<FeatureFunction>(GetCallbackFunction(appPath.str(), definition->GetModule()));
+  if (check == nullptr) {
+    DTM_LOG_ERROR(caller << (std::string(caller).find("Download") != std::string::npos ? ": " : " ")
+                         << "postProcessor Function not found ");
+    return false;
+  }
+  ReadFeatureItems(definition);
+  return check(static_cast<IReadWrite*>(this), definition) != 0;
 }
 
 void UploadDownloadBase::GetUploadItemCollection(TransferItemList& list) {
   BlockEntryLog trace("UploadDownloadBase::GetUploadItemCollection");
   if (_DtmConfigurationHelper == nullptr) return;
-  if (SchemaPathNamesInspector()) {
-    FilterSectionItems(_DtmConfigurationHelper->GetDownloadSection(), list,
-                       "UploadDownloadBase::GetDownloadItemCollection");
-  } else {
-    FilterSectionItems(_DtmConfigurationHelper->GetUploadSection(), list,
-                       "UploadDownloadBase::GetUploadItemCollection");
+  const bool inspector = SchemaPathNamesInspector();
+  const char* caller =
+      inspector ? "UploadDownloadBase::GetDownloadItemCollection" : "UploadDownloadBase::GetUploadItemCollection";
+  const auto holds = [this, caller](const std::wstring& feature) { return FeatureHolds(feature, caller); };
+  for (const auto& [name, definition] :
+       SectionItemsThatHold(inspector ? _DtmConfigurationHelper->GetDownloadSection()
+                                      : _DtmConfigurationHelper->GetUploadSection(),
+                            holds)) {
+    list.Add(name, definition);
   }
 }
 
 void UploadDownloadBase::GetDownloadItemCollection(TransferItemList& list) {
   BlockEntryLog trace("UploadDownloadBase::GetDownloadItemCollection");
   if (_DtmConfigurationHelper == nullptr) return;
-  const std::vector<std::wstring> chosen = _Dtm ? _Dtm->DownloadItems() : std::vector<std::wstring>{};
-  for (const std::wstring& name : chosen) {
-    list.Add(name, _DtmConfigurationHelper->GetDataItemDefinition(name));
-  }
-  if (SchemaPathNamesInspector() || chosen.empty()) {
-    FilterSectionItems(_DtmConfigurationHelper->GetDownloadSection(), list,
-                       "UploadDownloadBase::GetDownloadItemCollection");
+  const auto holds = [this](const std::wstring& feature) {
+    return FeatureHolds(feature, "UploadDownloadBase::GetDownloadItemCollection");
+  };
+  for (const auto& [name, definition] :
+       DownloadItemList(*_DtmConfigurationHelper, _Dtm ? _Dtm->DownloadItems() : std::vector<std::wstring>{},
+                        _Dtm ? _Dtm->XmlSchemaPath() : std::wstring(), holds)) {
+    list.Add(name, definition);
   }
 }
 

@@ -111,9 +111,10 @@ class UploadDownloadBase : public CThread, public IReadWrite {
   // True when the frame's schema folder names the dtminspector test frame
   // after its first character.
   bool SchemaPathNamesInspector();
-  // Adds the section's items that pass their feature checks; `caller` names
-  // the operation in the log lines.
-  void FilterSectionItems(const ConfigurationElementList* section, TransferItemList& list, const char* caller);
+  // Whether the feature holds now: its check run on the values it reads,
+  // refreshed first; false (logged, `caller` naming the operation) when it
+  // cannot be run.
+  bool FeatureHolds(const std::wstring& feature, const char* caller);
   // The record description of a record type of the type library, or null.
   com::ComPtr<IRecordInfo> GetRecordInfo(const wchar_t* typeName);
 

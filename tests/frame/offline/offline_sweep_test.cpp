@@ -20,181 +20,18 @@
 #include <string>
 #include <vector>
 
-#include "controls/common/ConstituentKinds.h"
-#include "controls/common/InputDriver.h"
-#include "frame/core/UserSteps.h"
-#include "interfaces/DtmControls.h"
-#include "platform/com/bstr.h"
-#include "platform/com/variant.h"
-#include "platform/ui/control_host.h"
-#include "platform/ui/controls.h"
-#include "platform/xml/dom.h"
-#include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/frame/offline/OfflineSurvey.h"
+#include "tests/frame/offline/StoredDataSet.h"
 
 namespace {
 
 using frame_test::CommandResult;
 using frame_test::Contains;
 using frame_test::RunCommand;
-
-// ---- what the data folder says about an item ------------------------------------
-
-struct ItemFacts {
-  std::wstring type;
-  std::wstring access;
-  std::vector<std::wstring> codes;  // enumeration codes
-  std::optional<double> min, max;   // rangeValidation
-  std::wstring maxItem, minItem;
-  std::optional<long> maxLength;    // lengthValidation
-  std::wstring storage;             // the item the data set keeps it in (a bit's parameter)
-};
-
-struct DataFolder {
-  std::map<std::wstring, ItemFacts> items;
-  std::set<std::wstring> dataSet;   // the new project's data set
-  std::set<std::wstring> download;  // the download section
-  std::set<std::wstring> headings;  // the navigation groups (not pages)
-
-  static DataFolder Load() {
-    DataFolder folder;
-    const std::wstring data = platform::Widen(DTM_SOURCE_DIR "/data/");
-    xml::Document configuration;
-    EXPECT_TRUE(configuration.load(data + L"DtmConfiguration.xml"));
-    std::map<std::wstring, std::vector<std::wstring>> enumerations;
-    for (const xml::Node& enumeration : configuration.selectNodes(L"//enumeration")) {
-      auto& codes = enumerations[enumeration.getAttribute(L"name").value_or(L"")];
-      for (const xml::Node& entry : enumeration.selectNodes(L"enum"))
-        codes.push_back(entry.getAttribute(L"code").value_or(L""));
-    }
-    for (const xml::Node& node : configuration.selectNodes(L"//dataItemSection/dataItem | //dataItem[@type]")) {
-      ItemFacts facts;
-      const std::wstring name = node.getAttribute(L"name").value_or(L"");
-      facts.type = node.getAttribute(L"type").value_or(L"");
-      facts.access = node.getAttribute(L"access").value_or(L"");
-      facts.codes = enumerations[node.getAttribute(L"enumeration").value_or(L"")];
-      facts.storage = name;
-      if (const xml::Node range = node.selectSingleNode(L"validators/validator[@name='rangeValidation']")) {
-        facts.min = std::stod(range.getAttribute(L"min").value_or(L"0"));
-        facts.max = std::stod(range.getAttribute(L"max").value_or(L"0"));
-        facts.maxItem = range.getAttribute(L"maxItem").value_or(L"");
-        facts.minItem = range.getAttribute(L"minItem").value_or(L"");
-      }
-      if (const xml::Node length = node.selectSingleNode(L"validators/validator[@name='lengthValidation']"))
-        facts.maxLength = std::stol(length.getAttribute(L"max").value_or(L"0"));
-      folder.items.emplace(name, std::move(facts));
-    }
-    for (const xml::Node& node : configuration.selectNodes(L"//offlineNavigationSection/menuGroup"))
-      folder.headings.insert(node.getAttribute(L"name").value_or(L""));
-    for (const xml::Node& node : configuration.selectNodes(L"//downloadSection/downloadDataItem"))
-      folder.download.insert(node.getAttribute(L"name").value_or(L""));
-    xml::Document protocol;
-    EXPECT_TRUE(protocol.load(data + L"FieldbusConfiguration.xml"));
-    for (const xml::Node& command :
-         protocol.selectNodes(L"//command[@type='BitStringBitwiseApplicationReadCommand']")) {
-      const std::wstring process = command.getAttribute(L"processItemName").value_or(L"");
-      for (const xml::Node& param : command.selectNodes(L"transaction/reply/param[@source='Application']")) {
-        auto found = folder.items.find(param.getAttribute(L"name").value_or(L""));
-        if (found != folder.items.end()) found->second.storage = process;
-      }
-    }
-    xml::Document dataSet;
-    EXPECT_TRUE(dataSet.load(data + L"OffLineDataSourceTemplate.xml"));
-    for (const xml::Node& node : dataSet.selectNodes(L"configuration/dataSection/dataItem"))
-      folder.dataSet.insert(node.getAttribute(L"name").value_or(L""));
-    return folder;
-  }
-};
-
-// ---- what the open user interface shows -----------------------------------------
-
-enum class Kind { Text, List, Check, Other };
-
-struct Field {
-  std::wstring page;
-  std::wstring item;
-  Kind kind = Kind::Other;
-  bool editable = false;
-  bool hasValue = false;
-  std::wstring value;                // as the control holds it
-  std::wstring shown;                // as the user reads it (a drop-down: its entry)
-  std::vector<std::wstring> entries;  // a drop-down's entries
-};
-
-// Filled by the --survey step of the open commands (the steps run on the
-// test's thread, in the command's frame).
-std::vector<Field> g_fields;
-std::vector<std::wstring> g_pages;
-
-std::wstring TrimmedEnd(std::wstring text) {
-  while (!text.empty() && text.back() == L' ') text.pop_back();
-  return text;
-}
-
-std::wstring VariantText(const VARIANT& value) {
-  com::Variant copy;
-  if (FAILED(VariantChangeType(copy.get(), const_cast<VARIANT*>(&value), 0, VT_BSTR))) return {};
-  return com::BstrToWString(copy.raw().bstrVal);
-}
-
-HWND ConstituentOf(HWND host, const wchar_t* className) {
-  for (HWND hwnd : frame::DescendantWindows(host))
-    if (platform::ui::ClassNameOf(hwnd) == className && IsWindowVisible(hwnd)) return hwnd;
-  return nullptr;
-}
-
-// --survey PAGE: records the fields the page shown shows (and, the first time,
-// the pages the navigation trees offer).
-bool Survey(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
-  const std::wstring page = platform::Widen(step.value);
-  const bool listPages = g_pages.empty();
-  for (HWND hwnd : frame::DescendantWindows(context.window)) {
-    if (platform::ui::ClassNameOf(hwnd) == L"CtlTree" && listPages) {
-      auto* tree = static_cast<controls::TreeField*>(platform::ui::WindowObject(hwnd));
-      for (int i = 0; tree != nullptr && i < tree->NodeCount(); ++i) g_pages.push_back(tree->Node(i)->key);
-    }
-  }
-  for (HWND hwnd : frame::DescendantWindows(context.window)) {
-    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
-    if (unknown == nullptr || !IsWindowVisible(hwnd)) continue;
-    auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
-    auto data = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>();
-    com::Bstr name;
-    if (!control || !data || FAILED(control->get_Name(name.Out())) || name.is_null() || name.str().empty()) continue;
-    Field field;
-    field.page = page;
-    field.item = name.str();
-    DtmAccess access = DtmAccessReadWrite;
-    data->get_Access(&access);
-    HWND input = nullptr;
-    if ((input = ConstituentOf(hwnd, L"CtlDropDown")) != nullptr) {
-      field.kind = Kind::List;
-      auto* list = static_cast<controls::DropDownField*>(platform::ui::WindowObject(input));
-      for (int i = 0; list != nullptr && i < list->ListCount(); ++i) field.entries.push_back(list->List(i));
-      if (list != nullptr && list->ListIndex() >= 0) field.shown = list->List(list->ListIndex());
-    } else if ((input = ConstituentOf(hwnd, L"CtlTextField")) != nullptr) {
-      field.kind = Kind::Text;
-    } else if ((input = ConstituentOf(hwnd, L"CtlCheck")) != nullptr) {
-      field.kind = Kind::Check;
-    }
-    field.editable = input != nullptr && access != DtmAccessReadOnly && IsWindowEnabled(hwnd) && IsWindowEnabled(input);
-    com::Variant value;
-    if (SUCCEEDED(data->get_Value(value.get()))) {
-      field.hasValue = value.raw().vt != VT_EMPTY && value.raw().vt != VT_NULL;
-      field.value = VariantText(value.raw());
-    }
-    if (field.kind != Kind::List) field.shown = field.value;
-    g_fields.push_back(std::move(field));
-  }
-  return true;
-}
+using namespace offline_survey;
 
 // The entry each --pick step chose, by item.
 std::map<std::wstring, std::wstring> g_picked;
-
-bool IsNotUsedKind(std::wstring entry) {
-  std::transform(entry.begin(), entry.end(), entry.begin(), ::towlower);
-  return entry.empty() || entry.find(L"not used") != std::wstring::npos || entry.find(L"none") != std::wstring::npos;
-}
 
 // --pick ITEM: the user picks, in the drop-down of ITEM, an entry other than
 // the one it shows, from the entries it offers now (they may follow a field
@@ -228,33 +65,11 @@ bool PickOther(const frame::UserStep& step, frame::UserStepContext& context, std
   return true;
 }
 
-class OfflineSweepTest : public frame_test::DeviceProjectTest {
+class OfflineSweepTest : public offline_survey::OfflineSurveyTest {
  protected:
   static void SetUpTestSuite() {
-    frame::AddUserStepOption({"--survey", "PAGE", "records the fields of the page shown", &Survey, nullptr});
+    OfflineSurveyTest::SetUpTestSuite();
     frame::AddUserStepOption({"--pick", "ITEM", "picks another entry of the item's drop-down", &PickOther, nullptr});
-  }
-
-  // Opens the offline parameterization once and runs the steps.
-  CommandResult Open(const std::vector<std::string>& steps, std::string project = {}) {
-    std::vector<std::string> args = {"open", project.empty() ? project_ : project, "101"};
-    args.insert(args.end(), steps.begin(), steps.end());
-    return RunCommand(args);
-  }
-
-  // Every page the trees offer, each surveyed in one open command.
-  std::vector<Field> SurveyAllPages(const DataFolder& folder, const std::string& project = {}) {
-    g_fields.clear();
-    std::vector<std::string> steps;
-    for (const std::wstring& page : g_pages) {
-      if (folder.headings.contains(page)) continue;
-      for (const std::string& step : {std::string("--nav"), platform::Narrow(page), std::string("--survey"),
-                                      platform::Narrow(page)})
-        steps.push_back(step);
-    }
-    const CommandResult run = Open(steps, project);
-    EXPECT_EQ(run.code, 0) << run.out << run.err;
-    return g_fields;
   }
 };
 
@@ -324,15 +139,7 @@ std::wstring NewValue(const Field& field, const ItemFacts& facts, const std::map
 
 TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEditable) {
   const DataFolder folder = DataFolder::Load();
-  const CommandResult upload = RunCommand({"upload", project_, "--sim-reset"});
-  ASSERT_EQ(upload.code, 0) << upload.out << upload.err;
-
-  g_pages.clear();
-  g_fields.clear();
-  const CommandResult first = Open({"--survey", "first"});
-  ASSERT_EQ(first.code, 0) << first.out << first.err;
-  ASSERT_FALSE(g_pages.empty()) << "the offline parameterization offers no pages";
-  const std::vector<Field> before = SurveyAllPages(folder);
+  const std::vector<Field> before = UploadAndSurvey(folder);
   ASSERT_FALSE(before.empty());
 
   // Each field: editable only when its item reaches the device, and showing
@@ -357,7 +164,12 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
       EXPECT_TRUE(field.hasValue) << "shows no value though the data set holds " << platform::Narrow(facts->storage);
     }
     if (field.kind == Kind::Other) continue;  // a label or picture: never an entry
-    editableByItem[field.item].insert(field.editable);
+    // A page that applies nothing (a trend or status screen) only shows values.
+    if (!field.pageApplies) {
+      EXPECT_FALSE(field.editable) << "editable on a page that offers no Apply";
+    } else {
+      editableByItem[field.item].insert(field.editable);
+    }
     if (field.editable) {
       ++editable;
       ASSERT_NE(facts, nullptr);
@@ -370,34 +182,41 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
     }
   }
   for (const auto& [item, states] : editableByItem)
-    EXPECT_EQ(states.size(), 1u) << platform::Narrow(item) << " is editable on one page and not on another";
+    EXPECT_EQ(states.size(), 1u) << platform::Narrow(item)
+                                 << " is editable on one page that applies values and not on another";
 
   // One change per editable item, applied page by page in one command.
   std::map<std::wstring, std::wstring> changed;  // item -> the value set
   std::vector<std::string> steps;
   std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> byPage;
-  // A block's target mode must stay among its permitted modes, or the device
-  // refuses the permitted modes: a permitted mode the target holds after the
-  // sweep stays permitted (the sweep toggles every other mode bit).
+  // A block's modes change only as the device takes them, each bit checked on
+  // its own: a target mode is added, never taken away (a target names a
+  // mode); a permitted mode is taken away only when the target does not hold
+  // it after the sweep and it is not Out of Service (always permitted).
   std::set<std::wstring> targetAfter;  // "<block>_<mode>" the target holds after the sweep
   for (const Field& field : before) {
     const std::size_t at = field.item.find(L"_mode_blk_target_");
     if (field.kind != Kind::Check || at == std::wstring::npos || !field.item.ends_with(L"_bit")) continue;
-    const bool set = field.value != L"0" && !field.value.empty();
-    if (field.editable ? !set : set)
+    if (field.editable || (field.value != L"0" && !field.value.empty()))
       targetAfter.insert(field.item.substr(0, at) + L"_" +
                          field.item.substr(at + 17, field.item.size() - at - 17 - 4));
   }
-  auto permittedKept = [&](const Field& field) {
+  // The value the sweep sets for a mode bit ("": left as it is); nothing for
+  // any other field.
+  auto modeBitValue = [&](const Field& field) -> std::optional<std::wstring> {
+    if (field.kind != Kind::Check || !field.item.ends_with(L"_bit")) return std::nullopt;
+    const bool set = field.value != L"0" && !field.value.empty();
+    if (field.item.find(L"_mode_blk_target_") != std::wstring::npos) return set ? L"" : L"1";
     const std::size_t at = field.item.find(L"_mode_blk_permitted_");
-    if (field.kind != Kind::Check || at == std::wstring::npos || !field.item.ends_with(L"_bit")) return false;
-    return targetAfter.contains(field.item.substr(0, at) + L"_" +
-                                field.item.substr(at + 20, field.item.size() - at - 20 - 4));
+    if (at == std::wstring::npos) return std::nullopt;
+    const std::wstring mode = field.item.substr(at + 20, field.item.size() - at - 20 - 4);
+    if (!set) return L"1";
+    return mode == L"oos" || targetAfter.contains(field.item.substr(0, at) + L"_" + mode) ? L"" : L"0";
   };
   for (const Field& field : before) {
     if (!field.editable || changed.contains(field.item)) continue;
     std::wstring value = NewValue(field, folder.items.at(field.item), numbers);
-    if (permittedKept(field)) value = field.value == L"1" ? L"" : L"1";
+    if (const std::optional<std::wstring> mode = modeBitValue(field)) value = *mode;
     if (value.empty()) continue;
     changed[field.item] = value;
     byPage[field.page].emplace_back(field.item, value);
@@ -460,11 +279,11 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
     }
   }
 
-  // compare finds the device different; download writes every change the
-  // device takes and names each it refuses; a new upload in a new command
-  // then shows every other change on its page as it was applied. The device
-  // refuses a calibration point: it takes one only while its sensor is in a
-  // user trim, as the trim method's write that trims it.
+  // compare finds the device different; download writes every change (the
+  // offline page takes only what the device takes: a calibration point,
+  // which the device takes only while its sensor is in a user trim, is
+  // shown, not taken) and the device then compares equal; a new upload in a
+  // new command shows every change on its page as it was applied.
   const CommandResult differs = RunCommand({"compare", project_});
   EXPECT_NE(differs.code, 0) << differs.out;
   std::set<std::wstring> storage;
@@ -473,25 +292,11 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
   for (const std::wstring& item : storage) named = named || Contains(differs.err, " in " + platform::Narrow(item) + "\n");
   EXPECT_TRUE(named) << differs.out << differs.err;
   const CommandResult download = RunCommand({"download", project_});
-  std::set<std::wstring> refused;
-  if (const std::size_t list = download.out.find("items not written:\n"); list != std::string::npos) {
-    std::size_t line = list + std::string("items not written:\n").size();
-    while (download.out.compare(line, 2, "  ") == 0) {
-      const std::size_t end = download.out.find_first_of(" \n", line + 2);
-      refused.insert(platform::Widen(download.out.substr(line + 2, end - line - 2)));
-      line = download.out.find('\n', line) + 1;
-    }
-  }
-  EXPECT_EQ(download.code == 0, refused.empty()) << download.out << download.err;
-  for (const std::wstring& item : refused) {
-    EXPECT_TRUE(storage.contains(item)) << "the download did not write " << platform::Narrow(item)
-                                        << ", which the sweep did not change";
-    EXPECT_NE(item.find(L"_cal_point_"), std::wstring::npos) << "the device refused " << platform::Narrow(item);
-  }
-  if (refused.empty()) {
-    const CommandResult equal = RunCommand({"compare", project_});
-    EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
-  }
+  const std::set<std::wstring> refused = stored_data_set::NotWritten(download.out);
+  EXPECT_EQ(download.code, 0) << download.out << download.err;
+  EXPECT_TRUE(refused.empty()) << download.out;
+  const CommandResult equal = RunCommand({"compare", project_});
+  EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
 
   const std::string readBack = (folder_ / "readback.dtmproj").string();
   ASSERT_EQ(RunCommand({"new", readBack, "--tag", "TT-101"}).code, 0);
@@ -520,7 +325,7 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
   std::cout << "[ sweep    ] " << pagesSeen.size() << " pages, " << before.size() << " page fields of "
             << itemsSeen.size() << " items; " << editable << " editable page fields, " << changed.size()
             << " items changed through " << storage.size() << " data set items; " << refused.size()
-            << " refused by the device and named by the download; " << readBackChecked
+            << " not written by the download; " << readBackChecked
             << " page fields read back from the device\n";
   for (const auto& [why, count] : notEditable) std::cout << "[ sweep    ] not editable: " << count << " (" << why << ")\n";
 }

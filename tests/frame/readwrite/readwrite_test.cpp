@@ -412,7 +412,8 @@ TEST_F(ItemWalkTest, EveryWritableDeviceItemTakesANewValue) {
         value = spec.type == L"Float" ? low + (high - low) / 4 : std::floor(low + (high - low) / 3);
         if (value == current) value = high;
       } else if (spec.type == L"Float") {
-        value = k + 0.5;
+        // A scale's value at 0% stays below its value at 100%, as the device takes them.
+        value = spec.name.find(L"_eu_0_") != std::wstring::npos ? -(k + 0.5) : k + 0.5;
       } else if (spec.type == L"Int8" || spec.type == L"UInt8") {
         value = 1 + k % 100;
       } else {
@@ -533,9 +534,11 @@ TEST_F(ReadWriteTest, ReadAndWriteFailNamingTheItemsThatFailed) {
        "1 item(s) not read: no_such_item"},
       {{"write", project_, "rb_dev_type=7"}, 1, "  rb_dev_type = 7: refused, the item is read-only\n",
        "1 item(s) refused (nothing was written): rb_dev_type"},
-      // the device refuses a value outside the parameter's limits
+      // a target mode the block does not permit, refused as the device refuses it, before anything is written
       {{"write", project_, "rb_mode_blk_target=" + Text(L"BlockMode_16_label")}, 1,
-       "  rb_mode_blk_target: not written, status 0x", "1 item(s) not written: rb_mode_blk_target"},
+       "  rb_mode_blk_target = " + Text(L"BlockMode_16_label") +
+           ": refused, The target mode must be one of the block's permitted modes.\n",
+       "1 item(s) refused (nothing was written): rb_mode_blk_target"},
       // a date the device cannot hold is never sent
       {{"write", project_, "tb1_sensor_cal_date_1=01/15/2099 10:00:00"}, 1,
        "  tb1_sensor_cal_date_1 = 01/15/2099 10:00:00: refused, the device would hold the year of ",
@@ -728,15 +731,16 @@ TEST_F(ReadWriteTest, WriteRefusesImpossibleDatesAndValuesItsConverterRefusesBef
       {"tb1_sensor_cal_date_1", "31/12/2099", notADate},             // day and month swapped
       {"rb_test_date", "12/31/2099 23:59:59", "the device would hold the year of "},
   };
-  // Values only the converter refuses, each the one refusal of its batch.
+  // Values only the converter refuses, and whole-number items given no number, each the one refusal of its batch.
   const Case unconverted[] = {
       {"rb_test_time", "02/30/2023 10:00:00", "(Time)"},
       // Dates their type cannot hold: a year of two digits is 1961-2060.
       {"rb_test_time", "1/1/70 10:00:00", "(Time), which holds the dates and times from 01/01/1984 00:00:00 to 06/06/2163 23:59:59"},
       {"rb_test_dll_time", "1/1/41 0:0:0", "(Time_Value), which holds the dates and times from 12/13/1903 20:45:52 to 01/19/2040 03:14:07"},
-      {"rb_test_boolean", "maybe", "(Bool)"},
-      {"rb_test_time_diff", "soon", "(Duration)"},
-      {"rb_test_bitstring", "abc", "(BitString16)"},
+      // A whole-number item takes a whole number, before its converter is asked.
+      {"rb_test_boolean", "maybe", "the item takes whole numbers only, not \"maybe\""},
+      {"rb_test_time_diff", "soon", "the item takes whole numbers only, not \"soon\""},
+      {"rb_test_bitstring", "abc", "the item takes whole numbers only, not \"abc\""},
   };
   const std::vector<std::string> kept = {"tb2_custom_tag_1", "tb1_sensor_cal_date_1", "tb1_sensor_cal_date_2",
                                          "rb_test_date",     "rb_test_time",          "rb_test_dll_time",

@@ -566,6 +566,41 @@ TEST_F(TransmitterTest, TheDriftAlertThresholdCannotPassTheEndOfTheDifferentialR
   EXPECT_TRUE(WriteItem(L"tb1_drift_alert_thresh", L"20.5").ok());
 }
 
+// The rules of a block's modes and of a scale, as a device of this kind
+// applies them: Out of Service stays a permitted mode, the permitted modes
+// keep the target's; a scale's value at 100% is not below its value at 0%,
+// and its decimals are never negative. A refused write changes nothing.
+TEST_F(TransmitterTest, ModesAndScalesKeepTheirRules) {
+  struct Case {
+    const wchar_t* item;
+    const wchar_t* value;
+    bool taken;
+  };
+  const Case cases[] = {
+      {L"tb1_mode_blk_permitted", L"0x08", false},  // Auto alone: no Out of Service
+      {L"tb1_mode_blk_permitted", L"0x80", false},  // Out of Service alone: not the target (Auto)
+      {L"tb1_mode_blk_permitted", L"0x98", true},   // Out of Service, Manual and Auto
+      {L"tb1_mode_blk_target", L"0x10", true},      // Manual, permitted now
+      {L"tb1_differential_config_range_eu_0_r_1", L"900", false},  // above the value at 100% (850)
+      {L"tb1_differential_config_range_eu_100_r_1", L"-900", false},  // below the value at 0% (-850)
+      {L"tb1_differential_config_range_eu_0_r_1", L"850", true},  // equal ends
+      {L"tb1_differential_config_range_decimal_r_1", L"-1", false},
+      {L"tb1_differential_config_range_decimal_r_1", L"0", true},
+      {L"tb1_differential_config_range_decimal_r_1", L"127", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(N(std::wstring(c.item) + L" = " + c.value));
+    const double before = Number(c.item);
+    const auto result = WriteItem(c.item, c.value);
+    EXPECT_EQ(result.ok(), c.taken);
+    if (!c.taken) {
+      ASSERT_TRUE(result.error.has_value());
+      EXPECT_EQ(*result.error, frame::sim::fms::ObjectConstraintConflict());
+      EXPECT_EQ(Number(c.item), before);
+    }
+  }
+}
+
 // A refused item: every write that reaches it - the item, or the whole record
 // it belongs to - is answered with an object constraint conflict and changes
 // nothing; its record's other members, reads and other items are untouched;

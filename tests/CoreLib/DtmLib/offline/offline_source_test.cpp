@@ -135,6 +135,11 @@ TEST_F(OffLineSourceTest, WriteChecksTheItemTypeAndStoresTheValueText) {
       EXPECT_EQ(Stored(c.item), before);
       EXPECT_EQ(source_.GetXML(), xmlBefore);
     }
+    // A value that does not convert is refused saying why.
+    if (c.status == Status::kOfflineConversionFailed) {
+      com::Bstr message = com::Bstr::Attach(results.at(0).GetMessage());
+      EXPECT_FALSE(message.str().empty());
+    }
   }
 }
 

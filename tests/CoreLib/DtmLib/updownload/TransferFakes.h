@@ -86,6 +86,8 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   // The items whose offline value was never changed (all others were).
   std::set<std::wstring> unchanged;
   std::vector<DtmLib::TransferItemNote> left;
+  // The value check's refusal, by item (an item not listed is taken).
+  std::map<std::wstring, std::wstring> refusals;
   // What TakeItemsNotKept answers (once).
   std::vector<std::wstring> notKept;
 
@@ -140,6 +142,10 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     markedAsDeviceValues.insert(markedAsDeviceValues.end(), names.begin(), names.end());
   }
   std::vector<std::wstring> markedAsDeviceValues;
+  std::wstring ValueRefusal(const DtmLib::ItemValue& value) override {
+    auto it = refusals.find(value.GetName());
+    return it == refusals.end() ? std::wstring() : it->second;
+  }
   std::wstring XmlSchemaPath() override { return schemaPath; }
   std::vector<std::wstring> DownloadItems() override { return downloadItems; }
   SHORT FrameReleaseVersion() override { return frameRelease; }

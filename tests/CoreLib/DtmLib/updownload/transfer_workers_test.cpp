@@ -491,6 +491,23 @@ TEST_F(TransferTest, AnItemMissingFromTheOfflineDataSetIsReportedAsNotWritten) {
   }
 }
 
+// A value the DTM's value check refuses (the device would refuse it) is
+// never sent: it is reported as not written, with the check's reason, and the
+// other items are written.
+TEST_F(TransferTest, AValueTheValueCheckRefusesIsNotSentAndItsReasonIsGiven) {
+  Reset();
+  auto worker = Make<DownloadHandler>();
+  fake_->downloadItems = Items(1, 4);
+  fake_->refusals[L"ITEM02"] = L"the item takes whole numbers only, not \"2.5\"";
+  RunWorker(*worker);
+  EXPECT_EQ(fake_->writtenNames, (std::vector<std::wstring>{L"ITEM01", L"ITEM03", L"ITEM04"}));
+  EXPECT_EQ(frame_->errors, std::vector<std::wstring>{
+                                L"Write Item Failed for : Label 02 (the item takes whole numbers only, not \"2.5\")\n"});
+  EXPECT_EQ(fake_->notWritten, std::vector<std::wstring>{L"ITEM02"});
+  ASSERT_EQ(frame_->downloads.size(), 1u);
+  EXPECT_TRUE(frame_->downloads[0].success);
+}
+
 // An item the project holds no value for (a new project's sensor serial
 // number) is neither read nor written nor named: the device keeps its own.
 TEST_F(TransferTest, AnItemTheDataSetHoldsNoValueForIsLeftAlone) {

@@ -1,0 +1,223 @@
+#include "CoreLib/DtmLib/ValueRules.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Utilities.h"
+
+namespace DtmLib {
+namespace {
+
+struct TypeRange {
+  DataItemType type;
+  const wchar_t* name;
+  WholeNumberRange range;
+};
+
+constexpr TypeRange kWholeNumberTypes[] = {
+    {DataItemType_Bit, L"Bit", {0, 1}},
+    {DataItemType_Bool, L"Bool", {-1, 1}},
+    {DataItemType_Byte, L"Byte", {0, 255}},
+    {DataItemType_UInt8, L"UInt8", {0, 255}},
+    {DataItemType_Int16, L"Int16", {-32768, 32767}},
+    {DataItemType_UInt16, L"UInt16", {0, 65535}},
+    {DataItemType_Int24, L"Int24", {-8388608, 8388607}},
+    {DataItemType_UInt24, L"UInt24", {0, 16777215}},
+    {DataItemType_Int32, L"Int32", {-2147483648LL, 2147483647ULL}},
+    {DataItemType_UInt32, L"UInt32", {0, 4294967295ULL}},
+    {DataItemType_Duration, L"Duration", {0, 65535}},
+    {DataItemType_BitString8, L"BitString8", {0, 255}},
+    {DataItemType_BitString16, L"BitString16", {0, 65535}},
+    {DataItemType_BitString32, L"BitString32", {0, 4294967295ULL}},
+    {DataItemType_BitString64, L"BitString64", {0, std::numeric_limits<std::uint64_t>::max()}},
+};
+
+const TypeRange* WholeNumberType(DataItemType type) {
+  for (const TypeRange& entry : kWholeNumberTypes)
+    if (entry.type == type) return &entry;
+  return nullptr;
+}
+
+// A whole number as a sign and a magnitude, so that both the signed and the
+// unsigned 64-bit ranges fit; `overflow` when it has more digits than 64 bits
+// hold (out of every range).
+struct WholeNumber {
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+  bool overflow = false;
+};
+
+// The text as a whole number: an optional "-" and at least one decimal digit,
+// nothing else (no blank, no "+", no point, no exponent).
+std::optional<WholeNumber> ParseWholeNumber(const std::wstring& text) {
+  WholeNumber number;
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == L'-') {
+    number.negative = true;
+    ++i;
+  }
+  if (i == text.size()) return std::nullopt;
+  for (; i < text.size(); ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(text[i] - L'0');
+    if (number.magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+      number.overflow = true;
+    } else {
+      number.magnitude = number.magnitude * 10 + digit;
+    }
+  }
+  if (number.magnitude == 0) number.negative = false;
+  return number;
+}
+
+// The whole number a VARIANT of a number type holds exactly; nothing for a
+// fraction, a number no 64-bit integer holds, or a value of another type.
+std::optional<WholeNumber> WholeNumberOfNumber(const VARIANT& value) {
+  WholeNumber number;
+  auto fromSigned = [&number](std::int64_t v) {
+    number.negative = v < 0;
+    number.magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    return number;
+  };
+  auto fromUnsigned = [&number](std::uint64_t v) {
+    number.magnitude = v;
+    return number;
+  };
+  switch (value.vt) {
+    case VT_I1: return fromSigned(value.cVal);
+    case VT_I2: return fromSigned(value.iVal);
+    case VT_I4: return fromSigned(value.lVal);
+    case VT_INT: return fromSigned(value.intVal);
+    case VT_I8: return fromSigned(value.llVal);
+    case VT_UI1: return fromUnsigned(value.bVal);
+    case VT_UI2: return fromUnsigned(value.uiVal);
+    case VT_UI4: return fromUnsigned(value.ulVal);
+    case VT_UINT: return fromUnsigned(value.uintVal);
+    case VT_UI8: return fromUnsigned(value.ullVal);
+    case VT_R4:
+    case VT_R8: {
+      const double v = value.vt == VT_R4 ? static_cast<double>(value.fltVal) : value.dblVal;
+      if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) >= 9.2e18) return std::nullopt;
+      return fromSigned(static_cast<std::int64_t>(v));
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsNumberType(VARTYPE type) {
+  switch (type) {
+    case VT_I1: case VT_I2: case VT_I4: case VT_INT: case VT_I8:
+    case VT_UI1: case VT_UI2: case VT_UI4: case VT_UINT: case VT_UI8:
+    case VT_R4: case VT_R8:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+std::wstring WholeNumbersOnly(const std::wstring& text) {
+  return L"the item takes whole numbers only, not " + Quoted(text);
+}
+
+std::wstring OutsideRange(const std::wstring& text, const TypeRange& type) {
+  return text + L" is outside the range of a " + type.name + L" item (" + std::to_wstring(type.range.min) + L" to " +
+         std::to_wstring(type.range.max) + L")";
+}
+
+// The whole number of the value for the type (a check box's true is the
+// type's true: 1 for a bit, -1 for a Bool); with the refusal when there is none.
+std::optional<WholeNumber> TakenWholeNumber(const TypeRange& type, const VARIANT& value, std::wstring* refusal) {
+  std::optional<WholeNumber> number;
+  std::wstring text = RuleText(value).value_or(L"");
+  if (value.vt == VT_BOOL) {
+    number = WholeNumber{};
+    if (value.boolVal != VARIANT_FALSE) {
+      number->magnitude = 1;
+      number->negative = type.type != DataItemType_Bit;
+    }
+  } else if (IsNumberType(value.vt)) {
+    number = WholeNumberOfNumber(value);
+  } else if (value.vt == VT_BSTR) {
+    number = ParseWholeNumber(text);
+  }
+  if (!number) {
+    *refusal = WholeNumbersOnly(text);
+    return std::nullopt;
+  }
+  const bool inRange = !number->overflow &&
+                       (number->negative ? number->magnitude <= 0 - static_cast<std::uint64_t>(type.range.min) &&
+                                               type.range.min < 0
+                                         : number->magnitude <= type.range.max);
+  if (!inRange) {
+    *refusal = OutsideRange(text, type);
+    return std::nullopt;
+  }
+  return number;
+}
+
+}  // namespace
+
+std::optional<std::wstring> RuleText(const VARIANT& value) {
+  if (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH) return std::nullopt;
+  com::Variant text;
+  if (FAILED(VariantChangeTypeString(&value, text.Out()))) return std::nullopt;
+  return com::BstrToWString(text.raw().bstrVal);
+}
+
+std::optional<WholeNumberRange> WholeNumberRangeOf(DataItemType type) {
+  const TypeRange* entry = WholeNumberType(type);
+  return entry != nullptr ? std::optional<WholeNumberRange>(entry->range) : std::nullopt;
+}
+
+std::wstring WholeNumberRefusal(DataItemType type, const VARIANT& value) {
+  const TypeRange* entry = WholeNumberType(type);
+  std::wstring refusal;
+  if (entry != nullptr) TakenWholeNumber(*entry, value, &refusal);
+  return refusal;
+}
+
+std::wstring NumberRefusal(DataItemType type, const VARIANT& value) {
+  if (type != DataItemType_Float) return {};
+  const std::wstring text = RuleText(value).value_or(L"");
+  double number = 0;
+  if (IsNumberType(value.vt)) {
+    com::Variant copy;
+    if (FAILED(VariantChangeType(copy.get(), &value, 0, VT_R8))) return L"the item takes a number, not " + Quoted(text);
+    number = copy.raw().dblVal;
+  } else {
+    // The text as written, in the C locale's form ("." before the decimals).
+    const std::string narrow = Narrow(text);
+    char* end = nullptr;
+    number = std::strtod(narrow.c_str(), &end);
+    if (narrow.empty() || end != narrow.c_str() + narrow.size() || value.vt != VT_BSTR)
+      return L"the item takes a number, not " + Quoted(text);
+  }
+  if (!std::isfinite(number)) return L"the item takes a number, not " + Quoted(text);
+  if (std::fabs(number) > static_cast<double>(FLT_MAX))
+    return text + L" is outside the range of a Float item (a 32-bit floating-point number, at most 3.4E+38 either "
+                  L"way)";
+  return {};
+}
+
+std::wstring TypeRefusal(DataItemType type, const VARIANT& value) {
+  std::wstring refusal = WholeNumberRefusal(type, value);
+  if (refusal.empty()) refusal = NumberRefusal(type, value);
+  return refusal;
+}
+
+std::optional<std::wstring> HeldValueText(DataItemType type, const VARIANT& value) {
+  if (const TypeRange* entry = WholeNumberType(type)) {
+    std::wstring refusal;
+    if (const std::optional<WholeNumber> number = TakenWholeNumber(*entry, value, &refusal))
+      return (number->negative ? L"-" : L"") + std::to_wstring(number->magnitude);
+  }
+  return RuleText(value);
+}
+
+}  // namespace DtmLib

@@ -1,0 +1,57 @@
+// The rules of a value's type, as the device holds the type: one function per
+// kind of rule, asked by every path that sends a value (a page's Apply online
+// and offline, the offline data set, `write`, the download) through the DTM
+// object's value check (CDeviceDtmBase::ValueRefusal), never restated.
+//
+//   whole numbers  the integer types, Bool, Bit, Duration and the bit strings
+//                  take a whole number written as one (digits, a leading "-"),
+//                  within what the device's field holds; never a fraction,
+//                  which a conversion would round.
+//   numbers        a Float takes a finite number a 32-bit float holds.
+//
+// Each answers why the value is refused, in the user's words; empty when the
+// type takes it. Types without a rule here (texts, dates) take every value
+// here; the protocol layer has their rules.
+//
+// Pure functions; any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "platform/com/variant.h"
+
+namespace DtmLib {
+
+// The value as text, as every rule reads it (decimals with "."); nothing when
+// it has no text form.
+std::optional<std::wstring> RuleText(const VARIANT& value);
+
+// The limits of a whole-number type: the values its device field holds.
+struct WholeNumberRange {
+  std::int64_t min;
+  std::uint64_t max;
+};
+// The range of a whole-number type; nothing for any other type.
+std::optional<WholeNumberRange> WholeNumberRangeOf(DataItemType type);
+
+// Why a whole-number type refuses the value; empty when it takes it (and for
+// every other type).
+std::wstring WholeNumberRefusal(DataItemType type, const VARIANT& value);
+
+// Why a Float refuses the value; empty when it takes it (and for every other
+// type).
+std::wstring NumberRefusal(DataItemType type, const VARIANT& value);
+
+// Both rules of the item's type: why it refuses the value, empty when taken.
+std::wstring TypeRefusal(DataItemType type, const VARIANT& value);
+
+// The value as the device holds it, written as the item's value is written
+// ("7" for "007", "-1" for a check box's true): a whole number of a
+// whole-number type that takes it; the value's text otherwise. What a write
+// records as the value it wrote.
+std::optional<std::wstring> HeldValueText(DataItemType type, const VARIANT& value);
+
+}  // namespace DtmLib

@@ -1,0 +1,70 @@
+// The data set a project keeps (a project kept as a property bag, whose
+// "OffLineData" property holds it as XML text), read and changed as a file,
+// and what a download says it did not write.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "frame/core/ProjectFile.h"
+#include "platform/log.h"
+#include "platform/xml/dom.h"
+
+namespace stored_data_set {
+
+// The values of the project's stored data set, by item.
+inline std::map<std::wstring, std::wstring> StoredValues(const std::string& project) {
+  std::map<std::wstring, std::wstring> values;
+  frame::Project stored;
+  std::string error;
+  EXPECT_TRUE(frame::LoadProjectFile(project, &stored, &error)) << error;
+  for (const auto& [name, value] : stored.entries.at(0).properties) {
+    if (name != L"OffLineData" || value.vt() != VT_BSTR) continue;
+    xml::Document set;
+    EXPECT_TRUE(set.loadXML(com::BstrToWString(value.raw().bstrVal)));
+    for (const xml::Node& node : set.selectNodes(L"configuration/dataSection/dataItem"))
+      values[node.getAttribute(L"name").value_or(L"")] = node.text();
+  }
+  return values;
+}
+
+// Sets values (by item) in the project's stored data set; false with `error`
+// when the project keeps no such set or the set no such item.
+inline bool SetStoredValues(const std::string& project, const std::map<std::wstring, std::wstring>& values,
+                            std::string* error) {
+  frame::Project stored;
+  if (!frame::LoadProjectFile(project, &stored, error)) return false;
+  for (auto& [name, value] : stored.entries.at(0).properties) {
+    if (name != L"OffLineData" || value.vt() != VT_BSTR) continue;
+    xml::Document set;
+    if (!set.loadXML(com::BstrToWString(value.raw().bstrVal))) return (*error = "the data set does not load"), false;
+    for (const auto& [item, text] : values) {
+      xml::Node node = set.selectSingleNode(L"configuration/dataSection/dataItem[@name=\"" + item + L"\"]");
+      if (node.isNull()) return (*error = "the data set has no " + platform::Narrow(item)), false;
+      node.setText(text);
+    }
+    value = com::Variant::Str(set.xml());
+    return frame::SaveProjectFile(project, stored, error);
+  }
+  *error = "the project keeps no data set as a property";
+  return false;
+}
+
+// The items a download's output names as not written.
+inline std::set<std::wstring> NotWritten(const std::string& out) {
+  std::set<std::wstring> names;
+  const std::size_t list = out.find("items not written:\n");
+  if (list == std::string::npos) return names;
+  std::size_t line = list + std::string("items not written:\n").size();
+  while (out.compare(line, 2, "  ") == 0) {
+    const std::size_t end = out.find_first_of(" \n", line + 2);
+    names.insert(platform::Widen(out.substr(line + 2, end - line - 2)));
+    line = out.find('\n', line) + 1;
+  }
+  return names;
+}
+
+}  // namespace stored_data_set

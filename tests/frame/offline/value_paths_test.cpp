@@ -1,0 +1,220 @@
+// A fraction for a whole-number item and a date, on every path that sends a
+// value: the offline Apply, the online Apply, `write` and the download of a
+// data set that holds it. Each path refuses the same values with the same
+// reason and writes nothing for them; each takes the same values, writes what
+// it took as the device holds it (the audit trail names the value written),
+// and compare then finds the device equal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/core/CommandSupport.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/frame/offline/StoredDataSet.h"
+
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::Contains;
+using frame_test::RunCommand;
+namespace fs = std::filesystem;
+
+using stored_data_set::NotWritten;
+using stored_data_set::StoredValues;
+
+// Sets values in the project's stored data set.
+void SetStoredValues(const std::string& project, const std::map<std::wstring, std::wstring>& values) {
+  std::string error;
+  ASSERT_TRUE(stored_data_set::SetStoredValues(project, values, &error)) << error;
+}
+
+class ValuePathsTest : public frame_test::InstalledDtmTest {
+ protected:
+  void SetUp() override {
+    InstalledDtmTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    project_ = (folder_ / "bag.dtmproj").string();
+    const CommandResult created = RunCommand({"new", project_, "--tag", "TT-101", "--persistence", "bag"});
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+    const CommandResult upload = RunCommand({"upload", project_, "--sim-reset"});
+    ASSERT_EQ(upload.code, 0) << upload.out << upload.err;
+  }
+
+  std::string project_;
+};
+
+TEST_F(ValuePathsTest, AWholeNumberItemRefusesAFractionOnEveryPathAndWritesAWholeNumberAsTheDeviceHoldsIt) {
+  struct Row {
+    const char* item;
+    const char* label;     // as the audit trail names it
+    const char* fraction;  // refused everywhere
+    const char* whole;     // taken everywhere, typed with leading zeros
+    const char* held;      // what the device then holds
+  };
+  const Row rows[] = {
+      {"rb_strategy", "Strategy", "2.5", "03", "3"},              // UInt16
+      {"rb_alert_key", "Alert key", "3.5", "007", "7"},           // UInt8
+      {"rb_shed_rcas", "Shed rcas", "0.4", "0640001", "640001"},  // UInt32
+  };
+  auto refusal = [](const Row& row) { return std::string("the item takes whole numbers only, not \"") + row.fraction + "\""; };
+  const auto before = StoredValues(project_);
+
+  // The offline Apply: a warning where each was typed; the data set keeps its values.
+  std::vector<std::string> offline = {"open", project_, "101", "--nav", "RBStandard"};
+  for (const Row& row : rows) offline.insert(offline.end(), {"--set", std::string(row.item) + "=" + row.fraction});
+  offline.insert(offline.end(), {"--press", "Apply", "--answer", "not applied=buttonNo"});
+  const CommandResult offlineApply = RunCommand(offline);
+  EXPECT_EQ(offlineApply.code, 0) << offlineApply.out << offlineApply.err;
+  for (const Row& row : rows) {
+    EXPECT_TRUE(Contains(offlineApply.out, "Dialog \"Warning\": " + refusal(row) + "\n")) << offlineApply.out;
+    EXPECT_EQ(StoredValues(project_).at(platform::Widen(row.item)), before.at(platform::Widen(row.item)));
+  }
+
+  // The online Apply: the same, and the device keeps its values.
+  std::vector<std::string> online = {"open", project_, "9693"};
+  for (const Row& row : rows) online.insert(online.end(), {"--set", std::string(row.item) + "=" + row.fraction});
+  online.insert(online.end(), {"--press", "Apply", "--answer", "not applied=buttonNo"});
+  const CommandResult onlineApply = RunCommand(online);
+  EXPECT_EQ(onlineApply.code, 0) << onlineApply.out << onlineApply.err;
+  for (const Row& row : rows)
+    EXPECT_TRUE(Contains(onlineApply.out, "Dialog \"Warning\": " + refusal(row) + "\n")) << onlineApply.out;
+  EXPECT_FALSE(Contains(onlineApply.out, "OnAuditTrailEvent")) << onlineApply.out;
+
+  // write: each refused, nothing written.
+  std::vector<std::string> write = {"write", project_};
+  for (const Row& row : rows) write.push_back(std::string(row.item) + "=" + row.fraction);
+  const CommandResult refused = RunCommand(write);
+  EXPECT_EQ(refused.code, 1) << refused.out;
+  for (const Row& row : rows)
+    EXPECT_TRUE(Contains(refused.out, "  " + std::string(row.item) + " = " + row.fraction + ": refused, " + refusal(row)))
+        << refused.out;
+
+  // The download of a data set that holds them: none is written, and the
+  // device compares equal to the project as it was.
+  const std::string fractions = (folder_ / "fractions.dtmproj").string();
+  fs::copy_file(project_, fractions);
+  fs::copy_file(frame::cmd::SimulatorStatePath(project_), frame::cmd::SimulatorStatePath(fractions));
+  std::map<std::wstring, std::wstring> held;
+  for (const Row& row : rows) held[platform::Widen(row.item)] = platform::Widen(row.fraction);
+  SetStoredValues(fractions, held);
+  const CommandResult download = RunCommand({"download", fractions});
+  EXPECT_EQ(download.code, 1) << download.out;
+  std::set<std::wstring> expected;
+  for (const Row& row : rows) expected.insert(platform::Widen(row.item));
+  EXPECT_EQ(NotWritten(download.out), expected) << download.out;
+  EXPECT_EQ(RunCommand({"compare", project_}).code, 0);
+  const CommandResult read = RunCommand({"read", project_, "rb_strategy", "rb_alert_key", "rb_shed_rcas"});
+  for (const Row& row : rows) {
+    EXPECT_TRUE(Contains(read.out, "  " + std::string(row.item) + " (" + row.label + ") = " +
+                                       platform::Narrow(before.at(platform::Widen(row.item))) + "  ("))
+        << read.out;
+  }
+
+  // A whole number, however it is written: the offline Apply keeps it as the
+  // device holds it, the audit trail names that value, and the download
+  // writes it: compare then finds the device equal.
+  std::vector<std::string> wholes = {"open", project_, "101", "--nav", "RBStandard"};
+  for (const Row& row : rows) wholes.insert(wholes.end(), {"--set", std::string(row.item) + "=" + row.whole});
+  wholes.insert(wholes.end(), {"--press", "Apply"});
+  const CommandResult taken = RunCommand(wholes);
+  EXPECT_EQ(taken.code, 0) << taken.out << taken.err;
+  EXPECT_FALSE(Contains(taken.out, "Dialog \"Warning\"")) << taken.out;
+  const auto after = StoredValues(project_);
+  for (const Row& row : rows) {
+    EXPECT_EQ(platform::Narrow(after.at(platform::Widen(row.item))), row.held);
+    const std::string audited =
+        std::string(row.label) + ": " + platform::Narrow(before.at(platform::Widen(row.item))) + " -> " + row.held;
+    EXPECT_TRUE(Contains(taken.out, audited + ";") || Contains(taken.out, audited + "\n")) << taken.out;
+  }
+  const CommandResult written = RunCommand({"download", project_});
+  EXPECT_EQ(written.code, 0) << written.out << written.err;
+  const CommandResult equal = RunCommand({"compare", project_});
+  EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+}
+
+TEST_F(ValuePathsTest, ADateIsCheckedByOneRuleOnEveryPath) {
+  // The calibration dates: entered offline on the calibration page (online a
+  // trim method enters them), by `write`, and by the download.
+  const std::string notADate =
+      "\" is not a date and time its page takes: month/day/year hour:minute:second (as 12/31/23 23:59:59) with "
+      "month 1 to 12, day 1 to 31, a year of two or four digits, hour 0 to 23, minute and second 0 to 59";
+  struct Row {
+    const char* date;
+    const char* refusal;  // "": taken
+  };
+  const Row rows[] = {
+      {"banana", "not a date"},
+      {"13/45/2025 99:00:00", "not a date"},
+      {"12/32/2024 10:00:00", "not a date"},  // a day no month has
+      {"0/0/0 0:0:0", "not a date"},          // no date at all
+      {"1/1/2099 0:0:0",
+       "the device would hold the year of \"1/1/2099 0:0:0\" as another year: it takes a year of two digits, or of "
+       "four from 1961 to 2060"},
+      {"02/30/2024 10:00:00", ""},  // a day February lacks: a calibration date takes days 1 to 31
+      {"4/16/25 11:20:00", ""},
+  };
+  auto reason = [&notADate](const Row& row) {
+    return std::string(row.refusal) == "not a date" ? "\"" + std::string(row.date) + notADate : std::string(row.refusal);
+  };
+  const std::wstring item = L"tb1_sensor_cal_date_1";
+
+  // The offline Apply, one value after another on the calibration page.
+  std::vector<std::string> offline = {"open", project_, "101", "--nav", "Calibrate"};
+  for (const Row& row : rows)
+    offline.insert(offline.end(), {"--set", "tb1_sensor_cal_date_1=" + std::string(row.date), "--press", "Apply"});
+  const CommandResult applied = RunCommand(offline);
+  EXPECT_EQ(applied.code, 0) << applied.out << applied.err;
+  std::size_t warnings = 0;
+  for (std::size_t at = applied.out.find("Dialog \"Warning\""); at != std::string::npos;
+       at = applied.out.find("Dialog \"Warning\"", at + 1))
+    ++warnings;
+  std::size_t refusals = 0;
+  for (const Row& row : rows) {
+    if (*row.refusal == '\0') continue;
+    ++refusals;
+    EXPECT_TRUE(Contains(applied.out, "Dialog \"Warning\": " + reason(row) + "\n")) << applied.out;
+  }
+  EXPECT_EQ(warnings, refusals) << applied.out;
+  // The last value applied is the project's.
+  EXPECT_EQ(platform::Narrow(StoredValues(project_).at(item)), rows[std::size(rows) - 1].date);
+
+  // write: the refused ones refused with the same reason, the others written.
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.date);
+    const CommandResult write = RunCommand({"write", project_, "tb1_sensor_cal_date_2=" + std::string(row.date)});
+    if (*row.refusal == '\0') {
+      EXPECT_EQ(write.code, 0) << write.out << write.err;
+    } else {
+      EXPECT_EQ(write.code, 1) << write.out;
+      EXPECT_TRUE(Contains(write.out, ": refused, " + reason(row) + "\n")) << write.out;
+    }
+  }
+
+  // The download: of a data set that holds a refused date, nothing is written
+  // to the date; of one that holds a date written another way than the
+  // device reports it, the date is written, and compare finds it equal.
+  const std::string refusedSet = (folder_ / "refused.dtmproj").string();
+  fs::copy_file(project_, refusedSet);
+  fs::copy_file(frame::cmd::SimulatorStatePath(project_), frame::cmd::SimulatorStatePath(refusedSet));
+  SetStoredValues(refusedSet, {{L"tb1_sensor_cal_date_1", L"0/0/0 0:0:0"}, {L"tb1_sensor_cal_date_2", L"12/32/2024 10:00:00"}});
+  const CommandResult refusedDownload = RunCommand({"download", refusedSet});
+  EXPECT_EQ(refusedDownload.code, 1) << refusedDownload.out;
+  EXPECT_EQ(NotWritten(refusedDownload.out),
+            (std::set<std::wstring>{L"tb1_sensor_cal_date_1", L"tb1_sensor_cal_date_2"}))
+      << refusedDownload.out;
+
+  SetStoredValues(project_, {{L"tb1_sensor_cal_date_1", L"4/16/25 11:20:00"}, {L"tb1_sensor_cal_date_2", L"02/30/2024 10:00:00"}});
+  const CommandResult download = RunCommand({"download", project_});
+  EXPECT_EQ(download.code, 0) << download.out << download.err;
+  const CommandResult read = RunCommand({"read", project_, "tb1_sensor_cal_date_1", "tb1_sensor_cal_date_2"});
+  EXPECT_TRUE(Contains(read.out, "= 04/16/2025 11:20:00  (")) << read.out;
+  EXPECT_TRUE(Contains(read.out, "= 02/30/2024 10:00:00  (")) << read.out;
+  const CommandResult equal = RunCommand({"compare", project_});
+  EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+}
+
+}  // namespace
