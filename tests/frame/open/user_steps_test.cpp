@@ -161,7 +161,10 @@ TEST_F(UserStepRunTest, AStepThatFindsNothingStopsTheRunAndSaysWhy) {
     const char* error;
   };
   const Case cases[] = {
-      {{"--tab", "Calibration"}, "--tab Calibration: no tab Calibration is shown"},
+      // What is not there is named with what is: the tabs by number and caption.
+      {{"--tab", "Calibration"},
+       "--tab Calibration: no tab Calibration is shown; the tabs shown are 0 \"Process\", 1 \"Setup\", 2 \"Info\""},
+      {{"--tab", "3"}, "--tab 3: no tab 3 is shown; the tabs shown are 0 \"Process\", 1 \"Setup\", 2 \"Info\""},
       {{"--press", "Delete"}, "--press Delete: no button Delete is shown"},
       {{"--set", "no_such_item=1"}, "--set no_such_item=1: no control shows the item no_such_item"},
       // The damping box is on a page not shown.
@@ -173,6 +176,7 @@ TEST_F(UserStepRunTest, AStepThatFindsNothingStopsTheRunAndSaysWhy) {
     const std::string error = Run(c.args);
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
   }
+  EXPECT_EQ(Run({"--tab", "Calibration"}), std::string(cases[0].error));
   // A failing step ends the run: the press after it does not happen.
   EXPECT_NE(Run({"--tab", "Nowhere", "--press", "Apply"}), "");
   EXPECT_TRUE(ContainerRecord().dialogAnswers.empty());
