@@ -216,28 +216,45 @@ bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* e
   const std::wstring item = platform::Widen(step.value.substr(0, equals));
   const std::wstring text = platform::Widen(step.value.substr(equals + 1));
   bool hidden = false;
+  bool display = false;  // a control of the item only shows its value
   std::vector<std::wstring> shown;  // the items the fields of the page shown show
-  for (HWND hwnd : DescendantWindows(context.window)) {
-    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+  // The field of the item a person enters a value in; a page may show the
+  // same item in a display too (a unit beside a value), which takes nothing.
+  HWND hwnd = nullptr;
+  HWND part = nullptr;
+  com::ComPtr<IDtmControl> control;
+  com::ComPtr<IDTMDataControl> data;
+  for (HWND window : DescendantWindows(context.window)) {
+    IUnknown* unknown = platform::ui::HostedControlUnknown(window);
     if (unknown == nullptr) continue;
-    auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
-    auto data = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>();
+    auto dtmControl = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+    auto dataControl = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>();
     com::Bstr name;
-    if (!control || !data || FAILED(control->get_Name(name.Out())) || name.is_null()) continue;
+    if (!dtmControl || !dataControl || FAILED(dtmControl->get_Name(name.Out())) || name.is_null()) continue;
     if (name.str() != item) {
-      if (IsWindowVisible(hwnd) && std::find(shown.begin(), shown.end(), name.str()) == shown.end())
+      if (IsWindowVisible(window) && std::find(shown.begin(), shown.end(), name.str()) == shown.end())
         shown.push_back(name.str());
       continue;
     }
-    if (!IsWindowVisible(hwnd)) {
+    if (!IsWindowVisible(window)) {
       hidden = true;  // on a page not shown: the user cannot reach it
       continue;
     }
-    const HWND part = InputPartOf(hwnd);
-    if (part == nullptr) {
-      *error = "the control of " + platform::Narrow(item) + " only shows its value (a label): it takes no input";
-      return false;
+    if (hwnd != nullptr) continue;
+    if (HWND input = InputPartOf(window)) {
+      hwnd = window;
+      part = input;
+      control = dtmControl;
+      data = dataControl;
+    } else {
+      display = true;
     }
+  }
+  if (hwnd == nullptr && display) {
+    *error = "the control of " + platform::Narrow(item) + " only shows its value (a label): it takes no input";
+    return false;
+  }
+  if (hwnd != nullptr) {
     // A disabled control takes nothing, whatever form the value comes in
     // (typed, an entry's text or code, a tick).
     if (!AcceptsInput(*control, part, context.window)) {
