@@ -11,6 +11,9 @@
 // The screens are the items of the trees the open user interface shows and
 // the tabs of each; the methods are the device methods of the configuration.
 // The test prints how many controls of each kind it tried, on how many pages.
+// The walk of the methods also holds Next and Cancel to where each method's
+// first page shows them. Then the same through dtmframe, read back in new
+// processes, for the fields of the blocks' screens a script most often sets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -409,6 +412,83 @@ TEST_F(DisabledInputSweepTest, NoDisabledControlOfAScreenOrMethodPageTakesAnyInp
   for (const std::string& fault : g_tally.faults) ADD_FAILURE() << fault;
   // The walk's other finding: Next and Cancel stay where they are as the user pages through a method.
   for (const std::string& fault : g_tally.buttonFaults) ADD_FAILURE() << fault;
+}
+
+}  // namespace
+
+namespace {
+
+class DisabledInputCommandTest : public frame_test::DeviceProjectTest {};
+
+// The script's --set of a disabled control, in every form, through dtmframe
+// against the simulated transmitter (its sensor block in Auto) and offline:
+// the command fails saying the control takes no input, with the page's
+// instruction where the page shows one; the device, read back in a new
+// process, and the project hold what they held. The same field with its
+// block Out of Service takes the value.
+TEST_F(DisabledInputCommandTest, ASetOfADisabledControlFailsAndTheDeviceAndProjectKeepTheirValues) {
+  const std::string sensorBlockOut[] = {"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"};
+  struct Row {
+    std::vector<std::string> where;  // the function and steps to the page
+    std::string set;                 // ITEM=VALUE
+    std::string refusal;             // the end of the error line; empty: the value is taken
+    std::string kept;                // the value `read` shows afterwards
+    bool blockOut = false;
+  };
+  const std::string instruction = "; the page says \"Settings can be changed while the block is Out of Service.\"";
+  const Row rows[] = {
+      {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=0", "takes no input (disabled)", "= Enabled"},
+      {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=Disabled", "takes no input (disabled)",
+       "= Enabled"},
+      {{"250", "--tab", "Custom Parameters"}, "tb1_tc_resistance_snsr1_trigger=1", "takes no input (disabled)",
+       "= Off"},
+      {{"250", "--tab", "Standard Parameters"}, "tb1_sensor_type_1=129", "takes no input (disabled)",
+       "= Pt 100 a=0.00385"},
+      {{"240", "--tab", "Standard Parameters"}, "rb_fault_state=2", "takes no input (disabled)", "= Clear"},
+      {{"100", "--nav", "Sensor1", "--wait", "2000"}, "tb1_sensor_connection_1=2",
+       "takes no input (disabled)" + instruction, "= 3-wire"},
+      {{"100", "--nav", "Sensor1", "--wait", "2000"}, "tb1_sensor_connection_1=2", "", "= 2-wire", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.where[0] + " " + row.set + (row.blockOut ? " (block Out of Service)" : ""));
+    const std::string item = row.set.substr(0, row.set.find('='));
+    std::vector<std::string> args = {"open", project_};
+    args.insert(args.end(), row.where.begin(), row.where.begin() + 1);
+    args.push_back("--sim-reset");
+    if (row.blockOut) args.insert(args.end(), std::begin(sensorBlockOut), std::end(sensorBlockOut));
+    args.insert(args.end(), row.where.begin() + 1, row.where.end());
+    args.insert(args.end(), {"--set", row.set, "--press", "Apply"});
+    const CommandResult run = RunCommand(args);
+    if (row.refusal.empty()) {
+      EXPECT_EQ(run.code, 0) << run.out << run.err;
+    } else {
+      EXPECT_EQ(run.code, 1) << run.out << run.err;
+      EXPECT_TRUE(frame_test::Contains(run.err, "--set " + row.set + ": the control of " + item + " " + row.refusal +
+                                                    "\n"))
+          << run.err;
+    }
+    const CommandResult read = RunCommand({"read", project_, item});
+    EXPECT_TRUE(frame_test::Contains(read.out, row.kept + "  (status")) << read.out;
+  }
+
+  // Offline, a command or state of the resource block is not in what the
+  // download writes: its field takes no code either, and the project keeps its data set.
+  const auto projectBytes = [this] {
+    std::ifstream file(project_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  };
+  const std::string before = projectBytes();
+  for (const char* set : {"rb_restart=1", "rb_write_lock=2", "rb_set_fstate=2", "rb_clr_fstate=2", "rb_fault_state=2",
+                          "rb_rs_state=2"}) {
+    SCOPED_TRACE(set);
+    const CommandResult run = RunCommand({"open", project_, "101", "--nav", "RBStandard", "--set", set, "--press",
+                                          "Apply"});
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_TRUE(frame_test::Contains(run.err, "takes no input (disabled)\n")) << run.err;
+  }
+  EXPECT_EQ(projectBytes(), before);
 }
 
 }  // namespace
