@@ -91,16 +91,21 @@ HWND InputPartOf(HWND host) {
   return nullptr;
 }
 
+// Whether a person can reach the window with a key or a click: neither it
+// nor a window it lies in (up to the frame window `root`) is disabled. A
+// disabled window takes no key and no click, and neither does anything inside it.
+bool Reachable(HWND target, HWND root) {
+  for (HWND hwnd = target; hwnd != nullptr && hwnd != root; hwnd = GetParent(hwnd))
+    if (!IsWindowEnabled(hwnd)) return false;
+  return true;
+}
+
 // Whether a person can enter anything in the data control: the control says
-// it is enabled, and neither its input part nor a window the part lies in
-// (up to the frame window) is disabled. A disabled window takes no key and
-// no click, and neither does anything inside it.
+// it is enabled, and its input part is reachable.
 bool AcceptsInput(IDtmControl& control, HWND part, HWND root) {
   VARIANT_BOOL enabled = VARIANT_TRUE;
   if (FAILED(control.get_Enable(&enabled)) || enabled == VARIANT_FALSE) return false;
-  for (HWND hwnd = part; hwnd != nullptr && hwnd != root; hwnd = GetParent(hwnd))
-    if (!IsWindowEnabled(hwnd)) return false;
-  return true;
+  return Reachable(part, root);
 }
 
 // The name of the hosted control whose window is `host` (a label's text key);
@@ -372,7 +377,7 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
       named += p.plainButton ? "the button" : p.caption.empty() ? "the picture button" : "the launch button";
       if (!p.caption.empty()) named += " " + Quoted(p.caption);
       if (!p.name.empty()) named += " named " + platform::Narrow(p.name);
-      named += " (id " + std::to_string(p.id) + (IsWindowEnabled(p.target) ? "" : ", disabled") + ")";
+      named += " (id " + std::to_string(p.id) + (Reachable(p.target, context.window) ? "" : ", disabled") + ")";
     }
     *error = step.value + " matches " + std::to_string(matching.size()) + " controls: " + named +
              "; press one by a name or id of its own";
@@ -380,7 +385,7 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
   }
   bool disabled = false;
   for (const Pressable& p : matching) {
-    if (!IsWindowEnabled(p.target)) {
+    if (!Reachable(p.target, context.window)) {
       disabled = true;
       continue;
     }
