@@ -219,12 +219,6 @@ void TryDisabledControls(frame::UserStepContext& context, const std::string& pag
     g_tally.faults.push_back(page + ": values changed after the sweep: " + unapplied.front());
 }
 
-// --try-disabled PAGE: the step form, for the method pages of a method command.
-bool TryDisabledStep(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
-  TryDisabledControls(context, step.value);
-  return true;
-}
-
 CPropertyPage* ActivePage(HWND root) {
   for (HWND hwnd : frame::DescendantWindows(root))
     if (auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(hwnd))) {
@@ -304,8 +298,6 @@ bool WalkMethodStep(const frame::UserStep& step, frame::UserStepContext& context
 class DisabledInputSweepTest : public screen_test::ScreenTest {
  protected:
   static void SetUpTestSuite() {
-    frame::AddUserStepOption({"--try-disabled", "PAGE", "try every input on the disabled controls (tests)",
-                              &TryDisabledStep, nullptr});
     frame::AddUserStepOption(
         {"--walk-method", "NAME", "walk the method, trying the disabled controls of each page (tests)",
          &WalkMethodStep, nullptr});
@@ -356,6 +348,7 @@ class DisabledInputSweepTest : public screen_test::ScreenTest {
 };
 
 TEST_F(DisabledInputSweepTest, NoDisabledControlOfAScreenOrMethodPageTakesAnyInput) {
+  if (dtm_test::kThreadSanitizerBuild) GTEST_SKIP() << "the sweep over every screen and method page runs in the other builds";
   Install();
   g_tally = Tally{};
 
