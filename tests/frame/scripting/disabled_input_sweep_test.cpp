@@ -420,49 +420,51 @@ class DisabledInputCommandTest : public frame_test::DeviceProjectTest {};
 // process, and the project hold what they held. The same field with its
 // block Out of Service takes the value.
 TEST_F(DisabledInputCommandTest, ASetOfADisabledControlFailsAndTheDeviceAndProjectKeepTheirValues) {
-  const std::string sensorBlockOut[] = {"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"};
   struct Row {
     std::vector<std::string> where;  // the function and steps to the page
     std::string set;                 // ITEM=VALUE
-    std::string refusal;             // the end of the error line; empty: the value is taken
+    std::string refusal;             // the end of the error line
     std::string kept;                // the value `read` shows afterwards
-    bool blockOut = false;
   };
   const std::string instruction = "; the page says \"Settings can be changed while the block is Out of Service.\"";
   const Row rows[] = {
-      {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=0", "takes no input (disabled)", "= Enabled"},
-      {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=Disabled", "takes no input (disabled)",
-       "= Enabled"},
-      {{"250", "--tab", "Custom Parameters"}, "tb1_tc_resistance_snsr1_trigger=1", "takes no input (disabled)",
-       "= Off"},
-      {{"250", "--tab", "Standard Parameters"}, "tb1_sensor_type_1=129", "takes no input (disabled)",
-       "= Pt 100 a=0.00385"},
-      {{"240", "--tab", "Standard Parameters"}, "rb_fault_state=2", "takes no input (disabled)", "= Clear"},
-      {{"100", "--nav", "Sensor1", "--wait", "2000"}, "tb1_sensor_connection_1=2",
-       "takes no input (disabled)" + instruction, "= 3-wire"},
-      {{"100", "--nav", "Sensor1", "--wait", "2000"}, "tb1_sensor_connection_1=2", "", "= 2-wire", true},
+      {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=0", "", "= Enabled"},
+      {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=Disabled", "", "= Enabled"},
+      {{"250", "--tab", "Custom Parameters"}, "tb1_tc_resistance_snsr1_trigger=1", "", "= Off"},
+      {{"250", "--tab", "Standard Parameters"}, "tb1_sensor_type_1=129", "", "= Pt 100 a=0.00385"},
+      {{"240", "--tab", "Standard Parameters"}, "rb_fault_state=2", "", "= Clear"},
+      {{"100", "--nav", "Sensor1", "--wait", "2000"}, "tb1_sensor_connection_1=2", instruction, "= 3-wire"},
   };
+  // The rows on one device, new at the first: each leaves it as it was, read back once at the end.
+  std::vector<std::string> items = {"read", project_};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.where[0] + " " + row.set + (row.blockOut ? " (block Out of Service)" : ""));
+    SCOPED_TRACE(row.where[0] + " " + row.set);
     const std::string item = row.set.substr(0, row.set.find('='));
+    items.push_back(item);
     std::vector<std::string> args = {"open", project_};
-    args.insert(args.end(), row.where.begin(), row.where.begin() + 1);
-    args.push_back("--sim-reset");
-    if (row.blockOut) args.insert(args.end(), std::begin(sensorBlockOut), std::end(sensorBlockOut));
-    args.insert(args.end(), row.where.begin() + 1, row.where.end());
+    args.insert(args.end(), row.where.begin(), row.where.end());
+    if (&row == &rows[0]) args.push_back("--sim-reset");
     args.insert(args.end(), {"--set", row.set, "--press", "Apply"});
     const CommandResult run = RunCommand(args);
-    if (row.refusal.empty()) {
-      EXPECT_EQ(run.code, 0) << run.out << run.err;
-    } else {
-      EXPECT_EQ(run.code, 1) << run.out << run.err;
-      EXPECT_TRUE(frame_test::Contains(run.err, "--set " + row.set + ": the control of " + item + " " + row.refusal +
-                                                    "\n"))
-          << run.err;
-    }
-    const CommandResult read = RunCommand({"read", project_, item});
-    EXPECT_TRUE(frame_test::Contains(read.out, row.kept + "  (status")) << read.out;
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_TRUE(frame_test::Contains(run.err, "--set " + row.set + ": the control of " + item +
+                                                  " takes no input (disabled)" + row.refusal + "\n"))
+        << run.err;
   }
+  const CommandResult read = RunCommand(items);
+  for (const Row& row : rows) {
+    const std::string item = row.set.substr(0, row.set.find('='));
+    const std::size_t at = read.out.find("  " + item + " (");
+    ASSERT_NE(at, std::string::npos) << read.out;
+    EXPECT_TRUE(frame_test::Contains(read.out.substr(at, read.out.find('\n', at) - at), row.kept + "  (status"))
+        << read.out;
+  }
+  // With the block Out of Service the same field takes the value.
+  const CommandResult taken =
+      RunCommand({"open", project_, "100", "--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128",
+                  "--nav", "Sensor1", "--wait", "2000", "--set", "tb1_sensor_connection_1=2", "--press", "Apply"});
+  EXPECT_EQ(taken.code, 0) << taken.out << taken.err;
+  EXPECT_TRUE(frame_test::Contains(RunCommand({"read", project_, "tb1_sensor_connection_1"}).out, "= 2-wire  (status"));
 
   // Offline, a command or state of the resource block is not in what the
   // download writes: its field takes no code either, and the project keeps its data set.
