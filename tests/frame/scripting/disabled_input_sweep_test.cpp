@@ -333,11 +333,11 @@ class DisabledInputSweepTest : public screen_test::ScreenTest {
     std::string error;
     for (const std::wstring& item : TreeItems()) {
       SCOPED_TRACE(mode + " " + Narrow(item));
-      ASSERT_TRUE(Steps({"--nav", Narrow(item), "--wait", "1500"}, &error)) << error;
+      ASSERT_TRUE(Steps({"--nav", Narrow(item), "--wait", "500"}, &error)) << error;
       const int tabs = std::max(Tabs(), 1);
       for (int tab = 0; tab < tabs; ++tab) {
         if (tab > 0) {
-          ASSERT_TRUE(Steps({"--tab", std::to_string(tab), "--wait", "1500"}, &error)) << error;
+          ASSERT_TRUE(Steps({"--tab", std::to_string(tab), "--wait", "500"}, &error)) << error;
         }
         std::ostringstream out;
         frame::UserStepContext context = Context(out);
