@@ -160,20 +160,6 @@ std::wstring VariantText(const VARIANT& value) {
   return com::BstrToWString(copy.raw().bstrVal);
 }
 
-// The codes of the entries of a list control's enumeration (empty when it has none).
-std::vector<std::wstring> EnumerationCodes(IDTMDataControl& data) {
-  std::vector<std::wstring> codes;
-  auto enumeration = com::ComPtr<IUnknown>(static_cast<IUnknown*>(&data)).As<IDTMEnumeration>();
-  com::ComPtr<IDispatch> node;
-  if (!enumeration || FAILED(enumeration->get_EnumDataDef(node.Out())) || !node) return codes;
-  auto element = node.As<IXMLDOMNode>();
-  if (!element) return codes;
-  for (const xml::Node& entry : element->Handle().childNodes()) {
-    if (entry.nodeType() != xml::NodeType::Element) continue;
-    if (auto code = entry.getAttribute(L"code")) codes.push_back(*code);
-  }
-  return codes;
-}
 
 // A drop-down takes TEXT as a person gives it: the entry showing that text is
 // picked from the open list; otherwise TEXT is taken as the code of an entry,
@@ -848,6 +834,20 @@ std::wstring ReadableCaption(const std::wstring& text) {
     readable += text[i];
   }
   return readable;
+}
+
+std::vector<std::wstring> EnumerationCodes(IDTMDataControl& data) {
+  std::vector<std::wstring> codes;
+  auto enumeration = com::ComPtr<IUnknown>(static_cast<IUnknown*>(&data)).As<IDTMEnumeration>();
+  com::ComPtr<IDispatch> node;
+  if (!enumeration || FAILED(enumeration->get_EnumDataDef(node.Out())) || !node) return codes;
+  auto element = node.As<IXMLDOMNode>();
+  if (!element) return codes;
+  for (const xml::Node& entry : element->Handle().childNodes()) {
+    if (entry.nodeType() != xml::NodeType::Element) continue;
+    if (auto code = entry.getAttribute(L"code")) codes.push_back(*code);
+  }
+  return codes;
 }
 
 }  // namespace frame

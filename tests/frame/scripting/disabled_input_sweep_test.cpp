@@ -31,7 +31,6 @@
 #include "platform/ui/property_sheet.h"
 #include "platform/win/clock.h"
 #include "platform/xml/dom.h"
-#include "platform/xml/node_object.h"
 #include "tests/support/SanitizerBuild.h"
 #include "tests/support/ScreenFixture.h"
 
@@ -87,20 +86,6 @@ bool Reachable(IDtmControl& control, HWND part, HWND root) {
   for (HWND hwnd = part; hwnd != nullptr && hwnd != root; hwnd = ::GetParent(hwnd))
     if (!::IsWindowEnabled(hwnd)) return false;
   return true;
-}
-
-// The codes of the control's enumeration.
-std::vector<std::wstring> Codes(IDTMDataControl& data) {
-  std::vector<std::wstring> codes;
-  auto enumeration = com::ComPtr<IUnknown>(static_cast<IUnknown*>(&data)).As<IDTMEnumeration>();
-  com::ComPtr<IDispatch> node;
-  if (!enumeration || FAILED(enumeration->get_EnumDataDef(node.Out())) || !node) return codes;
-  auto element = node.As<IXMLDOMNode>();
-  if (!element) return codes;
-  for (const xml::Node& entry : element->Handle().childNodes())
-    if (entry.nodeType() == xml::NodeType::Element)
-      if (auto code = entry.getAttribute(L"code")) codes.push_back(*code);
-  return codes;
 }
 
 // A value other than `held` from `choices` (the first choice when none differs).
@@ -168,12 +153,12 @@ void TryDisabledControls(frame::UserStepContext& context, const std::string& pag
       if (!entries.empty()) sets.emplace_back("--set entry text", Other(entries, shown));
       com::Variant value;
       data->get_Value(value.Out());
-      const std::vector<std::wstring> codes = Codes(*data);
+      const std::vector<std::wstring> codes = frame::EnumerationCodes(*data);
       if (!codes.empty()) sets.emplace_back("--set entry code", Other(codes, VariantText(value.raw())));
     } else if (part.kind == "check box") {
       sets = {{"--set tick", before.rfind(L"1", 0) == 0 ? L"0" : L"1"}};
     } else if (part.kind == "list") {
-      const std::vector<std::wstring> codes = Codes(*data);
+      const std::vector<std::wstring> codes = frame::EnumerationCodes(*data);
       com::Variant value;
       data->get_Value(value.Out());
       sets = {{"--set entry code", Other(codes, VariantText(value.raw()))}};
