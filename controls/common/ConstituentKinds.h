@@ -228,7 +228,8 @@ class DropDownField : public Constituent {
   bool DroppedDown() const { return list_ != nullptr && list_->Visible(); }
   // The open list's window (null while closed).
   ListBoxField* DroppedList() const { return list_.get(); }
-  // The user picks an item of the open list: it is selected (Click) and the list closes.
+  // The user picks an item of the open list: it is selected (Click) and the
+  // list closes. False (nothing picked) while the field is disabled.
   bool PickItem(int index);
   // Paints the field's item and the items of the open list.
   void SetItemPainter(ItemPainter painter);

@@ -345,7 +345,8 @@ void DropDownField::ShowDropDown(bool show) {
 }
 
 bool DropDownField::PickItem(int index) {
-  if (!DroppedDown() || index < 0 || index >= items_.Count()) return false;
+  // A disabled field takes no pick, as it takes no click.
+  if (!Enabled() || !DroppedDown() || index < 0 || index >= items_.Count()) return false;
   list_->SetVisible(false);
   return SetListIndex(index);
 }

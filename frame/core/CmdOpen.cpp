@@ -8,9 +8,9 @@
 // (MethodGiveUp.h). Online unless --offline: the instance
 // then works on its data set without the device. The function the DTM lists
 // as its offline parameterization is opened offline in any case. The frame prints the
-// dialogs, audit-trail events, save requests and user-interface events it
-// sees as they arrive (every event with --verbose). A DTM that asked to be
-// saved (its save request granted) is saved with the project at the end.
+// dialogs, audit-trail events, error messages and save requests it sees as
+// they arrive (every event with --verbose). A DTM that asked to be saved
+// (its save request granted) is saved with the project at the end.
 #include <algorithm>
 
 #include "frame/core/ActiveXHost.h"
@@ -25,22 +25,16 @@
 namespace frame::cmd {
 namespace {
 
+// The events a person at the frame sees without --verbose: the audit trail
+// of what was written, the DTM's error messages and its save requests (each
+// dialog is printed on its own line, with its text and answer).
 bool PrintedForOpen(FrameEventKind kind) {
   switch (kind) {
-    case FrameEventKind::UserDialog:
     case FrameEventKind::AuditSequenceStart:
     case FrameEventKind::AuditTrailEvent:
     case FrameEventKind::AuditSequenceEnd:
     case FrameEventKind::ErrorMessage:
     case FrameEventKind::SaveRequest:
-    case FrameEventKind::LockDataSet:
-    case FrameEventKind::WriteResponse:
-    case FrameEventKind::OpenUserInterface:
-    case FrameEventKind::OpenDialogUserInterface:
-    case FrameEventKind::CloseUserInterface:
-    case FrameEventKind::ApplicationClosed:
-    case FrameEventKind::UserInterfaceShown:
-    case FrameEventKind::UserInterfaceReleased:
       return true;
     default:
       return false;

@@ -80,14 +80,68 @@ HWND ConstituentOf(HWND host, const wchar_t* className) {
   return nullptr;
 }
 
-// Whether a data control has a part a person enters a value with (a label
-// only shows its value).
-bool TakesInput(HWND host) {
+// The part of a data control a person enters a value with: its text field,
+// drop-down, check box, list, date picker, option button or scroll bar; null
+// for a control that only shows its value (a label).
+HWND InputPartOf(HWND host) {
   for (const wchar_t* kind : {L"CtlTextField", L"CtlDropDown", L"CtlCheck", L"CtlListBox", L"CtlDatePicker",
                               L"CtlOptionButton", L"CtlScrollBar"}) {
-    if (ConstituentOf(host, kind) != nullptr) return true;
+    if (HWND part = ConstituentOf(host, kind)) return part;
   }
-  return false;
+  return nullptr;
+}
+
+// Whether a person can reach the window with a key or a click: neither it
+// nor a window it lies in (up to the frame window `root`) is disabled. A
+// disabled window takes no key and no click, and neither does anything inside it.
+bool Reachable(HWND target, HWND root) {
+  for (HWND hwnd = target; hwnd != nullptr && hwnd != root; hwnd = GetParent(hwnd))
+    if (!IsWindowEnabled(hwnd)) return false;
+  return true;
+}
+
+// Whether a person can enter anything in the data control: the control says
+// it is enabled, and its input part is reachable.
+bool AcceptsInput(IDtmControl& control, HWND part, HWND root) {
+  VARIANT_BOOL enabled = VARIANT_TRUE;
+  if (FAILED(control.get_Enable(&enabled)) || enabled == VARIANT_FALSE) return false;
+  return Reachable(part, root);
+}
+
+// The name of the hosted control whose window is `host` (a label's text key);
+// empty for another window.
+std::wstring HostedControlName(HWND host) {
+  IUnknown* unknown = platform::ui::HostedControlUnknown(host);
+  if (unknown == nullptr) return {};
+  auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+  com::Bstr name;
+  if (!control || FAILED(control->get_Name(name.Out())) || name.is_null()) return {};
+  return name.str();
+}
+
+// The text a page shows to say when its settings take input: its instruction
+// label (key "instruction_label", shown on the page that holds `host`);
+// empty when the page shows none.
+std::wstring PageInstruction(HWND host) {
+  HWND page = host;
+  while (page != nullptr && platform::ui::ClassNameOf(page) != platform::ui::kDialogClass) page = GetParent(page);
+  if (page == nullptr) return {};
+  for (HWND hwnd : DescendantWindows(page)) {
+    if (!IsWindowVisible(hwnd) || HostedControlName(hwnd) != L"instruction_label") continue;
+    if (HWND label = ConstituentOf(hwnd, L"CtlLabel")) {
+      if (std::wstring text = WindowText(label); !text.empty()) return text;
+    }
+  }
+  return {};
+}
+
+// Why a disabled data control takes no input, as far as the page tells the
+// user: what its instruction says of when its settings take input.
+std::string NoInputReason(const std::wstring& item, HWND host) {
+  std::string why = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
+  if (const std::wstring instruction = PageInstruction(host); !instruction.empty())
+    why += "; the page says \"" + platform::Narrow(instruction) + "\"";
+  return why;
 }
 
 std::string Quoted(const std::wstring& text) { return "\"" + platform::Narrow(text) + "\""; }
@@ -106,20 +160,6 @@ std::wstring VariantText(const VARIANT& value) {
   return com::BstrToWString(copy.raw().bstrVal);
 }
 
-// The codes of the entries of a list control's enumeration (empty when it has none).
-std::vector<std::wstring> EnumerationCodes(IDTMDataControl& data) {
-  std::vector<std::wstring> codes;
-  auto enumeration = com::ComPtr<IUnknown>(static_cast<IUnknown*>(&data)).As<IDTMEnumeration>();
-  com::ComPtr<IDispatch> node;
-  if (!enumeration || FAILED(enumeration->get_EnumDataDef(node.Out())) || !node) return codes;
-  auto element = node.As<IXMLDOMNode>();
-  if (!element) return codes;
-  for (const xml::Node& entry : element->Handle().childNodes()) {
-    if (entry.nodeType() != xml::NodeType::Element) continue;
-    if (auto code = entry.getAttribute(L"code")) codes.push_back(*code);
-  }
-  return codes;
-}
 
 // A drop-down takes TEXT as a person gives it: the entry showing that text is
 // picked from the open list; otherwise TEXT is taken as the code of an entry,
@@ -128,13 +168,13 @@ bool ChooseEntry(controls::DropDownField& list, IDTMDataControl& data, const std
                  const std::wstring& text, UserStepContext& context, std::string* error) {
   for (int i = 0; i < list.ListCount(); ++i) {
     if (list.List(i) != text) continue;
-    if (!IsWindowEnabled(list.GetSafeHwnd())) {
-      *error = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
-      return false;
-    }
     controls::FocusOn(list.GetSafeHwnd());
     list.ShowDropDown(true);
-    list.PickItem(i);
+    if (!list.PickItem(i)) {
+      list.ShowDropDown(false);
+      *error = "the list of " + platform::Narrow(item) + " did not take the entry " + Quoted(text);
+      return false;
+    }
     context.settle();
     return true;
   }
@@ -167,26 +207,54 @@ bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* e
   const std::wstring item = platform::Widen(step.value.substr(0, equals));
   const std::wstring text = platform::Widen(step.value.substr(equals + 1));
   bool hidden = false;
+  bool display = false;  // a control of the item only shows its value
   std::vector<std::wstring> shown;  // the items the fields of the page shown show
-  for (HWND hwnd : DescendantWindows(context.window)) {
-    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+  // The field of the item a person enters a value in; a page may show the
+  // same item in a display too (a unit beside a value), which takes nothing.
+  HWND hwnd = nullptr;
+  HWND part = nullptr;
+  com::ComPtr<IDtmControl> control;
+  com::ComPtr<IDTMDataControl> data;
+  for (HWND window : DescendantWindows(context.window)) {
+    IUnknown* unknown = platform::ui::HostedControlUnknown(window);
     if (unknown == nullptr) continue;
-    auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
-    auto data = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>();
+    auto dtmControl = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
+    auto dataControl = com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>();
     com::Bstr name;
-    if (!control || !data || FAILED(control->get_Name(name.Out())) || name.is_null()) continue;
+    if (!dtmControl || !dataControl || FAILED(dtmControl->get_Name(name.Out())) || name.is_null()) continue;
     if (name.str() != item) {
-      if (IsWindowVisible(hwnd) && std::find(shown.begin(), shown.end(), name.str()) == shown.end())
+      if (IsWindowVisible(window) && std::find(shown.begin(), shown.end(), name.str()) == shown.end())
         shown.push_back(name.str());
       continue;
     }
-    if (!IsWindowVisible(hwnd)) {
+    if (!IsWindowVisible(window)) {
       hidden = true;  // on a page not shown: the user cannot reach it
       continue;
     }
+    if (hwnd != nullptr) continue;
+    if (HWND input = InputPartOf(window)) {
+      hwnd = window;
+      part = input;
+      control = dtmControl;
+      data = dataControl;
+    } else {
+      display = true;
+    }
+  }
+  if (hwnd == nullptr && display) {
+    *error = "the control of " + platform::Narrow(item) + " only shows its value (a label): it takes no input";
+    return false;
+  }
+  if (hwnd != nullptr) {
+    // A disabled control takes nothing, whatever form the value comes in
+    // (typed, an entry's text or code, a tick).
+    if (!AcceptsInput(*control, part, context.window)) {
+      *error = NoInputReason(item, hwnd);
+      return false;
+    }
     if (HWND field = TextFieldOf(hwnd)) {
       if (!TypeOver(field, text)) {
-        *error = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
+        *error = "the field of " + platform::Narrow(item) + " cannot take the keyboard focus";
         return false;
       }
       const std::wstring shown = WindowText(field);
@@ -207,13 +275,6 @@ bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* e
                  Quoted(text) + "; nothing further is done";
         return false;
       }
-      if (!IsWindowEnabled(check)) {
-        *error = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
-        return false;
-      }
-    } else if (!TakesInput(hwnd)) {
-      *error = "the control of " + platform::Narrow(item) + " only shows its value (a label): it takes no input";
-      return false;
     }
     com::Variant value = com::Variant::Str(text);
     const HRESULT hr = data->SetUserValue(value.get());
@@ -251,16 +312,6 @@ struct Pressable {
   std::wstring name;      // the hosted control's name
   bool plainButton = false;
 };
-
-// The name of the hosted control whose window is `host`; empty for another window.
-std::wstring HostedControlName(HWND host) {
-  IUnknown* unknown = platform::ui::HostedControlUnknown(host);
-  if (unknown == nullptr) return {};
-  auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
-  com::Bstr name;
-  if (!control || FAILED(control->get_Name(name.Out())) || name.is_null()) return {};
-  return name.str();
-}
 
 std::vector<Pressable> PressablesOn(HWND root) {
   std::vector<Pressable> found;
@@ -312,7 +363,7 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
       named += p.plainButton ? "the button" : p.caption.empty() ? "the picture button" : "the launch button";
       if (!p.caption.empty()) named += " " + Quoted(p.caption);
       if (!p.name.empty()) named += " named " + platform::Narrow(p.name);
-      named += " (id " + std::to_string(p.id) + (IsWindowEnabled(p.target) ? "" : ", disabled") + ")";
+      named += " (id " + std::to_string(p.id) + (Reachable(p.target, context.window) ? "" : ", disabled") + ")";
     }
     *error = step.value + " matches " + std::to_string(matching.size()) + " controls: " + named +
              "; press one by a name or id of its own";
@@ -320,7 +371,7 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
   }
   bool disabled = false;
   for (const Pressable& p : matching) {
-    if (!IsWindowEnabled(p.target)) {
+    if (!Reachable(p.target, context.window)) {
       disabled = true;
       continue;
     }
@@ -360,27 +411,42 @@ bool PressButton(const UserStep& step, UserStepContext& context, std::string* er
   return false;
 }
 
+// The captions of a tab control's tabs, as a person reads them, in order.
+std::vector<std::wstring> TabCaptions(HWND tabs) {
+  std::vector<std::wstring> captions;
+  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t buffer[256] = {};
+    TCITEMW item;
+    item.mask = TCIF_TEXT;
+    item.pszText = buffer;
+    item.cchTextMax = 255;
+    captions.push_back(SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item))
+                           ? ReadableCaption(buffer)
+                           : std::wstring());
+  }
+  return captions;
+}
+
 // --tab NAME|NUMBER: the tab with that caption (or index, from 0) of the first tab control that has it;
-// the tab shown already is left as it is.
+// the tab shown already is left as it is. A tab no tab control has fails naming the tabs shown.
 bool PickTab(const UserStep& step, UserStepContext& context, std::string* error) {
   const long number = WholeNumber(step.value);
   const std::wstring caption = ReadableCaption(platform::Widen(step.value));
+  std::string shown;  // the tabs of the tab controls shown, for the message: 0 "Setup", 1 "Info"
   for (HWND hwnd : DescendantWindows(context.window)) {
     if (platform::ui::ClassNameOf(hwnd) != platform::ui::kTabControlClass || !IsWindowVisible(hwnd)) continue;
-    const int count = static_cast<int>(SendMessageW(hwnd, TCM_GETITEMCOUNT, 0, 0));
+    const std::vector<std::wstring> captions = TabCaptions(hwnd);
+    const int count = static_cast<int>(captions.size());
     int index = -1;
-    for (int i = 0; i < count && index < 0; ++i) {
-      wchar_t buffer[256] = {};
-      TCITEMW item;
-      item.mask = TCIF_TEXT;
-      item.pszText = buffer;
-      item.cchTextMax = 255;
-      if (SendMessageW(hwnd, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)) &&
-          ReadableCaption(buffer) == caption)
-        index = i;
-    }
+    for (int i = 0; i < count && index < 0; ++i)
+      if (captions[static_cast<std::size_t>(i)] == caption) index = i;
     if (index < 0 && number >= 0 && number < count) index = static_cast<int>(number);
-    if (index < 0) continue;
+    if (index < 0) {
+      for (int i = 0; i < count; ++i)
+        shown += (shown.empty() ? "" : ", ") + std::to_string(i) + " " + Quoted(captions[static_cast<std::size_t>(i)]);
+      continue;
+    }
     // The tab shown already: the page stays, as a click on its tab leaves it.
     if (SendMessageW(hwnd, TCM_GETCURSEL, 0, 0) == index) {
       context.settle();
@@ -393,7 +459,8 @@ bool PickTab(const UserStep& step, UserStepContext& context, std::string* error)
     context.settle();
     return true;
   }
-  *error = "no tab " + step.value + " is shown";
+  *error = "no tab " + step.value + " is shown; " +
+           (shown.empty() ? std::string("the user interface shows no tabs") : "the tabs shown are " + shown);
   return false;
 }
 
@@ -459,6 +526,23 @@ bool FindNavigationItem(const std::vector<HWND>& panes, const std::wstring& name
   return false;
 }
 
+// The items of the panes a person can open, in the order the trees hold them, for a message:
+// each by its name and the caption shown (NavSensor "Sensor 1", ...).
+std::string NavigationItemList(const std::vector<HWND>& panes) {
+  std::string list;
+  for (HWND pane : panes) {
+    for (HWND hwnd : DescendantWindows(pane)) {
+      const auto* tree = ConstituentOfClass<controls::TreeField>(hwnd, L"CtlTree");
+      for (int index = 0; tree != nullptr && index < tree->NodeCount(); ++index) {
+        const controls::TreeNode* node = tree->Node(index);
+        if (node->tag.empty()) continue;  // a heading: nothing to open
+        list += (list.empty() ? "" : ", ") + platform::Narrow(node->key) + " " + Quoted(ReadableCaption(node->text));
+      }
+    }
+  }
+  return list.empty() ? std::string("none") : list;
+}
+
 // The name of the item the panes mark as shown: the selected node of the
 // tree in the open bar; empty when none is marked.
 std::wstring MarkedNavigationItem(const std::vector<HWND>& panes) {
@@ -480,7 +564,7 @@ std::wstring MarkedNavigationItem(const std::vector<HWND>& panes) {
 // not open is reached as a person reaches it: its bar's header first (which
 // opens the bar's first item), then the item. The user interface switches
 // its screen; when it refuses (busy) it marks the screen it stays on, and the
-// step fails.
+// step fails. An item no pane has fails naming the items there are.
 bool PickNavigationItem(const UserStep& step, UserStepContext& context, std::string* error) {
   const std::wstring name = platform::Widen(step.value);
   const std::vector<HWND> panes = NavigationPanes(context.window);
@@ -490,7 +574,7 @@ bool PickNavigationItem(const UserStep& step, UserStepContext& context, std::str
   }
   NavigationPlace place;
   if (!FindNavigationItem(panes, name, &place)) {
-    *error = "the navigation pane has no item " + step.value;
+    *error = "the navigation pane has no item " + step.value + "; its items are " + NavigationItemList(panes);
     return false;
   }
   if (place.node->tag.empty()) {
@@ -750,6 +834,20 @@ std::wstring ReadableCaption(const std::wstring& text) {
     readable += text[i];
   }
   return readable;
+}
+
+std::vector<std::wstring> EnumerationCodes(IDTMDataControl& data) {
+  std::vector<std::wstring> codes;
+  auto enumeration = com::ComPtr<IUnknown>(static_cast<IUnknown*>(&data)).As<IDTMEnumeration>();
+  com::ComPtr<IDispatch> node;
+  if (!enumeration || FAILED(enumeration->get_EnumDataDef(node.Out())) || !node) return codes;
+  auto element = node.As<IXMLDOMNode>();
+  if (!element) return codes;
+  for (const xml::Node& entry : element->Handle().childNodes()) {
+    if (entry.nodeType() != xml::NodeType::Element) continue;
+    if (auto code = entry.getAttribute(L"code")) codes.push_back(*code);
+  }
+  return codes;
 }
 
 }  // namespace frame

@@ -20,6 +20,8 @@
 
 #include "platform/ui/wnd.h"
 
+struct IDTMDataControl;
+
 namespace frame {
 
 class Frame;
@@ -88,5 +90,8 @@ std::vector<std::string> UnappliedValues(HWND root);
 std::vector<HWND> DescendantWindows(HWND root);
 // A caption as a person reads it: without the '&' of access keys ("&&" is '&').
 std::wstring ReadableCaption(const std::wstring& text);
+// The codes of the entries of a list control's enumeration, in its order
+// (empty when it has none); --set takes an entry by its code too.
+std::vector<std::wstring> EnumerationCodes(IDTMDataControl& data);
 
 }  // namespace frame

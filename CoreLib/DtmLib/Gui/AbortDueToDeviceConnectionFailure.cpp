@@ -12,6 +12,7 @@ BOOL AbortDueToDeviceConnectionFailure::OnInitDialog() {
 }
 
 BOOL AbortDueToDeviceConnectionFailure::OnSetActive() {
+  PlaceButtons();  // where the method's other pages show theirs
   UpdateWizardButtons();
   StartDelayTimer();
   DtmPropertyPage::OnSetActive();

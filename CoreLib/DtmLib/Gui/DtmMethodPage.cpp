@@ -9,6 +9,7 @@
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "platform/ui/dialog_template.h"
 #include "platform/win/message.h"
 
 namespace DtmLib {
@@ -210,7 +211,40 @@ void DtmMethodPage::SetNextFinishButton(int mode) {
   ::SetWindowTextW(ok, mode == kNextMode ? L"Next" : L"Finish");
 }
 
+// The common method page: 354 x 210 dialog units, Next at x 223 and Cancel at
+// x 289, y 177, each 57 x 19. Some templates are wider and place their
+// buttons lower and wider (the drop-down pages); in a wizard every page fills
+// the same page area, so the buttons would jump as the user pages on. Every
+// page puts them at the common page's place, taken along to the lower right
+// of the page area when the area is larger than the common page.
+namespace {
+constexpr int kCommonPageWidth = 354;
+constexpr int kCommonPageHeight = 210;
+constexpr int kNextX = 223;
+constexpr int kCancelX = 289;
+constexpr int kButtonsY = 177;
+constexpr int kButtonWidth = 57;
+constexpr int kButtonHeight = 19;
+}  // namespace
+
+void DtmMethodPage::PlaceButtons() {
+  if (m_hWnd == nullptr) return;
+  RECT client;
+  GetClientRect(&client);
+  const int dx = client.right - platform::ui::DialogUnitsToPixelsX(kCommonPageWidth);
+  const int dy = client.bottom - platform::ui::DialogUnitsToPixelsY(kCommonPageHeight);
+  // A page smaller than the common one (not in a wizard's page area) keeps its template's places.
+  if (dx < 0 || dy < 0) return;
+  for (const auto& [id, x] : {std::pair{kOkButtonId, kNextX}, std::pair{kCancelButtonId, kCancelX}}) {
+    HWND button = ::GetDlgItem(m_hWnd, id);
+    if (button == nullptr) continue;
+    const RECT place = platform::ui::DialogUnitsToPixels(x, kButtonsY, kButtonWidth, kButtonHeight);
+    ::MoveWindow(button, place.left + dx, place.top + dy, place.right - place.left, place.bottom - place.top, TRUE);
+  }
+}
+
 BOOL DtmMethodPage::OnSetActive() {
+  PlaceButtons();
   UpdateWizardButtons();
   StartDelayTimer();
   return DtmPropertyPage::OnSetActive();

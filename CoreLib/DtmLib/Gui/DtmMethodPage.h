@@ -126,6 +126,8 @@ class DtmMethodPage : public DtmPropertyPage {
   LRESULT OnCloseRequest(WPARAM, LPARAM);
   // Enables or disables one of the page's buttons; a button the template lacks is skipped.
   void EnablePageButton(int id, BOOL enable);
+  // Puts Next and Cancel where every page of the method shows them (see the .cpp).
+  void PlaceButtons();
   // Asks the wizard about a lost device; true to go on (also without a wizard).
   bool MayContinueAfterConnectionCheck();
 };

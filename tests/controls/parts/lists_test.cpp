@@ -136,6 +136,29 @@ TEST_F(PartsTest, DropDownOpensOnRequestAndTheUsersPickSelectsAndCloses) {
   EXPECT_EQ(combo->ListIndex(), 0);
 }
 
+// A disabled drop-down takes no pick of the user, no key and no click, even
+// with its list opened by code; enabled again, it takes them.
+TEST_F(PartsTest, ADisabledDropDownTakesNoPickKeyOrClick) {
+  auto combo = Make<DropDownField>(ConstituentKind::DropDown, RECT{10, 10, 160, 200});
+  for (const wchar_t* unit : {L"Ohm", L"mV", L"Millivolt"}) combo->AddItem(unit);
+  combo->SetListIndex(0);
+  EventLog log;
+  log.Attach(*combo);
+  combo->SetEnabled(false);
+  controls::Click(*combo);
+  EXPECT_FALSE(combo->DroppedDown()) << "a click does not open it";
+  controls::PressKey(*combo, controls::kKeyDown);
+  combo->ShowDropDown(true);
+  EXPECT_FALSE(combo->PickItem(2));
+  EXPECT_EQ(combo->ListIndex(), 0);
+  EXPECT_EQ(log.lines, std::vector<std::string>{"DropDown"}) << "only the opening by code was told";
+  combo->ShowDropDown(false);
+  combo->SetEnabled(true);
+  combo->ShowDropDown(true);
+  EXPECT_TRUE(combo->PickItem(2));
+  EXPECT_EQ(combo->Text(), L"Millivolt");
+}
+
 TEST_F(PartsTest, DropDownWithAnEditPartTakesTypedText) {
   auto combo = Make<DropDownField>(ConstituentKind::DropDown, RECT{10, 10, 160, 30});
   EXPECT_EQ(combo->Style(), 2) << "a new drop-down is a pick list";

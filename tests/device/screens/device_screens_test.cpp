@@ -125,7 +125,7 @@ TEST_F(ScreenTest, TheOpenCommandKeepsWhatApplyStored) {
   CommandResult refused = RunCommand({"open", project_.string(), "103", "--offline", "--tab", kCommunicationTab,
                                       "--set", "PARAM_LINK_ID=70000", "--press", "Apply", "--answer-next", "buttonNo"});
   ASSERT_EQ(refused.code, 0) << refused.out << refused.err;
-  EXPECT_NE(refused.out.find(": buttonOk (default)"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find(" -> buttonOk (default)"), std::string::npos) << refused.out;
   EXPECT_EQ(refused.out.find("OnAuditTrailEvent"), std::string::npos) << refused.out;
   Open(false);
   EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"23");

@@ -4,7 +4,9 @@
 // frame prints what it sees. Also the DTM's own open and close requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "interfaces/GenericDtm.h"
@@ -56,12 +58,12 @@ TEST_F(OpenCommandTest, OpenShowsTheFunctionRunsTheStepsInOrderAndClosesIt) {
   ASSERT_EQ(result.code, 0) << result.out << result.err;
   EXPECT_TRUE(Contains(result.out, "Function 103 of TT-101 open as {")) << result.out;
   EXPECT_TRUE(Contains(result.out, "(FrameOpenTest.Container)")) << result.out;
-  EXPECT_TRUE(Contains(result.out, "event: UserDialog TT-101: buttonYes (scripted)")) << result.out;
-  EXPECT_TRUE(Contains(result.out, ": released")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "\"Apply\": ")) << result.out;
+  EXPECT_TRUE(Contains(result.out, " -> buttonYes (scripted)\n")) << result.out;
   EXPECT_TRUE(Contains(result.out, "Function 103 closed")) << result.out;
   // The pictures in the order of the steps: the first before the tab was picked.
   const std::size_t firstAt = result.out.find("Picture written: " + first);
-  const std::size_t dialogAt = result.out.find("event: UserDialog");
+  const std::size_t dialogAt = result.out.find("  Dialog \"Apply\"");
   const std::size_t secondAt = result.out.find("Picture written: " + second);
   ASSERT_NE(firstAt, std::string::npos);
   ASSERT_NE(secondAt, std::string::npos);
@@ -77,12 +79,44 @@ TEST_F(OpenCommandTest, OpenShowsTheFunctionRunsTheStepsInOrderAndClosesIt) {
   EXPECT_TRUE(record.released);
 }
 
+// Without --verbose the frame prints what a person at the frame sees: each
+// dialog with its answer, the audit trail, the DTM's error messages and save
+// requests; with it, every event.
+TEST_F(OpenCommandTest, OnlyVerboseOutputShowsEveryEvent) {
+  const std::vector<std::string> steps = {"open", project_, "103", "--offline", "--tab", "Setup", "--set",
+                                          "damping=3.5", "--answer-next", "buttonYes", "--press", "Apply"};
+  auto eventLines = [](const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);)
+      if (line.rfind("  event: ", 0) == 0) lines.push_back(line.substr(9, line.find(' ', 9) - 9));
+    return lines;
+  };
+  const CommandResult plain = RunCommand(steps);
+  ASSERT_EQ(plain.code, 0) << plain.out << plain.err;
+  EXPECT_TRUE(Contains(plain.out, "  Dialog \"Apply\": ")) << plain.out;
+  const std::set<std::string> seen = {"OnStartTransaction", "OnAuditTrailEvent", "OnEndTransaction",
+                                      "OnErrorMessage", "SaveRequest"};
+  for (const std::string& event : eventLines(plain.out))
+    EXPECT_TRUE(seen.count(event)) << event << " printed without --verbose:\n" << plain.out;
+
+  std::vector<std::string> verboseSteps = steps;
+  verboseSteps.push_back("--verbose");
+  const CommandResult verbose = RunCommand(verboseSteps);
+  ASSERT_EQ(verbose.code, 0) << verbose.out << verbose.err;
+  const std::vector<std::string> all = eventLines(verbose.out);
+  for (const char* event : {"UserDialog", "IDtmActiveXControl::Init", "IDtmActiveXControl::PrepareToRelease"})
+    EXPECT_NE(std::find(all.begin(), all.end(), event), all.end()) << event << " not printed with --verbose:\n"
+                                                                   << verbose.out;
+  EXPECT_TRUE(Contains(verbose.out, "  Dialog \"Apply\": ")) << verbose.out;
+}
+
 TEST_F(OpenCommandTest, OnlineTheDeviceIsConnectedFirst) {
   CommandResult result =
       RunCommand({"open", project_, "103", "--sim", "rb_tag_desc=ONLINE-TT", "--answer-next", "buttonNo", "--press",
                   "Apply"});
   ASSERT_EQ(result.code, 0) << result.out << result.err;
-  EXPECT_TRUE(Contains(result.out, "event: UserDialog TT-101: buttonNo (scripted)")) << result.out;
+  EXPECT_TRUE(Contains(result.out, " -> buttonNo (scripted)\n")) << result.out;
   EXPECT_TRUE(Contains(result.out, "Function 103 closed")) << result.out;
   EXPECT_EQ(ContainerRecord().dialogAnswers, std::vector<std::wstring>{L"buttonNo"});
   EXPECT_TRUE(ContainerRecord().written.empty());
@@ -157,9 +191,8 @@ TEST_F(OpenCommandTest, TheDevicesOwnUserInterfaceOpensAndCloses) {
   ASSERT_EQ(result.code, 0) << result.out << result.err;
   EXPECT_TRUE(Contains(result.out, "(DtmVarn.DtmGuiContainer)")) << result.out;
   EXPECT_TRUE(Contains(result.out, "event: OnStartTransaction TT-101: accepted")) << result.out;
-  EXPECT_TRUE(Contains(result.out, "event: OnApplicationClosed {")) << result.out;
-  EXPECT_TRUE(Contains(result.out, ": released")) << result.out;
   EXPECT_TRUE(Contains(result.out, "event: OnEndTransaction TT-101: accepted")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "Function 103 closed")) << result.out;
   EXPECT_EQ(ContainerRecord().created, 0);
   // Without pages the user interface asks for 50 by 100 pixels; the window
   // is never smaller than a person can read its caption in.

@@ -175,7 +175,7 @@ TEST_F(NavigationOpenTest, ARefusedSwitchFailsTheStepAndTheScreenStays) {
   CommandResult result = RunCommand(
       {"open", project_, "201", "--offline", "--answer-next", "buttonCancel", "--nav", "NavSensor"});
   EXPECT_EQ(result.code, 1) << result.out << result.err;
-  EXPECT_TRUE(Contains(result.out, "event: UserDialog TT-101: buttonCancel (scripted)")) << result.out;
+  EXPECT_TRUE(Contains(result.out, " -> buttonCancel (scripted)\n")) << result.out;
   EXPECT_TRUE(Contains(result.err, "--nav NavSensor: the user interface stayed on NavOverview (it refused the switch)"))
       << result.err;
   EXPECT_EQ(Created(), std::vector<std::wstring>{L"NavOverview"});
@@ -205,7 +205,8 @@ TEST_F(NavigationOpenTest, AUserInterfaceThatNeverReleasesFailsTheCommandAndGoes
   OpenTestScreenHotAnswers() = 1000;
   // The user cancels the question about the edits each time the window is closed.
   CommandResult result =
-      RunCommand({"open", project_, "201", "--offline", "--answer", "*=buttonCancel", "--answer", "*=buttonCancel"});
+      RunCommand({"open", project_, "201", "--offline", "--answer", "*=buttonCancel", "--answer", "*=buttonCancel",
+                  "--verbose"});
   EXPECT_EQ(result.code, 1) << result.out << result.err;
   EXPECT_TRUE(Contains(result.err,
                        "dtmframe: the user interface of function 201 refused to close (2 refusals); it was closed "
@@ -223,15 +224,20 @@ TEST_F(NavigationOpenTest, NoPaneNoItemOrAHeadingIsAClearError) {
     const char* item;
     const char* says;
   };
+  // An item not there is named with the items a person can open, by name and caption.
+  const std::string items = "its items are NavOverview \"Overview\", NavSensor \"Sensor 1\", NavTrend \"Temperature trend\"";
   const Case cases[] = {
-      {"103", "NavSensor", "--nav NavSensor: the user interface has no navigation pane"},
-      {"201", "Nowhere", "--nav Nowhere: the navigation pane has no item Nowhere"},
+      {"103", "NavSensor", "--nav NavSensor: the user interface has no navigation pane\n"},
+      {"201", "Nowhere", "--nav Nowhere: the navigation pane has no item Nowhere; "},
+      {"201", "Sensr 1", "--nav Sensr 1: the navigation pane has no item Sensr 1; "},
+      {"201", "navsensor", "--nav navsensor: the navigation pane has no item navsensor; "},
       {"201", "DeviceGroup", "--nav DeviceGroup: DeviceGroup is a heading of the navigation pane"},
   };
   for (const Case& c : cases) {
     CommandResult result = RunCommand({"open", project_, c.function, "--offline", "--nav", c.item});
     EXPECT_EQ(result.code, 1) << result.out << result.err;
-    EXPECT_TRUE(Contains(result.err, c.says)) << result.err;
+    const bool listed = std::string(c.says).back() == ' ';
+    EXPECT_TRUE(Contains(result.err, listed ? c.says + items + "\n" : c.says)) << result.err;
     EXPECT_TRUE(Contains(result.out, std::string("Function ") + c.function + " closed")) << result.out;
   }
 }

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <sstream>
 
 #include "frame/core/UserSteps.h"
+#include "interfaces/DtmControls.h"
+#include "platform/ui/control_host.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/render.h"
 #include "platform/win/clock.h"
@@ -161,7 +164,10 @@ TEST_F(UserStepRunTest, AStepThatFindsNothingStopsTheRunAndSaysWhy) {
     const char* error;
   };
   const Case cases[] = {
-      {{"--tab", "Calibration"}, "--tab Calibration: no tab Calibration is shown"},
+      // What is not there is named with what is: the tabs by number and caption.
+      {{"--tab", "Calibration"},
+       "--tab Calibration: no tab Calibration is shown; the tabs shown are 0 \"Process\", 1 \"Setup\", 2 \"Info\""},
+      {{"--tab", "3"}, "--tab 3: no tab 3 is shown; the tabs shown are 0 \"Process\", 1 \"Setup\", 2 \"Info\""},
       {{"--press", "Delete"}, "--press Delete: no button Delete is shown"},
       {{"--set", "no_such_item=1"}, "--set no_such_item=1: no control shows the item no_such_item"},
       // The damping box is on a page not shown.
@@ -173,6 +179,7 @@ TEST_F(UserStepRunTest, AStepThatFindsNothingStopsTheRunAndSaysWhy) {
     const std::string error = Run(c.args);
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
   }
+  EXPECT_EQ(Run({"--tab", "Calibration"}), std::string(cases[0].error));
   // A failing step ends the run: the press after it does not happen.
   EXPECT_NE(Run({"--tab", "Nowhere", "--press", "Apply"}), "");
   EXPECT_TRUE(ContainerRecord().dialogAnswers.empty());
@@ -201,6 +208,41 @@ TEST_F(UserStepRunTest, OnlyPressableControlsArePressedAndACaptionOfSeveralIsRef
   }
   EXPECT_NE(VisiblePageWith(L"Primary value"), nullptr);
   EXPECT_TRUE(ContainerRecord().dialogAnswers.empty());
+}
+
+// A control the user interface disabled takes nothing, however it was
+// disabled: by the control's own Enable, or by a window it lies in (its page).
+// A button in a disabled page is not pressed; enabled again, both take input.
+TEST_F(UserStepRunTest, ADisabledControlOrOneInADisabledPageTakesNoInput) {
+  ASSERT_EQ(Run({"--tab", "Setup"}), "");
+  HWND page = VisiblePageWith(L"Damping");
+  ASSERT_NE(page, nullptr);
+  auto control = com::ComPtr<IUnknown>(platform::ui::HostedControlUnknown(GetDlgItem(page, 1013))).As<IDtmControl>();
+  ASSERT_TRUE(control);
+  struct Case {
+    const char* how;
+    std::function<void(bool)> disable;
+  };
+  const Case cases[] = {
+      {"the control", [&](bool off) { control->put_Enable(off ? VARIANT_FALSE : VARIANT_TRUE); }},
+      {"its page", [&](bool off) { EnableWindow(page, off ? FALSE : TRUE); }},
+  };
+  std::string value = "4.5";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::vector<std::string> before = frame::UnappliedValues(window_);
+    c.disable(true);
+    EXPECT_EQ(Run({"--set", "damping=7"}), "--set damping=7: the control of damping takes no input (disabled)");
+    if (std::string(c.how) == "its page") {
+      EXPECT_EQ(Run({"--press", "Apply"}), "--press Apply: the button Apply is disabled");
+    }
+    EXPECT_EQ(frame::UnappliedValues(window_), before);
+    c.disable(false);
+    EXPECT_EQ(Run({"--set", "damping=" + value}), "");
+    EXPECT_EQ(frame::UnappliedValues(window_), std::vector<std::string>{"damping=" + value});
+    value = "5.5";
+  }
+  EXPECT_TRUE(ContainerRecord().dialogAnswers.empty()) << "Apply was pressed";
 }
 
 // An answer that names no button of the dialog it meets is a mistake of the

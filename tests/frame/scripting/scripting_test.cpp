@@ -238,7 +238,7 @@ TEST_F(ScriptingTest, ATypedValueTheFieldDoesNotHoldAsTypedStopsTheRunAndWritesN
 
 // A check box takes 1 (ticked) or 0 and nothing else, and a label takes no
 // input at all: either step fails naming what it refused, where it used to
-// be done without a word.
+// be done without a word. An item shown by a label and a field is set in the field.
 TEST_F(ScriptingTest, ACheckBoxTakesOneOrZeroAndALabelTakesNothing) {
   struct Case {
     const char* screen;
@@ -252,8 +252,11 @@ TEST_F(ScriptingTest, ACheckBoxTakesOneOrZeroAndALabelTakesNothing) {
        "is done"},
       {"LCDCustom", "tb2_display_param_sel_4=0.5", 1, "the check box of tb2_display_param_sel_4 takes 1 (ticked)"},
       {"LCDCustom", "tb2_display_param_sel_4=", 1, "the check box of tb2_display_param_sel_4 takes 1 (ticked)"},
-      {"TBStandardOne", "tb1_secondary_value_range_units_index_r_1=banana", 1,
-       "the control of tb1_secondary_value_range_units_index_r_1 only shows its value (a label): it takes no input"},
+      {"TBStandardOne", "tb1_differential_config_range_units_index_r_1=banana", 1,
+       "the control of tb1_differential_config_range_units_index_r_1 only shows its value (a label): it takes no "
+       "input"},
+      // An item the page shows in a label and in a drop-down: the drop-down takes the value.
+      {"TBStandardOne", "tb1_secondary_value_range_units_index_r_1=degF", 0, ""},
       {"LCDCustom", "tb2_display_param_sel_4=1", 0, ""},
       {"LCDCustom", "tb2_display_param_sel_4=0", 0, ""},
   };
