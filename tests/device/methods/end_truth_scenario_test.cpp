@@ -164,13 +164,15 @@ TEST_F(EndTruthTest, ABlockServiceMethodSaysWhichBlockDidNotGoAndWhatItKeeps) {
         L"Each block the method had changed was set back to the mode it was found in."},
        {{"end", kCancelled}},
        {{"end", L"Not every block"}, {"end", kNotTakenBack}}},
-      // An LCD block found in Manual: the device takes no Manual target back.
+      // An LCD block found in Manual: the device takes no Manual target back, and the block is left in Auto.
       {{{"out of service, the LCD block found in Manual, cancel", kAllOutOfService,
          {"--sim", "tb2_mode_blk_target=16"}, ThroughBlocks(3) + kCancelToEnd},
         {"rb_mode_blk_target", "tb1_mode_blk_target"},
-        {{"tb2_mode_blk_target", "= Out of Service"}},
+        {{"tb2_mode_blk_target", "= Auto"}},
         std::wstring(kNotTakenBack) + L" the target mode of the LCD transducer block."},
-       {{"cancel", kNotTakenBack}}},
+       {{"cancel", kNotTakenBack},
+        {"end", L"The device does not take back the mode the LCD transducer block was found in (Manual): the method "
+                L"put the block in Auto mode."}}},
   });
 }
 
