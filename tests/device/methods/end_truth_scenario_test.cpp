@@ -71,18 +71,7 @@ class EndTruthTest : public method_scenario::ExitTableTest {
                 << name << " says \"" << platform::Narrow(text) << "\"\n" << run.Transcript();
           }
         }
-        for (const auto& [name, text] : row.texts) {
-          bool seen = false;
-          for (const Look& look : run.looks) {
-            if (look.name != name) continue;
-            seen = true;
-            EXPECT_NE(look.message.find(text), std::wstring::npos)
-                << name << " shows \"" << platform::Narrow(look.message) << "\", not \"" << platform::Narrow(text)
-                << "\"\n"
-                << run.Transcript();
-          }
-          EXPECT_TRUE(seen) << "no look named " << name << "\n" << run.Transcript();
-        }
+        method_scenario::ExpectLooksShow(run, row.texts);
         for (const std::wstring& text : row.once) {
           const auto shown = std::count_if(run.looks.begin(), run.looks.end(), [&text](const Look& look) {
             return look.message.find(text) != std::wstring::npos;

@@ -103,45 +103,11 @@ class UserTruthTest : public method_scenario::WalkTest {
           for (const Look& look : run.looks)
             EXPECT_EQ(look.message.find(text), std::wstring::npos)
                 << look.name << " says \"" << platform::Narrow(text) << "\"\n" << run.Transcript();
-        for (const auto& [name, text] : row.looks) {
-          bool seen = false;
-          for (const Look& look : run.looks) {
-            if (look.name != name) continue;
-            seen = true;
-            EXPECT_NE(look.message.find(text), std::wstring::npos)
-                << name << " shows \"" << platform::Narrow(look.message) << "\", not \"" << platform::Narrow(text)
-                << "\"\n"
-                << run.Transcript();
-          }
-          EXPECT_TRUE(seen) << "no look named " << name << "\n" << run.Transcript();
-        }
+        method_scenario::ExpectLooksShow(run, row.looks);
       }
     }
   }
 
- private:
-  // CheckExit with the walk's inputs: the device found read in one frame,
-  // the run in the next, the device read back in a third.
-  Outcome CheckWalkExit(const ExitRow& row, const std::vector<WalkInput>& inputs) {
-    std::vector<std::string> all = row.asFound;
-    for (const Kept& k : row.kept) all.push_back(k.item);
-    const std::vector<std::string> found = ReadLines(all, Steps{"--sim-reset"} + row.scenario.device);
-    const Outcome run = RunWalk(row.scenario, inputs);
-    EXPECT_EQ(run.code, 0) << run.Transcript();
-    if (!row.lastLook.empty() && !run.looks.empty()) {
-      EXPECT_NE(run.looks.back().message.find(row.lastLook), std::wstring::npos) << run.Transcript();
-    }
-    const std::vector<std::string> back = ReadLines(all);
-    const auto foundCount = static_cast<std::ptrdiff_t>(row.asFound.size());
-    EXPECT_EQ(std::vector<std::string>(back.begin(), back.begin() + foundCount),
-              std::vector<std::string>(found.begin(), found.begin() + foundCount))
-        << run.Transcript();
-    for (std::size_t i = 0; i < row.kept.size(); ++i) {
-      const std::string& line = back[row.asFound.size() + i];
-      EXPECT_NE(line.find(row.kept[i].text), std::string::npos) << line << "\n" << run.Transcript();
-    }
-    return run;
-  }
 };
 
 const Steps kToTheEnd = {"--end", "end"};
