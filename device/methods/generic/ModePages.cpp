@@ -267,12 +267,13 @@ bool TransducerModeChoicePage::LeaveInFoundMode() {
   // The block goes back to the mode it was found in, else to Auto; one no page took out of it stays as found.
   ModeReturn left = ReturnTransducerToFoundMode(*this, "TransducerModeChoicePage", *found);
   DtmLib::DtmMethodWizard* wizard = Wizard();
-  if ((left == ModeReturn::kFoundMode || left == ModeReturn::kAuto) &&
-      !WaitForMode(left == ModeReturn::kFoundMode ? *found : kModeAuto)) {
-    left = ModeReturn::kNeither;
-  }
+  // A block that does not follow the target written is not said to be in its mode.
+  std::wstring warning;
+  if (left == ModeReturn::kFoundMode && !WaitForMode(*found)) left = ModeReturn::kNeither;
+  if (left == ModeReturn::kAuto && !WaitForMode(kModeAuto))
+    warning = L" " + PlainMethodText(*this, L"Warning_Device_cannot_be_put_in_Auto_mode");
   const std::wstring outcome =
-      wizard != nullptr ? ModeLeftText(*wizard, kTransducerTargetMode, *found, left) : std::wstring();
+      wizard != nullptr ? ModeLeftText(*wizard, kTransducerTargetMode, *found, left) + warning : std::wstring();
   if (wizard != nullptr) wizard->NoteLastingText(outcome, ModeLeftTopic(kTransducerTargetMode));
   const std::wstring outcomePage = PrepareOutcomePage(outcome);
   ClearAbortMethods();
