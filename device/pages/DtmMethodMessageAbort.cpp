@@ -30,7 +30,7 @@ int DtmMethodMessageAbort::HandleOKBtnClick() {
   } catch (const std::runtime_error& error) {
     DTM_LOG_ERROR("DtmMethodMessageAbort::HandleOKBtnClick no target mode: " << error.what());
   }
-  ActivatePage(target == kAutoMode ? kReturnToAutoModePage : DtmLib::kMethodCompletePageName);
+  ActivatePage(target > 0 && target != kOutOfServiceMode ? kReturnToAutoModePage : DtmLib::kMethodCompletePageName);
   return 0;
 }
 

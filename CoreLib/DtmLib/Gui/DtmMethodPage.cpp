@@ -246,6 +246,8 @@ void DtmMethodPage::PlaceButtons() {
 BOOL DtmMethodPage::OnSetActive() {
   PlaceButtons();
   UpdateWizardButtons();
+  // Shown as the method's last page, the page names what stays however the method ends.
+  if (DtmMethodWizard* wizard = Wizard(); wizard != nullptr && _ButtonMode == kFinishMode) wizard->ShowLastingNotes(*this);
   StartDelayTimer();
   return DtmPropertyPage::OnSetActive();
 }

@@ -184,19 +184,60 @@ const wchar_t* DtmMethodWizard::EndPageName() const {
 void DtmMethodWizard::NoteEndingText(const std::wstring& text) { NoteEndingText(text, std::wstring()); }
 
 void DtmMethodWizard::NoteEndingText(const std::wstring& text, const std::wstring& topic) {
+  AddEndingNote(text, topic, false);
+}
+
+void DtmMethodWizard::NoteLastingText(const std::wstring& text, const std::wstring& topic) {
+  AddEndingNote(text, topic, true);
+}
+
+void DtmMethodWizard::AddEndingNote(const std::wstring& text, const std::wstring& topic, bool lasting) {
   if (text.empty()) return;
   if (!topic.empty()) {
     auto same = std::find_if(_EndingNotes.begin(), _EndingNotes.end(),
                              [&topic](const EndingNote& note) { return note.topic == topic; });
     if (same != _EndingNotes.end()) {
       same->text = text;
+      same->lasting = lasting;
       return;
     }
-  } else if (std::any_of(_EndingNotes.begin(), _EndingNotes.end(),
-                         [&text](const EndingNote& note) { return note.topic.empty() && note.text == text; })) {
+  } else if (auto same = std::find_if(
+                 _EndingNotes.begin(), _EndingNotes.end(),
+                 [&text](const EndingNote& note) { return note.topic.empty() && note.text == text; });
+             same != _EndingNotes.end()) {
+    same->lasting = same->lasting || lasting;
     return;
   }
-  _EndingNotes.push_back(EndingNote{topic, text});
+  _EndingNotes.push_back(EndingNote{topic, text, lasting});
+}
+
+bool DtmMethodWizard::HasLastingNotes() const {
+  return std::any_of(_EndingNotes.begin(), _EndingNotes.end(), [](const EndingNote& note) { return note.lasting; });
+}
+
+void DtmMethodWizard::ShowLastingNotes(DtmMethodPage& page) {
+  // The cancel page names every note already (ComposeEndMessage).
+  if (page._ScreenName == kMethodCancelPageName) return;
+  std::wstring notes;
+  for (const EndingNote& note : _EndingNotes)
+    if (note.lasting) notes += (notes.empty() ? L"" : L" ") + note.text;
+  if (notes.empty()) return;
+  if (page._ScreenName == kMethodCompletePageName) {
+    page._Message = platform::text::CheckedFormat(page.GetLocalizedString(L"Method_Complete_Notes_label"), {notes});
+    return;
+  }
+  // Shown again, the page names them once.
+  if (page._Message.find(notes) != std::wstring::npos) return;
+  const std::wstring closing = page.GetLocalizedString(L"Method_Close_Sentence_label");
+  std::wstring& text = page._Message;
+  if (!closing.empty() && text.size() >= closing.size() &&
+      text.compare(text.size() - closing.size(), closing.size(), closing) == 0) {
+    std::wstring opening = text.substr(0, text.size() - closing.size());
+    while (!opening.empty() && opening.back() == L' ') opening.pop_back();
+    text = opening + L" " + notes + L" " + closing;
+  } else {
+    text += (text.empty() ? L"" : L" ") + notes;
+  }
 }
 
 void DtmMethodWizard::NoteWritten(const std::wstring& item, const VARIANT& value) {
@@ -216,15 +257,25 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   // A Cancel says it all, then a stop, then a step that did not take effect.
   const bool cancelled = _IsMethodCancelled == 1;
   const bool stopped = !cancelled && _IsMethodStopped == 1;
-  const bool incomplete = !cancelled && !stopped && _IsMethodIncomplete == 1;
+  // The user's own end (an Exit) opens with the sentence of that choice.
+  const bool chosen = !cancelled && !stopped && !_MethodEndedAsChosen.empty();
+  const bool incomplete = !cancelled && !stopped && !chosen && _IsMethodIncomplete == 1;
   if (_EndingNotes.empty()) {
     // After a Cancel the page's own text says it all.
     if (stopped) page.SetMessage(L"Method_Stopped_label");
     if (incomplete) page.SetMessage(L"Method_Incomplete_label");
+    if (chosen)
+      page._Message =
+          platform::text::CheckedFormat(page.GetLocalizedString(L"Method_Ended_label"), {_MethodEndedAsChosen});
     return;
   }
   std::wstring notes;
   for (const EndingNote& note : _EndingNotes) notes += (notes.empty() ? L"" : L" ") + note.text;
+  if (chosen) {
+    page._Message = platform::text::CheckedFormat(page.GetLocalizedString(L"Method_Ended_Notes_label"),
+                                                  {_MethodEndedAsChosen, notes});
+    return;
+  }
   const wchar_t* key = L"Method_Cancelled_Notes_label";
   if (stopped) key = L"Method_Stopped_Notes_label";
   if (incomplete) key = L"Method_Incomplete_Notes_label";

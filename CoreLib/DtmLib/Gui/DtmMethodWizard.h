@@ -155,6 +155,22 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // replaces the note noted before under the same `topic`, in that note's
   // place; the first one of a topic is added after the notes before it.
   void NoteEndingText(const std::wstring& text, const std::wstring& topic);
+  // A note of what stays however the method ends (a write its start made,
+  // the mode a block was left in): every page the method ends on names it -
+  // the cancel page with the other notes, the complete page
+  // ("Method_Complete_Notes_label"), and any other Finish page after its own
+  // text (before its closing "Method_Close_Sentence_label" when it ends so).
+  // `topic` as for NoteEndingText.
+  void NoteLastingText(const std::wstring& text, const std::wstring& topic = std::wstring());
+  bool HasLastingNotes() const;
+  // Called by a page shown as the method's last page (Finish mode): a page
+  // other than the cancel page gets the lasting notes into its message.
+  void ShowLastingNotes(DtmMethodPage& page);
+  // The user chose to end the method (an Exit of a choice page) and the way
+  // out runs as after a Cancel: `text` (the page's sentence of that choice)
+  // opens the page it ends on, with every note ("Method_Ended_Notes_label"),
+  // unless it was cancelled or stopped on the way out.
+  void EndMethodAsChosen(const std::wstring& text) { _MethodEndedAsChosen = text; }
   // The method stopped on an abort page (a step failed); unless the user
   // cancelled it as well, its end page says it stopped.
   void MarkMethodStopped() { _IsMethodStopped = 1; }
@@ -165,7 +181,9 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // what the device keeps), or "Method_Incomplete_label" without.
   void MarkMethodIncomplete() { _IsMethodIncomplete = 1; }
   // Cancelled by the user, stopped, or a step did not take effect: it does not end as complete.
-  bool EndsEarly() const { return _IsMethodCancelled == 1 || _IsMethodStopped == 1 || _IsMethodIncomplete == 1; }
+  bool EndsEarly() const {
+    return _IsMethodCancelled == 1 || _IsMethodStopped == 1 || _IsMethodIncomplete == 1 || !_MethodEndedAsChosen.empty();
+  }
   // Asked before a page acts on OK, Cancel or Back: true goes on; false when
   // the device is gone and the user chose to stop the method.
   bool AllowOrTerminateMethodExecution();
@@ -201,8 +219,10 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   struct EndingNote {
     std::wstring topic;
     std::wstring text;
+    bool lasting = false;  // named on every end page (NoteLastingText)
   };
   std::vector<EndingNote> _EndingNotes;
+  std::wstring _MethodEndedAsChosen;  // the user's own end (EndMethodAsChosen)
   std::map<std::wstring, std::vector<com::Variant>> _WrittenValues;
 
  private:
@@ -210,6 +230,7 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   const wchar_t* EndPageName() const;
   // The text of the cancel page `page` for how the method ended.
   void ComposeEndMessage(DtmMethodPage& page);
+  void AddEndingNote(const std::wstring& text, const std::wstring& topic, bool lasting);
   // Ends the method at once: the container closes it.
   void CloseMethod();
   void DeletePages();

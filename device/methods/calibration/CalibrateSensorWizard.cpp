@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/calibration/CalibrationSteps.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -85,6 +86,7 @@ void CalibrateSensorWizard::Start() {
     return;
   }
   SetWizardVariable(DtmLib::ItemValue(kSavedTarget, com::Variant::Int(target).raw()));
+  NoteTransducerModeFound(*this, target);
   ActivatePage(target == kModeOutOfService ? kSelectSensorTrimPage : kOutOfServicePage);
 }
 
@@ -121,8 +123,8 @@ int SelectSensorTrim::HandleOKBtnClick() {
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
     const LONG target = IntVariable(*this, kSavedTarget);
     ClearAbortMethods();
-    ActivatePage(target == kModeAuto ? std::wstring(kReturnToAutoModePage)
-                                     : std::wstring(DtmLib::kMethodCompletePageName));
+    ActivatePage(GoesBackAtEnd(target) ? std::wstring(kReturnToAutoModePage)
+                                       : std::wstring(DtmLib::kMethodCompletePageName));
     return 0;
   }
   LONG sensor = 1;
@@ -204,7 +206,7 @@ int SelectSensorTrimUnits::HandleOKBtnClick() {
   SetIntVariable(*this, RoundTrimDoneVariable(_sensorNumber), 0);
   SetIntVariable(*this, kTrimJustFinished, 0);
   SetIntVariable(*this, kChanged, 0);
-  if (IntVariable(*this, kSavedTarget) == kModeAuto && wizard != nullptr) {
+  if (GoesBackAtEnd(IntVariable(*this, kSavedTarget)) && wizard != nullptr) {
     // Until a trim starts, Cancel returns the block to Auto through "AbortSensorTrim".
     wizard->AddAbortMethod(kReturnToAutoModePage, true);
     wizard->RemoveAbortMethod(kReturnToAutoModePage);

@@ -12,8 +12,9 @@
 // Start: with the write lock on only "DtmMethodMessage" is shown. Otherwise
 // the sensor types are kept as wizard variables, the upper values of both
 // sensors are written back (1 for a sensor that is not used) and the block's
-// target mode is kept ("tb1_mode_blk_target") so that Exit and Cancel return
-// the block to Auto when it was there.
+// target mode is kept ("tb1_mode_blk_target", and "TransducerModeFound") so
+// that Exit and Cancel return the block to the mode it was found in (Auto,
+// or another mode by FoundModes.h) unless it was found Out of Service.
 //
 // The trim undo of a round (TrimNotDone) gives back, by the one put-back
 // rule (FoundValues.h), the calibration method and the trim units the

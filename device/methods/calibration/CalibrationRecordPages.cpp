@@ -5,6 +5,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/FieldbusLib/Converters/FieldbusHostToDeviceConverter.h"
 #include "device/methods/calibration/CalibrationSteps.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 #include "device/screens/RBStandard.h"
@@ -110,7 +111,7 @@ int EnterCalibratationLocation::HandleOKBtnClick() {
     ActivatePage(kSelectSensorTrimPage);
     return 0;
   }
-  if (IntVariable(*this, kModeAtStart) == kModeAuto) {
+  if (GoesBackAtEnd(IntVariable(*this, kModeAtStart))) {
     ActivatePage(kReturnDeviceToAutoModePage);
   } else {
     ClearAbortMethods();

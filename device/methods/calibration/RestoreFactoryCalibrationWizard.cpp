@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/calibration/CalibrationSteps.h"
 #include "device/methods/generic/MessagePages.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -222,7 +223,7 @@ int FactoryRecordPage::WriteEntry(const char* failureLog) {
 }
 
 void EndFactoryRestore(CVarnPDtmMethodPage& page) {
-  if (IntVariable(page, kModeAtStart) == kModeAuto) {
+  if (GoesBackAtEnd(IntVariable(page, kModeAtStart))) {
     page.ActivatePage(kReturnDeviceToAutoModePage);
   } else {
     page.ClearAbortMethods();

@@ -3,8 +3,9 @@
 // already is ("ModeInServiceMsg"); the user picks the sensor
 // ("SensorChoice"); the factory trim (103) is written six times 200 ms apart
 // while the progress shows ("RevertToFactoryTrim"); the person and the
-// location of the restore are recorded; the block returns to Auto
-// ("ReturnDeviceToAutoMode") when it was in Auto at the start.
+// location of the restore are recorded; the block returns
+// ("ReturnDeviceToAutoMode": to Auto, or to the mode it was found in) unless
+// it was found Out of Service.
 //
 // Start: with the write lock on only "DtmMethodMessageWriteLock" is shown.
 // Otherwise "AbortSendConfigSnsr" is the abort method, and "ReturnToAutoMode"

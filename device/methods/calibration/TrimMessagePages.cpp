@@ -12,6 +12,7 @@
 #include "device/methods/calibration/CalibrationSteps.h"
 #include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MessagePages.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -37,11 +38,11 @@ namespace {
 
 constexpr wchar_t kRangeUnitsItem[] = L"tb1_primary_value_range_1_units_index_r_1";
 
-// Ends the abort steps: the return to Auto when the block was in Auto at the start, else the configured next page.
+// Ends the abort steps: the return of the block when it was found in a mode it goes back to (GoesBackAtEnd), else the configured next page.
 int ReturnOrNext(CVarnPDtmMethodPage& page) {
   const LONG target = IntVariable(page, kSavedTarget);
   page.ClearAbortMethods();
-  page.ActivatePage(target == kModeAuto ? std::wstring(kReturnToAutoModePage) : page._NextPage);
+  page.ActivatePage(GoesBackAtEnd(target) ? std::wstring(kReturnToAutoModePage) : page._NextPage);
   return 0;
 }
 

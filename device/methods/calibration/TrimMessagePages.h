@@ -27,8 +27,9 @@
 //   when the device refused the write: a calibrator it does not hold off is
 //   named on the method's end page, "Trim_calibrator_not_off_label"), which
 //   empties the abort list and goes to "ReturnToAutoMode" when the block was
-//   in Auto, else to its "nextPage" ("MethodCancelPage", the method's end
-//   page, which the return to Auto reaches too).
+//   found in a mode it goes back to (any but Out of Service), else to its
+//   "nextPage" ("MethodCancelPage", the method's end page, which the return
+//   reaches too).
 // - CalibrationReturnToNormal (8251): the closing step; Next empties the abort
 //   list and goes to "MethodCompletePage".
 //

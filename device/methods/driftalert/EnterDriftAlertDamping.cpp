@@ -49,7 +49,8 @@ int EnterDriftAlertDamping::HandleOKBtnClick() {
   // The settings are complete: they stay.
   ForgetFoundValues(*this, driftalert::kPutBackPage);
   driftalert::NoteSettingsKept(*this, true, static_cast<double>(damping.raw().fltVal));
-  if (driftalert::IntVariable(*this, driftalert::kTargetModeLocal) == kModeAuto) {
+  // A block found in any mode but Out of Service goes back (to Auto, or to the mode it was found in).
+  if (driftalert::IntVariable(*this, driftalert::kTargetModeLocal) != kModeOutOfService) {
     ActivatePage(driftalert::kReturnDeviceToAutoPage);
   } else {
     ClearAbortMethods();

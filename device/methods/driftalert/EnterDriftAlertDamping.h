@@ -5,9 +5,9 @@
 // "invalidChoice" to 1 and shows "InvalidDampingSelection" without writing;
 // a valid one is held as found and written (a refused write shows
 // "InvalidDampingSelection" too). The settings are then complete and stay:
-// the transducer block returns to Auto ("ReturnDeviceToAutoMode")
-// when it was in Auto before the method, else the abort methods are cleared
-// and the method is complete.
+// the transducer block returns ("ReturnDeviceToAutoMode": to Auto, or to the
+// mode it was found in) unless it was found Out of Service, when the abort
+// methods are cleared and the method is complete.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

@@ -4,6 +4,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/driftalert/DriftAlertSteps.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 #include "device/rules/BlockModes.h"
@@ -52,6 +53,7 @@ int SensorDriftDiagnostic::HandleOKBtnClick() {
   const LONG mode = driftalert::IntOf(target);
   driftalert::SetIntVariable(*this, driftalert::kTargetModeVariable, mode);
   driftalert::SetIntVariable(*this, driftalert::kTargetModeLocal, mode);
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) NoteTransducerModeFound(*wizard, mode);
   ActivatePage(mode == kModeOutOfService ? driftalert::kChooseAlertPage : driftalert::kChangeToOutOfServicePage);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 #include "interfaces/GenericDtm.h"
@@ -57,6 +58,16 @@ bool HoldsValue(const DtmLib::ItemValueResult& now, const com::Variant& found) {
 
 bool PutBackFoundValue(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
                        const com::Variant& found) {
+  if (IsTargetModeItem(item)) {
+    com::Variant mode = found;
+    if (SUCCEEDED(mode.ChangeType(VT_I4)))
+      return ReturnBlockToFoundMode(wizard, where, item, mode.raw().lVal) == ModeReturn::kFoundMode;
+  }
+  return PutBackValueAsFound(wizard, where, item, found);
+}
+
+bool PutBackValueAsFound(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
+                         const com::Variant& found) {
   // A value the device still has (a write it refused, an item the method did not get to) is left alone.
   DtmLib::ItemValueResult now;
   if (ReadLogged(wizard, where, item, now) && HoldsValue(now, found)) return true;
@@ -103,6 +114,13 @@ void FoundValues::HoldAs(const std::wstring& item, const com::Variant& value) {
 
 bool FoundValues::Holds(const std::wstring& item) const {
   return std::any_of(_Held.begin(), _Held.end(), [&item](const Held& held) { return held.item == item; });
+}
+
+bool FoundValues::HeldValue(const std::wstring& item, com::Variant& value) const {
+  const auto held = std::find_if(_Held.begin(), _Held.end(), [&item](const Held& h) { return h.item == item; });
+  if (held == _Held.end()) return false;
+  value = held->value;
+  return true;
 }
 
 void FoundValues::PutBack(DtmLib::DtmMethodWizard& wizard, const char* where) {

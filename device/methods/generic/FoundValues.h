@@ -45,9 +45,15 @@ namespace dtmvarn {
 
 // The one rule for one value: `item` is left alone when the device holds
 // `found`, else `found` is written and read back. True when the device holds
-// `found` afterwards; a value not put back is logged under `where`.
+// `found` afterwards; a value not put back is logged under `where`. A
+// block's target mode that the device does not take back leaves the block
+// in Auto instead (FoundModes.h, ReturnBlockToFoundMode); it is not put back
+// all the same.
 bool PutBackFoundValue(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
                        const com::Variant& found);
+// The rule alone, for any item.
+bool PutBackValueAsFound(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
+                         const com::Variant& found);
 
 // "Values_Not_Put_Back_label" naming `items` as the user knows them (an
 // item's own put-back name, "<item>_put_back_label", else its label, else
@@ -69,6 +75,8 @@ class FoundValues {
   // way back leads to `value`.
   void HoldAs(const std::wstring& item, const com::Variant& value);
   bool Holds(const std::wstring& item) const;
+  // The value held for `item`; false when none is held.
+  bool HeldValue(const std::wstring& item, com::Variant& value) const;
   bool Empty() const { return _Held.empty(); }
 
   // Puts every held value back by the rule (PutBackFoundValue), the last

@@ -5,6 +5,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
@@ -168,6 +169,15 @@ BOOL ReturnToAutoMode::OnInitDialog() {
   }
   DtmLib::DtmPropertyPage::OnInitDialog();
   RunGuarded("ReturnToAutoMode::OnInitDialog", [this] {
+    // A transducer block found in another mode goes back to it (else to Auto), by the one rule of every way out.
+    if (_ProcessItem == kTransducerTargetMode) {
+      if (const std::optional<LONG> found = TransducerFoundInOtherMode(*this)) {
+        NameControl(*this, kLabel, L"Returning_Block_To_Found_Mode_label");
+        if (ReturnTransducerToFoundMode(*this, "ReturnToAutoMode::OnInitDialog", *found) == ModeReturn::kNeither)
+          PostMessage(kShowWriteFailureMessage);
+        return;
+      }
+    }
     // A block the method never took out of Auto (its Out of Service was refused) has not left it.
     const bool leftAuto = WroteOtherThanAuto(*this, _ProcessItem);
     DtmLib::ItemResult written;
@@ -219,7 +229,7 @@ namespace {
 
 // The end page's topic of the mode the transducer block is left in: the
 // outcome of the choice replaces what a Cancel noted before.
-constexpr wchar_t kModeLeftTopic[] = L"transducer mode left";
+const std::wstring kModeLeftTopic = ModeLeftTopic(kTransducerTargetMode);
 
 }  // namespace
 
@@ -251,8 +261,29 @@ void TransducerModeChoicePage::OnBtnCancel() {
   CVarnPDtmMethodPage::OnBtnCancel();
 }
 
+bool TransducerModeChoicePage::LeaveInFoundMode() {
+  const std::optional<LONG> found = TransducerFoundInOtherMode(*this);
+  if (!found) return false;
+  // The block goes back to the mode it was found in, else to Auto; one no page took out of it stays as found.
+  ModeReturn left = ReturnTransducerToFoundMode(*this, "TransducerModeChoicePage", *found);
+  DtmLib::DtmMethodWizard* wizard = Wizard();
+  // A block that does not follow the target written is not said to be in its mode.
+  std::wstring warning;
+  if (left == ModeReturn::kFoundMode && !WaitForMode(*found)) left = ModeReturn::kNeither;
+  if (left == ModeReturn::kAuto && !WaitForMode(kModeAuto))
+    warning = L" " + PlainMethodText(*this, L"Warning_Device_cannot_be_put_in_Auto_mode");
+  const std::wstring outcome =
+      wizard != nullptr ? ModeLeftText(*wizard, kTransducerTargetMode, *found, left) + warning : std::wstring();
+  if (wizard != nullptr) wizard->NoteLastingText(outcome, ModeLeftTopic(kTransducerTargetMode));
+  const std::wstring outcomePage = PrepareOutcomePage(outcome);
+  ClearAbortMethods();
+  ActivatePage(outcomePage);
+  return true;
+}
+
 void TransducerModeChoicePage::LeaveInChosenMode() {
   const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
+  if (!outOfService && LeaveInFoundMode()) return;
   const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
   // A block found in Auto that the method never took out of it (a Cancel before it did) did not return to
   // it; one found in another mode (or in a mode the method did not note) did.

@@ -16,7 +16,11 @@
 // shown), a good one is noted for the page a method that does not complete
 // ends on ("Ending_Returned_To_Auto_label") - unless no page of the method
 // got the block out of Auto (DtmMethodWizard::WroteOtherThan): a block the
-// method never took out of Auto did not return to it. Shown, both buttons are
+// method never took out of Auto did not return to it. For the sensor
+// transducer block found in another mode ("TransducerModeFound", see
+// FoundModes.h) it writes that mode instead, else Auto, and says so in its
+// label ("Returning_Block_To_Found_Mode_label"); a block no page took out of
+// that mode gets nothing written. Shown, both buttons are
 // disabled; when its delay has passed it presses Next itself (in Next mode),
 // and Next empties the abort list and makes the framework's decision.
 //
@@ -31,7 +35,8 @@
 // Auto ("TransducerModeFound") that no page of the method took out of it -,
 // "Warning_Device_cannot_be_put_in_..." when not) on
 // its message page, after the abort list was emptied; the outcome is also
-// noted for the page the method ends on.
+// noted for the page the method ends on. The Auto choice for a block found
+// in another mode leaves it in that mode instead (LeaveInFoundMode).
 //
 // AbortSend: a refused write shows its status on the abort page; the page
 // waits 2500 ms, reads the actual mode up to 5 times and, when it was not
@@ -125,6 +130,7 @@ class ReturnToAutoMode : public CVarnPDtmMethodPage {
 
  public:
   static constexpr UINT kTemplateId = 8273;
+  static constexpr int kLabel = 8007;
 
   // Posted to itself when the write of Auto failed: the abort page is shown
   // once the page's own activation is over (a page cannot be left while the
@@ -158,6 +164,11 @@ class TransducerModeChoicePage : public CVarnPDtmMethodPage {
  protected:
   // The step Next takes: writes the chosen mode, waits and shows the outcome.
   void LeaveInChosenMode();
+  // Auto chosen for a block found in a mode other than Auto and Out of
+  // Service (FoundModes.h): the block goes back to that mode, else to Auto,
+  // or stays as found when no page took it out; the outcome is shown. False
+  // for a block found otherwise.
+  bool LeaveInFoundMode();
   // Told the status of the write of the chosen mode.
   virtual void OnModeWritten(DtmLib::StatusCode /*status*/) {}
   // Waits for the block; true when its actual mode was read as `mode`.

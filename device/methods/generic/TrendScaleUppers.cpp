@@ -51,7 +51,7 @@ long WriteTrendScaleUppers(DtmLib::DtmMethodWizard& wizard, const DtmLib::ItemVa
     if (wizard._GenericDtm) wizard._GenericDtm->GetString(com::Bstr(trend_scale_uppers::kChangedKey).get(), format.Out());
     const std::wstring text = format.get() != nullptr ? format.str() : trend_scale_uppers::kChangedKey;
     DTM_LOG_INFO("WriteTrendScaleUppers: the trend scale of sensor " << sensor << " changed");
-    wizard.NoteEndingText(platform::text::CheckedFormat(text, {sensor}));
+    wizard.NoteLastingText(platform::text::CheckedFormat(text, {sensor}));
   }
   return answer;
 }

@@ -5,8 +5,8 @@
 // That write is not part of what the user asked for and no way out takes it
 // back, so every method that makes it writes through WriteTrendScaleUppers,
 // which notes each upper value the write changed and the device took for
-// the page the method ends on when it ends early
-// (DtmMethodWizard::NoteEndingText, "MinMax_Unused_Sensor_Upper_label" with
+// every page the method ends on, however it ends
+// (DtmMethodWizard::NoteLastingText, "MinMax_Unused_Sensor_Upper_label" with
 // the sensor's number): the user learns of it whichever method made it.
 //
 // Home thread: the frame's user-interface thread (the wizard's).

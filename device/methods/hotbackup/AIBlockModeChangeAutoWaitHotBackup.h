@@ -1,5 +1,7 @@
 // AIBlockModeChangeAutoWaitHotBackup (template 8251): waits for the AI block
-// to return to the mode it was found in (Auto, or the one it had).
+// to return to the mode it was found in (Auto, or the one it had), or to Auto
+// when the device did not take that mode back ("ai_mode_left", written by
+// "ReturnBlockToAutoHotBackup"; "..._Block_is_in_Auto_instead_label" then).
 // Reached: "The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
 // (another mode: "The_AI_Units_have_been_changed_and_Block_is_in_its_found_mode_label");
 // not reached after twelve ticks: "AI_block_was_not_able_to_return_to_Auto_mode_label"
@@ -25,8 +27,11 @@ class AIBlockModeChangeAutoWaitHotBackup : public AIBlockModeWaitPage {
   AIBlockModeChangeAutoWaitHotBackup() { _Where = "AIBlockModeChangeAutoWaitHotBackup::OnTimer"; }
   BOOL OnSetActive() override;
 
-  // The mode the block was found in, taken on activation.
+  // The mode the block was found in, and the one the return wrote (the
+  // found one, or Auto when the device did not take that back), taken on
+  // activation.
   LONG _FoundMode = kModeAuto;
+  LONG _AwaitedMode = kModeAuto;
 
  protected:
   LONG AwaitedMode() const override;

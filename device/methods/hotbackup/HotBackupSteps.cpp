@@ -103,7 +103,8 @@ void KeepConfiguration(CVarnPDtmMethodPage& page, const std::wstring& unitsItem)
 }
 
 std::wstring EndPageFor(CVarnPDtmMethodPage& page) {
-  if (IntVariable(page, kOriginalMode) == kModeAuto) return kReturningDeviceToAutoPage;
+  // A block found in any mode but Out of Service goes back (to Auto, or to the mode it was found in).
+  if (IntVariable(page, kOriginalMode) != kModeOutOfService) return kReturningDeviceToAutoPage;
   page.ClearAbortMethods();
   return DtmLib::kMethodCompletePageName;
 }

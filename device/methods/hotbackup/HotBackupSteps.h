@@ -23,6 +23,8 @@ namespace hotbackup {
 // Wizard variables.
 inline constexpr wchar_t kOriginalMode[] = L"original_mode";
 inline constexpr wchar_t kTargetBlock[] = L"target_block";
+// The mode "ReturnBlockToAutoHotBackup" wrote to the AI block (VT_INT).
+inline constexpr wchar_t kAIModeLeft[] = L"ai_mode_left";
 // The hot backup setting (1 or 0) and the default sensor the method wrote.
 inline constexpr wchar_t kEnableWritten[] = L"hot_backup_written";
 inline constexpr wchar_t kDefaultSensorWritten[] = L"default_sensor_written";
@@ -128,8 +130,10 @@ void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable);
 void KeepConfiguration(CVarnPDtmMethodPage& page, const std::wstring& unitsItem = std::wstring());
 
 // The end of the method after the transducer block: back to Auto when it
-// was in Auto at the start ("original_mode" 8), else the abort methods are
-// cleared and the method is complete. The instance name to go to.
+// was in Auto at the start ("original_mode" 8), back to the mode it was found
+// in (else Auto) when it was in another mode but Out of Service; found Out
+// of Service, the abort methods are cleared and the method is complete. The
+// instance name to go to.
 std::wstring EndPageFor(CVarnPDtmMethodPage& page);
 
 }  // namespace hotbackup

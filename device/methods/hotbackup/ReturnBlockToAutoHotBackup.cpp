@@ -2,6 +2,7 @@
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/hotbackup/HotBackupSteps.h"
 #include "device/pages/PageRegistry.h"
@@ -35,11 +36,28 @@ int ReturnBlockToAutoHotBackup::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  if (!hotbackup::WriteLogged(*this, "ReturnBlockToAutoHotBackup::HandleOKBtnClick", _ModeItems[_TargetBlock],
-                              com::Variant::Int(hotbackup::FoundAIBlockMode(*this)))) {
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
-    return 0;
+  // The mode the block was found in, else Auto (a mode the device does not take back): the rule of every way out.
+  const LONG found = hotbackup::FoundAIBlockMode(*this);
+  LONG left = found;
+  if (found == kModeAuto) {
+    if (!hotbackup::WriteLogged(*this, "ReturnBlockToAutoHotBackup::HandleOKBtnClick", _ModeItems[_TargetBlock],
+                                com::Variant::Int(kModeAuto))) {
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return 0;
+    }
+  } else {
+    DtmLib::DtmMethodWizard* wizard = Wizard();
+    const ModeReturn returned =
+        wizard != nullptr ? ReturnBlockToFoundMode(*wizard, "ReturnBlockToAutoHotBackup::HandleOKBtnClick",
+                                                   _ModeItems[_TargetBlock], found)
+                          : ModeReturn::kNeither;
+    if (returned == ModeReturn::kNeither) {
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return 0;
+    }
+    if (returned == ModeReturn::kAuto) left = kModeAuto;
   }
+  hotbackup::SetIntVariable(*this, hotbackup::kAIModeLeft, left);
   DtmLib::ItemValueResult actual;
   if (!hotbackup::ReadLogged(*this, "ReturnBlockToAutoHotBackup::HandleOKBtnClick", _ModeItems[_TargetBlock + hotbackup::kAIBlocks],
                   actual)) {

@@ -1,6 +1,7 @@
 #include "device/methods/hotbackup/ReturningDeviceToAutoModeHotBackup.h"
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/hotbackup/HotBackupSteps.h"
@@ -15,7 +16,11 @@ DTMVARN_REGISTER_PAGE(ReturningDeviceToAutoModeHotBackup,
 
 BOOL ReturningDeviceToAutoModeHotBackup::OnSetActive() {
   const BOOL result = CVarnPDtmMethodPage::OnSetActive();
-  RunGuarded("ReturningDeviceToAutoModeHotBackup::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  RunGuarded("ReturningDeviceToAutoModeHotBackup::OnSetActive", [this] {
+    ShowPageMessage(*this, kMessageLabel);
+    // A block found in another mode is returned to that one.
+    if (TransducerFoundInOtherMode(*this)) NameControl(*this, kMessageLabel, L"Returning_Block_To_Found_Mode_label");
+  });
   EnablePageButton(kOkButtonId, FALSE);
   return result;
 }
@@ -27,6 +32,17 @@ void ReturningDeviceToAutoModeHotBackup::OnTimer(UINT_PTR timerId) {
   }
   RunGuarded("ReturningDeviceToAutoModeHotBackup::OnTimer", [this] {
     EnablePageButton(kOkButtonId, TRUE);
+    // A block found in another mode goes back to it, else to Auto.
+    if (const std::optional<LONG> found = TransducerFoundInOtherMode(*this)) {
+      if (ReturnTransducerToFoundMode(*this, "ReturningDeviceToAutoModeHotBackup::OnTimer", *found) ==
+          ModeReturn::kNeither) {
+        ShowAbortMessage(kAbortOnBuiltinErrorKey);
+        return;
+      }
+      ClearAbortMethods();
+      ActivatePage(_NextPage);
+      return;
+    }
     if (!hotbackup::WriteLogged(*this, "ReturningDeviceToAutoModeHotBackup::OnTimer", _ProcessItem,
                      com::Variant::Int(kModeAuto))) {
       ShowAbortMessage(kAbortOnBuiltinErrorKey);

@@ -3,7 +3,8 @@
 // label 8082 with Next disabled; when its configured delay has passed Next is
 // enabled and Auto is written to the page's "processItem"; after a good write
 // the abort methods are cleared and the page's "nextPage" is shown, after a
-// failed one the abort page.
+// failed one the abort page. A block found in a mode other than Auto and Out
+// of Service goes back to that mode instead, else to Auto (FoundModes.h).
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

@@ -5,6 +5,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/minmax/MinMaxSteps.h"
 #include "device/pages/PageRegistry.h"
@@ -45,6 +46,7 @@ int ConfigureMinMaxTracking::HandleOKBtnClick() {
     return 0;
   }
   SetWizardVariable(DtmLib::ItemValue(kOriginalModeVariable, com::Variant::Int(mode).raw()));
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) NoteTransducerModeFound(*wizard, mode);
   ActivatePage(mode == kModeOutOfService ? kConfigureMinMaxTrackingValuePage : kGoOosMethodPage);
   return 0;
 }

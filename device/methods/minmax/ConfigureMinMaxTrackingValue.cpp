@@ -50,7 +50,8 @@ int ConfigureMinMaxTrackingValue::HandleOKBtnClick() {
     DTM_LOG_ERROR("ConfigureMinMaxTrackingValue::HandleOKBtnClick OrigianlMode is no number: " << error.what());
   }
   ClearAbortMethods();
-  ActivatePage(originalMode == kModeAuto ? kReturnToAutoModePage : DtmLib::kMethodCompletePageName);
+  // A block found in any mode but Out of Service goes back (ReturnToAutoMode: to Auto, or to the mode it was found in).
+  ActivatePage(originalMode != kModeOutOfService ? kReturnToAutoModePage : DtmLib::kMethodCompletePageName);
   return 0;
 }
 

@@ -3,8 +3,9 @@
 // is bound to the page's processItem). Next stays disabled until the item's
 // read has answered. Next writes the chosen value as the control gives it.
 // Written, the method is over: the abort list is emptied and the wizard ends
-// on "ReturnToAutoMode" when the block was in Auto ("OrigianlMode" 8), else
-// on "MethodCompletePage". A refused write shows the status's description on
+// on "ReturnToAutoMode" when the block was found in any mode but Out of
+// Service ("OrigianlMode"; that page returns it to Auto, or to the mode it
+// was found in), else on "MethodCompletePage". A refused write shows the status's description on
 // the abort page and keeps the return to Auto, so that a block taken out of
 // service goes back to Auto.
 //

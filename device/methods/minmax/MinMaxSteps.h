@@ -7,7 +7,7 @@
 // upper values are written back in one request (VT_R4). A failed read or
 // write shows the status's description on the abort page and writes nothing
 // further. An upper value the start changed stays whatever the user does
-// next: the write notes it for the end page of a method that ends early
+// next: the write notes it for every page the method ends on
 // (WriteTrendScaleUppers).
 //
 // Home thread: the frame's user-interface thread.

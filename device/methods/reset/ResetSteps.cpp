@@ -37,11 +37,17 @@ std::wstring ResetTypeText(CVarnPDtmMethodPage& page, USHORT type) {
 
 void NoteResetSent(CVarnPDtmMethodPage& page, USHORT type) {
   DtmLib::DtmMethodWizard* wizard = page.Wizard();
-  DtmLib::DtmMethodPage* end = wizard != nullptr ? wizard->GetPage(kReturnToNormalCalPage) : nullptr;
+  if (wizard == nullptr) return;
+  const std::wstring typeText = ResetTypeText(page, type);
+  // "Run" restarts nothing: there is no reset to tell of, on the page after the write nor on the last one.
+  if (type == kRunResetType) {
+    if (DtmLib::DtmMethodPage* sent = wizard->GetPage(kSendingResetRequestPage))
+      sent->_Message = platform::text::CheckedFormat(page.GetLocalizedString(L"MR_Run_Sent_label"), {typeText});
+  }
+  DtmLib::DtmMethodPage* end = wizard->GetPage(kReturnToNormalCalPage);
   if (end == nullptr) return;
-  // "Run" restarts nothing: there is no reset to tell of.
   const wchar_t* key = type == kRunResetType ? L"MR_No_Reset_label" : L"MR_Reset_Stays_label";
-  end->_Message = platform::text::CheckedFormat(page.GetLocalizedString(key), {ResetTypeText(page, type)});
+  end->_Message = platform::text::CheckedFormat(page.GetLocalizedString(key), {typeText});
 }
 
 }  // namespace dtmvarn

@@ -40,7 +40,9 @@ bool WriteOrShowError(CVarnPDtmMethodPage& page, const std::wstring& item, const
 // the page the method ends on after it ("ReturnToNormalCal", on Next and on
 // Cancel alike) names the reset the device has had, by its text in the
 // reset types' list, before it says that the loop may go back to automatic
-// control; for "Run" it says the device had no reset ("MR_No_Reset_label").
+// control; for "Run" it says the device had no reset ("MR_No_Reset_label"),
+// and so does the page right after the write ("MR_Run_Sent_label" in place
+// of its "restart command sent").
 void NoteResetSent(CVarnPDtmMethodPage& page, USHORT type);
 
 }  // namespace dtmvarn

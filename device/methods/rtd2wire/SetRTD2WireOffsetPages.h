@@ -5,8 +5,9 @@
 //
 // - SetRTD2WireOffset (template 9553): the choice, radios 3007 "Sensor 1",
 //   3008 "Sensor 2", 3009 "Configure both the same", 3010 "Exit". Exit empties
-//   the abort list and ends through "ReturnToAutoMode" when the block was in
-//   Auto at the start, else "MethodCompletePage".
+//   the abort list and ends through "ReturnToAutoMode" when the block was
+//   found in any mode but Out of Service (that page returns it to Auto, or
+//   to the mode it was found in), else "MethodCompletePage".
 // - SetRTD2WireOffsetValue (template 9547): the entry, text box 2109 bound to
 //   the "processItem" ("local_offsetValue"). A text that is no number is
 //   refused on the page; a number outside 0..100 shows "DtmMethodMessage";

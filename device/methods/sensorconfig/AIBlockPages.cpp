@@ -7,6 +7,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/AIBlockHold.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/sensorconfig/ConfigureSensorWizard.h"
@@ -192,6 +193,14 @@ std::wstring AIBlockPage::Tag() { return TagText(*this, kTagItems[_Block]); }
 
 void AIBlockPage::ShowText(const std::wstring& key) { NameControl(*this, kMessageLabel, ComposeText(*this, key, {_Tag})); }
 
+LONG AIBlockPage::FoundMode() {
+  ConfigureSensorWizard* wizard = SensorWizardOf(*this);
+  com::Variant found;
+  if (wizard == nullptr || !wizard->Found().HeldValue(TargetItem(), found) || FAILED(found.ChangeType(VT_I4)))
+    return kModeAuto;
+  return found.raw().lVal;
+}
+
 void AIBlockPage::NoteIncomplete(const std::wstring& key) {
   if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(ComposeText(*this, key, {_Tag}));
   MarkMethodIncomplete();
@@ -248,7 +257,8 @@ BOOL ReturnBlockToAuto::OnSetActive() {
   RunGuarded("ReturnBlockToAuto::OnSetActive", [this] {
     if (!TakeBlock()) return;
     _Tag = Tag();
-    ShowText(L"Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label");
+    ShowText(FoundMode() == kModeAuto ? L"Warning_Analog_Input_block_will_be_placed_back_into_Auto_Mode_Label"
+                                      : L"Warning_Analog_Input_block_will_be_returned_to_its_found_mode_Label");
   });
   return result;
 }
@@ -256,7 +266,23 @@ BOOL ReturnBlockToAuto::OnSetActive() {
 int ReturnBlockToAuto::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("ReturnBlockToAuto::HandleOKBtnClick");
   if (!TakeBlock()) return 0;
-  if (!WriteOrAbort(*this, TargetItem(), com::Variant::Int(kModeAuto))) return 0;
+  const LONG found = FoundMode();
+  LONG left = kModeAuto;
+  if (found == kModeAuto) {
+    if (!WriteOrAbort(*this, TargetItem(), com::Variant::Int(kModeAuto))) return 0;
+  } else {
+    // The mode the block was found in, else Auto: the one rule of every way out.
+    DtmLib::DtmMethodWizard* wizard = Wizard();
+    const ModeReturn returned = wizard != nullptr
+                                    ? ReturnBlockToFoundMode(*wizard, "ReturnBlockToAuto::HandleOKBtnClick", TargetItem(), found)
+                                    : ModeReturn::kNeither;
+    if (returned == ModeReturn::kNeither) {
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return 0;
+    }
+    if (returned == ModeReturn::kFoundMode) left = found;
+  }
+  SetVariable(*this, kAIModeLeftVariable, com::Variant::Int(left));
   DtmLib::ItemValueResult actual;
   if (!ReadOrAbort(*this, ActualItem(), actual)) return 0;
   ActivatePage(L"AIBlockModeChangeAutoWait");
@@ -287,25 +313,39 @@ void AIBlockModeChangeAutoWait::OnTimer(UINT_PTR timerId) {
     if (!TakeBlock()) return;
     DtmLib::ItemValueResult actual;
     if (!ReadOrAbort(*this, ActualItem(), actual)) return;
-    const bool inAuto = IntOf(actual) == kModeAuto;
-    if (!inAuto && _Ticks < kAIBlockPollTicks) {
+    // The mode ReturnBlockToAuto wrote: the one found, or Auto when the device did not take that back.
+    const LONG found = FoundMode();
+    const LONG awaited = GetWizardVariable(kAIModeLeftVariable).GetValue().vt() == VT_EMPTY
+                             ? kModeAuto
+                             : IntVariable(*this, kAIModeLeftVariable);
+    const bool reached = IntOf(actual) == awaited;
+    if (!reached && _Ticks < kAIBlockPollTicks) {
       ShowText(L"Waiting_for_mode_change_on_AI_block_label");
       StartDelayTimer();
       return;
     }
     // The units page is passed by when the block did not go Out of Service: the text says what the device has.
     const bool unitsWritten = IntVariable(*this, kAIUnitsWrittenVariable) == 1;
-    if (!inAuto) {
-      ShowText(L"AI_block_was_not_able_to_return_to_Auto_mode_label");
-      NoteIncomplete(L"AI_block_was_not_able_to_return_to_Auto_mode_label");
+    const wchar_t* key = nullptr;
+    if (!reached) {
+      key = awaited == kModeAuto ? L"AI_block_was_not_able_to_return_to_Auto_mode_label"
+                                 : L"AI_block_was_not_able_to_return_to_its_found_mode_label";
+    } else if (awaited != kModeAuto) {
+      key = unitsWritten ? L"The_AI_Units_have_been_changed_and_Block_is_in_its_found_mode_label"
+                         : L"AI_Units_not_changed_and_Block_is_in_its_found_mode_label";
+    } else if (found != kModeAuto) {
+      key = unitsWritten ? L"The_AI_Units_have_been_changed_and_Block_is_in_Auto_instead_label"
+                         : L"AI_Units_not_changed_and_Block_is_in_Auto_instead_label";
     } else {
-      ShowText(unitsWritten ? L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
-                            : L"AI_Units_not_changed_and_Block_has_returned_to_Auto_mode_label");
+      key = unitsWritten ? L"The_AI_Units_have_been_changed_and_Block_has_returned_to_Auto_mode_label"
+                         : L"AI_Units_not_changed_and_Block_has_returned_to_Auto_mode_label";
     }
+    ShowText(key);
+    if (!reached) NoteIncomplete(key);
     // Auto was written and waited for: the method is past returning the block.
     if (ConfigureSensorWizard* wizard = SensorWizardOf(*this)) wizard->ReleaseAIBlock();
     if (!SecondRoundPending(*this)) {
-      if (IntVariable(*this, kOriginalMode) == kModeAuto) {
+      if (IntVariable(*this, kOriginalMode) != kModeOutOfService) {
         _NextPage = kReturningDeviceToAutoPage;
       } else {
         ClearAbortMethods();

@@ -7,7 +7,9 @@
 // (polls the actual mode every 5 s, at most 12 times) -> the block's units
 // page -> "ReturnBlockToAuto" -> "AIBlockModeChangeAutoWait". With both
 // sensors configured the same, a second round follows for the block on
-// channel 2. No block on the channel: "AIBlockConfiguredNotFound" (or the
+// channel 2. "ReturnBlockToAuto" returns the block to the mode it was found
+// in, else to Auto (FoundModes.h), and keeps the mode it wrote in
+// "ai_mode_left" for the wait that follows, which says which it is. No block on the channel: "AIBlockConfiguredNotFound" (or the
 // notice on "ShowMessageActivatePage" for sensor 2). A block that never goes
 // Out of Service keeps its units (the units page is passed by, and the page
 // that sees it back in Auto says so); it, and a block that does not return to
@@ -28,6 +30,8 @@ inline constexpr UINT kAIBlockPollMilliseconds = 5000;
 inline constexpr int kAIBlockPollTicks = 12;
 // "target_block" when no block was found.
 inline constexpr LONG kNoAIBlock = 99;
+// The wizard variable (VT_INT) of the mode "ReturnBlockToAuto" wrote.
+inline constexpr wchar_t kAIModeLeftVariable[] = L"ai_mode_left";
 
 // The sensor's AI block search shared by "AIBlockConfiguredNotFound" and
 // "AIBlockModeChangeAutoWait": 1 when there is no second round to run
@@ -79,6 +83,9 @@ class AIBlockPage : public CVarnPDtmMethodPage {
   bool TakeBlock();
   std::wstring TargetItem() const;
   std::wstring ActualItem() const;
+  // The target mode the block was found in (held by the wizard from the
+  // write of Out of Service until the block is back); Auto when none is held.
+  LONG FoundMode();
   // The block's tag as the search stored it, trimmed.
   std::wstring Tag();
   void ShowText(const std::wstring& key);

@@ -143,7 +143,12 @@ int SelectCoefficientsType::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("SelectCoefficientsType::HandleOKBtnClick");
   const LONG sensor = IntVariable(*this, kSensorNumber) == 1 ? 1 : 2;
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
-    ShowAbortMessage(L"Exiting_method_label");
+    // The user's own end: the way out of a Cancel runs (what the method holds
+    // goes back, the block's mode is chosen), and the last page says what the user chose.
+    if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+      wizard->EndMethodAsChosen(PlainMethodText(*this, L"Exiting_method_label"));
+      if (wizard->ProcessAbort() != 0) ActivatePage(DtmLib::kMethodCompletePageName);
+    }
     return 0;
   }
   const std::wstring r0Page = sensor == 1 ? L"EnterR0ValueOne" : L"EnterR0ValueTwo";

@@ -3,7 +3,8 @@
 // A, B and C, or as alpha, delta and beta, with the resistance R0.
 //
 // - SelectCoefficientsType (9558): radios 3013 alpha-delta-beta, 3012 A-B-C,
-//   2210 Exit. A-B-C goes to the sensor's R0 page and on to its A page;
+//   2210 Exit. Exit ends the method as the user chose: the way out of a
+//   Cancel runs, and the last page opens with "Exiting_method_label". A-B-C goes to the sensor's R0 page and on to its A page;
 //   alpha-delta-beta reads the present A, B, C and shows them
 //   ("ABCValuePage"), which converts them (alpha = A + 100B,
 //   delta = -1e4 B / alpha, beta = -1e8 C / alpha; both 0 when alpha is 0)

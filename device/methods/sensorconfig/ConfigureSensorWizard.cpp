@@ -16,6 +16,7 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/calibration/ReturningSensorTrimToFactory.h"
 #include "device/methods/generic/AIBlockHold.h"
+#include "device/methods/generic/FoundModes.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/sensorconfig/SensorConfigSteps.h"
@@ -443,7 +444,7 @@ void ConfigureSensorWizard::ActivateAdvancedSensorOption() {
 void ConfigureSensorWizard::ActivateUnitsOrReturn() {
   if (IntVariable(kSensorType) != kSensorNotUsed) {
     ActivatePage(L"SetUnitsForSensors");
-  } else if (IntVariable(kOriginalMode) == kModeAuto) {
+  } else if (IntVariable(kOriginalMode) != kModeOutOfService) {
     ActivatePage(kReturningDeviceToAutoPage);
   } else {
     ClearAbortMethods();
@@ -547,7 +548,7 @@ int ChangeToOutofServiceMode::HandleOKBtnClick() {
 BOOL ReturningDeviceToAutoMode::OnInitDialog() {
   DtmLib::DtmPropertyPage::OnInitDialog();
   RunGuarded("ReturningDeviceToAutoMode::OnInitDialog", [this] {
-    if (IntVariable(*this, kOriginalMode) != kModeAuto) {
+    if (IntVariable(*this, kOriginalMode) == kModeOutOfService) {
       ClearAbortMethods();
       ActivatePage(kSelectConfigureSensorPage);
     }
@@ -557,7 +558,11 @@ BOOL ReturningDeviceToAutoMode::OnInitDialog() {
 
 BOOL ReturningDeviceToAutoMode::OnSetActive() {
   CVarnPDtmMethodPage::OnSetActive();
-  RunGuarded("ReturningDeviceToAutoMode::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  RunGuarded("ReturningDeviceToAutoMode::OnSetActive", [this] {
+    ShowPageMessage(*this, kMessageLabel);
+    // A block found in another mode is returned to that one.
+    if (TransducerFoundInOtherMode(*this)) NameControl(*this, kMessageLabel, L"Returning_Block_To_Found_Mode_label");
+  });
   EnablePageButton(kOkButtonId, FALSE);
   return TRUE;
 }
@@ -569,6 +574,16 @@ void ReturningDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
   }
   RunGuarded("ReturningDeviceToAutoMode::OnTimer", [this] {
     EnablePageButton(kOkButtonId, TRUE);
+    // A block found in another mode goes back to it, else to Auto.
+    if (const std::optional<LONG> found = TransducerFoundInOtherMode(*this)) {
+      if (ReturnTransducerToFoundMode(*this, "ReturningDeviceToAutoMode::OnTimer", *found) == ModeReturn::kNeither) {
+        ShowAbortMessage(kAbortOnBuiltinErrorKey);
+        return;
+      }
+      ClearAbortMethods();
+      ActivatePage(_NextPage);
+      return;
+    }
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
     if (!DtmLib::IsWrittenStatus(status)) {
@@ -585,7 +600,11 @@ void ReturningDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
 
 BOOL ReturnDeviceToAutoMode::OnSetActive() {
   CVarnPDtmMethodPage::OnSetActive();
-  RunGuarded("ReturnDeviceToAutoMode::OnSetActive", [this] { ShowPageMessage(*this, kMessageLabel); });
+  RunGuarded("ReturnDeviceToAutoMode::OnSetActive", [this] {
+    ShowPageMessage(*this, kMessageLabel);
+    // A block found in another mode is returned to that one.
+    if (TransducerFoundInOtherMode(*this)) NameControl(*this, kMessageLabel, L"Returning_Block_To_Found_Mode_label");
+  });
   EnablePageButton(kOkButtonId, FALSE);
   EnablePageButton(kCancelButtonId, FALSE);
   _DelayInterval = kDelayMilliseconds;
@@ -599,6 +618,17 @@ void ReturnDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
     return;
   }
   RunGuarded("ReturnDeviceToAutoMode::OnTimer", [this] {
+    // A block found in another mode goes back to it, else to Auto.
+    if (const std::optional<LONG> found = TransducerFoundInOtherMode(*this)) {
+      if (ReturnTransducerToFoundMode(*this, "ReturnDeviceToAutoMode::OnTimer", *found) == ModeReturn::kNeither) {
+        ClearAbortMethods();
+        ShowAbortMessage(kAbortOnBuiltinErrorKey);
+        return;
+      }
+      ClearAbortMethods();
+      ActivatePage(DtmLib::kMethodCompletePageName);
+      return;
+    }
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(kTransducerTargetMode, com::Variant::Int(kModeAuto).raw(), written);
     if (!DtmLib::IsWrittenStatus(status)) {

@@ -49,6 +49,9 @@
 // - ReturnDeviceToAutoMode (8251): after 6 s writes Auto to the block and
 //   goes to "MethodCompletePage"; a failed write ends on "AbortOnError" with
 //   the return to Auto as the abort method.
+//   Both return a block found in a mode other than Auto and Out of Service
+//   to that mode instead, else to Auto (FoundModes.h); a block in neither
+//   ends on "AbortOnError".
 // - AbortSendConfigSnsr (9576): the mode the block is left in after Cancel.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.

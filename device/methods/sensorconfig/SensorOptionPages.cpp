@@ -242,7 +242,7 @@ int SetUnitsForSensors::HandleOKBtnClick() {
   if (IsDlgButtonChecked(kYesRadio) == BST_CHECKED) {
     ActivatePage(L"SearchingForConfiguredAIBlock");
   } else if (IsDlgButtonChecked(kNoRadio) == BST_CHECKED) {
-    if (IntVariable(*this, kOriginalMode) == kModeAuto) {
+    if (IntVariable(*this, kOriginalMode) != kModeOutOfService) {
       ActivatePage(kReturningDeviceToAutoPage);
     } else {
       ClearAbortMethods();

@@ -155,7 +155,14 @@ int TheAlgorithmCurrentlyActive::HandleOKBtnClick() {
     // The block type is written by now: the configuration found goes back before the page says so.
     const std::wstring notPutBack = spm::PutBackFoundConfiguration(*this);
     spm::ForgetFoundConfiguration(*this);
-    ShowAbortMessage(notPutBack.empty() ? std::wstring(L"ExitingWithoutChangingConfiguration_label") : notPutBack);
+    DtmLib::DtmMethodWizard* wizard = Wizard();
+    if (!notPutBack.empty() || wizard == nullptr) {
+      ShowAbortMessage(notPutBack.empty() ? std::wstring(L"ExitingWithoutChangingConfiguration_label") : notPutBack);
+      return 0;
+    }
+    // Everything went back: the method ends as the user chose, not as stopped.
+    wizard->EndMethodAsChosen(PlainMethodText(*this, L"ExitingWithoutChangingConfiguration_label"));
+    if (wizard->ProcessAbort() != 0) ActivatePage(DtmLib::kMethodCompletePageName);
     return 0;
   }
   ActivatePage(_NextPage);

@@ -25,9 +25,10 @@
 //   then, so the user is told rather than left on a page whose Cancel is
 //   disabled.
 // - TheAlgorithmCurrentlyActive (9637): 3137 overwrite (the parameter page
-//   chosen before), 3138 Exit: what the block choice found is put back, then
-//   "ExitingWithoutChangingConfiguration_label" (or the values the device
-//   did not take back).
+//   chosen before), 3138 Exit: what the block choice found is put back, and
+//   the method ends as the user chose, its last page opening with
+//   "ExitingWithoutChangingConfiguration_label"; a value the device did not
+//   take back ends it on "AbortOnError" naming the values instead.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once

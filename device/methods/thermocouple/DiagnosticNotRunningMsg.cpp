@@ -20,7 +20,7 @@ BOOL DiagnosticNotRunningMsg::OnSetActive() {
 int DiagnosticNotRunningMsg::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("DiagnosticNotRunningMsg::HandleOKBtnClick");
   ClearAbortMethods();
-  ActivatePage(DtmLib::kMethodCancelPageName);
+  ActivatePage(DtmLib::kMethodCompletePageName);
   return 0;
 }
 

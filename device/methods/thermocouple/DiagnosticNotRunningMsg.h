@@ -1,6 +1,8 @@
 // DiagnosticNotRunningMsg: tells that the thermocouple diagnostic is off,
 // so no baseline can be learnt (template 8251, its message in label 2028).
-// Next empties the abort list and ends on "MethodCancelPage".
+// Nobody cancelled and nothing failed: configured as a Finish page, it is the
+// method's last page and says so. Shown in Next mode (an abort method still
+// listed), Next empties the abort list and ends on "MethodCompletePage".
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once

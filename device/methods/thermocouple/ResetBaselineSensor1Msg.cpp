@@ -44,8 +44,16 @@ int ResetBaselineSensor1Msg::HandleOKBtnClick() {
   DtmLib::ItemValueResult type;
   if (!readOrAbort(sensor_.type, type)) return 0;
   if (!thermocouple::IsThermocouple(thermocouple::IntOf(type))) {
-    ActivatePage(sensor_.type == thermocouple::kSensor1.type ? thermocouple::kSensor1NotThermocouplePage
-                                                             : thermocouple::kSensor2NotThermocouplePage);
+    const bool sensor1 = sensor_.type == thermocouple::kSensor1.type;
+    const wchar_t* page = sensor1 ? thermocouple::kSensor1NotThermocouplePage : thermocouple::kSensor2NotThermocouplePage;
+    // The start's write of a trend scale stays: the page does not say that nothing was changed (the end page names it).
+    DtmLib::DtmMethodWizard* wizard = Wizard();
+    if (wizard != nullptr && wizard->HasLastingNotes()) {
+      if (DtmLib::DtmMethodPage* notThermocouple = GetPage(page))
+        notThermocouple->SetMessage(sensor1 ? L"Reset_Baseline_Sensor1_Not_TC_Kept_label"
+                                            : L"Reset_Baseline_Sensor2_Not_TC_Kept_label");
+    }
+    ActivatePage(page);
     return 0;
   }
   DtmLib::ItemValueResult active;

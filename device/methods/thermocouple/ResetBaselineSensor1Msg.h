@@ -4,11 +4,13 @@
 //
 // Next: reads the sensor's type first; a sensor that is no thermocouple goes
 // to "Sensor1Thermocouple" / "Sensor2Thermocouple" (a message whose Next
-// completes the method) without any write. Otherwise it reads the sensor's
+// completes the method) without any write; its text says that nothing was
+// changed unless the start's write of a trend scale stays ("..._Kept_label"
+// then). Otherwise it reads the sensor's
 // active item (a failed read ends on the abort page with the status's
 // description). A diagnostic that is not active (value other than 2) goes
-// to "DiagnosticNotRunningMsg" without any write, and a Cancel there ends
-// on the cancel page: nothing was changed. Otherwise it writes the active
+// to "DiagnosticNotRunningMsg", the method's last page, without any write.
+// Otherwise it writes the active
 // item 1 and then 2 (VT_INT) - a failed write is logged and ends on the
 // abort page with "Abort_On_Builtin_Error_Label", the second write not tried
 // after a failed first -; once the device took both (the reset is made) it

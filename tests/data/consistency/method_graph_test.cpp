@@ -396,6 +396,23 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       {L"Block_Mode_Refused_label", {std::wstring(L"Auto")}},
       {L"Block_Mode_Not_Reached_label", {std::wstring(L"Auto")}},
       {L"Method_Incomplete_Notes_label", {std::wstring(L"A note.")}},
+      // How a method ends: what stays however it ends, an end the user chose
+      {L"Method_Complete_Notes_label", {std::wstring(L"A note.")}},
+      {L"Method_Ended_label", {std::wstring(L"Exiting.")}},
+      {L"Method_Ended_Notes_label", {std::wstring(L"Exiting."), std::wstring(L"A note.")}},
+      {L"Method_Close_Sentence_label", {}},
+      // The mode a way out leaves a block in: the block, the mode it was found in
+      {L"Block_Stays_In_Found_Mode_label", {std::wstring(L"the sensor transducer block"), std::wstring(L"Manual")}},
+      {L"Block_Returned_To_Found_Mode_label", {std::wstring(L"AI block 2"), std::wstring(L"Manual")}},
+      {L"Block_Auto_Not_Found_Mode_label", {std::wstring(L"AI block 2"), std::wstring(L"Cascade")}},
+      {L"Block_Found_Mode_Not_Returned_label", {std::wstring(L"AI block 2"), std::wstring(L"Cascade")}},
+      {L"Returning_Block_To_Found_Mode_label", {}},
+      {L"The_AI_Units_have_been_changed_and_Block_is_in_Auto_instead_label", {std::wstring(L"AI")}},
+      {L"AI_Units_not_changed_and_Block_is_in_Auto_instead_label", {std::wstring(L"AI")}},
+      {L"MR_Run_Sent_label", {std::wstring(L"Run")}},
+      {L"TC_Diagnostic_Not_Running_End_label", {}},
+      {L"Reset_Baseline_Sensor1_Not_TC_Kept_label", {}},
+      {L"Reset_Baseline_Sensor2_Not_TC_Kept_label", {}},
       // Calibration: sensor trim and factory calibration restore
       {L"Reverting_to_factory_setting_sensor1_label", {std::int64_t{20}}},
       {L"Reverting_to_factory_setting_sensor2_label", {std::int64_t{20}}},

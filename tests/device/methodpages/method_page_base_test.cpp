@@ -249,17 +249,18 @@ TEST_F(MethodPageBaseTest, ACOMErrorInAHandlerIsLoggedAndTheMethodStays) {
   }
 }
 
-TEST_F(MethodPageBaseTest, TheEndOfAnAbortReturnsToAutoOnlyForATargetOfAuto) {
+TEST_F(MethodPageBaseTest, TheEndOfAnAbortReturnsTheBlockUnlessItWasFoundOutOfService) {
   struct Case {
     const char* name;
     std::optional<LONG> target;
     std::wstring next;
   };
+  // The return page gives a block found in another mode that mode back, else Auto.
   const Case cases[] = {
       {"Auto", 8, L"ReturnToAutoMode"},
       {"Out of Service", 128, L"MethodCompletePage"},
-      {"Manual", 16, L"MethodCompletePage"},
-      {"Auto with another bit", 8 | 16, L"MethodCompletePage"},
+      {"Manual", 16, L"ReturnToAutoMode"},
+      {"Auto with another bit", 8 | 16, L"ReturnToAutoMode"},
       {"no target known", std::nullopt, L"MethodCompletePage"},
   };
   for (const Case& c : cases) {

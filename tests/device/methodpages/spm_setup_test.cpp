@@ -179,7 +179,10 @@ TEST_F(SpmSetupTest, ARunningAlgorithmIsAskedAboutFirst) {
   ASSERT_EQ(ActiveName(), L"TheAlgorithmCurrentlyActive");
   Draw("10200_algorithm_active.png");
   Choose(TheAlgorithmCurrentlyActive::kExitRadio);
-  EXPECT_EQ(AbortText(), Text(L"ExitingWithoutChangingConfiguration_label"));
+  // The user's own Exit ends the method as chosen, on its last page, not on the abort page.
+  EXPECT_EQ(AbortText(), L"(not aborted)");
+  ASSERT_EQ(ActiveName(), L"MethodCancelPage");
+  EXPECT_EQ(Active()->_Message.rfind(Text(L"ExitingWithoutChangingConfiguration_label"), 0), 0u) << Active()->_Message;
   EXPECT_EQ(device_.Text(L"tb3_spm_active"), L"255");
   EXPECT_EQ(device_.Text(L"tb3_spm1_block_type"), L"264");
   EXPECT_EQ(device_.Reads(L"_1400_profile"), 0);

@@ -90,17 +90,17 @@ TEST_F(TcBaselineTest, ACalculationOverBeforeTheFirstRoundTakesOneRound) {
   EXPECT_EQ(LabelText(kLabel), Format(L"baseline_calculated_label", {12.5}));
 }
 
-TEST_F(TcBaselineTest, ADiagnosticThatIsOffIsNotResetAndTheMethodEndsCancelled) {
+TEST_F(TcBaselineTest, ADiagnosticThatIsOffIsNotResetAndThePageSayingSoEndsTheMethod) {
   for (int value : {0, 1, 3}) {
     SCOPED_TRACE(value);
     device_.Set(TcItem(1, L"active"), com::Variant::UI1(static_cast<BYTE>(value)));
     Reset(1);
     Press(kNext);
+    // Nobody cancelled: the page that tells why nothing was reset is the last one.
     ASSERT_EQ(ActiveName(), L"DiagnosticNotRunningMsg");
-    EXPECT_EQ(LabelText(kLabel), Text(L"TC_Diagnostic_Not_Running_label"));
+    EXPECT_EQ(LabelText(kLabel), Text(L"TC_Diagnostic_Not_Running_End_label"));
+    EXPECT_EQ(ButtonText(kNext), L"Finish");
     EXPECT_TRUE(WritesAfterStart().empty());
-    Press(kNext);
-    EXPECT_EQ(ActiveName(), L"MethodCancelPage");
     EXPECT_TRUE(AbortList().empty());
   }
 }

@@ -449,6 +449,22 @@ class ExitScenarioTest : public MethodScenarioTest {
 };
 
 
+// Each look named in `texts` shows its text (every look of that name); a
+// name no look of the run has fails.
+inline void ExpectLooksShow(const Outcome& run, const std::vector<std::pair<std::string, std::wstring>>& texts) {
+  for (const auto& [name, text] : texts) {
+    bool seen = false;
+    for (const Look& look : run.looks) {
+      if (look.name != name) continue;
+      seen = true;
+      EXPECT_NE(look.message.find(text), std::wstring::npos)
+          << name << " shows \"" << platform::Narrow(look.message) << "\", not \"" << platform::Narrow(text) << "\"\n"
+          << run.Transcript();
+    }
+    EXPECT_TRUE(seen) << "no look named " << name << "\n" << run.Transcript();
+  }
+}
+
 // ---- tables of ways out, run with and without mode delays ----
 //
 // A table of exit rows whose runs also look at pages on the way: each look
@@ -702,6 +718,13 @@ class WalkTest : public ExitTableTest {
   Outcome RunWalk(const Scenario& row, const std::vector<WalkInput>& inputs) {
     detail::CurrentWalk() = detail::Walk{inputs, {}};
     Outcome run = Run(row);
+    detail::CurrentWalk() = detail::Walk{};
+    return run;
+  }
+  // CheckExit with `inputs` as what the user enters on the way.
+  Outcome CheckWalkExit(const ExitRow& row, const std::vector<WalkInput>& inputs, int code = 0) {
+    detail::CurrentWalk() = detail::Walk{inputs, {}};
+    Outcome run = CheckExit(row, code);
     detail::CurrentWalk() = detail::Walk{};
     return run;
   }

@@ -79,13 +79,14 @@ TEST_F(AsFoundScenarioTest, SensorConfigurationGivenUpLeavesSensorsAndBlocksAsFo
        {"tb1_sensor_type_2", "tb1_sensor_connection_2", "tb1_sensor_type_1", "tb1_sensor_connection_1",
         "tb1_mode_blk_target"},
        "AbortSendConfigSnsr"},
-      // Exit on the coefficient choice of a user-defined sensor: nothing written, as the page says.
+      // Exit on the coefficient choice of a user-defined sensor: what was written goes back, and the way
+      // out of a Cancel asks for the block's mode (Auto, as proposed) before the last page.
       {{"exit on the coefficient choice", 5000, {},
         {"--press", "2207", "--press", "Next", "--press", "Next", "--wait", "1000", "--set", "tb1_sensor_type_1=32768",
          "--press", "1", "--set", "tb1_sensor_connection_1=4", "--press", "1", "--look", "coefficients", "--press",
-         "2210", "--press", "Next", "--look", "exit"}},
+         "2210", "--press", "Next", "--look", "mode choice", "--press", "Next", "--press", "Next", "--look", "end"}},
        {"tb1_sensor_type_1", "tb1_sensor_connection_1", "tb1_mode_blk_target"},
-       "AbortOnError"},
+       "DtmMethodMessage"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.scenario.name);

@@ -71,18 +71,7 @@ class EndTruthTest : public method_scenario::ExitTableTest {
                 << name << " says \"" << platform::Narrow(text) << "\"\n" << run.Transcript();
           }
         }
-        for (const auto& [name, text] : row.texts) {
-          bool seen = false;
-          for (const Look& look : run.looks) {
-            if (look.name != name) continue;
-            seen = true;
-            EXPECT_NE(look.message.find(text), std::wstring::npos)
-                << name << " shows \"" << platform::Narrow(look.message) << "\", not \"" << platform::Narrow(text)
-                << "\"\n"
-                << run.Transcript();
-          }
-          EXPECT_TRUE(seen) << "no look named " << name << "\n" << run.Transcript();
-        }
+        method_scenario::ExpectLooksShow(run, row.texts);
         for (const std::wstring& text : row.once) {
           const auto shown = std::count_if(run.looks.begin(), run.looks.end(), [&text](const Look& look) {
             return look.message.find(text) != std::wstring::npos;
@@ -164,13 +153,15 @@ TEST_F(EndTruthTest, ABlockServiceMethodSaysWhichBlockDidNotGoAndWhatItKeeps) {
         L"Each block the method had changed was set back to the mode it was found in."},
        {{"end", kCancelled}},
        {{"end", L"Not every block"}, {"end", kNotTakenBack}}},
-      // An LCD block found in Manual: the device takes no Manual target back.
+      // An LCD block found in Manual: the device takes no Manual target back, and the block is left in Auto.
       {{{"out of service, the LCD block found in Manual, cancel", kAllOutOfService,
          {"--sim", "tb2_mode_blk_target=16"}, ThroughBlocks(3) + kCancelToEnd},
         {"rb_mode_blk_target", "tb1_mode_blk_target"},
-        {{"tb2_mode_blk_target", "= Out of Service"}},
+        {{"tb2_mode_blk_target", "= Auto"}},
         std::wstring(kNotTakenBack) + L" the target mode of the LCD transducer block."},
-       {{"cancel", kNotTakenBack}}},
+       {{"cancel", kNotTakenBack},
+        {"end", L"The device does not take back the mode the LCD transducer block was found in (Manual): the method "
+                L"put the block in Auto mode."}}},
   });
 }
 

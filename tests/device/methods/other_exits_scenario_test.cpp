@@ -205,13 +205,14 @@ TEST_F(OtherExitsTest, ACancelledBaselineResetSaysWhatTheDeviceHas) {
                      {{baseline, "= 9.75"}},
                      L"The device has learnt the new baseline loop resistance: it stays."},
                     {{"result", L"The new baseline loop resistance is 9.75 ohms."}}});
-    // A diagnostic that is off is not touched: nothing was written, nothing is being calculated.
-    rows.push_back({{{"sensor " + n + ": cancel on the diagnostic that is off", function, RunningDiagnostic(n, 1),
-                      Steps{"--press", "Next", "--look", "off"} + CancelToEnd()},
+    // A diagnostic that is off is not touched: nothing was written, nothing is being calculated, and the
+    // page that says so is the method's last.
+    rows.push_back({{{"sensor " + n + ": the diagnostic is off", function, RunningDiagnostic(n, 1),
+                      Steps{"--press", "Next", "--look", "off", "--end", "end"}},
                      {active, baseline},
                      {},
-                     kCancelled},
-                    {{"off", L"is off"}, {"cancel", kCancelled}}});
+                     L"the baseline was not reset"},
+                    {{"off", L"is off"}}});
   }
   CheckExits(rows);
 }

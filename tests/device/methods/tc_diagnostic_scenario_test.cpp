@@ -202,13 +202,16 @@ TEST_F(TcDiagnosticScenarioTest, AResetOfADiagnosticThatIsOffWritesNothingToIt) 
                      kResetBaselineSensor2,
                      {"--sim", "tb1_sensor_type_2=108", "--sim", "tb1_tc_resistance_snsr1_tc_status=32", "--sim",
                       "tb1_tc_resistance_snsr2_active=1"},
-                     {"--press", "Next", "--look", "not running", "--press", "Next", "--look", "end"}};
+                     {"--press", "Next", "--look", "not running"}};
   const Outcome run = Run(row);
   ASSERT_EQ(run.code, 0) << run.Transcript();
-  ASSERT_EQ(run.looks.size(), 2u) << run.Transcript();
+  ASSERT_EQ(run.looks.size(), 1u) << run.Transcript();
+  // The page that says why nothing was reset is the method's last: nobody cancelled it.
   EXPECT_EQ(run.looks[0].page, "DiagnosticNotRunningMsg");
+  EXPECT_TRUE(run.looks[0].finish);
   EXPECT_TRUE(run.Writes(L"tb1_tc_resistance_snsr2_active").empty());
-  EXPECT_EQ(run.looks[1].message, L"The method was cancelled. Press Finish to close it.");
+  EXPECT_EQ(run.looks[0].message.rfind(L"The thermocouple diagnostic of this sensor is off", 0), 0u)
+      << run.Transcript();
 }
 
 TEST_F(TcDiagnosticScenarioTest, ACalculationTheDeviceHoldsEndsOnTheAbortPageAfterTenMinutes) {
