@@ -25,11 +25,13 @@
 // when the method noted the block as found Out of Service in
 // "TransducerModeFound"): the abort
 // methods that ask the user in which mode to leave the sensor transducer
-// block. Next writes the chosen mode to "tb1_mode_blk_target", waits for the
+// block. Next writes the chosen mode to "tb1_mode_blk_target" (unless the
+// target holds it already, which is read first), waits for the
 // block its own way, and shows the outcome ("Device_has_returned_to_..." when
 // the mode was read back - "Device_stays_in_Auto_mode" for a block found in
 // Auto ("TransducerModeFound") that no page of the method took out of it -,
-// "Warning_Device_cannot_be_put_in_..." when not) on
+// "Warning_Device_cannot_be_put_in_..." when not, the target mode then
+// noted as not taken back in the method's outcome) on
 // its message page, after the abort list was emptied; the outcome is also
 // noted for the page the method ends on.
 //
