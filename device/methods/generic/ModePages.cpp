@@ -260,22 +260,9 @@ void TransducerModeChoicePage::LeaveInChosenMode() {
   const bool foundInAuto =
       found.vt() != VT_EMPTY && IntVariableOf(*this, kTransducerModeFoundVariable, "TransducerModeChoicePage") == kModeAuto;
   const bool inModeAlready = !outOfService && foundInAuto && !WroteOtherThanAuto(*this, kTransducerTargetMode);
-  // As a value put back as found: a target that holds the chosen mode already is not written again.
-  DtmLib::ItemValueResult target;
-  std::wstring targetItem = kTransducerTargetMode;
-  const DtmLib::StatusCode read = ItemReadStatus(ReadItem(targetItem, target), target);
-  LONG targetMode = -1;
-  if (!DtmLib::IsFailedStatus(read)) {
-    try {
-      targetMode = target.GetIntValue();
-    } catch (const std::runtime_error&) {
-      targetMode = -1;
-    }
-  }
-  if (targetMode != mode) {
-    DtmLib::ItemResult written;
-    OnModeWritten(WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written));
-  }
+  DtmLib::DtmMethodWizard* wizard = Wizard();
+  DtmLib::ItemResult written;
+  OnModeWritten(WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written));
   const wchar_t* key = nullptr;
   if (WaitForMode(mode)) {
     if (outOfService) {
@@ -287,10 +274,10 @@ void TransducerModeChoicePage::LeaveInChosenMode() {
     key = outOfService ? L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"
                        : L"Warning_Device_cannot_be_put_in_Auto_mode";
     // The block is in neither the mode found nor the one chosen.
-    if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteNotTakenBack(kTransducerTargetMode);
+    if (wizard != nullptr) wizard->NoteNotTakenBack(kTransducerTargetMode);
   }
   const std::wstring outcome = PlainMethodText(*this, key);
-  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(outcome, kModeLeftTopic);
+  if (wizard != nullptr) wizard->NoteEndingText(outcome, kModeLeftTopic);
   const std::wstring outcomePage = PrepareOutcomePage(outcome);
   ClearAbortMethods();
   ActivatePage(outcomePage);

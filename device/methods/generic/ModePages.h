@@ -25,8 +25,7 @@
 // when the method noted the block as found Out of Service in
 // "TransducerModeFound"): the abort
 // methods that ask the user in which mode to leave the sensor transducer
-// block. Next writes the chosen mode to "tb1_mode_blk_target" (unless the
-// target holds it already, which is read first), waits for the
+// block. Next writes the chosen mode to "tb1_mode_blk_target", waits for the
 // block its own way, and shows the outcome ("Device_has_returned_to_..." when
 // the mode was read back - "Device_stays_in_Auto_mode" for a block found in
 // Auto ("TransducerModeFound") that no page of the method took out of it -,
