@@ -595,8 +595,8 @@ class ExitTableTest : public ExitScenarioTest {
 // - "--give-up NAME": the method given up as `dtmframe method` gives up a
 //   method its steps leave open (frame/core/MethodGiveUp.h), then the page
 //   it ended on noted as "--look NAME" does; as "NAME (ran on)" when the
-//   give-up could not cancel a method on its way forward and it ran on to
-//   its end.
+//   method ran on to its end neither cancelled nor stopped (the give-up
+//   could not cancel it, or found it on a way out of the user's choice).
 
 // What the user enters on a page before pressing Next there: on every visit
 // of a page of that class (visit -1), or on its visit of that number (from 0).
@@ -693,9 +693,11 @@ inline bool GiveUpStep(const frame::UserStep& step, frame::UserStepContext& cont
     if (error != nullptr) *error = "--give-up: the method could only be closed in the middle";
     return false;
   }
-  // A method the give-up neither cancelled nor found on its way out ran on to its end: the look says so.
+  // A method the give-up neither cancelled nor found cancelled or stopped ran on to its end as its user's
+  // own choices led it (the pages of a way out the user chose): the look says so.
+  const std::optional<MethodOutcome> outcome = frame::cmd::ReportedOutcome(context.frame, context.window);
   frame::UserStep noted = step;
-  if (!giveUp.pressedCancel && !giveUp.wasLeaving) noted.value += " (ran on)";
+  if (!giveUp.pressedCancel && !(outcome && (outcome->cancelled || outcome->Failed()))) noted.value += " (ran on)";
   return LookStep(noted, context, error);
 }
 

@@ -113,8 +113,7 @@ TEST_F(MethodGiveUpTest, OnAnAbortPageWithCancelDisabledTheGiveUpPressesNext) {
 }
 
 // The block was found Out of Service: the abort path proposes leaving it
-// so, and the give-up takes the proposal (the restore written stays); its
-// target holds that mode, so the choice writes nothing.
+// so, and the give-up takes the proposal (the restore written stays).
 TEST_F(MethodGiveUpTest, TheGiveUpLeavesABlockFoundOutOfServiceAsFound) {
   const ExitRow row{{"factory restore, block found out of service, Cancel on the person", kFactoryRestore,
                      kUserTrim + Steps{"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},
@@ -129,7 +128,7 @@ TEST_F(MethodGiveUpTest, TheGiveUpLeavesABlockFoundOutOfServiceAsFound) {
   EXPECT_NE(run.out.find("it was on its abort path after the Cancel of the steps, which ran on to its end"),
             std::string::npos)
       << run.Transcript();
-  EXPECT_TRUE(run.Writes(L"tb1_mode_blk_target").empty()) << run.Transcript();
+  EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), std::vector<std::string>{"128"}) << run.Transcript();
 }
 
 // A page that lets neither Cancel nor Next be pressed: the method is closed
@@ -249,8 +248,13 @@ TEST_F(MethodEndTest, AMethodThatDidNotCompleteFailsTheCommandSayingHow) {
        kAllModes, {"rb_mode_blk_target"}},
       {"method: complete", {"method", std::to_string(kAllOutOfService)}, {}, kAllBlocksToEnd, 0, "",
        method_scenario::kComplete, kAllModes, {}},
-      {"method: the steps' Cancel, ended as cancelled", {"method", std::to_string(kTwoWireOffset)}, refuseOos,
+      {"method: the steps' Cancel, ended as cancelled", {"method", std::to_string(kTwoWireOffset)}, {},
        {"--press", "Cancel", "--end", "end"}, 0, "", method_scenario::kCancelled, kTb1Mode, kTb1Mode},
+      // The way out writes the block's mode, which the device refuses: a failure met, however the method ends.
+      {"method: the steps' Cancel, the way out's write refused", {"method", std::to_string(kTwoWireOffset)},
+       refuseOos, {"--press", "Cancel", "--end", "end"}, 1, "the device refused or did not answer a read or write of "
+                                                            "Mode blk target (tb1_mode_blk_target)",
+       method_scenario::kCancelled, kTb1Mode, kTb1Mode},
   };
   for (const Row& row : rows) Check(row);
 }
