@@ -21,10 +21,10 @@
 // out (where the give-up's choice between Cancel and the proposed choice
 // changes, and where a Cancel would cut the way out short);
 // DTM_FULL_SWEEP=1 in the environment takes every page of every walk. Under
-// ThreadSanitizer one share of the methods runs. The counts (methods,
+// ThreadSanitizer the first method runs. The counts (methods,
 // walks, pages walked, rows, rows with exit 1) are printed at the end.
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -63,23 +63,9 @@ std::vector<MethodUse> ConfiguredMethods() {
 }
 
 // Under ThreadSanitizer the sweep's threads are those every method run
-// makes, which the other scenario tests cover: one share runs there.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-
-bool FullSweep() {
-  const char* full = std::getenv("DTM_FULL_SWEEP");
-  return full != nullptr && std::string(full) == "1";
-}
+// makes, which the other scenario tests cover: one method runs there.
+using method_scenario::FullSweep;
+using method_scenario::kThreadSanitizer;
 
 // The user's own way out (a test step, "--user-way-out NAME"): on the way
 // forward Cancel as soon as the page offers it, then on the way out each
@@ -294,9 +280,13 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
 
   // The configuration's methods whose place in it is `share` modulo `shares`.
   void SweepShare(int share, int shares) {
-    if (kThreadSanitizer && share != 0) GTEST_SKIP() << "one share runs under ThreadSanitizer";
+    if (kThreadSanitizer && share != 0) GTEST_SKIP() << "one method runs under ThreadSanitizer";
     const std::vector<MethodUse> methods = ConfiguredMethods();
     ASSERT_FALSE(methods.empty());
+    if (kThreadSanitizer) {
+      SweepMethod(methods.front());
+      return;
+    }
     for (std::size_t i = static_cast<std::size_t>(share); i < methods.size(); i += static_cast<std::size_t>(shares))
       SweepMethod(methods[i]);
   }
