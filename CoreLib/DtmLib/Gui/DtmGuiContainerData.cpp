@@ -27,6 +27,15 @@ void NoteFailedWrites(CDtmWindow* window, const ItemValueCollection& values, con
   }
 }
 
+// The same for one item and the call's answer.
+void NoteFailedRead(CDtmWindow* window, const Item& item, long answer, const ItemValueResult& result) {
+  if (window != nullptr && (answer < 0 || result.GetStatus() < 0)) window->NoteFailedAccess(item.GetName());
+}
+
+void NoteFailedWrite(CDtmWindow* window, const ItemValue& value, long answer, const ItemResult& result) {
+  if (window != nullptr && (answer < 0 || !IsWrittenStatus(result.GetStatus()))) window->NoteFailedAccess(value.GetName());
+}
+
 }  // namespace
 
 long DtmGuiContainerBase::Read(SAFEARRAY* items, std::wstring requestId, Callback* callback, int priority) {
@@ -69,22 +78,21 @@ long DtmGuiContainerBase::ReadItems(ItemCollection& items, ItemValueResultCollec
 long DtmGuiContainerBase::ReadItem(std::wstring requestId, Item& item, ItemValueResult& result) {
   ModuleContextScope context;
   const long answer = _DataExchange.ReadItem(std::move(requestId), item, result);
-  if (_DtmWindow != nullptr && (answer < 0 || result.GetStatus() < 0)) _DtmWindow->NoteFailedAccess(item.GetName());
+  NoteFailedRead(_DtmWindow, item, answer, result);
   return answer;
 }
 
 long DtmGuiContainerBase::ReadItem(Item& item, ItemValueResult& result) {
   ModuleContextScope context;
   const long answer = _DataExchange.ReadItem(item, result);
-  if (_DtmWindow != nullptr && (answer < 0 || result.GetStatus() < 0)) _DtmWindow->NoteFailedAccess(item.GetName());
+  NoteFailedRead(_DtmWindow, item, answer, result);
   return answer;
 }
 
 long DtmGuiContainerBase::WriteItem(ItemValue& value, ItemResult& result) {
   ModuleContextScope context;
   const long answer = _DataExchange.WriteItem(value, result);
-  if (_DtmWindow != nullptr && (answer < 0 || !IsWrittenStatus(result.GetStatus())))
-    _DtmWindow->NoteFailedAccess(value.GetName());
+  NoteFailedWrite(_DtmWindow, value, answer, result);
   return answer;
 }
 

@@ -16,10 +16,11 @@
 //
 // The methods are the configuration's method use cases; the walks and their
 // pages are found by running them. Cost: every row runs the method twice and
-// reads the device back twice. The continuous integration's share takes,
-// of each walk, the last page of the way forward and every page of the way
-// out (where the give-up's choice between Cancel and the proposed choice
-// changes, and where a Cancel would cut the way out short);
+// reads the device back twice. The continuous integration's share takes
+// every page of each walk's way out (where a Cancel would cut the way out
+// short) and, of the walk on the device as found, the last page of its way
+// forward (where the give-up's choice between Cancel and the proposed
+// choice changes; the walk with a write refused goes the same way up to it);
 // DTM_FULL_SWEEP=1 in the environment takes every page of every walk. Under
 // ThreadSanitizer the first method runs. The counts (methods,
 // walks, pages walked, rows, rows with exit 1) are printed at the end.
@@ -197,8 +198,8 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
     return walk;
   }
 
-  // The pages of `walk` the sweep stops at.
-  static std::set<int> StopPoints(const Walk& walk) {
+  // The pages of `walk` the sweep stops at; `forward`: also the last page of its way forward.
+  static std::set<int> StopPoints(const Walk& walk, bool forward) {
     std::set<int> stops;
     const int count = static_cast<int>(walk.pages.size());
     for (int k = 0; k < count; ++k) {
@@ -210,8 +211,8 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
         return walk.pages[static_cast<std::size_t>(page)].outcome &&
                walk.pages[static_cast<std::size_t>(page)].outcome->leaving;
       };
-      // The last page of the way forward, and every page of the way out.
-      if (leaving(k) || k + 1 == count || leaving(k + 1)) stops.insert(k);
+      // Every page of the way out, and the last page of the way forward.
+      if (leaving(k) || (forward && (k + 1 == count || leaving(k + 1)))) stops.insert(k);
     }
     return stops;
   }
@@ -274,8 +275,9 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
       for (const std::string& item : WrittenItems(walk.run))
         if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
     if (!first.empty() && std::find(items.begin(), items.end(), first) == items.end()) items.push_back(first);
-    for (const Walk& walk : walks)
-      for (const int k : StopPoints(walk)) GiveUpAt(method, walk, k, items);
+    // The walk with a write refused goes forward as the other does up to the refusal: its way out is its own.
+    for (std::size_t w = 0; w < walks.size(); ++w)
+      for (const int k : StopPoints(walks[w], w == 0)) GiveUpAt(method, walks[w], k, items);
   }
 
   // The configuration's methods whose place in it is `share` modulo `shares`.
