@@ -11,8 +11,9 @@
 // leave open in the middle is given up the way its user gives it up, so that
 // the device is not left as the middle of the method leaves it (a block Out
 // of Service), then it is closed; the command fails for a method closed in
-// the middle and for one whose last page says it did not complete. A launch
-// that is refused says why and fails.
+// the middle and for one whose DTM reports that it met a failure, that a
+// change did not take effect or that a found value was not taken back. A
+// launch that is refused says why and fails.
 #include <log4cxx/appenderskeleton.h>
 #include <log4cxx/spi/loggingevent.h>
 
@@ -165,7 +166,7 @@ int RunMethodInHost(Frame& frame, DtmInstance& instance, int functionId, const s
     out << "The method holds " << N(DtmLib::MethodMutexName(instance.SystemTag())) << "\n";
 
   int code = kOk;
-  MethodEnds ends(frame, hosts, generic.get());
+  MethodEnds ends(frame, hosts, instance);
   if (const HostedUserInterface* method = host->Method()) {
     UserStepContext context{frame, method->window, [&frame] { frame.Settle(); }, out};
     if (!RunUserSteps(steps, context, &error, [&ends, &context](const UserStep& step) { ends.StepRan(step, context); })) {

@@ -72,8 +72,7 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
     return windows;
   };
   int code = kOk;
-  const com::ComPtr<IGenericDtm> generic = instance.As<IGenericDtm>();
-  MethodEnds methods(frame, hosts, generic.get());
+  MethodEnds methods(frame, hosts, instance);
   if (!RunUserSteps(steps, context, &error,
                     [&methods, &context](const UserStep& step) { methods.StepRan(step, context); })) {
     err << "dtmframe: " << error << "\n";

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "frame/core/ActiveXHost.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/Frame.h"
-#include "interfaces/DtmControls.h"
+#include "frame/core/InstanceSettings.h"
+#include "frame/core/ItemTexts.h"
+#include "interfaces/DtmContainerControl.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
+#include "platform/log.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/controls.h"
 #include "platform/win/clock.h"
@@ -39,79 +44,91 @@ bool OnFinishPage(HWND window) {
   return ReadableCaption(caption) == L"Finish";
 }
 
-// The texts the visible labels of the method's window show, in the order of its windows.
-std::wstring ShownTexts(HWND window) {
-  std::wstring texts;
-  for (HWND hwnd : DescendantWindows(window)) {
-    if (!IsWindowVisible(hwnd)) continue;
-    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
-    if (unknown == nullptr) continue;
-    auto control = com::ComPtr<IUnknown>(unknown).As<IDtmControl>();
-    // A data control's name is its item, not a text it shows.
-    if (!control || com::ComPtr<IUnknown>(unknown).As<IDTMDataControl>()) continue;
-    com::Bstr name;
-    if (FAILED(control->get_Name(name.Out())) || name.is_null() || name.str().empty()) continue;
-    texts += (texts.empty() ? L"" : L"\n") + name.str();
-  }
-  return texts;
+// The name a line gives an item: "LABEL (ITEM)", or the item alone without a label.
+std::string ItemName(const std::wstring& item, const std::function<std::wstring(const std::wstring&)>& label) {
+  const std::wstring text = label ? label(item) : std::wstring();
+  return text.empty() || text == item ? platform::Narrow(item) : N(text) + " (" + platform::Narrow(item) + ")";
 }
 
-// The first sentence of a text: up to its first full stop that ends a word.
-std::wstring FirstSentence(const std::wstring& text) {
-  for (std::size_t at = text.find(L'.'); at != std::wstring::npos; at = text.find(L'.', at + 1))
-    if (at + 1 == text.size() || text[at + 1] == L' ' || text[at + 1] == L'\n') return text.substr(0, at + 1);
-  return text;
-}
-
-// A localised text of the DTM by its key; empty when it has none.
-std::wstring DtmText(IGenericDtm* dtm, const wchar_t* key) {
-  com::Bstr text;
-  if (dtm == nullptr || FAILED(dtm->GetString(com::Bstr(key).get(), text.Out())) || text.is_null() ||
-      text.str() == key)
-    return {};
-  return text.str();
+std::string ItemNames(const std::vector<std::wstring>& items,
+                      const std::function<std::wstring(const std::wstring&)>& label) {
+  std::string names;
+  for (const std::wstring& item : items) names += (names.empty() ? "" : ", ") + ItemName(item, label);
+  return names;
 }
 
 }  // namespace
 
-// Gives up a method that is still in the middle: Cancel as soon as the page
-// allows it - unless a Cancel of the user's steps ran and left it on its
-// abort path, which a second Cancel would cut short - then Next on each
-// page of the abort path (with the choice the page proposes) while virtual
-// time runs for the pages that wait, until the method shows a Finish page or
-// is gone. A method on its Finish page, or without a Next button, has ended:
-// nothing is done. Before a Cancel, Next is pressed only where it is the
-// only way on: a page whose Cancel stays disabled while its Next is enabled
-// (an abort page that asks how to leave the block, reached by a Next of the
-// steps); elsewhere on the method's way forward Next would go on with the
-// method (and write what that page writes) instead of giving it up. Such a
-// Next that leaves the method on the same page led nowhere: it is not
-// pressed again.
-GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
+std::optional<MethodOutcome> ReportedOutcome(IGenericDtm* dtm, const std::wstring& invokeId) {
+  if (invokeId.empty()) return std::nullopt;
+  const std::optional<com::Variant> value = ReadInstanceSetting(dtm, kMethodOutcomeKeyPrefix + invokeId);
+  if (!value || value->vt() != VT_BSTR) return std::nullopt;
+  return MethodOutcomeFromText(com::BstrToWString(value->raw().bstrVal));
+}
+
+std::optional<MethodOutcome> ReportedOutcome(Frame& frame, HWND window) {
+  if (!IsWindow(window)) return std::nullopt;
+  // The method's user interface is the control that knows its invoke id.
+  std::wstring invokeId;
+  for (HWND hwnd : DescendantWindows(window)) {
+    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
+    if (unknown == nullptr) continue;
+    const auto container = com::ComPtr<IUnknown>(unknown).As<IDtmContainerControl>();
+    com::Bstr id;
+    if (!container || FAILED(container->GetInvokeID(id.Out())) || id.is_null()) continue;
+    invokeId = id.str();
+    break;
+  }
+  for (const auto& instance : frame.Instances())
+    if (auto outcome = ReportedOutcome(instance->As<IGenericDtm>().get(), invokeId)) return outcome;
+  return std::nullopt;
+}
+
+// Gives up a method that is still in the middle. On its way forward: Cancel
+// as soon as the page allows it; then, on its way out, Next on each page
+// (with the choice the page proposes) while virtual time runs for the pages
+// that wait, until the method shows a Finish page or is gone. A method on
+// its way out already (it stopped, the steps cancelled it, or it runs its
+// abort steps, as its DTM reports; without a report, after a Cancel of the
+// steps) gets no Cancel: on a page of the way out a Cancel cuts it short
+// (the mode choice's Cancel leaves the block as it is). A method on its
+// Finish page, or without a Next button, has ended: nothing is done.
+// Before a Cancel, Next is pressed only where it is the only way on: a page
+// whose Cancel stays disabled while its Next is enabled; elsewhere on the
+// method's way forward Next would go on with the method (and write what
+// that page writes) instead of giving it up. Such a Next that leaves the
+// method on the same page led nowhere: it is not pressed again.
+GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser, const OutcomeSource& outcome) {
   constexpr long kSliceMilliseconds = 500;
   constexpr long kLongestWaitMilliseconds = 180000;
   // How long a page shows Next alone before Next counts as the only way on
   // (a page's own wait may enable its Cancel again meanwhile).
   constexpr long kOnlyWayAfterMilliseconds = 5000;
   constexpr int kMostPresses = 50;
-  GiveUp outcome;
+  GiveUp result;
   const auto ended = [&context] { return !IsWindow(context.window) || OnFinishPage(context.window); };
-  if (!IsWindow(context.window)) return outcome;
+  const auto leaving = [&outcome](bool cancelled) {
+    const std::optional<MethodOutcome> reported = outcome ? outcome() : std::nullopt;
+    return reported ? reported->leaving : cancelled;
+  };
+  if (!IsWindow(context.window)) return result;
   bool cancelled = cancelledByUser;
   int presses = 0;
   long waited = 0;
   context.settle();
-  if (ended()) return outcome;
-  outcome.acted = true;
-  long nextAlone = 0;            // how long the page has shown Next without Cancel
-  HWND ledNowhere = nullptr;      // the Next an only-way press left where it was
+  if (ended()) return result;
+  result.acted = true;
+  result.wasLeaving = leaving(cancelled);
+  long nextAlone = 0;        // how long the page has shown Next without Cancel
+  HWND ledNowhere = nullptr;  // the Next an only-way press left where it was
   while (!ended() && waited < kLongestWaitMilliseconds && presses < kMostPresses) {
     HWND next = MethodButton(context.window, kNextButton);
     HWND cancel = MethodButton(context.window, kCancelButton);
     const bool nextOn = next != nullptr && IsWindowEnabled(next);
     const bool cancelOn = cancel != nullptr && IsWindowEnabled(cancel);
+    const bool onWayOut = leaving(cancelled);
     HWND press = nullptr;
-    if (cancelled) {
+    if (onWayOut) {
       press = nextOn ? next : nullptr;
     } else if (cancelOn) {
       press = cancel;
@@ -121,18 +138,18 @@ GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
     if (press != nullptr) {
       platform::ui::ClickControl(press);
       if (press == cancel) {
-        outcome.pressedCancel = true;
+        result.pressedCancel = true;
         cancelled = true;
-      } else if (cancelled) {
-        ++outcome.nextPresses;
+      } else if (onWayOut) {
+        ++result.nextPresses;
       } else {
-        ++outcome.onlyWayPresses;
+        ++result.onlyWayPresses;
       }
       ++presses;
       nextAlone = 0;
       context.settle();
       // Each page has buttons of its own: the same Next enabled again means the page stayed.
-      if (!cancelled && press == next && MethodButton(context.window, kNextButton) == next) ledNowhere = next;
+      if (!onWayOut && press == next && MethodButton(context.window, kNextButton) == next) ledNowhere = next;
       continue;
     }
     platform::Clock::Advance(std::chrono::milliseconds(kSliceMilliseconds));
@@ -140,8 +157,8 @@ GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser) {
     nextAlone = nextOn && !cancelOn ? nextAlone + kSliceMilliseconds : 0;
     context.settle();
   }
-  outcome.reachedEnd = ended();
-  return outcome;
+  result.reachedEnd = ended();
+  return result;
 }
 
 std::string GiveUpLine(const GiveUp& giveUp, bool cancelledByUser) {
@@ -158,8 +175,10 @@ std::string GiveUpLine(const GiveUp& giveUp, bool cancelledByUser) {
   }
   if (giveUp.pressedCancel) {
     line += "it was cancelled";
-  } else if (cancelledByUser) {
+  } else if (giveUp.wasLeaving && cancelledByUser) {
     line += "it was on its abort path after the Cancel of the steps";
+  } else if (giveUp.wasLeaving) {
+    line += "it was on its way out";
   } else if (giveUp.reachedEnd) {
     // Its pages went on by themselves (a page that presses its own Next after a while).
     return line + "nothing was pressed; it went on to its end by itself before it was closed\n";
@@ -169,35 +188,46 @@ std::string GiveUpLine(const GiveUp& giveUp, bool cancelledByUser) {
   }
   if (giveUp.reachedEnd) {
     line += giveUp.pressedCancel ? " and its abort path ran" : ", which ran on to its end";
-    line += " (Next pressed " + std::to_string(giveUp.nextPresses) + " times) before it was closed\n";
+    line += " (Next pressed " + std::to_string(giveUp.nextPresses) + " times, each page's proposed choice taken) "
+            "before it was closed\n";
   } else {
-    line += ", but its abort path did not reach the method's end (Next pressed " +
-            std::to_string(giveUp.nextPresses) + " times); it was closed in the middle\n";
+    line += ", but its way out did not reach the method's end (Next pressed " + std::to_string(giveUp.nextPresses) +
+            " times); it was closed in the middle\n";
   }
   return line;
 }
 
-MethodEnds::MethodEnds(Frame& frame, const MethodHosts& hosts, IGenericDtm* dtm) : frame_(frame), hosts_(hosts) {
-  // How the framework's end page begins when a method stopped, or went through
-  // its steps without every change taking effect.
-  for (const wchar_t* key : {L"Method_Stopped_label", L"Method_Incomplete_label"})
-    if (const std::wstring text = DtmText(dtm, key); !text.empty()) failedEnds_.push_back(FirstSentence(text));
+std::string OutcomeFailure(const MethodOutcome& outcome,
+                           const std::function<std::wstring(const std::wstring&)>& label) {
+  if (!outcome.FailsCommand()) return {};
+  std::vector<std::string> parts;
+  // A value not taken back is named once, as such (its put-back write failed as well).
+  std::vector<std::wstring> failed;
+  for (const std::wstring& item : outcome.failedItems)
+    if (std::find(outcome.notTakenBack.begin(), outcome.notTakenBack.end(), item) == outcome.notTakenBack.end())
+      failed.push_back(item);
+  if (!failed.empty()) {
+    parts.push_back((outcome.stopped ? "it stopped: the device refused or did not answer " : "the device refused or did not answer ") +
+                    std::string("a read or write of ") + ItemNames(failed, label));
+  } else if (outcome.stopped) {
+    parts.push_back("it stopped before it was complete");
+  }
+  if (outcome.incomplete) parts.push_back("not every change took effect");
+  if (!outcome.notTakenBack.empty())
+    parts.push_back("the device did not take back the value found for " + ItemNames(outcome.notTakenBack, label));
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
 }
+
+MethodEnds::MethodEnds(Frame& frame, const MethodHosts& hosts, DtmInstance& instance)
+    : frame_(frame), hosts_(hosts), instance_(instance) {}
 
 MethodEnds::Watched& MethodEnds::Of(const ActiveXHost* host) {
   for (Watched& watched : watched_)
     if (watched.host == host) return watched;
-  watched_.push_back(Watched{host, false, {}});
+  watched_.push_back(Watched{host, false});
   return watched_.back();
-}
-
-// The page a method shows once it has ended is the last it shows: noted
-// while it is there, since a Finish of the steps closes it.
-void MethodEnds::NoteFinishPages() {
-  for (const auto& host : hosts_.Hosts())
-    if (const HostedUserInterface* method = host->Method(); method != nullptr && IsWindow(method->window) &&
-                                                            OnFinishPage(method->window))
-      Of(host.get()).lastPage = ShownTexts(method->window);
 }
 
 void MethodEnds::StepRan(const UserStep& step, const UserStepContext& context) {
@@ -210,17 +240,19 @@ void MethodEnds::StepRan(const UserStep& step, const UserStepContext& context) {
           method != nullptr && (method->window == pressed || IsChild(method->window, pressed)))
         Of(host.get()).cancelledByUser = true;
   }
-  NoteFinishPages();
 }
 
 bool MethodEnds::Finish(std::ostream& out, std::ostream& err) {
   bool ok = true;
+  const com::ComPtr<IGenericDtm> dtm = instance_.As<IGenericDtm>();
   for (const auto& host : hosts_.Hosts()) {
     const HostedUserInterface* method = host->Method();
     if (method == nullptr || !IsWindow(method->window)) continue;
     Watched& watched = Of(host.get());
     UserStepContext context{frame_, method->window, [this] { frame_.Settle(); }, out};
-    const GiveUp giveUp = GiveUpOpenMethod(context, watched.cancelledByUser);
+    const std::wstring invokeId = host->InvokeId();
+    const GiveUp giveUp = GiveUpOpenMethod(context, watched.cancelledByUser,
+                                           [&dtm, &invokeId] { return ReportedOutcome(dtm.get(), invokeId); });
     if (giveUp.acted) out << GiveUpLine(giveUp, watched.cancelledByUser);
     if (giveUp.acted && !giveUp.reachedEnd) {
       // What the middle of the method did to the device may still be there.
@@ -228,7 +260,6 @@ bool MethodEnds::Finish(std::ostream& out, std::ostream& err) {
       ok = false;
     }
   }
-  NoteFinishPages();
   for (const auto& host : hosts_.Hosts()) {
     if (!host->ShowedMethod()) continue;
     VARIANT_BOOL closed = VARIANT_FALSE;
@@ -246,15 +277,16 @@ bool MethodEnds::Finish(std::ostream& out, std::ostream& err) {
     }
     frame_.Settle();
   }
-  // A method whose last page says it did not complete: a script tells it by the exit code.
-  for (const Watched& watched : watched_) {
-    for (const std::wstring& sentence : failedEnds_) {
-      const std::size_t at = watched.lastPage.find(sentence);
-      if (at == std::wstring::npos || (at > 0 && watched.lastPage[at - 1] != L'\n')) continue;
-      err << "dtmframe: method " << watched.host->FunctionId() << " did not complete: " << N(sentence) << "\n";
-      ok = false;
-      break;
-    }
+  // How each method went, as its DTM tells it: a script learns a failure by the exit code.
+  ItemTexts texts(instance_);
+  for (const auto& host : hosts_.Hosts()) {
+    if (!host->ShowedMethod()) continue;
+    const std::optional<MethodOutcome> outcome = ReportedOutcome(dtm.get(), host->InvokeId());
+    if (!outcome) continue;
+    const std::string failure = OutcomeFailure(*outcome, [&texts](const std::wstring& item) { return texts.Label(item); });
+    if (failure.empty()) continue;
+    err << "dtmframe: method " << host->FunctionId() << " did not complete: " << failure << "\n";
+    ok = false;
   }
   return ok;
 }

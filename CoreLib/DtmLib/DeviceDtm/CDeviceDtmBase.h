@@ -927,6 +927,11 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::vector<std::wstring> _ItemsNotKept;  // guarded by _UploadedItemsLock
   // Why the last load failed; empty after a load that succeeded.
   std::wstring _LoadFailure;
+  // The outcome records of the last methods (kMethodOutcomeKeyPrefix), by
+  // invoke id, the latest reported last; at most kKeptMethodOutcomes.
+  static constexpr std::size_t kKeptMethodOutcomes = 32;
+  std::mutex _MethodOutcomesLock;
+  std::vector<std::pair<std::wstring, std::wstring>> _MethodOutcomes;  // guarded by _MethodOutcomesLock
 
   // Asks open user interfaces about unsaved values and, when one holds some,
   // the user what to do with them; false when the user cancelled.

@@ -13,6 +13,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/TransactionManager.h"
+#include "interfaces/MethodOutcome.h"
 #include "platform/win/clock.h"
 #include "platform/win/registry.h"
 
@@ -148,6 +149,12 @@ HRESULT CDeviceDtmBase::HandleGetApplicationData(const std::wstring& key, VARIAN
     std::lock_guard lock(_UploadedItemsLock);
     if (!_ItemsLeft.empty()) SetBstr(value, ItemNoteLines(_ItemsLeft));
     *found = _ItemsLeft.empty() ? VARIANT_FALSE : VARIANT_TRUE;
+  } else if (key.starts_with(kMethodOutcomeKeyPrefix)) {
+    std::lock_guard lock(_MethodOutcomesLock);
+    const auto kept = std::find_if(_MethodOutcomes.begin(), _MethodOutcomes.end(),
+                                   [&key](const auto& outcome) { return outcome.first == key; });
+    if (kept != _MethodOutcomes.end()) SetBstr(value, kept->second);
+    *found = kept != _MethodOutcomes.end() ? VARIANT_TRUE : VARIANT_FALSE;
   } else if (key == kLoadFailureKey) {
     if (!_LoadFailure.empty()) SetBstr(value, _LoadFailure);
     *found = _LoadFailure.empty() ? VARIANT_FALSE : VARIANT_TRUE;
@@ -187,6 +194,14 @@ HRESULT CDeviceDtmBase::HandleSetApplicationData(const std::wstring& key, VARIAN
     *result = VARIANT_TRUE;
   } else if (key == L"DTM_WRITE_FROM_DTM") {
     _WriteFromDtm = value->lVal;
+  } else if (key.starts_with(kMethodOutcomeKeyPrefix) && key.size() > std::wstring_view(kMethodOutcomeKeyPrefix).size()) {
+    // A method's outcome so far, under the invoke id of its user interface: the latest kept last.
+    if (value->vt != VT_BSTR) return E_INVALIDARG;
+    std::lock_guard lock(_MethodOutcomesLock);
+    std::erase_if(_MethodOutcomes, [&key](const auto& outcome) { return outcome.first == key; });
+    _MethodOutcomes.emplace_back(key, BstrText(value));
+    if (_MethodOutcomes.size() > kKeptMethodOutcomes) _MethodOutcomes.erase(_MethodOutcomes.begin());
+    *result = VARIANT_TRUE;
   } else if (value->lVal == kExpireBlockCacheValue) {
     // Any other name with the value 888 names a block whose cached values expire.
     if (_TransactionManager != nullptr) _TransactionManager->ExpireBlockItemsCache(key);

@@ -59,6 +59,10 @@ class CDtmWindow {
   virtual void SetClosing() { _Closing = true; }
   virtual int GetWaitCursor() { return _WaitCursor; }
   virtual void SetWaitCursor(int on) { _WaitCursor = on; }
+  // The container tells the window of each item of a synchronous read or
+  // write the device refused or did not answer (a method notes it in how it
+  // went); the other windows pass it over.
+  virtual void NoteFailedAccess(const std::wstring& item) {}
 
   // Replace the held reference (nothing happens when it is the same object).
   void SetGenericDtm(IGenericDtm* genericDtm);

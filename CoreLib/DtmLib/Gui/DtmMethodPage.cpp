@@ -137,7 +137,14 @@ void DtmMethodPage::OnBtnCancel() {
   if (!endsMethod) {
     const std::wstring cancelPage = _CancelPage.empty() ? std::wstring(kMethodCancelPageName) : _CancelPage;
     // Ending on the cancel page, the method was cancelled: its text says so before any other way it ended.
-    if (wizard != nullptr && cancelPage == kMethodCancelPageName) wizard->_IsMethodCancelled = 1;
+    // Any other cancel page is the method's way out as well.
+    if (wizard != nullptr) {
+      if (cancelPage == kMethodCancelPageName) {
+        wizard->MarkMethodCancelled();
+      } else {
+        wizard->MarkMethodLeaving();
+      }
+    }
     ActivatePage(cancelPage);
     return;
   }
@@ -145,7 +152,12 @@ void DtmMethodPage::OnBtnCancel() {
   if (_DelayInterval > 0) KillTimer(_DelayTimerId);
   _IsCancelInProgress = 1;
   if (wizard != nullptr) {
-    wizard->_IsMethodCancelled = 1;
+    // Finish closes the method the way Cancel does; it is no Cancel of the user's.
+    if (_ButtonMode == kFinishMode) {
+      wizard->_IsMethodCancelled = 1;
+    } else {
+      wizard->MarkMethodCancelled();
+    }
     if (wizard->ProcessAbort() != 0) wizard->Close();
   } else {
     Default();

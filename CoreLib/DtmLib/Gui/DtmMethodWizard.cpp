@@ -159,6 +159,8 @@ BOOL DtmMethodWizard::OnInitDialog() {
   MoveWindow(&rect, TRUE);
   ModifyStyleEx(0, WS_EX_CONTROLPARENT);
   ModifyStyle(0, WS_TABSTOP);
+  // The frame learns from the start that this method tells how it goes.
+  ReportOutcome();
   return TRUE;
 }
 
@@ -240,6 +242,72 @@ void DtmMethodWizard::ShowLastingNotes(DtmMethodPage& page) {
   }
 }
 
+void DtmMethodWizard::MarkMethodStopped() {
+  _IsMethodStopped = 1;
+  _IsMethodLeaving = 1;
+  ReportOutcome();
+}
+
+void DtmMethodWizard::SetMethodStopped(bool stopped) {
+  _IsMethodStopped = stopped ? 1 : 0;
+  ReportOutcome();
+}
+
+void DtmMethodWizard::MarkMethodIncomplete() {
+  _IsMethodIncomplete = 1;
+  ReportOutcome();
+}
+
+void DtmMethodWizard::MarkMethodCancelled() {
+  _IsMethodCancelled = 1;
+  _IsMethodLeaving = 1;
+  ReportOutcome();
+}
+
+void DtmMethodWizard::MarkMethodLeaving() {
+  _IsMethodLeaving = 1;
+  ReportOutcome();
+}
+
+void DtmMethodWizard::NoteFailedAccess(const std::wstring& item) {
+  if (std::find(_FailedItems.begin(), _FailedItems.end(), item) == _FailedItems.end()) _FailedItems.push_back(item);
+  ReportOutcome();
+}
+
+void DtmMethodWizard::NoteNotTakenBack(const std::wstring& item) {
+  if (std::find(_NotTakenBackItems.begin(), _NotTakenBackItems.end(), item) == _NotTakenBackItems.end())
+    _NotTakenBackItems.push_back(item);
+  ReportOutcome();
+}
+
+MethodOutcome DtmMethodWizard::Outcome() const {
+  MethodOutcome outcome;
+  outcome.leaving = _IsMethodLeaving == 1;
+  outcome.cancelled = _IsMethodCancelled == 1;
+  outcome.stopped = _IsMethodStopped == 1;
+  outcome.incomplete = _IsMethodIncomplete == 1;
+  outcome.failedItems = _FailedItems;
+  outcome.notTakenBack = _NotTakenBackItems;
+  return outcome;
+}
+
+void DtmMethodWizard::ReportOutcome() {
+  if (!_GenericDtm || !_DtmContainer) return;
+  const std::wstring text = MethodOutcomeText(Outcome());
+  if (text == _ReportedOutcome) return;
+  com::Bstr invokeId;
+  if (FAILED(_DtmContainer->GetInvokeID(invokeId.Out())) || invokeId.is_null() || invokeId.str().empty()) return;
+  const com::Variant value = com::Variant::Str(text);
+  VARIANT_BOOL taken = VARIANT_FALSE;
+  if (FAILED(_GenericDtm->SetApplicationData(com::Bstr(kMethodOutcomeKeyPrefix + invokeId.str()).get(), value.raw(),
+                                             &taken)) ||
+      taken != VARIANT_TRUE) {
+    DTM_LOG_DEBUG("DtmMethodWizard::ReportOutcome the DTM object did not take the method's outcome");
+    return;
+  }
+  _ReportedOutcome = text;
+}
+
 void DtmMethodWizard::NoteWritten(const std::wstring& item, const VARIANT& value) {
   _WrittenValues[item].emplace_back(value);
 }
@@ -282,11 +350,23 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   page._Message = platform::text::CheckedFormat(page.GetLocalizedString(key), {notes});
 }
 
+std::wstring DtmMethodWizard::EarlyEndText(DtmMethodPage& page, const std::wstring& lead) const {
+  if (!EndsEarly()) return {};
+  std::wstring notes = lead;
+  for (const EndingNote& note : _EndingNotes)
+    if (note.text != lead) notes += (notes.empty() ? L"" : L" ") + note.text;
+  const wchar_t* key = L"Method_Cancelled_Notes_label";
+  if (_IsMethodCancelled != 1 && _IsMethodStopped == 1) key = L"Method_Stopped_Notes_label";
+  if (_IsMethodCancelled != 1 && _IsMethodStopped != 1) key = L"Method_Incomplete_Notes_label";
+  return platform::text::CheckedFormat(page.GetLocalizedString(key), {notes});
+}
+
 int DtmMethodWizard::ExecuteAbortMethods() {
   BlockEntryLog trace("DtmMethodWizard::ExecuteAbortMethods");
   try {
     const std::size_t count = _AbortMethods.size();
     if (count == 0) return 1;
+    MarkMethodLeaving();
     const AbortMethodInfo entry = _AbortMethods.front();
     if (entry._IsPage) {
       ActivatePage(entry._Name);

@@ -33,6 +33,7 @@
 #include "CoreLib/DtmLib/Gui/CDtmWindow.h"
 #include "CoreLib/DtmLib/Item.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
+#include "interfaces/MethodOutcome.h"
 #include "platform/ui/property_sheet.h"
 
 struct IGenericDtm;
@@ -172,14 +173,29 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // unless it was cancelled or stopped on the way out.
   void EndMethodAsChosen(const std::wstring& text) { _MethodEndedAsChosen = text; }
   // The method stopped on an abort page (a step failed); unless the user
-  // cancelled it as well, its end page says it stopped.
-  void MarkMethodStopped() { _IsMethodStopped = 1; }
+  // cancelled it as well, its end page says it stopped. It is on its way out.
+  void MarkMethodStopped();
+  // Sets or clears the stop: a page that shows the abort page only to carry
+  // a message of the user's own choice keeps the method as it was.
+  void SetMethodStopped(bool stopped);
   // A step did not take effect (the device refused a change, or a block
   // never reached its mode) and the method went on: it does not end as
   // complete. Unless it was cancelled or stopped as well, its end page says
   // "Method_Incomplete_Notes_label" with the notes (each such step notes
   // what the device keeps), or "Method_Incomplete_label" without.
-  void MarkMethodIncomplete() { _IsMethodIncomplete = 1; }
+  void MarkMethodIncomplete();
+  // The user pressed Cancel on a page of the method: it is on its way out.
+  void MarkMethodCancelled();
+  // The method is on its way out: what is left of it puts back what it
+  // changed or says how it ended (set by a Cancel, a stop and the abort
+  // methods; never cleared).
+  void MarkMethodLeaving();
+  // The text of a page of the method's own on which a method that ends
+  // early (see EndsEarly) ends: as the cancel page would say it, with `lead`
+  // (the page's own text, which must not say how to close the method) before
+  // the notes: "Method_Cancelled_Notes_label", "Method_Stopped_Notes_label"
+  // or "Method_Incomplete_Notes_label". Empty for a method that does not end early.
+  std::wstring EarlyEndText(DtmMethodPage& page, const std::wstring& lead) const;
   // Cancelled by the user, stopped, or a step did not take effect: it does not end as complete.
   bool EndsEarly() const {
     return _IsMethodCancelled == 1 || _IsMethodStopped == 1 || _IsMethodIncomplete == 1 || !_MethodEndedAsChosen.empty();
@@ -187,6 +203,19 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // Asked before a page acts on OK, Cancel or Back: true goes on; false when
   // the device is gone and the user chose to stop the method.
   bool AllowOrTerminateMethodExecution();
+
+  // ---- how the method went, for the frame that hosts it ----
+  // The device refused or did not answer a read or write of `item` (the
+  // container tells every synchronous one): the method met a failure.
+  void NoteFailedAccess(const std::wstring& item) override;
+  // The device did not take back the value the method found for `item`.
+  void NoteNotTakenBack(const std::wstring& item);
+  // How the method has gone so far (interfaces/MethodOutcome.h).
+  MethodOutcome Outcome() const;
+  // Hands the outcome to the DTM object under the invoke id of the method's
+  // container when it changed since the last time (IGenericDtm
+  // application data kMethodOutcomeKeyPrefix); every change above does.
+  void ReportOutcome();
 
   // ---- what the method's pages wrote ----
   // Every value a page of the method wrote and the device took, by item (in
@@ -224,6 +253,9 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   std::vector<EndingNote> _EndingNotes;
   std::wstring _MethodEndedAsChosen;  // the user's own end (EndMethodAsChosen)
   std::map<std::wstring, std::vector<com::Variant>> _WrittenValues;
+  int _IsMethodLeaving = 0;
+  std::vector<std::wstring> _FailedItems;        // refused or unanswered, in the order met
+  std::vector<std::wstring> _NotTakenBackItems;  // found values not taken back, in the order met
 
  private:
   // The page name the abort methods end on.
@@ -234,6 +266,7 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // Ends the method at once: the container closes it.
   void CloseMethod();
   void DeletePages();
+  std::wstring _ReportedOutcome;  // the text last handed to the DTM object
 };
 
 }  // namespace DtmLib

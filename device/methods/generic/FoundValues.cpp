@@ -76,6 +76,8 @@ bool PutBackValueAsFound(DtmLib::DtmMethodWizard& wizard, const char* where, con
   if (WriteLogged(wizard, where, item, found) && ReadLogged(wizard, where, item, back) && HoldsValue(back, found))
     return true;
   DTM_LOG_ERROR(where << ": " << DtmLib::WStringToString(item) << " not put back as found");
+  // However the caller names it, the method's outcome holds it for the frame.
+  wizard.NoteNotTakenBack(item);
   return false;
 }
 
@@ -141,6 +143,7 @@ bool FoundValues::PutBackOne(DtmLib::DtmMethodWizard& wizard, const char* where,
 
 void FoundValues::NoteNotPutBack(DtmLib::DtmMethodWizard& wizard, const std::wstring& item) {
   if (std::find(_NotPutBack.begin(), _NotPutBack.end(), item) == _NotPutBack.end()) _NotPutBack.push_back(item);
+  wizard.NoteNotTakenBack(item);
   // The method's last page names every value not taken back so far.
   wizard.NoteEndingText(NotPutBackText(wizard, _NotPutBack), kNotPutBackTopic);
 }
@@ -199,9 +202,16 @@ BOOL FoundValuesPutBack::OnSetActive() {
     if (const wchar_t* key = AllPutBackEndingKey()) NoteEndingKey(key);
   });
   const BOOL result = DtmMethodMessage::OnSetActive();
-  // The abort path has started this page and still lists it: the last one ends the method here.
+  // The abort path has started this page and still lists it: the last one ends the method here, and says
+  // how the method ended (cancelled, stopped) before what it put back, as the method's end page would.
   DtmLib::DtmMethodWizard* wizard = Wizard();
-  if (EndsMethodHere() && wizard != nullptr && wizard->_AbortMethods.size() <= 1) SetNextFinishButton(kFinishMode);
+  if (EndsMethodHere() && wizard != nullptr && wizard->_AbortMethods.size() <= 1) {
+    SetNextFinishButton(kFinishMode);
+    RunGuarded("FoundValuesPutBack::OnSetActive", [this, wizard] {
+      const std::wstring text = wizard->EarlyEndText(*this, _Message);
+      if (!text.empty()) NameControl(*this, kMessagePageLabel, text);
+    });
+  }
   return result;
 }
 

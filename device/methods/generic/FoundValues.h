@@ -10,7 +10,8 @@
 // it again. A value the device does not hold as found afterwards (the write
 // refused, or not kept) is noted: the put-back page names it
 // ("Values_Not_Put_Back_label"), and so does the page the method ends on
-// (DtmMethodWizard::NoteEndingText), with every value not taken back so far.
+// (DtmMethodWizard::NoteEndingText), with every value not taken back so far;
+// the method's outcome holds it for the frame (DtmMethodWizard::NoteNotTakenBack).
 //
 // The wizard owns one FoundValues and makes it reachable for its pages
 // (HoldsFoundValues); its undo (MethodUndo) puts the values back. A page
@@ -25,7 +26,9 @@
 // wizard's undo) and shows its message (the configured one, or its class's
 // own), or, when the device did not take a value back, the values not put
 // back. When it is the last abort method it is the method's last page
-// (Finish), unless its class goes on to the end page; otherwise Next runs
+// (Finish), unless its class goes on to the end page, and then says first
+// how the method ended (DtmMethodWizard::EarlyEndText: cancelled, stopped),
+// so its message must not say how to close the method; otherwise Next runs
 // the next abort method. A wizard registers it as the first abort method
 // with HoldFoundValues, so that the values go back before a mode page
 // returns the block to service.

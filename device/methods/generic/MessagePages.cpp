@@ -81,7 +81,18 @@ int DtmMethodMessageWithAbortCheck::HandleOKBtnClick() {
 BOOL AbortOnError::OnSetActive() {
   MarkMethodStopped();
   RunGuarded("AbortOnError::OnSetActive", [this] { ShowPageMessage(*this, kMessagePageLabel); });
-  return CVarnPDtmMethodPage::OnSetActive();
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  // Shown as the method's last page (a Finish page with no abort method to
+  // run), it is the method's end page: it says how the method ended, as the
+  // cancel page would, with the reason it shows.
+  DtmLib::DtmMethodWizard* wizard = Wizard();
+  if (_ButtonMode == kFinishMode && wizard != nullptr && wizard->_AbortMethods.empty()) {
+    RunGuarded("AbortOnError::OnSetActive", [this, wizard] {
+      const std::wstring text = wizard->EarlyEndText(*this, _Message);
+      if (!text.empty()) NameControl(*this, kMessagePageLabel, text);
+    });
+  }
+  return result;
 }
 
 int AbortOnError::HandleOKBtnClick() {

@@ -29,7 +29,10 @@
 //
 // AbortOnError, AbortOnStatusError and AbortMessage are shown when a step
 // failed: the method has stopped, so it does not end as complete (its end
-// page says it stopped, DtmMethodWizard::MarkMethodStopped).
+// page says it stopped, DtmMethodWizard::MarkMethodStopped). AbortOnError
+// configured as a Finish page, shown with no abort method left, is that end
+// page: it says how the method ended before its reason
+// (DtmMethodWizard::EarlyEndText).
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once

@@ -291,6 +291,7 @@ void TransducerModeChoicePage::LeaveInChosenMode() {
   const bool foundInAuto =
       found.vt() != VT_EMPTY && IntVariableOf(*this, kTransducerModeFoundVariable, "TransducerModeChoicePage") == kModeAuto;
   const bool inModeAlready = !outOfService && foundInAuto && !WroteOtherThanAuto(*this, kTransducerTargetMode);
+  DtmLib::DtmMethodWizard* wizard = Wizard();
   DtmLib::ItemResult written;
   OnModeWritten(WriteItem(kTransducerTargetMode, com::Variant::Int(mode).raw(), written));
   const wchar_t* key = nullptr;
@@ -303,9 +304,11 @@ void TransducerModeChoicePage::LeaveInChosenMode() {
   } else {
     key = outOfService ? L"Warning_Device_cannot_be_put_in_Out_of_Service_mode"
                        : L"Warning_Device_cannot_be_put_in_Auto_mode";
+    // The block is in neither the mode found nor the one chosen.
+    if (wizard != nullptr) wizard->NoteNotTakenBack(kTransducerTargetMode);
   }
   const std::wstring outcome = PlainMethodText(*this, key);
-  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(outcome, kModeLeftTopic);
+  if (wizard != nullptr) wizard->NoteEndingText(outcome, kModeLeftTopic);
   const std::wstring outcomePage = PrepareOutcomePage(outcome);
   ClearAbortMethods();
   ActivatePage(outcomePage);

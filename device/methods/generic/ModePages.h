@@ -33,7 +33,8 @@
 // block its own way, and shows the outcome ("Device_has_returned_to_..." when
 // the mode was read back - "Device_stays_in_Auto_mode" for a block found in
 // Auto ("TransducerModeFound") that no page of the method took out of it -,
-// "Warning_Device_cannot_be_put_in_..." when not) on
+// "Warning_Device_cannot_be_put_in_..." when not, the target mode then
+// noted as not taken back in the method's outcome) on
 // its message page, after the abort list was emptied; the outcome is also
 // noted for the page the method ends on. The Auto choice for a block found
 // in another mode leaves it in that mode instead (LeaveInFoundMode).

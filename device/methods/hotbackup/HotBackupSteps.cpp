@@ -64,7 +64,7 @@ void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable) 
     DtmLib::DtmMethodWizard* wizard = page.Wizard();
     const int stopped = wizard != nullptr ? wizard->_IsMethodStopped : 0;
     page.ShowAbortMessage(kHasBeenDisabledKey);
-    if (wizard != nullptr) wizard->_IsMethodStopped = stopped;
+    if (wizard != nullptr) wizard->SetMethodStopped(stopped != 0);
   }
 }
 

@@ -89,6 +89,8 @@ struct Look {
   bool nextEnabled = false;
   bool cancelEnabled = false;
   bool finish = false;  // the page's Next reads "Finish": the method has ended there
+  // How the method has gone so far, as its DTM reports it (nothing: it reports no outcome).
+  std::optional<MethodOutcome> outcome;
 };
 
 // One service of the transmitter's record.
@@ -110,10 +112,10 @@ struct Scenario {
 };
 
 struct Outcome {
-  // The exit code but for the failure of a method whose last page says it did
-  // not complete: that failure is `notComplete` (the sentence its line names),
-  // which Run holds against the last page a look saw; `exitCode` is the exit
-  // code itself.
+  // The exit code but for the failure of a method whose DTM reports that it
+  // did not complete: that failure is `notComplete` (what its line names),
+  // which Run holds against the last page a look saw and the outcome the DTM
+  // reported there; `exitCode` is the exit code itself.
   int code = 0;
   int exitCode = 0;
   std::string notComplete;
@@ -239,6 +241,7 @@ inline bool LookStep(const frame::UserStep& step, frame::UserStepContext& contex
     if (next != nullptr) ::GetWindowTextW(next, caption, 31);
     look.finish = frame::ReadableCaption(caption) == L"Finish";
   }
+  look.outcome = frame::cmd::ReportedOutcome(context.frame, context.window);
   Looks().push_back(look);
   return true;
 }
@@ -359,7 +362,7 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
     outcome.looks = detail::Looks();
     outcome.services = detail::ParseServices(run.out);
     outcome.errors = log.At("ERROR");
-    // "dtmframe: method ID did not complete: SENTENCE": the command's only failure, or one of several.
+    // "dtmframe: method ID did not complete: WHAT": the command's only failure, or one of several.
     const std::string marker = " did not complete: ";
     bool otherFailure = false;
     std::istringstream lines(run.err);
@@ -374,13 +377,23 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
       EXPECT_EQ(run.code, 1) << outcome.Transcript();
       if (!otherFailure) outcome.code = 0;
     }
-    // A last page a look saw: the command fails for it exactly when it says the method did not complete.
+    // A last page a look saw: the command fails for it exactly when the DTM's outcome says it failed, a change
+    // did not take effect or a value was not taken back; a page that says the method stopped or that not every
+    // change took effect fails it, and none of a failed method says it is complete.
     if (!outcome.looks.empty() && outcome.looks.back().finish) {
-      const std::string last = platform::Narrow(outcome.looks.back().message);
-      std::string sentence;
+      const Look& last = outcome.looks.back();
+      if (last.outcome) {
+        EXPECT_EQ(!outcome.notComplete.empty(), last.outcome->FailsCommand())
+            << platform::Narrow(MethodOutcomeText(*last.outcome)) << outcome.Transcript();
+      }
+      const std::string text = platform::Narrow(last.message);
       for (const wchar_t* early : {kStopped, kIncomplete})
-        if (last.rfind(platform::Narrow(early), 0) == 0) sentence = platform::Narrow(early);
-      EXPECT_EQ(outcome.notComplete, sentence) << outcome.Transcript();
+        if (text.rfind(platform::Narrow(early), 0) == 0) {
+          EXPECT_FALSE(outcome.notComplete.empty()) << outcome.Transcript();
+        }
+      if (!outcome.notComplete.empty()) {
+        EXPECT_NE(text.rfind(platform::Narrow(kComplete), 0), 0u) << outcome.Transcript();
+      }
     }
     return outcome;
   }
@@ -581,6 +594,29 @@ class ExitTableTest : public ExitScenarioTest {
   }
 };
 
+// ---- sweeps over every method ----
+
+// Whether a sweep runs every variant at every page it finds
+// (DTM_FULL_SWEEP=1 in the environment), or the continuous integration's
+// share of it.
+inline bool FullSweep() {
+  const char* full = std::getenv("DTM_FULL_SWEEP");
+  return full != nullptr && std::string(full) == "1";
+}
+
+// Whether the program runs under ThreadSanitizer, where a sweep runs a share of its rows.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // ---- a method walked page by page, left at any page ----
 //
 // Steps that WalkTest adds:
@@ -598,7 +634,8 @@ class ExitTableTest : public ExitScenarioTest {
 // - "--give-up NAME": the method given up as `dtmframe method` gives up a
 //   method its steps leave open (frame/core/MethodGiveUp.h), then the page
 //   it ended on noted as "--look NAME" does; as "NAME (ran on)" when the
-//   give-up could not cancel it and it ran on to its end.
+//   method ran on to its end neither cancelled nor stopped (the give-up
+//   could not cancel it, or found it on a way out of the user's choice).
 
 // What the user enters on a page before pressing Next there: on every visit
 // of a page of that class (visit -1), or on its visit of that number (from 0).
@@ -689,14 +726,17 @@ inline bool CancelToEndStep(const frame::UserStep& step, frame::UserStepContext&
 }
 
 inline bool GiveUpStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
-  const frame::cmd::GiveUp giveUp = frame::cmd::GiveUpOpenMethod(context, false);
+  const frame::cmd::GiveUp giveUp = frame::cmd::GiveUpOpenMethod(
+      context, false, [&context] { return frame::cmd::ReportedOutcome(context.frame, context.window); });
   if (giveUp.acted && !giveUp.reachedEnd) {
     if (error != nullptr) *error = "--give-up: the method could only be closed in the middle";
     return false;
   }
-  // A method the give-up did not cancel ran on to its end: the look says so.
+  // A method the give-up neither cancelled nor found cancelled or stopped ran on to its end as its user's
+  // own choices led it (the pages of a way out the user chose): the look says so.
+  const std::optional<MethodOutcome> outcome = frame::cmd::ReportedOutcome(context.frame, context.window);
   frame::UserStep noted = step;
-  if (!giveUp.pressedCancel) noted.value += " (ran on)";
+  if (!giveUp.pressedCancel && !(outcome && (outcome->cancelled || outcome->Failed()))) noted.value += " (ran on)";
   return LookStep(noted, context, error);
 }
 

@@ -119,27 +119,13 @@ bool ABlockLeftAuto(const Outcome& run) {
   return false;
 }
 
-// Whether every variant runs at every page (DTM_FULL_SWEEP=1), or only the
-// first runs at every page and the others at the pages that show a last page
-// of their own (the continuous integration's share of the sweep).
-bool FullSweep() {
-  const char* full = std::getenv("DTM_FULL_SWEEP");
-  return full != nullptr && std::string(full) == "1";
-}
-
+// Whether every variant runs at every page (DTM_FULL_SWEEP=1, FullSweep), or
+// only the first runs at every page and the others at the pages that show a
+// last page of their own (the continuous integration's share of the sweep).
 // Under ThreadSanitizer the sweep's threads are those of every method run the
 // other scenario tests make: it runs each method's Cancel once per page class.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
+using method_scenario::FullSweep;
+using method_scenario::kThreadSanitizer;
 
 class CancelSweepTest : public method_scenario::WalkTest {
  protected:

@@ -241,9 +241,10 @@ Steps DisplayChosen(const std::string& radio) {
 Steps Display3ToCustom() {
   return DisplayChosen("3032") + Steps{"--press", "3050", "--press", "Next", "--press", "Next", "--look", "custom"};
 }
+// A write refused on the way: the method stopped, as every method's last page says such a run.
 constexpr wchar_t kDisplayPutBack[] =
-    L"The display entry is as it was found: its block, parameter, tag and units are put back. Press Finish to close "
-    L"the method.";
+    L"The method stopped before it was complete. The display entry is as it was found: its block, parameter, tag "
+    L"and units are put back. Press Finish to close it.";
 
 TEST_F(EndPageTest, TheDisplayEndsNamingWhatStaysAndWhatTheDeviceDidNotTakeBack) {
   const std::vector<ExitTableRow> rows = {

@@ -2,13 +2,18 @@
 // its user would, with the device's own DTM and the simulated transmitter:
 // a Cancel of the steps is known by the button it pressed, however the step
 // spelt it, so the give-up follows that Cancel's abort path instead of
-// waiting for a Cancel the abort page has disabled; on an abort page whose
-// Cancel stays disabled, Next - the only way on - is pressed; the device
-// reads back as found in a new process. A method that could only be closed
-// in the middle fails the command, and so does a method whose last page says
-// it stopped or that not every change took effect (a line names that
-// sentence), with `method` and with `open` alike; `open` gives up a method a
-// launch button started as `method` gives it up.
+// waiting for a Cancel the abort page has disabled; on the pages of a way
+// out (the method stopped, or runs its abort steps, as its DTM reports) the
+// give-up takes the choice each page proposes and presses no Cancel; the
+// device reads back as found in a new process. A method that could only be
+// closed in the middle fails the command, and so does a method whose DTM
+// reports that it met a failure, that not every change took effect or that
+// a found value was not taken back (a line says which, naming the items),
+// with `method` and with `open` alike; `open` gives up a method a launch
+// button started as `method` gives it up. A refused write on a way that
+// ends on a Finish page of the method's own (the display's put-back page,
+// the drift alert's start) says that the method stopped, and fails the
+// command as well.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -73,16 +78,17 @@ TEST_F(MethodGiveUpTest, ACancelOfTheStepsIsKnownByTheButtonHoweverItIsSpelt) {
     EXPECT_EQ(run.looks[1].page, "AbortSendConfigSnsr") << run.Transcript();
     EXPECT_FALSE(run.looks[1].cancelEnabled) << run.Transcript();
     EXPECT_NE(run.out.find("The method was still open: it was on its abort path after the Cancel of the steps, which "
-                           "ran on to its end (Next pressed 2 times)"),
+                           "ran on to its end (Next pressed 2 times, each page's proposed choice taken)"),
               std::string::npos)
         << run.Transcript();
     EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), (std::vector<std::string>{"128", "8"})) << run.Transcript();
   }
 }
 
-// Steps that end on an abort page whose Cancel is disabled: Next is the
-// only way on, and the give-up takes it. Here the block never goes out of
-// service, and Next on the stop page asks how to leave the block.
+// Steps that end on an abort page whose Cancel is disabled: the method has
+// stopped (its DTM reports it on its way out), and the give-up takes the
+// choice the page proposes. Here the block never goes out of service, and
+// Next on the stop page asks how to leave the block.
 TEST_F(MethodGiveUpTest, OnAnAbortPageWithCancelDisabledTheGiveUpPressesNext) {
   const ExitRow row{{"the factory restore's stop, then Next", kFactoryRestore,
                      kUserTrim + Steps{"--sim-mode-hold", "tb1"},
@@ -96,9 +102,11 @@ TEST_F(MethodGiveUpTest, OnAnAbortPageWithCancelDisabledTheGiveUpPressesNext) {
   EXPECT_EQ(run.looks[1].page, "AbortSendConfigSnsr") << run.Transcript();
   EXPECT_FALSE(run.looks[1].cancelEnabled) << run.Transcript();
   EXPECT_TRUE(run.looks[1].nextEnabled) << run.Transcript();
-  EXPECT_NE(run.out.find("The method was still open: its Cancel was disabled and Next the only way on (pressed 1 "
-                         "times)"),
+  EXPECT_NE(run.out.find("The method was still open: it was on its way out, which ran on to its end (Next pressed 2 "
+                         "times, each page's proposed choice taken)"),
             std::string::npos)
+      << run.Transcript();
+  EXPECT_TRUE(run.looks[1].outcome && run.looks[1].outcome->leaving && run.looks[1].outcome->stopped)
       << run.Transcript();
   EXPECT_EQ(run.out.find("closed in the middle"), std::string::npos) << run.Transcript();
   EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), (std::vector<std::string>{"128", "8"})) << run.Transcript();
@@ -144,17 +152,20 @@ TEST_F(MethodGiveUpTest, AMethodClosedInTheMiddleFailsTheCommand) {
 
 // ---- how a method ended, in the exit code --------------------------------------------------
 
-class MethodEndTest : public method_scenario::ExitTableTest {
+class MethodEndTest : public method_scenario::WalkTest {
  protected:
   struct Row {
     std::string name;
     std::vector<std::string> command;  // after the project: "method ID" or "open ID --press BUTTON"
     Steps device;                      // the transmitter's set-up, also given to the run
-    Steps steps;                       // the last one "--end end" where the method is to show its last page
+    Steps steps;                       // "--end end" or "--give-up end" where the method is to show its last page
     int code = 0;
-    std::string sentence;              // the line of a method that did not complete names it ("" none)
+    std::string failure;               // what the line of a method that did not complete names ("" none)
+    std::wstring lastPage;             // how the last page a look saw begins ("" not checked)
     std::vector<std::string> read;     // read back in a new process
     std::vector<std::string> asFound;  // of `read`, the lines that are as found
+    std::vector<method_scenario::Kept> kept = {};  // of `read`, what the row leaves
+    std::vector<method_scenario::WalkInput> inputs = {};  // what "--next-page" enters on the way
   };
 
   void Check(const Row& row) {
@@ -163,32 +174,46 @@ class MethodEndTest : public method_scenario::ExitTableTest {
     method_scenario::detail::Looks().clear();
     Steps args = Steps{row.command.front(), project_} + Steps(row.command.begin() + 1, row.command.end()) +
                  row.device + row.steps;
+    method_scenario::detail::CurrentWalk() = method_scenario::detail::Walk{row.inputs, {}};
     const frame_test::CommandResult run = frame_test::RunCommand(args);
+    method_scenario::detail::CurrentWalk() = method_scenario::detail::Walk{};
     const std::string transcript = "exit " + std::to_string(run.code) + "\n" + run.out + run.err;
     EXPECT_EQ(run.code, row.code) << transcript;
     const std::string line = "did not complete: ";
-    if (row.sentence.empty()) {
+    if (row.failure.empty()) {
       EXPECT_FALSE(Contains(run.err, line)) << transcript;
     } else {
-      EXPECT_TRUE(Contains(run.err, line + row.sentence + "\n")) << transcript;
-      // It is the first sentence of the page the method ended on.
-      const auto& looks = method_scenario::detail::Looks();
+      const std::size_t at = run.err.find(line);
+      ASSERT_NE(at, std::string::npos) << transcript;
+      EXPECT_TRUE(Contains(run.err.substr(at, run.err.find('\n', at) - at), row.failure)) << transcript;
+    }
+    const auto& looks = method_scenario::detail::Looks();
+    if (!row.lastPage.empty()) {
       ASSERT_FALSE(looks.empty()) << transcript;
       EXPECT_TRUE(looks.back().finish) << transcript;
-      EXPECT_EQ(platform::Narrow(looks.back().message).rfind(row.sentence, 0), 0u)
-          << platform::Narrow(looks.back().message);
+      EXPECT_EQ(looks.back().message.rfind(row.lastPage, 0), 0u) << platform::Narrow(looks.back().message);
+    }
+    // A last page a look saw: the DTM's outcome there is what the exit code says.
+    if (!looks.empty() && looks.back().finish && looks.back().outcome) {
+      EXPECT_EQ(looks.back().outcome->FailsCommand(), !row.failure.empty())
+          << platform::Narrow(MethodOutcomeText(*looks.back().outcome)) << transcript;
     }
     const std::vector<std::string> back = ReadLines(row.read);
-    for (std::size_t i = 0; i < row.read.size(); ++i)
+    for (std::size_t i = 0; i < row.read.size(); ++i) {
       if (std::find(row.asFound.begin(), row.asFound.end(), row.read[i]) != row.asFound.end()) {
         EXPECT_EQ(back[i], found[i]) << transcript;
       }
+      for (const method_scenario::Kept& kept : row.kept)
+        if (kept.item == row.read[i]) {
+          EXPECT_TRUE(Contains(back[i], kept.text)) << back[i] << "\n" << transcript;
+        }
+    }
   }
   static bool Contains(const std::string& text, const std::string& part) { return frame_test::Contains(text, part); }
 };
 
-const std::string kStoppedSentence = "The method stopped before it was complete.";
-const std::string kIncompleteSentence = "The method went through its steps, but not every change took effect.";
+const std::string kStoppedSentence = "it stopped";
+const std::string kIncompleteSentence = "not every change took effect";
 const std::vector<std::string> kTb1Mode = {"tb1_mode_blk_target", "tb1_mode_blk_actual"};
 const std::vector<std::string> kAllModes = {"rb_mode_blk_target", "tb1_mode_blk_target", "tb2_mode_blk_target",
                                             "tb3_mode_blk_target"};
@@ -199,26 +224,155 @@ const Steps kAllBlocksToEnd = {"--press", "Next", "--wait", "2500", "--press", "
                                "Next", "--wait", "2500", "--press", "Next", "--wait", "2500", "--press", "Next",
                                "--end", "end"};
 
-// A method whose last page says it stopped, or that not every change took
-// effect, fails the command with a line naming that sentence - run by
-// `method` or launched by `open`; one that ended as cancelled after the
-// steps' Cancel, or complete, does not.
-TEST_F(MethodEndTest, AMethodThatDidNotCompleteFailsTheCommandNamingItsLastPagesFirstSentence) {
+// A method whose DTM reports that it stopped, or that not every change took
+// effect, fails the command with a line saying so - run by `method` or
+// launched by `open`; one that ended as cancelled after the steps' Cancel
+// with the device as found, or complete, does not.
+TEST_F(MethodEndTest, AMethodThatDidNotCompleteFailsTheCommandSayingHow) {
   const Steps refuseOos = {"--sim-refuse", "tb1_mode_blk_target"};
   const Steps refuseRb = {"--sim-refuse", "rb_mode_blk_target"};
   const std::vector<Row> rows = {
       {"method: stopped, the block refused Out of Service", {"method", std::to_string(kTwoWireOffset)}, refuseOos,
-       kOffsetToEnd, 1, kStoppedSentence, kTb1Mode, kTb1Mode},
+       kOffsetToEnd, 1, kStoppedSentence + ": the device refused or did not answer a read or write of Mode blk target "
+                                           "(tb1_mode_blk_target)",
+       method_scenario::kStopped, kTb1Mode, kTb1Mode},
       {"open: the same method launched from its screen", {"open", std::to_string(kCalibrate), "--press",
-       kTwoWireOffsetButton}, refuseOos, kOffsetToEnd, 1, kStoppedSentence, kTb1Mode, kTb1Mode},
+       kTwoWireOffsetButton}, refuseOos, kOffsetToEnd, 1, kStoppedSentence, method_scenario::kStopped, kTb1Mode,
+       kTb1Mode},
       {"method: incomplete, the resource block refused", {"method", std::to_string(kAllOutOfService)}, refuseRb,
-       kAllBlocksToEnd, 1, kIncompleteSentence, kAllModes, {"rb_mode_blk_target"}},
+       kAllBlocksToEnd, 1, "the device refused or did not answer a read or write of Mode blk target "
+                           "(rb_mode_blk_target); " + kIncompleteSentence,
+       method_scenario::kIncomplete, kAllModes, {"rb_mode_blk_target"}},
       {"open: the same method launched from its screen", {"open", std::to_string(kModeSummary), "--press",
-       kAllOutOfServiceButton}, refuseRb, kAllBlocksToEnd, 1, kIncompleteSentence, kAllModes, {"rb_mode_blk_target"}},
-      {"method: complete", {"method", std::to_string(kAllOutOfService)}, {}, kAllBlocksToEnd, 0, "", kAllModes, {}},
-      {"method: the steps' Cancel, ended as cancelled", {"method", std::to_string(kTwoWireOffset)}, refuseOos,
-       {"--press", "Cancel", "--end", "end"}, 0, "", kTb1Mode, kTb1Mode},
+       kAllOutOfServiceButton}, refuseRb, kAllBlocksToEnd, 1, kIncompleteSentence, method_scenario::kIncomplete,
+       kAllModes, {"rb_mode_blk_target"}},
+      {"method: complete", {"method", std::to_string(kAllOutOfService)}, {}, kAllBlocksToEnd, 0, "",
+       method_scenario::kComplete, kAllModes, {}},
+      {"method: the steps' Cancel, ended as cancelled", {"method", std::to_string(kTwoWireOffset)}, {},
+       {"--press", "Cancel", "--end", "end"}, 0, "", method_scenario::kCancelled, kTb1Mode, kTb1Mode},
+      // The way out writes the block's mode, which the device refuses: a failure met, however the method ends.
+      {"method: the steps' Cancel, the way out's write refused", {"method", std::to_string(kTwoWireOffset)},
+       refuseOos, {"--press", "Cancel", "--end", "end"}, 1, "the device refused or did not answer a read or write of "
+                                                            "Mode blk target (tb1_mode_blk_target)",
+       method_scenario::kCancelled, kTb1Mode, kTb1Mode},
   };
+  for (const Row& row : rows) Check(row);
+}
+
+constexpr int kMasterReset = 1048;
+constexpr int kDriftAlert = 10400;
+constexpr int kDriftAlertScreen = 9659;
+const char kDriftAlertButton[] = "1005";
+// Master reset to its failure page, the reset refused.
+const Steps kResetRefused = {"--sim-refuse", "rb_restart"};
+const Steps kToResetFailure = {"--press", "Next", "--press", "Next", "--press", "Next", "--look", "failure"};
+// The drift alert on, its threshold entered (the method's way to its damping).
+const Steps kDriftThreshold5 = {"--press", "Next", "--press", "Next", "--wait", "1000", "--set", "tb1_drift_alert=2",
+                                "--press", "Next", "--set", "tb1_drift_alert_thresh=5", "--press", "Next"};
+const std::vector<std::string> kDrift = {"tb1_drift_alert", "tb1_drift_alert_thresh", "tb1_mode_blk_target",
+                                         "tb1_mode_blk_actual"};
+
+// A method given up or cancelled whose device did not end as found fails the
+// command, naming what: a failure it met (the item, however the method was
+// left after it), a found value the device did not take back. A Cancel the
+// steps asked for, with the device as found, does not.
+TEST_F(MethodEndTest, AGivenUpOrCancelledMethodWhoseDeviceDidNotEndAsFoundFailsTheCommand) {
+  const std::string resetRefused = kStoppedSentence + ": the device refused or did not answer a read or write of "
+                                                      "Restart (rb_restart)";
+  const std::string thresholdKept = "the device did not take back the value found for Drift alert thresh "
+                                    "(tb1_drift_alert_thresh)";
+  const std::vector<Row> rows = {
+      {"the reset refused, the steps end on the failure page: given up", {"method", std::to_string(kMasterReset)},
+       kResetRefused, kToResetFailure + Steps{"--give-up", "end"}, 1, resetRefused, method_scenario::kStopped,
+       {"rb_restart"}, {"rb_restart"}},
+      {"the reset refused, the frame gives the method up", {"method", std::to_string(kMasterReset)}, kResetRefused,
+       kToResetFailure, 1, resetRefused, L"", {"rb_restart"}, {"rb_restart"}},
+      {"the reset refused, the steps cancel on the failure page", {"method", std::to_string(kMasterReset)},
+       kResetRefused, kToResetFailure + Steps{"--press", "Cancel", "--end", "end"}, 1, resetRefused,
+       method_scenario::kCancelled, {"rb_restart"}, {"rb_restart"}},
+      {"open: a threshold found out of range, not taken back on the give-up", {"open", std::to_string(kDriftAlertScreen),
+       "--press", kDriftAlertButton}, {"--sim", "tb1_drift_alert_thresh=150"}, kDriftThreshold5, 1, thresholdKept,
+       L"", kDrift, {"tb1_drift_alert", "tb1_mode_blk_target", "tb1_mode_blk_actual"},
+       {{"tb1_drift_alert_thresh", "= 5.00"}}},
+      {"method: the same, the steps' Cancel", {"method", std::to_string(kDriftAlert)},
+       {"--sim", "tb1_drift_alert_thresh=150"}, kDriftThreshold5 + Steps{"--press", "Cancel", "--end", "end"}, 1,
+       thresholdKept, method_scenario::kCancelled, kDrift, {"tb1_drift_alert", "tb1_mode_blk_target",
+       "tb1_mode_blk_actual"}, {{"tb1_drift_alert_thresh", "= 5.00"}}},
+      {"method: the steps' Cancel, every value taken back", {"method", std::to_string(kDriftAlert)}, {},
+       kDriftThreshold5 + Steps{"--press", "Cancel", "--end", "end"}, 0, "", method_scenario::kCancelled, kDrift,
+       kDrift},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
+constexpr int kConfigureSensors = 5000;
+constexpr int kHotBackup = 10000;
+// Sensor 1 as a 2-wire RTD, its connection refused: the method stops, and
+// Next on the failure page asks how to leave the block.
+const Steps kConnectionRefused = {"--sim-refuse", "tb1_sensor_connection_1"};
+const Steps kToModeChoice = {"--press", "2207", "--press", "Next", "--press", "Next", "--wait", "1000",
+                             "--set", "tb1_sensor_type_1=129", "--press", "Next", "--set",
+                             "tb1_sensor_connection_1=2", "--press", "Next", "--press", "Next", "--look", "mode choice"};
+const std::vector<std::string> kSensor1 = {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_sensor_type_1",
+                                           "tb1_sensor_connection_1"};
+
+// Steps that end on a page of the method's way out (the mode choice after a
+// stop, hot backup's way out after it was switched off): the give-up takes
+// the choice the page proposes - it does not press Cancel, which would leave
+// the block as it is - and the block found in Auto reads back in Auto in a
+// new process, with `method` and with `open` alike.
+TEST_F(MethodEndTest, OnThePagesOfAWayOutTheGiveUpTakesTheProposedChoice) {
+  const std::string connectionRefused = kStoppedSentence + ": the device refused or did not answer a read or write "
+                                                           "of Sensor connection 1 (tb1_sensor_connection_1)";
+  const std::vector<Row> rows = {
+      {"configure sensors: its connection refused, stopped on the mode choice", {"method",
+       std::to_string(kConfigureSensors)}, kConnectionRefused, kToModeChoice, 1, connectionRefused, L"", kSensor1,
+       {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_sensor_connection_1"}},
+      {"open: the same, launched by the Overview's Configure Sensors", {"open", std::to_string(kOverview), "--press",
+       "Configure Sensors"}, kConnectionRefused, kToModeChoice, 1, connectionRefused, L"", kSensor1,
+       {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_sensor_connection_1"}},
+      {"hot backup switched off, stopped on the mode choice", {"method", std::to_string(kHotBackup)},
+       {"--sim", "ai2_channel_enum_AI=13", "--sim", "tb1_feature_enable=1"},
+       {"--press", "Next", "--wait", "1000", "--press", "Next", "--press", "Next", "--look", "mode choice"}, 0, "",
+       L"", {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_feature_enable"}, kTb1Mode,
+       {{"tb1_feature_enable", "= Disabled"}}},
+  };
+  for (const Row& row : rows) {
+    Check(row);
+    const auto& looks = method_scenario::detail::Looks();
+    ASSERT_FALSE(looks.empty());
+    EXPECT_TRUE(looks.back().outcome && looks.back().outcome->leaving) << row.name;
+  }
+}
+
+constexpr int kDisplay = 10300;
+// Display 3 set up with a tag and custom units, to the method's last page.
+const std::vector<method_scenario::WalkInput> kDisplay3 = {
+    {"SelectTheDisplayToBeConfigured", -1, {"--press", "3032"}},
+    {"SelectBlockTagToBeDisplayed", -1, {"--press", "3050"}},
+    {"EnterCustomTag", -1, {"--set", "tb2_custom_tag_3=TT3"}},
+    {"SelectCustomUnitsType", -1, {"--set", "tb2_units_type_3=2"}},
+    {"EnterCustomUnits", -1, {"--set", "tb2_custom_units_3=degF"}}};
+const std::vector<std::string> kDisplay3Items = {"tb2_display_param_sel", "tb2_blk_type_3", "tb2_param_index_3",
+                                                 "tb2_blk_tag_3", "tb2_units_type_3", "tb2_custom_units_3"};
+
+// A write the device refuses on a way that ends on a Finish page of the
+// method's own - the display's put-back page or its abort page, the drift
+// alert's first page - ends as every other method ends such a run: the page
+// says the method stopped, and the command fails naming the item.
+TEST_F(MethodEndTest, ARefusedWriteEndingOnAFinishPageOfItsOwnSaysTheMethodStopped) {
+  std::vector<Row> rows;
+  for (const std::string refused :
+       {"tb2_custom_units_3", "tb2_blk_tag_3", "tb2_blk_type_3", "tb2_param_index_3", "tb2_display_param_sel"}) {
+    rows.push_back({"display 3, " + refused + " refused", {"method", std::to_string(kDisplay)},
+                    {"--sim-refuse", refused}, {"--next-page", "30", "--look", "end"}, 1, "(" + refused + ")",
+                    method_scenario::kStopped, kDisplay3Items, kDisplay3Items, {}, kDisplay3});
+  }
+  rows.push_back({"drift alert, its start write refused", {"method", std::to_string(kDriftAlert)},
+                  {"--sim", "tb1_sensor_type_2=65534", "--sim-refuse", "tb1_float_Sensor2_Upper"}, {"--look", "end"},
+                  1, kStoppedSentence + ": the device refused or did not answer a read or write of Float Sensor2 Upper "
+                                        "(tb1_float_Sensor2_Upper)",
+                  method_scenario::kStopped, kDrift, kDrift});
   for (const Row& row : rows) Check(row);
 }
 

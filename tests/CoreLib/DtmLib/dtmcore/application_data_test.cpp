@@ -1,7 +1,10 @@
 // The application-data table: every name of the get and set tables, the
 // "CACHE::" names, the value 888 and "SimulateIOInProgress" read from the
 // registry store on each call.
+#include <optional>
 #include <variant>
+
+#include "interfaces/MethodOutcome.h"
 
 #include "tests/CoreLib/DtmLib/dtmcore/DtmCoreFixture.h"
 
@@ -196,6 +199,56 @@ TEST_F(ApplicationDataTest, ChannelDataRefusedByTheBase) {
   VARIANT_BOOL ok = VARIANT_TRUE;
   EXPECT_EQ(dtm.DtmLib::CDeviceDtmBase::HandleSetChannelData(nullptr, nullptr, nullptr, nullptr, &ok), S_OK);
   EXPECT_EQ(ok, VARIANT_FALSE);
+}
+
+// A method's outcome record, by the invoke id of its user interface: the
+// latest one of a method is answered, each method's own, also after many
+// methods (the last ones kept); a record not text is refused; the frame
+// reads back the record the wizard wrote.
+TEST_F(ApplicationDataTest, MethodOutcomesAreKeptByInvokeId) {
+  TestDeviceDtm& dtm = CreateDtm();
+  DriveToConfigured(dtm);
+  const auto key = [](const std::wstring& invokeId) { return std::wstring(kMethodOutcomeKeyPrefix) + invokeId; };
+  const auto get = [&dtm](const std::wstring& name) -> std::optional<MethodOutcome> {
+    com::Variant value;
+    VARIANT_BOOL found = 7;
+    EXPECT_EQ(dtm.HandleGetApplicationData(name, value.get(), &found), S_OK);
+    if (found != VARIANT_TRUE || value.vt() != VT_BSTR) return std::nullopt;
+    return MethodOutcomeFromText(com::BstrToWString(value.raw().bstrVal));
+  };
+  MethodOutcome stopped;
+  stopped.leaving = true;
+  stopped.stopped = true;
+  stopped.failedItems = {L"tb1_sensor_connection_1"};
+  MethodOutcome cancelled;
+  cancelled.leaving = true;
+  cancelled.cancelled = true;
+  cancelled.notTakenBack = {L"tb1_drift_alert_thresh", L"tb1_mode_blk_target"};
+
+  EXPECT_FALSE(get(key(L"{A}")).has_value());
+  EXPECT_EQ(Set(dtm, key(L"{A}"), com::Variant::Str(MethodOutcomeText(MethodOutcome{}))), VARIANT_TRUE);
+  EXPECT_EQ(Set(dtm, key(L"{B}"), com::Variant::Str(MethodOutcomeText(cancelled))), VARIANT_TRUE);
+  EXPECT_EQ(Set(dtm, key(L"{A}"), com::Variant::Str(MethodOutcomeText(stopped))), VARIANT_TRUE);
+  EXPECT_EQ(get(key(L"{A}")), std::optional<MethodOutcome>(stopped));
+  EXPECT_EQ(get(key(L"{B}")), std::optional<MethodOutcome>(cancelled));
+  EXPECT_TRUE(get(key(L"{A}"))->FailsCommand());
+  EXPECT_FALSE(MethodOutcome{}.FailsCommand());
+  // A line of a name the frame does not know is passed over; a text without a field is no record.
+  EXPECT_EQ(MethodOutcomeFromText(MethodOutcomeText(cancelled) + L"later=1\r\n"), std::optional<MethodOutcome>(cancelled));
+  EXPECT_FALSE(MethodOutcomeFromText(L"").has_value());
+  // Not text: refused, the record kept.
+  EXPECT_EQ(dtm.HandleSetApplicationData(key(L"{A}"), com::Variant::I4(1).get(), nullptr), E_POINTER);
+  com::Variant number = com::Variant::I4(1);
+  VARIANT_BOOL answer = 7;
+  EXPECT_EQ(dtm.HandleSetApplicationData(key(L"{A}"), number.get(), &answer), E_INVALIDARG);
+  EXPECT_EQ(get(key(L"{A}")), std::optional<MethodOutcome>(stopped));
+  // Many methods later the first is forgotten, the latest are kept.
+  for (int i = 0; i < 40; ++i)
+    Set(dtm, key(L"{M" + std::to_wstring(i) + L"}"), com::Variant::Str(MethodOutcomeText(cancelled)));
+  EXPECT_FALSE(get(key(L"{B}")).has_value());
+  EXPECT_EQ(get(key(L"{M39}")), std::optional<MethodOutcome>(cancelled));
+  // The prefix alone names no method.
+  EXPECT_EQ(Set(dtm, kMethodOutcomeKeyPrefix, com::Variant::Str(MethodOutcomeText(stopped))), 7);
 }
 
 }  // namespace
