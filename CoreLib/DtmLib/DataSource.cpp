@@ -217,9 +217,12 @@ void DataSource::StoreInCache(const std::wstring& itemName, CacheInfo&& entry) {
 }
 
 void DataSource::ExpireCache(const std::wstring& itemName) {
+  // Every write expires the item it wrote; a dynamic item is not cached, so
+  // there is usually nothing to expire (no error: a normal download writes
+  // many of them).
   const DataItemDefinition* definition = GetItemDefinition(itemName);
   if (definition && definition->GetStorageType() == DataItemStorageType_Dynamic) {
-    DTM_LOG_ERROR("DataSource::ExpireCache of dynamic value");
+    DTM_LOG_DEBUG("DataSource::ExpireCache of dynamic value");
   }
   std::lock_guard lock(cacheLock_);
   auto entry = cache_.find(itemName);
