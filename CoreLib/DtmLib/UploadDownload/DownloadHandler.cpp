@@ -403,6 +403,11 @@ void DownloadHandler::WriteInModeOrder(const ItemValueCollection& values, ItemRe
     modes.block = BlockOfTargetMode(target.GetName());
     for (auto [suffix, found] : {std::pair{kTargetModeSuffix, &modes.foundTarget},
                                  std::pair{kPermittedModeSuffix, &modes.foundPermitted}}) {
+      // Not every block's permitted modes are an item of the configuration:
+      // such a block's are neither read nor put back.
+      if (_DtmConfigurationHelper != nullptr &&
+          _DtmConfigurationHelper->FindDataItemDefinition(modes.block + suffix) == nullptr)
+        continue;
       ItemValueResult read;
       if (_Dtm && _Dtm->ReadDeviceItem(Item(modes.block + suffix), read) >= 0 && IsGoodStatus(read.GetStatus()) &&
           read.Value().vt != VT_EMPTY)
