@@ -217,12 +217,9 @@ void DataSource::StoreInCache(const std::wstring& itemName, CacheInfo&& entry) {
 }
 
 void DataSource::ExpireCache(const std::wstring& itemName) {
-  // Every write expires the item it wrote; a dynamic item is not cached, so
-  // there is usually nothing to expire (no error: a normal download writes
-  // many of them).
   const DataItemDefinition* definition = GetItemDefinition(itemName);
   if (definition && definition->GetStorageType() == DataItemStorageType_Dynamic) {
-    DTM_LOG_DEBUG("DataSource::ExpireCache of dynamic value");
+    DTM_LOG_ERROR("DataSource::ExpireCache of dynamic value");
   }
   std::lock_guard lock(cacheLock_);
   auto entry = cache_.find(itemName);
@@ -237,8 +234,11 @@ void DataSource::ExpireRefreshItemsCache(const DataItemDefinition* definition) {
   if (!definition) return;
   const ConfigurationElementList* refreshItems = definition->GetRefreshItems();
   if (!refreshItems) return;
+  // Only what is cached has anything to expire (a name not cached is left
+  // alone either way): a refresh relation that names a dynamic item, never
+  // cached, does not log an error for it on every write.
   for (const ConfigurationElementDefinition* item : *refreshItems) {
-    if (item) ExpireCache(item->GetName());
+    if (item && IsInCache(item->GetName())) ExpireCache(item->GetName());
   }
 }
 

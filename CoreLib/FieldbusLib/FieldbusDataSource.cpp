@@ -356,8 +356,10 @@ void FieldbusDataSource::ExpireBlockItemsCache(const std::wstring& blockName) {
   DtmLib::DtmConfigurationHelper* helper = GetConfigurationHelper();
   DtmLib::BlockDefinition* block = helper ? helper->GetBlockDefinition(blockName) : nullptr;
   if (!block) return;
+  // Only what is cached has anything to expire: the block's dynamic items,
+  // never cached, are passed over without an error for each.
   for (const DtmLib::ConfigurationElementDefinition* item : block->GetBlockItemCollection()) {
-    if (item) ExpireCache(item->GetName());
+    if (item && IsInCache(item->GetName())) ExpireCache(item->GetName());
   }
 }
 
