@@ -601,6 +601,16 @@ TEST_F(TransmitterTest, ModesAndScalesKeepTheirRules) {
   }
 }
 
+// A write refused as a value outside the device's limits, or taken.
+void ExpectRefusedOrTaken(const frame::sim::FmsResult& result, bool refused) {
+  if (refused) {
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(*result.error, frame::sim::fms::ObjectConstraintConflict());
+  } else {
+    EXPECT_TRUE(result.ok());
+  }
+}
+
 // A refused item: every write that reaches it - the item, or the whole record
 // it belongs to - is answered with an object constraint conflict and changes
 // nothing; its record's other members, reads and other items are untouched;
@@ -630,13 +640,7 @@ TEST_F(TransmitterTest, RefusedValuesAreAnsweredWithAConstraintConflict) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const frame::sim::FmsResult result = c.write();
-    if (c.refused) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(*result.error, frame::sim::fms::ObjectConstraintConflict());
-    } else {
-      EXPECT_TRUE(result.ok());
-    }
+    ExpectRefusedOrTaken(c.write(), c.refused);
   }
   EXPECT_EQ(Number(L"tb1_sensor_config_1_a0_coeff"), coefficient);
   EXPECT_EQ(Number(L"tb1_primary_value_damping2"), 5);
@@ -685,13 +689,7 @@ TEST_F(TransmitterTest, ARefusedValueIsRefusedAndTheItemsOtherValuesTaken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const frame::sim::FmsResult result = c.write();
-    if (c.refused) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(*result.error, frame::sim::fms::ObjectConstraintConflict());
-    } else {
-      EXPECT_TRUE(result.ok());
-    }
+    ExpectRefusedOrTaken(c.write(), c.refused);
     EXPECT_EQ(Number(L"tb1_mode_blk_target"), c.target);
   }
   device.ClearValueRefusals();
