@@ -509,13 +509,22 @@ bool OnlineSession::ApplyModeFaults() {
       return unknownBlock("--sim-mode-delay", block);
     out_ << "Simulated transmitter: the mode of " << block << " follows after " << *ms << " ms\n";
   }
-  // --sim-refuse ITEM: the device refuses every value written to the item.
-  for (const std::string& item : arguments_.All("--sim-refuse")) {
-    if (!transmitter_->RefuseValuesOf(W(item))) {
-      err_ << "dtmframe: --sim-refuse: the device has no item " << item << "\n";
+  // --sim-refuse ITEM: the device refuses every value written to the item;
+  // --sim-refuse ITEM=VALUE: only that value.
+  for (const std::string& refusal : arguments_.All("--sim-refuse")) {
+    const std::size_t equals = refusal.find('=');
+    const std::string item = refusal.substr(0, equals);
+    std::optional<std::wstring> value;
+    if (equals != std::string::npos) value = W(refusal.substr(equals + 1));
+    std::wstring why;
+    if (!transmitter_->RefuseValuesOf(W(item), value, &why)) {
+      err_ << "dtmframe: --sim-refuse: " << (why.empty() ? "the device has no item " + item : N(why)) << "\n";
       return false;
     }
-    out_ << "Simulated transmitter: values written to " << item << " are refused\n";
+    if (value)
+      out_ << "Simulated transmitter: the value " << N(*value) << " written to " << item << " is refused\n";
+    else
+      out_ << "Simulated transmitter: values written to " << item << " are refused\n";
   }
   return true;
 }

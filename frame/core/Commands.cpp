@@ -391,8 +391,8 @@ constexpr char kOnlineHelp[] =
     "  --sim-mode-delay BLOCK=MS  the block's actual mode follows a new target after MS ms of clock time\n"
     "                             (this command only: a block still following has reached its target by\n"
     "                             the next command)\n"
-    "  --sim-refuse ITEM          the device refuses every value written to ITEM as outside its limits\n"
-    "                             (an object constraint conflict; this command only)\n";
+    "  --sim-refuse ITEM[=VALUE]  the device refuses every value written to ITEM (or only VALUE) as outside\n"
+    "                             its limits (an object constraint conflict; this command only)\n";
 
 void PrintUsage(std::ostream& stream) {
   const char* lead = "usage: ";
@@ -404,7 +404,7 @@ void PrintUsage(std::ostream& stream) {
             "[--verbose]\n"
          << "  ONLINE: SESSION [--timeout SECONDS] [--sim ITEM=VALUE]... [--sim-reset]\n"
          << "          [--sim-mode-hold BLOCK]... [--sim-mode-after BLOCK=N]... [--sim-baseline-hold SENSOR]...\n"
-         << "          [--sim-mode-delay BLOCK=MS]... [--sim-refuse ITEM]...\n"
+         << "          [--sim-mode-delay BLOCK=MS]... [--sim-refuse ITEM[=VALUE]]...\n"
          << "'dtmframe COMMAND --help' describes a command's options.\n";
 }
 

@@ -346,7 +346,7 @@ FmsResult Transmitter::WriteLocked(std::uint32_t index, std::uint32_t subIndex, 
                 newValue.begin() + static_cast<std::ptrdiff_t>(offset));
     }
   }
-  if (RefusesValueLocked(index, sub)) return Fail(fms::ObjectConstraintConflict());
+  if (RefusesValueLocked(index, sub, newValue)) return Fail(fms::ObjectConstraintConflict());
   if (auto error = CheckWriteLocked(*object, sub, newValue)) return Fail(*error);
   // A calibration point written as it stands changes nothing, so the trim method does not bar it
   // (a download of the device's own data set writes the factory points back as they are).
@@ -613,11 +613,17 @@ void Transmitter::ClearModeFaults() {
   UpdateModesLocked();
 }
 
-bool Transmitter::RefuseValuesOf(std::wstring_view item) {
-  std::lock_guard lock(mutex_);
+bool Transmitter::RefuseValuesOf(std::wstring_view item, std::optional<std::wstring_view> valueText,
+                                 std::wstring* error) {
   const ItemSpec* spec = table_.Item(item);
   if (spec == nullptr) return false;
-  refusedValues_.emplace(spec->index, spec->subIndex);
+  std::optional<Bytes> value;
+  if (valueText) {
+    value = EncodeText(spec->type, spec->length, *valueText, error);
+    if (!value) return false;
+  }
+  std::lock_guard lock(mutex_);
+  refusedValues_.push_back({spec->index, spec->subIndex, spec->position, std::move(value)});
   return true;
 }
 
@@ -626,10 +632,16 @@ void Transmitter::ClearValueRefusals() {
   refusedValues_.clear();
 }
 
-bool Transmitter::RefusesValueLocked(std::uint32_t index, int subIndex) const {
-  // A write of the whole record (sub-index 0) reaches every member.
-  for (auto it = refusedValues_.lower_bound({index, 0}); it != refusedValues_.end() && it->first == index; ++it)
-    if (subIndex == 0 || it->second == 0 || it->second == subIndex) return true;
+bool Transmitter::RefusesValueLocked(std::uint32_t index, int subIndex, const Bytes& newValue) const {
+  for (const RefusedValue& refused : refusedValues_) {
+    // A write of the whole record (sub-index 0) reaches every member.
+    if (refused.index != index || (subIndex != 0 && refused.subIndex != 0 && refused.subIndex != subIndex)) continue;
+    if (!refused.value) return true;
+    if (refused.position + refused.value->size() <= newValue.size() &&
+        std::equal(refused.value->begin(), refused.value->end(),
+                   newValue.begin() + static_cast<std::ptrdiff_t>(refused.position)))
+      return true;
+  }
   return false;
 }
 

@@ -116,8 +116,12 @@ class Transmitter {
   // Every write that reaches `item` (the item itself, or the whole record
   // it is a member of) is refused with an object constraint conflict, as a
   // device refuses a value outside the limits it allows; the checks of
-  // access, write lock and mode come first. False for an unknown item.
-  bool RefuseValuesOf(std::wstring_view item);
+  // access, write lock and mode come first. With `valueText`, only a write
+  // that gives the item that value is refused (a device that refuses one
+  // mode or setting the DTM cannot know it refuses). False for an unknown
+  // item, or for a value the item cannot hold (why in `error`).
+  bool RefuseValuesOf(std::wstring_view item, std::optional<std::wstring_view> valueText = std::nullopt,
+                      std::wstring* error = nullptr);
   void ClearValueRefusals();
 
   // ---- thermocouple baseline calculation ----
@@ -255,8 +259,9 @@ class Transmitter {
   std::optional<FmsError> TakeErrorFaultLocked(std::uint32_t index);
   std::optional<std::size_t> TakeTruncationLocked(std::uint32_t index);
   std::optional<FmsError> CheckWriteLocked(const Object& object, int subIndex, Bytes& newValue);
-  // Whether a write of `subIndex` of the object reaches an item whose values are refused.
-  bool RefusesValueLocked(std::uint32_t index, int subIndex) const;
+  // Whether a write of `subIndex` of the object, giving it `newValue`,
+  // reaches an item whose values (or that value of it) are refused.
+  bool RefusesValueLocked(std::uint32_t index, int subIndex, const Bytes& newValue) const;
   // Sensor trim: a calibration point is taken only under user trim; the factory trim restores the points.
   std::optional<FmsError> CheckTrimWriteLocked(const BlockSpec& block, const ParameterSpec& p);
   void ApplyTrimMethodLocked(const BlockSpec& block, const ParameterSpec& p, const Bytes& value);
@@ -298,8 +303,16 @@ class Transmitter {
   std::map<std::uint32_t, Object> objects_;
   std::map<std::wstring, BlockState, std::less<>> blocks_;  // by prefix
   std::map<std::uint32_t, ObjectFault> faults_;
-  // Items whose written values are refused: object index and sub-index (0 for a simple parameter).
-  std::set<std::pair<std::uint32_t, int>> refusedValues_;
+  // Items whose written values are refused: object index and sub-index (0
+  // for a simple parameter), with the item's place in the object and the one
+  // value refused (none: every value).
+  struct RefusedValue {
+    std::uint32_t index;
+    int subIndex;
+    std::size_t position;
+    std::optional<Bytes> value;
+  };
+  std::vector<RefusedValue> refusedValues_;
   Duration modeDelay_{};
   BaselineCalculation baselines_[2];
   Duration baselineTime_ = std::chrono::seconds(20);

@@ -81,6 +81,9 @@ class DeviceTransferDtm final : public TransferDtm {
   std::wstring ValueRefusal(const ItemValue& value) override {
     return dtm_.ValueRefusal(value.GetName(), value.Value(), CDeviceDtmBase::ValueContext::kDataSet);
   }
+  std::wstring ComparedText(DataItemType type, const ItemValue& value) override {
+    return dtm_.ComparedText(type, value);
+  }
   bool OffLineItemHoldsNoValue(const std::wstring& name) override {
     std::shared_lock lock(dtm_._DataSourceLock);
     const auto* offline = dynamic_cast<const OffLineDataSource*>(dtm_._OffLineDataStore.get());

@@ -336,7 +336,8 @@ std::optional<TransferItemNote> DownloadHandler::LeftAsTheDeviceHoldsIt(const st
                                       L")"};
   }
   const DataItemType type = definition != nullptr ? definition->GetDataType() : DataItemType_String;
-  if (!IsFailedStatus(stored) && HoldsValue(project, type) && CompareText(project, type) == CompareText(device, type))
+  if (!IsFailedStatus(stored) && HoldsValue(project, type) &&
+      _Dtm->ComparedText(type, project) == _Dtm->ComparedText(type, device))
     return std::nullopt;
   return TransferItemNote{name, L"not changed in the project, left as the device holds it"};
 }

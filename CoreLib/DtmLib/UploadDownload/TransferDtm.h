@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Item.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/DtmLib/ItemValueCompare.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/UploadDownload/ReadBatch.h"
 #include "platform/win/types.h"
@@ -59,6 +61,11 @@ class TransferDtm {
   // Why the device would refuse the value, checked against the offline data
   // set (CDeviceDtmBase::ValueRefusal); empty when it takes it.
   virtual std::wstring ValueRefusal(const ItemValue& /*value*/) { return {}; }
+  // The text the DTM's online compare compares of a value of the type
+  // (CDeviceDtmBase::ComparedText: a date as the date it names), so that the
+  // download finds the project's and the device's values alike exactly where
+  // compare does.
+  virtual std::wstring ComparedText(DataItemType type, const ItemValue& value) { return CompareText(value, type); }
   // True when the offline data set holds no value for the item (a new
   // project's item that only the device knows): a download leaves it alone.
   virtual bool OffLineItemHoldsNoValue(const std::wstring& name) = 0;

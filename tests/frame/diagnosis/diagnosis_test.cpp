@@ -212,21 +212,29 @@ TEST_F(DiagnosisSessionTest, CompareFindsEqualityAChangedFloatOrTheCommunication
     std::string sim;
     const char* line;
   };
-  const Case changed[] = {
+  const Case cases[] = {
       // in the item's display format with its unit
-      {"tb1_cal_point_hi_1=77.5", "Compare: tb1_cal_point_hi_1 (Cal point hi 1): project 100.00 degC, device 77.50 degC\n"},
+      {"tb1_primary_value_range_1_eu_100_r_1=77.5",
+       "Compare: tb1_primary_value_range_1_eu_100_r_1 (Primary value range 1 eu 100 r 1): project 850.00 degC, "
+       "device 77.50 degC\n"},
       // a difference the display format hides: also the values as compared
-      {"tb1_cal_point_hi_1=100.00001",
-       "Compare: tb1_cal_point_hi_1 (Cal point hi 1): project 100.00 degC, device 100.00 degC "
-       "(100.00000000000000000000 and 100.00000762939453125000)\n"},
+      {"tb1_primary_value_range_1_eu_100_r_1=850.0001",
+       "Compare: tb1_primary_value_range_1_eu_100_r_1 (Primary value range 1 eu 100 r 1): project 850.00 degC, "
+       "device 850.00 degC (850.00000000000000000000 and 850.00012207031250000000)\n"},
       {"rb_tag_desc=Changed", "Compare: rb_tag_desc (Tag desc): project (empty), device Changed\n"},
+      // A value that no float tells from the project's is none.
+      {"tb1_primary_value_range_1_eu_100_r_1=850.00001", "Compare: equal\n"},
+      // A sensor's trim the project never changed is the device's own: the
+      // download leaves it as the device holds it, so it is no difference.
+      {"tb1_cal_point_hi_1=77.5", "Compare: equal\n"},
   };
-  for (const Case& c : changed) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.sim);
     CommandResult result = Run("compare", {c.sim});
-    EXPECT_EQ(result.code, 1) << result.out << result.err;
+    const bool equal = std::string(c.line) == "Compare: equal\n";
+    EXPECT_EQ(result.code, equal ? 0 : 1) << result.out << result.err;
     EXPECT_TRUE(Contains(result.out, c.line)) << result.out;
-    EXPECT_TRUE(Contains(result.err, "differs from the DTM's data set")) << result.err;
+    EXPECT_EQ(Contains(result.err, "differs from the DTM's data set"), !equal) << result.err;
   }
 
   std::unique_ptr<Session> s = Online();

@@ -601,6 +601,16 @@ TEST_F(TransmitterTest, ModesAndScalesKeepTheirRules) {
   }
 }
 
+// A write refused as a value outside the device's limits, or taken.
+void ExpectRefusedOrTaken(const frame::sim::FmsResult& result, bool refused) {
+  if (refused) {
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(*result.error, frame::sim::fms::ObjectConstraintConflict());
+  } else {
+    EXPECT_TRUE(result.ok());
+  }
+}
+
 // A refused item: every write that reaches it - the item, or the whole record
 // it belongs to - is answered with an object constraint conflict and changes
 // nothing; its record's other members, reads and other items are untouched;
@@ -630,13 +640,7 @@ TEST_F(TransmitterTest, RefusedValuesAreAnsweredWithAConstraintConflict) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const frame::sim::FmsResult result = c.write();
-    if (c.refused) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(*result.error, frame::sim::fms::ObjectConstraintConflict());
-    } else {
-      EXPECT_TRUE(result.ok());
-    }
+    ExpectRefusedOrTaken(c.write(), c.refused);
   }
   EXPECT_EQ(Number(L"tb1_sensor_config_1_a0_coeff"), coefficient);
   EXPECT_EQ(Number(L"tb1_primary_value_damping2"), 5);
@@ -651,6 +655,46 @@ TEST_F(TransmitterTest, RefusedValuesAreAnsweredWithAConstraintConflict) {
   device.ClearValueRefusals();
   EXPECT_TRUE(WriteItem(L"tb1_primary_value_damping2", L"3").ok());
   EXPECT_EQ(Number(L"tb1_primary_value_damping2"), 3);
+}
+
+// A refused value: only a write that gives the item that value is refused,
+// whether it writes the item or its whole record; the item takes any other
+// value, and the record's other members take theirs.
+TEST_F(TransmitterTest, ARefusedValueIsRefusedAndTheItemsOtherValuesTaken) {
+  std::wstring why;
+  EXPECT_FALSE(device.RefuseValuesOf(L"tb1_no_such_item", L"16", &why));
+  EXPECT_FALSE(device.RefuseValuesOf(L"tb1_mode_blk_target", L"not a number", &why));
+  EXPECT_FALSE(why.empty());
+  ASSERT_TRUE(device.RefuseValuesOf(L"tb1_mode_blk_target", L"16"));
+  const frame::sim::ItemSpec& target = Item(L"tb1_mode_blk_target");
+  auto recordWithTarget = [&](std::uint8_t mode) {
+    frame::sim::Bytes record = device.Read(target.index, 0).data;
+    record[target.position] = mode;
+    return device.Write(target.index, 0, record);
+  };
+  struct Case {
+    const char* what;
+    std::function<frame::sim::FmsResult()> write;
+    bool refused;
+    double target;  // the block's target mode afterwards
+  };
+  // In order: the block permits Manual (16) first, so that nothing but the
+  // refusal bars that target.
+  const Case cases[] = {
+      {"another member of the record", [&] { return WriteItem(L"tb1_mode_blk_permitted", L"152"); }, false, 8},
+      {"the refused value", [&] { return WriteItem(L"tb1_mode_blk_target", L"16"); }, true, 8},
+      {"another value", [&] { return WriteItem(L"tb1_mode_blk_target", L"128"); }, false, 128},
+      {"the whole record with the refused value", [&] { return recordWithTarget(16); }, true, 128},
+      {"the whole record with another value", [&] { return recordWithTarget(8); }, false, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectRefusedOrTaken(c.write(), c.refused);
+    EXPECT_EQ(Number(L"tb1_mode_blk_target"), c.target);
+  }
+  device.ClearValueRefusals();
+  EXPECT_TRUE(WriteItem(L"tb1_mode_blk_target", L"16").ok());
+  EXPECT_EQ(Number(L"tb1_mode_blk_target"), 16);
 }
 
 }  // namespace

@@ -434,48 +434,62 @@ std::vector<std::string> NotWrittenLines(const std::string& out) {
   return lines;
 }
 
-// A download the device refuses part-way - a block's mode box, a range, a
-// calibration point - leaves every block in the mode it was found in (or the
-// one the project sets, where the device took it) and the modes it permits
-// as they were, as a new process reads them back, also where blocks take
-// their time to change mode; and it names each item it did not write with
-// why. A block whose target mode was refused after the download took it out
-// of service goes back to the mode it was found in; where the permitted
-// modes the download wrote do not allow that mode, they are put back too.
+// A download refused part-way leaves every block in the mode it was found in
+// (or the one the project sets, where the device took it) and the modes it
+// permits as they were, as a new process reads them back, also where blocks
+// take their time to change mode; and it names each item it did not write
+// with why. A value the DTM's value check refuses (a mode box against the
+// block's other mode boxes) is never sent. A value the device refuses itself
+// - a block's mode box, a range, a calibration point - is refused after the
+// download took the block out of service: a block whose target mode was
+// refused goes back to the mode it was found in; where the permitted modes
+// the download wrote do not allow that mode, they are put back too.
 TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundIn) {
   const std::string refusedRange = "refused by the device: value out of range (status 0x80000064)";
   const std::string returned = "; the block was returned to the mode it was found in";
   const std::string putBack =
       ": put back as the device held it, so that the block could return to the mode it was found in";
+  const std::string targetNotPermitted = "not sent: The target mode must be one of the block's permitted modes.";
+  const std::string permittedWithoutTarget = "not sent: The permitted modes must include the block's target mode.";
   struct Case {
     std::string name;
     std::vector<std::pair<std::wstring, std::wstring>> offline;  // stored in the project
     std::vector<std::string> device;    // --sim before the download: the modes the blocks are found in
-    std::vector<std::string> refused;   // --sim-refuse
+    std::vector<std::string> refused;   // --sim-refuse ITEM[=VALUE]
     std::vector<std::string> delays;    // --sim-mode-delay
     std::vector<std::string> notWritten;  // "NAME (LABEL): REASON", in the download's order
   };
   const std::vector<Case> cases = {
+      // Refused by the value check: the block is never taken out of service.
       {"the resource block's permitted modes without its target",
        {{L"rb_mode_blk_permitted", L"128"}},
        {},
        {},
        {"rb=300", "tb1=300"},
-       {"rb_mode_blk_target (Mode blk target): " + refusedRange + returned,
-        "rb_mode_blk_permitted (Mode blk permitted)" + putBack}},
+       {"rb_mode_blk_target (Mode blk target): " + targetNotPermitted,
+        "rb_mode_blk_permitted (Mode blk permitted): " + permittedWithoutTarget}},
       {"a target mode its block does not permit",
        {{L"tb1_mode_blk_target", L"16"}},
        {},
        {},
        {},
-       {"tb1_mode_blk_target (Mode blk target): " + refusedRange + returned}},
+       {"tb1_mode_blk_target (Mode blk target): " + targetNotPermitted,
+        "tb1_mode_blk_permitted (Mode blk permitted): " + permittedWithoutTarget}},
       {"permitted modes without out of service",
        {{L"tb2_mode_blk_permitted", L"8"}},
        {},
        {},
        {"tb2=300"},
-       {"tb2_mode_blk_permitted (Mode blk permitted): " + refusedRange}},
-      {"a block found in manual, downloaded with a mode it does not permit",
+       {"tb2_mode_blk_permitted (Mode blk permitted): not sent: The permitted modes must include Out of Service."}},
+      // Refused by the device.
+      {"the resource block's target refused once the permitted modes it names were taken",
+       {{L"rb_mode_blk_permitted", L"144"}, {L"rb_mode_blk_target", L"16"}},
+       {},
+       {"rb_mode_blk_target=16"},
+       {"rb=300", "tb1=300"},
+       {"rb_mode_blk_target (Mode blk target): " + refusedRange + returned,
+        "rb_mode_blk_permitted (Mode blk permitted)" + putBack}},
+      {"a block found in manual, downloaded with a mode the device does not permit",
        {{L"ai1_mode_blk_target", L"32"}},
        {"ai1_mode_blk_target=16", "ai1_mode_blk_actual=16"},
        {},
@@ -699,7 +713,7 @@ TEST_F(TransferTest, CompareNamesWhatTheProjectLacksOrHoldsBlank) {
        },
        "tb1_strategy=4",
        "tb1_strategy (Strategy): project (empty), device 4",
-       "tb1_strategy (Strategy): not sent: the value does not convert to the item's device type (status 0x04000004)"},
+       "tb1_strategy (Strategy): not sent: the item takes whole numbers only, not \"\""},
       {"a data set without items",
        [&](xml::Document& data) {
          for (const xml::Node& item : data.selectNodes(L"configuration/dataSection/dataItem"))
@@ -787,9 +801,9 @@ std::vector<std::wstring> NotReceived(const std::string& out, const std::vector<
 // A download names exactly the items it did not write, by their names (7
 // labels are shared by 38 items), and never one it wrote: an item the device
 // refused, one a lost link never delivered, one the project's data set lacks,
-// a value the DTM cannot send (its converter refuses it: too long, a date or
-// a character the device cannot hold, a date and time no one can enter, no
-// date at all). A new project holds a value for every item it downloads but
+// a value the DTM does not send (its value check refuses it, with its reason:
+// too long, a date or a character the device cannot hold, a date and time no
+// one can enter, no date at all). A new project holds a value for every item it downloads but
 // the sensor serial numbers, which only the device knows: those it leaves as
 // the device holds them (and compare does not count them as differences), as
 // it leaves a sensor's trim and its record the project did not change; every
@@ -797,6 +811,14 @@ std::vector<std::wstring> NotReceived(const std::string& out, const std::vector<
 // back by a new frame.
 TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
   using Values = std::vector<std::pair<std::string, std::string>>;
+  // The value check's reasons, as write and the offline Apply give them.
+  const std::string notADate =
+      "is not a date and time its page takes: month/day/year hour:minute:second (as 12/31/23 23:59:59) with month 1 "
+      "to 12, day 1 to 31, a year of two or four digits, hour 0 to 23, minute and second 0 to 59";
+  auto cannotHold = [](const char* character) {
+    return std::string("not sent: the device cannot hold the character '") + character +
+           "' (its texts are Windows-1252)";
+  };
   struct Case {
     std::string name;
     std::vector<std::pair<std::wstring, std::wstring>> offline;  // stored in the project before the download
@@ -815,7 +837,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb2_custom_tag_1 (Custom tag 1): not sent: the value does not convert to the item's device type (status 0x04000004)"},
+       {"tb2_custom_tag_1 (Custom tag 1): not sent: the text has 10 characters; the item holds 5"},
        {{"tb2_custom_tag_1", "KEPT"}},
        {{"tb2_custom_tag_1", "KEPT"}}},
       {"a date the device cannot hold",
@@ -823,7 +845,8 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: the value does not convert to the item's device type (status 0x04000004)"},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: the device would hold the year of \"01/15/2099 10:00:00\" "
+        "as another year: it takes a year of two digits, or of four from 1961 to 2060"},
        {},
        {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}}},
       {"dates and times no one can enter",
@@ -831,8 +854,8 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: the value does not convert to the item's device type (status 0x04000004)",
-        "tb1_sensor_cal_date_2 (Sensor cal date 2): not sent: the value does not convert to the item's device type (status 0x04000004)"},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: \"12/32/20 0:0:0\" " + notADate,
+        "tb1_sensor_cal_date_2 (Sensor cal date 2): not sent: \"1/1/20 24:00:00\" " + notADate},
        {},
        {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}, {"tb1_sensor_cal_date_2", "03/15/2024 10:30:00"}}},
       {"a month 13 without a time, and no date",
@@ -840,8 +863,8 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: the value does not convert to the item's device type (status 0x04000004)",
-        "tb1_sensor_cal_date_2 (Sensor cal date 2): not sent: the value does not convert to the item's device type (status 0x04000004)"},
+       {"tb1_sensor_cal_date_1 (Sensor cal date 1): not sent: \"13/1/20\" " + notADate,
+        "tb1_sensor_cal_date_2 (Sensor cal date 2): not sent: \"\" " + notADate},
        {},
        {{"tb1_sensor_cal_date_1", "03/15/2024 10:30:00"}, {"tb1_sensor_cal_date_2", "03/15/2024 10:30:00"}}},
       {"characters the device cannot hold",
@@ -849,9 +872,9 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        {},
        {},
        {},
-       {"tb1_tag_desc (Tag desc): not sent: the value does not convert to the item's device type (status 0x04000004)",
-        "tb2_custom_tag_1 (Custom tag 1): not sent: the value does not convert to the item's device type (status 0x04000004)",
-        "tb3_tag_desc (Tag desc): not sent: the value does not convert to the item's device type (status 0x04000004)"},
+       {"tb1_tag_desc (Tag desc): " + cannotHold("\U0001F600"),
+        "tb2_custom_tag_1 (Custom tag 1): " + cannotHold("\u65E5"),
+        "tb3_tag_desc (Tag desc): " + cannotHold("\u0100")},
        {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}},
        {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}}},
       // One item of each shared label, none the first item of its label.

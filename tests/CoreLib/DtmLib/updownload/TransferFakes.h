@@ -142,6 +142,11 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
     markedAsDeviceValues.insert(markedAsDeviceValues.end(), names.begin(), names.end());
   }
   std::vector<std::wstring> markedAsDeviceValues;
+  // How the DTM compares a value (unset: as TransferDtm does).
+  std::function<std::wstring(DtmLib::DataItemType, const DtmLib::ItemValue&)> comparedText;
+  std::wstring ComparedText(DtmLib::DataItemType type, const DtmLib::ItemValue& value) override {
+    return comparedText ? comparedText(type, value) : TransferDtm::ComparedText(type, value);
+  }
   std::wstring ValueRefusal(const DtmLib::ItemValue& value) override {
     auto it = refusals.find(value.GetName());
     return it == refusals.end() ? std::wstring() : it->second;

@@ -527,7 +527,8 @@ TEST_F(TransferTest, AnItemTheDataSetHoldsNoValueForIsLeftAlone) {
 
 // An item the device keeps (a sensor's trim) is written only where the
 // project changed it offline; otherwise it is left as the device holds it,
-// and named where the device's value differs from the project's or the
+// and named where the device's value differs from the project's, as the
+// DTM's compare compares them (two forms of one date are alike), or the
 // project lacks it.
 TEST_F(TransferTest, AnItemTheDeviceKeepsIsWrittenOnlyWhereTheProjectChangedIt) {
   struct Case {
@@ -535,15 +536,19 @@ TEST_F(TransferTest, AnItemTheDeviceKeepsIsWrittenOnlyWhereTheProjectChangedIt) 
     bool changed;
     std::optional<LONG> device;  // the device's value (the project's is 7); none: another
     bool missing;                // the project's data set lacks it
+    bool tensAlike;              // the DTM compares values by their tens (7 and 3 alike, 7 and 17 not)
     std::vector<std::wstring> written;
     std::vector<TransferItemNote> left;
   };
   const std::wstring kLeft = L"not changed in the project, left as the device holds it";
   const Case cases[] = {
-      {"changed in the project", true, std::nullopt, false, {L"ITEM01", L"TRIM"}, {}},
-      {"not changed, the device's differs", false, std::nullopt, false, {L"ITEM01"}, {{L"TRIM", kLeft}}},
-      {"not changed, the device's the same", false, 7, false, {L"ITEM01"}, {}},
-      {"not in the project's data set", false, std::nullopt, true, {L"ITEM01"},
+      {"changed in the project", true, std::nullopt, false, false, {L"ITEM01", L"TRIM"}, {}},
+      {"not changed, the device's differs", false, std::nullopt, false, false, {L"ITEM01"}, {{L"TRIM", kLeft}}},
+      {"not changed, the device's the same", false, 7, false, false, {L"ITEM01"}, {}},
+      {"not changed, the device's alike as the DTM compares", false, 3, false, true, {L"ITEM01"}, {}},
+      {"not changed, the device's different as the DTM compares", false, 17, false, true, {L"ITEM01"},
+       {{L"TRIM", kLeft}}},
+      {"not in the project's data set", false, std::nullopt, true, false, {L"ITEM01"},
        {{L"TRIM", L"not in the project's data set, left as the device holds it"}}},
   };
   configurationFile_ = L"KeepDeviceValue.xml";
@@ -551,6 +556,10 @@ TEST_F(TransferTest, AnItemTheDeviceKeepsIsWrittenOnlyWhereTheProjectChangedIt) 
     SCOPED_TRACE(c.name);
     Reset();
     auto worker = Make<DownloadHandler>();
+    if (c.tensAlike)
+      fake_->comparedText = [](DtmLib::DataItemType, const DtmLib::ItemValue& value) {
+        return std::to_wstring(value.GetIntValue() / 10);
+      };
     if (!c.changed) fake_->unchanged = {L"TRIM"};
     fake_->values[L"TRIM"] = 7;
     if (c.device) fake_->deviceValues[L"TRIM"] = *c.device;
