@@ -21,7 +21,7 @@ namespace {
 struct ThreadSlot {
   std::shared_ptr<ThreadRecord> record;
   ~ThreadSlot() {
-    if (record) EndThread(record->id);
+    if (record) EndThread(record->id, true);
   }
 };
 
@@ -240,7 +240,7 @@ void AdoptThreadRecord(std::shared_ptr<ThreadRecord> record) {
   t_current = t_slot.record.get();
 }
 
-void EndThread(DWORD threadId) {
+void EndThread(DWORD threadId, bool atThreadExit) {
   Kernel& k = K();
   std::unique_ptr<MessageQueue> queue;
   std::vector<std::shared_ptr<WindowRecord>> windows;
@@ -273,7 +273,7 @@ void EndThread(DWORD threadId) {
     // The thread may have been the last one running: a stopped clock moves on.
     MoveStoppedClockLocked(wakes);
   }
-  if (!windows.empty()) {
+  if (!windows.empty() && !atThreadExit) {
     PLATFORM_LOG_DEBUG("thread " << threadId << " ended with " << windows.size() << " window(s) still open");
   }
   // The queue (with its tasks) and the windows (with their handlers) are

@@ -453,7 +453,10 @@ std::shared_ptr<ThreadRecord> NewThreadRecord();
 void AdoptThreadRecord(std::shared_ptr<ThreadRecord> record);
 // Ends the thread: its queue goes (waiting senders are released), its
 // windows and timers go, the mutexes it owns are released. Idempotent.
-void EndThread(DWORD threadId);
+// `atThreadExit`: called from the thread's own storage as the thread ends
+// (or the process exits), when the logger's storage of the thread may be gone
+// already: nothing is logged.
+void EndThread(DWORD threadId, bool atThreadExit = false);
 
 // Lock held: the queue of a running thread, created if needed; null for a
 // thread that has ended or never existed.

@@ -285,28 +285,38 @@ TEST_F(BlockScreenTest, ACoefficientSensorShowsItsCoefficientBox) {
     Close(false);
   }
 }
-// not; an edited time difference is never checked.
+// The resource block's Apply with an invalid test date: the DTM's value check
+// refuses the date with its reason in a warning, the date is not written and
+// stays as typed, marked for the next Apply, and every other edited value is
+// written. The date corrected, the next Apply writes it with an edited time
+// difference, which is a duration and never checked as a date.
 TEST_F(BlockScreenTest, ResourceBlockApplyDropsAnInvalidDateAndWritesTheRest) {
   Open(true);
   OpenScreens();
   ShowTab("RBStandard");
   Do({"--wait", "1500"});
   const auto dateBefore = transmitter_->ItemBytes(L"rb_test_date");
-  ASSERT_TRUE(dateBefore.has_value());
+  const auto differenceBefore = transmitter_->ItemBytes(L"rb_test_time_diff");
+  ASSERT_TRUE(dateBefore.has_value() && differenceBefore.has_value());
   Do({"--set", "rb_test_date=13/01/23 10:00:00", "--set", "rb_test_integer8=42", "--press", "Apply"});
   const auto dialogs = Dialogs();
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].request.title, L"VarnP DTM");
-  EXPECT_EQ(dialogs[0].request.message, L"Please enter valid data");
+  EXPECT_EQ(dialogs[0].request.title, L"Warning");
+  EXPECT_EQ(dialogs[0].request.message,
+            L"\"13/01/23 10:00:00\" is not a date and time its page takes: month/day/year hour:minute:second (as "
+            L"12/31/23 23:59:59) with month 1 to 12, day 1 to 31, a year of two or four digits, hour 0 to 23, minute "
+            L"and second 0 to 59\nThe value was not written.");
   EXPECT_EQ(transmitter_->ItemNumber(L"rb_test_integer8"), 42.0);
   EXPECT_EQ(transmitter_->ItemBytes(L"rb_test_date"), dateBefore) << "the invalid date was written";
-  VARIANT_BOOL hot = VARIANT_TRUE;
-  ASSERT_TRUE(DataControlOf(L"rb_test_date"));
-  DataControlOf(L"rb_test_date")->get_Hot(&hot);
-  EXPECT_EQ(hot, VARIANT_FALSE) << "the refused date is still marked for writing";
+  EXPECT_TRUE(IsHot(L"rb_test_date")) << "the refused date is no longer marked: the next Apply would not check it";
+  EXPECT_EQ(ValueOf(L"rb_test_date"), L"13/01/23 10:00:00");
+  EXPECT_FALSE(IsHot(L"rb_test_integer8")) << "the written value is still marked for writing";
 
-  Do({"--set", "rb_test_time_diff=5", "--press", "Apply"});
-  EXPECT_EQ(Dialogs().size(), 1u) << "the time difference was checked";
+  Do({"--set", "rb_test_date=12/31/23 10:00:00", "--set", "rb_test_time_diff=5", "--press", "Apply"});
+  EXPECT_EQ(Dialogs().size(), 1u) << "the corrected date or the time difference was refused";
+  EXPECT_NE(transmitter_->ItemBytes(L"rb_test_date"), dateBefore) << "the corrected date was not written";
+  EXPECT_NE(transmitter_->ItemBytes(L"rb_test_time_diff"), differenceBefore) << "the time difference was not written";
+  EXPECT_FALSE(IsHot(L"rb_test_date")) << "the written date is still marked for writing";
 }
 
 // The radio launch screen: one radio per entry at the documented places, the

@@ -196,13 +196,23 @@ TEST_F(CalibrationMethodTest, TheCalibrationDateReadsEachFieldFromItsOwnPlaceOrI
               entries[i].written != nullptr ? "EnterCalibratationPerson" : "EnterCalibratationDate")
         << run.Transcript();
   }
-  // Each refused text was told (the item named) and never sent.
-  std::size_t warnings = 0;
-  for (std::size_t at = run.out.find("Please enter valid data for Sensor cal date 1"); at != std::string::npos;
-       at = run.out.find("Please enter valid data for Sensor cal date 1", at + 1)) {
-    ++warnings;
+  // Each refused text was told once, with why (the DTM's value check, as on
+  // every path that sends a value), and never sent; nothing else was refused.
+  const auto count = [&run](const std::string& text) {
+    std::size_t found = 0;
+    for (std::size_t at = run.out.find(text); at != std::string::npos; at = run.out.find(text, at + 1)) ++found;
+    return found;
+  };
+  for (const Entry& entry : entries) {
+    if (entry.written != nullptr) continue;
+    EXPECT_EQ(count(std::string("Dialog \"Warning\": \"") + entry.text +
+                    "\" is not a date and time its page takes: month/day/year hour:minute:second (as 12/31/23 "
+                    "23:59:59) with month 1 to 12, day 1 to 31, a year of two or four digits, hour 0 to 23, minute "
+                    "and second 0 to 59\n    The value was not written."),
+              1u)
+        << entry.text << "\n" << run.Transcript();
   }
-  EXPECT_EQ(warnings, refused) << run.Transcript();
+  EXPECT_EQ(count("Dialog \"Warning\""), refused) << run.Transcript();
   EXPECT_EQ(run.Writes(L"tb1_sensor_cal_date_1"), written) << run.Transcript();
   EXPECT_TRUE(Contains(ReadBack({"tb1_sensor_cal_date_1"}), "07/04/2015 13:07:30"))
       << ReadBack({"tb1_sensor_cal_date_1"});

@@ -211,6 +211,7 @@ std::wstring KindOf(const std::wstring& reason) {
   return kind;
 }
 
+using stored_data_set::LeftAsTheDeviceHolds;
 using stored_data_set::NotWritten;
 using stored_data_set::SetStoredValues;
 using stored_data_set::StoredValues;
@@ -483,14 +484,20 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
     ASSERT_TRUE(SetStoredValues(copy, changes, &error)) << error;
     const CommandResult download = RunCommand({"download", copy, "--sim-reset"});
     const std::set<std::wstring> notWritten = NotWritten(download.out);
+    // A value changed in the data set is the project's: the download writes
+    // it even where the device otherwise keeps its own (a sensor's trim and
+    // its record), or names it as not written.
+    const std::set<std::wstring> left = LeftAsTheDeviceHolds(download.out);
     for (Trial* trial : carried) {
-      trial->downloadTook = !notWritten.contains(folder.items.at(trial->item).storage);
+      const std::wstring& storage = folder.items.at(trial->item).storage;
+      trial->downloadTook = !notWritten.contains(storage) && !left.contains(storage);
       SCOPED_TRACE(platform::Narrow(trial->item + L" = \"" + trial->text + L"\""));
       EXPECT_EQ(*trial->downloadTook, trial->offline->empty())
           << (trial->offline->empty() ? "taken offline, not written by the download"
                                       : "refused offline (" + platform::Narrow(*trial->offline) +
                                             "), written by the download")
           << "\n" << download.out;
+      EXPECT_FALSE(left.contains(storage)) << "changed in the project, left as the device holds it\n" << download.out;
     }
     // Nothing else was refused but the items a refused value is checked
     // against (the download checks them against the data set that holds it):

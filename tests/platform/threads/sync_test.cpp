@@ -10,7 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/log.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/wnd.h"
 #include "platform/win/clock.h"
+#include "platform/win/message.h"
 #include "platform/win/name_table.h"
 #include "platform/win/sync.h"
 
@@ -270,6 +274,22 @@ TEST(Threads, LastErrorIsPerThread) {
             }),
             0u);
   EXPECT_EQ(GetLastError(), 1234u);
+}
+
+// A thread the platform did not start ends its platform state as it exits:
+// a window it left open goes with it, and the end touches nothing the
+// thread's other storage held (the logger's storage of the thread, made
+// after the thread's record, is gone by then).
+TEST(Threads, AThreadOfItsOwnEndsWithAWindowStillOpen) {
+  HWND left = nullptr;
+  std::thread own([&left] {
+    platform::win::EnsureMessageQueue();
+    PLATFORM_LOG_DEBUG("a thread of its own opens " << 1u << " window and leaves it open");
+    left = CreateWindowExW(0, platform::ui::kButtonClass, L"left open", WS_VISIBLE, 0, 0, 50, 20, nullptr, nullptr);
+  });
+  own.join();
+  ASSERT_NE(left, nullptr);
+  EXPECT_FALSE(IsWindow(left));
 }
 
 TEST(CriticalSections, RecursiveAndMutuallyExclusive) {
