@@ -105,11 +105,11 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
        "R. JONES",
        // The device's text, filled with blanks to 32 characters, is logged as it reads.
        "Sensor cal who vis 1: FACTORY -> R. JONES", std::string(32, 'X')},
-      // An item without a length check of its own: the device's size refuses it.
+      // An item without a length check of its own: the size the device holds it in refuses it before it is sent.
       {"screen, unchecked item",
        {"open", "P", "9693", "--set", "rb_test_visible_string=" + person, "--press", "Apply", "--set",
         "rb_test_visible_string=SHORT", "--press", "Apply"},
-       "rb_test_visible_string", "Dialog \"Write Error\": Writing data to the device failed!!\n    Error: The value does not fit the item",
+       "rb_test_visible_string", "the text has 33 characters; the item holds 32\n    The value was not written.",
        "SHORT",
        " -> SHORT", std::string(32, 'X')},
       {"offline page",
