@@ -442,10 +442,9 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // empty when it takes it (and for a name the configuration lacks). The one
   // check of every path that sends a value - a page's Apply online and
   // offline (Validate), `write` (Validate), the download - in this order:
-  // the rules of the item's type (ValueRules.h), the item's validators (in
-  // its own words), the protocol's rules of its type and encoding
-  // (ProtocolValueRefusal: what no validator covers), and the rules between
-  // parameters (CrossParameterRefusal). Any thread: the download
+  // the rules of the item's type (ValueRules.h), the protocol's rules of its
+  // type and encoding (ProtocolValueRefusal), the item's validators, and the
+  // rules between parameters (CrossParameterRefusal). Any thread: the download
   // asks it on its worker (kDataSet, which reads no device).
   std::wstring ValueRefusal(const std::wstring& itemName, const VARIANT& value, ValueContext context);
 

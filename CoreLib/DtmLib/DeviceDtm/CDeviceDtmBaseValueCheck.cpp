@@ -84,9 +84,9 @@ std::wstring CDeviceDtmBase::ValueRefusal(const std::wstring& itemName, const VA
   if (item == nullptr) return {};
 
   if (std::wstring refusal = TypeRefusal(item->GetDataType(), value); !refusal.empty()) return refusal;
+  if (std::wstring refusal = ProtocolValueRefusal(*item, itemName, value); !refusal.empty()) return refusal;
 
-  // The item's own validators, in their order; the first that refuses says why,
-  // in the item's own words ("A custom tag may hold at most 5 characters.").
+  // The item's own validators, in their order; the first that refuses says why.
   if (const ConfigurationElementList* validators = item->GetValidatorList()) {
     for (ConfigurationElementDefinition* entry : *validators) {
       if (entry == nullptr) continue;
@@ -112,8 +112,6 @@ std::wstring CDeviceDtmBase::ValueRefusal(const std::wstring& itemName, const VA
       return text;
     }
   }
-  // What the item's validators do not cover, the protocol's size, range and encoding still refuse.
-  if (std::wstring refusal = ProtocolValueRefusal(*item, itemName, value); !refusal.empty()) return refusal;
 
   const OtherItemValue other = [this, context](const std::wstring& name) -> std::optional<com::Variant> {
     ItemCollection items;

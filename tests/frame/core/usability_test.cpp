@@ -290,7 +290,7 @@ TEST_F(UsabilityTest, WriteChecksEveryValueAndWritesNothingWhenOneIsRefused) {
       {"rb_alert_key=1.5", "takes whole numbers only"},
       {"rb_alert_key=300", "outside the range of a UInt8 item (0 to 255)"},
       {"rb_alert_key=0", "Enter an alert key from 1 to 255."},  // the item's validator, its message
-      {"rb_tag_desc=" + std::string(33, 'T'), "The tag description may hold at most 32 characters."},  // its validator
+      {"rb_tag_desc=" + std::string(33, 'T'), "the text has 33 characters; the item holds 32"},
       {"rb_block_tag=Ofen-\xE6\xB8\xA9\xE5\xBA\xA6", "cannot hold the character"},
       {"tb1_sensor_type_1=Thermometer", "is none of its values"},
       {"rb_dev_type=7", "the item is read-only"},
