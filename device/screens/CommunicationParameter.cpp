@@ -1,6 +1,8 @@
 #include "device/screens/CommunicationParameter.h"
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -75,6 +77,14 @@ DtmLib::StatusCode CommunicationParameter::WriteHotItems(DtmLib::ItemResultColle
   DtmLib::BlockEntryLog trace("CommunicationParameter::WriteHotItems");
   DtmLib::ItemValueCollection values;
   CollectionHotItems(values);
+  // Every edited item is handled here: collected, or refused by the value
+  // check as it was collected (which told the user and left it edited).
+  std::vector<std::wstring> refused;
+  for (const auto& [itemName, control] : _DataControls) {
+    VARIANT_BOOL hot = VARIANT_FALSE;
+    if (control != nullptr) control->get_Hot(&hot);
+    if (hot == VARIANT_TRUE && !values.Contains(itemName)) refused.push_back(itemName);
+  }
   try {
     com::ComPtr<IGenericDtm2> genericDtm2;
     const HRESULT hr =
@@ -91,9 +101,11 @@ DtmLib::StatusCode CommunicationParameter::WriteHotItems(DtmLib::ItemResultColle
       return 0;
     }
     SetApplicationData(values, results);
-    // Stored (or refused by the application data, reported once here): the
-    // framework's write that follows must not write them a second time.
+    // Stored, refused by the application data (reported once here) or by the
+    // value check (told as it was collected): the framework's write that
+    // follows must neither write nor check them a second time.
     for (const DtmLib::ItemValue& value : values) SetHot(value.GetName(), false);
+    for (const std::wstring& name : refused) SetHot(name, false);
     DtmLib::ItemResultCollection frameworkResults;
     DtmUIWriteBase::WriteHotItems(frameworkResults);
     for (const DtmLib::ItemResult& result : frameworkResults) results.Add(result);
@@ -101,6 +113,8 @@ DtmLib::StatusCode CommunicationParameter::WriteHotItems(DtmLib::ItemResultColle
     for (const DtmLib::ItemResult& result : results)
       if (!DtmLib::IsWrittenStatus(result.GetStatus()) && values.Contains(result.GetName()))
         SetHot(result.GetName(), true);
+    // So does one the value check refused.
+    for (const std::wstring& name : refused) SetHot(name, true);
   } catch (const com::ComError& error) {
     DTM_LOG_ERROR("CommunicationParameter::WriteHotItems failed: COM error "
                   << error.Error() << " " << DtmLib::WStringToString(error.Description()));

@@ -327,7 +327,7 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   const bool stopped = !cancelled && _IsMethodStopped == 1;
   // The user's own end (an Exit) opens with the sentence of that choice.
   const bool chosen = !cancelled && !stopped && !_MethodEndedAsChosen.empty();
-  const bool incomplete = !cancelled && !stopped && !chosen && _IsMethodIncomplete == 1;
+  const bool incomplete = !cancelled && !stopped && !chosen && EndsIncomplete();
   if (_EndingNotes.empty()) {
     // After a Cancel the page's own text says it all.
     if (stopped) page.SetMessage(L"Method_Stopped_label");

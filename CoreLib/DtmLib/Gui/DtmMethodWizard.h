@@ -198,8 +198,14 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   std::wstring EarlyEndText(DtmMethodPage& page, const std::wstring& lead) const;
   // Cancelled by the user, stopped, or a step did not take effect: it does not end as complete.
   bool EndsEarly() const {
-    return _IsMethodCancelled == 1 || _IsMethodStopped == 1 || _IsMethodIncomplete == 1 || !_MethodEndedAsChosen.empty();
+    return _IsMethodCancelled == 1 || _IsMethodStopped == 1 || EndsIncomplete() || !_MethodEndedAsChosen.empty();
   }
+  // A step did not take effect (MarkMethodIncomplete), or the device did not
+  // take back a value the method found (NoteNotTakenBack: a block put in Auto
+  // because its found mode is refused, a setting put back in vain): the
+  // device is left neither as found nor as the steps set it, so a method
+  // that went through its steps does not say it is complete.
+  bool EndsIncomplete() const { return _IsMethodIncomplete == 1 || !_NotTakenBackItems.empty(); }
   // Asked before a page acts on OK, Cancel or Back: true goes on; false when
   // the device is gone and the user chose to stop the method.
   bool AllowOrTerminateMethodExecution();
@@ -208,7 +214,8 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // The device refused or did not answer a read or write of `item` (the
   // container tells every synchronous one): the method met a failure.
   void NoteFailedAccess(const std::wstring& item) override;
-  // The device did not take back the value the method found for `item`.
+  // The device did not take back the value the method found for `item`: the
+  // method does not end as complete (EndsIncomplete).
   void NoteNotTakenBack(const std::wstring& item);
   // How the method has gone so far (interfaces/MethodOutcome.h).
   MethodOutcome Outcome() const;

@@ -5,6 +5,7 @@
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 
 namespace dtmvarn {
@@ -56,7 +57,8 @@ void StartBlockModeWizard(DtmLib::DtmMethodWizard& wizard, const std::wstring& b
   if (checkResourceBlock) {
     SetIntVariable(wizard, kResourceModeVariable, resourceMode);
     if (resourceMode != kModeAuto) {
-      wizard.ShowAbortMessage(kResourceBlockOosKey);
+      // What to do first, with nothing changed: no failure.
+      EndWithDeviceAsFound(wizard, kResourceBlockOosKey);
       return;
     }
     if (!ReadStartMode(wizard, blockActualItem, &mode)) return;

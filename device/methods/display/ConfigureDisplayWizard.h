@@ -17,7 +17,8 @@
 // - TheDisplayAlreadyConfigured (9675): 3140 overwrite (its next page), 3137
 //   disable (0 to the entry's single-bit item, so only its bit clears; then
 //   "ConfigurationSuccessfullyRemoved"), 3138 exit (the abort page with
-//   "Exiting_without_configuring_the_display_label").
+//   "Exiting_without_configuring_the_display_label", the user's own end with
+//   the display as found: no stop).
 // - SelectBlockTagToBeDisplayed (9638): one button per block tag; Next writes
 //   the block's profile to the entry's block type until the device reads it
 //   back and opens the block's parameter page; the parameter pages go on to

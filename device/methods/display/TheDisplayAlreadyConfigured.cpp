@@ -3,7 +3,9 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/display/DisplaySteps.h"
+#include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
 
@@ -29,7 +31,12 @@ BOOL TheDisplayAlreadyConfigured::OnSetActive() {
 int TheDisplayAlreadyConfigured::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("TheDisplayAlreadyConfigured::HandleOKBtnClick");
   if (IsDlgButtonChecked(kExitRadio) == BST_CHECKED) {
-    ShowAbortMessage(L"Exiting_without_configuring_the_display_label");
+    // The user's own choice, with nothing written yet: the method ends with the display as found, not stopped.
+    if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+      EndWithDeviceAsFound(*wizard, L"Exiting_without_configuring_the_display_label");
+    } else {
+      ShowAbortMessage(L"Exiting_without_configuring_the_display_label");
+    }
     return 0;
   }
   if (IsDlgButtonChecked(kDisableRadio) != BST_CHECKED) {

@@ -4,7 +4,9 @@
 // found with a Manual target it does not permit, an AI block found in
 // Cascade) gets Auto, the mode every block takes, and the page the method
 // ends on says so - whichever way out was taken, and also when the method
-// completed. A block the method never took out of its found mode is left
+// went through its steps. The found mode is a found value the device did not
+// take back, so such a method does not end as complete and the command that
+// ran it fails. A block the method never took out of its found mode is left
 // alone: nothing is written, and nothing says it returned.
 //
 // The found mode goes back by the put-back rule of every found value

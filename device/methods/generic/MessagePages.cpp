@@ -1,5 +1,7 @@
 #include "device/methods/generic/MessagePages.h"
 
+#include <utility>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/generic/MethodPageSteps.h"
@@ -78,15 +80,27 @@ int DtmMethodMessageWithAbortCheck::HandleOKBtnClick() {
   return EndMethodThrough(*this, kReturnToNormalCalPage);
 }
 
+void EndWithDeviceAsFound(DtmLib::DtmMethodWizard& wizard, const std::wstring& labelKey) {
+  if (auto* page = dynamic_cast<AbortOnError*>(wizard.GetPage(kAbortOnErrorPage))) {
+    page->_endsAsFound = true;
+    // Where the page leads on (Next) rather than ending the method, the end page opens with its sentence.
+    wizard.EndMethodAsChosen(PlainMethodText(*page, labelKey));
+  }
+  wizard.ShowAbortMessage(labelKey);
+}
+
 BOOL AbortOnError::OnSetActive() {
-  MarkMethodStopped();
+  // A start check's message or the user's own Exit is no failure: the method
+  // is not stopped, and the page says that sentence alone.
+  const bool asFound = std::exchange(_endsAsFound, false);
+  if (!asFound) MarkMethodStopped();
   RunGuarded("AbortOnError::OnSetActive", [this] { ShowPageMessage(*this, kMessagePageLabel); });
   const BOOL result = CVarnPDtmMethodPage::OnSetActive();
   // Shown as the method's last page (a Finish page with no abort method to
   // run), it is the method's end page: it says how the method ended, as the
   // cancel page would, with the reason it shows.
   DtmLib::DtmMethodWizard* wizard = Wizard();
-  if (_ButtonMode == kFinishMode && wizard != nullptr && wizard->_AbortMethods.empty()) {
+  if (!asFound && _ButtonMode == kFinishMode && wizard != nullptr && wizard->_AbortMethods.empty()) {
     RunGuarded("AbortOnError::OnSetActive", [this, wizard] {
       const std::wstring text = wizard->EarlyEndText(*this, _Message);
       if (!text.empty()) NameControl(*this, kMessagePageLabel, text);

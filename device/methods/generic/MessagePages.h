@@ -32,7 +32,11 @@
 // page says it stopped, DtmMethodWizard::MarkMethodStopped). AbortOnError
 // configured as a Finish page, shown with no abort method left, is that end
 // page: it says how the method ended before its reason
-// (DtmMethodWizard::EarlyEndText).
+// (DtmMethodWizard::EarlyEndText). A check at a method's start that finds
+// the device not ready for it, and the user's own Exit before the method
+// changed anything, end the method on AbortOnError too
+// (EndWithDeviceAsFound), but no step failed: the method does not stop, and
+// the page says its sentence as it stands.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the pages.
 #pragma once
@@ -49,6 +53,17 @@ inline constexpr int kDelayMessageLabel = 8082;
 // A message page whose Next ends the method: empties the abort list and goes
 // to `returnPage` when the list held it, else to "MethodCompletePage".
 int EndMethodThrough(CVarnPDtmMethodPage& page, const wchar_t* returnPage);
+
+// Ends the method on "AbortOnError" with the text of `labelKey`, the device
+// as found, where no step failed: a check at the method's start finds the
+// device not ready for it (a sensor set to Not used, a block not in Auto) and
+// the user has to configure it first, or the user chose to end the method
+// (an Exit) before it changed anything. The method is not stopped - its
+// outcome holds no failure, and the command that ran it does not fail - and
+// it ends as one the user ended: a page it ends on after the abort page opens
+// with that sentence (DtmMethodWizard::EndMethodAsChosen), never "complete".
+// Nothing happens without such a page (as DtmMethodWizard::ShowAbortMessage).
+void EndWithDeviceAsFound(DtmLib::DtmMethodWizard& wizard, const std::wstring& labelKey);
 
 class DtmMethodMessage : public CVarnPDtmMethodPage {
   DECLARE_DYNCREATE(DtmMethodMessage)
@@ -96,6 +111,11 @@ class AbortOnError : public CVarnPDtmMethodPage {
   AbortOnError() : CVarnPDtmMethodPage(kMessagePageTemplate) {}
   BOOL OnSetActive() override;
   int HandleOKBtnClick() override;
+
+ private:
+  friend void EndWithDeviceAsFound(DtmLib::DtmMethodWizard& wizard, const std::wstring& labelKey);
+  // The next activation ends the method with the device as found (EndWithDeviceAsFound), not on a stop.
+  bool _endsAsFound = false;
 };
 
 class AbortOnStatusError : public CVarnPDtmMethodPage {

@@ -7,6 +7,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/generic/ModePages.h"
 #include "device/methods/hotbackup/HotBackupSteps.h"
@@ -36,7 +37,7 @@ BOOL ConfigureHotBackupWizard::OnInitDialog() {
     return FALSE;
   }
   if (type1 == hotbackup::kSensorNotUsed || type2 == hotbackup::kSensorNotUsed) {
-    ShowAbortMessage(L"BothSensorsNotConfigured_label");
+    EndWithDeviceAsFound(*this, L"BothSensorsNotConfigured_label");
     return FALSE;
   }
   LONG selectType = 0;
@@ -45,7 +46,7 @@ BOOL ConfigureHotBackupWizard::OnInitDialog() {
     return FALSE;
   }
   if (selectType == hotbackup::kHotBackupSelectType) {
-    ShowAbortMessage(L"HotBackupEnableISELBlock_label");
+    EndWithDeviceAsFound(*this, L"HotBackupEnableISELBlock_label");
     return FALSE;
   }
   // The checks passed: from here on the method changes the device, and a

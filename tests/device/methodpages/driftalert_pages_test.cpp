@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "interfaces/MethodOutcome.h"
+#include "platform/text/checked_format.h"
 #include "device/methods/driftalert/ChooseSensorDriftAlert.h"
 #include "device/methods/driftalert/ConfigureSensorDriftAlertWizard.h"
 #include "device/methods/driftalert/EnterDriftAlertDamping.h"
@@ -150,9 +152,17 @@ TEST_F(DriftAlertTest, TheStartStopsOnTheWriteLockOrAFailedReadOrWrite) {
     if (c.failedWrite != nullptr) device_.writeStatus[c.failedWrite] = DtmLib::Status::kGeneralFailure;
     Start();
     EXPECT_EQ(ActiveName(), c.page);
+    const MethodOutcome outcome = wizard_->Outcome();
     if (std::wstring(c.page) == L"AbortOnError") {
-      // The status's description from the DTM object.
-      EXPECT_EQ(LabelText(kLabel), L"Device error 0x80000000");
+      // The method stopped on a failure: its last page says so before the
+      // status's description from the DTM object, and the command fails.
+      EXPECT_EQ(LabelText(kLabel),
+                platform::text::CheckedFormat(Text(L"Method_Stopped_Notes_label"), {L"Device error 0x80000000"}));
+      EXPECT_TRUE(outcome.stopped);
+      EXPECT_TRUE(outcome.FailsCommand());
+    } else {
+      // The write lock is a message: nothing failed.
+      EXPECT_FALSE(outcome.FailsCommand()) << platform::Narrow(MethodOutcomeText(outcome));
     }
   }
 }

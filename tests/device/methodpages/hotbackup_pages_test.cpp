@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "interfaces/MethodOutcome.h"
 #include "device/methods/hotbackup/ConfigureHotBackupWizard.h"
 #include "device/methods/hotbackup/HotBackupDisabled.h"
 #include "device/methods/hotbackup/SelectNewUnitsHotBackupPage.h"
@@ -189,8 +190,13 @@ TEST_F(HotBackupTest, TheStartsChecksEndTheMethodBeforeAnythingIsWritten) {
     Start();
     EXPECT_EQ(ActiveName(), c.page);
     if (c.key != nullptr) {
+      // What to configure first, as it stands: nothing failed, so the page does not say the method stopped.
       EXPECT_EQ(LabelText(kLabel), Text(c.key));
     }
+    // The device is as found and no step failed: the command that ran the method does not fail.
+    const MethodOutcome outcome = wizard_->Outcome();
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_FALSE(outcome.FailsCommand()) << platform::Narrow(MethodOutcomeText(outcome));
     EXPECT_TRUE(device_.Writes().empty());
     EXPECT_EQ(device_.Reads(L"tb1_mode_blk_target"), 0);
   }

@@ -1,7 +1,7 @@
 // What a user types is written as typed or refused, run through `dtmframe`
 // against the simulated transmitter (label scenario): a text longer than its
 // item on a screen, on a method page and on the offline page is refused with
-// the item's own message and never reaches the device cut short; the audit
+// the DTM's value check's reason and never reaches the device cut short; the audit
 // trail names only what the device took, without the blanks a device text is
 // filled with; entries start from the device's value where the device holds
 // the value they set, and a refused entry is named by its label.
@@ -93,7 +93,7 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
   const std::vector<LongTextCase> cases = {
       {"screen", {"open", "P", "230", "--tab", "Custom Parameters", "--set", "tb2_custom_tag_1=" + tag, "--press",
                   "Apply", "--set", "tb2_custom_tag_1=TAG2", "--press", "Apply"},
-       "tb2_custom_tag_1", "A custom tag may hold at most 5 characters.\n    The value was not written.", "TAG2", "Custom tag 1:  -> TAG2", "TOOLO"},
+       "tb2_custom_tag_1", "the text has 8 characters; the item holds 5\n    The value was not written.", "TAG2", "Custom tag 1:  -> TAG2", "TOOLO"},
       {"method page",
        Steps{"method", "P", "3160", "--verbose", "--sim", "tb1_sensor_cal_method_1=104", "--press", "Next", "--press",
              "Sensor 1", "--press", "Next"} +
@@ -101,27 +101,27 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
            Steps{"--press", "Next", "--set", "tb1_sensor_cal_who_vis_1=" + person, "--press", "Next", "--set",
                  "tb1_sensor_cal_who_vis_1=R. JONES", "--press", "Next", "--set", "tb1_sensor_cal_loc_vis_1=PLANT 4",
                  "--press", "Next", "--wait", "6500"},
-       "tb1_sensor_cal_who_vis_1", "The calibrator's name may hold at most 32 characters.\n    The value was not written.",
+       "tb1_sensor_cal_who_vis_1", "the text has 33 characters; the item holds 32\n    The value was not written.",
        "R. JONES",
        // The device's text, filled with blanks to 32 characters, is logged as it reads.
        "Sensor cal who vis 1: FACTORY -> R. JONES", std::string(32, 'X')},
-      // An item without a length check of its own: the device's size refuses it.
+      // An item without a length check of its own is refused by the same rule.
       {"screen, unchecked item",
        {"open", "P", "9693", "--set", "rb_test_visible_string=" + person, "--press", "Apply", "--set",
         "rb_test_visible_string=SHORT", "--press", "Apply"},
-       "rb_test_visible_string", "Dialog \"Write Error\": Writing data to the device failed!!\n    Error: The value does not fit the item",
+       "rb_test_visible_string", "the text has 33 characters; the item holds 32\n    The value was not written.",
        "SHORT",
        " -> SHORT", std::string(32, 'X')},
       {"offline page",
        {"open", "P", "101", "--nav", "Display", "--set", "tb2_custom_tag_1=" + tag, "--press", "Apply", "--set",
         "tb2_custom_tag_1=OFF1", "--press", "Apply"},
-       "tb2_custom_tag_1", "A custom tag may hold at most 5 characters.\n    The value was not written.", "OFF1", "Custom tag 1:  -> OFF1", "TOOLO", true},
+       "tb2_custom_tag_1", "the text has 8 characters; the item holds 5\n    The value was not written.", "OFF1", "Custom tag 1:  -> OFF1", "TOOLO", true},
       // The resource block's page checks its date entries as well: the
       // refusal is still told once.
       {"offline resource block page",
        {"open", "P", "101", "--nav", "RBStandard", "--set", "rb_tag_desc=" + person, "--press", "Apply", "--set",
         "rb_tag_desc=DESC1", "--press", "Apply"},
-       "rb_tag_desc", "The tag description may hold at most 32 characters.\n    The value was not written.", "DESC1",
+       "rb_tag_desc", "the text has 33 characters; the item holds 32\n    The value was not written.", "DESC1",
        " -> DESC1", std::string(32, 'X'), true},
   };
   for (const LongTextCase& c : cases) {
@@ -131,8 +131,9 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
       if (arg == "P") arg = project_;
     const CommandResult run = RunCommand(args);
     ASSERT_EQ(run.code, 0) << run.out << run.err;
-    // Refused with the item's own words, once, and the page stayed so that
-    // the user could enter a text that fits.
+    // Refused before it is sent, with the value check's reason (the size the
+    // device holds the item in), once, and the page stayed so that the user
+    // could enter a text that fits.
     const std::size_t told = run.out.find(c.refusal);
     ASSERT_NE(told, std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(c.refusal, told + 1), std::string::npos) << run.out;

@@ -32,6 +32,7 @@ using Steps = std::vector<std::string>;
 
 using method_scenario::kCancelled;
 using method_scenario::kComplete;
+using method_scenario::kIncomplete;
 using method_scenario::kReturnedToAuto;
 using method_scenario::kStopped;
 
@@ -55,6 +56,9 @@ struct Row {
   std::vector<std::wstring> notOnAnyPage = {};
   // Also run with every block following a new target 300 ms late.
   bool late = false;
+  // What the command's "did not complete" line names: "" when the command
+  // does not fail (the device as found, or as the user's steps set it).
+  std::string notComplete = {};
 };
 
 // "--look-8082 NAME": notes the active page as --look does, with the text of
@@ -104,6 +108,11 @@ class UserTruthTest : public method_scenario::WalkTest {
             EXPECT_EQ(look.message.find(text), std::wstring::npos)
                 << look.name << " says \"" << platform::Narrow(text) << "\"\n" << run.Transcript();
         method_scenario::ExpectLooksShow(run, row.looks);
+        if (row.notComplete.empty()) {
+          EXPECT_EQ(run.notComplete, "") << run.Transcript();
+        } else {
+          EXPECT_NE(run.notComplete.find(row.notComplete), std::string::npos) << run.Transcript();
+        }
       }
     }
   }
@@ -225,16 +234,66 @@ TEST_F(UserTruthTest, APageSaysWhatTheUserChoseAndWhatTheMethodFound) {
   CheckRows(rows);
 }
 
+// ---- what fails the command: a failure, not the user's own end nor a check ----
+
+// A user's own Exit and a check at the start that says what to configure first leave the device as found: the
+// page says that sentence alone and the command does not fail. A write the device refuses stops the method, and
+// the command fails naming the item.
+TEST_F(UserTruthTest, AnExitOrAStartCheckWithTheDeviceAsFoundPassesAndARefusedWriteFails) {
+  const Steps displayOne = method_scenario::Waits(23000, 1000) + Steps{"--press", "3044", "--press", "Next"};
+  Row displayExit{{{"display set-up: Exit on a display already set up", 10300, {},
+                    displayOne + Steps{"--press", "3138", "--press", "Next", "--look", "end"}},
+                   {"tb2_display_param_sel", "tb2_blk_type_1", "tb2_blk_tag_1"},
+                   {},
+                   L"Exiting without configuring the display"}};
+  Row sensorNotUsed{{{"hot backup with sensor 2 not used", 10000, {"--sim", "tb1_sensor_type_2=65534"},
+                      {"--look", "end"}},
+                     {"tb1_mode_blk_target", "tb1_feature_enable"},
+                     {},
+                     L"Hot backup needs both sensors: a sensor is set to Not used. Configure both sensors and run "
+                     L"the method again."}};
+  Row resourceNotAuto{{{"sensor block mode with the resource block Out of Service", 1100,
+                        {"--sim", "rb_mode_blk_actual=128"},
+                        {"--look", "check", "--end", "end"}},
+                       {"rb_mode_blk_actual", "tb1_mode_blk_target"},
+                       {},
+                       L"The resource block is not in Auto mode: put it in Auto mode first, then run the method "
+                       L"again."}};
+  // Its check page leads on to the page the method ends on, which opens with the check's sentence.
+  resourceNotAuto.looks = {{"check", L"The resource block is not in Auto mode"}};
+  for (Row* row : {&displayExit, &sensorNotUsed, &resourceNotAuto})
+    row->notOnLastPage = {kStopped, kCancelled, kComplete};
+  Row displayRefused{{{"display set-up: the switch-off refused", 10300, {"--sim-refuse", "tb2_display_param_sel"},
+                       displayOne + Steps{"--press", "3137", "--press", "Next", "--look", "end"}},
+                      {"tb2_display_param_sel", "tb2_blk_type_1"},
+                      {},
+                      kStopped}};
+  displayRefused.notComplete = "tb2_display_param_sel";
+  Row driftRefused{{{"drift alert: the trend scale's start write refused", 10400,
+                     {"--sim", "tb1_sensor_type_2=65534", "--sim-refuse", "tb1_float_Sensor2_Upper"},
+                     {"--look", "end"}},
+                    {"tb1_float_Sensor2_Upper", "tb1_mode_blk_target"},
+                    {},
+                    kStopped}};
+  driftRefused.notComplete = "tb1_float_Sensor2_Upper";
+  CheckRows({displayExit, sensorNotUsed, resourceNotAuto, displayRefused, driftRefused});
+}
+
 // ---- blocks found in a mode the device does not take back ----
 
 const Steps kManual = {"--sim", "tb1_mode_blk_target=16"};
 const Kept kTransducerInAuto = {"tb1_mode_blk_target", "= Auto"};
+
+// The device keeps neither the found mode nor one the user chose: the command fails naming the mode.
+const std::string kTransducerModeNotTakenBack =
+    "the device did not take back the value found for Mode blk target (tb1_mode_blk_target)";
 
 Row ManualRow(const std::string& name, int function, const Steps& device, const Steps& steps,
               const std::vector<WalkInput>& inputs, bool late = false) {
   Row row{{{name, function, kManual + device, steps}, {}, {kTransducerInAuto}, kTransducerPutInAuto}, inputs};
   row.notOnLastPage = {kReturnedToAuto};
   row.late = late;
+  row.notComplete = kTransducerModeNotTakenBack;
   return row;
 }
 
@@ -271,8 +330,10 @@ TEST_F(UserTruthTest, ATransducerBlockFoundInManualIsLeftInAutoAndTheLastPageSay
   };
   for (Row& row : rows) {
     if (row.exit.lastLook == kTransducerPutInAuto) {
-      // The run to the end completes; a Cancel after the change ends cancelled.
-      row.looks = {{"end", row.exit.scenario.steps == kToTheEnd ? kComplete : kCancelled}};
+      // The run to the end went through its steps, but the found mode did not take effect; a Cancel after the
+      // change ends cancelled.
+      row.looks = {{"end", row.exit.scenario.steps == kToTheEnd ? kIncomplete : kCancelled}};
+      row.notOnLastPage.push_back(kComplete);
     }
   }
   CheckRows(rows);
@@ -289,10 +350,11 @@ TEST_F(UserTruthTest, AnAIBlockFoundInCascadeIsLeftInAutoAndTheLastPageSaysSo) {
       L"mode.";
   const Steps hotBackup = {"--sim", "ai2_channel_enum_AI=13", "--sim", "ai2_mode_blk_target=4"};
   const Steps sensorConfig = {"--sim", "ai1_mode_blk_target=4"};
+  // A run to the end went through its steps, but the found mode did not take effect.
   std::vector<Row> rows = {
       {{{"hot backup set", 10000, hotBackup, kToTheEnd}, {"tb1_mode_blk_target"}, {ai2InAuto}, ai2PutInAuto},
        kHotBackup,
-       {{"end", kComplete}}},
+       {{"end", kIncomplete}}},
       {{{"hot backup cancelled on the AI block's units", 10000, hotBackup, WalkTo(7) + CancelToTheEnd()},
         {"tb1_mode_blk_target", "ai2_xd_scale_units_index"},
         {ai2InAuto},
@@ -304,7 +366,7 @@ TEST_F(UserTruthTest, AnAIBlockFoundInCascadeIsLeftInAutoAndTheLastPageSaysSo) {
         {ai1InAuto},
         ai1PutInAuto},
        kSensorConfig,
-       {{"end", kComplete}}},
+       {{"end", kIncomplete}}},
       {{{"sensor configuration cancelled on the AI block's units", 5000, sensorConfig,
          WalkTo(12) + CancelToTheEnd()},
         {"tb1_mode_blk_target", "ai1_xd_scale_units_index"},
@@ -314,8 +376,12 @@ TEST_F(UserTruthTest, AnAIBlockFoundInCascadeIsLeftInAutoAndTheLastPageSaysSo) {
        {{"end", kCancelled}}},
   };
   for (Row& row : rows) {
-    row.notOnLastPage = {L"Out of Service"};
+    // No page says a block is left Out of Service (the transducer block the method took out of service is
+    // named as returned to Auto).
+    row.notOnLastPage = {L"in Out of Service mode", L"stays Out of Service", kComplete};
     row.late = true;
+    const std::string block = row.exit.kept.front().item;
+    row.notComplete = "the device did not take back the value found for Mode blk target (" + block + ")";
   }
   CheckRows(rows);
 }
