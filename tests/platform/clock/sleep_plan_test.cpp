@@ -26,6 +26,7 @@
 #include "platform/win/quiet.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
+#include "tests/support/SanitizerBuild.h"
 
 using platform::Clock;
 using platform::win::StartThread;
@@ -202,6 +203,10 @@ long ThreadReading(int fd) {
 // sleep again, and ends at its time-out rather than at the real time of its
 // old plan. In a process of its own: the alarm is lost for good.
 TEST(SleepPlan, AWaitStillEndsAtItsTimeOutOnceTheClocksAlarmHasStopped) {
+  // The fault is made by swapping the alarm's descriptor from this thread
+  // while the alarm's thread reads it: ThreadSanitizer, which orders threads
+  // by their descriptors too, reports the swap itself as a race.
+  if (dtm_test::kThreadSanitizerBuild) GTEST_SKIP() << "the fault injection races the alarm's descriptor by design";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
