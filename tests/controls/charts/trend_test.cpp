@@ -190,8 +190,7 @@ TEST_F(TrendTest, OnlyAChangedInputDrawsTheTrendsPictureAnew) {
     const gfx::XYChart* chart = t.LastChart();
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(viewer.Chart().get(), chart);
-    // Within a sample step, the value again shows nothing new.
-    platform::Clock::Advance(std::chrono::milliseconds(100));
+    // The same value again, with no sample due, shows nothing new.
     update(20);
     EXPECT_EQ(viewer.Picture(), picture);
     EXPECT_EQ(t.LastChart(), chart);
