@@ -198,7 +198,7 @@ TEST(ProjectFileTest, MalformedFilesNameTheLine) {
       {head + "[Instance]\nSystemTag=\"A\"\nProgId=\"X.Y\"\nPersistence=Stream\n", "has no Stream"},
       {head + good + "Stream=AAAA\n", "has a Stream"},
       {head + good + "Colour=blue\n", "line 7: unknown instance key Colour"},
-      {head + good + "Property=\"P\";I2;40000\n", "line 7: the value of property P is not a I2"},
+      {head + good + "Property=\"P\";I2;40000\n", "line 7: the value of property P is not a value of type I2"},
       {head + good + "Property=\"P\";UI4;-1\n", "not a UI4"},
       {head + good + "Property=\"P\";VARIANT;1\n", "unknown property type VARIANT"},
       {head + good + "Property=\"P\";BSTR;unquoted\n", "not a BSTR"},
