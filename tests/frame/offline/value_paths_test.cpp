@@ -136,6 +136,40 @@ TEST_F(ValuePathsTest, AWholeNumberItemRefusesAFractionOnEveryPathAndWritesAWhol
   EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
 }
 
+// A data set that holds a whole number written with leading zeros (as a
+// hand-edited or older project may): the download writes the number, and
+// compare then finds the device equal, comparing the numbers, not their texts.
+TEST_F(ValuePathsTest, AWholeNumberWrittenWithLeadingZerosComparesEqualToTheNumberTheDownloadWrote) {
+  struct Row {
+    const char* item;
+    const char* stored;  // as the data set holds it
+    const char* shown;   // as `read` shows the device's value afterwards
+  };
+  const Row rows[] = {
+      {"rb_strategy", "0042", "42"},        // UInt16
+      {"rb_alert_key", "007", "7"},         // UInt8
+      {"rb_shed_rcas", "0640001", "640001"},  // UInt32
+  };
+  std::map<std::wstring, std::wstring> stored;
+  for (const Row& row : rows) stored[platform::Widen(row.item)] = platform::Widen(row.stored);
+  SetStoredValues(project_, stored);
+  const CommandResult differs = RunCommand({"compare", project_});
+  for (const Row& row : rows) EXPECT_TRUE(Contains(differs.out, row.item)) << differs.out;
+
+  const CommandResult download = RunCommand({"download", project_});
+  EXPECT_EQ(download.code, 0) << download.out << download.err;
+  const CommandResult read = RunCommand({"read", project_, "rb_strategy", "rb_alert_key", "rb_shed_rcas"});
+  for (const Row& row : rows) {
+    const std::size_t at = read.out.find("  " + std::string(row.item) + " (");
+    ASSERT_NE(at, std::string::npos) << read.out;
+    EXPECT_TRUE(Contains(read.out.substr(at, read.out.find('\n', at) - at), std::string(") = ") + row.shown + "  ("))
+        << read.out;
+  }
+  const CommandResult equal = RunCommand({"compare", project_});
+  EXPECT_EQ(equal.code, 0) << equal.out << equal.err;
+  EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+}
+
 TEST_F(ValuePathsTest, ADateIsCheckedByOneRuleOnEveryPath) {
   // The calibration dates: entered offline on the calibration page (online a
   // trim method enters them), by `write`, and by the download.
