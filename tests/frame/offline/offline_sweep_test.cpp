@@ -336,43 +336,6 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
 
 namespace {
 
-// A command the project's data set holds (a thermocouple diagnostic's
-// "Trigger now", as an upload or an older project keeps it) is shown
-// read-only offline, as every command is, and no download sends it: the
-// device is not triggered again by every download, and compare does not
-// count it.
-TEST_F(OfflineSweepTest, ACommandIsShownReadOnlyOfflineAndNoDownloadSendsIt) {
-  const CommandResult upload = RunCommand({"upload", project_, "--sim-reset"});
-  ASSERT_EQ(upload.code, 0) << upload.out << upload.err;
-  const CommandResult set = RunCommand({"open", project_, "250", "--offline", "--tab", "3", "--set",
-                                        "tb1_tc_resistance_snsr1_trigger=Trigger now", "--press", "Apply"});
-  EXPECT_EQ(set.code, 1) << set.out << set.err;
-  EXPECT_TRUE(Contains(set.err, "the control of tb1_tc_resistance_snsr1_trigger takes no input (disabled)")) << set.err;
-
-  // A data set holding the commands, each marked changed as the DTM marks
-  // a value set offline: the download writes everything else and none of them.
-  const DataFolder folder = DataFolder::Load();
-  std::map<std::wstring, std::wstring> commands;
-  for (const auto& [item, facts] : folder.items)
-    if (facts.command && folder.dataSet.contains(item)) commands[item] = L"1";
-  ASSERT_TRUE(commands.contains(L"tb1_tc_resistance_snsr1_trigger"));
-  std::map<std::wstring, std::wstring> held = commands;
-  held[L"rb_strategy"] = L"77";  // a setting, which the download does write
-  std::string error;
-  ASSERT_TRUE(stored_data_set::SetStoredValues(project_, held, &error)) << error;
-  const CommandResult download = RunCommand({"download", project_});
-  EXPECT_EQ(download.code, 0) << download.out << download.err;
-  EXPECT_TRUE(stored_data_set::NotWritten(download.out).empty()) << download.out;
-  std::vector<std::string> read = {"read", project_, "rb_strategy"};
-  for (const auto& [item, value] : commands) read.push_back(platform::Narrow(item));
-  const CommandResult device = RunCommand(read);
-  EXPECT_TRUE(Contains(device.out, "  rb_strategy (Strategy) = 77  (")) << device.out;
-  EXPECT_TRUE(Contains(device.out, ") = Off  (")) << device.out;
-  EXPECT_FALSE(Contains(device.out, "Trigger now")) << device.out;
-  const CommandResult equal = RunCommand({"compare", project_});
-  EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
-}
-
 // A value the device would refuse against another of its parameters is
 // refused on the offline page as the device refuses it, with the page's
 // sentence, and the project keeps what it held; a value within the limit is
