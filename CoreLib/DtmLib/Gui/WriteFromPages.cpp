@@ -180,7 +180,7 @@ int DtmUIWriteBase::ValidateEmptyDataAndShowWarning(IDTMDataControl* control) {
     com::Bstr pressed;
     _DtmGui->ShowUserDialog(com::Bstr(L"messageExclamation").get(), com::Bstr(L"buttonsOk").get(),
                             com::Bstr(L"buttonOk").get(), com::Bstr(L"Warning").get(),
-                            com::Bstr(message + L"\nThe value was not written.").get(), pressed.Out());
+                            com::Bstr(message).get(), pressed.Out());
   }
   return 0;
 }

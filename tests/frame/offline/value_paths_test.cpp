@@ -195,7 +195,7 @@ TEST_F(ValuePathsTest, AnEmptyNumberOrDateIsRefusedOnEveryPathAndTheFieldStaysAs
     const CommandResult applied = RunCommand(args);
     EXPECT_EQ(applied.code, 1) << applied.out << applied.err;
     EXPECT_TRUE(Contains(applied.out, "Dialog \"Warning\": An empty value is not allowed for " + std::string(row.label) +
-                                          "\n    The value was not written."))
+                                          " -> "))
         << applied.out;
     EXPECT_TRUE(Contains(applied.err, "not applied (" + std::string(row.item) + "=)")) << applied.err;
     const CommandResult write = RunCommand({"write", project_, std::string(row.item) + "="});
