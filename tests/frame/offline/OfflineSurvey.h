@@ -40,6 +40,7 @@ struct ItemFacts {
   std::optional<long> maxLength;    // lengthValidation
   std::wstring storage;             // the item the data set keeps it in (a bit's parameter)
   int bit = -1;                     // a bit's place in that parameter
+  bool command = false;             // of kind "command": the device acts on it when written
 };
 
 struct DataFolder {
@@ -66,6 +67,7 @@ struct DataFolder {
       facts.access = node.getAttribute(L"access").value_or(L"");
       facts.codes = enumerations[node.getAttribute(L"enumeration").value_or(L"")];
       facts.storage = name;
+      facts.command = node.getAttribute(L"kind").value_or(L"") == L"command";
       if (const xml::Node range = node.selectSingleNode(L"validators/validator[@name='rangeValidation']")) {
         facts.min = std::stod(range.getAttribute(L"min").value_or(L"0"));
         facts.max = std::stod(range.getAttribute(L"max").value_or(L"0"));
