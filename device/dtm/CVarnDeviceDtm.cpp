@@ -20,6 +20,12 @@
 namespace dtmvarn {
 namespace {
 
+// The key of the protocol's "object access denied", the refusal of every
+// write while the device is write locked; and the language key of the note
+// that says so.
+constexpr wchar_t kAccessDeniedErrorKey[] = L"FIELDBUSACCESSOBJECTACCESSDENIED_LABEL";
+constexpr wchar_t kWriteLockedNoteKey[] = L"Device_write_locked_label";
+
 // One identity value of the validation read: present only when its result
 // was good and its value converted.
 struct IdentityValues {
@@ -237,6 +243,36 @@ void CVarnDeviceDtm::TakeNotCheckedPath(const char* reason) {
   DTM_LOG_ERROR("CVarnDeviceDtm device check not made (" << reason << "); the DTM goes offline");
   _LastCheckOutcome = DeviceCheckOutcome::NotChecked;
   AbandonConnectSequence("CVarnDeviceDtm::DeviceCheck", GetLocalizedString(L"COMMUNICATION_ERROR"));
+}
+
+LONG CVarnDeviceDtm::GetProtocolErrorDescription(LONG errorCode, BSTR* text) {
+  const LONG result = FieldbusDeviceDtmBase::GetProtocolErrorDescription(errorCode, text);
+  if (text == nullptr || *text == nullptr) return result;
+  const auto key = _ProtocolErrorDescriptions.find(static_cast<DtmLib::StatusCode>(errorCode));
+  if (key == _ProtocolErrorDescriptions.end() || key->second != kAccessDeniedErrorKey || !DeviceIsWriteLocked())
+    return result;
+  const std::wstring described = com::BstrToWString(*text) + L"\n" + GetLocalizedString(kWriteLockedNoteKey);
+  SysFreeString(*text);
+  *text = com::AllocBstr(described);
+  return result;
+}
+
+bool CVarnDeviceDtm::DeviceIsWriteLocked() {
+  if (_DataSourceKind.load() != DtmLib::kDataSourceOnline) return false;
+  DtmLib::ItemValueResult lock = ReadCachedItem(kWriteLockItem);
+  if (!DtmLib::IsGoodStatus(lock.GetStatus()) && !IsTransactionWorkerThread()) {
+    DtmLib::ItemCollection items;
+    items.Add(DtmLib::Item(kWriteLockItem));
+    DtmLib::ItemValueResultCollection results;
+    ReadItems(items, results);
+    if (!results.empty()) lock = results.at(0);
+  }
+  if (!DtmLib::IsGoodStatus(lock.GetStatus())) return false;
+  try {
+    return lock.GetIntValue() == kWriteLocked;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool CVarnDeviceDtm::TakesValueOutsideMethods(const std::wstring& itemName) {

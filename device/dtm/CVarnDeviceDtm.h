@@ -7,6 +7,7 @@
 //     device of another maker or type is reported invalid and served
 //     offline; an unsupported revision is reported and served offline;
 //   - the write of the device's tag to the local item LOCAL_DEVICE_TAG;
+//   - the reason of a write refused while the device is write locked;
 //   - the device's online data source CVarnDataSource.
 //
 // A check that cannot be made (the validation read refused or failed, an
@@ -84,6 +85,12 @@ class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
   // DeviceValidityCallBack, so the COM class routes it here).
   HRESULT OnDeviceValidationRead(SAFEARRAY* results, ULONG status);
 
+  // The description of a protocol error; the device's refusal of a write as
+  // "object access denied" while the device is write locked (rb_write_lock
+  // Locked, as the page last read it or the device says) adds that the
+  // device is write locked and how to unlock it.
+  LONG GetProtocolErrorDescription(LONG errorCode, BSTR* text) override;
+
   // The outcome of the last device check (NotChecked before the first).
   DeviceCheckOutcome LastCheckOutcome() const { return _LastCheckOutcome; }
   const std::wstring& GetDeviceTag() const { return _DeviceTag; }
@@ -114,6 +121,9 @@ class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
 
  private:
   void TakeInvalidDevicePath();
+  // Whether the connected device is write locked (false offline, or when its
+  // write lock cannot be read).
+  bool DeviceIsWriteLocked();
   // The check could not be made: offline, and the frame told of a
   // communication error.
   void TakeNotCheckedPath(const char* reason);

@@ -294,7 +294,13 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
   if (direction == Direction::Download && finished) {
     // Items the device did not take, as the DTM names them.
     ItemTexts texts(instance);
-    const std::vector<std::wstring> items = SectionItems(texts, L"downloadSection", L"downloadDataItem");
+    std::vector<std::wstring> items = SectionItems(texts, L"downloadSection", L"downloadDataItem");
+    // A command (an item of kind "command") is never downloaded: it is no
+    // item of the download.
+    if (const auto definitions = texts.Section(L"dataItemSection")) {
+      for (const xml::Node& command : definitions->selectNodes(L"//dataItem[@kind='command']"))
+        std::erase(items, command.getAttribute(L"name").value_or(L""));
+    }
     const std::optional<std::vector<ItemNote>> notWritten = ItemNotes(instance, L"DOWNLOAD_ITEMS_NOT_WRITTEN");
     const std::vector<ItemNote> failed = notWritten.value_or(std::vector<ItemNote>{});
     // What it left as the device holds it (the device's own that the project

@@ -167,25 +167,21 @@ int DtmUIWriteBase::ValidateEmptyDataAndShowWarning(IDTMDataControl* control) {
   if (!com::BstrToWString(text.raw().bstrVal).empty()) return 1;
 
   com::Bstr refusal;
-  HRESULT hr = _GenericDtm ? _GenericDtm->GetString(com::Bstr(L"Empty_value_not_allowed").get(), refusal.Out()) : E_POINTER;
+  const HRESULT hr =
+      _GenericDtm ? _GenericDtm->GetString(com::Bstr(L"Empty_value_not_allowed").get(), refusal.Out()) : E_POINTER;
   if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  GetString Failed hr = " << hr);
   const std::wstring message = JoinWords(refusal.str(), FieldLabel(definition));
+  // A refused value like every other: the empty field stays as the user left
+  // it, marked with the reason and still edited, so that nothing is written
+  // for it and the next Apply checks it again.
+  const HRESULT mode = control->SetMode(static_cast<DtmStatusMode>(DtmStatusInvalidValue), com::Bstr(message).get());
+  if (FAILED(mode)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning SetMode failed hr = " << mode);
   if (_DtmGui != nullptr) {
     com::Bstr pressed;
     _DtmGui->ShowUserDialog(com::Bstr(L"messageExclamation").get(), com::Bstr(L"buttonsOk").get(),
-                            com::Bstr(L"buttonOk").get(), com::Bstr(L"Warning").get(), com::Bstr(message).get(),
-                            pressed.Out());
+                            com::Bstr(L"buttonOk").get(), com::Bstr(L"Warning").get(),
+                            com::Bstr(message).get(), pressed.Out());
   }
-  // The mark goes first: a control keeps a user's edit against device
-  // values while it is hot, and the previous value must be shown again.
-  hr = control->put_Hot(VARIANT_FALSE);
-  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  put_Hot Failed hr = " << hr);
-  com::Variant previous;
-  hr = control->get_PreviousValue(previous.Out());
-  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  get_PreviousValue Failed hr = " << hr);
-  hr = control->SetDeviceValue(previous.get());
-  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  SetDeviceValue Failed hr = " << hr);
-  ValidatePageSanity();
   return 0;
 }
 
@@ -230,13 +226,8 @@ int DtmUIWriteBase::ValidateItemAndShowWarning(IDTMDataControl* control) {
 
 void DtmUIWriteBase::ValidateHotItems() {
   BlockEntryLog trace("DtmUIBase::ValidateHotItems");
-  for (const auto& [itemName, control] : _DataControls) {
-    if (control == nullptr) continue;
-    VARIANT_BOOL hot = VARIANT_FALSE;
-    control->get_Hot(&hot);
-    // An accepted value keeps its mark: the apply that follows writes it.
-    if (hot == VARIANT_TRUE) ValidateEmptyDataAndShowWarning(control);
-  }
+  // Nothing to restore: an empty value stays as the user left it, refused
+  // (and said so once) by the Apply that follows, as every refused value is.
 }
 
 BOOL DtmUIWriteBase::ValidateAllDataControls() {

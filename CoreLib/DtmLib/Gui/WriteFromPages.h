@@ -11,10 +11,9 @@
 // Results are classed by status: success (bits 31 and 26 clear), warning
 // (bit 26 set), failure (bit 31 set, bit 26 clear).
 //
-// Hot marks: cleared when a value is refused as empty and when its write
-// succeeded or ended with a warning; a failed write leaves it set so that the
-// next Apply writes the value again. ValidateHotItems only checks: accepted
-// values stay hot so that the apply that follows it writes them.
+// Hot marks: cleared when a value's write succeeded or ended with a warning;
+// a refused value (an empty one too) and a failed write leave it set so that
+// the next Apply checks and writes the value again.
 //
 // Per written item one audit event is recorded, from the control that was
 // edited (the first hot control of the item, else its first control), and
@@ -49,11 +48,13 @@ class DtmUIWriteBase : public DtmUIBase {
   virtual void CollectionHotItems(ItemValueCollection& values);
   // Hook for each collected value before it is added; nothing here.
   virtual void PrepareHotValue(VARIANT* value, std::wstring itemName) {}
-  // Checks every hot control for an empty value (refused ones are restored).
+  // Before an Apply; nothing here: the Apply checks every value it collects.
   virtual void ValidateHotItems();
   // Checks every data control; FALSE at the first refusal.
   BOOL ValidateAllDataControls();
-  // 1 accepted, 0 refused (warning shown, previous value restored, not hot).
+  // An empty value for an item whose type needs one: 1 accepted; 0 refused
+  // (the control keeps the empty text and its hot mark, shows the invalid
+  // mark with the reason, and a box says why).
   int ValidateEmptyDataAndShowWarning(IDTMDataControl* control);
   // The item's own validators (length, range, pattern) on the control's
   // value: 1 accepted; 0 refused: the control keeps the text, its hot mark

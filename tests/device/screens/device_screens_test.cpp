@@ -56,6 +56,65 @@ TEST_F(ScreenTest, CommunicationParametersShowTheStoredValuesAtOnceAndRefreshWit
   }
 }
 
+// The text of a property of a control's default automation interface ("" when it has none).
+std::wstring PropertyText(IUnknown* control, const wchar_t* name) {
+  auto dispatch = com::ComPtr<IUnknown>(control).As<IDispatch>();
+  DISPID id = 0;
+  const wchar_t* names[] = {name};
+  if (!dispatch || FAILED(dispatch->GetIDsOfNames(GUID{}, names, 1, 0, &id))) return L"";
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  com::Variant result;
+  if (FAILED(dispatch->Invoke(id, GUID{}, 0, DISPATCH_PROPERTYGET, &none, result.Out(), nullptr, nullptr)) ||
+      FAILED(result.ChangeType(VT_BSTR)))
+    return L"";
+  return com::BstrToWString(result.raw().bstrVal);
+}
+
+// The variables' page (function 38) shows live values only, in gauges,
+// which have no mark for a value never read: the sensor and differential
+// screens offer its launch online only. Offline the button is disabled, as
+// the launches of the methods are there; online it opens the page, whose
+// four gauges take the device's values.
+TEST_F(ScreenTest, TheVariablesPageIsLaunchedOnlineOnly) {
+  Install();
+  const char* screens[] = {"Sensor 1", "Sensor 2", "Differential Temperature"};
+  for (bool online : {false, true}) {
+    Open(online);
+    OpenFunction(online ? 100 : 101);
+    for (const char* screen : screens) {
+      SCOPED_TRACE(std::string(screen) + (online ? " online" : " offline"));
+      Do({"--nav", screen});
+      std::string error;
+      const bool pressed = Steps({"--press", "View All Variables", "--wait", "3000"}, &error);
+      const auto& hosted = frame_->UserInterfaces().Hosted();
+      if (!online) {
+        EXPECT_FALSE(pressed);
+        EXPECT_NE(error.find("is disabled"), std::string::npos) << error;
+        EXPECT_EQ(hosted.size(), 1u);
+        continue;
+      }
+      ASSERT_TRUE(pressed) << error;
+      ASSERT_EQ(hosted.size(), 2u);
+      EXPECT_EQ(hosted.back().functionId, 38);
+      int valued = 0;
+      for (HWND hwnd : frame::DescendantWindows(hosted.back().window)) {
+        IUnknown* control = platform::ui::HostedControlUnknown(hwnd);
+        if (control == nullptr || !com::ComPtr<IUnknown>(control).As<IDtmDataSubscriptionControl>()) continue;
+        const std::wstring value = PropertyText(control, L"IDTMDataControl_Value");
+        wchar_t* end = nullptr;
+        std::wcstod(value.c_str(), &end);
+        valued += !value.empty() && *end == 0 ? 1 : 0;
+      }
+      EXPECT_EQ(valued, 4);
+      const std::wstring variables = hosted.back().invokeId;
+      EXPECT_EQ(frame_->CloseFunction(variables), frame::CloseOutcome::Closed);
+    }
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(
+        window_, PicturePath(std::string("variables_launch_") + (online ? "online" : "offline") + ".png")));
+    Close(false);
+  }
+}
+
 // Apply stores the edited values in the application data, each item once,
 // without a failure box; all three are kept with the project.
 TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {

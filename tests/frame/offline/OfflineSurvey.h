@@ -41,6 +41,7 @@ struct ItemFacts {
   std::wstring storage;             // the item the data set keeps it in (a bit's parameter)
   int bit = -1;                     // a bit's place in that parameter
   std::set<std::wstring> followed;  // the items its list's entries follow (their conditions' items)
+  bool command = false;             // of kind "command": the device acts on it when written
 };
 
 struct DataFolder {
@@ -77,6 +78,7 @@ struct DataFolder {
       facts.codes = enumerations[node.getAttribute(L"enumeration").value_or(L"")];
       facts.followed = followedBy[node.getAttribute(L"enumeration").value_or(L"")];
       facts.storage = name;
+      facts.command = node.getAttribute(L"kind").value_or(L"") == L"command";
       if (const xml::Node range = node.selectSingleNode(L"validators/validator[@name='rangeValidation']")) {
         facts.min = std::stod(range.getAttribute(L"min").value_or(L"0"));
         facts.max = std::stod(range.getAttribute(L"max").value_or(L"0"));

@@ -91,6 +91,7 @@ bool SameValue(const std::wstring& shown, const std::wstring& set) {
 std::string WhyNotEditable(const DataFolder& folder, const ItemFacts* facts) {
   if (facts == nullptr) return "no item definition";
   if (facts->access == L"Read") return "the device reports it (read-only item)";
+  if (facts->command) return "a command: the device acts on it when it is written, and no download sends one";
   if (!folder.dataSet.contains(facts->storage))
     return "a command, acknowledgement or test value: the project keeps no setting for it";
   if (!folder.download.contains(facts->storage))
@@ -177,6 +178,7 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
                                                            << platform::Narrow(facts->storage);
       EXPECT_TRUE(folder.download.contains(facts->storage)) << "editable, but the download does not write "
                                                             << platform::Narrow(facts->storage);
+      EXPECT_FALSE(facts->command) << "editable, but a command, which no download sends";
     } else {
       ++notEditable[WhyNotEditable(folder, facts)];
     }

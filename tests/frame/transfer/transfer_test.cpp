@@ -155,13 +155,18 @@ std::vector<std::wstring> KeptByDeviceItems() {
   return names;
 }
 
-// The items of the DTM's download section, in order.
+// The items of the DTM's download section a download writes (all but the
+// commands), in order.
 std::vector<std::wstring> DownloadSectionItems() {
   xml::Document configuration;
   EXPECT_TRUE(configuration.load(platform::Widen(DTM_SOURCE_DIR "/data/DtmConfiguration.xml")));
   std::vector<std::wstring> names;
-  for (const xml::Node& node : configuration.selectNodes(L"//downloadSection/downloadDataItem"))
-    names.push_back(node.getAttribute(L"name").value_or(L""));
+  for (const xml::Node& node : configuration.selectNodes(L"//downloadSection/downloadDataItem")) {
+    const std::wstring name = node.getAttribute(L"name").value_or(L"");
+    // A command (restart, reset, trigger) is never downloaded.
+    if (configuration.selectSingleNode(L"//dataItem[@name='" + name + L"' and @kind='command']")) continue;
+    names.push_back(name);
+  }
   return names;
 }
 
@@ -554,8 +559,8 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
     const CommandResult downloaded = RunCommand(args);
     EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
     EXPECT_EQ(NotWrittenLines(downloaded.out), c.notWritten) << downloaded.out;
-    EXPECT_TRUE(Contains(downloaded.out, "Download incomplete: " + std::to_string(c.notWritten.size()) + " of 191 "
-                                         "items not written:\n"))
+    EXPECT_TRUE(Contains(downloaded.out, "Download incomplete: " + std::to_string(c.notWritten.size()) + " of " +
+                                             std::to_string(DownloadSectionItems().size()) + " items not written:\n"))
         << downloaded.out;
 
     // Read back by a new process: every block as it was found.
