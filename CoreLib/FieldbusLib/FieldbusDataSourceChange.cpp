@@ -231,8 +231,10 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
       for (const DtmLib::ItemValue& value : steps[i].values) {
         if (!lockItem.empty() && value.GetName() == lockItem)
           return rules.LocksWrites(value.Value()) ? kLast : kFirst;
-        if (auto block = blocks.find(value.GetName()); block != blocks.end() && !block->second.gated.empty())
-          place = kLate;
+      }
+      // A block's target mode, whole or by its bits.
+      for (const std::wstring& key : steps[i].keys) {
+        if (auto block = blocks.find(key); block != blocks.end() && !block->second.gated.empty()) place = kLate;
       }
     }
     return place;
