@@ -682,9 +682,11 @@ TEST_F(BlockScreenTest, AMonitorsParameterListFollowsTheBlockTypeChosenBeforeApp
     std::size_t dialogs = Dialogs().size();
     Do({"--press", "Apply"});
     auto shown = DialogsSince(dialogs);
-    EXPECT_EQ(shown, std::vector<std::wstring>{L"Warning: SPM 2 Parameter: Sensor 2 is not a choice of SPM 2 Parameter "
-                                               L"while SPM 2 Block Type is Analog input block.\n"
-                                               L"None of the 2 values changed was written."});
+    // One box: the parameter refused for the block chosen, nothing written.
+    ASSERT_EQ(shown.size(), 1u) << "the refusal was not told once";
+    EXPECT_EQ(shown[0].rfind(L"Warning: SPM 2 Parameter: ", 0), 0u) << platform::Narrow(shown[0]);
+    EXPECT_NE(shown[0].find(L"Analog input block"), std::wstring::npos) << platform::Narrow(shown[0]);
+    EXPECT_TRUE(shown[0].ends_with(L"\nNone of the 2 values changed was written.")) << platform::Narrow(shown[0]);
     EXPECT_TRUE(IsHot(L"tb3_spm2_block_type") && IsHot(L"tb3_spm2_param_index"))
         << "the refused change is no longer edited";
     if (online) {

@@ -395,19 +395,29 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
                                                                                 c == L'/' || c == L':' || c == L' '));
     });
   };
+  // A page's Apply is one change, judged by the state it leaves: its values
+  // are of different groups of related items, so that each keeps the
+  // verdict it has alone (changes of related values are tested by the
+  // page tests and the change sweep).
+  Groups applyGroups(folder);
+  std::map<std::wstring, std::set<std::wstring>> groupsOnPage;
+  const auto freeOnPage = [&](const Trial& trial) {
+    return !appliedItems.contains(trial.item) && !groupsOnPage[trial.page].contains(applyGroups.Of(trial.item));
+  };
+  const auto applyOnPage = [&](const Trial& trial) {
+    appliedItems.insert(trial.item);
+    groupsOnPage[trial.page].insert(applyGroups.Of(trial.item));
+    applied[trial.page].push_back(&trial);
+  };
   for (const auto& [kind, members] : byKind) {
     for (const Trial* trial : members) {
-      if (!typeable(*trial) || !appliedItems.insert(trial->item).second) continue;
-      applied[trial->page].push_back(trial);
+      if (!typeable(*trial) || !freeOnPage(*trial)) continue;
+      applyOnPage(*trial);
       // A value another field of the page takes, applied with it.
       const auto takenBeside = std::find_if(trials.begin(), trials.end(), [&](const Trial& other) {
-        return other.page == trial->page && !appliedItems.contains(other.item) && other.offline->empty() &&
-               typeable(other);
+        return other.page == trial->page && freeOnPage(other) && other.offline->empty() && typeable(other);
       });
-      if (takenBeside != trials.end()) {
-        appliedItems.insert(takenBeside->item);
-        applied[trial->page].push_back(&*takenBeside);
-      }
+      if (takenBeside != trials.end()) applyOnPage(*takenBeside);
       break;
     }
   }
