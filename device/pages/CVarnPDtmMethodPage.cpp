@@ -9,11 +9,16 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/pages/MethodUndo.h"
 #include "device/pages/PageRegistry.h"
+#include "platform/log.h"
 
 namespace dtmvarn {
 
 IMPLEMENT_DYNCREATE(CVarnPDtmMethodPage, DtmLib::DtmMethodPage)
 DTMVARN_REGISTER_PAGE(CVarnPDtmMethodPage, -1)
+
+BEGIN_MESSAGE_MAP(CVarnPDtmMethodPage, DtmLib::DtmMethodPage)
+ON_MESSAGE(CVarnPDtmMethodPage::kShowFaultMessage, OnShowFault)
+END_MESSAGE_MAP()
 
 BOOL CVarnPDtmMethodPage::OnInitDialog() {
   DtmLib::DtmPropertyPage::OnInitDialog();
@@ -27,8 +32,25 @@ bool CVarnPDtmMethodPage::RunGuarded(const char* where, const std::function<void
   } catch (const com::ComError& error) {
     DTM_LOG_ERROR(where << " failed: COM error " << error.Error() << " "
                         << DtmLib::WStringToString(error.Description()));
+    DtmLib::DtmMethodWizard* wizard = Wizard();
+    if (wizard == nullptr) return false;
+    const bool first = wizard->Outcome().faults.empty();
+    std::wstring what = L"an error in the code of its page " + _ScreenName + L" (" + platform::Widen(where) + L")";
+    if (!error.Description().empty()) what += L": " + error.Description();
+    wizard->NoteFault(what);
+    // The abort page says so, unless the error came from it (or the method has no abort page), and only once.
+    if (first && _ScreenName != kAbortOnErrorPage && AbortPage() != nullptr && m_hWnd != nullptr)
+      PostMessage(kShowFaultMessage);
     return false;
   }
+}
+
+LRESULT CVarnPDtmMethodPage::OnShowFault(WPARAM, LPARAM) {
+  RunGuarded("CVarnPDtmMethodPage::OnShowFault", [this] {
+    // A page where Cancel ended the method no longer jumps by itself: the way out it started runs on.
+    if (_IsPageCancelCalled == 0) ShowAbortMessage(L"Method_Page_Fault_label");
+  });
+  return 0;
 }
 
 void CVarnPDtmMethodPage::RecoverButtons() {

@@ -675,7 +675,6 @@ bool AbortSendConfigSnsr::WaitForMode(LONG mode) {
     }
     if (last == mode) break;
   }
-  EnablePageButton(kCancelButtonId, TRUE);
   return last == mode;
 }
 

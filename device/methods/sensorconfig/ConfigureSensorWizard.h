@@ -200,8 +200,8 @@ class ReturnDeviceToAutoMode : public CVarnPDtmMethodPage {
 };
 
 // The sensor configuration's choice of the block's mode after Cancel (see
-// TransducerModeChoicePage): the write's status is not looked at; Cancel is
-// disabled while the page reads the actual mode up to 5 times, each read
+// TransducerModeChoicePage): the write's status is not looked at; the page
+// reads the actual mode up to 5 times, each read
 // after a 1 s pause with "Please Wait..." in the label and the radios hidden
 // (a read with the warning bit still counts by its value); the outcome goes
 // to "ShowMessageActivatePage" (with, in the sensor configuration, the values

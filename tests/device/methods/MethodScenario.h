@@ -58,6 +58,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/core/ActiveXHost.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/MethodGiveUp.h"
 #include "frame/core/UserSteps.h"
@@ -217,6 +218,13 @@ inline CPropertySheet* SheetUnder(HWND root) {
   return nullptr;
 }
 
+// The outcome record of the method the step's window shows, as its DTM holds
+// it under the invoke id of the host that shows it.
+inline std::optional<MethodOutcome> RecordOf(frame::UserStepContext& context) {
+  const frame::ActiveXHost* host = frame::ActiveXHost::Showing(context.window);
+  return host != nullptr ? frame::cmd::ReportedOutcome(context.frame, *host) : std::nullopt;
+}
+
 inline bool LookStep(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
   context.settle();
   Look look{step.value, "(none)", L"(no label)"};
@@ -241,7 +249,7 @@ inline bool LookStep(const frame::UserStep& step, frame::UserStepContext& contex
     if (next != nullptr) ::GetWindowTextW(next, caption, 31);
     look.finish = frame::ReadableCaption(caption) == L"Finish";
   }
-  look.outcome = frame::cmd::ReportedOutcome(context.frame, context.window);
+  look.outcome = RecordOf(context);
   Looks().push_back(look);
   return true;
 }
@@ -726,17 +734,16 @@ inline bool CancelToEndStep(const frame::UserStep& step, frame::UserStepContext&
 }
 
 inline bool GiveUpStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
-  const frame::cmd::GiveUp giveUp = frame::cmd::GiveUpOpenMethod(
-      context, false, [&context] { return frame::cmd::ReportedOutcome(context.frame, context.window); });
-  if (giveUp.acted && !giveUp.reachedEnd) {
+  const frame::cmd::GiveUp giveUp = frame::cmd::GiveUpOpenMethod(context, false, [&context] { return RecordOf(context); });
+  if (!giveUp.ReachedEnd()) {
     if (error != nullptr) *error = "--give-up: the method could only be closed in the middle";
     return false;
   }
   // A method the give-up neither cancelled nor found cancelled or stopped ran on to its end as its user's
   // own choices led it (the pages of a way out the user chose): the look says so.
-  const std::optional<MethodOutcome> outcome = frame::cmd::ReportedOutcome(context.frame, context.window);
+  const std::optional<MethodOutcome> outcome = RecordOf(context);
   frame::UserStep noted = step;
-  if (!giveUp.pressedCancel && !(outcome && (outcome->cancelled || outcome->Failed()))) noted.value += " (ran on)";
+  if (!giveUp.PressedCancel() && !(outcome && (outcome->cancelled || outcome->Failed()))) noted.value += " (ran on)";
   return LookStep(noted, context, error);
 }
 

@@ -93,7 +93,7 @@ bool UserWayOutStep(const frame::UserStep& step, frame::UserStepContext& context
     HWND cancel = ::GetDlgItem(page->m_hWnd, 2);
     const bool nextOn = next != nullptr && ::IsWindowEnabled(next);
     const bool cancelOn = cancel != nullptr && ::IsWindowEnabled(cancel);
-    const std::optional<MethodOutcome> outcome = frame::cmd::ReportedOutcome(context.frame, context.window);
+    const std::optional<MethodOutcome> outcome = method_scenario::detail::RecordOf(context);
     const bool leaving = outcome && outcome->leaving;
     HWND press = nullptr;
     if (!leaving && cancelOn) {

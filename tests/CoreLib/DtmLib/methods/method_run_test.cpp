@@ -49,13 +49,15 @@ TEST_F(MethodTest, SensorCheckRunsThroughItsPagesAndEndsAtTheCompletePage) {
   EXPECT_EQ(ActiveName(), L"MethodCompletePage");
   EXPECT_EQ(ButtonText(1), L"Finish");
   EXPECT_FALSE(ButtonEnabled(2));
-  EXPECT_EQ(wizard_->_IsMethodCancelled, 0);
+  EXPECT_FALSE(wizard_->IsMethodCancelled());
+  EXPECT_TRUE(wizard_->Outcome().atEnd);
   EXPECT_EQ(gui_.closes, 0);
 
-  // Finish closes the method through the container.
+  // Finish closes the method through the container; it was not cancelled.
   Press(1);
   EXPECT_EQ(gui_.closes, 1);
-  EXPECT_EQ(wizard_->_IsMethodCancelled, 1);
+  EXPECT_FALSE(wizard_->IsMethodCancelled());
+  EXPECT_TRUE(wizard_->Outcome().atEnd);
   EXPECT_EQ(JournalCount(L"RestoreMode"), 1);
 }
 
@@ -63,7 +65,7 @@ TEST_F(MethodTest, CancelWalksTheAbortMethodsToTheCancelPage) {
   Build(L"SensorCheck", RUNTIME_CLASS(SensorCheckWizard));
   Open();
   Press(2);
-  EXPECT_EQ(wizard_->_IsMethodCancelled, 1);
+  EXPECT_TRUE(wizard_->IsMethodCancelled());
   EXPECT_EQ(wizard_->GetPage(L"Intro")->_IsPageCancelCalled, 1);
   EXPECT_EQ(ActiveName(), L"RestoreNotice");
   EXPECT_FALSE(ButtonEnabled(2));
