@@ -184,6 +184,7 @@ BOOL ReturnToAutoMode::OnInitDialog() {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
     if (!DtmLib::IsWrittenStatus(status)) {
+      if (DtmLib::DtmMethodWizard* wizard = Wizard()) NoteNotReturnedToAuto(*wizard, _ProcessItem);
       PostMessage(kShowWriteFailureMessage);
       DTM_LOG_ERROR("ReturnToAutoMode WriteItem Failed for " << DtmLib::WStringToString(_ProcessItem));
       DTM_LOG_ERROR("StatusCode : " << status);

@@ -587,6 +587,7 @@ void ReturningDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
     if (!DtmLib::IsWrittenStatus(status)) {
+      if (DtmLib::DtmMethodWizard* wizard = Wizard()) NoteNotReturnedToAuto(*wizard, _ProcessItem);
       DTM_LOG_ERROR("ReturningDeviceToAutoMode WriteItem Failed for " << DtmLib::WStringToString(_ProcessItem));
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
@@ -632,6 +633,7 @@ void ReturnDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(kTransducerTargetMode, com::Variant::Int(kModeAuto).raw(), written);
     if (!DtmLib::IsWrittenStatus(status)) {
+      if (DtmLib::DtmMethodWizard* wizard = Wizard()) NoteNotReturnedToAuto(*wizard, kTransducerTargetMode);
       // The block may still be out of service: the abort page's Next tries the return to Auto again.
       DTM_LOG_ERROR("ReturnDeviceToAutoMode WriteItem Failed StatusCode : " << status);
       ClearAbortMethods();
