@@ -352,7 +352,7 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   if (_EndingNotes.empty()) {
     // After a Cancel the page's own text says it all.
     if (stopped) page.SetMessage(L"Method_Stopped_label");
-    if (incomplete) page.SetMessage(L"Method_Incomplete_label");
+    if (incomplete) page.SetMessage(_Outcome.incomplete ? L"Method_Incomplete_label" : L"Method_Not_Taken_Back_label");
     if (chosen)
       page._Message =
           platform::text::CheckedFormat(page.GetLocalizedString(L"Method_Ended_label"), {_MethodEndedAsChosen});
@@ -367,8 +367,14 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   }
   const wchar_t* key = L"Method_Cancelled_Notes_label";
   if (stopped) key = L"Method_Stopped_Notes_label";
-  if (incomplete) key = L"Method_Incomplete_Notes_label";
+  if (incomplete) key = IncompleteNotesKey();
   page._Message = platform::text::CheckedFormat(page.GetLocalizedString(key), {notes});
+}
+
+const wchar_t* DtmMethodWizard::IncompleteNotesKey() const {
+  // Every step took effect, but a value found was not taken back: the page says that, not that a change failed.
+  return _Outcome.incomplete || _Outcome.notTakenBack.empty() ? L"Method_Incomplete_Notes_label"
+                                                               : L"Method_Not_Taken_Back_Notes_label";
 }
 
 std::wstring DtmMethodWizard::EarlyEndText(DtmMethodPage& page, const std::wstring& lead) const {
@@ -378,7 +384,7 @@ std::wstring DtmMethodWizard::EarlyEndText(DtmMethodPage& page, const std::wstri
     if (note.text != lead) notes += (notes.empty() ? L"" : L" ") + note.text;
   const wchar_t* key = L"Method_Cancelled_Notes_label";
   if (!_Outcome.cancelled && _Outcome.stopped) key = L"Method_Stopped_Notes_label";
-  if (!_Outcome.cancelled && !_Outcome.stopped) key = L"Method_Incomplete_Notes_label";
+  if (!_Outcome.cancelled && !_Outcome.stopped) key = IncompleteNotesKey();
   return platform::text::CheckedFormat(page.GetLocalizedString(key), {notes});
 }
 

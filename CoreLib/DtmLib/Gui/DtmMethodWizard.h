@@ -215,7 +215,9 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // never reached its mode) and the method went on: it does not end as
   // complete. Unless it was cancelled or stopped as well, its end page says
   // "Method_Incomplete_Notes_label" with the notes (each such step notes
-  // what the device keeps), or "Method_Incomplete_label" without.
+  // what the device keeps), or "Method_Incomplete_label" without (a method
+  // whose only shortfall is a found value not taken back says
+  // "Method_Not_Taken_Back_Notes_label" or "Method_Not_Taken_Back_label").
   void MarkMethodIncomplete();
   // The method is on its way out: what is left of it puts back what it
   // changed or says how it ended (set by a Cancel, a stop and the abort
@@ -284,6 +286,11 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   const wchar_t* EndPageName() const;
   // The text of the cancel page `page` for how the method ended.
   void ComposeEndMessage(DtmMethodPage& page);
+  // The end page's lead for a method that went through its steps but does
+  // not end as complete: "Method_Incomplete_Notes_label" when a step did not
+  // take effect, "Method_Not_Taken_Back_Notes_label" when every step did and
+  // only a found value was not taken back.
+  const wchar_t* IncompleteNotesKey() const;
   void AddEndingNote(const std::wstring& text, const std::wstring& topic, bool lasting);
   // Ends the method at once: the container closes it.
   void CloseMethod();
