@@ -450,6 +450,8 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       // Hot backup and sensor drift alert methods
       {L"Warning_Analog_Input_block_for_Hotbackup_label", {std::wstring(L"AI")}},
       {L"InvalidThresholdSelection_label", {100.0}},
+      {L"Drift_Alert_Threshold_Refused_label", {5.0, std::wstring(L"Drift alert thresh")}},
+      {L"Drift_Alert_Damping_Refused_label", {2.0, std::wstring(L"Drift alert damping")}},
       // SPM set-up and display configuration methods
       {L"Reading_Block_Tags_label", {std::int64_t{10}}},
       {L"SPMAlgAttemptToLearn_label", {std::int64_t{60}}},
