@@ -8,6 +8,7 @@
 // the abort page says so.
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "device/pages/DtmMethodMessageAbort.h"
@@ -213,7 +214,8 @@ TEST_F(MethodPageBaseTest, ResetControlHotLeavesTheEntryUnedited) {
 }
 
 // A COM error raised in the page's step (a control id that is no data control
-// of the page, a plain COM failure) is caught at the page's Next handler and
+// of the page, a plain COM failure), or another exception, is caught at the
+// page's Next handler and
 // logged at error level; it is a fault of the method: its record says it
 // stopped and is on its way out, naming the page and the error, and once the
 // handler is over the abort page says that an error stopped the method; its
@@ -224,16 +226,19 @@ TEST_F(MethodPageBaseTest, ACOMErrorInAHandlerStopsTheMethodAndItsRecordSaysSo) 
     const char* name;
     std::function<void(VarnEntryTestPage&)> step;
     std::wstring fault;  // what the record's fault holds
+    const char* logged;  // the error line's kind
   };
   const Case cases[] = {
       {"warning for a missing control", [](VarnEntryTestPage& page) { page.ShowValidDataWarning(4242); },
-       L"no data control of that id on the page"},
+       L"no data control of that id on the page", "COM error"},
       {"hot mark of a missing control", [](VarnEntryTestPage& page) { page.ResetControlHot(4242); },
-       L"no data control of that id on the page"},
+       L"no data control of that id on the page", "COM error"},
       {"warning for a label", [](VarnEntryTestPage& page) { page.ShowValidDataWarning(2111); },
-       L"no data control of that id on the page"},
+       L"no data control of that id on the page", "COM error"},
       {"failed COM call", [](VarnEntryTestPage&) { throw com::ComError(E_FAIL, L"the device is busy"); },
-       L"the device is busy"},
+       L"the device is busy", "COM error"},
+      {"an exception in the step", [](VarnEntryTestPage&) { throw std::runtime_error("the value is no integer"); },
+       L"the value is no integer", "exception"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,7 +253,7 @@ TEST_F(MethodPageBaseTest, ACOMErrorInAHandlerStopsTheMethodAndItsRecordSaysSo) 
     DtmLogCapture log;
     EXPECT_FALSE(wizard_->Outcome().Failed());
     Press(DtmLib::DtmMethodPage::kOkButtonId);
-    EXPECT_EQ(log.At("ERROR", "CVarnPDtmMethodPage::OnBtnOk failed: COM error").size(), 1u);
+    EXPECT_EQ(log.At("ERROR", std::string("CVarnPDtmMethodPage::OnBtnOk failed: ") + c.logged).size(), 1u);
     EXPECT_TRUE(gui_.boxes.empty());
     const MethodOutcome& record = wizard_->Outcome();
     EXPECT_TRUE(record.stopped && record.leaving && record.FailsCommand());

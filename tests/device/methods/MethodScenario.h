@@ -80,6 +80,9 @@ inline constexpr wchar_t kComplete[] = L"The method is complete";
 inline constexpr wchar_t kCancelled[] = L"The method was cancelled.";
 inline constexpr wchar_t kStopped[] = L"The method stopped before it was complete.";
 inline constexpr wchar_t kIncomplete[] = L"The method went through its steps, but not every change took effect.";
+// Every step took effect, but a value the method found was not taken back.
+inline constexpr wchar_t kNotTakenBackEnd[] =
+    L"The method went through its steps, but the device did not take back every value the method found.";
 inline constexpr wchar_t kReturnedToAuto[] = L"returned to Auto mode";
 
 // What "--look" saw.
@@ -395,7 +398,7 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
             << platform::Narrow(MethodOutcomeText(*last.outcome)) << outcome.Transcript();
       }
       const std::string text = platform::Narrow(last.message);
-      for (const wchar_t* early : {kStopped, kIncomplete})
+      for (const wchar_t* early : {kStopped, kIncomplete, kNotTakenBackEnd})
         if (text.rfind(platform::Narrow(early), 0) == 0) {
           EXPECT_FALSE(outcome.notComplete.empty()) << outcome.Transcript();
         }
