@@ -206,6 +206,7 @@ struct Counts {
   int rows = 0;
   int failing = 0;
   int choices = 0;  // mode choices a person's Cancel met
+  std::set<int> choiceMethods;  // the methods whose mode choice it met
 };
 Counts counts_;
 
@@ -225,9 +226,12 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
   }
 
   static void TearDownTestSuite() {
+    std::string methods;
+    for (const int id : counts_.choiceMethods) methods += (methods.empty() ? "" : ", ") + std::to_string(id);
     std::printf("give-up sweep: %d methods, %d walks, %d pages walked, %d rows given up, %d of them exit 1; "
-                "%d way-out mode choices met by a person's Cancel\n",
-                counts_.methods, counts_.walks, counts_.pages, counts_.rows, counts_.failing, counts_.choices);
+                "%d runs with a person's Cancel on the way-out mode choice of methods %s\n",
+                counts_.methods, counts_.walks, counts_.pages, counts_.rows, counts_.failing, counts_.choices,
+                methods.c_str());
   }
 
   struct Walk {
@@ -353,6 +357,7 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
           RunWalk(Scenario{row, method.id, walk.device, toChoice + Steps{press, "pressed", "--give-up", "end"}}, {});
       const std::vector<std::string> givenDevice = ReadLines(walkItems);
       ++counts_.choices;
+      counts_.choiceMethods.insert(method.id);
       ASSERT_GE(given.looks.size(), 3u) << given.Transcript();
       EXPECT_EQ(given.looks[0].name, "choice");
       EXPECT_FALSE(given.looks[0].cancelEnabled) << "a way-out mode choice offers no Cancel\n" << given.Transcript();

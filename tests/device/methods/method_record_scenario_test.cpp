@@ -59,6 +59,21 @@ bool DropRecordsStep(const frame::UserStep& step, frame::UserStepContext& contex
   return true;
 }
 
+// "--choice-caption NAME": prints the caption of the shown page's first mode
+// choice (radio 3023) as "NAME: CAPTION".
+bool ChoiceCaptionStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+  CPropertyPage* page = method_scenario::detail::ShownPage(context);
+  HWND radio = page != nullptr ? ::GetDlgItem(page->m_hWnd, 3023) : nullptr;
+  if (radio == nullptr) {
+    if (error != nullptr) *error = "--choice-caption: the shown page has no mode choice";
+    return false;
+  }
+  wchar_t caption[128] = {};
+  ::GetWindowTextW(radio, caption, 127);
+  context.out << step.value << ": " << platform::Narrow(caption) << "\n";
+  return true;
+}
+
 // How the row's record reads at the last page a look saw.
 enum class Record {
   kComplete,   // at its end, nothing cancelled, stopped or failed
@@ -90,6 +105,8 @@ class MethodRecordTest : public method_scenario::WalkTest {
         {"--unbind-control", "ID", "the shown page loses its control ID (tests)", UnbindControlStep, {}});
     frame::AddUserStepOption(
         {"--drop-records", "COUNT", "the DTM takes COUNT records of other methods (tests)", DropRecordsStep, {}});
+    frame::AddUserStepOption(
+        {"--choice-caption", "NAME", "print the caption of the page's first mode choice (tests)", ChoiceCaptionStep, {}});
   }
 
   void Check(const Row& row) {
@@ -201,6 +218,99 @@ TEST_F(MethodRecordTest, TheAbortPageSaysThatAnErrorInThePagesCodeStoppedTheMeth
   EXPECT_TRUE(run.looks[0].outcome && run.looks[0].outcome->stopped && run.looks[0].outcome->leaving)
       << run.Transcript();
   EXPECT_TRUE(run.Logged("EnterSensorDriftAlert::OnBtnOk failed: COM error")) << run.Transcript();
+}
+
+// What the walks enter on the way to each method's end.
+const std::vector<WalkInput> kOffset = {{"SetRTD2WireOffsetValue", -1, {"--set", "local_offsetValue=12.5"}},
+                                        {"SetRTD2WireOffset", 1, {"--press", "Exit"}}};
+const std::vector<WalkInput> kRestore = {
+    {"EnterCalibratationPersonFactory", -1, {"--set", "tb1_sensor_cal_who_vis_1=J. SMITH"}},
+    {"EnterCalLocFactory", -1, {"--set", "tb1_sensor_cal_loc_vis_1=LAB 2"}}};
+const std::vector<WalkInput> kTrim = {{"SelectSensorTrim", 0, {"--press", "Sensor 1"}},
+                                      {"SelectSensorTrim", 1, {"--press", "Exit"}},
+                                      {"SelectSensorTrimUnits", -1, {"--set", "tb1_cal_unit_1=1001"}},
+                                      {"SelectActiveCalibratorMode", -1, {"--press", "Active Calibrator Off"}},
+                                      {"SelecWhichCalibrationPerform", 0, {"--press", "Lower Trim"}},
+                                      {"SelecWhichCalibrationPerform", 1, {"--press", "Exit"}},
+                                      {"LowTrimReferenceInputValue", -1, {"--set", "tb1_cal_point_lo_1_local=20"}},
+                                      {"EnterCalibratationDate", -1, {"--set", "tb1_sensor_cal_date_1=12/31/09 23:59:59"}},
+                                      {"EnterCalibratationPerson", -1, {"--set", "tb1_sensor_cal_who_vis_1=J. SMITH"}},
+                                      {"EnterCalibratationLocation", -1, {"--set", "tb1_sensor_cal_loc_vis_1=LAB 2"}}};
+const std::vector<WalkInput> kDriftAlert = {{"ChooseSensorDriftAlert", -1, {"--set", "tb1_drift_alert=2"}},
+                                            {"EnterSensorDriftAlert", -1, {"--set", "tb1_drift_alert_thresh=5"}},
+                                            {"EnterDriftAlertDamping", -1, {"--set", "tb1_drift_alert_damping=2"}}};
+
+// Each method that takes the sensor transducer block out of service, walked
+// to its end with the device refusing the block's return to Auto: the
+// command fails naming the block's mode as not taken back, the block reads
+// back Out of Service in a new process, and the last page says that it
+// could not be returned to Auto mode.
+TEST_F(MethodRecordTest, AReturnToAutoTheDeviceRefusesIsNamedOnTheLastPage) {
+  const std::wstring notReturned =
+      L"Warning: the sensor transducer block could not be returned to Auto mode. Return it to Auto before the loop "
+      L"goes back to automatic control.";
+  const Steps refused = {"--sim-refuse", "tb1_mode_blk_target=8"};
+  const Steps trimDevice = {"--sim", "tb1_sensor_cal_method_1=104", "--sim", "tb1_cal_unit_1=1002", "--sim",
+                            "tb1_sensor_type_2=128"};
+  struct Case {
+    const char* name;
+    int functionId;
+    Steps device;
+    std::vector<WalkInput> inputs;
+  };
+  const Case cases[] = {
+      {"2-wire offset", 4030, refused, kOffset},
+      {"factory calibration restore", 3160, refused + Steps{"--sim", "tb1_sensor_cal_method_1=104"}, kRestore},
+      {"min/max tracking", 4025, refused, kMinMax},
+      {"sensor trim", 10100, refused + trimDevice, kTrim},
+      {"drift alert", 10400, refused, kDriftAlert},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadLines({"tb1_mode_blk_target"}, Steps{"--sim-reset"} + c.device);
+    const Outcome run = RunWalk(
+        Scenario{c.name, c.functionId, Steps{"--sim-reset"} + c.device, {"--next-page", "40", "--look", "end"}},
+        c.inputs);
+    EXPECT_EQ(run.exitCode, 1) << run.Transcript();
+    EXPECT_NE(run.err.find("the device did not take back the value found for Mode blk target (tb1_mode_blk_target)"),
+              std::string::npos)
+        << run.Transcript();
+    ASSERT_FALSE(run.looks.empty()) << run.Transcript();
+    EXPECT_TRUE(run.looks.back().finish) << run.Transcript();
+    EXPECT_NE(run.looks.back().message.find(notReturned), std::wstring::npos) << run.Transcript();
+    EXPECT_EQ(run.looks.back().message.find(L"was returned to Auto mode"), std::wstring::npos) << run.Transcript();
+    const std::vector<std::string> back = ReadLines({"tb1_mode_blk_target"});
+    EXPECT_NE(back[0].find("= Out of Service"), std::string::npos) << back[0];
+  }
+}
+
+// The way-out mode choice of a block found in Manual returns it to Manual:
+// its first choice says so (one found in Auto keeps the page's own text),
+// and its Cancel is disabled.
+TEST_F(MethodRecordTest, TheWayOutModeChoiceNamesTheModeItReturnsTheBlockTo) {
+  const Steps toChoice = {"--press", "2207", "--press", "Next", "--press", "Next", "--wait", "1000", "--set",
+                          "tb1_sensor_type_1=129", "--press", "Next", "--set", "tb1_sensor_connection_1=2", "--press",
+                          "Next", "--press", "Next", "--look", "choice", "--choice-caption", "first choice"};
+  struct Case {
+    const char* name;
+    Steps device;
+    std::string caption;
+  };
+  const Case cases[] = {
+      {"found in Auto", {}, "Return loop to Automatic control."},
+      {"found in Manual", {"--sim", "tb1_mode_blk_target=16"},
+       "Return loop to Manual mode, the mode it was found in."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = RunWalk(Scenario{c.name, 5000,
+                                         Steps{"--sim-reset", "--sim-refuse", "tb1_sensor_connection_1"} + c.device,
+                                         toChoice},
+                                {});
+    ASSERT_EQ(run.looks.size(), 1u) << run.Transcript();
+    EXPECT_FALSE(run.looks[0].cancelEnabled) << run.Transcript();
+    EXPECT_NE(run.out.find("first choice: " + c.caption + "\n"), std::string::npos) << run.Transcript();
+  }
 }
 
 }  // namespace
