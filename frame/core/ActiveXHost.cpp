@@ -50,10 +50,11 @@ std::string UnsharedMethodLock(const std::wstring& systemTag) {
 }
 
 namespace {
-// Every host of this process, on the frame's thread.
+// Every host of this process, on the frame's thread (never destroyed: a
+// host may outlive the statics of this file at the process's exit).
 std::vector<const ActiveXHost*>& LiveHosts() {
-  static std::vector<const ActiveXHost*> hosts;
-  return hosts;
+  static auto* hosts = new std::vector<const ActiveXHost*>();
+  return *hosts;
 }
 }  // namespace
 
