@@ -1,7 +1,9 @@
 // DtmUIBase: construction, the hosting window's set-up and the binding of the
 // page's controls to items, enumerations and chart definitions.
+#include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Binder.h"
@@ -545,6 +547,63 @@ void DtmUIBase::SetEnumDefinition(IDTMEnumeration* control, const std::wstring& 
   }
   const HRESULT hr = control->putref_EnumDataDef(ControlNode(node).get());
   if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::SetDataItemDefinition putref_EnumDataDef Failed hr = " << hr);
+}
+
+void DtmUIBase::RebuildEnumeration(IDTMDataControl* control, const std::wstring& itemName) {
+  BlockEntryLog trace("DtmUIBase::RebuildEnumeration");
+  com::ComPtr<IDTMEnumeration> enumeration = QueryControlInterface<IDTMEnumeration>(control);
+  {
+    EditedValuesAnswered edits(*this);
+    SetEnumDefinition(enumeration.get(), itemName);
+  }
+  if (control == nullptr || !enumeration) return;
+  VARIANT_BOOL hot = VARIANT_FALSE;
+  com::Variant value;
+  if (FAILED(control->get_Hot(&hot)) || FAILED(control->get_Value(value.Out())) || value.vt() == VT_EMPTY) return;
+  const HRESULT hr = hot == VARIANT_TRUE ? control->SetUserValue(value.get()) : control->SetDeviceValue(value.get());
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::RebuildEnumeration the value could not be shown again hr = " << hr);
+}
+
+void DtmUIBase::RebuildChoicesFollowing(const std::wstring& editedItem) {
+  BlockEntryLog trace("DtmUIBase::RebuildChoicesFollowing");
+  if (_ConfigurationHelper == nullptr || editedItem.empty()) return;
+  // Whether a feature reads the edited item, by feature name, asked once.
+  std::map<std::wstring, bool> reads;
+  const auto featureReads = [&](const std::wstring& featureName) {
+    auto [known, added] = reads.try_emplace(featureName, false);
+    if (!added) return known->second;
+    const FeatureDefinition* feature = _ConfigurationHelper->GetFeatureDefinition(featureName);
+    const XmlNode node = feature != nullptr ? feature->GetXmlNode() : XmlNode();
+    if (!node) return false;
+    for (const XmlNode& item : node.selectNodes(L"refreshRelation/refreshItem")) {
+      if (item.getAttribute(L"name").value_or(L"") == editedItem) return known->second = true;
+    }
+    return false;
+  };
+  // Copied first: a rebuilt control may tell the page of its new value.
+  std::vector<std::pair<std::wstring, IDTMDataControl*>> controls(_DataControls.begin(), _DataControls.end());
+  for (const auto& [name, control] : controls) {
+    if (control == nullptr || name == editedItem) continue;
+    if (!QueryControlInterface<IDTMEnumeration>(control)) continue;
+    DataItemDefinition* item = _ConfigurationHelper->GetDataItemDefinition(name);
+    if (item == nullptr) continue;
+    const std::wstring enumName = item->GetEnumerationName().empty() ? name : item->GetEnumerationName();
+    EnumerationDefinition* enumeration = _ConfigurationHelper->GetEnumerationDefinition(enumName);
+    const XmlNode node = enumeration != nullptr ? enumeration->GetXmlNode() : XmlNode();
+    if (!node) continue;
+    bool follows = false;
+    const xml::NodeList entries = node.childNodes();
+    for (long i = 0; i < entries.length() && !follows; ++i) {
+      xml::Node entry = entries.item(i);
+      if (entry.nodeType() != xml::NodeType::Element) continue;
+      // A list bound before keeps its feature's name in includeIfEx.
+      std::wstring feature = TrimString(entry.getAttribute(L"includeIf").value_or(L""));
+      if (feature == kIncludeIfTrueMarker || feature == kIncludeIfFalseMarker)
+        feature = TrimString(entry.getAttribute(L"includeIfEx").value_or(L""));
+      follows = !feature.empty() && featureReads(feature);
+    }
+    if (follows) RebuildEnumeration(control, name);
+  }
 }
 
 void DtmUIBase::SetAllEnumerations() {
