@@ -7,7 +7,11 @@
 //   Out of Service always permitted (every MODE_BLK record);
 // - the DTM's choice lists that follow another choice (an enumeration whose
 //   entries are included by a feature that watches another item), with the
-//   block type each feature names read from the device's blocks.
+//   block type each feature names read from the device's blocks;
+// - the device's write lock (the resource block's WRITE_LOCK at its locked
+//   value refuses every other write) and its items written only out of
+//   service (a parameter's write modes without Auto): one rule each, moved
+//   with one item it binds.
 // A rule is movable when a user can set both of its items (in the
 // configuration, the download's list and the device), and the test knows
 // which entries each choice offers.
@@ -38,13 +42,15 @@ namespace change_rules {
 
 using State = std::map<std::wstring, double>;
 
-enum class RuleKind { Ordered, Modes, Choice };
+enum class RuleKind { Ordered, Modes, Choice, Lock, OutOfServiceOnly };
 
 inline const char* KindName(RuleKind kind) {
   switch (kind) {
     case RuleKind::Ordered: return "ordered pair";
     case RuleKind::Modes: return "modes";
     case RuleKind::Choice: return "choice list";
+    case RuleKind::Lock: return "write lock";
+    case RuleKind::OutOfServiceOnly: return "written only out of service";
   }
   return "?";
 }
@@ -53,17 +59,24 @@ inline const char* KindName(RuleKind kind) {
 inline constexpr char kConfigurationLimit[] = "the configuration's limit from another item";
 inline constexpr char kDeviceRecord[] = "the simulated transmitter's record";
 inline constexpr char kDtmChoiceList[] = "this DTM's choice list";
+inline constexpr char kDeviceWriteRule[] = "the simulated transmitter's write rule";
 
 struct Rule {
   RuleKind kind = RuleKind::Ordered;
   // Ordered: the lower and the upper item; Modes: the target and the
-  // permitted modes; Choice: the choice and the item whose list follows it.
+  // permitted modes; Choice: the choice and the item whose list follows it;
+  // Lock: the lock and the item moved with it; OutOfServiceOnly: the
+  // block's target mode and the item moved with it.
   std::wstring first, second;
   std::set<std::string> sources;
   // Choice: the entries (codes) the dependent list offers for each choice.
   std::map<long, std::set<long>> entries;
   // Why a user cannot move the pair (empty: movable).
   std::string notMovable;
+  // Lock: the locked value; OutOfServiceOnly: the items written only out of
+  // service, the settable ones first (the one moved is chosen among them).
+  double locked = 0;
+  std::vector<std::wstring> bound;
 
   std::string Name() const {
     return std::string(KindName(kind)) + " " + platform::Narrow(first) + "/" + platform::Narrow(second);
@@ -138,16 +151,24 @@ struct Catalogue {
     return table ? table->Item(name) : nullptr;
   }
 
-  // Why a user cannot set the item on every path (empty: they can).
+  // Why a user cannot set the item online, by `write` or a page (empty:
+  // they can).
   std::string WhyNotSettable(const std::wstring& name) const {
     auto facts = folder.items.find(name);
     if (facts == folder.items.end()) return platform::Narrow(name) + " is no item of the configuration";
     if (facts->second.access != L"ReadWrite") return platform::Narrow(name) + " is read only";
-    if (!folder.download.contains(name)) return platform::Narrow(name) + " is not downloaded";
     const frame::sim::ItemSpec* device = DeviceItem(name);
     if (device == nullptr) return platform::Narrow(name) + " is no parameter of the device";
     if (device->access != frame::sim::Access::ReadWrite) return platform::Narrow(name) + " is read only in the device";
     return {};
+  }
+
+  // Whether the project's data set keeps the item and the download writes
+  // it: a change of it offline reaches the device.
+  bool Downloaded(const std::wstring& name) const {
+    auto facts = folder.items.find(name);
+    return facts != folder.items.end() && folder.download.contains(facts->second.storage) &&
+           folder.dataSet.contains(facts->second.storage);
   }
 
   // The block a device takes the item in only while out of service (empty:
@@ -233,10 +254,8 @@ inline std::vector<Rule> FindRules(const Catalogue& catalogue) {
   std::vector<Rule> rules;
   // The configuration's limits from other items.
   for (const auto& [name, facts] : catalogue.folder.items) {
-    if (!facts.maxItem.empty())
-      AddRule(rules, Rule{RuleKind::Ordered, name, facts.maxItem, {kConfigurationLimit}, {}, {}});
-    if (!facts.minItem.empty())
-      AddRule(rules, Rule{RuleKind::Ordered, facts.minItem, name, {kConfigurationLimit}, {}, {}});
+    if (!facts.maxItem.empty()) AddRule(rules, Rule{RuleKind::Ordered, name, facts.maxItem, {kConfigurationLimit}});
+    if (!facts.minItem.empty()) AddRule(rules, Rule{RuleKind::Ordered, facts.minItem, name, {kConfigurationLimit}});
   }
   // The device's records.
   if (catalogue.table) {
@@ -248,10 +267,52 @@ inline std::vector<Rule> FindRules(const Catalogue& catalogue) {
           return {};
         };
         if (parameter.structure == L"SCALING")
-          AddRule(rules, Rule{RuleKind::Ordered, member(L"EU_0"), member(L"EU_100"), {kDeviceRecord}, {}, {}});
+          AddRule(rules, Rule{RuleKind::Ordered, member(L"EU_0"), member(L"EU_100"), {kDeviceRecord}});
         if (parameter.name == L"MODE_BLK")
-          AddRule(rules, Rule{RuleKind::Modes, member(L"TARGET"), member(L"PERMITTED"), {kDeviceRecord}, {}, {}});
+          AddRule(rules, Rule{RuleKind::Modes, member(L"TARGET"), member(L"PERMITTED"), {kDeviceRecord}});
+        // The write lock: its value other than a new device's locks the device.
+        if (block.kind == L"resource" && parameter.name == L"WRITE_LOCK" && parameter.IsSimple()) {
+          Rule lock{RuleKind::Lock, parameter.ItemName(0), {}, {kDeviceWriteRule}};
+          const auto initial = catalogue.initial.find(lock.first);
+          for (double value : parameter.values)
+            if (initial != catalogue.initial.end() && value != initial->second) lock.locked = value;
+          // The item moved with it: a number of the same block that no other
+          // rule binds and any mode takes.
+          for (const frame::sim::ParameterSpec& other : block.parameters) {
+            const std::wstring item = other.ItemName(0);
+            if (other.IsSimple() && other.values.empty() && other.writeModes == 0 && item != lock.first &&
+                other.type != L"String" && other.type != L"OctetString" && catalogue.WhyNotSettable(item).empty())
+              lock.bound.push_back(item);
+          }
+          if (lock.bound.empty()) lock.notMovable = "no item of its block moves with it";
+          AddRule(rules, std::move(lock));
+        }
       }
+      // The items written only out of service, a rule of each block.
+      std::vector<std::wstring> settable, others;
+      std::wstring target;
+      for (const frame::sim::ParameterSpec& parameter : block.parameters) {
+        if (parameter.name == L"MODE_BLK")
+          for (const frame::sim::MemberSpec& m : parameter.members)
+            if (m.name == L"TARGET") target = parameter.ItemName(m.subIndex);
+        if (parameter.writeModes == 0 || (parameter.writeModes & frame::sim::kModeAuto) != 0) continue;
+        if (parameter.IsSimple()) {
+          const std::wstring item = parameter.ItemName(0);
+          (catalogue.WhyNotSettable(item).empty() ? settable : others).push_back(item);
+        } else {
+          for (const frame::sim::MemberSpec& m : parameter.members) others.push_back(parameter.ItemName(m.subIndex));
+        }
+      }
+      if (target.empty() || (settable.empty() && others.empty())) continue;
+      Rule gate{RuleKind::OutOfServiceOnly, target, {}, {kDeviceWriteRule}};
+      // Numbers first, then items with a list of values.
+      std::stable_sort(settable.begin(), settable.end(), [&](const std::wstring& a, const std::wstring& b) {
+        return catalogue.DeviceItem(a)->parameter->values.empty() && !catalogue.DeviceItem(b)->parameter->values.empty();
+      });
+      gate.bound = settable;
+      gate.bound.insert(gate.bound.end(), others.begin(), others.end());
+      if (settable.empty()) gate.notMovable = "no item it binds is settable";
+      AddRule(rules, std::move(gate));
     }
   }
   // The DTM's choice lists that follow another choice.
@@ -263,7 +324,7 @@ inline std::vector<Rule> FindRules(const Catalogue& catalogue) {
       if (watches != catalogue.featureWatches.end()) watched.insert(watches->second.begin(), watches->second.end());
     }
     for (const std::wstring& choice : watched) {
-      Rule rule{RuleKind::Choice, choice, item, {kDtmChoiceList}, {}, {}};
+      Rule rule{RuleKind::Choice, choice, item, {kDtmChoiceList}};
       if (watched.size() > 1) rule.notMovable = "its list follows several choices";
       // Entries whose feature names a block type the device lacks stay
       // unknown: no move chooses that type.
@@ -278,7 +339,7 @@ inline std::vector<Rule> FindRules(const Catalogue& catalogue) {
   for (Rule& rule : rules) {
     for (const std::wstring& item : {rule.first, rule.second}) {
       if (!rule.notMovable.empty()) break;
-      rule.notMovable = catalogue.WhyNotSettable(item);
+      if (!item.empty()) rule.notMovable = catalogue.WhyNotSettable(item);
     }
   }
   return rules;
@@ -286,7 +347,8 @@ inline std::vector<Rule> FindRules(const Catalogue& catalogue) {
 
 // ---- what a device and this DTM take ------------------------------------------------
 
-// Whether the rule holds in `state` (items it lacks hold as a new device has them).
+// Whether the value rule holds in `state` (items it lacks hold as a new
+// device has them). The write rules bind a change, not a state: see Judge.
 inline bool Holds(const Rule& rule, const State& state, const Catalogue& catalogue) {
   auto value = [&](const std::wstring& item) -> std::optional<double> {
     if (auto found = state.find(item); found != state.end()) return found->second;
@@ -306,14 +368,31 @@ inline bool Holds(const Rule& rule, const State& state, const Catalogue& catalog
       auto entries = rule.entries.find(static_cast<long>(*first));
       return entries == rule.entries.end() || entries->second.contains(static_cast<long>(*second));
     }
+    case RuleKind::Lock:
+    case RuleKind::OutOfServiceOnly:
+      return true;
   }
   return true;
 }
 
-// Whether a change from `found` to `chosen` is taken: every value it sets is
-// one its item takes, and every rule that binds an item it sets holds in
-// the state it leaves.
-inline bool Takes(const State& found, const State& chosen, const std::vector<Rule>& rules, const Catalogue& catalogue) {
+// A change is taken whole, refused whole, or - where the rules leave it to
+// the DTM - either, but never half.
+enum class Verdict { Taken, Refused, Either };
+
+// Who judges the change: the device (`write`, an online Apply), the data set
+// (an offline Apply: it holds values, the device's modes and lock are the
+// download's), or the download (it takes the blocks out of service first).
+enum class Judge { Device, DataSet, Download };
+
+// The verdict on a change from `found` to `chosen`: refused where a value
+// it sets is not one its item takes, or where a rule that binds an item it
+// sets fails in the state it leaves; a change of items the write lock bars
+// is refused while the device stays locked (the download may unlock it for
+// them); a change of items written only out of service, with the block in
+// Auto before and after, is the DTM's to take (putting the block out of
+// service and back) or refuse.
+inline Verdict Judged(const State& found, const State& chosen, const std::vector<Rule>& rules,
+                      const Catalogue& catalogue, Judge judge) {
   State end = found;
   std::set<std::wstring> changed;
   for (const auto& [item, value] : chosen) {
@@ -321,10 +400,44 @@ inline bool Takes(const State& found, const State& chosen, const std::vector<Rul
     end[item] = value;
   }
   for (const std::wstring& item : changed)
-    if (!catalogue.TakesValue(item, end.at(item))) return false;
-  for (const Rule& rule : rules)
-    if ((changed.contains(rule.first) || changed.contains(rule.second)) && !Holds(rule, end, catalogue)) return false;
-  return true;
+    if (!catalogue.TakesValue(item, end.at(item))) return Verdict::Refused;
+  auto valueIn = [](const State& state, const std::wstring& item) -> std::optional<double> {
+    auto found = state.find(item);
+    return found != state.end() ? std::optional<double>(found->second) : std::nullopt;
+  };
+  Verdict verdict = Verdict::Taken;
+  for (const Rule& rule : rules) {
+    switch (rule.kind) {
+      case RuleKind::Lock: {
+        const std::optional<double> before = valueIn(found, rule.first), after = valueIn(end, rule.first);
+        const bool lockedThroughout = before == rule.locked && after == rule.locked;
+        const bool others = std::any_of(changed.begin(), changed.end(), [&](const auto& i) { return i != rule.first; });
+        if (lockedThroughout && others && judge == Judge::Device) return Verdict::Refused;
+        if (lockedThroughout && others && judge == Judge::Download) verdict = Verdict::Either;
+        break;
+      }
+      case RuleKind::OutOfServiceOnly: {
+        const bool gated = std::any_of(rule.bound.begin(), rule.bound.end(),
+                                       [&](const std::wstring& item) { return changed.contains(item); });
+        const std::optional<double> before = valueIn(found, rule.first), after = valueIn(end, rule.first);
+        // A state without the block's mode is one the test set up out of service.
+        const auto outOfService = [](double mode) { return (static_cast<unsigned>(mode) & frame::sim::kModeOos) != 0; };
+        const bool inAuto = before && after && !outOfService(*before) && !outOfService(*after);
+        if (gated && inAuto && judge == Judge::Device) verdict = Verdict::Either;
+        break;
+      }
+      default:
+        if ((changed.contains(rule.first) || changed.contains(rule.second)) && !Holds(rule, end, catalogue))
+          return Verdict::Refused;
+    }
+  }
+  return verdict;
+}
+
+// Whether the change may be taken (taken, or left to the DTM).
+inline bool Takes(const State& found, const State& chosen, const std::vector<Rule>& rules, const Catalogue& catalogue,
+                  Judge judge = Judge::Device) {
+  return Judged(found, chosen, rules, catalogue, judge) != Verdict::Refused;
 }
 
 }  // namespace change_rules

@@ -223,11 +223,58 @@ std::vector<Move> ChoiceMoves(const Rule& rule, const Catalogue& catalogue) {
   return {};
 }
 
+// A value the item takes other than a new device's: the next of its list,
+// else one more or one less.
+std::optional<double> OtherValue(const std::wstring& item, const Catalogue& catalogue) {
+  auto initial = catalogue.initial.find(item);
+  if (initial == catalogue.initial.end()) return std::nullopt;
+  std::vector<double> candidates;
+  if (const frame::sim::ItemSpec* device = catalogue.DeviceItem(item))
+    candidates = device->member != nullptr ? device->member->values : device->parameter->values;
+  candidates.insert(candidates.end(), {initial->second + 1, initial->second - 1});
+  for (double value : candidates)
+    if (value != initial->second && catalogue.TakesValue(item, value)) return value;
+  return std::nullopt;
+}
+
+// The write lock moved with an item it bars, and a block's mode moved with an
+// item written only out of service.
+std::vector<Move> WriteRuleMoves(const Rule& rule, const Catalogue& catalogue) {
+  const std::optional<double> other = OtherValue(rule.second, catalogue);
+  auto initial = catalogue.initial.find(rule.second);
+  if (!other || initial == catalogue.initial.end()) return {};
+  const double x0 = initial->second, x1 = *other;
+  auto move = [&](const char* name, double l0, double l, bool change) {
+    const double x = change ? x1 : x0;
+    return Move{name, {{rule.first, l0}, {rule.second, x0}}, {{rule.first, l}, {rule.second, x}},
+                {{rule.first, l}, {rule.second, x}}};
+  };
+  if (rule.kind == RuleKind::Lock) {
+    auto unlocked = catalogue.initial.find(rule.first);
+    if (unlocked == catalogue.initial.end()) return {};
+    const double open = unlocked->second, shut = rule.locked;
+    return {
+        move("locked with a change", open, shut, true),
+        move("unlocked with a change", shut, open, true),
+        move("a change while locked", shut, shut, true),
+    };
+  }
+  const double oos = frame::sim::kModeOos, automatic = frame::sim::kModeAuto;
+  return {
+      move("out of service with the change", automatic, oos, true),
+      move("back to Auto with the change", oos, automatic, true),
+      move("the change in Auto", automatic, automatic, true),
+      move("the change out of service", oos, oos, true),
+  };
+}
+
 std::vector<Move> MovesFor(const Rule& rule, const Catalogue& catalogue) {
   switch (rule.kind) {
     case RuleKind::Ordered: return OrderedMoves(rule, catalogue);
     case RuleKind::Modes: return ModeMoves(rule, catalogue);
     case RuleKind::Choice: return ChoiceMoves(rule, catalogue);
+    case RuleKind::Lock:
+    case RuleKind::OutOfServiceOnly: return WriteRuleMoves(rule, catalogue);
   }
   return {};
 }
@@ -341,7 +388,7 @@ std::pair<std::vector<Setting>, std::vector<Setting>> SplitInTwo(const Move& mov
   auto takenAlone = [&](const std::vector<Setting>& part) {
     State state = move.found;
     for (const Setting& s : part) Apply(state, s, catalogue);
-    return change_rules::Takes(move.found, state, rules, catalogue);
+    return change_rules::Takes(move.found, state, rules, catalogue, change_rules::Judge::DataSet);
   };
   if (!takenAlone(first) && takenAlone(second)) std::swap(first, second);
   return {first, second};
@@ -358,7 +405,7 @@ State AfterApplies(const Move& move, const std::vector<std::vector<Setting>>& pa
     typed.insert(typed.end(), part.begin(), part.end());
     State next = state;
     for (const Setting& s : typed) Apply(next, s, catalogue);
-    if (change_rules::Takes(state, next, rules, catalogue)) {
+    if (change_rules::Takes(state, next, rules, catalogue, change_rules::Judge::DataSet)) {
       state = next;
       typed.clear();
     }
@@ -431,26 +478,30 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     fs::copy_file(pristine_, project_, fs::copy_options::overwrite_existing);
   }
 
-  // The device as found: the state's items, and the blocks its items are
-  // written in only out of service taken out of service (a block's own
-  // modes: its actual mode follows the target, Out of Service first).
-  std::vector<std::string> DeviceArgs(const State& state, const Rule& rule) const {
+  // The device as found: the state's items, a block whose target mode it
+  // holds in that mode, and a block it holds items of that are written only
+  // out of service (and not its mode) out of service.
+  std::vector<std::string> DeviceArgs(const State& state) const {
     std::vector<std::string> args = {"--sim-reset"};
-    std::map<std::wstring, unsigned> modes;  // block -> target
+    std::map<std::wstring, unsigned> actual;  // block -> the mode it is in
+    std::set<std::wstring> gated;
     for (const auto& [item, value] : state) {
       args.insert(args.end(), {"--sim", platform::Narrow(item) + "=" + Text(value)});
-      const std::wstring block = catalogue_.OutOfServiceBlock(item);
-      if (!block.empty() && rule.kind != RuleKind::Modes) modes[block] = frame::sim::kModeOos;
+      const frame::sim::ItemSpec* device = catalogue_.DeviceItem(item);
+      if (device != nullptr && device->member != nullptr && device->parameter->name == L"MODE_BLK" &&
+          device->member->name == L"TARGET") {
+        const auto target = static_cast<unsigned>(value);
+        actual[device->block->prefix] = (target & frame::sim::kModeOos) != 0 ? frame::sim::kModeOos : target;
+      }
+      if (const std::wstring block = catalogue_.OutOfServiceBlock(item); !block.empty()) gated.insert(block);
     }
-    if (rule.kind == RuleKind::Modes) {
-      const auto target = static_cast<unsigned>(state.at(rule.first));
-      modes[catalogue_.DeviceItem(rule.first)->block->prefix] = (target & frame::sim::kModeOos) != 0 ? frame::sim::kModeOos : target;
+    for (const std::wstring& block : gated) {
+      if (actual.contains(block)) continue;
+      actual[block] = frame::sim::kModeOos;
+      args.insert(args.end(), {"--sim", platform::Narrow(block) + "_mode_blk_target=" + Text(frame::sim::kModeOos)});
     }
-    for (const auto& [block, mode] : modes) {
-      if (rule.kind != RuleKind::Modes)
-        args.insert(args.end(), {"--sim", platform::Narrow(block) + "_mode_blk_target=" + std::to_string(mode)});
-      args.insert(args.end(), {"--sim", platform::Narrow(block) + "_mode_blk_actual=" + std::to_string(mode)});
-    }
+    for (const auto& [block, mode] : actual)
+      args.insert(args.end(), {"--sim", platform::Narrow(block) + "_mode_blk_actual=" + Text(mode)});
     return args;
   }
 
@@ -464,11 +515,16 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     args.insert(args.end(), more.begin(), more.end());
   }
 
+  // What a row must leave: the device holds one of `acceptable` (the
+  // chosen pair or the pair as found; both where the rules leave the change
+  // to the DTM), the command that changes the device ending with 0 for the
+  // chosen pair and 1 for the pair as found; an offline path's data set
+  // holds `stored`.
   struct Outcome {
-    State expected;                  // what the device must hold
-    std::optional<State> stored;     // what the data set must hold (offline paths)
-    std::optional<int> exitCode;     // what the command that changes the device must end with
-    bool taken = false;
+    std::vector<State> acceptable;
+    std::optional<State> stored;
+    bool checksExit = false;
+    change_rules::Verdict verdict = change_rules::Verdict::Taken;
   };
   struct Run {
     State held;
@@ -476,30 +532,48 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     std::string log;
     std::optional<int> exitCode;
     bool complete = true;
+    bool offered = true;  // the page took every setting in the device's state
   };
 
+  static std::vector<State> Acceptable(change_rules::Verdict verdict, const State& found, const State& chosen) {
+    switch (verdict) {
+      case change_rules::Verdict::Taken: return {chosen};
+      case change_rules::Verdict::Refused: return {found};
+      case change_rules::Verdict::Either: return {chosen, found};
+    }
+    return {};
+  }
+
   Outcome Expect(const Row& row) const {
+    using change_rules::Judge;
     const Move& move = *row.move;
     Outcome outcome;
-    outcome.taken = change_rules::Takes(move.found, move.chosen, rules_, catalogue_);
-    const State oneChange = outcome.taken ? move.chosen : move.found;
-    outcome.expected = oneChange;
     switch (row.path) {
       case Path::WriteInOrder:
       case Path::WriteReversed:
-      case Path::Download:
-        outcome.exitCode = outcome.taken ? 0 : 1;
-        break;
       case Path::OnlineApply:
+      case Path::Download: {
+        const Judge judge = row.path == Path::Download ? Judge::Download : Judge::Device;
+        outcome.verdict = change_rules::Judged(move.found, move.chosen, rules_, catalogue_, judge);
+        outcome.acceptable = Acceptable(outcome.verdict, move.found, move.chosen);
+        outcome.checksExit = row.path != Path::OnlineApply;
         break;
+      }
       case Path::OfflineApply:
-        outcome.stored = oneChange;
-        break;
       case Path::TwoOfflineApplies: {
-        const auto [first, second] = SplitInTwo(move, row.page->settings, rules_, catalogue_);
-        outcome.expected = AfterApplies(move, {first, second}, rules_, catalogue_);
-        outcome.stored = outcome.expected;
-        outcome.taken = outcome.expected == move.chosen;
+        // The data set after the Applies, then the download of it into the
+        // device as found.
+        std::vector<std::vector<Setting>> parts = {row.page->settings};
+        if (row.path == Path::TwoOfflineApplies) {
+          const auto [first, second] = SplitInTwo(move, row.page->settings, rules_, catalogue_);
+          parts = {first, second};
+        }
+        const State stored = AfterApplies(move, parts, rules_, catalogue_);
+        outcome.stored = stored;
+        outcome.verdict = stored == move.found
+                              ? change_rules::Verdict::Refused
+                              : change_rules::Judged(move.found, stored, rules_, catalogue_, Judge::Download);
+        outcome.acceptable = Acceptable(outcome.verdict, move.found, stored);
         break;
       }
     }
@@ -521,7 +595,7 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
         if (row.path == Path::WriteReversed) std::reverse(settings.begin(), settings.end());
         std::vector<std::string> args = {"write", project_};
         Append(args, settings);
-        Append(args, DeviceArgs(move.found, rule));
+        Append(args, DeviceArgs(move.found));
         const CommandResult write = RunCommand(args);
         log("write", write);
         run.exitCode = write.code;
@@ -529,17 +603,19 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
       }
       case Path::OnlineApply: {
         std::vector<std::string> args = {"open", project_, "100"};
-        Append(args, DeviceArgs(move.found, rule));
+        Append(args, DeviceArgs(move.found));
         Append(args, {"--nav", platform::Narrow(row.page->page)});
         Append(args, SetSteps(row.page->settings));
         Append(args, {"--press", "Apply", "--wait", "5000", "--answer", "not applied=buttonNo"});
-        log("open online", RunCommand(args));
+        const CommandResult open = RunCommand(args);
+        log("open online", open);
+        run.offered = !frame_test::Contains(open.out + open.err, "takes no input (disabled)");
         break;
       }
       case Path::OfflineApply:
       case Path::TwoOfflineApplies: {
         std::vector<std::string> upload = {"upload", project_};
-        Append(upload, DeviceArgs(move.found, rule));
+        Append(upload, DeviceArgs(move.found));
         const CommandResult uploaded = RunCommand(upload);
         log("upload", uploaded);
         if (uploaded.code != 0) {
@@ -558,7 +634,9 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
           Append(args, {"--press", "Apply"});
         }
         Append(args, {"--answer", "not applied=buttonNo"});
-        log("open offline", RunCommand(args));
+        const CommandResult open = RunCommand(args);
+        log("open offline", open);
+        run.offered = !frame_test::Contains(open.out + open.err, "takes no input (disabled)");
         const auto values = stored_data_set::StoredValues(project_);
         State stored;
         for (const auto& [item, unused] : move.found) {
@@ -576,7 +654,7 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
       case Path::Download: {
         fs::copy_file(pristine_, project_, fs::copy_options::overwrite_existing);
         std::vector<std::string> upload = {"upload", project_};
-        Append(upload, DeviceArgs(move.chosen, rule));
+        Append(upload, DeviceArgs(move.chosen));
         const CommandResult uploaded = RunCommand(upload);
         log("upload from a device that holds the chosen pair", uploaded);
         if (uploaded.code != 0) {
@@ -586,7 +664,7 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
           return run;
         }
         std::vector<std::string> download = {"download", project_};
-        Append(download, DeviceArgs(move.found, rule));
+        Append(download, DeviceArgs(move.found));
         const CommandResult downloaded = RunCommand(download);
         log("download into a new device", downloaded);
         run.exitCode = downloaded.code;
@@ -618,40 +696,19 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
   ASSERT_TRUE(catalogue_.table.has_value());
   rules_ = change_rules::FindRules(catalogue_);
 
-  // The rules and their moves.
-  std::map<std::string, int> bySource;
-  std::map<std::string, int> notMovable;  // by why
-  std::vector<std::pair<const Rule*, std::vector<Move>>> movable;
-  for (const Rule& rule : rules_) {
-    for (const std::string& source : rule.sources) ++bySource[source];
-    if (!rule.notMovable.empty()) {
-      ++notMovable[rule.notMovable.find(" is ") != std::string::npos
-                       ? rule.notMovable.substr(rule.notMovable.find(" is ") + 1)
-                       : rule.notMovable];
-      continue;
-    }
-    std::vector<Move> moves = MovesFor(rule, catalogue_);
-    if (moves.empty()) {
-      ++notMovable["no moves fit its items"];
-      continue;
-    }
-    movable.emplace_back(&rule, std::move(moves));
-  }
-  // Every kind of rule the device and this DTM hold is found.
-  for (const RuleKind kind : {RuleKind::Ordered, RuleKind::Modes, RuleKind::Choice})
-    EXPECT_TRUE(std::any_of(movable.begin(), movable.end(), [kind](const auto& m) { return m.first->kind == kind; }))
-        << "no movable rule of kind " << change_rules::KindName(kind);
-  ASSERT_FALSE(movable.empty());
-
   // The pages of the offline parameterization, after an upload from a
   // device whose blocks are out of service where the rules' items are
   // written only then; and of the online one, with the device so.
   std::vector<std::string> outOfService = {"--sim-reset"};
   {
     std::set<std::wstring> blocks;
-    for (const auto& [rule, moves] : movable)
-      for (const std::wstring& item : {rule->first, rule->second})
+    for (const Rule& rule : rules_) {
+      if (!rule.notMovable.empty()) continue;
+      std::vector<std::wstring> items = rule.bound;
+      items.insert(items.end(), {rule.first, rule.second});
+      for (const std::wstring& item : items)
         if (const std::wstring block = catalogue_.OutOfServiceBlock(item); !block.empty()) blocks.insert(block);
+    }
     for (const std::wstring& block : blocks)
       for (const char* member : {"_mode_blk_target=128", "_mode_blk_actual=128"})
         Append(outOfService, {"--sim", platform::Narrow(block) + member});
@@ -673,6 +730,58 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
   ASSERT_FALSE(offlineFields.empty());
   ASSERT_FALSE(onlineFields.empty());
 
+  // The item moved with a write rule: one a page shows beside the rule's
+  // own item (or its boxes), else the first it binds.
+  std::vector<Field> allFields = offlineFields;
+  allFields.insert(allFields.end(), onlineFields.begin(), onlineFields.end());
+  for (Rule& rule : rules_) {
+    if (!rule.second.empty() || !rule.notMovable.empty()) continue;
+    std::set<std::wstring> pagesOfFirst;
+    for (const Field& field : allFields)
+      if (field.item == rule.first || catalogue_.folder.items.at(field.item).storage == rule.first)
+        pagesOfFirst.insert(field.page);
+    for (const std::wstring& item : rule.bound) {
+      if (!catalogue_.WhyNotSettable(item).empty() || !OtherValue(item, catalogue_)) continue;
+      if (rule.second.empty()) rule.second = item;
+      if (std::any_of(allFields.begin(), allFields.end(), [&](const Field& field) {
+            return field.item == item && field.editable && pagesOfFirst.contains(field.page);
+          })) {
+        rule.second = item;
+        break;
+      }
+    }
+    if (rule.second.empty()) rule.notMovable = "no item it binds takes another value";
+  }
+
+  // The rules and their moves.
+  std::map<std::string, int> bySource;
+  std::map<std::string, int> notMovable;  // by why
+  std::vector<std::pair<const Rule*, std::vector<Move>>> movable;
+  for (const Rule& rule : rules_) {
+    for (const std::string& source : rule.sources) ++bySource[source];
+    if (!rule.notMovable.empty()) {
+      // By why, without the item's name.
+      const std::string& why = rule.notMovable;
+      const std::size_t space = why.find(' ');
+      ++notMovable[space != std::string::npos && why.substr(0, space).find('_') != std::string::npos
+                       ? why.substr(space + 1)
+                       : why];
+      continue;
+    }
+    std::vector<Move> moves = MovesFor(rule, catalogue_);
+    if (moves.empty()) {
+      ++notMovable["no moves fit its items"];
+      continue;
+    }
+    movable.emplace_back(&rule, std::move(moves));
+  }
+  // Every kind of rule the device and this DTM hold is found.
+  for (const RuleKind kind :
+       {RuleKind::Ordered, RuleKind::Modes, RuleKind::Choice, RuleKind::Lock, RuleKind::OutOfServiceOnly})
+    EXPECT_TRUE(std::any_of(movable.begin(), movable.end(), [kind](const auto& m) { return m.first->kind == kind; }))
+        << "no movable rule of kind " << change_rules::KindName(kind);
+  ASSERT_FALSE(movable.empty());
+
   // The rows: every move on every path it has (a page path only where a
   // page offers the move's items); CI's share below.
   std::vector<std::vector<Row>> rowsOfRule;
@@ -681,6 +790,8 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
     for (const Move& move : moves) {
       for (const Path path : kPaths) {
         Row row{rule, &move, path, std::nullopt};
+        const bool offlinePath = path == Path::OfflineApply || path == Path::TwoOfflineApplies || path == Path::Download;
+        if (offlinePath && !(catalogue_.Downloaded(rule->first) && catalogue_.Downloaded(rule->second))) continue;
         if ((path == Path::WriteInOrder || path == Path::WriteReversed) && move.pagesOnly) continue;
         if (path == Path::WriteReversed && move.settings.size() < 2) continue;
         if (path == Path::Download && move.pagesOnly) continue;
@@ -731,44 +842,65 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
   }
 
   // Each row, from the device as found to what the device holds.
-  int taken = 0, refused = 0, passed = 0, mixes = 0;
+  int taken = 0, refused = 0, either = 0, passed = 0, mixes = 0, notOffered = 0;
   std::vector<std::string> failures;
   for (const Row& row : rows) {
     const Outcome outcome = Expect(row);
-    (outcome.taken ? taken : refused) += 1;
     const Run run = RunRow(row);
-    std::string what = row.rule->Name() + " | " + row.move->name + " | " + PathName(row.path);
+    if (!run.offered) {
+      // The page shows a field of the move disabled in the state the device
+      // was found in (a locked device): the move is not the page's.
+      ++notOffered;
+      continue;
+    }
+    switch (outcome.verdict) {
+      case change_rules::Verdict::Taken: ++taken; break;
+      case change_rules::Verdict::Refused: ++refused; break;
+      case change_rules::Verdict::Either: ++either; break;
+    }
+    const Move& move = *row.move;
+    std::string what = row.rule->Name() + " | " + move.name + " | " + PathName(row.path);
     if (row.page) what += " (page " + platform::Narrow(row.page->page) + ")";
+    auto holds = [](const State& held, const State& expected) {
+      return held.size() == expected.size() && std::all_of(expected.begin(), expected.end(), [&](const auto& e) {
+               return Same(held.at(e.first), e.second);
+             });
+    };
     std::vector<std::string> faults;
     if (!run.complete) {
-      // The upload kept no state the device holds: only right for a state a
-      // device does not take.
-      if (change_rules::Takes(row.move->found, row.move->chosen, rules_, catalogue_))
+      // The upload kept no state the device holds: only right for a state
+      // the DTM does not take.
+      if (outcome.verdict != change_rules::Verdict::Refused)
         faults.push_back("the upload from a device that holds a state it takes failed");
     } else {
-      const std::string held = Class(run.held, row.move->found, row.move->chosen);
+      const std::string held = Class(run.held, move.found, move.chosen);
       if (held == "a mix") ++mixes;
-      if (run.held.size() != outcome.expected.size() ||
-          !std::all_of(outcome.expected.begin(), outcome.expected.end(),
-                       [&](const auto& e) { return Same(run.held.at(e.first), e.second); }))
-        faults.push_back("the device holds " + held + " (" + StateText(run.held) + "), not " +
-                         Class(outcome.expected, row.move->found, row.move->chosen) + " (" +
-                         StateText(outcome.expected) + ")");
-      if (outcome.stored && run.stored &&
-          !std::all_of(outcome.stored->begin(), outcome.stored->end(),
-                       [&](const auto& e) { return Same(run.stored->at(e.first), e.second); }))
-        faults.push_back("the data set holds " + Class(*run.stored, row.move->found, row.move->chosen) + " (" +
+      const auto match = std::find_if(outcome.acceptable.begin(), outcome.acceptable.end(),
+                                      [&](const State& state) { return holds(run.held, state); });
+      if (match == outcome.acceptable.end()) {
+        std::string expected;
+        for (const State& state : outcome.acceptable)
+          expected += (expected.empty() ? "" : " or ") + Class(state, move.found, move.chosen) + " (" +
+                      StateText(state) + ")";
+        faults.push_back("the device holds " + held + " (" + StateText(run.held) + "), not " + expected);
+      } else if (outcome.checksExit && run.exitCode) {
+        const int exitCode = holds(*match, move.found) && !holds(*match, move.chosen) ? 1 : 0;
+        if (*run.exitCode != exitCode)
+          faults.push_back("the command ended with " + std::to_string(*run.exitCode) + ", not " +
+                           std::to_string(exitCode));
+      }
+      if (outcome.stored && run.stored && !holds(*run.stored, *outcome.stored))
+        faults.push_back("the data set holds " + Class(*run.stored, move.found, move.chosen) + " (" +
                          StateText(*run.stored) + "), not " + StateText(*outcome.stored));
-      if (outcome.exitCode && run.exitCode && *outcome.exitCode != *run.exitCode)
-        faults.push_back("the command ended with " + std::to_string(*run.exitCode) + ", not " +
-                         std::to_string(*outcome.exitCode));
     }
     if (faults.empty()) {
       ++passed;
       continue;
     }
-    std::string fault = what + " | from " + StateText(row.move->found) + " to " + StateText(row.move->chosen) +
-                        (outcome.taken ? " (taken)" : " (refused)");
+    const char* verdict = outcome.verdict == change_rules::Verdict::Taken     ? " (taken)"
+                          : outcome.verdict == change_rules::Verdict::Refused ? " (refused)"
+                                                                              : " (taken or refused)";
+    std::string fault = what + " | from " + StateText(move.found) + " to " + StateText(move.chosen) + verdict;
     for (const std::string& f : faults) fault += " | " + f;
     failures.push_back(fault);
     ADD_FAILURE() << fault << "\n" << run.log;
@@ -780,10 +912,16 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
   for (const auto& [source, count] : bySource) std::cout << " " << count << " from " << source << ";";
   std::cout << " " << movable.size() << " movable with " << moveCount << " moves; not movable:";
   for (const auto& [why, count] : notMovable) std::cout << " " << count << " (" << why << ")";
+  for (const auto& [rule, moves] : movable) {
+    std::cout << "\n[ change ] movable: " << rule->Name() << " (";
+    for (const std::string& source : rule->sources) std::cout << (source == *rule->sources.begin() ? "" : "; ") << source;
+    std::cout << "), " << moves.size() << " moves";
+  }
   std::cout << "\n[ change ] " << (FullSweep() ? "full sweep" : "CI share") << ", " << rows.size() << " rows:";
   for (const Path path : kPaths) std::cout << " " << rowsPerPath[path] << " " << PathName(path) << ";";
-  std::cout << " " << taken << " to be taken, " << refused << " to be refused; " << passed << " passed, "
-            << failures.size() << " failed, " << mixes << " mixes found\n";
+  std::cout << " " << taken << " to be taken, " << refused << " to be refused, " << either
+            << " left to the DTM; " << notOffered << " not offered by the page in the state found; " << passed
+            << " passed, " << failures.size() << " failed, " << mixes << " mixes found\n";
   for (const std::string& failure : failures) std::cout << "[ change ] failed: " << failure << "\n";
 }
 
