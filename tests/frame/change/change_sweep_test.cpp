@@ -10,18 +10,25 @@
 // modes, each box ticked and unticked in both orders, Out of Service only
 // and back to Auto (by boxes and by the items), Manual added and taken; for
 // a choice list, another choice with an entry of its list or the old entry,
-// and another entry of the same or another choice's list.
+// and another entry of the same or another choice's list; for the write
+// lock, locked or unlocked with a change and a change while locked; for an
+// item written only out of service, the change with its block taken out of
+// service, put back in Auto, in Auto throughout and out of service
+// throughout.
 //
 // What a move must leave follows from the rules alone: a change is one
 // change, taken whole when the state it leaves keeps every rule and every
-// value is one its item takes, refused whole otherwise. After each row the
-// device, read back by `read` in a new command, holds the chosen pair where
-// the change is taken and the pair as found where it is not - never a mix;
-// the offline paths' data set holds the same.
+// value is one its item takes, refused whole otherwise (where the rules
+// leave it to the DTM, either). After each row the device, read back by
+// `read` in a new command, holds the chosen pair where the change is taken
+// and the pair as found where it is not - never a mix; the command says
+// which (exit 0 or 1), and the offline paths' data set holds what the
+// Applies took.
 //
 // CI runs a share: one move of each rule, on one path each, the paths taken
-// in turn so that every rule and every path has a row. DTM_FULL_SWEEP=1 in
-// the environment runs every move of every rule on every path.
+// in turn so that every rule and every path has a row (under
+// ThreadSanitizer one row of each path). DTM_FULL_SWEEP=1 in the
+// environment runs every move of every rule on every path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +46,7 @@
 #include "tests/frame/change/ChangeRules.h"
 #include "tests/frame/offline/OfflineSurvey.h"
 #include "tests/frame/offline/StoredDataSet.h"
+#include "tests/support/SanitizerBuild.h"
 
 namespace {
 
@@ -834,6 +842,11 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
         ++turn;
       }
     }
+  }
+  if (dtm_test::kThreadSanitizerBuild && !FullSweep()) {
+    // The rows hand the same work to the same threads: one of each path.
+    std::set<Path> kept;
+    std::erase_if(rows, [&kept](const Row& row) { return !kept.insert(row.path).second; });
   }
   std::map<Path, int> rowsPerPath;
   for (const Row& row : rows) ++rowsPerPath[row.path];
