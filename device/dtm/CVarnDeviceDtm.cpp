@@ -64,6 +64,8 @@ void CVarnDeviceDtm::InitializeFieldbusDataSource() {
   source->Initialize();
   source->SetConfiguration(GetProtocolConfiguration());
   source->SetConfigurationHelper(&_ConfigurationHelper);
+  // A change is written in an order the device takes, by the DTM's rules.
+  source->SetChangeRules(this);
   std::unique_lock lock(_DataSourceLock);
   _OnlineDataSource = std::move(source);
 }
@@ -244,6 +246,34 @@ bool CVarnDeviceDtm::TakesValueOutsideMethods(const std::wstring& itemName) {
     if (itemName.size() == prefix.size() + 1 && itemName.starts_with(prefix)) return false;
   }
   return FieldbusDeviceDtmBase::TakesValueOutsideMethods(itemName);
+}
+
+std::vector<std::wstring> CVarnDeviceDtm::RelatedItems(const std::wstring& itemName) {
+  std::vector<std::wstring> related = FieldbusDeviceDtmBase::RelatedItems(itemName);
+  const std::optional<ModeItem> mode = ModeItemOf(itemName);
+  if (mode && !mode->bit) {
+    related.push_back(ModeMemberItem(mode->block, mode->member == ModeMember::kTarget ? ModeMember::kPermitted
+                                                                                     : ModeMember::kTarget));
+  }
+  return related;
+}
+
+std::wstring CVarnDeviceDtm::WriteLockItem() { return kWriteLockItem; }
+
+bool CVarnDeviceDtm::LocksWrites(const VARIANT& value) {
+  com::Variant number;
+  return SUCCEEDED(VariantChangeType(number.get(), &value, 0, VT_I4)) && number.raw().lVal == kWriteLocked;
+}
+
+std::optional<CVarnDeviceDtm::BlockModeItems> CVarnDeviceDtm::BlockModeItemsOf(const std::wstring& itemName) {
+  const std::size_t end = itemName.find(L'_');
+  if (end == std::wstring::npos || end == 0) return std::nullopt;
+  const std::wstring block = itemName.substr(0, end);
+  BlockModeItems items{block, ModeMemberItem(block, ModeMember::kTarget), block + L"_mode_blk_actual"};
+  if (_ConfigurationHelper.FindDataItemDefinition(items.target) == nullptr ||
+      _ConfigurationHelper.FindDataItemDefinition(items.actual) == nullptr)
+    return std::nullopt;
+  return items;
 }
 
 std::wstring CVarnDeviceDtm::CrossParameterRefusal(const DtmLib::DataItemDefinition& item,

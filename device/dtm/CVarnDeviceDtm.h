@@ -40,6 +40,9 @@ inline constexpr wchar_t kHardwareRevisionItem[] = L"rb_hardware_revision";
 inline constexpr wchar_t kDeviceTypeItem[] = L"rb_dev_type";
 // The local item that receives the device's tag.
 inline constexpr wchar_t kLocalDeviceTagItem[] = L"LOCAL_DEVICE_TAG";
+// The resource block's write lock and the value that locks the device.
+inline constexpr wchar_t kWriteLockItem[] = L"rb_write_lock";
+inline constexpr LONG kWriteLocked = 2;
 
 // What the device check concluded.
 enum class DeviceCheckOutcome {
@@ -95,6 +98,19 @@ class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
   // the permitted modes hold Out of Service and the target (BlockModes.h).
   std::wstring CrossParameterRefusal(const DtmLib::DataItemDefinition& item, const std::wstring& itemName,
                                      const VARIANT& value, const OtherItemValue& other) override;
+
+ public:
+  // How a change is written: a block's target and permitted modes are one
+  // group (besides the framework's limits); the mode items of an item's
+  // block are those of its prefix ("tb1_mode_blk_target" of
+  // "tb1_sensor_type_1"); the resource block's write lock locks every other
+  // write while it holds "Locked" (2).
+  std::vector<std::wstring> RelatedItems(const std::wstring& itemName) override;
+  std::wstring WriteLockItem() override;
+  bool LocksWrites(const VARIANT& value) override;
+
+ protected:
+  std::optional<BlockModeItems> BlockModeItemsOf(const std::wstring& itemName) override;
 
  private:
   void TakeInvalidDevicePath();

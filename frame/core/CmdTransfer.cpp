@@ -315,6 +315,18 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
       code = kFailed;
     }
   }
+  if (finished) {
+    // What else the DTM told of the transfer's items: after an upload the
+    // values the project kept that a rule of the DTM refuses; after a
+    // download the blocks the device would not take Out of Service.
+    if (const auto notes = ItemNotes(instance, L"TRANSFER_NOTES"); notes && !notes->empty()) {
+      ItemTexts texts(instance);
+      out << (direction == Direction::Upload ? "Kept as the device holds them, though the DTM refuses them: "
+                                             : "Blocks not taken Out of Service: ")
+          << notes->size() << " item(s):\n";
+      PrintItemNotes(out, texts, *notes);
+    }
+  }
   if (direction == Direction::Upload && finished && !success) {
     // Why, as the DTM told the frame: each item it could not read or keep.
     for (const FrameEvent& error : events.Since(errorsMark, FrameEventKind::ErrorMessage))

@@ -79,15 +79,20 @@ std::wstring CDeviceDtmBase::ValueRefusal(const std::wstring& itemName, const VA
 std::wstring CDeviceDtmBase::ValueRefusal(const std::wstring& itemName, const VARIANT& value, ValueContext context,
                                           bool& unchecked) {
   BlockEntryLog trace("CDeviceDtmBase::ValueRefusal");
-  unchecked = false;
-  DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(itemName);
-  if (item == nullptr) return {};
+  // The change of one value.
+  ItemValueCollection change;
+  change.Add(ItemValue(itemName, value));
+  const std::vector<ChangeRefusal> refusals = ChangeRefusals(change, context, &unchecked);
+  return refusals.empty() ? std::wstring() : refusals.front().reason;
+}
 
-  if (std::wstring refusal = TypeRefusal(item->GetDataType(), value); !refusal.empty()) return refusal;
-  if (std::wstring refusal = ProtocolValueRefusal(*item, itemName, value); !refusal.empty()) return refusal;
+std::wstring CDeviceDtmBase::OwnValueRefusal(const DataItemDefinition& item, const std::wstring& itemName,
+                                             const VARIANT& value, bool& unchecked) {
+  if (std::wstring refusal = TypeRefusal(item.GetDataType(), value); !refusal.empty()) return refusal;
+  if (std::wstring refusal = ProtocolValueRefusal(item, itemName, value); !refusal.empty()) return refusal;
 
   // The item's own validators, in their order; the first that refuses says why.
-  if (const ConfigurationElementList* validators = item->GetValidatorList()) {
+  if (const ConfigurationElementList* validators = item.GetValidatorList()) {
     for (ConfigurationElementDefinition* entry : *validators) {
       if (entry == nullptr) continue;
       ValidatorDefinition* validator = _ConfigurationHelper.GetValidatorDefinition(entry->GetName());
@@ -108,12 +113,15 @@ std::wstring CDeviceDtmBase::ValueRefusal(const std::wstring& itemName, const VA
       // The validator names its message by a language key; a check without a
       // message of its own names the field.
       std::wstring text = reason.str().empty() ? std::wstring() : GetString(reason.str());
-      if (text.empty()) text = L"The value is not valid for " + TrimString(GetString(item->GetLabel())) + L".";
+      if (text.empty()) text = L"The value is not valid for " + TrimString(GetString(item.GetLabel())) + L".";
       return text;
     }
   }
+  return {};
+}
 
-  const OtherItemValue other = [this, context](const std::wstring& name) -> std::optional<com::Variant> {
+CDeviceDtmBase::OtherItemValue CDeviceDtmBase::HeldValues(ValueContext context) {
+  return [this, context](const std::wstring& name) -> std::optional<com::Variant> {
     ItemCollection items;
     items.Add(Item(name));
     ItemValueResultCollection results;
@@ -137,7 +145,6 @@ std::wstring CDeviceDtmBase::ValueRefusal(const std::wstring& itemName, const VA
     if (type == VT_EMPTY || type == VT_NULL) return std::nullopt;
     return results.at(0).GetValue();
   };
-  return CrossParameterRefusal(*item, itemName, value, other);
 }
 
 std::wstring CDeviceDtmBase::ProtocolValueRefusal(const DataItemDefinition&, const std::wstring&, const VARIANT&) {
