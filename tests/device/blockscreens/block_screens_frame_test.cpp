@@ -8,6 +8,11 @@
 // its own (one whose check-box list ends early at an entry without a name).
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/property_sheet.h"
@@ -171,8 +176,65 @@ class BlockScreenTest : public screen_test::ScreenTest {
     ASSERT_TRUE(transmitter_->SetItem(item, value, &error)) << platform::Narrow(error);
   }
 
+  // The device's values of `items` as `read` shows them in a new process,
+  // by item: the text between "= " and the status.
+  std::map<std::string, std::string> ReadInNewProcess(const std::vector<std::string>& items) {
+    std::vector<std::string> args = {"read", project_.string()};
+    args.insert(args.end(), items.begin(), items.end());
+    const screen_test::CommandResult read = screen_test::RunCommand(args);
+    EXPECT_EQ(read.code, 0) << read.out << read.err;
+    std::map<std::string, std::string> values;
+    std::istringstream lines(read.out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t name = line.find_first_not_of(' ');
+      const std::size_t equals = line.find(" = ");
+      const std::size_t status = line.rfind("  (status");
+      if (name == std::string::npos || equals == std::string::npos || status == std::string::npos) continue;
+      values[line.substr(name, line.find(' ', name) - name)] = line.substr(equals + 3, status - equals - 3);
+    }
+    return values;
+  }
+  // The project's data set written into a new device by `download`, as a new process does it.
+  void DownloadIntoANewDevice() {
+    const screen_test::CommandResult download = screen_test::RunCommand({"download", project_.string(), "--sim-reset"});
+    EXPECT_EQ(download.code, 0) << download.out << download.err;
+  }
+  // The titles and texts of the dialogs shown since `from`.
+  std::vector<std::wstring> DialogsSince(std::size_t from) const {
+    std::vector<std::wstring> shown;
+    const auto dialogs = Dialogs();
+    for (std::size_t i = from; i < dialogs.size(); ++i)
+      shown.push_back(dialogs[i].request.title + L": " + dialogs[i].request.message);
+    return shown;
+  }
+
   int shownTab_ = 0;
 };
+
+// The block pages whose target and permitted modes are check boxes (the bits
+// of the block's mode parameter), with their block's prefix.
+struct ModePage {
+  const char* screen;
+  const char* block;
+};
+const ModePage kModePages[] = {{"RBStandard", "rb"},   {"TBStandard", "tb1"},  {"TBStandard1", "tb1"},
+                               {"LCDStandard", "tb2"}, {"ADBStandard", "tb3"}};
+
+// A target chosen with two boxes: `tick` set, `untick` cleared (in this order,
+// as the user did), leaving the target `mode` alone.
+struct ModeMove {
+  const char* tick;
+  const char* untick;
+  int mode;
+  const char* text;  // as `read` shows it
+};
+constexpr ModeMove kToAuto{"auto", "oos", 8, "Auto"};
+constexpr ModeMove kToOutOfService{"oos", "auto", 128, "Out of Service"};
+
+std::vector<std::string> ModeSteps(const ModePage& page, const ModeMove& move) {
+  const std::string box = std::string(page.block) + "_mode_blk_target_";
+  return {"--set", box + move.tick + "_bit=1", "--set", box + move.untick + "_bit=0", "--press", "Apply"};
+}
 
 // Every screen opens offline and online under its title, draws each titled
 // group box of its template with the template's caption, and is drawn to a
@@ -415,4 +477,221 @@ TEST_F(BlockScreenTest, CheckLaunchScreenBindsOneBoxPerEntryUpToTheFirstWithoutA
   EXPECT_TRUE(HostsOf(L"rb_grant_local_bit").empty()) << "an entry after the one without a name got a box";
 }
 
+// Two boxes of a block's target mode changed in one Apply are one value of
+// the target: the page judges the target the two leave and writes it once,
+// online and offline, in both directions, on every block page with mode
+// boxes. The next Apply of the same session is judged against the target the
+// device (or the data set) now holds, so it moves the target back. The
+// device never holds a target of two modes, and its actual mode follows.
+TEST_F(BlockScreenTest, TwoModeBoxesOfOneApplyAreOneTargetOnEveryBlockPage) {
+  // Online: a session that starts from each mode, both Applies checked on the device itself.
+  for (const ModePage& page : kModePages) {
+    for (const auto& [from, to] : {std::pair{kToOutOfService, kToAuto}, std::pair{kToAuto, kToOutOfService}}) {
+      SCOPED_TRACE(std::string(page.screen) + " online, from " + from.text);
+      const std::wstring target = platform::Widen(std::string(page.block) + "_mode_blk_target");
+      const std::wstring actual = platform::Widen(std::string(page.block) + "_mode_blk_actual");
+      Device();
+      SetItem(target.c_str(), std::to_wstring(from.mode).c_str());
+      Open(true);
+      OpenScreens();
+      ShowTab(page.screen);
+      Do({"--wait", "1500"});
+      const std::size_t dialogs = Dialogs().size();
+      for (const ModeMove& move : {to, from}) {
+        SCOPED_TRACE(std::string("to ") + move.text);
+        Do(ModeSteps(page, move));
+        EXPECT_EQ(DialogsSince(dialogs), std::vector<std::wstring>()) << "a box of the change was refused";
+        EXPECT_EQ(transmitter_->ItemNumber(target), move.mode);
+        Do({"--wait", "2500"});
+        EXPECT_EQ(transmitter_->ItemNumber(actual), move.mode);
+        EXPECT_FALSE(IsHot(target + L"_auto_bit") || IsHot(target + L"_oos_bit")) << "a written box is still edited";
+      }
+      Close(false);
+    }
+  }
+
+  // Offline: every page in one session, three Applies each, ending on `end`;
+  // then the data set downloaded into a new device, read in a new process.
+  std::vector<std::string> items;
+  for (const ModePage& page : kModePages) {
+    for (const char* member : {"_mode_blk_target", "_mode_blk_actual"}) items.push_back(page.block + std::string(member));
+  }
+  for (const ModeMove& end : {kToOutOfService, kToAuto}) {
+    const ModeMove& other = end.mode == kToAuto.mode ? kToOutOfService : kToAuto;
+    SCOPED_TRACE(std::string("offline, ending ") + end.text);
+    Open(false);
+    OpenScreens();
+    for (const ModePage& page : kModePages) {
+      SCOPED_TRACE(page.screen);
+      ShowTab(page.screen);
+      const std::size_t dialogs = Dialogs().size();
+      for (const ModeMove& move : {end, other, end}) {
+        Do(ModeSteps(page, move));
+        EXPECT_EQ(DialogsSince(dialogs), std::vector<std::wstring>()) << "a box of the change to " << move.text << " was refused";
+        const std::string box = std::string(page.block) + "_mode_blk_target_";
+        EXPECT_EQ(ValueOf(platform::Widen(box + move.tick + "_bit")), L"-1") << move.text;
+        EXPECT_EQ(ValueOf(platform::Widen(box + move.untick + "_bit")), L"0") << move.text;
+      }
+    }
+    if (HasFailure()) break;
+    Close(true);
+    DownloadIntoANewDevice();
+    const auto read = ReadInNewProcess(items);
+    for (const std::string& item : items) EXPECT_EQ(read.count(item) ? read.at(item) : "<not read>", end.text) << item;
+  }
+}
+
+// The two ends of a range changed in one Apply are one change, judged by the
+// range they leave: a pair the device takes is written whole, also where it
+// crosses the old ends (each end alone would be refused against the other's
+// old value); a reversed pair is refused whole, both fields marked, and
+// nothing of it is written. Online on the device; offline in the data set,
+// which a download then writes into a new device.
+TEST_F(BlockScreenTest, ARangesTwoEndsInOneApplyAreTakenWholeOrRefusedWhole) {
+  const std::wstring lower = L"tb1_primary_value_range_1_eu_0_r_1";
+  const std::wstring upper = L"tb1_primary_value_range_1_eu_100_r_1";
+  struct Row {
+    const char* move;
+    const char* lower;  // null: not changed
+    const char* upper;
+    double heldLower, heldUpper;  // the range afterwards (from -200..850, row by row)
+  };
+  const Row rows[] = {
+      {"reversed", "100", "50", -200, 850},
+      {"wholly below the old range", "-500", "-300", -500, -300},
+      {"wholly above the old range", "900", "1000", 900, 1000},
+      {"one end alone past the other", "1100", nullptr, 900, 1000},
+      {"widened both ways", "-100", "1200", -100, 1200},
+  };
+  for (bool online : {true, false}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    if (online) {
+      Device();
+      SetItem(L"tb1_mode_blk_target", L"128");
+    }
+    Open(online);
+    OpenScreens();
+    ShowTab("TBStandard");
+    if (online) Do({"--wait", "1500"});
+    double heldLower = -200, heldUpper = 850;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.move);
+      const std::size_t dialogs = Dialogs().size();
+      std::vector<std::string> steps;
+      if (row.lower) steps.insert(steps.end(), {"--set", platform::Narrow(lower) + "=" + row.lower});
+      if (row.upper) steps.insert(steps.end(), {"--set", platform::Narrow(upper) + "=" + row.upper});
+      steps.insert(steps.end(), {"--press", "Apply"});
+      Do(steps);
+      const bool taken = row.heldLower != heldLower || row.heldUpper != heldUpper;
+      const auto shown = DialogsSince(dialogs);
+      if (taken) {
+        EXPECT_EQ(shown, std::vector<std::wstring>());
+        EXPECT_FALSE(IsHot(lower) || IsHot(upper)) << "a written end is still edited";
+      } else {
+        ASSERT_EQ(shown.size(), 1u) << "the refusal was not told once";
+        EXPECT_EQ(shown[0].rfind(L"Warning: ", 0), 0u) << platform::Narrow(shown[0]);
+        EXPECT_NE(shown[0].find(L"not written"), std::wstring::npos) << platform::Narrow(shown[0]);
+        if (row.lower) EXPECT_TRUE(IsHot(lower)) << "the refused lower end is no longer edited";
+        if (row.upper) EXPECT_TRUE(IsHot(upper)) << "the refused upper end is no longer edited";
+        if (row.lower) EXPECT_EQ(ValueOf(lower).rfind(platform::Widen(row.lower), 0), 0u) << "the refused text is gone";
+      }
+      if (online) {
+        EXPECT_EQ(transmitter_->ItemNumber(lower), row.heldLower);
+        EXPECT_EQ(transmitter_->ItemNumber(upper), row.heldUpper);
+      }
+      heldLower = row.heldLower;
+      heldUpper = row.heldUpper;
+      if (!taken) {
+        // The refused edit is taken back as the user takes it back: the device's values typed again.
+        std::vector<std::string> back;
+        if (row.lower) back.insert(back.end(), {"--set", platform::Narrow(lower) + "=" + std::to_string(int(heldLower))});
+        if (row.upper) back.insert(back.end(), {"--set", platform::Narrow(upper) + "=" + std::to_string(int(heldUpper))});
+        back.insert(back.end(), {"--press", "Apply"});
+        Do(back);
+      }
+    }
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(online ? "TBStandard_range_online.png"
+                                                                           : "TBStandard_range_offline.png")));
+    Close(!online);
+  }
+  DownloadIntoANewDevice();
+  const auto read = ReadInNewProcess({platform::Narrow(lower), platform::Narrow(upper)});
+  for (const auto& [item, end] : {std::pair{lower, 1200.0}, std::pair{upper, -100.0}}) {
+    const std::string name = platform::Narrow(item);
+    ASSERT_TRUE(read.count(name)) << name;
+    EXPECT_EQ(std::stod(read.at(name)), item == lower ? -100.0 : 1200.0) << name << " = " << read.at(name);
+  }
+}
+
+// A monitor's parameter list follows the block type chosen on the page,
+// before Apply (online and offline): an analog input block offers its own
+// parameters, and a parameter that is none of the chosen block's is refused
+// on Apply with a reason, nothing of the change written.
+TEST_F(BlockScreenTest, AMonitorsParameterListFollowsTheBlockTypeChosenBeforeApply) {
+  // The entries the list offers, as a --set of an entry it lacks names them.
+  auto entries = [this](const char* item) {
+    std::string error;
+    EXPECT_FALSE(Steps({"--set", std::string(item) + "=<none>"}, &error));
+    const std::size_t at = error.find("the choices are ");
+    return at == std::string::npos ? error : error.substr(at + 16);
+  };
+  const char* kTransducerEntries = "\"Sensor 1\", \"Sensor 2\", \"Differential\", \"Terminal Temperature\"";
+  const char* kAnalogInputEntries = "\"PV\", \"OUT\", \"FIELD_VAL\"";
+  for (bool online : {true, false}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    if (online) Device();
+    Open(online);
+    OpenScreens();
+    ShowTab("ConfigureMonitor2");
+    if (online) Do({"--wait", "1500"});
+    EXPECT_EQ(entries("tb3_spm2_param_index"), kTransducerEntries);
+    Do({"--set", "tb3_spm2_block_type=257"});
+    EXPECT_EQ(entries("tb3_spm2_param_index"), kAnalogInputEntries) << "the list did not follow the chosen block";
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(online ? "ConfigureMonitor2_chosen_online.png"
+                                                                           : "ConfigureMonitor2_chosen_offline.png")));
+
+    // The transducer's "Sensor 2" (29) is kept: none of the analog input block's parameters.
+    std::size_t dialogs = Dialogs().size();
+    Do({"--press", "Apply"});
+    auto shown = DialogsSince(dialogs);
+    ASSERT_EQ(shown.size(), 1u) << "the refusal was not told once";
+    EXPECT_NE(shown[0].find(L"not written"), std::wstring::npos) << platform::Narrow(shown[0]);
+    EXPECT_TRUE(IsHot(L"tb3_spm2_block_type")) << "the refused change is no longer edited";
+    if (online) {
+      EXPECT_EQ(transmitter_->ItemNumber(L"tb3_spm2_block_type"), 281) << "a refused change was written";
+      EXPECT_EQ(transmitter_->ItemNumber(L"tb3_spm2_param_index"), 29);
+    }
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(online ? "ConfigureMonitor2_refused_online.png"
+                                                                           : "ConfigureMonitor2_refused_offline.png")));
+
+    // One of its own parameters: the change is taken whole.
+    dialogs = Dialogs().size();
+    Do({"--set", "tb3_spm2_param_index=OUT", "--press", "Apply"});
+    EXPECT_EQ(DialogsSince(dialogs), std::vector<std::wstring>());
+    EXPECT_FALSE(IsHot(L"tb3_spm2_block_type") || IsHot(L"tb3_spm2_param_index"));
+    if (online) {
+      EXPECT_EQ(transmitter_->ItemNumber(L"tb3_spm2_block_type"), 257);
+      EXPECT_EQ(transmitter_->ItemNumber(L"tb3_spm2_param_index"), 8);
+      Do({"--wait", "6000"});
+    }
+    EXPECT_EQ(entries("tb3_spm2_param_index"), kAnalogInputEntries);
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(online ? "ConfigureMonitor2_taken_online.png"
+                                                                           : "ConfigureMonitor2_taken_offline.png")));
+    // Back to the transducer block: its entries again, before Apply.
+    Do({"--set", "tb3_spm2_block_type=281"});
+    EXPECT_EQ(entries("tb3_spm2_param_index"), kTransducerEntries);
+    // And the block written chosen again: nothing is left to apply.
+    Do({"--set", "tb3_spm2_block_type=257"});
+    EXPECT_EQ(entries("tb3_spm2_param_index"), kAnalogInputEntries);
+    EXPECT_FALSE(IsHot(L"tb3_spm2_block_type"));
+    Close(!online);
+  }
+  // What the offline Apply took reaches a new device whole.
+  DownloadIntoANewDevice();
+  const auto read = ReadInNewProcess({"tb3_spm2_block_type", "tb3_spm2_param_index"});
+  EXPECT_EQ(read, (std::map<std::string, std::string>{{"tb3_spm2_block_type", "Analog input block"},
+                                                       {"tb3_spm2_param_index", "OUT"}}));
+}
+
 }  // namespace
+
