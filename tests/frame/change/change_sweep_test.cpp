@@ -9,12 +9,12 @@
 // reversed, equal ends, both moved up and both moved down; for a block's
 // modes, each box ticked and unticked in both orders, Out of Service only
 // and back to Auto (by boxes and by the items), Manual added and taken; for
-// a choice list, another choice with an entry of its list or the old entry,
-// and another entry of the same or another choice's list; for the write
-// lock, locked or unlocked with a change and a change while locked; for an
-// item written only out of service, the change with its block taken out of
-// service, put back in Auto, in Auto throughout and out of service
-// throughout.
+// a choice list, another choice with an entry of its list or the old entry
+// (set again, or held as it is), and another entry of the same or another
+// choice's list; for the write lock, locked or unlocked with a change and
+// a change while locked; for an item written only out of service, the
+// change with its block taken out of service, put back in Auto, in Auto
+// throughout and out of service throughout.
 //
 // What a move must leave follows from the rules alone: a change is one
 // change, taken whole when the state it leaves keeps every rule and every
@@ -222,6 +222,8 @@ std::vector<Move> ChoiceMoves(const Rule& rule, const Catalogue& catalogue) {
     return {
         move("another choice with an entry of its list", ca, a1, cb, b1),
         move("another choice keeping the old entry", ca, a1, cb, a1),
+        Move{"another choice alone, the old entry held", {{rule.first, ca}, {rule.second, a1}},
+             {{rule.first, cb}, {rule.second, a1}}, {{rule.first, cb}}},
         move("back with an entry of its list", cb, b1, ca, a2),
         move("back keeping the other list's entry", cb, b1, ca, b1),
         move("another entry of the same list", ca, a1, ca, a2),
