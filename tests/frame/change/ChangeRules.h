@@ -12,9 +12,10 @@
 //   value refuses every other write) and its items written only out of
 //   service (a parameter's write modes without Auto): one rule each, moved
 //   with one item it binds.
-// A rule is movable when a user can set both of its items (in the
-// configuration, the download's list and the device), and the test knows
-// which entries each choice offers.
+// A rule is movable when a user can set both of its items online (items of
+// the configuration the device takes), and the test knows which entries
+// each choice offers; its offline and download rows need both in the data
+// set the download writes.
 //
 // A state is the items' values as the device holds them (whole parameters;
 // a mode box is a bit of one). Whether a device and this DTM take a state is
