@@ -889,10 +889,11 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
         faults.push_back("the upload from a device that holds a state it takes failed");
     } else {
       const std::string held = Class(run.held, move.found, move.chosen);
-      if (held == "a mix") ++mixes;
       const auto match = std::find_if(outcome.acceptable.begin(), outcome.acceptable.end(),
                                       [&](const State& state) { return holds(run.held, state); });
       if (match == outcome.acceptable.end()) {
+        // (Two Applies may rightly leave a mix: the first taken, the second refused.)
+        if (held == "a mix") ++mixes;
         std::string expected;
         for (const State& state : outcome.acceptable)
           expected += (expected.empty() ? "" : " or ") + Class(state, move.found, move.chosen) + " (" +
