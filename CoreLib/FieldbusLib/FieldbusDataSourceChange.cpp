@@ -192,6 +192,7 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
     std::optional<com::Variant> foundTarget;
     bool takeOut = false;  // not in one of those modes now: taken Out of Service for them
     bool takenOut = false;
+    bool reached = false;  // and it got there
   };
   std::map<std::wstring, Block> blocks;  // by the block's target item
   for (std::size_t i = 0; i < count; ++i) {
@@ -208,8 +209,13 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
     const auto actual = modes.find(block.gate.actualItem);
     const std::optional<std::uint64_t> bits = actual != modes.end() ? BitsOf(actual->second) : std::nullopt;
     if (auto held = modes.find(target); held != modes.end()) block.foundTarget = held->second;
-    // A block whose mode could not be read is left as it is: the device decides.
-    block.takeOut = bits && (*bits & block.gate.modes) == 0 && (block.gate.modes & block.gate.outOfService) != 0;
+    // A block whose mode could not be read is left as it is: the device
+    // decides; so is one whose target is Out of Service already (on its way
+    // there, or held from it).
+    const std::optional<std::uint64_t> targetBits = block.foundTarget ? BitsOf(*block.foundTarget) : std::nullopt;
+    const bool headingOut = targetBits && (*targetBits & block.gate.outOfService) != 0;
+    block.takeOut = bits && (*bits & block.gate.modes) == 0 && (block.gate.modes & block.gate.outOfService) != 0 &&
+                    !headingOut;
   }
 
   // The order of the groups: the write lock opened first and closed last; a
@@ -323,8 +329,12 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
         remark(step, L"the device refused " + refused + L" of the same group (" + group +
                          L"), and this value could not be put back as the device held it");
       }
+      // Only a refusal by the device says the rest would change nothing
+      // there; after a failed link nothing more is sent.
+      const bool refusedByDevice =
+          !steps[i].results.empty() && Status::IsDeviceError(steps[i].results.at(0).GetStatus());
       for (std::size_t step : pending) {
-        if (unchanged(step)) {
+        if (refusedByDevice && unchanged(step)) {
           leave(step, Status::kNoTransactionNeeded, L"not sent: the device holds this value");
           continue;
         }
@@ -361,7 +371,10 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
         const std::map<std::wstring, com::Variant> actual = ReadFromDevice({block.gate.actualItem});
         const auto mode = actual.find(block.gate.actualItem);
         const std::optional<std::uint64_t> bits = mode != actual.end() ? BitsOf(mode->second) : std::nullopt;
-        if (bits && (*bits & block.gate.outOfService) != 0) break;
+        if (bits && (*bits & block.gate.outOfService) != 0) {
+          block.reached = true;
+          break;
+        }
         if (GetTickCount64() >= until || (run.request && run.request->GetState() == DtmLib::Request::kCancelled)) {
           DTM_LOG_ERROR("FieldbusDataSource::Write block of " << DtmLib::Narrow(target) << " did not go Out of Service");
           break;
@@ -400,10 +413,12 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
         block.foundTarget ? writeOne(target, block.foundTarget->raw()) : DtmLib::ItemResult(target, Status::kGeneralFailure);
     const bool back = DtmLib::IsWrittenStatus(result.GetStatus());
     if (!back) run.Add(result.GetStatus());
+    const std::wstring out = block.reached ? L"its block was taken Out of Service for it"
+                                           : L"its block was sent Out of Service for it but did not get there in time";
     for (std::size_t i : block.gated) {
-      remark(i, back ? L"its block was taken Out of Service for it and returned to the mode it was found in"
-                     : L"its block was taken Out of Service for it and is left Out of Service: the device refused its "
-                       L"return to the mode it was found in" + returned);
+      remark(i, back ? out + L" and returned to the mode it was found in"
+                     : out + L" and is left Out of Service: the device refused its return to the mode it was found in" +
+                           returned);
     }
   }
 }

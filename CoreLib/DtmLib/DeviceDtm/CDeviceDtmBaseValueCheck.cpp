@@ -5,6 +5,7 @@
 // and what a download writes, asked by the download, the offline rule and
 // the online compare.
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <iterator>
 #include <mutex>
@@ -28,10 +29,11 @@ namespace {
 using ValidatorFunction = VARIANT_BOOL (*)(const wchar_t* itemName, IGenericDtm* genericDtm, VARIANT value,
                                            BSTR* errorText, DtmConfigurationHelper* helper);
 
-// A value as a number for the limits between items; nothing when it is none.
+// A value as a number for the limits between items; nothing when it is none
+// (a NaN neither sets nor breaks a limit).
 std::optional<double> NumberOf(const VARIANT& value) {
   com::Variant copy;
-  if (FAILED(VariantChangeTypeFloat(&value, copy.get()))) return std::nullopt;
+  if (FAILED(VariantChangeTypeFloat(&value, copy.get())) || std::isnan(copy.raw().fltVal)) return std::nullopt;
   return static_cast<double>(copy.raw().fltVal);
 }
 

@@ -140,26 +140,37 @@ void DownloadHandler::Run() {
   // left is judged again without it. A value the device already holds is
   // never refused: it is left as it is (a just-uploaded project downloads as
   // it was uploaded, even a pair a rule of the DTM refuses).
+  // The values refused first; the device's own values left once nothing
+  // else is refused (a value refused only for another one refused is judged
+  // again without it).
   std::set<std::wstring> unchanged;
+  std::map<std::wstring, bool> held;  // whether the device holds the value, asked once
+  auto deviceHolds = [&](const ItemValue& value) {
+    auto known = held.find(value.GetName());
+    if (known == held.end()) known = held.emplace(value.GetName(), DeviceHoldsValue(value)).first;
+    return known->second;
+  };
   while (_Dtm && !values.empty()) {
     const std::vector<TransferItemNote> refused = _Dtm->ChangeRefusals(values);
     if (refused.empty()) break;
     std::set<std::wstring> dropped;
     for (const TransferItemNote& refusal : refused) {
       const ItemValue* value = values.Find(refusal.name);
-      if (value == nullptr || !dropped.insert(refusal.name).second) continue;
-      if (DeviceHoldsValue(*value)) {
-        DTM_LOG_INFO("DownloadHandler::Run the device holds the value a rule refuses, left as it is: "
-                     << Narrow(refusal.name) << " : " << Narrow(refusal.reason));
-        unchanged.insert(refusal.name);
-        continue;
-      }
+      if (value == nullptr || deviceHolds(*value) || !dropped.insert(refusal.name).second) continue;
       DTM_LOG_ERROR("DownloadHandler::Run value refused before it was sent for item = " << Narrow(refusal.name)
                                                                                       << " : " << Narrow(refusal.reason));
       unread[refusal.name] = Status::kValueRefused;
       refusals[refusal.name] = refusal.reason;
     }
-    if (dropped.empty()) break;
+    if (dropped.empty()) {
+      // Only values the device holds are refused: they stay as they are.
+      for (const TransferItemNote& refusal : refused) {
+        DTM_LOG_INFO("DownloadHandler::Run the device holds the value a rule refuses, left as it is: "
+                     << Narrow(refusal.name) << " : " << Narrow(refusal.reason));
+        dropped.insert(refusal.name);
+        unchanged.insert(refusal.name);
+      }
+    }
     ItemValueCollection kept;
     for (const ItemValue& value : values)
       if (dropped.count(value.GetName()) == 0) kept.Add(value);

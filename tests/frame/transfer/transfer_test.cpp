@@ -461,20 +461,19 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
   };
   const std::vector<Case> cases = {
       // Refused by the value check: the block is never taken out of service.
+      // The mode of the pair the device holds already is left as it is.
       {"the resource block's permitted modes without its target",
        {{L"rb_mode_blk_permitted", L"128"}},
        {},
        {},
        {"rb=300", "tb1=300"},
-       {"rb_mode_blk_target (Mode blk target): " + targetNotPermitted,
-        "rb_mode_blk_permitted (Mode blk permitted): " + permittedWithoutTarget}},
+       {"rb_mode_blk_permitted (Mode blk permitted): " + permittedWithoutTarget}},
       {"a target mode its block does not permit",
        {{L"tb1_mode_blk_target", L"16"}},
        {},
        {},
        {},
-       {"tb1_mode_blk_target (Mode blk target): " + targetNotPermitted,
-        "tb1_mode_blk_permitted (Mode blk permitted): " + permittedWithoutTarget}},
+       {"tb1_mode_blk_target (Mode blk target): " + targetNotPermitted}},
       {"permitted modes without out of service",
        {{L"tb2_mode_blk_permitted", L"8"}},
        {},
@@ -1315,10 +1314,12 @@ TEST_F(TransferTest, ADownloadWritesARangeInAnOrderTheNewDeviceTakesOrPutsItBack
     double chosenLower, chosenUpper;
     double foundLower, foundUpper;  // the new device's
   };
+  // Below the new device's range (the 0% end goes first) and above it (the 100% end first).
   const Case cases[] = {
       {"tb1_primary_value_range_1_eu_0_r_1", "tb1_primary_value_range_1_eu_100_r_1", -500, -300, -200, 850},
       {"tb1_primary_value_range_2_eu_0_r_2", "tb1_primary_value_range_2_eu_100_r_2", -500, -300, -200, 850},
-      {"tb1_differential_config_range_eu_0_r_1", "tb1_differential_config_range_eu_100_r_1", -1000, -900, -850, 850},
+      {"tb1_primary_value_range_2_eu_0_r_2", "tb1_primary_value_range_2_eu_100_r_2", 900, 1000, -200, 850},
+      {"tb1_differential_config_range_eu_0_r_1", "tb1_differential_config_range_eu_100_r_1", 900, 1000, -850, 850},
   };
   auto text = [](double number) { return std::to_string(static_cast<int>(number)); };
   for (const Case& c : cases) {
@@ -1328,8 +1329,12 @@ TEST_F(TransferTest, ADownloadWritesARangeInAnOrderTheNewDeviceTakesOrPutsItBack
                                                  c.lower + "=" + text(c.chosenLower), "--sim",
                                                  c.upper + "=" + text(c.chosenUpper)});
       ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+      // The end the device is given second: the one that moves towards the other.
+      const bool below = c.chosenUpper < c.foundLower;
+      const std::string second = below ? c.upper + "=" + text(c.chosenUpper) : c.lower + "=" + text(c.chosenLower);
+      const std::string first = below ? c.lower : c.upper;
       std::vector<std::string> download = {"download", project_, "--sim-reset"};
-      if (refused) download.insert(download.end(), {"--sim-refuse", c.upper + "=" + text(c.chosenUpper)});
+      if (refused) download.insert(download.end(), {"--sim-refuse", second});
       const CommandResult downloaded = RunCommand(download);
       const std::map<std::string, double> held = DeviceNumbers(project_, {c.lower, c.upper});
       if (!refused) {
@@ -1340,10 +1345,10 @@ TEST_F(TransferTest, ADownloadWritesARangeInAnOrderTheNewDeviceTakesOrPutsItBack
       }
       EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
       EXPECT_EQ(NotWrittenLines(downloaded.out).size(), 2u) << downloaded.out;
-      EXPECT_TRUE(Contains(downloaded.out, "  " + c.lower + " (")) << downloaded.out;
+      EXPECT_TRUE(Contains(downloaded.out, "  " + first + " (")) << downloaded.out;
       EXPECT_TRUE(Contains(downloaded.out, "written, then put back as the device held it: the device refused "))
           << downloaded.out;
-      EXPECT_TRUE(Contains(downloaded.out, "  " + c.upper + " (")) << downloaded.out;
+      EXPECT_TRUE(Contains(downloaded.out, "  " + second.substr(0, second.find('=')) + " (")) << downloaded.out;
       EXPECT_EQ(held, (std::map<std::string, double>{{c.lower, c.foundLower}, {c.upper, c.foundUpper}}));
     }
   }
@@ -1387,6 +1392,29 @@ TEST_F(TransferTest, AJustUploadedProjectDownloadsWithoutRefusalsAndTheUploadNam
     const CommandResult still = RunCommand({"compare", project_});
     EXPECT_TRUE(Contains(still.out, "Compare: equal\n")) << still.out;
   }
+}
+
+// A block the device will not take Out of Service for the download, or not
+// give back the mode it was found in: the download says so. Its values the
+// device takes in any mode are written all the same; permitted modes the
+// download wrote as the device held them are no item it did not write.
+TEST_F(TransferTest, ADownloadSaysWhenTheDeviceWillNotTakeABlockOutOfServiceOrGiveItBack) {
+  const CommandResult notOut = RunCommand({"download", project_, "--sim-reset", "--sim-refuse", "tb2_mode_blk_target=128"});
+  EXPECT_EQ(notOut.code, 0) << notOut.out << notOut.err;
+  EXPECT_TRUE(Contains(notOut.out, "Blocks not taken Out of Service: 1 item(s):\n  tb2_mode_blk_target (Mode blk "
+                                   "target): the device refused to take the block Out of Service for the download"))
+      << notOut.out;
+  EXPECT_TRUE(Contains(notOut.out, "Download succeeded\n")) << notOut.out;
+
+  const CommandResult notBack = RunCommand({"download", project_, "--sim-reset", "--sim-refuse", "tb2_mode_blk_target=8"});
+  EXPECT_EQ(notBack.code, 1) << notBack.out << notBack.err;
+  EXPECT_EQ(NotWrittenLines(notBack.out),
+            std::vector<std::string>{"tb2_mode_blk_target (Mode blk target): refused by the device: value out of range "
+                                     "(status 0x80000064); the block is left Out of Service: the device refused its "
+                                     "return to the mode it was found in"})
+      << notBack.out;
+  const CommandResult read = RunCommand({"read", project_, "tb2_mode_blk_target", "tb2_mode_blk_actual"});
+  EXPECT_TRUE(Contains(read.out, "tb2_mode_blk_actual (Mode blk actual) = Out of Service  (")) << read.out;
 }
 
 }  // namespace
