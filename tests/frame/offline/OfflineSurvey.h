@@ -40,6 +40,7 @@ struct ItemFacts {
   std::optional<long> maxLength;    // lengthValidation
   std::wstring storage;             // the item the data set keeps it in (a bit's parameter)
   int bit = -1;                     // a bit's place in that parameter
+  std::set<std::wstring> followed;  // the items its list's entries follow (their conditions' items)
 };
 
 struct DataFolder {
@@ -54,10 +55,19 @@ struct DataFolder {
     xml::Document configuration;
     EXPECT_TRUE(configuration.load(data + L"DtmConfiguration.xml"));
     std::map<std::wstring, std::vector<std::wstring>> enumerations;
+    std::map<std::wstring, std::set<std::wstring>> conditionItems;  // feature -> the items it decides on
+    for (const xml::Node& feature : configuration.selectNodes(L"//feature"))
+      for (const xml::Node& item : feature.selectNodes(L"refreshRelation/refreshItem"))
+        conditionItems[feature.getAttribute(L"name").value_or(L"")].insert(item.getAttribute(L"name").value_or(L""));
+    std::map<std::wstring, std::set<std::wstring>> followedBy;  // enumeration -> the items its entries follow
     for (const xml::Node& enumeration : configuration.selectNodes(L"//enumeration")) {
-      auto& codes = enumerations[enumeration.getAttribute(L"name").value_or(L"")];
-      for (const xml::Node& entry : enumeration.selectNodes(L"enum"))
+      const std::wstring enumerationName = enumeration.getAttribute(L"name").value_or(L"");
+      auto& codes = enumerations[enumerationName];
+      for (const xml::Node& entry : enumeration.selectNodes(L"enum")) {
         codes.push_back(entry.getAttribute(L"code").value_or(L""));
+        const auto& items = conditionItems[entry.getAttribute(L"includeIf").value_or(L"")];
+        followedBy[enumerationName].insert(items.begin(), items.end());
+      }
     }
     for (const xml::Node& node : configuration.selectNodes(L"//dataItemSection/dataItem | //dataItem[@type]")) {
       ItemFacts facts;
@@ -65,6 +75,7 @@ struct DataFolder {
       facts.type = node.getAttribute(L"type").value_or(L"");
       facts.access = node.getAttribute(L"access").value_or(L"");
       facts.codes = enumerations[node.getAttribute(L"enumeration").value_or(L"")];
+      facts.followed = followedBy[node.getAttribute(L"enumeration").value_or(L"")];
       facts.storage = name;
       if (const xml::Node range = node.selectSingleNode(L"validators/validator[@name='rangeValidation']")) {
         facts.min = std::stod(range.getAttribute(L"min").value_or(L"0"));

@@ -213,13 +213,28 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
     if (!set) return L"1";
     return mode == L"oos" || targetAfter.contains(field.item.substr(0, at) + L"_" + mode) ? L"" : L"0";
   };
+  std::map<std::wstring, const Field*> pageOf;  // the field of the page each change is set on
   for (const Field& field : before) {
     if (!field.editable || changed.contains(field.item)) continue;
     std::wstring value = NewValue(field, folder.items.at(field.item), numbers);
     if (const std::optional<std::wstring> mode = modeBitValue(field)) value = *mode;
     if (value.empty()) continue;
     changed[field.item] = value;
-    byPage[field.page].emplace_back(field.item, value);
+    pageOf[field.item] = &field;
+  }
+  // A choice whose list follows another item the sweep changes is left as it
+  // is: its list is the one of the other item's new value, which the page
+  // shows only once that is applied (a block type's parameters).
+  for (auto it = changed.begin(); it != changed.end();) {
+    const std::set<std::wstring>& followed = folder.items.at(it->first).followed;
+    const bool follows = std::any_of(followed.begin(), followed.end(), [&](const std::wstring& other) {
+      return other != it->first && changed.contains(other);
+    });
+    it = follows ? changed.erase(it) : std::next(it);
+  }
+  for (const Field& field : before) {
+    auto value = changed.find(field.item);
+    if (value != changed.end() && pageOf.at(field.item) == &field) byPage[field.page].emplace_back(field.item, value->second);
   }
   ASSERT_FALSE(changed.empty());
   for (const std::wstring& page : g_pages) {

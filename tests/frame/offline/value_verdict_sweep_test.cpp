@@ -183,6 +183,9 @@ class Groups {
     for (const auto& [name, facts] : folder.items) {
       for (const std::wstring& other : {facts.maxItem, facts.minItem})
         if (!other.empty()) Join(name, other);
+      // A choice and the items its list follows (a block type's parameters).
+      for (const std::wstring& other : facts.followed)
+        if (other != name) Join(name, other);
     }
   }
   std::wstring Of(const std::wstring& item) {
