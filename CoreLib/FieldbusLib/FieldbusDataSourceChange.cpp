@@ -191,6 +191,7 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
     std::vector<std::size_t> gated;  // the steps it takes only in those modes
     std::optional<com::Variant> foundTarget;
     bool takeOut = false;  // not in one of those modes now: taken Out of Service for them
+    bool awaited = false;  // on its way Out of Service already: waited for
     bool takenOut = false;
     bool reached = false;  // and it got there
   };
@@ -214,8 +215,9 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
     // there, or held from it).
     const std::optional<std::uint64_t> targetBits = block.foundTarget ? BitsOf(*block.foundTarget) : std::nullopt;
     const bool headingOut = targetBits && (*targetBits & block.gate.outOfService) != 0;
-    block.takeOut = bits && (*bits & block.gate.modes) == 0 && (block.gate.modes & block.gate.outOfService) != 0 &&
-                    !headingOut;
+    const bool needsOut = bits && (*bits & block.gate.modes) == 0 && (block.gate.modes & block.gate.outOfService) != 0;
+    block.takeOut = needsOut && !headingOut;
+    block.awaited = needsOut && headingOut;
   }
 
   // The order of the groups: the write lock opened first and closed last; a
@@ -352,8 +354,10 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
   // the write lock's opening first of all.
   auto takeOut = [&]() {
     for (auto& [target, block] : blocks) {
-      if (!block.takeOut || run.stopped) continue;
-      const DtmLib::ItemResult result = writeOne(target, com::Variant::UI1(static_cast<BYTE>(block.gate.outOfService)).raw());
+      if ((!block.takeOut && !block.awaited) || run.stopped) continue;
+      const DtmLib::ItemResult result =
+          block.awaited ? DtmLib::ItemResult(target, Status::kSuccess)
+                        : writeOne(target, com::Variant::UI1(static_cast<BYTE>(block.gate.outOfService)).raw());
       if (!DtmLib::IsWrittenStatus(result.GetStatus())) {
         const std::wstring why = result.Message() != nullptr ? com::BstrToWString(result.Message()) : std::wstring();
         for (std::size_t i : block.gated) {
@@ -364,7 +368,7 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
         run.Add(result.GetStatus());
         continue;
       }
-      block.takenOut = true;
+      block.takenOut = !block.awaited;
       // The block reaches its mode at its own pace.
       const ULONGLONG until = GetTickCount64() + kModeWaitMs;
       for (;;) {

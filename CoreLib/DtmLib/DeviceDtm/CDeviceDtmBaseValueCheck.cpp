@@ -132,14 +132,22 @@ CDeviceDtmBase::OtherItemValue CDeviceDtmBase::HeldValues(ValueContext context) 
       std::shared_lock lock(_DataSourceLock);
       if (_OffLineDataStore) _OffLineDataStore->Read(items, results);
     } else {
-      // What the page last read from the device; the device itself when the
-      // value is not at hand (never on the transaction worker, which alone
-      // could answer that read).
-      ItemValueResult cached = ReadCachedItem(name);
-      if (IsGoodStatus(cached.GetStatus())) {
-        results.Add(cached);
+      // What the page last read from the device while it is fresh; the
+      // device itself when the value is not at hand or a write made it stale
+      // (never on the transaction worker, which alone could answer that read).
+      std::optional<com::Variant> fresh;
+      {
+        std::shared_lock lock(_DataSourceLock);
+        if (_OnlineDataSource && _OnlineDataSource->IsInCache(name) && !_OnlineDataSource->IsItemCacheExpired(name))
+          fresh = _OnlineDataSource->GetCachedValue(name);
+      }
+      if (fresh && fresh->vt() != VT_EMPTY) {
+        results.Add(ItemValueResult(name, fresh->raw(), Status::kSuccess));
       } else if (!IsTransactionWorkerThread()) {
         ReadItems(items, results);
+      } else {
+        ItemValueResult cached = ReadCachedItem(name);
+        if (IsGoodStatus(cached.GetStatus())) results.Add(cached);
       }
     }
     if (results.empty() || !IsGoodStatus(results.at(0).GetStatus())) return std::nullopt;

@@ -192,7 +192,8 @@ TEST_F(ChangeWriteTest, TheWriteLockAndTheBlockModesComeWhereTheDeviceNeedsThem)
       {"an item taken only Out of Service, its block in Auto", {}, {sensor129 + "=129", std::string(kThreshold) + "=7"},
        {{sensor129, {Label(L"SensorType_129_label")}}, {kTarget, {Mode(8)}}, {kActual, {Mode(8)}}, {kThreshold, {"7"}}},
        "its block was taken Out of Service for it and returned to the mode it was found in"},
-      {"an item taken only Out of Service before its block's return to Auto", {std::string(kTarget) + "=128"},
+      {"an item taken only Out of Service before its block's return to Auto",
+       {std::string(kTarget) + "=128", std::string(kActual) + "=128"},
        {std::string(kTarget) + "=" + Mode(8), sensor129 + "=129"},
        {{sensor129, {Label(L"SensorType_129_label")}}, {kTarget, {Mode(8)}}, {kActual, {Mode(8)}}}, ""},
   };
