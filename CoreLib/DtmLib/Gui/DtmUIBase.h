@@ -166,13 +166,21 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   void SetAllEnumerations();
   // Gives the control the item's list again, judged by the page as the user
   // set it (EditedValuesAnswered), and shows the control's value in the new
-  // list: the user's edit stays an edit, a device value stays one.
-  void RebuildEnumeration(IDTMDataControl* control, const std::wstring& itemName);
+  // list: the user's edit stays an edit, a device value stays one. A list
+  // rebuilt for a user's edit (`followsEdit`) that does not offer the value
+  // it shows makes that value part of the user's change (edited, so that
+  // Apply judges it with the choice it depends on); offered again, the value
+  // is the device's once more, unless the user has chosen it meanwhile.
+  void RebuildEnumeration(IDTMDataControl* control, const std::wstring& itemName, bool followsEdit = false);
   // Every list of the page with an entry whose "includeIf" feature reads
   // `editedItem` (names it in its refresh relation) is rebuilt: a choice
   // whose list depends on another follows it as the user sets it, before
-  // Apply.
+  // Apply. Only for the user's edit (a control of the item is edited), or
+  // for the edit taken back.
   void RebuildChoicesFollowing(const std::wstring& editedItem);
+  // Whether the item's list, as last built, offers the value (an entry of
+  // its code that no "includeIf" leaves out).
+  bool OffersChoice(const std::wstring& itemName, const VARIANT& value) const;
   void AddScreenSubscriptionItems();
   void AddStaticItemsToSubscribtion();
   void RemoveStaticItemsFromSubscribtion();
@@ -277,6 +285,11 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   bool _ClosingWindow = false;
   // Whether ReadDataFromCache answers the user's edits (EditedValuesAnswered).
   bool _AnswersEditedValues = false;
+  // The items whose shown value became part of the user's change because a
+  // list rebuilt for an edit no longer offered it (RebuildEnumeration).
+  std::set<std::wstring> _ChoicesMadeEdited;
+  // The items whose user's edit the page's lists follow (RebuildChoicesFollowing).
+  std::set<std::wstring> _SelectorsEdited;
   std::wstring _PageTitle;
   com::Bstr _ApplicationPath;
   com::Bstr _AppDataPath;

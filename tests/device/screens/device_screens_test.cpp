@@ -82,26 +82,33 @@ TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
   EXPECT_EQ(ValueOf(L"PARAM_VFD_TAG"), L"VFD21");
 }
 
-// A value the application data refuses (a link id beyond 16 bits) is not
-// stored: the field shows failed and stays edited, one box says so, the
-// audit trail records no change, and the values it did take are stored.
+// A refused value (a link id beyond 16 bits) refuses the Apply's change it
+// belongs to: nothing of it is stored, the fields stay edited, one box says
+// so and the audit trail records no change. The link id corrected, the next
+// Apply stores the whole change.
 TEST_F(ScreenTest, ARefusedLinkIdIsReportedAndNotAudited) {
   Install();
   Open(false);
   Store(L"PARAM_LINK_ID", L"4");
+  const std::wstring vfdTag = Stored(L"PARAM_VFD_TAG");
+  ASSERT_NE(vfdTag, L"VFD70");
   OpenFunction(103);
   Do({"--tab", kCommunicationTab, "--set", "PARAM_LINK_ID=70000", "--set", "PARAM_VFD_TAG=VFD70"});
   frame_->Container().Events().Clear();
   Do({"--press", "Apply"});
   EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"4");
-  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), L"VFD70");
+  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), vfdTag) << "a value of the refused change was stored";
   EXPECT_TRUE(IsHot(L"PARAM_LINK_ID"));
-  EXPECT_FALSE(IsHot(L"PARAM_VFD_TAG"));
+  EXPECT_TRUE(IsHot(L"PARAM_VFD_TAG"));
   EXPECT_EQ(Texts(frame::FrameEventKind::UserDialog).size(), 1u) << "the refusal was not reported";
-  for (const std::wstring& entry : Texts(frame::FrameEventKind::AuditTrailEvent))
-    EXPECT_EQ(entry.find(L"70000"), std::wstring::npos) << "the refused value was audited: " << platform::Narrow(entry);
+  EXPECT_TRUE(Texts(frame::FrameEventKind::AuditTrailEvent).empty()) << "a value of the refused change was audited";
   EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("comm_link_refused.png")));
-  Do({"--answer-next", "buttonNo"});
+
+  Do({"--set", "PARAM_LINK_ID=70", "--press", "Apply"});
+  EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"70");
+  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), L"VFD70");
+  EXPECT_FALSE(IsHot(L"PARAM_LINK_ID") || IsHot(L"PARAM_VFD_TAG"));
+  EXPECT_EQ(Texts(frame::FrameEventKind::UserDialog).size(), 1u) << "the corrected change was refused";
 }
 
 // dtmframe open: what Apply stored is in the project afterwards (the DTM asks

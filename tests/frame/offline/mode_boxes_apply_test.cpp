@@ -3,15 +3,10 @@
 // runs, the device read back by a new command. Each session goes both ways
 // (three Applies: there, back, there again), so every Apply after the first is
 // judged against the target the Apply before it left.
-//
-// The continuous integration runs the sensor transducer block's page of the
-// navigation functions (100 online, 101 offline); DTM_FULL_SWEEP=1 in the
-// environment adds the resource, local display and sensor transducer block
-// functions (240, 230, 250). Every block page's boxes are also tested within
-// one frame in tests/device/blockscreens.
+// Every block page's boxes are also tested within one frame in
+// tests/device/blockscreens.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,11 +18,6 @@ using frame_test::CommandResult;
 using frame_test::Contains;
 using frame_test::RunCommand;
 
-bool FullSweep() {
-  const char* full = std::getenv("DTM_FULL_SWEEP");
-  return full != nullptr && std::string(full) == "1";
-}
-
 // A function that shows a block's standard page with its mode boxes, and how
 // the user gets to the page there.
 struct BlockFunction {
@@ -35,7 +25,6 @@ struct BlockFunction {
   const char* offline;  // and offline
   std::vector<std::string> toPage;
   const char* block;
-  bool ci;  // run in the continuous integration's share
 };
 
 // The steps of one Apply that sets the target to `mode` ("auto" or "oos")
@@ -74,13 +63,12 @@ class ModeBoxesApplyTest : public frame_test::DeviceProjectTest {
 
 TEST_F(ModeBoxesApplyTest, TwoBoxesOfOneApplyWriteTheTargetChosenOnlineAndOffline) {
   const BlockFunction functions[] = {
-      {"100", "101", {"--nav", "TBStandard"}, "tb1", true},
-      {"240", "240", {"--tab", "Standard Parameters"}, "rb", false},
-      {"230", "230", {"--tab", "Standard Parameters"}, "tb2", false},
-      {"250", "250", {"--tab", "Standard Parameters"}, "tb1", false},
+      {"100", "101", {"--nav", "TBStandard"}, "tb1"},
+      {"240", "240", {"--tab", "Standard Parameters"}, "rb"},
+      {"230", "230", {"--tab", "Standard Parameters"}, "tb2"},
+      {"250", "250", {"--tab", "Standard Parameters"}, "tb1"},
   };
   for (const BlockFunction& function : functions) {
-    if (!function.ci && !FullSweep()) continue;
     SCOPED_TRACE(std::string("function ") + function.online);
     const std::string block = function.block;
     const std::string target = block + "_mode_blk_target";

@@ -222,15 +222,17 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
     changed[field.item] = value;
     pageOf[field.item] = &field;
   }
-  // A choice whose list follows another item the sweep changes is left as it
-  // is: its list is the one of the other item's new value, which the page
-  // shows only once that is applied (a block type's parameters).
-  for (auto it = changed.begin(); it != changed.end();) {
-    const std::set<std::wstring>& followed = folder.items.at(it->first).followed;
-    const bool follows = std::any_of(followed.begin(), followed.end(), [&](const std::wstring& other) {
-      return other != it->first && changed.contains(other);
+  // A choice whose list follows another item the sweep changes is picked
+  // from the list of the other item's new value, which the page shows as
+  // soon as that is set (a block type's parameters, a sensor type's
+  // connections): the value it held may be none of its entries any more,
+  // and the page's change would then be refused whole.
+  for (auto& [item, value] : changed) {
+    const std::set<std::wstring>& followed = folder.items.at(item).followed;
+    const bool follows = std::any_of(followed.begin(), followed.end(), [&, &item = item](const std::wstring& other) {
+      return other != item && changed.contains(other);
     });
-    it = follows ? changed.erase(it) : std::next(it);
+    if (follows && pageOf.at(item)->kind == Kind::List) value = L"(picked)";
   }
   for (const Field& field : before) {
     auto value = changed.find(field.item);

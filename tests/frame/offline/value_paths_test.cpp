@@ -69,8 +69,10 @@ TEST_F(ValuePathsTest, AWholeNumberItemRefusesAFractionOnEveryPathAndWritesAWhol
   offline.insert(offline.end(), {"--press", "Apply", "--answer", "not applied=buttonNo"});
   const CommandResult offlineApply = RunCommand(offline);
   EXPECT_EQ(offlineApply.code, 0) << offlineApply.out << offlineApply.err;
+  // One change: one box names each refused value by its field.
+  EXPECT_TRUE(Contains(offlineApply.out, "None of the 3 values changed was written.")) << offlineApply.out;
   for (const Row& row : rows) {
-    EXPECT_TRUE(Contains(offlineApply.out, "Dialog \"Warning\": " + refusal(row) + "\n")) << offlineApply.out;
+    EXPECT_TRUE(Contains(offlineApply.out, std::string(row.label) + ": " + refusal(row) + "\n")) << offlineApply.out;
     EXPECT_EQ(StoredValues(project_).at(platform::Widen(row.item)), before.at(platform::Widen(row.item)));
   }
 
@@ -80,8 +82,9 @@ TEST_F(ValuePathsTest, AWholeNumberItemRefusesAFractionOnEveryPathAndWritesAWhol
   online.insert(online.end(), {"--press", "Apply", "--answer", "not applied=buttonNo"});
   const CommandResult onlineApply = RunCommand(online);
   EXPECT_EQ(onlineApply.code, 0) << onlineApply.out << onlineApply.err;
+  EXPECT_TRUE(Contains(onlineApply.out, "None of the 3 values changed was written.")) << onlineApply.out;
   for (const Row& row : rows)
-    EXPECT_TRUE(Contains(onlineApply.out, "Dialog \"Warning\": " + refusal(row) + "\n")) << onlineApply.out;
+    EXPECT_TRUE(Contains(onlineApply.out, std::string(row.label) + ": " + refusal(row) + "\n")) << onlineApply.out;
   EXPECT_FALSE(Contains(onlineApply.out, "OnAuditTrailEvent")) << onlineApply.out;
 
   // write: each refused, nothing written.
