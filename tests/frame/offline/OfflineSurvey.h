@@ -48,7 +48,7 @@ struct DataFolder {
   std::map<std::wstring, ItemFacts> items;
   std::set<std::wstring> dataSet;   // the new project's data set
   std::set<std::wstring> download;  // the download section
-  std::set<std::wstring> headings;  // the navigation groups (not pages)
+  std::set<std::wstring> headings;  // the navigation groups, offline and online (not pages)
 
   static DataFolder Load() {
     DataFolder folder;
@@ -89,7 +89,8 @@ struct DataFolder {
         facts.maxLength = std::stol(length.getAttribute(L"max").value_or(L"0"));
       folder.items.emplace(name, std::move(facts));
     }
-    for (const xml::Node& node : configuration.selectNodes(L"//offlineNavigationSection/menuGroup"))
+    for (const xml::Node& node :
+         configuration.selectNodes(L"//offlineNavigationSection/menuGroup | //navigationSection/menuGroup"))
       folder.headings.insert(node.getAttribute(L"name").value_or(L""));
     for (const xml::Node& node : configuration.selectNodes(L"//downloadSection/downloadDataItem"))
       folder.download.insert(node.getAttribute(L"name").value_or(L""));
@@ -217,9 +218,10 @@ class OfflineSurveyTest : public frame_test::DeviceProjectTest {
     frame::AddUserStepOption({"--survey", "PAGE", "records the fields of the page shown", &Survey, nullptr});
   }
 
-  // Opens the offline parameterization once and runs the steps.
-  frame_test::CommandResult Open(const std::vector<std::string>& steps, std::string project = {}) {
-    std::vector<std::string> args = {"open", project.empty() ? project_ : project, "101"};
+  // Opens the offline parameterization (or another function) once and runs the steps.
+  frame_test::CommandResult Open(const std::vector<std::string>& steps, std::string project = {},
+                                 const std::string& function = "101") {
+    std::vector<std::string> args = {"open", project.empty() ? project_ : project, function};
     args.insert(args.end(), steps.begin(), steps.end());
     return frame_test::RunCommand(args);
   }
@@ -237,17 +239,19 @@ class OfflineSurveyTest : public frame_test::DeviceProjectTest {
     return SurveyAllPages(folder);
   }
 
-  // Every page the trees offer, each surveyed in one open command.
-  std::vector<Field> SurveyAllPages(const DataFolder& folder, const std::string& project = {}) {
+  // Every page the trees offer, each surveyed in one open command (of
+  // `function`, with the options `lead` before the steps).
+  std::vector<Field> SurveyAllPages(const DataFolder& folder, const std::string& project = {},
+                                    const std::string& function = "101", const std::vector<std::string>& lead = {}) {
     g_fields.clear();
-    std::vector<std::string> steps;
+    std::vector<std::string> steps = lead;
     for (const std::wstring& page : g_pages) {
       if (folder.headings.contains(page)) continue;
       for (const std::string& step : {std::string("--nav"), platform::Narrow(page), std::string("--survey"),
                                       platform::Narrow(page)})
         steps.push_back(step);
     }
-    const frame_test::CommandResult run = Open(steps, project);
+    const frame_test::CommandResult run = Open(steps, project, function);
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     return g_fields;
   }
