@@ -683,7 +683,8 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     }
     const CommandResult read = RunCommand({"read", project_, platform::Narrow(rule.first), platform::Narrow(rule.second)});
     log("read", read);
-    for (const auto& [item, unused] : move.found) {
+    for (const auto& found : move.found) {
+      const std::wstring& item = found.first;
       const std::vector<double> values = ReadBack(read.out, item, catalogue_);
       const double expected = move.chosen.at(item);
       const auto match = std::find_if(values.begin(), values.end(), [&](double v) { return Same(v, expected); });
