@@ -112,6 +112,9 @@ void FieldbusDeviceDtmBase::InitializeProtocolConfiguration() {
 void FieldbusDeviceDtmBase::InitializeProtocolErrorDescription() {
   DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::InitializeProtocolErrorDescription");
   FillProtocolErrorDescriptions(_ProtocolErrorDescriptions);
+  // A value the DTM's check refused was never sent: a method's abort page and
+  // a page's write error say so, where the device gave no words of its own.
+  _ProtocolErrorDescriptions[DtmLib::Status::kValueRefused] = L"VALUE_REFUSED_BEFORE_WRITE_LABEL";
 }
 
 LONG FieldbusDeviceDtmBase::GetProtocolErrorDescription(LONG errorCode, BSTR* text) {

@@ -202,6 +202,24 @@ std::string WriteRefusal(ItemTexts& texts, IGenericDtm* dtm, const std::wstring&
 
 namespace {
 
+// What the DTM says of a refusal by the device, as its screens and method
+// pages say it (IGenericDtm::GetProtocolErrorDescription: the status in the
+// DTM's words and, where the device is write locked, how to unlock it): its
+// lines, empty for a status the device did not give or the DTM does not
+// describe.
+std::vector<std::wstring> DeviceRefusalDescription(IGenericDtm* dtm, LONG status) {
+  std::vector<std::wstring> lines;
+  if (dtm == nullptr || !Status::IsDeviceError(status)) return lines;
+  com::Bstr description;
+  if (FAILED(dtm->GetProtocolErrorDescription(status, description.Out()))) return lines;
+  std::wistringstream text(description.str());
+  for (std::wstring line; std::getline(text, line);) {
+    line = TrimPadding(line);
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 void ReportFailed(std::ostream& err, const char* what, const std::vector<std::wstring>& failed) {
   err << "dtmframe: " << failed.size() << " item(s) " << what << ":";
   for (const std::wstring& name : failed) err << " " << N(name);
@@ -428,6 +446,8 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
       lines << "  " << N(name) << ": not written, " << StatusText(result->second.status);
       if (!result->second.message.empty()) lines << " (" << N(result->second.message) << ")";
       lines << "\n";
+      for (const std::wstring& line : DeviceRefusalDescription(dtm.get(), result->second.status))
+        lines << "    " << N(line) << "\n";
       failed.push_back(name);
       ++notWritten;
       continue;

@@ -530,6 +530,15 @@ class CDeviceDtmBase : public IReadWrite,
                              const OtherItemValue& other);
   // Whether bit items of the configuration are bits of the item's value.
   bool HoldsBitItems(const std::wstring& itemName);
+  // The choices whose list follows the item and binds its value to it: the
+  // list's entries are offered by features that read the item, and one code
+  // of the list names different things under different conditions (a
+  // parameter index names a parameter of the block type chosen), so a held
+  // value the item's new value no longer offers names nothing of it. A list
+  // whose every code names one thing whatever the condition (units, a
+  // connection) binds nothing: a held value keeps its meaning when the item
+  // changes. Read from the configuration once.
+  const std::vector<std::wstring>& BoundChoicesOf(const std::wstring& itemName);
   // The items of the target and the actual mode of the item's block, and the
   // block's name; nothing where the DTM knows no block of the item (here).
   struct BlockModeItems {
@@ -1002,6 +1011,9 @@ class CDeviceDtmBase : public IReadWrite,
   // The parameters whose bits are items (HoldsBitItems), found once.
   std::once_flag _BitParametersOnce;
   std::set<std::wstring> _BitParameters;
+  // BoundChoicesOf: by the item a list follows, found once.
+  std::once_flag _BoundChoicesOnce;
+  std::map<std::wstring, std::vector<std::wstring>> _BoundChoices;
   // The uploaded values the last copy of the value cache into the offline
   // data set could not keep, until the upload worker takes them.
   std::vector<std::wstring> _ItemsNotKept;  // guarded by _UploadedItemsLock

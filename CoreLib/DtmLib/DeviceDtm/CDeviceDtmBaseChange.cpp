@@ -162,7 +162,77 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
     if (refusal.empty()) refusal = ChoiceRefusal(*item, name, value.Value(), state);
     if (!refusal.empty()) refusals.push_back({name, std::move(refusal)});
   }
+  // A choice the change leaves as held, whose list follows an item the change
+  // sets and binds its value to it: where the held value was a choice before
+  // the change and the state the change leaves offers it no more, the change
+  // is refused on the item that moved it away (a user who changes a block
+  // type chooses a parameter of its list with it). A held value no choice
+  // before the change is the device's own, which the change did not make.
+  std::set<std::wstring> inChange;
+  for (const ItemValue& value : change) inChange.insert(value.GetName());
+  for (const ItemValue& value : change) {
+    const std::wstring& name = value.GetName();
+    if (std::any_of(refusals.begin(), refusals.end(), [&name](const ChangeRefusal& r) { return r.item == name; }))
+      continue;
+    for (const std::wstring& choice : BoundChoicesOf(name)) {
+      if (inChange.count(choice) != 0) continue;
+      DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(choice);
+      const std::optional<com::Variant> held = item != nullptr ? once(choice) : std::nullopt;
+      if (!held || !ChoiceRefusal(*item, choice, held->raw(), once).empty()) continue;
+      const std::wstring why = ChoiceRefusal(*item, choice, held->raw(), state);
+      if (why.empty()) continue;
+      const std::wstring label = ItemLabel(choice);
+      refusals.push_back(
+          {name, label + L" keeps its value: " + why + L" Set " + label + L" to an entry of the new list in the same change."});
+      break;
+    }
+  }
   return refusals;
+}
+
+const std::vector<std::wstring>& CDeviceDtmBase::BoundChoicesOf(const std::wstring& itemName) {
+  std::call_once(_BoundChoicesOnce, [this] {
+    const XmlNode features = _ConfigurationHelper.GetSectionXmlNode(L"featureSection");
+    const XmlNode enumerations = _ConfigurationHelper.GetSectionXmlNode(L"enumerationSection");
+    const XmlNode items = _ConfigurationHelper.GetSectionXmlNode(L"dataItemSection");
+    if (!features || !enumerations || !items) return;
+    // The items each feature reads (its refresh relation).
+    std::map<std::wstring, std::vector<std::wstring>> reads;
+    for (const XmlNode& feature : features.selectNodes(L"feature")) {
+      auto& read = reads[feature.getAttribute(L"name").value_or(L"")];
+      for (const XmlNode& related : feature.selectNodes(L"refreshRelation/refreshItem"))
+        read.push_back(related.getAttribute(L"name").value_or(L""));
+    }
+    // The lists that bind: one code named by different labels under
+    // different features; with the items their features read.
+    std::map<std::wstring, std::set<std::wstring>> followed;  // enumeration -> the items it follows
+    for (const XmlNode& enumeration : enumerations.selectNodes(L"enumeration")) {
+      std::map<std::wstring, std::set<std::wstring>> labels;  // by code
+      std::set<std::wstring> watched;
+      for (const XmlNode& entry : enumeration.selectNodes(L"enum")) {
+        const std::wstring code = TrimString(entry.getAttribute(L"code").value_or(L""));
+        labels[code].insert(entry.getAttribute(L"label").value_or(entry.getAttribute(L"name").value_or(L"")));
+        const std::wstring feature = TrimString(entry.getAttribute(L"includeIf").value_or(L""));
+        if (auto read = reads.find(feature); !feature.empty() && read != reads.end())
+          watched.insert(read->second.begin(), read->second.end());
+      }
+      const bool binds = std::any_of(labels.begin(), labels.end(), [](const auto& code) { return code.second.size() > 1; });
+      if (binds && !watched.empty()) followed[enumeration.getAttribute(L"name").value_or(L"")] = std::move(watched);
+    }
+    for (const XmlNode& item : items.selectNodes(L"dataItem[@enumeration]")) {
+      const auto list = followed.find(item.getAttribute(L"enumeration").value_or(L""));
+      if (list == followed.end()) continue;
+      const std::wstring name = item.getAttribute(L"name").value_or(L"");
+      for (const std::wstring& selector : list->second) {
+        if (selector.empty() || selector == name) continue;
+        std::vector<std::wstring>& choices = _BoundChoices[selector];
+        if (std::find(choices.begin(), choices.end(), name) == choices.end()) choices.push_back(name);
+      }
+    }
+  });
+  static const std::vector<std::wstring> kNone;
+  auto found = _BoundChoices.find(itemName);
+  return found != _BoundChoices.end() ? found->second : kNone;
 }
 
 std::wstring CDeviceDtmBase::ChoiceRefusal(const DataItemDefinition& item, const std::wstring& itemName,
@@ -269,6 +339,9 @@ std::vector<std::wstring> CDeviceDtmBase::RelatedItems(const std::wstring& itemN
     }
   }
   for (const std::wstring& limited : ItemsLimitedBy(itemName)) add(limited);
+  // A choice whose list binds its value to the item: the two are written as
+  // one group, put back together where the device refuses one of them.
+  for (const std::wstring& choice : BoundChoicesOf(itemName)) add(choice);
   return related;
 }
 

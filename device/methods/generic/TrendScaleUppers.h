@@ -24,7 +24,11 @@ inline constexpr float kUnusedSensorTrendUpper = 1.0f;
 
 // Writes `values` (the upper values) through the wizard's container in one
 // request and answers the container's answer, the items' results in
-// `written`. An upper value in `values` that differs from its value in
+// `written`. The uppers it changes are first judged as one change by the
+// DTM's check (IGenericDtm::ValidateChange: an upper not below the lower the
+// device holds): a refused change writes nothing, every result is
+// kValueRefused with why, and the reason is noted for the page the method
+// ends on (NoteEndingText). An upper value in `values` that differs from its value in
 // `found` (the start's read) and whose result is good is noted for the end
 // page. Without a container nothing is written (E_POINTER).
 long WriteTrendScaleUppers(DtmLib::DtmMethodWizard& wizard, const DtmLib::ItemValueResultCollection& found,

@@ -171,7 +171,10 @@ TEST_F(EndPageTest, TheMinMaxResetsNameTheTrendScaleTheStartSetAndStopOnARefused
 // Every method whose start sets the trend scale of a sensor not used names
 // it on its last page, cancelled on its first page as much as the min/max
 // methods: the drift alert, the sensor trim, the baseline resets, the factory
-// restore, the thermocouple diagnostic and the 2-wire offset.
+// restore, the thermocouple diagnostic and the 2-wire offset. Where the
+// scale's lower value is above 1.0 the DTM's check refuses the upper value
+// before anything is written: the method stops with the scale as found, and
+// its last page names the rule.
 TEST_F(EndPageTest, EveryMethodThatSetsTheTrendScaleAtItsStartNamesIt) {
   // The thermocouple diagnostic licensed (its methods' first page has a Cancel).
   const Steps licensed = {"--sim", "tb1_tc_resistance_snsr1_tc_status=32"};
@@ -185,6 +188,14 @@ TEST_F(EndPageTest, EveryMethodThatSetsTheTrendScaleAtItsStartNamesIt) {
                      {"tb1_float_Sensor1_Upper", "tb1_mode_blk_target", "tb1_mode_blk_actual"},
                      {{"tb1_float_Sensor2_Upper", "= 1.00"}},
                      L"Sensor 2 is not used: the upper value of its trend scale was set to 1.0 and stays so."}});
+    rows.push_back({{{std::to_string(function) + ", sensor 2 not used, its scale's lower value above 1.0", function,
+                      kUnusedSensor2 + device + Steps{"--sim", "tb1_float_Sensor2_Lower=5"}, ErrorToEnd()},
+                     {"tb1_float_Sensor1_Upper", "tb1_float_Sensor2_Upper", "tb1_float_Sensor2_Lower",
+                      "tb1_mode_blk_target", "tb1_mode_blk_actual"},
+                     {},
+                     L"Sensor 2 is not used, but the upper value of its trend scale was not set to 1.0: The upper "
+                     L"trend limit must not be below the lower trend limit."},
+                    {{"error", L"The DTM refused the change before anything was written"}}});
   }
   CheckExits(rows);
 }

@@ -255,16 +255,29 @@ TEST_F(SheetOnDeviceDtmTest, ApplyWritesThroughTheDtmObjectToTheTransmitter) {
   platform::ui::ClickControl(::GetDlgItem(sheet_->m_hWnd, DtmLib::DtmPropertySheet::kApplyButtonId));
 
   // The erased Float was refused before anything was written, and stays
-  // edited and marked for the next Apply.
-  ASSERT_GE(container_->boxes.size(), 1u);
+  // edited and marked; the Apply is one change, so nothing else of it was
+  // written either, and every edit stays for the next Apply.
+  ASSERT_EQ(container_->boxes.size(), 1u);
   EXPECT_EQ(container_->boxes[0].first, L"Warning");
   EXPECT_EQ(damping.hot, VARIANT_TRUE);
   EXPECT_EQ(damping.mode, 104);
+  EXPECT_EQ(container_->writes, 0);
+  EXPECT_EQ(transmitter_->GetCounters().writes, writesBefore);
+  EXPECT_EQ(DeviceText(L"rb_tag_desc"), oldTag);
+  for (const FakePageControl* edited : {&tag, &revision, &offset}) EXPECT_EQ(edited->hot, VARIANT_TRUE);
+  EXPECT_EQ(JournalCount(L"preWrite"), 0);
+  EXPECT_EQ(frame_->Container().Events().Count(frame::FrameEventKind::AuditTrailEvent), auditBefore);
+
+  // The user types a damping: the next Apply writes the change.
+  edit(damping, com::Variant::R4(2.0f));
+  platform::ui::ClickControl(::GetDlgItem(sheet_->m_hWnd, DtmLib::DtmPropertySheet::kApplyButtonId));
+
   // The tag reached the transmitter, with its actions and related items.
   EXPECT_EQ(container_->writes, 1);
   EXPECT_GT(transmitter_->GetCounters().writes, writesBefore);
   EXPECT_EQ(DtmLib::TrimString(DeviceText(L"rb_tag_desc")), L"SHEET-APPLY");
   EXPECT_EQ(tag.hot, VARIANT_FALSE);
+  EXPECT_EQ(damping.hot, VARIANT_FALSE);
   EXPECT_EQ(JournalCount(L"preWrite"), 1);
   EXPECT_EQ(JournalCount(L"postWrite"), 1);
   EXPECT_NE(std::find(container_->refreshed.begin(), container_->refreshed.end(), L"rb_st_rev"),

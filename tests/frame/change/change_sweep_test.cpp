@@ -860,6 +860,7 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
   // Each row, from the device as found to what the device holds.
   int taken = 0, refused = 0, either = 0, passed = 0, mixes = 0, notOffered = 0;
   std::vector<std::string> failures;
+  std::vector<std::string> notOfferedRows;
   for (const Row& row : rows) {
     const Outcome outcome = Expect(row);
     const Run run = RunRow(row);
@@ -867,6 +868,8 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
       // The page shows a field of the move disabled in the state the device
       // was found in (a locked device): the move is not the page's.
       ++notOffered;
+      notOfferedRows.push_back(row.rule->Name() + " | " + row.move->name + " | " + PathName(row.path) +
+                               (row.page ? " (page " + platform::Narrow(row.page->page) + ")" : ""));
       continue;
     }
     switch (outcome.verdict) {
@@ -939,6 +942,7 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
   std::cout << " " << taken << " to be taken, " << refused << " to be refused, " << either
             << " left to the DTM; " << notOffered << " not offered by the page in the state found; " << passed
             << " passed, " << failures.size() << " failed, " << mixes << " mixes found\n";
+  for (const std::string& row : notOfferedRows) std::cout << "[ change ] not offered: " << row << "\n";
   for (const std::string& failure : failures) std::cout << "[ change ] failed: " << failure << "\n";
 }
 

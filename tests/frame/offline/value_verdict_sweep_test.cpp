@@ -399,14 +399,23 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
   // are of different groups of related items, so that each keeps the
   // verdict it has alone (changes of related values are tested by the
   // page tests and the change sweep).
+  // An empty number refuses its Apply before the change is judged (it stays
+  // edited, and the change it belongs to is not checked): it is the only
+  // refusal of its page's Apply, so that every other refusal is shown.
   Groups applyGroups(folder);
   std::map<std::wstring, std::set<std::wstring>> groupsOnPage;
+  std::map<std::wstring, std::pair<bool, bool>> refusalsOnPage;  // an empty one, another one
   const auto freeOnPage = [&](const Trial& trial) {
-    return !appliedItems.contains(trial.item) && !groupsOnPage[trial.page].contains(applyGroups.Of(trial.item));
+    if (appliedItems.contains(trial.item) || groupsOnPage[trial.page].contains(applyGroups.Of(trial.item)))
+      return false;
+    if (trial.offline->empty()) return true;
+    const auto [empty, other] = refusalsOnPage[trial.page];
+    return trial.text.empty() ? !empty && !other : !empty;
   };
   const auto applyOnPage = [&](const Trial& trial) {
     appliedItems.insert(trial.item);
     groupsOnPage[trial.page].insert(applyGroups.Of(trial.item));
+    if (!trial.offline->empty()) (trial.text.empty() ? refusalsOnPage[trial.page].first : refusalsOnPage[trial.page].second) = true;
     applied[trial.page].push_back(&trial);
   };
   for (const auto& [kind, members] : byKind) {
@@ -437,8 +446,7 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
   // Each page's Apply is one change: a value refused there refuses it whole
   // (one box names every refused value; nothing of the change is applied).
   // An empty field is refused before the change is checked, with the page's
-  // own words, and the value the device holds is shown again: it leaves the
-  // change.
+  // own words, and stays edited: nothing of its Apply is applied either.
   int appliedRefusals = 0;
   std::size_t boxes = 0;
   const std::map<std::wstring, std::wstring> uploaded = StoredValues(project_);
@@ -448,13 +456,12 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
     for (const Trial* trial : members) {
       if (trial->offline->empty()) continue;
       ++appliedRefusals;
+      changeRefused = true;
       if (trial->text.empty()) {
-        ++boxes;
         EXPECT_TRUE(Contains(apply.out, "Dialog \"Warning\": An empty value is not allowed for "))
             << platform::Narrow(trial->item) << "\n" << apply.out;
         continue;
       }
-      changeRefused = true;
       EXPECT_TRUE(Contains(apply.out, platform::Narrow(*trial->offline) + "\n"))
           << platform::Narrow(trial->item + L" = " + trial->text + L": " + *trial->offline) << "\n" << apply.out;
     }

@@ -265,5 +265,34 @@ TEST_F(ChangeWriteTest, AGroupTheDeviceRefusesPartWayIsPutBackAsFound) {
   }
 }
 
+// A value the device refuses is told as the DTM's screens tell it, under
+// the device's own words: a write-locked device is named so, with how to
+// unlock it; a device that refuses for another reason is not called locked.
+TEST_F(ChangeWriteTest, ARefusalByTheDeviceSaysWhatTheDtmSaysOfIt) {
+  const std::string locked = Label(L"Device_write_locked_label");
+  struct Case {
+    std::string name;
+    std::vector<std::string> device;  // --sim presets
+    std::vector<std::string> more;    // more arguments of the write
+    bool locked;
+  };
+  const Case cases[] = {
+      {"the device write locked", {"rb_write_lock=2"}, {}, true},
+      {"the value refused by an unlocked device", {}, {"--sim-refuse", kThreshold}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewDevice(c.device);
+    const std::map<std::string, Shown> found = Held({kThreshold});
+    std::vector<std::string> args = {"write", project_, std::string(kThreshold) + "=5"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const CommandResult written = RunCommand(args);
+    EXPECT_EQ(written.code, 1) << written.out << written.err;
+    EXPECT_TRUE(Contains(written.out, "  " + std::string(kThreshold) + ": not written, ")) << written.out;
+    EXPECT_EQ(Contains(written.out, "\n    " + locked + "\n"), c.locked) << written.out;
+    EXPECT_EQ(Held({kThreshold}), found);
+  }
+}
+
 }  // namespace
 }  // namespace change_write_test

@@ -1359,6 +1359,67 @@ TEST_F(TransferTest, ADownloadWritesARangeInAnOrderTheNewDeviceTakesOrPutsItBack
   }
 }
 
+// A device replaced: a monitor's block type and its parameter are one group
+// for the download. The project's pair, both taken by the DTM, is written
+// whole, or put back whole where the new device refuses its parameter; a
+// block type that would leave the new device's parameter out of its list
+// (the project holds the parameter the new device holds) is refused unsent,
+// naming the rule. Read back by a new process: the pair chosen, or the pair
+// as found, never a mix.
+TEST_F(TransferTest, ADownloadWritesABlockTypeWithItsParameterOrNeither) {
+  const std::vector<std::string> pair = {"tb3_spm2_block_type", "tb3_spm2_param_index"};
+  auto shown = [this, &pair](const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"read", project_};
+    args.insert(args.end(), pair.begin(), pair.end());
+    args.insert(args.end(), more.begin(), more.end());
+    const CommandResult read = RunCommand(args);
+    EXPECT_EQ(read.code, 0) << read.out << read.err;
+    std::vector<std::string> texts;
+    for (const std::string& item : pair) {
+      const std::size_t equals = read.out.find(" = ", read.out.find("  " + item + " ("));
+      const std::size_t status = read.out.find("  (status", equals);
+      texts.push_back(equals == std::string::npos || status == std::string::npos
+                          ? "(not read)"
+                          : read.out.substr(equals + 3, status - equals - 3));
+    }
+    return texts;
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> uploaded;  // --sim of the device the project is uploaded from
+    std::vector<std::string> download;  // more arguments of the download into the new device
+    bool written;
+    std::string says;  // in the download's list of items not written
+  };
+  const Case cases[] = {
+      {"an analog input block with its PV", {"tb3_spm2_block_type=257", "tb3_spm2_param_index=7"}, {}, true, ""},
+      {"the PV refused by the new device", {"tb3_spm2_block_type=257", "tb3_spm2_param_index=7"},
+       {"--sim-refuse", "tb3_spm2_param_index=7"}, false, "written, then put back as the device held it"},
+      {"an analog input block with the new device's parameter",
+       {"tb3_spm2_block_type=257", "tb3_spm2_param_index=29"}, {}, false, "keeps its value: 29 is not a choice of "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> upload = {"upload", project_, "--sim-reset"};
+    for (const std::string& value : c.uploaded) upload.insert(upload.end(), {"--sim", value});
+    const CommandResult uploaded = RunCommand(upload);
+    ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    const std::vector<std::string> chosen = shown({});
+    const std::vector<std::string> found = shown({"--sim-reset"});
+    ASSERT_NE(chosen, found);
+    std::vector<std::string> download = {"download", project_};
+    download.insert(download.end(), c.download.begin(), c.download.end());
+    const CommandResult downloaded = RunCommand(download);
+    EXPECT_EQ(downloaded.code, c.written ? 0 : 1) << downloaded.out << downloaded.err;
+    EXPECT_EQ(shown({}), c.written ? chosen : found) << downloaded.out;
+    if (c.written) continue;
+    const std::vector<std::string> lines = NotWrittenLines(downloaded.out);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with(pair[0] + " (") && Contains(line, c.says);
+    })) << downloaded.out;
+  }
+}
+
 // A project just uploaded holds what the device holds, also a value a rule
 // of this DTM refuses (a drift threshold above the end of its differential
 // range, a Float the device holds as NaN): the upload names each such value

@@ -270,7 +270,11 @@ TEST_F(ThreeScreenSheet, FailedItemsShowWriteErrorAndOneBoxNamingTheLast) {
 // An erased number is refused as every refused value is: once, with the
 // reason; it stays as the user left it, marked and edited, so the next Apply
 // checks it again. An erased text is a value and is written.
-TEST_F(ThreeScreenSheet, AnErasedFloatIsRefusedAnErasedStringIsWritten) {
+// An erased Float is a refused value, and a page's Apply is one change: the
+// erased String beside it is not written either, both stay edited, and every
+// Apply judges them again. Once the Float holds a number, one Apply writes
+// both, the String empty as the user left it.
+TEST_F(ThreeScreenSheet, AnErasedFloatRefusesItsApplyAnErasedStringIsWrittenWithTheNext) {
   Edit(*damping_, com::Variant::Str(L""));
   Edit(*tag_, com::Variant::Str(L""));
   sheet_->OnButtonApply();
@@ -283,12 +287,22 @@ TEST_F(ThreeScreenSheet, AnErasedFloatIsRefusedAnErasedStringIsWritten) {
   EXPECT_EQ(damping_->modeText, L"An empty value is not allowed for Damping");
   ASSERT_EQ(damping_->value.vt(), VT_BSTR) << "the field keeps what the user left in it";
   EXPECT_EQ(com::BstrToWString(damping_->value.raw().bstrVal), L"");
-  ASSERT_EQ(gui_.writes.size(), 1u);
-  EXPECT_EQ(gui_.writes[0], std::vector<std::wstring>{L"tag"});
+  EXPECT_TRUE(gui_.writes.empty()) << "the refused value keeps the whole Apply from writing";
+  EXPECT_EQ(tag_->hot, VARIANT_TRUE) << "the erased text stays edited for the next Apply";
 
   sheet_->OnButtonApply();
   EXPECT_EQ(gui_.boxes.size(), 2u) << "checked again";
-  EXPECT_EQ(gui_.writes.size(), 1u) << "still not written";
+  EXPECT_TRUE(gui_.writes.empty()) << "still not written";
+
+  Edit(*damping_, com::Variant::R4(2.5f));
+  sheet_->OnButtonApply();
+  EXPECT_EQ(gui_.boxes.size(), 2u) << "nothing refused";
+  ASSERT_EQ(gui_.writes.size(), 1u);
+  EXPECT_EQ(gui_.writes[0], (std::vector<std::wstring>{L"damping", L"tag"}));
+  ASSERT_EQ(gui_.written.count(L"tag"), 1u);
+  EXPECT_EQ(FakePageControl::Text(gui_.written.at(L"tag").raw()), L"");
+  EXPECT_EQ(damping_->hot, VARIANT_FALSE);
+  EXPECT_EQ(tag_->hot, VARIANT_FALSE);
 }
 
 TEST_F(ThreeScreenSheet, ApplyWithoutEditsWritesNothing) {
