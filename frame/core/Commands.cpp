@@ -129,6 +129,10 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kUsage;
   }
   const fs::path project = a.positional[0];
+  if (auto tag = a.Get("--tag"); tag && tag->empty()) {
+    err << "dtmframe: --tag takes the instance's system tag, a text of one character or more\n";
+    return kUsage;
+  }
   PersistenceKind persistence = PersistenceKind::Stream;
   if (auto kind = a.Get("--persistence")) {
     if (*kind == "stream") {

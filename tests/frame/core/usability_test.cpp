@@ -343,6 +343,7 @@ TEST_F(UsabilityTest, HelpDescribesEveryCommandAndWrongOptionValuesExitWithTwo) 
       {{"read", project_, "rb_tag_desc", "--user-level", "nonsense"}, "choose one of: observer operator"},
       {{"connect", project_, "--language", "0"}, "choose 1033"},
       {{"info", project_, "--language", "1031"}, "choose 1033"},
+      {{"new", project_ + ".2", "--tag", ""}, "--tag takes the instance's system tag"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[2] + " " + c.args.back());
@@ -350,6 +351,7 @@ TEST_F(UsabilityTest, HelpDescribesEveryCommandAndWrongOptionValuesExitWithTwo) 
     EXPECT_EQ(result.code, 2) << result.out << result.err;
     EXPECT_TRUE(Contains(result.err, c.choices)) << result.err;
   }
+  EXPECT_FALSE(std::filesystem::exists(project_ + ".2")) << "new made a project it refused";
 }
 
 TEST_F(UsabilityTest, ItemsListsTheDeviceItemsAndReadShowsTheirLabels) {
