@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "frame/core/ActiveXHost.h"
 #include "frame/core/AtomicFile.h"
 #include "frame/core/Connection.h"
 #include "frame/core/DtmQueries.h"
@@ -23,6 +24,7 @@
 #include "platform/com/apartment.h"
 #include "platform/win/clock.h"
 #include "platform/win/module.h"
+#include "platform/win/named_lock.h"
 #include "platform/win/registry.h"
 
 #ifndef DTM_FRAME_DATA_DIR
@@ -100,6 +102,19 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (!WriteDtmSettings(settings, &error)) {
     err << "dtmframe: " << error << "\n";
     return kFailed;
+  }
+  // What the later commands need of the store is written now, so that a
+  // store made read-only afterwards serves them all: the frame's method host
+  // and the folder that shares a method's lock between processes.
+  if (!WriteMethodHostClass(&error)) {
+    err << "dtmframe: " << error << "\n";
+    return kFailed;
+  }
+  out << "  method host (" << N(kActiveXHostProgId) << "): registered\n";
+  if (const std::string why = platform::win::MakeNamedObjectFolder(); !why.empty()) {
+    err << "dtmframe: the folder that shares a method's lock between processes cannot be made (" << why
+        << "); method will fail until it can\n";
+    failed = true;
   }
   if (storeWasCorrupt) {
     out << "The registry store could not be read: ";

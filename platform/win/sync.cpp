@@ -246,7 +246,7 @@ BOOL SetEvent(HANDLE event) { return SetEventState(event, true); }
 BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
 
 namespace platform::win::detail {
-MutexObject::~MutexObject() { UnpublishNamedObject(publishLock); }
+MutexObject::~MutexObject() { UnpublishNamedObject(name, publishLock); }
 }  // namespace platform::win::detail
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
