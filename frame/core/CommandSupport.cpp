@@ -213,9 +213,31 @@ bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& e
     return false;
   }
   if (!settings || settings->appData.empty()) {
-    err << "dtmframe: the DTM is not registered in " << platform::registry::StorePath().string()
-        << "; run 'dtmframe register' first\n";
+    const std::string store = platform::registry::StorePath().string();
+    // Where register could not write the store either, that comes first.
+    if (std::string refusal = platform::registry::StoreWriteRefusal(); !refusal.empty()) {
+      std::error_code ec;
+      const std::string head = "cannot write " + store + ": ";
+      if (refusal.rfind(head, 0) == 0) refusal.erase(0, head.size());
+      err << "dtmframe: the registry store " << store
+          << (fs::exists(store, ec) ? " holds no registration of the DTM, and 'dtmframe register' cannot write it: "
+                                    : " cannot be made: ")
+          << refusal << "\n";
+      return false;
+    }
+    err << "dtmframe: the DTM is not registered in " << store << "; run 'dtmframe register' first\n";
     return false;
+  }
+  // Lines of the store that cannot be read are left out: said once, with what
+  // sets them aside.
+  if (const std::string leftOut = platform::registry::StoreLeftOut(); !leftOut.empty()) {
+    const std::string store = platform::registry::StorePath().string();
+    const std::string refusal = platform::registry::StoreWriteRefusal();
+    err << "dtmframe: warning: the registry store " << store << " has lines that cannot be read, left out ("
+        << leftOut << "); "
+        << (refusal.empty() ? "'dtmframe register' sets the file aside as " + store + ".corrupt and writes the store anew"
+                            : "'dtmframe register' cannot write a new store: " + refusal)
+        << "\n";
   }
   std::error_code ec;
   if (!fs::is_directory(fs::path(settings->appData), ec)) {

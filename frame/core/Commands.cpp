@@ -117,7 +117,7 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
     failed = true;
   }
   if (storeWasCorrupt) {
-    out << "The registry store could not be read: ";
+    out << "The registry store could not be read whole: ";
     if (const std::filesystem::path copy = platform::registry::CorruptCopy(); !copy.empty())
       out << "the old file was set aside as " << copy.string() << " and ";
     out << "the store written anew\n";
