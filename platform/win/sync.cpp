@@ -341,7 +341,7 @@ std::size_t StartedThreadCount() { return g_startedThreads.load(); }
 SleepCounts CurrentThreadSleeps() {
   // Written by the thread itself only.
   const detail::ThreadRecord& self = detail::CurrentThread();
-  return SleepCounts{self.sleeps, self.sleepsTimedOut};
+  return SleepCounts{self.sleeps, self.sleepsTimedOut, self.restAwaits, self.restAwaitsTimedOut};
 }
 
 HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended) {
