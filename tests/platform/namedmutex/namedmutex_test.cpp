@@ -259,8 +259,11 @@ TEST_F(NamedMutexAcrossProcesses, ANameThatWouldStayInThisProcessIsToldWithTheRe
 }
 
 // What `ask` answers in a child process of another user (nobody), through a
-// pipe; nothing when this process may not change its user (it is not root).
-std::optional<std::string> AskAsAnotherUser(const std::function<std::string()>& ask) {
+// pipe; nothing when this process may not change its user (it is not root),
+// or when that user cannot reach `folder` (a temporary folder inside one of
+// this user's own).
+std::optional<std::string> AskAsAnotherUser(const std::filesystem::path& folder,
+                                            const std::function<std::string()>& ask) {
   if (::geteuid() != 0) return std::nullopt;
   int pipe[2];
   if (::pipe(pipe) != 0) return std::nullopt;
@@ -268,7 +271,14 @@ std::optional<std::string> AskAsAnotherUser(const std::function<std::string()>& 
   if (pid == 0) {
     ::close(pipe[0]);
     std::string answer = "cannot become another user";
-    if (::setgid(65534) == 0 && ::setuid(65534) == 0) answer = "=" + ask();
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      if (::access(folder.c_str(), X_OK) != 0) {
+        answer = "unreachable";
+      } else {
+        answer = "=";
+        answer += ask();
+      }
+    }
     const ssize_t written = ::write(pipe[1], answer.data(), answer.size());
     ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
   }
@@ -280,6 +290,7 @@ std::optional<std::string> AskAsAnotherUser(const std::function<std::string()>& 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (answer == "unreachable") return std::nullopt;
   return answer;
 }
 
@@ -333,7 +344,7 @@ TEST_F(NamedMutexAcrossProcesses, TheLockFilesAreSharedAsTheStoresFolderIsAndGoW
     EXPECT_EQ(ModeOf(platform::win::detail::NamedObjectLockFile(instance)), c.fileMode);
     // Another user of the store sees the name where the folder lets them
     // read it, and shares names where it lets them make files.
-    if (auto answer = AskAsAnotherUser([&] {
+    if (auto answer = AskAsAnotherUser(folder_, [&] {
           // (A forked child knows the name from its parent's tables: it asks the folder.)
           const bool seen = platform::win::detail::NamedObjectHeldElsewhere(instance);
           return std::string(seen ? "seen" : "unseen") + ";" + platform::win::NamedMutexStaysLocal(kName);
@@ -356,7 +367,7 @@ TEST_F(NamedMutexAcrossProcesses, TheLockFilesAreSharedAsTheStoresFolderIsAndGoW
   const std::filesystem::path theirs = platform::win::detail::NamedObjectLockFile(kName);
   { std::ofstream(theirs) << ""; }
   ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
-  if (auto answer = AskAsAnotherUser([] { return platform::win::NamedMutexStaysLocal(kName); })) {
+  if (auto answer = AskAsAnotherUser(folder_, [] { return platform::win::NamedMutexStaysLocal(kName); })) {
     EXPECT_EQ(answer->rfind("=cannot open " + theirs.string() + ": it belongs to another user (uid 0)", 0), 0u)
         << *answer;
     EXPECT_NE(answer->find("mode 0600"), std::string::npos) << *answer;
