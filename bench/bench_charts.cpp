@@ -11,7 +11,9 @@
 // "drawing_ms", goal under 30, and "drawing_over_png_encode"); a tick of the
 // dynamic trend's sampling timer (counter "tick_ms", goal under 0.1); the
 // multi-trend's catch-up after a 90-minute pause, capped at the history's
-// length (counter "catch_up_ms", goal under 5).
+// length (counter "catch_up_ms", goal under 5); a value update of the trend
+// and of the dynamic trend, with a new sample to show and without (counters
+// "update_ms" and "update_over_png_encode").
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -207,6 +209,72 @@ void BM_MultiTrendCatchUp(benchmark::State& state) {
   state.counters["catch_up_ms"] = total * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MultiTrendCatchUp)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A one-item trend of its design size (708 x 389 pixels) in a page window,
+// bound to its value item "pv", on a stopped clock. Argument 0: the trend
+// (0) or the dynamic trend (1); argument 1: whether each update finds a new
+// sample to show (1: the clock moves one sample step before it, and the
+// dynamic trend's timer takes that sample) or only a value within the range
+// the chart shows already (0). Each iteration hands the trend one value;
+// counter "update_ms", and "update_over_png_encode", the update's time
+// over that of a bare cairo PNG encode of a picture of the trend's size,
+// one encode after each update.
+void BM_TrendValueUpdate(benchmark::State& state) {
+  platform::win::EnsureMessageQueue();
+  platform::ScopedClockRate stopped(1e-9);
+  CWnd page;
+  page.CreateEx(0, L"BenchPage", L"", WS_VISIBLE, RECT{0, 0, 720, 420}, nullptr, 0);
+  const bool dynamic = state.range(0) == 1, newSample = state.range(1) == 1;
+  com::ComPtr<IDtmDataSubscriptionControl> control;
+  com::ComPtr<controls::DTMDataTrendControl> trend;
+  com::ComPtr<controls::DTMDynamicTrendControl> dynamicTrend;
+  RECT place{0, 0, 708, 389};
+  if (dynamic) {
+    dynamicTrend = com::MakeObject<controls::DTMDynamicTrendControl>();
+    dynamicTrend->Start();
+    dynamicTrend->DoVerb(0, nullptr, nullptr, 0, page, &place);
+    controls::DTMDynamicTrendControl::Table().Put(*dynamicTrend, L"IDtmControl_Name", DtmControls::Variant::Text(L"pv"));
+    control = dynamicTrend.get();
+  } else {
+    trend = com::MakeObject<controls::DTMDataTrendControl>();
+    trend->Start();
+    trend->DoVerb(0, nullptr, nullptr, 0, page, &place);
+    controls::DTMDataTrendControl::Table().Put(*trend, L"IDtmControl_Name", DtmControls::Variant::Text(L"pv"));
+    control = trend.get();
+  }
+  // The range the values below fall in is laid out first.
+  Send(control.get(), L"pv", com::Variant::R8(20));
+  Send(control.get(), L"pv", com::Variant::R8(80));
+  const auto step = std::chrono::milliseconds(dynamic ? 250 : 2500);
+  BarePicture bare(708, 389);
+  double value = 20, updating = 0, encoding = 0;
+  for (auto _ : state) {
+    value = value >= 80 ? 20 : value + 0.75;
+    if (newSample) {
+      state.PauseTiming();
+      platform::Clock::Advance(step);
+      if (dynamic) dynamicTrend->SampleTick();
+      state.ResumeTiming();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    Send(control.get(), L"pv", com::Variant::R8(value));
+    updating += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    encoding += bare.Encode();
+  }
+  state.counters["update_ms"] = updating * 1000 / static_cast<double>(state.iterations());
+  state.counters["update_over_png_encode"] = updating / encoding;
+  if (dynamic) {
+    dynamicTrend->Close(0);
+  } else {
+    trend->Close(0);
+  }
+  control = nullptr;
+  trend = nullptr;
+  dynamicTrend = nullptr;
+  page.DestroyWindow();
+  platform::win::PumpPendingMessages();
+}
+BENCHMARK(BM_TrendValueUpdate)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_DynamicTrendTick(benchmark::State& state) {
   platform::win::EnsureMessageQueue();

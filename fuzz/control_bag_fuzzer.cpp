@@ -1,5 +1,7 @@
 // Fuzzes loading every control class of the library from a hostile property
-// bag and from a hostile property stream, and the round trip after it.
+// bag and from a hostile property stream, and the round trip after it; a
+// chart is then placed on a page and given the values it was loaded with as
+// the page framework gives it its items' values.
 //
 // Input: byte 0 picks the control class, byte 1 the form (even: a property
 // bag, odd: a property stream), the rest is the bag's entries or the stream.
@@ -15,6 +17,14 @@
 // leaves the control between its start state and the stored one (the status
 // icon keeps a mode it refused, its start state is no state a load gives
 // it): then only the saving in both forms is checked.
+//
+// A chart (gauge, trend, multi-trend, wave form) is then placed on a page at
+// its design size, bound without a DTM object and given each value of its
+// bag (or decoded stream) in turn as an update of the items it subscribes
+// (the multi-trend: as its line's value; the wave form: as its bounds, and
+// all of them as its samples), then painted. An update draws the chart at
+// most once, so an input costs in proportion to its entries: one that runs
+// past the time-out per input is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/charts/GaugeControls.h"
 #include "controls/common/PropertyStream.h"
 #include "controls/common/StdFont.h"
 #include "controls/display/DisplayControlClasses.h"
@@ -51,6 +62,7 @@ struct ControlClass {
   HRESULT (*create)(REFIID riid, void** object);
   // The names the class reads when it loads (letter case as it asks).
   std::vector<std::wstring> names;
+  bool chart = false;
 };
 
 // A container's bag that answers every read with "none" and keeps the
@@ -87,10 +99,12 @@ std::vector<ControlClass>& Classes() {
 }
 
 void FindClasses() {
+  // The charts come last, so that the seeds of the other classes keep picking theirs.
   for (auto creators : {controls::EntryControlCreators(), controls::DisplayControlCreators(),
-                        controls::LaunchControlCreators()}) {
+                        controls::LaunchControlCreators(), controls::ChartControlCreators()}) {
+    const bool charts = creators.data() == controls::ChartControlCreators().data();
     for (const auto& creator : creators) {
-      ControlClass c{platform::Narrow(creator.name), creator.create, {}};
+      ControlClass c{platform::Narrow(creator.name), creator.create, {}, charts};
       auto control = Create(c);
       auto asked = com::MakeObject<AskedNames>();
       As<IPersistPropertyBag>(control.get())->Load(asked.get(), nullptr);
@@ -239,6 +253,90 @@ void CheckRoundTrips(const ControlClass& c, IUnknown* control, bool loaded) {
   }
 }
 
+// The page window the charts are placed on. It lives as long as the
+// process: the window system's records of the thread end before the
+// destructors of statics would run.
+CWnd& Page() {
+  static CWnd* page = [] {
+    auto* made = new CWnd;
+    made->CreateEx(0, L"FuzzPage", L"", WS_VISIBLE, RECT{0, 0, 760, 520}, nullptr, 0);
+    return made;
+  }();
+  return *page;
+}
+
+// The values of a bag, in its order.
+std::vector<com::Variant> ValuesOf(const com::MemoryPropertyBag& bag) {
+  std::vector<com::Variant> values;
+  for (const std::wstring& name : bag.Names()) values.push_back(*bag.Get(name));
+  return values;
+}
+
+// The item names a subscription control lists (none when it lists none).
+std::vector<std::wstring> SubscribedNames(IDtmDataSubscriptionControl* control) {
+  std::vector<std::wstring> names;
+  SAFEARRAY* items = nullptr;
+  if (FAILED(control->get_SubscriptionItems(&items)) || items == nullptr) return names;
+  LONG lower = 0, upper = -1;
+  SafeArrayGetLBound(items, 1, &lower);
+  SafeArrayGetUBound(items, 1, &upper);
+  for (LONG i = lower; i <= upper; ++i) {
+    BSTR name = nullptr;
+    if (SUCCEEDED(SafeArrayGetElement(items, &i, &name))) names.push_back(com::Bstr::Attach(name).str());
+  }
+  SafeArrayDestroy(items);
+  return names;
+}
+
+// A one-dimensional array of the values (as VARIANTs).
+SAFEARRAY* ArrayOf(const std::vector<com::Variant>& values) {
+  SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
+  SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
+  for (LONG i = 0; array != nullptr && i < static_cast<LONG>(values.size()); ++i) {
+    com::Variant copy = values[static_cast<std::size_t>(i)];
+    SafeArrayPutElement(array, &i, copy.get());
+  }
+  return array;
+}
+
+// The chart placed on the page, bound and given the values as the page
+// framework gives it its items' values; whatever it is given, it returns.
+void UpdateChart(IUnknown* control, const std::vector<com::Variant>& values) {
+  RECT place{8, 8, 748, 508};
+  As<IOleObject>(control)->DoVerb(OLEIVERB_SHOW, nullptr, nullptr, 0, Page().m_hWnd, &place);
+  if (auto bound = com::ComPtr<IUnknown>(control).As<IDtmControl>()) bound->Init(nullptr);
+  if (auto subscriber = com::ComPtr<IUnknown>(control).As<IDtmDataSubscriptionControl>()) {
+    std::vector<std::wstring> names = SubscribedNames(subscriber.get());
+    if (names.empty()) names.emplace_back();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      com::Variant value = values[i];
+      subscriber->UpdateSubscriptionValues(com::Bstr(names[i % names.size()]).get(), value.raw());
+    }
+  }
+  if (auto trend = com::ComPtr<IUnknown>(control).As<IDtmTrendControl>()) {
+    for (const com::Variant& v : values) {
+      com::Variant value = v;
+      trend->put_ItemValue(value.raw());
+    }
+  }
+  if (auto wave = com::ComPtr<IUnknown>(control).As<IDtmWaveFormControl>()) {
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+      com::Variant lower = values[i], upper = values[i + 1];
+      wave->SetXLowerValue(lower.raw());
+      wave->SetXUpperValue(upper.raw());
+    }
+    SAFEARRAY* xs = ArrayOf(values);
+    SAFEARRAY* ys = ArrayOf(values);
+    wave->SetXAxisValues(&xs);
+    wave->SetYAxisValues(&ys);
+    wave->DrawChart();
+    if (xs) SafeArrayDestroy(xs);
+    if (ys) SafeArrayDestroy(ys);
+  }
+  platform::win::PumpPendingMessages();
+  As<IOleObject>(control)->Close(OLECLOSE_NOSAVE);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -254,9 +352,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     auto control = Create(c);
     HRESULT loaded = S_OK;
+    std::vector<com::Variant> values;
     if (asStream) {
       const std::vector<BYTE> bytes(data + 2, data + size);
       loaded = As<IPersistStreamInit>(control.get())->Load(com::CreateMemoryStream(bytes).get());
+      auto decoded = com::MakeObject<com::MemoryPropertyBag>();
+      if (c.chart && SUCCEEDED(DtmControls::DecodePropertyStream(DtmControls::UnwrapPropertyStream(bytes), decoded.get())))
+        values = ValuesOf(*decoded);
     } else {
       Input in(data + 2, size - 2);
       auto bag = com::MakeObject<com::MemoryPropertyBag>();
@@ -267,10 +369,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                                  : L"unread_" + std::to_wstring(pick);
         com::Variant value = HostileValue(in);
         bag->Write(name.c_str(), value.get());
+        if (c.chart) values.push_back(value);
       }
       loaded = As<IPersistPropertyBag>(control.get())->Load(bag.get(), nullptr);
     }
     CheckRoundTrips(c, control.get(), SUCCEEDED(loaded));
+    if (c.chart) UpdateChart(control.get(), values);
   }
   platform::win::PumpPendingMessages();
   return 0;

@@ -29,7 +29,7 @@ struct IDtmDataExchange;
 // The identifier of the type library GenericDtm.tlb (version 1.0).
 inline constexpr GUID LIBID_GenericDtm{0x6dd0e484, 0x27e1, 0x4f6f, {0x88, 0xe4, 0x2c, 0xf8, 0x8b, 0x1c, 0x9b, 0xf6}};
 
-// The service interface of the DTM object (54 methods, slots 7 to 60).
+// The service interface of the DTM object (55 methods, slots 7 to 61).
 struct IGenericDtm : IDispatch {
   static constexpr GUID kIID{0x0ab311a5, 0xced7, 0x496f, {0xb9, 0x87, 0x08, 0x17, 0x97, 0xae, 0x72, 0x5f}};
   using BaseInterface = IDispatch;
@@ -100,6 +100,11 @@ struct IGenericDtm : IDispatch {
   virtual HRESULT NotifyPreparedToRelease() = 0;                                          // 58
   virtual HRESULT EvaluateExpression(BSTR expression, VARIANT_BOOL* result) = 0;          // 59
   virtual HRESULT GetProtocolErrorDescription(LONG errorCode, BSTR* text) = 0;            // 60
+  // The value check of a whole change (DataItemValue records in, one
+  // DataItemResult per refused value out, its message saying why): every
+  // value judged against the state the change leaves. ok VARIANT_TRUE when
+  // nothing is refused; S_FALSE when a check could not run.
+  virtual HRESULT ValidateChange(SAFEARRAY* items, SAFEARRAY** refusals, VARIANT_BOOL* ok) = 0;  // 61
 };
 
 // Cache read (slot 7).

@@ -756,6 +756,10 @@ class DtmImpl : public com::DualInterface<IDtm, dtmimpl::kFdtTypeLibrary>,
     // layer's override answers the text with an HRESULT.
     return static_cast<HRESULT>(_DeviceDtm->GetProtocolErrorDescription(errorCode, text));
   }
+  HRESULT ValidateChange(SAFEARRAY* items, SAFEARRAY** refusals, VARIANT_BOOL* ok) override {  // 61
+    ModuleContextScope context;
+    return _DeviceDtm->ValidateChange(items, refusals, ok);
+  }
 
   // ---------------------------------------------------------------------
   // IGenericDtm1, IGenericDtm2

@@ -5,6 +5,7 @@
 
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "CoreLib/DtmLib/ValueRules.h"
 #include "platform/log.h"
 
 namespace DtmLib {
@@ -36,10 +37,21 @@ std::wstring FloatCompareText(const ItemValue& value) {
   return platform::Widen(buffer);
 }
 
+// A whole number as the device holds it ("7" for "007", "0" for "-0"), so
+// that two texts of one number compare equal; a text that is no whole number
+// of the type keeps its trimmed text.
+std::wstring WholeNumberCompareText(const ItemValue& value, DataItemType type) {
+  const std::wstring text = TrimString(ItemValueText(value));
+  if (text.empty() || !WholeNumberRefusal(type, com::Variant::Str(text).raw()).empty()) return text;
+  return HeldValueText(type, com::Variant::Str(text).raw()).value_or(text);
+}
+
 }  // namespace
 
 std::wstring CompareText(const ItemValue& value, DataItemType type) {
-  return type == DataItemType_Float ? FloatCompareText(value) : TrimString(ItemValueText(value));
+  if (type == DataItemType_Float) return FloatCompareText(value);
+  if (WholeNumberRangeOf(type)) return WholeNumberCompareText(value, type);
+  return TrimString(ItemValueText(value));
 }
 
 bool HoldsValue(const ItemValueResult& value, DataItemType type) {

@@ -15,9 +15,10 @@ namespace DtmLib {
 std::wstring ItemValueText(const ItemValue& value);
 
 // The compare form of a value: a Float as the 32-bit float it holds ("0" for
-// a not-a-number text; a text that is no number keeps its trimmed text),
-// any other type as its text without leading and trailing white space. An
-// empty value, or one without a text form, gives "".
+// a not-a-number text; a text that is no number keeps its trimmed text), a
+// whole number of a whole-number type as the device holds it ("7" for
+// "007"), any other value as its text without leading and trailing white
+// space. An empty value, or one without a text form, gives "".
 std::wstring CompareText(const ItemValue& value, DataItemType type);
 
 // A stored value a download can write: read without failure, and for an item

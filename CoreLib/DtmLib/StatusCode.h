@@ -77,6 +77,12 @@ inline constexpr StatusCode kNotInOfflineDataSet = Make(0x8000002Du);
 // The DTM's value check refused the value before it was sent (the device
 // would refuse it); nothing was sent.
 inline constexpr StatusCode kValueRefused = Make(0x8000002Eu);
+// Written, then put back as the device held it before: the device refused
+// another item of a group of related items written with it.
+inline constexpr StatusCode kPutBack = Make(0x8000002Fu);
+// Not sent: the device refused another item of a group of related items
+// written with it, and the group was put back.
+inline constexpr StatusCode kGroupNotSent = Make(0x80000030u);
 // Device (FMS) error codes, mapped from the error class and code of a negative answer.
 inline constexpr StatusCode kDeviceErrorFirst = Make(0x80000055u);
 inline constexpr StatusCode kDeviceErrorLast = Make(0x800001D5u);
@@ -103,7 +109,8 @@ constexpr bool IsKeptStatus(StatusCode s) {
   return Status::IsDeviceError(s) || s == Status::kWriteConversionFailed || s == Status::kNoWriteCommand ||
          s == Status::kNoRequest || s == Status::kRequestDocumentFailed || s == Status::kNoProcessItem ||
          s == Status::kProcessItemReadFailed || s == Status::kFrameRefused || s == Status::kDataSetNotLocked ||
-         s == Status::kOfflineConversionFailed || s == Status::kNotInOfflineDataSet;
+         s == Status::kOfflineConversionFailed || s == Status::kNotInOfflineDataSet || s == Status::kPutBack ||
+         s == Status::kGroupNotSent;
 }
 
 // May have changed: the outcome of one item's write leaves open that the

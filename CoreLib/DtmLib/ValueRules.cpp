@@ -1,5 +1,6 @@
 #include "CoreLib/DtmLib/ValueRules.h"
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -125,9 +126,16 @@ std::wstring WholeNumbersOnly(const std::wstring& text) {
   return L"the item takes whole numbers only, not " + Quoted(text);
 }
 
+// "a" or "an" before a type's name, as it is read aloud: "an Int16", but
+// "a UInt8" (a "you"), "a Float".
+std::wstring WithArticle(const std::wstring& name) {
+  const bool vowel = !name.empty() && std::wstring(L"AEIOaeio").find(name.front()) != std::wstring::npos;
+  return (vowel ? L"an " : L"a ") + name;
+}
+
 std::wstring OutsideRange(const std::wstring& text, const TypeRange& type) {
-  return text + L" is outside the range of a " + type.name + L" item (" + std::to_wstring(type.range.min) + L" to " +
-         std::to_wstring(type.range.max) + L")";
+  return text + L" is outside the range of " + WithArticle(type.name) + L" item (" + std::to_wstring(type.range.min) +
+         L" to " + std::to_wstring(type.range.max) + L")";
 }
 
 // The whole number of the value for the type (a check box's true is the
@@ -191,17 +199,26 @@ std::wstring NumberRefusal(DataItemType type, const VARIANT& value) {
     if (FAILED(VariantChangeType(copy.get(), &value, 0, VT_R8))) return L"the item takes a number, not " + Quoted(text);
     number = copy.raw().dblVal;
   } else {
-    // The text as written, in the C locale's form ("." before the decimals).
+    // The text as written, in the C locale's form ("." before the decimals),
+    // and nothing around it: a blank at either end is refused as a whole
+    // number's is (strtod would pass over a leading one only).
     const std::string narrow = Narrow(text);
     char* end = nullptr;
-    number = std::strtod(narrow.c_str(), &end);
-    if (narrow.empty() || end != narrow.c_str() + narrow.size() || value.vt != VT_BSTR)
+    const bool blankEnd = !narrow.empty() && (std::isspace(static_cast<unsigned char>(narrow.front())) != 0 ||
+                                              std::isspace(static_cast<unsigned char>(narrow.back())) != 0);
+    number = blankEnd ? 0 : std::strtod(narrow.c_str(), &end);
+    if (narrow.empty() || blankEnd || end != narrow.c_str() + narrow.size() || value.vt != VT_BSTR)
       return L"the item takes a number, not " + Quoted(text);
   }
   if (!std::isfinite(number)) return L"the item takes a number, not " + Quoted(text);
   if (std::fabs(number) > static_cast<double>(FLT_MAX))
     return text + L" is outside the range of a Float item (a 32-bit floating-point number, at most 3.4E+38 either "
                   L"way)";
+  // The device's float has no value this close to 0 but 0 itself: the
+  // value would be written, and read back, as 0.
+  if (number != 0 && static_cast<float>(number) == 0.0f)
+    return text + L" is too close to 0 for a Float item: the device would hold it as 0 (the smallest value it holds "
+                  L"besides 0 is 1.4E-45 either way)";
   return {};
 }
 

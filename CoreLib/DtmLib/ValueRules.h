@@ -7,7 +7,11 @@
 //                  take a whole number written as one (digits, a leading "-"),
 //                  within what the device's field holds; never a fraction,
 //                  which a conversion would round.
-//   numbers        a Float takes a finite number a 32-bit float holds.
+//   numbers        a Float takes a finite number a 32-bit float holds, and
+//                  not one so close to 0 that the float holds it as 0.
+//
+// A number is written as one, with no blank at either end (a page's number
+// field takes no blank either).
 //
 // Each answers why the value is refused, in the user's words; empty when the
 // type takes it. Types without a rule here (texts, dates) take every value

@@ -1,5 +1,6 @@
 #include "CoreLib/FieldbusLib/FieldbusDataSource.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -602,104 +603,140 @@ StatusCode FieldbusDataSource::Write(DtmLib::DtmWriteRequest* request) {
   return status;
 }
 
+void FieldbusDataSource::WriteRun::Add(StatusCode status) {
+  if (!any || Severity(status) > Severity(worst)) worst = status;
+  any = true;
+}
+
 StatusCode FieldbusDataSource::WriteItems(const DtmLib::ItemValueCollection& values,
                                           DtmLib::ItemResultCollection& results, DtmLib::DtmWriteRequest* request) {
   DTM_LOG_DEBUG("FieldbusDataSource::Write Start");
   if (values.empty()) DTM_LOG_ERROR("FieldbusDataSource::Write : Items to write is 0");
-  CallCommands<WriteCommand> commands;
+  std::vector<WriteStep> steps = MakeWriteSteps(values, results);
+  WriteRun run{values, request};
+  if (_ChangeRules != nullptr && !steps.empty()) {
+    WriteChange(steps, run);
+  } else {
+    for (WriteStep& step : steps) {
+      if (!RunWriteStep(step, run)) break;
+    }
+  }
+  if (run.stopped) return Status::kRequestStopped;
+  for (const WriteStep& step : steps) {
+    for (const DtmLib::ItemResult& result : step.results) results.Add(result);
+  }
+  return run.worst;
+}
 
+std::vector<FieldbusDataSource::WriteStep> FieldbusDataSource::MakeWriteSteps(
+    const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& unsent) {
+  std::vector<WriteStep> steps;
   for (const DtmLib::ItemValue& value : values) {
     const std::wstring& name = value.GetName();
     FieldbusCommandDefinition* definition = _Configuration ? _Configuration->GetWriteCommandDefinition(name) : nullptr;
     if (!definition) {
       DTM_LOG_ERROR("FieldbusDataSource::Write : Write Command Not found for Item " << DtmLib::Narrow(name));
-      results.Add(DtmLib::ItemResult(name, Status::kNoWriteCommand));
+      unsent.Add(DtmLib::ItemResult(name, Status::kNoWriteCommand));
       continue;
     }
-    WriteCommand* command = nullptr;
-    if (WriteCommand* found = commands.Find(definition)) {
-      command = found;
-    } else {
+    // One step per command definition: the items of one command (the bits of
+    // one parameter) go out in one write.
+    WriteStep* step = nullptr;
+    for (WriteStep& made : steps) {
+      const DtmLib::CommandDefinition* madeFor = made.command->GetCommandDefinition();
+      if (madeFor == definition || (madeFor && madeFor->GetName() == definition->GetName())) step = &made;
+    }
+    if (step == nullptr) {
       std::unique_ptr<WriteCommand> made = MakeCommand<WriteCommand>(*this, definition);
       if (!made) {
         // Not a write class (a read command's request lists the item, say): the
         // item cannot be written through it.
         DTM_LOG_ERROR("FieldbusDataSource::Write : commandToBuild Null or not a write command for Item "
                       << DtmLib::Narrow(name));
-        results.Add(DtmLib::ItemResult(name, Status::kNoWriteCommand));
+        unsent.Add(DtmLib::ItemResult(name, Status::kNoWriteCommand));
         continue;
       }
-      command = made.get();
-      commands.Add(std::move(made));
+      steps.emplace_back();
+      step = &steps.back();
+      step->command = std::move(made);
+      // A command that writes bits changes its parameter.
+      if (const std::wstring& process = definition->GetProcessItemName(); !process.empty())
+        step->keys.push_back(process);
     }
-    command->SetValue(name, value.Value());
+    step->command->SetValue(name, value.Value());
+    step->values.Add(value);
+    if (std::find(step->keys.begin(), step->keys.end(), name) == step->keys.end()) step->keys.push_back(name);
+  }
+  return steps;
+}
+
+bool FieldbusDataSource::RunWriteStep(WriteStep& step, WriteRun& run) {
+  WriteCommand& command = *step.command;
+  DtmLib::DtmWriteRequest* request = run.request;
+  const char* separator = request ? ", StatusCode = " : "StatusCode = ";
+  const StatusCode built = Guarded("FieldbusDataSource::Write", command, [&] { return command.Build(); });
+  if (request && request->GetState() == DtmLib::Request::kCancelled) {
+    DTM_LOG_ERROR("FieldbusDataSource::Write Request stopped returning ... ");
+    run.stopped = true;
+    return false;
+  }
+  step.sent = true;
+
+  if (built == Status::kNoTransactionNeeded) {
+    Guarded("FieldbusDataSource::Write", command, [&] { return command.Parse(com::Bstr(L"").get()); });
+    const DtmLib::ItemResult result = command.GetResult();
+    step.results.Add(result);
+    // Values written into the configuration: a cached read of them is stale.
+    for (const auto& [name, written] : command.GetResultValues()) {
+      if (IsInCache(name)) ExpireCache(name);
+    }
+    run.Add(DtmLib::IsFailedStatus(result.GetStatus()) && result.GetStatus() != Status::kNoTransactionNeeded
+                ? result.GetStatus()
+                : Status::kNoTransactionNeeded);
+    return true;
   }
 
-  // Results and cache expiry for the written items of a command.
-  auto report = [&](WriteCommand& command, BSTR message) {
-    for (const auto& [name, written] : command.GetResultValues()) {
-      if (!values.Contains(name)) continue;
-      results.Add(DtmLib::ItemResult(name, command.GetStatusCode(), message));
-      const DtmLib::DataItemDefinition* itemDefinition = GetItemDefinition(name);
-      if (!itemDefinition) {
-        DTM_LOG_ERROR("FieldbusDataSource::Write : dataItemDefinition null for item " << DtmLib::Narrow(name));
-        continue;
-      }
-      if (itemDefinition->IsCachable()) ExpireCache(name);
-      ExpireRefreshItemsCache(itemDefinition);
-    }
-  };
+  StatusCode status = built;
+  com::Bstr response;
+  if (DtmLib::IsGoodStatus(built)) {
+    status = Transact(_TransactionManager, command, response);
+  } else {
+    DTM_LOG_ERROR("FieldbusDataSource::Write : Command build failed for command " << DtmLib::Narrow(command.GetName())
+                                                                                << separator << Unsigned(built));
+  }
 
-  const char* separator = request ? ", StatusCode = " : "StatusCode = ";
-  WorstStatus worst;
-  for (const std::unique_ptr<WriteCommand>& command : commands.list) {
-    const StatusCode built = Guarded("FieldbusDataSource::Write", *command, [&] { return command->Build(); });
-    if (request && request->GetState() == DtmLib::Request::kCancelled) {
-      DTM_LOG_ERROR("FieldbusDataSource::Write Request stopped returning ... ");
-      return Status::kRequestStopped;
-    }
-
-    if (built == Status::kNoTransactionNeeded) {
-      Guarded("FieldbusDataSource::Write", *command, [&] { return command->Parse(com::Bstr(L"").get()); });
-      const DtmLib::ItemResult result = command->GetResult();
-      results.Add(result);
-      // Values written into the configuration: a cached read of them is stale.
-      for (const auto& [name, written] : command->GetResultValues()) {
-        if (IsInCache(name)) ExpireCache(name);
-      }
-      worst.Add(DtmLib::IsFailedStatus(result.GetStatus()) && result.GetStatus() != Status::kNoTransactionNeeded
-                    ? result.GetStatus()
-                    : Status::kNoTransactionNeeded);
+  com::Bstr message;
+  if (DtmLib::IsGoodStatus(status) && !response.is_null()) {
+    if (!request) DTM_LOG_ERROR("-----------------RESPONSE XML--------- " << DtmLib::Narrow(response.str()));
+    command.SetResponse(std::move(response));
+    // The device's answer decides the command's status (kept in the command).
+    const StatusCode parsed = Guarded("FieldbusDataSource::Write", command, [&] {
+      return request ? command.Parse(command.GetResponse(), message.Out()) : command.Parse(command.GetResponse());
+    });
+    if (parsed != command.GetStatusCode() && DtmLib::IsFailedStatus(parsed)) command.SetStatusCode(parsed);
+  } else {
+    DTM_LOG_ERROR(" FieldbusDataSource::Write ExecuteCommand failed for Command " << DtmLib::Narrow(command.GetName())
+                                                                                  << separator << Unsigned(status));
+    command.SetStatusCode(status);
+  }
+  // Results and cache expiry for the written items of the command.
+  for (const auto& [name, written] : command.GetResultValues()) {
+    if (!step.values.Contains(name)) continue;
+    step.results.Add(DtmLib::ItemResult(name, command.GetStatusCode(), message.get()));
+    const DtmLib::DataItemDefinition* itemDefinition = GetItemDefinition(name);
+    if (!itemDefinition) {
+      DTM_LOG_ERROR("FieldbusDataSource::Write : dataItemDefinition null for item " << DtmLib::Narrow(name));
       continue;
     }
-
-    StatusCode status = built;
-    com::Bstr response;
-    if (DtmLib::IsGoodStatus(built)) {
-      status = Transact(_TransactionManager, *command, response);
-    } else {
-      DTM_LOG_ERROR("FieldbusDataSource::Write : Command build failed for command "
-                    << DtmLib::Narrow(command->GetName()) << separator << Unsigned(built));
-    }
-
-    com::Bstr message;
-    if (DtmLib::IsGoodStatus(status) && !response.is_null()) {
-      if (!request) DTM_LOG_ERROR("-----------------RESPONSE XML--------- " << DtmLib::Narrow(response.str()));
-      command->SetResponse(std::move(response));
-      // The device's answer decides the command's status (kept in the command).
-      const StatusCode parsed = Guarded("FieldbusDataSource::Write", *command, [&] {
-        return request ? command->Parse(command->GetResponse(), message.Out()) : command->Parse(command->GetResponse());
-      });
-      if (parsed != command->GetStatusCode() && DtmLib::IsFailedStatus(parsed)) command->SetStatusCode(parsed);
-    } else {
-      DTM_LOG_ERROR(" FieldbusDataSource::Write ExecuteCommand failed for Command "
-                    << DtmLib::Narrow(command->GetName()) << separator << Unsigned(status));
-      command->SetStatusCode(status);
-    }
-    report(*command, message.get());
-    worst.Add(command->GetStatusCode());
+    if (itemDefinition->IsCachable()) ExpireCache(name);
+    ExpireRefreshItemsCache(itemDefinition);
   }
-  return worst.Get();
+  // The parameter a bit command wrote is stale too.
+  for (const std::wstring& key : step.keys) {
+    if (!step.values.Contains(key) && IsInCache(key)) ExpireCache(key);
+  }
+  run.Add(command.GetStatusCode());
+  return true;
 }
 
 }  // namespace FieldbusLib

@@ -28,10 +28,12 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/DataSource.h"
+#include "CoreLib/DtmLib/DeviceDtm/ChangeRules.h"
 #include "CoreLib/DtmLib/NameMap.h"
 #include "CoreLib/FieldbusLib/Commands/FieldbusCommand.h"
 #include "CoreLib/FieldbusLib/Commands/PreparedReadRequest.h"
 #include "CoreLib/FieldbusLib/Commands/ReadAnswerDecoder.h"
+#include "CoreLib/FieldbusLib/Commands/WriteCommand.h"
 #include "CoreLib/FieldbusLib/Converters/FieldbusDeviceToHostConverter.h"
 #include "CoreLib/FieldbusLib/Converters/FieldbusHostToDeviceConverter.h"
 #include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
@@ -88,6 +90,11 @@ class FieldbusDataSource : public DtmLib::DataSource {
   void InitializeHostToDeviceConverters();
   void InitializeProtocolErrorCodes();
 
+  // The rules a change is written by (not owned; the DTM object, which
+  // outlives its data sources). Without them the values of a write go out
+  // in their order, one write per command, and nothing is put back.
+  void SetChangeRules(DtmLib::ChangeRules* rules) { _ChangeRules = rules; }
+
   // The loaded FieldbusConfiguration.xml (not owned).
   void SetConfiguration(FieldbusConfiguration* configuration);
   FieldbusConfiguration* GetConfiguration() const { return _Configuration; }
@@ -122,6 +129,7 @@ class FieldbusDataSource : public DtmLib::DataSource {
 
  protected:
   FieldbusConfiguration* _Configuration = nullptr;
+  DtmLib::ChangeRules* _ChangeRules = nullptr;
   DtmLib::TransactionManager* _TransactionManager = nullptr;
   com::ComPtr<IXmlObject> _ReadRequestXmlObject;
   com::ComPtr<IXmlObject> _WriteRequestXmlObject;
@@ -134,6 +142,44 @@ class FieldbusDataSource : public DtmLib::DataSource {
   std::map<std::wstring, std::int32_t> _BlockStaticRevisions;
 
  private:
+  // One write of a change: one command (its items, the bits of one
+  // parameter among them) and what became of it.
+  struct WriteStep {
+    std::unique_ptr<WriteCommand> command;
+    DtmLib::ItemValueCollection values;  // the change's values it writes
+    std::vector<std::wstring> keys;      // the items whose value it changes (a bit command's parameter too)
+    DtmLib::ItemResultCollection results;
+    bool sent = false;  // built and sent (whatever the answer)
+  };
+  // One call's course: its values, its request, the worst status so far and
+  // whether the request was stopped.
+  struct WriteRun {
+    const DtmLib::ItemValueCollection& values;
+    DtmLib::DtmWriteRequest* request = nullptr;
+    DtmLib::StatusCode worst = 0;
+    bool any = false;
+    bool stopped = false;
+    void Add(DtmLib::StatusCode status);
+  };
+  // The steps of the values, in the values' order; a value no write command
+  // carries gets its result in `unsent`.
+  std::vector<WriteStep> MakeWriteSteps(const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& unsent);
+  // Builds, sends and reads back the step's command; its items' results go
+  // into the step. False when the request was stopped (nothing more is sent).
+  bool RunWriteStep(WriteStep& step, WriteRun& run);
+  // The steps in an order the device takes at every step, decided by the
+  // change rules (FieldbusDataSourceChange.cpp): the write lock opened first
+  // and closed last; a block taken Out of Service for the items it takes only
+  // then and returned after; the steps of a group of related items in an
+  // order each step of which the rules take; and where the device still
+  // refuses a step of a group, the group's steps already written put back as
+  // the device held them, and its steps not yet sent left.
+  void WriteChange(std::vector<WriteStep>& steps, WriteRun& run);
+  // The device's values of the items, read from the device (never from the
+  // value cache, which a download fills with the project's values); an item
+  // not read has none.
+  std::map<std::wstring, com::Variant> ReadFromDevice(const std::vector<std::wstring>& names);
+
   DtmLib::StatusCode ReadItems(const DtmLib::ItemCollection& items, DtmLib::ItemValueResultCollection& results,
                                DtmLib::DtmReadRequest* request);
   DtmLib::StatusCode WriteItems(const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& results,

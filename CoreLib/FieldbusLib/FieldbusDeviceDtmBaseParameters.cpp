@@ -339,6 +339,8 @@ void FieldbusDeviceDtmBase::InitializeFieldbusDataSource() {
   source->Initialize();
   source->SetConfiguration(_ProtocolConfiguration.get());
   source->SetConfigurationHelper(&_ConfigurationHelper);
+  // A change is written in an order the device takes, by the DTM's rules.
+  source->SetChangeRules(this);
   std::unique_lock lock(_DataSourceLock);
   _OnlineDataSource = std::move(source);
 }

@@ -176,6 +176,15 @@ Variant ChartItemCore::Value() const {
   return dataType_->MatchType(value_, L"");
 }
 
+Variant ChartItemCore::SavedValue() const {
+  try {
+    return Value();
+  } catch (const RuntimeError&) {
+    // No text of it (Null, an object without one): saved as it is held.
+    return value_;
+  }
+}
+
 void ChartItemCore::StoreValue(const Variant& value) {
   value_ = value;
   NotifyChanged(L"IDTMDataControl_Value");
@@ -301,7 +310,7 @@ void ChartItemCore::WriteItemProperties(DtmControls::PropertyBag& bag) {
   bag.WriteProperty(L"DTMDataGaugeControl_Unit", Variant::Text(unit_), Variant::Text(L""));
   WriteRangeProperties(bag);
   bag.WriteProperty(L"IDTMDataControl_Caption", Variant::Text(caption_), Variant::Text(L""));
-  bag.WriteProperty(L"IDTMDataControl_Value", Value(), Variant::Text(L""));
+  bag.WriteProperty(L"IDTMDataControl_Value", SavedValue(), Variant::Text(L""));
   bag.WriteProperty(L"IDTMDataControl_CanSubscribe", Variant::Boolean(canSubscribe_), Variant::Boolean(true));
   bag.WriteProperty(L"IDTMDataControl_Access", Variant::Text(L""), Variant::Long(2));
   bag.WriteProperty(L"IDTMDataControl_Source", Variant::Long(source_), Variant::Long(0));

@@ -189,6 +189,10 @@ class ChartItemCore : public ChartControlCore {
   void CreateTooltip(std::initializer_list<HWND> windows, std::wstring_view kind);
   // The value stored and marked changed.
   void StoreValue(const Variant& value);
+  // The value as saved: its text, as Value gives it; a value that has no
+  // text (Null, an object that gives none) as it is held, so that a control
+  // loaded from its stored properties saves them again whatever they hold.
+  Variant SavedValue() const;
 
   bool active_ = true, canSubscribe_ = true;
   LONG source_ = 0;

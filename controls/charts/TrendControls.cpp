@@ -10,7 +10,6 @@
 
 #include "controls/charts/GaugeControls.h"
 #include "controls/common/ErrorTrap.h"
-#include "controls/common/Module2.h"
 #include "controls/library/ControlClasses.h"
 #include "platform/ui/dc.h"
 
@@ -99,6 +98,7 @@ void TrendCore::StopTrend() {
   if (dataRate_) dataRate_->SetEnabled(false);
   if (viewer_) viewer_->SetPicture(nullptr);
   lastChart_.reset();
+  drawn_.reset();
 }
 
 void TrendCore::InitMore() {
@@ -271,7 +271,6 @@ void TrendCore::DrawChart() {
   const bool dynamic = kind_ == TrendKind::Dynamic;
   const RECT r = platform::ui::WindowRectInParent(OwnWindow());
   const int w = PixelsToTwips(r.Width()), h = PixelsToTwips(r.Height());
-  std::unique_ptr<gfx::XYChart> chart = library_.CreateXYChart(w / 15, h / 15, 0xF4F4F4, 0, 0);
   if (dynamic) {
     // The range follows the value, 15 units either side, and only grows.
     const Variant value = Value();
@@ -280,7 +279,29 @@ void TrendCore::DrawChart() {
       if (v - 15 < NumberOrZero(rangeLower_)) rangeLower_ = Variant::Double(v - 15);
       if (v + 15 > NumberOrZero(rangeUpper_)) rangeUpper_ = Variant::Double(v + 15);
     }
+  } else {
+    SampleValues();
   }
+  const double width = dynamic ? 600 : 3600;
+  const double last = times_->Newest();
+  window_.Follow(last, width, dynamic ? gfx::kNoValue : 0);
+
+  DrawingInputs inputs{w,
+                       h,
+                       resources_.GetResourceString(caption_),
+                       GetUnitLabel(),
+                       values_->Appended(),
+                       window_.start,
+                       window_.end,
+                       NumberOrZero(rangeLower_),
+                       NumberOrZero(rangeUpper_),
+                       viewer_->ViewPortTop(),
+                       viewer_->ViewPortHeight(),
+                       viewer_->MouseUsage(),
+                       viewer_->ZoomDirection()};
+  if (lastChart_ != nullptr && viewer_->Chart() == lastChart_ && drawn_ == inputs) return;
+
+  std::shared_ptr<gfx::XYChart> chart = library_.CreateXYChart(w / 15, h / 15, 0xF4F4F4, 0, 0);
   // The left margin takes the wider of the visible range's ends in the form "0.00".
   auto visible = [&](double& lower, double& upper) {
     const double lo = NumberOrZero(rangeLower_), hi = NumberOrZero(rangeUpper_);
@@ -298,19 +319,15 @@ void TrendCore::DrawChart() {
   chart->SetPlotArea(margin + 75, static_cast<int>(h / 94.0f), static_cast<int>(w / 17.0f - static_cast<float>(margin)),
                      static_cast<int>(h / 24.0f), 0xFFFFFF, gfx::kColourNone, gfx::kColourNone, 0xCCCCCC, 0xCCCCCC);
   chart->SetPlotAreaOption(0);
-  chart->AddTitle(resources_.GetResourceString(caption_), L"", 13, 0xFFFFFF, 0x033166, gfx::kColourTransparent);
+  chart->AddTitle(inputs.title, L"", 13, 0xFFFFFF, 0x033166, gfx::kColourTransparent);
   gfx::Axis& values = chart->YAxis();
   gfx::Axis& times = chart->XAxis();
-  values.SetAxisTitle(GetUnitLabel(), L"arialbd.ttf", 10, gfx::kColourText);
+  values.SetAxisTitle(inputs.unitLabel, L"arialbd.ttf", 10, gfx::kColourText);
   times.SetAxisTickSpacing(75, 15);
   times.SetAxisOption(2);
   values.SetAxisOption(2);
   values.SetAxisLabelFormat(L"{value|P4}");
-  if (!dynamic) SampleValues();
 
-  const double width = dynamic ? 600 : 3600;
-  const double last = times_->Newest();
-  window_.Follow(last, width, dynamic ? gfx::kNoValue : 0);
   if (last + width != gfx::kNoValue) {
     times.SetDateScale(window_.start, window_.end, (window_.end - window_.start) / 10, 0);
     times.SetAxisLabelFormat(L"{value|hh:nn:ss}");
@@ -337,10 +354,14 @@ void TrendCore::DrawChart() {
     values.SetAxisRounding(true, false);
   }
 
-  viewer_->SetPicture(nullptr);
-  const Variant image = DtmControls::Module2::BytesToArray(chart->RenderChartImage(gfx::kImageFormatPng));
-  viewer_->SetPicture(DtmControls::Module2::PictureFromBytes(image));
+  // The picture straight from the drawing, the very pixels its PNG reads
+  // back to, in the memory of the picture it replaces: a trend drawn for
+  // every value neither writes and reads a PNG of its whole picture nor
+  // asks for new memory.
+  drawn_.reset();
+  viewer_->SetChart(chart);
   lastChart_ = std::move(chart);
+  drawn_ = std::move(inputs);
 }
 
 // ---- the COM side ----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // Home thread: the user-interface thread of the page; nothing is locked.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,19 @@ class TrendCore : public ChartItemCore {
   void AppendSamples(std::size_t count, double first, double step);
   void DrawChart();
 
+  // What a drawing's picture is made from besides what never changes. A
+  // drawing of the same inputs as the one the viewer shows would give the
+  // same picture: it is not made again.
+  struct DrawingInputs {
+    int width = 0, height = 0;
+    std::wstring title, unitLabel;
+    std::uint64_t samples = 0;
+    double windowStart = 0, windowEnd = 0, rangeLower = 0, rangeUpper = 0;
+    double viewPortTop = 0, viewPortHeight = 0;
+    long mouseUsage = 0, zoomDirection = 0;
+    bool operator==(const DrawingInputs&) const = default;
+  };
+
   TrendKind kind_;
   std::unique_ptr<ChartHistory> values_, times_;
   double nextSample_ = 0;
@@ -98,7 +112,8 @@ class TrendCore : public ChartItemCore {
   ChartViewerField* viewer_ = nullptr;  // in frame_
   ChartButtons* buttons_ = nullptr;     // in frame_
   std::unique_ptr<ControlTimer> chartUpdate_, dataRate_;
-  std::unique_ptr<gfx::XYChart> lastChart_;
+  std::shared_ptr<gfx::XYChart> lastChart_;
+  std::optional<DrawingInputs> drawn_;
 };
 
 template <class Self>

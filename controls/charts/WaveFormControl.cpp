@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "controls/common/ErrorTrap.h"
-#include "controls/common/Module2.h"
 #include "controls/library/ControlClasses.h"
 #include "platform/com/safearray.h"
 
@@ -148,7 +147,7 @@ void WaveFormCore::Draw() {
   const std::vector<double> xs = Numbers(*xValues_);
   const RECT r = platform::ui::WindowRectInParent(OwnWindow());
   const int w = PixelsToTwips(r.Width()), h = PixelsToTwips(r.Height());
-  std::unique_ptr<gfx::XYChart> chart = library_.CreateXYChart(w / 15, h / 15, 0xF4F4F4, 0, 0);
+  std::shared_ptr<gfx::XYChart> chart = library_.CreateXYChart(w / 15, h / 15, 0xF4F4F4, 0, 0);
   chart->SetPlotArea(90, h / 94, w / 20, h / 24, 0xFFFFFF, gfx::kColourNone, gfx::kColourNone, 0xCCCCCC,
                      gfx::kColourTransparent);
   chart->SetPlotAreaOption(0);
@@ -198,9 +197,9 @@ void WaveFormCore::Draw() {
     fullXMin_ = xAxis.GetAxisMinimum();
     fullXMax_ = xAxis.GetAxisMaximum();
   }
-  viewer_->SetPicture(nullptr);
-  const Variant image = DtmControls::Module2::BytesToArray(chart->RenderChartImage(gfx::kImageFormatPng));
-  viewer_->SetPicture(DtmControls::Module2::PictureFromBytes(image));
+  // The picture straight from the drawing, the very pixels its PNG reads
+  // back to: no PNG of the whole picture is written and read back.
+  viewer_->SetChart(chart);
   lastChart_ = std::move(chart);
 }
 

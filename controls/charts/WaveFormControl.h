@@ -67,7 +67,7 @@ class WaveFormCore : public HostedChartCore {
   gfx::ChartLibrary library_;
   ChartViewerField* viewer_ = nullptr;  // in frame_
   ChartButtons* buttons_ = nullptr;     // in frame_
-  std::unique_ptr<gfx::XYChart> lastChart_;
+  std::shared_ptr<gfx::XYChart> lastChart_;
 };
 
 class DTMWaveFormControl : public ChartControlObject<DTMWaveFormControl, WaveFormCore, IDtmWaveFormControl> {

@@ -20,6 +20,12 @@
 namespace dtmvarn {
 namespace {
 
+// The key of the protocol's "object access denied", the refusal of every
+// write while the device is write locked; and the language key of the note
+// that says so.
+constexpr wchar_t kAccessDeniedErrorKey[] = L"FIELDBUSACCESSOBJECTACCESSDENIED_LABEL";
+constexpr wchar_t kWriteLockedNoteKey[] = L"Device_write_locked_label";
+
 // One identity value of the validation read: present only when its result
 // was good and its value converted.
 struct IdentityValues {
@@ -64,6 +70,8 @@ void CVarnDeviceDtm::InitializeFieldbusDataSource() {
   source->Initialize();
   source->SetConfiguration(GetProtocolConfiguration());
   source->SetConfigurationHelper(&_ConfigurationHelper);
+  // A change is written in an order the device takes, by the DTM's rules.
+  source->SetChangeRules(this);
   std::unique_lock lock(_DataSourceLock);
   _OnlineDataSource = std::move(source);
 }
@@ -237,6 +245,36 @@ void CVarnDeviceDtm::TakeNotCheckedPath(const char* reason) {
   AbandonConnectSequence("CVarnDeviceDtm::DeviceCheck", GetLocalizedString(L"COMMUNICATION_ERROR"));
 }
 
+LONG CVarnDeviceDtm::GetProtocolErrorDescription(LONG errorCode, BSTR* text) {
+  const LONG result = FieldbusDeviceDtmBase::GetProtocolErrorDescription(errorCode, text);
+  if (text == nullptr || *text == nullptr) return result;
+  const auto key = _ProtocolErrorDescriptions.find(static_cast<DtmLib::StatusCode>(errorCode));
+  if (key == _ProtocolErrorDescriptions.end() || key->second != kAccessDeniedErrorKey || !DeviceIsWriteLocked())
+    return result;
+  const std::wstring described = com::BstrToWString(*text) + L"\n" + GetLocalizedString(kWriteLockedNoteKey);
+  SysFreeString(*text);
+  *text = com::AllocBstr(described);
+  return result;
+}
+
+bool CVarnDeviceDtm::DeviceIsWriteLocked() {
+  if (_DataSourceKind.load() != DtmLib::kDataSourceOnline) return false;
+  DtmLib::ItemValueResult lock = ReadCachedItem(kWriteLockItem);
+  if (!DtmLib::IsGoodStatus(lock.GetStatus()) && !IsTransactionWorkerThread()) {
+    DtmLib::ItemCollection items;
+    items.Add(DtmLib::Item(kWriteLockItem));
+    DtmLib::ItemValueResultCollection results;
+    ReadItems(items, results);
+    if (!results.empty()) lock = results.at(0);
+  }
+  if (!DtmLib::IsGoodStatus(lock.GetStatus())) return false;
+  try {
+    return lock.GetIntValue() == kWriteLocked;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool CVarnDeviceDtm::TakesValueOutsideMethods(const std::wstring& itemName) {
   for (const wchar_t* point : {L"tb1_cal_point_lo_", L"tb1_cal_point_hi_"}) {
     const std::wstring prefix = point;
@@ -244,6 +282,34 @@ bool CVarnDeviceDtm::TakesValueOutsideMethods(const std::wstring& itemName) {
     if (itemName.size() == prefix.size() + 1 && itemName.starts_with(prefix)) return false;
   }
   return FieldbusDeviceDtmBase::TakesValueOutsideMethods(itemName);
+}
+
+std::vector<std::wstring> CVarnDeviceDtm::RelatedItems(const std::wstring& itemName) {
+  std::vector<std::wstring> related = FieldbusDeviceDtmBase::RelatedItems(itemName);
+  const std::optional<ModeItem> mode = ModeItemOf(itemName);
+  if (mode && !mode->bit) {
+    related.push_back(ModeMemberItem(mode->block, mode->member == ModeMember::kTarget ? ModeMember::kPermitted
+                                                                                     : ModeMember::kTarget));
+  }
+  return related;
+}
+
+std::wstring CVarnDeviceDtm::WriteLockItem() { return kWriteLockItem; }
+
+bool CVarnDeviceDtm::LocksWrites(const VARIANT& value) {
+  com::Variant number;
+  return SUCCEEDED(VariantChangeType(number.get(), &value, 0, VT_I4)) && number.raw().lVal == kWriteLocked;
+}
+
+std::optional<CVarnDeviceDtm::BlockModeItems> CVarnDeviceDtm::BlockModeItemsOf(const std::wstring& itemName) {
+  const std::size_t end = itemName.find(L'_');
+  if (end == std::wstring::npos || end == 0) return std::nullopt;
+  const std::wstring block = itemName.substr(0, end);
+  BlockModeItems items{block, ModeMemberItem(block, ModeMember::kTarget), block + L"_mode_blk_actual"};
+  if (_ConfigurationHelper.FindDataItemDefinition(items.target) == nullptr ||
+      _ConfigurationHelper.FindDataItemDefinition(items.actual) == nullptr)
+    return std::nullopt;
+  return items;
 }
 
 std::wstring CVarnDeviceDtm::CrossParameterRefusal(const DtmLib::DataItemDefinition& item,

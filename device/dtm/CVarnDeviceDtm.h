@@ -7,6 +7,7 @@
 //     device of another maker or type is reported invalid and served
 //     offline; an unsupported revision is reported and served offline;
 //   - the write of the device's tag to the local item LOCAL_DEVICE_TAG;
+//   - the reason of a write refused while the device is write locked;
 //   - the device's online data source CVarnDataSource.
 //
 // A check that cannot be made (the validation read refused or failed, an
@@ -40,6 +41,9 @@ inline constexpr wchar_t kHardwareRevisionItem[] = L"rb_hardware_revision";
 inline constexpr wchar_t kDeviceTypeItem[] = L"rb_dev_type";
 // The local item that receives the device's tag.
 inline constexpr wchar_t kLocalDeviceTagItem[] = L"LOCAL_DEVICE_TAG";
+// The resource block's write lock and the value that locks the device.
+inline constexpr wchar_t kWriteLockItem[] = L"rb_write_lock";
+inline constexpr LONG kWriteLocked = 2;
 
 // What the device check concluded.
 enum class DeviceCheckOutcome {
@@ -81,6 +85,12 @@ class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
   // DeviceValidityCallBack, so the COM class routes it here).
   HRESULT OnDeviceValidationRead(SAFEARRAY* results, ULONG status);
 
+  // The description of a protocol error; the device's refusal of a write as
+  // "object access denied" while the device is write locked (rb_write_lock
+  // Locked, as the page last read it or the device says) adds that the
+  // device is write locked and how to unlock it.
+  LONG GetProtocolErrorDescription(LONG errorCode, BSTR* text) override;
+
   // The outcome of the last device check (NotChecked before the first).
   DeviceCheckOutcome LastCheckOutcome() const { return _LastCheckOutcome; }
   const std::wstring& GetDeviceTag() const { return _DeviceTag; }
@@ -96,8 +106,24 @@ class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
   std::wstring CrossParameterRefusal(const DtmLib::DataItemDefinition& item, const std::wstring& itemName,
                                      const VARIANT& value, const OtherItemValue& other) override;
 
+ public:
+  // How a change is written: a block's target and permitted modes are one
+  // group (besides the framework's limits); the mode items of an item's
+  // block are those of its prefix ("tb1_mode_blk_target" of
+  // "tb1_sensor_type_1"); the resource block's write lock locks every other
+  // write while it holds "Locked" (2).
+  std::vector<std::wstring> RelatedItems(const std::wstring& itemName) override;
+  std::wstring WriteLockItem() override;
+  bool LocksWrites(const VARIANT& value) override;
+
+ protected:
+  std::optional<BlockModeItems> BlockModeItemsOf(const std::wstring& itemName) override;
+
  private:
   void TakeInvalidDevicePath();
+  // Whether the connected device is write locked (false offline, or when its
+  // write lock cannot be read).
+  bool DeviceIsWriteLocked();
   // The check could not be made: offline, and the frame told of a
   // communication error.
   void TakeNotCheckedPath(const char* reason);

@@ -21,4 +21,12 @@ void CVarnDtmPropertyPage::ProcessReadResponse(DtmLib::ItemValueResultCollection
   DtmLib::DtmUIBase::ProcessReadResponse(results);
 }
 
+void CVarnDtmPropertyPage::UserValueChanged(IDtmControl* control) {
+  DtmLib::DtmPropertyPage::UserValueChanged(control);
+  if (control == nullptr || !::IsWindow(_WndHandle)) return;
+  com::Bstr name;
+  if (FAILED(control->get_Name(name.Out()))) return;
+  RebuildChoicesFollowing(name.str());
+}
+
 }  // namespace dtmvarn

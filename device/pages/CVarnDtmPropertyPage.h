@@ -3,7 +3,9 @@
 // also reads the static revisions of the resource block and the three
 // transducer blocks, so the device data source notices a block whose
 // configuration changed and expires the values that depend on it - also on a
-// screen that binds no item at all.
+// screen that binds no item at all. And a choice the user changes rebuilds,
+// at once, every list of the screen that follows it (a monitor's parameters
+// follow the type of the block it monitors), before Apply.
 //
 // A screen class passes its own template id to the constructor and registers
 // itself with DTMVARN_REGISTER_PAGE.
@@ -29,6 +31,9 @@ class CVarnDtmPropertyPage : public DtmLib::DtmPropertyPage {
   BOOL OnInitDialog() override;
   BOOL OnApply() override;
   void ProcessReadResponse(DtmLib::ItemValueResultCollection& results) override;
+  // The framework's handling of a user's edit; then every list of the screen
+  // that follows the edited choice offers the entries of the value chosen.
+  void UserValueChanged(IDtmControl* control) override;
 };
 
 }  // namespace dtmvarn

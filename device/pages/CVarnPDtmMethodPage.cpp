@@ -1,5 +1,7 @@
 #include "device/pages/CVarnPDtmMethodPage.h"
 
+#include <utility>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
@@ -9,11 +11,16 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/pages/MethodUndo.h"
 #include "device/pages/PageRegistry.h"
+#include "platform/log.h"
 
 namespace dtmvarn {
 
 IMPLEMENT_DYNCREATE(CVarnPDtmMethodPage, DtmLib::DtmMethodPage)
 DTMVARN_REGISTER_PAGE(CVarnPDtmMethodPage, -1)
+
+BEGIN_MESSAGE_MAP(CVarnPDtmMethodPage, DtmLib::DtmMethodPage)
+ON_MESSAGE(CVarnPDtmMethodPage::kShowFaultMessage, OnShowFault)
+END_MESSAGE_MAP()
 
 BOOL CVarnPDtmMethodPage::OnInitDialog() {
   DtmLib::DtmPropertyPage::OnInitDialog();
@@ -27,8 +34,41 @@ bool CVarnPDtmMethodPage::RunGuarded(const char* where, const std::function<void
   } catch (const com::ComError& error) {
     DTM_LOG_ERROR(where << " failed: COM error " << error.Error() << " "
                         << DtmLib::WStringToString(error.Description()));
-    return false;
+    StopOnFault(where, error.Description());
+  } catch (const std::exception& error) {
+    DTM_LOG_ERROR(where << " failed: exception " << error.what());
+    StopOnFault(where, platform::Widen(error.what()));
   }
+  return false;
+}
+
+void CVarnPDtmMethodPage::StopOnFault(const char* where, const std::wstring& description) {
+  DtmLib::DtmMethodWizard* wizard = Wizard();
+  if (wizard == nullptr) return;
+  const bool first = wizard->Outcome().faults.empty();
+  std::wstring what = L"an error in the code of its page " + _ScreenName + L" (" + platform::Widen(where) + L")";
+  if (!description.empty()) what += L": " + description;
+  wizard->NoteFault(what);
+  // The abort page says so, unless the error came from it (or the method has no abort page), and only once:
+  // at the end of the press that met it, or once the handler that met it is over.
+  if (first && _ScreenName != kAbortOnErrorPage && AbortPage() != nullptr && m_hWnd != nullptr) {
+    _FaultPending = true;
+    PostMessage(kShowFaultMessage);
+  }
+}
+
+void CVarnPDtmMethodPage::ShowFault() {
+  if (!std::exchange(_FaultPending, false)) return;
+  RunGuarded("CVarnPDtmMethodPage::ShowFault", [this] {
+    // A page where Cancel ended the method no longer jumps by itself: the way out it started runs on.
+    if (_IsPageCancelCalled == 0) ShowAbortMessage(L"Method_Page_Fault_label");
+  });
+}
+
+LRESULT CVarnPDtmMethodPage::OnShowFault(WPARAM, LPARAM) {
+  // A press still at work (its device access lets messages through) shows it when it ends.
+  if (_IsOkInProgress == 0 && _IsCancelInProgress == 0) ShowFault();
+  return 0;
 }
 
 void CVarnPDtmMethodPage::RecoverButtons() {
@@ -45,16 +85,24 @@ BOOL CVarnPDtmMethodPage::OnSetActive() {
 }
 
 void CVarnPDtmMethodPage::OnBtnOk() {
-  if (!RunGuarded("CVarnPDtmMethodPage::OnBtnOk", [this] { DtmLib::DtmMethodPage::OnBtnOk(); })) RecoverButtons();
+  // A fault the page's own code met before (a derived handler's first part) stops the step here.
+  if (!_FaultPending &&
+      !RunGuarded("CVarnPDtmMethodPage::OnBtnOk", [this] { DtmLib::DtmMethodPage::OnBtnOk(); }))
+    RecoverButtons();
+  ShowFault();
 }
 
 void CVarnPDtmMethodPage::OnBtnCancel() {
-  if (!RunGuarded("CVarnPDtmMethodPage::OnBtnCancel", [this] { DtmLib::DtmMethodPage::OnBtnCancel(); }))
+  if (!_FaultPending &&
+      !RunGuarded("CVarnPDtmMethodPage::OnBtnCancel", [this] { DtmLib::DtmMethodPage::OnBtnCancel(); }))
     RecoverButtons();
+  ShowFault();
 }
 
 void CVarnPDtmMethodPage::OnBtnBack() {
-  if (!RunGuarded("CVarnPDtmMethodPage::OnBtnBack", [this] { DtmLib::DtmMethodPage::OnBtnBack(); })) RecoverButtons();
+  if (!_FaultPending && !RunGuarded("CVarnPDtmMethodPage::OnBtnBack", [this] { DtmLib::DtmMethodPage::OnBtnBack(); }))
+    RecoverButtons();
+  ShowFault();
 }
 
 void CVarnPDtmMethodPage::OnTimer(UINT_PTR timerId) {

@@ -12,10 +12,19 @@
 // pressed they set the message but do not change the page.
 //
 // A COM error raised by an operation (a missing control, a page without its
-// DTM object) or anywhere else in a page's step would end the frame's message
-// loop: the page's handlers (Next, Cancel, Back, activation, timer) catch it,
-// log it at error level and leave the method on its page, its buttons usable
-// again. RunGuarded does the same for any other piece of page code.
+// DTM object), or any other exception, anywhere in a page's step would end
+// the frame's message loop: the page's handlers (Next, Cancel, Back,
+// activation, timer) catch it, and so does RunGuarded for any other piece of
+// page code. Such an error is
+// a fault of the method: it is logged at error level, the method's record
+// holds it (the method has stopped, and the command that ran it fails), and
+// the abort page says that an error stopped the method
+// ("Method_Page_Fault_label"), from where the method's way out runs: at the
+// end of the press (Next, Cancel, Back) that met it - the rest of the step
+// does not run after an error in the first part of a page's own handler -,
+// or once the handler that met it is over.
+// An error on the abort page itself, or in a wizard without one, leaves the
+// method on its page with its buttons usable again.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.
 #pragma once
@@ -66,9 +75,14 @@ class CVarnPDtmMethodPage : public DtmLib::DtmMethodPage {
   // else 0 after aborting with "Abort_On_Builtin_Error_Label".
   int ReadUnsignedParameterMember(std::wstring itemName, DtmLib::ItemValueResult& result);
 
-  // Runs `work` (a message handler's body); a COM error it raises is logged
-  // at error level under `where` and the page stays. True when no error came.
+  // Runs `work` (a message handler's body); a COM error or other exception it
+  // raises is a fault of the method (see above), logged under `where`. True
+  // when no error came.
   bool RunGuarded(const char* where, const std::function<void()>& work);
+
+  // Posted to itself after a COM error stopped the method: the abort page is
+  // shown once the handler that met the error is over.
+  static constexpr UINT kShowFaultMessage = WM_USER + 313;
 
   // The page's own timers (a poll, a wait), each named by a fixed id below
   // the ids the delay timer draws. StartPageTimer starts the timer, or
@@ -89,6 +103,15 @@ class CVarnPDtmMethodPage : public DtmLib::DtmMethodPage {
   void PutPreviousValue(UINT controlId);
   // After a handler failed: no press in progress, the buttons as the page configures them.
   void RecoverButtons();
+  LRESULT OnShowFault(WPARAM, LPARAM);
+  // The method's record holds the fault met under `where` (`description`:
+  // the error's words), and the abort page is to say so (see above).
+  void StopOnFault(const char* where, const std::wstring& description);
+  // Shows the abort page for a fault met on this page, once (see above).
+  void ShowFault();
+  bool _FaultPending = false;  // a fault was met; the abort page is still to say so
+
+  DECLARE_MESSAGE_MAP()
 };
 
 }  // namespace dtmvarn

@@ -3,6 +3,7 @@
 #include <array>
 #include <list>
 
+#include "CoreLib/DtmLib/Gui/ActiveAlertBase.h"
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
 #include "CoreLib/DtmLib/Gui/OffLineFields.h"
 #include "CoreLib/DtmLib/StatusCode.h"
@@ -14,6 +15,9 @@ constexpr wchar_t kTargetModeItem[] = L"tb1_mode_blk_target_static";
 constexpr wchar_t kSimulationItem[] = L"rb_block_err_3_static";
 constexpr LONG kOutOfService = 128;
 constexpr LONG kSimulationIndicated = 1;
+// Why the target-mode rules' fields take no input in another mode, as the
+// sensor screens say it in their instruction.
+constexpr wchar_t kOutOfServiceReasonKey[] = L"instruction_label";
 
 // The key item's value as an integer, when the results hold the item.
 std::optional<LONG> KeyValue(DtmLib::ItemValueResultCollection* results, const wchar_t* item) {
@@ -27,13 +31,13 @@ std::optional<LONG> KeyValue(DtmLib::ItemValueResultCollection* results, const w
 // not negative, then the condition decides the access of every listed item.
 void RunScreenPostProcessor(DtmLib::ItemValueResultCollection* results, DtmLib::DtmUIBase* page,
                             const wchar_t* keyItem, PostProcessorCondition condition,
-                            std::span<const wchar_t* const> items) {
+                            std::span<const wchar_t* const> items, const wchar_t* readOnlyReasonKey = nullptr) {
   if (results == nullptr) return;
   const DtmLib::ItemValueResult* key = results->Find(keyItem);
   if (key == nullptr || key->GetStatus() < 0) return;
   if (!rules::IntValueOf(*key)) return;  // a key that is no integer decides nothing
   const LONG access = condition(results) ? kAccessReadWrite : kAccessReadOnly;
-  for (const wchar_t* item : items) SetItemControlsState(page, item, access);
+  for (const wchar_t* item : items) SetItemControlsState(page, item, access, readOnlyReasonKey);
 }
 
 constexpr std::array<const wchar_t*, 4> kDiagnosticItems{L"tb1_minmax_track_enable", L"tb1_drift_alert",
@@ -83,7 +87,8 @@ constexpr std::array<const wchar_t*, 14> kCalibrateItems{
 
 }  // namespace screen_rules
 
-void SetItemControlsState(DtmLib::DtmUIBase* page, const std::wstring& itemName, LONG access) {
+void SetItemControlsState(DtmLib::DtmUIBase* page, const std::wstring& itemName, LONG access,
+                          const wchar_t* readOnlyReasonKey) {
   if (page == nullptr) return;
   // Offline there is no block whose mode or simulation could gate a field:
   // whether it is editable is the offline rule's alone (one rule per item,
@@ -91,6 +96,14 @@ void SetItemControlsState(DtmLib::DtmUIBase* page, const std::wstring& itemName,
   if (DtmLib::PageWorksOffLine(*page)) return;
   std::list<IDTMDataControl*> controls;
   page->FindDataControlList(itemName, controls);
+  // The reason in the user's language (a text box would look a key up, a
+  // drop-down keeps what it is given).
+  std::wstring reason;
+  if (readOnlyReasonKey != nullptr && access == kAccessReadOnly) {
+    com::Bstr text;
+    if (page->_GenericDtm && SUCCEEDED(page->_GenericDtm->GetString(com::Bstr(readOnlyReasonKey).get(), text.Out())))
+      reason = text.str();
+  }
   for (IDTMDataControl* control : controls) {
     if (control == nullptr) continue;
     if (access == kAccessReadOnly) {
@@ -101,6 +114,15 @@ void SetItemControlsState(DtmLib::DtmUIBase* page, const std::wstring& itemName,
       }
     }
     control->put_Access(static_cast<DtmAccess>(access));
+    // The field's tooltip says when it takes input while it takes none; it
+    // has no other tooltip (no item has a help text).
+    if (readOnlyReasonKey != nullptr) {
+      com::ComPtr<IDispatch> dispatch;
+      if (SUCCEEDED(control->QueryInterface(uuidof<IDispatch>(), dispatch.OutVoid())) && dispatch) {
+        DtmLib::ActiveAlertBase::InvokeControlMember(dispatch.get(), L"ToolTipText", DISPATCH_PROPERTYPUT,
+                                                     {com::Variant::Str(reason)});
+      }
+    }
   }
 }
 
@@ -137,8 +159,9 @@ bool IsSimulateReadWrite(DtmLib::ItemValueResultCollection* results) {
 
 #define DTMVARN_DEFINE_TARGET_MODE_POST_PROCESSOR(NAME, ITEMS)                                       \
   void NAME(DtmLib::ItemValueResultCollection* results, DtmLib::DtmUIBase* page) {                   \
-    dtmvarn::screen_rules::RunScreenPostProcessor(results, page, dtmvarn::screen_rules::kTargetModeItem,                          \
-                                    &IsTransducerBlockOutOfService, dtmvarn::screen_rules::ITEMS);                  \
+    dtmvarn::screen_rules::RunScreenPostProcessor(results, page, dtmvarn::screen_rules::kTargetModeItem,            \
+                                                  &IsTransducerBlockOutOfService, dtmvarn::screen_rules::ITEMS,     \
+                                                  dtmvarn::screen_rules::kOutOfServiceReasonKey);                   \
   }
 DTMVARN_DEFINE_TARGET_MODE_POST_PROCESSOR(DiagnosticPagePostProcessr, kDiagnosticItems)
 DTMVARN_DEFINE_TARGET_MODE_POST_PROCESSOR(FeaturePagePostProcessr, kFeatureItems)

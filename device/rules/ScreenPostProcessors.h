@@ -7,7 +7,9 @@
 // the page's modified flag recomputed).
 //
 // Fourteen of them follow the target mode of the sensor transducer block
-// (tb1_mode_blk_target_static, 128 = Out of Service, compared exactly); the
+// (tb1_mode_blk_target_static, 128 = Out of Service, compared exactly), and
+// give a control they make read only the tooltip "Settings can be changed
+// while the block is Out of Service." (language key "instruction_label"); the
 // simulation one follows rb_block_err_3_static (1 = simulation indicated).
 // A response without the key item, or with a negative status for it, or
 // whose key value is no 32-bit integer, changes nothing.
@@ -33,8 +35,11 @@ using PostProcessorCondition = bool (*)(DtmLib::ItemValueResultCollection* resul
 inline constexpr LONG kAccessReadWrite = 2;
 inline constexpr LONG kAccessReadOnly = 0;
 
-// Sets the access of every data control of `itemName` on the page.
-void SetItemControlsState(DtmLib::DtmUIBase* page, const std::wstring& itemName, LONG access);
+// Sets the access of every data control of `itemName` on the page; with a
+// `readOnlyReasonKey` (a language key), the control's tooltip says its text
+// while the control is read only, and nothing while it takes input.
+void SetItemControlsState(DtmLib::DtmUIBase* page, const std::wstring& itemName, LONG access,
+                          const wchar_t* readOnlyReasonKey = nullptr);
 
 // One export with its key item and its list of items, for the tables that
 // check the exports and for the tests.

@@ -92,8 +92,11 @@ void ShowCoefficientsForSensorType(DtmLib::DtmUIBase& page, DtmLib::ItemValueRes
 void RebuildChoicesOnPage(DtmLib::DtmUIBase& page, int controlId, const wchar_t* item) {
   com::ComPtr<IDtmControl> control = page.GetDtmControlFromID(controlId);
   com::ComPtr<IDTMDataControl> data = DtmLib::QueryControlInterface<IDTMDataControl>(control.get());
-  com::ComPtr<IDTMEnumeration> enumeration = DtmLib::QueryControlInterface<IDTMEnumeration>(data.get());
-  page.SetEnumDefinition(enumeration.get(), item);
+  if (!data) {
+    page.SetEnumDefinition(nullptr, item);  // logs the missing control
+    return;
+  }
+  page.RebuildEnumeration(data.get(), item);
 }
 
 void DDX_GroupBox(CDataExchange* dx, int id, DtmGroupBox& box) { DDX_Control(dx, id, box); }

@@ -86,7 +86,10 @@ class SensorTypeWatch {
 // Step d of a watch on a real page: the control's IDTMDataControl, from it
 // IDTMEnumeration, then the page's SetEnumDefinition (which logs and does
 // nothing for a control the page lacks or that offers no enumeration). A
-// query failing otherwise than with E_NOINTERFACE raises com::ComError.
+// query failing otherwise than with E_NOINTERFACE raises com::ComError. The
+// list is judged by the page's selectors as it shows them (a selector the
+// user changed and has not applied counts with the value chosen), and the
+// control then shows its value in the new list (DtmUIBase::RebuildEnumeration).
 void RebuildChoicesOnPage(DtmLib::DtmUIBase& page, int controlId, const wchar_t* item);
 
 // The sensor screens' "Transmitter Sensor Matching" group (box 7128): the

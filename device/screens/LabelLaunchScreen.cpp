@@ -180,6 +180,8 @@ DtmLib::StatusCode LabelLaunchScreen::WriteHotItems(DtmLib::ItemResultCollection
   if (!code) return 0;
   DtmLib::ItemValueCollection values;
   values.Add(DtmLib::ItemValue(_EnumerationName, com::Variant::Int(*code).raw()));
+  // The checked code is judged as every Apply's change is (a box says why it is refused).
+  if (!ValidateChangeAndShowWarning(values)) return 0;
   ApplyScreenPreWriteActions(values);
   ApplyPreWriteActions(values);
   if (values.empty()) return 0;

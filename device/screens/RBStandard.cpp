@@ -43,8 +43,8 @@ void RBStandard::ShowValidDataWarning() {
 
 DtmLib::StatusCode RBStandard::WriteHotItems(DtmLib::ItemResultCollection& results) {
   DtmLib::BlockEntryLog trace("RBStandard::WriteHotItems");
-  // One collection of the edited values: collecting checks each of them and
-  // warns of each refusal, once.
+  // One collection of the edited values: collecting judges them as one
+  // change and warns of a refusal, once.
   DtmLib::ItemValueCollection values;
   CollectionHotItems(values);
   for (const DateTimeEntry& entry : kDateTimeEntries) {
@@ -55,9 +55,9 @@ DtmLib::StatusCode RBStandard::WriteHotItems(DtmLib::ItemResultCollection& resul
     if (value.ChangeType(VT_BSTR) == S_OK) text = com::BstrToWString(value.raw().bstrVal);
     if (IsValidDateTime(text)) continue;
     ShowValidDataWarning();
-    // The refused entry stays on the page as typed but is not written.
-    if (FAILED(ClearHot(entry.controlId))) DTM_LOG_ERROR("RBStandard::WriteHotItems no control " << entry.controlId);
-    values.Remove(entry.item);
+    // The refused entry stays on the page as typed and edited, and nothing
+    // of the change it belongs to is written.
+    return 0;
   }
   ApplyScreenPreWriteActions(values);
   ApplyPreWriteActions(values);

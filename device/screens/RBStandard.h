@@ -6,10 +6,10 @@
 // Before Apply writes, the test record's date ("rb_test_date", control 7056),
 // time of day ("rb_test_time", 7057) and time value ("rb_test_dll_time",
 // 7061), when edited, must read month/day/year hour:minute:second. An entry
-// that does not is reported ("Please enter valid data") and dropped from the
-// write: its edit mark is cleared, and every other edited value is still
-// written. The time difference ("rb_test_time_diff") is a duration and is
-// never checked.
+// that does not is reported ("Please enter valid data") and refuses the
+// change it belongs to: it stays as typed and edited, and nothing of the
+// change is written. The time difference ("rb_test_time_diff") is a duration
+// and is never checked.
 //
 // Home thread: the frame's user-interface thread; the sheet owns the page.
 #pragma once
@@ -42,7 +42,7 @@ class RBStandard : public CVarnDtmPropertyPage {
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
 
-  // Drops an invalid date or time from the edited values, then writes the rest.
+  // Writes the edited values as one change; an invalid date or time refuses it whole.
   DtmLib::StatusCode WriteHotItems(DtmLib::ItemResultCollection& results) override;
 
   // The device's check of a date-and-time text "month/day/year hour:minute:second":

@@ -54,10 +54,30 @@ std::string UnsharedMethodLock(const std::wstring& systemTag) {
          " at the same time, cannot be shared (" + local + "); " + whatToDo;
 }
 
-ActiveXHost::ActiveXHost(FrameEventLog& events)
-    : listener_(std::make_unique<CloseRequestListener>(*this)), windows_(events) {}
+namespace {
+// Every host of this process, on the frame's thread (never destroyed: a
+// host may outlive the statics of this file at the process's exit).
+std::vector<const ActiveXHost*>& LiveHosts() {
+  static auto* hosts = new std::vector<const ActiveXHost*>();
+  return *hosts;
+}
+}  // namespace
 
-ActiveXHost::~ActiveXHost() = default;
+ActiveXHost::ActiveXHost(FrameEventLog& events)
+    : listener_(std::make_unique<CloseRequestListener>(*this)), windows_(events) {
+  LiveHosts().push_back(this);
+}
+
+ActiveXHost::~ActiveXHost() { std::erase(LiveHosts(), this); }
+
+const ActiveXHost* ActiveXHost::Showing(HWND window) {
+  if (window == nullptr) return nullptr;
+  for (const ActiveXHost* host : LiveHosts())
+    if (const HostedUserInterface* method = host->Method();
+        method != nullptr && (method->window == window || IsChild(method->window, window)))
+      return host;
+  return nullptr;
+}
 
 HRESULT ActiveXHost::GetTypeInfoCount(UINT* count) {
   if (count) *count = 0;

@@ -87,6 +87,9 @@ class ActiveXHost : public com::ComObject<IActiveXHost> {
   // Why the last Init failed, in words for the user; empty when it did not.
   const std::string& InitFailure() const { return initFailure_; }
 
+  // The host of this process whose method window is `window` (or holds it), or null.
+  static const ActiveXHost* Showing(HWND window);
+
  private:
   class CloseRequestListener;
   void OnCloseRequest();

@@ -9,14 +9,16 @@
 // language file (IGenericDtm::GetString).
 //
 // write checks every value before it writes any: an enumerated item takes its
-// code or its label; then the DTM's value check (IGenericDtm::Validate), the
-// one every page's Apply and the download ask, with its words - the item's
-// type (whole numbers in range, a number, a text the device holds, a date
-// its page takes), its validators, the value's encoding for the device and
-// the rules between the item and the device's other parameters, as the
-// device holds them (the device is connected first) - so that no value is
-// refused once writing has begun. One refused value refuses the whole batch.
-// An observer, whose pages change no value, writes nothing.
+// code or its label; then the DTM's check of the whole batch as one change
+// (IGenericDtm::ValidateChange), the one every page's Apply and the download
+// ask, with its words - the item's type (whole numbers in range, a number, a
+// text the device holds, a date its page takes), its validators, the value's
+// encoding for the device and the rules between items, judged on the state
+// the batch leaves: the device's values (it is connected first) overlaid
+// with every value of the batch - so that no value is refused once writing
+// has begun. One refused value refuses the whole batch. The DTM writes the
+// batch in an order the device takes (and puts back a group the device still
+// refuses part of). An observer, whose pages change no value, writes nothing.
 //
 // The DTM's own settings among the items (the communication parameters of
 // its connection, kept in its data set: InstanceSettings.h) are read and
@@ -72,6 +74,8 @@ std::string StatusText(LONG status) {
       {Status::kInvalidReadAnswer, "invalid read answer"},
       {Status::kNotConnected, "not connected"},
       {Status::kDataSetNotLocked, "the data set is locked by another user"},
+      {Status::kPutBack, "put back as the device held it"},
+      {Status::kGroupNotSent, "not sent"},
   };
   std::string text = "status " + HexCode(status);
   for (const Known& known : kKnown)
@@ -147,8 +151,12 @@ bool PrintSetting(std::ostream& out, ItemTexts& texts, IGenericDtm* dtm, const s
 
 }  // namespace
 
-std::string WriteRefusal(ItemTexts& texts, IGenericDtm* dtm, const std::wstring& name, const std::wstring& text,
-                         com::Variant* value) {
+namespace {
+
+// Why `write` refuses the text for the item before the DTM's value check;
+// empty when it takes it, with `value` the value it then sends.
+std::string TextRefusal(ItemTexts& texts, IGenericDtm* dtm, const std::wstring& name, const std::wstring& text,
+                        com::Variant* value) {
   const ItemInfo* info = texts.Describe(name);
   if (info == nullptr) return "the DTM's configuration has no such item";
   if (IsHeldInMemoryOnly(dtm, name))
@@ -171,6 +179,14 @@ std::string WriteRefusal(ItemTexts& texts, IGenericDtm* dtm, const std::wstring&
     sent = texts.CodeOfLabel(*info, text).value_or(text);
   }
   *value = com::Variant::Str(sent);
+  return {};
+}
+
+}  // namespace
+
+std::string WriteRefusal(ItemTexts& texts, IGenericDtm* dtm, const std::wstring& name, const std::wstring& text,
+                         com::Variant* value) {
+  if (std::string refusal = TextRefusal(texts, dtm, name, text, value); !refusal.empty()) return refusal;
   // The DTM's value check, as every page's Apply and the download ask it:
   // the item's type, its validators, its encoding and the rules between it
   // and the device's other parameters, with the DTM's words.
@@ -295,15 +311,38 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   std::vector<std::wstring> failed;
   std::vector<WriteValue> values;    // for the device
   std::vector<WriteValue> settings;  // the DTM's own, kept in the project
+  std::map<std::wstring, std::string> refusals;
   for (const auto& [name, text] : assignments) {
     com::Variant value;
-    const std::string refusal = WriteRefusal(texts, dtm.get(), name, text, &value);
+    const bool setting = ReadInstanceSetting(dtm.get(), name).has_value();
+    // A setting of the DTM is checked alone; the device's values together below.
+    std::string refusal = setting ? WriteRefusal(texts, dtm.get(), name, text, &value)
+                                  : TextRefusal(texts, dtm.get(), name, text, &value);
     if (refusal.empty()) {
-      (ReadInstanceSetting(dtm.get(), name) ? settings : values).push_back({name, std::move(value)});
+      (setting ? settings : values).push_back({name, std::move(value)});
     } else {
-      out << "  " << N(name) << " = " << N(text) << ": refused, " << refusal << "\n";
-      failed.push_back(name);
+      refusals[name] = std::move(refusal);
     }
+  }
+  // The values for the device are one change: each judged against the state
+  // the whole batch leaves (the device's values overlaid with every value of
+  // it), so that a pair the device takes as an end state is taken whatever
+  // the order of the pair, and one it refuses is refused before anything is
+  // written.
+  if (!values.empty() && dtm) {
+    std::vector<WriteResult> refused;
+    std::string why;
+    if (!session.Connection().ValidateChange(values, &refused, &why)) {
+      for (const WriteValue& value : values) refusals.try_emplace(value.name, why);
+    }
+    for (const WriteResult& refusal : refused)
+      refusals.try_emplace(refusal.name, refusal.message.empty() ? "the DTM does not take it" : N(refusal.message));
+  }
+  for (const auto& [name, text] : assignments) {
+    auto refusal = refusals.find(name);
+    if (refusal == refusals.end()) continue;
+    out << "  " << N(name) << " = " << N(text) << ": refused, " << refusal->second << "\n";
+    failed.push_back(name);
   }
   if (!failed.empty()) {
     ReportFailed(err, "refused (nothing was written)", failed);
@@ -393,8 +432,10 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
       ++notWritten;
       continue;
     }
-    // Written: the value it reads back, or why that read failed.
+    // Written: the value it reads back, or why that read failed; with what
+    // the DTM had to say of it (a block taken Out of Service for it, say).
     if (!PrintValue(lines, texts, name, read, "written, but not read back")) failed.push_back(name);
+    if (!result->second.message.empty()) lines << "    (" << N(result->second.message) << ")\n";
   }
   out << "Wrote ";
   if (notWritten != 0) out << assignments.size() - notWritten << " of ";

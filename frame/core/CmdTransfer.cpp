@@ -294,7 +294,13 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
   if (direction == Direction::Download && finished) {
     // Items the device did not take, as the DTM names them.
     ItemTexts texts(instance);
-    const std::vector<std::wstring> items = SectionItems(texts, L"downloadSection", L"downloadDataItem");
+    std::vector<std::wstring> items = SectionItems(texts, L"downloadSection", L"downloadDataItem");
+    // A command (an item of kind "command") is never downloaded: it is no
+    // item of the download.
+    if (const auto definitions = texts.Section(L"dataItemSection")) {
+      for (const xml::Node& command : definitions->selectNodes(L"//dataItem[@kind='command']"))
+        std::erase(items, command.getAttribute(L"name").value_or(L""));
+    }
     const std::optional<std::vector<ItemNote>> notWritten = ItemNotes(instance, L"DOWNLOAD_ITEMS_NOT_WRITTEN");
     const std::vector<ItemNote> failed = notWritten.value_or(std::vector<ItemNote>{});
     // What it left as the device holds it (the device's own that the project
@@ -313,6 +319,18 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
       err << "dtmframe: " << failed.size() << " of " << items.size() << " items not written\n";
       success = false;
       code = kFailed;
+    }
+  }
+  if (finished) {
+    // What else the DTM told of the transfer's items: after an upload the
+    // values the project kept that a rule of the DTM refuses; after a
+    // download the blocks the device would not take Out of Service.
+    if (const auto notes = ItemNotes(instance, L"TRANSFER_NOTES"); notes && !notes->empty()) {
+      ItemTexts texts(instance);
+      out << (direction == Direction::Upload ? "Kept as the device holds them, though the DTM refuses them: "
+                                             : "Blocks not taken Out of Service: ")
+          << notes->size() << " item(s):\n";
+      PrintItemNotes(out, texts, *notes);
     }
   }
   if (direction == Direction::Upload && finished && !success) {

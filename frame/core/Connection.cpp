@@ -168,25 +168,68 @@ bool DeviceConnection::ReadItems(const std::vector<std::wstring>& names, std::ve
   return true;
 }
 
-bool DeviceConnection::WriteItems(const std::vector<WriteValue>& values, std::vector<WriteResult>* results,
-                                  std::string* error) {
-  results->clear();
-  com::ComPtr<IGenericDtm> generic = instance_.As<IGenericDtm>();
-  com::ComPtr<ITypeInfoProvider> types = instance_.As<ITypeInfoProvider>();
-  if (!generic || !types) return FailWith(error, "the DTM " + Name(instance_) + " offers no item access");
-  com::ComPtr<IRecordInfo> valueRecord;
-  if (FAILED(types->GetRecordInfo(com::Bstr(DtmLib::kDataItemValueRecord).get(), valueRecord.Out())) || !valueRecord)
-    return FailWith(error, "the DTM " + Name(instance_) + " describes no DataItemValue record");
+namespace {
 
+// The values as an array of "DataItemValue" records of the DTM; null with
+// `error` when the DTM describes none.
+com::SafeArray ValueArray(DtmInstance& instance, const std::vector<WriteValue>& values, std::string* error) {
+  com::ComPtr<ITypeInfoProvider> types = instance.As<ITypeInfoProvider>();
+  com::ComPtr<IRecordInfo> valueRecord;
+  if (!types || FAILED(types->GetRecordInfo(com::Bstr(DtmLib::kDataItemValueRecord).get(), valueRecord.Out())) ||
+      !valueRecord) {
+    FailWith(error, "the DTM " + Name(instance) + " describes no DataItemValue record");
+    return com::SafeArray();
+  }
   SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
   com::SafeArray items(SafeArrayCreateEx(VT_RECORD, 1, &bound, valueRecord.get()));
-  if (!items) return FailWith(error, "no item array");
+  if (!items) {
+    FailWith(error, "no item array");
+    return com::SafeArray();
+  }
   for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
     const WriteValue& entry = values[static_cast<std::size_t>(i)];
     com::Bstr name(entry.name);
     DtmLib::DataItemValue item{name.get(), entry.value.raw()};  // copied by SafeArrayPutElement
-    if (FAILED(SafeArrayPutElement(items.get(), &i, &item))) return FailWith(error, "no item array");
+    if (FAILED(SafeArrayPutElement(items.get(), &i, &item))) {
+      FailWith(error, "no item array");
+      return com::SafeArray();
+    }
   }
+  return items;
+}
+
+// The "DataItemResult" records of the DTM's answer; false with `error` when
+// they are in another form.
+bool ReadResults(DtmInstance& instance, SAFEARRAY* answers, std::vector<WriteResult>* results, std::string* error) {
+  VARTYPE vt = VT_EMPTY;
+  com::ComPtr<IRecordInfo> resultRecord;
+  ULONG size = 0;
+  if (FAILED(SafeArrayGetVartype(answers, &vt)) || vt != VT_RECORD ||
+      FAILED(SafeArrayGetRecordInfo(answers, resultRecord.Out())) || !resultRecord ||
+      FAILED(resultRecord->GetSize(&size)) || size != sizeof(DtmLib::DataItemResult))
+    return FailWith(error, "the DTM " + Name(instance) + " answered in an unknown form");
+  LONG lower = 0;
+  LONG upper = -1;
+  SafeArrayGetLBound(answers, 1, &lower);
+  SafeArrayGetUBound(answers, 1, &upper);
+  for (LONG i = lower; i <= upper; ++i) {
+    DtmLib::DataItemResult record{};
+    if (FAILED(SafeArrayGetElement(answers, &i, &record))) return FailWith(error, "unreadable result");
+    results->push_back({com::BstrToWString(record.name), record.status, com::BstrToWString(record.message)});
+    resultRecord->RecordClear(&record);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DeviceConnection::WriteItems(const std::vector<WriteValue>& values, std::vector<WriteResult>* results,
+                                  std::string* error) {
+  results->clear();
+  com::ComPtr<IGenericDtm> generic = instance_.As<IGenericDtm>();
+  if (!generic) return FailWith(error, "the DTM " + Name(instance_) + " offers no item access");
+  com::SafeArray items = ValueArray(instance_, values, error);
+  if (!items) return false;
 
   com::SafeArray answers;
   ULONG status = 0;
@@ -194,19 +237,25 @@ bool DeviceConnection::WriteItems(const std::vector<WriteValue>& values, std::ve
   if (FAILED(hr) || !answers)
     return FailWith(error, "the DTM " + Name(instance_) + " could not write the items (status " +
                            std::to_string(static_cast<LONG>(status)) + ")");
-  VARTYPE vt = VT_EMPTY;
-  com::ComPtr<IRecordInfo> resultRecord;
-  ULONG size = 0;
-  if (FAILED(SafeArrayGetVartype(answers.get(), &vt)) || vt != VT_RECORD ||
-      FAILED(SafeArrayGetRecordInfo(answers.get(), resultRecord.Out())) || !resultRecord ||
-      FAILED(resultRecord->GetSize(&size)) || size != sizeof(DtmLib::DataItemResult))
-    return FailWith(error, "the DTM " + Name(instance_) + " answered the write in an unknown form");
-  for (LONG i = 0; i < answers.size(); ++i) {
-    DtmLib::DataItemResult record{};
-    if (FAILED(SafeArrayGetElement(answers.get(), &i, &record))) return FailWith(error, "unreadable write result");
-    results->push_back({com::BstrToWString(record.name), record.status, com::BstrToWString(record.message)});
-    resultRecord->RecordClear(&record);
-  }
+  return ReadResults(instance_, answers.get(), results, error);
+}
+
+bool DeviceConnection::ValidateChange(const std::vector<WriteValue>& values, std::vector<WriteResult>* refusals,
+                                      std::string* error) {
+  refusals->clear();
+  com::ComPtr<IGenericDtm> generic = instance_.As<IGenericDtm>();
+  if (!generic) return FailWith(error, "the DTM " + Name(instance_) + " offers no item access");
+  com::SafeArray items = ValueArray(instance_, values, error);
+  if (!items) return false;
+  com::SafeArray answers;
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  const HRESULT hr = generic->ValidateChange(items.get(), answers.Out(), &ok);
+  if (FAILED(hr)) return FailWith(error, "the DTM " + Name(instance_) + " could not check the values");
+  if (answers && !ReadResults(instance_, answers.get(), refusals, error)) return false;
+  // A check that could not run refuses what it could not judge; a refusal
+  // without a record still refuses the change.
+  if (ok != VARIANT_TRUE && refusals->empty())
+    return FailWith(error, "the DTM " + Name(instance_) + " refused the values without saying why");
   return true;
 }
 

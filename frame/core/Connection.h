@@ -83,6 +83,11 @@ class DeviceConnection {
   // Writes the values through the DTM (IGenericDtm::WriteSync, pumping while
   // it waits); one result per item the DTM answered for.
   bool WriteItems(const std::vector<WriteValue>& values, std::vector<WriteResult>* results, std::string* error);
+  // The DTM's check of the values as one change (IGenericDtm::ValidateChange),
+  // judged against the device's values: one result per refused value, its
+  // message saying why (none when the DTM takes the change). False with
+  // `error` when the DTM could not judge it.
+  bool ValidateChange(const std::vector<WriteValue>& values, std::vector<WriteResult>* refusals, std::string* error);
   // PrepareToReleaseCommunication (the DTM disconnects), ReleaseCommunication.
   // When the DTM refuses to prepare (its user cancelled), the communication
   // stays with the DTM: false with `error`, and a later Release may try again.

@@ -10,11 +10,9 @@
 #include "frame/core/Frame.h"
 #include "frame/core/InstanceSettings.h"
 #include "frame/core/ItemTexts.h"
-#include "interfaces/DtmContainerControl.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/log.h"
-#include "platform/ui/control_host.h"
 #include "platform/ui/controls.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
@@ -33,15 +31,6 @@ HWND MethodButton(HWND window, int id) {
         GetDlgCtrlID(hwnd) == id)
       return hwnd;
   return nullptr;
-}
-
-// The method shows the page it ended on: its Next reads "Finish" (or it has no Next at all).
-bool OnFinishPage(HWND window) {
-  HWND next = MethodButton(window, kNextButton);
-  if (next == nullptr) return true;
-  wchar_t caption[32] = {};
-  GetWindowTextW(next, caption, 31);
-  return ReadableCaption(caption) == L"Finish";
 }
 
 // The name a line gives an item: "LABEL (ITEM)", or the item alone without a label.
@@ -66,62 +55,67 @@ std::optional<MethodOutcome> ReportedOutcome(IGenericDtm* dtm, const std::wstrin
   return MethodOutcomeFromText(com::BstrToWString(value->raw().bstrVal));
 }
 
-std::optional<MethodOutcome> ReportedOutcome(Frame& frame, HWND window) {
-  if (!IsWindow(window)) return std::nullopt;
-  // The method's user interface is the control that knows its invoke id.
-  std::wstring invokeId;
-  for (HWND hwnd : DescendantWindows(window)) {
-    IUnknown* unknown = platform::ui::HostedControlUnknown(hwnd);
-    if (unknown == nullptr) continue;
-    const auto container = com::ComPtr<IUnknown>(unknown).As<IDtmContainerControl>();
-    com::Bstr id;
-    if (!container || FAILED(container->GetInvokeID(id.Out())) || id.is_null()) continue;
-    invokeId = id.str();
-    break;
-  }
+std::optional<MethodOutcome> ReportedOutcome(Frame& frame, const ActiveXHost& host) {
   for (const auto& instance : frame.Instances())
-    if (auto outcome = ReportedOutcome(instance->As<IGenericDtm>().get(), invokeId)) return outcome;
+    if (auto outcome = ReportedOutcome(instance->As<IGenericDtm>().get(), host.InvokeId())) return outcome;
   return std::nullopt;
+}
+
+bool GiveUp::ReachedEnd() const {
+  switch (end) {
+    case GiveUpEnd::kNotOpen:
+    case GiveUpEnd::kRanOnByItself:
+    case GiveUpEnd::kOnlyWayToEnd:
+    case GiveUpEnd::kCancelledToEnd:
+    case GiveUpEnd::kAfterStepsCancelToEnd:
+    case GiveUpEnd::kWayOutToEnd:
+      return true;
+    case GiveUpEnd::kOnlyWayShort:
+    case GiveUpEnd::kCancelledShort:
+    case GiveUpEnd::kAfterStepsCancelShort:
+    case GiveUpEnd::kWayOutShort:
+    case GiveUpEnd::kNoCancel:
+      return false;
+  }
+  return false;
 }
 
 // Gives up a method that is still in the middle. On its way forward: Cancel
 // as soon as the page allows it; then, on its way out, Next on each page
 // (with the choice the page proposes) while virtual time runs for the pages
-// that wait, until the method shows a Finish page or is gone. A method on
-// its way out already (it stopped, the steps cancelled it, or it runs its
-// abort steps, as its DTM reports; without a report, after a Cancel of the
-// steps) gets no Cancel: on a page of the way out a Cancel cuts it short
-// (the mode choice's Cancel leaves the block as it is). A method on its
-// Finish page, or without a Next button, has ended: nothing is done.
+// that wait, until the method's record says it has reached its end or the
+// method is gone. A method on its way out already (it stopped, the steps
+// cancelled it, or it runs its abort steps, as its DTM reports; without a
+// report, after a Cancel of the steps) gets no Cancel: on a page of the way
+// out a Cancel cuts it short. A method at its end has ended: nothing is done.
 // Before a Cancel, Next is pressed only where it is the only way on: a page
 // whose Cancel stays disabled while its Next is enabled; elsewhere on the
 // method's way forward Next would go on with the method (and write what
 // that page writes) instead of giving it up. Such a Next that leaves the
 // method on the same page led nowhere: it is not pressed again.
 GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser, const OutcomeSource& outcome) {
-  constexpr long kSliceMilliseconds = 500;
-  constexpr long kLongestWaitMilliseconds = 180000;
-  // How long a page shows Next alone before Next counts as the only way on
-  // (a page's own wait may enable its Cancel again meanwhile).
-  constexpr long kOnlyWayAfterMilliseconds = 5000;
-  constexpr int kMostPresses = 50;
   GiveUp result;
-  const auto ended = [&context] { return !IsWindow(context.window) || OnFinishPage(context.window); };
-  const auto leaving = [&outcome](bool cancelled) {
-    const std::optional<MethodOutcome> reported = outcome ? outcome() : std::nullopt;
+  const auto record = [&outcome]() -> std::optional<MethodOutcome> { return outcome ? outcome() : std::nullopt; };
+  const auto ended = [&context, &record] {
+    if (!IsWindow(context.window)) return true;
+    const std::optional<MethodOutcome> reported = record();
+    return reported.has_value() && reported->atEnd;
+  };
+  const auto leaving = [&record](bool cancelled) {
+    const std::optional<MethodOutcome> reported = record();
     return reported ? reported->leaving : cancelled;
   };
   if (!IsWindow(context.window)) return result;
   bool cancelled = cancelledByUser;
+  bool pressedCancel = false;
   int presses = 0;
   long waited = 0;
   context.settle();
   if (ended()) return result;
-  result.acted = true;
-  result.wasLeaving = leaving(cancelled);
-  long nextAlone = 0;        // how long the page has shown Next without Cancel
+  const bool wasLeaving = leaving(cancelled);
+  long nextAlone = 0;         // how long the page has shown Next without Cancel
   HWND ledNowhere = nullptr;  // the Next an only-way press left where it was
-  while (!ended() && waited < kLongestWaitMilliseconds && presses < kMostPresses) {
+  while (!ended() && waited < kGiveUpLongestWaitMilliseconds && presses < kGiveUpMostPresses) {
     HWND next = MethodButton(context.window, kNextButton);
     HWND cancel = MethodButton(context.window, kCancelButton);
     const bool nextOn = next != nullptr && IsWindowEnabled(next);
@@ -132,13 +126,13 @@ GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser, const Ou
       press = nextOn ? next : nullptr;
     } else if (cancelOn) {
       press = cancel;
-    } else if (nextOn && nextAlone >= kOnlyWayAfterMilliseconds && next != ledNowhere) {
+    } else if (nextOn && nextAlone >= kGiveUpOnlyWayAfterMilliseconds && next != ledNowhere) {
       press = next;
     }
     if (press != nullptr) {
       platform::ui::ClickControl(press);
       if (press == cancel) {
-        result.pressedCancel = true;
+        pressedCancel = true;
         cancelled = true;
       } else if (onWayOut) {
         ++result.nextPresses;
@@ -152,49 +146,70 @@ GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser, const Ou
       if (!onWayOut && press == next && MethodButton(context.window, kNextButton) == next) ledNowhere = next;
       continue;
     }
-    platform::Clock::Advance(std::chrono::milliseconds(kSliceMilliseconds));
-    waited += kSliceMilliseconds;
-    nextAlone = nextOn && !cancelOn ? nextAlone + kSliceMilliseconds : 0;
+    platform::Clock::Advance(std::chrono::milliseconds(kGiveUpSliceMilliseconds));
+    waited += kGiveUpSliceMilliseconds;
+    nextAlone = nextOn && !cancelOn ? nextAlone + kGiveUpSliceMilliseconds : 0;
     context.settle();
   }
-  result.reachedEnd = ended();
+  const bool reachedEnd = ended();
+  if (pressedCancel) {
+    result.end = reachedEnd ? GiveUpEnd::kCancelledToEnd : GiveUpEnd::kCancelledShort;
+  } else if (result.onlyWayPresses > 0) {
+    result.end = reachedEnd ? GiveUpEnd::kOnlyWayToEnd : GiveUpEnd::kOnlyWayShort;
+  } else if (wasLeaving && cancelledByUser) {
+    result.end = reachedEnd ? GiveUpEnd::kAfterStepsCancelToEnd : GiveUpEnd::kAfterStepsCancelShort;
+  } else if (wasLeaving) {
+    result.end = reachedEnd ? GiveUpEnd::kWayOutToEnd : GiveUpEnd::kWayOutShort;
+  } else {
+    result.end = reachedEnd ? GiveUpEnd::kRanOnByItself : GiveUpEnd::kNoCancel;
+  }
   return result;
 }
 
-std::string GiveUpLine(const GiveUp& giveUp, bool cancelledByUser) {
-  std::string line = "The method was still open: ";
-  if (giveUp.onlyWayPresses > 0) {
-    line += "its Cancel was disabled and Next the only way on (pressed " + std::to_string(giveUp.onlyWayPresses) +
-            " times)";
-    if (!giveUp.pressedCancel) {
-      line += giveUp.reachedEnd ? ", and it ran on to its end before it was closed\n"
-                                : ", but it did not reach the method's end; it was closed in the middle\n";
-      return line;
-    }
-    line += "; then ";
+std::string GiveUpLine(const GiveUp& giveUp) {
+  const std::string onlyWay =
+      "its Cancel was disabled and Next the only way on (pressed " + std::to_string(giveUp.onlyWayPresses) + " times)";
+  // Before a Cancel the give-up pressed, the Next presses where Next was the only way on.
+  const std::string before = giveUp.onlyWayPresses > 0 ? onlyWay + "; then " : "";
+  const std::string presses = "(Next pressed " + std::to_string(giveUp.nextPresses) + " times";
+  const std::string toEnd = " " + presses + ", each page's proposed choice taken) before it was closed";
+  const std::string short_ = ", but its way out did not reach the method's end " + presses + "); it was closed in the middle";
+  std::string sentence;
+  switch (giveUp.end) {
+    case GiveUpEnd::kNotOpen:
+      return {};
+    case GiveUpEnd::kRanOnByItself:
+      sentence = "nothing was pressed; it went on to its end by itself before it was closed";
+      break;
+    case GiveUpEnd::kOnlyWayToEnd:
+      sentence = onlyWay + ", and it ran on to its end before it was closed";
+      break;
+    case GiveUpEnd::kOnlyWayShort:
+      sentence = onlyWay + ", but it did not reach the method's end; it was closed in the middle";
+      break;
+    case GiveUpEnd::kCancelledToEnd:
+      sentence = before + "it was cancelled and its abort path ran" + toEnd;
+      break;
+    case GiveUpEnd::kCancelledShort:
+      sentence = before + "it was cancelled" + short_;
+      break;
+    case GiveUpEnd::kAfterStepsCancelToEnd:
+      sentence = "it was on its abort path after the Cancel of the steps, which ran on to its end" + toEnd;
+      break;
+    case GiveUpEnd::kAfterStepsCancelShort:
+      sentence = "it was on its abort path after the Cancel of the steps" + short_;
+      break;
+    case GiveUpEnd::kWayOutToEnd:
+      sentence = "it was on its way out, which ran on to its end" + toEnd;
+      break;
+    case GiveUpEnd::kWayOutShort:
+      sentence = "it was on its way out" + short_;
+      break;
+    case GiveUpEnd::kNoCancel:
+      sentence = "Cancel could not be pressed; it was closed in the middle, nothing of its abort path ran";
+      break;
   }
-  if (giveUp.pressedCancel) {
-    line += "it was cancelled";
-  } else if (giveUp.wasLeaving && cancelledByUser) {
-    line += "it was on its abort path after the Cancel of the steps";
-  } else if (giveUp.wasLeaving) {
-    line += "it was on its way out";
-  } else if (giveUp.reachedEnd) {
-    // Its pages went on by themselves (a page that presses its own Next after a while).
-    return line + "nothing was pressed; it went on to its end by itself before it was closed\n";
-  } else {
-    line += "Cancel could not be pressed";
-    return line + "; it was closed in the middle, nothing of its abort path ran\n";
-  }
-  if (giveUp.reachedEnd) {
-    line += giveUp.pressedCancel ? " and its abort path ran" : ", which ran on to its end";
-    line += " (Next pressed " + std::to_string(giveUp.nextPresses) + " times, each page's proposed choice taken) "
-            "before it was closed\n";
-  } else {
-    line += ", but its way out did not reach the method's end (Next pressed " + std::to_string(giveUp.nextPresses) +
-            " times); it was closed in the middle\n";
-  }
-  return line;
+  return "The method was still open: " + sentence + "\n";
 }
 
 std::string OutcomeFailure(const MethodOutcome& outcome,
@@ -209,9 +224,11 @@ std::string OutcomeFailure(const MethodOutcome& outcome,
   if (!failed.empty()) {
     parts.push_back((outcome.stopped ? "it stopped: the device refused or did not answer " : "the device refused or did not answer ") +
                     std::string("a read or write of ") + ItemNames(failed, label));
-  } else if (outcome.stopped) {
+  } else if (outcome.stopped && outcome.faults.empty()) {
     parts.push_back("it stopped before it was complete");
   }
+  for (const std::wstring& fault : outcome.faults)
+    parts.push_back((failed.empty() && fault == outcome.faults.front() ? "it stopped: " : "") + platform::Narrow(fault));
   if (outcome.incomplete) parts.push_back("not every change took effect");
   if (!outcome.notTakenBack.empty())
     parts.push_back("the device did not take back the value found for " + ItemNames(outcome.notTakenBack, label));
@@ -253,8 +270,8 @@ bool MethodEnds::Finish(std::ostream& out, std::ostream& err) {
     const std::wstring invokeId = host->InvokeId();
     const GiveUp giveUp = GiveUpOpenMethod(context, watched.cancelledByUser,
                                            [&dtm, &invokeId] { return ReportedOutcome(dtm.get(), invokeId); });
-    if (giveUp.acted) out << GiveUpLine(giveUp, watched.cancelledByUser);
-    if (giveUp.acted && !giveUp.reachedEnd) {
+    out << GiveUpLine(giveUp);
+    if (!giveUp.ReachedEnd()) {
       // What the middle of the method did to the device may still be there.
       err << "dtmframe: method " << host->FunctionId() << " was closed in the middle\n";
       ok = false;
@@ -282,7 +299,13 @@ bool MethodEnds::Finish(std::ostream& out, std::ostream& err) {
   for (const auto& host : hosts_.Hosts()) {
     if (!host->ShowedMethod()) continue;
     const std::optional<MethodOutcome> outcome = ReportedOutcome(dtm.get(), host->InvokeId());
-    if (!outcome) continue;
+    if (!outcome) {
+      // Every method reports its record from its start: without one, no one knows what it did to the device.
+      err << "dtmframe: method " << host->FunctionId() << " left no record of how it went (its DTM holds none "
+          << "under " << platform::Narrow(host->InvokeId()) << "): what it did to the device is not known\n";
+      ok = false;
+      continue;
+    }
     const std::string failure = OutcomeFailure(*outcome, [&texts](const std::wstring& item) { return texts.Label(item); });
     if (failure.empty()) continue;
     err << "dtmframe: method " << host->FunctionId() << " did not complete: " << failure << "\n";

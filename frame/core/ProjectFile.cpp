@@ -433,7 +433,7 @@ bool ParseProject(const std::string& text, Project* project, std::string* error)
       const TypeInfo* type = FindType(fields[1]);
       if (!type) return fail("unknown property type " + std::string(fields[1]));
       com::Variant parsed;
-      if (!ParseValue(*type, fields[2], &parsed)) return fail("the value of property " + NarrowKey(*name) + " is not a " + type->name);
+      if (!ParseValue(*type, fields[2], &parsed)) return fail("the value of property " + NarrowKey(*name) + " is not a value of type " + type->name);
       for (const auto& existing : entry.properties)
         if (existing.first == *name) return fail("property " + NarrowKey(*name) + " given twice");
       entry.properties.emplace_back(*name, std::move(parsed));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "frame/core/AtomicFile.h"
+#include "frame/core/CommandSupport.h"
 #include "frame/core/ContainerHost.h"
 #include "frame/core/Frame.h"
 #include "controls/common/ConstituentKinds.h"
@@ -119,30 +120,7 @@ std::wstring HostedControlName(HWND host) {
   return name.str();
 }
 
-// The text a page shows to say when its settings take input: its instruction
-// label (key "instruction_label", shown on the page that holds `host`);
-// empty when the page shows none.
-std::wstring PageInstruction(HWND host) {
-  HWND page = host;
-  while (page != nullptr && platform::ui::ClassNameOf(page) != platform::ui::kDialogClass) page = GetParent(page);
-  if (page == nullptr) return {};
-  for (HWND hwnd : DescendantWindows(page)) {
-    if (!IsWindowVisible(hwnd) || HostedControlName(hwnd) != L"instruction_label") continue;
-    if (HWND label = ConstituentOf(hwnd, L"CtlLabel")) {
-      if (std::wstring text = WindowText(label); !text.empty()) return text;
-    }
-  }
-  return {};
-}
 
-// Why a disabled data control takes no input, as far as the page tells the
-// user: what its instruction says of when its settings take input.
-std::string NoInputReason(const std::wstring& item, HWND host) {
-  std::string why = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
-  if (const std::wstring instruction = PageInstruction(host); !instruction.empty())
-    why += "; the page says \"" + platform::Narrow(instruction) + "\"";
-  return why;
-}
 
 std::string Quoted(const std::wstring& text) { return "\"" + platform::Narrow(text) + "\""; }
 
@@ -158,6 +136,43 @@ std::wstring VariantText(const VARIANT& value) {
   com::Variant copy;
   if (FAILED(VariantChangeType(copy.get(), const_cast<VARIANT*>(&value), 0, VT_BSTR))) return {};
   return com::BstrToWString(copy.raw().bstrVal);
+}
+
+// The access of the item the data control shows ("Read", "ReadWrite" ...),
+// as its item definition gives it; empty when the control has none.
+std::wstring ItemAccess(IDTMDataControl& data) {
+  com::ComPtr<IDispatch> node;
+  if (FAILED(data.get_DataItemDef(node.Out())) || !node) return {};
+  auto element = node.As<IXMLDOMNode>();
+  return element ? element->Handle().getAttribute(L"access").value_or(L"") : std::wstring();
+}
+
+// The tooltip a data control shows ("ToolTipText"): where a page makes a
+// field read only for a reason, the field's tooltip says it.
+std::wstring ToolTipOf(IDTMDataControl& data) {
+  com::ComPtr<IDispatch> dispatch;
+  if (FAILED(data.QueryInterface(uuidof<IDispatch>(), dispatch.OutVoid())) || !dispatch) return {};
+  const wchar_t* name = L"ToolTipText";
+  DISPID id = 0;
+  if (FAILED(dispatch->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id))) return {};
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  com::Variant text;
+  if (FAILED(dispatch->Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, text.Out(), nullptr, nullptr)))
+    return {};
+  return VariantText(text.raw());
+}
+
+// Why a disabled data control takes no input, as far as the user can learn
+// it: the user level observer changes nothing; an item the device only
+// reports is read-only; a field its page makes read only says in its tooltip
+// when it takes input (while its block is Out of Service).
+std::string NoInputReason(const std::wstring& item, IDTMDataControl& data, const UserStepContext& context) {
+  std::string why = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
+  if (cmd::IsObserver(context.frame.Options().user.userLevel))
+    return why + "; the user level observer changes no value (--user-level operator or above does)";
+  if (ItemAccess(data) == L"Read") return why + "; the item is read-only: the device reports it";
+  if (const std::wstring tip = ToolTipOf(data); !tip.empty()) why += "; the page says \"" + platform::Narrow(tip) + "\"";
+  return why;
 }
 
 
@@ -249,7 +264,7 @@ bool SetItemValue(const UserStep& step, UserStepContext& context, std::string* e
     // A disabled control takes nothing, whatever form the value comes in
     // (typed, an entry's text or code, a tick).
     if (!AcceptsInput(*control, part, context.window)) {
-      *error = NoInputReason(item, hwnd);
+      *error = NoInputReason(item, *data, context);
       return false;
     }
     if (HWND field = TextFieldOf(hwnd)) {

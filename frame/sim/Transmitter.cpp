@@ -26,6 +26,15 @@ Bytes InitialValue(const ParameterSpec& p) {
   return value;
 }
 
+// The one mode a block is in when its target names several: the mode of the
+// highest bit, so that Out of Service (0x80) wins over every other and Manual
+// over Auto. A block's actual mode is always one mode.
+std::uint8_t OneMode(std::uint8_t modes) {
+  for (std::uint8_t bit = 0x80; bit != 0; bit = static_cast<std::uint8_t>(bit >> 1))
+    if ((modes & bit) != 0) return bit;
+  return 0;
+}
+
 int MemberIndex(const ParameterSpec& p, std::wstring_view name) {
   for (const auto& m : p.members)
     if (m.name == name) return m.subIndex;
@@ -120,7 +129,7 @@ void Transmitter::ApplyActualModesLocked() {
     // A mode fault freezes the actual mode the block shows.
     if (state.held || state.readsLeft > 0) continue;
     const bool followsResource = state.spec->kind != L"resource" && resourceOos;
-    const std::uint8_t actual = followsResource ? kModeOos : state.followedTarget;
+    const std::uint8_t actual = followsResource ? kModeOos : OneMode(state.followedTarget);
     state.modeObject->value[state.actualOffset] = actual;
     Object* error = state.errorObject;
     if (error->value.size() >= 2) {

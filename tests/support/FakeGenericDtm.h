@@ -106,6 +106,7 @@ class FakeGenericDtm : public test_support::DispatchObject<IGenericDtm> {
   HRESULT NotifyPreparedToRelease() override { return E_NOTIMPL; }
   HRESULT EvaluateExpression(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT GetProtocolErrorDescription(LONG, BSTR*) override { return E_NOTIMPL; }
+  HRESULT ValidateChange(SAFEARRAY*, SAFEARRAY**, VARIANT_BOOL*) override { return E_NOTIMPL; }
 
  private:
   HRESULT Record(const wchar_t* level, BSTR loggerName, BSTR text) {

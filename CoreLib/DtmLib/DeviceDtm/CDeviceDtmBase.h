@@ -47,6 +47,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <utility>
@@ -56,6 +57,7 @@
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/DataSource.h"
+#include "CoreLib/DtmLib/DeviceDtm/ChangeRules.h"
 #include "CoreLib/DtmLib/DeviceDtm/DtmState.h"
 #include "CoreLib/DtmLib/DocumentServices.h"
 #include "CoreLib/DtmLib/DeviceDtm/MessageHandler.h"
@@ -133,6 +135,11 @@ inline constexpr wchar_t kDownloadItemsNotWrittenKey[] = L"DOWNLOAD_ITEMS_NOT_WR
 // sensor's trim and its record the project never changed), in the same form;
 // found once such a download has reported its end.
 inline constexpr wchar_t kDownloadItemsLeftKey[] = L"DOWNLOAD_ITEMS_LEFT";
+// Application data (get, VT_BSTR): what else the last transfer told of its
+// items, in the same form: the values an upload kept that a rule of the DTM
+// refuses; a download's blocks the device would not take Out of Service.
+// Found once such a transfer has reported its end.
+inline constexpr wchar_t kTransferNotesKey[] = L"TRANSFER_NOTES";
 // Application data: why the last load of a stored data set failed (found
 // only after a load that failed), for the frame's message to its user.
 inline constexpr wchar_t kLoadFailureKey[] = L"LOAD_FAILURE";
@@ -173,7 +180,10 @@ using FeatureTable = std::map<std::wstring, bool>;
 // case, "nan": the runtime's rendering of infinities and not-a-numbers.
 bool IsNotANumberText(std::wstring text);
 
-class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public RequestCompletionHandler {
+class CDeviceDtmBase : public IReadWrite,
+                       public IMessageHandler,
+                       public RequestCompletionHandler,
+                       public ChangeRules {
  public:
   // A language file's strings by name.
   using LocalizationStrings = std::unordered_map<std::wstring, std::wstring>;
@@ -448,6 +458,51 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // asks it on its worker (kDataSet, which reads no device).
   std::wstring ValueRefusal(const std::wstring& itemName, const VARIANT& value, ValueContext context);
 
+  // One refused value of a change: the item and why, naming the rule.
+  struct ChangeRefusal {
+    std::wstring item;
+    std::wstring reason;
+  };
+  // The check of a whole change (the values one page Apply, one `write` or
+  // one download sends): every value's own checks, and every rule between
+  // items judged against the state the change leaves - the other items'
+  // values as `held` gives them (the device's or the data set's), overlaid
+  // with every value of the change, a bit item's parameter composed from its
+  // held value with every bit of the change. One refusal per refused value,
+  // in the change's order; none when the device takes the change as an end
+  // state. `unchecked` (when given) is set when a validator could not run.
+  // ValueRefusal is the change of one value. Any thread, as ValueRefusal.
+  std::vector<ChangeRefusal> ChangeRefusals(const ItemValueCollection& change, ValueContext context,
+                                            bool* unchecked = nullptr);
+  std::vector<ChangeRefusal> ChangeRefusals(const ItemValueCollection& change, const OtherItemValue& held,
+                                            bool* unchecked = nullptr);
+  // The items' values as the change leaves them: the change's own values,
+  // a parameter composed from `held` with the change's bits of it, and
+  // `held` for every other item.
+  OtherItemValue StateAfter(const ItemValueCollection& change, OtherItemValue held) override;
+
+  // ChangeRules: how the data source writes a change (ChangeRules.h). The
+  // groups are the limits a "rangeValidation" takes from another item, both
+  // ways; a step is judged by the rules between items (CrossParameterRefusal);
+  // the modes an item is taken in are its "writeModes" (mode names), with the
+  // block's mode items the device layer names (BlockModeItems); no write lock
+  // here (a device names its own).
+  std::vector<std::wstring> RelatedItems(const std::wstring& itemName) override;
+  std::wstring StepRefusal(const std::wstring& itemName, const VARIANT& value, const OtherItemValue& state) override;
+  std::optional<ModeGate> WriteModeGate(const std::wstring& itemName) override;
+  std::wstring WriteLockItem() override;
+  bool LocksWrites(const VARIANT& value) override;
+  bool SameValue(const std::wstring& itemName, const VARIANT& held, const VARIANT& value) override;
+  std::wstring ItemLabel(const std::wstring& itemName) override;
+  // The held values of the context (what ValueRefusal judges against).
+  OtherItemValue HeldValues(ValueContext context);
+  // IGenericDtm::ValidateChange: the change as "DataItemValue" records; the
+  // refusals as "DataItemResult" records (status kValueRefused, the reason
+  // as the message), an empty array when the change is taken; ok
+  // VARIANT_TRUE when nothing is refused. S_FALSE when a check could not run
+  // (the value is refused for it), E_POINTER for a missing out argument.
+  HRESULT ValidateChange(SAFEARRAY* items, SAFEARRAY** refusals, VARIANT_BOOL* ok);
+
  protected:
   // The text the online compare compares of a value of the type, the same for
   // the data set's and the device's value when they are the same value: a
@@ -463,6 +518,26 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   // holds it (texts, dates) and of the value's encoding; empty when taken.
   virtual std::wstring ProtocolValueRefusal(const DataItemDefinition& item, const std::wstring& itemName,
                                             const VARIANT& value);
+  // The checks of the value alone: the rules of its type, the protocol's and
+  // the item's validators; empty when taken. `unchecked` as in ValueRefusal.
+  std::wstring OwnValueRefusal(const DataItemDefinition& item, const std::wstring& itemName, const VARIANT& value,
+                               bool& unchecked);
+  // A choice whose list depends on other items: the value must be an entry
+  // of the item's enumeration, and one offered in the state (`other`) - an
+  // entry whose "includeIf" feature does not hold there is no choice. A
+  // feature whose related items have no value in the state is not judged.
+  std::wstring ChoiceRefusal(const DataItemDefinition& item, const std::wstring& itemName, const VARIANT& value,
+                             const OtherItemValue& other);
+  // Whether bit items of the configuration are bits of the item's value.
+  bool HoldsBitItems(const std::wstring& itemName);
+  // The items of the target and the actual mode of the item's block, and the
+  // block's name; nothing where the DTM knows no block of the item (here).
+  struct BlockModeItems {
+    std::wstring block;
+    std::wstring target;
+    std::wstring actual;
+  };
+  virtual std::optional<BlockModeItems> BlockModeItemsOf(const std::wstring& itemName);
   // The rules between the item and other items: here the limits a
   // "rangeValidation" takes from another item ("maxItem", "minItem"), both
   // ways (a value may not leave another item outside the limit it takes from
@@ -919,9 +994,14 @@ class CDeviceDtmBase : public IReadWrite, public IMessageHandler, public Request
   std::optional<std::vector<std::pair<std::wstring, std::wstring>>> _ItemsNotWritten;  // guarded by _UploadedItemsLock
   // The items the last download left as the device holds them, each with why.
   std::vector<std::pair<std::wstring, std::wstring>> _ItemsLeft;  // guarded by _UploadedItemsLock
+  // What else the last transfer told of its items (kTransferNotesKey).
+  std::vector<std::pair<std::wstring, std::wstring>> _TransferNotes;  // guarded by _UploadedItemsLock
   // ItemsLimitedBy: filled once, on the first value check (any thread).
   std::once_flag _LimitedItemsOnce;
   std::map<std::wstring, std::vector<std::wstring>> _LimitedItems;
+  // The parameters whose bits are items (HoldsBitItems), found once.
+  std::once_flag _BitParametersOnce;
+  std::set<std::wstring> _BitParameters;
   // The uploaded values the last copy of the value cache into the offline
   // data set could not keep, until the upload worker takes them.
   std::vector<std::wstring> _ItemsNotKept;  // guarded by _UploadedItemsLock

@@ -149,6 +149,10 @@ HRESULT CDeviceDtmBase::HandleGetApplicationData(const std::wstring& key, VARIAN
     std::lock_guard lock(_UploadedItemsLock);
     if (!_ItemsLeft.empty()) SetBstr(value, ItemNoteLines(_ItemsLeft));
     *found = _ItemsLeft.empty() ? VARIANT_FALSE : VARIANT_TRUE;
+  } else if (key == kTransferNotesKey) {
+    std::lock_guard lock(_UploadedItemsLock);
+    if (!_TransferNotes.empty()) SetBstr(value, ItemNoteLines(_TransferNotes));
+    *found = _TransferNotes.empty() ? VARIANT_FALSE : VARIANT_TRUE;
   } else if (key.starts_with(kMethodOutcomeKeyPrefix)) {
     std::lock_guard lock(_MethodOutcomesLock);
     const auto kept = std::find_if(_MethodOutcomes.begin(), _MethodOutcomes.end(),

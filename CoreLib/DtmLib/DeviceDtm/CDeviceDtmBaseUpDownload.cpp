@@ -81,6 +81,23 @@ class DeviceTransferDtm final : public TransferDtm {
   std::wstring ValueRefusal(const ItemValue& value) override {
     return dtm_.ValueRefusal(value.GetName(), value.Value(), CDeviceDtmBase::ValueContext::kDataSet);
   }
+  // Judged against the device: what it holds of the items the change lacks.
+  std::vector<TransferItemNote> ChangeRefusals(const ItemValueCollection& change) override {
+    const CDeviceDtmBase::OtherItemValue device = [this](const std::wstring& name) -> std::optional<com::Variant> {
+      ItemValueResult result;
+      const StatusCode status = ReadDeviceItem(Item(name), result);
+      const VARTYPE type = result.Value().vt;
+      if (IsFailedStatus(status) || !IsGoodStatus(result.GetStatus()) || type == VT_EMPTY || type == VT_NULL)
+        return std::nullopt;
+      return result.GetValue();
+    };
+    std::vector<TransferItemNote> refused;
+    for (CDeviceDtmBase::ChangeRefusal& refusal : dtm_.ChangeRefusals(change, device))
+      refused.push_back({std::move(refusal.item), std::move(refusal.reason)});
+    return refused;
+  }
+  std::wstring WriteLockItem() override { return dtm_.WriteLockItem(); }
+  bool LocksWrites(const VARIANT& value) override { return dtm_.LocksWrites(value); }
   std::wstring ComparedText(DataItemType type, const ItemValue& value) override {
     return dtm_.ComparedText(type, value);
   }
@@ -126,6 +143,11 @@ class DeviceTransferDtm final : public TransferDtm {
     auto notes = Pairs(std::move(items));
     std::lock_guard lock(dtm_._UploadedItemsLock);
     dtm_._ItemsLeft = std::move(notes);
+  }
+  void SetTransferNotes(std::vector<TransferItemNote> items) override {
+    auto notes = Pairs(std::move(items));
+    std::lock_guard lock(dtm_._UploadedItemsLock);
+    dtm_._TransferNotes = std::move(notes);
   }
 
  private:
@@ -251,6 +273,7 @@ bool CDeviceDtmBase::StartTransfer(std::unique_ptr<UploadDownloadBase> worker, c
     _ItemsNotWritten.reset();
     _ItemsLeft.clear();
     _ItemsNotKept.clear();
+    _TransferNotes.clear();
   }
 
   HANDLE thread = nullptr;

@@ -5,6 +5,7 @@
 // and what a download writes, asked by the download, the offline rule and
 // the online compare.
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <iterator>
 #include <mutex>
@@ -28,10 +29,11 @@ namespace {
 using ValidatorFunction = VARIANT_BOOL (*)(const wchar_t* itemName, IGenericDtm* genericDtm, VARIANT value,
                                            BSTR* errorText, DtmConfigurationHelper* helper);
 
-// A value as a number for the limits between items; nothing when it is none.
+// A value as a number for the limits between items; nothing when it is none
+// (a NaN neither sets nor breaks a limit).
 std::optional<double> NumberOf(const VARIANT& value) {
   com::Variant copy;
-  if (FAILED(VariantChangeTypeFloat(&value, copy.get()))) return std::nullopt;
+  if (FAILED(VariantChangeTypeFloat(&value, copy.get())) || std::isnan(copy.raw().fltVal)) return std::nullopt;
   return static_cast<double>(copy.raw().fltVal);
 }
 
@@ -79,15 +81,20 @@ std::wstring CDeviceDtmBase::ValueRefusal(const std::wstring& itemName, const VA
 std::wstring CDeviceDtmBase::ValueRefusal(const std::wstring& itemName, const VARIANT& value, ValueContext context,
                                           bool& unchecked) {
   BlockEntryLog trace("CDeviceDtmBase::ValueRefusal");
-  unchecked = false;
-  DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(itemName);
-  if (item == nullptr) return {};
+  // The change of one value.
+  ItemValueCollection change;
+  change.Add(ItemValue(itemName, value));
+  const std::vector<ChangeRefusal> refusals = ChangeRefusals(change, context, &unchecked);
+  return refusals.empty() ? std::wstring() : refusals.front().reason;
+}
 
-  if (std::wstring refusal = TypeRefusal(item->GetDataType(), value); !refusal.empty()) return refusal;
-  if (std::wstring refusal = ProtocolValueRefusal(*item, itemName, value); !refusal.empty()) return refusal;
+std::wstring CDeviceDtmBase::OwnValueRefusal(const DataItemDefinition& item, const std::wstring& itemName,
+                                             const VARIANT& value, bool& unchecked) {
+  if (std::wstring refusal = TypeRefusal(item.GetDataType(), value); !refusal.empty()) return refusal;
+  if (std::wstring refusal = ProtocolValueRefusal(item, itemName, value); !refusal.empty()) return refusal;
 
   // The item's own validators, in their order; the first that refuses says why.
-  if (const ConfigurationElementList* validators = item->GetValidatorList()) {
+  if (const ConfigurationElementList* validators = item.GetValidatorList()) {
     for (ConfigurationElementDefinition* entry : *validators) {
       if (entry == nullptr) continue;
       ValidatorDefinition* validator = _ConfigurationHelper.GetValidatorDefinition(entry->GetName());
@@ -108,12 +115,15 @@ std::wstring CDeviceDtmBase::ValueRefusal(const std::wstring& itemName, const VA
       // The validator names its message by a language key; a check without a
       // message of its own names the field.
       std::wstring text = reason.str().empty() ? std::wstring() : GetString(reason.str());
-      if (text.empty()) text = L"The value is not valid for " + TrimString(GetString(item->GetLabel())) + L".";
+      if (text.empty()) text = L"The value is not valid for " + TrimString(GetString(item.GetLabel())) + L".";
       return text;
     }
   }
+  return {};
+}
 
-  const OtherItemValue other = [this, context](const std::wstring& name) -> std::optional<com::Variant> {
+CDeviceDtmBase::OtherItemValue CDeviceDtmBase::HeldValues(ValueContext context) {
+  return [this, context](const std::wstring& name) -> std::optional<com::Variant> {
     ItemCollection items;
     items.Add(Item(name));
     ItemValueResultCollection results;
@@ -122,14 +132,22 @@ std::wstring CDeviceDtmBase::ValueRefusal(const std::wstring& itemName, const VA
       std::shared_lock lock(_DataSourceLock);
       if (_OffLineDataStore) _OffLineDataStore->Read(items, results);
     } else {
-      // What the page last read from the device; the device itself when the
-      // value is not at hand (never on the transaction worker, which alone
-      // could answer that read).
-      ItemValueResult cached = ReadCachedItem(name);
-      if (IsGoodStatus(cached.GetStatus())) {
-        results.Add(cached);
+      // What the page last read from the device while it is fresh; the
+      // device itself when the value is not at hand or a write made it stale
+      // (never on the transaction worker, which alone could answer that read).
+      std::optional<com::Variant> fresh;
+      {
+        std::shared_lock lock(_DataSourceLock);
+        if (_OnlineDataSource && _OnlineDataSource->IsInCache(name) && !_OnlineDataSource->IsItemCacheExpired(name))
+          fresh = _OnlineDataSource->GetCachedValue(name);
+      }
+      if (fresh && fresh->vt() != VT_EMPTY) {
+        results.Add(ItemValueResult(name, fresh->raw(), Status::kSuccess));
       } else if (!IsTransactionWorkerThread()) {
         ReadItems(items, results);
+      } else {
+        ItemValueResult cached = ReadCachedItem(name);
+        if (IsGoodStatus(cached.GetStatus())) results.Add(cached);
       }
     }
     if (results.empty() || !IsGoodStatus(results.at(0).GetStatus())) return std::nullopt;
@@ -137,7 +155,6 @@ std::wstring CDeviceDtmBase::ValueRefusal(const std::wstring& itemName, const VA
     if (type == VT_EMPTY || type == VT_NULL) return std::nullopt;
     return results.at(0).GetValue();
   };
-  return CrossParameterRefusal(*item, itemName, value, other);
 }
 
 std::wstring CDeviceDtmBase::ProtocolValueRefusal(const DataItemDefinition&, const std::wstring&, const VARIANT&) {

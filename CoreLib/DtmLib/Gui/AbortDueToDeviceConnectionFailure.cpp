@@ -1,6 +1,7 @@
 #include "CoreLib/DtmLib/Gui/AbortDueToDeviceConnectionFailure.h"
 
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 
 namespace DtmLib {
 
@@ -12,13 +13,13 @@ BOOL AbortDueToDeviceConnectionFailure::OnInitDialog() {
 }
 
 BOOL AbortDueToDeviceConnectionFailure::OnSetActive() {
+  if (DtmMethodWizard* wizard = Wizard()) wizard->NotePageShown(*this);
   PlaceButtons();  // where the method's other pages show theirs
   UpdateWizardButtons();
   StartDelayTimer();
   DtmPropertyPage::OnSetActive();
-  // Whatever the page's settings say: Finish only.
-  EnablePageButton(kCancelButtonId, FALSE);
-  if (HWND ok = ::GetDlgItem(m_hWnd, kOkButtonId)) ::SetWindowTextW(ok, L"Finish");
+  // Whatever the page's settings say: Finish only (Cancel disabled), the method's end.
+  SetNextFinishButton(kFinishMode);
   return TRUE;
 }
 

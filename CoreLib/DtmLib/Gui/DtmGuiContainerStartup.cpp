@@ -11,11 +11,13 @@
 #include "CoreLib/DtmLib/Configuration/UseCaseDefinition.h"
 #include "CoreLib/DtmLib/Gui/CDtmWindow.h"
 #include "CoreLib/DtmLib/Gui/DtmGuiContainerBase.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Gui/MethodLaunch.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Logging.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "interfaces/MethodOutcome.h"
 #include "interfaces/XmlObject.h"
 #include "platform/com/variant.h"
 #include "platform/log.h"
@@ -564,6 +566,19 @@ int DtmGuiContainerBase::CreateRuntimeContainer() {
   _DtmWindow->_UserLevel = SUCCEEDED(_GenericDtmPtr->GetUserLevel(level.Out())) ? level.str() : std::wstring();
   _DtmWindow->SetApplicationPath(_ApplicationPath);
   _DtmWindow->Initialize();
+  // A method's wizard reports how it goes to the frame of the method host
+  // (interfaces/MethodOutcome.h); any other user interface the host shows has
+  // no steps to go through: it is at its end whenever it is shown.
+  if (_IsOwnMethodHost && dynamic_cast<DtmMethodWizard*>(_DtmWindow) == nullptr) {
+    MethodOutcome shown;
+    shown.atEnd = true;
+    const com::Variant text = com::Variant::Str(MethodOutcomeText(shown));
+    VARIANT_BOOL taken = VARIANT_FALSE;
+    if (FAILED(_GenericDtmPtr->SetApplicationData(com::Bstr(kMethodOutcomeKeyPrefix + _InvokeId.str()).get(),
+                                                  text.raw(), &taken)) ||
+        taken != VARIANT_TRUE)
+      DTM_LOG_ERROR("IDtmActiveXControl::CreateRuntimeContainer the DTM object did not take the outcome record");
+  }
   const int created = _DtmWindow->Create(_ContainerWnd);
   if (created == 1) ResizeRuntimeContainer();
   _CurrentModule = _UseCaseDefinition->GetName();

@@ -153,11 +153,7 @@ void DtmMethodPage::OnBtnCancel() {
   _IsCancelInProgress = 1;
   if (wizard != nullptr) {
     // Finish closes the method the way Cancel does; it is no Cancel of the user's.
-    if (_ButtonMode == kFinishMode) {
-      wizard->_IsMethodCancelled = 1;
-    } else {
-      wizard->MarkMethodCancelled();
-    }
+    if (_ButtonMode != kFinishMode) wizard->MarkMethodCancelled();
     if (wizard->ProcessAbort() != 0) wizard->Close();
   } else {
     Default();
@@ -221,6 +217,9 @@ void DtmMethodPage::SetNextFinishButton(int mode) {
   _ButtonMode = mode;
   EnablePageButton(kCancelButtonId, mode == kNextMode);
   ::SetWindowTextW(ok, mode == kNextMode ? L"Next" : L"Finish");
+  // The page the method shows says in its record whether the method has reached its end.
+  if (DtmMethodWizard* wizard = Wizard(); wizard != nullptr && wizard->IsShownPage(*this))
+    wizard->SetAtEnd(mode != kNextMode);
 }
 
 // The common method page: 354 x 210 dialog units, Next at x 223 and Cancel at
@@ -256,6 +255,7 @@ void DtmMethodPage::PlaceButtons() {
 }
 
 BOOL DtmMethodPage::OnSetActive() {
+  if (DtmMethodWizard* wizard = Wizard()) wizard->NotePageShown(*this);
   PlaceButtons();
   UpdateWizardButtons();
   // Shown as the method's last page, the page names what stays however the method ends.
@@ -340,10 +340,6 @@ void DtmMethodPage::NoteEndingKey(const std::wstring& key) { NoteEndingKey(key, 
 
 void DtmMethodPage::NoteEndingKey(const std::wstring& key, const std::wstring& topic) {
   if (DtmMethodWizard* wizard = Wizard()) wizard->NoteEndingText(GetLocalizedString(key), topic);
-}
-
-void DtmMethodPage::MarkMethodStopped() {
-  if (DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
 }
 
 void DtmMethodPage::MarkMethodIncomplete() {

@@ -78,6 +78,8 @@ class DtmMethodPage : public DtmPropertyPage {
   void ActivatePage(const std::wstring& pageName);
   DtmMethodPage* GetPage(const std::wstring& pageName);
   void UpdateWizardButtons();
+  // Caption of button 1 and state of button 2; on the page the method shows,
+  // Finish mode records that the method has reached its end, Next mode that it has not.
   void SetNextFinishButton(int mode);
   // Jumps to _NextPage when it is set; 1 when it jumped.
   int GoToNextPage();
@@ -89,10 +91,9 @@ class DtmMethodPage : public DtmPropertyPage {
   void RemoveAbortMethod(const std::wstring& name);
   void ClearAbortMethods();
   int ExecuteAbortMethods();
-  // The wizard's NoteEndingText with the localized text of `key` (under `topic` when given), and MarkMethodStopped.
+  // The wizard's NoteEndingText with the localized text of `key` (under `topic` when given).
   void NoteEndingKey(const std::wstring& key);
   void NoteEndingKey(const std::wstring& key, const std::wstring& topic);
-  void MarkMethodStopped();
   // The wizard's MarkMethodIncomplete.
   void MarkMethodIncomplete();
   int CheckReadResults(ItemValueResultCollection& results, StatusCode* status);

@@ -15,6 +15,7 @@
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "interfaces/GenericDtm.h"
+#include "platform/log.h"
 #include "platform/text/checked_format.h"
 #include "platform/win/window.h"
 
@@ -43,8 +44,12 @@ void DtmMethodWizard::Initialize() {
     DTM_LOG_ERROR(" DtmMethodWizard::Initialize : GenericDtm Null ");
     return;
   }
+  // The frame learns from the start that this method tells how it goes.
+  ReportOutcome();
   if (_UseCase != nullptr && !_UseCase->GetModule().empty() && !_UseCase->GetMethod().empty()) {
     ExecuteMethod(_UseCase->GetModule(), _UseCase->GetMethod());
+    // The method function is the whole method: nothing is left for a page to do.
+    SetAtEnd(true);
     return;
   }
   if (_UseCase == nullptr || _UseCase->GetChildren().empty()) {
@@ -159,7 +164,7 @@ BOOL DtmMethodWizard::OnInitDialog() {
   MoveWindow(&rect, TRUE);
   ModifyStyleEx(0, WS_EX_CONTROLPARENT);
   ModifyStyle(0, WS_TABSTOP);
-  // The frame learns from the start that this method tells how it goes.
+  // A record the DTM object did not take at the start is handed to it again.
   ReportOutcome();
   return TRUE;
 }
@@ -243,66 +248,82 @@ void DtmMethodWizard::ShowLastingNotes(DtmMethodPage& page) {
 }
 
 void DtmMethodWizard::MarkMethodStopped() {
-  _IsMethodStopped = 1;
-  _IsMethodLeaving = 1;
-  ReportOutcome();
-}
-
-void DtmMethodWizard::SetMethodStopped(bool stopped) {
-  _IsMethodStopped = stopped ? 1 : 0;
+  if (_Outcome.stopped && _Outcome.leaving) return;
+  _Outcome.stopped = true;
+  _Outcome.leaving = true;
   ReportOutcome();
 }
 
 void DtmMethodWizard::MarkMethodIncomplete() {
-  _IsMethodIncomplete = 1;
+  _Outcome.incomplete = true;
   ReportOutcome();
 }
 
 void DtmMethodWizard::MarkMethodCancelled() {
-  _IsMethodCancelled = 1;
-  _IsMethodLeaving = 1;
+  _Outcome.cancelled = true;
+  _Outcome.leaving = true;
   ReportOutcome();
 }
 
 void DtmMethodWizard::MarkMethodLeaving() {
-  _IsMethodLeaving = 1;
+  _Outcome.leaving = true;
   ReportOutcome();
 }
 
+namespace {
+// Adds `entry` to `list` unless it holds it; true when it was added.
+bool AddOnce(std::vector<std::wstring>& list, const std::wstring& entry) {
+  if (std::find(list.begin(), list.end(), entry) != list.end()) return false;
+  list.push_back(entry);
+  return true;
+}
+}  // namespace
+
 void DtmMethodWizard::NoteFailedAccess(const std::wstring& item) {
-  if (std::find(_FailedItems.begin(), _FailedItems.end(), item) == _FailedItems.end()) _FailedItems.push_back(item);
+  AddOnce(_Outcome.failedItems, item);
   ReportOutcome();
 }
 
 void DtmMethodWizard::NoteNotTakenBack(const std::wstring& item) {
-  if (std::find(_NotTakenBackItems.begin(), _NotTakenBackItems.end(), item) == _NotTakenBackItems.end())
-    _NotTakenBackItems.push_back(item);
+  AddOnce(_Outcome.notTakenBack, item);
   ReportOutcome();
 }
 
-MethodOutcome DtmMethodWizard::Outcome() const {
-  MethodOutcome outcome;
-  outcome.leaving = _IsMethodLeaving == 1;
-  outcome.cancelled = _IsMethodCancelled == 1;
-  outcome.stopped = _IsMethodStopped == 1;
-  outcome.incomplete = _IsMethodIncomplete == 1;
-  outcome.failedItems = _FailedItems;
-  outcome.notTakenBack = _NotTakenBackItems;
-  return outcome;
+void DtmMethodWizard::NoteFault(const std::wstring& what) {
+  DTM_LOG_ERROR("DtmMethodWizard::NoteFault the method stopped: " << WStringToString(what));
+  AddOnce(_Outcome.faults, what);
+  _Outcome.stopped = true;
+  _Outcome.leaving = true;
+  ReportOutcome();
+}
+
+void DtmMethodWizard::SetAtEnd(bool atEnd) {
+  _Outcome.atEnd = atEnd;
+  ReportOutcome();
+}
+
+void DtmMethodWizard::Close() {
+  SetAtEnd(true);
+  CDtmWindow::Close();
 }
 
 void DtmMethodWizard::ReportOutcome() {
   if (!_GenericDtm || !_DtmContainer) return;
-  const std::wstring text = MethodOutcomeText(Outcome());
+  const std::wstring text = MethodOutcomeText(_Outcome);
   if (text == _ReportedOutcome) return;
   com::Bstr invokeId;
-  if (FAILED(_DtmContainer->GetInvokeID(invokeId.Out())) || invokeId.is_null() || invokeId.str().empty()) return;
+  if (FAILED(_DtmContainer->GetInvokeID(invokeId.Out())) || invokeId.is_null() || invokeId.str().empty()) {
+    DTM_LOG_ERROR("DtmMethodWizard::ReportOutcome the method's container has no invoke id: no one learns how the "
+                  "method goes");
+    return;
+  }
   const com::Variant value = com::Variant::Str(text);
   VARIANT_BOOL taken = VARIANT_FALSE;
-  if (FAILED(_GenericDtm->SetApplicationData(com::Bstr(kMethodOutcomeKeyPrefix + invokeId.str()).get(), value.raw(),
-                                             &taken)) ||
-      taken != VARIANT_TRUE) {
-    DTM_LOG_DEBUG("DtmMethodWizard::ReportOutcome the DTM object did not take the method's outcome");
+  const HRESULT hr = _GenericDtm->SetApplicationData(com::Bstr(kMethodOutcomeKeyPrefix + invokeId.str()).get(),
+                                                     value.raw(), &taken);
+  if (FAILED(hr) || taken != VARIANT_TRUE) {
+    // The frame then finds an older record, or none, and the command fails for want of it.
+    DTM_LOG_ERROR("DtmMethodWizard::ReportOutcome the DTM object did not take the method's outcome hr = " << hr);
     return;
   }
   _ReportedOutcome = text;
@@ -323,15 +344,15 @@ bool DtmMethodWizard::WroteOtherThan(const std::wstring& item, LONG value) const
 
 void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   // A Cancel says it all, then a stop, then a step that did not take effect.
-  const bool cancelled = _IsMethodCancelled == 1;
-  const bool stopped = !cancelled && _IsMethodStopped == 1;
+  const bool cancelled = _Outcome.cancelled;
+  const bool stopped = !cancelled && _Outcome.stopped;
   // The user's own end (an Exit) opens with the sentence of that choice.
   const bool chosen = !cancelled && !stopped && !_MethodEndedAsChosen.empty();
   const bool incomplete = !cancelled && !stopped && !chosen && EndsIncomplete();
   if (_EndingNotes.empty()) {
     // After a Cancel the page's own text says it all.
     if (stopped) page.SetMessage(L"Method_Stopped_label");
-    if (incomplete) page.SetMessage(L"Method_Incomplete_label");
+    if (incomplete) page.SetMessage(_Outcome.incomplete ? L"Method_Incomplete_label" : L"Method_Not_Taken_Back_label");
     if (chosen)
       page._Message =
           platform::text::CheckedFormat(page.GetLocalizedString(L"Method_Ended_label"), {_MethodEndedAsChosen});
@@ -346,8 +367,14 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   }
   const wchar_t* key = L"Method_Cancelled_Notes_label";
   if (stopped) key = L"Method_Stopped_Notes_label";
-  if (incomplete) key = L"Method_Incomplete_Notes_label";
+  if (incomplete) key = IncompleteNotesKey();
   page._Message = platform::text::CheckedFormat(page.GetLocalizedString(key), {notes});
+}
+
+const wchar_t* DtmMethodWizard::IncompleteNotesKey() const {
+  // Every step took effect, but a value found was not taken back: the page says that, not that a change failed.
+  return _Outcome.incomplete || _Outcome.notTakenBack.empty() ? L"Method_Incomplete_Notes_label"
+                                                               : L"Method_Not_Taken_Back_Notes_label";
 }
 
 std::wstring DtmMethodWizard::EarlyEndText(DtmMethodPage& page, const std::wstring& lead) const {
@@ -356,8 +383,8 @@ std::wstring DtmMethodWizard::EarlyEndText(DtmMethodPage& page, const std::wstri
   for (const EndingNote& note : _EndingNotes)
     if (note.text != lead) notes += (notes.empty() ? L"" : L" ") + note.text;
   const wchar_t* key = L"Method_Cancelled_Notes_label";
-  if (_IsMethodCancelled != 1 && _IsMethodStopped == 1) key = L"Method_Stopped_Notes_label";
-  if (_IsMethodCancelled != 1 && _IsMethodStopped != 1) key = L"Method_Incomplete_Notes_label";
+  if (!_Outcome.cancelled && _Outcome.stopped) key = L"Method_Stopped_Notes_label";
+  if (!_Outcome.cancelled && !_Outcome.stopped) key = IncompleteNotesKey();
   return platform::text::CheckedFormat(page.GetLocalizedString(key), {notes});
 }
 
@@ -396,6 +423,7 @@ int DtmMethodWizard::ExecuteAbortMethods() {
     return 0;
   } catch (...) {
     DTM_LOG_ERROR("Exception occured in DtmMethodWizard::ExecuteAbortMethods ");
+    NoteFault(L"a step of its way out failed");
     return 1;
   }
 }
@@ -449,12 +477,14 @@ bool DtmMethodWizard::AllowOrTerminateMethodExecution() {
                                  : nullptr;
   if (screen == nullptr) {
     DTM_LOG_ERROR(" DtmMethodWizard::TerminateMethodExecution : Screen Definition null");
+    NoteFault(L"the device was lost and the user stopped it");
     CloseMethod();
     return false;
   }
   ScreenInfo info;
   info.SetScreenName(kAbortDueToDeviceConnectionFailureName);
   AddDtmMethodPage(&info, screen);
+  NoteFault(L"the device was lost and the user stopped it");
   if (GetPage(kAbortDueToDeviceConnectionFailureName) == nullptr) {
     // The page could not be made: close the method rather than go on.
     CloseMethod();
@@ -493,16 +523,25 @@ void DtmMethodWizard::ReadFeatureItems(std::wstring featureNames) {
 }
 
 void DtmMethodWizard::ExecuteMethod(const std::wstring& methodModule, const std::wstring& methodName) {
+  const std::wstring function = methodModule + L"." + methodName;
   try {
-    auto function = reinterpret_cast<MethodFunction>(GetModuleFunction(_ApplicationPath, methodModule, methodName));
-    if (function == nullptr) {
+    auto method = reinterpret_cast<MethodFunction>(GetModuleFunction(_ApplicationPath, methodModule, methodName));
+    if (method == nullptr) {
       DTM_LOG_ERROR("DtmMethodWizard::ExecuteMethod DtmFunction Null");
+      NoteFault(L"its method function " + function + L" could not be found");
       return;
     }
     com::Variant result;
-    function(result.get(), this, _GenericDtm.get(), std::wstring());
+    method(result.get(), this, _GenericDtm.get(), std::wstring());
+  } catch (const com::ComError& error) {
+    DTM_LOG_ERROR("Exception occured in DtmMethodWizard::ExecuteMethod ");
+    NoteFault(L"its method function " + function + L" failed: " + error.Description());
+  } catch (const std::exception& error) {
+    DTM_LOG_ERROR("Exception occured in DtmMethodWizard::ExecuteMethod ");
+    NoteFault(L"its method function " + function + L" failed: " + platform::Widen(error.what()));
   } catch (...) {
     DTM_LOG_ERROR("Exception occured in DtmMethodWizard::ExecuteMethod ");
+    NoteFault(L"its method function " + function + L" failed");
   }
 }
 

@@ -172,24 +172,6 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // opens the page it ends on, with every note ("Method_Ended_Notes_label"),
   // unless it was cancelled or stopped on the way out.
   void EndMethodAsChosen(const std::wstring& text) { _MethodEndedAsChosen = text; }
-  // The method stopped on an abort page (a step failed); unless the user
-  // cancelled it as well, its end page says it stopped. It is on its way out.
-  void MarkMethodStopped();
-  // Sets or clears the stop: a page that shows the abort page only to carry
-  // a message of the user's own choice keeps the method as it was.
-  void SetMethodStopped(bool stopped);
-  // A step did not take effect (the device refused a change, or a block
-  // never reached its mode) and the method went on: it does not end as
-  // complete. Unless it was cancelled or stopped as well, its end page says
-  // "Method_Incomplete_Notes_label" with the notes (each such step notes
-  // what the device keeps), or "Method_Incomplete_label" without.
-  void MarkMethodIncomplete();
-  // The user pressed Cancel on a page of the method: it is on its way out.
-  void MarkMethodCancelled();
-  // The method is on its way out: what is left of it puts back what it
-  // changed or says how it ended (set by a Cancel, a stop and the abort
-  // methods; never cleared).
-  void MarkMethodLeaving();
   // The text of a page of the method's own on which a method that ends
   // early (see EndsEarly) ends: as the cancel page would say it, with `lead`
   // (the page's own text, which must not say how to close the method) before
@@ -198,31 +180,69 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   std::wstring EarlyEndText(DtmMethodPage& page, const std::wstring& lead) const;
   // Cancelled by the user, stopped, or a step did not take effect: it does not end as complete.
   bool EndsEarly() const {
-    return _IsMethodCancelled == 1 || _IsMethodStopped == 1 || EndsIncomplete() || !_MethodEndedAsChosen.empty();
+    return _Outcome.cancelled || _Outcome.stopped || EndsIncomplete() || !_MethodEndedAsChosen.empty();
   }
   // A step did not take effect (MarkMethodIncomplete), or the device did not
   // take back a value the method found (NoteNotTakenBack: a block put in Auto
   // because its found mode is refused, a setting put back in vain): the
   // device is left neither as found nor as the steps set it, so a method
   // that went through its steps does not say it is complete.
-  bool EndsIncomplete() const { return _IsMethodIncomplete == 1 || !_NotTakenBackItems.empty(); }
+  bool EndsIncomplete() const { return _Outcome.incomplete || !_Outcome.notTakenBack.empty(); }
   // Asked before a page acts on OK, Cancel or Back: true goes on; false when
   // the device is gone and the user chose to stop the method.
   bool AllowOrTerminateMethodExecution();
+  // The method ends of its own accord (a page's Finish, a page graph that
+  // leads nowhere further): it has reached its end, and the container closes it.
+  void Close() override;
 
-  // ---- how the method went, for the frame that hosts it ----
+  // ---- how the method goes: its outcome record ----
+  // The wizard alone keeps the record (interfaces/MethodOutcome.h); it
+  // changes only through the setters below, each of which hands the record
+  // to the DTM object under the invoke id of the method's container when it
+  // changed (IGenericDtm application data kMethodOutcomeKeyPrefix). The
+  // wizard reports it from its start, so a frame that finds no record knows
+  // that something went wrong with the method itself.
+  const MethodOutcome& Outcome() const { return _Outcome; }
+  bool IsMethodCancelled() const { return _Outcome.cancelled; }
+  bool IsMethodStopped() const { return _Outcome.stopped; }
+  bool IsMethodLeaving() const { return _Outcome.leaving; }
+  // The user pressed Cancel on a page of the method: it is on its way out.
+  void MarkMethodCancelled();
+  // The method stopped on an abort page (a step failed); unless the user
+  // cancelled it as well, its end page says it stopped. It is on its way out.
+  void MarkMethodStopped();
+  // A step did not take effect (the device refused a change, or a block
+  // never reached its mode) and the method went on: it does not end as
+  // complete. Unless it was cancelled or stopped as well, its end page says
+  // "Method_Incomplete_Notes_label" with the notes (each such step notes
+  // what the device keeps), or "Method_Incomplete_label" without (a method
+  // whose only shortfall is a found value not taken back says
+  // "Method_Not_Taken_Back_Notes_label" or "Method_Not_Taken_Back_label").
+  void MarkMethodIncomplete();
+  // The method is on its way out: what is left of it puts back what it
+  // changed or says how it ended (set by a Cancel, a stop and the abort
+  // methods; never cleared).
+  void MarkMethodLeaving();
   // The device refused or did not answer a read or write of `item` (the
-  // container tells every synchronous one): the method met a failure.
+  // container tells every synchronous one and every answer to a read or
+  // write with a callback): the method met a failure.
   void NoteFailedAccess(const std::wstring& item) override;
   // The device did not take back the value the method found for `item`: the
   // method does not end as complete (EndsIncomplete).
   void NoteNotTakenBack(const std::wstring& item);
-  // How the method has gone so far (interfaces/MethodOutcome.h).
-  MethodOutcome Outcome() const;
-  // Hands the outcome to the DTM object under the invoke id of the method's
-  // container when it changed since the last time (IGenericDtm
-  // application data kMethodOutcomeKeyPrefix); every change above does.
-  void ReportOutcome();
+  // A fault that names no item stopped the method (`what`, in words for the
+  // user: a method function missing or raising, an error in a page's code):
+  // the method has stopped and is on its way out.
+  void NoteFault(const std::wstring& what);
+  // Whether the method shows the page that ends it: set as a page of Finish
+  // mode is shown, cleared as a page of Next mode is; a method that closes
+  // itself (Close) or whose method function has run has reached its end.
+  void SetAtEnd(bool atEnd);
+  // The page whose activation began last: the page the method shows, or is
+  // about to show (a page's buttons are set while the sheet still counts
+  // the page before it as the active one).
+  void NotePageShown(DtmMethodPage& page) { _ShownPage = &page; }
+  bool IsShownPage(const DtmMethodPage& page) const { return _ShownPage == &page; }
 
   // ---- what the method's pages wrote ----
   // Every value a page of the method wrote and the device took, by item (in
@@ -231,6 +251,10 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   void NoteWritten(const std::wstring& item, const VARIANT& value);
   // True when a page of the method wrote `item` a value other than `value`.
   bool WroteOtherThan(const std::wstring& item, LONG value) const;
+  // True when a page of the method wrote `item` (a value the device took).
+  bool Wrote(const std::wstring& item) const { return _WrittenValues.count(item) != 0; }
+  // Forgets what the pages wrote to `item` (a value put back as found).
+  void ForgetWritten(const std::wstring& item) { _WrittenValues.erase(item); }
 
   // ---- features, method functions ----
   int IsFeatureEnabled(const std::wstring& featureName);
@@ -248,32 +272,38 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   int _NextPageOrder = 0;
   std::map<std::wstring, ItemValue> _WizardVariables;
   std::list<AbortMethodInfo> _AbortMethods;
-  int _IsMethodCancelled = 0;
-  int _IsMethodStopped = 0;
-  int _IsMethodIncomplete = 0;
+
   // One note for the end page (see NoteEndingText); `topic` empty for a note that never changes.
   struct EndingNote {
     std::wstring topic;
     std::wstring text;
     bool lasting = false;  // named on every end page (NoteLastingText)
   };
-  std::vector<EndingNote> _EndingNotes;
-  std::wstring _MethodEndedAsChosen;  // the user's own end (EndMethodAsChosen)
-  std::map<std::wstring, std::vector<com::Variant>> _WrittenValues;
-  int _IsMethodLeaving = 0;
-  std::vector<std::wstring> _FailedItems;        // refused or unanswered, in the order met
-  std::vector<std::wstring> _NotTakenBackItems;  // found values not taken back, in the order met
+  const std::vector<EndingNote>& EndingNotes() const { return _EndingNotes; }
 
  private:
   // The page name the abort methods end on.
   const wchar_t* EndPageName() const;
   // The text of the cancel page `page` for how the method ended.
   void ComposeEndMessage(DtmMethodPage& page);
+  // The end page's lead for a method that went through its steps but does
+  // not end as complete: "Method_Incomplete_Notes_label" when a step did not
+  // take effect, "Method_Not_Taken_Back_Notes_label" when every step did and
+  // only a found value was not taken back.
+  const wchar_t* IncompleteNotesKey() const;
   void AddEndingNote(const std::wstring& text, const std::wstring& topic, bool lasting);
   // Ends the method at once: the container closes it.
   void CloseMethod();
   void DeletePages();
-  std::wstring _ReportedOutcome;  // the text last handed to the DTM object
+  // Hands the record to the DTM object when it changed since the last time it took it.
+  void ReportOutcome();
+
+  MethodOutcome _Outcome;
+  std::wstring _ReportedOutcome;  // the text the DTM object took last
+  std::vector<EndingNote> _EndingNotes;
+  std::wstring _MethodEndedAsChosen;  // the user's own end (EndMethodAsChosen)
+  std::map<std::wstring, std::vector<com::Variant>> _WrittenValues;
+  const DtmMethodPage* _ShownPage = nullptr;  // see NotePageShown
 };
 
 }  // namespace DtmLib

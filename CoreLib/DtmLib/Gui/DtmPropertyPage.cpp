@@ -247,8 +247,7 @@ BOOL DtmPropertyPage::OnApply() {
 
 BOOL DtmPropertyPage::ReDrawPage() {
   BlockEntryLog trace("DtmPropertyPage::ReDrawPage");
-  // Refused (empty) values are restored here; accepted ones stay hot so that
-  // the apply writes them.
+  // The apply checks each edited value; a refused one stays edited and marked.
   ValidateHotItems();
   OnApply();
   return TRUE;

@@ -120,8 +120,30 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   // object's queue; every unanswered item gets a failure result and the
   // answer is a failure.
   StatusCode ReadItems(const ItemCollection& items, ItemValueResultCollection& results) override;
+  // From the DTM object's cache through the container; while the page
+  // answers its edits (EditedValuesAnswered), an item the user edited on the
+  // page is answered with the edited value instead.
   StatusCode ReadDataFromCache(const ItemCollection& items, ItemValueResultCollection& results) override;
   StatusCode WriteDataToCache(ItemValueCollection values) override;
+  // The value the user set for the item on this page and has not yet
+  // written (its first hot control's); nothing when no control of the item
+  // is edited.
+  std::optional<com::Variant> EditedValue(const std::wstring& itemName) const;
+  // While one lives, the page's cache reads answer the user's edits: the
+  // feature predicates that filter a choice list judge the page as the user
+  // set it, before Apply. Feature answers known before or found meanwhile
+  // are forgotten at both ends.
+  class EditedValuesAnswered {
+   public:
+    explicit EditedValuesAnswered(DtmUIBase& page);
+    ~EditedValuesAnswered();
+    EditedValuesAnswered(const EditedValuesAnswered&) = delete;
+    EditedValuesAnswered& operator=(const EditedValuesAnswered&) = delete;
+
+   private:
+    DtmUIBase& _Page;
+    bool _Before;
+  };
   // One item: the first result copied out; without a result the status 0x80000000.
   StatusCode ReadItem(std::wstring& itemName, ItemValueResult& result);
 
@@ -142,6 +164,23 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   void SetBarChartDefinition(IDtmBarChartControl* control, const std::wstring& name);
   void SetEnumDefinition(IDTMEnumeration* control, const std::wstring& itemName);
   void SetAllEnumerations();
+  // Gives the control the item's list again, judged by the page as the user
+  // set it (EditedValuesAnswered), and shows the control's value in the new
+  // list: the user's edit stays an edit, a device value stays one. A list
+  // rebuilt for a user's edit (`followsEdit`) that does not offer the value
+  // it shows makes that value part of the user's change (edited, so that
+  // Apply judges it with the choice it depends on); offered again, the value
+  // is the device's once more, unless the user has chosen it meanwhile.
+  void RebuildEnumeration(IDTMDataControl* control, const std::wstring& itemName, bool followsEdit = false);
+  // Every list of the page with an entry whose "includeIf" feature reads
+  // `editedItem` (names it in its refresh relation) is rebuilt: a choice
+  // whose list depends on another follows it as the user sets it, before
+  // Apply. Only for the user's edit (a control of the item is edited), or
+  // for the edit taken back.
+  void RebuildChoicesFollowing(const std::wstring& editedItem);
+  // Whether the item's list, as last built, offers the value (an entry of
+  // its code that no "includeIf" leaves out).
+  bool OffersChoice(const std::wstring& itemName, const VARIANT& value) const;
   void AddScreenSubscriptionItems();
   void AddStaticItemsToSubscribtion();
   void RemoveStaticItemsFromSubscribtion();
@@ -244,6 +283,13 @@ class DtmUIBase : public ReadWriteCallbackInterface, public IReadWrite {
   std::optional<bool> _WorksOffLine;
   std::set<std::wstring> _OffLineLockedItems;
   bool _ClosingWindow = false;
+  // Whether ReadDataFromCache answers the user's edits (EditedValuesAnswered).
+  bool _AnswersEditedValues = false;
+  // The items whose shown value became part of the user's change because a
+  // list rebuilt for an edit no longer offered it (RebuildEnumeration).
+  std::set<std::wstring> _ChoicesMadeEdited;
+  // The items whose user's edit the page's lists follow (RebuildChoicesFollowing).
+  std::set<std::wstring> _SelectorsEdited;
   std::wstring _PageTitle;
   com::Bstr _ApplicationPath;
   com::Bstr _AppDataPath;

@@ -1,7 +1,9 @@
 // DtmUIBase: construction, the hosting window's set-up and the binding of the
 // page's controls to items, enumerations and chart definitions.
+#include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Binder.h"
@@ -545,6 +547,107 @@ void DtmUIBase::SetEnumDefinition(IDTMEnumeration* control, const std::wstring& 
   }
   const HRESULT hr = control->putref_EnumDataDef(ControlNode(node).get());
   if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::SetDataItemDefinition putref_EnumDataDef Failed hr = " << hr);
+}
+
+void DtmUIBase::RebuildEnumeration(IDTMDataControl* control, const std::wstring& itemName, bool followsEdit) {
+  BlockEntryLog trace("DtmUIBase::RebuildEnumeration");
+  com::ComPtr<IDTMEnumeration> enumeration = QueryControlInterface<IDTMEnumeration>(control);
+  {
+    EditedValuesAnswered edits(*this);
+    SetEnumDefinition(enumeration.get(), itemName);
+  }
+  if (control == nullptr || !enumeration) return;
+  VARIANT_BOOL hot = VARIANT_FALSE;
+  com::Variant value;
+  if (FAILED(control->get_Hot(&hot)) || FAILED(control->get_Value(value.Out())) || value.vt() == VT_EMPTY) return;
+  HRESULT hr = S_OK;
+  com::Variant text;
+  const bool shown = SUCCEEDED(VariantChangeTypeString(value.get(), text.Out())) &&
+                     !TrimString(com::BstrToWString(text.raw().bstrVal)).empty();
+  if (followsEdit && shown && !OffersChoice(itemName, value.raw())) {
+    // No longer a choice: the value is part of the change, and the user is
+    // shown so (the field is edited, its value none of the list's).
+    hr = control->SetUserValue(value.get());
+    if (SUCCEEDED(hr)) hr = control->put_Hot(VARIANT_TRUE);
+    _ChoicesMadeEdited.insert(itemName);
+  } else if (followsEdit && _ChoicesMadeEdited.erase(itemName) != 0) {
+    hr = control->put_Hot(VARIANT_FALSE);
+    if (SUCCEEDED(hr)) hr = control->SetDeviceValue(value.get());
+  } else {
+    hr = hot == VARIANT_TRUE ? control->SetUserValue(value.get()) : control->SetDeviceValue(value.get());
+  }
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::RebuildEnumeration the value could not be shown again hr = " << hr);
+  ValidatePageSanity();
+}
+
+bool DtmUIBase::OffersChoice(const std::wstring& itemName, const VARIANT& value) const {
+  DataItemDefinition* item = _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(itemName) : nullptr;
+  if (item == nullptr) return true;
+  const std::wstring enumName = item->GetEnumerationName().empty() ? itemName : item->GetEnumerationName();
+  EnumerationDefinition* enumeration = _ConfigurationHelper->GetEnumerationDefinition(enumName);
+  const XmlNode node = enumeration != nullptr ? enumeration->GetXmlNode() : XmlNode();
+  com::Variant text;
+  if (!node || FAILED(VariantChangeTypeString(&value, text.Out()))) return true;
+  const std::wstring code = TrimString(com::BstrToWString(text.raw().bstrVal));
+  const xml::NodeList entries = node.childNodes();
+  for (long i = 0; i < entries.length(); ++i) {
+    xml::Node entry = entries.item(i);
+    if (entry.nodeType() != xml::NodeType::Element) continue;
+    if (TrimString(entry.getAttribute(L"code").value_or(L"")) != code) continue;
+    if (TrimString(entry.getAttribute(L"includeIf").value_or(L"")) != kIncludeIfFalseMarker) return true;
+  }
+  return false;
+}
+
+void DtmUIBase::RebuildChoicesFollowing(const std::wstring& editedItem) {
+  BlockEntryLog trace("DtmUIBase::RebuildChoicesFollowing");
+  if (_ConfigurationHelper == nullptr || editedItem.empty()) return;
+  // Only a user's edit moves the lists (a control reports a value the page
+  // shows it as a change too), and the edit taken back moves them back.
+  if (EditedValue(editedItem)) {
+    _SelectorsEdited.insert(editedItem);
+  } else if (_SelectorsEdited.erase(editedItem) == 0) {
+    return;
+  }
+  // A value the user chose is the user's own from now on.
+  _ChoicesMadeEdited.erase(editedItem);
+  // Whether a feature reads the edited item, by feature name, asked once.
+  std::map<std::wstring, bool> reads;
+  const auto featureReads = [&](const std::wstring& featureName) {
+    auto [known, added] = reads.try_emplace(featureName, false);
+    if (!added) return known->second;
+    const FeatureDefinition* feature = _ConfigurationHelper->GetFeatureDefinition(featureName);
+    const XmlNode node = feature != nullptr ? feature->GetXmlNode() : XmlNode();
+    if (!node) return false;
+    for (const XmlNode& item : node.selectNodes(L"refreshRelation/refreshItem")) {
+      if (item.getAttribute(L"name").value_or(L"") == editedItem) return known->second = true;
+    }
+    return false;
+  };
+  // Copied first: a rebuilt control may tell the page of its new value.
+  std::vector<std::pair<std::wstring, IDTMDataControl*>> controls(_DataControls.begin(), _DataControls.end());
+  for (const auto& [name, control] : controls) {
+    if (control == nullptr || name == editedItem) continue;
+    if (!QueryControlInterface<IDTMEnumeration>(control)) continue;
+    DataItemDefinition* item = _ConfigurationHelper->GetDataItemDefinition(name);
+    if (item == nullptr) continue;
+    const std::wstring enumName = item->GetEnumerationName().empty() ? name : item->GetEnumerationName();
+    EnumerationDefinition* enumeration = _ConfigurationHelper->GetEnumerationDefinition(enumName);
+    const XmlNode node = enumeration != nullptr ? enumeration->GetXmlNode() : XmlNode();
+    if (!node) continue;
+    bool follows = false;
+    const xml::NodeList entries = node.childNodes();
+    for (long i = 0; i < entries.length() && !follows; ++i) {
+      xml::Node entry = entries.item(i);
+      if (entry.nodeType() != xml::NodeType::Element) continue;
+      // A list bound before keeps its feature's name in includeIfEx.
+      std::wstring feature = TrimString(entry.getAttribute(L"includeIf").value_or(L""));
+      if (feature == kIncludeIfTrueMarker || feature == kIncludeIfFalseMarker)
+        feature = TrimString(entry.getAttribute(L"includeIfEx").value_or(L""));
+      follows = !feature.empty() && featureReads(feature);
+    }
+    if (follows) RebuildEnumeration(control, name, true);
+  }
 }
 
 void DtmUIBase::SetAllEnumerations() {

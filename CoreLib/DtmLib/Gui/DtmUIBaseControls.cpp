@@ -1,6 +1,7 @@
 // DtmUIBase: control access by item name or dialog id, hot marks, localised
 // texts, re-reads on request and the page's cache face.
 #include <exception>
+#include <map>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
@@ -257,7 +258,51 @@ StatusCode DtmUIBase::ReadDataFromCache(const ItemCollection& items, ItemValueRe
   BlockEntryLog trace("DtmLib::ReadDataFromCache");
   ModuleContextScope context;
   if (_DtmGui == nullptr) return Status::kGeneralFailure;
-  return _DtmGui->ReadDataFromCache(items, results);
+  if (!_AnswersEditedValues) return _DtmGui->ReadDataFromCache(items, results);
+  std::map<std::wstring, com::Variant> edited;
+  ItemCollection cached;
+  for (const Item& item : items) {
+    if (std::optional<com::Variant> value = EditedValue(item.GetName())) {
+      edited.emplace(item.GetName(), std::move(*value));
+    } else {
+      cached.Add(item);
+    }
+  }
+  ItemValueResultCollection fromCache;
+  const StatusCode status = cached.empty() ? Status::kSuccess : _DtmGui->ReadDataFromCache(cached, fromCache);
+  // In the order asked; an item the cache did not answer stays unanswered.
+  for (const Item& item : items) {
+    if (auto found = edited.find(item.GetName()); found != edited.end()) {
+      results.Add(ItemValueResult(item.GetName(), found->second.raw(), Status::kSuccess));
+    } else if (const ItemValueResult* result = fromCache.Find(item.GetName())) {
+      results.Add(*result);
+    }
+  }
+  return status;
+}
+
+std::optional<com::Variant> DtmUIBase::EditedValue(const std::wstring& itemName) const {
+  auto [first, last] = _DataControls.equal_range(itemName);
+  for (auto it = first; it != last; ++it) {
+    IDTMDataControl* control = it->second;
+    VARIANT_BOOL hot = VARIANT_FALSE;
+    if (control == nullptr || FAILED(control->get_Hot(&hot)) || hot != VARIANT_TRUE) continue;
+    com::Variant value;
+    if (FAILED(control->get_Value(value.Out()))) continue;
+    return value;
+  }
+  return std::nullopt;
+}
+
+DtmUIBase::EditedValuesAnswered::EditedValuesAnswered(DtmUIBase& page)
+    : _Page(page), _Before(page._AnswersEditedValues) {
+  _Page._AnswersEditedValues = true;
+  _Page._FeatureCache.clear();
+}
+
+DtmUIBase::EditedValuesAnswered::~EditedValuesAnswered() {
+  _Page._AnswersEditedValues = _Before;
+  _Page._FeatureCache.clear();
 }
 
 StatusCode DtmUIBase::WriteDataToCache(ItemValueCollection values) {

@@ -10,6 +10,7 @@
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Configuration/ScreenDefinition.h"
+#include "CoreLib/DtmLib/Gui/CDtmWindow.h"
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
 #include "CoreLib/DtmLib/Gui/FloatDisplay.h"
@@ -241,6 +242,12 @@ void DtmUIBase::ReadCallbackFunc(ItemValueResultCollection& results, std::wstrin
   ModuleContextScope context;
   // At every read of the page, each refresh among them: DEBUG.
   DTM_LOG_DEBUG("DtmUIBase::ReadCallbackFunc" << WStringToString(requestId));
+  // An item the device refused or did not answer is told to the window, as
+  // for a synchronous read: a method's record holds it as a failure.
+  if (_DtmWindow != nullptr) {
+    for (const ItemValueResult& result : results)
+      if (result.GetStatus() < 0) _DtmWindow->NoteFailedAccess(result.GetName());
+  }
   if (!ContainsString(L"REFRESH::", requestId)) ProcessContextReadResponse(requestId, results);
   if (ContainsString(kRefreshRelationContext, requestId)) return;
   _FeatureCache.clear();
@@ -256,6 +263,11 @@ void DtmUIBase::WriteCallbackFunc(ItemResultCollection& results, std::wstring re
   BlockEntryLog trace("DtmUIBase::WriteCallbackFunc");
   ModuleContextScope context;
   DTM_LOG_INFO("DtmUIBase::WriteCallbackFunc" << WStringToString(requestId));
+  // An item the device did not take is told to the window, as for a synchronous write.
+  if (_DtmWindow != nullptr) {
+    for (const ItemResult& result : results)
+      if (!IsWrittenStatus(result.GetStatus())) _DtmWindow->NoteFailedAccess(result.GetName());
+  }
   if (_ClosingWindow) {
     DTM_LOG_ERROR("_ClosingWindow DtmUIBase::WriteCallbackFunc returning");
     return;

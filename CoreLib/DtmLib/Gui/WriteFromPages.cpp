@@ -2,6 +2,7 @@
 
 #include <list>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
@@ -125,18 +126,37 @@ StatusCode DtmUIWriteBase::WriteHotItems(ItemResultCollection& results) {
 
 void DtmUIWriteBase::CollectionHotItems(ItemValueCollection& values) {
   BlockEntryLog trace("DtmUIBase::CollectionHotItems");
+  ItemValueCollection change;
+  if (!CollectHotValues(change)) return;
+  if (!change.empty() && !ValidateChangeAndShowWarning(change)) return;
+  _JudgedChange.clear();
+  for (const ItemValue& value : change) {
+    _JudgedChange.insert(value.GetName());
+    // What the device held before this write, for the audit trail.
+    if (auto held = _DeviceValues.find(value.GetName()); held != _DeviceValues.end())
+      _ChangedFrom[value.GetName()] = held->second;
+    values.Add(value);
+  }
+}
+
+bool DtmUIWriteBase::CollectHotValues(ItemValueCollection& values) {
+  bool whole = true;
   for (const auto& [itemName, control] : _DataControls) {
     if (control == nullptr) continue;
     VARIANT_BOOL hot = VARIANT_FALSE;
     control->get_Hot(&hot);
     if (hot != VARIANT_TRUE) continue;
-    if (ValidateEmptyDataAndShowWarning(control) == 0) continue;
-    if (ValidateItemAndShowWarning(control) == 0) continue;
+    if (ValidateEmptyDataAndShowWarning(control) == 0) {
+      // A refused entry put back as the device holds it is no longer part of
+      // the change; one that stays edited refuses the change it belongs to.
+      VARIANT_BOOL still = VARIANT_FALSE;
+      control->get_Hot(&still);
+      if (still == VARIANT_TRUE) whole = false;
+      continue;
+    }
     com::Variant value;
     if (FAILED(control->get_Value(value.Out()))) DTM_LOG_ERROR("DtmUIBase::CollectionHotItems get_Value Failed");
     const std::wstring name = ControlName(control);
-    // What the device held before this write, for the audit trail.
-    if (auto held = _DeviceValues.find(name); held != _DeviceValues.end()) _ChangedFrom[name] = held->second;
     PrepareHotValue(value.get(), name);
     // A whole number typed is sent as the device holds it ("7" for "007"):
     // the data set keeps that, and compare finds the device equal.
@@ -148,6 +168,8 @@ void DtmUIWriteBase::CollectionHotItems(ItemValueCollection& values) {
     }
     values.Add(ItemValue(name, value.raw()));
   }
+  if (!whole) values.Clear();
+  return whole;
 }
 
 int DtmUIWriteBase::ValidateEmptyDataAndShowWarning(IDTMDataControl* control) {
@@ -167,25 +189,21 @@ int DtmUIWriteBase::ValidateEmptyDataAndShowWarning(IDTMDataControl* control) {
   if (!com::BstrToWString(text.raw().bstrVal).empty()) return 1;
 
   com::Bstr refusal;
-  HRESULT hr = _GenericDtm ? _GenericDtm->GetString(com::Bstr(L"Empty_value_not_allowed").get(), refusal.Out()) : E_POINTER;
+  const HRESULT hr =
+      _GenericDtm ? _GenericDtm->GetString(com::Bstr(L"Empty_value_not_allowed").get(), refusal.Out()) : E_POINTER;
   if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  GetString Failed hr = " << hr);
   const std::wstring message = JoinWords(refusal.str(), FieldLabel(definition));
+  // A refused value like every other: the empty field stays as the user left
+  // it, marked with the reason and still edited, so that nothing is written
+  // for it and the next Apply checks it again.
+  const HRESULT mode = control->SetMode(static_cast<DtmStatusMode>(DtmStatusInvalidValue), com::Bstr(message).get());
+  if (FAILED(mode)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning SetMode failed hr = " << mode);
   if (_DtmGui != nullptr) {
     com::Bstr pressed;
     _DtmGui->ShowUserDialog(com::Bstr(L"messageExclamation").get(), com::Bstr(L"buttonsOk").get(),
-                            com::Bstr(L"buttonOk").get(), com::Bstr(L"Warning").get(), com::Bstr(message).get(),
-                            pressed.Out());
+                            com::Bstr(L"buttonOk").get(), com::Bstr(L"Warning").get(),
+                            com::Bstr(message).get(), pressed.Out());
   }
-  // The mark goes first: a control keeps a user's edit against device
-  // values while it is hot, and the previous value must be shown again.
-  hr = control->put_Hot(VARIANT_FALSE);
-  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  put_Hot Failed hr = " << hr);
-  com::Variant previous;
-  hr = control->get_PreviousValue(previous.Out());
-  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  get_PreviousValue Failed hr = " << hr);
-  hr = control->SetDeviceValue(previous.get());
-  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateEmptyDataAndShowWarning  SetDeviceValue Failed hr = " << hr);
-  ValidatePageSanity();
   return 0;
 }
 
@@ -196,65 +214,121 @@ std::wstring DtmUIWriteBase::FieldLabel(const DataItemDefinition* definition) {
   return TrimString(label.str());
 }
 
-int DtmUIWriteBase::ValidateItemAndShowWarning(IDTMDataControl* control) {
-  BlockEntryLog trace("DtmUIBase::ValidateItemAndShowWarning");
-  if (control == nullptr || !_GenericDtm) return 1;
-  const std::wstring name = ControlName(control);
-  com::Variant value;
-  if (FAILED(control->get_Value(value.Out()))) return 1;
-  com::Bstr reason;
-  VARIANT_BOOL ok = VARIANT_TRUE;
-  const HRESULT hr = _GenericDtm->Validate(com::Bstr(name).get(), value.raw(), reason.Out(), &ok);
-  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ValidateItemAndShowWarning Validate failed hr = " << hr);
-  if (ok != VARIANT_FALSE) return 1;
-
-  // The DTM's value check says why in the user's words; a refusal without
-  // them names the field.
-  std::wstring text = reason.str();
-  DataItemDefinition* definition = _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr;
-  if (text.empty()) text = JoinWords(L"The value is not valid for", FieldLabel(definition)) + L".";
-  DTM_LOG_INFO("DtmUIBase::ValidateItemAndShowWarning " << WStringToString(name) << " refused: "
-                                                        << WStringToString(text));
-  // The user's text stays, marked and hot: it is not written, and the next
-  // Apply checks it again.
-  const HRESULT mode = control->SetMode(static_cast<DtmStatusMode>(DtmStatusInvalidValue), com::Bstr(text).get());
-  if (FAILED(mode)) DTM_LOG_ERROR("DtmUIBase::ValidateItemAndShowWarning SetMode failed hr = " << mode);
-  if (_DtmGui != nullptr) {
-    com::Bstr pressed;
-    _DtmGui->ShowUserDialog(com::Bstr(L"messageExclamation").get(), com::Bstr(L"buttonsOk").get(),
-                            com::Bstr(L"buttonOk").get(), com::Bstr(L"Warning").get(),
-                            com::Bstr(text + L"\nThe value was not written.").get(), pressed.Out());
+ItemResultCollection DtmUIWriteBase::ChangeRefusals(const ItemValueCollection& change) {
+  BlockEntryLog trace("DtmUIBase::ChangeRefusals");
+  ItemResultCollection refusals;
+  if (change.empty() || !_GenericDtm) return refusals;
+  SAFEARRAY* items = ItemValueCollection::ToSafeArray(change, _DataItemValueRecordInfo.get());
+  if (items == nullptr) {
+    // Without the records' description (a DTM object that offers no type
+    // information) the page cannot ask: the change goes on unjudged, as a
+    // value whose check did not answer always has.
+    DTM_LOG_ERROR("DtmUIBase::ChangeRefusals : the change could not be packed");
+    return refusals;
   }
-  return 0;
+  SAFEARRAY* answer = nullptr;
+  VARIANT_BOOL ok = VARIANT_TRUE;
+  const HRESULT hr = _GenericDtm->ValidateChange(items, &answer, &ok);
+  SafeArrayDestroy(items);
+  if (answer != nullptr) {
+    ItemResultCollection::FromSafeArray(answer, refusals);
+    SafeArrayDestroy(answer);
+  }
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ChangeRefusals ValidateChange failed hr = " << hr);
+  // A refusal the check gave no record of still refuses the change.
+  if (ok == VARIANT_FALSE && refusals.empty()) {
+    refusals.Add(ItemResult(change.at(0).GetName(), Status::kValueRefused, com::Bstr(L"The values were refused.").get()));
+  }
+  // A refusal without words names the field.
+  ItemResultCollection told;
+  for (const ItemResult& refusal : refusals) {
+    std::wstring reason = TrimString(com::BstrToWString(refusal.Message()));
+    if (reason.empty()) {
+      DataItemDefinition* definition =
+          _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(refusal.GetName()) : nullptr;
+      reason = JoinWords(L"The value is not valid for", FieldLabel(definition)) + L".";
+    }
+    told.Add(ItemResult(refusal.GetName(), Status::kValueRefused, com::Bstr(reason).get()));
+  }
+  return told;
+}
+
+bool DtmUIWriteBase::ValidateChangeAndShowWarning(const ItemValueCollection& change) {
+  BlockEntryLog trace("DtmUIBase::ValidateChangeAndShowWarning");
+  const ItemResultCollection refusals = ChangeRefusals(change);
+  if (refusals.empty()) return true;
+
+  // Each refused value stays in its field as the user set it, marked with
+  // why, and hot: nothing of the change is written, and the next Apply
+  // judges it again.
+  std::wstring listed;
+  for (const ItemResult& refusal : refusals) {
+    const std::wstring& name = refusal.GetName();
+    const std::wstring reason = com::BstrToWString(refusal.Message());
+    DTM_LOG_INFO("DtmUIBase::ValidateChangeAndShowWarning " << WStringToString(name) << " refused: "
+                                                           << WStringToString(reason));
+    std::list<IDTMDataControl*> controls;
+    FindDataControlList(name, controls);
+    for (IDTMDataControl* control : controls) {
+      if (control == nullptr) continue;
+      const HRESULT mode =
+          control->SetMode(static_cast<DtmStatusMode>(DtmStatusInvalidValue), com::Bstr(reason).get());
+      if (FAILED(mode)) DTM_LOG_ERROR("DtmUIBase::ValidateChangeAndShowWarning SetMode failed hr = " << mode);
+    }
+    std::wstring label = FieldLabel(_ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(name) : nullptr);
+    if (label.empty()) label = name;
+    listed += label + L": " + reason + L"\n";
+  }
+  // One value: its reason as the check gave it; several: each refused field by its label.
+  const std::wstring message =
+      change.size() == 1 ? com::BstrToWString(refusals.at(0).Message()) + L"\nThe value was not written."
+                         : listed + L"None of the " + std::to_wstring(change.size()) + L" values changed was written.";
+  ShowOkBox(L"messageExclamation", L"Warning", message);
+  return false;
 }
 
 void DtmUIWriteBase::ValidateHotItems() {
   BlockEntryLog trace("DtmUIBase::ValidateHotItems");
-  for (const auto& [itemName, control] : _DataControls) {
-    if (control == nullptr) continue;
-    VARIANT_BOOL hot = VARIANT_FALSE;
-    control->get_Hot(&hot);
-    // An accepted value keeps its mark: the apply that follows writes it.
-    if (hot == VARIANT_TRUE) ValidateEmptyDataAndShowWarning(control);
-  }
+  // Nothing to restore: an empty value stays as the user left it, refused
+  // (and said so once) by the Apply that follows, as every refused value is.
 }
 
 BOOL DtmUIWriteBase::ValidateAllDataControls() {
   BlockEntryLog trace("DtmUIBase::ValidateAllDataControls");
   for (const auto& [itemName, control] : _DataControls) {
     if (ValidateEmptyDataAndShowWarning(control) == 0) return FALSE;
-    // An edited value must also pass its item's own checks (length, range,
-    // pattern): the page stays, the value stays marked.
-    VARIANT_BOOL hot = VARIANT_FALSE;
-    if (control != nullptr) control->get_Hot(&hot);
-    if (hot == VARIANT_TRUE && ValidateItemAndShowWarning(control) == 0) return FALSE;
   }
-  return TRUE;
+  // The edited values must also pass the DTM's value check as one change:
+  // the page stays, each refused value stays marked.
+  ItemValueCollection change;
+  if (!CollectHotValues(change)) return FALSE;
+  return change.empty() || ValidateChangeAndShowWarning(change) ? TRUE : FALSE;
 }
 
 StatusCode DtmUIWriteBase::WriteItems(ItemValueCollection& values, ItemResultCollection& results) {
   BlockEntryLog trace("DtmUIBase::WriteItems");
   if (_DtmGui == nullptr) return Status::kGeneralFailure;
+  // Values written together are one change, judged whole before anything is
+  // written (an Apply's change was judged, and told, as it was collected): a
+  // refused change writes nothing, and every value's result says so.
+  std::set<std::wstring> names;
+  for (const ItemValue& value : values) names.insert(value.GetName());
+  const bool judged = names == _JudgedChange;
+  _JudgedChange.clear();
+  if (values.size() > 1 && !judged) {
+    const ItemResultCollection refusals = ChangeRefusals(values);
+    if (!refusals.empty()) {
+      for (const ItemValue& value : values) {
+        if (const ItemResult* refused = refusals.Find(value.GetName())) {
+          results.Add(*refused);
+        } else {
+          results.Add(ItemResult(value.GetName(), Status::kValueRefused,
+                                 com::Bstr(L"Not written: the change it belongs to was refused.").get()));
+        }
+      }
+      return Status::kSuccess;
+    }
+  }
   const auto status = static_cast<StatusCode>(_DtmGui->WriteItems(values, results));
   ItemCollection written;
   for (const ItemValue& value : values) written.Add(Item(value.GetName()));

@@ -1,7 +1,9 @@
 // DtmUIWriteBase: the write side of the page engine (DtmUIBase), from the
 // user's Apply (screen page) or OK (method page) to the page showing the
 // outcome: collect the values of the edited ("hot") controls, refuse empty
-// values where the item's type needs one, run the screen's and the items'
+// values where the item's type needs one, judge the values as one change
+// with the DTM's value check (a refused change is written not at all, its
+// refused fields marked with why), run the screen's and the items'
 // pre-write actions, write synchronously through the container, have every
 // open user interface re-read the related items, then handle each item's
 // result: the write-error mode (103) and one "Write Error" box for failures,
@@ -11,10 +13,12 @@
 // Results are classed by status: success (bits 31 and 26 clear), warning
 // (bit 26 set), failure (bit 31 set, bit 26 clear).
 //
-// Hot marks: cleared when a value is refused as empty and when its write
-// succeeded or ended with a warning; a failed write leaves it set so that the
-// next Apply writes the value again. ValidateHotItems only checks: accepted
-// values stay hot so that the apply that follows it writes them.
+// Several values a page writes together (an Apply's change, a method page's
+// group) are judged as one change before anything is written (WriteItems).
+//
+// Hot marks: cleared when a value's write succeeded or ended with a warning;
+// a refused value (an empty one too) and a failed write leave it set so that
+// the next Apply checks and writes the value again.
 //
 // Per written item one audit event is recorded, from the control that was
 // edited (the first hot control of the item, else its first control), and
@@ -28,6 +32,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
@@ -49,16 +54,28 @@ class DtmUIWriteBase : public DtmUIBase {
   virtual void CollectionHotItems(ItemValueCollection& values);
   // Hook for each collected value before it is added; nothing here.
   virtual void PrepareHotValue(VARIANT* value, std::wstring itemName) {}
-  // Checks every hot control for an empty value (refused ones are restored).
+  // Before an Apply; nothing here: the Apply checks every value it collects.
   virtual void ValidateHotItems();
   // Checks every data control; FALSE at the first refusal.
   BOOL ValidateAllDataControls();
-  // 1 accepted, 0 refused (warning shown, previous value restored, not hot).
+  // An empty value for an item whose type needs one: 1 accepted; 0 refused
+  // (the control keeps the empty text and its hot mark, shows the invalid
+  // mark with the reason, and a box says why).
   int ValidateEmptyDataAndShowWarning(IDTMDataControl* control);
-  // The item's own validators (length, range, pattern) on the control's
-  // value: 1 accepted; 0 refused: the control keeps the text, its hot mark
-  // and shows the invalid mark with the reason, and a box says why.
-  int ValidateItemAndShowWarning(IDTMDataControl* control);
+  // The DTM's value check of the edited values as one change (every value
+  // against the state the change leaves: the device's or the data set's
+  // values overlaid with every value of the change): true when taken.
+  // Refused: each field of a refused value keeps the user's text, its hot
+  // mark and shows the invalid mark with the reason, one box says why (each
+  // refused field by its label when the change holds several values), and
+  // nothing of the change is written.
+  bool ValidateChangeAndShowWarning(const ItemValueCollection& change);
+  // The DTM's verdict on the values as one change: one result per refused
+  // value (kValueRefused, its reason as the message, a field's label where
+  // the check gave none); empty when the change is taken, or when the check
+  // cannot be asked (a DTM object without type information), as a value
+  // whose check did not answer always was.
+  ItemResultCollection ChangeRefusals(const ItemValueCollection& change);
   virtual StatusCode WriteItems(ItemValueCollection& values, ItemResultCollection& results);
   StatusCode WriteItem(std::wstring itemName, VARIANT value, ItemResult& result);
   virtual void RefreshRelationItems(ItemCollection& items);
@@ -77,9 +94,17 @@ class DtmUIWriteBase : public DtmUIBase {
   // has one; its message alone for a status without a description.
   std::wstring FailureText(const ItemResult& result);
   std::wstring ControlName(IDTMDataControl* control);
+  // The values of the page's edited controls, as they are written (a whole
+  // number as the device holds it), each checked for an empty value first;
+  // false, with nothing collected, when an empty value refused stays edited
+  // (it refuses the change it belongs to).
+  bool CollectHotValues(ItemValueCollection& values);
   // The field's name as the user reads it: the item's label in the DTM's language.
   std::wstring FieldLabel(const DataItemDefinition* definition);
 
+  // The names of the change CollectionHotItems last judged and took: its
+  // write is not judged again.
+  std::set<std::wstring> _JudgedChange;
   // The device's value of each collected item before its write, by item name.
   std::map<std::wstring, com::Variant> _ChangedFrom;
 };

@@ -191,6 +191,9 @@ class GenericDtmProxy final : public fdt::DispatchProxy<IGenericDtm> {
   HRESULT GetProtocolErrorDescription(LONG errorCode, BSTR* text) override {
     return Call([&](IGenericDtm* real) { return real->GetProtocolErrorDescription(errorCode, text); });
   }
+  HRESULT ValidateChange(SAFEARRAY* items, SAFEARRAY** refusals, VARIANT_BOOL* ok) override {
+    return Call([&](IGenericDtm* real) { return real->ValidateChange(items, refusals, ok); });
+  }
 };
 
 class GenericDtm1Proxy final : public fdt::DispatchProxy<IGenericDtm1> {

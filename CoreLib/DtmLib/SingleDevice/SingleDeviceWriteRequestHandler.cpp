@@ -1,6 +1,8 @@
 #include "CoreLib/DtmLib/SingleDevice/SingleDeviceWriteRequestHandler.h"
 
 #include <exception>
+#include <set>
+#include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
@@ -42,6 +44,18 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
     return {};
   }
 
+  // The request's values are one change: judged as a whole against the
+  // state it leaves and written in one batch, in an order the device takes
+  // (a value refused is not sent and answered as not written).
+  struct Entry {
+    SHORT id = 0;
+    DataItemDefinition* dataItem = nullptr;
+    ItemValue value;
+    bool reachable = false;
+    bool sent = false;
+  };
+  std::vector<Entry> entries;
+  ItemValueCollection change;
   for (SHORT index = 0; index < count; ++index) {
     SHORT id = 0;
     com::Variant value;
@@ -57,31 +71,56 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
     if (dataItem == nullptr) continue;
     const std::optional<bool> online = DataMode();
     if (!online) continue;
-    // The value written as the answer gives it; none: "bad"/"invalidValue".
-    std::optional<std::wstring> answer;
-    bool reachable = *online;
+    Entry entry;
+    entry.id = id;
+    entry.dataItem = dataItem;
+    entry.reachable = *online;
     if (dataItem->GetAccess() == DataItemAccess_Read) {
       // Published with write access 0: never written.
       DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse item "
                     << Narrow(dataItem->GetName()) << " is read-only; not written");
-      reachable = true;
+      entry.reachable = true;
     } else if (*online) {
-      ItemValue written;
-      ItemResult result;
-      StatusCode status = Status::kGeneralFailure;
       try {
-        written = ItemValue(dataItem->GetName(), value.raw());
-        status = _Dtm->WriteItem(written, result);
+        entry.value = ItemValue(dataItem->GetName(), value.raw());
+        entry.sent = true;
+        change.Add(entry.value);
       } catch (const std::exception& e) {
         DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse writing "
                       << Narrow(dataItem->GetName()) << " failed: " << e.what());
       }
-      if (IsWrittenStatus(status) && IsWrittenStatus(result.GetStatus())) answer = ItemValueText(written);
     }
-    hr = AddItemAnswer(*response, id, reachable, *dataItem, answer);
+    entries.push_back(std::move(entry));
+  }
+  ItemResultCollection results;
+  if (!change.empty()) {
+    ItemValueCollection sent;
+    std::set<std::wstring> refused;
+    for (const CDeviceDtmBase::ChangeRefusal& refusal :
+         _Dtm->ChangeRefusals(change, CDeviceDtmBase::ValueContext::kCurrent)) {
+      DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse "
+                    << Narrow(refusal.item) << " refused before it was sent: " << Narrow(refusal.reason));
+      refused.insert(refusal.item);
+    }
+    for (const ItemValue& value : change)
+      if (refused.count(value.GetName()) == 0) sent.Add(value);
+    try {
+      if (!sent.empty()) _Dtm->WriteItems(sent, results);
+    } catch (const std::exception& e) {
+      DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse writing failed: " << e.what());
+    }
+  }
+  for (const Entry& entry : entries) {
+    // The value written as the answer gives it; none: "bad"/"invalidValue".
+    std::optional<std::wstring> answer;
+    if (entry.sent) {
+      const ItemResult* result = results.Find(entry.value.GetName());
+      if (result != nullptr && IsWrittenStatus(result->GetStatus())) answer = ItemValueText(entry.value);
+    }
+    hr = AddItemAnswer(*response, entry.id, entry.reachable, *entry.dataItem, answer);
     if (FAILED(hr)) {
       DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse adding item "
-                    << id << " failed hr = " << hr);
+                    << entry.id << " failed hr = " << hr);
     }
   }
   return BuildText(document);

@@ -120,14 +120,6 @@ void DownloadHandler::Run() {
     if (IsFailedStatus(status)) {
       DTM_LOG_DEBUG("DownloadHandler::Run Reading from offlice configuration failed for item = " << Narrow(name));
       unread[name] = status;
-    } else if (std::wstring refusal = _Dtm ? _Dtm->ValueRefusal(ItemValue(name, result.Value())) : std::wstring();
-               !refusal.empty()) {
-      // The device's verdict, as every other path that sends a value has it:
-      // a value it would refuse is not sent.
-      DTM_LOG_ERROR("DownloadHandler::Run value refused before it was sent for item = " << Narrow(name) << " : "
-                                                                                      << Narrow(refusal));
-      unread[name] = Status::kValueRefused;
-      refusals[name] = std::move(refusal);
     } else {
       values.Add(ItemValue(name, result.Value()));
     }
@@ -142,6 +134,49 @@ void DownloadHandler::Run() {
     return;
   }
 
+  // The data set is one change, judged against the device it is written
+  // into, as every other path that sends values has it: a value the device
+  // would refuse in the state the download leaves is not sent, and what is
+  // left is judged again without it. A value the device already holds is
+  // never refused: it is left as it is (a just-uploaded project downloads as
+  // it was uploaded, even a pair a rule of the DTM refuses).
+  // The values refused first; the device's own values left once nothing
+  // else is refused (a value refused only for another one refused is judged
+  // again without it).
+  std::set<std::wstring> unchanged;
+  std::map<std::wstring, bool> held;  // whether the device holds the value, asked once
+  auto deviceHolds = [&](const ItemValue& value) {
+    auto known = held.find(value.GetName());
+    if (known == held.end()) known = held.emplace(value.GetName(), DeviceHoldsValue(value)).first;
+    return known->second;
+  };
+  while (_Dtm && !values.empty()) {
+    const std::vector<TransferItemNote> refused = _Dtm->ChangeRefusals(values);
+    if (refused.empty()) break;
+    std::set<std::wstring> dropped;
+    for (const TransferItemNote& refusal : refused) {
+      const ItemValue* value = values.Find(refusal.name);
+      if (value == nullptr || deviceHolds(*value) || !dropped.insert(refusal.name).second) continue;
+      DTM_LOG_ERROR("DownloadHandler::Run value refused before it was sent for item = " << Narrow(refusal.name)
+                                                                                      << " : " << Narrow(refusal.reason));
+      unread[refusal.name] = Status::kValueRefused;
+      refusals[refusal.name] = refusal.reason;
+    }
+    if (dropped.empty()) {
+      // Only values the device holds are refused: they stay as they are.
+      for (const TransferItemNote& refusal : refused) {
+        DTM_LOG_INFO("DownloadHandler::Run the device holds the value a rule refuses, left as it is: "
+                     << Narrow(refusal.name) << " : " << Narrow(refusal.reason));
+        dropped.insert(refusal.name);
+        unchanged.insert(refusal.name);
+      }
+    }
+    ItemValueCollection kept;
+    for (const ItemValue& value : values)
+      if (dropped.count(value.GetName()) == 0) kept.Add(value);
+    values = std::move(kept);
+  }
+
   // Write phase (an empty batch is not sent). A block takes many of its
   // parameters only while it is out of service, so the blocks whose target
   // mode is downloaded are taken out of service first, the other items are
@@ -150,7 +185,8 @@ void DownloadHandler::Run() {
   ItemResultCollection results;
   std::map<std::wstring, std::wstring> putBack;
   std::map<std::wstring, std::wstring> modeNotes;
-  if (!values.empty()) WriteInModeOrder(values, results, putBack, modeNotes);
+  std::vector<TransferItemNote> blockNotes;
+  if (!values.empty()) WriteInModeOrder(values, results, putBack, modeNotes, blockNotes);
   if (IsCancelled()) {
     // Cancelled while the values went out: the write itself runs as one
     // batch, but the transfer ends here as cancelled, without results.
@@ -179,6 +215,11 @@ void DownloadHandler::Run() {
   for (const std::wstring& name : names) {
     StatusCode status = Status::kGeneralFailure;  // sent, but the DTM gave no result for it
     std::wstring message;
+    if (unchanged.count(name) != 0) {
+      // The device holds the value already: nothing to send.
+      outcomes.push_back({name, Status::kNoTransactionNeeded, true});
+      continue;
+    }
     if (const ItemResult* result = results.Find(name)) {
       status = result->GetStatus();
       if (result->Message() != nullptr) message = com::BstrToWString(result->Message());
@@ -238,6 +279,7 @@ void DownloadHandler::Run() {
   if (_Dtm) {
     _Dtm->SetItemsLeft(std::move(left));
     _Dtm->SetItemsNotWritten(std::move(notWritten));
+    _Dtm->SetTransferNotes(std::move(blockNotes));
   }
   DisplayStatusBar(kProgressText, 100);
 
@@ -342,6 +384,18 @@ std::optional<TransferItemNote> DownloadHandler::LeftAsTheDeviceHoldsIt(const st
   return TransferItemNote{name, L"not changed in the project, left as the device holds it"};
 }
 
+bool DownloadHandler::DeviceHoldsValue(const ItemValue& value) {
+  if (!_Dtm) return false;
+  const DataItemDefinition* definition = _DtmConfigurationHelper != nullptr
+                                             ? _DtmConfigurationHelper->GetDataItemDefinition(value.GetName())
+                                             : nullptr;
+  ItemValueResult device;
+  const StatusCode read = _Dtm->ReadDeviceItem(Item(value.GetName()), device);
+  if (IsFailedStatus(read) || IsFailedStatus(device.GetStatus())) return false;
+  const DataItemType type = definition != nullptr ? definition->GetDataType() : DataItemType_String;
+  return _Dtm->ComparedText(type, value) == _Dtm->ComparedText(type, device);
+}
+
 bool DownloadHandler::TakeOutOfService(const std::wstring& block) {
   if (!_Dtm) return false;
   ItemValue target(block + kTargetModeSuffix, com::Variant::UI1(kOutOfService).raw());
@@ -362,6 +416,7 @@ bool DownloadHandler::TakeOutOfService(const std::wstring& block) {
 }
 
 bool DownloadHandler::ReturnBlock(const BlockModes& modes, const ItemResultCollection& written,
+                                  const ItemValueCollection& downloaded,
                                   std::map<std::wstring, std::wstring>& putBack) {
   if (!modes.foundTarget) return false;
   const std::wstring targetName = modes.block + kTargetModeSuffix;
@@ -376,6 +431,12 @@ bool DownloadHandler::ReturnBlock(const BlockModes& modes, const ItemResultColle
   // was found in: they go back as found, and the target mode after them.
   const ItemResult* permitted = written.Find(permittedName);
   if (!modes.foundPermitted || permitted == nullptr || !IsWrittenStatus(permitted->GetStatus())) return false;
+  // Permitted modes the download wrote as the device held them changed
+  // nothing: putting them back would not help, and they were written.
+  if (const ItemValue* value = downloaded.Find(permittedName);
+      value != nullptr && _Dtm->ComparedText(DataItemType_UInt8, *value) ==
+                              _Dtm->ComparedText(DataItemType_UInt8, ItemValue(permittedName, modes.foundPermitted->raw())))
+    return false;
   ItemResult result;
   if (!IsWrittenStatus(WriteItem(ItemValue(permittedName, modes.foundPermitted->raw()), result)) ||
       !IsWrittenStatus(result.GetStatus()))
@@ -387,15 +448,23 @@ bool DownloadHandler::ReturnBlock(const BlockModes& modes, const ItemResultColle
 
 void DownloadHandler::WriteInModeOrder(const ItemValueCollection& values, ItemResultCollection& results,
                                        std::map<std::wstring, std::wstring>& putBack,
-                                       std::map<std::wstring, std::wstring>& notes) {
+                                       std::map<std::wstring, std::wstring>& notes,
+                                       std::vector<TransferItemNote>& blockNotes) {
   ItemValueCollection targets;
   ItemValueCollection others;
+  ItemValueCollection unlock;  // the write lock opened: before anything else
+  ItemValueCollection lock;    // the write lock closed: after everything
+  const std::wstring lockItem = _Dtm ? _Dtm->WriteLockItem() : std::wstring();
   for (const ItemValue& value : values) {
-    if (BlockOfTargetMode(value.GetName()).empty())
+    if (!lockItem.empty() && value.GetName() == lockItem)
+      (_Dtm->LocksWrites(value.Value()) ? lock : unlock).Add(value);
+    else if (BlockOfTargetMode(value.GetName()).empty())
       others.Add(value);
     else
       targets.Add(value);
   }
+  ItemResultCollection lockResults;
+  if (!unlock.empty()) WriteItems(unlock, lockResults);
   // Each block's modes as the device holds them (read from the device: the
   // DTM object's cache holds the project's values now), then out of service.
   std::vector<BlockModes> blocks;
@@ -415,6 +484,13 @@ void DownloadHandler::WriteInModeOrder(const ItemValueCollection& values, ItemRe
         found->emplace(read.Value());
     }
     modes.takenOutOfService = TakeOutOfService(modes.block);
+    if (!modes.takenOutOfService) {
+      DTM_LOG_ERROR("DownloadHandler::Run : the device refused to take block " << Narrow(modes.block)
+                                                                               << " out of service");
+      blockNotes.push_back({modes.block + kTargetModeSuffix,
+                            L"the device refused to take the block Out of Service for the download: its values were "
+                            L"written in the mode it was in, and those it takes only Out of Service were not"});
+    }
     blocks.push_back(std::move(modes));
   }
   ItemResultCollection written;
@@ -429,14 +505,17 @@ void DownloadHandler::WriteInModeOrder(const ItemValueCollection& values, ItemRe
     const std::wstring targetName = block.block + kTargetModeSuffix;
     const ItemResult* target = modes.Find(targetName);
     if (!block.takenOutOfService || (target != nullptr && IsWrittenStatus(target->GetStatus()))) continue;
-    if (ReturnBlock(block, written, putBack)) {
+    if (ReturnBlock(block, written, others, putBack)) {
       notes[targetName] = L"the block was returned to the mode it was found in";
     } else {
       DTM_LOG_ERROR("DownloadHandler::Run : block " << Narrow(block.block)
                                                     << " could not be returned to the mode it was found in");
-      notes[targetName] = L"the block could not be returned to the mode it was found in";
+      notes[targetName] =
+          L"the block is left Out of Service: the device refused its return to the mode it was found in";
     }
   }
+  if (!lock.empty()) WriteItems(lock, lockResults);
+  for (const ItemResult& result : lockResults) results.Add(result);
   for (const ItemResult& result : written) results.Add(result);
   for (const ItemResult& result : modes) results.Add(result);
 }

@@ -19,7 +19,9 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/UploadDownload/UploadDownloadBase.h"
 #include "platform/com/variant.h"
@@ -69,14 +71,23 @@ class DownloadHandler : public UploadDownloadBase {
   // that mode, they are put back as found too (`putBack`: the item and why).
   // `notes` adds to the reason of a target mode not written what became of
   // its block.
+  // The device's write lock is opened before anything else (before the
+  // blocks are taken out of service) and closed after everything. A block
+  // the device would not take out of service is told in `blockNotes`.
   void WriteInModeOrder(const ItemValueCollection& values, ItemResultCollection& results,
-                        std::map<std::wstring, std::wstring>& putBack, std::map<std::wstring, std::wstring>& notes);
+                        std::map<std::wstring, std::wstring>& putBack, std::map<std::wstring, std::wstring>& notes,
+                        std::vector<TransferItemNote>& blockNotes);
   // Writes the block's target mode out of service (true when the device took
   // it) and waits until the block is.
   bool TakeOutOfService(const std::wstring& block);
-  // Puts the block's target mode back as it was found; true when the device took it.
-  bool ReturnBlock(const BlockModes& modes, const ItemResultCollection& written,
+  // Puts the block's target mode back as it was found; true when the device
+  // took it. Permitted modes the download changed go back as found first
+  // when the device refuses that (`downloaded`: the values it wrote).
+  bool ReturnBlock(const BlockModes& modes, const ItemResultCollection& written, const ItemValueCollection& downloaded,
                    std::map<std::wstring, std::wstring>& putBack);
+  // Whether the device holds the value already (compared as the online
+  // compare does); false when its value cannot be read.
+  bool DeviceHoldsValue(const ItemValue& value);
   // An item the download leaves as the device holds it: a note when the
   // device's value differs from the project's (or cannot be read), none when
   // the two are the same.

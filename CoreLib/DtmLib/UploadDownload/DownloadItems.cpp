@@ -39,14 +39,26 @@ bool SchemaPathNamesInspector(const std::wstring& schemaPath) {
   return at != std::wstring::npos && at > 0;
 }
 
+bool IsCommandItem(const ConfigurationElementDefinition* dataItem) {
+  return dataItem != nullptr && dataItem->GetAttribute(L"kind") == kCommandItemKind;
+}
+
 std::vector<std::pair<std::wstring, ConfigurationElementDefinition*>> DownloadItemList(
     DtmConfigurationHelper& configuration, const std::vector<std::wstring>& chosen, const std::wstring& schemaPath,
     const FeatureHolds& holds) {
   std::vector<std::pair<std::wstring, ConfigurationElementDefinition*>> items;
-  for (const std::wstring& name : chosen)
+  // A command acts once, when it is written: a data set keeps the last one
+  // given, which no download sends again.
+  const auto command = [&configuration](const std::wstring& name) {
+    return IsCommandItem(configuration.GetDataItemDefinition(name));
+  };
+  for (const std::wstring& name : chosen) {
+    if (command(name)) continue;
     items.emplace_back(name, static_cast<ConfigurationElementDefinition*>(configuration.GetDataItemDefinition(name)));
+  }
   if (SchemaPathNamesInspector(schemaPath) || chosen.empty()) {
-    for (auto& entry : SectionItemsThatHold(configuration.GetDownloadSection(), holds)) items.push_back(entry);
+    for (auto& entry : SectionItemsThatHold(configuration.GetDownloadSection(), holds))
+      if (!command(entry.first)) items.push_back(entry);
   }
   return items;
 }

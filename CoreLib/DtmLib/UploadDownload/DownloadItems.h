@@ -5,7 +5,10 @@
 // The list: the items the frame chose for download (the DOWNLOAD_ITEM
 // application data), in their order; when it chose none, or when the frame
 // is the dtminspector test frame, then also the download section's items
-// whose "includeIf" feature holds (an item without one always does).
+// whose "includeIf" feature holds (an item without one always does). A
+// command item (a data item of kind "command": a restart, a reset, an
+// acknowledgement, a trigger, which the device acts on when it is written)
+// is never in the list, whichever way it was named.
 //
 // Pure functions over the configuration; a feature is decided by the
 // caller's function (which may read values), once per feature and list.
@@ -21,6 +24,11 @@
 namespace DtmLib {
 
 class DtmConfigurationHelper;
+
+// The kind of a data item ("kind" attribute) whose write is a command.
+inline constexpr wchar_t kCommandItemKind[] = L"command";
+// Whether the data item is a command (kCommandItemKind); false for none.
+bool IsCommandItem(const ConfigurationElementDefinition* dataItem);
 
 // Whether the feature of that name holds now.
 using FeatureHolds = std::function<bool(const std::wstring& feature)>;

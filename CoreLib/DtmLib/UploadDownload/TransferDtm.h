@@ -61,6 +61,20 @@ class TransferDtm {
   // Why the device would refuse the value, checked against the offline data
   // set (CDeviceDtmBase::ValueRefusal); empty when it takes it.
   virtual std::wstring ValueRefusal(const ItemValue& /*value*/) { return {}; }
+  // The values as one change judged against the device they go to
+  // (CDeviceDtmBase::ChangeRefusals, the device's values read for the items
+  // the change does not hold): one note per refused value, in the change's
+  // order. Here each value alone through ValueRefusal.
+  virtual std::vector<TransferItemNote> ChangeRefusals(const ItemValueCollection& change) {
+    std::vector<TransferItemNote> refused;
+    for (const ItemValue& value : change)
+      if (std::wstring why = ValueRefusal(value); !why.empty()) refused.push_back({value.GetName(), std::move(why)});
+    return refused;
+  }
+  // The device's write lock item and whether a value of it locks the device
+  // (ChangeRules); no lock here.
+  virtual std::wstring WriteLockItem() { return {}; }
+  virtual bool LocksWrites(const VARIANT& /*value*/) { return false; }
   // The text the DTM's online compare compares of a value of the type
   // (CDeviceDtmBase::ComparedText: a date as the date it names), so that the
   // download finds the project's and the device's values alike exactly where
@@ -119,6 +133,10 @@ class TransferDtm {
   // trim, that the project never changed), each with why, handed over with
   // the items not written.
   virtual void SetItemsLeft(std::vector<TransferItemNote> items) = 0;
+  // What else the transfer has to tell of items, handed over before it
+  // reports its end: the values an upload kept that a rule of the DTM
+  // refuses; a download's blocks the device would not take Out of Service.
+  virtual void SetTransferNotes(std::vector<TransferItemNote> /*items*/) {}
 };
 
 }  // namespace DtmLib

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Shell/CDTMUserMessage.h"
 #include "platform/com/safearray.h"
@@ -155,6 +156,22 @@ void UploadHandler::Run() {
       std::vector<std::wstring> names;
       for (const ItemValue& value : _DaItemValues) names.push_back(value.GetName());
       _Dtm->SetUploadedItems(std::move(names));
+    }
+    // The project keeps what the device holds, even a value a rule of the
+    // DTM refuses (a pair the device took from elsewhere, a Float the device
+    // holds as NaN): the user learns each such value now, not at a download.
+    if (_Dtm && !_DaItemValues.empty()) {
+      std::vector<TransferItemNote> kept;
+      for (TransferItemNote& refusal : _Dtm->ChangeRefusals(_DaItemValues)) {
+        const DataItemDefinition* item = _DtmConfigurationHelper != nullptr
+                                             ? _DtmConfigurationHelper->GetDataItemDefinition(refusal.name)
+                                             : nullptr;
+        if (item == nullptr || item->GetAccess() == DataItemAccess_Read) continue;  // no value a user sets
+        DTM_LOG_INFO("UploadHandler::Run kept a value a rule refuses: " << Narrow(refusal.name) << " : "
+                                                                         << Narrow(refusal.reason));
+        kept.push_back({refusal.name, L"kept as the device holds it, though this DTM refuses it: " + refusal.reason});
+      }
+      _Dtm->SetTransferNotes(std::move(kept));
     }
     _GenericDtmPtr->UploadFinished(_InvokeId.get(), static_cast<ULONG>(batch.LastFailedStatus()));
     // A value read that the offline data set could not keep fails the

@@ -7,6 +7,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
+#include "platform/text/checked_format.h"
 
 namespace dtmvarn {
 namespace {
@@ -81,6 +82,30 @@ ModePoll PollMode(CVarnPDtmMethodPage& page, const std::wstring& item) {
     poll.value = 0;
   }
   return poll;
+}
+
+void NoteModeAfterTarget(CVarnPDtmMethodPage& page, const std::wstring& actualItem, bool toAuto, LONG actual) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (wizard == nullptr) return;
+  const LONG target = toAuto ? kModeAuto : kModeOutOfService;
+  std::wstring text;
+  // Not read yet: the block is taken to follow, as the wait page expects.
+  if (actual == target || actual <= 0) {
+    text = page.GetLocalizedString(toAuto ? L"Block_Mode_Stays_Auto_label" : L"Block_Mode_Stays_OOS_label");
+  } else {
+    text = platform::text::CheckedFormat(page.GetLocalizedString(L"Block_Mode_Target_Not_Followed_label"),
+                                         {ModeText(page, actualItem, target), ModeText(page, actualItem, actual)});
+  }
+  wizard->NoteEndingText(text, L"block mode after its target");
+}
+
+void NoteModeOnCancel(CVarnPDtmMethodPage& page, const std::wstring& actualItem, bool toAuto) {
+  if (page._IsOkInProgress != 0 || page._IsCancelInProgress != 0 || page._ButtonMode == DtmLib::DtmMethodPage::kFinishMode)
+    return;
+  page.RunGuarded("NoteModeOnCancel", [&] {
+    const ModePoll poll = PollMode(page, actualItem);
+    if (!poll.failed) NoteModeAfterTarget(page, actualItem, toAuto, poll.value);
+  });
 }
 
 }  // namespace dtmvarn

@@ -41,6 +41,21 @@ inline constexpr int kModePageMessageLabel = 2028;
 void StartBlockModeWizard(DtmLib::DtmMethodWizard& wizard, const std::wstring& blockActualItem,
                           bool checkResourceBlock);
 
+// The note of the block's mode for the page the method ends on, once its
+// target was written as the user confirmed (`toAuto`: Auto, else Out of
+// Service) and `actual` was the block's actual mode the method read last
+// (before the write, then each poll of a wait page): the block followed
+// its target ("Block_Mode_Stays_Auto_label", "Block_Mode_Stays_OOS_label"),
+// or it had not ("Block_Mode_Target_Not_Followed_label" with the target and
+// the mode read). Each call replaces the note before it.
+void NoteModeAfterTarget(CVarnPDtmMethodPage& page, const std::wstring& actualItem, bool toAuto, LONG actual);
+
+// A Cancel on a wait page (`actualItem` the block's actual mode, `toAuto`
+// the target written): the block's mode is read once more and noted as
+// above, so the end page says where the block is when the method ends. A
+// read that fails leaves the note as it was.
+void NoteModeOnCancel(CVarnPDtmMethodPage& page, const std::wstring& actualItem, bool toAuto);
+
 // One read of a wait page's item. Failed only for a negative status (of the
 // request or of the item): the warning bit alone is a valid read.
 struct ModePoll {

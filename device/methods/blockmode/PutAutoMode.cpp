@@ -34,6 +34,7 @@ void PutAutoMode::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }
+    NoteModeAfterTarget(*this, _ProcessItem, true, poll.value);
     if (poll.value == kModeAuto) {
       EnablePageButton(kOkButtonId, TRUE);
       OnBtnOk();
@@ -41,6 +42,11 @@ void PutAutoMode::OnTimer(UINT_PTR timerId) {
     }
     StartPageTimer(timerId, kModePollIntervalMs);
   });
+}
+
+void PutAutoMode::OnBtnCancel() {
+  NoteModeOnCancel(*this, _ProcessItem, true);
+  CVarnPDtmMethodPage::OnBtnCancel();
 }
 
 int PutAutoMode::HandleOKBtnClick() {

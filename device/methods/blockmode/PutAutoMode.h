@@ -20,6 +20,8 @@ class PutAutoMode : public CVarnPDtmMethodPage {
   PutAutoMode();
   BOOL OnSetActive() override;
   void OnTimer(UINT_PTR timerId) override;
+  // Reads the block's mode once more for the end page (NoteModeOnCancel), then the framework's Cancel.
+  void OnBtnCancel() override;
   int HandleOKBtnClick() override;
 };
 

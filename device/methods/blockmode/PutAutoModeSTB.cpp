@@ -40,6 +40,7 @@ void PutAutoModeSTB::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }
+    NoteModeAfterTarget(*this, _ProcessItem, true, poll.value);
     if (poll.value != kModeAuto && _RetryCount > 0) {
       --_RetryCount;
       StartPageTimer(timerId, kModePollIntervalMs);
@@ -49,6 +50,11 @@ void PutAutoModeSTB::OnTimer(UINT_PTR timerId) {
     EnablePageButton(kOkButtonId, TRUE);
     OnBtnOk();
   });
+}
+
+void PutAutoModeSTB::OnBtnCancel() {
+  NoteModeOnCancel(*this, _ProcessItem, true);
+  CVarnPDtmMethodPage::OnBtnCancel();
 }
 
 int PutAutoModeSTB::HandleOKBtnClick() {
@@ -63,10 +69,7 @@ int PutAutoModeSTB::HandleOKBtnClick() {
     return 0;
   }
   // The target is Auto, the block is not: the method does not end as complete, and its last page says so.
-  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
-    wizard->NoteEndingText(platform::text::CheckedFormat(GetLocalizedString(L"Block_Mode_Not_Reached_label"),
-                                                         {ModeText(*this, _ProcessItem, poll.value)}));
-  }
+  NoteModeAfterTarget(*this, _ProcessItem, true, poll.value);
   MarkMethodIncomplete();
   ActivatePage(kDeviceNotAutoModePage);
   return 0;

@@ -28,6 +28,8 @@ class PutAutoModeSTB : public CVarnPDtmMethodPage {
   PutAutoModeSTB();
   BOOL OnSetActive() override;
   void OnTimer(UINT_PTR timerId) override;
+  // Reads the block's mode once more for the end page (NoteModeOnCancel), then the framework's Cancel.
+  void OnBtnCancel() override;
   int HandleOKBtnClick() override;
 
   std::uint8_t _RetryCount = kRetries;

@@ -34,6 +34,7 @@ void PutOOSMode::OnTimer(UINT_PTR timerId) {
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }
+    NoteModeAfterTarget(*this, _ProcessItem, false, poll.value);
     if (poll.value == kModeOutOfService) {
       EnablePageButton(kOkButtonId, TRUE);
       OnBtnOk();
@@ -41,6 +42,11 @@ void PutOOSMode::OnTimer(UINT_PTR timerId) {
     }
     StartPageTimer(timerId, kModePollIntervalMs);
   });
+}
+
+void PutOOSMode::OnBtnCancel() {
+  NoteModeOnCancel(*this, _ProcessItem, false);
+  CVarnPDtmMethodPage::OnBtnCancel();
 }
 
 int PutOOSMode::HandleOKBtnClick() {

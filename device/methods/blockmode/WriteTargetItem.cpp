@@ -38,8 +38,10 @@ int WriteTargetItem::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  // The mode the user confirmed is written: a Cancel on the wait page leaves it.
-  NoteEndingKey(toAuto ? L"Block_Mode_Stays_Auto_label" : L"Block_Mode_Stays_OOS_label");
+  // The mode the user confirmed is written: a Cancel on the wait page leaves
+  // it, and the end page says whether the block followed it (as the wait
+  // page reads the block's mode).
+  NoteModeAfterTarget(*this, ActualModeItemOf(_ProcessItem), toAuto, toAuto ? kModeAuto : kModeOutOfService);
   if (!toAuto)
     ActivatePage(kPutOosModePage);
   else

@@ -121,7 +121,7 @@ int ModeInServiceMsg::HandleOKBtnClick() {
   // The method stops here: whichever way it is left, it does not end as complete;
   // the block never left the mode it was in.
   NoteModeNotFollowed(*this, kTransducerTargetMode);
-  MarkMethodStopped();
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
   ActivatePage(L"DeviceOutOfServiceMsg");
   return 0;
 }

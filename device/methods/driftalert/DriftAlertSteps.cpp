@@ -44,17 +44,37 @@ void NoteSettingsKept(CVarnPDtmMethodPage& page, bool withThresholdAndDamping, d
   wizard->NoteEndingText(text, L"drift_alert");
 }
 
+namespace {
+// The item as the user knows it: its label, else its name.
+std::wstring ItemLabel(CVarnPDtmMethodPage& page, const std::wstring& item) {
+  DtmLib::DataItemDefinition* definition =
+      page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+  const std::wstring label = definition != nullptr ? page.GetLocalizedString(definition->GetLabel()) : std::wstring();
+  return label.empty() || (definition != nullptr && label == definition->GetLabel()) ? item : label;
+}
+}  // namespace
+
+std::wstring RefusedThresholdNote(CVarnPDtmMethodPage& page, double threshold) {
+  return platform::text::CheckedFormat(page.GetLocalizedString(L"Drift_Alert_Threshold_Refused_label"),
+                                       {threshold, ItemLabel(page, kThreshold)});
+}
+
 std::wstring RefusedThresholdText(CVarnPDtmMethodPage& page, double threshold) {
   const double limit = ThresholdLimit(page);
   if (threshold < 0.0 || threshold > limit)
     return platform::text::CheckedFormat(page.GetLocalizedString(L"InvalidThresholdSelection_label"), {limit});
-  return platform::text::CheckedFormat(page.GetLocalizedString(L"Drift_Alert_Threshold_Refused_label"), {threshold});
+  return RefusedThresholdNote(page, threshold) + L" " + page.GetLocalizedString(L"Enter_Another_Value_label");
+}
+
+std::wstring RefusedDampingNote(CVarnPDtmMethodPage& page, double damping) {
+  return platform::text::CheckedFormat(page.GetLocalizedString(L"Drift_Alert_Damping_Refused_label"),
+                                       {damping, ItemLabel(page, kDamping)});
 }
 
 std::wstring RefusedDampingText(CVarnPDtmMethodPage& page, double damping) {
   if (!IsValidDamping(static_cast<float>(damping)))
     return PlainMethodText(page, L"Invalid_Drift_Alert_Damping_label");
-  return platform::text::CheckedFormat(page.GetLocalizedString(L"Drift_Alert_Damping_Refused_label"), {damping});
+  return RefusedDampingNote(page, damping) + L" " + page.GetLocalizedString(L"Enter_Another_Value_label");
 }
 
 double DoubleVariable(DtmLib::DtmMethodPage& page, const std::wstring& name) {

@@ -69,12 +69,16 @@ inline constexpr wchar_t kThresholdWritten[] = L"drift_alert_thresh_written";
 void NoteSettingsKept(CVarnPDtmMethodPage& page, bool withThresholdAndDamping, double damping = 0.0);
 
 // The text of the page that tells a refused threshold: the range the
-// threshold must lie in when `threshold` lies outside it, else that the
-// device refused it.
+// threshold must lie in when `threshold` lies outside it (the page refuses
+// such a threshold before anything is sent), else that the device refused
+// it, naming the item.
 std::wstring RefusedThresholdText(CVarnPDtmMethodPage& page, double threshold);
 // The same for the damping page: the range of IsValidDamping when `damping`
-// lies outside it, else that the device refused it.
+// lies outside it, else that the device refused it, naming the item.
 std::wstring RefusedDampingText(CVarnPDtmMethodPage& page, double damping);
+// The sentence of the device's refusal alone, for the page the method ends on.
+std::wstring RefusedThresholdNote(CVarnPDtmMethodPage& page, double threshold);
+std::wstring RefusedDampingNote(CVarnPDtmMethodPage& page, double damping);
 
 // The shared wizard variables and item values (see MethodPageSteps.h),
 // logged under this wizard's name.

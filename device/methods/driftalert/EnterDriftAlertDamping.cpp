@@ -1,6 +1,7 @@
 #include "device/methods/driftalert/EnterDriftAlertDamping.h"
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/driftalert/DriftAlertSteps.h"
 #include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MethodPageSteps.h"
@@ -42,6 +43,11 @@ int EnterDriftAlertDamping::HandleOKBtnClick() {
     // Unless the device kept the damping it had, the method stops: no answer
     // says how the write ended, and the device may hold the new one.
     if (!ReleaseKeptValueOrStop(*this, driftalert::kDamping, status)) return 0;
+    // Whichever way the method ends, its last page names the device's refusal.
+    if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+      wizard->NoteEndingText(driftalert::RefusedDampingNote(*this, static_cast<double>(damping.raw().fltVal)),
+                             driftalert::kDamping);
+    }
     SetPageText(*this, driftalert::kInvalidDampingPage, refusedText);
     ActivatePage(driftalert::kInvalidDampingPage);
     return 0;

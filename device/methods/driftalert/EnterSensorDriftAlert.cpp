@@ -1,6 +1,7 @@
 #include "device/methods/driftalert/EnterSensorDriftAlert.h"
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "device/methods/driftalert/DriftAlertSteps.h"
 #include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MethodPageSteps.h"
@@ -41,6 +42,15 @@ int EnterSensorDriftAlert::HandleOKBtnClick() {
     ShowValidDataWarning(kEntryBox);
     return 0;
   }
+  // A threshold outside its range is refused here, with the range, as the
+  // other methods' entries are: nothing is sent to the device.
+  const double entered = static_cast<double>(threshold.raw().fltVal);
+  if (!(entered >= 0.0 && entered <= driftalert::ThresholdLimit(*this))) {
+    driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
+    SetPageText(*this, driftalert::kInvalidThresholdPage, driftalert::RefusedThresholdText(*this, entered));
+    ActivatePage(driftalert::kInvalidThresholdPage);
+    return 0;
+  }
   constexpr char kWhere[] = "EnterSensorDriftAlert::HandleOKBtnClick";
   if (!HoldFoundValues(*this, kWhere, {driftalert::kThreshold}, driftalert::kPutBackPage)) return 0;
   DtmLib::StatusCode status = 0;
@@ -49,8 +59,10 @@ int EnterSensorDriftAlert::HandleOKBtnClick() {
     // answer says how the write ended, and the device may hold the new one.
     if (!ReleaseKeptValueOrStop(*this, driftalert::kThreshold, status)) return 0;
     driftalert::SetIntVariable(*this, driftalert::kInvalidChoice, 1);
-    SetPageText(*this, driftalert::kInvalidThresholdPage,
-                driftalert::RefusedThresholdText(*this, static_cast<double>(threshold.raw().fltVal)));
+    // Whichever way the method ends, its last page names the device's refusal.
+    if (DtmLib::DtmMethodWizard* wizard = Wizard())
+      wizard->NoteEndingText(driftalert::RefusedThresholdNote(*this, entered), driftalert::kThreshold);
+    SetPageText(*this, driftalert::kInvalidThresholdPage, driftalert::RefusedThresholdText(*this, entered));
     ActivatePage(driftalert::kInvalidThresholdPage);
     return 0;
   }

@@ -79,6 +79,15 @@ ModeReturn ReturnBlockToFoundMode(DtmLib::DtmMethodWizard& wizard, const char* w
   return left;
 }
 
+void NoteNotReturnedToAuto(DtmLib::DtmMethodWizard& wizard, const std::wstring& target) {
+  if (!wizard.WroteOtherThan(target, kModeAuto)) return;
+  const std::wstring format = found_modes::Text(wizard, L"Block_Not_Returned_To_Auto_label");
+  wizard.NoteLastingText(format.empty() ? std::wstring(L"Block_Not_Returned_To_Auto_label")
+                                        : platform::text::CheckedFormat(format, {BlockNameOf(wizard, target)}),
+                         ModeLeftTopic(target));
+  wizard.NoteNotTakenBack(target);
+}
+
 bool GoesBackAtEnd(LONG found) { return found > 0 && found != kModeOutOfService; }
 
 std::optional<LONG> TransducerFoundInOtherMode(DtmLib::DtmMethodPage& page) {

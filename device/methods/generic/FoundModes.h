@@ -50,6 +50,15 @@ bool IsTargetModeItem(const std::wstring& item);
 ModeReturn ReturnBlockToFoundMode(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& target,
                                   LONG found);
 
+// A write that was to return the block whose target-mode item is `target`
+// to Auto (the mode it was found in) was refused or went unanswered, after a
+// page of the method took the block out of Auto: every page the method ends
+// on says that the block could not be returned to Auto mode
+// ("Block_Not_Returned_To_Auto_label", a lasting note under the block's
+// ModeLeftTopic), and the found mode is a value the device did not take
+// back. Nothing for a block no page took out of Auto.
+void NoteNotReturnedToAuto(DtmLib::DtmMethodWizard& wizard, const std::wstring& target);
+
 // The sentence of where the block was left: "Block_Stays_In_Found_Mode_label",
 // "Block_Returned_To_Found_Mode_label", "Block_Auto_Not_Found_Mode_label" or
 // "Block_Found_Mode_Not_Returned_label", with the block's name and the found

@@ -96,6 +96,7 @@ bool FoundValues::Hold(DtmLib::DtmMethodWizard& wizard, const char* where, const
     DtmLib::ItemValueResult found;
     if (!ReadLogged(wizard, where, item, found)) return false;
     _Held.push_back(Held{item, found.GetValue()});
+    _EverHeld = true;
   }
   return true;
 }
@@ -112,6 +113,7 @@ void FoundValues::HoldAs(const std::wstring& item, const com::Variant& value) {
     }
   }
   _Held.push_back(Held{item, value});
+  _EverHeld = true;
 }
 
 bool FoundValues::Holds(const std::wstring& item) const {

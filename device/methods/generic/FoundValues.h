@@ -81,6 +81,8 @@ class FoundValues {
   // The value held for `item`; false when none is held.
   bool HeldValue(const std::wstring& item, com::Variant& value) const;
   bool Empty() const { return _Held.empty(); }
+  // A value was held at some time: the method went on to write what it held.
+  bool EverHeld() const { return _EverHeld; }
 
   // Puts every held value back by the rule (PutBackFoundValue), the last
   // held first, each on its own (one the device does not take keeps none of
@@ -110,6 +112,7 @@ class FoundValues {
   };
   std::vector<Held> _Held;  // in the order held
   std::vector<std::wstring> _NotPutBack;
+  bool _EverHeld = false;
 };
 
 // A wizard that holds found values; its MethodUndo puts them back.

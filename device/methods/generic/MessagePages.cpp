@@ -51,7 +51,7 @@ BOOL DtmMethodMessage::OnSetActive() {
 }
 
 BOOL AbortMessage::OnSetActive() {
-  MarkMethodStopped();
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
   return ActivateWithMessage(*this, CVarnPDtmMethodPage::OnSetActive(), kMessagePageLabel, "AbortMessage::OnSetActive");
 }
 
@@ -89,11 +89,21 @@ void EndWithDeviceAsFound(DtmLib::DtmMethodWizard& wizard, const std::wstring& l
   wizard.ShowAbortMessage(labelKey);
 }
 
+void ShowMessageOnAbortPage(CVarnPDtmMethodPage& page, const std::wstring& labelKey) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (auto* abortPage = wizard != nullptr ? dynamic_cast<AbortOnError*>(wizard->GetPage(kAbortOnErrorPage)) : nullptr)
+    abortPage->_carriesMessage = true;
+  page.ShowAbortMessage(labelKey);
+}
+
 BOOL AbortOnError::OnSetActive() {
   // A start check's message or the user's own Exit is no failure: the method
   // is not stopped, and the page says that sentence alone.
   const bool asFound = std::exchange(_endsAsFound, false);
-  if (!asFound) MarkMethodStopped();
+  const bool carriesMessage = std::exchange(_carriesMessage, false);
+  if (!asFound && !carriesMessage) {
+    if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
+  }
   RunGuarded("AbortOnError::OnSetActive", [this] { ShowPageMessage(*this, kMessagePageLabel); });
   const BOOL result = CVarnPDtmMethodPage::OnSetActive();
   // Shown as the method's last page (a Finish page with no abort method to
@@ -119,7 +129,7 @@ int AbortOnError::HandleOKBtnClick() {
 }
 
 BOOL AbortOnStatusError::OnSetActive() {
-  MarkMethodStopped();
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
   RunGuarded("AbortOnStatusError::OnSetActive", [this] { ShowPageMessage(*this, kMessagePageLabel); });
   return CVarnPDtmMethodPage::OnSetActive();
 }

@@ -65,6 +65,12 @@ int EndMethodThrough(CVarnPDtmMethodPage& page, const wchar_t* returnPage);
 // Nothing happens without such a page (as DtmMethodWizard::ShowAbortMessage).
 void EndWithDeviceAsFound(DtmLib::DtmMethodWizard& wizard, const std::wstring& labelKey);
 
+// Shows the text of `labelKey` on "AbortOnError" (as the page's
+// ShowAbortMessage does) where the page only carries a message on the
+// method's way on - a choice of the user's that is complete, whose way out
+// runs the abort methods - and no step failed: the method is not stopped.
+void ShowMessageOnAbortPage(CVarnPDtmMethodPage& page, const std::wstring& labelKey);
+
 class DtmMethodMessage : public CVarnPDtmMethodPage {
   DECLARE_DYNCREATE(DtmMethodMessage)
 
@@ -114,8 +120,11 @@ class AbortOnError : public CVarnPDtmMethodPage {
 
  private:
   friend void EndWithDeviceAsFound(DtmLib::DtmMethodWizard& wizard, const std::wstring& labelKey);
+  friend void ShowMessageOnAbortPage(CVarnPDtmMethodPage& page, const std::wstring& labelKey);
   // The next activation ends the method with the device as found (EndWithDeviceAsFound), not on a stop.
   bool _endsAsFound = false;
+  // The next activation only carries a message (ShowMessageOnAbortPage), not a stop.
+  bool _carriesMessage = false;
 };
 
 class AbortOnStatusError : public CVarnPDtmMethodPage {

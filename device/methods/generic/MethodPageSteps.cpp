@@ -51,7 +51,7 @@ int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item,
 }
 
 void NoteModeNotFollowed(DtmLib::DtmMethodPage& page, const std::wstring& targetItem) {
-  if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->_WrittenValues.erase(targetItem);
+  if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->ForgetWritten(targetItem);
 }
 
 bool ReadUntilMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode, int tries,

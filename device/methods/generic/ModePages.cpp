@@ -9,6 +9,7 @@
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/pages/PageRegistry.h"
+#include "platform/text/checked_format.h"
 #include "platform/win/clock.h"
 
 namespace dtmvarn {
@@ -183,6 +184,7 @@ BOOL ReturnToAutoMode::OnInitDialog() {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
     if (!DtmLib::IsWrittenStatus(status)) {
+      if (DtmLib::DtmMethodWizard* wizard = Wizard()) NoteNotReturnedToAuto(*wizard, _ProcessItem);
       PostMessage(kShowWriteFailureMessage);
       DTM_LOG_ERROR("ReturnToAutoMode WriteItem Failed for " << DtmLib::WStringToString(_ProcessItem));
       DTM_LOG_ERROR("StatusCode : " << status);
@@ -233,32 +235,28 @@ const std::wstring kModeLeftTopic = ModeLeftTopic(kTransducerTargetMode);
 
 }  // namespace
 
+BOOL TransducerModeChoicePage::OnSetActive() {
+  const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  EnablePageButton(kCancelButtonId, FALSE);
+  RunGuarded("TransducerModeChoicePage::OnSetActive", [this] {
+    const std::optional<LONG> found = TransducerFoundInOtherMode(*this);
+    DtmLib::DtmMethodWizard* wizard = Wizard();
+    if (!found || wizard == nullptr) return;
+    // The first choice returns the block to the mode it was found in: it says that mode.
+    const std::wstring text = platform::text::CheckedFormat(
+        GetLocalizedString(L"Return_Loop_To_Found_Mode_label"), {ModeNameOf(*wizard, kTransducerTargetMode, *found)});
+    if (CWnd* radio = GetDlgItem(kAutoRadio)) radio->SetWindowText(text.c_str());
+  });
+  return result;
+}
+
 void TransducerModeChoicePage::OnBtnCancel() {
-  if (_IsOkInProgress == 0 && _IsCancelInProgress == 0 && _ButtonMode != kFinishMode) {
-    if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
-      DtmLib::ItemValueResult result;
-      std::wstring item = kTransducerTargetMode;
-      const DtmLib::StatusCode status = ReadItem(item, result);
-      LONG mode = -1;
-      if (!DtmLib::IsFailedStatus(status < 0 ? status : result.GetStatus())) {
-        try {
-          mode = result.GetIntValue();
-        } catch (const std::runtime_error&) {
-          mode = -1;
-        }
-      }
-      const wchar_t* key = L"Transducer_Mode_Unread_label";
-      if (mode == kModeOutOfService) {
-        key = L"Device_has_returned_to_Out_of_Service_mode";
-      } else if (mode == kModeAuto) {
-        key = L"Device_stays_in_Auto_mode";
-      } else if (mode >= 0) {
-        key = L"Transducer_Mode_Left_label";
-      }
-      wizard->NoteEndingText(PlainMethodText(*this, key), kModeLeftTopic);
-    }
+  // Finish (the page shown as a method's last page) closes as ever.
+  if (_ButtonMode == kFinishMode) {
+    CVarnPDtmMethodPage::OnBtnCancel();
+    return;
   }
-  CVarnPDtmMethodPage::OnBtnCancel();
+  OnBtnOk();
 }
 
 bool TransducerModeChoicePage::LeaveInFoundMode() {

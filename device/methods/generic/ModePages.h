@@ -29,7 +29,12 @@
 // when the method noted the block as found Out of Service in
 // "TransducerModeFound"): the abort
 // methods that ask the user in which mode to leave the sensor transducer
-// block. Next writes the chosen mode to "tb1_mode_blk_target", waits for the
+// block. The choice is the way out itself: its Cancel is disabled, and a
+// Cancel that reaches the page all the same (the dialog's Escape) takes the
+// choice the page proposes, as Next does - a Cancel there would leave the
+// block in the mode the middle of the method left it. For a block found in
+// a mode other than Auto and Out of Service, which the first choice returns
+// it to, that choice names the mode ("Return_Loop_To_Found_Mode_label"). Next writes the chosen mode to "tb1_mode_blk_target", waits for the
 // block its own way, and shows the outcome ("Device_has_returned_to_..." when
 // the mode was read back - "Device_stays_in_Auto_mode" for a block found in
 // Auto ("TransducerModeFound") that no page of the method took out of it -,
@@ -158,8 +163,9 @@ class TransducerModeChoicePage : public CVarnPDtmMethodPage {
 
   TransducerModeChoicePage() : CVarnPDtmMethodPage(kTemplateId) {}
   BOOL OnInitDialog() override;
-  // A Cancel on the choice leaves the block in the mode it is in: the end
-  // page says which, as read from the device.
+  // The framework's activation, then Cancel disabled and the first choice named.
+  BOOL OnSetActive() override;
+  // Takes the choice the page proposes, as Next does.
   void OnBtnCancel() override;
 
  protected:

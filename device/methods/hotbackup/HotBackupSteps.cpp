@@ -10,6 +10,7 @@
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/FoundValues.h"
+#include "device/methods/generic/MessagePages.h"
 #include "device/methods/hotbackup/ConfigureHotBackupWizard.h"
 #include "device/rules/BlockModes.h"
 #include "platform/text/checked_format.h"
@@ -61,10 +62,7 @@ void SwitchHotBackup(CVarnPDtmMethodPage& page, const char* where, LONG enable) 
     // The abort page only carries the message here and leads to the mode
     // choice: switching hot backup off is the user's complete choice, not a
     // stop, so the method keeps the way it was going to end.
-    DtmLib::DtmMethodWizard* wizard = page.Wizard();
-    const int stopped = wizard != nullptr ? wizard->_IsMethodStopped : 0;
-    page.ShowAbortMessage(kHasBeenDisabledKey);
-    if (wizard != nullptr) wizard->SetMethodStopped(stopped != 0);
+    ShowMessageOnAbortPage(page, kHasBeenDisabledKey);
   }
 }
 

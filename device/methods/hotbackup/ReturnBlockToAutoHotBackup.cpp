@@ -42,6 +42,7 @@ int ReturnBlockToAutoHotBackup::HandleOKBtnClick() {
   if (found == kModeAuto) {
     if (!hotbackup::WriteLogged(*this, "ReturnBlockToAutoHotBackup::HandleOKBtnClick", _ModeItems[_TargetBlock],
                                 com::Variant::Int(kModeAuto))) {
+      if (DtmLib::DtmMethodWizard* wizard = Wizard()) NoteNotReturnedToAuto(*wizard, _ModeItems[_TargetBlock]);
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return 0;
     }

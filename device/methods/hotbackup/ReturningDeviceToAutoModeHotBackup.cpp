@@ -45,6 +45,7 @@ void ReturningDeviceToAutoModeHotBackup::OnTimer(UINT_PTR timerId) {
     }
     if (!hotbackup::WriteLogged(*this, "ReturningDeviceToAutoModeHotBackup::OnTimer", _ProcessItem,
                      com::Variant::Int(kModeAuto))) {
+      if (DtmLib::DtmMethodWizard* wizard = Wizard()) NoteNotReturnedToAuto(*wizard, _ProcessItem);
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
     }

@@ -269,7 +269,12 @@ int ReturnBlockToAuto::HandleOKBtnClick() {
   const LONG found = FoundMode();
   LONG left = kModeAuto;
   if (found == kModeAuto) {
-    if (!WriteOrAbort(*this, TargetItem(), com::Variant::Int(kModeAuto))) return 0;
+    if (!WriteLogged(*this, "ReturnBlockToAuto::HandleOKBtnClick", TargetItem(), com::Variant::Int(kModeAuto))) {
+      // Said on every page the method ends on, the abort page among them.
+      if (DtmLib::DtmMethodWizard* wizard = Wizard()) NoteNotReturnedToAuto(*wizard, TargetItem());
+      ShowAbortMessage(kAbortOnBuiltinErrorKey);
+      return 0;
+    }
   } else {
     // The mode the block was found in, else Auto: the one rule of every way out.
     DtmLib::DtmMethodWizard* wizard = Wizard();

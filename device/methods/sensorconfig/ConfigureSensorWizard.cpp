@@ -74,8 +74,8 @@ BOOL ConfigureSensorWizard::OnInitDialog() {
     ActivatePage(kWriteLockMessagePage);
     return FALSE;
   }
-  // Until a write is confirmed, a method given up keeps nothing it wrote.
-  NoteEndingText(LocalText(L"Sensor_Config_Nothing_Kept_label"), kKeptTopic);
+  // Until the method writes a value, a method given up wrote nothing.
+  NoteEndingText(LocalText(L"Sensor_Config_Nothing_Written_label"), kKeptTopic);
   return TRUE;
 }
 
@@ -151,10 +151,14 @@ std::wstring ConfigureSensorWizard::ValueText(const std::wstring& item, const co
 
 void ConfigureSensorWizard::UndoHeldChanges() {
   _Found.PutBack(*this, "ConfigureSensorWizard::UndoHeldChanges");
-  // Without a confirmed write the note on what stays said nothing was kept:
-  // a value the device did not take back stays all the same.
-  if (_Kept.empty() && !_Found.NotPutBack().empty())
+  // Without a confirmed write the note on what stays said nothing was
+  // written: once values were written and put back, none was kept; a value
+  // the device did not take back stays all the same.
+  if (_Kept.empty() && !_Found.NotPutBack().empty()) {
     NoteEndingText(LocalText(L"Sensor_Config_Only_Not_Put_Back_Kept_label"), kKeptTopic);
+  } else if (_Kept.empty() && _Found.EverHeld()) {
+    NoteEndingText(LocalText(L"Sensor_Config_Nothing_Kept_label"), kKeptTopic);
+  }
 }
 
 bool ConfigureSensorWizard::HoldAIBlock(const std::wstring& targetItem) {
@@ -587,6 +591,7 @@ void ReturningDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeAuto).raw(), written);
     if (!DtmLib::IsWrittenStatus(status)) {
+      if (DtmLib::DtmMethodWizard* wizard = Wizard()) NoteNotReturnedToAuto(*wizard, _ProcessItem);
       DTM_LOG_ERROR("ReturningDeviceToAutoMode WriteItem Failed for " << DtmLib::WStringToString(_ProcessItem));
       ShowAbortMessage(kAbortOnBuiltinErrorKey);
       return;
@@ -632,6 +637,7 @@ void ReturnDeviceToAutoMode::OnTimer(UINT_PTR timerId) {
     DtmLib::ItemResult written;
     const DtmLib::StatusCode status = WriteItem(kTransducerTargetMode, com::Variant::Int(kModeAuto).raw(), written);
     if (!DtmLib::IsWrittenStatus(status)) {
+      if (DtmLib::DtmMethodWizard* wizard = Wizard()) NoteNotReturnedToAuto(*wizard, kTransducerTargetMode);
       // The block may still be out of service: the abort page's Next tries the return to Auto again.
       DTM_LOG_ERROR("ReturnDeviceToAutoMode WriteItem Failed StatusCode : " << status);
       ClearAbortMethods();
@@ -675,7 +681,6 @@ bool AbortSendConfigSnsr::WaitForMode(LONG mode) {
     }
     if (last == mode) break;
   }
-  EnablePageButton(kCancelButtonId, TRUE);
   return last == mode;
 }
 

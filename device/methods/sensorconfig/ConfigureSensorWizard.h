@@ -99,8 +99,10 @@ class ConfigureSensorWizard : public DtmLib::DtmMethodWizard, public HoldsFoundV
   // with the value written (a later write of the item replaces its value).
   // The end page's note on what stays follows ("Sensor_Config_Kept_label"
   // naming every value kept so far, in the order first written; until the
-  // first, "Sensor_Config_Nothing_Kept_label", or, once a put-back left a
-  // value the device did not take back, "Sensor_Config_Only_Not_Put_Back_Kept_label").
+  // first, "Sensor_Config_Nothing_Written_label" while the method has written
+  // no configuration value, "Sensor_Config_Nothing_Kept_label" once what it
+  // wrote was put back, or, once a put-back left a value the device did not
+  // take back, "Sensor_Config_Only_Not_Put_Back_Kept_label").
   void NoteKept(const std::wstring& item, const com::Variant& value);
   // "Label = value" of an item value as the user knows it: the entry's text
   // of an enumeration, a float in the item's display format with its unit.
@@ -200,8 +202,8 @@ class ReturnDeviceToAutoMode : public CVarnPDtmMethodPage {
 };
 
 // The sensor configuration's choice of the block's mode after Cancel (see
-// TransducerModeChoicePage): the write's status is not looked at; Cancel is
-// disabled while the page reads the actual mode up to 5 times, each read
+// TransducerModeChoicePage): the write's status is not looked at; the page
+// reads the actual mode up to 5 times, each read
 // after a 1 s pause with "Please Wait..." in the label and the radios hidden
 // (a read with the warning bit still counts by its value); the outcome goes
 // to "ShowMessageActivatePage" (with, in the sensor configuration, the values

@@ -54,9 +54,9 @@ void HighVariationPage::TakeValue(const com::Variant& value) {
     for (const auto& [item, threshold] : thresholds) {
       const DtmLib::ItemResult* result = results.Find(item);
       const DtmLib::StatusCode status = result != nullptr ? result->GetStatus() : DtmLib::Status::kGeneralFailure;
-      std::wstring& list = DtmLib::IsWrittenStatus(status) ? taken
-                           : DtmLib::IsKeptStatus(status)  ? refused
-                                                           : unconfirmed;
+      // A value the DTM's check refused was never sent: the device keeps it.
+      const bool kept = DtmLib::IsKeptStatus(status) || status == DtmLib::Status::kValueRefused;
+      std::wstring& list = DtmLib::IsWrittenStatus(status) ? taken : kept ? refused : unconfirmed;
       list += (list.empty() ? L"" : L", ") + ThresholdText(*this, item, threshold);
     }
     auto text = [this](const wchar_t* key, std::initializer_list<platform::text::FormatArg> args) {

@@ -510,7 +510,9 @@ def sensor_screen(name, tid, n, page):
                                   f"unit=tb1_primary_value_range_{s}_units_index_r_{s}"),
                                 P(f"imgPV{s}Status", label=f"sensor{s}_status_label"),
                                 P("VarnP_TB1_STATUS", 46, 0, label="tb1_block_status_label")]),
-        G(None, None, [T("instruction_label"), L("View_All_Variables_help", 38, 1)]),
+        # The variables' page shows live values only, in gauges that have no mark for a value
+        # never read: its launch is for online use (data mode 0), disabled offline.
+        G(None, None, [T("instruction_label"), L("View_All_Variables_help", 38, 1, 0)]),
     ]
     return {"name": name, "id": tid, "width": 505, "extent": 361, "groups": groups, "columns": 2,
             "comment": f"{name}: sensor {n}'s set-up, limits, coefficients and measured value; its connection "

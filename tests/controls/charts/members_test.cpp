@@ -3,7 +3,9 @@
 // layout and tooltip; and the conversion of image bytes into a picture.
 #include <log4cxx/logger.h>
 
+#include "controls/charts/TrendControls.h"
 #include "controls/common/Module2.h"
+#include "controls/common/PropertyStream.h"
 #include "platform/com/safearray.h"
 #include "platform/ui/render.h"
 #include "tests/controls/charts/gauge_fixture.h"
@@ -61,6 +63,66 @@ TEST_F(GaugeTest, PropertyBagRoundTripLeavesDefaultsOut) {
   ASSERT_EQ(dynamic->Save(third.get(), TRUE, FALSE), S_OK);
   EXPECT_TRUE(third->Contains(L"DTMDataGaugeControl_Unit"));
   EXPECT_FALSE(DTMDynamicGuageControl::Table().Find(L"DTMDataGaugeControl_LowerRange"));
+}
+
+// A single-item chart loaded from stored properties saves them again,
+// whatever value they hold: a value with a text is saved as that text, one
+// without (Null, an error value) as it was stored. What it saves loads into
+// a new chart of its class, which saves the same, as a bag and as a stream.
+TEST_F(GaugeTest, EverySingleItemChartSavesWhatItWasLoadedWith) {
+  struct Case {
+    const char* what;
+    com::Variant stored;
+    com::Variant saved;  // VT_EMPTY: not saved (the default)
+  };
+  VARIANT error{};
+  error.vt = VT_ERROR;
+  error.scode = DISP_E_PARAMNOTFOUND;
+  const Case cases[] = {
+      {"Null", com::Variant::Null(), com::Variant::Null()},
+      {"error value", com::Variant(error), com::Variant(error)},
+      {"number", com::Variant::R8(12.5), com::Variant::Str(L"12.5")},
+      {"text", com::Variant::Str(L"21.53"), com::Variant::Str(L"21.53")},
+      {"empty text", com::Variant::Str(L""), com::Variant()},
+  };
+  auto check = [&]<class T>(const char* kind) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind) + ", " + c.what);
+      auto stored = com::MakeObject<com::MemoryPropertyBag>();
+      com::Variant name = com::Variant::Str(L"pv"), value = c.stored;
+      stored->Write(L"IDTMDataControl_Name", name.get());
+      stored->Write(L"IDTMDataControl_Value", value.get());
+      auto chart = Make<T>(RECT{0, 0, 657, 389});
+      ASSERT_EQ(chart->Load(stored.get(), nullptr), S_OK);
+      auto saved = com::MakeObject<com::MemoryPropertyBag>();
+      ASSERT_EQ(chart->Save(saved.get(), TRUE, TRUE), S_OK);
+      const std::optional<com::Variant> kept = saved->Get(L"IDTMDataControl_Value");
+      if (c.saved.vt() == VT_EMPTY) {
+        EXPECT_FALSE(kept.has_value());
+      } else {
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_TRUE(DtmControls::SameStoredValue(kept->raw(), c.saved.raw()));
+      }
+      auto stream = com::CreateMemoryStream();
+      ASSERT_EQ(chart->Save(stream.get(), TRUE), S_OK);
+      std::vector<BYTE> bytes;
+      ASSERT_EQ(com::GetMemoryStreamBytes(stream.get(), &bytes), S_OK);
+      auto decoded = com::MakeObject<com::MemoryPropertyBag>();
+      ASSERT_EQ(DtmControls::DecodePropertyStream(bytes, decoded.get()), S_OK);
+      std::string difference;
+      EXPECT_TRUE(DtmControls::SameStoredBag(*saved, *decoded, &difference)) << difference;
+      auto again = Make<T>(RECT{0, 0, 657, 389});
+      ASSERT_EQ(again->Load(com::CreateMemoryStream(bytes).get()), S_OK);
+      auto savedAgain = com::MakeObject<com::MemoryPropertyBag>();
+      ASSERT_EQ(again->Save(savedAgain.get(), TRUE, TRUE), S_OK);
+      EXPECT_TRUE(DtmControls::SameStoredBag(*saved, *savedAgain, &difference)) << difference;
+    }
+  };
+  check.operator()<DTMDataGuageControl>("gauge");
+  check.operator()<DTMDataAngularGuage>("angular gauge");
+  check.operator()<DTMDynamicGuageControl>("dynamic gauge");
+  check.operator()<controls::DTMDataTrendControl>("trend");
+  check.operator()<controls::DTMDynamicTrendControl>("dynamic trend");
 }
 
 TEST_F(GaugeTest, EnumerationTakesEntriesWithNameAndCode) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <type_traits>
 
 #include "controls/charts/TrendControls.h"
 #include "platform/log.h"
@@ -168,6 +170,63 @@ TEST_F(TrendTest, TheTrendSamplesAtEachDrawingWithACappedCatchUp) {
   EXPECT_EQ(t.Values().Values()[t.Values().Length() - 3], 6);
   // The first value's range is written at error level, nothing else.
   EXPECT_EQ(ErrorLines(), std::vector<std::wstring>{L" GAUGE Prev Value Initialized for pv"});
+}
+
+// A value that changes nothing the picture shows keeps the picture; each
+// input that changes the chart draws it anew; the picture kept is the one
+// its chart draws, straight from the drawing (no PNG written and read back).
+TEST_F(TrendTest, OnlyAChangedInputDrawsTheTrendsPictureAnew) {
+  auto check = [&]<class T>(const char* kind) {
+    SCOPED_TRACE(kind);
+    const bool dynamic = std::is_same_v<T, DTMDynamicTrendControl>;
+    T& t = Trend<T>();
+    auto update = [&](double v) {
+      if (dynamic) t.SampleTick();
+      Send(&t, L"pv", com::Variant::R8(v));
+    };
+    update(20);
+    controls::ChartViewerField& viewer = t.Viewer();
+    auto picture = viewer.Picture();
+    const gfx::XYChart* chart = t.LastChart();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(viewer.Chart().get(), chart);
+    // The same value again, with no sample due, shows nothing new.
+    update(20);
+    EXPECT_EQ(viewer.Picture(), picture);
+    EXPECT_EQ(t.LastChart(), chart);
+    EXPECT_EQ(const_cast<gfx::XYChart*>(t.LastChart())->RenderChartPixels().argb, picture->Pixels());
+    // The scroll bars move the view port along the time axis, which the
+    // trends do not draw from.
+    viewer.SetViewPortWidth(0.5);
+    viewer.SetViewPortLeft(0.25);
+    viewer.UpdateViewPort(true, false);
+    EXPECT_EQ(viewer.Picture(), picture);
+
+    struct Change {
+      const char* what;
+      std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a sample step", [] { platform::Clock::Advance(std::chrono::seconds(3)); }},
+        {"a value beyond the range", [&] { update(400); }},
+        {"the caption", [&] { T::Table().Put(t, L"IDTMDataControl_Caption", DtmControls::Variant::Text(L"UNIT_DEGF")); }},
+        {"the unit", [&] { Send(&t, L"unit", com::Variant::I4(1002)); }},
+        {"the unit's label", [&] { t.UpdateEnumString(com::Bstr(L"1002").get(), com::Bstr(L"Fahrenheit").get()); }},
+        {"the size", [&] { t.Window().MoveWindow(0, 0, 700, 470); }},
+        {"the mouse usage", [&] { viewer.SetMouseUsage(controls::kMouseUsageZoomIn); }},
+        {"the view port's height", [&] { viewer.SetViewPortHeight(0.5); }},
+    };
+    for (const Change& change : changes) {
+      picture = viewer.Picture();
+      change.make();
+      update(20);
+      EXPECT_NE(viewer.Picture(), picture) << change.what;
+      EXPECT_EQ(viewer.Chart().get(), t.LastChart()) << change.what;
+    }
+    for (const std::wstring& line : ErrorLines()) EXPECT_EQ(line.find(L"createChart"), std::wstring::npos);
+  };
+  check.template operator()<DTMDataTrendControl>("trend");
+  check.template operator()<DTMDynamicTrendControl>("dynamic trend");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "CoreLib/DtmLib/Configuration/DtmConfiguration.h"
 #include "CoreLib/FieldbusLib/Converters/FieldbusDeviceToHostConverter.h"
 #include "CoreLib/FieldbusLib/Converters/FieldbusHostToDeviceConverter.h"
+#include "controls/library/ControlClasses.h"
 #include "frame/sim/ParameterTable.h"
 #include "frame/sim/Transmitter.h"
 #include "platform/com/guid.h"
@@ -1268,6 +1269,78 @@ TEST(DataConsistency, NavigationTreesHoldMenuItemsOnly) {
     }
   }
   EXPECT_GT(groups, 0);
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
+// Whether a template's control (its class text) is one of the library's
+// charts: gauges, trends and the wave form.
+bool IsChart(const std::wstring& classText) {
+  for (const CLSID& chart : {DtmControls::CLSID_DTMDataGuageControl, DtmControls::CLSID_DTMDataAngularGuage,
+                             DtmControls::CLSID_DTMDynamicGuageControl, DtmControls::CLSID_DTMDataTrendControl,
+                             DtmControls::CLSID_DTMDynamicTrendControl, DtmControls::CLSID_DTMMultiTrendControl,
+                             DtmControls::CLSID_DTMWaveFormControl}) {
+    if (Lower(classText) == Lower(com::FormatGuid(chart))) return true;
+  }
+  return false;
+}
+
+// Offline a page shows a live value (one the project's data set does not
+// hold) in a data control with the control's mark for a value not read; a
+// chart has no such mark, and one bound to a live value is an empty box. So
+// a control that launches a function offline (one of a data mode other than
+// 0, "online use only") opens no page with a chart of a live value.
+TEST(DataConsistency, NoLaunchOfferedOfflineOpensAChartOfALiveValue) {
+  ASSERT_TRUE(Data().loaded());
+  ASSERT_NE(Library().provider, nullptr) << "libDTMVarn.so or its GetDtmRuntimeClass is missing";
+  xml::Document offline;
+  ASSERT_TRUE(offline.load(platform::Widen(kDataFolder + "OffLineDataSourceTemplate.xml")));
+  std::set<std::wstring> dataSet;
+  for (const auto& node : offline.selectNodes(L"configuration/dataSection/dataItem"))
+    dataSet.insert(node.getAttribute(L"name").value_or(L""));
+  std::map<std::wstring, std::wstring> screenClasses;
+  ForEach(L"screenSection/screen",
+          [&](const ConfigurationElementDefinition& e) { screenClasses[e.GetName()] = e.GetAttribute(L"type"); });
+  const auto useCases = UseCasesById();
+  // The live items the charts of the function's pages show.
+  auto liveCharts = [&](const std::wstring& function) {
+    std::set<std::wstring> live;
+    auto useCase = useCases.find(function);
+    if (useCase == useCases.end()) return live;
+    for (auto* info : useCase->second->GetChildren()) {
+      if (Tag(*info) != L"screenInfo") continue;
+      DtmLib::RuntimeClassIDInfo* page = Library().provider(screenClasses[info->GetName()]);
+      if (page == nullptr || page->templateId <= 0) continue;
+      const auto* dialog = platform::ui::FindDialogTemplate(Library().module, static_cast<UINT>(page->templateId));
+      if (dialog == nullptr) continue;
+      for (const auto& control : dialog->items) {
+        if (!control.hosted || !IsChart(control.text)) continue;
+        for (const auto& [property, value] : control.properties)
+          if (Lower(property) == L"idtmdatacontrol_name" && !value.empty() && !dataSet.count(value)) live.insert(value);
+      }
+    }
+    return live;
+  };
+  Problems problems;
+  int launches = 0;
+  for (std::int32_t templateId : TemplateIds()) {
+    const auto* dialog = platform::ui::FindDialogTemplate(Library().module, static_cast<UINT>(templateId));
+    if (dialog == nullptr) continue;
+    for (const auto& control : dialog->items) {
+      if (!control.hosted) continue;
+      std::map<std::wstring, std::wstring> properties;
+      for (const auto& [property, value] : control.properties) properties[Lower(property)] = value;
+      const std::wstring function = properties[L"idtmcontrol_functionid"];
+      if (function.empty() || function == L"0") continue;
+      ++launches;
+      if (properties[L"idtmcontrol_datamode"] == L"0") continue;
+      std::string live;
+      for (const std::wstring& item : liveCharts(function)) live += " " + N(item);
+      if (!live.empty())
+        problems.Add("template " + std::to_string(templateId) + " control " + std::to_string(control.id) +
+                     ": offered offline, its function " + N(function) + " shows live values in charts:" + live);
+    }
+  }
+  EXPECT_GT(launches, 0) << "no control of a template launches a function";
   EXPECT_TRUE(problems.empty()) << problems.str();
 }
 

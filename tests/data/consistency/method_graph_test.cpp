@@ -395,7 +395,9 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       // Block modes a step did not change, and how a method with such a step ends
       {L"Block_Mode_Refused_label", {std::wstring(L"Auto")}},
       {L"Block_Mode_Not_Reached_label", {std::wstring(L"Auto")}},
+      {L"Block_Mode_Target_Not_Followed_label", {std::wstring(L"Auto"), std::wstring(L"Out of Service")}},
       {L"Method_Incomplete_Notes_label", {std::wstring(L"A note.")}},
+      {L"Method_Not_Taken_Back_Notes_label", {std::wstring(L"A note.")}},
       // How a method ends: what stays however it ends, an end the user chose
       {L"Method_Complete_Notes_label", {std::wstring(L"A note.")}},
       {L"Method_Ended_label", {std::wstring(L"Exiting.")}},
@@ -407,6 +409,8 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       {L"Block_Auto_Not_Found_Mode_label", {std::wstring(L"AI block 2"), std::wstring(L"Cascade")}},
       {L"Block_Found_Mode_Not_Returned_label", {std::wstring(L"AI block 2"), std::wstring(L"Cascade")}},
       {L"Returning_Block_To_Found_Mode_label", {}},
+      {L"Return_Loop_To_Found_Mode_label", {std::wstring(L"Manual")}},
+      {L"Block_Not_Returned_To_Auto_label", {std::wstring(L"the sensor transducer block")}},
       {L"The_AI_Units_have_been_changed_and_Block_is_in_Auto_instead_label", {std::wstring(L"AI")}},
       {L"AI_Units_not_changed_and_Block_is_in_Auto_instead_label", {std::wstring(L"AI")}},
       {L"MR_Run_Sent_label", {std::wstring(L"Run")}},
@@ -446,6 +450,8 @@ const std::vector<FormatKey>& MethodFormatKeys() {
       // Hot backup and sensor drift alert methods
       {L"Warning_Analog_Input_block_for_Hotbackup_label", {std::wstring(L"AI")}},
       {L"InvalidThresholdSelection_label", {100.0}},
+      {L"Drift_Alert_Threshold_Refused_label", {5.0, std::wstring(L"Drift alert thresh")}},
+      {L"Drift_Alert_Damping_Refused_label", {2.0, std::wstring(L"Drift alert damping")}},
       // SPM set-up and display configuration methods
       {L"Reading_Block_Tags_label", {std::int64_t{10}}},
       {L"SPMAlgAttemptToLearn_label", {std::int64_t{60}}},

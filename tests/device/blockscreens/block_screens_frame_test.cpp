@@ -8,6 +8,11 @@
 // its own (one whose check-box list ends early at an entry without a name).
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "CoreLib/DtmLib/Gui/DtmGroupBox.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/property_sheet.h"
@@ -171,8 +176,65 @@ class BlockScreenTest : public screen_test::ScreenTest {
     ASSERT_TRUE(transmitter_->SetItem(item, value, &error)) << platform::Narrow(error);
   }
 
+  // The device's values of `items` as `read` shows them in a new process,
+  // by item: the text between "= " and the status.
+  std::map<std::string, std::string> ReadInNewProcess(const std::vector<std::string>& items) {
+    std::vector<std::string> args = {"read", project_.string()};
+    args.insert(args.end(), items.begin(), items.end());
+    const screen_test::CommandResult read = screen_test::RunCommand(args);
+    EXPECT_EQ(read.code, 0) << read.out << read.err;
+    std::map<std::string, std::string> values;
+    std::istringstream lines(read.out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t name = line.find_first_not_of(' ');
+      const std::size_t equals = line.find(" = ");
+      const std::size_t status = line.rfind("  (status");
+      if (name == std::string::npos || equals == std::string::npos || status == std::string::npos) continue;
+      values[line.substr(name, line.find(' ', name) - name)] = line.substr(equals + 3, status - equals - 3);
+    }
+    return values;
+  }
+  // The project's data set written into a new device by `download`, as a new process does it.
+  void DownloadIntoANewDevice() {
+    const screen_test::CommandResult download = screen_test::RunCommand({"download", project_.string(), "--sim-reset"});
+    EXPECT_EQ(download.code, 0) << download.out << download.err;
+  }
+  // The titles and texts of the dialogs shown since `from`.
+  std::vector<std::wstring> DialogsSince(std::size_t from) const {
+    std::vector<std::wstring> shown;
+    const auto dialogs = Dialogs();
+    for (std::size_t i = from; i < dialogs.size(); ++i)
+      shown.push_back(dialogs[i].request.title + L": " + dialogs[i].request.message);
+    return shown;
+  }
+
   int shownTab_ = 0;
 };
+
+// The block pages whose target and permitted modes are check boxes (the bits
+// of the block's mode parameter), with their block's prefix.
+struct ModePage {
+  const char* screen;
+  const char* block;
+};
+const ModePage kModePages[] = {{"RBStandard", "rb"},   {"TBStandard", "tb1"},  {"TBStandard1", "tb1"},
+                               {"LCDStandard", "tb2"}, {"ADBStandard", "tb3"}};
+
+// A target chosen with two boxes: `tick` set, `untick` cleared (in this order,
+// as the user did), leaving the target `mode` alone.
+struct ModeMove {
+  const char* tick;
+  const char* untick;
+  int mode;
+  const char* text;  // as `read` shows it
+};
+constexpr ModeMove kToAuto{"auto", "oos", 8, "Auto"};
+constexpr ModeMove kToOutOfService{"oos", "auto", 128, "Out of Service"};
+
+std::vector<std::string> ModeSteps(const ModePage& page, const ModeMove& move) {
+  const std::string box = std::string(page.block) + "_mode_blk_target_";
+  return {"--set", box + move.tick + "_bit=1", "--set", box + move.untick + "_bit=0", "--press", "Apply"};
+}
 
 // Every screen opens offline and online under its title, draws each titled
 // group box of its template with the template's caption, and is drawn to a
@@ -242,9 +304,6 @@ TEST_F(BlockScreenTest, SensorSettingsAreUsableOnlyOutOfService) {
   EXPECT_EQ(AccessOf(L"tb1_sensor_connection_1"), 2);
 }
 
-// Apply on the resource block's standard page with an invalid test date and
-// an edited integer: one box says so, the integer is written, the date is
-
 // A sensor of the Callendar-Van Dusen type shows its coefficient box on the
 // invalid-configuration screen: the group, its heading, the four texts and the
 // four values; the other sensor's box stays hidden. Each row is what the
@@ -285,38 +344,42 @@ TEST_F(BlockScreenTest, ACoefficientSensorShowsItsCoefficientBox) {
     Close(false);
   }
 }
-// The resource block's Apply with an invalid test date: the DTM's value check
-// refuses the date with its reason in a warning, the date is not written and
-// stays as typed, marked for the next Apply, and every other edited value is
-// written. The date corrected, the next Apply writes it with an edited time
-// difference, which is a duration and never checked as a date.
-TEST_F(BlockScreenTest, ResourceBlockApplyDropsAnInvalidDateAndWritesTheRest) {
+// The resource block's Apply with an invalid test date and an edited integer
+// is one change: the DTM's value check refuses the date with its reason in a
+// warning, and nothing of the change is written - the date stays as typed,
+// the integer as set, both marked for the next Apply. The date corrected, the
+// next Apply writes the whole change with an edited time difference, which is
+// a duration and never checked as a date.
+TEST_F(BlockScreenTest, ResourceBlockApplyWithAnInvalidDateWritesNothingOfTheChange) {
   Open(true);
   OpenScreens();
   ShowTab("RBStandard");
   Do({"--wait", "1500"});
   const auto dateBefore = transmitter_->ItemBytes(L"rb_test_date");
   const auto differenceBefore = transmitter_->ItemBytes(L"rb_test_time_diff");
-  ASSERT_TRUE(dateBefore.has_value() && differenceBefore.has_value());
+  const auto integerBefore = transmitter_->ItemNumber(L"rb_test_integer8");
+  ASSERT_TRUE(dateBefore.has_value() && differenceBefore.has_value() && integerBefore.has_value());
+  ASSERT_NE(*integerBefore, 42.0);
   Do({"--set", "rb_test_date=13/01/23 10:00:00", "--set", "rb_test_integer8=42", "--press", "Apply"});
   const auto dialogs = Dialogs();
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].request.title, L"Warning");
   EXPECT_EQ(dialogs[0].request.message,
-            L"\"13/01/23 10:00:00\" is not a date and time its page takes: month/day/year hour:minute:second (as "
-            L"12/31/23 23:59:59) with month 1 to 12, day 1 to 31, a year of two or four digits, hour 0 to 23, minute "
-            L"and second 0 to 59\nThe value was not written.");
-  EXPECT_EQ(transmitter_->ItemNumber(L"rb_test_integer8"), 42.0);
+            L"Test date: \"13/01/23 10:00:00\" is not a date and time its page takes: month/day/year "
+            L"hour:minute:second (as 12/31/23 23:59:59) with month 1 to 12, day 1 to 31, a year of two or four "
+            L"digits, hour 0 to 23, minute and second 0 to 59\nNone of the 2 values changed was written.");
+  EXPECT_EQ(transmitter_->ItemNumber(L"rb_test_integer8"), integerBefore) << "a value of the refused change was written";
   EXPECT_EQ(transmitter_->ItemBytes(L"rb_test_date"), dateBefore) << "the invalid date was written";
   EXPECT_TRUE(IsHot(L"rb_test_date")) << "the refused date is no longer marked: the next Apply would not check it";
   EXPECT_EQ(ValueOf(L"rb_test_date"), L"13/01/23 10:00:00");
-  EXPECT_FALSE(IsHot(L"rb_test_integer8")) << "the written value is still marked for writing";
+  EXPECT_TRUE(IsHot(L"rb_test_integer8")) << "the integer of the refused change is no longer marked for writing";
 
   Do({"--set", "rb_test_date=12/31/23 10:00:00", "--set", "rb_test_time_diff=5", "--press", "Apply"});
   EXPECT_EQ(Dialogs().size(), 1u) << "the corrected date or the time difference was refused";
   EXPECT_NE(transmitter_->ItemBytes(L"rb_test_date"), dateBefore) << "the corrected date was not written";
   EXPECT_NE(transmitter_->ItemBytes(L"rb_test_time_diff"), differenceBefore) << "the time difference was not written";
-  EXPECT_FALSE(IsHot(L"rb_test_date")) << "the written date is still marked for writing";
+  EXPECT_EQ(transmitter_->ItemNumber(L"rb_test_integer8"), 42.0) << "the integer was not written with the change";
+  EXPECT_FALSE(IsHot(L"rb_test_date") || IsHot(L"rb_test_integer8")) << "a written value is still marked for writing";
 }
 
 // The radio launch screen: one radio per entry at the documented places, the
@@ -415,4 +478,254 @@ TEST_F(BlockScreenTest, CheckLaunchScreenBindsOneBoxPerEntryUpToTheFirstWithoutA
   EXPECT_TRUE(HostsOf(L"rb_grant_local_bit").empty()) << "an entry after the one without a name got a box";
 }
 
+// Two boxes of a block's target mode changed in one Apply are one value of
+// the target: the page judges the target the two leave and writes it once,
+// online and offline, in both directions, on every block page with mode
+// boxes. The next Apply of the same session is judged against the target the
+// device (or the data set) now holds, so it moves the target back. The
+// device never holds a target of two modes, and its actual mode follows.
+TEST_F(BlockScreenTest, TwoModeBoxesOfOneApplyAreOneTargetOnEveryBlockPage) {
+  // Online: a session that starts from each mode, both Applies checked on the device itself.
+  for (const ModePage& page : kModePages) {
+    for (const auto& [from, to] : {std::pair{kToOutOfService, kToAuto}, std::pair{kToAuto, kToOutOfService}}) {
+      SCOPED_TRACE(std::string(page.screen) + " online, from " + from.text);
+      const std::wstring target = platform::Widen(std::string(page.block) + "_mode_blk_target");
+      const std::wstring actual = platform::Widen(std::string(page.block) + "_mode_blk_actual");
+      Device();
+      SetItem(target.c_str(), std::to_wstring(from.mode).c_str());
+      Open(true);
+      OpenScreens();
+      ShowTab(page.screen);
+      Do({"--wait", "1500"});
+      for (const ModeMove& move : {to, from}) {
+        SCOPED_TRACE(std::string("to ") + move.text);
+        std::size_t dialogs = Dialogs().size();
+        Do(ModeSteps(page, move));
+        EXPECT_EQ(DialogsSince(dialogs), std::vector<std::wstring>()) << "a box of the change was refused";
+        EXPECT_EQ(transmitter_->ItemNumber(target), move.mode);
+        Do({"--wait", "2500"});
+        EXPECT_EQ(transmitter_->ItemNumber(actual), move.mode);
+        EXPECT_FALSE(IsHot(target + L"_auto_bit") || IsHot(target + L"_oos_bit")) << "a written box is still edited";
+        if (move.mode != to.mode) continue;
+        // One box alone, judged against the target the device now holds:
+        // the chosen mode's box unticked leaves the target no mode.
+        const std::string box = std::string(page.block) + "_mode_blk_target_" + move.tick + "_bit";
+        dialogs = Dialogs().size();
+        Do({"--set", box + "=0", "--press", "Apply"});
+        EXPECT_EQ(DialogsSince(dialogs),
+                  std::vector<std::wstring>{L"Warning: The target mode must name a mode.\nThe value was not written."});
+        EXPECT_EQ(transmitter_->ItemNumber(target), move.mode);
+        Do({"--set", box + "=1"});
+      }
+      Close(false);
+    }
+  }
+
+  // Offline: every page in one session, three Applies each, ending on `end`;
+  // then the data set downloaded into a new device, read in a new process.
+  std::vector<std::string> items;
+  for (const ModePage& page : kModePages) {
+    for (const char* member : {"_mode_blk_target", "_mode_blk_actual"}) items.push_back(page.block + std::string(member));
+  }
+  for (const ModeMove& end : {kToOutOfService, kToAuto}) {
+    const ModeMove& other = end.mode == kToAuto.mode ? kToOutOfService : kToAuto;
+    SCOPED_TRACE(std::string("offline, ending ") + end.text);
+    Open(false);
+    OpenScreens();
+    for (const ModePage& page : kModePages) {
+      SCOPED_TRACE(page.screen);
+      ShowTab(page.screen);
+      const std::size_t dialogs = Dialogs().size();
+      for (const ModeMove& move : {end, other, end}) {
+        Do(ModeSteps(page, move));
+        EXPECT_EQ(DialogsSince(dialogs), std::vector<std::wstring>()) << "a box of the change to " << move.text << " was refused";
+        const std::string box = std::string(page.block) + "_mode_blk_target_";
+        EXPECT_EQ(ValueOf(platform::Widen(box + move.tick + "_bit")), L"1") << move.text;
+        EXPECT_EQ(ValueOf(platform::Widen(box + move.untick + "_bit")), L"0") << move.text;
+      }
+    }
+    if (HasFailure()) break;
+    Close(true);
+    DownloadIntoANewDevice();
+    const auto read = ReadInNewProcess(items);
+    for (const std::string& item : items) EXPECT_EQ(read.count(item) ? read.at(item) : "<not read>", end.text) << item;
+  }
+}
+
+// Two values a rule binds (a range's two ends; a limit and the item that
+// gives it), changed in one offline Apply, are one change judged by the
+// state they leave: a pair the device takes is applied whole, also where it
+// crosses the old values (each value alone would be refused against the
+// other's old one); a pair it refuses is refused whole, its fields marked
+// and edited, and nothing of it applied. A download then writes what was
+// applied into a new device. (Online the block pages show these values
+// read-only: the trend limits are the pair a screen edits online, see
+// tests/device/screens.)
+TEST_F(BlockScreenTest, TwoBoundValuesInOneOfflineApplyAreTakenWholeOrRefusedWhole) {
+  struct Row {
+    const char* first;  // null: not changed
+    const char* second;
+    double heldFirst, heldSecond;  // the pair afterwards, row by row
+  };
+  struct Pair {
+    const char* screen;
+    const char* first;
+    const char* second;
+    double startFirst, startSecond;
+    std::vector<Row> rows;
+  };
+  const Pair pairs[] = {
+      {"TBStandard",
+       "tb1_primary_value_range_1_eu_0_r_1",
+       "tb1_primary_value_range_1_eu_100_r_1",
+       -200,
+       850,
+       {{"100", "50", -200, 850},       // reversed
+        {"-500", "-300", -500, -300},   // wholly below the old range
+        {"900", "1000", 900, 1000},     // wholly above it
+        {"1100", nullptr, 900, 1000},   // one end alone past the other
+        {"-100", "1200", -100, 1200}}},  // widened both ways
+      {"TBStandardOne",
+       "tb1_drift_alert_thresh",
+       "tb1_differential_config_range_eu_100_r_1",
+       1,
+       850,
+       {{"60", "50", 1, 850},     // the limit narrowed below its item
+        {"25", "30", 25, 30},     // both narrowed together
+        {"80", nullptr, 25, 30},  // the item alone past its limit
+        {"80", "90", 80, 90}}},   // both widened together
+  };
+  Open(false);
+  OpenScreens();
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.screen);
+    ShowTab(pair.screen);
+    const std::wstring first = platform::Widen(pair.first), second = platform::Widen(pair.second);
+    double heldFirst = pair.startFirst, heldSecond = pair.startSecond;
+    for (const Row& row : pair.rows) {
+      SCOPED_TRACE(std::string(row.first ? row.first : "-") + ", " + (row.second ? row.second : "-"));
+      const std::size_t dialogs = Dialogs().size();
+      std::vector<std::string> steps;
+      if (row.first) steps.insert(steps.end(), {"--set", std::string(pair.first) + "=" + row.first});
+      if (row.second) steps.insert(steps.end(), {"--set", std::string(pair.second) + "=" + row.second});
+      steps.insert(steps.end(), {"--press", "Apply"});
+      Do(steps);
+      const bool taken = row.heldFirst != heldFirst || row.heldSecond != heldSecond;
+      const auto shown = DialogsSince(dialogs);
+      if (taken) {
+        EXPECT_EQ(shown, std::vector<std::wstring>());
+        EXPECT_FALSE(IsHot(first) || IsHot(second)) << "an applied value is still edited";
+      } else {
+        ASSERT_EQ(shown.size(), 1u) << "the refusal was not told once";
+        EXPECT_EQ(shown[0].rfind(L"Warning: ", 0), 0u) << platform::Narrow(shown[0]);
+        const std::wstring nothing = row.first && row.second ? L"\nNone of the 2 values changed was written."
+                                                             : L"\nThe value was not written.";
+        EXPECT_TRUE(shown[0].ends_with(nothing)) << platform::Narrow(shown[0]);
+        if (row.first) EXPECT_TRUE(IsHot(first)) << "the refused value is no longer edited";
+        if (row.second) EXPECT_TRUE(IsHot(second)) << "the refused value is no longer edited";
+        if (row.first) EXPECT_EQ(ValueOf(first).rfind(platform::Widen(row.first), 0), 0u) << "the refused text is gone";
+        EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(std::string(pair.screen) + "_refused.png")));
+        // The user types the values held again, and they are applied (as they were).
+        std::vector<std::string> back;
+        if (row.first) back.insert(back.end(), {"--set", std::string(pair.first) + "=" + std::to_string(int(heldFirst))});
+        if (row.second)
+          back.insert(back.end(), {"--set", std::string(pair.second) + "=" + std::to_string(int(heldSecond))});
+        back.insert(back.end(), {"--press", "Apply"});
+        Do(back);
+        EXPECT_EQ(DialogsSince(dialogs).size(), 1u) << "the values held were refused";
+      }
+      heldFirst = row.heldFirst;
+      heldSecond = row.heldSecond;
+    }
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(std::string(pair.screen) + "_taken.png")));
+  }
+  Close(true);
+  DownloadIntoANewDevice();
+  const auto read = ReadInNewProcess({pairs[0].first, pairs[0].second, pairs[1].first, pairs[1].second});
+  for (const Pair& pair : pairs) {
+    const Row& last = pair.rows.back();
+    for (const auto& [item, value] : {std::pair{pair.first, last.heldFirst}, std::pair{pair.second, last.heldSecond}}) {
+      ASSERT_TRUE(read.count(item)) << item;
+      EXPECT_EQ(std::stod(read.at(item)), value) << item << " = " << read.at(item);
+    }
+  }
+}
+
+// A monitor's parameter list follows the block type chosen on the page,
+// before Apply (online and offline): an analog input block offers its own
+// parameters, and a parameter that is none of the chosen block's is refused
+// on Apply with a reason, nothing of the change written.
+TEST_F(BlockScreenTest, AMonitorsParameterListFollowsTheBlockTypeChosenBeforeApply) {
+  // The entries the list offers, as a --set of an entry it lacks names them.
+  auto entries = [this](const char* item) {
+    std::string error;
+    EXPECT_FALSE(Steps({"--set", std::string(item) + "=<none>"}, &error));
+    const std::size_t at = error.find("the choices are ");
+    return at == std::string::npos ? error : error.substr(at + 16);
+  };
+  const char* kTransducerEntries = "\"Sensor 1\", \"Sensor 2\", \"Differential\", \"Terminal Temperature\"";
+  const char* kAnalogInputEntries = "\"PV\", \"OUT\", \"FIELD_VAL\"";
+  for (bool online : {true, false}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    if (online) Device();
+    Open(online);
+    OpenScreens();
+    ShowTab("ConfigureMonitor2");
+    if (online) Do({"--wait", "1500"});
+    EXPECT_EQ(entries("tb3_spm2_param_index"), kTransducerEntries);
+    Do({"--set", "tb3_spm2_block_type=257"});
+    EXPECT_EQ(entries("tb3_spm2_param_index"), kAnalogInputEntries) << "the list did not follow the chosen block";
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(online ? "ConfigureMonitor2_chosen_online.png"
+                                                                           : "ConfigureMonitor2_chosen_offline.png")));
+
+    // The transducer's "Sensor 2" (29) is kept: none of the analog input block's parameters.
+    std::size_t dialogs = Dialogs().size();
+    Do({"--press", "Apply"});
+    auto shown = DialogsSince(dialogs);
+    // One box: the parameter refused for the block chosen, nothing written.
+    ASSERT_EQ(shown.size(), 1u) << "the refusal was not told once";
+    EXPECT_EQ(shown[0].rfind(L"Warning: SPM 2 Parameter: ", 0), 0u) << platform::Narrow(shown[0]);
+    EXPECT_NE(shown[0].find(L"Analog input block"), std::wstring::npos) << platform::Narrow(shown[0]);
+    EXPECT_TRUE(shown[0].ends_with(L"\nNone of the 2 values changed was written.")) << platform::Narrow(shown[0]);
+    EXPECT_TRUE(IsHot(L"tb3_spm2_block_type") && IsHot(L"tb3_spm2_param_index"))
+        << "the refused change is no longer edited";
+    if (online) {
+      EXPECT_EQ(transmitter_->ItemNumber(L"tb3_spm2_block_type"), 281) << "a refused change was written";
+      EXPECT_EQ(transmitter_->ItemNumber(L"tb3_spm2_param_index"), 29);
+    }
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(online ? "ConfigureMonitor2_refused_online.png"
+                                                                           : "ConfigureMonitor2_refused_offline.png")));
+
+    // One of its own parameters: the change is taken whole.
+    dialogs = Dialogs().size();
+    Do({"--set", "tb3_spm2_param_index=OUT", "--press", "Apply"});
+    EXPECT_EQ(DialogsSince(dialogs), std::vector<std::wstring>());
+    EXPECT_FALSE(IsHot(L"tb3_spm2_block_type") || IsHot(L"tb3_spm2_param_index"));
+    if (online) {
+      EXPECT_EQ(transmitter_->ItemNumber(L"tb3_spm2_block_type"), 257);
+      EXPECT_EQ(transmitter_->ItemNumber(L"tb3_spm2_param_index"), 8);
+      Do({"--wait", "6000"});
+    }
+    EXPECT_EQ(entries("tb3_spm2_param_index"), kAnalogInputEntries);
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(online ? "ConfigureMonitor2_taken_online.png"
+                                                                           : "ConfigureMonitor2_taken_offline.png")));
+    // Back to the transducer block: its entries again, before Apply, and the
+    // parameter shown, none of them, is part of the change.
+    Do({"--set", "tb3_spm2_block_type=Transducer block"});
+    EXPECT_EQ(entries("tb3_spm2_param_index"), kTransducerEntries);
+    EXPECT_TRUE(IsHot(L"tb3_spm2_param_index"));
+    // And the block written chosen again: nothing is left to apply.
+    Do({"--set", "tb3_spm2_block_type=Analog input block"});
+    EXPECT_EQ(entries("tb3_spm2_param_index"), kAnalogInputEntries);
+    EXPECT_FALSE(IsHot(L"tb3_spm2_block_type") || IsHot(L"tb3_spm2_param_index"));
+    Close(!online);
+  }
+  // What the offline Apply took reaches a new device whole.
+  DownloadIntoANewDevice();
+  const auto read = ReadInNewProcess({"tb3_spm2_block_type", "tb3_spm2_param_index"});
+  EXPECT_EQ(read, (std::map<std::string, std::string>{{"tb3_spm2_block_type", "Analog input block"},
+                                                       {"tb3_spm2_param_index", "OUT"}}));
+}
+
 }  // namespace
+

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "interfaces/MethodOutcome.h"
 #include "platform/ui/message_box.h"
 #include "platform/win/sync.h"
 #include "tests/device/containers/ContainerFixture.h"
@@ -68,10 +69,20 @@ class MethodHostContainerTest : public ContainerTest {
 };
 
 // The method mutex exists, owned, while the container lives and goes with
-// its final close; nothing is published for the host's user interface.
+// its final close; nothing is published for the host's user interface. A
+// screen shown in the host reports the one outcome record of a user
+// interface without steps: it is at its end.
 TEST_F(MethodHostContainerTest, TheMethodMutexLivesUntilTheFinalClose) {
   ASSERT_EQ(OpenInHost(8), VARIANT_TRUE);
-  EXPECT_TRUE(dtm_->appData.empty());
+  Pump();
+  ASSERT_EQ(dtm_->appData.size(), 1u);
+  EXPECT_EQ(dtm_->appData[0].first.rfind(kMethodOutcomeKeyPrefix, 0), 0u);
+  const com::Variant record = dtm_->appData[0].second;
+  ASSERT_EQ(record.vt(), VT_BSTR);
+  const std::optional<MethodOutcome> outcome = MethodOutcomeFromText(com::BstrToWString(record.raw().bstrVal));
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_TRUE(outcome->atEnd && !outcome->FailsCommand());
+  dtm_->appData.clear();
   ASSERT_NE(container_->_MethodMutex, nullptr);
   HANDLE probe = OpenMutexW(SYNCHRONIZE, FALSE, L"TT-101::METHOD");
   ASSERT_NE(probe, nullptr);

@@ -221,20 +221,46 @@ TEST_F(DriftAlertTest, AnEntryThatIsNoNumberKeepsThePageWithTheValidDataWarning)
   EXPECT_EQ(device_.Writes().size(), before);
 }
 
-TEST_F(DriftAlertTest, AThresholdTheDeviceRefusesShowsTheRangeEndAndLeadsBackToTheEntry) {
-  DtmLogCapture log;
-  device_.writeStatus[L"tb1_drift_alert_thresh"] = DtmLib::Status::kDeviceErrorFirst;
-  RunToThreshold();
-  Enter(kThresholdBox, L"80");
-  ASSERT_EQ(ActiveName(), L"InvalidThresholdSelection");
-  std::wstring expected = Text(L"InvalidThresholdSelection_label");
-  expected.replace(expected.find(L"%.2f"), 4, L"50.00");
-  EXPECT_EQ(LabelText(kLabel), expected);
-  EXPECT_EQ(InvalidChoice(), 1);
-  EXPECT_FALSE(log.At("ERROR", "EnterSensorDriftAlert::HandleOKBtnClick WriteItem Failed").empty());
-  Draw("10400_threshold_refused.png");
-  Press(kNext);
-  EXPECT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+// A threshold outside its range (the differential range ends at 50) is
+// refused on its page with the range end, and nothing is written; one inside
+// it that the device refuses is written, and the page names the device's
+// refusal and the item. Either leads back to the entry.
+TEST_F(DriftAlertTest, AThresholdOutOfRangeIsRefusedOnItsPageAndOneTheDeviceRefusesIsNamed) {
+  struct Case {
+    const char* name;
+    const wchar_t* entry;
+    bool written;
+    std::wstring text;
+  };
+  std::wstring range = Text(L"InvalidThresholdSelection_label");
+  range.replace(range.find(L"%.2f"), 4, L"50.00");
+  const Case cases[] = {
+      {"out of range", L"80", false, range},
+      {"below its range", L"-1", false, range},
+      {"inside its range, refused by the device", L"40", true,
+       L"The device refused the threshold 40.00 (Drift alert thresh). Press Next to enter another value."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    DtmLogCapture log;
+    device_.writeStatus[L"tb1_drift_alert_thresh"] = DtmLib::Status::kDeviceErrorFirst;
+    RunToThreshold();
+    const std::size_t before = device_.Writes().size();
+    Enter(kThresholdBox, c.entry);
+    ASSERT_EQ(ActiveName(), L"InvalidThresholdSelection");
+    EXPECT_EQ(LabelText(kLabel), c.text);
+    EXPECT_EQ(InvalidChoice(), 1);
+    // Only a threshold inside its range reaches the device.
+    ASSERT_EQ(device_.Writes().size(), before + (c.written ? 1 : 0));
+    if (c.written) {
+      EXPECT_EQ(device_.Writes().back(), L"tb1_drift_alert_thresh=" + std::wstring(c.entry));
+    }
+    EXPECT_EQ(!log.At("ERROR", "EnterSensorDriftAlert::HandleOKBtnClick WriteItem Failed").empty(), c.written);
+    if (c.written) Draw("10400_threshold_refused.png");
+    Press(kNext);
+    EXPECT_EQ(ActiveName(), L"EnterSensorDriftAlert");
+  }
 }
 
 // A threshold or damping write that no answer confirms (it timed out, yet

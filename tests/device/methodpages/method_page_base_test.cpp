@@ -4,9 +4,11 @@
 // complete pages): aborting with a message or a reduced abort list, the
 // warning about an invalid entry, the synchronous read with its abort, the
 // end page's choice of the next page, and COM errors raised in a page's
-// message handler, which leave the method where it is.
+// message handler, which stop the method: its record holds the fault, and
+// the abort page says so.
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include "device/pages/CVarnPDtmMethodPage.h"
 #include "device/pages/DtmMethodMessageAbort.h"
@@ -212,23 +214,36 @@ TEST_F(MethodPageBaseTest, ResetControlHotLeavesTheEntryUnedited) {
 }
 
 // A COM error raised in the page's step (a control id that is no data control
-// of the page, a plain COM failure) is caught at the page's Next handler and
-// logged at error level; the method stays on its page, its buttons usable, and
-// the user can go on.
-TEST_F(MethodPageBaseTest, ACOMErrorInAHandlerIsLoggedAndTheMethodStays) {
+// of the page, a plain COM failure), or another exception, is caught at the
+// page's Next handler and
+// logged at error level; it is a fault of the method: its record says it
+// stopped and is on its way out, naming the page and the error, and once the
+// handler is over the abort page says that an error stopped the method; its
+// Next goes on along the way out. A second error adds its fault to the
+// record and leaves the method on the abort page, its Next usable.
+TEST_F(MethodPageBaseTest, ACOMErrorInAHandlerStopsTheMethodAndItsRecordSaysSo) {
   struct Case {
     const char* name;
     std::function<void(VarnEntryTestPage&)> step;
+    std::wstring fault;  // what the record's fault holds
+    const char* logged;  // the error line's kind
   };
   const Case cases[] = {
-      {"warning for a missing control", [](VarnEntryTestPage& page) { page.ShowValidDataWarning(4242); }},
-      {"hot mark of a missing control", [](VarnEntryTestPage& page) { page.ResetControlHot(4242); }},
-      {"warning for a label", [](VarnEntryTestPage& page) { page.ShowValidDataWarning(2111); }},
-      {"failed COM call", [](VarnEntryTestPage&) { throw com::ComError(E_FAIL, L"the device is busy"); }},
+      {"warning for a missing control", [](VarnEntryTestPage& page) { page.ShowValidDataWarning(4242); },
+       L"no data control of that id on the page", "COM error"},
+      {"hot mark of a missing control", [](VarnEntryTestPage& page) { page.ResetControlHot(4242); },
+       L"no data control of that id on the page", "COM error"},
+      {"warning for a label", [](VarnEntryTestPage& page) { page.ShowValidDataWarning(2111); },
+       L"no data control of that id on the page", "COM error"},
+      {"failed COM call", [](VarnEntryTestPage&) { throw com::ComError(E_FAIL, L"the device is busy"); },
+       L"the device is busy", "COM error"},
+      {"an exception in the step", [](VarnEntryTestPage&) { throw std::runtime_error("the value is no integer"); },
+       L"the value is no integer", "exception"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start();
+    wizard_->AddAbortMethod(L"ReturnToAutoMode", true);
     // Entries the page's own check accepts, so that Next reaches the step.
     for (int id : {kModeBox, kSpareBox}) {
       com::Variant value = com::Variant::Str(L"8");
@@ -236,16 +251,28 @@ TEST_F(MethodPageBaseTest, ACOMErrorInAHandlerIsLoggedAndTheMethodStays) {
     }
     VarnEntryTestPage::Step() = c.step;
     DtmLogCapture log;
+    EXPECT_FALSE(wizard_->Outcome().Failed());
     Press(DtmLib::DtmMethodPage::kOkButtonId);
-    EXPECT_EQ(ActiveName(), L"EnterMode");
-    EXPECT_EQ(log.At("ERROR", "CVarnPDtmMethodPage::OnBtnOk failed: COM error").size(), 1u);
+    EXPECT_EQ(log.At("ERROR", std::string("CVarnPDtmMethodPage::OnBtnOk failed: ") + c.logged).size(), 1u);
     EXPECT_TRUE(gui_.boxes.empty());
-    EXPECT_TRUE(ButtonEnabled(DtmLib::DtmMethodPage::kOkButtonId));
-    EXPECT_TRUE(ButtonEnabled(DtmLib::DtmMethodPage::kCancelButtonId));
-    // The page still works: the next step aborts as asked.
-    VarnEntryTestPage::Step() = [](VarnEntryTestPage& page) { page.ShowAbortMessage(L"SENSOR_FAULT_LABEL"); };
-    Press(DtmLib::DtmMethodPage::kOkButtonId);
+    const MethodOutcome& record = wizard_->Outcome();
+    EXPECT_TRUE(record.stopped && record.leaving && record.FailsCommand());
+    ASSERT_EQ(record.faults.size(), 1u);
+    EXPECT_NE(record.faults[0].find(L"EnterMode"), std::wstring::npos) << platform::Narrow(record.faults[0]);
+    EXPECT_NE(record.faults[0].find(c.fault), std::wstring::npos) << platform::Narrow(record.faults[0]);
     EXPECT_EQ(ActiveName(), L"AbortOnError");
+    EXPECT_EQ(Label(kMessageLabelId), L"An error in the page stopped the method.");
+    const std::wstring first = record.faults[0];
+    EXPECT_FALSE(Entry().RunGuarded("a second error", [] { throw com::ComError(E_FAIL, L"again"); }));
+    platform::win::PumpPendingMessages();
+    EXPECT_EQ(ActiveName(), L"AbortOnError");
+    ASSERT_EQ(wizard_->Outcome().faults.size(), 2u);
+    EXPECT_EQ(wizard_->Outcome().faults[0], first);
+    EXPECT_NE(wizard_->Outcome().faults[1].find(L"again"), std::wstring::npos);
+    EXPECT_TRUE(ButtonEnabled(DtmLib::DtmMethodPage::kOkButtonId));
+    // Its Next runs the way out: the return to Auto.
+    Press(DtmLib::DtmMethodPage::kOkButtonId);
+    EXPECT_EQ(ActiveName(), L"ReturnToAutoMode");
   }
 }
 

@@ -149,7 +149,7 @@ TEST_F(SimulationMethodTest, AWriteIsJudgedWrittenAsEveryOtherWriterJudgesIt) {
     EXPECT_EQ(device_.Writes(), std::vector<std::wstring>{L"rb_simulate_enable_disable=2"});
     EXPECT_EQ(ActiveName(), row.written ? L"SimulationEnableAck" : L"AbortOnError");
     // The wizard keeps what the device took, for the ways out of the method.
-    EXPECT_EQ(wizard_->_WrittenValues.count(L"rb_simulate_enable_disable"), row.written ? 1u : 0u);
+    EXPECT_EQ(wizard_->Wrote(L"rb_simulate_enable_disable"), row.written);
   }
 }
 

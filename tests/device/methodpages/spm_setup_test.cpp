@@ -451,7 +451,7 @@ TEST_F(SpmSetupTest, TheLastPageNamesTheThresholdsTakenRefusedAndUnconfirmed) {
     Enter(L"3");
     EXPECT_EQ(ActiveName(), L"AbortOnError");
     std::wstring note = L"(none)";
-    for (const auto& noted : wizard_->_EndingNotes)
+    for (const auto& noted : wizard_->EndingNotes())
       if (noted.topic == dtmvarn::spm::kKeptTopic) note = noted.text;
     EXPECT_EQ(note, c.note);
     if (&c == &cases[0]) {

@@ -58,6 +58,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/core/ActiveXHost.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/MethodGiveUp.h"
 #include "frame/core/UserSteps.h"
@@ -79,6 +80,9 @@ inline constexpr wchar_t kComplete[] = L"The method is complete";
 inline constexpr wchar_t kCancelled[] = L"The method was cancelled.";
 inline constexpr wchar_t kStopped[] = L"The method stopped before it was complete.";
 inline constexpr wchar_t kIncomplete[] = L"The method went through its steps, but not every change took effect.";
+// Every step took effect, but a value the method found was not taken back.
+inline constexpr wchar_t kNotTakenBackEnd[] =
+    L"The method went through its steps, but the device did not take back every value the method found.";
 inline constexpr wchar_t kReturnedToAuto[] = L"returned to Auto mode";
 
 // What "--look" saw.
@@ -217,6 +221,13 @@ inline CPropertySheet* SheetUnder(HWND root) {
   return nullptr;
 }
 
+// The outcome record of the method the step's window shows, as its DTM holds
+// it under the invoke id of the host that shows it.
+inline std::optional<MethodOutcome> RecordOf(frame::UserStepContext& context) {
+  const frame::ActiveXHost* host = frame::ActiveXHost::Showing(context.window);
+  return host != nullptr ? frame::cmd::ReportedOutcome(context.frame, *host) : std::nullopt;
+}
+
 inline bool LookStep(const frame::UserStep& step, frame::UserStepContext& context, std::string*) {
   context.settle();
   Look look{step.value, "(none)", L"(no label)"};
@@ -241,7 +252,7 @@ inline bool LookStep(const frame::UserStep& step, frame::UserStepContext& contex
     if (next != nullptr) ::GetWindowTextW(next, caption, 31);
     look.finish = frame::ReadableCaption(caption) == L"Finish";
   }
-  look.outcome = frame::cmd::ReportedOutcome(context.frame, context.window);
+  look.outcome = RecordOf(context);
   Looks().push_back(look);
   return true;
 }
@@ -387,7 +398,7 @@ class MethodScenarioTest : public frame_test::DeviceProjectTest {
             << platform::Narrow(MethodOutcomeText(*last.outcome)) << outcome.Transcript();
       }
       const std::string text = platform::Narrow(last.message);
-      for (const wchar_t* early : {kStopped, kIncomplete})
+      for (const wchar_t* early : {kStopped, kIncomplete, kNotTakenBackEnd})
         if (text.rfind(platform::Narrow(early), 0) == 0) {
           EXPECT_FALSE(outcome.notComplete.empty()) << outcome.Transcript();
         }
@@ -726,17 +737,16 @@ inline bool CancelToEndStep(const frame::UserStep& step, frame::UserStepContext&
 }
 
 inline bool GiveUpStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
-  const frame::cmd::GiveUp giveUp = frame::cmd::GiveUpOpenMethod(
-      context, false, [&context] { return frame::cmd::ReportedOutcome(context.frame, context.window); });
-  if (giveUp.acted && !giveUp.reachedEnd) {
+  const frame::cmd::GiveUp giveUp = frame::cmd::GiveUpOpenMethod(context, false, [&context] { return RecordOf(context); });
+  if (!giveUp.ReachedEnd()) {
     if (error != nullptr) *error = "--give-up: the method could only be closed in the middle";
     return false;
   }
   // A method the give-up neither cancelled nor found cancelled or stopped ran on to its end as its user's
   // own choices led it (the pages of a way out the user chose): the look says so.
-  const std::optional<MethodOutcome> outcome = frame::cmd::ReportedOutcome(context.frame, context.window);
+  const std::optional<MethodOutcome> outcome = RecordOf(context);
   frame::UserStep noted = step;
-  if (!giveUp.pressedCancel && !(outcome && (outcome->cancelled || outcome->Failed()))) noted.value += " (ran on)";
+  if (!giveUp.PressedCancel() && !(outcome && (outcome->cancelled || outcome->Failed()))) noted.value += " (ran on)";
   return LookStep(noted, context, error);
 }
 

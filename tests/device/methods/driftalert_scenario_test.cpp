@@ -61,9 +61,10 @@ TEST_F(DriftAlertScenarioTest, TheSettingsAreWrittenOutOfServiceAndTheBlockRetur
   EXPECT_FALSE(run.Logged("ReadItem Failed"));
 }
 
-// A threshold the device refuses: the message names the limit that applies,
+// A threshold out of its range is refused on its page, as the other methods
+// refuse an entry out of range: the message names the limit that applies,
 // the end of the differential range or the threshold's own upper limit (100)
-// when that is lower.
+// when that is lower, and nothing is sent to the device.
 struct RefusedThreshold {
   std::vector<std::string> device;
   std::string threshold;
@@ -92,14 +93,14 @@ TEST_F(DriftAlertScenarioTest, ARefusedThresholdIsAnsweredWithTheLimitThatApplie
     EXPECT_NE(run.looks[2].message.find(c.limit), std::wstring::npos) << platform::Narrow(run.looks[2].message);
     EXPECT_EQ(run.looks[2].message.find(c.wrong), std::wstring::npos) << platform::Narrow(run.looks[2].message);
     EXPECT_EQ(run.looks[3].page, "EnterSensorDriftAlert");
-    EXPECT_TRUE(run.Logged("EnterSensorDriftAlert::HandleOKBtnClick WriteItem Failed"));
-    // Nothing after the refused threshold was written but what the method
-    // host's abort path made when the command ended: the alert mode put back
-    // as found (the threshold the device refused is as it was), then the
-    // return to Auto.
+    for (const std::string& write : run.AllWrites())
+      EXPECT_NE(write.rfind("tb1_drift_alert_thresh=", 0), 0u) << run.Transcript();
+    // Nothing after the alert mode was written but what the method host's
+    // abort path made when the command ended: the alert mode put back as
+    // found, then the return to Auto.
     const std::vector<std::string> writes = run.AllWrites();
     ASSERT_GE(writes.size(), 3u);
-    EXPECT_EQ(writes[writes.size() - 3], "tb1_drift_alert_thresh=failed") << run.Transcript();
+    EXPECT_EQ(writes[writes.size() - 3], "tb1_drift_alert=2") << run.Transcript();
     EXPECT_EQ(writes[writes.size() - 2], "tb1_drift_alert=1") << run.Transcript();
     EXPECT_EQ(writes.back(), "tb1_mode_blk_target=8") << run.Transcript();
   }

@@ -467,15 +467,16 @@ TEST_F(EndTextsTest, DriftAlertLastPageNamesTheModeThatStaysAndARefusedThreshold
        {"tb1_drift_alert_thresh", "tb1_mode_blk_target"},
        {{"tb1_drift_alert", "Disabled", L"The sensor drift alert stays \"%s\"."}},
        {method_scenario::kCancelled}},
-      // A threshold within the range that the device refuses is told as refused, not as out of range.
+      // A threshold within the range that the device refuses is told as refused, not as out of range,
+      // naming the item, and the last page names the refusal too.
       {{"threshold in range refused", kDriftAlert, {"--sim-refuse", "tb1_drift_alert_thresh"},
         ChooseAlert("2") + Steps{"--set", "tb1_drift_alert_thresh=5", "--press", "Next", "--look", "refused"} +
             CancelToEnd()},
        {"tb1_drift_alert", "tb1_drift_alert_thresh", "tb1_mode_blk_target"},
        {},
-       {method_scenario::kCancelled},
-       {},
-       {{"refused", L"The device refused the threshold 5.00. Press Next to enter another value."}}},
+       {method_scenario::kCancelled, L"The device refused the threshold 5.00 (Drift alert thresh)."},
+       {L"Press Next to enter another value."},
+       {{"refused", L"The device refused the threshold 5.00 (Drift alert thresh). Press Next to enter another value."}}},
       // So is a damping in range that the device refuses.
       {{"damping in range refused", kDriftAlert, {"--sim-refuse", "tb1_drift_alert_damping"},
         ChooseAlert("2") + Steps{"--set", "tb1_drift_alert_thresh=5", "--press", "Next", "--set",
@@ -483,10 +484,11 @@ TEST_F(EndTextsTest, DriftAlertLastPageNamesTheModeThatStaysAndARefusedThreshold
             CancelToEnd()},
        {"tb1_drift_alert", "tb1_drift_alert_thresh", "tb1_drift_alert_damping", "tb1_mode_blk_target"},
        {},
-       {method_scenario::kCancelled},
-       {},
-       {{"refused", L"The device refused the damping 2.0 s. Press Next to enter another value."}}},
-      // One outside the range is told with the range.
+       {method_scenario::kCancelled, L"The device refused the damping 2.0 s (Drift alert damping)."},
+       {L"Press Next to enter another value."},
+       {{"refused", L"The device refused the damping 2.0 s (Drift alert damping). Press Next to enter another value."}}},
+      // One outside the range is refused on its page with the range, and nothing is sent: the device
+      // refuses nothing, and the last page says nothing of a refusal.
       {{"threshold out of range refused", kDriftAlert,
         {"--sim", "tb1_differential_config_range_eu_100_r_1=10", "--sim-refuse", "tb1_drift_alert_thresh"},
         ChooseAlert("2") + Steps{"--set", "tb1_drift_alert_thresh=50", "--press", "Next", "--look", "refused"} +
@@ -494,8 +496,8 @@ TEST_F(EndTextsTest, DriftAlertLastPageNamesTheModeThatStaysAndARefusedThreshold
        {"tb1_drift_alert", "tb1_drift_alert_thresh", "tb1_mode_blk_target"},
        {},
        {method_scenario::kCancelled},
-       {},
-       {{"refused", L"it must lie from 0 to 10.00"}}},
+       {L"refused"},
+       {{"refused", L"The threshold must lie from 0 to 10.00"}}},
   });
 }
 

@@ -160,8 +160,8 @@ TEST_F(EndTruthTest, ABlockServiceMethodSaysWhichBlockDidNotGoAndWhatItKeeps) {
         {{"tb2_mode_blk_target", "= Auto"}},
         std::wstring(kNotTakenBack) + L" the target mode of the LCD transducer block."},
        {{"cancel", kNotTakenBack},
-        {"end", L"The device does not take back the mode the LCD transducer block was found in (Manual): the method "
-                L"put the block in Auto mode."}}},
+        {"end", L"The device does not take back the mode the LCD transducer block was found in (Manual): the block "
+                L"is in Auto mode, not in the mode it was found in."}}},
   });
 }
 
@@ -187,7 +187,8 @@ TEST_F(EndTruthTest, ABlockModeChangeTheDeviceRefusesNamesTheModeTheBlockKeeps) 
                     Steps{"--press", "Next"} + Waits(30000, 1000) + Steps{"--look", "not in auto", "--end", "end"}},
                    {},
                    {{"tb1_mode_blk_target", "= Auto"}},
-                   L"The block still reports Out of Service mode."},
+                   L"but the block had not followed it when the method last read its mode: it was still in Out of "
+                   L"Service mode."},
                   {{"end", kIncomplete}},
                   {},
                   false});
@@ -255,7 +256,7 @@ TEST_F(EndTruthTest, TheSensorConfigurationsCancelLeavesTheBlockAsFoundAndSaysSo
       {{{"cancel on the sensor choice", kConfigureSensors, {}, {"--press", "Cancel", "--end", "end"}},
         kSensor1,
         {},
-        std::wstring(kCancelled) + L" No configuration value the method wrote was kept. " + kStaysInAuto},
+        std::wstring(kCancelled) + L" The method wrote no configuration value to the device. " + kStaysInAuto},
        {},
        {{"end", kReturnedToAuto}}},
       // Found Out of Service, the block is proposed and left Out of Service.

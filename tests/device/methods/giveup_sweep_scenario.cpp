@@ -14,6 +14,15 @@
 // met a failure, a change did not take effect or a found value was not taken
 // back.
 //
+// Every way-out mode choice (the page that asks in which mode to leave the
+// sensor transducer block) a user's way out passes is given up once more
+// with a person's Cancel on it: a click on its Cancel (which is disabled,
+// so nothing happens), and the Cancel command its dialog's Escape key gives
+// (taken as the choice the page proposes); then the frame gives the method
+// up. Each leaves the device as the user's own way out does, its exit code
+// follows the outcome the DTM reports, and no such row exits 0 with a block
+// in a mode other than the one it was found in.
+//
 // The methods are the configuration's method use cases; the walks and their
 // pages are found by running them. Cost: every row runs the method twice and
 // reads the device back twice. The continuous integration's share takes
@@ -68,13 +77,22 @@ std::vector<MethodUse> ConfiguredMethods() {
 using method_scenario::FullSweep;
 using method_scenario::kThreadSanitizer;
 
-// The user's own way out (a test step, "--user-way-out NAME"): on the way
-// forward Cancel as soon as the page offers it, then on the way out each
-// page's proposed choice (Next) while the clock runs for the pages that
-// wait, until a Finish page; a page of the way forward whose Cancel stays
-// greyed for 5 s while Next is offered is left by Next (the only way on).
-// Then noted as "--look NAME" does.
-bool UserWayOutStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+// A way-out mode choice: the page with the choice of the transducer block's
+// mode, Auto (3023) or Out of Service (3024).
+bool IsModeChoice(CPropertyPage* page) {
+  return page != nullptr && ::GetDlgItem(page->m_hWnd, 3023) != nullptr && ::GetDlgItem(page->m_hWnd, 3024) != nullptr;
+}
+
+// Whether the last user's way out passed a way-out mode choice.
+bool passedModeChoice_ = false;
+
+// The user's own way out: on the way forward Cancel as soon as the page
+// offers it, then on the way out each page's proposed choice (Next) while
+// the clock runs for the pages that wait, until a Finish page (or, with
+// `toChoice`, a way-out mode choice); a page of the way forward whose Cancel
+// stays greyed for 5 s while Next is offered is left by Next (the only way
+// on). Then noted as "--look NAME" does.
+bool WayOut(const frame::UserStep& step, frame::UserStepContext& context, std::string* error, bool toChoice) {
   constexpr auto kSlice = std::chrono::milliseconds(500);
   constexpr int kMostSlices = 360;
   constexpr int kMostPresses = 50;
@@ -85,6 +103,10 @@ bool UserWayOutStep(const frame::UserStep& step, frame::UserStepContext& context
   for (;;) {
     CPropertyPage* page = method_scenario::detail::ShownPage(context);
     if (page == nullptr || method_scenario::detail::NextCaption(page->m_hWnd) != L"Next") break;
+    if (IsModeChoice(page)) {
+      passedModeChoice_ = true;
+      if (toChoice) break;
+    }
     if (slices >= kMostSlices || presses >= kMostPresses) {
       if (error != nullptr) *error = "--user-way-out: the method did not reach a Finish page";
       return false;
@@ -93,7 +115,7 @@ bool UserWayOutStep(const frame::UserStep& step, frame::UserStepContext& context
     HWND cancel = ::GetDlgItem(page->m_hWnd, 2);
     const bool nextOn = next != nullptr && ::IsWindowEnabled(next);
     const bool cancelOn = cancel != nullptr && ::IsWindowEnabled(cancel);
-    const std::optional<MethodOutcome> outcome = frame::cmd::ReportedOutcome(context.frame, context.window);
+    const std::optional<MethodOutcome> outcome = method_scenario::detail::RecordOf(context);
     const bool leaving = outcome && outcome->leaving;
     HWND press = nullptr;
     if (!leaving && cancelOn) {
@@ -111,6 +133,31 @@ bool UserWayOutStep(const frame::UserStep& step, frame::UserStepContext& context
     ++slices;
     nextAlone = nextOn && !cancelOn ? nextAlone + 1 : 0;
   }
+  return method_scenario::detail::LookStep(step, context, error);
+}
+
+// "--user-way-out NAME": the way out to the method's Finish page.
+bool UserWayOutStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+  return WayOut(step, context, error, false);
+}
+
+// "--way-out-to-choice NAME": the way out up to its mode choice (or its Finish page).
+bool WayOutToChoiceStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+  return WayOut(step, context, error, true);
+}
+
+// "--click-cancel NAME": a person clicks the shown page's Cancel (a disabled one takes no click), then a look.
+bool ClickCancelStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+  if (CPropertyPage* page = method_scenario::detail::ShownPage(context)) {
+    if (HWND cancel = ::GetDlgItem(page->m_hWnd, 2)) platform::ui::ClickControl(cancel);
+  }
+  return method_scenario::detail::LookStep(step, context, error);
+}
+
+// "--escape NAME": the shown page gets the Cancel command, as its dialog's Escape key gives it, then a look.
+bool EscapeStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+  if (CPropertyPage* page = method_scenario::detail::ShownPage(context))
+    ::SendMessageW(page->m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   return method_scenario::detail::LookStep(step, context, error);
 }
 
@@ -158,6 +205,8 @@ struct Counts {
   int pages = 0;
   int rows = 0;
   int failing = 0;
+  int choices = 0;  // mode choices a person's Cancel met
+  std::set<int> choiceMethods;  // the methods whose mode choice it met
 };
 Counts counts_;
 
@@ -168,11 +217,21 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
     frame::AddUserStepOption({"--user-way-out", "NAME",
                               "Cancel on the way forward, then each page's proposed choice, then --look NAME (tests)",
                               UserWayOutStep, {}});
+    frame::AddUserStepOption({"--way-out-to-choice", "NAME",
+                              "as --user-way-out, up to the way-out mode choice (tests)", WayOutToChoiceStep, {}});
+    frame::AddUserStepOption(
+        {"--click-cancel", "NAME", "a person clicks the page's Cancel, then --look NAME (tests)", ClickCancelStep, {}});
+    frame::AddUserStepOption(
+        {"--escape", "NAME", "the page gets its dialog's Cancel command, then --look NAME (tests)", EscapeStep, {}});
   }
 
   static void TearDownTestSuite() {
-    std::printf("give-up sweep: %d methods, %d walks, %d pages walked, %d rows given up, %d of them exit 1\n",
-                counts_.methods, counts_.walks, counts_.pages, counts_.rows, counts_.failing);
+    std::string methods;
+    for (const int id : counts_.choiceMethods) methods += (methods.empty() ? "" : ", ") + std::to_string(id);
+    std::printf("give-up sweep: %d methods, %d walks, %d pages walked, %d rows given up, %d of them exit 1; "
+                "%d runs with a person's Cancel on the way-out mode choice of methods %s\n",
+                counts_.methods, counts_.walks, counts_.pages, counts_.rows, counts_.failing, counts_.choices,
+                methods.c_str());
   }
 
   struct Walk {
@@ -217,8 +276,9 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
     return stops;
   }
 
-  // Row k of `walk`: the user's own way out, then the give-up, each from the device as found.
-  void GiveUpAt(const MethodUse& method, const Walk& walk, int k, const std::vector<std::string>& walkItems) {
+  // Row k of `walk`: the user's own way out, then the give-up, each from the
+  // device as found. True when the user's way out passed a way-out mode choice.
+  bool GiveUpAt(const MethodUse& method, const Walk& walk, int k, const std::vector<std::string>& walkItems) {
     const std::string row = method.name + " (" + std::to_string(method.id) + "), " + walk.name + ", given up on page " +
                             std::to_string(k) + " (" + walk.pages[k].page + ")";
     SCOPED_TRACE(row);
@@ -226,9 +286,11 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
     const Steps toPage = {"--next-page", std::to_string(k), "--look", "at"};
 
     ReadLines(walkItems, setUp);
+    passedModeChoice_ = false;
     const Outcome user = RunWalk(Scenario{row + ", the user's way out", method.id, walk.device,
                                           toPage + Steps{"--user-way-out", "end"}},
                                  {});
+    const bool passedChoice = passedModeChoice_;
     std::vector<std::string> items = walkItems;
     for (const std::string& item : WrittenItems(user))
       if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
@@ -245,8 +307,11 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
     const std::vector<std::string> givenDevice = ReadLines(givenItems);
     ++counts_.rows;
 
-    ASSERT_GE(user.looks.size(), 2u) << user.Transcript();
-    ASSERT_GE(given.looks.size(), 2u) << given.Transcript();
+    EXPECT_GE(user.looks.size(), 2u) << user.Transcript();
+    if (given.looks.size() < 2u) {
+      ADD_FAILURE() << given.Transcript();
+      return passedChoice;
+    }
     EXPECT_EQ(given.looks[0].page, walk.pages[k].page) << given.Transcript();
     EXPECT_EQ(std::vector<std::string>(givenDevice.begin(), givenDevice.begin() + static_cast<long>(items.size())),
               userDevice)
@@ -254,12 +319,59 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
         << user.Transcript() << "given up:\n"
         << given.Transcript();
     EXPECT_TRUE(given.looks.back().finish || given.looks.back().page == "(none)") << given.Transcript();
-    // The exit code says what the DTM reports at the method's last page.
-    const std::optional<MethodOutcome>& reported = given.looks.back().outcome;
-    ASSERT_TRUE(reported.has_value()) << "the method reported no outcome\n" << given.Transcript();
-    EXPECT_EQ(given.exitCode, reported->FailsCommand() ? 1 : 0)
-        << platform::Narrow(MethodOutcomeText(*reported)) << given.Transcript();
+    ExpectExitFollowsRecord(given);
     if (given.exitCode == 1) ++counts_.failing;
+    return passedChoice;
+  }
+
+  // The exit code says what the DTM reports at the method's last page.
+  static void ExpectExitFollowsRecord(const Outcome& run) {
+    const std::optional<MethodOutcome>& reported = run.looks.back().outcome;
+    ASSERT_TRUE(reported.has_value()) << "the method reported no outcome\n" << run.Transcript();
+    EXPECT_TRUE(reported->atEnd) << platform::Narrow(MethodOutcomeText(*reported)) << run.Transcript();
+    EXPECT_EQ(run.exitCode, reported->FailsCommand() ? 1 : 0)
+        << platform::Narrow(MethodOutcomeText(*reported)) << run.Transcript();
+  }
+
+  // Row k of `walk`, whose user's way out passes a way-out mode choice: the
+  // way out up to the choice, then a person's Cancel there - a click on its
+  // Cancel, and its dialog's Escape - then the give-up. Each leaves the
+  // device as the user's own way out does (the choice the page proposes),
+  // with the exit code the DTM's outcome gives, and no run exits 0 with a
+  // block in a mode other than the one it was found in.
+  void CancelModeChoiceAt(const MethodUse& method, const Walk& walk, int k, const std::vector<std::string>& walkItems) {
+    const std::string row = method.name + " (" + std::to_string(method.id) + "), " + walk.name +
+                            ", its mode choice cancelled on the way out from page " + std::to_string(k);
+    SCOPED_TRACE(row);
+    const Steps setUp = Steps{"--sim-reset"} + walk.device;
+    const Steps toChoice = {"--next-page", std::to_string(k), "--way-out-to-choice", "choice"};
+    const std::vector<std::string> found = ReadLines(walkItems, setUp);
+    const Outcome user =
+        RunWalk(Scenario{row + ", the user's way out", method.id, walk.device, toChoice + Steps{"--user-way-out", "end"}},
+                {});
+    const std::vector<std::string> userDevice = ReadLines(walkItems);
+    for (const char* press : {"--click-cancel", "--escape"}) {
+      SCOPED_TRACE(press);
+      ReadLines(walkItems, setUp);
+      const Outcome given =
+          RunWalk(Scenario{row, method.id, walk.device, toChoice + Steps{press, "pressed", "--give-up", "end"}}, {});
+      const std::vector<std::string> givenDevice = ReadLines(walkItems);
+      ++counts_.choices;
+      counts_.choiceMethods.insert(method.id);
+      ASSERT_GE(given.looks.size(), 3u) << given.Transcript();
+      EXPECT_EQ(given.looks[0].name, "choice");
+      EXPECT_FALSE(given.looks[0].cancelEnabled) << "a way-out mode choice offers no Cancel\n" << given.Transcript();
+      EXPECT_EQ(givenDevice, userDevice) << "the user's way out:\n" << user.Transcript() << "cancelled:\n"
+                                         << given.Transcript();
+      ExpectExitFollowsRecord(given);
+      if (given.exitCode == 0) {
+        const auto modes = static_cast<long>(kBlockModes.size());
+        EXPECT_EQ(std::vector<std::string>(givenDevice.begin(), givenDevice.begin() + modes),
+                  std::vector<std::string>(found.begin(), found.begin() + modes))
+            << "exit 0 with a block not as found\n"
+            << given.Transcript();
+      }
+    }
   }
 
   void SweepMethod(const MethodUse& method) {
@@ -276,8 +388,16 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
         if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
     if (!first.empty() && std::find(items.begin(), items.end(), first) == items.end()) items.push_back(first);
     // The walk with a write refused goes forward as the other does up to the refusal: its way out is its own.
-    for (std::size_t w = 0; w < walks.size(); ++w)
-      for (const int k : StopPoints(walks[w], w == 0)) GiveUpAt(method, walks[w], k, items);
+    for (std::size_t w = 0; w < walks.size(); ++w) {
+      bool choiceCancelled = false;
+      for (const int k : StopPoints(walks[w], w == 0)) {
+        // The first way out of each walk that passes a mode choice meets it with a person's Cancel as well.
+        if (GiveUpAt(method, walks[w], k, items) && !choiceCancelled) {
+          CancelModeChoiceAt(method, walks[w], k, items);
+          choiceCancelled = true;
+        }
+      }
+    }
   }
 
   // The configuration's methods whose place in it is `share` modulo `shares`.

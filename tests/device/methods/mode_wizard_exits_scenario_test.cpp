@@ -224,9 +224,19 @@ const ModeMethod kModeMethods[] = {
 constexpr wchar_t kStaysOutOfService[] =
     L"The block's target mode was set to Out of Service as you confirmed: the block stays Out of Service.";
 constexpr wchar_t kStaysAuto[] = L"The block's target mode was set to Auto as you confirmed and stays Auto.";
+// The block had not followed its new target when the method read its mode at the Cancel.
+constexpr wchar_t kNotFollowedOutOfService[] =
+    L"The block's target mode was set to Out of Service as you confirmed, but the block had not followed it when "
+    L"the method last read its mode: it was still in Auto mode.";
+constexpr wchar_t kNotFollowedAuto[] =
+    L"The block's target mode was set to Auto as you confirmed, but the block had not followed it when the method "
+    L"last read its mode: it was still in Out of Service mode.";
 
 // Cancel on the wait page of each method, both ways, the block following
-// at once (it is still polled for) or `delay` milliseconds late.
+// at once (it is still polled for) or `delay` milliseconds late: the last
+// page says where the block is as the method reads it at the Cancel (a
+// block that follows late has not followed yet), and the device keeps the
+// target the user confirmed.
 std::vector<ExitRow> ModeRows(const char* delay) {
   std::vector<ExitRow> rows;
   for (const ModeMethod& m : kModeMethods) {
@@ -240,12 +250,12 @@ std::vector<ExitRow> ModeRows(const char* delay) {
                      cancelOnWait},
                     {},
                     {{target, "= Out of Service"}, {actual, "= Out of Service"}},
-                    std::wstring(kCancelled) + L" " + kStaysOutOfService});
+                    std::wstring(kCancelled) + L" " + (delay != nullptr ? kNotFollowedOutOfService : kStaysOutOfService)});
     rows.push_back({{name + ": to Auto, cancel on the wait page", m.functionId,
                      late + Steps{"--sim", target + "=128", "--sim", actual + "=128"}, cancelOnWait},
                     {},
                     {{target, "= Auto"}, {actual, "= Auto"}},
-                    std::wstring(kCancelled) + L" " + kStaysAuto});
+                    std::wstring(kCancelled) + L" " + (delay != nullptr ? kNotFollowedAuto : kStaysAuto)});
   }
   return rows;
 }
@@ -261,7 +271,16 @@ TEST_F(ModeWizardExitsTest, ACancelOnTheWaitPageOfAModeChangeSaysTheModeWrittenS
                        Steps{"--look", "not in auto", "--press", "Cancel", "--look", "end"}},
                   {},
                   {{"tb1_mode_blk_target", "= Auto"}},
-                  std::wstring(kCancelled) + L" " + kStaysAuto});
+                  std::wstring(kCancelled) + L" " + kNotFollowedAuto});
+  // The block that never follows: the wait page polled it, then the user cancelled.
+  for (const ModeMethod& m : kModeMethods) {
+    rows.push_back({{std::string(m.name) + " held: cancel while it does not follow", m.functionId,
+                     {"--sim-mode-hold", m.block}, {"--press", "Next", "--wait", "3000", "--press", "Cancel", "--wait",
+                                                    "6000", "--look", "end"}},
+                    {},
+                    {{m.block + "_mode_blk_target", "= Out of Service"}},
+                    std::wstring(kCancelled) + L" " + kNotFollowedOutOfService});
+  }
   CheckAll(rows);
 }
 

@@ -95,14 +95,17 @@ TEST_F(SpmDisplayScenarioTest, SpmThreeIsSetUpOnThePvOfAiOne) {
 }
 
 TEST_F(SpmDisplayScenarioTest, ThresholdsTheDeviceRefusesEndOnTheAbortPage) {
-  // The device takes mean limits up to 100 %; the page takes any mean of 0 or more.
+  // The device takes mean limits up to 100 %; the page takes any mean of 0
+  // or more. The three thresholds are written as one change, which the
+  // DTM's check refuses whole before any is sent.
   const Scenario row{"spm 3 refused", kSpmSetup, {"--sim", "tb3_spm3_user_command=3"}, SpmThreeSteps("150")};
   const Outcome run = Run(row);
   ASSERT_EQ(run.code, 0) << run.Transcript();
   ASSERT_FALSE(run.looks.empty());
   EXPECT_EQ(run.looks.back().page, "AbortOnError") << run.Transcript();
   EXPECT_NE(run.looks.back().message, L"The statistical process monitor has been set up.");
-  EXPECT_EQ(run.Writes(L"tb3_spm3_mean_lim"), std::vector<std::string>{"failed"});
+  for (const wchar_t* threshold : {L"tb3_spm3_mean_lim", L"tb3_spm3_low_dynamics_lim", L"tb3_spm3_high_variation_lim"})
+    EXPECT_EQ(run.Writes(threshold), std::vector<std::string>()) << platform::Narrow(threshold);
   EXPECT_TRUE(run.Logged("EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed"));
 }
 

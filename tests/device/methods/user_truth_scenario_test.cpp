@@ -32,15 +32,15 @@ using Steps = std::vector<std::string>;
 
 using method_scenario::kCancelled;
 using method_scenario::kComplete;
-using method_scenario::kIncomplete;
+using method_scenario::kNotTakenBackEnd;
 using method_scenario::kReturnedToAuto;
 using method_scenario::kStopped;
 
 constexpr wchar_t kTrendScaleStays[] =
     L"Sensor 2 is not used: the upper value of its trend scale was set to 1.0 and stays so.";
 constexpr wchar_t kTransducerPutInAuto[] =
-    L"The device does not take back the mode the sensor transducer block was found in (Manual): the method put "
-    L"the block in Auto mode.";
+    L"The device does not take back the mode the sensor transducer block was found in (Manual): the block is in "
+    L"Auto mode, not in the mode it was found in.";
 constexpr wchar_t kTransducerStaysManual[] =
     L"The method did not change the mode of the sensor transducer block: it stays in Manual mode.";
 
@@ -322,7 +322,7 @@ TEST_F(UserTruthTest, ATransducerBlockFoundInManualIsLeftInAutoAndTheLastPageSay
       ManualRow("sensor trim cancelled on its units page", 10100, trim, WalkTo(2) + CancelToTheEnd(), kTrim),
       ManualRow("2-wire offset cancelled on its choice", 4030, {}, WalkTo(1) + CancelToTheEnd(), kOffset),
       UntouchedRow("sensor configuration cancelled on its first page", 5000, {},
-                   std::wstring(kCancelled) + L" No configuration value the method wrote was kept. " +
+                   std::wstring(kCancelled) + L" The method wrote no configuration value to the device. " +
                        kTransducerStaysManual),
       UntouchedRow("hot backup cancelled on its first page", 10000, hotBackup, kTransducerStaysManual),
       UntouchedRow("2-wire offset cancelled on its first page", 4030, {}, kTransducerStaysManual),
@@ -330,9 +330,9 @@ TEST_F(UserTruthTest, ATransducerBlockFoundInManualIsLeftInAutoAndTheLastPageSay
   };
   for (Row& row : rows) {
     if (row.exit.lastLook == kTransducerPutInAuto) {
-      // The run to the end went through its steps, but the found mode did not take effect; a Cancel after the
-      // change ends cancelled.
-      row.looks = {{"end", row.exit.scenario.steps == kToTheEnd ? kIncomplete : kCancelled}};
+      // The run to the end went through its steps, every one of them took effect, but the found mode was not
+      // taken back; a Cancel after the change ends cancelled.
+      row.looks = {{"end", row.exit.scenario.steps == kToTheEnd ? kNotTakenBackEnd : kCancelled}};
       row.notOnLastPage.push_back(kComplete);
     }
   }
@@ -343,18 +343,18 @@ TEST_F(UserTruthTest, AnAIBlockFoundInCascadeIsLeftInAutoAndTheLastPageSaysSo) {
   const Kept ai1InAuto = {"ai1_mode_blk_target", "= Auto"};
   const Kept ai2InAuto = {"ai2_mode_blk_target", "= Auto"};
   const std::wstring ai1PutInAuto =
-      L"The device does not take back the mode AI block 1 was found in (Cascade): the method put the block in Auto "
-      L"mode.";
+      L"The device does not take back the mode AI block 1 was found in (Cascade): the block is in Auto mode, not in "
+      L"the mode it was found in.";
   const std::wstring ai2PutInAuto =
-      L"The device does not take back the mode AI block 2 was found in (Cascade): the method put the block in Auto "
-      L"mode.";
+      L"The device does not take back the mode AI block 2 was found in (Cascade): the block is in Auto mode, not in "
+      L"the mode it was found in.";
   const Steps hotBackup = {"--sim", "ai2_channel_enum_AI=13", "--sim", "ai2_mode_blk_target=4"};
   const Steps sensorConfig = {"--sim", "ai1_mode_blk_target=4"};
-  // A run to the end went through its steps, but the found mode did not take effect.
+  // A run to the end went through its steps, each took effect, but the found mode was not taken back.
   std::vector<Row> rows = {
       {{{"hot backup set", 10000, hotBackup, kToTheEnd}, {"tb1_mode_blk_target"}, {ai2InAuto}, ai2PutInAuto},
        kHotBackup,
-       {{"end", kIncomplete}}},
+       {{"end", kNotTakenBackEnd}}},
       {{{"hot backup cancelled on the AI block's units", 10000, hotBackup, WalkTo(7) + CancelToTheEnd()},
         {"tb1_mode_blk_target", "ai2_xd_scale_units_index"},
         {ai2InAuto},
@@ -366,7 +366,7 @@ TEST_F(UserTruthTest, AnAIBlockFoundInCascadeIsLeftInAutoAndTheLastPageSaysSo) {
         {ai1InAuto},
         ai1PutInAuto},
        kSensorConfig,
-       {{"end", kIncomplete}}},
+       {{"end", kNotTakenBackEnd}}},
       {{{"sensor configuration cancelled on the AI block's units", 5000, sensorConfig,
          WalkTo(12) + CancelToTheEnd()},
         {"tb1_mode_blk_target", "ai1_xd_scale_units_index"},

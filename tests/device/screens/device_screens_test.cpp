@@ -56,6 +56,65 @@ TEST_F(ScreenTest, CommunicationParametersShowTheStoredValuesAtOnceAndRefreshWit
   }
 }
 
+// The text of a property of a control's default automation interface ("" when it has none).
+std::wstring PropertyText(IUnknown* control, const wchar_t* name) {
+  auto dispatch = com::ComPtr<IUnknown>(control).As<IDispatch>();
+  DISPID id = 0;
+  const wchar_t* names[] = {name};
+  if (!dispatch || FAILED(dispatch->GetIDsOfNames(GUID{}, names, 1, 0, &id))) return L"";
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  com::Variant result;
+  if (FAILED(dispatch->Invoke(id, GUID{}, 0, DISPATCH_PROPERTYGET, &none, result.Out(), nullptr, nullptr)) ||
+      FAILED(result.ChangeType(VT_BSTR)))
+    return L"";
+  return com::BstrToWString(result.raw().bstrVal);
+}
+
+// The variables' page (function 38) shows live values only, in gauges,
+// which have no mark for a value never read: the sensor and differential
+// screens offer its launch online only. Offline the button is disabled, as
+// the launches of the methods are there; online it opens the page, whose
+// four gauges take the device's values.
+TEST_F(ScreenTest, TheVariablesPageIsLaunchedOnlineOnly) {
+  Install();
+  const char* screens[] = {"Sensor 1", "Sensor 2", "Differential Temperature"};
+  for (bool online : {false, true}) {
+    Open(online);
+    OpenFunction(online ? 100 : 101);
+    for (const char* screen : screens) {
+      SCOPED_TRACE(std::string(screen) + (online ? " online" : " offline"));
+      Do({"--nav", screen});
+      std::string error;
+      const bool pressed = Steps({"--press", "View All Variables", "--wait", "3000"}, &error);
+      const auto& hosted = frame_->UserInterfaces().Hosted();
+      if (!online) {
+        EXPECT_FALSE(pressed);
+        EXPECT_NE(error.find("is disabled"), std::string::npos) << error;
+        EXPECT_EQ(hosted.size(), 1u);
+        continue;
+      }
+      ASSERT_TRUE(pressed) << error;
+      ASSERT_EQ(hosted.size(), 2u);
+      EXPECT_EQ(hosted.back().functionId, 38);
+      int valued = 0;
+      for (HWND hwnd : frame::DescendantWindows(hosted.back().window)) {
+        IUnknown* control = platform::ui::HostedControlUnknown(hwnd);
+        if (control == nullptr || !com::ComPtr<IUnknown>(control).As<IDtmDataSubscriptionControl>()) continue;
+        const std::wstring value = PropertyText(control, L"IDTMDataControl_Value");
+        wchar_t* end = nullptr;
+        std::wcstod(value.c_str(), &end);
+        valued += !value.empty() && *end == 0 ? 1 : 0;
+      }
+      EXPECT_EQ(valued, 4);
+      const std::wstring variables = hosted.back().invokeId;
+      EXPECT_EQ(frame_->CloseFunction(variables), frame::CloseOutcome::Closed);
+    }
+    EXPECT_TRUE(platform::ui::RenderWindowToPng(
+        window_, PicturePath(std::string("variables_launch_") + (online ? "online" : "offline") + ".png")));
+    Close(false);
+  }
+}
+
 // Apply stores the edited values in the application data, each item once,
 // without a failure box; all three are kept with the project.
 TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
@@ -82,26 +141,33 @@ TEST_F(ScreenTest, ApplyStoresTheCommunicationParametersOnceAndTheyStay) {
   EXPECT_EQ(ValueOf(L"PARAM_VFD_TAG"), L"VFD21");
 }
 
-// A value the application data refuses (a link id beyond 16 bits) is not
-// stored: the field shows failed and stays edited, one box says so, the
-// audit trail records no change, and the values it did take are stored.
+// A refused value (a link id beyond 16 bits) refuses the Apply's change it
+// belongs to: nothing of it is stored, the fields stay edited, one box says
+// so and the audit trail records no change. The link id corrected, the next
+// Apply stores the whole change.
 TEST_F(ScreenTest, ARefusedLinkIdIsReportedAndNotAudited) {
   Install();
   Open(false);
   Store(L"PARAM_LINK_ID", L"4");
+  const std::wstring vfdTag = Stored(L"PARAM_VFD_TAG");
+  ASSERT_NE(vfdTag, L"VFD70");
   OpenFunction(103);
   Do({"--tab", kCommunicationTab, "--set", "PARAM_LINK_ID=70000", "--set", "PARAM_VFD_TAG=VFD70"});
   frame_->Container().Events().Clear();
   Do({"--press", "Apply"});
   EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"4");
-  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), L"VFD70");
+  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), vfdTag) << "a value of the refused change was stored";
   EXPECT_TRUE(IsHot(L"PARAM_LINK_ID"));
-  EXPECT_FALSE(IsHot(L"PARAM_VFD_TAG"));
+  EXPECT_TRUE(IsHot(L"PARAM_VFD_TAG"));
   EXPECT_EQ(Texts(frame::FrameEventKind::UserDialog).size(), 1u) << "the refusal was not reported";
-  for (const std::wstring& entry : Texts(frame::FrameEventKind::AuditTrailEvent))
-    EXPECT_EQ(entry.find(L"70000"), std::wstring::npos) << "the refused value was audited: " << platform::Narrow(entry);
+  EXPECT_TRUE(Texts(frame::FrameEventKind::AuditTrailEvent).empty()) << "a value of the refused change was audited";
   EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("comm_link_refused.png")));
-  Do({"--answer-next", "buttonNo"});
+
+  Do({"--set", "PARAM_LINK_ID=70", "--press", "Apply"});
+  EXPECT_EQ(Stored(L"PARAM_LINK_ID"), L"70");
+  EXPECT_EQ(Stored(L"PARAM_VFD_TAG"), L"VFD70");
+  EXPECT_FALSE(IsHot(L"PARAM_LINK_ID") || IsHot(L"PARAM_VFD_TAG"));
+  EXPECT_EQ(Texts(frame::FrameEventKind::UserDialog).size(), 1u) << "the corrected change was refused";
 }
 
 // dtmframe open: what Apply stored is in the project afterwards (the DTM asks

@@ -115,6 +115,76 @@ TEST_F(TrendScreenTest, TheSensorTrendDrawsItsLimitsAndFollowsAnEditedLimit) {
   EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath("trend_sensor1_edited.png")));
 }
 
+// The trend's two limits as one change: the Apply of one limit and of both
+// give the verdict the value check gives the state they leave (as `write`
+// and the download do) - a lower limit not above the upper one - online and
+// offline. A refused change writes nothing and stays edited; a pair that
+// crosses the old limits is taken whole.
+TEST_F(TrendScreenTest, TheTrendLimitsAreJudgedByThePairTheyLeave) {
+  Install();
+  struct Row {
+    const char* lower;  // null: not changed
+    const char* upper;
+    double heldLower, heldUpper;  // afterwards, from -20..150 row by row
+  };
+  const Row rows[] = {
+      {"200", "180", -20, 150},      // both, reversed
+      {nullptr, "-30", -20, 150},    // the upper alone below the lower
+      {"160", "300", 160, 300},      // both, wholly above the old pair
+      {"-50", nullptr, -50, 300},    // the lower alone
+      {"300", "300", 300, 300},      // equal limits
+  };
+  for (bool online : {true, false}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    if (online) {
+      Device();
+      Set(L"tb1_float_Sensor1_Lower", L"-20");
+      Set(L"tb1_float_Sensor1_Upper", L"150");
+    }
+    Open(online);
+    if (!online) {
+      // The data set starts where the device did.
+      OpenFunction(9711);
+      Do({"--set", "tb1_float_Sensor1_Lower=-20", "--set", "tb1_float_Sensor1_Upper=150", "--press", "Apply"});
+    } else {
+      OpenFunction(9711);
+      Do({"--wait", "2000"});
+    }
+    double heldLower = -20, heldUpper = 150;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.lower ? row.lower : "-") + ".." + (row.upper ? row.upper : "-"));
+      const std::size_t dialogs = frame_->User().History().size();
+      std::vector<std::string> steps;
+      if (row.lower) steps.insert(steps.end(), {"--set", std::string("tb1_float_Sensor1_Lower=") + row.lower});
+      if (row.upper) steps.insert(steps.end(), {"--set", std::string("tb1_float_Sensor1_Upper=") + row.upper});
+      steps.insert(steps.end(), {"--press", "Apply"});
+      Do(steps);
+      const bool taken = row.heldLower != heldLower || row.heldUpper != heldUpper;
+      const std::size_t shown = frame_->User().History().size() - dialogs;
+      EXPECT_EQ(shown, taken ? 0u : 1u) << "a refusal is told once, a taken change not at all";
+      if (row.lower) EXPECT_EQ(IsHot(L"tb1_float_Sensor1_Lower"), !taken);
+      if (row.upper) EXPECT_EQ(IsHot(L"tb1_float_Sensor1_Upper"), !taken);
+      if (online) {
+        EXPECT_EQ(transmitter_->ItemNumber(L"tb1_float_Sensor1_Lower"), row.heldLower);
+        EXPECT_EQ(transmitter_->ItemNumber(L"tb1_float_Sensor1_Upper"), row.heldUpper);
+      }
+      if (!taken) {
+        // The user types the values held again.
+        std::vector<std::string> back;
+        if (row.lower) back.insert(back.end(), {"--set", "tb1_float_Sensor1_Lower=" + std::to_string(int(row.heldLower))});
+        if (row.upper) back.insert(back.end(), {"--set", "tb1_float_Sensor1_Upper=" + std::to_string(int(row.heldUpper))});
+        back.insert(back.end(), {"--press", "Apply"});
+        Do(back);
+      }
+      heldLower = row.heldLower;
+      heldUpper = row.heldUpper;
+    }
+    EXPECT_EQ(Shown(L"tb1_float_Sensor1_Lower"), 300.0);
+    EXPECT_EQ(Shown(L"tb1_float_Sensor1_Upper"), 300.0);
+    Close(!online);
+  }
+}
+
 // Baseline -2.0 and trigger level 5.0 of sensor 2: the trigger box and the
 // chart show 5.3 and the chart's lower line -3.0; the baseline box shows the
 // baseline the device reports and uses (-2.0), neither the rewritten result

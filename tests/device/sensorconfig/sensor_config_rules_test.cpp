@@ -336,8 +336,8 @@ TEST_F(SensorConfigTest, CancelLetsTheUserLeaveTheBlockOutOfServiceAndWarnsWhenI
   // was cancelled, never complete, and repeats the warning.
   EXPECT_EQ(ActiveName(), L"MethodCancelPage");
   EXPECT_EQ(LabelText(kMessageLabel),
-            L"The method was cancelled. No configuration value the method wrote was kept. Warning: the transducer "
-            L"block could not be put in Out of Service mode. Press Finish to close it.");
+            L"The method was cancelled. The method wrote no configuration value to the device. Warning: the "
+            L"transducer block could not be put in Out of Service mode. Press Finish to close it.");
 }
 
 // Device accesses that fail end the method on the abort page, and what was

@@ -254,10 +254,12 @@ TEST_F(SheetOnDeviceDtmTest, ApplyWritesThroughTheDtmObjectToTheTransmitter) {
   const auto writesBefore = transmitter_->GetCounters().writes;
   platform::ui::ClickControl(::GetDlgItem(sheet_->m_hWnd, DtmLib::DtmPropertySheet::kApplyButtonId));
 
-  // The erased Float was refused before anything was written.
+  // The erased Float was refused before anything was written, and stays
+  // edited and marked for the next Apply.
   ASSERT_GE(container_->boxes.size(), 1u);
   EXPECT_EQ(container_->boxes[0].first, L"Warning");
-  EXPECT_EQ(damping.hot, VARIANT_FALSE);
+  EXPECT_EQ(damping.hot, VARIANT_TRUE);
+  EXPECT_EQ(damping.mode, 104);
   // The tag reached the transmitter, with its actions and related items.
   EXPECT_EQ(container_->writes, 1);
   EXPECT_GT(transmitter_->GetCounters().writes, writesBefore);

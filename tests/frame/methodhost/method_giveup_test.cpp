@@ -400,5 +400,72 @@ TEST_F(MethodEndTest, OpenGivesUpALaunchedMethodAsMethodDoes) {
   }
 }
 
+// The line a method's record gives the command, row by row: a Finish, a
+// Cancel or the user's Exit with the device as found give none; a stop, a
+// fault that names no item, a read or write the device refused, a change
+// without effect and a found value not taken back each fail the command
+// with words that name what and which items.
+TEST(MethodOutcomeLine, EveryRecordGivesTheLineTheReadmeStates) {
+  const auto label = [](const std::wstring& item) { return item == L"tb1_mode_blk_target" ? L"Mode blk target" : L""; };
+  struct Case {
+    const char* name;
+    MethodOutcome record;
+    std::vector<std::string> says;  // what the line holds; empty: no line, the command does not fail
+  };
+  MethodOutcome complete;
+  complete.atEnd = true;
+  MethodOutcome cancelled = complete;
+  cancelled.cancelled = cancelled.leaving = true;
+  MethodOutcome stopped = complete;
+  stopped.stopped = stopped.leaving = true;
+  MethodOutcome refused = stopped;
+  refused.failedItems = {L"tb1_mode_blk_target", L"rb_restart"};
+  MethodOutcome fault = stopped;
+  fault.faults = {L"its method function M.Run could not be found"};
+  MethodOutcome faultAndRefused = refused;
+  faultAndRefused.faults = {L"an error in the code of its page P"};
+  MethodOutcome refusedOnCancel = cancelled;
+  refusedOnCancel.failedItems = {L"rb_restart"};
+  MethodOutcome incomplete = complete;
+  incomplete.incomplete = true;
+  MethodOutcome notTakenBack = complete;
+  notTakenBack.notTakenBack = {L"tb1_mode_blk_target"};
+  // A value not taken back whose put-back write failed is named once, as not taken back.
+  MethodOutcome notTakenBackFailed = notTakenBack;
+  notTakenBackFailed.failedItems = {L"tb1_mode_blk_target"};
+  const Case cases[] = {
+      {"Finish", complete, {}},
+      {"Cancel, the device as found", cancelled, {}},
+      {"a stop", stopped, {"it stopped before it was complete"}},
+      {"a stop on refused writes",
+       refused,
+       {"it stopped: the device refused or did not answer a read or write of Mode blk target (tb1_mode_blk_target), "
+        "rb_restart"}},
+      {"a fault that names no item", fault, {"it stopped: its method function M.Run could not be found"}},
+      {"a fault beside refused writes",
+       faultAndRefused,
+       {"it stopped: the device refused or did not answer a read or write of", "; an error in the code of its page P"}},
+      {"Cancel after a refused write", refusedOnCancel, {"the device refused or did not answer a read or write of rb_restart"}},
+      {"a change without effect", incomplete, {"not every change took effect"}},
+      {"a found value not taken back",
+       notTakenBack,
+       {"the device did not take back the value found for Mode blk target (tb1_mode_blk_target)"}},
+      {"not taken back after a failed put-back",
+       notTakenBackFailed,
+       {"the device did not take back the value found for Mode blk target (tb1_mode_blk_target)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = frame::cmd::OutcomeFailure(c.record, label);
+    EXPECT_EQ(line.empty(), c.says.empty()) << line;
+    EXPECT_EQ(c.record.FailsCommand(), !c.says.empty());
+    for (const std::string& part : c.says) EXPECT_NE(line.find(part), std::string::npos) << line;
+    // The record reads back as it was written.
+    EXPECT_EQ(MethodOutcomeFromText(MethodOutcomeText(c.record)), std::optional<MethodOutcome>(c.record));
+  }
+  // The failed put-back is not named a second time as refused.
+  EXPECT_EQ(frame::cmd::OutcomeFailure(notTakenBackFailed, label).find("refused"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace method_giveup_test

@@ -40,13 +40,15 @@ struct ItemFacts {
   std::optional<long> maxLength;    // lengthValidation
   std::wstring storage;             // the item the data set keeps it in (a bit's parameter)
   int bit = -1;                     // a bit's place in that parameter
+  std::set<std::wstring> followed;  // the items its list's entries follow (their conditions' items)
+  bool command = false;             // of kind "command": the device acts on it when written
 };
 
 struct DataFolder {
   std::map<std::wstring, ItemFacts> items;
   std::set<std::wstring> dataSet;   // the new project's data set
   std::set<std::wstring> download;  // the download section
-  std::set<std::wstring> headings;  // the navigation groups (not pages)
+  std::set<std::wstring> headings;  // the navigation groups, offline and online (not pages)
 
   static DataFolder Load() {
     DataFolder folder;
@@ -54,10 +56,19 @@ struct DataFolder {
     xml::Document configuration;
     EXPECT_TRUE(configuration.load(data + L"DtmConfiguration.xml"));
     std::map<std::wstring, std::vector<std::wstring>> enumerations;
+    std::map<std::wstring, std::set<std::wstring>> conditionItems;  // feature -> the items it decides on
+    for (const xml::Node& feature : configuration.selectNodes(L"//feature"))
+      for (const xml::Node& item : feature.selectNodes(L"refreshRelation/refreshItem"))
+        conditionItems[feature.getAttribute(L"name").value_or(L"")].insert(item.getAttribute(L"name").value_or(L""));
+    std::map<std::wstring, std::set<std::wstring>> followedBy;  // enumeration -> the items its entries follow
     for (const xml::Node& enumeration : configuration.selectNodes(L"//enumeration")) {
-      auto& codes = enumerations[enumeration.getAttribute(L"name").value_or(L"")];
-      for (const xml::Node& entry : enumeration.selectNodes(L"enum"))
+      const std::wstring enumerationName = enumeration.getAttribute(L"name").value_or(L"");
+      auto& codes = enumerations[enumerationName];
+      for (const xml::Node& entry : enumeration.selectNodes(L"enum")) {
         codes.push_back(entry.getAttribute(L"code").value_or(L""));
+        const auto& items = conditionItems[entry.getAttribute(L"includeIf").value_or(L"")];
+        followedBy[enumerationName].insert(items.begin(), items.end());
+      }
     }
     for (const xml::Node& node : configuration.selectNodes(L"//dataItemSection/dataItem | //dataItem[@type]")) {
       ItemFacts facts;
@@ -65,7 +76,9 @@ struct DataFolder {
       facts.type = node.getAttribute(L"type").value_or(L"");
       facts.access = node.getAttribute(L"access").value_or(L"");
       facts.codes = enumerations[node.getAttribute(L"enumeration").value_or(L"")];
+      facts.followed = followedBy[node.getAttribute(L"enumeration").value_or(L"")];
       facts.storage = name;
+      facts.command = node.getAttribute(L"kind").value_or(L"") == L"command";
       if (const xml::Node range = node.selectSingleNode(L"validators/validator[@name='rangeValidation']")) {
         facts.min = std::stod(range.getAttribute(L"min").value_or(L"0"));
         facts.max = std::stod(range.getAttribute(L"max").value_or(L"0"));
@@ -76,7 +89,8 @@ struct DataFolder {
         facts.maxLength = std::stol(length.getAttribute(L"max").value_or(L"0"));
       folder.items.emplace(name, std::move(facts));
     }
-    for (const xml::Node& node : configuration.selectNodes(L"//offlineNavigationSection/menuGroup"))
+    for (const xml::Node& node :
+         configuration.selectNodes(L"//offlineNavigationSection/menuGroup | //navigationSection/menuGroup"))
       folder.headings.insert(node.getAttribute(L"name").value_or(L""));
     for (const xml::Node& node : configuration.selectNodes(L"//downloadSection/downloadDataItem"))
       folder.download.insert(node.getAttribute(L"name").value_or(L""));
@@ -204,9 +218,10 @@ class OfflineSurveyTest : public frame_test::DeviceProjectTest {
     frame::AddUserStepOption({"--survey", "PAGE", "records the fields of the page shown", &Survey, nullptr});
   }
 
-  // Opens the offline parameterization once and runs the steps.
-  frame_test::CommandResult Open(const std::vector<std::string>& steps, std::string project = {}) {
-    std::vector<std::string> args = {"open", project.empty() ? project_ : project, "101"};
+  // Opens the offline parameterization (or another function) once and runs the steps.
+  frame_test::CommandResult Open(const std::vector<std::string>& steps, std::string project = {},
+                                 const std::string& function = "101") {
+    std::vector<std::string> args = {"open", project.empty() ? project_ : project, function};
     args.insert(args.end(), steps.begin(), steps.end());
     return frame_test::RunCommand(args);
   }
@@ -224,17 +239,19 @@ class OfflineSurveyTest : public frame_test::DeviceProjectTest {
     return SurveyAllPages(folder);
   }
 
-  // Every page the trees offer, each surveyed in one open command.
-  std::vector<Field> SurveyAllPages(const DataFolder& folder, const std::string& project = {}) {
+  // Every page the trees offer, each surveyed in one open command (of
+  // `function`, with the options `lead` before the steps).
+  std::vector<Field> SurveyAllPages(const DataFolder& folder, const std::string& project = {},
+                                    const std::string& function = "101", const std::vector<std::string>& lead = {}) {
     g_fields.clear();
-    std::vector<std::string> steps;
+    std::vector<std::string> steps = lead;
     for (const std::wstring& page : g_pages) {
       if (folder.headings.contains(page)) continue;
       for (const std::string& step : {std::string("--nav"), platform::Narrow(page), std::string("--survey"),
                                       platform::Narrow(page)})
         steps.push_back(step);
     }
-    const frame_test::CommandResult run = Open(steps, project);
+    const frame_test::CommandResult run = Open(steps, project, function);
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     return g_fields;
   }

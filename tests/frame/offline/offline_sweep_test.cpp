@@ -91,6 +91,7 @@ bool SameValue(const std::wstring& shown, const std::wstring& set) {
 std::string WhyNotEditable(const DataFolder& folder, const ItemFacts* facts) {
   if (facts == nullptr) return "no item definition";
   if (facts->access == L"Read") return "the device reports it (read-only item)";
+  if (facts->command) return "a command: the device acts on it when it is written, and no download sends one";
   if (!folder.dataSet.contains(facts->storage))
     return "a command, acknowledgement or test value: the project keeps no setting for it";
   if (!folder.download.contains(facts->storage))
@@ -177,6 +178,7 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
                                                            << platform::Narrow(facts->storage);
       EXPECT_TRUE(folder.download.contains(facts->storage)) << "editable, but the download does not write "
                                                             << platform::Narrow(facts->storage);
+      EXPECT_FALSE(facts->command) << "editable, but a command, which no download sends";
     } else {
       ++notEditable[WhyNotEditable(folder, facts)];
     }
@@ -213,13 +215,30 @@ TEST_F(OfflineSweepTest, EveryEditableOfflineFieldReachesTheDeviceAndNoOtherIsEd
     if (!set) return L"1";
     return mode == L"oos" || targetAfter.contains(field.item.substr(0, at) + L"_" + mode) ? L"" : L"0";
   };
+  std::map<std::wstring, const Field*> pageOf;  // the field of the page each change is set on
   for (const Field& field : before) {
     if (!field.editable || changed.contains(field.item)) continue;
     std::wstring value = NewValue(field, folder.items.at(field.item), numbers);
     if (const std::optional<std::wstring> mode = modeBitValue(field)) value = *mode;
     if (value.empty()) continue;
     changed[field.item] = value;
-    byPage[field.page].emplace_back(field.item, value);
+    pageOf[field.item] = &field;
+  }
+  // A choice whose list follows another item the sweep changes is picked
+  // from the list of the other item's new value, which the page shows as
+  // soon as that is set (a block type's parameters, a sensor type's
+  // connections): the value it held may be none of its entries any more,
+  // and the page's change would then be refused whole.
+  for (auto& [item, value] : changed) {
+    const std::set<std::wstring>& followed = folder.items.at(item).followed;
+    const bool follows = std::any_of(followed.begin(), followed.end(), [&, &item = item](const std::wstring& other) {
+      return other != item && changed.contains(other);
+    });
+    if (follows && pageOf.at(item)->kind == Kind::List) value = L"(picked)";
+  }
+  for (const Field& field : before) {
+    auto value = changed.find(field.item);
+    if (value != changed.end() && pageOf.at(field.item) == &field) byPage[field.page].emplace_back(field.item, value->second);
   }
   ASSERT_FALSE(changed.empty());
   for (const std::wstring& page : g_pages) {

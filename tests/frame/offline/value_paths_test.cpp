@@ -14,6 +14,7 @@
 
 #include "frame/core/CommandSupport.h"
 #include "tests/frame/core/FrameCoreFixture.h"
+#include "tests/frame/offline/OfflineSurvey.h"
 #include "tests/frame/offline/StoredDataSet.h"
 
 namespace {
@@ -69,8 +70,10 @@ TEST_F(ValuePathsTest, AWholeNumberItemRefusesAFractionOnEveryPathAndWritesAWhol
   offline.insert(offline.end(), {"--press", "Apply", "--answer", "not applied=buttonNo"});
   const CommandResult offlineApply = RunCommand(offline);
   EXPECT_EQ(offlineApply.code, 0) << offlineApply.out << offlineApply.err;
+  // One change: one box names each refused value by its field.
+  EXPECT_TRUE(Contains(offlineApply.out, "None of the 3 values changed was written.")) << offlineApply.out;
   for (const Row& row : rows) {
-    EXPECT_TRUE(Contains(offlineApply.out, "Dialog \"Warning\": " + refusal(row) + "\n")) << offlineApply.out;
+    EXPECT_TRUE(Contains(offlineApply.out, std::string(row.label) + ": " + refusal(row) + "\n")) << offlineApply.out;
     EXPECT_EQ(StoredValues(project_).at(platform::Widen(row.item)), before.at(platform::Widen(row.item)));
   }
 
@@ -80,8 +83,9 @@ TEST_F(ValuePathsTest, AWholeNumberItemRefusesAFractionOnEveryPathAndWritesAWhol
   online.insert(online.end(), {"--press", "Apply", "--answer", "not applied=buttonNo"});
   const CommandResult onlineApply = RunCommand(online);
   EXPECT_EQ(onlineApply.code, 0) << onlineApply.out << onlineApply.err;
+  EXPECT_TRUE(Contains(onlineApply.out, "None of the 3 values changed was written.")) << onlineApply.out;
   for (const Row& row : rows)
-    EXPECT_TRUE(Contains(onlineApply.out, "Dialog \"Warning\": " + refusal(row) + "\n")) << onlineApply.out;
+    EXPECT_TRUE(Contains(onlineApply.out, std::string(row.label) + ": " + refusal(row) + "\n")) << onlineApply.out;
   EXPECT_FALSE(Contains(onlineApply.out, "OnAuditTrailEvent")) << onlineApply.out;
 
   // write: each refused, nothing written.
@@ -132,6 +136,142 @@ TEST_F(ValuePathsTest, AWholeNumberItemRefusesAFractionOnEveryPathAndWritesAWhol
   }
   const CommandResult written = RunCommand({"download", project_});
   EXPECT_EQ(written.code, 0) << written.out << written.err;
+  const CommandResult equal = RunCommand({"compare", project_});
+  EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+}
+
+// A data set that holds a whole number written with leading zeros (as a
+// hand-edited or older project may): the download writes the number, and
+// compare then finds the device equal, comparing the numbers, not their texts.
+TEST_F(ValuePathsTest, AWholeNumberWrittenWithLeadingZerosComparesEqualToTheNumberTheDownloadWrote) {
+  struct Row {
+    const char* item;
+    const char* stored;  // as the data set holds it
+    const char* shown;   // as `read` shows the device's value afterwards
+  };
+  const Row rows[] = {
+      {"rb_strategy", "0042", "42"},        // UInt16
+      {"rb_alert_key", "007", "7"},         // UInt8
+      {"rb_shed_rcas", "0640001", "640001"},  // UInt32
+  };
+  std::map<std::wstring, std::wstring> stored;
+  for (const Row& row : rows) stored[platform::Widen(row.item)] = platform::Widen(row.stored);
+  SetStoredValues(project_, stored);
+  const CommandResult differs = RunCommand({"compare", project_});
+  EXPECT_NE(differs.code, 0) << differs.out;
+
+  const CommandResult download = RunCommand({"download", project_});
+  EXPECT_EQ(download.code, 0) << download.out << download.err;
+  const CommandResult read = RunCommand({"read", project_, "rb_strategy", "rb_alert_key", "rb_shed_rcas"});
+  for (const Row& row : rows) {
+    const std::size_t at = read.out.find("  " + std::string(row.item) + " (");
+    ASSERT_NE(at, std::string::npos) << read.out;
+    EXPECT_TRUE(Contains(read.out.substr(at, read.out.find('\n', at) - at), std::string(") = ") + row.shown + "  ("))
+        << read.out;
+  }
+  const CommandResult equal = RunCommand({"compare", project_});
+  EXPECT_EQ(equal.code, 0) << equal.out << equal.err;
+  EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+}
+
+// An empty entry where the item takes a number or a date: each path refuses
+// it and writes nothing. A page keeps the empty field marked and edited, as
+// it keeps every refused value, so the command that leaves it unapplied fails.
+TEST_F(ValuePathsTest, AnEmptyNumberOrDateIsRefusedOnEveryPathAndTheFieldStaysAsTyped) {
+  struct Row {
+    std::vector<std::string> where;  // the function and the steps to its page
+    const char* item;
+    const char* label;
+  };
+  const Row rows[] = {
+      {{"9693"}, "rb_strategy", "Strategy"},                                   // UInt16, online
+      {{"101", "--nav", "RBStandard"}, "rb_alert_key", "Alert key"},             // UInt8, offline
+      {{"101", "--nav", "Calibrate"}, "tb1_sensor_cal_date_1", "Sensor cal date 1"},  // Date_Time, offline
+  };
+  const auto stored = StoredValues(project_);
+  const CommandResult deviceBefore = RunCommand({"read", project_, "rb_strategy"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.item);
+    std::vector<std::string> args = {"open", project_};
+    args.insert(args.end(), row.where.begin(), row.where.end());
+    args.insert(args.end(), {"--set", std::string(row.item) + "=", "--press", "Apply"});
+    const CommandResult applied = RunCommand(args);
+    EXPECT_EQ(applied.code, 1) << applied.out << applied.err;
+    EXPECT_TRUE(Contains(applied.out, "Dialog \"Warning\": An empty value is not allowed for " + std::string(row.label) +
+                                          " -> "))
+        << applied.out;
+    EXPECT_TRUE(Contains(applied.err, "not applied (" + std::string(row.item) + "=)")) << applied.err;
+    const CommandResult write = RunCommand({"write", project_, std::string(row.item) + "="});
+    EXPECT_EQ(write.code, 1) << write.out << write.err;
+    EXPECT_TRUE(Contains(write.out, ": refused, ")) << write.out;
+  }
+  EXPECT_EQ(StoredValues(project_), stored);
+  const CommandResult deviceAfter = RunCommand({"read", project_, "rb_strategy"});
+  EXPECT_EQ(deviceAfter.out, deviceBefore.out);
+}
+
+// A text with the accented letters and signs the device's texts hold
+// (Windows-1252): typed into a page's field online and offline, and given to
+// write, each path takes it and the device then holds it as typed.
+TEST_F(ValuePathsTest, ATextWithLettersTheDeviceHoldsIsTakenOnEveryPath) {
+  struct Row {
+    std::vector<std::string> how;  // the command up to the value
+    const char* text;
+  };
+  const Row rows[] = {
+      {{"open", project_, "9693", "--set"}, "JOS\u00c9 \u00e9\u20ac"},
+      {{"write", project_}, "Z\u00fcrich \u00b0C"},
+      {{"open", project_, "101", "--nav", "RBStandard", "--set"}, "Fa\u00e7ade \u2013 \u00a3"},
+  };
+  for (const Row& row : rows) {
+    const std::string text = platform::Narrow(platform::Widen(row.text));
+    SCOPED_TRACE(text);
+    std::vector<std::string> args = row.how;
+    args.push_back("rb_tag_desc=" + text);
+    if (args[0] == "open") args.insert(args.end(), {"--press", "Apply"});
+    const CommandResult taken = RunCommand(args);
+    EXPECT_EQ(taken.code, 0) << taken.out << taken.err;
+    if (args[2] == "101") {
+      EXPECT_EQ(StoredValues(project_).at(L"rb_tag_desc"), platform::Widen(row.text));
+      const CommandResult download = RunCommand({"download", project_});
+      EXPECT_EQ(download.code, 0) << download.out << download.err;
+    }
+    const CommandResult read = RunCommand({"read", project_, "rb_tag_desc"});
+    EXPECT_TRUE(Contains(read.out, "= " + text + "  (")) << read.out;
+  }
+}
+
+// A command the project's data set holds (a thermocouple diagnostic's
+// "Trigger now", as an upload or an older project keeps it) is shown
+// read-only offline, as every command is, and no download sends it: the
+// device is not triggered again by every download, and compare does not
+// count it.
+TEST_F(ValuePathsTest, ACommandIsShownReadOnlyOfflineAndNoDownloadSendsIt) {
+  const CommandResult set = RunCommand({"open", project_, "250", "--offline", "--tab", "3", "--set",
+                                        "tb1_tc_resistance_snsr1_trigger=Trigger now", "--press", "Apply"});
+  EXPECT_EQ(set.code, 1) << set.out << set.err;
+  EXPECT_TRUE(Contains(set.err, "the control of tb1_tc_resistance_snsr1_trigger takes no input (disabled)")) << set.err;
+
+  // A data set holding the commands, each marked changed as the DTM marks
+  // a value set offline: the download writes everything else and none of them.
+  const offline_survey::DataFolder folder = offline_survey::DataFolder::Load();
+  std::map<std::wstring, std::wstring> commands;
+  for (const auto& [item, facts] : folder.items)
+    if (facts.command && folder.dataSet.contains(item)) commands[item] = L"1";
+  ASSERT_TRUE(commands.contains(L"tb1_tc_resistance_snsr1_trigger"));
+  std::map<std::wstring, std::wstring> held = commands;
+  held[L"rb_strategy"] = L"77";  // a setting, which the download does write
+  std::string error;
+  ASSERT_TRUE(stored_data_set::SetStoredValues(project_, held, &error)) << error;
+  const CommandResult download = RunCommand({"download", project_});
+  EXPECT_EQ(download.code, 0) << download.out << download.err;
+  EXPECT_TRUE(stored_data_set::NotWritten(download.out).empty()) << download.out;
+  std::vector<std::string> read = {"read", project_, "rb_strategy"};
+  for (const auto& [item, value] : commands) read.push_back(platform::Narrow(item));
+  const CommandResult device = RunCommand(read);
+  EXPECT_TRUE(Contains(device.out, "  rb_strategy (Strategy) = 77  (")) << device.out;
+  EXPECT_TRUE(Contains(device.out, ") = Off  (")) << device.out;
+  EXPECT_FALSE(Contains(device.out, "Trigger now")) << device.out;
   const CommandResult equal = RunCommand({"compare", project_});
   EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
 }

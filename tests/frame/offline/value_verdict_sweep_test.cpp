@@ -16,7 +16,7 @@
 //   project without the device), in process; and the offline Apply itself,
 //   in one `open`, for one value of each distinct reason of refusal and a
 //   taken value beside each: the page shows that reason where the value was
-//   typed, and takes the others.
+//   typed, and applies nothing of that page's change.
 // - the verdict of `write`: its own check (frame::cmd::WriteRefusal) with
 //   the DTM online, in process, for every value; and every value it takes
 //   is written to the device in rounds (one value of a group of related
@@ -183,6 +183,9 @@ class Groups {
     for (const auto& [name, facts] : folder.items) {
       for (const std::wstring& other : {facts.maxItem, facts.minItem})
         if (!other.empty()) Join(name, other);
+      // A choice and the items its list follows (a block type's parameters).
+      for (const std::wstring& other : facts.followed)
+        if (other != name) Join(name, other);
     }
   }
   std::wstring Of(const std::wstring& item) {
@@ -392,19 +395,29 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
                                                                                 c == L'/' || c == L':' || c == L' '));
     });
   };
+  // A page's Apply is one change, judged by the state it leaves: its values
+  // are of different groups of related items, so that each keeps the
+  // verdict it has alone (changes of related values are tested by the
+  // page tests and the change sweep).
+  Groups applyGroups(folder);
+  std::map<std::wstring, std::set<std::wstring>> groupsOnPage;
+  const auto freeOnPage = [&](const Trial& trial) {
+    return !appliedItems.contains(trial.item) && !groupsOnPage[trial.page].contains(applyGroups.Of(trial.item));
+  };
+  const auto applyOnPage = [&](const Trial& trial) {
+    appliedItems.insert(trial.item);
+    groupsOnPage[trial.page].insert(applyGroups.Of(trial.item));
+    applied[trial.page].push_back(&trial);
+  };
   for (const auto& [kind, members] : byKind) {
     for (const Trial* trial : members) {
-      if (!typeable(*trial) || !appliedItems.insert(trial->item).second) continue;
-      applied[trial->page].push_back(trial);
+      if (!typeable(*trial) || !freeOnPage(*trial)) continue;
+      applyOnPage(*trial);
       // A value another field of the page takes, applied with it.
       const auto takenBeside = std::find_if(trials.begin(), trials.end(), [&](const Trial& other) {
-        return other.page == trial->page && !appliedItems.contains(other.item) && other.offline->empty() &&
-               typeable(other);
+        return other.page == trial->page && freeOnPage(other) && other.offline->empty() && typeable(other);
       });
-      if (takenBeside != trials.end()) {
-        appliedItems.insert(takenBeside->item);
-        applied[trial->page].push_back(&*takenBeside);
-      }
+      if (takenBeside != trials.end()) applyOnPage(*takenBeside);
       break;
     }
   }
@@ -421,17 +434,36 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
   const std::string applyProject = CopyOfProject("apply.dtmproj");
   const CommandResult apply = Open(steps, applyProject);
   EXPECT_EQ(apply.code, 0) << apply.out << apply.err;
+  // Each page's Apply is one change: a value refused there refuses it whole
+  // (one box names every refused value; nothing of the change is applied).
+  // An empty field is refused before the change is checked, with the page's
+  // own words, and the value the device holds is shown again: it leaves the
+  // change.
   int appliedRefusals = 0;
+  std::size_t boxes = 0;
+  const std::map<std::wstring, std::wstring> uploaded = StoredValues(project_);
+  const std::map<std::wstring, std::wstring> afterApply = StoredValues(applyProject);
   for (const auto& [page, members] : applied) {
+    bool changeRefused = false;
     for (const Trial* trial : members) {
       if (trial->offline->empty()) continue;
       ++appliedRefusals;
-      // An empty field is refused before it is checked, with the page's own
-      // words (and the value the device holds is shown again).
-      const std::string reason = trial->text.empty() ? "An empty value is not allowed for "
-                                                     : platform::Narrow(*trial->offline) + "\n";
-      EXPECT_TRUE(Contains(apply.out, "Dialog \"Warning\": " + reason))
+      if (trial->text.empty()) {
+        ++boxes;
+        EXPECT_TRUE(Contains(apply.out, "Dialog \"Warning\": An empty value is not allowed for "))
+            << platform::Narrow(trial->item) << "\n" << apply.out;
+        continue;
+      }
+      changeRefused = true;
+      EXPECT_TRUE(Contains(apply.out, platform::Narrow(*trial->offline) + "\n"))
           << platform::Narrow(trial->item + L" = " + trial->text + L": " + *trial->offline) << "\n" << apply.out;
+    }
+    if (!changeRefused) continue;
+    ++boxes;
+    for (const Trial* trial : members) {
+      const std::wstring& storage = folder.items.at(trial->item).storage;
+      EXPECT_EQ(afterApply.at(storage), uploaded.at(storage))
+          << platform::Narrow(trial->item + L" = " + trial->text) << ": applied with a refused value of its page";
     }
   }
   const auto warnings = [&apply] {
@@ -441,7 +473,7 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
       ++count;
     return count;
   }();
-  EXPECT_EQ(warnings, static_cast<std::size_t>(appliedRefusals)) << apply.out;
+  EXPECT_EQ(warnings, boxes) << apply.out;
   EXPECT_FALSE(Contains(apply.out, "Write Error")) << apply.out;
 
   // The download: data sets that hold a value of each kind of refusal and the

@@ -617,7 +617,7 @@ TEST_F(ReadWriteTest, TheDtmsOwnSettingsAreReadAndWrittenInTheProject) {
     std::string reason;
   };
   const Case refused[] = {
-      {"PARAM_LINK_ID=70000", "70000 is outside the range of a Int16 item (-32768 to 32767)"},
+      {"PARAM_LINK_ID=70000", "70000 is outside the range of an Int16 item (-32768 to 32767)"},
       {"PARAM_SELECTOR=one", "the item takes whole numbers only, not \"one\""},
       {"PARAM_VFD_TAG=" + std::string(10000, 'V'), Text(L"TAG_LENGTH_ERROR")},
   };

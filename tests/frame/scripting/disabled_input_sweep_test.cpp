@@ -400,35 +400,49 @@ class DisabledInputCommandTest : public frame_test::DeviceProjectTest {};
 
 // The script's --set of a disabled control, in every form, through dtmframe
 // against the simulated transmitter (its sensor block in Auto) and offline:
-// the command fails saying the control takes no input, with the page's
-// instruction where the page shows one; the device, read back in a new
-// process, and the project hold what they held. The same field with its
-// block Out of Service takes the value.
-TEST_F(DisabledInputCommandTest, ASetOfADisabledControlFailsAndTheDeviceAndProjectKeepTheirValues) {
+// the command fails saying the control takes no input, and why where the
+// user can learn it: a field its page opens while the block is Out of
+// Service says so (its tooltip), an item the device only reports is
+// read-only, the user level observer changes nothing; a field disabled for
+// good on its page gives no reason. The device, read back in a new process,
+// and the project hold what they held. Each field the page said would take
+// input Out of Service takes the value with its block Out of Service; the
+// read-only item still takes none.
+TEST_F(DisabledInputCommandTest, ASetOfADisabledControlFailsSayingWhyAndTheDeviceAndProjectKeepTheirValues) {
   struct Row {
     std::vector<std::string> where;  // the function and steps to the page
     std::string set;                 // ITEM=VALUE
     std::string refusal;             // the end of the error line
     std::string kept;                // the value `read` shows afterwards
   };
-  const std::string instruction = "; the page says \"Settings can be changed while the block is Out of Service.\"";
+  const std::string outOfService = "; the page says \"Settings can be changed while the block is Out of Service.\"";
+  const std::string readOnly = "; the item is read-only: the device reports it";
   const Row rows[] = {
       {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=0", "", "= Enabled"},
       {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=Disabled", "", "= Enabled"},
       {{"250", "--tab", "Custom Parameters"}, "tb1_tc_resistance_snsr1_trigger=1", "", "= Off"},
-      {{"250", "--tab", "Standard Parameters"}, "tb1_sensor_type_1=129", "", "= Pt 100 a=0.00385"},
-      {{"240", "--tab", "Standard Parameters"}, "rb_fault_state=2", "", "= Clear"},
-      {{"100", "--nav", "Sensor1", "--wait", "2000"}, "tb1_sensor_connection_1=2", instruction, "= 3-wire"},
+      {{"250", "--tab", "Custom Parameters"}, "tb1_calibrator_mode=On", outOfService, "= Off"},
+      {{"250", "--tab", "Standard Parameters"}, "tb1_sensor_type_1=129", outOfService, "= Pt 100 a=0.00385"},
+      {{"240", "--tab", "Standard Parameters"}, "rb_fault_state=2", readOnly, "= Clear"},
+      {{"100", "--nav", "Sensor1", "--wait", "2000"}, "tb1_sensor_connection_1=2", outOfService, "= 3-wire"},
+      {{"100", "--nav", "Sensor1", "--wait", "2000"}, "tb1_primary_value_1_value=5", readOnly, ""},
+      {{"9654"}, "tb1_asic_rejection=50 Hz", outOfService, "= 60 Hz"},                  // Device
+      {{"9670"}, "tb1_differential_damping=3", outOfService, ""},                       // Differential
+      {{"9667"}, "tb1_sensor_cal_who_vis_1=ANNE", outOfService, ""},                    // Calibration
+      {{"9672"}, "tb1_drift_alert_thresh=4", outOfService, ""},                         // Diagnostics
+      {{"9654", "--user-level", "observer"}, "tb1_asic_rejection=50 Hz",
+       "; the user level observer changes no value (--user-level operator or above does)", "= 60 Hz"},
   };
   // The rows on one device, new at the first: each leaves it as it was, read back once at the end.
   std::vector<std::string> items = {"read", project_};
+  const CommandResult settings = RunCommand({"read", project_, "tb1_differential_damping", "tb1_sensor_cal_who_vis_1",
+                                             "tb1_drift_alert_thresh", "--sim-reset"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.where[0] + " " + row.set);
     const std::string item = row.set.substr(0, row.set.find('='));
-    items.push_back(item);
+    if (!row.kept.empty()) items.push_back(item);
     std::vector<std::string> args = {"open", project_};
     args.insert(args.end(), row.where.begin(), row.where.end());
-    if (&row == &rows[0]) args.push_back("--sim-reset");
     args.insert(args.end(), {"--set", row.set, "--press", "Apply"});
     const CommandResult run = RunCommand(args);
     EXPECT_EQ(run.code, 1) << run.out << run.err;
@@ -438,13 +452,32 @@ TEST_F(DisabledInputCommandTest, ASetOfADisabledControlFailsAndTheDeviceAndProje
   }
   const CommandResult read = RunCommand(items);
   for (const Row& row : rows) {
+    if (row.kept.empty()) continue;
     const std::string item = row.set.substr(0, row.set.find('='));
     const std::size_t at = read.out.find("  " + item + " (");
     ASSERT_NE(at, std::string::npos) << read.out;
     EXPECT_TRUE(frame_test::Contains(read.out.substr(at, read.out.find('\n', at) - at), row.kept + "  (status"))
         << read.out;
   }
-  // With the block Out of Service the same field takes the value.
+  const auto values = [](const std::string& out) { return out.substr(std::min(out.find("Read "), out.size())); };
+  EXPECT_EQ(values(RunCommand({"read", project_, "tb1_differential_damping", "tb1_sensor_cal_who_vis_1",
+                               "tb1_drift_alert_thresh"}).out),
+            values(settings.out));
+  // With the block Out of Service each field that said so takes the value;
+  // the read-only item still takes none.
+  const std::vector<std::string> outOfServiceDevice = {"--sim", "tb1_mode_blk_target=128", "--sim",
+                                                       "tb1_mode_blk_actual=128"};
+  for (const Row& row : rows) {
+    if (row.refusal != outOfService && row.refusal != readOnly) continue;
+    if (row.where[0] == "240") continue;  // the resource block's item: its own block's mode is not the sensor's
+    SCOPED_TRACE("Out of Service: " + row.where[0] + " " + row.set);
+    std::vector<std::string> args = {"open", project_};
+    args.insert(args.end(), row.where.begin(), row.where.end());
+    args.insert(args.end(), outOfServiceDevice.begin(), outOfServiceDevice.end());
+    args.insert(args.end(), {"--set", row.set, "--answer", "not applied=buttonNo"});
+    const CommandResult taken = RunCommand(args);
+    EXPECT_EQ(taken.code, row.refusal == readOnly ? 1 : 0) << taken.out << taken.err;
+  }
   const CommandResult taken =
       RunCommand({"open", project_, "100", "--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128",
                   "--nav", "Sensor1", "--wait", "2000", "--set", "tb1_sensor_connection_1=2", "--press", "Apply"});
@@ -466,7 +499,7 @@ TEST_F(DisabledInputCommandTest, ASetOfADisabledControlFailsAndTheDeviceAndProje
     const CommandResult run = RunCommand({"open", project_, "101", "--nav", "RBStandard", "--set", set, "--press",
                                           "Apply"});
     EXPECT_EQ(run.code, 1) << run.out << run.err;
-    EXPECT_TRUE(frame_test::Contains(run.err, "takes no input (disabled)\n")) << run.err;
+    EXPECT_TRUE(frame_test::Contains(run.err, "takes no input (disabled)")) << run.err;
   }
   EXPECT_EQ(projectBytes(), before);
 }

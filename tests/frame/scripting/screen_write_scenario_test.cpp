@@ -80,3 +80,35 @@ TEST_F(ScreenWriteScenarioTest, ACoefficientIsWrittenAsTypedOrRefusedWithTheDtms
 }
 
 }  // namespace
+
+namespace {
+
+// With the device write locked a screen's Apply is refused by the device;
+// the box says the device is write locked and how to unlock it, beside the
+// device's own words, and the device keeps its value. Unlocked as the box
+// says, on the Device screen, the same Apply is written.
+TEST_F(ScreenWriteScenarioTest, AnApplyToAWriteLockedDeviceSaysItIsLockedAndHowToUnlockIt) {
+  const std::string note =
+      "    The device is write locked and takes no change: set Write Lock to Not Locked on the Device screen (Write "
+      "Protect), then apply again.\n";
+  const std::string before = ReadLine("rb_strategy");
+  const CommandResult locked =
+      RunCommand({"open", project_, "9693", "--sim", "rb_write_lock=2", "--set", "rb_strategy=5", "--press", "Apply",
+                  "--answer", "not applied=buttonNo"});
+  EXPECT_EQ(locked.code, 0) << locked.out << locked.err;
+  EXPECT_TRUE(Contains(locked.out, "  Dialog \"Write Error\": Writing data to the device failed!!\n"
+                                   "    Error: Fieldbus access error: objectaccessdenied\n" +
+                                       note + "    object access denied -> buttonOk"))
+      << locked.out;
+  EXPECT_EQ(ReadLine("rb_strategy"), before);
+
+  const CommandResult unlocked =
+      RunCommand({"open", project_, "9654", "--set", "rb_write_lock=Not Locked", "--press", "Apply"});
+  EXPECT_EQ(unlocked.code, 0) << unlocked.out << unlocked.err;
+  const CommandResult written = RunCommand({"open", project_, "9693", "--set", "rb_strategy=5", "--press", "Apply"});
+  EXPECT_EQ(written.code, 0) << written.out << written.err;
+  EXPECT_FALSE(Contains(written.out, "Write Error")) << written.out;
+  EXPECT_TRUE(Contains(ReadLine("rb_strategy"), "= 5  (")) << ReadLine("rb_strategy");
+}
+
+}  // namespace

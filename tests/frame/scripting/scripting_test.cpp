@@ -211,8 +211,9 @@ TEST_F(ScriptingTest, ATypedValueTheFieldDoesNotHoldAsTypedStopsTheRunAndWritesN
       {"Calibrate", "tb1_user_2w_offset1", "1,5", "15"},
       {"Calibrate", "tb1_user_2w_offset1", "1e1.5", "1e15"},  // the scientific form, without a point in its exponent
       {"Calibrate", "tb1_user_2w_offset1", "0x10", "010"},
-      {"Sensor1", "tb1_sensor_sn_vis_1", "JOS\xC3\x89 M\xC3\x9CLLER", "JOS MLLER"},
-      {"Sensor1", "tb1_sensor_sn_vis_1", "\xC3\x84\xC3\x96\xC3\x9C", ""},
+      // A text field takes what the device's texts hold (Windows-1252), and drops the rest.
+      {"Sensor1", "tb1_sensor_sn_vis_1", "JOS\xCE\xA9 M\xC3\x9CLLER", "JOS M\xC3\x9CLLER"},
+      {"Sensor1", "tb1_sensor_sn_vis_1", "\xE4\xB8\xAD\xCE\xA9", ""},
   };
   for (const Case& c : cases) {
     CommandResult result = RunCommand({"open", project_, "100", "--nav", c.screen, "--set",

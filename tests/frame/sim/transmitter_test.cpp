@@ -174,6 +174,35 @@ TEST_F(TransmitterTest, ActualModeFollowsTheTargetAfterTheModeDelay) {
   EXPECT_EQ(device.Read(Index(L"ai1_block_err"), 0).data, (Bytes{0x00, 0x00}));
 }
 
+// A block is in one mode at a time: a target that names several (two mode
+// boxes ticked at once) gives the actual mode of the highest bit, Out of
+// Service over every other, and the block's error says out of service
+// exactly when that is the mode it is in.
+TEST_F(TransmitterTest, TheActualModeIsOneModeWhateverTheTargetNames) {
+  struct Case {
+    const wchar_t* permitted;
+    const wchar_t* target;
+    int actual;
+  };
+  const Case cases[] = {
+      {L"0x88", L"0x88", 0x80},  // Out of Service and Auto
+      {L"0x98", L"0x18", 0x10},  // Manual and Auto
+      {L"0x98", L"0x98", 0x80},  // all three
+      {L"0x88", L"0x08", 0x08},  // Auto alone
+      {L"0x88", L"0x80", 0x80},  // Out of Service alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(N(c.target));
+    ASSERT_TRUE(WriteItem(L"ai1_mode_blk_permitted", L"0x98").ok());  // every mode of the cases
+    ASSERT_TRUE(WriteItem(L"ai1_mode_blk_target", c.target).ok());
+    ASSERT_TRUE(WriteItem(L"ai1_mode_blk_permitted", c.permitted).ok());
+    EXPECT_EQ(Number(L"ai1_mode_blk_target"), std::stoi(N(c.target), nullptr, 16));
+    EXPECT_EQ(Number(L"ai1_mode_blk_actual"), c.actual);
+    const Bytes outOfService = c.actual == 0x80 ? Bytes{0x00, 0x01} : Bytes{0x00, 0x00};
+    EXPECT_EQ(device.Read(Index(L"ai1_block_err"), 0).data, outOfService);
+  }
+}
+
 TEST_F(TransmitterTest, HeldModesStayAndLateModesFollowAfterTheirReads) {
   const std::string state = device.SaveState();
   ASSERT_TRUE(device.HoldMode(L"tb2"));

@@ -155,13 +155,18 @@ std::vector<std::wstring> KeptByDeviceItems() {
   return names;
 }
 
-// The items of the DTM's download section, in order.
+// The items of the DTM's download section a download writes (all but the
+// commands), in order.
 std::vector<std::wstring> DownloadSectionItems() {
   xml::Document configuration;
   EXPECT_TRUE(configuration.load(platform::Widen(DTM_SOURCE_DIR "/data/DtmConfiguration.xml")));
   std::vector<std::wstring> names;
-  for (const xml::Node& node : configuration.selectNodes(L"//downloadSection/downloadDataItem"))
-    names.push_back(node.getAttribute(L"name").value_or(L""));
+  for (const xml::Node& node : configuration.selectNodes(L"//downloadSection/downloadDataItem")) {
+    const std::wstring name = node.getAttribute(L"name").value_or(L"");
+    // A command (restart, reset, trigger) is never downloaded.
+    if (configuration.selectSingleNode(L"//dataItem[@name='" + name + L"' and @kind='command']")) continue;
+    names.push_back(name);
+  }
   return names;
 }
 
@@ -461,20 +466,19 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
   };
   const std::vector<Case> cases = {
       // Refused by the value check: the block is never taken out of service.
+      // The mode of the pair the device holds already is left as it is.
       {"the resource block's permitted modes without its target",
        {{L"rb_mode_blk_permitted", L"128"}},
        {},
        {},
        {"rb=300", "tb1=300"},
-       {"rb_mode_blk_target (Mode blk target): " + targetNotPermitted,
-        "rb_mode_blk_permitted (Mode blk permitted): " + permittedWithoutTarget}},
+       {"rb_mode_blk_permitted (Mode blk permitted): " + permittedWithoutTarget}},
       {"a target mode its block does not permit",
        {{L"tb1_mode_blk_target", L"16"}},
        {},
        {},
        {},
-       {"tb1_mode_blk_target (Mode blk target): " + targetNotPermitted,
-        "tb1_mode_blk_permitted (Mode blk permitted): " + permittedWithoutTarget}},
+       {"tb1_mode_blk_target (Mode blk target): " + targetNotPermitted}},
       {"permitted modes without out of service",
        {{L"tb2_mode_blk_permitted", L"8"}},
        {},
@@ -555,8 +559,8 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
     const CommandResult downloaded = RunCommand(args);
     EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
     EXPECT_EQ(NotWrittenLines(downloaded.out), c.notWritten) << downloaded.out;
-    EXPECT_TRUE(Contains(downloaded.out, "Download incomplete: " + std::to_string(c.notWritten.size()) + " of 191 "
-                                         "items not written:\n"))
+    EXPECT_TRUE(Contains(downloaded.out, "Download incomplete: " + std::to_string(c.notWritten.size()) + " of " +
+                                             std::to_string(DownloadSectionItems().size()) + " items not written:\n"))
         << downloaded.out;
 
     // Read back by a new process: every block as it was found.
@@ -877,6 +881,14 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
         "tb3_tag_desc (Tag desc): " + cannotHold("\u0100")},
        {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}},
        {{"tb1_tag_desc", "KEPT1"}, {"tb2_custom_tag_1", "KEPT2"}, {"tb3_tag_desc", "KEPT3"}}},
+      {"a list's value that is none of its entries",
+       {{L"tb1_sensor_type_1", L"9999"}},
+       {},
+       {},
+       {},
+       {"tb1_sensor_type_1 (Sensor type 1): not sent: 9999 is none of the choices of Sensor type 1."},
+       {},
+       {{"tb1_sensor_type_1", "Pt 100 a=0.00385"}}},
       // One item of each shared label, none the first item of its label.
       {"refused items of every shared label",
        {},
@@ -1275,6 +1287,139 @@ TEST_F(TransferTest, TransferCommandsRefuseWrongUsage) {
     CommandResult result = RunCommand(c.args);
     EXPECT_EQ(result.code, c.code) << c.args[0] << " " << result.out << result.err;
   }
+}
+
+// The values of the items a new process reads from the device, as numbers
+// (a value that is none is missing).
+std::map<std::string, double> DeviceNumbers(const std::string& project, const std::vector<std::string>& items) {
+  std::vector<std::string> args = {"read", project};
+  args.insert(args.end(), items.begin(), items.end());
+  const CommandResult read = RunCommand(args);
+  EXPECT_EQ(read.code, 0) << read.out << read.err;
+  std::map<std::string, double> numbers;
+  for (const std::string& item : items) {
+    const std::size_t equals = read.out.find(" = ", read.out.find("  " + item + " ("));
+    if (equals == std::string::npos) continue;
+    char* end = nullptr;
+    const double number = std::strtod(read.out.c_str() + equals + 3, &end);
+    if (end != read.out.c_str() + equals + 3) numbers[item] = number;
+  }
+  return numbers;
+}
+
+// A device replaced: the project uploaded from a device that holds a range
+// wholly below the new device's is downloaded into the new one. The download
+// writes the end that moves away from the other first, so the device takes
+// every step; where the device still refuses the second end, the first is put
+// back and the download names both. Read back by a new process: the range
+// chosen, or the range as found, never a mix.
+TEST_F(TransferTest, ADownloadWritesARangeInAnOrderTheNewDeviceTakesOrPutsItBackWhole) {
+  struct Case {
+    std::string lower, upper;   // the range's two ends
+    double chosenLower, chosenUpper;
+    double foundLower, foundUpper;  // the new device's
+  };
+  // Below the new device's range (the 0% end goes first) and above it (the 100% end first).
+  const Case cases[] = {
+      {"tb1_primary_value_range_1_eu_0_r_1", "tb1_primary_value_range_1_eu_100_r_1", -500, -300, -200, 850},
+      {"tb1_primary_value_range_2_eu_0_r_2", "tb1_primary_value_range_2_eu_100_r_2", -500, -300, -200, 850},
+      {"tb1_primary_value_range_2_eu_0_r_2", "tb1_primary_value_range_2_eu_100_r_2", 900, 1000, -200, 850},
+      {"tb1_differential_config_range_eu_0_r_1", "tb1_differential_config_range_eu_100_r_1", 900, 1000, -850, 850},
+  };
+  auto text = [](double number) { return std::to_string(static_cast<int>(number)); };
+  for (const Case& c : cases) {
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(c.lower + (refused ? ", the second end refused" : ""));
+      const CommandResult uploaded = RunCommand({"upload", project_, "--sim-reset", "--sim",
+                                                 c.lower + "=" + text(c.chosenLower), "--sim",
+                                                 c.upper + "=" + text(c.chosenUpper)});
+      ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+      // The end the device is given second: the one that moves towards the other.
+      const bool below = c.chosenUpper < c.foundLower;
+      const std::string second = below ? c.upper + "=" + text(c.chosenUpper) : c.lower + "=" + text(c.chosenLower);
+      const std::string first = below ? c.lower : c.upper;
+      std::vector<std::string> download = {"download", project_, "--sim-reset"};
+      if (refused) download.insert(download.end(), {"--sim-refuse", second});
+      const CommandResult downloaded = RunCommand(download);
+      const std::map<std::string, double> held = DeviceNumbers(project_, {c.lower, c.upper});
+      if (!refused) {
+        EXPECT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
+        EXPECT_TRUE(Contains(downloaded.out, "Download succeeded\n")) << downloaded.out;
+        EXPECT_EQ(held, (std::map<std::string, double>{{c.lower, c.chosenLower}, {c.upper, c.chosenUpper}}));
+        continue;
+      }
+      EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
+      EXPECT_EQ(NotWrittenLines(downloaded.out).size(), 2u) << downloaded.out;
+      EXPECT_TRUE(Contains(downloaded.out, "  " + first + " (")) << downloaded.out;
+      EXPECT_TRUE(Contains(downloaded.out, "written, then put back as the device held it: the device refused "))
+          << downloaded.out;
+      EXPECT_TRUE(Contains(downloaded.out, "  " + second.substr(0, second.find('=')) + " (")) << downloaded.out;
+      EXPECT_EQ(held, (std::map<std::string, double>{{c.lower, c.foundLower}, {c.upper, c.foundUpper}}));
+    }
+  }
+}
+
+// A project just uploaded holds what the device holds, also a value a rule
+// of this DTM refuses (a drift threshold above the end of its differential
+// range, a Float the device holds as NaN): the upload names each such value
+// it kept, compare finds the two alike, and the download writes nothing
+// back that the device already holds - it succeeds and the device keeps them.
+TEST_F(TransferTest, AJustUploadedProjectDownloadsWithoutRefusalsAndTheUploadNamesWhatARuleRefuses) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> device;  // --sim
+    std::vector<std::string> named;   // the items the upload names
+  };
+  const Case cases[] = {
+      {"a threshold above the end of its range",
+       {"tb1_drift_alert_thresh=50", "tb1_differential_config_range_eu_100_r_1=10"},
+       {"tb1_drift_alert_thresh", "tb1_differential_config_range_eu_100_r_1"}},
+      {"a Float the device holds as NaN", {"tb1_float_Sensor1_Upper=hex:7FC00000"}, {"tb1_float_Sensor1_Upper"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> upload = {"upload", project_, "--sim-reset"};
+    for (const std::string& value : c.device) upload.insert(upload.end(), {"--sim", value});
+    const CommandResult uploaded = RunCommand(upload);
+    ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    EXPECT_TRUE(Contains(uploaded.out, "Kept as the device holds them, though the DTM refuses them: " +
+                                           std::to_string(c.named.size()) + " item(s):\n"))
+        << uploaded.out;
+    for (const std::string& item : c.named)
+      EXPECT_TRUE(Contains(uploaded.out, "  " + item + " (")) << item << "\n" << uploaded.out;
+
+    const CommandResult compared = RunCommand({"compare", project_});
+    EXPECT_EQ(compared.code, 0) << compared.out << compared.err;
+    EXPECT_TRUE(Contains(compared.out, "Compare: equal\n")) << compared.out;
+    const CommandResult downloaded = RunCommand({"download", project_});
+    EXPECT_EQ(downloaded.code, 0) << downloaded.out << downloaded.err;
+    EXPECT_TRUE(Contains(downloaded.out, "Download succeeded\n")) << downloaded.out;
+    const CommandResult still = RunCommand({"compare", project_});
+    EXPECT_TRUE(Contains(still.out, "Compare: equal\n")) << still.out;
+  }
+}
+
+// A block the device will not take Out of Service for the download, or not
+// give back the mode it was found in: the download says so. Its values the
+// device takes in any mode are written all the same; permitted modes the
+// download wrote as the device held them are no item it did not write.
+TEST_F(TransferTest, ADownloadSaysWhenTheDeviceWillNotTakeABlockOutOfServiceOrGiveItBack) {
+  const CommandResult notOut = RunCommand({"download", project_, "--sim-reset", "--sim-refuse", "tb2_mode_blk_target=128"});
+  EXPECT_EQ(notOut.code, 0) << notOut.out << notOut.err;
+  EXPECT_TRUE(Contains(notOut.out, "Blocks not taken Out of Service: 1 item(s):\n  tb2_mode_blk_target (Mode blk "
+                                   "target): the device refused to take the block Out of Service for the download"))
+      << notOut.out;
+  EXPECT_TRUE(Contains(notOut.out, "Download succeeded\n")) << notOut.out;
+
+  const CommandResult notBack = RunCommand({"download", project_, "--sim-reset", "--sim-refuse", "tb2_mode_blk_target=8"});
+  EXPECT_EQ(notBack.code, 1) << notBack.out << notBack.err;
+  EXPECT_EQ(NotWrittenLines(notBack.out),
+            std::vector<std::string>{"tb2_mode_blk_target (Mode blk target): refused by the device: value out of range "
+                                     "(status 0x80000064); the block is left Out of Service: the device refused its "
+                                     "return to the mode it was found in"})
+      << notBack.out;
+  const CommandResult read = RunCommand({"read", project_, "tb2_mode_blk_target", "tb2_mode_blk_actual"});
+  EXPECT_TRUE(Contains(read.out, "tb2_mode_blk_actual (Mode blk actual) = Out of Service  (")) << read.out;
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST(InHouseInterfacesTest, MethodsSitAtTheirSlots) {
       SLOT(IGenericDtm::NotifyPreparedToRelease, 58),
       SLOT(IGenericDtm::EvaluateExpression, 59),
       SLOT(IGenericDtm::GetProtocolErrorDescription, 60),
+      SLOT(IGenericDtm::ValidateChange, 61),
       SLOT(IGenericDtm1::ReadDataFromCache, 7),
       SLOT(IGenericDtm2::RemoveRequestFromQueueByRequestID, 7),
       SLOT(IGenericDtm2::IsLanguageSupported, 10),

@@ -49,13 +49,15 @@ TEST_F(MethodTest, SensorCheckRunsThroughItsPagesAndEndsAtTheCompletePage) {
   EXPECT_EQ(ActiveName(), L"MethodCompletePage");
   EXPECT_EQ(ButtonText(1), L"Finish");
   EXPECT_FALSE(ButtonEnabled(2));
-  EXPECT_EQ(wizard_->_IsMethodCancelled, 0);
+  EXPECT_FALSE(wizard_->IsMethodCancelled());
+  EXPECT_TRUE(wizard_->Outcome().atEnd);
   EXPECT_EQ(gui_.closes, 0);
 
-  // Finish closes the method through the container.
+  // Finish closes the method through the container; it was not cancelled.
   Press(1);
   EXPECT_EQ(gui_.closes, 1);
-  EXPECT_EQ(wizard_->_IsMethodCancelled, 1);
+  EXPECT_FALSE(wizard_->IsMethodCancelled());
+  EXPECT_TRUE(wizard_->Outcome().atEnd);
   EXPECT_EQ(JournalCount(L"RestoreMode"), 1);
 }
 
@@ -63,7 +65,7 @@ TEST_F(MethodTest, CancelWalksTheAbortMethodsToTheCancelPage) {
   Build(L"SensorCheck", RUNTIME_CLASS(SensorCheckWizard));
   Open();
   Press(2);
-  EXPECT_EQ(wizard_->_IsMethodCancelled, 1);
+  EXPECT_TRUE(wizard_->IsMethodCancelled());
   EXPECT_EQ(wizard_->GetPage(L"Intro")->_IsPageCancelCalled, 1);
   EXPECT_EQ(ActiveName(), L"RestoreNotice");
   EXPECT_FALSE(ButtonEnabled(2));
@@ -180,15 +182,51 @@ TEST_F(MethodTest, LeavingTheDelayPageEarlyStopsItsTimer) {
   EXPECT_EQ(ActiveName(), L"Confirm");
 }
 
-TEST_F(MethodTest, MethodFunctionRunsInsteadOfPages) {
-  Build(L"Calibrate");
-  EXPECT_EQ(JournalCount(L"RunCalibration"), 1);
-  EXPECT_EQ(wizard_->GetPageCount(), 0);
-  // A module without a method: the pages are built as usual.
+// A use case's method function runs instead of pages; once it has run the
+// method is at its end. A function that cannot be found, or that raises, is a
+// fault: the record says the method stopped and names the function (and the
+// error), so the command that ran it fails.
+TEST_F(MethodTest, MethodFunctionRunsInsteadOfPagesAndItsFailureIsAFaultOfTheRecord) {
+  struct Case {
+    const wchar_t* useCase;
+    const wchar_t* journal;  // what the function wrote (nullptr: it did not run)
+    std::wstring fault;      // what the record's one fault holds ("" no fault)
+  };
+  const Case cases[] = {
+      {L"Calibrate", L"RunCalibration", L""},
+      {L"MissingMethod", nullptr, L"its method function MethodTestExports.NoSuchCalibration could not be found"},
+      {L"RaisingMethod", L"RaiseCalibration",
+       L"its method function MethodTestExports.RaiseCalibration failed: the reference input is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.useCase));
+    journal_->clear();
+    DtmLogCapture log;
+    Build(c.useCase);
+    EXPECT_EQ(wizard_->GetPageCount(), 0);
+    EXPECT_EQ(journal_->size(), c.journal != nullptr ? 1u : 0u);
+    if (c.journal != nullptr) {
+      EXPECT_EQ(JournalCount(c.journal), 1);
+    }
+    const MethodOutcome& record = wizard_->Outcome();
+    EXPECT_TRUE(record.atEnd);
+    EXPECT_FALSE(record.cancelled);
+    if (c.fault.empty()) {
+      EXPECT_FALSE(record.FailsCommand()) << platform::Narrow(MethodOutcomeText(record));
+      EXPECT_TRUE(log.At("ERROR", "DtmMethodWizard::NoteFault").empty());
+    } else {
+      EXPECT_TRUE(record.stopped && record.leaving && record.FailsCommand())
+          << platform::Narrow(MethodOutcomeText(record));
+      EXPECT_EQ(record.faults, std::vector<std::wstring>{c.fault});
+      EXPECT_EQ(log.At("ERROR", "DtmMethodWizard::NoteFault the method stopped").size(), 1u);
+    }
+  }
+  // A module without a method: the pages are built as usual, and the method is not at its end.
   journal_->clear();
   Build(L"HalfMethod");
   EXPECT_TRUE(journal_->empty());
   EXPECT_EQ(wizard_->GetPageCount(), 1);
+  EXPECT_FALSE(wizard_->Outcome().atEnd);
 }
 
 TEST_F(MethodTest, PagesThatCannotBeMadeAreLeftOut) {

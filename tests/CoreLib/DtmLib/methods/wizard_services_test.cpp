@@ -122,6 +122,27 @@ TEST_F(MethodTest, PageWritesAreWithdrawnWhenThePageIsLeft) {
   EXPECT_NE(std::find(gui_.cancelled.begin(), gui_.cancelled.end(), id), gui_.cancelled.end());
 }
 
+// A read or write with a callback that the device refused or did not answer
+// reaches the method's record as a failure, as a synchronous one does; a
+// good answer, and a read whose value only carries a warning, do not.
+TEST_F(MethodTest, ReadsAndWritesWithACallbackThatFailAreFailuresOfTheRecord) {
+  Build(L"SensorCheck");
+  Open();
+  const DtmLib::StatusCode kFailed = DtmLib::Status::kGeneralFailure;
+  DtmLib::ItemValueResultCollection reads;
+  reads.Add(DtmLib::ItemValueResult(L"tb_mode", 0));
+  reads.Add(DtmLib::ItemValueResult(L"spare_value", kFailed));
+  std::wstring readId = L"REFRESH::1";
+  Active()->ReadCallbackFunc(reads, readId, 0);
+  EXPECT_EQ(wizard_->Outcome().failedItems, std::vector<std::wstring>{L"spare_value"});
+  DtmLib::ItemResultCollection writes;
+  writes.Add(DtmLib::ItemResult(L"tb_mode", 0));
+  writes.Add(DtmLib::ItemResult(L"sensor_value", kFailed));
+  Active()->WriteCallbackFunc(writes, L"WRITE::1", 0);
+  EXPECT_EQ(wizard_->Outcome().failedItems, (std::vector<std::wstring>{L"spare_value", L"sensor_value"}));
+  EXPECT_TRUE(wizard_->Outcome().FailsCommand());
+}
+
 TEST_F(MethodTest, PageForwardsToItsWizardAndLocalizes) {
   Build(L"SensorCheck");
   Open();

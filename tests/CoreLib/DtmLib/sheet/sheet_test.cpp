@@ -267,6 +267,9 @@ TEST_F(ThreeScreenSheet, FailedItemsShowWriteErrorAndOneBoxNamingTheLast) {
   EXPECT_EQ(mode_->modeText, L"DYNAMIC_VALUE");
 }
 
+// An erased number is refused as every refused value is: once, with the
+// reason; it stays as the user left it, marked and edited, so the next Apply
+// checks it again. An erased text is a value and is written.
 TEST_F(ThreeScreenSheet, AnErasedFloatIsRefusedAnErasedStringIsWritten) {
   Edit(*damping_, com::Variant::Str(L""));
   Edit(*tag_, com::Variant::Str(L""));
@@ -275,12 +278,17 @@ TEST_F(ThreeScreenSheet, AnErasedFloatIsRefusedAnErasedStringIsWritten) {
   EXPECT_EQ(gui_.boxes[0].title, L"Warning");
   EXPECT_EQ(gui_.boxes[0].icon, L"messageExclamation");
   EXPECT_EQ(gui_.boxes[0].message, L"An empty value is not allowed for Damping");
-  EXPECT_EQ(damping_->hot, VARIANT_FALSE);
-  com::Variant shown = damping_->value;
-  ASSERT_EQ(shown.ChangeType(VT_R8), S_OK) << "the previous device value is shown again";
-  EXPECT_DOUBLE_EQ(shown.get()->dblVal, 1.5);
+  EXPECT_EQ(damping_->hot, VARIANT_TRUE);
+  EXPECT_EQ(damping_->mode, 104);
+  EXPECT_EQ(damping_->modeText, L"An empty value is not allowed for Damping");
+  ASSERT_EQ(damping_->value.vt(), VT_BSTR) << "the field keeps what the user left in it";
+  EXPECT_EQ(com::BstrToWString(damping_->value.raw().bstrVal), L"");
   ASSERT_EQ(gui_.writes.size(), 1u);
   EXPECT_EQ(gui_.writes[0], std::vector<std::wstring>{L"tag"});
+
+  sheet_->OnButtonApply();
+  EXPECT_EQ(gui_.boxes.size(), 2u) << "checked again";
+  EXPECT_EQ(gui_.writes.size(), 1u) << "still not written";
 }
 
 TEST_F(ThreeScreenSheet, ApplyWithoutEditsWritesNothing) {

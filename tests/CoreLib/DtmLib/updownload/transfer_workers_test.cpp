@@ -328,8 +328,9 @@ TEST_F(TransferTest, UploadListFollowsTheFeaturesAndTheFrame) {
   const Case cases[] = {
       {"an ordinary frame: the upload section", L"/frame/schemas/", Items(1, 13)},
       // Under the test frame the download section's items, each feature-checked:
-      // present kept, absent and unknown features left out.
-      {"the dtminspector frame: the download section", L"/opt/DtmInspector/schemas/", {L"SENSOR2"}},
+      // present kept, absent and unknown features left out; a command is read
+      // as any item (only a download never sends one).
+      {"the dtminspector frame: the download section", L"/opt/DtmInspector/schemas/", {L"SENSOR2", L"TRIGGER"}},
       {"the word at the very start does not count", L"dtminspector/schemas/", Items(1, 13)},
   };
   for (const Case& c : cases) {
@@ -346,6 +347,7 @@ TEST_F(TransferTest, UploadListFollowsTheFeaturesAndTheFrame) {
   }
 }
 
+// The chosen items, or the section's whose feature holds; never a command.
 TEST_F(TransferTest, DownloadListIsTheChosenItemsOrTheFilteredSection) {
   struct Case {
     const char* name;
@@ -357,6 +359,9 @@ TEST_F(TransferTest, DownloadListIsTheChosenItemsOrTheFilteredSection) {
       {"two chosen items", {L"ITEM05", L"ITEM01"}, L"/frame/schemas/", {L"ITEM05", L"ITEM01"}},
       {"none chosen", {}, L"/frame/schemas/", {L"SENSOR2"}},
       {"chosen, under the test frame", {L"ITEM05"}, L"/x/dtminspector/", {L"ITEM05", L"SENSOR2"}},
+      // A command (TRIGGER, of kind "command") is never listed, chosen or in the section.
+      {"a command chosen", {L"TRIGGER", L"ITEM05"}, L"/frame/schemas/", {L"ITEM05"}},
+      {"a command chosen, under the test frame", {L"TRIGGER"}, L"/x/dtminspector/", {L"SENSOR2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // The rules of a value's type (ValueRules.h), each refusal with its reason:
 // a whole-number type takes a whole number written as one, within what its
-// device field holds; a Float takes a finite number a 32-bit float holds.
+// device field holds; a Float takes a finite number a 32-bit float holds,
+// not one it would hold as 0. Neither takes a blank at either end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,12 +30,15 @@ TEST(ValueRules, AWholeNumberTypeTakesAWholeNumberWithinItsFieldAndNothingElse) 
       {DtmLib::DataItemType_UInt8, com::Variant::Str(L"1e9"), L"the item takes whole numbers only, not \"1e9\""},
       {DtmLib::DataItemType_UInt8, com::Variant::Str(L""), L"the item takes whole numbers only, not \"\""},
       {DtmLib::DataItemType_UInt8, com::Variant::Str(L" 5"), L"the item takes whole numbers only, not \" 5\""},
+      {DtmLib::DataItemType_UInt8, com::Variant::Str(L"5 "), L"the item takes whole numbers only, not \"5 \""},
       {DtmLib::DataItemType_UInt8, com::Variant::Str(L"+5"), L"the item takes whole numbers only, not \"+5\""},
       {DtmLib::DataItemType_UInt16, com::Variant::Str(L"2.5"), L"the item takes whole numbers only, not \"2.5\""},
       {DtmLib::DataItemType_UInt16, com::Variant::Str(L"65536"), L"65536 is outside the range of a UInt16 item (0 to 65535)"},
       {DtmLib::DataItemType_Int16, com::Variant::Str(L"-32768"), L""},
       {DtmLib::DataItemType_Int16, com::Variant::Str(L"-32769"),
-       L"-32769 is outside the range of a Int16 item (-32768 to 32767)"},
+       L"-32769 is outside the range of an Int16 item (-32768 to 32767)"},
+      {DtmLib::DataItemType_Int32, com::Variant::Str(L"2147483648"),
+       L"2147483648 is outside the range of an Int32 item (-2147483648 to 2147483647)"},
       {DtmLib::DataItemType_UInt32, com::Variant::Str(L"4294967295"), L""},
       {DtmLib::DataItemType_UInt32, com::Variant::Str(L"4294967296"),
        L"4294967296 is outside the range of a UInt32 item (0 to 4294967295)"},
@@ -82,6 +86,17 @@ TEST(ValueRules, AFloatTakesAFiniteNumberAFloatHolds) {
       {DtmLib::DataItemType_Float, com::Variant::R8(12.25), L""},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"inf"), L"the item takes a number, not \"inf\""},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"nan"), L"the item takes a number, not \"nan\""},
+      // One rule for blanks at both ends, as a whole number has it.
+      {DtmLib::DataItemType_Float, com::Variant::Str(L" 5"), L"the item takes a number, not \" 5\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"5 "), L"the item takes a number, not \"5 \""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"\t5"), L"the item takes a number, not \"\t5\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L" "), L"the item takes a number, not \" \""},
+      // The smallest a float holds are taken, as is 0 itself.
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"1e-45"), L""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"-1.2e-38"), L""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"0"), L""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"-0.0"), L""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"0e-99"), L""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::Narrow(DtmLib::RuleText(c.value.raw()).value_or(L"?")));
@@ -92,6 +107,17 @@ TEST(ValueRules, AFloatTakesAFiniteNumberAFloatHolds) {
     const std::wstring refusal = DtmLib::NumberRefusal(DtmLib::DataItemType_Float, com::Variant::Str(huge).raw());
     EXPECT_EQ(platform::Narrow(refusal), platform::Narrow(std::wstring(huge) + outside));
   }
+  // A value other than 0 that the float would hold as 0 is refused, whether
+  // given as text or as a number.
+  const wchar_t* const zero =
+      L" is too close to 0 for a Float item: the device would hold it as 0 (the smallest value it holds besides 0 is "
+      L"1.4E-45 either way)";
+  for (const wchar_t* tiny : {L"1e-50", L"-1e-50", L"5e-46", L"1e-300"}) {
+    SCOPED_TRACE(platform::Narrow(tiny));
+    const std::wstring refusal = DtmLib::NumberRefusal(DtmLib::DataItemType_Float, com::Variant::Str(tiny).raw());
+    EXPECT_EQ(platform::Narrow(refusal), platform::Narrow(std::wstring(tiny) + zero));
+  }
+  EXPECT_NE(DtmLib::NumberRefusal(DtmLib::DataItemType_Float, com::Variant::R8(1e-50).raw()), L"");
   // Other types have no number rule.
   EXPECT_EQ(DtmLib::NumberRefusal(DtmLib::DataItemType_UInt8, com::Variant::Str(L"abc").raw()), L"");
 }

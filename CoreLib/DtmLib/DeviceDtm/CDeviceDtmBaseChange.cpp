@@ -1,0 +1,347 @@
+// CDeviceDtmBase: the check of a whole change. One page Apply, one `write`
+// and one download each send a change of several values that rules between
+// items bind together (a range's two ends, a limit and what it limits, a
+// block's target and permitted modes, the bits of one parameter, a choice and
+// the list it is taken from). Each value is judged against the state the
+// change leaves - the held values overlaid with every value of the change -
+// so that a change the device takes as an end state is taken whole, and one
+// it refuses is refused before anything is written, naming the rule.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+
+#include "CoreLib/DtmLib/Binder.h"
+#include "CoreLib/DtmLib/BlockEntryLog.h"
+#include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
+#include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/OffLineDataSource.h"
+#include "CoreLib/DtmLib/Utilities.h"
+
+namespace DtmLib {
+namespace {
+
+// A value as a whole number of the set of bits it holds; nothing when it is none.
+std::optional<std::uint64_t> BitsOf(const VARIANT& value) {
+  com::Variant number;
+  if (FAILED(VariantChangeType(number.get(), &value, 0, VT_UI8))) return std::nullopt;
+  return number.raw().ullVal;
+}
+
+// A check box's true (-1) or a 1 sets a bit, 0 clears it.
+bool SetsBit(const VARIANT& value) {
+  com::Variant bit;
+  return SUCCEEDED(VariantChangeType(bit.get(), &value, 0, VT_I4)) && bit.raw().lVal != 0;
+}
+
+// A value as the number a choice's code names; nothing when it is none.
+std::optional<double> CodeOf(const VARIANT& value) {
+  com::Variant number;
+  if (FAILED(VariantChangeType(number.get(), &value, 0, VT_R8))) return std::nullopt;
+  return number.raw().dblVal;
+}
+
+std::optional<double> CodeOf(const std::wstring& text) {
+  const std::wstring trimmed = TrimString(text);
+  if (trimmed.empty()) return std::nullopt;
+  wchar_t* end = nullptr;
+  const double code = std::wcstod(trimmed.c_str(), &end);
+  if (end == nullptr || *end != L'\0') return std::nullopt;
+  return code;
+}
+
+// The items of a state, for a feature predicate: every read is answered from
+// the state, never from a cache or the device; an item the state has no
+// value for is not in the cache, as the DTM answers it.
+class StateReader : public IReadWrite {
+ public:
+  explicit StateReader(const CDeviceDtmBase::OtherItemValue& state) : state_(state) {}
+
+  StatusCode ReadItems(const ItemCollection& items, ItemValueResultCollection& results) override {
+    return ReadDataFromCache(items, results);
+  }
+  StatusCode ReadDataFromCache(const ItemCollection& items, ItemValueResultCollection& results) override {
+    ItemValueResultCollection found;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::optional<com::Variant> value = state_(items.at(i).GetName());
+      if (!value) return Status::kNotInCache;
+      found.Add(ItemValueResult(items.at(i).GetName(), value->raw(), Status::kSuccess));
+    }
+    for (std::size_t i = 0; i < found.size(); ++i) results.Add(found.at(i));
+    return Status::kSuccess;
+  }
+  // A judgement keeps nothing.
+  StatusCode WriteDataToCache(ItemValueCollection) override { return Status::kGeneralFailure; }
+
+ private:
+  const CDeviceDtmBase::OtherItemValue& state_;
+};
+
+}  // namespace
+
+CDeviceDtmBase::OtherItemValue CDeviceDtmBase::StateAfter(const ItemValueCollection& change, OtherItemValue held) {
+  struct Bit {
+    std::uint64_t mask;
+    bool set;
+  };
+  struct Overlay {
+    std::map<std::wstring, com::Variant> values;
+    std::map<std::wstring, std::vector<Bit>> bits;  // by parameter, in the change's order
+  };
+  auto overlay = std::make_shared<Overlay>();
+  {
+    std::shared_lock lock(_DataSourceLock);
+    const auto* offline = dynamic_cast<const OffLineDataSource*>(_OffLineDataStore.get());
+    for (const ItemValue& value : change) {
+      overlay->values.insert_or_assign(value.GetName(), com::Variant(value.Value()));
+      if (offline == nullptr) continue;
+      if (const std::optional<OffLineBitPlace> place = offline->BitPlaceOf(value.GetName()))
+        overlay->bits[place->processItem].push_back({place->mask, SetsBit(value.Value())});
+    }
+  }
+  return [overlay, held = std::move(held)](const std::wstring& name) -> std::optional<com::Variant> {
+    const auto own = overlay->values.find(name);
+    const auto bits = overlay->bits.find(name);
+    if (bits == overlay->bits.end()) {
+      if (own != overlay->values.end()) return own->second;
+      return held ? held(name) : std::nullopt;
+    }
+    // The parameter as the change leaves it: its own new value or the held
+    // one, with every bit of the change set or cleared.
+    std::optional<com::Variant> base;
+    if (own != overlay->values.end()) {
+      base = own->second;
+    } else if (held) {
+      base = held(name);
+    }
+    const std::optional<std::uint64_t> whole = base ? BitsOf(base->raw()) : std::nullopt;
+    if (!whole) return base;
+    std::uint64_t composed = *whole;
+    for (const Bit& bit : bits->second) composed = bit.set ? (composed | bit.mask) : (composed & ~bit.mask);
+    return com::Variant::UI8(composed);
+  };
+}
+
+std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const ItemValueCollection& change,
+                                                                          ValueContext context, bool* unchecked) {
+  return ChangeRefusals(change, HeldValues(context), unchecked);
+}
+
+std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const ItemValueCollection& change,
+                                                                          const OtherItemValue& held,
+                                                                          bool* unchecked) {
+  BlockEntryLog trace("CDeviceDtmBase::ChangeRefusals");
+  if (unchecked != nullptr) *unchecked = false;
+  // The held values are asked once each, whatever the number of rules that ask.
+  auto asked = std::make_shared<std::map<std::wstring, std::optional<com::Variant>>>();
+  OtherItemValue once = [asked, &held](const std::wstring& name) -> std::optional<com::Variant> {
+    auto found = asked->find(name);
+    if (found != asked->end()) return found->second;
+    std::optional<com::Variant> value = held ? held(name) : std::nullopt;
+    asked->emplace(name, value);
+    return value;
+  };
+  const OtherItemValue state = StateAfter(change, once);
+  std::vector<ChangeRefusal> refusals;
+  for (const ItemValue& value : change) {
+    const std::wstring& name = value.GetName();
+    DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(name);
+    if (item == nullptr) continue;
+    bool couldNotRun = false;
+    std::wstring refusal = OwnValueRefusal(*item, name, value.Value(), couldNotRun);
+    if (couldNotRun && unchecked != nullptr) *unchecked = true;
+    if (refusal.empty()) refusal = CrossParameterRefusal(*item, name, value.Value(), state);
+    if (refusal.empty()) refusal = ChoiceRefusal(*item, name, value.Value(), state);
+    if (!refusal.empty()) refusals.push_back({name, std::move(refusal)});
+  }
+  return refusals;
+}
+
+std::wstring CDeviceDtmBase::ChoiceRefusal(const DataItemDefinition& item, const std::wstring& itemName,
+                                           const VARIANT& value, const OtherItemValue& other) {
+  const std::wstring& enumerationName = item.GetEnumerationName();
+  if (enumerationName.empty()) return {};
+  // A parameter that holds a set of bits (a block's modes) names several
+  // entries at once: its value is no one choice.
+  if (HoldsBitItems(itemName)) return {};
+  EnumerationDefinition* enumeration = _ConfigurationHelper.GetEnumerationDefinition(enumerationName);
+  const XmlNode node = enumeration != nullptr ? enumeration->GetXmlNode() : XmlNode();
+  const std::optional<double> code = CodeOf(value);
+  if (node.isNull() || !code) return {};
+
+  bool known = false;
+  FeatureDefinition* withheldBy = nullptr;
+  for (const XmlNode& entry : node.childNodes()) {
+    if (entry.attributes().empty()) continue;
+    const std::optional<double> entryCode = CodeOf(entry.getAttribute(L"code").value_or(L""));
+    if (!entryCode || *entryCode != *code) continue;
+    known = true;
+    const std::wstring condition = TrimString(entry.getAttribute(L"includeIf").value_or(L""));
+    if (condition.empty()) return {};
+    FeatureDefinition* feature = _ConfigurationHelper.GetFeatureDefinition(condition);
+    if (feature == nullptr) return {};  // a condition the configuration lacks withholds nothing
+    // The feature decides on its related items; where the state has no value
+    // of one, the list cannot be judged here and the device decides.
+    bool judged = true;
+    if (const ConfigurationElementDefinition* relation = feature->GetChildElement(L"refreshRelation")) {
+      for (const ConfigurationElementDefinition* related : relation->GetChildren()) {
+        if (related != nullptr && !other(related->GetName())) judged = false;
+      }
+    }
+    if (!judged) return {};
+    auto predicate = reinterpret_cast<FeatureFunction>(GetCallbackFunction(_AppPath.str(), feature->GetModule()));
+    if (predicate == nullptr) return {};
+    StateReader reader(other);
+    if (predicate(&reader, feature) != 0) return {};
+    if (withheldBy == nullptr) withheldBy = feature;
+  }
+  const std::wstring label = TrimString(GetString(item.GetLabel()));
+  wchar_t codeText[64];
+  std::swprintf(codeText, std::size(codeText), L"%.15g", *code);
+  if (!known) return std::wstring(codeText) + L" is none of the choices of " + label + L".";
+  // Offered by none of its entries in the state the change leaves (entries
+  // of one code name different things under different conditions: the code
+  // is named): name the item the list follows and its value there.
+  const std::wstring shown = codeText;
+  std::wstring because;
+  if (const ConfigurationElementDefinition* relation =
+          withheldBy != nullptr ? withheldBy->GetChildElement(L"refreshRelation") : nullptr) {
+    for (const ConfigurationElementDefinition* related : relation->GetChildren()) {
+      if (related == nullptr) continue;
+      const std::wstring relatedName = related->GetName();
+      DataItemDefinition* relatedItem = _ConfigurationHelper.GetDataItemDefinition(relatedName);
+      const std::optional<com::Variant> relatedValue = other(relatedName);
+      if (relatedItem == nullptr || !relatedValue) continue;
+      std::wstring valueText;
+      com::Variant text;
+      if (SUCCEEDED(VariantChangeTypeString(&relatedValue->raw(), text.get())) && text.vt() == VT_BSTR)
+        valueText = TrimString(com::BstrToWString(text.raw().bstrVal));
+      EnumerationDefinition* relatedList =
+          _ConfigurationHelper.GetEnumerationDefinition(relatedItem->GetEnumerationName());
+      if (relatedList != nullptr) {
+        if (const std::wstring entry = relatedList->GetEnumLabel(valueText); !entry.empty())
+          valueText = TrimString(GetString(entry));
+      }
+      because += (because.empty() ? L" while " : L" and ") + TrimString(GetString(relatedItem->GetLabel())) +
+                 L" is " + valueText;
+    }
+  }
+  return shown + L" is not a choice of " + label + because + L".";
+}
+
+bool CDeviceDtmBase::HoldsBitItems(const std::wstring& itemName) {
+  std::call_once(_BitParametersOnce, [this] {
+    const XmlNode section = _ConfigurationHelper.GetSectionXmlNode(L"dataItemSection");
+    if (!section) return;
+    std::shared_lock lock(_DataSourceLock);
+    const auto* offline = dynamic_cast<const OffLineDataSource*>(_OffLineDataStore.get());
+    if (offline == nullptr) return;
+    for (const XmlNode& item : section.selectNodes(L"dataItem[@type='Bit']")) {
+      if (const std::optional<OffLineBitPlace> place = offline->BitPlaceOf(item.getAttribute(L"name").value_or(L"")))
+        _BitParameters.insert(place->processItem);
+    }
+  });
+  return _BitParameters.count(itemName) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// How a change is written (ChangeRules)
+// ---------------------------------------------------------------------------
+
+std::vector<std::wstring> CDeviceDtmBase::RelatedItems(const std::wstring& itemName) {
+  std::vector<std::wstring> related;
+  auto add = [&related, &itemName](const std::wstring& name) {
+    if (!name.empty() && name != itemName && std::find(related.begin(), related.end(), name) == related.end())
+      related.push_back(name);
+  };
+  if (DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(itemName)) {
+    if (ConfigurationElementDefinition* range = item->GetValidator(L"rangeValidation")) {
+      add(range->GetAttribute(L"maxItem"));
+      add(range->GetAttribute(L"minItem"));
+    }
+  }
+  for (const std::wstring& limited : ItemsLimitedBy(itemName)) add(limited);
+  return related;
+}
+
+std::wstring CDeviceDtmBase::StepRefusal(const std::wstring& itemName, const VARIANT& value,
+                                         const OtherItemValue& state) {
+  DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(itemName);
+  return item != nullptr ? CrossParameterRefusal(*item, itemName, value, state) : std::wstring();
+}
+
+std::optional<CDeviceDtmBase::BlockModeItems> CDeviceDtmBase::BlockModeItemsOf(const std::wstring&) {
+  return std::nullopt;
+}
+
+std::optional<ChangeRules::ModeGate> CDeviceDtmBase::WriteModeGate(const std::wstring& itemName) {
+  DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(itemName);
+  const XmlNode node = item != nullptr ? item->GetXmlNode() : XmlNode();
+  const std::wstring modes = node.isNull() ? std::wstring() : TrimString(node.getAttribute(L"writeModes").value_or(L""));
+  if (modes.empty()) return std::nullopt;
+  const std::optional<BlockModeItems> block = BlockModeItemsOf(itemName);
+  if (!block) return std::nullopt;
+  // The mode names as the block's mode bits carry them.
+  static constexpr std::pair<const wchar_t*, std::uint64_t> kModes[] = {
+      {L"OOS", 0x80}, {L"IMAN", 0x40}, {L"LO", 0x20}, {L"MAN", 0x10},
+      {L"AUTO", 0x08}, {L"CAS", 0x04}, {L"RCAS", 0x02}, {L"ROUT", 0x01}};
+  ModeGate gate{block->block, block->target, block->actual, 0, 0x80};
+  std::wistringstream words(modes);
+  for (std::wstring word; words >> word;) {
+    for (const auto& [name, bit] : kModes)
+      if (word == name) gate.modes |= bit;
+  }
+  if (gate.modes == 0) return std::nullopt;
+  return gate;
+}
+
+std::wstring CDeviceDtmBase::WriteLockItem() { return {}; }
+
+bool CDeviceDtmBase::LocksWrites(const VARIANT&) { return false; }
+
+bool CDeviceDtmBase::SameValue(const std::wstring& itemName, const VARIANT& held, const VARIANT& value) {
+  DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(itemName);
+  const DataItemType type = item != nullptr ? item->GetDataType() : DataItemType_String;
+  try {
+    return ComparedText(type, ItemValue(itemName, held)) == ComparedText(type, ItemValue(itemName, value));
+  } catch (const std::exception&) {
+    return false;  // a value without a text form is no value the device holds
+  }
+}
+
+std::wstring CDeviceDtmBase::ItemLabel(const std::wstring& itemName) {
+  DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(itemName);
+  const std::wstring label = item != nullptr ? TrimString(GetString(item->GetLabel())) : std::wstring();
+  return label.empty() ? itemName : label;
+}
+
+HRESULT CDeviceDtmBase::ValidateChange(SAFEARRAY* items, SAFEARRAY** refusals, VARIANT_BOOL* ok) {
+  BlockEntryLog trace("CDeviceDtmBase::ValidateChange");
+  if (refusals == nullptr || ok == nullptr) return E_POINTER;
+  *refusals = nullptr;
+  ItemValueCollection change;
+  if (items != nullptr && FAILED(ItemValueCollection::FromSafeArray(items, change))) return E_INVALIDARG;
+  bool unchecked = false;
+  const std::vector<ChangeRefusal> refused = ChangeRefusals(change, ValueContext::kCurrent, &unchecked);
+  *ok = refused.empty() ? VARIANT_TRUE : VARIANT_FALSE;
+  com::ComPtr<IRecordInfo> record;
+  if (FAILED(GetRecordInfo(com::Bstr(L"DataItemResult").get(), record.Out())) || !record) {
+    DTM_LOG_ERROR("CDeviceDtmBase::ValidateChange record information of DataItemResult missing");
+    return E_FAIL;
+  }
+  ItemResultCollection results;
+  for (const ChangeRefusal& refusal : refused)
+    results.Add(ItemResult(refusal.item, Status::kValueRefused, com::Bstr(refusal.reason).get()));
+  *refusals = ItemResultCollection::ToSafeArray(results, record.get());
+  return unchecked ? S_FALSE : S_OK;
+}
+
+}  // namespace DtmLib

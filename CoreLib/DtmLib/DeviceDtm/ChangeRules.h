@@ -1,0 +1,69 @@
+// The rules between items that decide how a change is written to the device:
+// which items a rule binds together (a group), whether the device takes one
+// step of the change in the state it is in, in which modes of its block the
+// device takes an item, and the write lock. The DTM object answers them from
+// the same rules its value check judges a change by (CDeviceDtmBase), so
+// that the order a change is written in is decided by the rules that took it.
+//
+// Threads: asked on the transaction manager's worker while it writes; every
+// answer reads the configuration and the values it is handed, never the
+// device or a value cache.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CoreLib/DtmLib/ItemCollection.h"
+#include "platform/com/variant.h"
+
+namespace DtmLib {
+
+class ChangeRules {
+ public:
+  // An item's value in a state; nothing when the state has none.
+  using ValueOf = std::function<std::optional<com::Variant>(const std::wstring& itemName)>;
+
+  // The items a rule between items binds to the item, the item itself not
+  // among them (a bit item is bound through its parameter: ask for that).
+  virtual std::vector<std::wstring> RelatedItems(const std::wstring& itemName) = 0;
+  // The values as the change leaves them over `held` (a parameter composed
+  // with every bit of the change).
+  virtual ValueOf StateAfter(const ItemValueCollection& change, ValueOf held) = 0;
+  // Why the device refuses the value of the item in `state` (the values it
+  // holds with the step's own values among them), by the rules between items;
+  // empty when it takes it.
+  virtual std::wstring StepRefusal(const std::wstring& itemName, const VARIANT& value, const ValueOf& state) = 0;
+
+  // The modes of its block in which the device takes the item, with the
+  // items of the block's target and actual mode; nothing for an item the
+  // device takes in any mode.
+  struct ModeGate {
+    std::wstring block;       // for messages: the block's name
+    std::wstring targetItem;  // the block's target mode
+    std::wstring actualItem;  // the block's actual mode
+    std::uint64_t modes = 0;  // the mode bits the item is taken in
+    std::uint64_t outOfService = 0;
+  };
+  virtual std::optional<ModeGate> WriteModeGate(const std::wstring& itemName) = 0;
+
+  // The device's write lock: the item that locks every other write, and
+  // whether a value of it locks; an empty name when the device has none.
+  virtual std::wstring WriteLockItem() = 0;
+  virtual bool LocksWrites(const VARIANT& value) = 0;
+
+  // Whether `value` is the value the device holds as `held` (compared as the
+  // online compare compares them).
+  virtual bool SameValue(const std::wstring& itemName, const VARIANT& held, const VARIANT& value) = 0;
+
+  // The item's name as the user knows it (its label).
+  virtual std::wstring ItemLabel(const std::wstring& itemName) = 0;
+
+ protected:
+  // Never deleted through this interface.
+  ~ChangeRules() = default;
+};
+
+}  // namespace DtmLib

@@ -1,0 +1,944 @@
+// A change of two items a rule binds together, swept over every rule the
+// data folder and the device table hold (ChangeRules.h) and every path that
+// sends a change: `write` of the pair in both orders, one Apply of both on
+// an online page that offers both, one offline Apply of both, two offline
+// Applies (one item each) and the download after a device replacement (an
+// upload from a device that holds the chosen pair, a download into a new one
+// that holds the pair as found). Each rule has a table of moves: for a pair
+// of ends, widen, narrow, wholly below and wholly above the old pair,
+// reversed, equal ends, both moved up and both moved down; for a block's
+// modes, each box ticked and unticked in both orders, Out of Service only
+// and back to Auto (by boxes and by the items), Manual added and taken; for
+// a choice list, another choice with an entry of its list or the old entry
+// (set again, or held as it is), and another entry of the same or another
+// choice's list; for the write lock, locked or unlocked with a change and
+// a change while locked; for an item written only out of service, the
+// change with its block taken out of service, put back in Auto, in Auto
+// throughout and out of service throughout.
+//
+// What a move must leave follows from the rules alone: a change is one
+// change, taken whole when the state it leaves keeps every rule and every
+// value is one its item takes, refused whole otherwise (where the rules
+// leave it to the DTM, either). After each row the device, read back by
+// `read` in a new command, holds the chosen pair where the change is taken
+// and the pair as found where it is not - never a mix; the command says
+// which (exit 0 or 1), and the offline paths' data set holds what the
+// Applies took.
+//
+// CI runs a share: one move of each rule, on one path each, the paths taken
+// in turn so that every rule and every path has a row (under
+// ThreadSanitizer one row of each path). DTM_FULL_SWEEP=1 in the
+// environment runs every move of every rule on every path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/frame/change/ChangeRules.h"
+#include "tests/frame/offline/OfflineSurvey.h"
+#include "tests/frame/offline/StoredDataSet.h"
+#include "tests/support/SanitizerBuild.h"
+
+namespace {
+
+using change_rules::Catalogue;
+using change_rules::Rule;
+using change_rules::RuleKind;
+using change_rules::State;
+using frame_test::CommandResult;
+using frame_test::RunCommand;
+using offline_survey::Field;
+using offline_survey::Kind;
+namespace fs = std::filesystem;
+
+bool FullSweep() {
+  const char* full = std::getenv("DTM_FULL_SWEEP");
+  return full != nullptr && std::string(full) == "1";
+}
+
+std::string Text(double number) {
+  std::ostringstream out;
+  out.precision(9);
+  out << number;
+  return out.str();
+}
+
+std::string StateText(const State& state) {
+  std::string text;
+  for (const auto& [item, value] : state) text += (text.empty() ? "" : ", ") + platform::Narrow(item) + "=" + Text(value);
+  return text;
+}
+
+// ---- the moves --------------------------------------------------------------------
+
+// What the user sets, in the order set: an item, or a box (a bit of one).
+struct Setting {
+  std::wstring item;
+  double value = 0;
+};
+
+struct Move {
+  std::string name;
+  State found;
+  State chosen;
+  std::vector<Setting> settings;
+  bool pagesOnly = false;  // the same items as another move, boxes set in the other order
+};
+
+// The box (a bit item) of `mask` in `item`, or empty.
+std::wstring BoxOf(const Catalogue& catalogue, const std::wstring& item, unsigned mask) {
+  for (const auto& [name, facts] : catalogue.folder.items)
+    if (facts.storage == item && name != item && facts.bit >= 0 && (1u << facts.bit) == mask) return name;
+  return {};
+}
+
+std::vector<Move> OrderedMoves(const Rule& rule, const Catalogue& catalogue) {
+  const auto [lowA, highA] = catalogue.OwnLimits(rule.first);
+  const auto [lowB, highB] = catalogue.OwnLimits(rule.second);
+  const double low = std::max(lowA, lowB), high = std::min(highA, highB);
+  const bool bounded = low > -1e29 && high < 1e29;
+  // Five widths fit within the limits: the pair sits at the third, so that
+  // every move stays inside its items' own limits.
+  double width = 200, a = 600;
+  if (bounded) {
+    width = std::floor((high - low) / 5 / 4) * 4;
+    a = low + 2 * width;
+  } else if (low > -1e29) {
+    a = low + 2 * width;
+  } else if (high < 1e29) {
+    a = high - 3 * width;
+  }
+  const double b = a + width;
+  if (width < 4) return {};
+  auto move = [&](const char* name, double lo, double hi) {
+    return Move{name, {{rule.first, a}, {rule.second, b}}, {{rule.first, lo}, {rule.second, hi}},
+                {{rule.first, lo}, {rule.second, hi}}};
+  };
+  return {
+      move("widen", a - width / 2, b + width / 2),
+      move("narrow", a + width / 4, b - width / 4),
+      move("wholly below the old pair", a - 2 * width, a - width),
+      move("wholly above the old pair", b + width, b + 2 * width),
+      move("reversed", b, a),
+      move("equal ends", a + width / 2, a + width / 2),
+      move("both moved up", a + width / 2, b + width / 2),
+      move("both moved down", a - width / 2, b - width / 2),
+  };
+}
+
+std::vector<Move> ModeMoves(const Rule& rule, const Catalogue& catalogue) {
+  const std::wstring& target = rule.first;
+  const std::wstring& permitted = rule.second;
+  constexpr unsigned kOos = frame::sim::kModeOos, kAuto = frame::sim::kModeAuto, kMan = frame::sim::kModeMan;
+  struct Box {
+    bool onTarget;
+    unsigned mask;
+    bool tick;
+  };
+  // A move by boxes: each box as the user sets it; by the items where the
+  // block shows no such box.
+  auto byBoxes = [&](const char* name, unsigned t0, unsigned p0, std::vector<Box> boxes, bool pagesOnly = false) {
+    Move move{name, {{target, t0}, {permitted, p0}}, {}, {}, pagesOnly};
+    unsigned t = t0, p = p0;
+    bool allBoxes = true;
+    for (const Box& box : boxes) {
+      unsigned& value = box.onTarget ? t : p;
+      value = box.tick ? (value | box.mask) : (value & ~box.mask);
+      const std::wstring item = BoxOf(catalogue, box.onTarget ? target : permitted, box.mask);
+      if (item.empty()) allBoxes = false;
+      move.settings.push_back({item, box.tick ? 1.0 : 0.0});
+    }
+    move.chosen = {{target, t}, {permitted, p}};
+    if (!allBoxes) move.settings = {{target, static_cast<double>(t)}, {permitted, static_cast<double>(p)}};
+    return move;
+  };
+  auto byItems = [&](const char* name, unsigned t0, unsigned p0, unsigned t, unsigned p) {
+    return Move{name,
+                {{target, t0}, {permitted, p0}},
+                {{target, t}, {permitted, p}},
+                {{target, static_cast<double>(t)}, {permitted, static_cast<double>(p)}}};
+  };
+  const unsigned both = kOos | kAuto;
+  return {
+      byBoxes("Out of Service ticked, then Auto unticked", kAuto, both, {{true, kOos, true}, {true, kAuto, false}}),
+      byBoxes("Auto unticked, then Out of Service ticked", kAuto, both, {{true, kAuto, false}, {true, kOos, true}},
+              true),
+      byBoxes("Auto ticked, then Out of Service unticked", kOos, both, {{true, kAuto, true}, {true, kOos, false}}),
+      byBoxes("Out of Service unticked, then Auto ticked", kOos, both, {{true, kOos, false}, {true, kAuto, true}},
+              true),
+      byBoxes("Out of Service ticked alone", kAuto, both, {{true, kOos, true}}),
+      byBoxes("Out of Service unticked alone", kOos, both, {{true, kOos, false}}),
+      byBoxes("permitted Auto unticked in Auto", kAuto, both, {{false, kAuto, false}}),
+      byBoxes("permitted Auto unticked out of service", kOos, both, {{false, kAuto, false}}),
+      byBoxes("permitted Out of Service unticked", kAuto, both, {{false, kOos, false}}),
+      byBoxes("Out of Service only, by the boxes", kAuto, both,
+              {{true, kOos, true}, {true, kAuto, false}, {false, kAuto, false}}),
+      byBoxes("back to Auto, by the boxes", kOos, kOos, {{false, kAuto, true}, {true, kAuto, true}, {true, kOos, false}}),
+      byItems("Out of Service only", kAuto, both, kOos, kOos),
+      byItems("back to Auto", kOos, kOos, kAuto, both),
+      byItems("Manual added", kAuto, both, kMan, both),
+      byItems("Manual taken", kMan, both | kMan, kAuto, both),
+  };
+}
+
+std::vector<Move> ChoiceMoves(const Rule& rule, const Catalogue& catalogue) {
+  auto initial = catalogue.initial.find(rule.first);
+  if (initial == catalogue.initial.end()) return {};
+  const long a = static_cast<long>(initial->second);
+  auto entries = [&](long choice) {
+    std::vector<long> codes;
+    if (auto found = rule.entries.find(choice); found != rule.entries.end())
+      for (long code : found->second)
+        if (catalogue.TakesValue(rule.second, code)) codes.push_back(code);
+    return codes;
+  };
+  const std::vector<long> listA = entries(a);
+  auto only = [](const std::vector<long>& list, const std::vector<long>& other) {
+    std::vector<long> codes;
+    for (long code : list)
+      if (std::find(other.begin(), other.end(), code) == other.end()) codes.push_back(code);
+    return codes;
+  };
+  for (const auto& [b, unused] : rule.entries) {
+    if (b == a || !catalogue.TakesValue(rule.first, b)) continue;
+    const std::vector<long> listB = entries(b);
+    const std::vector<long> aOnly = only(listA, listB), bOnly = only(listB, listA);
+    if (aOnly.size() < 2 || bOnly.empty()) continue;
+    const double a1 = aOnly[0], a2 = aOnly[1], b1 = bOnly[0];
+    const double ca = a, cb = b;
+    auto move = [&](const char* name, double c0, double d0, double c, double d) {
+      return Move{name, {{rule.first, c0}, {rule.second, d0}}, {{rule.first, c}, {rule.second, d}},
+                  {{rule.first, c}, {rule.second, d}}};
+    };
+    return {
+        move("another choice with an entry of its list", ca, a1, cb, b1),
+        move("another choice keeping the old entry", ca, a1, cb, a1),
+        Move{"another choice alone, the old entry held", {{rule.first, ca}, {rule.second, a1}},
+             {{rule.first, cb}, {rule.second, a1}}, {{rule.first, cb}}},
+        move("back with an entry of its list", cb, b1, ca, a2),
+        move("back keeping the other list's entry", cb, b1, ca, b1),
+        move("another entry of the same list", ca, a1, ca, a2),
+        move("an entry of another choice's list", ca, a1, ca, b1),
+    };
+  }
+  return {};
+}
+
+// A value the item takes other than a new device's: the next of its list,
+// else one more or one less.
+std::optional<double> OtherValue(const std::wstring& item, const Catalogue& catalogue) {
+  auto initial = catalogue.initial.find(item);
+  if (initial == catalogue.initial.end()) return std::nullopt;
+  std::vector<double> candidates;
+  if (const frame::sim::ItemSpec* device = catalogue.DeviceItem(item))
+    candidates = device->member != nullptr ? device->member->values : device->parameter->values;
+  candidates.insert(candidates.end(), {initial->second + 1, initial->second - 1});
+  for (double value : candidates)
+    if (value != initial->second && catalogue.TakesValue(item, value)) return value;
+  return std::nullopt;
+}
+
+// The write lock moved with an item it bars, and a block's mode moved with an
+// item written only out of service.
+std::vector<Move> WriteRuleMoves(const Rule& rule, const Catalogue& catalogue) {
+  const std::optional<double> other = OtherValue(rule.second, catalogue);
+  auto initial = catalogue.initial.find(rule.second);
+  if (!other || initial == catalogue.initial.end()) return {};
+  const double x0 = initial->second, x1 = *other;
+  auto move = [&](const char* name, double l0, double l, bool change) {
+    const double x = change ? x1 : x0;
+    return Move{name, {{rule.first, l0}, {rule.second, x0}}, {{rule.first, l}, {rule.second, x}},
+                {{rule.first, l}, {rule.second, x}}};
+  };
+  if (rule.kind == RuleKind::Lock) {
+    auto unlocked = catalogue.initial.find(rule.first);
+    if (unlocked == catalogue.initial.end()) return {};
+    const double open = unlocked->second, shut = rule.locked;
+    return {
+        move("locked with a change", open, shut, true),
+        move("unlocked with a change", shut, open, true),
+        move("a change while locked", shut, shut, true),
+    };
+  }
+  const double oos = frame::sim::kModeOos, automatic = frame::sim::kModeAuto;
+  return {
+      move("out of service with the change", automatic, oos, true),
+      move("back to Auto with the change", oos, automatic, true),
+      move("the change in Auto", automatic, automatic, true),
+      move("the change out of service", oos, oos, true),
+  };
+}
+
+std::vector<Move> MovesFor(const Rule& rule, const Catalogue& catalogue) {
+  switch (rule.kind) {
+    case RuleKind::Ordered: return OrderedMoves(rule, catalogue);
+    case RuleKind::Modes: return ModeMoves(rule, catalogue);
+    case RuleKind::Choice: return ChoiceMoves(rule, catalogue);
+    case RuleKind::Lock:
+    case RuleKind::OutOfServiceOnly: return WriteRuleMoves(rule, catalogue);
+  }
+  return {};
+}
+
+// ---- the paths --------------------------------------------------------------------
+
+enum class Path { WriteInOrder, WriteReversed, OnlineApply, OfflineApply, TwoOfflineApplies, Download };
+constexpr Path kPaths[] = {Path::WriteInOrder,      Path::WriteReversed,    Path::OnlineApply, Path::OfflineApply,
+                           Path::TwoOfflineApplies, Path::Download};
+
+const char* PathName(Path path) {
+  switch (path) {
+    case Path::WriteInOrder: return "write in order";
+    case Path::WriteReversed: return "write reversed";
+    case Path::OnlineApply: return "online Apply";
+    case Path::OfflineApply: return "offline Apply";
+    case Path::TwoOfflineApplies: return "two offline Applies";
+    case Path::Download: return "download after a replacement";
+  }
+  return "?";
+}
+
+bool IsPagePath(Path path) { return path == Path::OnlineApply || path == Path::OfflineApply || path == Path::TwoOfflineApplies; }
+
+// The settings a page makes of a move: each as the move gives it where the
+// page lets the user edit that field; a block's boxes as its item where the
+// page offers the item instead, an item as its boxes where the page offers
+// those and they say the chosen value. None when the page cannot say it.
+std::optional<std::vector<Setting>> PageSettings(const Move& move, const std::vector<const Field*>& fields,
+                                                 const Catalogue& catalogue) {
+  auto editable = [&](const std::wstring& item, bool box) {
+    return std::any_of(fields.begin(), fields.end(), [&](const Field* field) {
+      return field->item == item && field->editable && (box ? field->kind == Kind::Check : field->kind != Kind::Check);
+    });
+  };
+  std::vector<Setting> settings;
+  std::set<std::wstring> whole;  // items set whole for their boxes
+  for (const Setting& setting : move.settings) {
+    const auto& facts = catalogue.folder.items.at(setting.item);
+    const bool box = facts.storage != setting.item;
+    if (editable(setting.item, box)) {
+      settings.push_back(setting);
+    } else if (box && editable(facts.storage, false)) {
+      if (whole.insert(facts.storage).second) settings.push_back({facts.storage, move.chosen.at(facts.storage)});
+    } else if (!box) {
+      // The item by its boxes: each box that changes, where the boxes say the whole value.
+      const auto from = static_cast<unsigned>(move.found.at(setting.item));
+      const auto to = static_cast<unsigned>(setting.value);
+      unsigned said = 0;
+      for (unsigned mask = 1; mask < 256; mask <<= 1) {
+        if (((from ^ to) & mask) == 0) continue;
+        const std::wstring boxItem = BoxOf(catalogue, setting.item, mask);
+        if (boxItem.empty() || !editable(boxItem, true)) return std::nullopt;
+        settings.push_back({boxItem, (to & mask) != 0 ? 1.0 : 0.0});
+        said |= mask;
+      }
+      if (said != (from ^ to)) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return settings;
+}
+
+// The page that offers every setting of the move, with the settings made
+// there; none when no page does.
+struct PageChoice {
+  std::wstring page;
+  std::vector<Setting> settings;
+};
+std::optional<PageChoice> PageFor(const Move& move, const std::vector<Field>& fields, const Catalogue& catalogue) {
+  std::vector<std::wstring> pages;
+  for (const Field& field : fields)
+    if (field.pageApplies && std::find(pages.begin(), pages.end(), field.page) == pages.end()) pages.push_back(field.page);
+  for (const std::wstring& page : pages) {
+    std::vector<const Field*> shown;
+    for (const Field& field : fields)
+      if (field.page == page) shown.push_back(&field);
+    if (auto settings = PageSettings(move, shown, catalogue)) return PageChoice{page, *settings};
+  }
+  return std::nullopt;
+}
+
+// The state a setting leaves (a box sets its bit of the item).
+void Apply(State& state, const Setting& setting, const Catalogue& catalogue) {
+  const auto& facts = catalogue.folder.items.at(setting.item);
+  if (facts.storage == setting.item) {
+    state[setting.item] = setting.value;
+    return;
+  }
+  const auto mask = 1u << facts.bit;
+  auto held = static_cast<unsigned>(state.at(facts.storage));
+  state[facts.storage] = setting.value != 0 ? (held | mask) : (held & ~mask);
+}
+
+// The settings of the page split in two Applies: by item where two items
+// change, else one box each; the first Apply the one a device takes alone
+// where only one order has that.
+std::pair<std::vector<Setting>, std::vector<Setting>> SplitInTwo(const Move& move, const std::vector<Setting>& settings,
+                                                                 const std::vector<Rule>& rules,
+                                                                 const Catalogue& catalogue) {
+  std::vector<Setting> first, second;
+  const std::wstring firstItem = catalogue.folder.items.at(settings.front().item).storage;
+  const bool byItem = std::any_of(settings.begin(), settings.end(), [&](const Setting& s) {
+    return catalogue.folder.items.at(s.item).storage != firstItem;
+  });
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const bool inFirst = byItem ? catalogue.folder.items.at(settings[i].item).storage == firstItem : i == 0;
+    (inFirst ? first : second).push_back(settings[i]);
+  }
+  auto takenAlone = [&](const std::vector<Setting>& part) {
+    State state = move.found;
+    for (const Setting& s : part) Apply(state, s, catalogue);
+    return change_rules::Takes(move.found, state, rules, catalogue, change_rules::Judge::DataSet);
+  };
+  if (!takenAlone(first) && takenAlone(second)) std::swap(first, second);
+  return {first, second};
+}
+
+// What the data set holds after the Applies of `parts`, one after another on
+// one page: each Apply takes what is typed and not yet applied (a refused
+// value stays typed for the next Apply) when the state it leaves is taken.
+State AfterApplies(const Move& move, const std::vector<std::vector<Setting>>& parts, const std::vector<Rule>& rules,
+                   const Catalogue& catalogue) {
+  State state = move.found;
+  std::vector<Setting> typed;
+  for (const auto& part : parts) {
+    typed.insert(typed.end(), part.begin(), part.end());
+    State next = state;
+    for (const Setting& s : typed) Apply(next, s, catalogue);
+    if (change_rules::Takes(state, next, rules, catalogue, change_rules::Judge::DataSet)) {
+      state = next;
+      typed.clear();
+    }
+  }
+  return state;
+}
+
+// ---- reading the device back ----------------------------------------------------------
+
+// The values `read` shows for an item: a number, or the codes of the
+// entry it names (an entry's text may stand for several codes).
+std::vector<double> ReadBack(const std::string& out, const std::wstring& item, const Catalogue& catalogue) {
+  const std::string head = "  " + platform::Narrow(item) + " ";
+  const std::size_t line = out.find(head);
+  if (line == std::string::npos) return {};
+  const std::size_t equals = out.find(" = ", line);
+  const std::size_t status = out.find("  (status", line);
+  const std::size_t end = out.find('\n', line);
+  if (equals == std::string::npos || status == std::string::npos || equals > end || status > end) return {};
+  const std::string text = out.substr(equals + 3, status - equals - 3);
+  std::vector<double> values;
+  if (auto entries = catalogue.entriesOf.find(item); entries != catalogue.entriesOf.end())
+    for (const change_rules::EnumEntry& entry : entries->second)
+      if (platform::Narrow(entry.label) == text) values.push_back(static_cast<double>(entry.code));
+  if (values.empty()) {
+    try {
+      values.push_back(std::stod(text));
+    } catch (...) {
+    }
+  }
+  return values;
+}
+
+bool Same(double a, double b) { return std::fabs(a - b) <= 0.006 + 1e-6 * std::fabs(b); }
+
+// "the chosen pair", "the pair as found", "a mix" of the two, or "neither".
+std::string Class(const State& held, const State& found, const State& chosen) {
+  bool allChosen = true, allFound = true, eachOne = true;
+  for (const auto& [item, value] : held) {
+    const bool isChosen = Same(value, chosen.at(item)), isFound = Same(value, found.at(item));
+    allChosen = allChosen && isChosen;
+    allFound = allFound && isFound;
+    eachOne = eachOne && (isChosen || isFound);
+  }
+  if (allChosen) return "the chosen pair";
+  if (allFound) return "the pair as found";
+  return eachOne ? "a mix" : "neither";
+}
+
+// ---- the sweep ------------------------------------------------------------------------
+
+struct Row {
+  const Rule* rule;
+  const Move* move;
+  Path path;
+  std::optional<PageChoice> page;
+};
+
+class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
+ protected:
+  void SetUp() override {
+    OfflineSurveyTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // A project kept as a property bag, whose data set the test reads; a new
+    // one kept aside for the device replacements.
+    project_ = (folder_ / "bag.dtmproj").string();
+    pristine_ = (folder_ / "new.dtmproj").string();
+    const CommandResult created = RunCommand({"new", pristine_, "--tag", "TT-101", "--persistence", "bag"});
+    ASSERT_EQ(created.code, 0) << created.out << created.err;
+    fs::copy_file(pristine_, project_, fs::copy_options::overwrite_existing);
+  }
+
+  // The device as found: the state's items, a block whose target mode it
+  // holds in that mode, and a block it holds items of that are written only
+  // out of service (and not its mode) out of service.
+  std::vector<std::string> DeviceArgs(const State& state) const {
+    std::vector<std::string> args = {"--sim-reset"};
+    std::map<std::wstring, unsigned> actual;  // block -> the mode it is in
+    std::set<std::wstring> gated;
+    for (const auto& [item, value] : state) {
+      args.insert(args.end(), {"--sim", platform::Narrow(item) + "=" + Text(value)});
+      const frame::sim::ItemSpec* device = catalogue_.DeviceItem(item);
+      if (device != nullptr && device->member != nullptr && device->parameter->name == L"MODE_BLK" &&
+          device->member->name == L"TARGET") {
+        const auto target = static_cast<unsigned>(value);
+        actual[device->block->prefix] = (target & frame::sim::kModeOos) != 0 ? frame::sim::kModeOos : target;
+      }
+      if (const std::wstring block = catalogue_.OutOfServiceBlock(item); !block.empty()) gated.insert(block);
+    }
+    for (const std::wstring& block : gated) {
+      if (actual.contains(block)) continue;
+      actual[block] = frame::sim::kModeOos;
+      args.insert(args.end(), {"--sim", platform::Narrow(block) + "_mode_blk_target=" + Text(frame::sim::kModeOos)});
+    }
+    for (const auto& [block, mode] : actual)
+      args.insert(args.end(), {"--sim", platform::Narrow(block) + "_mode_blk_actual=" + Text(mode)});
+    return args;
+  }
+
+  static std::vector<std::string> SetSteps(const std::vector<Setting>& settings) {
+    std::vector<std::string> steps;
+    for (const Setting& s : settings) steps.insert(steps.end(), {"--set", platform::Narrow(s.item) + "=" + Text(s.value)});
+    return steps;
+  }
+
+  static void Append(std::vector<std::string>& args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+  }
+
+  // What a row must leave: the device holds one of `acceptable` (the
+  // chosen pair or the pair as found; both where the rules leave the change
+  // to the DTM), the command that changes the device ending with 0 for the
+  // chosen pair and 1 for the pair as found; an offline path's data set
+  // holds `stored`.
+  struct Outcome {
+    std::vector<State> acceptable;
+    std::optional<State> stored;
+    bool checksExit = false;
+    change_rules::Verdict verdict = change_rules::Verdict::Taken;
+  };
+  struct Run {
+    State held;
+    std::optional<State> stored;
+    std::string log;
+    std::optional<int> exitCode;
+    bool complete = true;
+    bool offered = true;  // the page took every setting in the device's state
+  };
+
+  static std::vector<State> Acceptable(change_rules::Verdict verdict, const State& found, const State& chosen) {
+    switch (verdict) {
+      case change_rules::Verdict::Taken: return {chosen};
+      case change_rules::Verdict::Refused: return {found};
+      case change_rules::Verdict::Either: return {chosen, found};
+    }
+    return {};
+  }
+
+  Outcome Expect(const Row& row) const {
+    using change_rules::Judge;
+    const Move& move = *row.move;
+    Outcome outcome;
+    switch (row.path) {
+      case Path::WriteInOrder:
+      case Path::WriteReversed:
+      case Path::OnlineApply:
+      case Path::Download: {
+        const Judge judge = row.path == Path::Download ? Judge::Download : Judge::Device;
+        outcome.verdict = change_rules::Judged(move.found, move.chosen, rules_, catalogue_, judge);
+        outcome.acceptable = Acceptable(outcome.verdict, move.found, move.chosen);
+        outcome.checksExit = row.path != Path::OnlineApply;
+        break;
+      }
+      case Path::OfflineApply:
+      case Path::TwoOfflineApplies: {
+        // The data set after the Applies, then the download of it into the
+        // device as found.
+        std::vector<std::vector<Setting>> parts = {row.page->settings};
+        if (row.path == Path::TwoOfflineApplies) {
+          const auto [first, second] = SplitInTwo(move, row.page->settings, rules_, catalogue_);
+          parts = {first, second};
+        }
+        const State stored = AfterApplies(move, parts, rules_, catalogue_);
+        outcome.stored = stored;
+        outcome.verdict = stored == move.found
+                              ? change_rules::Verdict::Refused
+                              : change_rules::Judged(move.found, stored, rules_, catalogue_, Judge::Download);
+        outcome.acceptable = Acceptable(outcome.verdict, move.found, stored);
+        break;
+      }
+    }
+    return outcome;
+  }
+
+  Run RunRow(const Row& row) {
+    const Rule& rule = *row.rule;
+    const Move& move = *row.move;
+    Run run;
+    auto log = [&run](const std::string& what, const CommandResult& result) {
+      run.log += "--- " + what + " (exit " + std::to_string(result.code) + ")\n" + result.out + result.err;
+    };
+    std::vector<std::string> settings;
+    for (const Setting& s : move.settings) settings.push_back(platform::Narrow(s.item) + "=" + Text(s.value));
+    switch (row.path) {
+      case Path::WriteInOrder:
+      case Path::WriteReversed: {
+        if (row.path == Path::WriteReversed) std::reverse(settings.begin(), settings.end());
+        std::vector<std::string> args = {"write", project_};
+        Append(args, settings);
+        Append(args, DeviceArgs(move.found));
+        const CommandResult write = RunCommand(args);
+        log("write", write);
+        run.exitCode = write.code;
+        break;
+      }
+      case Path::OnlineApply: {
+        std::vector<std::string> args = {"open", project_, "100"};
+        Append(args, DeviceArgs(move.found));
+        Append(args, {"--nav", platform::Narrow(row.page->page)});
+        Append(args, SetSteps(row.page->settings));
+        Append(args, {"--press", "Apply", "--wait", "5000", "--answer", "not applied=buttonNo"});
+        const CommandResult open = RunCommand(args);
+        log("open online", open);
+        run.offered = !frame_test::Contains(open.out + open.err, "takes no input (disabled)");
+        break;
+      }
+      case Path::OfflineApply:
+      case Path::TwoOfflineApplies: {
+        std::vector<std::string> upload = {"upload", project_};
+        Append(upload, DeviceArgs(move.found));
+        const CommandResult uploaded = RunCommand(upload);
+        log("upload", uploaded);
+        if (uploaded.code != 0) {
+          run.complete = false;
+          return run;
+        }
+        std::vector<std::string> args = {"open", project_, "101", "--nav", platform::Narrow(row.page->page)};
+        if (row.path == Path::OfflineApply) {
+          Append(args, SetSteps(row.page->settings));
+          Append(args, {"--press", "Apply"});
+        } else {
+          const auto [first, second] = SplitInTwo(move, row.page->settings, rules_, catalogue_);
+          Append(args, SetSteps(first));
+          Append(args, {"--press", "Apply"});
+          Append(args, SetSteps(second));
+          Append(args, {"--press", "Apply"});
+        }
+        Append(args, {"--answer", "not applied=buttonNo"});
+        const CommandResult open = RunCommand(args);
+        log("open offline", open);
+        run.offered = !frame_test::Contains(open.out + open.err, "takes no input (disabled)");
+        const auto values = stored_data_set::StoredValues(project_);
+        State stored;
+        for (const auto& [item, unused] : move.found) {
+          try {
+            stored[item] = std::stod(values.at(item));
+          } catch (...) {
+            stored[item] = NAN;
+          }
+        }
+        run.stored = stored;
+        const CommandResult download = RunCommand({"download", project_});
+        log("download", download);
+        break;
+      }
+      case Path::Download: {
+        fs::copy_file(pristine_, project_, fs::copy_options::overwrite_existing);
+        std::vector<std::string> upload = {"upload", project_};
+        Append(upload, DeviceArgs(move.chosen));
+        const CommandResult uploaded = RunCommand(upload);
+        log("upload from a device that holds the chosen pair", uploaded);
+        if (uploaded.code != 0) {
+          // A device state the project does not keep: nothing to download.
+          run.exitCode = uploaded.code;
+          run.complete = false;
+          return run;
+        }
+        std::vector<std::string> download = {"download", project_};
+        Append(download, DeviceArgs(move.found));
+        const CommandResult downloaded = RunCommand(download);
+        log("download into a new device", downloaded);
+        run.exitCode = downloaded.code;
+        break;
+      }
+    }
+    const CommandResult read = RunCommand({"read", project_, platform::Narrow(rule.first), platform::Narrow(rule.second)});
+    log("read", read);
+    for (const auto& [item, unused] : move.found) {
+      const std::vector<double> values = ReadBack(read.out, item, catalogue_);
+      const double expected = move.chosen.at(item);
+      const auto match = std::find_if(values.begin(), values.end(), [&](double v) { return Same(v, expected); });
+      run.held[item] = values.empty() ? NAN : (match != values.end() ? *match : values.front());
+      if (values.size() > 1 && match == values.end()) {
+        const auto asFound = std::find_if(values.begin(), values.end(), [&](double v) { return Same(v, move.found.at(item)); });
+        if (asFound != values.end()) run.held[item] = *asFound;
+      }
+    }
+    return run;
+  }
+
+  Catalogue catalogue_;
+  std::vector<Rule> rules_;
+  std::string pristine_;
+};
+
+TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath) {
+  catalogue_ = Catalogue::Load();
+  ASSERT_TRUE(catalogue_.table.has_value());
+  rules_ = change_rules::FindRules(catalogue_);
+
+  // The pages of the offline parameterization, after an upload from a
+  // device whose blocks are out of service where the rules' items are
+  // written only then; and of the online one, with the device so.
+  std::vector<std::string> outOfService = {"--sim-reset"};
+  {
+    std::set<std::wstring> blocks;
+    for (const Rule& rule : rules_) {
+      if (!rule.notMovable.empty()) continue;
+      std::vector<std::wstring> items = rule.bound;
+      items.insert(items.end(), {rule.first, rule.second});
+      for (const std::wstring& item : items)
+        if (const std::wstring block = catalogue_.OutOfServiceBlock(item); !block.empty()) blocks.insert(block);
+    }
+    for (const std::wstring& block : blocks)
+      for (const char* member : {"_mode_blk_target=128", "_mode_blk_actual=128"})
+        Append(outOfService, {"--sim", platform::Narrow(block) + member});
+  }
+  std::vector<std::string> upload = {"upload", project_};
+  Append(upload, outOfService);
+  const CommandResult uploaded = RunCommand(upload);
+  ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+  std::vector<std::string> first = {"--survey", "first"};
+  offline_survey::g_pages.clear();
+  ASSERT_EQ(Open(first).code, 0);
+  const std::vector<Field> offlineFields = SurveyAllPages(catalogue_.folder);
+  offline_survey::g_pages.clear();
+  std::vector<std::string> firstOnline = outOfService;
+  Append(firstOnline, first);
+  const CommandResult online = Open(firstOnline, project_, "100");
+  ASSERT_EQ(online.code, 0) << online.out << online.err;
+  const std::vector<Field> onlineFields = SurveyAllPages(catalogue_.folder, project_, "100", outOfService);
+  ASSERT_FALSE(offlineFields.empty());
+  ASSERT_FALSE(onlineFields.empty());
+
+  // The item moved with a write rule: one a page shows beside the rule's
+  // own item (or its boxes), else the first it binds.
+  std::vector<Field> allFields = offlineFields;
+  allFields.insert(allFields.end(), onlineFields.begin(), onlineFields.end());
+  for (Rule& rule : rules_) {
+    if (!rule.second.empty() || !rule.notMovable.empty()) continue;
+    std::set<std::wstring> pagesOfFirst;
+    for (const Field& field : allFields)
+      if (field.item == rule.first || catalogue_.folder.items.at(field.item).storage == rule.first)
+        pagesOfFirst.insert(field.page);
+    for (const std::wstring& item : rule.bound) {
+      if (!catalogue_.WhyNotSettable(item).empty() || !OtherValue(item, catalogue_)) continue;
+      if (rule.second.empty()) rule.second = item;
+      if (std::any_of(allFields.begin(), allFields.end(), [&](const Field& field) {
+            return field.item == item && field.editable && pagesOfFirst.contains(field.page);
+          })) {
+        rule.second = item;
+        break;
+      }
+    }
+    if (rule.second.empty()) rule.notMovable = "no item it binds takes another value";
+  }
+
+  // The rules and their moves.
+  std::map<std::string, int> bySource;
+  std::map<std::string, int> notMovable;  // by why
+  std::vector<std::pair<const Rule*, std::vector<Move>>> movable;
+  for (const Rule& rule : rules_) {
+    for (const std::string& source : rule.sources) ++bySource[source];
+    if (!rule.notMovable.empty()) {
+      // By why, without the item's name.
+      const std::string& why = rule.notMovable;
+      const std::size_t space = why.find(' ');
+      ++notMovable[space != std::string::npos && why.substr(0, space).find('_') != std::string::npos
+                       ? why.substr(space + 1)
+                       : why];
+      continue;
+    }
+    std::vector<Move> moves = MovesFor(rule, catalogue_);
+    if (moves.empty()) {
+      ++notMovable["no moves fit its items"];
+      continue;
+    }
+    movable.emplace_back(&rule, std::move(moves));
+  }
+  // Every kind of rule the device and this DTM hold is found.
+  for (const RuleKind kind :
+       {RuleKind::Ordered, RuleKind::Modes, RuleKind::Choice, RuleKind::Lock, RuleKind::OutOfServiceOnly})
+    EXPECT_TRUE(std::any_of(movable.begin(), movable.end(), [kind](const auto& m) { return m.first->kind == kind; }))
+        << "no movable rule of kind " << change_rules::KindName(kind);
+  ASSERT_FALSE(movable.empty());
+
+  // The rows: every move on every path it has (a page path only where a
+  // page offers the move's items); CI's share below.
+  std::vector<std::vector<Row>> rowsOfRule;
+  for (const auto& [rule, moves] : movable) {
+    std::vector<Row> rows;
+    for (const Move& move : moves) {
+      for (const Path path : kPaths) {
+        Row row{rule, &move, path, std::nullopt};
+        const bool offlinePath = path == Path::OfflineApply || path == Path::TwoOfflineApplies || path == Path::Download;
+        if (offlinePath && !(catalogue_.Downloaded(rule->first) && catalogue_.Downloaded(rule->second))) continue;
+        if ((path == Path::WriteInOrder || path == Path::WriteReversed) && move.pagesOnly) continue;
+        if (path == Path::WriteReversed && move.settings.size() < 2) continue;
+        if (path == Path::Download && move.pagesOnly) continue;
+        if (IsPagePath(path)) {
+          row.page = PageFor(move, path == Path::OnlineApply ? onlineFields : offlineFields, catalogue_);
+          if (!row.page) continue;
+          if (path == Path::TwoOfflineApplies && row.page->settings.size() < 2) continue;
+        }
+        rows.push_back(row);
+      }
+    }
+    rowsOfRule.push_back(std::move(rows));
+  }
+  std::vector<Row> rows;
+  if (FullSweep()) {
+    for (const auto& ruleRows : rowsOfRule) rows.insert(rows.end(), ruleRows.begin(), ruleRows.end());
+  } else {
+    // One row of each rule: the paths taken in turn, so that the share
+    // holds every rule and every path, and a move to be taken and one to be
+    // refused in turn, each of the rule's moves on that path in turn.
+    std::size_t turn = 0;
+    for (const auto& ruleRows : rowsOfRule) {
+      if (ruleRows.empty()) continue;
+      std::optional<Row> picked;
+      const bool toBeTaken = turn % 2 == 0;
+      for (std::size_t tries = 0; tries < std::size(kPaths) && !picked; ++tries) {
+        const Path path = kPaths[(turn + tries) % std::size(kPaths)];
+        std::vector<const Row*> onPath, wanted;
+        for (const Row& row : ruleRows) {
+          if (row.path != path) continue;
+          onPath.push_back(&row);
+          if (change_rules::Takes(row.move->found, row.move->chosen, rules_, catalogue_) == toBeTaken)
+            wanted.push_back(&row);
+        }
+        const std::vector<const Row*>& from = wanted.empty() ? onPath : wanted;
+        if (!from.empty()) picked = *from[(turn / 2) % from.size()];
+      }
+      if (picked) {
+        rows.push_back(*picked);
+        ++turn;
+      }
+    }
+  }
+  if (dtm_test::kThreadSanitizerBuild && !FullSweep()) {
+    // The rows hand the same work to the same threads: one of each path.
+    std::set<Path> kept;
+    std::erase_if(rows, [&kept](const Row& row) { return !kept.insert(row.path).second; });
+  }
+  std::map<Path, int> rowsPerPath;
+  for (const Row& row : rows) ++rowsPerPath[row.path];
+  if (!FullSweep()) {
+    for (const Path path : kPaths) EXPECT_GT(rowsPerPath[path], 0) << "the share has no row on " << PathName(path);
+  }
+
+  // Each row, from the device as found to what the device holds.
+  int taken = 0, refused = 0, either = 0, passed = 0, mixes = 0, notOffered = 0;
+  std::vector<std::string> failures;
+  for (const Row& row : rows) {
+    const Outcome outcome = Expect(row);
+    const Run run = RunRow(row);
+    if (!run.offered) {
+      // The page shows a field of the move disabled in the state the device
+      // was found in (a locked device): the move is not the page's.
+      ++notOffered;
+      continue;
+    }
+    switch (outcome.verdict) {
+      case change_rules::Verdict::Taken: ++taken; break;
+      case change_rules::Verdict::Refused: ++refused; break;
+      case change_rules::Verdict::Either: ++either; break;
+    }
+    const Move& move = *row.move;
+    std::string what = row.rule->Name() + " | " + move.name + " | " + PathName(row.path);
+    if (row.page) what += " (page " + platform::Narrow(row.page->page) + ")";
+    auto holds = [](const State& held, const State& expected) {
+      return held.size() == expected.size() && std::all_of(expected.begin(), expected.end(), [&](const auto& e) {
+               return Same(held.at(e.first), e.second);
+             });
+    };
+    std::vector<std::string> faults;
+    if (!run.complete) {
+      // The upload kept no state the device holds: only right for a state
+      // the DTM does not take.
+      if (outcome.verdict != change_rules::Verdict::Refused)
+        faults.push_back("the upload from a device that holds a state it takes failed");
+    } else {
+      const std::string held = Class(run.held, move.found, move.chosen);
+      const auto match = std::find_if(outcome.acceptable.begin(), outcome.acceptable.end(),
+                                      [&](const State& state) { return holds(run.held, state); });
+      if (match == outcome.acceptable.end()) {
+        // (Two Applies may rightly leave a mix: the first taken, the second refused.)
+        if (held == "a mix") ++mixes;
+        std::string expected;
+        for (const State& state : outcome.acceptable)
+          expected += (expected.empty() ? "" : " or ") + Class(state, move.found, move.chosen) + " (" +
+                      StateText(state) + ")";
+        faults.push_back("the device holds " + held + " (" + StateText(run.held) + "), not " + expected);
+      } else if (outcome.checksExit && run.exitCode) {
+        const int exitCode = holds(*match, move.found) && !holds(*match, move.chosen) ? 1 : 0;
+        if (*run.exitCode != exitCode)
+          faults.push_back("the command ended with " + std::to_string(*run.exitCode) + ", not " +
+                           std::to_string(exitCode));
+      }
+      if (outcome.stored && run.stored && !holds(*run.stored, *outcome.stored))
+        faults.push_back("the data set holds " + Class(*run.stored, move.found, move.chosen) + " (" +
+                         StateText(*run.stored) + "), not " + StateText(*outcome.stored));
+    }
+    if (faults.empty()) {
+      ++passed;
+      continue;
+    }
+    const char* verdict = outcome.verdict == change_rules::Verdict::Taken     ? " (taken)"
+                          : outcome.verdict == change_rules::Verdict::Refused ? " (refused)"
+                                                                              : " (taken or refused)";
+    std::string fault = what + " | from " + StateText(move.found) + " to " + StateText(move.chosen) + verdict;
+    for (const std::string& f : faults) fault += " | " + f;
+    failures.push_back(fault);
+    ADD_FAILURE() << fault << "\n" << run.log;
+  }
+
+  int moveCount = 0;
+  for (const auto& [rule, moves] : movable) moveCount += static_cast<int>(moves.size());
+  std::cout << "[ change ] " << rules_.size() << " rules found:";
+  for (const auto& [source, count] : bySource) std::cout << " " << count << " from " << source << ";";
+  std::cout << " " << movable.size() << " movable with " << moveCount << " moves; not movable:";
+  for (const auto& [why, count] : notMovable) std::cout << " " << count << " (" << why << ")";
+  for (const auto& [rule, moves] : movable) {
+    std::cout << "\n[ change ] movable: " << rule->Name() << " (";
+    for (const std::string& source : rule->sources) std::cout << (source == *rule->sources.begin() ? "" : "; ") << source;
+    std::cout << "), " << moves.size() << " moves";
+  }
+  std::cout << "\n[ change ] " << (FullSweep() ? "full sweep" : "CI share") << ", " << rows.size() << " rows:";
+  for (const Path path : kPaths) std::cout << " " << rowsPerPath[path] << " " << PathName(path) << ";";
+  std::cout << " " << taken << " to be taken, " << refused << " to be refused, " << either
+            << " left to the DTM; " << notOffered << " not offered by the page in the state found; " << passed
+            << " passed, " << failures.size() << " failed, " << mixes << " mixes found\n";
+  for (const std::string& failure : failures) std::cout << "[ change ] failed: " << failure << "\n";
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// `dtmframe write` of items a rule binds together, through the device's own
+// DTM online with the simulated transmitter: the batch is one change, judged
+// by the state it leaves before anything is written and written in an order
+// the device takes at every step; where the device still refuses part of a
+// group, the group is put back. Every case is read back by a new process:
+// the device holds the chosen values where it takes them, and the values as
+// found where it does not - never a mix.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/xml/dom.h"
+#include "tests/frame/core/FrameCoreFixture.h"
+
+namespace change_write_test {
+namespace {
+
+using frame_test::CommandResult;
+using frame_test::Contains;
+using frame_test::RunCommand;
+
+// The English text of a language key of the DTM.
+std::string Label(const std::wstring& key) {
+  xml::Document dom;
+  if (!dom.load(platform::Widen(DTM_SOURCE_DIR "/data/Languages/1033/string.xml"))) return "(no language file)";
+  const xml::Node node = dom.documentElement().selectSingleNode(L"stringSection/string[@name='" + key + L"']");
+  return node ? platform::Narrow(node.text()) : "(no text " + platform::Narrow(key) + ")";
+}
+std::string Mode(int code) { return Label(L"BlockMode_" + std::to_wstring(code) + L"_label"); }
+
+// A value as `read` shows it, without its unit: a number when it is one.
+struct Shown {
+  std::string text;
+  bool operator==(const Shown& other) const {
+    char* end = nullptr;
+    char* otherEnd = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    const double otherNumber = std::strtod(other.text.c_str(), &otherEnd);
+    if (end != text.c_str() && otherEnd != other.text.c_str()) return number == otherNumber;
+    return text == other.text;
+  }
+};
+void PrintTo(const Shown& shown, std::ostream* out) { *out << '"' << shown.text << '"'; }
+
+class ChangeWriteTest : public frame_test::DeviceProjectTest {
+ protected:
+  // The device's values of the items as a new process reads them.
+  std::map<std::string, Shown> Held(const std::vector<std::string>& items) {
+    std::vector<std::string> args = {"read", project_};
+    args.insert(args.end(), items.begin(), items.end());
+    const CommandResult read = RunCommand(args);
+    EXPECT_EQ(read.code, 0) << read.out << read.err;
+    std::map<std::string, Shown> held;
+    for (const std::string& item : items) {
+      const std::size_t line = read.out.find("  " + item + " (");
+      const std::size_t equals = read.out.find(" = ", line);
+      const std::size_t status = read.out.find("  (status", equals);
+      if (line == std::string::npos || equals == std::string::npos || status == std::string::npos) continue;
+      held[item] = {read.out.substr(equals + 3, status - equals - 3)};
+    }
+    return held;
+  }
+  // The device new, with these values set as a device could hold them.
+  void NewDevice(const std::vector<std::string>& presets) {
+    std::vector<std::string> args = {"read", project_, "rb_tag_desc", "--sim-reset"};
+    for (const std::string& preset : presets) args.insert(args.end(), {"--sim", preset});
+    const CommandResult reset = RunCommand(args);
+    ASSERT_EQ(reset.code, 0) << reset.out << reset.err;
+  }
+};
+
+constexpr char kLower[] = "tb1_primary_value_range_1_eu_0_r_1";
+constexpr char kUpper[] = "tb1_primary_value_range_1_eu_100_r_1";
+constexpr char kThreshold[] = "tb1_drift_alert_thresh";
+constexpr char kDifferentialUpper[] = "tb1_differential_config_range_eu_100_r_1";
+constexpr char kTarget[] = "tb1_mode_blk_target";
+constexpr char kPermitted[] = "tb1_mode_blk_permitted";
+constexpr char kActual[] = "tb1_mode_blk_actual";
+
+// Pairs of items a rule binds, written in both orders onto a device as found:
+// a pair the device takes as an end state is written whatever the order its
+// steps need (its block taken Out of Service for the items it takes only
+// then, and returned), one it refuses is refused whole before anything is
+// written, naming the rule.
+TEST_F(ChangeWriteTest, APairIsTakenOrRefusedWholeInEitherOrder) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> device;                  // --sim: the pair as found
+    std::vector<std::pair<std::string, std::string>> pair;  // the two values written
+    std::map<std::string, Shown> taken;               // what the device holds after: empty when refused
+    std::string refusal;                              // the rule a refused pair is refused by
+  };
+  const std::vector<Case> cases = {
+      {"a range moved wholly above its old ends", {}, {{kLower, "900"}, {kUpper, "1000"}},
+       {{kLower, {"900"}}, {kUpper, {"1000"}}, {kTarget, {Mode(8)}}, {kActual, {Mode(8)}}}, ""},
+      {"a range moved wholly below its old ends", {}, {{kLower, "-500"}, {kUpper, "-300"}},
+       {{kLower, {"-500"}}, {kUpper, {"-300"}}, {kTarget, {Mode(8)}}}, ""},
+      {"a range narrowed", {}, {{kLower, "0"}, {kUpper, "100"}}, {{kLower, {"0"}}, {kUpper, {"100"}}}, ""},
+      {"a range with equal ends", {}, {{kLower, "300"}, {kUpper, "300"}}, {{kLower, {"300"}}, {kUpper, {"300"}}}, ""},
+      {"a range with its ends reversed", {}, {{kLower, "100"}, {kUpper, "50"}}, {}, Label(L"RANGE_ERROR_SCALE_LOWER")},
+      {"a threshold above the end of its range", {}, {{kThreshold, "60"}, {kDifferentialUpper, "50"}}, {},
+       Label(L"DRIFT_THRESHOLD_RANGE_ERROR")},
+      {"a threshold and its range widened",
+       {std::string(kThreshold) + "=40", std::string(kDifferentialUpper) + "=50"},
+       {{kThreshold, "80"}, {kDifferentialUpper, "100"}},
+       {{kThreshold, {"80"}}, {kDifferentialUpper, {"100"}}},
+       ""},
+      {"a threshold and its range narrowed",
+       {std::string(kThreshold) + "=40", std::string(kDifferentialUpper) + "=50"},
+       {{kThreshold, "10"}, {kDifferentialUpper, "20"}},
+       {{kThreshold, {"10"}}, {kDifferentialUpper, {"20"}}},
+       ""},
+      {"target and permitted modes narrowed to Out of Service", {}, {{kTarget, Mode(128)}, {kPermitted, Mode(128)}},
+       {{kTarget, {Mode(128)}}, {kPermitted, {Mode(128)}}, {kActual, {Mode(128)}}}, ""},
+      {"target and permitted modes widened back to Auto",
+       {std::string(kTarget) + "=128", std::string(kPermitted) + "=128"},
+       {{kTarget, Mode(8)}, {kPermitted, Mode(136)}},
+       {{kTarget, {Mode(8)}}, {kPermitted, {Mode(136)}}, {kActual, {Mode(8)}}},
+       ""},
+      {"the Auto box ticked and the Out of Service box unticked",
+       {std::string(kTarget) + "=128"},
+       {{"tb1_mode_blk_target_auto_bit", "1"}, {"tb1_mode_blk_target_oos_bit", "0"}},
+       {{kTarget, {Mode(8)}}, {kActual, {Mode(8)}}},
+       ""},
+      {"the Out of Service box ticked and the Auto box unticked", {},
+       {{"tb1_mode_blk_target_oos_bit", "1"}, {"tb1_mode_blk_target_auto_bit", "0"}},
+       {{kTarget, {Mode(128)}}, {kActual, {Mode(128)}}}, ""},
+      {"both mode boxes unticked", {}, {{"tb1_mode_blk_target_oos_bit", "0"}, {"tb1_mode_blk_target_auto_bit", "0"}},
+       {}, Label(L"MODE_TARGET_NONE_ERROR")},
+      {"a choice from the list the other choice offers", {},
+       {{"tb3_spm2_block_type", "257"}, {"tb3_spm2_param_index", "7"}},
+       {{"tb3_spm2_block_type", {Label(L"BlockType_257_label")}}, {"tb3_spm2_param_index", {Label(L"PV_param_label")}}},
+       ""},
+      {"a choice the list of the other choice does not offer", {},
+       {{"tb3_spm2_block_type", "257"}, {"tb3_spm2_param_index", "14"}}, {}, "is not a choice of"},
+  };
+  for (const Case& c : cases) {
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(c.name + (reversed ? ", second value first" : ", first value first"));
+      NewDevice(c.device);
+      std::vector<std::string> items;
+      for (const auto& [item, value] : c.pair) items.push_back(item);
+      for (const auto& [item, value] : c.taken)
+        if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+      const std::map<std::string, Shown> found = Held(items);
+      ASSERT_EQ(found.size(), items.size());
+
+      std::vector<std::string> args = {"write", project_};
+      for (const auto& [item, value] : c.pair) args.push_back(item + "=" + value);
+      if (reversed) std::swap(args[2], args[3]);
+      const CommandResult written = RunCommand(args);
+      const std::map<std::string, Shown> after = Held(items);
+      if (c.taken.empty()) {
+        EXPECT_EQ(written.code, 1) << written.out << written.err;
+        EXPECT_TRUE(Contains(written.out, c.refusal)) << written.out;
+        EXPECT_TRUE(Contains(written.err, "2 item(s) refused (nothing was written)") ||
+                    Contains(written.err, "1 item(s) refused (nothing was written)"))
+            << written.err;
+        EXPECT_EQ(after, found);
+        continue;
+      }
+      EXPECT_EQ(written.code, 0) << written.out << written.err;
+      for (const auto& [item, value] : c.taken) EXPECT_EQ(after.at(item), value) << item << "\n" << written.out;
+    }
+  }
+}
+
+// The batches a device takes only in a certain order: its write lock opened
+// before the other writes and closed after them, and a block taken Out of
+// Service for the items it takes only then (a target mode the batch sets is
+// set after them; a block the batch does not set goes back to its mode).
+TEST_F(ChangeWriteTest, TheWriteLockAndTheBlockModesComeWhereTheDeviceNeedsThem) {
+  const std::string locked = Label(L"WriteLock_2_label");
+  const std::string unlocked = Label(L"WriteLock_1_label");
+  const std::string sensor129 = "tb1_sensor_type_1";
+  struct Case {
+    std::string name;
+    std::vector<std::string> device;
+    std::vector<std::string> batch;
+    std::map<std::string, Shown> after;
+    std::string says;  // a line of the output
+  };
+  const std::vector<Case> cases = {
+      {"locked after the other writes", {}, {"rb_write_lock=2", std::string(kThreshold) + "=5"},
+       {{"rb_write_lock", {locked}}, {kThreshold, {"5"}}}, ""},
+      {"unlocked before the other writes", {"rb_write_lock=2"}, {std::string(kThreshold) + "=5", "rb_write_lock=1"},
+       {{"rb_write_lock", {unlocked}}, {kThreshold, {"5"}}}, ""},
+      {"an item taken only Out of Service, its block in Auto", {}, {sensor129 + "=129", std::string(kThreshold) + "=7"},
+       {{sensor129, {Label(L"SensorType_129_label")}}, {kTarget, {Mode(8)}}, {kActual, {Mode(8)}}, {kThreshold, {"7"}}},
+       "its block was taken Out of Service for it and returned to the mode it was found in"},
+      {"an item taken only Out of Service before its block's return to Auto",
+       {std::string(kTarget) + "=128", std::string(kActual) + "=128"},
+       {std::string(kTarget) + "=" + Mode(8), sensor129 + "=129"},
+       {{sensor129, {Label(L"SensorType_129_label")}}, {kTarget, {Mode(8)}}, {kActual, {Mode(8)}}}, ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(c.name + (reversed ? ", reversed" : ""));
+      NewDevice(c.device);
+      std::vector<std::string> args = {"write", project_};
+      args.insert(args.end(), c.batch.begin(), c.batch.end());
+      if (reversed) std::reverse(args.begin() + 2, args.end());
+      const CommandResult written = RunCommand(args);
+      EXPECT_EQ(written.code, 0) << written.out << written.err;
+      EXPECT_TRUE(Contains(written.out, c.says)) << written.out;
+      std::vector<std::string> items;
+      for (const auto& [item, value] : c.after) items.push_back(item);
+      const std::map<std::string, Shown> after = Held(items);
+      for (const auto& [item, value] : c.after) EXPECT_EQ(after.at(item), value) << item << "\n" << written.out;
+    }
+  }
+  // A block the device will not take Out of Service: the item it takes only
+  // then is not sent, saying why; the other value of the batch is written.
+  NewDevice({});
+  const CommandResult refused = RunCommand({"write", project_, "--sim-refuse", std::string(kTarget) + "=128",
+                                            sensor129 + "=129", std::string(kThreshold) + "=7"});
+  EXPECT_EQ(refused.code, 1) << refused.out << refused.err;
+  EXPECT_TRUE(Contains(refused.out, "  " + sensor129 + ": not written, ")) << refused.out;
+  EXPECT_TRUE(Contains(refused.out, "refused to take the block Out of Service")) << refused.out;
+  const std::map<std::string, Shown> kept = Held({sensor129, kTarget, kThreshold});
+  EXPECT_EQ(kept.at(sensor129), Shown{Label(L"SensorType_128_label")});
+  EXPECT_EQ(kept.at(kTarget), Shown{Mode(8)});
+  EXPECT_EQ(kept.at(kThreshold), Shown{"7"});
+}
+
+// The device refuses the second step of a group the rules took: the first,
+// already written, is put back as the device held it, and the command names
+// the group, what it put back and why. Read back by a new process: as found.
+TEST_F(ChangeWriteTest, AGroupTheDeviceRefusesPartWayIsPutBackAsFound) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> device;  // --sim: the pair as found
+    std::vector<std::pair<std::string, std::string>> pair;
+    std::string refused;   // --sim-refuse ITEM=VALUE: the step the device refuses
+    std::string putBack;   // the item written and put back
+  };
+  const Case cases[] = {
+      {"a range moved wholly below its old ends", {}, {{kLower, "-500"}, {kUpper, "-300"}},
+       std::string(kUpper) + "=-300", kLower},
+      {"a range moved wholly above its old ends", {}, {{kLower, "900"}, {kUpper, "1000"}},
+       std::string(kLower) + "=900", kUpper},
+      {"a threshold and its range widened", {std::string(kThreshold) + "=40", std::string(kDifferentialUpper) + "=50"},
+       {{kThreshold, "80"}, {kDifferentialUpper, "100"}}, std::string(kThreshold) + "=80", kDifferentialUpper},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewDevice(c.device);
+    std::vector<std::string> items;
+    for (const auto& [item, value] : c.pair) items.push_back(item);
+    const std::map<std::string, Shown> found = Held(items);
+    std::vector<std::string> args = {"write", project_, "--sim-refuse", c.refused};
+    for (const auto& [item, value] : c.pair) args.push_back(item + "=" + value);
+    const CommandResult written = RunCommand(args);
+    EXPECT_EQ(written.code, 1) << written.out << written.err;
+    EXPECT_TRUE(Contains(written.out, "  " + c.putBack + ": not written, status 0x8000002F, put back as the device "
+                                      "held it (written, then put back as the device held it: the device refused "))
+        << written.out;
+    EXPECT_TRUE(Contains(written.out, "of the same group (")) << written.out;
+    EXPECT_TRUE(Contains(written.err, "2 item(s) not written")) << written.err;
+    EXPECT_EQ(Held(items), found);
+  }
+}
+
+}  // namespace
+}  // namespace change_write_test
