@@ -178,13 +178,18 @@ bool DataSource::IsCachable(const std::wstring& itemName) const {
 
 com::Variant DataSource::GetCachedValue(const std::wstring& itemName) {
   if (!IsInCache(itemName)) {
-    DTM_LOG_ERROR("DataSource::GetCachedValue Data Not available in cache");
+    DTM_LOG_ERROR("DataSource::GetCachedValue Data Not available in cache: " << Narrow(itemName));
     return {};
   }
   if (IsItemCacheExpired(itemName)) {
-    DTM_LOG_ERROR("DataSource::GetCachedValue CRITICAL ERROR Trying to read expired cache data");
+    DTM_LOG_ERROR("DataSource::GetCachedValue CRITICAL ERROR Trying to read expired cache data: " << Narrow(itemName));
   }
   // Entries are never removed, so the name is still cached.
+  std::optional<CacheInfo> entry = FindEntry(itemName);
+  return entry ? entry->value : com::Variant();
+}
+
+com::Variant DataSource::GetCachedValueOfAnyAge(const std::wstring& itemName) const {
   std::optional<CacheInfo> entry = FindEntry(itemName);
   return entry ? entry->value : com::Variant();
 }

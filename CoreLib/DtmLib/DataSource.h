@@ -104,6 +104,11 @@ class DataSource {
   // A copy of the cached value; VT_EMPTY when the name is not cached (logged).
   // An expired entry still gives its value (logged as a critical error).
   virtual com::Variant GetCachedValue(const std::wstring& itemName);
+  // A copy of the cached value whatever its age, without a word; VT_EMPTY
+  // when the name is not cached. For a caller to whom the age is no fault:
+  // the values an upload read (some expire before it ends), or the old value
+  // answered while its refresh is on its way.
+  com::Variant GetCachedValueOfAnyAge(const std::wstring& itemName) const;
   // Expires the items of a block; the base does nothing.
   virtual void ExpireBlockItemsCache(const std::wstring& blockName);
 

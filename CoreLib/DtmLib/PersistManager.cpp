@@ -109,20 +109,39 @@ HRESULT WriteCountedString(IStream* stream, BSTR text) {
   return WriteBytes(stream, units.data(), bytes);
 }
 
-// Reads a counted string into a new BSTR (null for count 0).
-HRESULT ReadCountedString(IStream* stream, BSTR* text) {
+// Reads a counted string into a new BSTR (null for count 0); on failure
+// `why` says what is wrong with the record.
+HRESULT ReadCountedString(IStream* stream, BSTR* text, std::string* why) {
   *text = nullptr;
   ULONG bytes = 0;
   HRESULT hr = ReadBytes(stream, &bytes, sizeof bytes);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    *why = "the data ends within its length";
+    return hr;
+  }
   if (bytes == 0) return S_OK;
   // A record our writer cannot produce (no room for the terminator, an odd
   // length, an oversized text) is refused rather than guessed at.
-  if (bytes == 1 || bytes > PersistManager::kMaxStringBytes || bytes % 2 != 0) return E_FAIL;
+  if (bytes > PersistManager::kMaxStringBytes) {
+    *why = "its text of " + std::to_string(bytes) + " bytes is longer than a stored text may be (" +
+           std::to_string(PersistManager::kMaxStringBytes) + " bytes)";
+    return E_FAIL;
+  }
+  if (bytes == 1 || bytes % 2 != 0) {
+    *why = "its length of " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
+           " is no length of a text (two bytes a character)";
+    return E_FAIL;
+  }
   std::vector<char16_t> units(bytes / 2);
   hr = ReadBytes(stream, units.data(), bytes);
-  if (FAILED(hr)) return hr;
-  if (units.back() != u'\0') return E_FAIL;
+  if (FAILED(hr)) {
+    *why = "the data ends within its text of " + std::to_string(bytes) + " bytes";
+    return hr;
+  }
+  if (units.back() != u'\0') {
+    *why = "its text lacks its closing NUL (the data is damaged)";
+    return E_FAIL;
+  }
   std::wstring value = FromUtf16(units.data(), units.size() - 1);
   *text = com::AllocBstr(value);
   return *text ? S_OK : E_OUTOFMEMORY;
@@ -219,35 +238,59 @@ HRESULT WriteValueRecord(IStream* stream, const VARIANT& value) {
   return WriteCountedString(stream, text.get()->bstrVal);
 }
 
-HRESULT ReadValueRecord(IStream* stream, VARIANT* value, std::span<const CLSID> objectClasses) {
+namespace {
+
+// ReadValueRecord, saying on failure what is wrong with the record in `why`.
+HRESULT ReadRecord(IStream* stream, VARIANT* value, std::span<const CLSID> objectClasses, std::string* why) {
   if (stream == nullptr || value == nullptr) return E_POINTER;
   VariantInit(value);
   VARTYPE vt = VT_EMPTY;
   HRESULT hr = ReadBytes(stream, &vt, sizeof vt);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    *why = "the data ends before it";
+    return hr;
+  }
   if (ULONG width = FixedWidth(vt)) {
     VARIANT read;
     VariantInit(&read);
     read.llVal = 0;
     hr = ReadBytes(stream, &read.llVal, width);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+      *why = "the data ends within its number";
+      return hr;
+    }
     read.vt = vt;
     *value = read;
     return S_OK;
   }
-  if (IsObject(vt)) return LoadObject(stream, vt, value, objectClasses);
+  if (IsObject(vt)) {
+    hr = LoadObject(stream, vt, value, objectClasses);
+    if (FAILED(hr)) *why = "it is an object, where a text or a number is kept";
+    return hr;
+  }
   BSTR text = nullptr;
-  hr = ReadCountedString(stream, &text);
+  hr = ReadCountedString(stream, &text, why);
   if (FAILED(hr)) return hr;
   com::Variant read;
   read.get()->vt = VT_BSTR;
   read.get()->bstrVal = text;
   if (vt != VT_BSTR) {
+    const std::wstring stored = text == nullptr ? std::wstring() : std::wstring(text, SysStringLen(text));
     hr = VariantChangeType(read.get(), read.get(), 0, vt);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+      *why = "its text \"" + Narrow(stored.substr(0, 40)) + "\" is no value of its type (" + std::to_string(vt) + ")";
+      return hr;
+    }
   }
   *value = read.Detach();
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT ReadValueRecord(IStream* stream, VARIANT* value, std::span<const CLSID> objectClasses) {
+  std::string why;
+  return ReadRecord(stream, value, objectClasses, &why);
 }
 
 PersistManager::PersistManager(IPropertyBag* propertyBag, IErrorLog* errorLog)
@@ -286,6 +329,7 @@ HRESULT PersistManager::Write(const wchar_t* key, VARIANT* value) {
 
 HRESULT PersistManager::Read(const wchar_t* key, VARIANT* value) {
   HRESULT hr = S_OK;
+  std::string failure;
   if (propertyBag_) {
     hr = propertyBag_->Read(key, value, nullptr);
   } else if (stream_) {
@@ -294,20 +338,26 @@ HRESULT PersistManager::Read(const wchar_t* key, VARIANT* value) {
     } else {
       VariantClear(value);
       com::Variant storedKey;
-      hr = ReadValueRecord(stream_.get(), storedKey.get());
+      std::string why;
+      hr = ReadRecord(stream_.get(), storedKey.get(), {}, &why);
       if (FAILED(hr)) {
         DTM_LOG_ERROR("PersistManager::Read from stream failed for key");
+        failure = "the name stored for the value of " + Narrow(key ? key : L"") + ": " + why;
       } else {
-        hr = ReadValueRecord(stream_.get(), value);
-        if (FAILED(hr)) DTM_LOG_ERROR("PersistManager::Read from stream failed for value");
+        hr = ReadRecord(stream_.get(), value, {}, &why);
+        if (FAILED(hr)) {
+          DTM_LOG_ERROR("PersistManager::Read from stream failed for value");
+          failure = "the value of " + Narrow(key ? key : L"") + ": " + why;
+        }
       }
     }
   } else {
     return S_FALSE;
   }
   if (FAILED(hr)) {
-    DTM_LOG_ERROR("PersistManager::Read HR = " << hr);
-    throw PersistError("Read Failed");
+    DTM_LOG_ERROR("PersistManager::Read HR = " << hr << (failure.empty() ? "" : ": ") << failure);
+    // What is wrong goes with the failure, for the caller to say.
+    throw PersistError(failure.empty() ? "Read Failed" : "Read Failed: " + failure);
   }
   return S_OK;
 }

@@ -56,7 +56,7 @@ SHORT ReadShort(DtmLib::PersistManager& manager, const wchar_t* key) {
   manager.Read(key, v.get());
   if (FAILED(v.ChangeType(VT_I2))) {
     DTM_LOG_ERROR("FieldbusDeviceDtmBase::ReadFromStream value of " << DtmLib::Narrow(key) << " is not a number");
-    throw std::runtime_error("Read Failed");
+    throw std::runtime_error("Read Failed: the value of " + DtmLib::Narrow(key) + " is not a number");
   }
   return v.raw().iVal;
 }
@@ -67,7 +67,7 @@ std::wstring ReadText(DtmLib::PersistManager& manager, const wchar_t* key) {
   if (v.vt() == VT_EMPTY || v.vt() == VT_NULL) return {};
   if (v.vt() != VT_BSTR && FAILED(v.ChangeType(VT_BSTR))) {
     DTM_LOG_ERROR("FieldbusDeviceDtmBase::ReadFromStream value of " << DtmLib::Narrow(key) << " is not a text");
-    throw std::runtime_error("Read Failed");
+    throw std::runtime_error("Read Failed: the value of " + DtmLib::Narrow(key) + " is not a text");
   }
   return com::BstrToWString(v.raw().bstrVal);
 }

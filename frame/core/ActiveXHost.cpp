@@ -40,11 +40,16 @@ std::string UnsharedMethodLock(const std::wstring& systemTag) {
   if (local.empty()) return {};
   const std::string tag = platform::Narrow(systemTag);
   const std::string elsewhere = "name a registry store in another folder with DTM_REGISTRY";
+  // A file another user of a shared store made for themselves alone does not
+  // open for a folder made writable: only its owner can let it go.
   const std::string whatToDo =
       local.rfind("cannot lock", 0) == 0     ? "name a registry store on a file system that takes file locks with DTM_REGISTRY"
       : local.rfind("cannot create", 0) == 0 ? "remove what is in the way of that folder or make the folder it goes "
                                                "into writable, or " + elsewhere
-                                             : "make that folder writable, or " + elsewhere;
+      : local.find("belongs to another user") != std::string::npos
+          ? "its owner can remove it while no method of " + tag + " runs, or name a registry store of your own with "
+            "DTM_REGISTRY"
+          : "make that folder writable, or " + elsewhere;
   return "its lock, which keeps other processes from running a method on " + tag +
          " at the same time, cannot be shared (" + local + "); " + whatToDo;
 }
@@ -207,21 +212,31 @@ MethodHosts::~MethodHosts() {
   }
 }
 
-bool MethodHosts::Register(std::string* error) {
+bool WriteMethodHostClass(std::string* error) {
   namespace reg = platform::registry;
-  if (cookie_ != 0) return true;
   const std::wstring clsid = com::FormatGuid(kActiveXHostClsid);
   const std::wstring progId = kActiveXHostProgId;
+  // One write for the four values; a store that holds them already is not written.
+  reg::ChangeBatch batch;
   const bool written = reg::SetString(HKEY_CLASSES_ROOT, progId, L"", L"DTM method host") == ERROR_SUCCESS &&
                        reg::SetString(HKEY_CLASSES_ROOT, progId + L"\\CLSID", L"", clsid) == ERROR_SUCCESS &&
                        reg::SetString(HKEY_CLASSES_ROOT, L"CLSID\\" + clsid, L"", L"DTM method host") ==
                            ERROR_SUCCESS &&
                        reg::SetString(HKEY_CLASSES_ROOT, L"CLSID\\" + clsid + L"\\ProgID", L"", progId) ==
                            ERROR_SUCCESS;
-  if (!written) {
-    if (error) *error = "the method host's class cannot be written to the registry store";
+  if (batch.Close() != ERROR_SUCCESS || !written) {
+    if (error) {
+      *error = "the method host's class cannot be written to the registry store";
+      if (const std::string why = reg::LastWriteError(); !why.empty()) *error += ": " + why;
+    }
     return false;
   }
+  return true;
+}
+
+bool MethodHosts::Register(std::string* error) {
+  if (cookie_ != 0) return true;
+  if (!WriteMethodHostClass(error)) return false;
   if (!factory_) factory_ = com::MakeObject<Factory>(events_);
   const HRESULT hr = CoRegisterClassObject(kActiveXHostClsid, static_cast<IUnknown*>(factory_.get()),
                                            CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie_);

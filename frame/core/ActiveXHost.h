@@ -107,6 +107,11 @@ class ActiveXHost : public com::ComObject<IActiveXHost> {
   std::string initFailure_;
 };
 
+// Writes the method host's class (HKCR "DTM.ActiveXHost" -> kActiveXHostClsid)
+// to the registry store, as `register` installs it; a store that holds it
+// already is not written. False with `error` when the store cannot be written.
+bool WriteMethodHostClass(std::string* error);
+
 class MethodHosts {
  public:
   explicit MethodHosts(FrameEventLog& events);

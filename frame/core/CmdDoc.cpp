@@ -4,11 +4,14 @@
 // their units and ranges and their status. Online by default (the values the
 // DTM reads from the simulated transmitter); with --offline the DTM documents
 // the project's data set without a connection.
+#include <algorithm>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
+#include "frame/core/DtmQueries.h"
 #include "platform/fdt/Dtm.h"
 #include "platform/xml/dom.h"
 
@@ -90,8 +93,9 @@ bool PrintDocumentation(const std::wstring& text, std::ostream& out, std::ostrea
   return true;
 }
 
-// Asks the instance for the documentation and prints it.
-int Document(DtmInstance& instance, long functionId, bool xmlText, std::ostream& out, std::ostream& err) {
+// Asks the instance (connected: `online`) for the documentation and prints it.
+int Document(DtmInstance& instance, long functionId, bool online, bool xmlText, std::ostream& out,
+             std::ostream& err) {
   com::ComPtr<IDtmDocumentation> documentation = instance.As<IDtmDocumentation>();
   if (!documentation) {
     err << "dtmframe: the DTM " << N(instance.SystemTag()) << " offers no documentation\n";
@@ -100,10 +104,38 @@ int Document(DtmInstance& instance, long functionId, bool xmlText, std::ostream&
   com::Bstr answer;
   const HRESULT hr = documentation->GetDocumentation(com::Bstr(FunctionCallDocument(functionId)).get(), answer.Out());
   if (hr != S_OK || answer.is_null() || answer.length() == 0) {
-    std::ostringstream code;
-    code << std::hex << static_cast<unsigned>(hr);
-    err << "dtmframe: the DTM gave no documentation of function " << functionId << " (HRESULT 0x" << code.str()
-        << "; see the DTM's log)\n";
+    // Which functions the DTM documents, as its function list says (the list
+    // of the state it is in: online or offline).
+    std::wstring list;
+    std::string why;
+    std::vector<DtmFunction> documented;
+    bool listed = false;
+    if (QueryFunctions(instance, kEngineeringPhase, &list, &why)) {
+      if (const auto functions = ReadFunctionList(list)) {
+        for (const DtmFunction& function : *functions)
+          if (function.printable) documented.push_back(function);
+        listed = std::any_of(functions->begin(), functions->end(),
+                             [&](const DtmFunction& function) { return function.functionId == functionId; });
+      }
+    }
+    const bool printable = std::any_of(documented.begin(), documented.end(),
+                                       [&](const DtmFunction& function) { return function.functionId == functionId; });
+    err << "dtmframe: the DTM gave no documentation of function " << functionId;
+    if (!printable) {
+      err << (listed ? ": the DTM documents none of it" : ": it is no function the DTM offers here");
+    } else {
+      std::ostringstream code;
+      code << std::hex << static_cast<unsigned>(hr);
+      err << " (HRESULT 0x" << code.str() << "; see the DTM's log)";
+    }
+    if (documented.empty()) {
+      err << "; the DTM documents no function " << (online ? "online" : "offline") << "\n";
+    } else {
+      err << "; the functions it documents " << (online ? "online" : "offline") << " are";
+      for (std::size_t i = 0; i < documented.size(); ++i)
+        err << (i == 0 ? " " : ", ") << documented[i].functionId << " (" << N(documented[i].label) << ")";
+      err << "\n";
+    }
     return kFailed;
   }
   if (!PrintDocumentation(answer.str(), out, err)) return kFailed;
@@ -134,14 +166,14 @@ int Doc(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     DtmInstance* instance = OpenOfflineInstance(a, session, project, "doc", &usage);
     if (instance == nullptr) return usage ? kUsage : session.Finish(kFailed);
     out << "Function " << functionId << ", offline data set\n";
-    return session.Finish(Document(*instance, functionId, a.Has("--xml"), out, err));
+    return session.Finish(Document(*instance, functionId, false, a.Has("--xml"), out, err));
   }
 
   OnlineSession session(a, out, err);
   if (!session.Open(project)) return session.Finish(kFailed);
   if (!session.Connect()) return session.Finish(kFailed);
   out << "Function " << functionId << ", values read from the device\n";
-  return session.Finish(Document(session.Instance(), functionId, a.Has("--xml"), out, err));
+  return session.Finish(Document(session.Instance(), functionId, true, a.Has("--xml"), out, err));
 }
 
 }  // namespace frame::cmd

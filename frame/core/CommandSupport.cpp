@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "frame/core/AtomicFile.h"
 #include "frame/core/FrameLog.h"
@@ -212,9 +213,31 @@ bool FrameOptionsFrom(const Arguments& a, FrameOptions* options, std::ostream& e
     return false;
   }
   if (!settings || settings->appData.empty()) {
-    err << "dtmframe: the DTM is not registered in " << platform::registry::StorePath().string()
-        << "; run 'dtmframe register' first\n";
+    const std::string store = platform::registry::StorePath().string();
+    // Where register could not write the store either, that comes first.
+    if (std::string refusal = platform::registry::StoreWriteRefusal(); !refusal.empty()) {
+      std::error_code ec;
+      const std::string head = "cannot write " + store + ": ";
+      if (refusal.rfind(head, 0) == 0) refusal.erase(0, head.size());
+      err << "dtmframe: the registry store " << store
+          << (fs::exists(store, ec) ? " holds no registration of the DTM, and 'dtmframe register' cannot write it: "
+                                    : " cannot be made: ")
+          << refusal << "\n";
+      return false;
+    }
+    err << "dtmframe: the DTM is not registered in " << store << "; run 'dtmframe register' first\n";
     return false;
+  }
+  // Lines of the store that cannot be read are left out: said once, with what
+  // sets them aside.
+  if (const std::string leftOut = platform::registry::StoreLeftOut(); !leftOut.empty()) {
+    const std::string store = platform::registry::StorePath().string();
+    const std::string refusal = platform::registry::StoreWriteRefusal();
+    err << "dtmframe: warning: the registry store " << store << " has lines that cannot be read, left out ("
+        << leftOut << "); "
+        << (refusal.empty() ? "'dtmframe register' sets the file aside as " + store + ".corrupt and writes the store anew"
+                            : "'dtmframe register' cannot write a new store: " + refusal)
+        << "\n";
   }
   std::error_code ec;
   if (!fs::is_directory(fs::path(settings->appData), ec)) {
@@ -383,6 +406,9 @@ bool OnlineSession::Open(const fs::path& project, DeviceSetUp setUp) {
     }
     simValues_.emplace_back(W(assignment.substr(0, equals)), W(assignment.substr(equals + 1)));
   }
+  // Every option for the device is checked before anything is touched: a
+  // command refused as wrong usage leaves the device's state as it was.
+  if (!CheckDeviceOptions()) return false;
 
   // The project first: its hold also covers the device's state beside it.
   opened_ = true;
@@ -407,18 +433,49 @@ bool OnlineSession::Open(const fs::path& project, DeviceSetUp setUp) {
   return true;
 }
 
-bool OnlineSession::SetUpDevice() {
+bool OnlineSession::HasDeviceOptions() const {
+  return !simValues_.empty() || arguments_.Get("--sim-mode-hold") || arguments_.Get("--sim-mode-after") ||
+         arguments_.Get("--sim-baseline-hold") || arguments_.Get("--sim-mode-delay") || arguments_.Get("--sim-refuse");
+}
+
+std::shared_ptr<frame::sim::Transmitter> OnlineSession::NewTransmitter() {
   const auto settings = ReadDtmSettings();
+  if (!settings || settings->appData.empty()) {
+    err_ << "dtmframe: the DTM is not registered in " << platform::registry::StorePath().string()
+         << "; run 'dtmframe register' first\n";
+    return nullptr;
+  }
   const fs::path tablePath = fs::path(settings->appData) / frame::sim::ParameterTable::DefaultFileName();
   std::wstring tableError;
   auto table = frame::sim::ParameterTable::Load(tablePath.wstring(), &tableError);
   if (!table) {
     err_ << "dtmframe: the simulated transmitter has no parameter table: " << N(tableError) << "\n";
-    return false;
+    return nullptr;
   }
-  transmitter_ = std::make_shared<frame::sim::Transmitter>(std::move(*table));
+  return std::make_shared<frame::sim::Transmitter>(std::move(*table));
+}
+
+bool OnlineSession::CheckDeviceOptions() {
+  if (!HasDeviceOptions()) return true;
+  // Without the DTM's data (not registered) the session's opening says so in its turn.
+  const auto settings = ReadDtmSettings();
+  if (!settings || settings->appData.empty()) return true;
+  // The options taken by a new device of the same table, which is then dropped.
+  std::shared_ptr<frame::sim::Transmitter> scratch = NewTransmitter();
+  if (!scratch) return false;
+  std::ostringstream said;
+  if (ApplyDeviceOptions(*scratch, said)) return true;
+  usageError_ = true;
+  return false;
+}
+
+bool OnlineSession::SetUpDevice() {
+  // Set up aside and kept only whole: a device whose set-up fails is neither
+  // used nor written back.
+  std::shared_ptr<frame::sim::Transmitter> transmitter = NewTransmitter();
+  if (!transmitter) return false;
   // The services taken are listed at the end of a verbose run only.
-  transmitter_->RecordServices(arguments_.Has("--verbose"));
+  transmitter->RecordServices(arguments_.Has("--verbose"));
   std::error_code ec;
   if (arguments_.Has("--sim-reset")) {
     out_ << "Simulated transmitter: reset to a new device\n";
@@ -426,53 +483,56 @@ bool OnlineSession::SetUpDevice() {
     std::string error;
     const auto text = ReadRegularFile(statePath_, frame::sim::Transmitter::kMaxStateSize, "a device state", &error);
     std::wstring why;
-    if (!text || !transmitter_->LoadState(*text, &why)) {
+    if (!text || !transmitter->LoadState(*text, &why)) {
       err_ << "dtmframe: the simulated transmitter's state " << statePath_.string()
            << " cannot be used: " << (!text ? error : N(why)) << " (--sim-reset starts with a new device)\n";
-      transmitter_.reset();
       return false;
     }
   }
-  // --sim ITEM=VALUE sets a parameter of the simulated transmitter before the
-  // session starts (its value text as the parameter table writes values).
-  for (const auto& [item, value] : simValues_) {
-    std::wstring error;
-    // An empty value is no number: only a text item takes it (as an empty text).
-    if (const frame::sim::ItemSpec* spec = transmitter_->Table().Item(item);
-        value.empty() && spec != nullptr && spec->type != L"String" && spec->type != L"OctetString") {
-      err_ << "dtmframe: --sim " << N(item) << "= has no value; the " << N(spec->type)
-           << " item takes a value after the =\n";
-      usageError_ = true;
-      return false;
-    }
-    if (!transmitter_->SetItem(item, value, &error)) {
-      err_ << "dtmframe: --sim " << N(item) << "=" << N(value) << ": " << N(error) << "\n";
-      usageError_ = true;
-      return false;
-    }
-    out_ << "Simulated transmitter: " << N(item) << "=" << N(value) << "\n";
-  }
-
-  if (!ApplyModeFaults()) {
+  if (!ApplyDeviceOptions(*transmitter, out_)) {
     usageError_ = true;
     return false;
   }
+  transmitter_ = std::move(transmitter);
   return true;
+}
+
+// --sim ITEM=VALUE sets a parameter of the simulated transmitter before the
+// session starts (its value text as the parameter table writes values); the
+// mode faults and refusals follow. What each does is said on `said`; a value
+// or option the device does not take is said on err_, and false returned.
+bool OnlineSession::ApplyDeviceOptions(frame::sim::Transmitter& transmitter, std::ostream& said) {
+  for (const auto& [item, value] : simValues_) {
+    std::wstring error;
+    // An empty value is no number: only a text item takes it (as an empty text).
+    if (const frame::sim::ItemSpec* spec = transmitter.Table().Item(item);
+        value.empty() && spec != nullptr && spec->type != L"String" && spec->type != L"OctetString") {
+      err_ << "dtmframe: --sim " << N(item) << "= has no value; the " << N(spec->type)
+           << " item takes a value after the =\n";
+      return false;
+    }
+    if (!transmitter.SetItem(item, value, &error)) {
+      err_ << "dtmframe: --sim " << N(item) << "=" << N(value) << ": " << N(error) << "\n";
+      return false;
+    }
+    said << "Simulated transmitter: " << N(item) << "=" << N(value) << "\n";
+  }
+  return ApplyModeFaults(transmitter, said);
 }
 
 // --sim-mode-hold BLOCK, --sim-mode-after BLOCK=N and --sim-mode-delay BLOCK=MS: faults of the
 // simulated blocks' modes, and --sim-refuse ITEM: values the device refuses, for this session
 // only (the saved state keeps none).
-bool OnlineSession::ApplyModeFaults() {
+bool OnlineSession::ApplyModeFaults(frame::sim::Transmitter& transmitter, std::ostream& said) {
   auto unknownBlock = [&](const std::string& option, const std::string& block) {
     err_ << "dtmframe: " << option << ": no block " << block << "; the blocks are";
-    for (const std::wstring& prefix : transmitter_->BlockPrefixes()) err_ << " " << N(prefix);
+    for (const std::wstring& prefix : transmitter.BlockPrefixes()) err_ << " " << N(prefix);
     err_ << "\n";
     return false;
   };
   for (const std::string& block : arguments_.All("--sim-mode-hold")) {
-    if (!transmitter_->HoldMode(W(block))) return unknownBlock("--sim-mode-hold", block);
-    out_ << "Simulated transmitter: the mode of " << block << " is held\n";
+    if (!transmitter.HoldMode(W(block))) return unknownBlock("--sim-mode-hold", block);
+    said << "Simulated transmitter: the mode of " << block << " is held\n";
   }
   for (const std::string& assignment : arguments_.All("--sim-mode-after")) {
     const std::size_t equals = assignment.find('=');
@@ -482,19 +542,19 @@ bool OnlineSession::ApplyModeFaults() {
       err_ << "dtmframe: --sim-mode-after takes BLOCK=READS (0 to 1000000), not " << assignment << "\n";
       return false;
     }
-    if (!transmitter_->FollowModeAfterReads(W(block), static_cast<int>(*reads)))
+    if (!transmitter.FollowModeAfterReads(W(block), static_cast<int>(*reads)))
       return unknownBlock("--sim-mode-after", block);
-    out_ << "Simulated transmitter: the mode of " << block << " follows after " << *reads << " reads\n";
+    said << "Simulated transmitter: the mode of " << block << " follows after " << *reads << " reads\n";
   }
   // --sim-baseline-hold SENSOR: the sensor's thermocouple baseline calculations never end.
   for (const std::string& sensor : arguments_.All("--sim-baseline-hold")) {
     const auto number = ParseInteger(sensor);
     // The range is checked on the number read, before it is narrowed to the sensor's int.
-    if (!number || *number < 1 || *number > 2 || !transmitter_->HoldBaselineCalculation(static_cast<int>(*number))) {
+    if (!number || *number < 1 || *number > 2 || !transmitter.HoldBaselineCalculation(static_cast<int>(*number))) {
       err_ << "dtmframe: --sim-baseline-hold takes the sensor 1 or 2, not " << sensor << "\n";
       return false;
     }
-    out_ << "Simulated transmitter: the baseline calculation of sensor " << sensor << " is held\n";
+    said << "Simulated transmitter: the baseline calculation of sensor " << sensor << " is held\n";
   }
   // Hot backup and sensor drift alert methods: a block's own mode delay.
   for (const std::string& assignment : arguments_.All("--sim-mode-delay")) {
@@ -505,9 +565,9 @@ bool OnlineSession::ApplyModeFaults() {
       err_ << "dtmframe: --sim-mode-delay takes BLOCK=MS (0 to 3600000), not " << assignment << "\n";
       return false;
     }
-    if (!transmitter_->SetBlockModeDelay(W(block), std::chrono::milliseconds(*ms)))
+    if (!transmitter.SetBlockModeDelay(W(block), std::chrono::milliseconds(*ms)))
       return unknownBlock("--sim-mode-delay", block);
-    out_ << "Simulated transmitter: the mode of " << block << " follows after " << *ms << " ms\n";
+    said << "Simulated transmitter: the mode of " << block << " follows after " << *ms << " ms\n";
   }
   // --sim-refuse ITEM: the device refuses every value written to the item;
   // --sim-refuse ITEM=VALUE: only that value.
@@ -517,14 +577,14 @@ bool OnlineSession::ApplyModeFaults() {
     std::optional<std::wstring> value;
     if (equals != std::string::npos) value = W(refusal.substr(equals + 1));
     std::wstring why;
-    if (!transmitter_->RefuseValuesOf(W(item), value, &why)) {
+    if (!transmitter.RefuseValuesOf(W(item), value, &why)) {
       err_ << "dtmframe: --sim-refuse: " << (why.empty() ? "the device has no item " + item : N(why)) << "\n";
       return false;
     }
     if (value)
-      out_ << "Simulated transmitter: the value " << N(*value) << " written to " << item << " is refused\n";
+      said << "Simulated transmitter: the value " << N(*value) << " written to " << item << " is refused\n";
     else
-      out_ << "Simulated transmitter: values written to " << item << " are refused\n";
+      said << "Simulated transmitter: values written to " << item << " are refused\n";
   }
   return true;
 }
@@ -560,8 +620,9 @@ int OnlineSession::Finish(int code) {
   instance_ = nullptr;
   if (transmitter_ && arguments_.Has("--verbose")) out_ << "Device services:\n" << transmitter_->ServiceLog();
   // The device keeps what this session did to it, for the project's next command;
-  // a block still on its way to a new mode has reached it by then.
-  if (transmitter_ && !statePath_.empty()) {
+  // a block still on its way to a new mode has reached it by then. A command
+  // refused as wrong usage changes nothing.
+  if (transmitter_ && !statePath_.empty() && !usageError_) {
     transmitter_->CompletePendingModeChanges();
     std::string error;
     if (!WriteFileAtomically(statePath_, transmitter_->SaveState(), &error)) {

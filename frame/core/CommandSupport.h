@@ -215,9 +215,18 @@ class OnlineSession {
 
  private:
   // The simulated transmitter in the state the project's earlier commands
-  // left it, with the --sim values and faults applied.
+  // left it, with the --sim values and faults applied; kept only when all of
+  // it could be done.
   bool SetUpDevice();
-  bool ApplyModeFaults();
+  // Whether the command line names --sim values or faults of the device.
+  bool HasDeviceOptions() const;
+  // Each --sim value and fault tried on a new device that is then dropped:
+  // false (wrong usage, said on err_) for one the device does not take.
+  bool CheckDeviceOptions();
+  // A new device from the data folder's parameter table; null, said on err_, without one.
+  std::shared_ptr<frame::sim::Transmitter> NewTransmitter();
+  bool ApplyDeviceOptions(frame::sim::Transmitter& transmitter, std::ostream& said);
+  bool ApplyModeFaults(frame::sim::Transmitter& transmitter, std::ostream& said);
 
   const Arguments& arguments_;
   std::ostream& out_;

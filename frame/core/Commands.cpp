@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "frame/core/ActiveXHost.h"
 #include "frame/core/AtomicFile.h"
 #include "frame/core/Connection.h"
 #include "frame/core/DtmQueries.h"
@@ -23,6 +24,7 @@
 #include "platform/com/apartment.h"
 #include "platform/win/clock.h"
 #include "platform/win/module.h"
+#include "platform/win/named_lock.h"
 #include "platform/win/registry.h"
 
 #ifndef DTM_FRAME_DATA_DIR
@@ -101,8 +103,21 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "dtmframe: " << error << "\n";
     return kFailed;
   }
+  // What the later commands need of the store is written now, so that a
+  // store made read-only afterwards serves them all: the frame's method host
+  // and the folder that shares a method's lock between processes.
+  if (!WriteMethodHostClass(&error)) {
+    err << "dtmframe: " << error << "\n";
+    return kFailed;
+  }
+  out << "  method host (" << N(kActiveXHostProgId) << "): registered\n";
+  if (const std::string why = platform::win::MakeNamedObjectFolder(); !why.empty()) {
+    err << "dtmframe: the folder that shares a method's lock between processes cannot be made (" << why
+        << "); method will fail until it can\n";
+    failed = true;
+  }
   if (storeWasCorrupt) {
-    out << "The registry store could not be read: ";
+    out << "The registry store could not be read whole: ";
     if (const std::filesystem::path copy = platform::registry::CorruptCopy(); !copy.empty())
       out << "the old file was set aside as " << copy.string() << " and ";
     out << "the store written anew\n";
@@ -129,6 +144,10 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kUsage;
   }
   const fs::path project = a.positional[0];
+  if (auto tag = a.Get("--tag"); tag && tag->empty()) {
+    err << "dtmframe: --tag takes the instance's system tag, a text of one character or more\n";
+    return kUsage;
+  }
   PersistenceKind persistence = PersistenceKind::Stream;
   if (auto kind = a.Get("--persistence")) {
     if (*kind == "stream") {

@@ -26,8 +26,10 @@ void Collect(const xml::Node& element, std::vector<DtmFunction>* functions) {
     if (child.nodeType() != xml::NodeType::Element) continue;
     if (child.baseName() == L"Function") {
       if (auto id = Integer(child.getAttribute(L"functionId").value_or(L""))) {
+        const std::wstring printable = child.getAttribute(L"printable").value_or(L"");
         functions->push_back({*id, child.getAttribute(L"applicationId").value_or(L""),
-                              child.getAttribute(L"label").value_or(L""), element.baseName()});
+                              child.getAttribute(L"label").value_or(L""), element.baseName(),
+                              printable == L"true" || printable == L"1"});
       }
     }
     Collect(child, functions);

@@ -17,6 +17,7 @@ struct DtmFunction {
   std::wstring applicationId;  // empty for a DTM-specific function
   std::wstring label;
   std::wstring group;  // the element that holds it: "StandardFunctions", "DtmSpecificFunctions", ...
+  bool printable = false;  // "printable": the DTM documents it (IDtmDocumentation)
 };
 
 // The functions of a function-list document, in document order (each

@@ -401,6 +401,24 @@ void Frame::ServeUserInterfaceRequests() {
   }
 }
 
+namespace {
+
+// Sleeps until a busy worker goes to rest or ends, or this thread has input.
+// On a stopped clock nothing of that comes without a wake-up (a change of
+// the clock wakes this thread too, for a timer it may bring due): the sleep
+// lasts until then, within `giveUp` of real time. On a running clock a timer
+// falls due as the clock runs, without a word: this thread looks again after
+// a moment of real time.
+void AwaitWorkers(std::chrono::steady_clock::time_point giveUp) {
+  if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) != WAIT_TIMEOUT) return;
+  const auto left = std::chrono::ceil<std::chrono::microseconds>(giveUp - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return;
+  platform::win::AwaitRestOrInput(platform::Clock::FollowsRealTime() ? std::min(left, std::chrono::microseconds(250))
+                                                                     : left);
+}
+
+}  // namespace
+
 void Frame::Settle(std::chrono::milliseconds limit) {
   const auto giveUp = std::chrono::steady_clock::now() + limit;
   for (;;) {
@@ -413,10 +431,8 @@ void Frame::Settle(std::chrono::milliseconds limit) {
       return;
     }
     // A worker is busy: this thread sleeps until the worker hands it
-    // something or goes to rest, for at most a moment of real time (clock
-    // time may run at any rate, or stand almost still).
-    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) == WAIT_TIMEOUT)
-      platform::win::AwaitRestOrInput(std::chrono::microseconds(250));
+    // something or goes to rest.
+    AwaitWorkers(giveUp);
   }
 }
 
@@ -522,8 +538,7 @@ bool Frame::PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
     if (settled && done()) return true;
     if (std::chrono::steady_clock::now() >= giveUp) return done();
     if (!settled) {
-      if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) == WAIT_TIMEOUT)
-        platform::win::AwaitRestOrInput(std::chrono::microseconds(250));
+      AwaitWorkers(giveUp);
     } else if (!stopped) {
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     } else {

@@ -717,7 +717,13 @@ std::vector<UserStepOption>& StepTable() {
        NotEmpty},
       {"--wait", "MILLISECONDS", "let that much (virtual) time pass", LetTimePass,
        [](const std::string& value) -> std::string {
-         return WholeNumber(value) < 0 ? "takes a whole number of milliseconds" : std::string();
+         if (WholeNumber(value) >= 0) return {};
+         // A number larger than one step takes: the limit is named.
+         const std::size_t first = value.find_first_not_of('0');
+         if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+             first != std::string::npos && value.size() - first > 9)
+           return "takes at most 999999999 milliseconds (about 11 days); let more time pass with several --wait steps";
+         return "takes a whole number of milliseconds from 0 to 999999999, in 9 digits at most";
        }},
       {"--answer-next", "BUTTON", "the next dialog gets BUTTON (buttonYes, buttonNo, buttonOk, buttonCancel ...)",
        AnswerNextDialog, NotEmpty},

@@ -204,9 +204,15 @@ Clock::Reading Clock::Read() {
 Clock::RealClock::time_point Clock::Reading::RealAt(Duration clockTime) const {
   if (clockTime <= now) return real;
   if (stopped) return RealClock::time_point::max();
-  std::chrono::duration<double, std::nano> left = clockTime - now;
+  // The real time left, bounded: at a low rate a far time-out lies further
+  // out than the count of nanoseconds reaches. A plan cut to the bound ends
+  // before the clock gets there, and the wait then plans again.
+  const std::chrono::duration<double, std::nano> left = std::chrono::duration<double, std::nano>(clockTime - now) / rate;
+  const std::chrono::duration<double, std::nano> bound = kLimit;
+  const RealClock::duration wait =
+      left < bound ? std::chrono::duration_cast<RealClock::duration>(left) : RealClock::duration(kLimit);
   // Round up so that a wait woken at the deadline finds the clock there.
-  return real + std::chrono::duration_cast<RealClock::duration>(left / rate) + std::chrono::nanoseconds(1);
+  return real + wait + std::chrono::nanoseconds(1);
 }
 
 void Clock::SleepFor(Duration d) {

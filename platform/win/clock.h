@@ -110,7 +110,9 @@ class Clock {
     RealClock::time_point real{};
     double rate = 1.0;
     bool stopped = false;
-    // RealDeadline(clockTime) as of this reading.
+    // RealDeadline(clockTime) as of this reading: after `real` for a time
+    // to come, and at most kLimit of real time after it (a plan cut to that
+    // bound ends before the clock gets there, to be planned again).
     RealClock::time_point RealAt(Duration clockTime) const;
   };
   static Reading Read();

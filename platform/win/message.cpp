@@ -517,7 +517,9 @@ void AwaitRestOrInput(std::chrono::microseconds realLimit) {
   std::vector<std::shared_ptr<ThreadRecord>>& watchers = K().restWatchers;
   watchers.push_back(self.shared_from_this());
   lock.unlock();
-  (void)self.wake.try_acquire_until(std::chrono::steady_clock::now() + realLimit);
+  // Counted apart from the sleeps in waits (SleepCounts).
+  ++self.restAwaits;
+  if (!self.wake.try_acquire_until(std::chrono::steady_clock::now() + realLimit)) ++self.restAwaitsTimedOut;
   lock.lock();
   if (auto it = std::find_if(watchers.begin(), watchers.end(), [&](const auto& w) { return w.get() == &self; });
       it != watchers.end())

@@ -3,9 +3,11 @@
 #include "platform/win/detail/named_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
@@ -74,18 +76,74 @@ std::filesystem::path NamedObjectLockFile(const std::wstring& name) {
 
 namespace {
 
+// The permission bits of `folder` that admit users other than its owner, or
+// none when it cannot be looked at.
+mode_t SharedBits(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return 0;
+  return st.st_mode & (S_IRWXG | S_IRWXO | S_ISVTX);
+}
+
+// Makes the folder of the named objects: open to the users the store's folder
+// admits (its group and other bits, and its sticky bit), so that every user of
+// a shared store shares its names. False with the reason in `why`.
+bool MakeFolder(const std::filesystem::path& folder, std::string* why) {
+  std::error_code error;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    *why = "cannot create " + folder.string() + ": it is in the way, and is no folder";
+    return false;
+  }
+  std::filesystem::create_directories(folder.parent_path(), error);
+  if (error) {
+    *why = "cannot create " + folder.string() + ": " + error.message();
+    return false;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    const int code = errno;
+    if (code == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    *why = "cannot create " + folder.string() + ": " + std::strerror(code);
+    return false;
+  }
+  const mode_t shared = SharedBits(folder.parent_path());
+  if (shared != 0) (void)::chmod(folder.c_str(), 0700 | shared);
+  return true;
+}
+
+// Who the mode of `path` shuts out, for a file that cannot be opened: "it
+// belongs to another user (uid 1001) and is not writable for this one (mode
+// 0600)"; empty when it is this user's, or cannot be looked at.
+std::string OtherUsersFile(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid()) return {};
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return "it belongs to another user (uid " + std::to_string(st.st_uid) + ") and is not writable for this one (mode " +
+         mode + ")";
+}
+
 // Opens (creating it and its folder) the lock file of `name`; -1 with the
-// reason in `why` when it cannot be had.
+// reason in `why` when it cannot be had. A file made here is open to the
+// users the folder admits, as the folder is to them: readable where they may
+// read the folder (they see the name held), writable where they may make
+// files in it (they take the name as its maker does).
 int OpenLockFile(const std::wstring& name, std::string* why) {
   const std::filesystem::path file = NamedObjectLockFile(name);
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  if (error) {
-    *why = "cannot create " + file.parent_path().string() + ": " + error.message();
-    return -1;
+  if (!MakeFolder(file.parent_path(), why)) return -1;
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    const mode_t folder = SharedBits(file.parent_path());
+    const mode_t mode = 0600 | (folder & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH));
+    if (mode != 0600) (void)::fchmod(fd, mode);
+    return fd;
   }
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) *why = "cannot open " + file.string() + ": " + std::strerror(errno);
+  if (errno == EEXIST) fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    const std::string owner = code == EACCES ? OtherUsersFile(file) : std::string();
+    *why = "cannot open " + file.string() + ": " + (owner.empty() ? std::string(std::strerror(code)) : owner);
+  }
   return fd;
 }
 
@@ -98,39 +156,64 @@ int TryLock(int fd) {
 
 bool HeldByAnother(int cause) { return cause == EAGAIN || cause == EACCES; }
 
+// Whether `file` still names the file open on `fd`: a holder that lets a name
+// go removes its file, and one that opened the file just before that holds a
+// lock that no one else sees.
+bool StillNamed(const std::filesystem::path& file, int fd) {
+  struct stat named {}, open {};
+  return ::stat(file.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
+}
+
+// Removes the lock file of `name` while `fd` holds its lock (the name is let
+// go next), so that the folder keeps no file of a name no one holds.
+void RemoveHeldFile(const std::wstring& name, int fd) {
+  const std::filesystem::path file = NamedObjectLockFile(name);
+  if (StillNamed(file, fd)) (void)::unlink(file.c_str());
+}
+
 }  // namespace
 
 PublishResult PublishNamedObject(const std::wstring& name, int* descriptor) {
   *descriptor = -1;
-  std::string why;
-  const int fd = OpenLockFile(name, &why);
-  if (fd < 0) {
-    PLATFORM_LOG_WARN("Named mutex " << platform::Narrow(name) << " stays in this process: " << why);
+  // A file removed by a holder that let the name go meanwhile is opened anew.
+  for (int attempt = 0;; ++attempt) {
+    std::string why;
+    const int fd = OpenLockFile(name, &why);
+    if (fd < 0) {
+      PLATFORM_LOG_WARN("Named mutex " << platform::Narrow(name) << " stays in this process: " << why);
+      return PublishResult::kUnavailable;
+    }
+    const int cause = TryLock(fd);
+    if (cause == 0) {
+      if (!StillNamed(NamedObjectLockFile(name), fd) && attempt < 100) {
+        ::close(fd);
+        continue;
+      }
+      *descriptor = fd;
+      return PublishResult::kPublished;
+    }
+    ::close(fd);
+    if (HeldByAnother(cause)) return PublishResult::kHeldElsewhere;
+    PLATFORM_LOG_WARN("Named mutex " << platform::Narrow(name) << " stays in this process: cannot lock "
+                                     << NamedObjectLockFile(name).string() << ": " << std::strerror(cause));
     return PublishResult::kUnavailable;
   }
-  const int cause = TryLock(fd);
-  if (cause == 0) {
-    *descriptor = fd;
-    return PublishResult::kPublished;
-  }
-  ::close(fd);
-  if (HeldByAnother(cause)) return PublishResult::kHeldElsewhere;
-  PLATFORM_LOG_WARN("Named mutex " << platform::Narrow(name) << " stays in this process: cannot lock "
-                                   << NamedObjectLockFile(name).string() << ": " << std::strerror(cause));
-  return PublishResult::kUnavailable;
 }
 
 bool NamedObjectHeldElsewhere(const std::wstring& name) {
   const int fd = ::open(NamedObjectLockFile(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;  // never published
+  if (fd < 0) return false;  // never published, or let go
   struct flock lock = WholeFileLock();
   const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
   ::close(fd);
   return held;
 }
 
-void UnpublishNamedObject(int descriptor) {
-  if (descriptor >= 0) ::close(descriptor);
+void UnpublishNamedObject(const std::wstring& name, int descriptor) {
+  if (descriptor < 0) return;
+  RemoveHeldFile(name, descriptor);
+  ::close(descriptor);
 }
 
 }  // namespace platform::win::detail
@@ -145,9 +228,16 @@ std::string NamedMutexStaysLocal(const std::wstring& name) {
   // lock this process holds on the name already (another description)
   // refuses it as another process's would, and either way it can be shared.
   const int cause = detail::TryLock(fd);
+  // A file no one else holds is not left behind.
+  if (cause == 0) detail::RemoveHeldFile(name, fd);
   ::close(fd);
   if (cause == 0 || detail::HeldByAnother(cause)) return {};
   return "cannot lock " + detail::NamedObjectLockFile(name).string() + ": " + std::strerror(cause);
+}
+
+std::string MakeNamedObjectFolder() {
+  std::string why;
+  return detail::MakeFolder(detail::NamedObjectFolder(), &why) ? std::string() : why;
 }
 
 }  // namespace platform::win

@@ -13,10 +13,16 @@
 namespace platform::win {
 
 // Why a named mutex `name` made now would stay in this process ("cannot
-// create /x/registry.ini.objects: Permission denied", ...), in words a user
-// can act on; empty when other processes would see it. Makes the folder and
-// the name's lock file as a mutex of that name does (they stay), and locks
-// nothing: a name another process holds is shared.
+// create /x/registry.ini.objects: Permission denied", "cannot open F: it
+// belongs to another user (uid 1001) and is not writable for this one (mode
+// 0600)", ...), in words a user can act on; empty when other processes would
+// see it. Makes the folder as a mutex of that name does (it stays), and
+// leaves no lock: the name's file, where no one holds it, is removed again.
 std::string NamedMutexStaysLocal(const std::wstring& name);
+
+// Makes the folder of the named objects beside the registry store (as the
+// first named mutex does), for a program that installs what later ones need;
+// why it cannot be made, empty when it is there.
+std::string MakeNamedObjectFolder();
 
 }  // namespace platform::win

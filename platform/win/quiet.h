@@ -27,11 +27,15 @@ bool ThreadsAtRest(std::size_t* busy = nullptr);
 
 // Sleeps the calling thread until what ThreadsAtRest says may have changed:
 // input comes for it (a posted or sent message, a call), a started thread
-// goes to rest or ends, or `realLimit` of real time has passed (for what
-// changes without a word: a timer falling due as the clock runs). Returns at
-// once when the calling thread has input or every started thread rests. A
-// thread that settles waits here between its looks, instead of sleeping a
-// fixed spell: a hand-over between threads then costs a wake-up, not a spell.
+// goes to rest or ends, the clock is changed (stepped, stopped, its pace
+// changed: a timer may have fallen due), or `realLimit` of real time has
+// passed. On a running clock the limit is what finds a timer falling due as
+// the clock runs, which changes without a word; on a stopped clock nothing
+// does, and the limit only bounds a wait for a worker that never rests.
+// Returns at once when the calling thread has input or every started thread
+// rests. A thread that settles waits here between its looks, instead of
+// sleeping a fixed spell: a hand-over between threads then costs a wake-up,
+// not a spell.
 void AwaitRestOrInput(std::chrono::microseconds realLimit);
 
 // The earliest clock time after `after` at which something timed happens: a

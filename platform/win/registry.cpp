@@ -606,6 +606,8 @@ class Store {
   // Why the file read last could not be read at all ("no permission to read
   // it (mode 0200)", ...); empty when it was read. Call with `mu` held, after Sync.
   const std::string& Unreadable() const { return unreadableWhy_; }
+  // The malformed lines of the file read last, left out; empty when none. Call with `mu` held, after Sync.
+  const std::string& LeftOut() const { return leftOut_; }
   // Where the file was last kept aside; empty while no copy was made. Call with `mu` held, after Sync.
   const std::filesystem::path& CorruptCopy() const { return corruptCopy_; }
   // Why the last failed write failed; empty before one. Call with `mu` held.
@@ -643,7 +645,10 @@ class Store {
       loaded_ = false;
       return ERROR_WRITE_FAULT;
     }
+    // The file holds the good lines only now: nothing of it is left out.
     unreadable_ = false;
+    corrupt_ = false;
+    leftOut_.clear();
     signature_ = SignatureOf(path_);
     if (lockFile_.IsOpenFor(path_)) seenGeneration_ = lockFile_.Raise();
     ++changes_;
@@ -719,10 +724,11 @@ class Store {
     return currentPath_;
   }
 
-  // Reads the tree from the file. Malformed lines are logged and left out;
-  // the file as read is then copied aside (see SetAside) before anything
-  // replaces it. A file that cannot be read at all is taken as empty and
-  // renamed aside when the store is next written.
+  // Reads the tree from the file. Malformed lines are logged and left out,
+  // and the file is renamed aside when the store is next written, so that
+  // the write, which keeps the good lines only, loses nothing; until then it
+  // stays as it is, and nothing is copied. A file that cannot be read at all
+  // is taken as empty and renamed aside in the same way.
   void Load(const std::filesystem::path& path) {
     ++changes_;
     for (auto& root : roots_) root = Node{};
@@ -732,6 +738,7 @@ class Store {
     unreadable_ = false;
     unreadableWhy_.clear();
     corrupt_ = false;
+    leftOut_.clear();
     notAFile_.clear();
     corruptCopy_.clear();
     // Without blocking: a FIFO at the path would wait for a writer.
@@ -744,6 +751,8 @@ class Store {
       // A socket (which cannot be opened at all) or a loop of symbolic links
       // names no file: like a folder, it is the user's.
       if (!(notAFile_ = files::SpecialFileKind(path)).empty()) {
+        // Looked at again only when it changes: one message per state of it.
+        signature_ = SignatureOf(path);
         PLATFORM_LOG_ERROR("Registry store " << path.string() << " is " << notAFile_
                                              << ", not a file: nothing is read from it or written to it");
         return;
@@ -790,19 +799,13 @@ class Store {
     const std::vector<std::string> bad = Parse(text, roots_);
     if (bad.empty()) return;
     corrupt_ = true;
+    leftOut_ = bad.front() + (bad.size() > 1 ? " and " + std::to_string(bad.size() - 1) + " more" : std::string());
     constexpr std::size_t kLinesLogged = 10;
     for (std::size_t i = 0; i < bad.size() && i < kLinesLogged; ++i)
       PLATFORM_LOG_ERROR("Registry store " << path.string() << " is corrupt: " << bad[i] << " (left out)");
     if (bad.size() > kLinesLogged)
       PLATFORM_LOG_ERROR("Registry store " << path.string() << ": " << bad.size() - kLinesLogged
                                            << " more malformed lines left out");
-    std::string error;
-    if (auto kept = SetAside(path, text, &error)) {
-      corruptCopy_ = *kept;
-      PLATFORM_LOG_ERROR("Registry store " << path.string() << ": the file as read is kept as " << kept->string());
-    } else {
-      PLATFORM_LOG_ERROR("Registry store " << path.string() << ": cannot keep a copy of the corrupt file: " << error);
-    }
   }
 
   // A file that cannot be read at all: the store is taken as empty, and the
@@ -833,37 +836,12 @@ class Store {
   }
   static constexpr int kMaxCopies = 100;
 
-  // Keeps a copy of the corrupt `text` of `path` as "<file>.corrupt" (or
-  // "<file>.corrupt.N" when that holds an earlier, different text), unless
-  // an identical copy is there already. A copy is written as a new file,
-  // never over another. Returns the copy's name.
-  static std::optional<std::filesystem::path> SetAside(const std::filesystem::path& path, const std::string& text,
-                                                       std::string* error) {
-    for (int n = 0; n < kMaxCopies; ++n) {
-      const std::filesystem::path keep = CopyName(path, n);
-      int fd = ::open(keep.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd >= 0) {
-        std::string existing;
-        // A copy larger than the text cannot be the same: it is not read whole.
-        const bool read = ReadAll(fd, &existing, text.size()) == ReadOutcome::kRead;
-        ::close(fd);
-        if (read && existing == text) return keep;
-        continue;
-      }
-      if (errno != ENOENT) continue;
-      bool existed = false;
-      if (files::WriteNewFile(keep, text, error, &existed)) return keep;
-      if (!existed) return std::nullopt;
-    }
-    *error = "too many copies kept already";
-    return std::nullopt;
-  }
-
-  // Before the first write over a file that could not be read, renames it to
-  // "<file>.corrupt" (or "<file>.corrupt.N" when that is taken), so that
-  // nothing of it is lost. A link stays: the file it leads to is moved.
+  // Before the first write over a file that could not be read, or not whole,
+  // renames it to "<file>.corrupt" (or "<file>.corrupt.N" when that is
+  // taken), so that nothing of it is lost. A link stays: the file it leads to
+  // is moved.
   bool KeepUnreadableAside(std::string* error) {
-    if (!unreadable_) return true;
+    if (!unreadable_ && leftOut_.empty()) return true;
     const std::filesystem::path file = files::FinalLinkTarget(path_);
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return true;
@@ -873,6 +851,7 @@ class Store {
       std::string why;
       if (files::RenameWithoutReplacing(file, keep, &why, &existed)) {
         corruptCopy_ = keep;
+        PLATFORM_LOG_ERROR("Registry store " << path_.string() << ": the file as it was is kept as " << keep.string());
         return true;
       }
       if (!existed) {
@@ -899,6 +878,7 @@ class Store {
   bool unreadable_ = false;
   std::string unreadableWhy_;  // why the file read last could not be read, empty when it was
   bool corrupt_ = false;     // the file read last had lines that could not be parsed, or could not be read
+  std::string leftOut_;      // its malformed lines, left out ("line 7: ..." and how many more), empty when none
   std::string notAFile_;     // what the path names when that is no regular file ("a folder", ...)
   std::filesystem::path corruptCopy_;  // where the file was last kept aside, empty before that
   std::string lastWriteError_;         // why the last failed write failed
@@ -1278,6 +1258,13 @@ std::string StoreIsUnreadable() {
   std::lock_guard lock(store.mu);
   store.Sync();
   return store.Unreadable();
+}
+
+std::string StoreLeftOut() {
+  Store& store = Store::Instance();
+  std::lock_guard lock(store.mu);
+  store.Sync();
+  return store.LeftOut();
 }
 
 std::filesystem::path CorruptCopy() {

@@ -35,11 +35,12 @@
 // - A file larger than kMaxStoreBytes is not read: it is taken as empty, as a
 //   file that cannot be read is (below), without costing its size in memory.
 // - A malformed line of the file is logged and left out; the lines around it
-//   are kept. The file as read is copied aside at once as "<file>.corrupt"
-//   (or "<file>.corrupt.N" when that holds an earlier corruption), so the next
-//   change, which writes the good lines only, loses nothing. A file that cannot be read at all is taken as empty
-//   and renamed to "<file>.corrupt" (or "<file>.corrupt.N" when that is taken) before the first change overwrites
-//   it. A path that names no regular file (a folder, a FIFO, a device, a loop of symbolic links) is not the
+//   are kept (StoreLeftOut says which). The file stays as it is until the
+//   store is next changed: then it is renamed to "<file>.corrupt" (or
+//   "<file>.corrupt.N" when that is taken) before the change, which writes
+//   the good lines only, so nothing of it is lost and no copy is made. A file
+//   that cannot be read at all is taken as empty and renamed aside in the
+//   same way. A path that names no regular file (a folder, a FIFO, a device, a loop of symbolic links) is not the
 //   store's: it is logged once, taken as empty, never written or moved, and nothing is made beside it.
 // - All functions may be called from any thread.
 #pragma once
@@ -136,10 +137,16 @@ std::filesystem::path StorePath();
 // moves.
 std::uint64_t ChangeCount();
 
-// Whether the store's file could not be read at the last look: the store is
-// then empty. A file with malformed lines is kept as "<file>.corrupt" at once,
-// one that cannot be read at all (StoreIsUnreadable) when next written.
+// Whether the store's file could not be read at the last look, or not whole
+// (malformed lines, StoreLeftOut; unreadable, StoreIsUnreadable): what could
+// not be read is left out, and the file is kept as "<file>.corrupt" when the
+// store is next written.
 bool StoreIsCorrupt();
+
+// The malformed lines of the store's file at the last look, which were left
+// out ("line 7: garbage", "line 7: garbage and 2 more"); empty when there
+// were none.
+std::string StoreLeftOut();
 
 // Why the store's file could not be read at all at the last look ("no
 // permission to read it (mode 0200)", "it is larger than a registry store

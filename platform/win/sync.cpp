@@ -246,7 +246,7 @@ BOOL SetEvent(HANDLE event) { return SetEventState(event, true); }
 BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
 
 namespace platform::win::detail {
-MutexObject::~MutexObject() { UnpublishNamedObject(publishLock); }
+MutexObject::~MutexObject() { UnpublishNamedObject(name, publishLock); }
 }  // namespace platform::win::detail
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
@@ -341,7 +341,7 @@ std::size_t StartedThreadCount() { return g_startedThreads.load(); }
 SleepCounts CurrentThreadSleeps() {
   // Written by the thread itself only.
   const detail::ThreadRecord& self = detail::CurrentThread();
-  return SleepCounts{self.sleeps, self.sleepsTimedOut};
+  return SleepCounts{self.sleeps, self.sleepsTimedOut, self.restAwaits, self.restAwaitsTimedOut};
 }
 
 HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId, bool suspended) {

@@ -140,10 +140,14 @@ std::size_t StartedThreadCount();
 // began, and how many of them ended by their own real time rather than by a
 // wake-up. A wait sleeps once until what ends it comes (or its time-out,
 // which ends its sleep by time); one that looked in slices would show a
-// sleep ended by its time for every slice. For tests.
+// sleep ended by its time for every slice. Its sleeps waiting for the
+// workers to rest (AwaitRestOrInput in quiet.h) are counted apart, in the
+// same way. For tests.
 struct SleepCounts {
   std::uint64_t sleeps = 0;
   std::uint64_t timedOut = 0;
+  std::uint64_t restAwaits = 0;
+  std::uint64_t restAwaitsTimedOut = 0;
 };
 SleepCounts CurrentThreadSleeps();
 

@@ -68,6 +68,11 @@ HRESULT CDeviceDtmBase::GetCommunicationDtm(IUnknown** communication) {
     DTM_LOG_ERROR("CDeviceDtmBase::GetCommunicationDtm _GIT Null");
     return S_OK;
   }
+  // Offline the frame has given no communication: nothing to look up, and no fault.
+  if (_CommunicationCookie == 0) {
+    DTM_LOG_DEBUG("CDeviceDtmBase::GetCommunicationDtm no communication given by the frame");
+    return S_FALSE;
+  }
   HRESULT hr = _GIT->GetInterfaceFromGlobal(_CommunicationCookie, uuidof<IFdtCommunication>(),
                                             reinterpret_cast<void**>(communication));
   if (FAILED(hr)) {

@@ -156,6 +156,13 @@ HRESULT CDeviceDtmBase::GetDocumentation(BSTR functionCallXml, BSTR* documentati
             DTM_LOG_ERROR("CDeviceDtmBase::GetDocumentation: ScreenInfo Null");
             continue;
           }
+          // A screen without a print group documents nothing: no fault of the
+          // documentation (a use case prints the screens that have one).
+          if (screen->GetPrintGroupName().empty()) {
+            DTM_LOG_DEBUG("CDeviceDtmBase::GetDocumentation: screen " << Narrow(screen->GetName())
+                                                                       << " has no print group");
+            continue;
+          }
           if (!screen->GetIncludeIf().empty()) {
             std::optional<bool> present = TestDocumentationFeature(screen->GetIncludeIf(), features, texts);
             if (!present) continue;

@@ -431,7 +431,8 @@ void CDeviceDtmBase::UpdateOfflineDataSourceFromCache() {
   ItemValueCollection values;
   for (const std::wstring& name : _OnlineDataSource->GetCachedNames()) {
     if (uploaded && !uploaded->contains(name)) continue;
-    com::Variant value = _OnlineDataSource->GetCachedValue(name);
+    // Read by this upload: its age (a short expiry passes during a long upload) does not matter.
+    com::Variant value = _OnlineDataSource->GetCachedValueOfAnyAge(name);
     if (value.raw().vt == VT_EMPTY) continue;  // no value was ever read
     values.Add(ItemValue(name, value.raw()));
   }

@@ -159,7 +159,8 @@ ItemValueResult CDeviceDtmBase::ReadCachedItem(std::wstring itemName) {
       if (_OnlineDataSource->IsInCache(itemName)) {
         refresh = _OnlineDataSource->IsItemCacheExpired(itemName);
         // The old value is answered while the refresh is on its way.
-        value = _OnlineDataSource->GetCachedValue(itemName);
+        value = refresh ? _OnlineDataSource->GetCachedValueOfAnyAge(itemName)
+                        : _OnlineDataSource->GetCachedValue(itemName);
       }
     } else if (kind == kDataSourceOffline && _OffLineDataStore) {
       value = _OffLineDataStore->GetCachedValue(itemName);

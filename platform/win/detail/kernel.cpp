@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
@@ -53,7 +55,12 @@ struct Alarm {
   int fd = -1;
   // No timer, no thread, or the thread stopped: the waits are woken at once instead.
   bool broken = false;
+  // The thread has stopped and let go of its timer.
+  bool ended = false;
 };
+
+// A test's fault: the alarm's next expiry is taken as a failed read.
+std::atomic<bool> g_failAlarmRead{false};
 
 Alarm& TheAlarm() {
   static Alarm* alarm = new Alarm();  // never destroyed: its thread runs until the process ends
@@ -63,8 +70,12 @@ Alarm& TheAlarm() {
 void AlarmLoop(int fd) {
   for (;;) {
     std::uint64_t expirations = 0;
-    const ssize_t got = ::read(fd, &expirations, sizeof expirations);
-    const int error = got < 0 ? errno : 0;
+    ssize_t got = ::read(fd, &expirations, sizeof expirations);
+    int error = got < 0 ? errno : 0;
+    if (g_failAlarmRead.exchange(false)) {
+      got = -1;
+      error = EIO;
+    }
     // A timer that cannot be read stops the alarm: the waits it would wake
     // later are woken at once from then on (see SetAlarmLocked), and those
     // it was to wake are woken now.
@@ -84,6 +95,8 @@ void AlarmLoop(int fd) {
       PLATFORM_LOG_WARN("the clock's alarm stopped: its timer cannot be read ("
                         << (error != 0 ? std::strerror(error) : "a short read")
                         << "); the waits a change of the clock brings nearer are woken at once from now on");
+      std::lock_guard lock(K().mutex);
+      TheAlarm().ended = true;
       return;
     }
   }
@@ -153,6 +166,9 @@ Clock::RealClock::time_point PlanSleepLocked(ThreadRecord& thread, Clock::Durati
 }
 
 void WakeSleepersPastTheirTimeLocked(DeferredWakes& wakes) {
+  // A thread waiting for the workers to rest looks again: a timer of its own
+  // may have fallen due.
+  for (const auto& watcher : K().restWatchers) wakes.Add(watcher.get());
   const Clock::Reading clock = Clock::Read();
   std::optional<Clock::RealClock::time_point> sooner;
   std::vector<ThreadRecord*> early;
@@ -172,6 +188,28 @@ void WakeSleepersPastTheirTimeLocked(DeferredWakes& wakes) {
   // Without an alarm, those threads are woken now to plan their sleep again.
   if (sooner && !SetAlarmLocked(*sooner))
     for (ThreadRecord* thread : early) wakes.Add(thread);
+}
+
+bool FailAlarmForTest() {
+  std::lock_guard lock(K().mutex);
+  Alarm& alarm = TheAlarm();
+  if (alarm.fd < 0 || alarm.broken) return false;
+  g_failAlarmRead = true;
+  // Sooner than any time it is set for: the alarm goes off now.
+  K().alarmAt.reset();
+  return SetAlarmLocked(Clock::RealClock::now());
+}
+
+bool AlarmStoppedForTest() {
+  std::lock_guard lock(K().mutex);
+  return TheAlarm().ended;
+}
+
+void RenewStoppedAlarmForTest() {
+  std::lock_guard lock(K().mutex);
+  if (!TheAlarm().ended) return;
+  TheAlarm() = Alarm{};
+  K().alarmAt.reset();
 }
 
 void WakeSleepersPastTheirTime() {

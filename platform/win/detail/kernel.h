@@ -184,6 +184,9 @@ struct ThreadRecord : std::enable_shared_from_this<ThreadRecord> {
   // Written and read by the thread itself.
   std::uint64_t sleeps = 0;
   std::uint64_t sleepsTimedOut = 0;
+  // Its sleeps waiting for the workers to rest (AwaitRestOrInput), counted apart.
+  std::uint64_t restAwaits = 0;
+  std::uint64_t restAwaitsTimedOut = 0;
   std::unique_ptr<MessageQueue> queue;  // created on first use
   // The thread's waits sleep on it. A wake-up releases it once; one that comes
   // after the wait it was meant for has ended is taken (and dropped) by the
@@ -336,7 +339,9 @@ Clock::RealClock::time_point PlanSleepLocked(ThreadRecord& thread, Clock::Durati
                                              const Clock::Reading& clock);
 
 // Lock held: wakes every thread asleep in a wait whose plan (PlanSleepLocked)
-// has come: its time-out, or on a stopped clock the end of its patience. A
+// has come: its time-out, or on a stopped clock the end of its patience; and
+// every thread waiting for the workers to rest (AwaitRestOrInput), for which
+// a timer may have fallen due. A
 // thread whose plan has not come, but now falls earlier than its sleep ends
 // (the clock was stepped, sped up or stopped while it slept), is left asleep:
 // the clock's alarm, one timer of the process set for the earliest such time,
@@ -397,8 +402,9 @@ bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> de
       const Clock::Reading clock = Clock::Read();
       if (clock.now >= *deadline) return false;
       until = PlanSleepLocked(self, *deadline, clock);
-      if (until <= clock.real) {
-        // A stopped clock that nothing moved for the patience.
+      if (clock.stopped && until <= clock.real) {
+        // A stopped clock that nothing moved for the patience. (On a running
+        // clock the plan of a time-out to come always lies ahead.)
         TakeTimeOutOnStillClock(lock, *deadline);
         continue;
       }
@@ -429,6 +435,16 @@ bool WaitUntil(Lock& lock, ThreadRecord& self, std::optional<Clock::Duration> de
     self.restingReal = Clock::RealClock::time_point::max();
   }
 }
+
+// For tests of the clock's alarm (the timer of the system that wakes the
+// waits a change of the clock brings nearer): its next expiry is taken as a
+// timer that cannot be read, and it is set to go off at once, so that its
+// thread stops as it stops on such a fault. False when no alarm runs.
+bool FailAlarmForTest();
+// Whether the alarm's thread has stopped (after a fault).
+bool AlarmStoppedForTest();
+// A stopped alarm is made anew at its next use.
+void RenewStoppedAlarmForTest();
 
 // Wakes every thread asleep in a wait whose time-out (clock time) has come:
 // after the clock was advanced, so that its waits end now rather than at

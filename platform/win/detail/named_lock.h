@@ -5,8 +5,11 @@
 // lies next to the registry store's file (so every process that shares a
 // store shares the names, and a test's private store keeps its names
 // private). The lock belongs to the process that holds the descriptor: it
-// goes away when the mutex's last handle in that process is closed and,
-// without any help, when the process ends or is killed. Other processes only
+// goes away when the mutex's last handle in that process is closed (the
+// file with it, so the folder keeps no file of a name no one holds) and,
+// without any help, when the process ends or is killed. The folder and its
+// files are open to the users the store's folder admits, so every user of a
+// shared store shares the names. Other processes only
 // test for the lock (F_OFD_GETLK), which places nothing, so two processes
 // that test at the same time never see each other's test as a mutex.
 //
@@ -35,7 +38,8 @@ enum class PublishResult {
 PublishResult PublishNamedObject(const std::wstring& name, int* descriptor);
 // Whether another process holds the name's lock.
 bool NamedObjectHeldElsewhere(const std::wstring& name);
-// Drops the lock (closes the descriptor).
-void UnpublishNamedObject(int descriptor);
+// Drops the lock of `name` held on `descriptor` (removes the name's file and
+// closes the descriptor).
+void UnpublishNamedObject(const std::wstring& name, int descriptor);
 
 }  // namespace platform::win::detail

@@ -1243,6 +1243,35 @@ TEST(DataConsistency, FunctionListsAndMenusOfferWhatOpensInTheirState) {
   EXPECT_TRUE(problems.empty()) << problems.str();
 }
 
+// The navigation trees hold menu items only: every other child of a group or
+// an item (a comment, a stray text) is left out by the navigation control
+// with an error in the log each time a tree is built.
+TEST(DataConsistency, NavigationTreesHoldMenuItemsOnly) {
+  xml::Document doc;
+  ASSERT_TRUE(doc.load(platform::Widen(kDataFolder + "DtmConfiguration.xml")));
+  Problems problems;
+  std::function<void(const xml::Node&, const std::string&)> check = [&](const xml::Node& parent,
+                                                                       const std::string& where) {
+    for (const xml::Node& child : parent.childNodes()) {
+      if (child.nodeType() != xml::NodeType::Element || child.nodeName() != L"menuItem") {
+        problems.Add(where + ": a " + N(child.nodeName()) + " (\"" + N(child.text()).substr(0, 40) + "\")");
+        continue;
+      }
+      check(child, where + "/" + N(child.getAttribute(L"name").value_or(L"?")));
+    }
+  };
+  int groups = 0;
+  for (const wchar_t* section : {L"navigationSection", L"offlineNavigationSection"}) {
+    const xml::NodeList list = doc.selectNodes(std::wstring(L"/configuration/") + section + L"/menuGroup");
+    for (long i = 0; i < list.length(); ++i, ++groups) {
+      const xml::Node group = list.item(i);
+      check(group, N(section) + "/" + N(group.getAttribute(L"name").value_or(L"?")));
+    }
+  }
+  EXPECT_GT(groups, 0);
+  EXPECT_TRUE(problems.empty()) << problems.str();
+}
+
 // Whether a template's control (its class text) is one of the library's
 // charts: gauges, trends and the wave form.
 bool IsChart(const std::wstring& classText) {

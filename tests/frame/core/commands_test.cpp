@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <string_view>
 
 #include "frame/core/AtomicFile.h"
 #include "frame/core/Registration.h"
@@ -198,7 +200,7 @@ TEST_F(CommandsTest, RegisterKeepsTheStoresLinkAndModeAndRefusesWhatItMayNotWrit
          ASSERT_TRUE(frame::WriteFileAtomically(dir / "real.ini", garbage));
          fs::create_symlink("real.ini", dir / "store");
        },
-       "set aside as ", 0, {"real.ini", "real.ini.corrupt", "real.ini.lock", "store"}},
+       "set aside as ", 0, {"real.ini", "real.ini.corrupt", "real.ini.lock", "real.ini.objects", "store"}},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -355,6 +357,12 @@ TEST_F(CommandsTest, RegisterInAFolderItCannotWriteSaysWhyBeforeAnything) {
     SCOPED_TRACE(c.label);
     if (!c.rootToo && ::geteuid() == 0) continue;  // root writes any folder
     ::setenv("DTM_REGISTRY", c.store.c_str(), 1);
+    // Every other command says what is wrong first, not to run register, which would refuse.
+    const CommandResult info = RunCommand({"info", (folder_ / "p.dtmproj").string()});
+    EXPECT_EQ(info.code, 1) << info.out << info.err;
+    EXPECT_EQ(info.err.rfind("dtmframe: the registry store " + c.store.string() + " cannot be made: " + c.said, 0), 0u)
+        << info.err;
+    EXPECT_FALSE(Contains(info.err, "register' first")) << info.err;
     const CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log"});
     EXPECT_EQ(registered.code, 1) << registered.out << registered.err;
     EXPECT_TRUE(Contains(registered.err, "dtmframe: the registry store is not written: cannot write " +
@@ -365,6 +373,92 @@ TEST_F(CommandsTest, RegisterInAFolderItCannotWriteSaysWhyBeforeAnything) {
     EXPECT_FALSE(fs::exists(c.store));
   }
   ASSERT_EQ(::chmod((folder_ / "locked").c_str(), 0755), 0);
+}
+
+// A store with lines that cannot be read serves the commands with the rest,
+// and each command says so once, with what sets the lines aside; a command
+// that only reads the store copies nothing beside it. register sets the file
+// aside whole and writes the store anew, and the warning is gone.
+TEST_F(CommandsTest, AStoreWithLinesThatCannotBeReadIsUsedSayingSoOnceAndCopiedByNoReader) {
+  Register();
+  const std::string project = (folder_ / "p.dtmproj").string();
+  ASSERT_EQ(RunCommand({"new", project, "--progid", "TestDtmServer.TestDtm"}).code, 0);
+  // The store's lines and one more, under a name of its own (this process
+  // looks at a store's file again only when a writer says it changed).
+  const fs::path store = folder_ / "spoilt.ini";
+  fs::copy_file(folder_ / "registry.ini", store);
+  {
+    std::ofstream append(store, std::ios::app);
+    append << "garbage line\n";
+  }
+  ::setenv("DTM_REGISTRY", store.c_str(), 1);
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  const std::string warning = "dtmframe: warning: the registry store " + store.string() +
+                              " has lines that cannot be read, left out (line ";
+  for (int command = 0; command < 2; ++command) {
+    SCOPED_TRACE(command);
+    const CommandResult info = RunCommand({"info", project});
+    EXPECT_EQ(info.code, 0) << info.out << info.err;
+    EXPECT_EQ(info.err.rfind(warning, 0), 0u) << info.err;
+    EXPECT_TRUE(Contains(info.err, ": garbage line); 'dtmframe register' sets the file aside as " + store.string() +
+                                       ".corrupt and writes the store anew\n"))
+        << info.err;
+    EXPECT_EQ(lines(info.err), 1) << info.err;
+    EXPECT_FALSE(fs::exists(store.string() + ".corrupt")) << "a command that only reads the store made a copy";
+  }
+  const CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--library",
+                                               "TestDtmServer"});
+  ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+  EXPECT_TRUE(Contains(registered.out, "set aside as " + store.string() + ".corrupt")) << registered.out;
+  const auto kept = frame::ReadWholeFile(store.string() + ".corrupt");
+  EXPECT_TRUE(kept && Contains(*kept, "\ngarbage line\n"));
+  const CommandResult info = RunCommand({"info", project});
+  EXPECT_EQ(info.code, 0) << info.out << info.err;
+  EXPECT_EQ(info.err, "");
+}
+
+// What the program itself writes on its error stream for a store that is no
+// file: the command's message alone, no line of its log before it.
+TEST_F(CommandsTest, AStoreThatIsASocketIsToldInOneLineByTheProgram) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "socket.ini");
+  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  ::close(fd);
+  fs::current_path(before);
+  ASSERT_EQ(bound, 0) << std::strerror(errno);
+  const fs::path store = folder_ / "socket.ini";
+  const fs::path program = fs::path(platform::GetProgramFolder()) / "dtmframe";
+  const fs::path errors = folder_ / "errors.txt";
+  std::vector<std::string> argvText = {program.string(), "info", (folder_ / "p.dtmproj").string()};
+  std::vector<char*> argv;
+  for (std::string& arg : argvText) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::string named = "DTM_REGISTRY=" + store.string();
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::string_view(*entry).rfind("DTM_REGISTRY=", 0) != 0) envp.push_back(*entry);
+  envp.push_back(named.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0) << program;
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(frame::ReadWholeFile(errors).value_or("(no file)"),
+            "dtmframe: the registry store " + store.string() +
+                " is a socket, not a file; nothing was read from it or written to it (name a file with DTM_REGISTRY)\n");
 }
 
 // `new` killed (kill -9) while it makes its project leaves no project file:

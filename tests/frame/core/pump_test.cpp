@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "frame/core/Frame.h"
 #include "platform/win/clock.h"
@@ -64,6 +65,46 @@ TEST_F(FrameTest, PumpUntilOnAStoppedClockWaitsForTheNextTimedEventAndNoFurtherT
     EXPECT_LE(asked, 3);
     EXPECT_LE(after.sleeps - before.sleeps, 3u);
     if (worker) WaitForSingleObject(worker.get(), INFINITE);
+  }
+}
+
+// While a worker is busy (here outside the platform's waits, for a tenth of
+// a second of real time), the frame on a stopped clock sleeps until the
+// worker rests or ends: woken by that, never by a slice of real time ending,
+// whether it settles or pumps until something comes.
+TEST_F(FrameTest, OnAStoppedClockTheFrameSleepsUntilABusyWorkerRestsWithoutLookingInSlices) {
+  struct Case {
+    const char* what;
+    bool settle;  // Settle, else PumpUntil
+  };
+  for (const Case& c : {Case{"Settle", true}, Case{"PumpUntil", false}}) {
+    SCOPED_TRACE(c.what);
+    const platform::ScopedStoppedClock stopped;
+    std::atomic<bool> started{false};
+    std::atomic<bool> brought{false};
+    platform::win::UniqueHandle worker(platform::win::StartThread([&] {
+      started = true;
+      std::this_thread::sleep_for(100ms);  // busy, as far as the platform can see
+      brought = true;
+      return 0u;
+    }));
+    while (!started) std::this_thread::yield();
+    const Clock::Duration start = Clock::Now();
+    const platform::win::SleepCounts before = platform::win::CurrentThreadSleeps();
+    if (c.settle) {
+      frame_->Settle();
+    } else {
+      EXPECT_TRUE(frame_->PumpUntil([&] { return brought.load(); }, 5000ms));
+    }
+    const platform::win::SleepCounts after = platform::win::CurrentThreadSleeps();
+    EXPECT_TRUE(brought);
+    EXPECT_EQ(Clock::Now(), start) << "the clock moved while the frame waited for the worker";
+    EXPECT_EQ(after.restAwaitsTimedOut - before.restAwaitsTimedOut, 0u)
+        << "a sleep of the frame ended by its own real time";
+    EXPECT_GE(after.restAwaits - before.restAwaits, 1u);
+    EXPECT_LE(after.restAwaits - before.restAwaits, 3u);
+    EXPECT_EQ(after.timedOut - before.timedOut, 0u);
+    WaitForSingleObject(worker.get(), INFINITE);
   }
 }
 

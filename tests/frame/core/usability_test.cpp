@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -320,6 +323,56 @@ TEST_F(UsabilityTest, WriteChecksEveryValueAndWritesNothingWhenOneIsRefused) {
   EXPECT_EQ(operatorWrite.code, 0) << operatorWrite.out << operatorWrite.err;
 }
 
+// A stream project whose stored records are damaged (a text without its
+// closing NUL, a text cut short, a length no text has) is refused saying
+// which value is damaged and how, beside the DTM's "Read Failed", and the
+// file stays as it was.
+TEST_F(UsabilityTest, AStreamProjectWithADamagedRecordIsRefusedSayingWhatIsWrong) {
+  frame::Project project;
+  std::string error;
+  ASSERT_TRUE(frame::LoadProjectFile(project_, &project, &error)) << error;
+  ASSERT_EQ(project.entries.size(), 1u);
+  const std::vector<BYTE> stream = project.entries.front().stream;
+  // The value record after the key "OffLineData": its count's offset in the stream.
+  std::vector<BYTE> key = {0x08, 0x00, 24, 0, 0, 0};
+  for (char c : std::string("OffLineData")) key.insert(key.end(), {static_cast<BYTE>(c), 0});
+  key.insert(key.end(), {0, 0});
+  const auto found = std::search(stream.begin(), stream.end(), key.begin(), key.end());
+  ASSERT_NE(found, stream.end());
+  const std::size_t count = static_cast<std::size_t>(found - stream.begin()) + key.size() + 2;
+  ASSERT_EQ(stream[count - 2], 0x08);  // a text follows
+  std::uint32_t bytes = 0;
+  std::memcpy(&bytes, &stream[count], sizeof bytes);
+  ASSERT_LE(count + 4 + bytes, stream.size());
+  struct Damage {
+    const char* name;
+    std::function<void(std::vector<BYTE>&)> make;
+    const char* what;
+  };
+  const Damage damages[] = {
+      {"no closing NUL", [&](std::vector<BYTE>& b) { b[count + 4 + bytes - 2] = 'A'; },
+       "the value of OffLineData: its text lacks its closing NUL"},
+      {"cut short", [&](std::vector<BYTE>& b) { b.resize(count + 4 + bytes / 2); },
+       "the value of OffLineData: the data ends within its text of "},
+      {"an odd length", [&](std::vector<BYTE>& b) { b[count] ^= 1; },
+       " is no length of a text (two bytes a character)"},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    frame::Project damaged = project;
+    damage.make(damaged.entries.front().stream);
+    const std::string path = (folder_ / (std::string(damage.name) + ".dtmproj")).string();
+    ASSERT_TRUE(frame::SaveProjectFile(path, damaged, &error)) << error;
+    const auto before = frame::ReadWholeFile(path);
+    const CommandResult info = RunCommand({"info", path});
+    EXPECT_EQ(info.code, 1) << info.out << info.err;
+    EXPECT_TRUE(Contains(info.err, "the project " + path + " cannot be opened: ")) << info.err;
+    EXPECT_TRUE(Contains(info.err, "\"Read Failed: ")) << info.err;
+    EXPECT_TRUE(Contains(info.err, damage.what)) << info.err;
+    EXPECT_EQ(frame::ReadWholeFile(path), before);
+  }
+}
+
 TEST_F(UsabilityTest, HelpDescribesEveryCommandAndWrongOptionValuesExitWithTwo) {
   CommandResult help = RunCommand({"--help"});
   EXPECT_EQ(help.code, 0);
@@ -343,6 +396,7 @@ TEST_F(UsabilityTest, HelpDescribesEveryCommandAndWrongOptionValuesExitWithTwo) 
       {{"read", project_, "rb_tag_desc", "--user-level", "nonsense"}, "choose one of: observer operator"},
       {{"connect", project_, "--language", "0"}, "choose 1033"},
       {{"info", project_, "--language", "1031"}, "choose 1033"},
+      {{"new", project_ + ".2", "--tag", ""}, "--tag takes the instance's system tag"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[2] + " " + c.args.back());
@@ -350,6 +404,7 @@ TEST_F(UsabilityTest, HelpDescribesEveryCommandAndWrongOptionValuesExitWithTwo) 
     EXPECT_EQ(result.code, 2) << result.out << result.err;
     EXPECT_TRUE(Contains(result.err, c.choices)) << result.err;
   }
+  EXPECT_FALSE(std::filesystem::exists(project_ + ".2")) << "new made a project it refused";
 }
 
 TEST_F(UsabilityTest, ItemsListsTheDeviceItemsAndReadShowsTheirLabels) {

@@ -55,6 +55,9 @@ TEST_F(DocTest, OfflineDocumentationUsesTheDataSetWithoutAConnection) {
   EXPECT_FALSE(Contains(doc.out, "OnOnlineStateChanged")) << doc.out;
 }
 
+// A function without documentation is refused saying why and which
+// functions the DTM documents in the state it is in (its function list's
+// printable ones), offline or online.
 TEST_F(DocTest, RefusedAndWrongRequests) {
   struct Case {
     std::vector<std::string> args;
@@ -62,7 +65,12 @@ TEST_F(DocTest, RefusedAndWrongRequests) {
     const char* error;
   };
   const Case cases[] = {
-      {{"--function", "999", "--offline"}, 1, "the DTM gave no documentation of function 999"},
+      {{"--function", "999", "--offline"}, 1,
+       "the DTM gave no documentation of function 999: it is no function the DTM offers here; the functions it "
+       "documents offline are 101 (Offline Parameterize), 103 (Device Information), "},
+      {{"--function", "130"}, 1,
+       "the DTM gave no documentation of function 130: the DTM documents none of it; the functions it documents "
+       "online are 100 (Overview), 102 (Diagnosis), 103 (Device Information), "},
       {{"--function", "abc", "--offline"}, 2, "--function takes an FDT function id"},
       {{"--function", "0"}, 2, "--function takes an FDT function id"},
       {{"--offline", "--sim", "rb_pid_tag=X"}, 2, "do not go with --offline"},

@@ -105,14 +105,16 @@ TEST_F(MethodCommandTest, EveryNameOfTheStoreSharesTheTagsMethodMutex) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "link.ini.objects"));
 }
 
-// The store as a method meets it. Read-only, it serves the method (whose
-// host class is in it already): nothing is written to it. Where the store's
+// The store as a method meets it. Made read-only right after register and
+// new, it serves the method (register wrote the host class and made the
+// folder of named objects): nothing is written to it, and no lock file of
+// the method or of the DTM instances is left in that folder. Where the store's
 // folder of named objects cannot be made (a file in its place keeps root out
 // too), the method's lock could not be seen by another process, so the
 // method is not launched and the user is told why and what to do.
 TEST_F(MethodCommandTest, AReadOnlyStoreServesAMethodAndALockThatCannotBeSharedStopsIt) {
   const std::filesystem::path store = folder_ / "registry.ini";
-  ASSERT_EQ(RunCommand({"method", project_, "103", "--offline"}).code, 0);  // the host class is in the store
+  const std::filesystem::path objects = folder_ / "registry.ini.objects";
   ASSERT_EQ(::chmod(store.c_str(), 0444), 0);
   struct stat before {};
   ASSERT_EQ(::stat(store.c_str(), &before), 0);
@@ -127,9 +129,10 @@ TEST_F(MethodCommandTest, AReadOnlyStoreServesAMethodAndALockThatCannotBeSharedS
   ASSERT_EQ(::stat(store.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the store was not written";
   EXPECT_TRUE(after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
+  ASSERT_TRUE(std::filesystem::is_directory(objects));
+  EXPECT_TRUE(std::filesystem::is_empty(objects)) << "lock files are left in " << objects;
   ASSERT_EQ(::chmod(store.c_str(), 0644), 0);
 
-  const std::filesystem::path objects = folder_ / "registry.ini.objects";
   std::filesystem::remove_all(objects);
   { std::ofstream(objects) << "not a folder"; }
   const CommandResult unshared = RunCommand({"method", project_, "103", "--offline"});

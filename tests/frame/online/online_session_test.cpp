@@ -509,4 +509,38 @@ TEST_F(OnlineTest, TheInstalledLogIsAtInfoWithoutErrorsAndTheFunctionLogAddsTheD
   }
 }
 
+// A normal session logs no ERROR line: an upload (whose values of a short
+// expiry are older than that at its end, and are no stale read), the offline
+// parameterization's Apply (offline the frame gives no communication, and the
+// navigation tree holds menu items only) and the documentation of a function
+// (whose screens without a print group document nothing).
+TEST_F(OnlineTest, ANormalSessionLogsNoErrorLine) {
+  const fs::path logs = folder_ / "log";
+  CommandResult registered =
+      RunProgram(folder_, {"register", "--data", DTM_SOURCE_DIR "/data", "--log-dir", logs.string()});
+  ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+  const std::string project = (folder_ / "normal.dtmproj").string();
+  ASSERT_EQ(RunProgram(folder_, {"new", project, "--tag", "TT-101"}).code, 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"upload", project},
+      {"open", project, "101", "--offline", "--nav", "Calibrate", "--press", "Apply"},
+      {"doc", project},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command.back());
+    std::set<fs::path> before;
+    for (const auto& entry : fs::directory_iterator(logs)) before.insert(entry.path());
+    const CommandResult result = RunProgram(folder_, command);
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    std::string errors;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+      if (entry.path().filename().string().rfind("dtmframe-", 0) != 0 || before.count(entry.path()) != 0) continue;
+      std::istringstream log(ReadFile(entry.path()));
+      for (std::string line; std::getline(log, line);)
+        if (Contains(line, " ERROR [")) errors += line + "\n";
+    }
+    EXPECT_EQ(errors, "");
+  }
+}
+
 }  // namespace

@@ -58,7 +58,9 @@ TEST(UserStepParse, AStepWithoutAUsableValueIsAUsageError) {
       {{"--set", "damping"}, "takes ITEM=TEXT"},
       {{"--set", "=2"}, "takes ITEM=TEXT"},
       {{"--wait", "soon"}, "whole number of milliseconds"},
-      {{"--wait", "-5"}, "whole number of milliseconds"},
+      {{"--wait", "-5"}, "whole number of milliseconds from 0 to 999999999"},
+      {{"--wait", "1000000000"}, "takes at most 999999999 milliseconds"},
+      {{"--wait", "00000000001"}, "whole number of milliseconds from 0 to 999999999, in 9 digits at most"},
       {{"--press", ""}, "takes a value"},
   };
   for (const Case& c : cases) {

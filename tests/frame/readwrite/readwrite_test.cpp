@@ -895,6 +895,60 @@ TEST_F(ReadWriteTest, TheDtmsOwnSettingsAloneLeaveTheDevicesStateFileAlone) {
   }
 }
 
+// A command refused as wrong usage (exit 2) leaves the simulated device as it
+// was, whichever option is wrong and wherever it stands on the line: every
+// option is checked before the device is touched, so the --sim-reset and the
+// good --sim before the wrong one take no effect, and no state file is made
+// where there was none.
+TEST_F(ReadWriteTest, ACommandRefusedAsWrongUsageLeavesTheDeviceAsItWas) {
+  struct Case {
+    std::vector<std::string> wrong;  // after --sim-reset --sim tb1_cal_point_lo_1=20
+    std::string why;
+  };
+  const Case cases[] = {
+      {{"--sim", "tb1_sensor_cal_date_1=05/05/2025 10:00:00"}, "not a date and time"},
+      {{"--sim", "rb_strategy="}, "has no value"},
+      {{"--sim", "tb1_no_such_item=1"}, "--sim tb1_no_such_item=1: "},
+      {{"--sim-mode-hold", "tb9"}, "no block tb9"},
+      {{"--sim-mode-after", "tb1=often"}, "takes BLOCK=READS"},
+      {{"--sim-baseline-hold", "3"}, "takes the sensor 1 or 2"},
+      {{"--sim-mode-delay", "tb1=-1"}, "takes BLOCK=MS"},
+      {{"--sim-refuse", "tb1_no_such_item"}, "--sim-refuse: "},
+      {{"--timeout", "0"}, "--timeout takes"},
+      {{"--answer", "no button"}, "--answer takes MATCH=BUTTON"},
+  };
+  const std::string state = project_ + ".sim";
+  auto stateText = [&] {
+    std::ifstream in(state, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (const bool stateBefore : {false, true}) {
+    if (stateBefore) {
+      ASSERT_EQ(RunCommand({"read", project_, "rb_tag_desc", "--sim", "tb1_cal_point_lo_1=10"}).code, 0);
+    }
+    ASSERT_EQ(std::filesystem::exists(state), stateBefore);
+    const std::string before = stateText();
+    for (const Case& c : cases) {
+      for (const std::string command : {"read", "write"}) {
+        SCOPED_TRACE(command + " " + c.wrong[0] + " " + c.wrong[1] + (stateBefore ? ", state kept" : ", no state"));
+        std::vector<std::string> args = {command, project_,
+                                         command == "read" ? "tb1_cal_point_lo_1" : "rb_tag_desc=CHANGED",
+                                         "--sim-reset", "--sim", "tb1_cal_point_lo_1=20"};
+        args.insert(args.end(), c.wrong.begin(), c.wrong.end());
+        const CommandResult result = RunCommand(args);
+        EXPECT_EQ(result.code, 2) << result.out << result.err;
+        EXPECT_TRUE(Contains(result.err, c.why)) << result.err;
+        EXPECT_FALSE(Contains(result.out, "Simulated transmitter:")) << result.out;
+        EXPECT_EQ(std::filesystem::exists(state), stateBefore);
+        EXPECT_EQ(stateText(), before) << "the device's state changed";
+      }
+    }
+  }
+  const CommandResult read = RunCommand({"read", project_, "tb1_cal_point_lo_1", "rb_tag_desc"});
+  EXPECT_TRUE(Contains(read.out, Named("tb1_cal_point_lo_1") + " = 10.00")) << read.out;
+  EXPECT_FALSE(Contains(read.out, "CHANGED")) << read.out;
+}
+
 // A block still on its way to a new mode when a command ends has reached it by
 // the project's next command, as a real block has: the state the simulated
 // device keeps between commands holds the mode the block was heading for.

@@ -5,15 +5,8 @@
 // timer that another thread sets on its window.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/syscall.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
@@ -22,11 +15,11 @@
 #include <vector>
 
 #include "platform/win/clock.h"
+#include "platform/win/detail/kernel.h"
 #include "platform/win/message.h"
 #include "platform/win/quiet.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
-#include "tests/support/SanitizerBuild.h"
 
 using platform::Clock;
 using platform::win::StartThread;
@@ -174,92 +167,97 @@ TEST(SleepPlan, AWaitSleepsOnceUntilItsPlanComesWhateverTheClockDoes) {
   Clock::SetStoppedClockPatience(patience);
 }
 
-// The descriptor of the process's one system timer (the clock's alarm), or -1.
-int AlarmTimer() {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    if (std::filesystem::read_symlink(entry.path(), error).string() == "anon_inode:[timerfd]")
-      return std::stoi(entry.path().filename().string());
-  }
-  return -1;
-}
-
-// The thread of the process asleep reading `fd` (the alarm's thread), or 0.
-long ThreadReading(int fd) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream syscall(entry.path() / "syscall");
-    long number = -1;
-    std::string first;
-    if (syscall >> number >> first && number == SYS_read && std::stol(first, nullptr, 16) == fd)
-      return std::stol(entry.path().filename().string());
-  }
-  return 0;
-}
-
 // The clock's alarm stops when its thread meets an error reading its timer
-// (here: its descriptor made to name a file it cannot read, and given back to
-// the timer once the thread has stopped). The waits then no longer count on
-// it: a wait whose time-out a step brings near is woken at once to plan its
-// sleep again, and ends at its time-out rather than at the real time of its
-// old plan. In a process of its own: the alarm is lost for good.
+// (here the alarm's own fault seam: its next expiry is taken as a timer that
+// cannot be read). The waits then no longer count on it: a wait whose
+// time-out a step brings near is woken at once to plan its sleep again, and
+// ends at its time-out rather than at the real time of its old plan. The
+// alarm is made anew for the tests after this one.
 TEST(SleepPlan, AWaitStillEndsAtItsTimeOutOnceTheClocksAlarmHasStopped) {
-  // The fault is made by swapping the alarm's descriptor from this thread
-  // while the alarm's thread reads it: ThreadSanitizer, which orders threads
-  // by their descriptors too, reports the swap itself as a race.
-  if (dtm_test::kThreadSanitizerBuild) GTEST_SKIP() << "the fault injection races the alarm's descriptor by design";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        HANDLE h = never.get();
-        // A first step makes the alarm (its thread and its timer).
-        std::atomic<DWORD> result{0};
-        const Clock::Duration first = Clock::Now() + 1h;
-        UniqueHandle firstWaiter(StartThread([&] {
-          result = platform::win::WaitForObjectsUntil(1, &h, FALSE, first);
-          return 0u;
-        }));
-        UntilTheWorkersRest();
-        Clock::Advance(first - Clock::Now() - 10ms);
-        if (WaitForSingleObject(firstWaiter.get(), 30000) != WAIT_OBJECT_0 || result != WAIT_TIMEOUT) std::_Exit(1);
-        const int alarm = AlarmTimer();
-        if (alarm < 0) std::_Exit(2);
-        const auto limit = Steady::now() + 30s;
-        long reader = 0;
-        while ((reader = ThreadReading(alarm)) == 0) {
-          if (Steady::now() > limit) std::_Exit(2);
-          std::this_thread::sleep_for(1ms);
-        }
-        // The timer goes off at once, and the alarm's next read meets the error.
-        const int timer = ::dup(alarm);
-        const int unreadable = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (timer < 0 || unreadable < 0 || ::dup2(unreadable, alarm) != alarm) std::_Exit(2);
-        itimerspec now{};
-        now.it_value.tv_nsec = 1;
-        if (::timerfd_settime(timer, 0, &now, nullptr) != 0) std::_Exit(2);
-        // Until the alarm's thread has stopped.
-        const std::filesystem::path task = "/proc/self/task/" + std::to_string(reader);
-        while (std::filesystem::exists(task)) {
-          if (Steady::now() > limit) std::_Exit(3);
-          std::this_thread::sleep_for(1ms);
-        }
-        if (::dup2(timer, alarm) != alarm) std::_Exit(2);
-        const Clock::Duration deadline = Clock::Now() + 1h;
-        std::promise<DWORD> done;
-        std::future<DWORD> outcome = done.get_future();
-        UniqueHandle second(StartThread([&] {
-          done.set_value(platform::win::WaitForObjectsUntil(1, &h, FALSE, deadline));
-          return 0u;
-        }));
-        UntilTheWorkersRest();
-        Clock::Advance(deadline - Clock::Now() - 10ms);
-        if (outcome.wait_for(30s) != std::future_status::ready) std::_Exit(4);
-        if (outcome.get() != WAIT_TIMEOUT || Clock::Now() < deadline) std::_Exit(5);
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "")
-      << "exit 1: the alarm did not end the first wait; 2: the alarm's timer could not be found or used; 3: its "
-         "thread did not stop; 4: the wait went on past its time-out; 5: it did not end by its time-out";
+  UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  HANDLE h = never.get();
+  // A wait for an hour that a step brings near: with the alarm running, and
+  // with the alarm stopped.
+  auto waitThroughAStep = [&]() -> std::optional<DWORD> {
+    const Clock::Duration deadline = Clock::Now() + 1h;
+    std::promise<DWORD> done;
+    std::future<DWORD> outcome = done.get_future();
+    UniqueHandle waiter(StartThread([&] {
+      done.set_value(platform::win::WaitForObjectsUntil(1, &h, FALSE, deadline));
+      return 0u;
+    }));
+    UntilTheWorkersRest();
+    Clock::Advance(deadline - Clock::Now() - 10ms);
+    const bool ended = outcome.wait_for(30s) == std::future_status::ready;
+    if (!ended) SetEvent(h);  // the thread is not left waiting an hour
+    WaitForSingleObject(waiter.get(), INFINITE);
+    if (!ended) return std::nullopt;
+    EXPECT_GE(Clock::Now(), deadline);
+    return outcome.get();
+  };
+  // The first step makes the alarm (its thread and its timer).
+  ASSERT_EQ(waitThroughAStep(), std::optional<DWORD>(WAIT_TIMEOUT)) << "the alarm did not end the wait";
+  ASSERT_TRUE(platform::win::detail::FailAlarmForTest()) << "no alarm runs";
+  const auto limit = Steady::now() + 30s;
+  while (!platform::win::detail::AlarmStoppedForTest() && Steady::now() < limit) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(platform::win::detail::AlarmStoppedForTest()) << "the alarm's thread did not stop";
+  EXPECT_EQ(waitThroughAStep(), std::optional<DWORD>(WAIT_TIMEOUT)) << "without the alarm the wait went on";
+  platform::win::detail::RenewStoppedAlarmForTest();
+  EXPECT_EQ(waitThroughAStep(), std::optional<DWORD>(WAIT_TIMEOUT)) << "the alarm made anew did not end the wait";
+  EXPECT_FALSE(platform::win::detail::AlarmStoppedForTest());
+}
+
+// The real time a plan ends, however far its time-out and however slow the
+// clock: after the reading's real time for a time to come, never further
+// out for a nearer time-out, and never past the count of nanoseconds (at a
+// low rate a far time-out is cut to a plan that ends first, to be planned
+// again).
+TEST(SleepPlan, ThePlanOfATimeOutComesAfterNowAndWithinTheCountAtEveryRate) {
+  const Clock::Duration far = Clock::kLimit;
+  for (const double rate : {1000.0, 1.0, 0.001, 1e-9}) {
+    SCOPED_TRACE(rate);
+    Clock::Reading reading;
+    reading.now = 1h;
+    reading.real = Clock::RealClock::now();
+    reading.rate = rate;
+    Clock::RealClock::time_point previous = reading.real;
+    for (const Clock::Duration left : {Clock::Duration(1), Clock::Duration(1ms), Clock::Duration(1h),
+                                       Clock::Duration(24h * 365), far - 1h}) {
+      const Clock::RealClock::time_point plan = reading.RealAt(reading.now + left);
+      EXPECT_GT(plan, reading.real) << left.count();
+      EXPECT_GE(plan, previous) << left.count();
+      EXPECT_LE(plan - reading.real, Clock::kLimit + 1ns) << left.count();
+      previous = plan;
+    }
+    EXPECT_EQ(reading.RealAt(reading.now - 1ms), reading.real);
+  }
+}
+
+// A wait with a time-out far off on a slow clock that runs: the plan of its
+// sleep is bounded (it is no number past the count), so the wait sleeps until
+// what it waits for comes, and the clock goes on at its pace; it does not
+// jump to the time-out as a stopped clock that nothing moved would.
+TEST(SleepPlan, AFarTimeOutOnASlowRunningClockIsWaitedForNotJumpedTo) {
+  const platform::ScopedClockRate slow(0.001);
+  UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  HANDLE h = event.get();
+  const Clock::Duration start = Clock::Now();
+  const Clock::Duration deadline = start + 24h * 365 * 50;
+  std::promise<DWORD> done;
+  std::future<DWORD> outcome = done.get_future();
+  UniqueHandle waiter(StartThread([&] {
+    done.set_value(platform::win::WaitForObjectsUntil(1, &h, FALSE, deadline));
+    return 0u;
+  }));
+  UntilTheWorkersRest();
+  const bool endedEarly = outcome.wait_for(200ms) == std::future_status::ready;
+  EXPECT_FALSE(endedEarly) << "the wait ended before what it waits for came";
+  EXPECT_LT(Clock::Now() - start, 1s) << "the clock jumped";
+  SetEvent(h);
+  ASSERT_EQ(outcome.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(outcome.get(), WAIT_OBJECT_0);
+  WaitForSingleObject(waiter.get(), INFINITE);
+  EXPECT_LT(Clock::Now() - start, 1s) << "the clock jumped";
 }
 
 // A thread waiting for its messages, whose window another thread gives a

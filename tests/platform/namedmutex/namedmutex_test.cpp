@@ -9,8 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,6 +256,122 @@ TEST_F(NamedMutexAcrossProcesses, ANameThatWouldStayInThisProcessIsToldWithTheRe
   ASSERT_NE(local, nullptr);
   EXPECT_EQ(other.Ask(ChildProcess::kProbe), '0');
   CloseHandle(local);
+}
+
+// What `ask` answers in a child process of another user (nobody), through a
+// pipe; nothing when this process may not change its user (it is not root),
+// or when that user cannot reach `folder` (a temporary folder inside one of
+// this user's own).
+std::optional<std::string> AskAsAnotherUser(const std::filesystem::path& folder,
+                                            const std::function<std::string()>& ask) {
+  if (::geteuid() != 0) return std::nullopt;
+  int pipe[2];
+  if (::pipe(pipe) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe[0]);
+    std::string answer = "cannot become another user";
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      if (::access(folder.c_str(), X_OK) != 0) {
+        answer = "unreachable";
+      } else {
+        answer = "=";
+        answer += ask();
+      }
+    }
+    const ssize_t written = ::write(pipe[1], answer.data(), answer.size());
+    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(pipe[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (answer == "unreachable") return std::nullopt;
+  return answer;
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+  return names;
+}
+
+unsigned ModeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0;
+}
+
+// The lock folder and files of a store are open to the users its folder
+// admits, so that a second user of a shared store shares the names (a 0600
+// file made by the first would refuse the second every method); a name's file
+// goes when the name is let go, so a process that makes a name per instance
+// leaves no file per instance behind; and a file of another user that this
+// one cannot open is told as such.
+TEST_F(NamedMutexAcrossProcesses, TheLockFilesAreSharedAsTheStoresFolderIsAndGoWithTheirName) {
+  struct Case {
+    const char* folder;
+    unsigned mode;         // of the store's folder
+    unsigned objectsMode;  // of the lock folder made in it
+    unsigned fileMode;     // of a lock file made there
+    // Whether another user sees the name held, and why they could not share
+    // another name (empty: they could).
+    std::string other;
+  };
+  const Case cases[] = {
+      {"private", 0700, 0700, 0600, "=unseen;cannot create "},
+      {"group", 0770, 0770, 0660, "=unseen;cannot create "},
+      {"shared", 0777, 0777, 0666, "=seen;"},
+      {"shared and sticky", 01777, 01777, 0666, "=seen;"},
+      {"read by all, written by its owner", 0755, 0755, 0644, "=seen;cannot open "},
+  };
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::filesystem::path store = folder_ / c.folder / "registry.ini";
+    std::filesystem::create_directories(store.parent_path());
+    ASSERT_EQ(::chmod(store.parent_path().c_str(), c.mode), 0);
+    ::setenv("DTM_REGISTRY", store.c_str(), 1);
+    const std::filesystem::path objects = platform::win::detail::NamedObjectFolder();
+    const std::wstring instance = L"Global\\6F1C2D3E-0000-4000-8000-00000000000" + std::to_wstring(c.mode % 10);
+    HANDLE mine = CreateMutexW(nullptr, TRUE, instance.c_str());
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(ModeOf(objects), c.objectsMode);
+    EXPECT_EQ(ModeOf(platform::win::detail::NamedObjectLockFile(instance)), c.fileMode);
+    // Another user of the store sees the name where the folder lets them
+    // read it, and shares names where it lets them make files.
+    if (auto answer = AskAsAnotherUser(folder_, [&] {
+          // (A forked child knows the name from its parent's tables: it asks the folder.)
+          const bool seen = platform::win::detail::NamedObjectHeldElsewhere(instance);
+          return std::string(seen ? "seen" : "unseen") + ";" + platform::win::NamedMutexStaysLocal(kName);
+        })) {
+      EXPECT_EQ(answer->substr(0, c.other.size()), c.other) << *answer;
+      if (c.other.back() == ';') {
+        EXPECT_EQ(*answer, c.other);
+      }
+    }
+    EXPECT_TRUE(ReleaseMutex(mine));
+    CloseHandle(mine);
+    EXPECT_EQ(FilesIn(objects), std::vector<std::string>{}) << "a name let go leaves its file behind";
+    // The question whether a name is shared leaves no file either.
+    EXPECT_EQ(platform::win::NamedMutexStaysLocal(kName), "");
+    EXPECT_EQ(FilesIn(objects), std::vector<std::string>{});
+  }
+  // A lock file another user made for themselves alone (mode 0600) in a shared folder.
+  const std::filesystem::path shared = folder_ / "shared" / "registry.ini";
+  ::setenv("DTM_REGISTRY", shared.c_str(), 1);
+  const std::filesystem::path theirs = platform::win::detail::NamedObjectLockFile(kName);
+  { std::ofstream(theirs) << ""; }
+  ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
+  if (auto answer = AskAsAnotherUser(folder_, [] { return platform::win::NamedMutexStaysLocal(kName); })) {
+    EXPECT_EQ(answer->rfind("=cannot open " + theirs.string() + ": it belongs to another user (uid 0)", 0), 0u)
+        << *answer;
+    EXPECT_NE(answer->find("mode 0600"), std::string::npos) << *answer;
+  }
 }
 
 TEST(ProcessExit, AHandlerStandsInForTheEndOfTheProcess) {

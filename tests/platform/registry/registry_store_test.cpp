@@ -401,23 +401,32 @@ TEST_F(RegistryStore, ABatchIsWrittenOnceAtItsEnd) {
   EXPECT_TRUE(Logged("cannot write"));
 }
 
-// A malformed line is logged and left out; the lines around it are kept, and
-// the file as read is copied aside before a write replaces it.
-TEST_F(RegistryStore, MalformedLinesAreLoggedAndLeftOutAndTheFileIsKeptAside) {
+// A malformed line is logged and left out, and said (StoreLeftOut); the
+// lines around it are kept. A store that is only read copies nothing: the
+// file stays as it is until a change, which first sets it aside whole (a
+// rename) and then writes the good lines only.
+TEST_F(RegistryStore, MalformedLinesAreLoggedAndLeftOutAndTheFileIsKeptAsideByTheNextChange) {
   struct Case {
     const char* label;
     std::string text;
     bool goodKept;  // HKCU\K "Good"="yes" survives
+    const char* leftOut;
   } cases[] = {
-      {"garbage", "\x01\x02 not a store at all", false},
-      {"value before any key", "\"Name\"=sz:\"x\"\n[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n", true},
-      {"unknown root", "[HKEY_NOWHERE\\K]\n\"Good\"=sz:\"lost\"\n[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n", true},
-      {"values of a malformed key go with it", "[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n[HKEY_NOWHERE\\K]\n\"Good\"=sz:\"no\"\n", true},
-      {"unterminated text", "[HKEY_CURRENT_USER\\K]\n\"Name\"=sz:\"open\n\"Good\"=sz:\"yes\"\n", true},
-      {"bad number", "[HKEY_CURRENT_USER\\K]\n\"N\"=dword:12345678901\n\"Good\"=sz:\"yes\"\n", true},
-      {"bad type", "[HKEY_CURRENT_USER\\K]\n\"N\"=qword:1\n\"Good\"=sz:\"yes\"\n", true},
-      {"bad hex", "[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n\"N\"=hex:0g\n", true},
-      {"truncated after a good line", "[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n\"Half\"=s", true},
+      {"garbage", "\x01\x02 not a store at all", false, "line 1: \x01\x02 not a store at all"},
+      {"value before any key", "\"Name\"=sz:\"x\"\n[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n", true,
+       "line 1: \"Name\"=sz:\"x\""},
+      {"unknown root", "[HKEY_NOWHERE\\K]\n\"Good\"=sz:\"lost\"\n[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n", true,
+       "line 1: [HKEY_NOWHERE\\K] and 1 more"},
+      {"values of a malformed key go with it", "[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n[HKEY_NOWHERE\\K]\n\"Good\"=sz:\"no\"\n",
+       true, "line 3: [HKEY_NOWHERE\\K] and 1 more"},
+      {"unterminated text", "[HKEY_CURRENT_USER\\K]\n\"Name\"=sz:\"open\n\"Good\"=sz:\"yes\"\n", true,
+       "line 2: \"Name\"=sz:\"open"},
+      {"bad number", "[HKEY_CURRENT_USER\\K]\n\"N\"=dword:12345678901\n\"Good\"=sz:\"yes\"\n", true,
+       "line 2: \"N\"=dword:12345678901"},
+      {"bad type", "[HKEY_CURRENT_USER\\K]\n\"N\"=qword:1\n\"Good\"=sz:\"yes\"\n", true, "line 2: \"N\"=qword:1"},
+      {"bad hex", "[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n\"N\"=hex:0g\n", true, "line 3: \"N\"=hex:0g"},
+      {"truncated after a good line", "[HKEY_CURRENT_USER\\K]\n\"Good\"=sz:\"yes\"\n\"Half\"=s", true,
+       "line 3: \"Half\"=s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -430,16 +439,26 @@ TEST_F(RegistryStore, MalformedLinesAreLoggedAndLeftOutAndTheFileIsKeptAside) {
     EXPECT_FALSE(reg::GetString(HKEY_CURRENT_USER, L"K", L"Name").has_value());
     EXPECT_FALSE(reg::GetDword(HKEY_CURRENT_USER, L"K", L"N").has_value());
     EXPECT_TRUE(Logged("is corrupt"));
-    EXPECT_TRUE(Logged(".corrupt"));
-    EXPECT_EQ(ReadFile(file.string() + ".corrupt"), c.text) << "the file as read is kept aside at once";
-    // The store works on; the next write keeps the good lines only.
+    EXPECT_TRUE(reg::StoreIsCorrupt());
+    EXPECT_EQ(reg::StoreLeftOut(), c.leftOut);
+    // Read again and again (as every command does), the file is copied nowhere.
+    ReadAgain();
+    EXPECT_EQ(reg::StoreLeftOut(), c.leftOut);
+    EXPECT_FALSE(fs::exists(file.string() + ".corrupt")) << "a store only read made a copy";
+    EXPECT_EQ(ReadFile(file), c.text);
+    // The store works on; the next write keeps the good lines only, after the file as it was.
     ASSERT_EQ(reg::SetDword(HKEY_CURRENT_USER, L"Fresh", L"N", 1), ERROR_SUCCESS);
     EXPECT_EQ(reg::GetDword(HKEY_CURRENT_USER, L"Fresh", L"N"), 1u);
+    EXPECT_TRUE(Logged(".corrupt"));
+    EXPECT_EQ(ReadFile(file.string() + ".corrupt"), c.text);
+    EXPECT_EQ(reg::CorruptCopy(), fs::path(file.string() + ".corrupt"));
+    EXPECT_EQ(reg::StoreLeftOut(), "");
     ReadAgain();
     capture_->messages.clear();
     EXPECT_EQ(reg::GetDword(HKEY_CURRENT_USER, L"Fresh", L"N"), 1u);
     EXPECT_EQ(reg::GetString(HKEY_CURRENT_USER, L"K", L"Good").has_value(), c.goodKept);
     EXPECT_FALSE(Logged("is corrupt")) << "the store was written without the malformed lines";
+    EXPECT_FALSE(reg::StoreIsCorrupt());
     EXPECT_EQ(ReadFile(file.string() + ".corrupt"), c.text);
   }
   // A later, different corruption of the same file keeps the earlier copy.
@@ -447,6 +466,7 @@ TEST_F(RegistryStore, MalformedLinesAreLoggedAndLeftOutAndTheFileIsKeptAside) {
   WriteFile(file, "[HKEY_CURRENT_USER\\K]\nsecond corruption\n");
   UseStore(file);
   EXPECT_TRUE(reg::KeyExists(HKEY_CURRENT_USER, L"K"));
+  ASSERT_EQ(reg::SetDword(HKEY_CURRENT_USER, L"K", L"N", 2), ERROR_SUCCESS);
   EXPECT_EQ(ReadFile(file.string() + ".corrupt"), cases[0].text);
   EXPECT_EQ(ReadFile(file.string() + ".corrupt.1"), "[HKEY_CURRENT_USER\\K]\nsecond corruption\n");
 }

@@ -192,6 +192,24 @@ TEST_F(DocumentationTest, AGroupThatCannotBeAddedGetsNoVariables) {
   EXPECT_FALSE(log.At("ERROR", "AddGroup Failed in CDeviceDtmBase::SetDocumentVariables").empty());
 }
 
+// A screen without a print group documents nothing, and is no fault: the
+// documentation holds the printed screen's group and logs no error for the other.
+TEST_F(DocumentationTest, AScreenWithoutAPrintGroupIsLeftOutWithoutAnError) {
+  DocDtm& dtm = Dtm();
+  DtmLogCapture log;
+  HRESULT hr = E_FAIL;
+  const std::wstring text = Document(dtm, 206, &hr);
+  ASSERT_EQ(hr, S_OK);
+  xml::Document doc;
+  ASSERT_TRUE(doc.loadXML(text)) << DtmLib::Narrow(text);
+  std::vector<std::wstring> groups;
+  for (const xml::Node& child : doc.documentElement().firstChild().nextSibling().childNodes())
+    if (child.nodeName() == L"DocumentVariables") groups.push_back(child.getAttribute(L"fdt:name").value_or(L""));
+  EXPECT_EQ(groups, std::vector<std::wstring>{L"Identity"});
+  EXPECT_EQ(log.At("ERROR", "DtmConfiguration::GetPrintDefinition"), std::vector<std::string>{});
+  EXPECT_EQ(log.At("ERROR", "CDeviceDtmBase::SetDocumentVariables PrintDefinition null"), std::vector<std::string>{});
+}
+
 // The feature cache of one documentation run: each rule runs once, answers are
 // kept for later screens and items.
 TEST_F(DocumentationTest, EachFeatureRuleRunsOncePerDocumentation) {

@@ -223,7 +223,7 @@ TEST_F(ValueCache, ExpiredEntriesKeepTheirValue) {
   LogCapture log;
   EXPECT_FALSE(source_.IsInCache(L"x"));
   EXPECT_EQ(source_.GetCachedValue(L"x").vt(), VT_EMPTY);
-  EXPECT_TRUE(log.Has("ERROR", "DataSource::GetCachedValue Data Not available in cache"));
+  EXPECT_TRUE(log.Has("ERROR", "DataSource::GetCachedValue Data Not available in cache: x"));
 
   Store(L"x", 5);
   EXPECT_TRUE(source_.IsInCache(L"x"));
@@ -302,9 +302,14 @@ TEST_F(ValueCache, ItemsExpireByTheirDefinitionsCacheExpiry) {
   platform::Clock::Advance(std::chrono::seconds(6));
   EXPECT_TRUE(source_.IsItemCacheExpired(L"PV"));
   EXPECT_FALSE(source_.IsItemCacheExpired(L"PV_UNIT"));
-  // An expired value is still given, with a critical error.
+  // An expired value is still given, with a critical error naming the item;
+  // a caller to whom the age is no fault takes it without a word.
   EXPECT_EQ(Cached(L"PV"), 1);
-  EXPECT_TRUE(log.Has("ERROR", "DataSource::GetCachedValue CRITICAL ERROR Trying to read expired cache data"));
+  EXPECT_TRUE(log.Has("ERROR", "DataSource::GetCachedValue CRITICAL ERROR Trying to read expired cache data: PV"));
+  EXPECT_EQ(source_.GetCachedValueOfAnyAge(L"PV").raw().lVal, 1);
+  EXPECT_EQ(source_.GetCachedValueOfAnyAge(L"NOT_CACHED").vt(), VT_EMPTY);
+  EXPECT_EQ(log.Count("ERROR", "DataSource::GetCachedValue CRITICAL ERROR Trying to read expired cache data: PV"), 1);
+  EXPECT_EQ(log.Count("ERROR", "DataSource::GetCachedValue Data Not available in cache: NOT_CACHED"), 0);
 
   // Without a definition an item never counts as expired, cached or not.
   EXPECT_FALSE(source_.IsItemCacheExpired(L"NO_SUCH_ITEM"));

@@ -184,7 +184,8 @@ TEST(PersistStream, EveryKeyOfTheDataSetRoundTripsIncludingEmptyTexts) {
     EXPECT_EQ(back.get()->vt, e.value.get()->vt);
   }
   com::Variant past;
-  EXPECT_EQ(ErrorOf([&] { store.Read(L"More", past.get()); }), "Read Failed");
+  EXPECT_EQ(ErrorOf([&] { store.Read(L"More", past.get()); }),
+            "Read Failed: the name stored for the value of More: the data ends before it");
 }
 
 TEST(PersistStream, TextsUpToTheLimitReadBackLongerOnesAreRefused) {
@@ -205,32 +206,47 @@ TEST(PersistStream, TextsUpToTheLimitReadBackLongerOnesAreRefused) {
       EXPECT_EQ(store.Read(L"Long", back.get()), S_OK);
       EXPECT_EQ(SysStringLen(back.get()->bstrVal), length);
     } else {
-      EXPECT_EQ(ErrorOf([&] { store.Read(L"Long", back.get()); }), "Read Failed");
+      const std::string why =
+          "the value of Long: its text of 1048578 bytes is longer than a stored text may be (1048576 bytes)";
+      EXPECT_EQ(ErrorOf([&] { store.Read(L"Long", back.get()); }), "Read Failed: " + why);
       EXPECT_EQ(back.get()->vt, VT_EMPTY);
       auto errors = log.At("ERROR");
       ASSERT_EQ(errors.size(), 2u);
       EXPECT_EQ(errors[0], "PersistManager::Read from stream failed for value");
-      EXPECT_EQ(errors[1], "PersistManager::Read HR = -2147467259");
+      EXPECT_EQ(errors[1], "PersistManager::Read HR = -2147467259: " + why);
     }
   }
 }
 
+// Each failure says what is wrong, beside "Read Failed": the key's record or
+// the value's, and how it is damaged.
 TEST(PersistStream, DamagedStreamsFailToRead) {
   Bytes key = Cat({{0x08, 0x00, 0x04, 0, 0, 0}, Utf16z("K")});
+  const std::string forKey = "PersistManager::Read from stream failed for key";
+  const std::string forValue = "PersistManager::Read from stream failed for value";
+  const std::string name = "the name stored for the value of K: ";
+  const std::string value = "the value of K: ";
   struct Case {
     const char* name;
     Bytes bytes;
-    const char* logged;
+    std::string logged;
+    std::string why;
   } cases[] = {
-      {"empty stream", {}, "PersistManager::Read from stream failed for key"},
-      {"one byte of a tag", {0x08}, "PersistManager::Read from stream failed for key"},
-      {"key count cut short", {0x08, 0x00, 0x04, 0x00}, "PersistManager::Read from stream failed for key"},
-      {"key text cut short", {0x08, 0x00, 0x04, 0, 0, 0, 'K', 0}, "PersistManager::Read from stream failed for key"},
-      {"count of one", Cat({key, {0x08, 0x00, 0x01, 0, 0, 0, 0}}), "PersistManager::Read from stream failed for value"},
-      {"ends inside a value", Cat({key, {0x03, 0x00, 0x01, 0x00}}), "PersistManager::Read from stream failed for value"},
-      {"no value record", key, "PersistManager::Read from stream failed for value"},
-      {"text without terminator", Cat({key, {0x08, 0x00, 0x02, 0, 0, 0, 'a', 0}}),
-       "PersistManager::Read from stream failed for value"},
+      {"empty stream", {}, forKey, name + "the data ends before it"},
+      {"one byte of a tag", {0x08}, forKey, name + "the data ends before it"},
+      {"key count cut short", {0x08, 0x00, 0x04, 0x00}, forKey, name + "the data ends within its length"},
+      {"key text cut short", {0x08, 0x00, 0x04, 0, 0, 0, 'K', 0}, forKey,
+       name + "the data ends within its text of 4 bytes"},
+      {"count of one", Cat({key, {0x08, 0x00, 0x01, 0, 0, 0, 0}}), forValue,
+       value + "its length of 1 byte is no length of a text (two bytes a character)"},
+      {"odd count", Cat({key, {0x08, 0x00, 0x03, 0, 0, 0, 'a', 0, 0}}), forValue,
+       value + "its length of 3 bytes is no length of a text (two bytes a character)"},
+      {"ends inside a value", Cat({key, {0x03, 0x00, 0x01, 0x00}}), forValue, value + "the data ends within its number"},
+      {"no value record", key, forValue, value + "the data ends before it"},
+      {"text without terminator", Cat({key, {0x08, 0x00, 0x02, 0, 0, 0, 'a', 0}}), forValue,
+       value + "its text lacks its closing NUL (the data is damaged)"},
+      {"a decimal's text that is none", Cat({key, {0x0E, 0x00}, {0x04, 0, 0, 0}, Utf16z("x")}), forValue,
+       value + "its text \"x\" is no value of its type (14)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,7 +254,7 @@ TEST(PersistStream, DamagedStreamsFailToRead) {
     auto stream = com::CreateMemoryStream(c.bytes);
     PersistManager store(stream.get());
     com::Variant value;
-    EXPECT_EQ(ErrorOf([&] { store.Read(L"K", value.get()); }), "Read Failed");
+    EXPECT_EQ(ErrorOf([&] { store.Read(L"K", value.get()); }), "Read Failed: " + c.why);
     auto errors = log.At("ERROR");
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], c.logged);
@@ -380,7 +396,8 @@ TEST(PersistStream, ObjectRecordsAreReadOnlyForTheClassesTheCallerExpects) {
     auto stream = com::CreateMemoryStream(Cat({key, objectRecord(clsid)}));
     PersistManager store(stream.get());
     com::Variant value;
-    EXPECT_EQ(ErrorOf([&] { store.Read(L"K", value.get()); }), "Read Failed");
+    EXPECT_EQ(ErrorOf([&] { store.Read(L"K", value.get()); }),
+              "Read Failed: the value of K: it is an object, where a text or a number is kept");
     EXPECT_EQ(log.At("ERROR", "PersistManager::Read from stream failed for value").size(), 1u);
   }
 }

@@ -98,11 +98,12 @@ TEST_F(UiTest, AccessorsCopyWhatTheDtmHoldsAndReportMissingPieces) {
   IUnknown* untouched = reinterpret_cast<IUnknown*>(0x1);
   EXPECT_EQ(dtm.GetDtmInstanceManager(&untouched), S_FALSE);
   EXPECT_EQ(untouched, reinterpret_cast<IUnknown*>(0x1));
-  // No communication set: the table has no such cookie.
+  // No communication set (offline, as the frame leaves it): none is given,
+  // and that is no fault to log.
   IUnknown* communication = nullptr;
   EXPECT_EQ(dtm.GetCommunicationDtm(&communication), S_FALSE);
   EXPECT_EQ(communication, nullptr);
-  EXPECT_EQ(log.At("ERROR", "CDeviceDtmBase::GetCommunicationDtm Query interface failed").size(), 1u);
+  EXPECT_EQ(log.At("ERROR", "CDeviceDtmBase::GetCommunicationDtm"), std::vector<std::string>{});
 }
 
 // IGenericDtm::Validate: the validators an item names run in order, the first
