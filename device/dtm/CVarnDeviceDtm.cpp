@@ -288,8 +288,11 @@ std::vector<std::wstring> CVarnDeviceDtm::RelatedItems(const std::wstring& itemN
   std::vector<std::wstring> related = FieldbusDeviceDtmBase::RelatedItems(itemName);
   const std::optional<ModeItem> mode = ModeItemOf(itemName);
   if (mode && !mode->bit) {
-    related.push_back(ModeMemberItem(mode->block, mode->member == ModeMember::kTarget ? ModeMember::kPermitted
-                                                                                     : ModeMember::kTarget));
+    // The other member of the block's mode record, where the device has one:
+    // the function blocks' permitted modes are not items of this DTM.
+    std::wstring other = ModeMemberItem(mode->block, mode->member == ModeMember::kTarget ? ModeMember::kPermitted
+                                                                                       : ModeMember::kTarget);
+    if (_ConfigurationHelper.FindDataItemDefinition(other) != nullptr) related.push_back(std::move(other));
   }
   return related;
 }
@@ -332,7 +335,12 @@ std::wstring CVarnDeviceDtm::CrossParameterRefusal(const DtmLib::DataItemDefinit
   if (!written) return {};
   const ModeMember otherMember = mode->member == ModeMember::kTarget ? ModeMember::kPermitted : ModeMember::kTarget;
   std::optional<std::uint64_t> held;
-  if (const std::optional<com::Variant> found = other(ModeMemberItem(mode->block, otherMember))) {
+  // A function block's permitted modes are no item of this DTM: its target
+  // is then judged alone.
+  const std::wstring otherName = ModeMemberItem(mode->block, otherMember);
+  if (const std::optional<com::Variant> found = _ConfigurationHelper.FindDataItemDefinition(otherName) != nullptr
+                                                    ? other(otherName)
+                                                    : std::nullopt) {
     com::Variant number;
     if (SUCCEEDED(VariantChangeType(number.get(), &found->raw(), 0, VT_UI8))) held = number.raw().ullVal;
   }
