@@ -387,7 +387,34 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
         }
         Sleep(kModePollMs);
       }
+      // The device would refuse every item it takes only Out of Service:
+      // they are not sent.
+      if (!block.reached) {
+        for (std::size_t i : block.gated) {
+          if (!steps[i].results.empty()) continue;
+          leave(i, Status::kGroupNotSent,
+                L"not sent: the device takes it only Out of Service, and its block did not go Out of Service in time (" +
+                    rules.ItemLabel(target) + L")");
+          run.Add(Status::kGroupNotSent);
+        }
+      }
     }
+  };
+  // A change that sets a block's target mode and items the block takes only
+  // Out of Service is one pair: where the device did not take one of those
+  // items, the target mode is not sent, and the block is left in the mode it
+  // was found in (a block taken out for them goes back to it).
+  auto gatedNotWritten = [&](std::size_t root) {
+    std::vector<std::size_t> missed;
+    for (std::size_t i : members[root]) {
+      for (const std::wstring& key : steps[i].keys) {
+        auto block = blocks.find(key);
+        if (block == blocks.end()) continue;
+        for (std::size_t gated : block->second.gated)
+          if (!written(gated) && std::find(missed.begin(), missed.end(), gated) == missed.end()) missed.push_back(gated);
+      }
+    }
+    return missed;
   };
 
   bool blocksTakenOut = false;
@@ -401,6 +428,17 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
     std::vector<std::size_t> toRun;
     for (std::size_t i : members[root])
       if (steps[i].results.empty()) toRun.push_back(i);
+    if (placeOf(root) == kLate && !toRun.empty()) {
+      if (const std::vector<std::size_t> missed = gatedNotWritten(root); !missed.empty()) {
+        for (std::size_t i : toRun) {
+          leave(i, Status::kGroupNotSent,
+                L"not sent: the device did not take " + labels(missed) +
+                    L", which it takes only Out of Service, so the block's mode is left as found");
+        }
+        run.Add(Status::kGroupNotSent);
+        continue;
+      }
+    }
     if (toRun.size() == members[root].size()) runGroup(toRun);
     else
       for (std::size_t i : toRun) runGroup({i});

@@ -225,6 +225,41 @@ TEST_F(ChangeWriteTest, TheWriteLockAndTheBlockModesComeWhereTheDeviceNeedsThem)
   EXPECT_EQ(kept.at(sensor129), Shown{Label(L"SensorType_128_label")});
   EXPECT_EQ(kept.at(kTarget), Shown{Mode(8)});
   EXPECT_EQ(kept.at(kThreshold), Shown{"7"});
+
+  // A batch that returns a block to Auto with an item it takes only Out of
+  // Service, where the device does not take that item: the target is not
+  // sent either, and the block stays in the mode it was found in with the
+  // item as found - never Auto with the old item.
+  struct Missed {
+    std::string name;
+    std::vector<std::string> device;
+    std::vector<std::string> options;
+    std::string says;
+  };
+  const std::vector<Missed> missed = {
+      {"the block on its way Out of Service never gets there", {std::string(kTarget) + "=128"}, {},
+       "did not go Out of Service in time"},
+      {"the device refuses the item", {std::string(kTarget) + "=128", std::string(kActual) + "=128"},
+       {"--sim-refuse", sensor129}, "  " + sensor129 + ": not written, "},
+  };
+  for (const Missed& c : missed) {
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(c.name + (reversed ? ", reversed" : ""));
+      NewDevice(c.device);
+      std::vector<std::string> batch = {std::string(kTarget) + "=" + Mode(8), sensor129 + "=129"};
+      if (reversed) std::reverse(batch.begin(), batch.end());
+      std::vector<std::string> args = {"write", project_};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.insert(args.end(), batch.begin(), batch.end());
+      const CommandResult written = RunCommand(args);
+      EXPECT_EQ(written.code, 1) << written.out << written.err;
+      EXPECT_TRUE(Contains(written.out, c.says)) << written.out;
+      EXPECT_TRUE(Contains(written.out, "so the block's mode is left as found")) << written.out;
+      const std::map<std::string, Shown> after = Held({sensor129, kTarget});
+      EXPECT_EQ(after.at(sensor129), Shown{Label(L"SensorType_128_label")});
+      EXPECT_EQ(after.at(kTarget), Shown{Mode(128)});
+    }
+  }
 }
 
 // The device refuses the second step of a group the rules took: the first,
