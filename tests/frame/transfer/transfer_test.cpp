@@ -362,9 +362,10 @@ TEST_F(TransferTest, ATransferStartedRightAfterACancelRunsToItsFinish) {
 }
 
 TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
-  // The sensor transducer block never leaves automatic, so the device refuses
-  // the parameters it takes out of service only. (The clock runs fast: the
-  // download gives the block its time to change mode before it goes on.)
+  // The sensor transducer block never leaves automatic, so the download does
+  // not send the parameters the device takes out of service only. (The clock
+  // runs fast: the download gives the block its time to change mode before it
+  // goes on.)
   platform::ScopedClockRate fast(50);
   CommandResult downloaded = RunCommand({"download", project_, "--sim-mode-hold", "tb1"});
   EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
@@ -380,8 +381,9 @@ TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   EXPECT_TRUE(Contains(downloaded.err, std::to_string(failed) + " of " + std::to_string(total) + " items not written"))
       << downloaded.err;
   // Each by its name (and label) with why, one line each; only the held block's.
-  EXPECT_TRUE(Contains(out, "\n  tb1_sensor_type_1 (Sensor type 1): refused by the device: write not allowed in the "
-                            "block's actual mode (status 0x80000062)\n"))
+  EXPECT_TRUE(Contains(out, "\n  tb1_sensor_type_1 (Sensor type 1): not written: not sent: the device takes it only "
+                            "Out of Service, and its block did not go Out of Service in time (Mode blk target) "
+                            "(status 0x80000030)\n"))
       << out;
   EXPECT_EQ(Occurrences(out.substr(at), "\n  "), failed) << out;
   EXPECT_EQ(Occurrences(out.substr(at), "\n  tb1_"), failed) << out;
