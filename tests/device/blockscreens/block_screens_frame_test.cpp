@@ -621,9 +621,13 @@ TEST_F(BlockScreenTest, TwoBoundValuesInOneOfflineApplyAreTakenWholeOrRefusedWho
         const std::wstring nothing = row.first && row.second ? L"\nNone of the 2 values changed was written."
                                                              : L"\nThe value was not written.";
         EXPECT_TRUE(shown[0].ends_with(nothing)) << platform::Narrow(shown[0]);
-        if (row.first) EXPECT_TRUE(IsHot(first)) << "the refused value is no longer edited";
-        if (row.second) EXPECT_TRUE(IsHot(second)) << "the refused value is no longer edited";
-        if (row.first) EXPECT_EQ(ValueOf(first).rfind(platform::Widen(row.first), 0), 0u) << "the refused text is gone";
+        if (row.first) {
+          EXPECT_TRUE(IsHot(first)) << "the refused value is no longer edited";
+          EXPECT_EQ(ValueOf(first).rfind(platform::Widen(row.first), 0), 0u) << "the refused text is gone";
+        }
+        if (row.second) {
+          EXPECT_TRUE(IsHot(second)) << "the refused value is no longer edited";
+        }
         EXPECT_TRUE(platform::ui::RenderWindowToPng(window_, PicturePath(std::string(pair.screen) + "_refused.png")));
         // The user types the values held again, and they are applied (as they were).
         std::vector<std::string> back;

@@ -162,8 +162,12 @@ TEST_F(TrendScreenTest, TheTrendLimitsAreJudgedByThePairTheyLeave) {
       const bool taken = row.heldLower != heldLower || row.heldUpper != heldUpper;
       const std::size_t shown = frame_->User().History().size() - dialogs;
       EXPECT_EQ(shown, taken ? 0u : 1u) << "a refusal is told once, a taken change not at all";
-      if (row.lower) EXPECT_EQ(IsHot(L"tb1_float_Sensor1_Lower"), !taken);
-      if (row.upper) EXPECT_EQ(IsHot(L"tb1_float_Sensor1_Upper"), !taken);
+      if (row.lower) {
+        EXPECT_EQ(IsHot(L"tb1_float_Sensor1_Lower"), !taken);
+      }
+      if (row.upper) {
+        EXPECT_EQ(IsHot(L"tb1_float_Sensor1_Upper"), !taken);
+      }
       if (online) {
         EXPECT_EQ(transmitter_->ItemNumber(L"tb1_float_Sensor1_Lower"), row.heldLower);
         EXPECT_EQ(transmitter_->ItemNumber(L"tb1_float_Sensor1_Upper"), row.heldUpper);

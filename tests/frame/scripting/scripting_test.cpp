@@ -411,7 +411,9 @@ TEST_F(ScriptingTest, PressFindsTheLaunchAndPictureButtonsAScreenDrawsAndRunsWha
     args.insert(args.end(), c.steps.begin(), c.steps.end());
     CommandResult result = RunCommand(args);
     EXPECT_EQ(result.code, c.code) << c.steps.back() << "\n" << result.out << result.err;
-    if (*c.says != '\0') EXPECT_TRUE(Contains(result.err, c.says)) << result.err;
+    if (*c.says != '\0') {
+      EXPECT_TRUE(Contains(result.err, c.says)) << result.err;
+    }
     else EXPECT_FALSE(Contains(result.err, "dtmframe: --press")) << result.err;
   }
 }
