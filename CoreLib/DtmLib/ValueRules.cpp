@@ -171,6 +171,17 @@ std::optional<WholeNumber> TakenWholeNumber(const TypeRange& type, const VARIANT
 
 }  // namespace
 
+std::optional<std::uint64_t> BitsOf(const VARIANT& value) {
+  com::Variant number;
+  if (FAILED(VariantChangeType(number.get(), &value, 0, VT_UI8))) return std::nullopt;
+  return number.raw().ullVal;
+}
+
+bool SetsBit(const VARIANT& value) {
+  com::Variant bit;
+  return SUCCEEDED(VariantChangeType(bit.get(), &value, 0, VT_I4)) && bit.raw().lVal != 0;
+}
+
 std::optional<std::wstring> RuleText(const VARIANT& value) {
   if (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH) return std::nullopt;
   com::Variant text;

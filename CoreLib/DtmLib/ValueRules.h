@@ -33,6 +33,13 @@ namespace DtmLib {
 // it has no text form.
 std::optional<std::wstring> RuleText(const VARIANT& value);
 
+// The value as the whole number of the set of bits it holds (a block's
+// modes, a parameter of bits); nothing when it is none.
+std::optional<std::uint64_t> BitsOf(const VARIANT& value);
+// Whether a value written to one bit sets it: a check box's true (-1) or a 1
+// sets it, 0 clears it.
+bool SetsBit(const VARIANT& value);
+
 // The limits of a whole-number type: the values its device field holds.
 struct WholeNumberRange {
   std::int64_t min;

@@ -30,6 +30,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Request.h"
+#include "CoreLib/DtmLib/ValueRules.h"
 #include "CoreLib/FieldbusLib/FieldbusDataSource.h"
 #include "platform/win/clock.h"
 
@@ -42,12 +43,6 @@ namespace Status = DtmLib::Status;
 // How long a block may take to reach Out of Service, and how often it is asked.
 constexpr ULONGLONG kModeWaitMs = 10000;
 constexpr DWORD kModePollMs = 50;
-
-std::optional<std::uint64_t> BitsOf(const com::Variant& value) {
-  com::Variant number;
-  if (FAILED(VariantChangeType(number.get(), &value.raw(), 0, VT_UI8))) return std::nullopt;
-  return number.raw().ullVal;
-}
 
 std::wstring Joined(const std::vector<std::wstring>& parts) {
   std::wstring text;
@@ -208,12 +203,12 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
   for (auto& [target, block] : blocks) {
     const std::map<std::wstring, com::Variant> modes = ReadFromDevice({block.gate.actualItem, target});
     const auto actual = modes.find(block.gate.actualItem);
-    const std::optional<std::uint64_t> bits = actual != modes.end() ? BitsOf(actual->second) : std::nullopt;
+    const std::optional<std::uint64_t> bits = actual != modes.end() ? DtmLib::BitsOf(actual->second.raw()) : std::nullopt;
     if (auto held = modes.find(target); held != modes.end()) block.foundTarget = held->second;
     // A block whose mode could not be read is left as it is: the device
     // decides; so is one whose target is Out of Service already (on its way
     // there, or held from it).
-    const std::optional<std::uint64_t> targetBits = block.foundTarget ? BitsOf(*block.foundTarget) : std::nullopt;
+    const std::optional<std::uint64_t> targetBits = block.foundTarget ? DtmLib::BitsOf(block.foundTarget->raw()) : std::nullopt;
     const bool headingOut = targetBits && (*targetBits & block.gate.outOfService) != 0;
     const bool needsOut = bits && (*bits & block.gate.modes) == 0 && (block.gate.modes & block.gate.outOfService) != 0;
     block.takeOut = needsOut && !headingOut;
@@ -376,7 +371,7 @@ void FieldbusDataSource::WriteChange(std::vector<WriteStep>& steps, WriteRun& ru
       for (;;) {
         const std::map<std::wstring, com::Variant> actual = ReadFromDevice({block.gate.actualItem});
         const auto mode = actual.find(block.gate.actualItem);
-        const std::optional<std::uint64_t> bits = mode != actual.end() ? BitsOf(mode->second) : std::nullopt;
+        const std::optional<std::uint64_t> bits = mode != actual.end() ? DtmLib::BitsOf(mode->second.raw()) : std::nullopt;
         if (bits && (*bits & block.gate.outOfService) != 0) {
           block.reached = true;
           break;

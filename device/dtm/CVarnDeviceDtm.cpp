@@ -8,6 +8,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "CoreLib/DtmLib/ValueRules.h"
 #include "device/datasource/CVarnDataSource.h"
 #include "device/rules/BlockModes.h"
 #include "interfaces/GenericDtm.h"
@@ -288,13 +289,16 @@ std::vector<std::wstring> CVarnDeviceDtm::RelatedItems(const std::wstring& itemN
   std::vector<std::wstring> related = FieldbusDeviceDtmBase::RelatedItems(itemName);
   const std::optional<ModeItem> mode = ModeItemOf(itemName);
   if (mode && !mode->bit) {
-    // The other member of the block's mode record, where the device has one:
-    // the function blocks' permitted modes are not items of this DTM.
-    std::wstring other = ModeMemberItem(mode->block, mode->member == ModeMember::kTarget ? ModeMember::kPermitted
-                                                                                       : ModeMember::kTarget);
-    if (_ConfigurationHelper.FindDataItemDefinition(other) != nullptr) related.push_back(std::move(other));
+    if (std::optional<std::wstring> other = OtherModeMember(*mode)) related.push_back(std::move(*other));
   }
   return related;
+}
+
+std::optional<std::wstring> CVarnDeviceDtm::OtherModeMember(const ModeItem& mode) {
+  std::wstring other =
+      ModeMemberItem(mode.block, mode.member == ModeMember::kTarget ? ModeMember::kPermitted : ModeMember::kTarget);
+  if (_ConfigurationHelper.FindDataItemDefinition(other) == nullptr) return std::nullopt;
+  return other;
 }
 
 std::wstring CVarnDeviceDtm::WriteLockItem() { return kWriteLockItem; }
@@ -329,21 +333,13 @@ std::wstring CVarnDeviceDtm::CrossParameterRefusal(const DtmLib::DataItemDefinit
   if (mode->bit) {
     if (const auto parameter = ParameterAfterBit(itemName, value, other)) written = parameter->second;
   } else {
-    com::Variant number;
-    if (SUCCEEDED(VariantChangeType(number.get(), &value, 0, VT_UI8))) written = number.raw().ullVal;
+    written = DtmLib::BitsOf(value);
   }
   if (!written) return {};
-  const ModeMember otherMember = mode->member == ModeMember::kTarget ? ModeMember::kPermitted : ModeMember::kTarget;
   std::optional<std::uint64_t> held;
-  // A function block's permitted modes are no item of this DTM: its target
-  // is then judged alone.
-  const std::wstring otherName = ModeMemberItem(mode->block, otherMember);
-  if (const std::optional<com::Variant> found = _ConfigurationHelper.FindDataItemDefinition(otherName) != nullptr
-                                                    ? other(otherName)
-                                                    : std::nullopt) {
-    com::Variant number;
-    if (SUCCEEDED(VariantChangeType(number.get(), &found->raw(), 0, VT_UI8))) held = number.raw().ullVal;
-  }
+  const std::optional<std::wstring> otherName = OtherModeMember(*mode);
+  if (const std::optional<com::Variant> found = otherName ? other(*otherName) : std::nullopt)
+    held = DtmLib::BitsOf(found->raw());
   const std::wstring key = mode->member == ModeMember::kTarget ? ModeRefusalKey(written, held, mode->member)
                                                                : ModeRefusalKey(held, written, mode->member);
   return key.empty() ? std::wstring() : GetString(key);

@@ -21,10 +21,12 @@
 // completion reaches OnDeviceValidationRead on the home thread.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "CoreLib/FieldbusLib/FieldbusDeviceDtmBase.h"
+#include "device/rules/BlockModes.h"
 
 namespace DtmLib {
 class DeviceInformationDefinition;
@@ -121,6 +123,10 @@ class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
 
  private:
   void TakeInvalidDevicePath();
+  // The other member of a mode item's record ("tb1_mode_blk_permitted" of
+  // "tb1_mode_blk_target"), where it is an item of this DTM: the function
+  // blocks' permitted modes are not, so their target is judged alone.
+  std::optional<std::wstring> OtherModeMember(const ModeItem& mode);
   // Whether the connected device is write locked (false offline, or when its
   // write lock cannot be read).
   bool DeviceIsWriteLocked();

@@ -25,22 +25,10 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "CoreLib/DtmLib/ValueRules.h"
 
 namespace DtmLib {
 namespace {
-
-// A value as a whole number of the set of bits it holds; nothing when it is none.
-std::optional<std::uint64_t> BitsOf(const VARIANT& value) {
-  com::Variant number;
-  if (FAILED(VariantChangeType(number.get(), &value, 0, VT_UI8))) return std::nullopt;
-  return number.raw().ullVal;
-}
-
-// A check box's true (-1) or a 1 sets a bit, 0 clears it.
-bool SetsBit(const VARIANT& value) {
-  com::Variant bit;
-  return SUCCEEDED(VariantChangeType(bit.get(), &value, 0, VT_I4)) && bit.raw().lVal != 0;
-}
 
 // A value as the number a choice's code names; nothing when it is none.
 std::optional<double> CodeOf(const VARIANT& value) {

@@ -229,13 +229,9 @@ std::optional<std::pair<std::wstring, std::uint64_t>> CDeviceDtmBase::ParameterA
   }
   if (!place) return std::nullopt;
   const std::optional<com::Variant> held = other(place->processItem);
-  com::Variant whole;
-  if (!held || FAILED(VariantChangeType(whole.get(), &held->raw(), 0, VT_UI8))) return std::nullopt;
-  // A check box's true (-1) or a 1 sets the bit, 0 clears it.
-  com::Variant bit;
-  const bool set = SUCCEEDED(VariantChangeType(bit.get(), &value, 0, VT_I4)) && bit.raw().lVal != 0;
-  const std::uint64_t before = whole.raw().ullVal;
-  return std::pair{place->processItem, set ? (before | place->mask) : (before & ~place->mask)};
+  const std::optional<std::uint64_t> before = held ? BitsOf(held->raw()) : std::nullopt;
+  if (!before) return std::nullopt;
+  return std::pair{place->processItem, SetsBit(value) ? (*before | place->mask) : (*before & ~place->mask)};
 }
 
 HRESULT CDeviceDtmBase::Validate(BSTR itemName, VARIANT value, BSTR* errorText, VARIANT_BOOL* ok) {
