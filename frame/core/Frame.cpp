@@ -422,9 +422,16 @@ void AwaitWorkers(std::chrono::steady_clock::time_point giveUp) {
 void Frame::Settle(std::chrono::milliseconds limit) {
   const auto giveUp = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    PumpPending();
+    // Whether the workers rest is asked before the pump: a worker that hands
+    // this thread its last answer and then goes to rest has posted it by
+    // then, so the pump serves it. The frame has settled when they rested
+    // before the pump, still rest after it (what it served started no new
+    // work) and nothing is left queued for this thread.
     std::size_t busy = 0;
-    if (platform::win::ThreadsAtRest(&busy)) return;
+    const bool rested = platform::win::ThreadsAtRest(&busy);
+    PumpPending();
+    MSG queued;
+    if (rested && platform::win::ThreadsAtRest(&busy) && !PeekMessageW(&queued, nullptr, 0, 0, PM_NOREMOVE)) return;
     if (std::chrono::steady_clock::now() >= giveUp) {
       FRAME_LOG_WARN("the frame did not settle within " << limit.count() << " ms: " << busy
                                                          << " worker thread(s) still busy");
@@ -432,7 +439,7 @@ void Frame::Settle(std::chrono::milliseconds limit) {
     }
     // A worker is busy: this thread sleeps until the worker hands it
     // something or goes to rest.
-    AwaitWorkers(giveUp);
+    if (busy != 0) AwaitWorkers(giveUp);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/clock.h"
 #include "tests/support/DtmLogCapture.h"
 #include "tests/support/ScreenFixture.h"
 
@@ -121,6 +122,9 @@ TEST_F(TrendScreenTest, TheSensorTrendDrawsItsLimitsAndFollowsAnEditedLimit) {
 // offline. A refused change writes nothing and stays edited; a pair that
 // crosses the old limits is taken whole.
 TEST_F(TrendScreenTest, TheTrendLimitsAreJudgedByThePairTheyLeave) {
+  // On a stopped clock, as dtmframe runs its steps: the page's refresh timer
+  // falls due only when a step moves the clock, never while a field is typed.
+  const platform::ScopedStoppedClock clock;
   Install();
   struct Row {
     const char* lower;  // null: not changed
