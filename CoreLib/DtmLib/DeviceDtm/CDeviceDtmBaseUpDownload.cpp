@@ -96,6 +96,7 @@ class DeviceTransferDtm final : public TransferDtm {
       refused.push_back({std::move(refusal.item), std::move(refusal.reason)});
     return refused;
   }
+  std::vector<std::wstring> RelatedItems(const std::wstring& itemName) override { return dtm_.RelatedItems(itemName); }
   std::wstring WriteLockItem() override { return dtm_.WriteLockItem(); }
   bool LocksWrites(const VARIANT& value) override { return dtm_.LocksWrites(value); }
   std::wstring ComparedText(DataItemType type, const ItemValue& value) override {

@@ -217,26 +217,37 @@ std::wstring DtmUIWriteBase::FieldLabel(const DataItemDefinition* definition) {
 ItemResultCollection DtmUIWriteBase::ChangeRefusals(const ItemValueCollection& change) {
   BlockEntryLog trace("DtmUIBase::ChangeRefusals");
   ItemResultCollection refusals;
-  if (change.empty() || !_GenericDtm) return refusals;
+  if (change.empty()) return refusals;
+  // The check fails closed: a change is taken only where the DTM object's
+  // check ran and took it.
+  const std::wstring unjudged = L"The values could not be checked; nothing was written.";
+  if (!_GenericDtm) {
+    refusals.Add(ItemResult(change.at(0).GetName(), Status::kValueRefused, com::Bstr(unjudged).get()));
+    return refusals;
+  }
   SAFEARRAY* items = ItemValueCollection::ToSafeArray(change, _DataItemValueRecordInfo.get());
   if (items == nullptr) {
     // Without the records' description (a DTM object that offers no type
-    // information) the page cannot ask: the change goes on unjudged, as a
-    // value whose check did not answer always has.
+    // information) the page cannot ask: the change is refused unjudged.
     DTM_LOG_ERROR("DtmUIBase::ChangeRefusals : the change could not be packed");
+    refusals.Add(ItemResult(change.at(0).GetName(), Status::kValueRefused, com::Bstr(unjudged).get()));
     return refusals;
   }
   SAFEARRAY* answer = nullptr;
-  VARIANT_BOOL ok = VARIANT_TRUE;
+  VARIANT_BOOL ok = VARIANT_FALSE;
   const HRESULT hr = _GenericDtm->ValidateChange(items, &answer, &ok);
   SafeArrayDestroy(items);
   if (answer != nullptr) {
     ItemResultCollection::FromSafeArray(answer, refusals);
     SafeArrayDestroy(answer);
   }
-  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ChangeRefusals ValidateChange failed hr = " << hr);
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("DtmUIBase::ChangeRefusals ValidateChange failed hr = " << hr);
+    if (refusals.empty())
+      refusals.Add(ItemResult(change.at(0).GetName(), Status::kValueRefused, com::Bstr(unjudged).get()));
+  }
   // A refusal the check gave no record of still refuses the change.
-  if (ok == VARIANT_FALSE && refusals.empty()) {
+  if (ok != VARIANT_TRUE && refusals.empty()) {
     refusals.Add(ItemResult(change.at(0).GetName(), Status::kValueRefused, com::Bstr(L"The values were refused.").get()));
   }
   // A refusal without words names the field.
@@ -309,13 +320,14 @@ StatusCode DtmUIWriteBase::WriteItems(ItemValueCollection& values, ItemResultCol
   BlockEntryLog trace("DtmUIBase::WriteItems");
   if (_DtmGui == nullptr) return Status::kGeneralFailure;
   // Values written together are one change, judged whole before anything is
-  // written (an Apply's change was judged, and told, as it was collected): a
-  // refused change writes nothing, and every value's result says so.
+  // written, a single value as well (an Apply's change was judged, and told,
+  // as it was collected): a refused change writes nothing, and every value's
+  // result says so.
   std::set<std::wstring> names;
   for (const ItemValue& value : values) names.insert(value.GetName());
   const bool judged = names == _JudgedChange;
   _JudgedChange.clear();
-  if (values.size() > 1 && !judged) {
+  if (!values.empty() && !judged) {
     const ItemResultCollection refusals = ChangeRefusals(values);
     if (!refusals.empty()) {
       for (const ItemValue& value : values) {

@@ -1,5 +1,6 @@
 #include "CoreLib/DtmLib/SingleDevice/SingleDeviceWriteRequestHandler.h"
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <vector>
@@ -94,16 +95,35 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
   }
   ItemResultCollection results;
   if (!change.empty()) {
-    ItemValueCollection sent;
-    std::set<std::wstring> refused;
-    for (const CDeviceDtmBase::ChangeRefusal& refusal :
-         _Dtm->ChangeRefusals(change, CDeviceDtmBase::ValueContext::kCurrent)) {
-      DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse "
-                    << Narrow(refusal.item) << " refused before it was sent: " << Narrow(refusal.reason));
-      refused.insert(refusal.item);
+    // A refused value is not sent, nor is any value a rule binds to it (its
+    // group goes whole or not at all); what is left is judged again without
+    // them, until the check takes it.
+    ItemValueCollection sent = change;
+    while (!sent.empty()) {
+      const std::vector<CDeviceDtmBase::ChangeRefusal> refusals =
+          _Dtm->ChangeRefusals(sent, CDeviceDtmBase::ValueContext::kCurrent);
+      if (refusals.empty()) break;
+      std::set<std::wstring> refused;
+      for (const CDeviceDtmBase::ChangeRefusal& refusal : refusals) {
+        DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse "
+                      << Narrow(refusal.item) << " refused before it was sent: " << Narrow(refusal.reason));
+        std::vector<std::wstring> group{refusal.item};
+        for (std::size_t i = 0; i < group.size(); ++i) {
+          for (const std::wstring& other : _Dtm->RelatedItems(group[i])) {
+            if (sent.Contains(other) && std::find(group.begin(), group.end(), other) == group.end())
+              group.push_back(other);
+          }
+        }
+        refused.insert(group.begin(), group.end());
+      }
+      ItemValueCollection left;
+      for (const ItemValue& value : sent)
+        if (refused.count(value.GetName()) == 0) left.Add(value);
+      // A refusal that names no value of the change refuses all of it: the
+      // check fails closed.
+      if (left.size() == sent.size()) left.Clear();
+      sent = std::move(left);
     }
-    for (const ItemValue& value : change)
-      if (refused.count(value.GetName()) == 0) sent.Add(value);
     try {
       if (!sent.empty()) _Dtm->WriteItems(sent, results);
     } catch (const std::exception& e) {

@@ -71,6 +71,9 @@ class TransferDtm {
       if (std::wstring why = ValueRefusal(value); !why.empty()) refused.push_back({value.GetName(), std::move(why)});
     return refused;
   }
+  // The items a rule between items binds to the item (ChangeRules): a value
+  // the check refuses keeps them all from the device; none here.
+  virtual std::vector<std::wstring> RelatedItems(const std::wstring& /*itemName*/) { return {}; }
   // The device's write lock item and whether a value of it locks the device
   // (ChangeRules); no lock here.
   virtual std::wstring WriteLockItem() { return {}; }
