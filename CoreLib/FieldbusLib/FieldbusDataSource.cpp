@@ -614,6 +614,7 @@ StatusCode FieldbusDataSource::WriteItems(const DtmLib::ItemValueCollection& val
   if (values.empty()) DTM_LOG_ERROR("FieldbusDataSource::Write : Items to write is 0");
   std::vector<WriteStep> steps = MakeWriteSteps(values, results);
   WriteRun run{values, request};
+  if (request != nullptr) run.undo = request->Undo();
   if (_ChangeRules != nullptr && !steps.empty()) {
     WriteChange(steps, run);
   } else {

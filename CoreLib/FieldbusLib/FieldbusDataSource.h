@@ -159,6 +159,9 @@ class FieldbusDataSource : public DtmLib::DataSource {
     DtmLib::StatusCode worst = 0;
     bool any = false;
     bool stopped = false;
+    // What the change puts back where the device refuses part of it: the
+    // request's (a download asks for kGroup), the whole change without one.
+    DtmLib::ChangeUndo undo = DtmLib::ChangeUndo::kWholeChange;
     void Add(DtmLib::StatusCode status);
   };
   // The steps of the values, in the values' order; a value no write command

@@ -593,7 +593,9 @@ class CDeviceDtmBase : public IReadWrite,
   StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result);
   StatusCode WriteItem(const ItemValue& value, ItemResult& result);
   StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results);
-  StatusCode WriteItemsWithoutMessageLoop(const ItemValueCollection& values, ItemResultCollection& results);
+  // `undo`: what the change puts back where the device refuses part of it.
+  StatusCode WriteItemsWithoutMessageLoop(const ItemValueCollection& values, ItemResultCollection& results,
+                                          ChangeUndo undo = ChangeUndo::kWholeChange);
   // Wait until the worker has completed the request: 1 done, 0 not (still
   // queued after kSyncQueueTimeoutMs, DTM released, or the thread's WM_QUIT).
   int WaitWithMessageLoop(Request* request);
@@ -756,7 +758,8 @@ class CDeviceDtmBase : public IReadWrite,
   // True on the transaction manager's worker thread.
   bool IsTransactionWorkerThread() const;
   // The body of WriteSync and WriteSyncWithoutMessageLoop.
-  HRESULT WriteSyncQueued(SAFEARRAY* items, SAFEARRAY** results, ULONG* status, bool pumpMessages);
+  HRESULT WriteSyncQueued(SAFEARRAY* items, SAFEARRAY** results, ULONG* status, bool pumpMessages,
+                          ChangeUndo undo = ChangeUndo::kWholeChange);
   // The body of ReadItems and ReadItemsWithoutMessageQueue.
   StatusCode ReadItemsQueued(const ItemCollection& items, ItemValueResultCollection& results, bool pumpMessages);
   // After the worker has ended: forgets every entered request and deletes the
@@ -983,7 +986,8 @@ class CDeviceDtmBase : public IReadWrite,
  private:
   friend class DeviceTransferDtm;  // the transfer workers' view of this object
   // WriteItems and WriteItemsWithoutMessageLoop: the values written as records.
-  StatusCode WriteItemRecords(const ItemValueCollection& values, ItemResultCollection& results, bool withMessageLoop);
+  StatusCode WriteItemRecords(const ItemValueCollection& values, ItemResultCollection& results, bool withMessageLoop,
+                              ChangeUndo undo = ChangeUndo::kWholeChange);
   // The connection wait of a single-device read or write request (the two
   // texts are logged when a new connect request is made).
   void WaitForSingleDeviceConnection(const char* notConnectedText, const char* resetText);

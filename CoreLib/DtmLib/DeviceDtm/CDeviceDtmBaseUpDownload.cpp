@@ -120,6 +120,9 @@ class DeviceTransferDtm final : public TransferDtm {
   StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) override {
     return dtm_.WriteItemsWithoutMessageLoop(values, results);
   }
+  StatusCode WriteChange(const ItemValueCollection& values, ItemResultCollection& results, ChangeUndo undo) override {
+    return dtm_.WriteItemsWithoutMessageLoop(values, results, undo);
+  }
   StatusCode WriteItem(const ItemValue& value, ItemResult& result) override { return dtm_.WriteItem(value, result); }
   std::wstring XmlSchemaPath() override { return schemaPath_; }
   std::vector<std::wstring> DownloadItems() override { return downloadItems_; }

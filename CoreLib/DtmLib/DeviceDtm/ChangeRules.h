@@ -21,6 +21,18 @@
 
 namespace DtmLib {
 
+// What a change puts back where the device refuses one of its writes or a
+// need of a write cannot be met (a block that will not go Out of Service,
+// the write lock that will not open), and where it is cancelled:
+//   kWholeChange  every write the change made, in reverse: the device ends
+//                 with every chosen value or as found (one `write`, one
+//                 page's Apply, one method step);
+//   kGroup        the refused item's group and every write that needed what
+//                 that group provided; the other groups stay written and are
+//                 named as written (a download: its groups are the device's
+//                 configuration, each taken or left whole).
+enum class ChangeUndo { kWholeChange, kGroup };
+
 class ChangeRules {
  public:
   // An item's value in a state; nothing when the state has none.
