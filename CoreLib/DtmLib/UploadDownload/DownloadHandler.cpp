@@ -220,7 +220,7 @@ void DownloadHandler::Run() {
   // Write phase (an empty batch is not sent): the values as one change,
   // planned and undone group by group by the ordered write.
   ItemResultCollection results;
-  if (!values.empty() && !locked && _Dtm) _Dtm->WriteItems(values, results);
+  if (!values.empty() && !locked && _Dtm) _Dtm->WriteChange(values, results, ChangeUndo::kGroup);
   // What the download left as the device holds it, where the device's value
   // (after the writes: a trim method written may have changed its points)
   // differs from the project's.

@@ -170,6 +170,54 @@ std::vector<std::wstring> DownloadSectionItems() {
   return names;
 }
 
+// The device's items a read shows the state of (every item of source
+// "Device" but the dynamic ones and the commands), in the configuration's order.
+std::vector<std::string> DeviceStateItems() {
+  xml::Document configuration;
+  EXPECT_TRUE(configuration.load(platform::Widen(DTM_SOURCE_DIR "/data/DtmConfiguration.xml")));
+  std::vector<std::string> names;
+  for (const xml::Node& node : configuration.selectNodes(L"//dataItem[@source='Device']")) {
+    if (node.getAttribute(L"storageType").value_or(L"") == L"Dynamic") continue;
+    if (node.getAttribute(L"kind").value_or(L"") == L"command") continue;
+    names.push_back(platform::Narrow(node.getAttribute(L"name").value_or(L"")));
+  }
+  return names;
+}
+
+// Every item of the device as a new process reads it: name -> what `read`
+// shows after " = " (or the line's failure), `more` given to the read.
+std::map<std::string, std::string> DeviceState(const std::string& project, const std::vector<std::string>& more = {}) {
+  static const std::vector<std::string> items = DeviceStateItems();
+  std::vector<std::string> args = {"read", project};
+  args.insert(args.end(), more.begin(), more.end());
+  args.insert(args.end(), items.begin(), items.end());
+  const CommandResult read = RunCommand(args);
+  std::map<std::string, std::string> state;
+  std::istringstream lines(read.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("  ")) continue;
+    const std::size_t end = line.find_first_of(" :", 2);
+    const std::string name = line.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+    if (std::find(items.begin(), items.end(), name) == items.end()) continue;
+    const std::size_t equals = line.find(" = ");
+    state[name] = equals == std::string::npos ? line.substr(end) : line.substr(equals + 3);
+  }
+  EXPECT_EQ(state.size(), items.size()) << read.out << read.err;
+  return state;
+}
+
+// The items whose state differs between two reads, with both texts.
+std::vector<std::string> Differences(const std::map<std::string, std::string>& before,
+                                     const std::map<std::string, std::string>& after) {
+  std::vector<std::string> differ;
+  for (const auto& [name, text] : before) {
+    const auto now = after.find(name);
+    const std::string then = now == after.end() ? "(not read)" : now->second;
+    if (then != text) differ.push_back(name + ": " + text + " -> " + then);
+  }
+  return differ;
+}
+
 class TransferTest : public frame_test::DeviceProjectTest {
  protected:
 
@@ -1483,6 +1531,137 @@ TEST_F(TransferTest, ADownloadSaysWhenTheDeviceWillNotTakeABlockOutOfServiceOrGi
       << notBack.out;
   const CommandResult read = RunCommand({"read", project_, "tb2_mode_blk_target", "tb2_mode_blk_actual"});
   EXPECT_TRUE(Contains(read.out, "tb2_mode_blk_actual (Mode blk actual) = Out of Service  (")) << read.out;
+}
+
+// A download is one change whose groups reach the device whole or not at
+// all, and which says what it did: a range one end of which the check
+// refuses sends neither end; a block held in another mode keeps its modes as
+// found when the items it takes only Out of Service were not sent; a
+// write-locked device is written nothing and the lock is named once; a link
+// lost is told as a lost link. Every item of the device is read back by a new
+// process and compared with the device as found (after the change) and the
+// chosen values.
+TEST_F(TransferTest, ADownloadLeavesEachGroupAsChosenOrAsFoundAndSaysWhatItDid) {
+  platform::ScopedClockRate fast(50);  // a held block is waited for on the clock
+  struct Case {
+    std::string name;
+    std::vector<std::string> uploaded;  // --sim of the device the project is uploaded from
+    std::vector<std::string> device;    // --sim (and more) of the download, after --sim-reset
+    // Items the device must hold as the project chose them afterwards; every
+    // other item as it was found.
+    std::vector<std::string> chosen;
+    std::vector<std::string> once;    // in the output, each exactly once
+    std::vector<std::string> absent;  // nowhere in the output
+  };
+  const std::string range0 = "tb1_differential_config_range_eu_0_r_1";
+  const std::string range100 = "tb1_differential_config_range_eu_100_r_1";
+  const Case cases[] = {
+      {"a range whose one end the check refuses",
+       {"--sim", range0 + "=-20", "--sim", range100 + "=-5"},
+       {},
+       {},
+       {"  " + range100 + " (", "  " + range0 + " (", "of the same group ("},
+       {"Download succeeded"}},
+      {"a block held in Manual whose items it takes only Out of Service",
+       {"--sim", "tb1_primary_value_range_1_eu_0_r_1=-100"},
+       {"--sim", "tb1_mode_blk_permitted=152", "--sim", "tb1_mode_blk_target=16", "--sim", "tb1_mode_blk_actual=16",
+        "--sim-mode-hold", "tb1"},
+       {},
+       {"  tb1_primary_value_range_1_eu_0_r_1 ("},
+       {"Download succeeded"}},
+      {"a write-locked device",
+       {"--sim", "rb_tag_desc=CHOSEN"},
+       {"--sim", "rb_write_lock=2"},
+       {},
+       {"the device is write locked", "Download failed\n"},
+       {"object access denied", "objectaccessdenied", "Download succeeded"}},
+      {"a link lost after five transactions",
+       {"--sim", "rb_tag_desc=CHOSEN"},
+       {"--drop-after", "5"},
+       {},
+       {"the communication failed"},
+       {"refused", "Download succeeded"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> upload = {"upload", project_, "--sim-reset"};
+    upload.insert(upload.end(), c.uploaded.begin(), c.uploaded.end());
+    const CommandResult uploaded = RunCommand(upload);
+    ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    const std::map<std::string, std::string> chosen = DeviceState(project_);
+
+    // The device as the download finds it.
+    std::vector<std::string> setUp = {"--sim-reset"};
+    for (std::size_t i = 0; i + 1 < c.device.size(); i += 2)
+      if (c.device[i] == "--sim") setUp.insert(setUp.end(), {"--sim", c.device[i + 1]});
+    const std::map<std::string, std::string> found = DeviceState(project_, setUp);
+
+    std::vector<std::string> download = {"download", project_};
+    download.insert(download.end(), c.device.begin(), c.device.end());
+    const CommandResult downloaded = RunCommand(download);
+    const std::string& out = downloaded.out;
+    EXPECT_EQ(downloaded.code, 1) << out << downloaded.err;
+    for (const std::string& line : c.once) EXPECT_EQ(Occurrences(out, line), 1) << line << "\n" << out;
+    for (const std::string& text : c.absent) EXPECT_FALSE(Contains(out, text)) << text << "\n" << out;
+
+    // Read back by a new process: each item as found or as chosen, and
+    // every group whole: no item of the case's refused group moved.
+    const std::map<std::string, std::string> after = DeviceState(project_);
+    for (const auto& [name, text] : after) {
+      const std::string& was = found.at(name);
+      const std::string& wanted = chosen.at(name);
+      EXPECT_TRUE(text == was || text == wanted) << name << ": found " << was << ", chosen " << wanted << ", now "
+                                                 << text;
+    }
+    if (c.name == "a range whose one end the check refuses") {
+      EXPECT_EQ(after.at(range0), found.at(range0));
+      EXPECT_EQ(after.at(range100), found.at(range100));
+    } else if (c.name == "a block held in Manual whose items it takes only Out of Service") {
+      for (const std::string& mode : {"tb1_mode_blk_target", "tb1_mode_blk_permitted", "tb1_mode_blk_actual"})
+        EXPECT_EQ(after.at(mode), found.at(mode)) << mode;
+      EXPECT_EQ(after.at("tb1_primary_value_range_1_eu_0_r_1"), found.at("tb1_primary_value_range_1_eu_0_r_1"));
+    } else if (c.name == "a write-locked device") {
+      EXPECT_EQ(Differences(found, after), std::vector<std::string>{});
+    }
+  }
+}
+
+// A cancel is taken only before the download's first write: taken, the
+// device is left as found (every item read back by a new process); refused,
+// the download runs to its end and the device holds the project.
+TEST_F(TransferTest, ADownloadCancelledBeforeItsFirstWriteWritesNothingAndIsRefusedOnceItWrites) {
+  StoreOfflineValues(project_, {{L"rb_tag_desc", L"CHOSEN"}, {L"tb2_tag_desc", L"CHOSEN TOO"}});
+  if (HasFatalFailure()) return;
+  const std::map<std::string, std::string> found = DeviceState(project_, {"--sim-reset"});
+  struct Case {
+    int at;
+    std::optional<bool> accepted;  // nothing: either, as long as the outcome matches
+  };
+  const Case cases[] = {{20, true}, {50, std::nullopt}, {59, std::nullopt}, {60, false}, {90, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cancel at " + std::to_string(c.at));
+    ASSERT_EQ(DeviceState(project_, {"--sim-reset"}), found);
+    const CommandResult downloaded = RunCommand({"download", project_, "--cancel-at", std::to_string(c.at)});
+    const std::string& out = downloaded.out;
+    const bool accepted = Contains(out, "Cancel requested: accepted\n");
+    if (c.accepted) {
+      EXPECT_EQ(accepted, *c.accepted) << out;
+    }
+    EXPECT_EQ(downloaded.code, accepted ? 1 : 0) << out << downloaded.err;
+    EXPECT_EQ(Contains(out, "Download cancelled\n"), accepted) << out;
+    EXPECT_EQ(Contains(out, "Download succeeded\n"), !accepted) << out;
+    const std::map<std::string, std::string> after = DeviceState(project_);
+    if (accepted) {
+      EXPECT_EQ(Differences(found, after), std::vector<std::string>{});
+    } else {
+      EXPECT_TRUE(Contains(out, "Cancel requested: refused\n")) << out;
+      EXPECT_EQ(Differences(found, after),
+                (std::vector<std::string>{"rb_tag_desc: " + found.at("rb_tag_desc") + " -> " + after.at("rb_tag_desc"),
+                                          "tb2_tag_desc: " + found.at("tb2_tag_desc") + " -> " +
+                                              after.at("tb2_tag_desc")}));
+      EXPECT_TRUE(after.at("rb_tag_desc").starts_with("CHOSEN  ")) << after.at("rb_tag_desc");
+    }
+  }
 }
 
 }  // namespace
