@@ -430,7 +430,8 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
   }
 
   bool audited = false;
-  std::optional<ItemResult> lastFailure;
+  std::vector<ItemResult> failures;  // in the results' order
+  bool anyWritten = false;
   for (const ItemResult& result : results) {
     const std::wstring& name = result.GetName();
     const WriteResultClass kind = ClassOfWriteStatus(result.GetStatus());
@@ -443,7 +444,9 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
       if (kind == WriteResultClass::kFailure) {
         DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult write failed for an item the page does not show: "
                       << WStringToString(name) << " hr = " << result.GetStatus());
-        lastFailure = result;
+        failures.push_back(result);
+      } else {
+        anyWritten = true;
       }
       continue;
     }
@@ -461,6 +464,7 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
 
     switch (kind) {
       case WriteResultClass::kSuccess: {
+        anyWritten = true;
         if (edited != nullptr) {
           ApplyPostWriteAction(name);
           // The action may pump (a wait, a box) and the page's window go meanwhile.
@@ -480,6 +484,7 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
         break;
       }
       case WriteResultClass::kWarning:
+        anyWritten = true;
         if (edited != nullptr) {
           ShowWriteWarning(result);
           if (!::IsWindow(_WndHandle)) return;  // the box pumps messages
@@ -499,7 +504,7 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
           const HRESULT hr = control->SetMode(kStatusModeWriteError, com::Bstr(text).get());
           if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult SetMode failed hr = " << hr);
         }
-        lastFailure = result;
+        failures.push_back(result);
         break;
       }
     }
@@ -517,9 +522,23 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
   ValidatePageSanity();
   // A page that closed meanwhile shows no box; the failure is in the log and
   // in the results the caller holds.
-  if (lastFailure && ::IsWindow(_WndHandle)) {
-    ShowOkBox(L"messageInformation", L"Write Error",
-              L"Writing data to the device failed!!\nError: " + FailureText(*lastFailure));
+  if (!failures.empty() && ::IsWindow(_WndHandle)) {
+    // One value: its failure. Several: each by its field, and where none of
+    // the Apply's values was kept, that the device holds none of them.
+    std::wstring message = L"Writing data to the device failed!!";
+    if (failures.size() == 1) {
+      message += L"\nError: " + FailureText(failures.front());
+    } else {
+      for (const ItemResult& failure : failures) {
+        std::wstring label =
+            FieldLabel(_ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(failure.GetName()) : nullptr);
+        if (label.empty()) label = failure.GetName();
+        message += L"\n" + label + L": " + FailureText(failure);
+      }
+      if (!anyWritten)
+        message += L"\nNone of the " + std::to_wstring(failures.size()) + L" values of this change was kept.";
+    }
+    ShowOkBox(L"messageInformation", L"Write Error", message);
   }
 }
 

@@ -23,12 +23,15 @@
 #include "platform/win/module.h"
 #include "platform/xml/dom.h"
 #include "tests/device/methods/MethodScenario.h"
+#include "tests/frame/core/DeviceState.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/support/DtmLogCapture.h"
 
 namespace {
 
 using frame_test::CommandResult;
+using frame_test::DeviceState;
+using frame_test::Differences;
 using frame_test::RunCommand;
 
 constexpr char kSaveDialog[] =
@@ -168,54 +171,6 @@ std::vector<std::wstring> DownloadSectionItems() {
     names.push_back(name);
   }
   return names;
-}
-
-// The device's items a read shows the state of (every item of source
-// "Device" but the dynamic ones and the commands), in the configuration's order.
-std::vector<std::string> DeviceStateItems() {
-  xml::Document configuration;
-  EXPECT_TRUE(configuration.load(platform::Widen(DTM_SOURCE_DIR "/data/DtmConfiguration.xml")));
-  std::vector<std::string> names;
-  for (const xml::Node& node : configuration.selectNodes(L"//dataItem[@source='Device']")) {
-    if (node.getAttribute(L"storageType").value_or(L"") == L"Dynamic") continue;
-    if (node.getAttribute(L"kind").value_or(L"") == L"command") continue;
-    names.push_back(platform::Narrow(node.getAttribute(L"name").value_or(L"")));
-  }
-  return names;
-}
-
-// Every item of the device as a new process reads it: name -> what `read`
-// shows after " = " (or the line's failure), `more` given to the read.
-std::map<std::string, std::string> DeviceState(const std::string& project, const std::vector<std::string>& more = {}) {
-  static const std::vector<std::string> items = DeviceStateItems();
-  std::vector<std::string> args = {"read", project};
-  args.insert(args.end(), more.begin(), more.end());
-  args.insert(args.end(), items.begin(), items.end());
-  const CommandResult read = RunCommand(args);
-  std::map<std::string, std::string> state;
-  std::istringstream lines(read.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with("  ")) continue;
-    const std::size_t end = line.find_first_of(" :", 2);
-    const std::string name = line.substr(2, end == std::string::npos ? std::string::npos : end - 2);
-    if (std::find(items.begin(), items.end(), name) == items.end()) continue;
-    const std::size_t equals = line.find(" = ");
-    state[name] = equals == std::string::npos ? line.substr(end) : line.substr(equals + 3);
-  }
-  EXPECT_EQ(state.size(), items.size()) << read.out << read.err;
-  return state;
-}
-
-// The items whose state differs between two reads, with both texts.
-std::vector<std::string> Differences(const std::map<std::string, std::string>& before,
-                                     const std::map<std::string, std::string>& after) {
-  std::vector<std::string> differ;
-  for (const auto& [name, text] : before) {
-    const auto now = after.find(name);
-    const std::string then = now == after.end() ? "(not read)" : now->second;
-    if (then != text) differ.push_back(name + ": " + text + " -> " + then);
-  }
-  return differ;
 }
 
 class TransferTest : public frame_test::DeviceProjectTest {
