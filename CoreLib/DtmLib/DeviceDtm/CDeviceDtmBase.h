@@ -485,11 +485,14 @@ class CDeviceDtmBase : public IReadWrite,
   // groups are the limits a "rangeValidation" takes from another item, both
   // ways; a step is judged by the rules between items (CrossParameterRefusal);
   // the modes an item is taken in are its "writeModes" (mode names), with the
-  // block's mode items the device layer names (BlockModeItems); no write lock
-  // here (a device names its own).
+  // block's mode items the device layer names (BlockModeItems), and the
+  // resource block's (the block of the write lock) which the others follow;
+  // the values of other items it is taken under are its "writeNeeds"
+  // ("item=code ..."); no write lock here (a device names its own).
   std::vector<std::wstring> RelatedItems(const std::wstring& itemName) override;
   std::wstring StepRefusal(const std::wstring& itemName, const VARIANT& value, const OtherItemValue& state) override;
   std::optional<ModeGate> WriteModeGate(const std::wstring& itemName) override;
+  std::vector<ValueNeed> ValueNeeds(const std::wstring& itemName) override;
   std::wstring WriteLockItem() override;
   bool LocksWrites(const VARIANT& value) override;
   bool SameValue(const std::wstring& itemName, const VARIANT& held, const VARIANT& value) override;
