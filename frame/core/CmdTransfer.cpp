@@ -324,13 +324,14 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
   if (finished) {
     // What else the DTM told of the transfer's items: after an upload the
     // values the project kept that a rule of the DTM refuses; after a
-    // download why it wrote nothing (a write-locked device, named once).
+    // download what it left neither as found nor as chosen, or why it wrote
+    // nothing (a write-locked device, named once).
     if (const auto notes = ItemNotes(instance, L"TRANSFER_NOTES"); notes && !notes->empty()) {
       ItemTexts texts(instance);
       if (direction == Direction::Upload) {
         out << "Kept as the device holds them, though the DTM refuses them: " << notes->size() << " item(s):\n";
       } else {
-        out << "Not downloaded:\n";
+        out << "The device is not as chosen:\n";
       }
       PrintItemNotes(out, texts, *notes);
     }

@@ -251,8 +251,17 @@ void DownloadHandler::Run() {
       continue;
     }
     if (const ItemResult* result = results.Find(name)) {
+      // Every result of the item: its write's, and what became of it after
+      // (a block's mode the change could not return): the worst one counts.
       status = result->GetStatus();
-      if (result->Message() != nullptr) message = com::BstrToWString(result->Message());
+      for (const ItemResult& other : results) {
+        if (other.GetName() != name) continue;
+        const std::wstring words = other.Message() != nullptr ? com::BstrToWString(other.Message()) : std::wstring();
+        if (!words.empty() && message.find(words) == std::wstring::npos)
+          message += (message.empty() ? L"" : L"; ") + words;
+        if (IsWrittenStatus(status) && !IsWrittenStatus(other.GetStatus())) status = other.GetStatus();
+        if (other.GetStatus() == Status::kNotPutBack) status = other.GetStatus();
+      }
     } else if (auto missing = unread.find(name); missing != unread.end()) {
       status = missing->second;
     } else if (locked) {
@@ -270,6 +279,15 @@ void DownloadHandler::Run() {
   if (locked) {
     DTM_LOG_ERROR("DownloadHandler::Run nothing written: " << Narrow(*locked));
     notes.push_back({_Dtm->WriteLockItem(), *locked});
+  }
+  // What the change did to items the download does not hold (a block's mode
+  // it could not return): the device is not as chosen there either.
+  for (const ItemResult& result : results) {
+    const std::wstring& name = result.GetName();
+    if (IsWrittenStatus(result.GetStatus()) || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    const std::wstring words = result.Message() != nullptr ? com::BstrToWString(result.Message()) : std::wstring();
+    DTM_LOG_ERROR("DownloadHandler::Run left changed: " << Narrow(name) << " : " << Narrow(words));
+    notes.push_back({name, NotWrittenReason(result.GetStatus(), words)});
   }
 
   // The step is whole percent (0 above 40 names).
@@ -323,7 +341,7 @@ void DownloadHandler::Run() {
     _Dtm->SetTransferNotes(notes);
   }
   DisplayStatusBar(kProgressText, 100);
-  if (locked) failures.push_back(*locked);
+  for (const TransferItemNote& note : notes) failures.push_back(GetDisplayText(GetDataItemLabel(note.name)) + L": " + note.reason);
 
   if (!failures.empty()) {
     std::wstring message;
@@ -336,8 +354,8 @@ void DownloadHandler::Run() {
     _DtmEventsPtr->OnErrorMessage(_SystemTag.get(),
                                   com::Bstr(L"No items to download, data exchange impossible!!!").get());
     DTM_LOG_ERROR("DownloadHandler::Run No items to download, data exchange impossible!!!");
-  } else if (locked) {
-    DTM_LOG_ERROR("DownloadHandler::Run the device is write locked, download operation failed");
+  } else if (!notes.empty()) {
+    DTM_LOG_ERROR("DownloadHandler::Run the device is not left as chosen, download operation failed");
   } else if (written == 0) {
     DTM_LOG_ERROR("DownloadHandler::Run no item was written, download operation failed");
   } else {
@@ -371,6 +389,8 @@ std::wstring DownloadHandler::NotWrittenReason(StatusCode status, const std::wst
   std::wstring reason;
   if (status == Status::kNotInOfflineDataSet) {
     reason = L"not in the project's data set";
+  } else if (status == Status::kNotPutBack) {
+    reason = L"left changed";
   } else if (Status::IsDeviceError(status)) {
     reason = L"refused by the device";
   } else if (status == Status::kWriteConversionFailed) {
