@@ -45,9 +45,11 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
     return {};
   }
 
-  // The request's values are one change: judged as a whole against the
-  // state it leaves and written in one batch, in an order the device takes
-  // (a value refused is not sent and answered as not written).
+  // The request's values are judged as one change against the state it
+  // leaves; a refused value (and every value a rule binds to it) is not sent
+  // and answered as not written, and what is left is judged again. The rest
+  // goes out in one batch, in an order the device takes; a value the device
+  // refuses fails its own group, not the frame's other items.
   struct Entry {
     SHORT id = 0;
     DataItemDefinition* dataItem = nullptr;
@@ -125,7 +127,9 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
       sent = std::move(left);
     }
     try {
-      if (!sent.empty()) _Dtm->WriteItems(sent, results);
+      // A value the device refuses fails its own group only (and what needed
+      // it): the frame's other items are answered as written.
+      if (!sent.empty()) _Dtm->WriteItemsWithoutMessageLoop(sent, results, ChangeUndo::kGroup);
     } catch (const std::exception& e) {
       DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse writing failed: " << e.what());
     }
