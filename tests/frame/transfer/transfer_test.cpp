@@ -1572,7 +1572,7 @@ TEST_F(TransferTest, ADownloadLeavesEachGroupAsChosenOrAsFoundAndSaysWhatItDid) 
       EXPECT_EQ(after.at(range0), found.at(range0));
       EXPECT_EQ(after.at(range100), found.at(range100));
     } else if (c.name == "a block held in Manual whose items it takes only Out of Service") {
-      for (const std::string& mode : {"tb1_mode_blk_target", "tb1_mode_blk_permitted", "tb1_mode_blk_actual"})
+      for (const char* mode : {"tb1_mode_blk_target", "tb1_mode_blk_permitted", "tb1_mode_blk_actual"})
         EXPECT_EQ(after.at(mode), found.at(mode)) << mode;
       EXPECT_EQ(after.at("tb1_primary_value_range_1_eu_0_r_1"), found.at("tb1_primary_value_range_1_eu_0_r_1"));
     } else if (c.name == "a write-locked device") {
