@@ -1530,6 +1530,7 @@ TEST_F(TransferTest, ADownloadLeavesEachGroupAsChosenOrAsFoundAndSaysWhatItDid) 
     std::vector<std::string> chosen;
     std::vector<std::string> once;    // in the output, each exactly once
     std::vector<std::string> absent;  // nowhere in the output
+    std::vector<std::string> each = {};  // one of them in every line of the items not written
   };
   const std::string range0 = "tb1_differential_config_range_eu_0_r_1";
   const std::string range100 = "tb1_differential_config_range_eu_100_r_1";
@@ -1557,8 +1558,9 @@ TEST_F(TransferTest, ADownloadLeavesEachGroupAsChosenOrAsFoundAndSaysWhatItDid) 
        {"--sim", "rb_tag_desc=CHOSEN"},
        {"--drop-after", "5"},
        {},
-       {"the communication failed"},
-       {"refused", "Download succeeded"}},
+       {},
+       {"refused", "Download succeeded"},
+       {"the communication failed", "the link to the device was lost"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1581,6 +1583,14 @@ TEST_F(TransferTest, ADownloadLeavesEachGroupAsChosenOrAsFoundAndSaysWhatItDid) 
     EXPECT_EQ(downloaded.code, 1) << out << downloaded.err;
     for (const std::string& line : c.once) EXPECT_EQ(Occurrences(out, line), 1) << line << "\n" << out;
     for (const std::string& text : c.absent) EXPECT_FALSE(Contains(out, text)) << text << "\n" << out;
+    if (!c.each.empty()) {
+      const std::vector<std::string> lines = NotWrittenLines(out);
+      EXPECT_FALSE(lines.empty()) << out;
+      for (const std::string& line : lines) {
+        EXPECT_TRUE(std::any_of(c.each.begin(), c.each.end(), [&](const std::string& words) { return Contains(line, words); }))
+            << line;
+      }
+    }
 
     // Read back by a new process: each item as found or as chosen, and
     // every group whole: no item of the case's refused group moved.
