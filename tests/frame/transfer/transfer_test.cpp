@@ -1511,6 +1511,35 @@ TEST_F(TransferTest, ADownloadSaysWhenTheDeviceWillNotTakeABlockOutOfServiceOrIt
   }
 }
 
+// A block's permitted modes are a set of modes: a set the project holds that
+// includes Out of Service and the block's target is written as it is, though
+// no single entry of the list names it (Out of Service, Manual and Auto); one
+// without the target is refused by the check with the target's group, which
+// the device keeps as found. Read back by a new process.
+TEST_F(TransferTest, ADownloadWritesPermittedModesOfSeveralModesThatHoldTheTarget) {
+  struct Case {
+    std::string permitted;  // ITEM=VALUE the project is uploaded with
+    bool written;
+  };
+  const Case cases[] = {{"tb1_mode_blk_permitted=152", true}, {"rb_mode_blk_permitted=144", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.permitted);
+    const std::string item = c.permitted.substr(0, c.permitted.find('='));
+    const CommandResult uploaded = RunCommand({"upload", project_, "--sim-reset", "--sim", c.permitted});
+    ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    const std::map<std::string, std::string> chosen = DeviceState(project_);
+    const std::map<std::string, std::string> found = DeviceState(project_, {"--sim-reset"});
+    ASSERT_NE(chosen.at(item), found.at(item));
+    const CommandResult downloaded = RunCommand({"download", project_});
+    EXPECT_EQ(downloaded.code, c.written ? 0 : 1) << downloaded.out << downloaded.err;
+    const std::map<std::string, std::string> after = DeviceState(project_);
+    EXPECT_EQ(after, c.written ? chosen : found);
+    if (!c.written) {
+      EXPECT_TRUE(Contains(downloaded.out, "  " + item + " (Mode blk permitted): not sent: ")) << downloaded.out;
+    }
+  }
+}
+
 // A download is one change whose groups reach the device whole or not at
 // all, and which says what it did: a range one end of which the check
 // refuses sends neither end; a block held in another mode keeps its modes as
