@@ -157,7 +157,7 @@ void ChangePlan::Build(ChangeDevice& device) {
          {&block.gate.targetItem, &block.gate.actualItem, &block.gate.resourceTargetItem, &block.gate.resourceActualItem})
       if (!item->empty()) toRead.push_back(*item);
   }
-  if (!lockItem.empty() && !(count == 1 && steps_[0].keys.size() == 1 && steps_[0].keys[0] == L"LOCAL_DEVICE_TAG")) toRead.push_back(lockItem);
+  if (!lockItem.empty()) toRead.push_back(lockItem);
   std::sort(toRead.begin(), toRead.end());
   toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
   held_ = device.Read(toRead);
