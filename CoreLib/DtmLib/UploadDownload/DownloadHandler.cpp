@@ -29,7 +29,9 @@ StatusCode DownloadHandler::WriteItem(const ItemValue& value, ItemResult& result
 
 bool DownloadHandler::WriteItems(const ItemValueCollection& values, ItemResultCollection& results) {
   if (!_Dtm) return false;
-  _Dtm->WriteItems(values, results);
+  // A download's groups are taken or left each whole: a refusal puts back
+  // the refused group and what needed it, not the other groups.
+  _Dtm->WriteChange(values, results, ChangeUndo::kGroup);
   for (const ItemResult& result : results) {
     if (!IsWrittenStatus(result.GetStatus())) return false;
   }
