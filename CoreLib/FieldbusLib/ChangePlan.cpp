@@ -145,7 +145,11 @@ void ChangePlan::Build(ChangeDevice& device) {
   }
 
   // The held state: the device as it is at the start of the change, read
-  // once for every item the plan judges by.
+  // once for every item the plan judges by. A change of one write that needs
+  // nothing of the device has nothing to order or put back: nothing is read
+  // (a DTM writes such a value while it answers the device, where a read
+  // could not be answered).
+  const bool alone = count == 1 && needs_[0].gates.empty() && needs_[0].values.empty();
   std::vector<std::wstring> toRead;
   for (std::size_t i = 0; i < count; ++i) {
     toRead.insert(toRead.end(), steps_[i].keys.begin(), steps_[i].keys.end());
@@ -157,10 +161,10 @@ void ChangePlan::Build(ChangeDevice& device) {
          {&block.gate.targetItem, &block.gate.actualItem, &block.gate.resourceTargetItem, &block.gate.resourceActualItem})
       if (!item->empty()) toRead.push_back(*item);
   }
-  if (!lockItem.empty()) toRead.push_back(lockItem);
   std::sort(toRead.begin(), toRead.end());
   toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
-  held_ = device.Read(toRead);
+  held_.clear();
+  if (!alone) held_ = device.Read(toRead);
   for (auto& [target, block] : blocks_) {
     block.foundTarget = Held(target);
     const std::optional<com::Variant> actual = Held(block.gate.actualItem);
@@ -599,6 +603,7 @@ ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
     }
 
     if (entry.kind == Entry::Kind::kTakeOut) {
+      if (pendingGated(entry.item).empty()) continue;  // nothing left that needs it
       const DtmLib::ItemResult result = device.SendOne(entry.item, entry.value.raw());
       if (DtmLib::IsWrittenStatus(result.GetStatus())) {
         journal_.push_back({position, {{entry.item, blocks_[entry.item].foundTarget}}});
