@@ -97,7 +97,8 @@ class ChangeWriteTest : public frame_test::DeviceProjectTest {
   void ExpectFoundBut(const std::map<std::string, Shown>& found, const std::map<std::string, Shown>& chosen,
                       const std::string& said) {
     const std::map<std::string, Shown> now = Settable();
-    for (const auto& [item, value] : found) {
+    for (const auto& [name, value] : found) {
+      const std::string& item = name;
       const bool bitOfChosen = std::any_of(chosen.begin(), chosen.end(), [&item](const auto& c) {
         return item.size() > c.first.size() && item.compare(0, c.first.size() + 1, c.first + "_") == 0 &&
                item.ends_with("_bit");
