@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,16 +67,27 @@ class ChangeWriteTest : public frame_test::DeviceProjectTest {
     return held;
   }
   // Every item a write can set, as a new process reads it: the device's
-  // whole configuration, not only the items a change names.
+  // whole configuration, not only the items a change names (but for the
+  // dynamic ones, which the device changes itself: an alert it raises when
+  // its configuration changes, a value it measures).
   std::map<std::string, Shown> Settable() {
     if (settable_.empty()) {
-      const CommandResult items = RunCommand({"items", project_});
-      EXPECT_EQ(items.code, 0) << items.out << items.err;
-      std::istringstream lines(items.out);
+      std::set<std::string> dynamic;
+      xml::Document configuration;
+      EXPECT_TRUE(configuration.load(platform::Widen(DTM_SOURCE_DIR "/data/DtmConfiguration.xml")));
+      const xml::NodeList items =
+          configuration.documentElement().selectNodes(L"//*[local-name()='dataItem' and @storageType='Dynamic']");
+      for (const xml::Node& item : items)
+        dynamic.insert(platform::Narrow(item.getAttribute(L"name").value_or(L"")));
+      const CommandResult listed = RunCommand({"items", project_});
+      EXPECT_EQ(listed.code, 0) << listed.out << listed.err;
+      std::istringstream lines(listed.out);
       for (std::string line; std::getline(lines, line);) {
         if (line.size() < 3 || line[2] == ' ' || line.find(" read/write") == std::string::npos) continue;
-        settable_.push_back(line.substr(2, line.find(' ', 2) - 2));
+        std::string name = line.substr(2, line.find(' ', 2) - 2);
+        if (dynamic.count(name) == 0) settable_.push_back(std::move(name));
       }
+      EXPECT_GT(settable_.size(), 100u);
     }
     std::vector<std::string> args = {"read", project_};
     args.insert(args.end(), settable_.begin(), settable_.end());
@@ -88,7 +100,7 @@ class ChangeWriteTest : public frame_test::DeviceProjectTest {
       if (line == std::string::npos || equals == std::string::npos || status == std::string::npos) continue;
       held[item] = {read.out.substr(equals + 3, status - equals - 3)};
     }
-    EXPECT_GT(held.size(), 100u) << read.out << read.err;  // the read answered for the device, not for a few items
+    EXPECT_EQ(held.size(), settable_.size()) << read.out << read.err;
     return held;
   }
   // The device as a new process reads it after a change: every settable
@@ -422,7 +434,9 @@ TEST_F(ChangeWriteTest, AGroupTheDeviceRefusesPartWayIsPutBackAsFound) {
     EXPECT_TRUE(Contains(written.out, "  " + c.putBack + ": not written, status 0x8000002F, put back as the device "
                                       "held it (written, then put back as the device held it: the device refused "))
         << written.out;
-    EXPECT_TRUE(Contains(written.out, "of the same group (")) << written.out;
+    const std::string refusedItem = c.refused.substr(0, c.refused.find('='));
+    EXPECT_TRUE(Contains(written.out, "  " + refusedItem + ": not written, status 0x80000064, refused by the device"))
+        << written.out;
     EXPECT_TRUE(Contains(written.err, "2 item(s) not written")) << written.err;
     EXPECT_EQ(Held(items), found);
   }
