@@ -145,7 +145,11 @@ void ChangePlan::Build(ChangeDevice& device) {
   }
 
   // The held state: the device as it is at the start of the change, read
-  // once for every item the plan judges by.
+  // once for every item the plan judges by. A change of one write that needs
+  // nothing of the device has nothing to order or put back: nothing is read
+  // (a DTM writes such a value while it answers the device, where a read
+  // could not be answered).
+  const bool alone = count == 1 && needs_[0].gates.empty() && needs_[0].values.empty();
   std::vector<std::wstring> toRead;
   for (std::size_t i = 0; i < count; ++i) {
     toRead.insert(toRead.end(), steps_[i].keys.begin(), steps_[i].keys.end());
@@ -157,10 +161,10 @@ void ChangePlan::Build(ChangeDevice& device) {
          {&block.gate.targetItem, &block.gate.actualItem, &block.gate.resourceTargetItem, &block.gate.resourceActualItem})
       if (!item->empty()) toRead.push_back(*item);
   }
-  if (!lockItem.empty()) toRead.push_back(lockItem);
   std::sort(toRead.begin(), toRead.end());
   toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
-  held_ = device.Read(toRead);
+  held_.clear();
+  if (!alone) held_ = device.Read(toRead);
   for (auto& [target, block] : blocks_) {
     block.foundTarget = Held(target);
     const std::optional<com::Variant> actual = Held(block.gate.actualItem);
@@ -490,6 +494,23 @@ void ChangePlan::Fail(ChangeDevice& device, const std::vector<std::size_t>& fail
       }
     }
   }
+  // A block returned to its mode already is taken Out of Service again for
+  // the put-back of the items it takes only then, and returned after.
+  std::vector<std::wstring> outAgain;
+  for (const Written& written : journal_) {
+    const Entry& entry = entries_[written.entry];
+    if (written.undone || entry.kind != Entry::Kind::kStep || !hit[entry.step] || Unchanged(entry.step)) continue;
+    for (const ChangeRules::ModeGate& gate : needs_[entry.step].gates) {
+      if (!Holds(returned_, gate.targetItem) || Holds(outAgain, gate.targetItem)) continue;
+      const DtmLib::ItemResult out =
+          device.SendOne(gate.targetItem, com::Variant::UI1(static_cast<BYTE>(ModeBits::kOutOfService)).raw());
+      bool cancelled = false;
+      if (DtmLib::IsWrittenStatus(out.GetStatus())) {
+        outAgain.push_back(gate.targetItem);
+        AwaitMode(device, gate.actualItem, ModeBits::kOutOfService, cancelled);
+      }
+    }
+  }
   // What was written goes back, the last first; with the whole change, the
   // blocks taken out as well.
   for (std::size_t k = journal_.size(); k-- > 0;) {
@@ -498,6 +519,18 @@ void ChangePlan::Fail(ChangeDevice& device, const std::vector<std::size_t>& fail
     const Entry& entry = entries_[written.entry];
     const bool ours = entry.kind == Entry::Kind::kStep ? hit[entry.step] : undo_ == DtmLib::ChangeUndo::kWholeChange;
     if (ours) PutBack(device, k, why, outcome);
+  }
+  for (const std::wstring& target : outAgain) {
+    const std::optional<com::Variant>& found = blocks_[target].foundTarget;
+    const DtmLib::ItemResult result =
+        found ? device.SendOne(target, found->raw()) : DtmLib::ItemResult(target, Status::kGeneralFailure);
+    if (DtmLib::IsWrittenStatus(result.GetStatus())) continue;
+    outcome.others.Add(DtmLib::ItemResult(
+        target, Status::kNotPutBack,
+        com::Bstr(L"the block is left Out of Service, not returned to the mode it was found in: " +
+                  (found ? NotTaken(L"its return to the mode it was found in", result)
+                         : std::wstring(L"its mode as found could not be read")))
+            .get()));
   }
   for (std::size_t i = 0; i < count; ++i)
     if (hit[i] && state_[i] == State::kPending) MarkNotSent(i, why);
@@ -510,6 +543,7 @@ ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
   state_.assign(count, State::kPending);
   results_.assign(count, {});
   journal_.clear();
+  returned_.clear();
   Outcome outcome;
   const bool whole = undo_ == DtmLib::ChangeUndo::kWholeChange;
   auto pendingGated = [this](const std::wstring& target) {
@@ -554,6 +588,7 @@ ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
       const DtmLib::ItemResult result = entry.value.vt() != VT_EMPTY ? device.SendOne(entry.item, entry.value.raw())
                                                                       : DtmLib::ItemResult(entry.item, Status::kGeneralFailure);
       if (DtmLib::IsWrittenStatus(result.GetStatus())) {
+        returned_.push_back(entry.item);
         remarkGated(entry.item, L"its block was taken Out of Service for it and returned to the mode it was found in");
         continue;
       }
@@ -599,6 +634,7 @@ ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
     }
 
     if (entry.kind == Entry::Kind::kTakeOut) {
+      if (pendingGated(entry.item).empty()) continue;  // nothing left that needs it
       const DtmLib::ItemResult result = device.SendOne(entry.item, entry.value.raw());
       if (DtmLib::IsWrittenStatus(result.GetStatus())) {
         journal_.push_back({position, {{entry.item, blocks_[entry.item].foundTarget}}});

@@ -159,6 +159,7 @@ class ChangePlan {
   std::vector<State> state_;
   std::vector<DtmLib::ItemResultCollection> results_;
   std::vector<Written> journal_;
+  std::vector<std::wstring> returned_;  // blocks taken out and returned already
 };
 
 }  // namespace FieldbusLib

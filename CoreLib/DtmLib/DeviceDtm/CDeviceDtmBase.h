@@ -401,9 +401,11 @@ class CDeviceDtmBase : public IReadWrite,
   // Container services (IGenericDtm)
   // ---------------------------------------------------------------------
   HRESULT DtmFunctionCall(BSTR moduleName, BSTR functionName, BSTR data);
-  // The value check of the item (ValueRefusal, the values of other items as
-  // the DTM holds them now: the data set's offline, the device's online);
-  // a refused value answers VARIANT_FALSE with the reason as the error text.
+  // The check of one field's value as a change of its own (ValueRefusal,
+  // the values of other items as the DTM holds them now: the data set's
+  // offline, the device's online); a refused value answers VARIANT_FALSE
+  // with the reason as the error text. What is sent is judged as one change
+  // (ValidateChange).
   HRESULT Validate(BSTR itemName, VARIANT value, BSTR* errorText, VARIANT_BOOL* ok);
   HRESULT GetSystemTag(BSTR* systemTag);
   HRESULT GetCommunicationDtm(IUnknown** communication);
@@ -448,14 +450,16 @@ class CDeviceDtmBase : public IReadWrite,
   enum class ValueContext { kCurrent, kDataSet };
   // Another item's value in the context; nothing when there is none.
   using OtherItemValue = std::function<std::optional<com::Variant>(const std::wstring& itemName)>;
-  // Why the device would refuse `value` for the item, in the user's words;
-  // empty when it takes it (and for a name the configuration lacks). The one
-  // check of every path that sends a value - a page's Apply online and
-  // offline (Validate), `write` (Validate), the download - in this order:
-  // the rules of the item's type (ValueRules.h), the protocol's rules of its
-  // type and encoding (ProtocolValueRefusal), the item's validators, and the
-  // rules between parameters (CrossParameterRefusal). Any thread: the download
-  // asks it on its worker (kDataSet, which reads no device).
+  // Why the device would refuse `value` for the item, in the user's words,
+  // judged as a change of that one value (ChangeRefusals); empty when it
+  // takes it (and for a name the configuration lacks). A field checks its
+  // value with it (Validate); every path that sends values - a page's Apply
+  // online and offline, `write`, a method's step, the download - judges them
+  // as one change (ChangeRefusals, ValidateChange), never value by value.
+  // The checks, in this order: the rules of the item's type (ValueRules.h),
+  // the protocol's rules of its type and encoding (ProtocolValueRefusal), the
+  // item's validators, and the rules between parameters
+  // (CrossParameterRefusal). Any thread.
   std::wstring ValueRefusal(const std::wstring& itemName, const VARIANT& value, ValueContext context);
 
   // One refused value of a change: the item and why, naming the rule.

@@ -78,9 +78,6 @@ class DeviceTransferDtm final : public TransferDtm {
     if (!results.empty()) result = results.at(0);
     return status;
   }
-  std::wstring ValueRefusal(const ItemValue& value) override {
-    return dtm_.ValueRefusal(value.GetName(), value.Value(), CDeviceDtmBase::ValueContext::kDataSet);
-  }
   // Judged against the device: what it holds of the items the change lacks.
   std::vector<TransferItemNote> ChangeRefusals(const ItemValueCollection& change) override {
     const CDeviceDtmBase::OtherItemValue device = [this](const std::wstring& name) -> std::optional<com::Variant> {
