@@ -324,12 +324,15 @@ int Transfer(Direction direction, const CommandArgs& args, std::ostream& out, st
   if (finished) {
     // What else the DTM told of the transfer's items: after an upload the
     // values the project kept that a rule of the DTM refuses; after a
-    // download the blocks the device would not take Out of Service.
+    // download what it left neither as found nor as chosen, or why it wrote
+    // nothing (a write-locked device, named once).
     if (const auto notes = ItemNotes(instance, L"TRANSFER_NOTES"); notes && !notes->empty()) {
       ItemTexts texts(instance);
-      out << (direction == Direction::Upload ? "Kept as the device holds them, though the DTM refuses them: "
-                                             : "Blocks not taken Out of Service: ")
-          << notes->size() << " item(s):\n";
+      if (direction == Direction::Upload) {
+        out << "Kept as the device holds them, though the DTM refuses them: " << notes->size() << " item(s):\n";
+      } else {
+        out << "The device is not as chosen:\n";
+      }
       PrintItemNotes(out, texts, *notes);
     }
   }

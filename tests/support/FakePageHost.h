@@ -217,7 +217,14 @@ class FakePageGui : public DtmLib::DtmGui {
   long ReadItem(std::wstring, DtmLib::Item&, DtmLib::ItemValueResult&) override { return E_NOTIMPL; }
   long ReadItem(DtmLib::Item&, DtmLib::ItemValueResult&) override { return E_NOTIMPL; }
   long WriteItem(DtmLib::ItemValue&, DtmLib::ItemResult&) override { return E_NOTIMPL; }
-  long WriteItems(DtmLib::ItemValueCollection&, DtmLib::ItemResultCollection&) override { return E_NOTIMPL; }
+  // Records the names of each batch that reaches the device; writes nothing.
+  long WriteItems(DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection&) override {
+    std::vector<std::wstring> names;
+    for (const DtmLib::ItemValue& value : values) names.push_back(value.GetName());
+    writes.push_back(std::move(names));
+    return E_NOTIMPL;
+  }
+  std::vector<std::vector<std::wstring>> writes;
   DtmLib::ItemCollection GetFeatureRelationItems(std::vector<std::wstring>&) override { return {}; }
   DtmLib::ItemCollection GetFeatureRelationItems(std::wstring) override { return {}; }
   int CheckConnection() override { return 0; }

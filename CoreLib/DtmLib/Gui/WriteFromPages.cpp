@@ -217,26 +217,37 @@ std::wstring DtmUIWriteBase::FieldLabel(const DataItemDefinition* definition) {
 ItemResultCollection DtmUIWriteBase::ChangeRefusals(const ItemValueCollection& change) {
   BlockEntryLog trace("DtmUIBase::ChangeRefusals");
   ItemResultCollection refusals;
-  if (change.empty() || !_GenericDtm) return refusals;
+  if (change.empty()) return refusals;
+  // The check fails closed: a change is taken only where the DTM object's
+  // check ran and took it.
+  const std::wstring unjudged = L"The values could not be checked; nothing was written.";
+  if (!_GenericDtm) {
+    refusals.Add(ItemResult(change.at(0).GetName(), Status::kValueRefused, com::Bstr(unjudged).get()));
+    return refusals;
+  }
   SAFEARRAY* items = ItemValueCollection::ToSafeArray(change, _DataItemValueRecordInfo.get());
   if (items == nullptr) {
     // Without the records' description (a DTM object that offers no type
-    // information) the page cannot ask: the change goes on unjudged, as a
-    // value whose check did not answer always has.
+    // information) the page cannot ask: the change is refused unjudged.
     DTM_LOG_ERROR("DtmUIBase::ChangeRefusals : the change could not be packed");
+    refusals.Add(ItemResult(change.at(0).GetName(), Status::kValueRefused, com::Bstr(unjudged).get()));
     return refusals;
   }
   SAFEARRAY* answer = nullptr;
-  VARIANT_BOOL ok = VARIANT_TRUE;
+  VARIANT_BOOL ok = VARIANT_FALSE;
   const HRESULT hr = _GenericDtm->ValidateChange(items, &answer, &ok);
   SafeArrayDestroy(items);
   if (answer != nullptr) {
     ItemResultCollection::FromSafeArray(answer, refusals);
     SafeArrayDestroy(answer);
   }
-  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ChangeRefusals ValidateChange failed hr = " << hr);
+  if (FAILED(hr)) {
+    DTM_LOG_ERROR("DtmUIBase::ChangeRefusals ValidateChange failed hr = " << hr);
+    if (refusals.empty())
+      refusals.Add(ItemResult(change.at(0).GetName(), Status::kValueRefused, com::Bstr(unjudged).get()));
+  }
   // A refusal the check gave no record of still refuses the change.
-  if (ok == VARIANT_FALSE && refusals.empty()) {
+  if (ok != VARIANT_TRUE && refusals.empty()) {
     refusals.Add(ItemResult(change.at(0).GetName(), Status::kValueRefused, com::Bstr(L"The values were refused.").get()));
   }
   // A refusal without words names the field.
@@ -309,13 +320,14 @@ StatusCode DtmUIWriteBase::WriteItems(ItemValueCollection& values, ItemResultCol
   BlockEntryLog trace("DtmUIBase::WriteItems");
   if (_DtmGui == nullptr) return Status::kGeneralFailure;
   // Values written together are one change, judged whole before anything is
-  // written (an Apply's change was judged, and told, as it was collected): a
-  // refused change writes nothing, and every value's result says so.
+  // written, a single value as well (an Apply's change was judged, and told,
+  // as it was collected): a refused change writes nothing, and every value's
+  // result says so.
   std::set<std::wstring> names;
   for (const ItemValue& value : values) names.insert(value.GetName());
   const bool judged = names == _JudgedChange;
   _JudgedChange.clear();
-  if (values.size() > 1 && !judged) {
+  if (!values.empty() && !judged) {
     const ItemResultCollection refusals = ChangeRefusals(values);
     if (!refusals.empty()) {
       for (const ItemValue& value : values) {
@@ -418,7 +430,8 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
   }
 
   bool audited = false;
-  std::optional<ItemResult> lastFailure;
+  std::vector<ItemResult> failures;  // in the results' order
+  bool anyWritten = false;
   for (const ItemResult& result : results) {
     const std::wstring& name = result.GetName();
     const WriteResultClass kind = ClassOfWriteStatus(result.GetStatus());
@@ -431,7 +444,9 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
       if (kind == WriteResultClass::kFailure) {
         DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult write failed for an item the page does not show: "
                       << WStringToString(name) << " hr = " << result.GetStatus());
-        lastFailure = result;
+        failures.push_back(result);
+      } else {
+        anyWritten = true;
       }
       continue;
     }
@@ -449,6 +464,7 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
 
     switch (kind) {
       case WriteResultClass::kSuccess: {
+        anyWritten = true;
         if (edited != nullptr) {
           ApplyPostWriteAction(name);
           // The action may pump (a wait, a box) and the page's window go meanwhile.
@@ -468,6 +484,7 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
         break;
       }
       case WriteResultClass::kWarning:
+        anyWritten = true;
         if (edited != nullptr) {
           ShowWriteWarning(result);
           if (!::IsWindow(_WndHandle)) return;  // the box pumps messages
@@ -487,7 +504,7 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
           const HRESULT hr = control->SetMode(kStatusModeWriteError, com::Bstr(text).get());
           if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ProcessWriteResult SetMode failed hr = " << hr);
         }
-        lastFailure = result;
+        failures.push_back(result);
         break;
       }
     }
@@ -505,9 +522,23 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
   ValidatePageSanity();
   // A page that closed meanwhile shows no box; the failure is in the log and
   // in the results the caller holds.
-  if (lastFailure && ::IsWindow(_WndHandle)) {
-    ShowOkBox(L"messageInformation", L"Write Error",
-              L"Writing data to the device failed!!\nError: " + FailureText(*lastFailure));
+  if (!failures.empty() && ::IsWindow(_WndHandle)) {
+    // One value: its failure. Several: each by its field, and where none of
+    // the Apply's values was kept, that the device holds none of them.
+    std::wstring message = L"Writing data to the device failed!!";
+    if (failures.size() == 1) {
+      message += L"\nError: " + FailureText(failures.front());
+    } else {
+      for (const ItemResult& failure : failures) {
+        std::wstring label =
+            FieldLabel(_ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(failure.GetName()) : nullptr);
+        if (label.empty()) label = failure.GetName();
+        message += L"\n" + label + L": " + FailureText(failure);
+      }
+      if (!anyWritten)
+        message += L"\nNone of the " + std::to_wstring(failures.size()) + L" values of this change was kept.";
+    }
+    ShowOkBox(L"messageInformation", L"Write Error", message);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "CoreLib/DtmLib/SingleDevice/SingleDeviceWriteRequestHandler.h"
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <vector>
@@ -44,9 +45,11 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
     return {};
   }
 
-  // The request's values are one change: judged as a whole against the
-  // state it leaves and written in one batch, in an order the device takes
-  // (a value refused is not sent and answered as not written).
+  // The request's values are judged as one change against the state it
+  // leaves; a refused value (and every value a rule binds to it) is not sent
+  // and answered as not written, and what is left is judged again. The rest
+  // goes out in one batch, in an order the device takes; a value the device
+  // refuses fails its own group, not the frame's other items.
   struct Entry {
     SHORT id = 0;
     DataItemDefinition* dataItem = nullptr;
@@ -94,18 +97,39 @@ std::wstring SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse(IXm
   }
   ItemResultCollection results;
   if (!change.empty()) {
-    ItemValueCollection sent;
-    std::set<std::wstring> refused;
-    for (const CDeviceDtmBase::ChangeRefusal& refusal :
-         _Dtm->ChangeRefusals(change, CDeviceDtmBase::ValueContext::kCurrent)) {
-      DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse "
-                    << Narrow(refusal.item) << " refused before it was sent: " << Narrow(refusal.reason));
-      refused.insert(refusal.item);
+    // A refused value is not sent, nor is any value a rule binds to it (its
+    // group goes whole or not at all); what is left is judged again without
+    // them, until the check takes it.
+    ItemValueCollection sent = change;
+    while (!sent.empty()) {
+      const std::vector<CDeviceDtmBase::ChangeRefusal> refusals =
+          _Dtm->ChangeRefusals(sent, CDeviceDtmBase::ValueContext::kCurrent);
+      if (refusals.empty()) break;
+      std::set<std::wstring> refused;
+      for (const CDeviceDtmBase::ChangeRefusal& refusal : refusals) {
+        DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse "
+                      << Narrow(refusal.item) << " refused before it was sent: " << Narrow(refusal.reason));
+        std::vector<std::wstring> group{refusal.item};
+        for (std::size_t i = 0; i < group.size(); ++i) {
+          for (const std::wstring& other : _Dtm->RelatedItems(group[i])) {
+            if (sent.Contains(other) && std::find(group.begin(), group.end(), other) == group.end())
+              group.push_back(other);
+          }
+        }
+        refused.insert(group.begin(), group.end());
+      }
+      ItemValueCollection left;
+      for (const ItemValue& value : sent)
+        if (refused.count(value.GetName()) == 0) left.Add(value);
+      // A refusal that names no value of the change refuses all of it: the
+      // check fails closed.
+      if (left.size() == sent.size()) left.Clear();
+      sent = std::move(left);
     }
-    for (const ItemValue& value : change)
-      if (refused.count(value.GetName()) == 0) sent.Add(value);
     try {
-      if (!sent.empty()) _Dtm->WriteItems(sent, results);
+      // A value the device refuses fails its own group only (and what needed
+      // it): the frame's other items are answered as written.
+      if (!sent.empty()) _Dtm->WriteItemsWithoutMessageLoop(sent, results, ChangeUndo::kGroup);
     } catch (const std::exception& e) {
       DTM_LOG_ERROR("SingleDeviceWriteRequestHandler::BuildSingleDeviceWriteResponse writing failed: " << e.what());
     }

@@ -1,8 +1,11 @@
 #include "CoreLib/DtmLib/UploadDownload/DownloadHandler.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +16,6 @@
 #include "CoreLib/DtmLib/ItemValueCompare.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "platform/com/variant.h"
-#include "platform/win/clock.h"
 
 namespace DtmLib {
 
@@ -27,7 +29,9 @@ StatusCode DownloadHandler::WriteItem(const ItemValue& value, ItemResult& result
 
 bool DownloadHandler::WriteItems(const ItemValueCollection& values, ItemResultCollection& results) {
   if (!_Dtm) return false;
-  _Dtm->WriteItems(values, results);
+  // A download's groups are taken or left each whole: a refusal puts back
+  // the refused group and what needed it, not the other groups.
+  _Dtm->WriteChange(values, results, ChangeUndo::kGroup);
   for (const ItemResult& result : results) {
     if (!IsWrittenStatus(result.GetStatus())) return false;
   }
@@ -136,10 +140,12 @@ void DownloadHandler::Run() {
 
   // The data set is one change, judged against the device it is written
   // into, as every other path that sends values has it: a value the device
-  // would refuse in the state the download leaves is not sent, and what is
-  // left is judged again without it. A value the device already holds is
-  // never refused: it is left as it is (a just-uploaded project downloads as
-  // it was uploaded, even a pair a rule of the DTM refuses).
+  // would refuse in the state the download leaves is not sent, nor is any
+  // value a rule binds to it (a range's other end, a limit and what it
+  // limits): a group goes to the device whole or not at all. What is left is
+  // judged again without them. A value the device already holds is never
+  // refused: it is left as it is (a just-uploaded project downloads as it was
+  // uploaded, even a pair a rule of the DTM refuses).
   // The values refused first; the device's own values left once nothing
   // else is refused (a value refused only for another one refused is judged
   // again without it).
@@ -150,17 +156,44 @@ void DownloadHandler::Run() {
     if (known == held.end()) known = held.emplace(value.GetName(), DeviceHoldsValue(value)).first;
     return known->second;
   };
+  auto labelOf = [this](const std::wstring& name) {
+    std::wstring label = GetDisplayText(GetDataItemLabel(name));
+    return label.empty() ? name : label;
+  };
   while (_Dtm && !values.empty()) {
     const std::vector<TransferItemNote> refused = _Dtm->ChangeRefusals(values);
     if (refused.empty()) break;
     std::set<std::wstring> dropped;
     for (const TransferItemNote& refusal : refused) {
       const ItemValue* value = values.Find(refusal.name);
-      if (value == nullptr || deviceHolds(*value) || !dropped.insert(refusal.name).second) continue;
+      if (value == nullptr || deviceHolds(*value)) continue;
       DTM_LOG_ERROR("DownloadHandler::Run value refused before it was sent for item = " << Narrow(refusal.name)
                                                                                       << " : " << Narrow(refusal.reason));
+      // Its own refusal says why, also where a refusal of its group took it out first.
       unread[refusal.name] = Status::kValueRefused;
       refusals[refusal.name] = refusal.reason;
+      if (!dropped.insert(refusal.name).second) continue;
+      // Its group stays as the device holds it: a member the device holds
+      // already is as chosen, every other one is not sent.
+      const std::vector<std::wstring> group = GroupOf(refusal.name, values);
+      std::wstring groupLabels;
+      for (std::size_t i = 0; i < group.size(); ++i)
+        groupLabels += (i == 0 ? L"" : (i + 1 == group.size() ? L" and " : L", ")) + labelOf(group[i]);
+      for (const std::wstring& member : group) {
+        if (member == refusal.name || dropped.count(member) != 0) continue;
+        const ItemValue* other = values.Find(member);
+        if (other == nullptr) continue;
+        dropped.insert(member);
+        if (deviceHolds(*other)) {
+          unchanged.insert(member);
+          continue;
+        }
+        DTM_LOG_ERROR("DownloadHandler::Run value not sent with the refused value of its group for item = "
+                      << Narrow(member) << " : " << Narrow(refusal.name));
+        unread[member] = Status::kGroupNotSent;
+        refusals[member] = L"the DTM refused " + labelOf(refusal.name) + L" of the same group (" + groupLabels +
+                           L"): " + refusal.reason;
+      }
     }
     if (dropped.empty()) {
       // Only values the device holds are refused: they stay as they are.
@@ -177,22 +210,19 @@ void DownloadHandler::Run() {
     values = std::move(kept);
   }
 
-  // Write phase (an empty batch is not sent). A block takes many of its
-  // parameters only while it is out of service, so the blocks whose target
-  // mode is downloaded are taken out of service first, the other items are
-  // written in their order, and the target modes come last; a block whose
-  // target mode the device did not take goes back to the mode it was found in.
+  // A device that is write locked takes none of the values: nothing is sent,
+  // and the lock is named once instead of every item's refusal.
+  std::optional<std::wstring> locked;
+  if (!values.empty()) locked = WriteLockedReason();
+
+  // From the first write on, the download runs to its end: a cancel that
+  // comes later is refused (a write half done is no cancel).
+  if (!values.empty() && !locked && !EndTransfer()) return;
+
+  // Write phase (an empty batch is not sent): the values as one change,
+  // planned and undone group by group by the ordered write.
   ItemResultCollection results;
-  std::map<std::wstring, std::wstring> putBack;
-  std::map<std::wstring, std::wstring> modeNotes;
-  std::vector<TransferItemNote> blockNotes;
-  if (!values.empty()) WriteInModeOrder(values, results, putBack, modeNotes, blockNotes);
-  if (IsCancelled()) {
-    // Cancelled while the values went out: the write itself runs as one
-    // batch, but the transfer ends here as cancelled, without results.
-    DTM_LOG_INFO("DownloadHandler::Run : Download operation cancelled by user");
-    return;
-  }
+  if (!values.empty() && !locked && _Dtm) _Dtm->WriteChange(values, results, ChangeUndo::kGroup);
   // What the download left as the device holds it, where the device's value
   // (after the writes: a trim method written may have changed its points)
   // differs from the project's.
@@ -203,12 +233,14 @@ void DownloadHandler::Run() {
   DisplayStatusBar(kProgressText, 60);
 
   // Each item's outcome, in the list's order: the status of its write, or
-  // why it was never sent. Written is what IsWrittenStatus says, unless the
-  // item was put back as the device held it.
+  // why it was never sent. Written is what IsWrittenStatus says (an item put
+  // back as the device held it, or not sent, is not). An item not sent into
+  // a write-locked device is named by the lock, once, not one by one.
   struct Outcome {
     std::wstring name;
     StatusCode status;
     bool written;
+    bool byTheLock = false;
   };
   std::vector<Outcome> outcomes;
   std::vector<TransferItemNote> notWritten;
@@ -221,19 +253,43 @@ void DownloadHandler::Run() {
       continue;
     }
     if (const ItemResult* result = results.Find(name)) {
+      // Every result of the item: its write's, and what became of it after
+      // (a block's mode the change could not return): the worst one counts.
       status = result->GetStatus();
-      if (result->Message() != nullptr) message = com::BstrToWString(result->Message());
+      for (const ItemResult& other : results) {
+        if (other.GetName() != name) continue;
+        const std::wstring words = other.Message() != nullptr ? com::BstrToWString(other.Message()) : std::wstring();
+        if (!words.empty() && message.find(words) == std::wstring::npos)
+          message += (message.empty() ? L"" : L"; ") + words;
+        if (IsWrittenStatus(status) && !IsWrittenStatus(other.GetStatus())) status = other.GetStatus();
+        if (other.GetStatus() == Status::kNotPutBack) status = other.GetStatus();
+      }
     } else if (auto missing = unread.find(name); missing != unread.end()) {
       status = missing->second;
+    } else if (locked) {
+      outcomes.push_back({name, Status::kGroupNotSent, false, true});
+      continue;
     }
-    const auto back = putBack.find(name);
-    const bool written = IsWrittenStatus(status) && back == putBack.end();
+    const bool written = IsWrittenStatus(status);
     outcomes.push_back({name, status, written});
     if (written) continue;
-    std::wstring reason = back != putBack.end() ? back->second : NotWrittenReason(status, message);
+    std::wstring reason = NotWrittenReason(status, message);
     if (auto refused = refusals.find(name); refused != refusals.end()) reason = L"not sent: " + refused->second;
-    if (auto note = modeNotes.find(name); note != modeNotes.end()) reason += L"; " + note->second;
     notWritten.push_back({name, std::move(reason)});
+  }
+  std::vector<TransferItemNote> notes;
+  if (locked) {
+    DTM_LOG_ERROR("DownloadHandler::Run nothing written: " << Narrow(*locked));
+    notes.push_back({_Dtm->WriteLockItem(), *locked});
+  }
+  // What the change did to items the download does not hold (a block's mode
+  // it could not return): the device is not as chosen there either.
+  for (const ItemResult& result : results) {
+    const std::wstring& name = result.GetName();
+    if (IsWrittenStatus(result.GetStatus()) || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    const std::wstring words = result.Message() != nullptr ? com::BstrToWString(result.Message()) : std::wstring();
+    DTM_LOG_ERROR("DownloadHandler::Run left changed: " << Narrow(name) << " : " << Narrow(words));
+    notes.push_back({name, NotWrittenReason(result.GetStatus(), words)});
   }
 
   // The step is whole percent (0 above 40 names).
@@ -258,6 +314,11 @@ void DownloadHandler::Run() {
         DownloadFinished(VARIANT_FALSE);
         return;
       }
+      if (outcome.byTheLock) {
+        progress += static_cast<float>(writeStep);
+        DisplayStatusBar(kProgressText, static_cast<int>(progress));
+        continue;
+      }
       std::wstring failure = L"Write Item Failed for : " + GetDisplayText(GetDataItemLabel(name));
       if (auto refused = refusals.find(name); refused != refusals.end()) failure += L" (" + refused->second + L")";
       failures.push_back(std::move(failure));
@@ -279,9 +340,10 @@ void DownloadHandler::Run() {
   if (_Dtm) {
     _Dtm->SetItemsLeft(std::move(left));
     _Dtm->SetItemsNotWritten(std::move(notWritten));
-    _Dtm->SetTransferNotes(std::move(blockNotes));
+    _Dtm->SetTransferNotes(notes);
   }
   DisplayStatusBar(kProgressText, 100);
+  for (const TransferItemNote& note : notes) failures.push_back(GetDisplayText(GetDataItemLabel(note.name)) + L": " + note.reason);
 
   if (!failures.empty()) {
     std::wstring message;
@@ -294,6 +356,8 @@ void DownloadHandler::Run() {
     _DtmEventsPtr->OnErrorMessage(_SystemTag.get(),
                                   com::Bstr(L"No items to download, data exchange impossible!!!").get());
     DTM_LOG_ERROR("DownloadHandler::Run No items to download, data exchange impossible!!!");
+  } else if (!notes.empty()) {
+    DTM_LOG_ERROR("DownloadHandler::Run the device is not left as chosen, download operation failed");
   } else if (written == 0) {
     DTM_LOG_ERROR("DownloadHandler::Run no item was written, download operation failed");
   } else {
@@ -305,6 +369,8 @@ void DownloadHandler::Run() {
 }
 
 bool DownloadHandler::EndTransfer() {
+  if (_TransferTaken) return true;
+  _TransferTaken = true;
   if (!_Dtm || _Dtm->TransferEnded()) return true;
   // As a cancel seen in the loop: no finish, the progress display left to the frame.
   DTM_LOG_INFO("DownloadHandler::Run : Download operation cancelled by user");
@@ -312,27 +378,6 @@ bool DownloadHandler::EndTransfer() {
 }
 
 namespace {
-
-constexpr wchar_t kTargetModeSuffix[] = L"_mode_blk_target";
-constexpr wchar_t kActualModeSuffix[] = L"_mode_blk_actual";
-constexpr wchar_t kPermittedModeSuffix[] = L"_mode_blk_permitted";
-constexpr BYTE kOutOfService = 0x80;
-// How long a block may take to reach out of service, and how often it is asked.
-constexpr DWORD kModeWaitMs = 10000;
-constexpr DWORD kModePollMs = 50;
-
-// The block of a target-mode item ("tb1" of "tb1_mode_blk_target"); empty for other items.
-std::wstring BlockOfTargetMode(const std::wstring& name) {
-  const std::size_t suffix = std::char_traits<wchar_t>::length(kTargetModeSuffix);
-  if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kTargetModeSuffix) != 0) return {};
-  return name.substr(0, name.size() - suffix);
-}
-
-bool HoldsOutOfService(const VARIANT& value) {
-  com::Variant copy;
-  if (FAILED(VariantChangeType(copy.get(), &value, 0, VT_UI1))) return false;
-  return (copy.raw().bVal & kOutOfService) != 0;
-}
 
 std::wstring StatusHex(StatusCode status) {
   wchar_t text[16];
@@ -346,6 +391,8 @@ std::wstring DownloadHandler::NotWrittenReason(StatusCode status, const std::wst
   std::wstring reason;
   if (status == Status::kNotInOfflineDataSet) {
     reason = L"not in the project's data set";
+  } else if (status == Status::kNotPutBack) {
+    reason = L"left changed";
   } else if (Status::IsDeviceError(status)) {
     reason = L"refused by the device";
   } else if (status == Status::kWriteConversionFailed) {
@@ -396,128 +443,30 @@ bool DownloadHandler::DeviceHoldsValue(const ItemValue& value) {
   return _Dtm->ComparedText(type, value) == _Dtm->ComparedText(type, device);
 }
 
-bool DownloadHandler::TakeOutOfService(const std::wstring& block) {
-  if (!_Dtm) return false;
-  ItemValue target(block + kTargetModeSuffix, com::Variant::UI1(kOutOfService).raw());
-  ItemResult result;
-  if (!IsWrittenStatus(WriteItem(target, result)) || !IsWrittenStatus(result.GetStatus())) return false;
-  // The actual mode follows the target after the device's own delay.
-  const ULONGLONG until = GetTickCount64() + kModeWaitMs;
-  for (;;) {
-    ItemValueResult actual;
-    const StatusCode status = _Dtm->ReadItemWithoutMessageQueue(Item(block + kActualModeSuffix), actual);
-    if (status >= 0 && actual.GetStatus() >= 0 && HoldsOutOfService(actual.Value())) return true;
-    if (GetTickCount64() >= until || IsCancelled()) {
-      DTM_LOG_ERROR("DownloadHandler::Run : block " << Narrow(block) << " did not go out of service");
-      return true;  // its target is out of service: the block was changed
+std::vector<std::wstring> DownloadHandler::GroupOf(const std::wstring& name, const ItemValueCollection& values) {
+  std::vector<std::wstring> group{name};
+  for (std::size_t i = 0; i < group.size() && _Dtm; ++i) {
+    for (const std::wstring& other : _Dtm->RelatedItems(group[i])) {
+      if (values.Contains(other) && std::find(group.begin(), group.end(), other) == group.end())
+        group.push_back(other);
     }
-    Sleep(kModePollMs);
   }
+  return group;
 }
 
-bool DownloadHandler::ReturnBlock(const BlockModes& modes, const ItemResultCollection& written,
-                                  const ItemValueCollection& downloaded,
-                                  std::map<std::wstring, std::wstring>& putBack) {
-  if (!modes.foundTarget) return false;
-  const std::wstring targetName = modes.block + kTargetModeSuffix;
-  const std::wstring permittedName = modes.block + kPermittedModeSuffix;
-  auto writeTarget = [&] {
-    ItemResult result;
-    return IsWrittenStatus(WriteItem(ItemValue(targetName, modes.foundTarget->raw()), result)) &&
-           IsWrittenStatus(result.GetStatus());
-  };
-  if (writeTarget()) return true;
-  // The permitted modes the download wrote may not allow the mode the block
-  // was found in: they go back as found, and the target mode after them.
-  const ItemResult* permitted = written.Find(permittedName);
-  if (!modes.foundPermitted || permitted == nullptr || !IsWrittenStatus(permitted->GetStatus())) return false;
-  // Permitted modes the download wrote as the device held them changed
-  // nothing: putting them back would not help, and they were written.
-  if (const ItemValue* value = downloaded.Find(permittedName);
-      value != nullptr && _Dtm->ComparedText(DataItemType_UInt8, *value) ==
-                              _Dtm->ComparedText(DataItemType_UInt8, ItemValue(permittedName, modes.foundPermitted->raw())))
-    return false;
-  ItemResult result;
-  if (!IsWrittenStatus(WriteItem(ItemValue(permittedName, modes.foundPermitted->raw()), result)) ||
-      !IsWrittenStatus(result.GetStatus()))
-    return false;
-  putBack[permittedName] =
-      L"put back as the device held it, so that the block could return to the mode it was found in";
-  return writeTarget();
-}
-
-void DownloadHandler::WriteInModeOrder(const ItemValueCollection& values, ItemResultCollection& results,
-                                       std::map<std::wstring, std::wstring>& putBack,
-                                       std::map<std::wstring, std::wstring>& notes,
-                                       std::vector<TransferItemNote>& blockNotes) {
-  ItemValueCollection targets;
-  ItemValueCollection others;
-  ItemValueCollection unlock;  // the write lock opened: before anything else
-  ItemValueCollection lock;    // the write lock closed: after everything
-  const std::wstring lockItem = _Dtm ? _Dtm->WriteLockItem() : std::wstring();
-  for (const ItemValue& value : values) {
-    if (!lockItem.empty() && value.GetName() == lockItem)
-      (_Dtm->LocksWrites(value.Value()) ? lock : unlock).Add(value);
-    else if (BlockOfTargetMode(value.GetName()).empty())
-      others.Add(value);
-    else
-      targets.Add(value);
-  }
-  ItemResultCollection lockResults;
-  if (!unlock.empty()) WriteItems(unlock, lockResults);
-  // Each block's modes as the device holds them (read from the device: the
-  // DTM object's cache holds the project's values now), then out of service.
-  std::vector<BlockModes> blocks;
-  for (const ItemValue& target : targets) {
-    BlockModes modes;
-    modes.block = BlockOfTargetMode(target.GetName());
-    for (auto [suffix, found] : {std::pair{kTargetModeSuffix, &modes.foundTarget},
-                                 std::pair{kPermittedModeSuffix, &modes.foundPermitted}}) {
-      // Not every block's permitted modes are an item of the configuration:
-      // such a block's are neither read nor put back.
-      if (_DtmConfigurationHelper != nullptr &&
-          _DtmConfigurationHelper->FindDataItemDefinition(modes.block + suffix) == nullptr)
-        continue;
-      ItemValueResult read;
-      if (_Dtm && _Dtm->ReadDeviceItem(Item(modes.block + suffix), read) >= 0 && IsGoodStatus(read.GetStatus()) &&
-          read.Value().vt != VT_EMPTY)
-        found->emplace(read.Value());
-    }
-    modes.takenOutOfService = TakeOutOfService(modes.block);
-    if (!modes.takenOutOfService) {
-      DTM_LOG_ERROR("DownloadHandler::Run : the device refused to take block " << Narrow(modes.block)
-                                                                               << " out of service");
-      blockNotes.push_back({modes.block + kTargetModeSuffix,
-                            L"the device refused to take the block Out of Service for the download: its values were "
-                            L"written in the mode it was in, and those it takes only Out of Service were not"});
-    }
-    blocks.push_back(std::move(modes));
-  }
-  ItemResultCollection written;
-  if (!others.empty()) WriteItems(others, written);
-  ItemResultCollection modes;
-  if (!targets.empty()) WriteItems(targets, modes);
-
-  // A block the download took out of service whose target mode the device
-  // did not take would stay out of service (and with the resource block,
-  // every block with it): it returns to the mode it was found in.
-  for (const BlockModes& block : blocks) {
-    const std::wstring targetName = block.block + kTargetModeSuffix;
-    const ItemResult* target = modes.Find(targetName);
-    if (!block.takenOutOfService || (target != nullptr && IsWrittenStatus(target->GetStatus()))) continue;
-    if (ReturnBlock(block, written, others, putBack)) {
-      notes[targetName] = L"the block was returned to the mode it was found in";
-    } else {
-      DTM_LOG_ERROR("DownloadHandler::Run : block " << Narrow(block.block)
-                                                    << " could not be returned to the mode it was found in");
-      notes[targetName] =
-          L"the block is left Out of Service: the device refused its return to the mode it was found in";
-    }
-  }
-  if (!lock.empty()) WriteItems(lock, lockResults);
-  for (const ItemResult& result : lockResults) results.Add(result);
-  for (const ItemResult& result : written) results.Add(result);
-  for (const ItemResult& result : modes) results.Add(result);
+std::optional<std::wstring> DownloadHandler::WriteLockedReason() {
+  if (!_Dtm) return std::nullopt;
+  const std::wstring lockItem = _Dtm->WriteLockItem();
+  if (lockItem.empty()) return std::nullopt;
+  ItemValueResult lock;
+  const StatusCode read = _Dtm->ReadDeviceItem(Item(lockItem), lock);
+  if (IsFailedStatus(read) || !IsGoodStatus(lock.GetStatus()) || lock.Value().vt == VT_EMPTY ||
+      !_Dtm->LocksWrites(lock.Value()))
+    return std::nullopt;
+  std::wstring label = GetDisplayText(GetDataItemLabel(lockItem));
+  if (label.empty()) label = lockItem;
+  return L"the device is write locked (" + label + L"): nothing was downloaded. Open the write lock (" + label +
+         L" not locked) and download again";
 }
 
 void DownloadHandler::DownloadFinished(VARIANT_BOOL success) {

@@ -1,20 +1,24 @@
 // DownloadHandler: the worker of an FDT download. Reads the value of every
-// download item from the offline data set, writes them to the device (the
-// blocks out of service first, their target modes last, and a block whose
-// target mode the device refused back in the mode it was found in), reports
-// every item not written (refused, not sent, missing from the data set, or
-// put back: to the user by its label, to the DTM object by its name with
-// why) and tells the DTM object and the frame that the download finished.
+// download item from the offline data set, judges them as one change against
+// the device (a value the check refuses takes its whole group out of the
+// change), and writes what is left to the device as ONE change: the ordered
+// write plans it (the blocks its items need Out of Service, the target modes,
+// the write lock) and puts back, where the device refuses a write, the group
+// of the refused item and every write that needed it. It reports every item
+// not written (refused, not sent, missing from the data set, or put back: to
+// the user by its label, to the DTM object by its name with why) and tells
+// the DTM object and the frame that the download finished. A device that is
+// write locked is not written at all: the download names the lock once.
 // The device's own items that the project never changed offline (a sensor's
 // trim and its record) are left as the device holds them; the DTM object
 // learns those whose value then differs from the project's. A device layer
 // may derive its own download worker (CDeviceDtmBase::CreateDownloadHandler).
 //
-// A cancel is honoured until the download hands its end over to the DTM
-// object: before the write nothing is written; during the write (one batch
-// that is not interrupted, only the waits for a block's mode are cut short)
-// the results are not looked at; either way no finish is reported and the
-// progress display is left open, as for any cancelled download.
+// A cancel is honoured until the download's first write: the worker takes
+// the end of the transfer over from the DTM object just before it writes, so
+// a cancel that comes later is refused and the download runs to its report.
+// A cancel accepted before then ends the download with nothing written, no
+// finish reported and the progress display left open.
 #pragma once
 
 #include <map>
@@ -49,42 +53,21 @@ class DownloadHandler : public UploadDownloadBase {
   // "PARAM_PREPARE_TO_RELEASE_CALLED").
   bool IsDtmReleasing();
   // Hands the end of the transfer over to the DTM object (TransferDtm::
-  // TransferEnded). False when a cancel it accepted ended the transfer
-  // first: the download then ends as cancelled and reports nothing more.
+  // TransferEnded), once: before the first write, so that a cancel from then
+  // on is refused. False when a cancel it accepted ended the transfer first:
+  // the download then ends as cancelled and reports nothing more.
   bool EndTransfer();
   // True for the item codes that make the whole download fail.
   static bool IsFatalWriteStatus(StatusCode status);
 
-  // A block whose target mode the download writes: its modes as the device
-  // held them before, and whether the download took it out of service.
-  struct BlockModes {
-    std::wstring block;  // the items' prefix ("tb1" of "tb1_mode_blk_target")
-    std::optional<com::Variant> foundTarget;
-    std::optional<com::Variant> foundPermitted;
-    bool takenOutOfService = false;
-  };
-  // Writes the values in the order a block takes them: every block whose
-  // target mode is among them out of service first (waiting for its actual
-  // mode), then the other values in their order, then the target modes. A
-  // block whose target mode was not written then goes back to the mode it
-  // was found in; where the permitted modes the download wrote do not allow
-  // that mode, they are put back as found too (`putBack`: the item and why).
-  // `notes` adds to the reason of a target mode not written what became of
-  // its block.
-  // The device's write lock is opened before anything else (before the
-  // blocks are taken out of service) and closed after everything. A block
-  // the device would not take out of service is told in `blockNotes`.
-  void WriteInModeOrder(const ItemValueCollection& values, ItemResultCollection& results,
-                        std::map<std::wstring, std::wstring>& putBack, std::map<std::wstring, std::wstring>& notes,
-                        std::vector<TransferItemNote>& blockNotes);
-  // Writes the block's target mode out of service (true when the device took
-  // it) and waits until the block is.
-  bool TakeOutOfService(const std::wstring& block);
-  // Puts the block's target mode back as it was found; true when the device
-  // took it. Permitted modes the download changed go back as found first
-  // when the device refuses that (`downloaded`: the values it wrote).
-  bool ReturnBlock(const BlockModes& modes, const ItemResultCollection& written, const ItemValueCollection& downloaded,
-                   std::map<std::wstring, std::wstring>& putBack);
+  // The items of `values` bound to `name` by a rule between items, through
+  // each other, `name` first: a value the check refuses takes them all out
+  // of the change.
+  std::vector<std::wstring> GroupOf(const std::wstring& name, const ItemValueCollection& values);
+  // Why the device takes no write now, when its write lock is closed (read
+  // from the device): the lock and how to open it, in words; nothing when the
+  // device has no lock, it is open, or it cannot be read.
+  std::optional<std::wstring> WriteLockedReason();
   // Whether the device holds the value already (compared as the online
   // compare does); false when its value cannot be read.
   bool DeviceHoldsValue(const ItemValue& value);
@@ -97,6 +80,8 @@ class DownloadHandler : public UploadDownloadBase {
   static std::wstring NotWrittenReason(StatusCode status, const std::wstring& message);
 
   TransferItemList _ItemList;
+  // The end of the transfer was taken over from the DTM object.
+  bool _TransferTaken = false;
 };
 
 }  // namespace DtmLib

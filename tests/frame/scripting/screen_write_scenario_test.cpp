@@ -5,9 +5,12 @@
 // sentence for that error, while the device keeps what it had.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/frame/core/DeviceState.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 
 namespace {
@@ -109,6 +112,50 @@ TEST_F(ScreenWriteScenarioTest, AnApplyToAWriteLockedDeviceSaysItIsLockedAndHowT
   EXPECT_EQ(written.code, 0) << written.out << written.err;
   EXPECT_FALSE(Contains(written.out, "Write Error")) << written.out;
   EXPECT_TRUE(Contains(ReadLine("rb_strategy"), "= 5  (")) << ReadLine("rb_strategy");
+}
+
+}  // namespace
+
+namespace {
+
+// One page's Apply is one change: where the device refuses one of its values
+// (the sensor block's item it takes only Out of Service, the block not
+// following its target there), the value it wrote (the write lock closed) is
+// put back; the device ends as found, every item of it read back by a new
+// process, and the box names each field and says that none was kept. With
+// the block in Out of Service, the same Apply is written whole.
+TEST_F(ScreenWriteScenarioTest, APageApplyIsWrittenWholeOrNotAtAll) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> device;  // --sim after --sim-reset
+    bool written;
+  };
+  const Case cases[] = {
+      {"the sensor block does not follow its target Out of Service", {"tb1_mode_blk_target=128"}, false},
+      {"the sensor block Out of Service", {"tb1_mode_blk_target=128", "tb1_mode_blk_actual=128"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> setUp = {"--sim-reset"};
+    for (const std::string& value : c.device) setUp.insert(setUp.end(), {"--sim", value});
+    const std::map<std::string, std::string> found = frame_test::DeviceState(project_, setUp);
+    const CommandResult applied =
+        RunCommand({"open", project_, "100", "--nav", "Device", "--set", "rb_write_lock=Locked", "--set",
+                    "tb1_transient_filter=Disabled", "--press", "Apply", "--answer", "not applied=buttonNo"});
+    const std::map<std::string, std::string> after = frame_test::DeviceState(project_);
+    std::vector<std::string> moved = frame_test::Differences(found, after);
+    if (!c.written) {
+      EXPECT_EQ(moved, std::vector<std::string>{}) << applied.out << applied.err;
+      EXPECT_TRUE(Contains(applied.out, "Dialog \"Write Error\": Writing data to the device failed!!\n")) << applied.out;
+      EXPECT_TRUE(Contains(applied.out, "None of the 2 values of this change was kept.")) << applied.out;
+      continue;
+    }
+    EXPECT_FALSE(Contains(applied.out, "Write Error")) << applied.out;
+    std::sort(moved.begin(), moved.end());
+    ASSERT_EQ(moved.size(), 2u) << applied.out;
+    EXPECT_TRUE(moved[0].starts_with("rb_write_lock: ")) << moved[0];
+    EXPECT_TRUE(moved[1].starts_with("tb1_transient_filter: ")) << moved[1];
+  }
 }
 
 }  // namespace

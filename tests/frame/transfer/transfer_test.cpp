@@ -23,12 +23,15 @@
 #include "platform/win/module.h"
 #include "platform/xml/dom.h"
 #include "tests/device/methods/MethodScenario.h"
+#include "tests/frame/core/DeviceState.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/support/DtmLogCapture.h"
 
 namespace {
 
 using frame_test::CommandResult;
+using frame_test::DeviceState;
+using frame_test::Differences;
 using frame_test::RunCommand;
 
 constexpr char kSaveDialog[] =
@@ -381,9 +384,11 @@ TEST_F(TransferTest, ADownloadThatCouldNotWriteSomeItemsNamesThemAndFails) {
   EXPECT_TRUE(Contains(downloaded.err, std::to_string(failed) + " of " + std::to_string(total) + " items not written"))
       << downloaded.err;
   // Each by its name (and label) with why, one line each; only the held block's.
-  EXPECT_TRUE(Contains(out, "\n  tb1_sensor_type_1 (Sensor type 1): not written: not sent: the device takes it only "
-                            "Out of Service, and its block did not go Out of Service in time (Mode blk target) "
-                            "(status 0x80000030)\n"))
+  const std::size_t sensorType = out.find("\n  tb1_sensor_type_1 (Sensor type 1): not written: not sent: the device takes ");
+  ASSERT_NE(sensorType, std::string::npos) << out;
+  EXPECT_TRUE(Contains(out.substr(sensorType, out.find('\n', sensorType + 1) - sensorType),
+                       "only Out of Service, and the block did not go Out of Service in time (Mode blk target) "
+                       "(status 0x80000030)"))
       << out;
   EXPECT_EQ(Occurrences(out.substr(at), "\n  "), failed) << out;
   EXPECT_EQ(Occurrences(out.substr(at), "\n  tb1_"), failed) << out;
@@ -450,12 +455,14 @@ std::vector<std::string> NotWrittenLines(const std::string& out) {
 // - a block's mode box, a range, a calibration point - is refused after the
 // download took the block out of service: a block whose target mode was
 // refused goes back to the mode it was found in; where the permitted modes
-// the download wrote do not allow that mode, they are put back too.
+// the download wrote do not allow that mode, they are put back too. The
+// items of the refused item's group not yet written are not sent.
 TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundIn) {
   const std::string refusedRange = "refused by the device: value out of range (status 0x80000064)";
-  const std::string returned = "; the block was returned to the mode it was found in";
-  const std::string putBack =
-      ": put back as the device held it, so that the block could return to the mode it was found in";
+  // The rest of a group whose item the device refused is not sent.
+  auto groupNotSent = [](const std::string& refused) {
+    return "not sent: the device refused " + refused + " (value out of range) (status 0x80000030)";
+  };
   const std::string targetNotPermitted = "not sent: The target mode must be one of the block's permitted modes.";
   const std::string permittedWithoutTarget = "not sent: The permitted modes must include the block's target mode.";
   struct Case {
@@ -493,20 +500,22 @@ TEST_F(TransferTest, ADownloadRefusedPartWayLeavesEveryBlockInTheModeItWasFoundI
        {},
        {"rb_mode_blk_target=16"},
        {"rb=300", "tb1=300"},
-       {"rb_mode_blk_target (Mode blk target): " + refusedRange + returned,
-        "rb_mode_blk_permitted (Mode blk permitted)" + putBack}},
+       {"rb_mode_blk_target (Mode blk target): " + refusedRange,
+        "rb_mode_blk_permitted (Mode blk permitted): not written: " + groupNotSent("Mode blk target")}},
       {"a block found in manual, downloaded with a mode the device does not permit",
        {{L"ai1_mode_blk_target", L"32"}},
        {"ai1_mode_blk_target=16", "ai1_mode_blk_actual=16"},
        {},
        {"ai1=300", "rb=300"},
-       {"ai1_mode_blk_target (Mode blk target): " + refusedRange + returned}},
+       {"ai1_mode_blk_target (Mode blk target): " + refusedRange}},
       {"a range the device refuses",
        {},
        {},
        {"tb1_primary_value_range_1_eu_100_r_1"},
        {"tb1=300"},
-       {"tb1_primary_value_range_1_eu_100_r_1 (Primary value range 1 eu 100 r 1): " + refusedRange}},
+       {"tb1_primary_value_range_1_eu_100_r_1 (Primary value range 1 eu 100 r 1): " + refusedRange,
+        "tb1_primary_value_range_1_eu_0_r_1 (Primary value range 1 eu 0 r 1): not written: " +
+            groupNotSent("Primary value range 1 eu 100 r 1")}},
       {"a calibration point outside a user trim",
        {{L"tb1_cal_point_lo_1", L"5"}},
        {},
@@ -924,7 +933,7 @@ TEST_F(TransferTest, ADownloadNamesExactlyTheItemsItDidNotWrite) {
        118,
        {},
        {{"rb_strategy", "5"}, {"tb3_strategy", "7"}},
-       {{"rb_strategy", "0"}, {"tb3_strategy", "7"}}},
+       {{"tb3_strategy", "7"}}},
       {"a new project",
        {},
        {},
@@ -1351,7 +1360,12 @@ TEST_F(TransferTest, ADownloadWritesARangeInAnOrderTheNewDeviceTakesOrPutsItBack
         continue;
       }
       EXPECT_EQ(downloaded.code, 1) << downloaded.out << downloaded.err;
-      EXPECT_EQ(NotWrittenLines(downloaded.out).size(), 2u) << downloaded.out;
+      // Only the range's group is named: its two ends and what a rule binds to them.
+      for (const std::string& line : NotWrittenLines(downloaded.out)) {
+        EXPECT_TRUE(line.starts_with(c.lower + " (") || line.starts_with(c.upper + " (") ||
+                    line.starts_with("tb1_drift_alert_thresh ("))
+            << line;
+      }
       EXPECT_TRUE(Contains(downloaded.out, "  " + first + " (")) << downloaded.out;
       EXPECT_TRUE(Contains(downloaded.out, "written, then put back as the device held it: the device refused "))
           << downloaded.out;
@@ -1462,27 +1476,213 @@ TEST_F(TransferTest, AJustUploadedProjectDownloadsWithoutRefusalsAndTheUploadNam
   }
 }
 
-// A block the device will not take Out of Service for the download, or not
-// give back the mode it was found in: the download says so. Its values the
-// device takes in any mode are written all the same; permitted modes the
-// download wrote as the device held them are no item it did not write.
-TEST_F(TransferTest, ADownloadSaysWhenTheDeviceWillNotTakeABlockOutOfServiceOrGiveItBack) {
-  const CommandResult notOut = RunCommand({"download", project_, "--sim-reset", "--sim-refuse", "tb2_mode_blk_target=128"});
-  EXPECT_EQ(notOut.code, 0) << notOut.out << notOut.err;
-  EXPECT_TRUE(Contains(notOut.out, "Blocks not taken Out of Service: 1 item(s):\n  tb2_mode_blk_target (Mode blk "
-                                   "target): the device refused to take the block Out of Service for the download"))
-      << notOut.out;
-  EXPECT_TRUE(Contains(notOut.out, "Download succeeded\n")) << notOut.out;
+// A block the device will not take Out of Service, or whose target it
+// refuses: the download says what it did. A block none of whose items needs
+// Out of Service is not taken there (nothing to say); the items a block
+// takes only Out of Service are named as not sent where it would not go
+// there; a refused target is named with its permitted modes, not sent. Every
+// item of the device read back by a new process is as found.
+TEST_F(TransferTest, ADownloadSaysWhenTheDeviceWillNotTakeABlockOutOfServiceOrItsTarget) {
+  struct Case {
+    std::string refused;  // --sim-refuse
+    bool succeeds;
+    std::vector<std::string> lines;  // in the list of items not written, each as it starts
+  };
+  const Case cases[] = {
+      {"tb2_mode_blk_target=128", true, {}},
+      {"tb2_mode_blk_target=8",
+       false,
+       {"tb2_mode_blk_target (Mode blk target): refused by the device: value out of range (status 0x80000064)",
+        "tb2_mode_blk_permitted (Mode blk permitted): not written: not sent: the device refused Mode blk target"}},
+      {"tb1_mode_blk_target=128", false, {"tb1_sensor_type_1 (Sensor type 1): not written: not sent: the device takes "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    const std::map<std::string, std::string> found = DeviceState(project_, {"--sim-reset"});
+    const CommandResult downloaded = RunCommand({"download", project_, "--sim-refuse", c.refused});
+    EXPECT_EQ(downloaded.code, c.succeeds ? 0 : 1) << downloaded.out << downloaded.err;
+    EXPECT_EQ(Contains(downloaded.out, "Download succeeded\n"), c.succeeds) << downloaded.out;
+    const std::vector<std::string> lines = NotWrittenLines(downloaded.out);
+    for (const std::string& start : c.lines) {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); }))
+          << start << "\n" << downloaded.out;
+    }
+    EXPECT_EQ(Differences(found, DeviceState(project_)), std::vector<std::string>{});
+  }
+}
 
-  const CommandResult notBack = RunCommand({"download", project_, "--sim-reset", "--sim-refuse", "tb2_mode_blk_target=8"});
-  EXPECT_EQ(notBack.code, 1) << notBack.out << notBack.err;
-  EXPECT_EQ(NotWrittenLines(notBack.out),
-            std::vector<std::string>{"tb2_mode_blk_target (Mode blk target): refused by the device: value out of range "
-                                     "(status 0x80000064); the block is left Out of Service: the device refused its "
-                                     "return to the mode it was found in"})
-      << notBack.out;
-  const CommandResult read = RunCommand({"read", project_, "tb2_mode_blk_target", "tb2_mode_blk_actual"});
-  EXPECT_TRUE(Contains(read.out, "tb2_mode_blk_actual (Mode blk actual) = Out of Service  (")) << read.out;
+// A block's permitted modes are a set of modes: a set the project holds that
+// includes Out of Service and the block's target is written as it is, though
+// no single entry of the list names it (Out of Service, Manual and Auto); one
+// without the target is refused by the check with the target's group, which
+// the device keeps as found. Read back by a new process.
+TEST_F(TransferTest, ADownloadWritesPermittedModesOfSeveralModesThatHoldTheTarget) {
+  struct Case {
+    std::string permitted;  // ITEM=VALUE the project is uploaded with
+    bool written;
+  };
+  const Case cases[] = {{"tb1_mode_blk_permitted=152", true}, {"rb_mode_blk_permitted=144", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.permitted);
+    const std::string item = c.permitted.substr(0, c.permitted.find('='));
+    const CommandResult uploaded = RunCommand({"upload", project_, "--sim-reset", "--sim", c.permitted});
+    ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    const std::map<std::string, std::string> chosen = DeviceState(project_);
+    const std::map<std::string, std::string> found = DeviceState(project_, {"--sim-reset"});
+    ASSERT_NE(chosen.at(item), found.at(item));
+    const CommandResult downloaded = RunCommand({"download", project_});
+    EXPECT_EQ(downloaded.code, c.written ? 0 : 1) << downloaded.out << downloaded.err;
+    const std::map<std::string, std::string> after = DeviceState(project_);
+    EXPECT_EQ(after, c.written ? chosen : found);
+    if (!c.written) {
+      EXPECT_TRUE(Contains(downloaded.out, "  " + item + " (Mode blk permitted): not sent: ")) << downloaded.out;
+    }
+  }
+}
+
+// A download is one change whose groups reach the device whole or not at
+// all, and which says what it did: a range one end of which the check
+// refuses sends neither end; a block held in another mode keeps its modes as
+// found when the items it takes only Out of Service were not sent; a
+// write-locked device is written nothing and the lock is named once; a link
+// lost is told as a lost link. Every item of the device is read back by a new
+// process and compared with the device as found (after the change) and the
+// chosen values.
+TEST_F(TransferTest, ADownloadLeavesEachGroupAsChosenOrAsFoundAndSaysWhatItDid) {
+  platform::ScopedClockRate fast(50);  // a held block is waited for on the clock
+  struct Case {
+    std::string name;
+    std::vector<std::string> uploaded;  // --sim of the device the project is uploaded from
+    std::vector<std::string> device;    // --sim (and more) of the download, after --sim-reset
+    // Items the device must hold as the project chose them afterwards; every
+    // other item as it was found.
+    std::vector<std::string> chosen;
+    std::vector<std::string> once;    // in the output, each exactly once
+    std::vector<std::string> absent;  // nowhere in the output
+    std::vector<std::string> each = {};  // one of them in every line of the items not written
+  };
+  const std::string range0 = "tb1_differential_config_range_eu_0_r_1";
+  const std::string range100 = "tb1_differential_config_range_eu_100_r_1";
+  const Case cases[] = {
+      {"a range whose one end the check refuses",
+       {"--sim", range0 + "=-20", "--sim", range100 + "=-5"},
+       {},
+       {},
+       {"  " + range100 + " (", "  " + range0 + " (", "of the same group ("},
+       {"Download succeeded"}},
+      {"a block held in Manual whose items it takes only Out of Service",
+       {"--sim", "tb1_primary_value_range_1_eu_0_r_1=-100"},
+       {"--sim", "tb1_mode_blk_permitted=152", "--sim", "tb1_mode_blk_target=16", "--sim", "tb1_mode_blk_actual=16",
+        "--sim-mode-hold", "tb1"},
+       {},
+       {"  tb1_primary_value_range_1_eu_0_r_1 ("},
+       {"Download succeeded"}},
+      {"a write-locked device",
+       {"--sim", "rb_tag_desc=CHOSEN"},
+       {"--sim", "rb_write_lock=2"},
+       {},
+       {"the device is write locked", "Download failed\n"},
+       {"object access denied", "objectaccessdenied", "Download succeeded"}},
+      {"a link lost after five transactions",
+       {"--sim", "rb_tag_desc=CHOSEN"},
+       {"--drop-after", "5"},
+       {},
+       {},
+       {"refused", "Download succeeded"},
+       {"the communication failed", "the link to the device was lost"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> upload = {"upload", project_, "--sim-reset"};
+    upload.insert(upload.end(), c.uploaded.begin(), c.uploaded.end());
+    const CommandResult uploaded = RunCommand(upload);
+    ASSERT_EQ(uploaded.code, 0) << uploaded.out << uploaded.err;
+    const std::map<std::string, std::string> chosen = DeviceState(project_);
+
+    // The device as the download finds it.
+    std::vector<std::string> setUp = {"--sim-reset"};
+    for (std::size_t i = 0; i + 1 < c.device.size(); i += 2)
+      if (c.device[i] == "--sim") setUp.insert(setUp.end(), {"--sim", c.device[i + 1]});
+    const std::map<std::string, std::string> found = DeviceState(project_, setUp);
+
+    std::vector<std::string> download = {"download", project_};
+    download.insert(download.end(), c.device.begin(), c.device.end());
+    const CommandResult downloaded = RunCommand(download);
+    const std::string& out = downloaded.out;
+    EXPECT_EQ(downloaded.code, 1) << out << downloaded.err;
+    for (const std::string& line : c.once) EXPECT_EQ(Occurrences(out, line), 1) << line << "\n" << out;
+    for (const std::string& text : c.absent) EXPECT_FALSE(Contains(out, text)) << text << "\n" << out;
+    if (!c.each.empty()) {
+      const std::vector<std::string> lines = NotWrittenLines(out);
+      EXPECT_FALSE(lines.empty()) << out;
+      for (const std::string& line : lines) {
+        EXPECT_TRUE(std::any_of(c.each.begin(), c.each.end(), [&](const std::string& words) { return Contains(line, words); }))
+            << line;
+      }
+    }
+
+    // Read back by a new process: each item as found or as chosen, and
+    // every group whole: no item of the case's refused group moved.
+    const std::map<std::string, std::string> after = DeviceState(project_);
+    auto at = [](const std::map<std::string, std::string>& state, const std::string& name) {
+      const auto it = state.find(name);
+      return it == state.end() ? std::string("(not read)") : it->second;
+    };
+    for (const auto& [name, text] : after) {
+      const std::string was = at(found, name);
+      const std::string wanted = at(chosen, name);
+      EXPECT_TRUE(text == was || text == wanted) << name << ": found " << was << ", chosen " << wanted << ", now "
+                                                 << text;
+    }
+    if (c.name == "a range whose one end the check refuses") {
+      EXPECT_EQ(at(after, range0), at(found, range0));
+      EXPECT_EQ(at(after, range100), at(found, range100));
+    } else if (c.name == "a block held in Manual whose items it takes only Out of Service") {
+      for (const char* mode : {"tb1_mode_blk_target", "tb1_mode_blk_permitted", "tb1_mode_blk_actual"})
+        EXPECT_EQ(at(after, mode), at(found, mode)) << mode;
+      EXPECT_EQ(at(after, "tb1_primary_value_range_1_eu_0_r_1"), at(found, "tb1_primary_value_range_1_eu_0_r_1"));
+    } else if (c.name == "a write-locked device") {
+      EXPECT_EQ(Differences(found, after), std::vector<std::string>{});
+    }
+  }
+}
+
+// A cancel is taken only before the download's first write: taken, the
+// device is left as found (every item read back by a new process); refused,
+// the download runs to its end and the device holds the project.
+TEST_F(TransferTest, ADownloadCancelledBeforeItsFirstWriteWritesNothingAndIsRefusedOnceItWrites) {
+  StoreOfflineValues(project_, {{L"rb_tag_desc", L"CHOSEN"}, {L"tb2_tag_desc", L"CHOSEN TOO"}});
+  if (HasFatalFailure()) return;
+  const std::map<std::string, std::string> found = DeviceState(project_, {"--sim-reset"});
+  struct Case {
+    int at;
+    std::optional<bool> accepted;  // nothing: either, as long as the outcome matches
+  };
+  const Case cases[] = {{20, true}, {50, std::nullopt}, {59, std::nullopt}, {60, false}, {90, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cancel at " + std::to_string(c.at));
+    ASSERT_EQ(DeviceState(project_, {"--sim-reset"}), found);
+    const CommandResult downloaded = RunCommand({"download", project_, "--cancel-at", std::to_string(c.at)});
+    const std::string& out = downloaded.out;
+    const bool accepted = Contains(out, "Cancel requested: accepted\n");
+    if (c.accepted) {
+      EXPECT_EQ(accepted, *c.accepted) << out;
+    }
+    EXPECT_EQ(downloaded.code, accepted ? 1 : 0) << out << downloaded.err;
+    EXPECT_EQ(Contains(out, "Download cancelled\n"), accepted) << out;
+    EXPECT_EQ(Contains(out, "Download succeeded\n"), !accepted) << out;
+    const std::map<std::string, std::string> after = DeviceState(project_);
+    if (accepted) {
+      EXPECT_EQ(Differences(found, after), std::vector<std::string>{});
+    } else {
+      EXPECT_TRUE(Contains(out, "Cancel requested: refused\n")) << out;
+      EXPECT_EQ(Differences(found, after),
+                (std::vector<std::string>{"rb_tag_desc: " + found.at("rb_tag_desc") + " -> " + after.at("rb_tag_desc"),
+                                          "tb2_tag_desc: " + found.at("tb2_tag_desc") + " -> " +
+                                              after.at("tb2_tag_desc")}));
+      EXPECT_TRUE(after.at("rb_tag_desc").starts_with("CHOSEN  ")) << after.at("rb_tag_desc");
+    }
+  }
 }
 
 }  // namespace

@@ -107,5 +107,117 @@ TEST_F(PageTest, AFailedValueWithoutAControlShowsNoBoxOnceThePageClosed) {
   }
 }
 
+// The DTM object's value check as a test sets it: the call's result, the
+// verdict and the records of refused values.
+class JudgingDtm : public FakePageDtm {
+ public:
+  using FakePageDtm::FakePageDtm;
+  HRESULT call = S_OK;
+  VARIANT_BOOL verdict = VARIANT_TRUE;
+  bool leaveVerdict = false;  // the call sets no verdict
+  std::vector<std::wstring> refused;
+  int asked = 0;
+  HRESULT ValidateChange(SAFEARRAY*, SAFEARRAY** answer, VARIANT_BOOL* ok) override {
+    ++asked;
+    if (answer != nullptr) *answer = nullptr;
+    if (!leaveVerdict && ok != nullptr) *ok = verdict;
+    if (!refused.empty() && answer != nullptr) {
+      DtmLib::ItemResultCollection records;
+      for (const std::wstring& name : refused)
+        records.Add(DtmLib::ItemResult(name, DtmLib::Status::kValueRefused, com::Bstr(L"refused here").get()));
+      com::ComPtr<IRecordInfo> record;
+      provider->GetRecordInfo(com::Bstr(L"DataItemResult").get(), record.Out());
+      *answer = DtmLib::ItemResultCollection::ToSafeArray(records, record.get());
+    }
+    return call;
+  }
+};
+
+// A page's write fails closed: a change reaches the device only when the
+// DTM object's check ran and took it, one value as well as several, on an
+// Apply and on a page's own write; otherwise nothing is written and each
+// value's result says it was refused.
+TEST_F(PageTest, AChangeReachesTheDeviceOnlyWhenTheCheckRanAndTookIt) {
+  struct Case {
+    const char* name;
+    HRESULT call;
+    VARIANT_BOOL verdict;
+    bool leaveVerdict;
+    std::vector<std::wstring> refused;
+    bool written;
+  };
+  const Case cases[] = {
+      {"taken", S_OK, VARIANT_TRUE, false, {}, true},
+      {"the check is not offered", E_NOTIMPL, VARIANT_TRUE, true, {}, false},
+      {"the check failed after a verdict of taken", E_FAIL, VARIANT_TRUE, false, {}, false},
+      {"refused without a record", S_OK, VARIANT_FALSE, false, {}, false},
+      {"refused with a record", S_OK, VARIANT_FALSE, false, {L"damping"}, false},
+      {"a record of refusal with a verdict of taken", S_OK, VARIANT_TRUE, false, {L"damping"}, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool apply : {true, false}) {
+      for (const std::size_t count : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(std::string(c.name) + (apply ? ", Apply" : ", the page's own write") + ", " +
+                     std::to_string(count) + " value(s)");
+        auto judge = com::MakeObject<JudgingDtm>(configuration_);
+        judge->call = c.call;
+        judge->verdict = c.verdict;
+        judge->leaveVerdict = c.leaveVerdict;
+        judge->refused = c.refused;
+        WritingPage page;
+        page._ConfigurationHelper = &helper_;
+        page._DtmGui = &gui_;
+        page._UserLevel = L"maintenance";
+        page._ScreenDefinition = helper_.GetScreenDefinition(L"Overview");
+        page.SetGenericDtm(judge.get());
+        auto damping = FakePageControl::Make(L"damping", FakePageControl::kDataControl);
+        auto tag = FakePageControl::Make(L"tag_desc", FakePageControl::kDataControl);
+        page.places[kFirstPlace] = damping;
+        page.places[kFirstPlace + 1] = tag;
+        ASSERT_TRUE(page.Create(kPageTemplate, nullptr));
+        page._WndHandle = page.m_hWnd;
+        page.InitializeScreenSubscription();
+        damping->value = com::Variant::Str(L"2.5");
+        tag->value = com::Variant::Str(L"NEW");
+        gui_.writes.clear();
+        gui_.dialogs.clear();
+        DtmLib::ItemResultCollection results;
+        std::vector<std::wstring> names = {L"damping", L"tag_desc"};
+        names.resize(count);
+        if (apply) {
+          damping->hot = VARIANT_TRUE;
+          tag->hot = count == 2 ? VARIANT_TRUE : VARIANT_FALSE;
+          page.WriteHotItems(results);
+        } else {
+          DtmLib::ItemValueCollection values;
+          values.Add(DtmLib::ItemValue(L"damping", com::Variant::Str(L"2.5").raw()));
+          if (count == 2) values.Add(DtmLib::ItemValue(L"tag_desc", com::Variant::Str(L"NEW").raw()));
+          page.WriteItems(values, results);
+        }
+        // Asked before anything is written (an Apply asks again where the
+        // screen's own actions added a value to what it judged).
+        EXPECT_GE(judge->asked, 1);
+        if (c.written) {
+          // The values applied, with what the screen's actions add after them.
+          ASSERT_EQ(gui_.writes.size(), 1u);
+          ASSERT_GE(gui_.writes[0].size(), names.size());
+          EXPECT_EQ(std::vector<std::wstring>(gui_.writes[0].begin(), gui_.writes[0].begin() + names.size()), names);
+          continue;
+        }
+        EXPECT_TRUE(gui_.writes.empty());
+        if (apply) {
+          // The refusal is shown, once; the fields stay edited.
+          EXPECT_EQ(gui_.dialogs, std::vector<std::wstring>{L"Warning"});
+          EXPECT_EQ(damping->hot, VARIANT_TRUE);
+        } else {
+          ASSERT_EQ(results.size(), count);
+          for (const DtmLib::ItemResult& result : results)
+            EXPECT_EQ(result.GetStatus(), DtmLib::Status::kValueRefused) << platform::Narrow(result.GetName());
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace page_test

@@ -147,6 +147,23 @@ class FakeTransferDtm : public DtmLib::TransferDtm {
   std::wstring ComparedText(DtmLib::DataItemType type, const DtmLib::ItemValue& value) override {
     return comparedText ? comparedText(type, value) : TransferDtm::ComparedText(type, value);
   }
+  // The rules between items: the items bound to each item (both ways as given).
+  std::map<std::wstring, std::vector<std::wstring>> related;
+  std::vector<std::wstring> RelatedItems(const std::wstring& itemName) override {
+    auto it = related.find(itemName);
+    return it == related.end() ? std::vector<std::wstring>{} : it->second;
+  }
+  // The write lock: its item (none when empty) and the value that locks.
+  std::wstring lockItem;
+  LONG lockedValue = 2;
+  std::wstring WriteLockItem() override { return lockItem; }
+  bool LocksWrites(const VARIANT& value) override {
+    com::Variant number;
+    return SUCCEEDED(VariantChangeType(number.get(), const_cast<VARIANT*>(&value), 0, VT_I4)) &&
+           number.raw().lVal == lockedValue;
+  }
+  std::vector<DtmLib::TransferItemNote> notes;
+  void SetTransferNotes(std::vector<DtmLib::TransferItemNote> items) override { notes = std::move(items); }
   std::wstring ValueRefusal(const DtmLib::ItemValue& value) override {
     auto it = refusals.find(value.GetName());
     return it == refusals.end() ? std::wstring() : it->second;

@@ -513,6 +513,98 @@ TEST_F(TransferTest, AValueTheValueCheckRefusesIsNotSentAndItsReasonIsGiven) {
   EXPECT_TRUE(frame_->downloads[0].success);
 }
 
+// A value the check refuses keeps every value a rule binds to it, through
+// each other, from the device: the group goes whole or not at all. A member
+// the device holds already is as chosen and not named; the others are named
+// with the refused value and why.
+TEST_F(TransferTest, AValueTheCheckRefusesKeepsItsWholeGroupFromTheDevice) {
+  struct Case {
+    const char* name;
+    std::map<std::wstring, std::vector<std::wstring>> related;
+    std::map<std::wstring, LONG> deviceHolds;  // values the device holds as the project does
+    std::vector<std::wstring> written;
+    std::vector<std::wstring> notWritten;
+  };
+  const Case cases[] = {
+      {"no rule binds it", {}, {}, {L"ITEM01", L"ITEM03", L"ITEM04"}, {L"ITEM02"}},
+      {"a pair", {{L"ITEM02", {L"ITEM03"}}}, {}, {L"ITEM01", L"ITEM04"}, {L"ITEM02", L"ITEM03"}},
+      {"bound the other way", {{L"ITEM04", {L"ITEM02"}}, {L"ITEM02", {L"ITEM04"}}}, {}, {L"ITEM01", L"ITEM03"},
+       {L"ITEM02", L"ITEM04"}},
+      {"a chain", {{L"ITEM02", {L"ITEM03"}}, {L"ITEM03", {L"ITEM04"}}}, {}, {L"ITEM01"},
+       {L"ITEM02", L"ITEM03", L"ITEM04"}},
+      {"a member the device holds", {{L"ITEM02", {L"ITEM03"}}}, {{L"ITEM03", 7}}, {L"ITEM01", L"ITEM04"},
+       {L"ITEM02"}},
+      {"bound to an item outside the download", {{L"ITEM02", {L"OTHER"}}}, {}, {L"ITEM01", L"ITEM03", L"ITEM04"},
+       {L"ITEM02"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    auto worker = Make<DownloadHandler>();
+    fake_->downloadItems = Items(1, 4);
+    fake_->refusals[L"ITEM02"] = L"outside its limit";
+    fake_->related = c.related;
+    for (const auto& [name, value] : c.deviceHolds) {
+      fake_->values[name] = value;
+      fake_->deviceValues[name] = value;
+    }
+    RunWorker(*worker);
+    EXPECT_EQ(fake_->writtenNames, c.written);
+    EXPECT_EQ(fake_->notWritten, c.notWritten);
+    for (const TransferItemNote& note : fake_->notWrittenNotes) {
+      if (note.name == L"ITEM02") {
+        EXPECT_EQ(note.reason, L"not sent: outside its limit");
+      } else {
+        EXPECT_TRUE(note.reason.starts_with(L"not sent: the DTM refused Label 02 of the same group (Label 02"))
+            << platform::Narrow(note.reason);
+        EXPECT_TRUE(note.reason.ends_with(L"): outside its limit")) << platform::Narrow(note.reason);
+      }
+    }
+  }
+}
+
+// A device whose write lock is closed is written nothing: the download fails
+// and names the lock once (not every item's refusal); an open lock, or one
+// that cannot be read, leaves the download to the device.
+TEST_F(TransferTest, AWriteLockedDeviceIsWrittenNothingAndTheLockIsNamedOnce) {
+  struct Case {
+    const char* name;
+    std::optional<LONG> lock;  // the device's lock value; nothing: its read fails
+    bool locked;
+  };
+  const Case cases[] = {{"locked", 2, true}, {"not locked", 1, false}, {"not read", std::nullopt, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    auto worker = Make<DownloadHandler>();
+    fake_->downloadItems = Items(1, 3);
+    fake_->lockItem = L"ITEM10";
+    if (c.lock) {
+      fake_->deviceValues[L"ITEM10"] = *c.lock;
+    } else {
+      fake_->deviceReads[L"ITEM10"] = ReadAnswer{Status::kCommunicationError, Status::kCommunicationError};
+    }
+    RunWorker(*worker);
+    ASSERT_EQ(frame_->downloads.size(), 1u);
+    EXPECT_EQ(frame_->downloads[0].success, !c.locked);
+    if (!c.locked) {
+      EXPECT_EQ(fake_->writtenNames, Items(1, 3));
+      EXPECT_TRUE(fake_->notes.empty());
+      continue;
+    }
+    EXPECT_EQ(fake_->writeBatches, 0);
+    EXPECT_TRUE(fake_->notWritten.empty());
+    ASSERT_EQ(fake_->notes.size(), 1u);
+    EXPECT_EQ(fake_->notes[0].name, L"ITEM10");
+    EXPECT_TRUE(fake_->notes[0].reason.starts_with(L"the device is write locked (Label 10): nothing was downloaded"))
+        << platform::Narrow(fake_->notes[0].reason);
+    ASSERT_EQ(frame_->errors.size(), 1u);
+    const std::wstring& error = frame_->errors[0];
+    EXPECT_NE(error.find(L"write locked"), std::wstring::npos) << platform::Narrow(error);
+    EXPECT_EQ(error.find(L"write locked"), error.rfind(L"write locked")) << platform::Narrow(error);
+  }
+}
+
 // An item the project holds no value for (a new project's sensor serial
 // number) is neither read nor written nor named: the device keeps its own.
 TEST_F(TransferTest, AnItemTheDataSetHoldsNoValueForIsLeftAlone) {
@@ -663,12 +755,14 @@ TEST_F(TransferTest, ACancelEndsTheTransferOnlyWhenItComesBeforeTheWorkersEnd) {
   };
   const std::vector<std::wstring> none;
   const std::vector<std::wstring> item2{L"Write Item Failed for : Label 02\n"};
+  // A download takes its end over just before its first write: a cancel
+  // until then ends it with nothing written; from then on it is refused.
   const Case cases[] = {
       {"upload: while its last item is read", true, At::LastItemRead, true, none},
       {"upload: as the worker ends", true, At::WorkerEnd, true, none},
       {"upload: when the frame is told it finished", true, At::FinishReport, false, none},
-      {"download: while the values are written", false, At::DownloadWrite, true, none},
-      {"download: as the worker ends", false, At::WorkerEnd, true, none},
+      {"download: as the worker takes its end before the first write", false, At::WorkerEnd, true, none},
+      {"download: while the values are written", false, At::DownloadWrite, false, item2},
       {"download: when the frame is told it finished", false, At::FinishReport, false, item2},
   };
   for (const Case& c : cases) {
@@ -734,12 +828,12 @@ TEST_F(TransferTest, ACancelEndsTheTransferOnlyWhenItComesBeforeTheWorkersEnd) {
       ASSERT_EQ(dtm_->offlineWrites.size(), 1u);
       EXPECT_EQ(NamesOf(dtm_->offlineWrites[0]), Items(1, 13));
     } else {
-      EXPECT_EQ(fake_->writtenNames, Items(1, 3));
-      // A cancelled download leaves its progress display open and shows no
-      // step of the results.
+      // A cancelled download wrote nothing, leaves its progress display open
+      // and shows no step of the results.
+      EXPECT_EQ(fake_->writtenNames, c.accepted ? std::vector<std::wstring>{} : Items(1, 3));
       const std::vector<int> shown = frame_->ShownPercents();
       const bool resultsShown = std::find(shown.begin(), shown.end(), 60) != shown.end();
-      EXPECT_EQ(resultsShown, !c.accepted || c.at == At::WorkerEnd);
+      EXPECT_EQ(resultsShown, !c.accepted);
       const bool closed = !frame_->progress.empty() && !frame_->progress.back().shown;
       EXPECT_EQ(closed, !c.accepted);
     }
