@@ -616,11 +616,10 @@ ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
       for (const ChangeRules::ModeGate& gate : needs_[entry.step].gates)
         if (gate.actualItem == actualItem) target = gate.targetItem;
       const std::wstring why = modes == ModeBits::kOutOfService
-                                   ? L"the device takes " + Labels(pendingGated(target)) +
-                                         L" only Out of Service, and the block did not go Out of Service in time (" +
-                                         rules_.ItemLabel(target) + L")"
-                                   : L"the block did not reach a mode the device takes " + Labels(pendingGated(target)) +
-                                         L" in, in time (" + rules_.ItemLabel(target) + L")";
+                                   ? L"the device takes it only Out of Service, and its block did not go Out of "
+                                     L"Service in time (" + rules_.ItemLabel(target) + L")"
+                                   : L"its block did not reach a mode the device takes it in, in time (" +
+                                         rules_.ItemLabel(target) + L")";
       Fail(device, pendingGated(target), why, outcome);
       break;
     }
@@ -640,10 +639,13 @@ ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
         journal_.push_back({position, {{entry.item, blocks_[entry.item].foundTarget}}});
         continue;
       }
-      const std::vector<std::size_t> gated = pendingGated(entry.item);
-      Fail(device, gated,
-           L"the device takes " + Labels(gated) + L" only Out of Service, and " +
-               NotTaken(L"to take the block Out of Service (" + blockLabel + L")", result),
+      const std::wstring message = MessageOf(result);
+      Fail(device, pendingGated(entry.item),
+           LinkLost(result.GetStatus())
+               ? L"the device takes it only Out of Service, and the link to the device was lost while the block was "
+                 L"taken Out of Service (" + blockLabel + L")"
+               : L"the device takes it only Out of Service, and refused to take the block Out of Service (" +
+                     blockLabel + (message.empty() ? L"" : L": " + message) + L")",
            outcome);
       if (whole) break;
       continue;

@@ -360,7 +360,9 @@ TEST_F(ChangeWriteTest, ABatchTheDeviceCannotTakeWholeLeavesItAsFound) {
       EXPECT_TRUE(Contains(written.out, c.says)) << written.out;
       ExpectFoundBut(found, c.left, written.out);
       // The block's actual mode is the one it was found in (not a setting).
-      if (c.left.empty()) EXPECT_EQ(Held({kActual}), foundActual) << written.out;
+      if (c.left.empty()) {
+        EXPECT_EQ(Held({kActual}), foundActual) << written.out;
+      }
     }
   }
 

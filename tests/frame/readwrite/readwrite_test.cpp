@@ -826,12 +826,18 @@ TEST_F(ReadWriteTest, WriteRefusesFractionsForWholeNumberItemsAndCountsWhatItWro
   EXPECT_TRUE(Contains(whole.out, "Wrote 2 item(s):\n")) << whole.out;
   EXPECT_TRUE(Contains(whole.out, "  rb_test_time_diff (")) << whole.out;
 
-  // One of two refused by the device: one written, and the first line says so.
+  // One of two refused by the device: the batch is one change, so the one
+  // written is put back, and the first line counts neither as written.
   const CommandResult part =
       RunCommand({"write", project_, "rb_test_time_diff=6", "tb2_custom_tag_1=AB", "--sim-refuse", "tb2_custom_tag_1"});
   EXPECT_EQ(part.code, 1) << part.out << part.err;
-  EXPECT_TRUE(Contains(part.out, "Wrote 1 of 2 item(s):\n")) << part.out;
+  EXPECT_TRUE(Contains(part.out, "Wrote 0 of 2 item(s):\n")) << part.out;
   EXPECT_TRUE(Contains(part.out, "  tb2_custom_tag_1: not written, ")) << part.out;
+  EXPECT_TRUE(Contains(part.out, "  rb_test_time_diff: not written, status 0x8000002F, put back as the device held it"))
+      << part.out;
+  // A new process reads the value as it was before the batch: 5.
+  const CommandResult kept5 = RunCommand({"read", project_, "rb_test_time_diff"});
+  EXPECT_TRUE(Contains(kept5.out, "  rb_test_time_diff (") && Contains(kept5.out, ") = 5  (")) << kept5.out;
 }
 
 // A read or write that names only the DTM's own settings goes no further
