@@ -141,7 +141,8 @@ bool HasBlankOrPlus(const std::wstring& text) {
 // The text without its blanks at either end and a "+" before it.
 std::wstring WithoutBlankOrPlus(const std::wstring& text) {
   std::wstring bare = TrimString(text);
-  if (!bare.empty() && bare.front() == L'+') bare = TrimString(bare.substr(1));
+  // A "+" before a "-" is no "+" in place of a sign, but a second sign.
+  if (bare.size() > 1 && bare[0] == L'+' && bare[1] != L'-') bare = TrimString(bare.substr(1));
   return bare;
 }
 
@@ -175,12 +176,12 @@ bool IsNumberText(const std::wstring& text) {
 }
 
 // The number a number text (IsNumberText) stands for, read whatever the
-// locale; an infinity of its sign beyond the double range, 0 of its sign
-// below it.
+// locale; an infinity of its sign beyond the double range, the smallest
+// double of its sign below it (a number, however small, is not 0).
 double NumberOfText(const std::wstring& text) {
   const std::string narrow = Narrow(text);
   double number = 0;
-  const auto [end, ec] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), number);
+  const std::errc ec = std::from_chars(narrow.data(), narrow.data() + narrow.size(), number).ec;
   if (ec != std::errc::result_out_of_range) return number;
   // Out of the double range: its order of magnitude says which end.
   const bool negative = narrow.front() == '-';
@@ -196,13 +197,14 @@ double NumberOfText(const std::wstring& text) {
       order = narrow[exponentAt + 1] == '-' ? std::numeric_limits<long long>::min() / 2
                                             : std::numeric_limits<long long>::max() / 2;
   }
+  const std::size_t firstDigit = mantissa.find_first_of("123456789");
+  if (firstDigit == std::string::npos) return negative ? -0.0 : 0.0;
   const std::size_t point = mantissa.find('.');
   const std::size_t integerDigits = point == std::string::npos ? mantissa.size() : point;
-  const std::size_t firstDigit = mantissa.find_first_of("123456789");
   order += firstDigit < integerDigits ? static_cast<long long>(integerDigits - firstDigit)
                                       : -static_cast<long long>(firstDigit - integerDigits);
-  const double end_ = order > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  return negative ? -end_ : end_;
+  const double end = order > 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::denorm_min();
+  return negative ? -end : end;
 }
 
 // "a" or "an" before a type's name, as it is read aloud: "an Int16", but
@@ -302,7 +304,7 @@ std::wstring NumberRefusal(DataItemType type, const VARIANT& value) {
     }
     number = NumberOfText(text);
   }
-  if (!std::isfinite(number)) return L"the item takes a number, not " + Quoted(text);
+  if (std::isnan(number)) return L"the item takes a number, not " + Quoted(text);
   if (std::fabs(number) > static_cast<double>(FLT_MAX))
     return text + L" is outside the range of a Float item (a 32-bit floating-point number, at most 3.4E+38 either "
                   L"way)";
@@ -318,11 +320,21 @@ std::wstring FloatValueText(float value) {
   if (std::isnan(value)) return L"NaN";
   if (std::isinf(value)) return value < 0 ? L"-inf" : L"inf";
   // Without a precision to_chars writes the fewest digits that read back as
-  // this very float, fixed or scientific, whichever is shorter.
+  // this very float, fixed or scientific, whichever is shorter. A reader
+  // takes the text as a double first and then narrows it, refusing a double
+  // beyond the largest float ("3.4028235e+38" is): where the shortest text
+  // is not within the float range as a double, or narrows to another float,
+  // the text is the widened double's own, which reads back exactly.
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (ec != std::errc()) return {};  // cannot happen: a float needs at most 15 characters
-  return std::wstring(buffer, end);
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (written.ec != std::errc()) return {};  // cannot happen: a float needs at most 15 characters
+  double read = 0;
+  const bool exact = std::from_chars(buffer, written.ptr, read).ec == std::errc() &&
+                     std::fabs(read) <= static_cast<double>(FLT_MAX) && static_cast<float>(read) == value;
+  if (exact) return std::wstring(buffer, written.ptr);
+  const auto wide = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value));
+  if (wide.ec != std::errc()) return {};  // cannot happen: a double needs at most 24 characters
+  return std::wstring(buffer, wide.ptr);
 }
 
 std::wstring TypeRefusal(DataItemType type, const VARIANT& value) {
