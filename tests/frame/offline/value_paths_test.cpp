@@ -421,6 +421,7 @@ TEST_F(ValuePathsTest, ASensorTypeThatLeavesItsConnectionOffItsListIsRefusedOnEv
       {"108", "2"},    // a thermocouple
       {"103", "2"},    // millivolts
       {"134", "2"},    // a fixed 2-wire input
+      {"65534", "250"},  // not used
   };
   const std::string keeps = "Sensor connection 1 keeps its value: 3 is not a choice of Sensor connection 1 while ";
   const auto before = StoredValues(project_);
@@ -445,10 +446,23 @@ TEST_F(ValuePathsTest, ASensorTypeThatLeavesItsConnectionOffItsListIsRefusedOnEv
     const CommandResult equal = RunCommand({"compare", project_});
     EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
   }
-  // Both in one change: taken by write, by the download; the device holds both.
-  const Row& row = rows[0];
-  SetStoredValues(project_, {{L"tb1_sensor_type_1", platform::Widen(row.type)},
-                             {L"tb1_sensor_connection_1", platform::Widen(row.connection)}});
+  // The offline Apply: the type alone is refused on the connection it
+  // leaves, which the page shows as part of the change; nothing is applied.
+  const std::string why = "3 is not a choice of Sensor connection 1 while Sensor type 1 is Type K thermocouple";
+  const CommandResult refusedApply =
+      RunCommand({"open", project_, "101", "--nav", "Sensor1", "--set", "tb1_sensor_type_1=Type K thermocouple",
+                  "--press", "Apply", "--answer", "not applied=buttonNo"});
+  EXPECT_TRUE(Contains(refusedApply.out, "Dialog \"Warning\": Sensor connection 1: " + why)) << refusedApply.out;
+  EXPECT_EQ(StoredValues(project_), before);
+  // Both in one change: taken by the offline Apply, by the download and by
+  // write; the device holds both.
+  const CommandResult takenApply =
+      RunCommand({"open", project_, "101", "--nav", "Sensor1", "--set", "tb1_sensor_type_1=Type K thermocouple", "--set",
+                  "tb1_sensor_connection_1=2-wire", "--press", "Apply"});
+  EXPECT_EQ(takenApply.code, 0) << takenApply.out << takenApply.err;
+  EXPECT_FALSE(Contains(takenApply.out, "Dialog \"Warning\"")) << takenApply.out;
+  EXPECT_EQ(StoredValues(project_).at(L"tb1_sensor_type_1"), L"108");
+  EXPECT_EQ(StoredValues(project_).at(L"tb1_sensor_connection_1"), L"2");
   const CommandResult download = RunCommand({"download", project_});
   EXPECT_EQ(download.code, 0) << download.out << download.err;
   const CommandResult equal = RunCommand({"compare", project_});
@@ -456,6 +470,12 @@ TEST_F(ValuePathsTest, ASensorTypeThatLeavesItsConnectionOffItsListIsRefusedOnEv
   const CommandResult read = RunCommand({"read", project_, "tb1_sensor_type_1", "tb1_sensor_connection_1"});
   EXPECT_TRUE(Contains(read.out, "= Type K thermocouple  (")) << read.out;
   EXPECT_TRUE(Contains(read.out, "= 2-wire  (")) << read.out;
+  for (const Row& other : rows) {
+    SCOPED_TRACE(other.type);
+    const CommandResult both = RunCommand({"write", project_, std::string("tb1_sensor_type_1=") + other.type,
+                                           std::string("tb1_sensor_connection_1=") + other.connection});
+    EXPECT_EQ(both.code, 0) << both.out << both.err;
+  }
   const CommandResult back = RunCommand({"write", project_, "tb1_sensor_type_1=128", "tb1_sensor_connection_1=3"});
   EXPECT_EQ(back.code, 0) << back.out << back.err;
 }
