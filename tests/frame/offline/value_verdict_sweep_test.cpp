@@ -56,6 +56,8 @@
 
 #include "frame/core/CommandSupport.h"
 #include "frame/core/ItemTexts.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/ItemValueCompare.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/ValueRules.h"
 #include "interfaces/GenericDtm.h"
@@ -605,10 +607,20 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
   // the device back and finds it equal: it holds each value as the project
   // keeps it.
   const std::map<std::wstring, std::wstring> stored = StoredValues(project_);  // the data set as uploaded
+  // Whether the value is the one the data set holds as uploaded (which the
+  // device holds, and a download leaves as it is), as the DTM compares them.
+  const auto holdsAlready = [&](const Trial& trial) {
+    const ItemFacts& facts = folder.items.at(trial.item);
+    const std::wstring& held = stored.at(facts.storage);
+    if (facts.storage != trial.item) return trial.code == held;
+    const DtmLib::DataItemType type = DtmLib::DataItemTypeFromName(facts.type);
+    return DtmLib::CompareText(DtmLib::ItemValue(trial.item, com::Variant::Str(trial.code).raw()), type) ==
+           DtmLib::CompareText(DtmLib::ItemValue(trial.item, com::Variant::Str(held).raw()), type);
+  };
   std::vector<Trial*> refusedDownloads, takenDownloads;
   for (auto& [kind, members] : byKind) {
     for (Trial* trial : members) {
-      if (folder.download.contains(folder.items.at(trial->item).storage)) {
+      if (folder.download.contains(folder.items.at(trial->item).storage) && !holdsAlready(*trial)) {
         refusedDownloads.push_back(trial);
         if (!kFullSweep) break;
       }
@@ -616,8 +628,8 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
   }
   std::set<std::wstring> firstTaken;
   for (Trial& trial : trials)
-    if (trial.offline->empty() && trial.code != stored.at(folder.items.at(trial.item).storage) &&
-        trial.code != shown[trial.item] && (kFullSweep || firstTaken.insert(trial.item).second))
+    if (trial.offline->empty() && !holdsAlready(trial) && trial.code != shown[trial.item] &&
+        (kFullSweep || firstTaken.insert(trial.item).second))
       takenDownloads.push_back(&trial);
   Groups groups(folder);
   int downloads = 0, compares = 0;
