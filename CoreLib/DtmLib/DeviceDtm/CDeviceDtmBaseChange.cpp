@@ -21,7 +21,6 @@
 #include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
-#include "CoreLib/DtmLib/Configuration/ItemListDefinitions.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/OffLineDataSource.h"
@@ -192,29 +191,9 @@ const std::vector<std::wstring>& CDeviceDtmBase::BoundChoicesOf(const std::wstri
       for (const XmlNode& related : feature.selectNodes(L"refreshRelation/refreshItem"))
         read.push_back(related.getAttribute(L"name").value_or(L""));
     }
-    // The choices a download writes as the project holds them, and those it
-    // leaves as the device holds them unless the project changed them.
-    std::set<std::wstring> downloaded, keptByDevice;
-    const ConfigurationElementList* download = _ConfigurationHelper.GetDownloadSection();
-    if (download != nullptr) {
-      for (const ConfigurationElementDefinition* element : *download) {
-        const auto* entry = dynamic_cast<const UploadDownloadItemDefinition*>(element);
-        if (entry == nullptr) continue;
-        (entry->KeepsDeviceValue() ? keptByDevice : downloaded).insert(entry->GetName());
-      }
-    }
     // The lists that bind: one code named by different labels under
-    // different features (a block's parameter: its code names another
-    // parameter under another block type); with the items their features
-    // read. A list whose entries only come and go with other items (a
-    // sensor's connections with its type) binds the choices the project
-    // keeps and a download writes as chosen: the user picks one from the
-    // list the other items leave, as a page makes the user pick again, and
-    // the device's own sensor method sets the connection with every type it
-    // writes. A choice the device keeps as its own (the unit of a sensor's
-    // trim record) moves with the device and binds nothing.
+    // different features; with the items their features read.
     std::map<std::wstring, std::set<std::wstring>> followed;  // enumeration -> the items it follows
-    std::set<std::wstring> filtering;                         // of those, the lists that do not bind by code
     for (const XmlNode& enumeration : enumerations.selectNodes(L"enumeration")) {
       std::map<std::wstring, std::set<std::wstring>> labels;  // by code
       std::set<std::wstring> watched;
@@ -226,17 +205,12 @@ const std::vector<std::wstring>& CDeviceDtmBase::BoundChoicesOf(const std::wstri
           watched.insert(read->second.begin(), read->second.end());
       }
       const bool binds = std::any_of(labels.begin(), labels.end(), [](const auto& code) { return code.second.size() > 1; });
-      if (watched.empty()) continue;
-      const std::wstring listName = enumeration.getAttribute(L"name").value_or(L"");
-      followed[listName] = std::move(watched);
-      if (!binds) filtering.insert(listName);
+      if (binds && !watched.empty()) followed[enumeration.getAttribute(L"name").value_or(L"")] = std::move(watched);
     }
     for (const XmlNode& item : items.selectNodes(L"dataItem[@enumeration]")) {
-      const std::wstring listName = item.getAttribute(L"enumeration").value_or(L"");
-      const auto list = followed.find(listName);
+      const auto list = followed.find(item.getAttribute(L"enumeration").value_or(L""));
       if (list == followed.end()) continue;
       const std::wstring name = item.getAttribute(L"name").value_or(L"");
-      if (filtering.count(listName) != 0 && (keptByDevice.count(name) != 0 || downloaded.count(name) == 0)) continue;
       for (const std::wstring& selector : list->second) {
         if (selector.empty() || selector == name) continue;
         std::vector<std::wstring>& choices = _BoundChoices[selector];

@@ -130,12 +130,10 @@ TEST_F(ChangeCheckTest, AChangeIsJudgedByTheStateItLeavesAndEachRefusalNamesItsR
        {{L"tb3_spm2_param_index", L"14 is not a choice of "}}, {}},
       // A block type changed alone is judged with the parameter held: a
       // parameter index names a parameter of the block type, so one the new
-      // type's list lacks names nothing of it. A sensor's connection, which
-      // the project keeps and a download writes as chosen, is chosen from
-      // its type's list as well: a type whose list lacks the held one is
-      // taken only with a connection of the new list. The unit of a sensor's
-      // trim record is the device's own and binds nothing. Nor is a held
-      // value that was no choice before the change the change's doing.
+      // type's list lacks names nothing of it. Units or a connection name
+      // one thing whatever the sensor type: a new type's narrower list does
+      // not refuse the held value. Nor is a held parameter that was no
+      // choice before the change the change's doing.
       {"a block type changed alone, its parameter none of the new type's list", {{L"tb3_spm2_param_index", L"14"}},
        {{L"tb3_spm2_block_type", L"257"}},
        {{L"tb3_spm2_block_type", L"keeps its value: 14 is not a choice of "}}, {{L"tb3_spm2_block_type", L"257"}}},
@@ -144,15 +142,9 @@ TEST_F(ChangeCheckTest, AChangeIsJudgedByTheStateItLeavesAndEachRefusalNamesItsR
       {"a block type changed alone, its parameter no choice before either",
        {{L"tb3_spm2_block_type", L"257"}, {L"tb3_spm2_param_index", L"14"}}, {{L"tb3_spm2_block_type", L"258"}}, {},
        {}},
-      {"a sensor type changed alone, its unit none of the new type's list",
-       {{L"tb1_sensor_type_1", L"128"}, {L"tb1_cal_unit_1", L"1001"}, {L"tb1_sensor_connection_1", L"2"}},
+      {"a sensor type changed alone, its units none of the new type's list",
+       {{L"tb1_sensor_type_1", L"128"}, {L"tb1_cal_unit_1", L"1001"}, {L"tb1_sensor_connection_1", L"3"}},
        {{L"tb1_sensor_type_1", L"103"}}, {}, {}},
-      {"a sensor type changed alone, its connection none of the new type's list",
-       {{L"tb1_sensor_type_1", L"128"}, {L"tb1_sensor_connection_1", L"3"}}, {{L"tb1_sensor_type_1", L"103"}},
-       {{L"tb1_sensor_type_1", L"keeps its value: 3 is not a choice of "}}, {{L"tb1_sensor_type_1", L"103"}}},
-      {"a sensor type changed with a connection of the new type's list",
-       {{L"tb1_sensor_type_1", L"128"}, {L"tb1_sensor_connection_1", L"3"}},
-       {{L"tb1_sensor_type_1", L"103"}, {L"tb1_sensor_connection_1", L"2"}}, {}, {{L"tb1_sensor_type_1", L"103"}}},
       {"a list's value that is none of its entries", {}, {{L"tb1_sensor_type_1", L"9999"}},
        {{L"tb1_sensor_type_1", L"9999 is none of the choices of "}}, {}},
   };
