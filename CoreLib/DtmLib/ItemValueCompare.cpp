@@ -1,12 +1,10 @@
 #include "CoreLib/DtmLib/ItemValueCompare.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/ValueRules.h"
-#include "platform/log.h"
 
 namespace DtmLib {
 
@@ -20,21 +18,21 @@ std::wstring ItemValueText(const ItemValue& value) {
 
 namespace {
 
-// A Float as "%.20f" of the 32-bit float widened to 64 bits, so that two
-// values equal as floats give the same text whatever their stored form
-// (text or number).
+// A Float as the shortest text of the 32-bit float it holds, so that two
+// values equal as floats give the same text whatever their stored form (text
+// or number, "25.50000000000000000000" or "25.5"), and two floats that
+// differ give different texts however close to 0 they are; "NaN" for a value
+// that is not a number (as every message spells it).
 std::wstring FloatCompareText(const ItemValue& value) {
   const std::wstring text = ItemValueText(value);
-  if (IsNotANumberText(text)) return L"0";
+  if (IsNotANumberText(text)) return L"NaN";
   float number = 0;
   try {
     number = value.GetFloatValue();
   } catch (const std::exception&) {
     return TrimString(text);
   }
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%.20f", static_cast<double>(number));
-  return platform::Widen(buffer);
+  return FloatValueText(number);
 }
 
 // A whole number as the device holds it ("7" for "007", "0" for "-0"), so

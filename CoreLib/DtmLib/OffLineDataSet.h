@@ -3,7 +3,7 @@
 //
 //   <configuration>
 //     <dataSection>
-//       <dataItem name="PV" isValueModified="false">25.50000000000000000000</dataItem>
+//       <dataItem name="PV" isValueModified="false">25.5</dataItem>
 //       ...
 //     </dataSection>
 //   </configuration>

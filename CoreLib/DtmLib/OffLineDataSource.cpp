@@ -17,16 +17,6 @@ namespace DtmLib {
 
 namespace {
 
-// The value widened to double with 20 decimals, as "%.20f" writes it in the
-// "C" locale (whatever locale the process runs in).
-std::wstring FloatText(float value) {
-  char buffer[128];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                       std::chars_format::fixed, 20);
-  if (ec != std::errc()) return {};  // cannot happen: a float needs at most 60 characters
-  return std::wstring(buffer, end);
-}
-
 // Checks that the value converts to the item's data type with the matching
 // getter; the getters raise when it does not.
 void CheckConvertible(DataItemType type, const ItemValue& value) {
@@ -68,7 +58,7 @@ std::optional<std::wstring> ValueText(const DataItemDefinition& definition, cons
                                       std::wstring& refusal) {
   try {
     CheckConvertible(definition.GetDataType(), value);
-    if (definition.GetDataType() == DataItemType_Float) return FloatText(value.GetFloatValue());
+    if (definition.GetDataType() == DataItemType_Float) return FloatValueText(value.GetFloatValue());
     return value.GetStringValue();
   } catch (const std::exception& e) {
     DTM_LOG_ERROR("OffLineDataSource::Write conversion failed for item = " << Narrow(value.GetName()) << " : "

@@ -2,9 +2,13 @@
 
 #include <cctype>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <system_error>
+#include <cwctype>
 
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -126,6 +130,83 @@ std::wstring WholeNumbersOnly(const std::wstring& text) {
   return L"the item takes whole numbers only, not " + Quoted(text);
 }
 
+// A number written with a blank at either end or a "+" before it, which a
+// page's number field does not take.
+bool HasBlankOrPlus(const std::wstring& text) {
+  if (text.empty()) return false;
+  return std::iswspace(static_cast<wint_t>(text.front())) != 0 ||
+         std::iswspace(static_cast<wint_t>(text.back())) != 0 || text.front() == L'+';
+}
+
+// The text without its blanks at either end and a "+" before it.
+std::wstring WithoutBlankOrPlus(const std::wstring& text) {
+  std::wstring bare = TrimString(text);
+  // A "+" before a "-" is no "+" in place of a sign, but a second sign.
+  if (bare.size() > 1 && bare[0] == L'+' && bare[1] != L'-') bare = TrimString(bare.substr(1));
+  return bare;
+}
+
+std::wstring NoBlankOrSign(const std::wstring& what, const std::wstring& text) {
+  return L"the item takes " + what + L" written with no blank or \"+\" sign, not " + Quoted(text);
+}
+
+// The text as a number a page's number field takes: an optional "-", decimal
+// digits with at most one "." (at least one digit), and an optional exponent
+// ("e" or "E", an optional sign, at least one digit). True when it is one.
+bool IsNumberText(const std::wstring& text) {
+  std::size_t i = 0;
+  const auto digits = [&text, &i] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') ++i;
+    return i - start;
+  };
+  if (i < text.size() && text[i] == L'-') ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == L'.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
+// The number a number text (IsNumberText) stands for, read whatever the
+// locale; an infinity of its sign beyond the double range, the smallest
+// double of its sign below it (a number, however small, is not 0).
+double NumberOfText(const std::wstring& text) {
+  const std::string narrow = Narrow(text);
+  double number = 0;
+  const std::errc ec = std::from_chars(narrow.data(), narrow.data() + narrow.size(), number).ec;
+  if (ec != std::errc::result_out_of_range) return number;
+  // Out of the double range: its order of magnitude says which end.
+  const bool negative = narrow.front() == '-';
+  const std::size_t exponentAt = narrow.find_first_of("eE");
+  const std::string mantissa = narrow.substr(negative ? 1 : 0, exponentAt == std::string::npos
+                                                                    ? std::string::npos
+                                                                    : exponentAt - (negative ? 1 : 0));
+  long long order = 0;
+  if (exponentAt != std::string::npos) {
+    const char* first = narrow.data() + exponentAt + 1;
+    if (*first == '+') ++first;
+    if (std::from_chars(first, narrow.data() + narrow.size(), order).ec != std::errc())
+      order = narrow[exponentAt + 1] == '-' ? std::numeric_limits<long long>::min() / 2
+                                            : std::numeric_limits<long long>::max() / 2;
+  }
+  const std::size_t firstDigit = mantissa.find_first_of("123456789");
+  if (firstDigit == std::string::npos) return negative ? -0.0 : 0.0;
+  const std::size_t point = mantissa.find('.');
+  const std::size_t integerDigits = point == std::string::npos ? mantissa.size() : point;
+  order += firstDigit < integerDigits ? static_cast<long long>(integerDigits - firstDigit)
+                                      : -static_cast<long long>(firstDigit - integerDigits);
+  const double end = order > 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::denorm_min();
+  return negative ? -end : end;
+}
+
 // "a" or "an" before a type's name, as it is read aloud: "an Int16", but
 // "a UInt8" (a "you"), "a Float".
 std::wstring WithArticle(const std::wstring& name) {
@@ -155,7 +236,10 @@ std::optional<WholeNumber> TakenWholeNumber(const TypeRange& type, const VARIANT
     number = ParseWholeNumber(text);
   }
   if (!number) {
-    *refusal = WholeNumbersOnly(text);
+    // A whole number but for a blank or a "+": that is the reason.
+    const bool blankOrPlus =
+        value.vt == VT_BSTR && HasBlankOrPlus(text) && ParseWholeNumber(WithoutBlankOrPlus(text)).has_value();
+    *refusal = blankOrPlus ? NoBlankOrSign(L"a whole number", text) : WholeNumbersOnly(text);
     return std::nullopt;
   }
   const bool inRange = !number->overflow &&
@@ -210,18 +294,17 @@ std::wstring NumberRefusal(DataItemType type, const VARIANT& value) {
     if (FAILED(VariantChangeType(copy.get(), &value, 0, VT_R8))) return L"the item takes a number, not " + Quoted(text);
     number = copy.raw().dblVal;
   } else {
-    // The text as written, in the C locale's form ("." before the decimals),
-    // and nothing around it: a blank at either end is refused as a whole
-    // number's is (strtod would pass over a leading one only).
-    const std::string narrow = Narrow(text);
-    char* end = nullptr;
-    const bool blankEnd = !narrow.empty() && (std::isspace(static_cast<unsigned char>(narrow.front())) != 0 ||
-                                              std::isspace(static_cast<unsigned char>(narrow.back())) != 0);
-    number = blankEnd ? 0 : std::strtod(narrow.c_str(), &end);
-    if (narrow.empty() || blankEnd || end != narrow.c_str() + narrow.size() || value.vt != VT_BSTR)
+    // The text as a page's number field takes it ("." before the decimals):
+    // a blank at either end or a "+" before it is refused as the field
+    // refuses it, and said so where it is all that is wrong.
+    if (value.vt != VT_BSTR) return L"the item takes a number, not " + Quoted(text);
+    if (!IsNumberText(text)) {
+      if (HasBlankOrPlus(text) && IsNumberText(WithoutBlankOrPlus(text))) return NoBlankOrSign(L"a number", text);
       return L"the item takes a number, not " + Quoted(text);
+    }
+    number = NumberOfText(text);
   }
-  if (!std::isfinite(number)) return L"the item takes a number, not " + Quoted(text);
+  if (std::isnan(number)) return L"the item takes a number, not " + Quoted(text);
   if (std::fabs(number) > static_cast<double>(FLT_MAX))
     return text + L" is outside the range of a Float item (a 32-bit floating-point number, at most 3.4E+38 either "
                   L"way)";
@@ -231,6 +314,27 @@ std::wstring NumberRefusal(DataItemType type, const VARIANT& value) {
     return text + L" is too close to 0 for a Float item: the device would hold it as 0 (the smallest value it holds "
                   L"besides 0 is 1.4E-45 either way)";
   return {};
+}
+
+std::wstring FloatValueText(float value) {
+  if (std::isnan(value)) return L"NaN";
+  if (std::isinf(value)) return value < 0 ? L"-inf" : L"inf";
+  // Without a precision to_chars writes the fewest digits that read back as
+  // this very float, fixed or scientific, whichever is shorter. A reader
+  // takes the text as a double first and then narrows it, refusing a double
+  // beyond the largest float ("3.4028235e+38" is): where the shortest text
+  // is not within the float range as a double, or narrows to another float,
+  // the text is the widened double's own, which reads back exactly.
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (written.ec != std::errc()) return {};  // cannot happen: a float needs at most 15 characters
+  double read = 0;
+  const bool exact = std::from_chars(buffer, written.ptr, read).ec == std::errc() &&
+                     std::fabs(read) <= static_cast<double>(FLT_MAX) && static_cast<float>(read) == value;
+  if (exact) return std::wstring(buffer, written.ptr);
+  const auto wide = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value));
+  if (wide.ec != std::errc()) return {};  // cannot happen: a double needs at most 24 characters
+  return std::wstring(buffer, wide.ptr);
 }
 
 std::wstring TypeRefusal(DataItemType type, const VARIANT& value) {

@@ -10,8 +10,10 @@
 //   numbers        a Float takes a finite number a 32-bit float holds, and
 //                  not one so close to 0 that the float holds it as 0.
 //
-// A number is written as one, with no blank at either end (a page's number
-// field takes no blank either).
+// A number is written as a page's number field takes it: decimal digits with
+// at most one "." and an exponent ("e", its own sign, digits), a leading "-"
+// and nothing else - no blank at either end and no "+" before it (the field
+// takes neither key there), no hexadecimal, no words ("inf", "nan").
 //
 // Each answers why the value is refused, in the user's words; empty when the
 // type takes it. Types without a rule here (texts, dates) take every value
@@ -55,6 +57,12 @@ std::wstring WholeNumberRefusal(DataItemType type, const VARIANT& value);
 // Why a Float refuses the value; empty when it takes it (and for every other
 // type).
 std::wstring NumberRefusal(DataItemType type, const VARIANT& value);
+
+// The shortest text that reads back as the same 32-bit float ("25.5",
+// "3e-21", "-1.5e+38"), "." before the decimals whatever the locale; "NaN",
+// "inf" or "-inf" for a value that is no finite number. How a Float is kept
+// as text and compared: two texts of one float give the same text.
+std::wstring FloatValueText(float value);
 
 // Both rules of the item's type: why it refuses the value, empty when taken.
 std::wstring TypeRefusal(DataItemType type, const VARIANT& value);

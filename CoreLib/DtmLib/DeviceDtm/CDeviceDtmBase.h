@@ -513,9 +513,10 @@ class CDeviceDtmBase : public IReadWrite,
  protected:
   // The text the online compare compares of a value of the type, the same for
   // the data set's and the device's value when they are the same value: a
-  // Float's as the 32-bit float it holds ("%.20f", "0" for a text that is no
-  // number), any other value's text without leading and trailing blanks. The
-  // protocol layer compares its date and time types as the dates they name.
+  // Float's as the 32-bit float it holds (its shortest text, "NaN" for a
+  // text that is no number), any other value's text without leading and
+  // trailing blanks. The protocol layer compares its date and time types as
+  // the dates they name.
   virtual std::wstring ComparedText(DataItemType type, const ItemValue& value);
   // ValueRefusal; `unchecked` when a validator of the item could not run
   // (the value is refused for it).

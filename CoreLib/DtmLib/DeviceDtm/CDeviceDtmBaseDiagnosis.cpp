@@ -147,12 +147,14 @@ HRESULT CDeviceDtmBase::Compare(BSTR* resultXml) {
         // Items the data set holds no value of (a new project's sensor serial
         // numbers), and the device's own that the project never changed (a
         // sensor's trim and its record): a download leaves them as the
-        // device holds them.
+        // device holds them. One the data set lacks altogether is missing
+        // from the project, named as every other missing item is.
         if (const auto* offline = dynamic_cast<const OffLineDataSource*>(_OffLineDataStore.get())) {
           const std::set<std::wstring> keptByDevice = KeptByDevice(_ConfigurationHelper);
           for (const Item& item : names) {
             const std::wstring& name = item.GetName();
-            if (offline->HoldsNoValue(name) || (keptByDevice.contains(name) && !offline->IsChanged(name)))
+            if (offline->HoldsNoValue(name) ||
+                (keptByDevice.contains(name) && offline->HoldsItem(name) && !offline->IsChanged(name)))
               heldByDeviceOnly.insert(name);
           }
         }

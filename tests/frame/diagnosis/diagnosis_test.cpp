@@ -220,7 +220,11 @@ TEST_F(DiagnosisSessionTest, CompareFindsEqualityAChangedFloatOrTheCommunication
       // a difference the display format hides: also the values as compared
       {"tb1_primary_value_range_1_eu_100_r_1=850.0001",
        "Compare: tb1_primary_value_range_1_eu_100_r_1 (Primary value range 1 eu 100 r 1): project 850.00 degC, "
-       "device 850.00 degC (850.00000000000000000000 and 850.00012207031250000000)\n"},
+       "device 850.00 degC (850 and 850.0001)\n"},
+      // Not a number, as every message spells it.
+      {"tb1_primary_value_range_1_eu_100_r_1=NaN",
+       "Compare: tb1_primary_value_range_1_eu_100_r_1 (Primary value range 1 eu 100 r 1): project 850.00 degC, "
+       "device NaN degC\n"},
       {"rb_tag_desc=Changed", "Compare: rb_tag_desc (Tag desc): project (empty), device Changed\n"},
       // A value that no float tells from the project's is none.
       {"tb1_primary_value_range_1_eu_100_r_1=850.00001", "Compare: equal\n"},

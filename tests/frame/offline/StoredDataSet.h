@@ -59,6 +59,28 @@ inline bool SetStoredValues(const std::string& project, const std::map<std::wstr
   return false;
 }
 
+// Removes items from the project's stored data set (as a hand-edited or
+// older project may lack them). False with `error` when the project keeps no
+// such set or the set no such item.
+inline bool RemoveStoredItems(const std::string& project, const std::set<std::wstring>& items, std::string* error) {
+  frame::Project stored;
+  if (!frame::LoadProjectFile(project, &stored, error)) return false;
+  for (auto& [name, value] : stored.entries.at(0).properties) {
+    if (name != L"OffLineData" || value.vt() != VT_BSTR) continue;
+    xml::Document set;
+    if (!set.loadXML(com::BstrToWString(value.raw().bstrVal))) return (*error = "the data set does not load"), false;
+    for (const std::wstring& item : items) {
+      xml::Node node = set.selectSingleNode(L"configuration/dataSection/dataItem[@name=\"" + item + L"\"]");
+      if (node.isNull()) return (*error = "the data set has no " + platform::Narrow(item)), false;
+      node.parentNode().removeChild(node);
+    }
+    value = com::Variant::Str(set.xml());
+    return frame::SaveProjectFile(project, stored, error);
+  }
+  *error = "the project keeps no data set as a property";
+  return false;
+}
+
 // The items a download's output lists after the line that ends `heading`.
 inline std::set<std::wstring> ListedAfter(const std::string& out, const std::string& heading) {
   std::set<std::wstring> names;

@@ -24,6 +24,7 @@ using frame_test::Contains;
 using frame_test::RunCommand;
 namespace fs = std::filesystem;
 
+using stored_data_set::LeftAsTheDeviceHolds;
 using stored_data_set::NotWritten;
 using stored_data_set::StoredValues;
 
@@ -274,6 +275,136 @@ TEST_F(ValuePathsTest, ACommandIsShownReadOnlyOfflineAndNoDownloadSendsIt) {
   EXPECT_FALSE(Contains(device.out, "Trigger now")) << device.out;
   const CommandResult equal = RunCommand({"compare", project_});
   EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+}
+
+// A Float close to 0 that a 32-bit float holds as itself: the offline Apply
+// keeps it in the data set as that float (never as 0), the download writes
+// it, compare finds the device equal, and then finds it different from a 0
+// the device is given; `write` sends it as well. One the float would hold as
+// 0 is refused on every path with the same reason.
+TEST_F(ValuePathsTest, AFloatNearZeroIsKeptAsItselfOnEveryPathAndOneTheDeviceWouldHoldAsZeroIsRefused) {
+  struct Row {
+    const char* item;
+    const char* value;  // as typed
+    const char* kept;   // as the data set keeps it
+  };
+  const Row rows[] = {
+      {"tb3_spm1_mean_lim", "3e-21", "3e-21"},
+      {"tb3_spm1_high_variation_lim", "0.000000000000000123456", "1.23456e-16"},
+      {"tb3_spm1_low_dynamics_lim", "-2.5E-30", "-2.5e-30"},
+  };
+  std::vector<std::string> apply = {"open", project_, "101", "--nav", "ConfigureMonitor1"};
+  for (const Row& row : rows) apply.insert(apply.end(), {"--set", std::string(row.item) + "=" + row.value});
+  apply.insert(apply.end(), {"--press", "Apply"});
+  const CommandResult applied = RunCommand(apply);
+  EXPECT_EQ(applied.code, 0) << applied.out << applied.err;
+  EXPECT_FALSE(Contains(applied.out, "Dialog \"Warning\"")) << applied.out;
+  const auto stored = StoredValues(project_);
+  for (const Row& row : rows) EXPECT_EQ(platform::Narrow(stored.at(platform::Widen(row.item))), row.kept);
+
+  const CommandResult differs = RunCommand({"compare", project_});
+  EXPECT_EQ(differs.code, 1) << differs.out << differs.err;
+  EXPECT_TRUE(Contains(differs.out, "Compare: tb3_spm1_")) << differs.out;
+  const CommandResult download = RunCommand({"download", project_});
+  EXPECT_EQ(download.code, 0) << download.out << download.err;
+  EXPECT_TRUE(NotWritten(download.out).empty()) << download.out;
+  const CommandResult equal = RunCommand({"compare", project_});
+  EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+  // The device given 0 differs from the project's value, however close to 0
+  // that is; `write` takes the small value back.
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.item);
+    const CommandResult zero = RunCommand({"write", project_, std::string(row.item) + "=0"});
+    EXPECT_EQ(zero.code, 0) << zero.out << zero.err;
+    const CommandResult compared = RunCommand({"compare", project_});
+    EXPECT_EQ(compared.code, 1) << compared.out;
+    EXPECT_TRUE(Contains(compared.out, "Compare: " + std::string(row.item) + " (")) << compared.out;
+    const CommandResult back = RunCommand({"write", project_, std::string(row.item) + "=" + row.value});
+    EXPECT_EQ(back.code, 0) << back.out << back.err;
+  }
+  const CommandResult again = RunCommand({"compare", project_});
+  EXPECT_TRUE(Contains(again.out, "Compare: equal")) << again.out << again.err;
+
+  // Too close to 0 for a float: refused offline, by write and by the download.
+  const std::string tooSmall = "1e-50";
+  const std::string reason = "1e-50 is too close to 0 for a Float item: the device would hold it as 0";
+  const CommandResult offline = RunCommand({"open", project_, "101", "--nav", "ConfigureMonitor1", "--set",
+                                            "tb3_spm1_mean_lim=" + tooSmall, "--press", "Apply", "--answer",
+                                            "not applied=buttonNo"});
+  EXPECT_TRUE(Contains(offline.out, reason)) << offline.out;
+  EXPECT_EQ(StoredValues(project_).at(L"tb3_spm1_mean_lim"), L"3e-21");
+  const CommandResult write = RunCommand({"write", project_, "tb3_spm1_mean_lim=" + tooSmall});
+  EXPECT_EQ(write.code, 1) << write.out;
+  EXPECT_TRUE(Contains(write.out, ": refused, " + reason)) << write.out;
+  SetStoredValues(project_, {{L"tb3_spm1_mean_lim", platform::Widen(tooSmall)}});
+  const CommandResult refused = RunCommand({"download", project_});
+  EXPECT_EQ(refused.code, 1) << refused.out;
+  EXPECT_EQ(NotWritten(refused.out), std::set<std::wstring>{L"tb3_spm1_mean_lim"}) << refused.out;
+}
+
+// A number written with a blank at either end or a "+" before it, which a
+// page's number field does not take: `write` and the download refuse it
+// with that reason, for a Float and for a whole number.
+TEST_F(ValuePathsTest, ANumberWithABlankOrAPlusIsRefusedOnEveryPathWithThatReason) {
+  struct Row {
+    const char* item;
+    const char* value;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"tb3_spm1_mean_lim", "+5", "the item takes a number written with no blank or \"+\" sign, not \"+5\""},
+      {"tb3_spm1_high_variation_lim", " 5", "the item takes a number written with no blank or \"+\" sign, not \" 5\""},
+      {"rb_alert_key", " 5", "the item takes a whole number written with no blank or \"+\" sign, not \" 5\""},
+      {"rb_strategy", "+5", "the item takes a whole number written with no blank or \"+\" sign, not \"+5\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.item) + "=" + row.value);
+    const CommandResult write = RunCommand({"write", project_, std::string(row.item) + "=" + row.value});
+    EXPECT_EQ(write.code, 1) << write.out;
+    EXPECT_TRUE(Contains(write.out, ": refused, " + std::string(row.reason) + "\n")) << write.out;
+  }
+  const std::string copy = (folder_ / "signs.dtmproj").string();
+  fs::copy_file(project_, copy);
+  fs::copy_file(frame::cmd::SimulatorStatePath(project_), frame::cmd::SimulatorStatePath(copy));
+  std::map<std::wstring, std::wstring> held;
+  std::set<std::wstring> items;
+  for (const Row& row : rows) {
+    held[platform::Widen(row.item)] = platform::Widen(row.value);
+    items.insert(platform::Widen(row.item));
+  }
+  SetStoredValues(copy, held);
+  const CommandResult download = RunCommand({"download", copy});
+  EXPECT_EQ(download.code, 1) << download.out;
+  EXPECT_EQ(NotWritten(download.out), items) << download.out;
+  for (const Row& row : rows) EXPECT_TRUE(Contains(download.out, row.reason)) << download.out;
+  const CommandResult equal = RunCommand({"compare", project_});
+  EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+}
+
+// The items of a sensor's trim record, which a download leaves as the device
+// holds them unless the project changed them: one the data set lacks
+// altogether is named by compare, as every other missing item is. A Float
+// the project holds as not a number is shown as NaN.
+TEST_F(ValuePathsTest, CompareNamesATrimRecordItemTheDataSetLacksAndShowsNotANumberAsNaN) {
+  const char* const trimItems[] = {"tb1_sensor_cal_date_1", "tb1_cal_point_hi_1", "tb1_sensor_cal_who_vis_1"};
+  for (const char* item : trimItems) {
+    SCOPED_TRACE(item);
+    const std::string copy = (folder_ / (std::string(item) + ".dtmproj")).string();
+    fs::copy_file(project_, copy);
+    fs::copy_file(frame::cmd::SimulatorStatePath(project_), frame::cmd::SimulatorStatePath(copy));
+    std::string error;
+    ASSERT_TRUE(stored_data_set::RemoveStoredItems(copy, {platform::Widen(item)}, &error)) << error;
+    const CommandResult compare = RunCommand({"compare", copy});
+    EXPECT_EQ(compare.code, 1) << compare.out << compare.err;
+    EXPECT_TRUE(Contains(compare.out, "Compare: " + std::string(item) + " (")) << compare.out;
+    EXPECT_TRUE(Contains(compare.out, ": not in the project's data set, device ")) << compare.out;
+  }
+  SetStoredValues(project_, {{L"tb3_spm1_mean_lim", L"NaN"}});
+  const CommandResult nan = RunCommand({"compare", project_});
+  EXPECT_EQ(nan.code, 1) << nan.out << nan.err;
+  EXPECT_TRUE(Contains(nan.out, "Compare: tb3_spm1_mean_lim (")) << nan.out;
+  EXPECT_TRUE(Contains(nan.out, ": project NaN")) << nan.out;
+  EXPECT_FALSE(Contains(nan.out, "project 0.00")) << nan.out;
 }
 
 TEST_F(ValuePathsTest, ADateIsCheckedByOneRuleOnEveryPath) {

@@ -1,22 +1,31 @@
 // The verdict on a value, swept field by field: for every field the offline
 // parameterization lets a user edit, a table of values made from its item's
 // type and checks (each bound and one past it, -1 for an unsigned item, a
-// fraction for a whole number, a huge number, the empty text, a date its
-// month lacks, impossible dates, and a value that breaks each rule between
-// the item and another) gets the same verdict from the offline Apply,
-// `write` online and the download of that one change, and every refusal
-// says why.
+// fraction for a whole number, a huge number, the empty text, a number with
+// a "+" or a blank, a Float close to 0 and one too close to 0 for a float, a
+// date its month lacks, impossible dates, and a value that breaks each rule
+// between the item and another) gets the same verdict from the offline
+// Apply, `write` online and the download of that one change, every refusal
+// says why, and a value taken is kept as the device holds it (never a Float
+// as 0).
 //
-// How the test chooses what it runs, to stay cheap (one upload, one device):
+// Two sizes: CI sweeps one field of each kind (a number of each type, a
+// text, a date, a check box, a list, a list that follows another item and
+// each kind of list others follow); with DTM_FULL_VALUE_SWEEP set, every
+// editable field and every value through every path.
+//
+// How the test chooses what it runs (one upload, one device):
 // - the fields: one survey of every page of the offline parameterization
 //   after an upload from a new simulated transmitter; each item once (the
 //   first page that lets it be edited).
 // - the offline verdict of every value: the DTM's value check as the
 //   offline Apply asks it (IGenericDtm::Validate, the DTM working on the
-//   project without the device), in process; and the offline Apply itself,
-//   in one `open`, for one value of each distinct reason of refusal and a
-//   taken value beside each: the page shows that reason where the value was
-//   typed, and applies nothing of that page's change.
+//   project without the device), in process; and the offline Apply itself:
+//   refused values first (CI: one of each distinct reason, with a taken
+//   value beside each), each page's refusal shown where the value was typed
+//   and nothing of that page's change applied; then taken values (CI: one
+//   number of each type), each kept in the data set as the device would
+//   hold it.
 // - the verdict of `write`: its own check (frame::cmd::WriteRefusal) with
 //   the DTM online, in process, for every value; and every value it takes
 //   is written to the device in rounds (one value of a group of related
@@ -25,14 +34,16 @@
 //   blocks as they are), which must take it.
 // - the download verdict: downloads of the project with the data set
 //   changed, each holding at most one value of a group of related items:
-//   together they hold a value of each distinct reason of refusal and the
-//   first value taken of every item; the download names exactly the
-//   refused ones as not written.
+//   refused values (CI: one of each distinct reason), then taken ones (CI:
+//   the first of every item); the download names exactly the refused ones
+//   as not written, and after a download of taken values compare finds the
+//   device equal to the project.
 // A list offers its entries only: up to four of them are tried.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -45,11 +56,19 @@
 
 #include "frame/core/CommandSupport.h"
 #include "frame/core/ItemTexts.h"
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/ItemValueCompare.h"
+#include "CoreLib/DtmLib/Utilities.h"
+#include "CoreLib/DtmLib/ValueRules.h"
 #include "interfaces/GenericDtm.h"
 #include "tests/frame/offline/OfflineSurvey.h"
 #include "tests/frame/offline/StoredDataSet.h"
 
 namespace {
+
+// The full sweep (every editable field, every value through every path) runs
+// when DTM_FULL_VALUE_SWEEP is set; CI runs one field of each kind.
+const bool kFullSweep = std::getenv("DTM_FULL_VALUE_SWEEP") != nullptr;
 
 using frame_test::CommandResult;
 using frame_test::Contains;
@@ -157,6 +176,17 @@ std::vector<std::wstring> ValuesFor(const Field& field, const ItemFacts& facts,
   add(whole ? L"99999999999" : L"1e39");
   add(L"1e9");
   add(L"");
+  // A number written with a "+" or a blank, which a page's field does not
+  // take; and for a Float, one close to 0 that a float holds as itself, one
+  // it holds as another number only, and one it would hold as 0.
+  add(L"+5");
+  add(L" 5");
+  if (facts.type == L"Float") {
+    add(L"3e-21");
+    add(L"1.23456e-16");
+    add(L"-2.5e-30");
+    add(L"1e-50");
+  }
   // Each rule between this item and another: the other's value itself, and
   // one past it the wrong way.
   for (const auto& [other, upper] : {std::pair{facts.maxItem, true}, std::pair{facts.minItem, false}}) {
@@ -269,6 +299,26 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
   std::set<std::wstring> seen;
   for (const Field& field : fields)
     if (field.editable && field.kind != Kind::Other && seen.insert(field.item).second) editable.push_back(field);
+  if (!kFullSweep) {
+    // One field of each kind: a number of each type, a text, a date, a check
+    // box, a list, a list that follows another item, and each list others
+    // follow (a sensor type, a block type).
+    std::set<std::wstring> selectors;
+    for (const auto& [name, facts] : folder.items) selectors.insert(facts.followed.begin(), facts.followed.end());
+    std::set<std::wstring> kinds;
+    std::vector<Field> sample;
+    for (const Field& field : editable) {
+      const ItemFacts& facts = folder.items.at(field.item);
+      std::wstring kind = field.kind == Kind::Check ? L"check" : facts.type;
+      if (field.kind == Kind::List) {
+        kind = L"list";
+        if (!facts.followed.empty()) kind += L" following";
+        if (selectors.contains(field.item)) kind += L" followed " + (facts.codes.empty() ? L"" : facts.codes.front());
+      }
+      if (kinds.insert(kind).second) sample.push_back(field);
+    }
+    editable = std::move(sample);
+  }
   ASSERT_FALSE(editable.empty());
 
   std::vector<Trial> trials;
@@ -377,23 +427,45 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
     }
   }
 
-  // The offline Apply itself, for one value of each kind of refusal and a
-  // taken value beside it: page by page, typed, applied; each refusal is
-  // shown where the value was typed, with the reason the check gave.
-  std::map<std::wstring, std::vector<const Trial*>> applied;  // by page
-  std::set<std::wstring> appliedItems;
+  // The offline Apply itself: page by page, typed, applied; each refusal is
+  // shown where the value was typed, with the reason the check gave, and a
+  // taken number is kept as the device would hold it (a Float as its float,
+  // however close to 0; a whole number as the number). The sweep in CI
+  // applies one value of each kind of refusal with a taken value beside it;
+  // the full sweep applies every value that can be typed, in rounds.
   const auto typeable = [&folder](const Trial& trial) {
     if (trial.kind == Kind::Check) return true;
     if (trial.kind != Kind::Text) return false;
-    // What a number field's keys take (digits, a sign, a point), and letters
-    // where the item is a text or a date.
+    // What a number field's keys take (digits, a sign, a point; a Float's
+    // exponent), and letters where the item is a text or a date.
     const std::wstring& type = folder.items.at(trial.item).type;
     const bool letters = type == L"String" || type == L"Date_Time";
-    return std::all_of(trial.text.begin(), trial.text.end(), [letters](wchar_t c) {
-      return (c >= L'0' && c <= L'9') || c == L'.' || c == L'-' || (letters && ((c >= L'A' && c <= L'Z') ||
-                                                                                (c >= L'a' && c <= L'z') ||
-                                                                                c == L'/' || c == L':' || c == L' '));
+    const bool exponent = type == L"Float";
+    return std::all_of(trial.text.begin(), trial.text.end(), [letters, exponent](wchar_t c) {
+      return (c >= L'0' && c <= L'9') || c == L'.' || c == L'-' || (exponent && (c == L'e' || c == L'E')) ||
+             (letters && ((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'/' || c == L':' ||
+                          c == L' '));
     });
+  };
+  // The text the data set keeps of a taken number typed into its field, or
+  // nothing for another kind of value.
+  const auto keptText = [&folder](const Trial& trial) -> std::optional<std::wstring> {
+    const ItemFacts& facts = folder.items.at(trial.item);
+    if (trial.kind != Kind::Text || facts.storage != trial.item) return std::nullopt;
+    if (facts.type == L"Float") {
+      com::Variant text = com::Variant::Str(trial.code);
+      com::Variant number;
+      if (FAILED(DtmLib::VariantChangeTypeFloat(text.get(), number.get()))) return std::nullopt;
+      return DtmLib::FloatValueText(number.raw().fltVal);
+    }
+    if (IsWholeType(facts.type) && facts.type != L"Bool") {
+      try {
+        return std::to_wstring(std::stoll(trial.code));
+      } catch (...) {
+        return std::nullopt;
+      }
+    }
+    return std::nullopt;
   };
   // A page's Apply is one change, judged by the state it leaves: its values
   // are of different groups of related items, so that each keeps the
@@ -403,105 +475,165 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
   // edited, and the change it belongs to is not checked): it is the only
   // refusal of its page's Apply, so that every other refusal is shown.
   Groups applyGroups(folder);
-  std::map<std::wstring, std::set<std::wstring>> groupsOnPage;
-  std::map<std::wstring, std::pair<bool, bool>> refusalsOnPage;  // an empty one, another one
-  const auto freeOnPage = [&](const Trial& trial) {
-    if (appliedItems.contains(trial.item) || groupsOnPage[trial.page].contains(applyGroups.Of(trial.item)))
-      return false;
-    if (trial.offline->empty()) return true;
-    const auto [empty, other] = refusalsOnPage[trial.page];
-    return trial.text.empty() ? !empty && !other : !empty;
-  };
-  const auto applyOnPage = [&](const Trial& trial) {
-    appliedItems.insert(trial.item);
-    groupsOnPage[trial.page].insert(applyGroups.Of(trial.item));
-    if (!trial.offline->empty()) (trial.text.empty() ? refusalsOnPage[trial.page].first : refusalsOnPage[trial.page].second) = true;
-    applied[trial.page].push_back(&trial);
-  };
-  for (const auto& [kind, members] : byKind) {
-    for (const Trial* trial : members) {
-      if (!typeable(*trial) || !freeOnPage(*trial)) continue;
-      applyOnPage(*trial);
-      // A value another field of the page takes, applied with it.
-      const auto takenBeside = std::find_if(trials.begin(), trials.end(), [&](const Trial& other) {
-        return other.page == trial->page && freeOnPage(other) && other.offline->empty() && typeable(other);
-      });
-      if (takenBeside != trials.end()) applyOnPage(*takenBeside);
-      break;
+  // Two batches: refused values (with a taken one beside each, which its
+  // page's refusal holds back), then taken values alone, each kept as the
+  // device would hold it.
+  std::vector<const Trial*> refusedBatch, takenBatch;
+  if (kFullSweep) {
+    for (const Trial& trial : trials) {
+      if (typeable(trial)) (trial.offline->empty() ? takenBatch : refusedBatch).push_back(&trial);
+    }
+  } else {
+    // One value of each kind of refusal, and a taken value beside it.
+    std::set<std::wstring> chosenItems;
+    for (const auto& [kind, members] : byKind) {
+      for (const Trial* trial : members) {
+        if (!typeable(*trial) || chosenItems.contains(trial->item)) continue;
+        refusedBatch.push_back(trial);
+        chosenItems.insert(trial->item);
+        const auto takenBeside = std::find_if(trials.begin(), trials.end(), [&](const Trial& other) {
+          return other.page == trial->page && !chosenItems.contains(other.item) && other.offline->empty() &&
+                 typeable(other) && applyGroups.Of(other.item) != applyGroups.Of(trial->item);
+        });
+        if (takenBeside != trials.end()) {
+          refusedBatch.push_back(&*takenBeside);
+          chosenItems.insert(takenBeside->item);
+        }
+        break;
+      }
+    }
+    // A taken value of every type of number, and of a Float written with an
+    // exponent.
+    std::set<std::wstring> keptKinds;
+    for (const Trial& trial : trials) {
+      if (!trial.offline->empty() || !typeable(trial) || !keptText(trial)) continue;
+      const bool exponent = trial.text.find_first_of(L"eE") != std::wstring::npos;
+      if (keptKinds.insert(folder.items.at(trial.item).type + (exponent ? L" e" : L"")).second)
+        takenBatch.push_back(&trial);
     }
   }
-  std::vector<std::string> steps;
-  for (const auto& [page, members] : applied) {
-    steps.insert(steps.end(), {"--nav", platform::Narrow(page)});
-    for (const Trial* trial : members)
-      steps.insert(steps.end(), {"--set", platform::Narrow(trial->item + L"=" + trial->text)});
-    steps.insert(steps.end(), {"--press", "Apply"});
-  }
-  // A refused value stays in its field: leaving its page (and the window at
-  // the end) the user does not apply it.
-  for (std::size_t i = 0; i <= applied.size(); ++i) steps.insert(steps.end(), {"--answer", "not applied=buttonNo"});
-  const std::string applyProject = CopyOfProject("apply.dtmproj");
-  const CommandResult apply = Open(steps, applyProject);
-  EXPECT_EQ(apply.code, 0) << apply.out << apply.err;
-  // Each page's Apply is one change: a value refused there refuses it whole
-  // (one box names every refused value; nothing of the change is applied).
-  // An empty field is refused before the change is checked, with the page's
-  // own words, and stays edited: nothing of its Apply is applied either.
-  int appliedRefusals = 0;
-  std::size_t boxes = 0;
+  int appliedRefusals = 0, appliedTaken = 0, applyRounds = 0;
   const std::map<std::wstring, std::wstring> uploaded = StoredValues(project_);
-  const std::map<std::wstring, std::wstring> afterApply = StoredValues(applyProject);
-  for (const auto& [page, members] : applied) {
-    bool changeRefused = false;
-    for (const Trial* trial : members) {
-      if (trial->offline->empty()) continue;
-      ++appliedRefusals;
-      changeRefused = true;
-      if (trial->text.empty()) {
-        EXPECT_TRUE(Contains(apply.out, "Dialog \"Warning\": An empty value is not allowed for "))
-            << platform::Narrow(trial->item) << "\n" << apply.out;
+  for (std::vector<const Trial*> toApply : {refusedBatch, takenBatch}) {
+  while (!toApply.empty()) {
+    std::map<std::wstring, std::vector<const Trial*>> applied;  // by page
+    std::set<std::wstring> appliedItems;
+    std::map<std::wstring, std::set<std::wstring>> groupsOnPage;
+    std::map<std::wstring, std::pair<bool, bool>> refusalsOnPage;  // an empty one, another one
+    std::vector<const Trial*> later;
+    for (const Trial* trial : toApply) {
+      bool free = !appliedItems.contains(trial->item) &&
+                  !groupsOnPage[trial->page].contains(applyGroups.Of(trial->item));
+      if (free && !trial->offline->empty()) {
+        const auto [empty, other] = refusalsOnPage[trial->page];
+        free = trial->text.empty() ? !empty && !other : !empty;
+      }
+      if (!free) {
+        later.push_back(trial);
         continue;
       }
-      EXPECT_TRUE(Contains(apply.out, platform::Narrow(*trial->offline) + "\n"))
-          << platform::Narrow(trial->item + L" = " + trial->text + L": " + *trial->offline) << "\n" << apply.out;
+      appliedItems.insert(trial->item);
+      groupsOnPage[trial->page].insert(applyGroups.Of(trial->item));
+      if (!trial->offline->empty())
+        (trial->text.empty() ? refusalsOnPage[trial->page].first : refusalsOnPage[trial->page].second) = true;
+      applied[trial->page].push_back(trial);
     }
-    if (!changeRefused) continue;
-    ++boxes;
-    for (const Trial* trial : members) {
-      const std::wstring& storage = folder.items.at(trial->item).storage;
-      EXPECT_EQ(afterApply.at(storage), uploaded.at(storage))
-          << platform::Narrow(trial->item + L" = " + trial->text) << ": applied with a refused value of its page";
+    toApply = later;
+    std::vector<std::string> steps;
+    for (const auto& [page, members] : applied) {
+      steps.insert(steps.end(), {"--nav", platform::Narrow(page)});
+      for (const Trial* trial : members)
+        steps.insert(steps.end(), {"--set", platform::Narrow(trial->item + L"=" + trial->text)});
+      steps.insert(steps.end(), {"--press", "Apply"});
     }
+    // A refused value stays in its field: leaving its page (and the window
+    // at the end) the user does not apply it.
+    for (std::size_t i = 0; i <= applied.size(); ++i) steps.insert(steps.end(), {"--answer", "not applied=buttonNo"});
+    const std::string applyProject = CopyOfProject("apply" + std::to_string(++applyRounds) + ".dtmproj");
+    const CommandResult apply = Open(steps, applyProject);
+    EXPECT_EQ(apply.code, 0) << apply.out << apply.err;
+    // Each page's Apply is one change: a value refused there refuses it
+    // whole (one box names every refused value; nothing of the change is
+    // applied). An empty field is refused before the change is checked, with
+    // the page's own words, and stays edited: nothing of its Apply is
+    // applied either.
+    std::size_t boxes = 0;
+    const std::map<std::wstring, std::wstring> afterApply = StoredValues(applyProject);
+    for (const auto& [page, members] : applied) {
+      bool changeRefused = false;
+      for (const Trial* trial : members) {
+        if (trial->offline->empty()) continue;
+        ++appliedRefusals;
+        changeRefused = true;
+        if (trial->text.empty()) {
+          EXPECT_TRUE(Contains(apply.out, "Dialog \"Warning\": An empty value is not allowed for "))
+              << platform::Narrow(trial->item) << "\n" << apply.out;
+          continue;
+        }
+        EXPECT_TRUE(Contains(apply.out, platform::Narrow(*trial->offline) + "\n"))
+            << platform::Narrow(trial->item + L" = " + trial->text + L": " + *trial->offline) << "\n" << apply.out;
+      }
+      if (changeRefused) ++boxes;
+      for (const Trial* trial : members) {
+        const std::wstring& storage = folder.items.at(trial->item).storage;
+        SCOPED_TRACE(platform::Narrow(trial->item + L" = \"" + trial->text + L"\""));
+        if (changeRefused) {
+          EXPECT_EQ(afterApply.at(storage), uploaded.at(storage)) << "applied with a refused value of its page";
+          continue;
+        }
+        ++appliedTaken;
+        if (const std::optional<std::wstring> kept = keptText(*trial)) {
+          EXPECT_EQ(platform::Narrow(afterApply.at(storage)), platform::Narrow(*kept))
+              << "not kept as the device would hold it";
+        }
+      }
+    }
+    const auto warnings = [&apply] {
+      std::size_t count = 0;
+      for (std::size_t at = apply.out.find("Dialog \"Warning\""); at != std::string::npos;
+           at = apply.out.find("Dialog \"Warning\"", at + 1))
+        ++count;
+      return count;
+    }();
+    EXPECT_EQ(warnings, boxes) << apply.out;
+    EXPECT_FALSE(Contains(apply.out, "Write Error")) << apply.out;
   }
-  const auto warnings = [&apply] {
-    std::size_t count = 0;
-    for (std::size_t at = apply.out.find("Dialog \"Warning\""); at != std::string::npos;
-         at = apply.out.find("Dialog \"Warning\"", at + 1))
-      ++count;
-    return count;
-  }();
-  EXPECT_EQ(warnings, boxes) << apply.out;
-  EXPECT_FALSE(Contains(apply.out, "Write Error")) << apply.out;
+  }
 
-  // The download: data sets that hold a value of each kind of refusal and the
-  // first value taken of each item, one item of a group each.
+  // The download: data sets that hold a value of each kind of refusal (the
+  // full sweep: every refused value), then data sets that hold the first
+  // value taken of each item (the full sweep: every taken value), one item
+  // of a group each. After a download of taken values only, compare reads
+  // the device back and finds it equal: it holds each value as the project
+  // keeps it.
   const std::map<std::wstring, std::wstring> stored = StoredValues(project_);  // the data set as uploaded
-  std::vector<Trial*> toDownload;
+  // Whether the value is the one the data set holds as uploaded (which the
+  // device holds, and a download leaves as it is), as the DTM compares them.
+  const auto holdsAlready = [&](const Trial& trial) {
+    const ItemFacts& facts = folder.items.at(trial.item);
+    const std::wstring& held = stored.at(facts.storage);
+    if (facts.storage != trial.item) return trial.code == held;
+    const DtmLib::DataItemType type = DtmLib::DataItemTypeFromName(facts.type);
+    return DtmLib::CompareText(DtmLib::ItemValue(trial.item, com::Variant::Str(trial.code).raw()), type) ==
+           DtmLib::CompareText(DtmLib::ItemValue(trial.item, com::Variant::Str(held).raw()), type);
+  };
+  std::vector<Trial*> refusedDownloads, takenDownloads;
   for (auto& [kind, members] : byKind) {
     for (Trial* trial : members) {
-      if (folder.download.contains(folder.items.at(trial->item).storage)) {
-        toDownload.push_back(trial);
-        break;
+      if (folder.download.contains(folder.items.at(trial->item).storage) && !holdsAlready(*trial)) {
+        refusedDownloads.push_back(trial);
+        if (!kFullSweep) break;
       }
     }
   }
   std::set<std::wstring> firstTaken;
   for (Trial& trial : trials)
-    if (trial.offline->empty() && trial.code != stored.at(folder.items.at(trial.item).storage) &&
-        trial.code != shown[trial.item] && firstTaken.insert(trial.item).second)
-      toDownload.push_back(&trial);
+    if (trial.offline->empty() && !holdsAlready(trial) && trial.code != shown[trial.item] &&
+        (kFullSweep || firstTaken.insert(trial.item).second))
+      takenDownloads.push_back(&trial);
   Groups groups(folder);
-  int downloads = 0;
+  int downloads = 0, compares = 0;
+  for (std::vector<Trial*> toDownload : {refusedDownloads, takenDownloads}) {
   while (!toDownload.empty()) {
     std::map<std::wstring, std::wstring> changes;
     std::set<std::wstring> groupsUsed;
@@ -527,9 +659,11 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
     // it even where the device otherwise keeps its own (a sensor's trim and
     // its record), or names it as not written.
     const std::set<std::wstring> left = LeftAsTheDeviceHolds(download.out);
+    bool allTaken = true;
     for (Trial* trial : carried) {
       const std::wstring& storage = folder.items.at(trial->item).storage;
       trial->downloadTook = !notWritten.contains(storage) && !left.contains(storage);
+      allTaken = allTaken && *trial->downloadTook;
       SCOPED_TRACE(platform::Narrow(trial->item + L" = \"" + trial->text + L"\""));
       EXPECT_EQ(*trial->downloadTook, trial->offline->empty())
           << (trial->offline->empty() ? "taken offline, not written by the download"
@@ -548,9 +682,15 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
       });
       EXPECT_TRUE(carriedRefusal) << platform::Narrow(name) << " was not written\n" << download.out;
     }
+    if (allTaken && download.code == 0) {
+      ++compares;
+      const CommandResult compare = RunCommand({"compare", copy});
+      EXPECT_TRUE(Contains(compare.out, "Compare: equal\n")) << compare.out << compare.err;
+    }
     toDownload = later;
   }
   EXPECT_TRUE(toDownload.empty());
+  }
 
   int downloaded = 0, downloadRefused = 0;
   for (const Trial& trial : trials) {
@@ -561,9 +701,10 @@ TEST_F(ValueVerdictSweepTest, TheOfflineApplyWriteAndDownloadGiveEveryValueTheSa
   std::cout << "[ verdicts ] " << editable.size() << " editable fields, " << trials.size() << " values tried ("
             << listValues << " list entries): " << refused << " refused and " << taken
             << " taken alike offline and by write (" << byKind.size() << " kinds of refusal); the device took all "
-            << taken << " that write took; the offline Apply of " << appliedRefusals << " refusals showed each; "
-            << downloads << " downloads of " << downloaded << " values: " << downloadRefused << " refused, "
-            << downloaded - downloadRefused << " written\n";
+            << taken << " that write took; the offline Apply in " << applyRounds << " rounds showed each of "
+            << appliedRefusals << " refusals and kept " << appliedTaken << " values taken; " << downloads
+            << " downloads of " << downloaded << " values: " << downloadRefused << " refused, "
+            << downloaded - downloadRefused << " written, the device found equal after " << compares << "\n";
   for (const auto& [kind, members] : byKind)
     std::cout << "[ verdicts ] refused " << members.size() << "x: " << platform::Narrow(kind) << "\n";
 }

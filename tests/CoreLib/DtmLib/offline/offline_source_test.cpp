@@ -88,9 +88,14 @@ TEST_F(OffLineSourceTest, WriteChecksTheItemTypeAndStoresTheValueText) {
   };
   com::Variant object = com::Variant::Unknown(nullptr);
   const Case cases[] = {
-      {L"F", com::Variant::R4(0.1f), Status::kSuccess, L"0.10000000149011611938"},
-      {L"F", com::Variant::Str(L"25.5"), Status::kSuccess, L"25.50000000000000000000"},
-      {L"F", com::Variant::I4(-3), Status::kSuccess, L"-3.00000000000000000000"},
+      {L"F", com::Variant::R4(0.1f), Status::kSuccess, L"0.1"},
+      {L"F", com::Variant::Str(L"25.5"), Status::kSuccess, L"25.5"},
+      {L"F", com::Variant::I4(-3), Status::kSuccess, L"-3"},
+      // However close to 0, the float itself: never 0.
+      {L"F", com::Variant::Str(L"3e-21"), Status::kSuccess, L"3e-21"},
+      {L"F", com::Variant::R4(1.23456e-16f), Status::kSuccess, L"1.23456e-16"},
+      {L"F", com::Variant::Str(L"-1.4e-45"), Status::kSuccess, L"-1e-45"},
+      {L"F", com::Variant::Str(L"25.50000000000000000000"), Status::kSuccess, L"25.5"},
       {L"F", com::Variant::Str(L"abc"), Status::kOfflineConversionFailed, nullptr},
       {L"B", com::Variant::Bool(true), Status::kSuccess, L"-1"},  // the automation text without flags
       {L"B", com::Variant::Str(L"maybe"), Status::kOfflineConversionFailed, nullptr},
@@ -264,7 +269,7 @@ TEST_F(OffLineSourceTest, RequestsAndSingleItemsGoThroughTheCollectionForms) {
   ItemResult written;
   EXPECT_EQ(source_.Write(ItemValue(L"F", com::Variant::R4(2.5f).raw()), written), Status::kSuccess);
   EXPECT_EQ(written.GetStatus(), Status::kSuccess);
-  EXPECT_EQ(Stored(L"F"), L"2.50000000000000000000");
+  EXPECT_EQ(Stored(L"F"), L"2.5");
 }
 
 TEST_F(OffLineSourceTest, XmlRoundTripKeepsEveryValueAndMark) {

@@ -39,6 +39,17 @@ TEST(ItemValueCompare, ValuesTheDeviceHoldsAlikeCompareEqualHoweverTheyAreWritte
       {DtmLib::DataItemType_Float, com::Variant::Str(L"5.0"), com::Variant::R4(5.0f), true},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"0.1"), com::Variant::R4(0.1f), true},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"0.1"), com::Variant::R4(0.2f), false},
+      // A data set written with 20 decimals holds the same floats.
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"25.50000000000000000000"), com::Variant::R4(25.5f), true},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"850.00012207031250000000"), com::Variant::Str(L"850.0001"), true},
+      // However close to 0, two floats that differ are different.
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"3e-21"), com::Variant::R4(0.0f), false},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"3e-21"), com::Variant::R4(3e-21f), true},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"1.23456e-16"), com::Variant::R4(1.2346e-16f), false},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"1e-45"), com::Variant::R4(0.0f), false},
+      // Not a number is no number: never equal to 0, equal to itself.
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"NaN"), com::Variant::R4(0.0f), false},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"nan"), com::Variant::Str(L"NaN"), true},
       // A text as it stands, but for blanks at its ends.
       {DtmLib::DataItemType_String, com::Variant::Str(L"007"), com::Variant::Str(L"7"), false},
       {DtmLib::DataItemType_String, com::Variant::Str(L"TT-101  "), com::Variant::Str(L"TT-101"), true},
@@ -49,6 +60,27 @@ TEST(ItemValueCompare, ValuesTheDeviceHoldsAlikeCompareEqualHoweverTheyAreWritte
     SCOPED_TRACE(testing::Message() << pair.type << " " << platform::Narrow(DtmLib::ItemValueText(project)) << " / "
                                     << platform::Narrow(DtmLib::ItemValueText(device)));
     EXPECT_EQ(DtmLib::CompareText(project, pair.type) == DtmLib::CompareText(device, pair.type), pair.equal);
+  }
+}
+
+TEST(ItemValueCompare, AFloatIsShownAsTheFloatItHoldsAndNotANumberAsNaN) {
+  struct Row {
+    com::Variant value;
+    const wchar_t* text;
+  };
+  const Row rows[] = {
+      {com::Variant::Str(L"25.50000000000000000000"), L"25.5"},
+      {com::Variant::Str(L"3e-21"), L"3e-21"},
+      {com::Variant::R4(-0.5f), L"-0.5"},
+      {com::Variant::Str(L"NaN"), L"NaN"},
+      {com::Variant::Str(L"-nan"), L"NaN"},
+      {com::Variant::Str(L"1.#QNAN"), L"NaN"},
+      {com::Variant::Str(L" abc "), L"abc"},
+  };
+  for (const Row& row : rows) {
+    const DtmLib::ItemValue value(L"item", row.value.raw());
+    SCOPED_TRACE(platform::Narrow(DtmLib::ItemValueText(value)));
+    EXPECT_EQ(platform::Narrow(DtmLib::CompareText(value, DtmLib::DataItemType_Float)), platform::Narrow(row.text));
   }
 }
 

@@ -1,11 +1,17 @@
 // The rules of a value's type (ValueRules.h), each refusal with its reason:
 // a whole-number type takes a whole number written as one, within what its
 // device field holds; a Float takes a finite number a 32-bit float holds,
-// not one it would hold as 0. Neither takes a blank at either end.
+// not one it would hold as 0. Neither takes a blank at either end or a "+"
+// before it (a page's number field takes neither), and says so.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
+#include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/ValueRules.h"
 #include "platform/log.h"
 
@@ -29,9 +35,16 @@ TEST(ValueRules, AWholeNumberTypeTakesAWholeNumberWithinItsFieldAndNothingElse) 
       {DtmLib::DataItemType_UInt8, com::Variant::Str(L"3.5"), L"the item takes whole numbers only, not \"3.5\""},
       {DtmLib::DataItemType_UInt8, com::Variant::Str(L"1e9"), L"the item takes whole numbers only, not \"1e9\""},
       {DtmLib::DataItemType_UInt8, com::Variant::Str(L""), L"the item takes whole numbers only, not \"\""},
-      {DtmLib::DataItemType_UInt8, com::Variant::Str(L" 5"), L"the item takes whole numbers only, not \" 5\""},
-      {DtmLib::DataItemType_UInt8, com::Variant::Str(L"5 "), L"the item takes whole numbers only, not \"5 \""},
-      {DtmLib::DataItemType_UInt8, com::Variant::Str(L"+5"), L"the item takes whole numbers only, not \"+5\""},
+      // A whole number but for a blank or a "+": that is the reason given.
+      {DtmLib::DataItemType_UInt8, com::Variant::Str(L" 5"),
+       L"the item takes a whole number written with no blank or \"+\" sign, not \" 5\""},
+      {DtmLib::DataItemType_UInt8, com::Variant::Str(L"5 "),
+       L"the item takes a whole number written with no blank or \"+\" sign, not \"5 \""},
+      {DtmLib::DataItemType_UInt8, com::Variant::Str(L"+5"),
+       L"the item takes a whole number written with no blank or \"+\" sign, not \"+5\""},
+      {DtmLib::DataItemType_Int16, com::Variant::Str(L" +-5"), L"the item takes whole numbers only, not \" +-5\""},
+      {DtmLib::DataItemType_UInt8, com::Variant::Str(L" 2.5"), L"the item takes whole numbers only, not \" 2.5\""},
+      {DtmLib::DataItemType_UInt8, com::Variant::Str(L"+"), L"the item takes whole numbers only, not \"+\""},
       {DtmLib::DataItemType_UInt16, com::Variant::Str(L"2.5"), L"the item takes whole numbers only, not \"2.5\""},
       {DtmLib::DataItemType_UInt16, com::Variant::Str(L"65536"), L"65536 is outside the range of a UInt16 item (0 to 65535)"},
       {DtmLib::DataItemType_Int16, com::Variant::Str(L"-32768"), L""},
@@ -80,17 +93,45 @@ TEST(ValueRules, AFloatTakesAFiniteNumberAFloatHolds) {
       {DtmLib::DataItemType_Float, com::Variant::Str(L"-1"), L""},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"1e9"), L""},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"3.4e38"), L""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"-3.4028234663852886e+38"), L""},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"abc"), L"the item takes a number, not \"abc\""},
       {DtmLib::DataItemType_Float, com::Variant::Str(L""), L"the item takes a number, not \"\""},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"2,5"), L"the item takes a number, not \"2,5\""},
       {DtmLib::DataItemType_Float, com::Variant::R8(12.25), L""},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"inf"), L"the item takes a number, not \"inf\""},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"nan"), L"the item takes a number, not \"nan\""},
-      // One rule for blanks at both ends, as a whole number has it.
-      {DtmLib::DataItemType_Float, com::Variant::Str(L" 5"), L"the item takes a number, not \" 5\""},
-      {DtmLib::DataItemType_Float, com::Variant::Str(L"5 "), L"the item takes a number, not \"5 \""},
-      {DtmLib::DataItemType_Float, com::Variant::Str(L"\t5"), L"the item takes a number, not \"\t5\""},
+      // No blank at either end and no "+" before it, as a whole number has
+      // it and a page's number field takes it; the exponent has its sign.
+      {DtmLib::DataItemType_Float, com::Variant::Str(L" 5"),
+       L"the item takes a number written with no blank or \"+\" sign, not \" 5\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"5 "),
+       L"the item takes a number written with no blank or \"+\" sign, not \"5 \""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"\t5"),
+       L"the item takes a number written with no blank or \"+\" sign, not \"\t5\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"+5"),
+       L"the item takes a number written with no blank or \"+\" sign, not \"+5\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L" +2.5e3 "),
+       L"the item takes a number written with no blank or \"+\" sign, not \" +2.5e3 \""},
       {DtmLib::DataItemType_Float, com::Variant::Str(L" "), L"the item takes a number, not \" \""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"+"), L"the item takes a number, not \"+\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"+-5"), L"the item takes a number, not \"+-5\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"--5"), L"the item takes a number, not \"--5\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"1e+5"), L""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"-2.5E-3"), L""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L".5"), L""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"5."), L""},
+      // What a page's number field cannot hold: no hexadecimal, no bare
+      // point or exponent, no second point or exponent, no words.
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"0x10"), L"the item takes a number, not \"0x10\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"0x1p3"), L"the item takes a number, not \"0x1p3\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"."), L"the item takes a number, not \".\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"-"), L"the item takes a number, not \"-\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"1e"), L"the item takes a number, not \"1e\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"e5"), L"the item takes a number, not \"e5\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"1.2.3"), L"the item takes a number, not \"1.2.3\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"1e5e5"), L"the item takes a number, not \"1e5e5\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"infinity"), L"the item takes a number, not \"infinity\""},
+      {DtmLib::DataItemType_Float, com::Variant::Str(L"5-"), L"the item takes a number, not \"5-\""},
       // The smallest a float holds are taken, as is 0 itself.
       {DtmLib::DataItemType_Float, com::Variant::Str(L"1e-45"), L""},
       {DtmLib::DataItemType_Float, com::Variant::Str(L"-1.2e-38"), L""},
@@ -102,7 +143,8 @@ TEST(ValueRules, AFloatTakesAFiniteNumberAFloatHolds) {
     SCOPED_TRACE(platform::Narrow(DtmLib::RuleText(c.value.raw()).value_or(L"?")));
     EXPECT_EQ(platform::Narrow(DtmLib::NumberRefusal(c.type, c.value.raw())), platform::Narrow(c.refusal));
   }
-  for (const wchar_t* huge : {L"1e39", L"-1e39", L"3.5e38"}) {
+  // Beyond the range of a double as well, either way.
+  for (const wchar_t* huge : {L"1e39", L"-1e39", L"3.5e38", L"1e400", L"-0.001e99999", L"123456e999999999999999999"}) {
     SCOPED_TRACE(platform::Narrow(huge));
     const std::wstring refusal = DtmLib::NumberRefusal(DtmLib::DataItemType_Float, com::Variant::Str(huge).raw());
     EXPECT_EQ(platform::Narrow(refusal), platform::Narrow(std::wstring(huge) + outside));
@@ -112,7 +154,8 @@ TEST(ValueRules, AFloatTakesAFiniteNumberAFloatHolds) {
   const wchar_t* const zero =
       L" is too close to 0 for a Float item: the device would hold it as 0 (the smallest value it holds besides 0 is "
       L"1.4E-45 either way)";
-  for (const wchar_t* tiny : {L"1e-50", L"-1e-50", L"5e-46", L"1e-300"}) {
+  for (const wchar_t* tiny : {L"1e-50", L"-1e-50", L"5e-46", L"1e-300", L"1e-400", L"-1000e-99999",
+                              L"0.00001e-999999999999999999999"}) {
     SCOPED_TRACE(platform::Narrow(tiny));
     const std::wstring refusal = DtmLib::NumberRefusal(DtmLib::DataItemType_Float, com::Variant::Str(tiny).raw());
     EXPECT_EQ(platform::Narrow(refusal), platform::Narrow(std::wstring(tiny) + zero));
@@ -120,6 +163,59 @@ TEST(ValueRules, AFloatTakesAFiniteNumberAFloatHolds) {
   EXPECT_NE(DtmLib::NumberRefusal(DtmLib::DataItemType_Float, com::Variant::R8(1e-50).raw()), L"");
   // Other types have no number rule.
   EXPECT_EQ(DtmLib::NumberRefusal(DtmLib::DataItemType_UInt8, com::Variant::Str(L"abc").raw()), L"");
+}
+
+TEST(ValueRules, AFloatsTextIsTheShortestThatReadsBackAsThatFloat) {
+  struct Row {
+    float value;
+    const wchar_t* text;
+  };
+  const Row rows[] = {
+      {25.5f, L"25.5"},
+      {3e-21f, L"3e-21"},
+      {1.23456e-16f, L"1.23456e-16"},
+      {-3.0f, L"-3"},
+      {0.0f, L"0"},
+      {0.1f, L"0.1"},
+      {850.00012207031250f, L"850.0001"},
+      {1.4e-45f, L"1e-45"},
+      // The shortest text of the largest float is beyond it as a double,
+      // which a reader refuses: the double's own text, which is not.
+      {3.4028235e38f, L"3.4028234663852886e+38"},
+      {-3.4028235e38f, L"-3.4028234663852886e+38"},
+      {3.4028233e38f, L"3.4028233e+38"},
+      {std::numeric_limits<float>::quiet_NaN(), L"NaN"},
+      {std::numeric_limits<float>::infinity(), L"inf"},
+      {-std::numeric_limits<float>::infinity(), L"-inf"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(platform::Narrow(row.text));
+    EXPECT_EQ(platform::Narrow(DtmLib::FloatValueText(row.value)), platform::Narrow(row.text));
+  }
+  // Every text reads back, as the data set reads it (a VARIANT text to a
+  // 32-bit float), as the float it was made of: whole ranges of bit patterns
+  // around 0, 1 and the largest float, and a spread across all of them.
+  std::vector<std::uint32_t> patterns;
+  for (std::uint32_t base : {0x00000001u, 0x00800000u, 0x1F000000u, 0x3F800000u, 0x7F7FFF00u}) {
+    for (std::uint32_t i = 0; i < 256; ++i) patterns.push_back(base + i);
+  }
+  for (std::uint32_t bits = 0; bits < 0x7F800000u; bits += 0x0001F3A7u) patterns.push_back(bits);
+  int wrong = 0;
+  for (const std::uint32_t bits : patterns) {
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+      float value = 0;
+      const std::uint32_t pattern = bits | sign;
+      std::memcpy(&value, &pattern, sizeof value);
+      com::Variant text = com::Variant::Str(DtmLib::FloatValueText(value));
+      com::Variant back;
+      if (FAILED(DtmLib::VariantChangeTypeFloat(text.get(), back.get())) || back.vt() != VT_R4 ||
+          std::memcmp(&back.raw().fltVal, &value, sizeof value) != 0) {
+        if (++wrong <= 5) ADD_FAILURE() << "0x" << std::hex << pattern << " written as "
+                                        << platform::Narrow(DtmLib::FloatValueText(value));
+      }
+    }
+  }
+  if (wrong > 5) ADD_FAILURE() << wrong << " patterns did not read back in all";
 }
 
 TEST(ValueRules, AWholeNumberIsHeldAsTheDeviceHoldsIt) {
