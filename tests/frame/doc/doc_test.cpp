@@ -56,8 +56,9 @@ TEST_F(DocTest, OfflineDocumentationUsesTheDataSetWithoutAConnection) {
 }
 
 // A function without documentation is refused saying why and which
-// functions the DTM documents in the state it is in (its function list's
-// printable ones), offline or online.
+// functions the DTM documents the values of in the state it is in (its
+// function list's printable ones), offline or online; a printable function
+// whose documentation holds no value is named apart.
 TEST_F(DocTest, RefusedAndWrongRequests) {
   struct Case {
     std::vector<std::string> args;
@@ -66,11 +67,17 @@ TEST_F(DocTest, RefusedAndWrongRequests) {
   };
   const Case cases[] = {
       {{"--function", "999", "--offline"}, 1,
-       "the DTM gave no documentation of function 999: it is no function the DTM offers here; the functions it "
-       "documents offline are 101 (Offline Parameterize), 103 (Device Information), "},
+       "the DTM gave no documentation of function 999: it is no function the DTM offers here; the functions whose "
+       "values it documents offline are 101 (Offline Parameterize), 103 (Device Information), "},
+      {{"--function", "999"}, 1,
+       "the DTM gave no documentation of function 999: it is no function the DTM offers here; the functions whose "
+       "values it documents online are 100 (Overview), 102 (Diagnosis), 103 (Device Information), 122 (Mode Summary), "
+       "220 (Advanced Diagnostics Block), 230 (LCD Transducer Block), 250 (Sensor Transducer Block), 334 (Configure "
+       "Monitor 2), 336 (Configure Monitor 3), 338 (Configure Monitor 4), 340 (Configure Monitor 1); this one "
+       "documents no value: 240 (Resource Block)\n"},
       {{"--function", "130"}, 1,
-       "the DTM gave no documentation of function 130: the DTM documents none of it; the functions it documents "
-       "online are 100 (Overview), 102 (Diagnosis), 103 (Device Information), "},
+       "the DTM gave no documentation of function 130: the DTM documents none of it; the functions whose values it "
+       "documents online are 100 (Overview), 102 (Diagnosis), 103 (Device Information), "},
       {{"--function", "abc", "--offline"}, 2, "--function takes an FDT function id"},
       {{"--function", "0"}, 2, "--function takes an FDT function id"},
       {{"--offline", "--sim", "rb_pid_tag=X"}, 2, "do not go with --offline"},
@@ -84,6 +91,19 @@ TEST_F(DocTest, RefusedAndWrongRequests) {
   }
   CommandResult missing = RunCommand({"doc", (folder_ / "none.dtmproj").string(), "--offline"});
   EXPECT_EQ(missing.code, 1) << missing.out << missing.err;
+}
+
+// The help names the function documented without --function, and that is
+// the one the command documents.
+TEST_F(DocTest, TheHelpNamesTheDefaultFunctionTheCommandDocuments) {
+  CommandResult help = RunCommand({"doc", "--help"});
+  EXPECT_EQ(help.code, 0) << help.err;
+  EXPECT_TRUE(Contains(help.out, "  --function ID      the function (default: 103, the device information)\n"))
+      << help.out;
+  CommandResult doc = RunCommand({"doc", project_, "--offline"});
+  ASSERT_EQ(doc.code, 0) << doc.out << doc.err;
+  EXPECT_TRUE(Contains(doc.out, "Function 103, offline data set\n")) << doc.out;
+  EXPECT_TRUE(Contains(doc.out, "Documentation: Device_Information\n")) << doc.out;
 }
 
 }  // namespace
