@@ -59,6 +59,30 @@ void PrintVariable(const xml::Node& variable, std::ostream& out) {
   out << "\n";
 }
 
+// The main group of a documentation document (its last DocumentGroup child), or a null node.
+xml::Node MainGroup(const xml::Node& root) {
+  xml::Node mainGroup;
+  for (const xml::Node& child : root.childNodes()) {
+    if (child.nodeName() == L"DocumentGroup" || child.nodeName().ends_with(L":DocumentGroup")) mainGroup = child;
+  }
+  return mainGroup;
+}
+
+// Whether a documentation document holds a documented value (a variable of a group).
+bool HoldsDocumentedValues(const std::wstring& text) {
+  xml::Document document;
+  if (!document.loadXML(text)) return false;
+  const xml::Node mainGroup = MainGroup(document.documentElement());
+  if (mainGroup.isNull()) return false;
+  for (const xml::Node& group : mainGroup.childNodes()) {
+    if (group.nodeName() != L"DocumentVariables") continue;
+    for (const xml::Node& variable : group.childNodes()) {
+      if (variable.nodeName() == L"DocumentVariable") return true;
+    }
+  }
+  return false;
+}
+
 // The documentation as text; false when it is no documentation document.
 bool PrintDocumentation(const std::wstring& text, std::ostream& out, std::ostream& err) {
   xml::Document document;
@@ -68,10 +92,7 @@ bool PrintDocumentation(const std::wstring& text, std::ostream& out, std::ostrea
   }
   const xml::Node root = document.documentElement();
   const xml::Node device = Child(root, L"DeviceDocumentation");
-  xml::Node mainGroup;
-  for (const xml::Node& child : root.childNodes()) {
-    if (child.nodeName() == L"DocumentGroup" || child.nodeName().ends_with(L":DocumentGroup")) mainGroup = child;
-  }
+  const xml::Node mainGroup = MainGroup(root);
   out << "Documentation: " << PrintedAttribute(root, L"title") << "\n"
       << "  DTM: " << PrintedAttribute(device, L"descriptor") << ", version " << PrintedAttribute(device, L"version")
       << ", vendor " << PrintedAttribute(device, L"vendor") << ", date " << PrintedAttribute(root, L"fdt:date") << "\n"
@@ -128,14 +149,35 @@ int Document(DtmInstance& instance, long functionId, bool online, bool xmlText, 
       code << std::hex << static_cast<unsigned>(hr);
       err << " (HRESULT 0x" << code.str() << "; see the DTM's log)";
     }
-    if (documented.empty()) {
-      err << "; the DTM documents no function " << (online ? "online" : "offline") << "\n";
-    } else {
-      err << "; the functions it documents " << (online ? "online" : "offline") << " are";
-      for (std::size_t i = 0; i < documented.size(); ++i)
-        err << (i == 0 ? " " : ", ") << documented[i].functionId << " (" << N(documented[i].label) << ")";
-      err << "\n";
+    // A function the list calls printable whose documentation holds no value
+    // is named apart: asked for, it prints nothing but its header.
+    std::vector<DtmFunction> withValues;
+    std::vector<DtmFunction> withoutValues;
+    for (const DtmFunction& function : documented) {
+      if (function.functionId == functionId) continue;  // asked already: no documentation
+      com::Bstr text;
+      const bool holds =
+          documentation->GetDocumentation(com::Bstr(FunctionCallDocument(function.functionId)).get(), text.Out()) ==
+              S_OK &&
+          !text.is_null() && HoldsDocumentedValues(text.str());
+      (holds ? withValues : withoutValues).push_back(function);
     }
+    const auto listFunctions = [&](const std::vector<DtmFunction>& functions) {
+      for (std::size_t i = 0; i < functions.size(); ++i)
+        err << (i == 0 ? " " : ", ") << functions[i].functionId << " (" << N(functions[i].label) << ")";
+    };
+    const char* state = online ? "online" : "offline";
+    if (withValues.empty()) {
+      err << "; the DTM documents the values of no function " << state;
+    } else {
+      err << "; the functions whose values it documents " << state << " are";
+      listFunctions(withValues);
+    }
+    if (!withoutValues.empty()) {
+      err << (withoutValues.size() == 1 ? "; this one documents no value:" : "; these document no value:");
+      listFunctions(withoutValues);
+    }
+    err << "\n";
     return kFailed;
   }
   if (!PrintDocumentation(answer.str(), out, err)) return kFailed;

@@ -11,6 +11,9 @@
 #include <map>
 #include <optional>
 
+#include <log4cxx/consoleappender.h>
+#include <log4cxx/logger.h>
+
 #include "frame/core/ActiveXHost.h"
 #include "frame/core/AtomicFile.h"
 #include "frame/core/Connection.h"
@@ -37,6 +40,37 @@ namespace cmd {
 namespace fs = std::filesystem;
 
 // --- register ---------------------------------------------------------------------
+
+namespace {
+
+// Where no log file is set up (the settings could not be read, as from a
+// store that is not whole), the platform's log lines go to the console. While
+// register writes the store they are held back there: what becomes of the
+// store (set aside, written anew) the command says itself, in its own words.
+class ConsolePlatformLinesHeldBack {
+ public:
+  ConsolePlatformLinesHeldBack() {
+    log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("platform");
+    for (const log4cxx::AppenderPtr& appender : logger->getAllAppenders()) {
+      if (std::dynamic_pointer_cast<log4cxx::ConsoleAppender>(appender) == nullptr) continue;
+      logger_ = logger;
+      previous_ = logger->getLevel();
+      logger->setLevel(log4cxx::Level::getOff());
+      break;
+    }
+  }
+  ~ConsolePlatformLinesHeldBack() {
+    if (logger_) logger_->setLevel(previous_);
+  }
+  ConsolePlatformLinesHeldBack(const ConsolePlatformLinesHeldBack&) = delete;
+  ConsolePlatformLinesHeldBack& operator=(const ConsolePlatformLinesHeldBack&) = delete;
+
+ private:
+  log4cxx::LoggerPtr logger_;
+  log4cxx::LevelPtr previous_;
+};
+
+}  // namespace
 
 int Register(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Arguments a;
@@ -75,6 +109,7 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
   for (const std::string& extra : a.All("--library")) libraries.push_back(W(extra));
 
   com::ScopedCoInit coInit;
+  const ConsolePlatformLinesHeldBack heldBack;
   out << "Registry store: " << platform::registry::StorePath().string() << "\n";
   if (!RegistryStoreIsAFile(err)) return kFailed;
   // A store its user made read-only, or one in a folder that cannot be
@@ -86,7 +121,7 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
   // The store's first change sets an unreadable file aside.
   const bool storeWasCorrupt = platform::registry::StoreIsCorrupt();
   out << "Program folder: " << N(platform::GetProgramFolder()) << "\n";
-  bool failed = false;
+  bool libraryFailed = false;
   for (const LibraryRegistration& result : RegisterLibraries(libraries)) {
     out << "  " << N(result.library) << ": ";
     switch (result.status) {
@@ -94,7 +129,7 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
       case LibraryStatus::Missing: out << "not available (no library in the program folder)\n"; break;
       case LibraryStatus::Failed:
         out << "FAILED, HRESULT 0x" << std::hex << static_cast<unsigned>(result.hr) << std::dec << "\n";
-        failed = true;
+        libraryFailed = true;
         break;
     }
   }
@@ -111,11 +146,9 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kFailed;
   }
   out << "  method host (" << N(kActiveXHostProgId) << "): registered\n";
-  if (const std::string why = platform::win::MakeNamedObjectFolder(); !why.empty()) {
-    err << "dtmframe: the folder that shares a method's lock between processes cannot be made (" << why
-        << "); method will fail until it can\n";
-    failed = true;
-  }
+  // Said last, after what was written: the libraries and the store are
+  // registered all the same.
+  const std::string folderRefusal = platform::win::MakeNamedObjectFolder();
   if (storeWasCorrupt) {
     out << "The registry store could not be read whole: ";
     if (const std::filesystem::path copy = platform::registry::CorruptCopy(); !copy.empty())
@@ -129,11 +162,12 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
       << "  EnableFunctionLog=" << (settings.enableFunctionLog ? 1 : 0) << "\n"
       << "  LogDirectory=" << N(settings.logDirectory) << "\n"
       << "  LogLife=" << settings.logLife << "\n";
-  if (failed) {
-    err << "dtmframe: a library failed to register\n";
-    return kFailed;
+  if (libraryFailed) err << "dtmframe: a library failed to register\n";
+  if (!folderRefusal.empty()) {
+    err << "dtmframe: the folder that shares a method's lock between processes cannot be made (" << folderRefusal
+        << "); method will fail until it can\n";
   }
-  return kOk;
+  return libraryFailed || !folderRefusal.empty() ? kFailed : kOk;
 }
 
 // --- new / info ------------------------------------------------------------------
@@ -380,7 +414,7 @@ const CommandEntry kCommands[] = {
      "written when one is refused)",
      "  ITEM=VALUE         an enumerated item takes its code or its label\n", Shared::Online, cmd::Write},
     {"doc", "PROJECT [--function ID] [--xml] [--offline] [ONLINE]", "print the DTM's documentation of a function",
-     "  --function ID      the function (default: the DTM's parameter documentation)\n"
+     "  --function ID      the function (default: 103, the device information)\n"
      "  --xml              also print the documentation document\n"
      "  --offline          document the project's data set without going online\n",
      Shared::Online, cmd::Doc},

@@ -3,6 +3,7 @@
 #include "platform/win/detail/named_lock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,19 +173,89 @@ void RemoveHeldFile(const std::wstring& name, int fd) {
   if (StillNamed(file, fd)) (void)::unlink(file.c_str());
 }
 
+// A lock (flock) on the folder of the lock files itself, held for one step:
+// shared while a process opens a name's file and locks it, or asks whether
+// it is held; exclusive while a process locks a file it does not hold for
+// the name, to remove it. So no file is removed between its opening and its
+// locking by a process that takes its name, and no one sees such a passing
+// lock as a holder. Held() is false where the folder cannot be locked (it is
+// missing, or its file system has no such locks): the step then goes on
+// without, and nothing is removed that way.
+class FolderGuard {
+ public:
+  FolderGuard(const std::filesystem::path& folder, int operation) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    int result = 0;
+    while ((result = ::flock(fd_, operation)) != 0 && errno == EINTR) {
+    }
+    held_ = result == 0;
+  }
+  ~FolderGuard() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderGuard(const FolderGuard&) = delete;
+  FolderGuard& operator=(const FolderGuard&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+bool IsLockFileName(const std::string& name) {
+  return name.size() > 7 && name.rfind("m-", 0) == 0 && name.compare(name.size() - 5, 5, ".lock") == 0;
+}
+
+// Removes the lock files of `folder` whose holder is gone: a process killed
+// while it held a name leaves its file, and a name of its own (a method's
+// lock carries a new GUID each time) is never taken again to remove it. A
+// file is removed only while this process has its lock, which no holder
+// ever lets another take; where another process is taking a name or
+// removing files at the moment, this pass is left to the next.
+void RemoveAbandonedLockFiles(const std::filesystem::path& folder) {
+  FolderGuard guard(folder, LOCK_EX | LOCK_NB);
+  if (!guard.Held()) return;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return;
+  for (const std::filesystem::directory_entry& entry : entries) {
+    const std::filesystem::path file = entry.path();
+    if (!IsLockFileName(file.filename().string())) continue;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;  // another user's, or gone meanwhile
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && TryLock(fd) == 0 && StillNamed(file, fd)) {
+      (void)::unlink(file.c_str());
+    }
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
 PublishResult PublishNamedObject(const std::wstring& name, int* descriptor) {
   *descriptor = -1;
+  const std::filesystem::path folder = NamedObjectFolder();
+  std::string why;
+  if (!MakeFolder(folder, &why)) {
+    PLATFORM_LOG_WARN("Named mutex " << platform::Narrow(name) << " stays in this process: " << why);
+    return PublishResult::kUnavailable;
+  }
+  RemoveAbandonedLockFiles(folder);
   // A file removed by a holder that let the name go meanwhile is opened anew.
   for (int attempt = 0;; ++attempt) {
-    std::string why;
-    const int fd = OpenLockFile(name, &why);
+    int fd = -1;
+    int cause = 0;
+    {
+      FolderGuard guard(folder, LOCK_SH);
+      fd = OpenLockFile(name, &why);
+      if (fd >= 0) cause = TryLock(fd);
+    }
     if (fd < 0) {
       PLATFORM_LOG_WARN("Named mutex " << platform::Narrow(name) << " stays in this process: " << why);
       return PublishResult::kUnavailable;
     }
-    const int cause = TryLock(fd);
     if (cause == 0) {
       if (!StillNamed(NamedObjectLockFile(name), fd) && attempt < 100) {
         ::close(fd);
@@ -202,6 +273,8 @@ PublishResult PublishNamedObject(const std::wstring& name, int* descriptor) {
 }
 
 bool NamedObjectHeldElsewhere(const std::wstring& name) {
+  // Not while a process removes abandoned files, whose passing lock is no holder.
+  FolderGuard guard(NamedObjectFolder(), LOCK_SH);
   const int fd = ::open(NamedObjectLockFile(name).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;  // never published, or let go
   struct flock lock = WholeFileLock();
@@ -222,6 +295,10 @@ namespace platform::win {
 
 std::string NamedMutexStaysLocal(const std::wstring& name) {
   std::string why;
+  if (!detail::MakeFolder(detail::NamedObjectFolder(), &why)) return why;
+  // The question locks a file it does not hold for the name, and may remove
+  // it: as a removal of abandoned files does, it keeps the folder to itself.
+  detail::FolderGuard guard(detail::NamedObjectFolder(), LOCK_EX);
   const int fd = detail::OpenLockFile(name, &why);
   if (fd < 0) return why;
   // The lock is tried on a description of its own and let go with it: a
@@ -237,7 +314,10 @@ std::string NamedMutexStaysLocal(const std::wstring& name) {
 
 std::string MakeNamedObjectFolder() {
   std::string why;
-  return detail::MakeFolder(detail::NamedObjectFolder(), &why) ? std::string() : why;
+  const std::filesystem::path folder = detail::NamedObjectFolder();
+  if (!detail::MakeFolder(folder, &why)) return why;
+  detail::RemoveAbandonedLockFiles(folder);
+  return {};
 }
 
 }  // namespace platform::win

@@ -22,7 +22,8 @@ std::string NamedMutexStaysLocal(const std::wstring& name);
 
 // Makes the folder of the named objects beside the registry store (as the
 // first named mutex does), for a program that installs what later ones need;
-// why it cannot be made, empty when it is there.
+// why it cannot be made, empty when it is there. Removes the files of names
+// whose holder is gone (killed), as taking a name does.
 std::string MakeNamedObjectFolder();
 
 }  // namespace platform::win

@@ -13,6 +13,11 @@
 // test for the lock (F_OFD_GETLK), which places nothing, so two processes
 // that test at the same time never see each other's test as a mutex.
 //
+// A process killed while it held a name leaves the name's file (unlocked).
+// Taking any name first removes the folder's files that no one holds: a
+// file is removed only under its own lock, and a lock on the folder keeps
+// that removal apart from a process between opening a file and locking it.
+//
 // File names are the mutex name's UTF-8 bytes with every byte other than a
 // letter, a digit, '.', '_' or '-' written as %XX, so no name can reach
 // outside the folder; a name whose file name would be too long is named by a

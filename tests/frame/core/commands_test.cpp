@@ -461,6 +461,91 @@ TEST_F(CommandsTest, AStoreThatIsASocketIsToldInOneLineByTheProgram) {
                 " is a socket, not a file; nothing was read from it or written to it (name a file with DTM_REGISTRY)\n");
 }
 
+// What the program prints, run as a user runs it: its exit code, standard
+// output and standard error, with DTM_REGISTRY naming `store`.
+CommandResult RunProgram(const std::vector<std::string>& args, const fs::path& store, const fs::path& folder) {
+  const fs::path program = fs::path(platform::GetProgramFolder()) / "dtmframe";
+  const fs::path outFile = folder / "program-out.txt";
+  const fs::path errFile = folder / "program-err.txt";
+  std::vector<std::string> argvText = {program.string()};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argvText) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::string named = "DTM_REGISTRY=" + store.string();
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::string_view(*entry).rfind("DTM_REGISTRY=", 0) != 0) envp.push_back(*entry);
+  envp.push_back(named.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  CommandResult result;
+  result.code = -1;
+  if (spawned != 0) return result;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.code = WEXITSTATUS(status);
+  result.out = frame::ReadWholeFile(outFile).value_or("");
+  result.err = frame::ReadWholeFile(errFile).value_or("");
+  return result;
+}
+
+// register says on the console what it did, in its own words only: a store
+// it sets aside is told in its report, without the platform's log line; a
+// lock folder that cannot be made (every library registered, the store
+// written) is what its failure names, not a library.
+TEST_F(CommandsTest, RegisterTellsWhatFailedInItsOwnWordsOnly) {
+  struct Case {
+    const char* what;
+    std::string storeText;  // empty: no store yet
+    bool blockObjects;      // a file where the store's folder of named objects belongs
+    int code;
+    std::string err;
+    std::string outHolds;
+  };
+  const fs::path store = folder_ / "reg" / "registry.ini";
+  const fs::path objects = folder_ / "reg" / "registry.ini.objects";
+  const Case cases[] = {
+      {"a corrupt store", "garbage \x01\n[[[\n", false, 0, "", "set aside as " + store.string() + ".corrupt"},
+      {"no lock folder", "", true, 1,
+       "dtmframe: the folder that shares a method's lock between processes cannot be made (cannot create " +
+           objects.string() + ": it is in the way, and is no folder); method will fail until it can\n",
+       "  LogLife=7\n"},  // the settings were written and are shown
+      {"both", "garbage \x01\n[[[\n", true, 1,
+       "dtmframe: the folder that shares a method's lock between processes cannot be made (cannot create " +
+           objects.string() + ": it is in the way, and is no folder); method will fail until it can\n",
+       "set aside as " + store.string() + ".corrupt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(store.parent_path());
+    fs::create_directories(store.parent_path());
+    if (!c.storeText.empty()) {
+      ASSERT_TRUE(frame::WriteFileAtomically(store, c.storeText));
+    }
+    if (c.blockObjects) {
+      std::ofstream(objects) << "not a folder";
+    }
+    const CommandResult registered =
+        RunProgram({"register", "--data", DTM_SOURCE_DIR "/data", "--log-dir", (folder_ / "logs").string()}, store,
+                   folder_);
+    EXPECT_EQ(registered.code, c.code) << registered.out << registered.err;
+    EXPECT_EQ(registered.err, c.err);
+    EXPECT_TRUE(Contains(registered.out, c.outHolds)) << registered.out;
+    EXPECT_FALSE(Contains(registered.out, "FAILED")) << registered.out;
+    EXPECT_TRUE(Contains(registered.out, "method host (")) << registered.out;
+    // The store was written: a command after it reads the settings.
+    EXPECT_TRUE(Contains(frame::ReadWholeFile(store).value_or(""), "LogLife")) << "store not written";
+  }
+}
+
 // `new` killed (kill -9) while it makes its project leaves no project file:
 // the path stays free, a retry makes the project, and the killed command's
 // temporary file is gone after it. While the command works, a second `new`

@@ -56,8 +56,9 @@ TEST_F(DocTest, OfflineDocumentationUsesTheDataSetWithoutAConnection) {
 }
 
 // A function without documentation is refused saying why and which
-// functions the DTM documents in the state it is in (its function list's
-// printable ones), offline or online.
+// functions the DTM documents the values of in the state it is in (its
+// function list's printable ones), offline or online; a printable function
+// whose documentation holds no value is named apart.
 TEST_F(DocTest, RefusedAndWrongRequests) {
   struct Case {
     std::vector<std::string> args;
@@ -66,11 +67,11 @@ TEST_F(DocTest, RefusedAndWrongRequests) {
   };
   const Case cases[] = {
       {{"--function", "999", "--offline"}, 1,
-       "the DTM gave no documentation of function 999: it is no function the DTM offers here; the functions it "
-       "documents offline are 101 (Offline Parameterize), 103 (Device Information), "},
+       "the DTM gave no documentation of function 999: it is no function the DTM offers here; the functions whose "
+       "values it documents offline are 103 (Device Information); "},
       {{"--function", "130"}, 1,
-       "the DTM gave no documentation of function 130: the DTM documents none of it; the functions it documents "
-       "online are 100 (Overview), 102 (Diagnosis), 103 (Device Information), "},
+       "the DTM gave no documentation of function 130: the DTM documents none of it; the functions whose values it "
+       "documents online are 103 (Device Information); "},
       {{"--function", "abc", "--offline"}, 2, "--function takes an FDT function id"},
       {{"--function", "0"}, 2, "--function takes an FDT function id"},
       {{"--offline", "--sim", "rb_pid_tag=X"}, 2, "do not go with --offline"},
@@ -84,6 +85,56 @@ TEST_F(DocTest, RefusedAndWrongRequests) {
   }
   CommandResult missing = RunCommand({"doc", (folder_ / "none.dtmproj").string(), "--offline"});
   EXPECT_EQ(missing.code, 1) << missing.out << missing.err;
+}
+
+// What a refusal lists is what `doc` prints of each function: one whose
+// values it names prints values, one it names apart prints none.
+TEST_F(DocTest, ARefusalListsAsDocumentedOnlyTheFunctionsThatPrintValues) {
+  const CommandResult refused = RunCommand({"doc", project_, "--function", "999"});
+  ASSERT_EQ(refused.code, 1) << refused.out << refused.err;
+  const std::string withValues = "the functions whose values it documents online are ";
+  const std::string withoutValues = "document no value: ";
+  const auto ids = [&](const std::string& after) {
+    std::vector<std::string> found;
+    std::size_t at = refused.err.find(after);
+    if (at == std::string::npos) return found;
+    at += after.size();
+    const std::size_t end = refused.err.find_first_of(";\n", at);
+    const std::string list = refused.err.substr(at, end - at);
+    for (std::size_t i = 0; i < list.size();) {
+      const std::size_t digits = list.find_first_not_of("0123456789", i);
+      if (digits > i) found.push_back(list.substr(i, digits - i));
+      const std::size_t next = list.find(", ", i);
+      if (next == std::string::npos) break;
+      i = next + 2;
+    }
+    return found;
+  };
+  const std::vector<std::string> printing = ids(withValues);
+  const std::vector<std::string> empty = ids(withoutValues);
+  ASSERT_FALSE(printing.empty()) << refused.err;
+  for (const auto& [list, holdsValues] : {std::pair{printing, true}, std::pair{empty, false}}) {
+    for (const std::string& id : list) {
+      SCOPED_TRACE(id);
+      const CommandResult doc = RunCommand({"doc", project_, "--function", id});
+      ASSERT_EQ(doc.code, 0) << doc.out << doc.err;
+      EXPECT_EQ(Contains(doc.out, "(no documented values)"), !holdsValues) << doc.out;
+      EXPECT_EQ(Contains(doc.out, "  Group "), holdsValues) << doc.out;
+    }
+  }
+}
+
+// The help names the function documented without --function, and that is
+// the one the command documents.
+TEST_F(DocTest, TheHelpNamesTheDefaultFunctionTheCommandDocuments) {
+  CommandResult help = RunCommand({"doc", "--help"});
+  EXPECT_EQ(help.code, 0) << help.err;
+  EXPECT_TRUE(Contains(help.out, "  --function ID      the function (default: 103, the device information)\n"))
+      << help.out;
+  CommandResult doc = RunCommand({"doc", project_, "--offline"});
+  ASSERT_EQ(doc.code, 0) << doc.out << doc.err;
+  EXPECT_TRUE(Contains(doc.out, "Function 103, offline data set\n")) << doc.out;
+  EXPECT_TRUE(Contains(doc.out, "Documentation: Device_Information\n")) << doc.out;
 }
 
 }  // namespace

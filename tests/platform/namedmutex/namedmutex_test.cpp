@@ -374,6 +374,73 @@ TEST_F(NamedMutexAcrossProcesses, TheLockFilesAreSharedAsTheStoresFolderIsAndGoW
   }
 }
 
+// A process killed while it holds a name leaves that name's lock file (a
+// method's name carries a GUID of its own, so the name is never taken again).
+// The next name taken, or the folder made again, removes such a file, and
+// never the file of a name a live process holds: that process keeps its name.
+TEST_F(NamedMutexAcrossProcesses, AKilledHoldersFileGoesWithTheNextNameTakenAndALiveHolderKeepsItsName) {
+  // Each step returns a handle it holds through the checks, or null.
+  struct Case {
+    const char* next;
+    std::function<HANDLE()> step;
+  };
+  const auto take = [](const wchar_t* name) {
+    HANDLE h = CreateMutexW(nullptr, TRUE, name);
+    EXPECT_NE(h, nullptr);
+    return h;
+  };
+  const Case cases[] = {
+      {"another name taken and let go",
+       [&] {
+         HANDLE h = take(L"Global\\{0C0C0C0C-0000-4000-8000-000000000001}");
+         if (h != nullptr) CloseHandle(h);
+         return HANDLE{nullptr};
+       }},
+      {"another name taken and held", [&] { return take(L"Global\\{0C0C0C0C-0000-4000-8000-000000000002}"); }},
+      {"the folder made again",
+       [] {
+         EXPECT_EQ(platform::win::MakeNamedObjectFolder(), "");
+         return HANDLE{nullptr};
+       }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    ++round;
+    const std::wstring killedName = L"Global\\{1A1A1A1A-0000-4000-8000-00000000000" + std::to_wstring(round) + L"}";
+    const std::wstring liveName = L"Global\\{2B2B2B2B-0000-4000-8000-00000000000" + std::to_wstring(round) + L"}";
+    const std::filesystem::path killedFile = platform::win::detail::NamedObjectLockFile(killedName);
+    const std::filesystem::path liveFile = platform::win::detail::NamedObjectLockFile(liveName);
+
+    // (The live one takes its name first: a name taken after the kill would remove the file already.)
+    ChildProcess live(liveName);
+    ASSERT_TRUE(live.Started());
+    ASSERT_EQ(live.Ask(ChildProcess::kCreateOwned), '1');
+    ChildProcess killed(killedName);
+    ASSERT_TRUE(killed.Started());
+    ASSERT_EQ(killed.Ask(ChildProcess::kCreateOwned), '1');
+    killed.Kill();
+    EXPECT_EQ(killed.Wait(), -1);
+    ASSERT_TRUE(std::filesystem::exists(killedFile)) << "the kill left no file: nothing to remove";
+
+    HANDLE held = c.step();
+    EXPECT_FALSE(std::filesystem::exists(killedFile)) << killedFile;
+    EXPECT_TRUE(std::filesystem::exists(liveFile)) << liveFile;
+    // The live holder still holds its name: seen here, and no third process takes it.
+    EXPECT_TRUE(Exists(liveName.c_str()));
+    ChildProcess third(liveName);
+    ASSERT_TRUE(third.Started());
+    EXPECT_EQ(third.Ask(ChildProcess::kCreateOwned), '0');
+    EXPECT_EQ(third.Ask(ChildProcess::kClose), '1');
+    EXPECT_EQ(third.Ask(ChildProcess::kProbe), '1');
+    // Let go by its holder, the name is free and its file gone.
+    ASSERT_EQ(live.Ask(ChildProcess::kClose), '1');
+    EXPECT_FALSE(Exists(liveName.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(liveFile)) << liveFile;
+    if (held != nullptr) CloseHandle(held);
+  }
+}
+
 TEST(ProcessExit, AHandlerStandsInForTheEndOfTheProcess) {
   std::vector<UINT> exits;
   auto previous = platform::win::SetProcessExitHandler([&](UINT code) { exits.push_back(code); });

@@ -1,6 +1,12 @@
 // Reading FieldbusConfiguration.xml: the element table, the command and
 // parameter attributes, and the item -> command lookups.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/FieldbusLib/FieldbusConfiguration.h"
@@ -91,6 +97,58 @@ TEST(FieldbusConfiguration, CommandsCarryTheirFmsObjectAndAttributes) {
     EXPECT_EQ(command->GetSource(), c.source);
     EXPECT_EQ(command->GetProcessItemName(), c.processItemName);
   }
+}
+
+// An object index is 16 bits and a sub-index 8: a command whose numbers do
+// not fit is not built (its items have no command), the error names it, and
+// the other commands of the file serve theirs. The largest numbers are taken.
+TEST(FieldbusConfiguration, ACommandWhoseIndexOrSubIndexDoesNotFitIsRefusedByName) {
+  struct Case {
+    const char* attributes;
+    const char* error;  // empty: the command is built
+    int index;
+    int subIndex;
+  };
+  const Case cases[] = {
+      {R"(index="40999999999999999999995" subIndex="4")",
+       R"(<command name="ReadOdd">: index="40999999999999999999995" is not a number from 0 to 65535)", 0, 0},
+      {R"(index="65536")", R"(<command name="ReadOdd">: index="65536" is not a number from 0 to 65535)", 0, 0},
+      {R"(index="-1")", R"(<command name="ReadOdd">: index="-1" is not a number from 0 to 65535)", 0, 0},
+      {R"(index="7" subIndex="256")", R"(<command name="ReadOdd">: subIndex="256" is not a number from 0 to 255)", 0,
+       0},
+      {R"(index="65535" subIndex="255")", "", 65535, 255},
+      {R"(index="0" subIndex="0")", "", 0, 0},
+  };
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("fieldbus_index_" + std::to_string(::getpid()) + ".xml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << R"(<configuration><commandSection><command name="ReadOdd" operation="read" )" << c.attributes
+        << R"(><transaction name="t"><reply><param name="odd_item" type="Float" length="4"/></reply></transaction>)"
+        << R"(</command><command name="ReadGood" operation="read" index="1000" subIndex="2"><transaction name="t">)"
+        << R"(<reply><param name="good_item" type="Float" length="4"/></reply></transaction></command>)"
+        << R"(</commandSection></configuration>)";
+    DtmLogCapture log;
+    FieldbusConfiguration configuration;
+    configuration.InitializeElementMap();
+    ASSERT_EQ(configuration.LoadConfiguration(platform::Widen(file.string())), S_OK);
+    configuration.Initialize();
+    FieldbusCommandDefinition* good = configuration.GetReadCommandDefinition(L"good_item");
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->GetIndex(), 1000);
+    FieldbusCommandDefinition* odd = configuration.GetReadCommandDefinition(L"odd_item");
+    if (*c.error == '\0') {
+      ASSERT_NE(odd, nullptr);
+      EXPECT_EQ(odd->GetIndex(), c.index);
+      EXPECT_EQ(odd->GetSubIndex(), c.subIndex);
+      EXPECT_EQ(log.At("ERROR"), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(odd, nullptr);
+      EXPECT_EQ(log.At("ERROR"), std::vector<std::string>{std::string("Configuration element refused: ") + c.error});
+    }
+  }
+  std::filesystem::remove(file);
 }
 
 TEST(FieldbusConfiguration, ParametersKnowTheirCommandAndPlace) {
