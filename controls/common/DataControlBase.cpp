@@ -388,15 +388,18 @@ void DataControlCore::CaptureDeviceText(const std::wstring& shownText) {
   deviceTextKnown_ = true;
 }
 
-void DataControlCore::JudgeEditAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText) {
-  if (deviceTextKnown_) {
-    if (trimDeviceText) deviceText_ = TrimBlanks(deviceText_);
-    if (shownText != deviceText_) {
-      PutHot(true);
-    } else if (!shownText.empty()) {
-      PutHot(false);
-    }
+void DataControlCore::JudgeHotAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText) {
+  if (!deviceTextKnown_) return;
+  if (trimDeviceText) deviceText_ = TrimBlanks(deviceText_);
+  if (shownText != deviceText_) {
+    PutHot(true);
+  } else if (!shownText.empty()) {
+    PutHot(false);
   }
+}
+
+void DataControlCore::JudgeEditAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText) {
+  JudgeHotAgainstDeviceText(shownText, trimDeviceText);
   ReportUserEdit();
 }
 

@@ -227,6 +227,8 @@ class DataControlCore {
   std::wstring LocalString(const std::wstring& key) const { return resources_.GetResourceString(key); }
   // The text box family: hot decision against the device text, then the report.
   void JudgeEditAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText);
+  // The judgement alone, without the report to the page.
+  void JudgeHotAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText);
   void CaptureDeviceText(const std::wstring& shownText);
 
   com::ComPtr<IGenericDtm> dtm_;

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
+#include "controls/common/FlagScope.h"
 #include "controls/library/ControlClasses.h"
 
 namespace controls {
@@ -276,7 +277,11 @@ void DTMDataTextBox::PutValue(const Variant& value) {
     }
     previousValue_ = shown;
     value_ = shown;
-    if (text1_) text1_->SetText(TrimTrailingBlanks(shown.ToText()));
+    if (text1_) {
+      FlagScope putting(puttingText_);
+      text1_->SetText(TrimTrailingBlanks(shown.ToText()));
+    }
+    userText_ = false;
     NotifyProperty(L"IDTMDataControl_Value");
   });
 }
@@ -285,10 +290,17 @@ void DTMDataTextBox::PutDeviceValue(const Variant& value) {
   // Every device value becomes the reference of the next edit, shown or not:
   // a stale reference would let a key release write the old value back.
   DtmControls::TrapErrorsOn(logger_, L"DataTextBox IDTMDataControl_SetDeviceValue", [&] {
-    if (!hot_) PutValue(value);
+    if (!hot_ && !userText_) PutValue(value);
     deviceText_ = value.ToText();
     deviceTextKnown_ = true;
   });
+}
+
+void DTMDataTextBox::PutHot(bool hot) {
+  // The key release's own judgement (the text typed back to the device's)
+  // leaves the text the user's until the page takes it.
+  if (!hot && !judgingKey_) userText_ = false;
+  DataControlCore::PutHot(hot);
 }
 
 void DTMDataTextBox::PutTextType(LONG textType) {
@@ -371,6 +383,7 @@ void DTMDataTextBox::OnKeyPress(short& keyAscii) {
 }
 
 void DTMDataTextBox::OnChange() {
+  if (!puttingText_) userText_ = true;
   RaiseEvent(kTextBoxEventChange);
   if (!keyPressed_) return;
   if (!ValidateInputOnChange()) {
@@ -392,7 +405,11 @@ void DTMDataTextBox::ValidateWithHost() {
 
 void DTMDataTextBox::OnKeyUp() {
   ValidateWithHost();
-  JudgeEditAgainstDeviceText(text1_->Text(), !multiLine_);
+  {
+    FlagScope judging(judgingKey_);
+    JudgeHotAgainstDeviceText(text1_->Text(), !multiLine_);
+  }
+  ReportUserEdit();
 }
 
 void DTMDataTextBox::OnEnterField() { CaptureDeviceText(text1_->Text()); }

@@ -68,7 +68,17 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   void InitControl(IGenericDtm* dtm) override;
   Variant Value() override;
   void PutValue(const Variant& value) override;
+  // A device value updates the reference of the user's edit always, and the
+  // field's text only while it shows no edit of the user's that the page has
+  // not taken (UserTextPending): a refresh or a late answer never types over
+  // what the user is entering.
   void PutDeviceValue(const Variant& value) override;
+  // Put false by the page, the user's edit is taken (written, or dropped):
+  // the next device value is shown again.
+  void PutHot(bool hot) override;
+  // Whether the field's text was changed by the user (a key, a paste, a cut)
+  // since the control last put a text in it, and not yet taken by the page.
+  bool UserTextPending() const { return userText_; }
   void FocusEntered() override;
   void FocusLost() override;
 
@@ -122,6 +132,11 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   std::wstring pattern_;
   std::wstring textBeforeKey_;
   bool keyPressed_ = false;
+  // See UserTextPending; `puttingText_` marks the control's own change of the
+  // field's text, `judgingKey_` the key release's own judgement of hot.
+  bool userText_ = false;
+  bool puttingText_ = false;
+  bool judgingKey_ = false;
 };
 
 // The multi-line text box: the text box with a multi-line field and its own

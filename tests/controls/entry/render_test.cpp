@@ -12,7 +12,6 @@ namespace entry_test {
 namespace {
 
 enum class ShownState { Normal, Hot, Disabled, Error };
-const char* const kShownStateNames[] = {"normal", "hot", "disabled", "error"};
 
 // Whether the picture holds a pixel of this colour inside the rectangle.
 bool PictureHolds(const platform::ui::Picture& picture, const RECT& area, COLORREF colour) {
