@@ -250,6 +250,9 @@ class DataControlCore {
   Variant value_ = Variant::Text(L"");
   Variant previousValue_ = Variant::Text(L"");
   std::wstring deviceText_;
+  // The status text last put and the status control's text after it (the
+  // text localised), to know a put of the same text again changes nothing.
+  std::optional<std::pair<std::wstring, std::wstring>> statusTextPut_;
   bool deviceTextKnown_ = false;
   com::ComPtr<IDispatch> itemNode_;
   com::ComPtr<IDispatch> deviceNode_;

@@ -261,9 +261,14 @@ void DTMDataTextBox::InitControl(IGenericDtm* dtm) {
 }
 
 Variant DTMDataTextBox::Value() {
-  DtmControls::DataTypeController controller;
-  value_ = controller.MatchType(Variant::Text(text1_ ? text1_->Text() : std::wstring()));
+  RefreshValue();
   return value_;
+}
+
+void DTMDataTextBox::RefreshValue() {
+  // The field's text as the value: text already, which the type match for a
+  // box (no item type) would only copy once more.
+  value_ = Variant::Text(text1_ ? text1_->Text() : std::wstring());
 }
 
 void DTMDataTextBox::PutValue(const Variant& value) {
@@ -372,7 +377,9 @@ bool DTMDataTextBox::TakesScientificForm() const {
 
 void DTMDataTextBox::OnKeyPress(short& keyAscii) {
   keyPressed_ = true;
-  textBeforeKey_ = text1_->Text();
+  // Kept for the change check to put back: only a box with an edit format
+  // checks (a copy of a long text at each key costs time in its length).
+  if (!editFormat_.empty()) textBeforeKey_ = text1_->Text();
   const TextBoxKeyDecision d = FilterTextBoxKey(textType_, keyAscii, text1_->Text(), text1_->SelStart(), Separator(),
                                                 multiLine_, TakesScientificForm());
   if (d.clearText) text1_->SetText(L"");
@@ -396,10 +403,11 @@ void DTMDataTextBox::OnChange() {
 void DTMDataTextBox::ValidateWithHost() {
   if (!dtm_) throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet);
   com::Bstr name(name_);
-  com::Variant value = Value().value();
+  // The value as it is held, not a copy of it: a long text costs a copy per key less.
+  RefreshValue();
   com::Bstr errorText;
   VARIANT_BOOL ok = VARIANT_TRUE;
-  DtmControls::RaiseIfFailed(dtm_->Validate(name.get(), value.raw(), errorText.Out(), &ok));
+  DtmControls::RaiseIfFailed(dtm_->Validate(name.get(), value_.value().raw(), errorText.Out(), &ok));
   SetStatusMode(ok == VARIANT_FALSE ? DtmStatusInvalidValue : DtmStatusNone, errorText.str());
 }
 

@@ -120,6 +120,8 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   void OnKeyUp();
   void OnEnterField();
   void ValidateWithHost();
+  // value_ from the field's text.
+  void RefreshValue();
   // Runs an event handler; a run-time error it raises is logged.
   template <class Body>
   void HandleEvent(const wchar_t* name, Body&& body);
