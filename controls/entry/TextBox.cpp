@@ -186,7 +186,26 @@ DTMDataTextBox::DTMDataTextBox(bool multiLine)
                         multiLine ? L"DTMDataMultiLnTextBox" : L"DTMDataTextBox", L"DtmTextBox"),
       multiLine_(multiLine) {}
 
+// The hidden window the posted check of the typed text comes to.
+constexpr UINT kCheckMessage = WM_APP + 0x2A1;
+
+class DTMDataTextBox::CheckWindow : public CWnd {
+ public:
+  explicit CheckWindow(DTMDataTextBox& owner) : owner_(owner) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kCheckMessage) {
+      owner_.RunPendingCheck();
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  DTMDataTextBox& owner_;
+};
+
 DTMDataTextBox::~DTMDataTextBox() {
+  if (checkWindow_ && checkWindow_->m_hWnd != nullptr) checkWindow_->DestroyWindow();
   DestroyTooltip();
   tooltipLabel_.reset();
   text1_.reset();
@@ -201,6 +220,9 @@ bool DTMDataTextBox::CreateParts() {
       CreateConstituent(ConstituentKind::TextField, OwnWindow(), RECT{32, 0, 232, 25}, 1, L"Text1").release()));
   if (!text1_) return false;
   text1_->SetMultiLine(multiLine_);
+  // Without its window the check runs at each key release, as it comes.
+  checkWindow_ = std::make_unique<CheckWindow>(*this);
+  checkWindow_->CreateEx(0, L"CtlPostedCheck", L"", WS_CHILD, RECT{0, 0, 0, 0}, &OwnWindow(), 0);
   text1_->SetBorderStyle(1);
   text1_->SetBackColor(kColorWindow);
   ConstituentEvents& e = text1_->Events();
@@ -411,8 +433,24 @@ void DTMDataTextBox::ValidateWithHost() {
   SetStatusMode(ok == VARIANT_FALSE ? DtmStatusInvalidValue : DtmStatusNone, errorText.str());
 }
 
+void DTMDataTextBox::ScheduleCheck() {
+  if (!checkPending_ && checkWindow_ && checkWindow_->m_hWnd != nullptr)
+    checkPending_ = ::PostMessageW(checkWindow_->m_hWnd, kCheckMessage, 0, 0) != FALSE;
+  if (!checkPending_) ValidateWithHost();
+}
+
+void DTMDataTextBox::RunPendingCheck() {
+  if (!checkPending_) return;
+  checkPending_ = false;
+  HandleEvent(L"Text1_KeyUp", [&] {
+    ValidateWithHost();
+    // The check puts the status it finds; an edit still shows as one.
+    if (hot_ && StatusControlMode() != DtmStatusInvalidValue) PutStatusControlMode(DtmStatusUserChanged);
+  });
+}
+
 void DTMDataTextBox::OnKeyUp() {
-  ValidateWithHost();
+  ScheduleCheck();
   {
     FlagScope judging(judgingKey_);
     JudgeHotAgainstDeviceText(text1_->Text(), !multiLine_);

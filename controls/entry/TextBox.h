@@ -79,6 +79,9 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   // Whether the field's text was changed by the user (a key, a paste, a cut)
   // since the control last put a text in it, and not yet taken by the page.
   bool UserTextPending() const { return userText_; }
+  // Whether the host's check of the text typed waits for the next turn of
+  // the message loop (posted by a key release).
+  bool CheckPending() const { return checkPending_; }
   void FocusEntered() override;
   void FocusLost() override;
 
@@ -122,6 +125,14 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   void ValidateWithHost();
   // value_ from the field's text.
   void RefreshValue();
+  // The host's check of the text after a key runs at the next turn of the
+  // message loop, once for all the keys typed before it: a long text typed
+  // in one go is checked once, not once per key (see CheckPending).
+  void ScheduleCheck();
+  void RunPendingCheck();
+  class CheckWindow;
+  std::unique_ptr<CheckWindow> checkWindow_;
+  bool checkPending_ = false;
   // Runs an event handler; a run-time error it raises is logged.
   template <class Body>
   void HandleEvent(const wchar_t* name, Body&& body);

@@ -348,6 +348,41 @@ TEST_F(EntryTest, ADeviceValueNeverTypesOverAnEditThePageHasNotTaken) {
   }
 }
 
+// The keys typed in one go (no turn of the message loop between them, as a
+// paste of keys or a script types) are checked by the host once, at the next
+// turn, on the text they leave: a long text costs one check, not one per key.
+TEST_F(EntryTest, TheKeysTypedInOneGoAreCheckedOnceOnTheTextTheyLeave) {
+  PageHost page;
+  std::vector<std::wstring> checked;
+  page.dtm->validator = [&](const std::wstring&, const std::wstring& text) -> std::optional<std::wstring> {
+    checked.push_back(text);
+    if (text.size() > 4) return std::wstring(L"Too long");
+    return std::nullopt;
+  };
+  auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+  ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Tag").get()));
+  page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Str(L"ab"));
+  ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+  box->Text1()->SetSelStart(2);
+  const struct {
+    std::wstring typed;
+    std::wstring checkedText;
+    LONG mode;
+  } rows[] = {
+      {L"cd", L"abcd", DtmStatusUserChanged},
+      {L"efgh", L"abcdefgh", DtmStatusInvalidValue},
+  };
+  for (const auto& row : rows) {
+    checked.clear();
+    controls::TypeText(*box->Text1(), row.typed);
+    EXPECT_TRUE(checked.empty()) << "checked before the loop turned";
+    platform::win::PumpPendingMessages();
+    EXPECT_EQ(checked, std::vector<std::wstring>{row.checkedText});
+    EXPECT_EQ(box->StatusControl().Mode(), row.mode);
+    EXPECT_TRUE(box->Hot());
+  }
+}
+
 TEST_F(EntryTest, HotRulesAndUndoByHand) {
   PageHost page;
   auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
@@ -464,8 +499,11 @@ TEST_F(EntryTest, ValidateCallsWithoutDtmAreLoggedNotThrown) {
   box->PutContainer(container.get());
   ASSERT_TRUE(controls::FocusOn(*box->Text1()));
   controls::TypeText(*box->Text1(), L"a");
-  // Without a DTM object the key release ends before the report.
-  EXPECT_TRUE(container->UserValueChangedCalls().empty());
+  EXPECT_EQ(container->UserValueChangedCalls().size(), 1u);
+  // The check without a DTM object fails in the pump, where it is logged.
+  EXPECT_TRUE(box->CheckPending());
+  EXPECT_NO_THROW(platform::win::PumpPendingMessages());
+  EXPECT_FALSE(box->CheckPending());
   EXPECT_EQ(box->Text1()->Text(), L"a");
 }
 
