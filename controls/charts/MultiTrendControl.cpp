@@ -101,7 +101,14 @@ void MultiTrendCore::StartTrend() {
   buttons_ = &frame_->Buttons();
   chartUpdate_ = std::make_unique<ControlTimer>(own);
   chartUpdate_->SetInterval(kMultiTrendTimer);
-  chartUpdate_->Timer = [this] { UpdateChart(); };
+  // A tick has no caller to hand a failure to: it is logged as the drawing logs its own.
+  chartUpdate_->Timer = [this] {
+    try {
+      UpdateChart();
+    } catch (...) {
+      LogError(L"MultiTrend chartUpdate_Timer");
+    }
+  };
   dataRate_ = std::make_unique<ControlTimer>(own);
   dataRate_->SetInterval(kMultiTrendTimer);
   PutBackColor(static_cast<LONG>(GetContainerBackColor()));

@@ -254,7 +254,17 @@ void TrendCore::SampleValues() {
 void TrendCore::SampleTick() {
   const double step = dataRate_->Interval() / 1000.0;
   const DueSamples due = TakeDueSamples(nextSample_, CurrentChartTime(library_), step, HistoryLength(), true);
-  AppendSamples(due.count, due.first, step);
+  try {
+    AppendSamples(due.count, due.first, step);
+  } catch (...) {
+    // A tick has no caller to hand a failure to: a value it cannot read
+    // (Null, an object) is logged as the value's other paths log theirs, and
+    // the moments due are gaps in the line, so that the time axis moves on.
+    LogError(L"Dynamic Trend dataRate_Timer");
+    if (due.count == 0) return;
+    values_->AppendRun(gfx::kNoValue, 0, due.count);
+    times_->AppendRun(due.first, step, due.count);
+  }
 }
 
 // ---- drawing ---------------------------------------------------------------------------------------

@@ -371,11 +371,18 @@ LONG DataControlCore::StatusControlMode() {
 }
 
 void DataControlCore::PutStatusControlMode(LONG mode) {
+  // The mode the icon shows already (each key of an edit puts the same):
+  // nothing to redraw, and no tooltip window made anew. Mode 0 also clears
+  // the text, and is always put.
+  if (mode != 0 && status_->Mode() == mode) return;
   DTMStatusControl::Table().Put(*status_, L"IDTMStatusControl_Mode", Variant::Long(mode));
 }
 
 void DataControlCore::PutStatusControlText(const std::wstring& text) {
+  // The text last put, still shown as it was then: nothing changes.
+  if (statusTextPut_ && statusTextPut_->first == text && status_->Text() == statusTextPut_->second) return;
   DTMStatusControl::Table().Put(*status_, L"IDTMStatusControl_Text", Variant::Text(text));
+  statusTextPut_.emplace(text, status_->Text());
 }
 
 void DataControlCore::ReportUserEdit() {
@@ -388,15 +395,18 @@ void DataControlCore::CaptureDeviceText(const std::wstring& shownText) {
   deviceTextKnown_ = true;
 }
 
-void DataControlCore::JudgeEditAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText) {
-  if (deviceTextKnown_) {
-    if (trimDeviceText) deviceText_ = TrimBlanks(deviceText_);
-    if (shownText != deviceText_) {
-      PutHot(true);
-    } else if (!shownText.empty()) {
-      PutHot(false);
-    }
+void DataControlCore::JudgeHotAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText) {
+  if (!deviceTextKnown_) return;
+  if (trimDeviceText) deviceText_ = TrimBlanks(deviceText_);
+  if (shownText != deviceText_) {
+    PutHot(true);
+  } else if (!shownText.empty()) {
+    PutHot(false);
   }
+}
+
+void DataControlCore::JudgeEditAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText) {
+  JudgeHotAgainstDeviceText(shownText, trimDeviceText);
   ReportUserEdit();
 }
 

@@ -227,6 +227,8 @@ class DataControlCore {
   std::wstring LocalString(const std::wstring& key) const { return resources_.GetResourceString(key); }
   // The text box family: hot decision against the device text, then the report.
   void JudgeEditAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText);
+  // The judgement alone, without the report to the page.
+  void JudgeHotAgainstDeviceText(const std::wstring& shownText, bool trimDeviceText);
   void CaptureDeviceText(const std::wstring& shownText);
 
   com::ComPtr<IGenericDtm> dtm_;
@@ -248,6 +250,9 @@ class DataControlCore {
   Variant value_ = Variant::Text(L"");
   Variant previousValue_ = Variant::Text(L"");
   std::wstring deviceText_;
+  // The status text last put and the status control's text after it (the
+  // text localised), to know a put of the same text again changes nothing.
+  std::optional<std::pair<std::wstring, std::wstring>> statusTextPut_;
   bool deviceTextKnown_ = false;
   com::ComPtr<IDispatch> itemNode_;
   com::ComPtr<IDispatch> deviceNode_;

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "CoreLib/FieldbusLib/Converters/AnsiCodePage.h"
+#include "controls/common/FlagScope.h"
 #include "controls/library/ControlClasses.h"
 
 namespace controls {
@@ -185,7 +186,26 @@ DTMDataTextBox::DTMDataTextBox(bool multiLine)
                         multiLine ? L"DTMDataMultiLnTextBox" : L"DTMDataTextBox", L"DtmTextBox"),
       multiLine_(multiLine) {}
 
+// The hidden window the posted check of the typed text comes to.
+constexpr UINT kCheckMessage = WM_APP + 0x2A1;
+
+class DTMDataTextBox::CheckWindow : public CWnd {
+ public:
+  explicit CheckWindow(DTMDataTextBox& owner) : owner_(owner) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kCheckMessage) {
+      owner_.RunPendingCheck();
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  DTMDataTextBox& owner_;
+};
+
 DTMDataTextBox::~DTMDataTextBox() {
+  if (checkWindow_ && checkWindow_->m_hWnd != nullptr) checkWindow_->DestroyWindow();
   DestroyTooltip();
   tooltipLabel_.reset();
   text1_.reset();
@@ -200,6 +220,9 @@ bool DTMDataTextBox::CreateParts() {
       CreateConstituent(ConstituentKind::TextField, OwnWindow(), RECT{32, 0, 232, 25}, 1, L"Text1").release()));
   if (!text1_) return false;
   text1_->SetMultiLine(multiLine_);
+  // Without its window the check runs at each key release, as it comes.
+  checkWindow_ = std::make_unique<CheckWindow>(*this);
+  checkWindow_->CreateEx(0, L"CtlPostedCheck", L"", WS_CHILD, RECT{0, 0, 0, 0}, &OwnWindow(), 0);
   text1_->SetBorderStyle(1);
   text1_->SetBackColor(kColorWindow);
   ConstituentEvents& e = text1_->Events();
@@ -260,9 +283,14 @@ void DTMDataTextBox::InitControl(IGenericDtm* dtm) {
 }
 
 Variant DTMDataTextBox::Value() {
-  DtmControls::DataTypeController controller;
-  value_ = controller.MatchType(Variant::Text(text1_ ? text1_->Text() : std::wstring()));
+  RefreshValue();
   return value_;
+}
+
+void DTMDataTextBox::RefreshValue() {
+  // The field's text as the value: text already, which the type match for a
+  // box (no item type) would only copy once more.
+  value_ = Variant::Text(text1_ ? text1_->Text() : std::wstring());
 }
 
 void DTMDataTextBox::PutValue(const Variant& value) {
@@ -276,7 +304,11 @@ void DTMDataTextBox::PutValue(const Variant& value) {
     }
     previousValue_ = shown;
     value_ = shown;
-    if (text1_) text1_->SetText(TrimTrailingBlanks(shown.ToText()));
+    if (text1_) {
+      FlagScope putting(puttingText_);
+      text1_->SetText(TrimTrailingBlanks(shown.ToText()));
+    }
+    userText_ = false;
     NotifyProperty(L"IDTMDataControl_Value");
   });
 }
@@ -285,10 +317,17 @@ void DTMDataTextBox::PutDeviceValue(const Variant& value) {
   // Every device value becomes the reference of the next edit, shown or not:
   // a stale reference would let a key release write the old value back.
   DtmControls::TrapErrorsOn(logger_, L"DataTextBox IDTMDataControl_SetDeviceValue", [&] {
-    if (!hot_) PutValue(value);
+    if (!hot_ && !userText_) PutValue(value);
     deviceText_ = value.ToText();
     deviceTextKnown_ = true;
   });
+}
+
+void DTMDataTextBox::PutHot(bool hot) {
+  // The key release's own judgement (the text typed back to the device's)
+  // leaves the text the user's until the page takes it.
+  if (!hot && !judgingKey_) userText_ = false;
+  DataControlCore::PutHot(hot);
 }
 
 void DTMDataTextBox::PutTextType(LONG textType) {
@@ -360,7 +399,9 @@ bool DTMDataTextBox::TakesScientificForm() const {
 
 void DTMDataTextBox::OnKeyPress(short& keyAscii) {
   keyPressed_ = true;
-  textBeforeKey_ = text1_->Text();
+  // Kept for the change check to put back: only a box with an edit format
+  // checks (a copy of a long text at each key costs time in its length).
+  if (!editFormat_.empty()) textBeforeKey_ = text1_->Text();
   const TextBoxKeyDecision d = FilterTextBoxKey(textType_, keyAscii, text1_->Text(), text1_->SelStart(), Separator(),
                                                 multiLine_, TakesScientificForm());
   if (d.clearText) text1_->SetText(L"");
@@ -371,6 +412,7 @@ void DTMDataTextBox::OnKeyPress(short& keyAscii) {
 }
 
 void DTMDataTextBox::OnChange() {
+  if (!puttingText_) userText_ = true;
   RaiseEvent(kTextBoxEventChange);
   if (!keyPressed_) return;
   if (!ValidateInputOnChange()) {
@@ -383,16 +425,37 @@ void DTMDataTextBox::OnChange() {
 void DTMDataTextBox::ValidateWithHost() {
   if (!dtm_) throw DtmControls::RuntimeError(DtmControls::kErrObjectNotSet);
   com::Bstr name(name_);
-  com::Variant value = Value().value();
+  // The value as it is held, not a copy of it: a long text costs a copy per key less.
+  RefreshValue();
   com::Bstr errorText;
   VARIANT_BOOL ok = VARIANT_TRUE;
-  DtmControls::RaiseIfFailed(dtm_->Validate(name.get(), value.raw(), errorText.Out(), &ok));
+  DtmControls::RaiseIfFailed(dtm_->Validate(name.get(), value_.value().raw(), errorText.Out(), &ok));
   SetStatusMode(ok == VARIANT_FALSE ? DtmStatusInvalidValue : DtmStatusNone, errorText.str());
 }
 
+void DTMDataTextBox::ScheduleCheck() {
+  if (!checkPending_ && checkWindow_ && checkWindow_->m_hWnd != nullptr)
+    checkPending_ = ::PostMessageW(checkWindow_->m_hWnd, kCheckMessage, 0, 0) != FALSE;
+  if (!checkPending_) ValidateWithHost();
+}
+
+void DTMDataTextBox::RunPendingCheck() {
+  if (!checkPending_) return;
+  checkPending_ = false;
+  HandleEvent(L"Text1_KeyUp", [&] {
+    ValidateWithHost();
+    // The check puts the status it finds; an edit still shows as one.
+    if (hot_ && StatusControlMode() != DtmStatusInvalidValue) PutStatusControlMode(DtmStatusUserChanged);
+  });
+}
+
 void DTMDataTextBox::OnKeyUp() {
-  ValidateWithHost();
-  JudgeEditAgainstDeviceText(text1_->Text(), !multiLine_);
+  ScheduleCheck();
+  {
+    FlagScope judging(judgingKey_);
+    JudgeHotAgainstDeviceText(text1_->Text(), !multiLine_);
+  }
+  ReportUserEdit();
 }
 
 void DTMDataTextBox::OnEnterField() { CaptureDeviceText(text1_->Text()); }

@@ -68,7 +68,20 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   void InitControl(IGenericDtm* dtm) override;
   Variant Value() override;
   void PutValue(const Variant& value) override;
+  // A device value updates the reference of the user's edit always, and the
+  // field's text only while it shows no edit of the user's that the page has
+  // not taken (UserTextPending): a refresh or a late answer never types over
+  // what the user is entering.
   void PutDeviceValue(const Variant& value) override;
+  // Put false by the page, the user's edit is taken (written, or dropped):
+  // the next device value is shown again.
+  void PutHot(bool hot) override;
+  // Whether the field's text was changed by the user (a key, a paste, a cut)
+  // since the control last put a text in it, and not yet taken by the page.
+  bool UserTextPending() const { return userText_; }
+  // Whether the host's check of the text typed waits for the next turn of
+  // the message loop (posted by a key release).
+  bool CheckPending() const { return checkPending_; }
   void FocusEntered() override;
   void FocusLost() override;
 
@@ -110,6 +123,16 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   void OnKeyUp();
   void OnEnterField();
   void ValidateWithHost();
+  // value_ from the field's text.
+  void RefreshValue();
+  // The host's check of the text after a key runs at the next turn of the
+  // message loop, once for all the keys typed before it: a long text typed
+  // in one go is checked once, not once per key (see CheckPending).
+  void ScheduleCheck();
+  void RunPendingCheck();
+  class CheckWindow;
+  std::unique_ptr<CheckWindow> checkWindow_;
+  bool checkPending_ = false;
   // Runs an event handler; a run-time error it raises is logged.
   template <class Body>
   void HandleEvent(const wchar_t* name, Body&& body);
@@ -122,6 +145,11 @@ class DTMDataTextBox : public DataControlObject<DTMDataTextBox, IDTMControlForma
   std::wstring pattern_;
   std::wstring textBeforeKey_;
   bool keyPressed_ = false;
+  // See UserTextPending; `puttingText_` marks the control's own change of the
+  // field's text, `judgingKey_` the key release's own judgement of hot.
+  bool userText_ = false;
+  bool puttingText_ = false;
+  bool judgingKey_ = false;
 };
 
 // The multi-line text box: the text box with a multi-line field and its own

@@ -91,6 +91,17 @@ void AddChartAttributeItem(DtmUIBase& page, const std::wstring& value) {
   page._SubscriptionItems.Add(Item(value));
 }
 
+// Whether a control of the item is edited: EditedValue without the value,
+// so that a key typed into a long text copies nothing.
+bool HasHotControl(const DtmUIBase& page, const std::wstring& itemName) {
+  auto [first, last] = page._DataControls.equal_range(itemName);
+  for (auto it = first; it != last; ++it) {
+    VARIANT_BOOL hot = VARIANT_FALSE;
+    if (it->second != nullptr && SUCCEEDED(it->second->get_Hot(&hot)) && hot == VARIANT_TRUE) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 DtmUIBase::DtmUIBase() { BlockEntryLog trace("DtmUIBase::DtmUIBase"); }
@@ -604,7 +615,7 @@ void DtmUIBase::RebuildChoicesFollowing(const std::wstring& editedItem) {
   if (_ConfigurationHelper == nullptr || editedItem.empty()) return;
   // Only a user's edit moves the lists (a control reports a value the page
   // shows it as a change too), and the edit taken back moves them back.
-  if (EditedValue(editedItem)) {
+  if (HasHotControl(*this, editedItem)) {
     _SelectorsEdited.insert(editedItem);
   } else if (_SelectorsEdited.erase(editedItem) == 0) {
     return;

@@ -148,6 +148,43 @@ TEST_F(TrendTest, TheDynamicTrendFollowsItsValueAndSamplesOnItsTimer) {
   EXPECT_TRUE(ErrorLines().empty()) << platform::Narrow(ErrorLines().front());
 }
 
+// The sampling timer reads the value as every other path of the trend does:
+// a value it cannot read (Null, an object without a number) is logged by the
+// tick and is a gap in the line; nothing escapes the timer, and the next
+// value is sampled at the next tick.
+TEST_F(TrendTest, TheSamplingTimerLogsAValueItCannotReadAndSamplesTheNextOne) {
+  const struct {
+    const char* what;
+    DtmControls::Variant value;
+  } rows[] = {
+      {"Null", DtmControls::Variant::Null()},
+      {"an object", DtmControls::Variant(com::Variant::Unknown(com::MakeObject<entry_test::EntryDtm>().get()))},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    DTMDynamicTrendControl& d = Trend<DTMDynamicTrendControl>();
+    Send(&d, L"pv", com::Variant::R8(25));
+    ASSERT_TRUE(d.DataRateTimer().Enabled());
+    d.SampleTick();
+    const std::size_t errorsBefore = ErrorLines().size();
+    const std::uint64_t before = d.Times().Appended();
+    d.SetUserValue(row.value);
+    // The timer ticks in the pump, as a page's message loop runs it.
+    platform::Clock::Advance(std::chrono::seconds(1));
+    EXPECT_NO_THROW(platform::win::PumpPendingMessages());
+    EXPECT_EQ(d.Times().Appended() - before, 4u) << "the moments passed are kept";
+    EXPECT_EQ(d.Values().Newest(), gfx::kNoValue) << "a value that cannot be read is a gap";
+    ASSERT_EQ(ErrorLines().size(), errorsBefore + 1);
+    EXPECT_NE(ErrorLines().back().find(L"dataRate_Timer"), std::wstring::npos) << platform::Narrow(ErrorLines().back());
+    // The next value is sampled at the next tick, from where the last sample was taken.
+    d.SetUserValue(DtmControls::Variant::Double(7));
+    platform::Clock::Advance(std::chrono::seconds(1));
+    platform::win::PumpPendingMessages();
+    EXPECT_EQ(d.Times().Appended() - before, 8u);
+    EXPECT_EQ(d.Values().Newest(), 7);
+  }
+}
+
 TEST_F(TrendTest, TheTrendSamplesAtEachDrawingWithACappedCatchUp) {
   DTMDataTrendControl& t = Trend<DTMDataTrendControl>();
   Send(&t, L"pv", com::Variant::R8(5));

@@ -85,6 +85,10 @@ TEST_F(EntryTest, TextBoxFromStreamIsBoundFedEditedRefusedAndWritten) {
 
   controls::TypeText(*box->Text1(), L"7");
   EXPECT_EQ(box->Text1()->Text(), L"12.507");
+  // The host's check of the text comes at the next turn of the message loop.
+  EXPECT_TRUE(box->CheckPending());
+  platform::win::PumpPendingMessages();
+  EXPECT_FALSE(box->CheckPending());
   EXPECT_EQ(box->StatusControl().Mode(), DtmStatusInvalidValue);
   EXPECT_EQ(box->StatusControl().Text(), L"Value out of range");
   EXPECT_TRUE(box->Hot());

@@ -1,6 +1,7 @@
 // The text boxes' key filters, input patterns, value display, hot decision
 // and clipboard keys.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -277,12 +278,117 @@ TEST_F(EntryTest, EveryDeviceValueIsTheReferenceOfTheNextEdit) {
   }
 }
 
+// A device value that arrives while the user edits the field (a refresh, a
+// late answer) becomes the reference of the edit but leaves the text alone,
+// at every moment of the typing: the field emptied, a key's change before its
+// release, the device's own text typed back. Once the page takes the edit
+// (written) the next device value shows again; a field never edited follows
+// every device value.
+TEST_F(EntryTest, ADeviceValueNeverTypesOverAnEditThePageHasNotTaken) {
+  struct Row {
+    const char* what;
+    std::function<void(DTMDataTextBox&, PageHost&)> edit;  // from "150.00" shown
+    std::wstring shownAfterFeed;                            // "160.00" fed after the edit
+    bool hotAfterFeed;
+    std::wstring shownAfterTyping;  // "9" typed after that
+  };
+  auto clear = [](DTMDataTextBox& box) {
+    controls::PressKey(*box.Text1(), controls::kKeyEnd);
+    for (int i = 0; i < 6; ++i) controls::PressKey(*box.Text1(), controls::kKeyBack);
+  };
+  const Row rows[] = {
+      {"emptied", [&](DTMDataTextBox& box, PageHost&) { clear(box); }, L"", true, L"9"},
+      {"retyped in part",
+       [&](DTMDataTextBox& box, PageHost&) {
+         clear(box);
+         controls::TypeText(*box.Text1(), L"12");
+       },
+       L"12", true, L"129"},
+      {"a key changed the text, not yet released",
+       [](DTMDataTextBox& box, PageHost&) {
+         controls::PressKey(*box.Text1(), controls::kKeyEnd);
+         ::SendMessageW(*box.Text1(), WM_KEYDOWN, controls::kKeyBack, 0);
+         ::SendMessageW(*box.Text1(), WM_CHAR, L'\b', 0);
+       },
+       L"150.0", true, L"150.09"},
+      {"the device's text typed back",
+       [](DTMDataTextBox& box, PageHost&) {
+         controls::PressKey(*box.Text1(), controls::kKeyEnd);
+         controls::PressKey(*box.Text1(), controls::kKeyBack);
+         controls::TypeText(*box.Text1(), L"0");
+       },
+       L"150.00", true, L"150.009"},
+      {"written", [&](DTMDataTextBox& box, PageHost& page) {
+         clear(box);
+         controls::TypeText(*box.Text1(), L"12");
+         ASSERT_EQ(page.Write(static_cast<IDtmControl*>(&box)), std::optional<std::wstring>(L"12"));
+       },
+       L"160.00", false, L"160.009"},
+      {"never edited", [](DTMDataTextBox& box, PageHost&) { controls::PressKey(*box.Text1(), controls::kKeyEnd); },
+       L"160.00", false, L"160.009"},
+  };
+  for (bool multiLine : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(multiLine ? "multi-line, " : "single-line, ") + row.what);
+      PageHost page;
+      auto box = MakeTextBox(RECT{10, 10, 260, 35}, multiLine);
+      ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Tag").get()));
+      page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Str(L"150.00"));
+      ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+      row.edit(*box, page);
+      page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Str(L"160.00"));
+      EXPECT_EQ(box->Text1()->Text(), row.shownAfterFeed);
+      // The device's value is the reference the edit is judged against from now on.
+      controls::PressKey(*box->Text1(), controls::kKeyEnd);
+      EXPECT_EQ(box->Hot(), row.hotAfterFeed);
+      box->Text1()->SetSelStart(static_cast<int>(box->Text1()->Text().size()));
+      controls::TypeText(*box->Text1(), L"9");
+      EXPECT_EQ(box->Text1()->Text(), row.shownAfterTyping);
+    }
+  }
+}
+
+// The keys typed in one go (no turn of the message loop between them, as a
+// paste of keys or a script types) are checked by the host once, at the next
+// turn, on the text they leave: a long text costs one check, not one per key.
+TEST_F(EntryTest, TheKeysTypedInOneGoAreCheckedOnceOnTheTextTheyLeave) {
+  PageHost page;
+  std::vector<std::wstring> checked;
+  page.dtm->validator = [&](const std::wstring&, const std::wstring& text) -> std::optional<std::wstring> {
+    checked.push_back(text);
+    if (text.size() > 4) return std::wstring(L"Too long");
+    return std::nullopt;
+  };
+  auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
+  ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Tag").get()));
+  page.Feed(static_cast<IDtmControl*>(box.get()), com::Variant::Str(L"ab"));
+  ASSERT_TRUE(controls::FocusOn(*box->Text1()));
+  box->Text1()->SetSelStart(2);
+  const struct {
+    std::wstring typed;
+    std::wstring checkedText;
+    LONG mode;
+  } rows[] = {
+      {L"cd", L"abcd", DtmStatusUserChanged},
+      {L"efgh", L"abcdefgh", DtmStatusInvalidValue},
+  };
+  for (const auto& row : rows) {
+    checked.clear();
+    controls::TypeText(*box->Text1(), row.typed);
+    EXPECT_TRUE(checked.empty()) << "checked before the loop turned";
+    platform::win::PumpPendingMessages();
+    EXPECT_EQ(checked, std::vector<std::wstring>{row.checkedText});
+    EXPECT_EQ(box->StatusControl().Mode(), row.mode);
+    EXPECT_TRUE(box->Hot());
+  }
+}
+
 TEST_F(EntryTest, HotRulesAndUndoByHand) {
   PageHost page;
   auto box = Make<DTMDataTextBox>(RECT{10, 10, 260, 35});
   ASSERT_TRUE(page.Bind(static_cast<IDtmControl*>(box.get()), ItemNode(L"Tag").get()));
   // Before any device value and any click a key release reports but never makes hot.
-  box->Text1()->SetText(L"x");
+  box->PutValue(Variant::Text(L"x"));
   controls::PressKey(*box->Text1(), controls::kKeyEnd);
   EXPECT_FALSE(box->Hot());
   EXPECT_EQ(page.container->UserValueChangedCalls().size(), 1u);
@@ -393,8 +499,11 @@ TEST_F(EntryTest, ValidateCallsWithoutDtmAreLoggedNotThrown) {
   box->PutContainer(container.get());
   ASSERT_TRUE(controls::FocusOn(*box->Text1()));
   controls::TypeText(*box->Text1(), L"a");
-  // Without a DTM object the key release ends before the report.
-  EXPECT_TRUE(container->UserValueChangedCalls().empty());
+  EXPECT_EQ(container->UserValueChangedCalls().size(), 1u);
+  // The check without a DTM object fails in the pump, where it is logged.
+  EXPECT_TRUE(box->CheckPending());
+  EXPECT_NO_THROW(platform::win::PumpPendingMessages());
+  EXPECT_FALSE(box->CheckPending());
   EXPECT_EQ(box->Text1()->Text(), L"a");
 }
 

@@ -19,6 +19,11 @@ using screen_test::ScreenTest;
 
 class TrendScreenTest : public ScreenTest {
  protected:
+  // On the stopped clock dtmframe runs on: a refresh timer falls due only
+  // when a step moves the clock, whatever the machine's pace.
+  const platform::ScopedStoppedClock stoppedClock_;
+
+ protected:
   // The chart of the open user interface with that control name.
   com::ComPtr<IDtmTrendControl> Trend(const std::wstring& name) const {
     for (HWND hwnd : frame::DescendantWindows(window_)) {
@@ -122,9 +127,6 @@ TEST_F(TrendScreenTest, TheSensorTrendDrawsItsLimitsAndFollowsAnEditedLimit) {
 // offline. A refused change writes nothing and stays edited; a pair that
 // crosses the old limits is taken whole.
 TEST_F(TrendScreenTest, TheTrendLimitsAreJudgedByThePairTheyLeave) {
-  // On a stopped clock, as dtmframe runs its steps: the page's refresh timer
-  // falls due only when a step moves the clock, never while a field is typed.
-  const platform::ScopedStoppedClock clock;
   Install();
   struct Row {
     const char* lower;  // null: not changed
