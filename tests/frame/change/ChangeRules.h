@@ -11,15 +11,22 @@
 // - the device's write lock (the resource block's WRITE_LOCK at its locked
 //   value refuses every other write) and its items written only out of
 //   service (a parameter's write modes without Auto): one rule each, moved
-//   with one item it binds.
+//   with one item it binds; the lock once more with an item of each block
+//   that takes it only in some of the block's modes;
+// - what the simulated transmitter does, asked item by item: the blocks whose
+//   actual mode follows the resource block Out of Service (the resource
+//   block's target moved with an item of such a block written only out of
+//   service), and the items whose writability depends on another item's
+//   value (a trim point and its calibration method).
 // A rule is movable when a user can set both of its items online (items of
 // the configuration the device takes), and the test knows which entries
 // each choice offers; its offline and download rows need both in the data
 // set the download writes.
 //
 // A state is the items' values as the device holds them (whole parameters;
-// a mode box is a bit of one). Whether a device and this DTM take a state is
-// decided here from the rules alone, never by asking the DTM.
+// a mode box is a bit of one). Whether a device and this DTM take a change is
+// decided here from the rules and what each write needs of the device,
+// never by asking the DTM.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -314,11 +321,23 @@ inline std::set<std::wstring> BlocksFollowingResource(const Catalogue& catalogue
   return following;
 }
 
+// A value of the item's parameter other than `held`: the next of its list,
+// else one more or one less within its limits.
+inline std::optional<double> OtherValueOf(const frame::sim::ItemSpec& item, double held) {
+  const frame::sim::ParameterSpec& parameter = *item.parameter;
+  for (double value : parameter.values)
+    if (value != held) return value;
+  if (!parameter.values.empty()) return std::nullopt;
+  for (double value : {held + 1, held - 1})
+    if ((!parameter.min || value >= *parameter.min) && (!parameter.max || value <= *parameter.max)) return value;
+  return std::nullopt;
+}
+
 // The items whose writability depends on the value of another item of
 // their block: for each item of a list of values (the write lock aside, a
 // rule of its own), a new device with the block Out of Service is given each
-// of its values, and every number of the block is written with the value it
-// holds. Where some values let the device take that write and others do not,
+// of its values, and every number of the block is written with another
+// value than it holds (and back). Where some values let the device take that write and others do not,
 // the pair is a gate; a forbidding value whose write moves the gated item
 // back to its initial value resets it.
 inline std::vector<Rule> FindValueGates(const Catalogue& catalogue) {
@@ -347,7 +366,13 @@ inline std::vector<Rule> FindValueGates(const Catalogue& catalogue) {
         for (const frame::sim::ItemSpec* item : numbers) {
           if (item == nullptr || item->name == gatingItem) continue;
           const std::optional<double> held = device.ItemNumber(item->name);
-          if (held && DeviceWrite(device, *item, *held)) takenWith[item].insert(value);
+          const std::optional<double> other = held ? OtherValueOf(*item, *held) : std::nullopt;
+          // (A value written as the device holds it changes nothing: the
+          // write of another one is what the device may bar.)
+          if (other && DeviceWrite(device, *item, *other)) {
+            takenWith[item].insert(value);
+            DeviceWrite(device, *item, *held);
+          }
         }
       }
       for (const auto& [item, values] : takenWith) {
@@ -367,7 +392,8 @@ inline std::vector<Rule> FindValueGates(const Catalogue& catalogue) {
           text << *values.begin();
           device.SetItem(gatingItem, platform::Widen(text.str()));
           const frame::sim::ItemSpec* gatingSpec = catalogue.DeviceItem(gatingItem);
-          if (gatingSpec != nullptr && DeviceWrite(device, *item, *initial + 1) &&
+          const std::optional<double> other = OtherValueOf(*item, *initial);
+          if (gatingSpec != nullptr && other && DeviceWrite(device, *item, *other) &&
               DeviceWrite(device, *gatingSpec, value) && device.ItemNumber(item->name) == initial)
             gate.resetting.insert(value);
         }

@@ -1,29 +1,38 @@
 // A change of two items a rule binds together, swept over every rule the
-// data folder and the device table hold (ChangeRules.h) and every path that
-// sends a change: `write` of the pair in both orders, one Apply of both on
-// an online page that offers both, one offline Apply of both, two offline
-// Applies (one item each) and the download after a device replacement (an
-// upload from a device that holds the chosen pair, a download into a new one
-// that holds the pair as found). Each rule has a table of moves: for a pair
-// of ends, widen, narrow, wholly below and wholly above the old pair,
-// reversed, equal ends, both moved up and both moved down; for a block's
-// modes, each box ticked and unticked in both orders, Out of Service only
-// and back to Auto (by boxes and by the items), Manual added and taken; for
-// a choice list, another choice with an entry of its list or the old entry
-// (set again, or held as it is), and another entry of the same or another
-// choice's list; for the write lock, locked or unlocked with a change and
-// a change while locked; for an item written only out of service, the
-// change with its block taken out of service, put back in Auto, in Auto
-// throughout and out of service throughout.
+// data folder, the device table and the simulated transmitter hold
+// (ChangeRules.h) and every path that sends a change: `write` of the pair in
+// both orders, one Apply of both on an online page that offers both, one
+// offline Apply of both, two offline Applies (one item each) and the download
+// after a device replacement (an upload from a device that holds the chosen
+// pair, a download into a new one that holds the pair as found). Each rule
+// has a table of moves: for a pair of ends, widen, narrow, wholly below and
+// wholly above the old pair, reversed, equal ends, both moved up and both
+// moved down; for a block's modes, each box ticked and unticked in both
+// orders, Out of Service only and back to Auto (by boxes and by the items),
+// Manual added and taken; for a choice list, another choice with an entry of
+// its list or the old entry (set again, or held as it is), and another entry
+// of the same or another choice's list. The needs of a write are moved with
+// what they gate: the write lock locked, unlocked or kept locked with a
+// change (of an item any mode takes, and of an item of each block that takes
+// it only in some modes, that block found in Auto, Manual, Out of Service
+// and held); a block's target with an item it takes only out of service,
+// from and to each mode, and held; the resource block's target with such an
+// item of a block that follows it Out of Service; an item written only
+// where another item's value allows it, with that value set, kept or set
+// away.
 //
 // What a move must leave follows from the rules alone: a change is one
-// change, taken whole when the state it leaves keeps every rule and every
-// value is one its item takes, refused whole otherwise (where the rules
-// leave it to the DTM, either). After each row the device, read back by
-// `read` in a new command, holds the chosen pair where the change is taken
-// and the pair as found where it is not - never a mix; the command says
-// which (exit 0 or 1), and the offline paths' data set holds what the
-// Applies took.
+// change, taken whole when the state it leaves keeps every rule, every value
+// is one its item takes and every write can have what it needs of the
+// device, refused whole otherwise. Each row starts from a device set up and
+// kept by a command of its own; after the change a new command reads the
+// pair, and every item of the device as kept then is judged: the pair as
+// chosen where the change is taken and as found where it is not, every other
+// item as found (the items the device moves itself aside: its revision
+// counts, update events, block errors and actual modes, which follow the
+// targets judged). The command says which (exit 0 or 1), and an offline
+// path's data set holds what the Applies took, every other item as the upload
+// left it.
 //
 // CI runs a share: one move of each rule, on one path each, the paths taken
 // in turn so that every rule and every path has a row (under
@@ -610,6 +619,14 @@ std::string ValueText(const frame::sim::ItemSpec& item, const frame::sim::Bytes&
   return platform::Narrow(frame::sim::ToHex(bytes));
 }
 
+// A text as it reads: the same padded with blanks or with NULs (a new
+// device's description holds NULs, the one this DTM writes blanks).
+frame::sim::Bytes Unpadded(const frame::sim::ItemSpec& item, frame::sim::Bytes bytes) {
+  if (frame::sim::IsNumericType(item.type)) return bytes;
+  while (!bytes.empty() && (bytes.back() == 0 || bytes.back() == ' ')) bytes.pop_back();
+  return bytes;
+}
+
 // Every item of the device after the change that the change did not name
 // and that does not read as found ("ITEM: found X, now Y").
 std::vector<std::string> OthersMoved(frame::sim::Transmitter& found, frame::sim::Transmitter& after,
@@ -618,7 +635,7 @@ std::vector<std::string> OthersMoved(frame::sim::Transmitter& found, frame::sim:
   for (const frame::sim::ItemSpec& item : catalogue.table->Items()) {
     if (named.contains(item.name) || MovedByTheDevice(item)) continue;
     const std::optional<frame::sim::Bytes> before = found.ItemBytes(item.name), now = after.ItemBytes(item.name);
-    if (before && now && *before != *now)
+    if (before && now && Unpadded(item, *before) != Unpadded(item, *now))
       moved.push_back(platform::Narrow(item.name) + ": found " + ValueText(item, *before) + ", now " +
                       ValueText(item, *now));
   }
@@ -1135,6 +1152,9 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
     for (const std::string& source : rule->sources) std::cout << (source == *rule->sources.begin() ? "" : "; ") << source;
     std::cout << "), " << moves.size() << " moves";
   }
+  for (const Rule& rule : rules_)
+    if (!rule.notMovable.empty() && rule.kind != RuleKind::Ordered && rule.kind != RuleKind::Modes)
+      std::cout << "\n[ change ] not movable: " << rule.Name() << " (" << rule.notMovable << ")";
   std::cout << "\n[ change ] " << (FullSweep() ? "full sweep" : "CI share") << ", " << rows.size() << " rows:";
   for (const Path path : kPaths) std::cout << " " << rowsPerPath[path] << " " << PathName(path) << ";";
   std::cout << " " << taken << " to be taken, " << refused << " to be refused; " << notOffered
