@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "tests/frame/change/ChangeRules.h"
+#include "tests/frame/core/DeviceState.h"
 #include "tests/frame/offline/OfflineSurvey.h"
 #include "tests/frame/offline/StoredDataSet.h"
 #include "tests/support/SanitizerBuild.h"
@@ -659,6 +660,45 @@ std::vector<std::string> StoredOthersMoved(const std::map<std::wstring, std::wst
   return moved;
 }
 
+// The items this DTM reads from the same bytes of the device as `item`
+// (a record's member and its copies read with the record), by the read
+// commands of its protocol configuration; the item itself among them.
+std::set<std::wstring> SameBytes(const std::wstring& item, const Catalogue& catalogue) {
+  static const std::map<std::wstring, std::pair<std::uint32_t, std::size_t>> where = [&catalogue] {
+    std::map<std::wstring, std::pair<std::uint32_t, std::size_t>> places;
+    xml::Document protocol;
+    EXPECT_TRUE(protocol.load(platform::Widen(DTM_SOURCE_DIR "/data/FieldbusConfiguration.xml")));
+    for (const xml::Node& command : protocol.selectNodes(L"//command[@operation='read']")) {
+      std::uint32_t index = 0, subIndex = 0;
+      try {
+        index = static_cast<std::uint32_t>(std::stoul(command.getAttribute(L"index").value_or(L"")));
+        subIndex = static_cast<std::uint32_t>(std::stoul(command.getAttribute(L"subIndex").value_or(L"0")));
+      } catch (...) {
+        continue;
+      }
+      // Where the command's reply starts in the object.
+      std::optional<std::size_t> start = subIndex == 0 ? std::optional<std::size_t>(0) : std::nullopt;
+      for (const frame::sim::ItemSpec& spec : catalogue.table->Items())
+        if (spec.index == index && static_cast<std::uint32_t>(spec.subIndex) == subIndex) start = spec.position;
+      if (!start) continue;
+      for (const xml::Node& param : command.selectNodes(L"transaction/reply/param")) {
+        try {
+          places.emplace(param.getAttribute(L"name").value_or(L""),
+                         std::make_pair(index, *start + std::stoul(param.getAttribute(L"position").value_or(L""))));
+        } catch (...) {
+        }
+      }
+    }
+    return places;
+  }();
+  std::set<std::wstring> same = {item};
+  const auto place = where.find(item);
+  if (place == where.end()) return same;
+  for (const auto& [other, at] : where)
+    if (at == place->second) same.insert(other);
+  return same;
+}
+
 // ---- the sweep ------------------------------------------------------------------------
 
 struct Row {
@@ -729,7 +769,8 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
   struct Run {
     State held;                            // the pair as the device keeps it
     State read;                            // the pair as a new command's `read` shows it (NAN: not shown)
-    std::vector<std::string> othersMoved;  // the device's other items not as found
+    std::vector<std::string> othersMoved;  // the device's other items not as found, as it keeps them
+    std::vector<std::string> othersRead;   // the same, as a new command reads every item
     std::optional<State> stored;
     std::vector<std::string> storedOthersMoved;
     std::string log;
@@ -787,12 +828,14 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     const State& around = move.surroundings.around;
     // The device as found, kept by a command that only reads it.
     std::string foundDevice;
+    std::map<std::string, std::string> foundRead;  // every item as a new command reads it
     auto setUp = [&](const State& state) {
       std::vector<std::string> args = {"read", project_, platform::Narrow(rule.first), platform::Narrow(rule.second)};
       Append(args, DeviceArgs(state, around));
       const CommandResult read = RunCommand(args);
       log("the device as found", read);
       foundDevice = KeptText();
+      foundRead = frame_test::DeviceState(project_);
       return read.code == 0;
     };
     std::vector<std::string> settings;
@@ -831,6 +874,7 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
         log("upload", uploaded);
         if (uploaded.code != 0) return (run.setUpFault = "the upload from the device as found failed"), run;
         foundDevice = KeptText();
+        foundRead = frame_test::DeviceState(project_);
         storedBefore = stored_data_set::StoredValues(project_);
         std::vector<std::string> args = {"open", project_, "101", "--nav", platform::Narrow(row.page->page)};
         if (row.path == Path::OfflineApply) {
@@ -900,6 +944,17 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
       run.read[item] = shown != values.end() ? *shown : (values.empty() ? NAN : values.front());
     }
     run.othersMoved = OthersMoved(*found, *after, move.found, catalogue_);
+    // Every item as a new command reads it, but those the change names (a
+    // mode box shows a bit of its item).
+    std::set<std::wstring> named;
+    for (const auto& [item, unused] : move.found) named.merge(SameBytes(item, catalogue_));
+    for (const std::string& differs : frame_test::Differences(foundRead, frame_test::DeviceState(project_))) {
+      const std::wstring item = platform::Widen(differs.substr(0, differs.find(':')));
+      const auto facts = catalogue_.folder.items.find(item);
+      if (named.contains(item) || (facts != catalogue_.folder.items.end() && named.contains(facts->second.storage)))
+        continue;
+      run.othersRead.push_back(differs);
+    }
     return run;
   }
 
@@ -1111,7 +1166,14 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
         for (const std::string& item : run.othersMoved) moved += (moved.empty() ? "" : "; ") + item;
         faults.push_back("items the change did not name do not read as found: " + moved);
       }
-      if ((held != "the chosen pair" && held != "the pair as found") || !run.othersMoved.empty()) ++neither;
+      if (!run.othersRead.empty()) {
+        std::string moved;
+        for (const std::string& item : run.othersRead) moved += (moved.empty() ? "" : "; ") + item;
+        faults.push_back("a new command reads items the change did not name otherwise than found: " + moved);
+      }
+      if ((held != "the chosen pair" && held != "the pair as found") || !run.othersMoved.empty() ||
+          !run.othersRead.empty())
+        ++neither;
       for (const auto& [item, kept] : run.held)
         if (!Same(run.read.at(item), kept))
           faults.push_back("a new command reads " + platform::Narrow(item) + " as " + Text(run.read.at(item)) +
