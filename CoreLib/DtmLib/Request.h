@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "CoreLib/DtmLib/DeviceDtm/ChangeRules.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "interfaces/GenericDtm.h"
@@ -181,10 +182,15 @@ class DtmWriteRequest : public Request {
   const ItemValueCollection& Values() const { return values_; }
   ItemResultCollection& Results() { return results_; }
   const ItemResultCollection& Results() const { return results_; }
+  // What the write puts back where the device refuses part of it (see
+  // ChangeUndo); the whole change unless the requester says otherwise.
+  ChangeUndo Undo() const { return undo_; }
+  void SetUndo(ChangeUndo undo) { undo_ = undo; }
 
  private:
   ItemValueCollection values_;
   ItemResultCollection results_;
+  ChangeUndo undo_ = ChangeUndo::kWholeChange;
 };
 
 // An asynchronous read: completed through the owner's ReadAsyncCallback, which

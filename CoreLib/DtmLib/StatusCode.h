@@ -83,6 +83,10 @@ inline constexpr StatusCode kPutBack = Make(0x8000002Fu);
 // Not sent: the device refused another item of a group of related items
 // written with it, and the group was put back.
 inline constexpr StatusCode kGroupNotSent = Make(0x80000030u);
+// Left changed: a change that failed was put back, but the device refused
+// (or never answered) the put-back of this item or block: it holds the value
+// or mode the change gave it, neither as found nor as chosen by a whole change.
+inline constexpr StatusCode kNotPutBack = Make(0x80000031u);
 // Device (FMS) error codes, mapped from the error class and code of a negative answer.
 inline constexpr StatusCode kDeviceErrorFirst = Make(0x80000055u);
 inline constexpr StatusCode kDeviceErrorLast = Make(0x800001D5u);

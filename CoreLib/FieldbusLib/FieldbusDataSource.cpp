@@ -614,6 +614,7 @@ StatusCode FieldbusDataSource::WriteItems(const DtmLib::ItemValueCollection& val
   if (values.empty()) DTM_LOG_ERROR("FieldbusDataSource::Write : Items to write is 0");
   std::vector<WriteStep> steps = MakeWriteSteps(values, results);
   WriteRun run{values, request};
+  if (request != nullptr) run.undo = request->Undo();
   if (_ChangeRules != nullptr && !steps.empty()) {
     WriteChange(steps, run);
   } else {
@@ -621,10 +622,11 @@ StatusCode FieldbusDataSource::WriteItems(const DtmLib::ItemValueCollection& val
       if (!RunWriteStep(step, run)) break;
     }
   }
-  if (run.stopped) return Status::kRequestStopped;
   for (const WriteStep& step : steps) {
     for (const DtmLib::ItemResult& result : step.results) results.Add(result);
   }
+  for (const DtmLib::ItemResult& result : run.others) results.Add(result);
+  if (run.stopped) return Status::kRequestStopped;
   return run.worst;
 }
 
@@ -670,12 +672,12 @@ std::vector<FieldbusDataSource::WriteStep> FieldbusDataSource::MakeWriteSteps(
   return steps;
 }
 
-bool FieldbusDataSource::RunWriteStep(WriteStep& step, WriteRun& run) {
+bool FieldbusDataSource::RunWriteStep(WriteStep& step, WriteRun& run, bool afterCancel) {
   WriteCommand& command = *step.command;
   DtmLib::DtmWriteRequest* request = run.request;
   const char* separator = request ? ", StatusCode = " : "StatusCode = ";
   const StatusCode built = Guarded("FieldbusDataSource::Write", command, [&] { return command.Build(); });
-  if (request && request->GetState() == DtmLib::Request::kCancelled) {
+  if (request && !afterCancel && request->GetState() == DtmLib::Request::kCancelled) {
     DTM_LOG_ERROR("FieldbusDataSource::Write Request stopped returning ... ");
     run.stopped = true;
     return false;

@@ -159,21 +159,26 @@ class FieldbusDataSource : public DtmLib::DataSource {
     DtmLib::StatusCode worst = 0;
     bool any = false;
     bool stopped = false;
+    // What the change puts back where the device refuses part of it: the
+    // request's (a download asks for kGroup), the whole change without one.
+    DtmLib::ChangeUndo undo = DtmLib::ChangeUndo::kWholeChange;
+    // Results of items the change wrote outside its values: a block it could
+    // not return to the mode it was found in.
+    DtmLib::ItemResultCollection others;
     void Add(DtmLib::StatusCode status);
   };
   // The steps of the values, in the values' order; a value no write command
   // carries gets its result in `unsent`.
   std::vector<WriteStep> MakeWriteSteps(const DtmLib::ItemValueCollection& values, DtmLib::ItemResultCollection& unsent);
   // Builds, sends and reads back the step's command; its items' results go
-  // into the step. False when the request was stopped (nothing more is sent).
-  bool RunWriteStep(WriteStep& step, WriteRun& run);
-  // The steps in an order the device takes at every step, decided by the
-  // change rules (FieldbusDataSourceChange.cpp): the write lock opened first
-  // and closed last; a block taken Out of Service for the items it takes only
-  // then and returned after; the steps of a group of related items in an
-  // order each step of which the rules take; and where the device still
-  // refuses a step of a group, the group's steps already written put back as
-  // the device held them, and its steps not yet sent left.
+  // into the step. False when the request was stopped (nothing more is
+  // sent), unless `afterCancel`: a value put back goes out all the same.
+  bool RunWriteStep(WriteStep& step, WriteRun& run, bool afterCancel = false);
+  // The steps as one change, planned from what each needs of the device and
+  // run with a journal by the change rules (FieldbusDataSourceChange.cpp,
+  // ChangePlan.h): where the device refuses a write, a need cannot be met or
+  // the request is cancelled, what was written is put back as `run.undo`
+  // says; each step's results say what became of it.
   void WriteChange(std::vector<WriteStep>& steps, WriteRun& run);
   // The device's values of the items, read from the device (never from the
   // value cache, which a download fills with the project's values); an item

@@ -8,12 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "CoreLib/DtmLib/DeviceDtm/ChangeRules.h"
 #include "platform/win/types.h"
 
 namespace dtmvarn {
 
-inline constexpr LONG kModeOutOfService = 128;
-inline constexpr LONG kModeAuto = 8;
+inline constexpr LONG kModeOutOfService = static_cast<LONG>(DtmLib::ModeBits::kOutOfService);
+inline constexpr LONG kModeAuto = static_cast<LONG>(DtmLib::ModeBits::kAuto);
 
 // The member of a block's mode record a mode item names: the target or the
 // permitted modes, whole ("rb_mode_blk_target") or one mode of it

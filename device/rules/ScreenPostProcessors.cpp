@@ -3,6 +3,7 @@
 #include <array>
 #include <list>
 
+#include "CoreLib/DtmLib/DeviceDtm/ChangeRules.h"
 #include "CoreLib/DtmLib/Gui/ActiveAlertBase.h"
 #include "CoreLib/DtmLib/Gui/DtmUIBase.h"
 #include "CoreLib/DtmLib/Gui/OffLineFields.h"
@@ -13,7 +14,7 @@ namespace screen_rules {
 
 constexpr wchar_t kTargetModeItem[] = L"tb1_mode_blk_target_static";
 constexpr wchar_t kSimulationItem[] = L"rb_block_err_3_static";
-constexpr LONG kOutOfService = 128;
+constexpr LONG kOutOfService = static_cast<LONG>(DtmLib::ModeBits::kOutOfService);
 constexpr LONG kSimulationIndicated = 1;
 // Why the target-mode rules' fields take no input in another mode, as the
 // sensor screens say it in their instruction.

@@ -76,6 +76,7 @@ std::string StatusText(LONG status) {
       {Status::kDataSetNotLocked, "the data set is locked by another user"},
       {Status::kPutBack, "put back as the device held it"},
       {Status::kGroupNotSent, "not sent"},
+      {Status::kNotPutBack, "left changed"},
   };
   std::string text = "status " + HexCode(status);
   for (const Known& known : kKnown)
@@ -442,6 +443,13 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
       ++notWritten;
       continue;
     }
+    // Written, and the change failed: the device refused to put it back.
+    if (result->second.status == Status::kNotPutBack) {
+      lines << "  " << N(name) << ": left changed, " << N(result->second.message) << "\n";
+      failed.push_back(name);
+      ++notWritten;
+      continue;
+    }
     if (!DtmLib::IsWrittenStatus(result->second.status)) {
       lines << "  " << N(name) << ": not written, " << StatusText(result->second.status);
       if (!result->second.message.empty()) lines << " (" << N(result->second.message) << ")";
@@ -457,13 +465,23 @@ int Write(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     if (!PrintValue(lines, texts, name, read, "written, but not read back")) failed.push_back(name);
     if (!result->second.message.empty()) lines << "    (" << N(result->second.message) << ")\n";
   }
+  std::vector<std::wstring> leftChanged;
+  // What the change did to items it was not given (a block it took Out of
+  // Service and could not return): the device is not as chosen.
+  for (const auto& [name, result] : written) {
+    const std::wstring& item = name;
+    const bool given = std::any_of(assignments.begin(), assignments.end(),
+                                   [&item](const auto& assignment) { return assignment.first == item; });
+    if (given) continue;
+    lines << "  " << N(name) << ": " << (result.message.empty() ? StatusText(result.status) : N(result.message)) << "\n";
+    if (!DtmLib::IsWrittenStatus(result.status)) leftChanged.push_back(name);
+  }
   out << "Wrote ";
   if (notWritten != 0) out << assignments.size() - notWritten << " of ";
   out << assignments.size() << " item(s):\n" << lines.str();
-  if (!failed.empty()) {
-    ReportFailed(err, "not written", failed);
-    return session.Finish(kFailed);
-  }
+  if (!failed.empty()) ReportFailed(err, "not written", failed);
+  if (!leftChanged.empty()) ReportFailed(err, "left neither as found nor as chosen", leftChanged);
+  if (!failed.empty() || !leftChanged.empty()) return session.Finish(kFailed);
   return session.Finish(kOk);
 }
 

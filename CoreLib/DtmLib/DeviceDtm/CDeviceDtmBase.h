@@ -401,9 +401,11 @@ class CDeviceDtmBase : public IReadWrite,
   // Container services (IGenericDtm)
   // ---------------------------------------------------------------------
   HRESULT DtmFunctionCall(BSTR moduleName, BSTR functionName, BSTR data);
-  // The value check of the item (ValueRefusal, the values of other items as
-  // the DTM holds them now: the data set's offline, the device's online);
-  // a refused value answers VARIANT_FALSE with the reason as the error text.
+  // The check of one field's value as a change of its own (ValueRefusal,
+  // the values of other items as the DTM holds them now: the data set's
+  // offline, the device's online); a refused value answers VARIANT_FALSE
+  // with the reason as the error text. What is sent is judged as one change
+  // (ValidateChange).
   HRESULT Validate(BSTR itemName, VARIANT value, BSTR* errorText, VARIANT_BOOL* ok);
   HRESULT GetSystemTag(BSTR* systemTag);
   HRESULT GetCommunicationDtm(IUnknown** communication);
@@ -448,14 +450,16 @@ class CDeviceDtmBase : public IReadWrite,
   enum class ValueContext { kCurrent, kDataSet };
   // Another item's value in the context; nothing when there is none.
   using OtherItemValue = std::function<std::optional<com::Variant>(const std::wstring& itemName)>;
-  // Why the device would refuse `value` for the item, in the user's words;
-  // empty when it takes it (and for a name the configuration lacks). The one
-  // check of every path that sends a value - a page's Apply online and
-  // offline (Validate), `write` (Validate), the download - in this order:
-  // the rules of the item's type (ValueRules.h), the protocol's rules of its
-  // type and encoding (ProtocolValueRefusal), the item's validators, and the
-  // rules between parameters (CrossParameterRefusal). Any thread: the download
-  // asks it on its worker (kDataSet, which reads no device).
+  // Why the device would refuse `value` for the item, in the user's words,
+  // judged as a change of that one value (ChangeRefusals); empty when it
+  // takes it (and for a name the configuration lacks). A field checks its
+  // value with it (Validate); every path that sends values - a page's Apply
+  // online and offline, `write`, a method's step, the download - judges them
+  // as one change (ChangeRefusals, ValidateChange), never value by value.
+  // The checks, in this order: the rules of the item's type (ValueRules.h),
+  // the protocol's rules of its type and encoding (ProtocolValueRefusal), the
+  // item's validators, and the rules between parameters
+  // (CrossParameterRefusal). Any thread.
   std::wstring ValueRefusal(const std::wstring& itemName, const VARIANT& value, ValueContext context);
 
   // One refused value of a change: the item and why, naming the rule.
@@ -485,11 +489,14 @@ class CDeviceDtmBase : public IReadWrite,
   // groups are the limits a "rangeValidation" takes from another item, both
   // ways; a step is judged by the rules between items (CrossParameterRefusal);
   // the modes an item is taken in are its "writeModes" (mode names), with the
-  // block's mode items the device layer names (BlockModeItems); no write lock
-  // here (a device names its own).
+  // block's mode items the device layer names (BlockModeItems), and the
+  // resource block's (the block of the write lock) which the others follow;
+  // the values of other items it is taken under are its "writeNeeds"
+  // ("item=code ..."); no write lock here (a device names its own).
   std::vector<std::wstring> RelatedItems(const std::wstring& itemName) override;
   std::wstring StepRefusal(const std::wstring& itemName, const VARIANT& value, const OtherItemValue& state) override;
   std::optional<ModeGate> WriteModeGate(const std::wstring& itemName) override;
+  std::vector<ValueNeed> ValueNeeds(const std::wstring& itemName) override;
   std::wstring WriteLockItem() override;
   bool LocksWrites(const VARIANT& value) override;
   bool SameValue(const std::wstring& itemName, const VARIANT& held, const VARIANT& value) override;
@@ -593,7 +600,9 @@ class CDeviceDtmBase : public IReadWrite,
   StatusCode ReadOffLineItem(const Item& item, ItemValueResult& result);
   StatusCode WriteItem(const ItemValue& value, ItemResult& result);
   StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results);
-  StatusCode WriteItemsWithoutMessageLoop(const ItemValueCollection& values, ItemResultCollection& results);
+  // `undo`: what the change puts back where the device refuses part of it.
+  StatusCode WriteItemsWithoutMessageLoop(const ItemValueCollection& values, ItemResultCollection& results,
+                                          ChangeUndo undo = ChangeUndo::kWholeChange);
   // Wait until the worker has completed the request: 1 done, 0 not (still
   // queued after kSyncQueueTimeoutMs, DTM released, or the thread's WM_QUIT).
   int WaitWithMessageLoop(Request* request);
@@ -756,7 +765,8 @@ class CDeviceDtmBase : public IReadWrite,
   // True on the transaction manager's worker thread.
   bool IsTransactionWorkerThread() const;
   // The body of WriteSync and WriteSyncWithoutMessageLoop.
-  HRESULT WriteSyncQueued(SAFEARRAY* items, SAFEARRAY** results, ULONG* status, bool pumpMessages);
+  HRESULT WriteSyncQueued(SAFEARRAY* items, SAFEARRAY** results, ULONG* status, bool pumpMessages,
+                          ChangeUndo undo = ChangeUndo::kWholeChange);
   // The body of ReadItems and ReadItemsWithoutMessageQueue.
   StatusCode ReadItemsQueued(const ItemCollection& items, ItemValueResultCollection& results, bool pumpMessages);
   // After the worker has ended: forgets every entered request and deletes the
@@ -983,7 +993,8 @@ class CDeviceDtmBase : public IReadWrite,
  private:
   friend class DeviceTransferDtm;  // the transfer workers' view of this object
   // WriteItems and WriteItemsWithoutMessageLoop: the values written as records.
-  StatusCode WriteItemRecords(const ItemValueCollection& values, ItemResultCollection& results, bool withMessageLoop);
+  StatusCode WriteItemRecords(const ItemValueCollection& values, ItemResultCollection& results, bool withMessageLoop,
+                              ChangeUndo undo = ChangeUndo::kWholeChange);
   // The connection wait of a single-device read or write request (the two
   // texts are logged when a new connect request is made).
   void WaitForSingleDeviceConnection(const char* notConnectedText, const char* resetText);

@@ -350,18 +350,42 @@ std::optional<ChangeRules::ModeGate> CDeviceDtmBase::WriteModeGate(const std::ws
   if (modes.empty()) return std::nullopt;
   const std::optional<BlockModeItems> block = BlockModeItemsOf(itemName);
   if (!block) return std::nullopt;
-  // The mode names as the block's mode bits carry them.
-  static constexpr std::pair<const wchar_t*, std::uint64_t> kModes[] = {
-      {L"OOS", 0x80}, {L"IMAN", 0x40}, {L"LO", 0x20}, {L"MAN", 0x10},
-      {L"AUTO", 0x08}, {L"CAS", 0x04}, {L"RCAS", 0x02}, {L"ROUT", 0x01}};
-  ModeGate gate{block->block, block->target, block->actual, 0, 0x80};
+  ModeGate gate{block->block, block->target, block->actual, 0, ModeBits::kOutOfService, {}, {}};
   std::wistringstream words(modes);
   for (std::wstring word; words >> word;) {
-    for (const auto& [name, bit] : kModes)
-      if (word == name) gate.modes |= bit;
+    for (const ModeBits::Named& named : ModeBits::kNames)
+      if (word == named.name) gate.modes |= named.bit;
   }
   if (gate.modes == 0) return std::nullopt;
+  // The write lock is a parameter of the resource block, whose mode every
+  // other block's actual mode follows.
+  const std::wstring lock = WriteLockItem();
+  if (const std::optional<BlockModeItems> resource = lock.empty() ? std::nullopt : BlockModeItemsOf(lock);
+      resource && resource->target != block->target) {
+    gate.resourceTargetItem = resource->target;
+    gate.resourceActualItem = resource->actual;
+  }
   return gate;
+}
+
+std::vector<ChangeRules::ValueNeed> CDeviceDtmBase::ValueNeeds(const std::wstring& itemName) {
+  // "writeNeeds": the values of other items the device takes the item under,
+  // as "item=code" separated by blanks.
+  DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(itemName);
+  const XmlNode node = item != nullptr ? item->GetXmlNode() : XmlNode();
+  const std::wstring needs = node.isNull() ? std::wstring() : TrimString(node.getAttribute(L"writeNeeds").value_or(L""));
+  std::vector<ValueNeed> found;
+  std::wistringstream words(needs);
+  for (std::wstring word; words >> word;) {
+    const std::size_t equals = word.find(L'=');
+    if (equals == std::wstring::npos || equals == 0) continue;
+    const std::optional<double> code = CodeOf(word.substr(equals + 1));
+    if (!code) continue;
+    found.push_back({word.substr(0, equals), *code == std::floor(*code) && std::fabs(*code) < 2147483648.0
+                                                 ? com::Variant::I4(static_cast<LONG>(*code))
+                                                 : com::Variant::R8(*code)});
+  }
+  return found;
 }
 
 std::wstring CDeviceDtmBase::WriteLockItem() { return {}; }
@@ -380,8 +404,18 @@ bool CDeviceDtmBase::SameValue(const std::wstring& itemName, const VARIANT& held
 
 std::wstring CDeviceDtmBase::ItemLabel(const std::wstring& itemName) {
   DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(itemName);
-  const std::wstring label = item != nullptr ? TrimString(GetString(item->GetLabel())) : std::wstring();
-  return label.empty() ? itemName : label;
+  std::wstring label = item != nullptr ? TrimString(GetString(item->GetLabel())) : std::wstring();
+  if (label.empty()) label = itemName;
+  // A bit is named with its parameter: "Auto (Mode blk target)", never a
+  // mode alone.
+  std::optional<OffLineBitPlace> place;
+  {
+    std::shared_lock lock(_DataSourceLock);
+    if (const auto* offline = dynamic_cast<const OffLineDataSource*>(_OffLineDataStore.get()))
+      place = offline->BitPlaceOf(itemName);
+  }
+  if (place && place->processItem != itemName) label += L" (" + ItemLabel(place->processItem) + L")";
+  return label;
 }
 
 HRESULT CDeviceDtmBase::ValidateChange(SAFEARRAY* items, SAFEARRAY** refusals, VARIANT_BOOL* ok) {

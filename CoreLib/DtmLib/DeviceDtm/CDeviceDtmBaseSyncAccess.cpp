@@ -391,7 +391,8 @@ StatusCode CDeviceDtmBase::ReadOffLineItem(const Item& item, ItemValueResult& re
 // Writes
 // ---------------------------------------------------------------------------
 
-HRESULT CDeviceDtmBase::WriteSyncQueued(SAFEARRAY* items, SAFEARRAY** results, ULONG* status, bool pumpMessages) {
+HRESULT CDeviceDtmBase::WriteSyncQueued(SAFEARRAY* items, SAFEARRAY** results, ULONG* status, bool pumpMessages,
+                                        ChangeUndo undo) {
   if (status == nullptr) return E_POINTER;
   if (_TransactionManager == nullptr || _DtmState == Zombie) {
     DTM_LOG_ERROR("CDeviceDtmBase::WriteSync eighter Dtm state is Zombie OR Transaction manager is NULL so read "
@@ -413,6 +414,7 @@ HRESULT CDeviceDtmBase::WriteSyncQueued(SAFEARRAY* items, SAFEARRAY** results, U
   request->SetPriority(2);
   request->SetSynchronous(TRUE);
   request->SetOwner(this);
+  request->SetUndo(undo);
 
   DataSetLockScope dataSet(*this, _DataSetHandler.get());
   if (!dataSet.Acquire()) {
@@ -473,15 +475,15 @@ StatusCode CDeviceDtmBase::WriteItems(const ItemValueCollection& values, ItemRes
 }
 
 StatusCode CDeviceDtmBase::WriteItemsWithoutMessageLoop(const ItemValueCollection& values,
-                                                        ItemResultCollection& results) {
+                                                        ItemResultCollection& results, ChangeUndo undo) {
   BlockEntryLog trace("CDeviceDtmBase::WriteItems");
-  return WriteItemRecords(values, results, false);
+  return WriteItemRecords(values, results, false, undo);
 }
 
 // The values as DataItemValue records, written through IGenericDtm::WriteSync
 // (the frame thread's wait) or WriteSyncWithoutMessageLoop (a worker's).
 StatusCode CDeviceDtmBase::WriteItemRecords(const ItemValueCollection& values, ItemResultCollection& results,
-                                            bool withMessageLoop) {
+                                            bool withMessageLoop, ChangeUndo undo) {
   com::ComPtr<ITypeInfoProvider> provider;
   if (!_GenericDtm || FAILED(_GenericDtm->QueryInterface(uuidof<ITypeInfoProvider>(), provider.OutVoid())) ||
       !provider) {
@@ -493,7 +495,7 @@ StatusCode CDeviceDtmBase::WriteItemRecords(const ItemValueCollection& values, I
   com::SafeArray written;
   ULONG status = static_cast<ULONG>(Status::kGeneralFailure);
   const HRESULT hr = withMessageLoop ? _GenericDtm->WriteSync(toWrite.get(), written.Out(), &status)
-                                     : WriteSyncWithoutMessageLoop(toWrite.get(), written.Out(), &status);
+                                     : WriteSyncQueued(toWrite.get(), written.Out(), &status, false, undo);
   // Per-item results also come back from a refused write (the data set
   // could not be locked): the caller sees why each item was not written.
   if (written.get() != nullptr) ItemResultCollection::FromSafeArray(written.get(), results);

@@ -78,9 +78,6 @@ class DeviceTransferDtm final : public TransferDtm {
     if (!results.empty()) result = results.at(0);
     return status;
   }
-  std::wstring ValueRefusal(const ItemValue& value) override {
-    return dtm_.ValueRefusal(value.GetName(), value.Value(), CDeviceDtmBase::ValueContext::kDataSet);
-  }
   // Judged against the device: what it holds of the items the change lacks.
   std::vector<TransferItemNote> ChangeRefusals(const ItemValueCollection& change) override {
     const CDeviceDtmBase::OtherItemValue device = [this](const std::wstring& name) -> std::optional<com::Variant> {
@@ -118,6 +115,9 @@ class DeviceTransferDtm final : public TransferDtm {
   }
   StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) override {
     return dtm_.WriteItemsWithoutMessageLoop(values, results);
+  }
+  StatusCode WriteChange(const ItemValueCollection& values, ItemResultCollection& results, ChangeUndo undo) override {
+    return dtm_.WriteItemsWithoutMessageLoop(values, results, undo);
   }
   StatusCode WriteItem(const ItemValue& value, ItemResult& result) override { return dtm_.WriteItem(value, result); }
   std::wstring XmlSchemaPath() override { return schemaPath_; }

@@ -21,6 +21,40 @@
 
 namespace DtmLib {
 
+// What a change puts back where the device refuses one of its writes or a
+// need of a write cannot be met (a block that will not go Out of Service,
+// the write lock that will not open), and where it is cancelled:
+//   kWholeChange  every write the change made, in reverse: the device ends
+//                 with every chosen value or as found (one `write`, one
+//                 page's Apply, one method step);
+//   kGroup        the refused item's group and every write that needed what
+//                 that group provided; the other groups stay written and are
+//                 named as written (a download: its groups are the device's
+//                 configuration, each taken or left whole).
+enum class ChangeUndo { kWholeChange, kGroup };
+
+// The bits of a block's mode (its target, actual, permitted and normal mode),
+// as the device carries them, and the mode names a configuration states an
+// item's write modes with ("writeModes": "OOS MAN").
+namespace ModeBits {
+inline constexpr std::uint64_t kOutOfService = 0x80;
+inline constexpr std::uint64_t kInitialisationManual = 0x40;
+inline constexpr std::uint64_t kLocalOverride = 0x20;
+inline constexpr std::uint64_t kManual = 0x10;
+inline constexpr std::uint64_t kAuto = 0x08;
+inline constexpr std::uint64_t kCascade = 0x04;
+inline constexpr std::uint64_t kRemoteCascade = 0x02;
+inline constexpr std::uint64_t kRemoteOutput = 0x01;
+struct Named {
+  const wchar_t* name;
+  std::uint64_t bit;
+};
+inline constexpr Named kNames[] = {{L"OOS", kOutOfService}, {L"IMAN", kInitialisationManual},
+                                   {L"LO", kLocalOverride},   {L"MAN", kManual},
+                                   {L"AUTO", kAuto},          {L"CAS", kCascade},
+                                   {L"RCAS", kRemoteCascade}, {L"ROUT", kRemoteOutput}};
+}  // namespace ModeBits
+
 class ChangeRules {
  public:
   // An item's value in a state; nothing when the state has none.
@@ -46,8 +80,23 @@ class ChangeRules {
     std::wstring actualItem;  // the block's actual mode
     std::uint64_t modes = 0;  // the mode bits the item is taken in
     std::uint64_t outOfService = 0;
+    // The resource block's target and actual mode, which the block's actual
+    // mode follows: while the resource block is Out of Service, so is every
+    // other block. Empty for the resource block itself.
+    std::wstring resourceTargetItem;
+    std::wstring resourceActualItem;
   };
   virtual std::optional<ModeGate> WriteModeGate(const std::wstring& itemName) = 0;
+
+  // A value of another item the device takes the item only under (a
+  // calibration point only while its calibration method is the user's
+  // trim): the write of that value comes before the item's, and a write
+  // that changes it away comes after.
+  struct ValueNeed {
+    std::wstring item;
+    com::Variant value;
+  };
+  virtual std::vector<ValueNeed> ValueNeeds(const std::wstring& itemName) = 0;
 
   // The device's write lock: the item that locks every other write, and
   // whether a value of it locks; an empty name when the device has none.

@@ -27,7 +27,9 @@ StatusCode DownloadHandler::WriteItem(const ItemValue& value, ItemResult& result
 
 bool DownloadHandler::WriteItems(const ItemValueCollection& values, ItemResultCollection& results) {
   if (!_Dtm) return false;
-  _Dtm->WriteItems(values, results);
+  // A download's groups are taken or left each whole: a refusal puts back
+  // the refused group and what needed it, not the other groups.
+  _Dtm->WriteChange(values, results, ChangeUndo::kGroup);
   for (const ItemResult& result : results) {
     if (!IsWrittenStatus(result.GetStatus())) return false;
   }
@@ -316,7 +318,7 @@ namespace {
 constexpr wchar_t kTargetModeSuffix[] = L"_mode_blk_target";
 constexpr wchar_t kActualModeSuffix[] = L"_mode_blk_actual";
 constexpr wchar_t kPermittedModeSuffix[] = L"_mode_blk_permitted";
-constexpr BYTE kOutOfService = 0x80;
+constexpr BYTE kOutOfService = static_cast<BYTE>(ModeBits::kOutOfService);
 // How long a block may take to reach out of service, and how often it is asked.
 constexpr DWORD kModeWaitMs = 10000;
 constexpr DWORD kModePollMs = 50;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/DeviceDtm/ChangeRules.h"
 #include "CoreLib/DtmLib/Item.h"
 #include "CoreLib/DtmLib/ItemCollection.h"
 #include "CoreLib/DtmLib/ItemValueCompare.h"
@@ -92,6 +93,12 @@ class TransferDtm {
   virtual void MarkOffLineItemsAsDeviceValues(const std::vector<std::wstring>& names) = 0;
   // Values to the device in one synchronous transfer / one value.
   virtual StatusCode WriteItems(const ItemValueCollection& values, ItemResultCollection& results) = 0;
+  // Values to the device as one change that puts back, where the device
+  // refuses part of it, what `undo` says (see ChangeUndo); here as WriteItems.
+  virtual StatusCode WriteChange(const ItemValueCollection& values, ItemResultCollection& results,
+                                 ChangeUndo /*undo*/) {
+    return WriteItems(values, results);
+  }
   virtual StatusCode WriteItem(const ItemValue& value, ItemResult& result) = 0;
 
   // The frame's XML schema folder as the frame gave it.

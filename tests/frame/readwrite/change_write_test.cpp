@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,54 @@ class ChangeWriteTest : public frame_test::DeviceProjectTest {
     }
     return held;
   }
+  // Every item a write can set, as a new process reads it: the device's
+  // whole configuration, not only the items a change names.
+  std::map<std::string, Shown> Settable() {
+    if (settable_.empty()) {
+      const CommandResult items = RunCommand({"items", project_});
+      EXPECT_EQ(items.code, 0) << items.out << items.err;
+      std::istringstream lines(items.out);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3 || line[2] == ' ' || line.find(" read/write") == std::string::npos) continue;
+        settable_.push_back(line.substr(2, line.find(' ', 2) - 2));
+      }
+    }
+    std::vector<std::string> args = {"read", project_};
+    args.insert(args.end(), settable_.begin(), settable_.end());
+    const CommandResult read = RunCommand(args);
+    std::map<std::string, Shown> held;
+    for (const std::string& item : settable_) {
+      const std::size_t line = read.out.find("\n  " + item + " (");
+      const std::size_t equals = read.out.find(" = ", line);
+      const std::size_t status = read.out.find("  (status", equals);
+      if (line == std::string::npos || equals == std::string::npos || status == std::string::npos) continue;
+      held[item] = {read.out.substr(equals + 3, status - equals - 3)};
+    }
+    EXPECT_GT(held.size(), 100u) << read.out << read.err;  // the read answered for the device, not for a few items
+    return held;
+  }
+  // The device as a new process reads it after a change: every settable
+  // item as found, but for those in `chosen` (with the bits of a chosen
+  // parameter), which hold the values given there.
+  void ExpectFoundBut(const std::map<std::string, Shown>& found, const std::map<std::string, Shown>& chosen,
+                      const std::string& said) {
+    const std::map<std::string, Shown> now = Settable();
+    for (const auto& [name, value] : found) {
+      const std::string& item = name;
+      const bool bitOfChosen = std::any_of(chosen.begin(), chosen.end(), [&item](const auto& c) {
+        return item.size() > c.first.size() && item.compare(0, c.first.size() + 1, c.first + "_") == 0 &&
+               item.ends_with("_bit");
+      });
+      if (bitOfChosen) continue;
+      const auto held = now.find(item);
+      if (held == now.end()) {
+        ADD_FAILURE() << item << " was not read back\n" << said;
+        continue;
+      }
+      const auto wanted = chosen.find(item);
+      EXPECT_EQ(held->second, wanted != chosen.end() ? wanted->second : value) << item << "\n" << said;
+    }
+  }
   // The device new, with these values set as a device could hold them.
   void NewDevice(const std::vector<std::string>& presets) {
     std::vector<std::string> args = {"read", project_, "rb_tag_desc", "--sim-reset"};
@@ -71,6 +120,9 @@ class ChangeWriteTest : public frame_test::DeviceProjectTest {
     const CommandResult reset = RunCommand(args);
     ASSERT_EQ(reset.code, 0) << reset.out << reset.err;
   }
+
+ private:
+  std::vector<std::string> settable_;
 };
 
 constexpr char kLower[] = "tb1_primary_value_range_1_eu_0_r_1";
@@ -170,13 +222,21 @@ TEST_F(ChangeWriteTest, APairIsTakenOrRefusedWholeInEitherOrder) {
 }
 
 // The batches a device takes only in a certain order: its write lock opened
-// before the other writes and closed after them, and a block taken Out of
-// Service for the items it takes only then (a target mode the batch sets is
-// set after them; a block the batch does not set goes back to its mode).
+// before the other writes and closed after them (and after the blocks went
+// back to their modes), a block taken Out of Service for the items it takes
+// only then (a target mode the batch sets is set after them; a block the
+// batch does not set goes back to its mode), the resource block's mode set
+// after the items it holds Out of Service, and a calibration method set
+// before the trim point it allows. Each batch in both orders; read back by a
+// new process, the whole device: the chosen values, and every other item as
+// found.
 TEST_F(ChangeWriteTest, TheWriteLockAndTheBlockModesComeWhereTheDeviceNeedsThem) {
   const std::string locked = Label(L"WriteLock_2_label");
   const std::string unlocked = Label(L"WriteLock_1_label");
   const std::string sensor129 = "tb1_sensor_type_1";
+  const std::string manual = std::string(kTarget) + "=16";
+  const std::vector<std::string> inManual = {std::string(kPermitted) + "=152", manual, std::string(kActual) + "=16"};
+  const std::vector<std::string> resourceOut = {"rb_mode_blk_target=128", "rb_mode_blk_actual=128"};
   struct Case {
     std::string name;
     std::vector<std::string> device;
@@ -189,6 +249,14 @@ TEST_F(ChangeWriteTest, TheWriteLockAndTheBlockModesComeWhereTheDeviceNeedsThem)
        {{"rb_write_lock", {locked}}, {kThreshold, {"5"}}}, ""},
       {"unlocked before the other writes", {"rb_write_lock=2"}, {std::string(kThreshold) + "=5", "rb_write_lock=1"},
        {{"rb_write_lock", {unlocked}}, {kThreshold, {"5"}}}, ""},
+      {"locked after the block taken out for an item went back to Auto", {},
+       {"rb_write_lock=2", std::string(kLower) + "=-130"},
+       {{"rb_write_lock", {locked}}, {kLower, {"-130"}}, {kTarget, {Mode(8)}}, {kActual, {Mode(8)}}},
+       "returned to the mode it was found in"},
+      {"locked after the block taken out for an item went back to Manual", inManual,
+       {"rb_write_lock=2", std::string(kLower) + "=-130"},
+       {{"rb_write_lock", {locked}}, {kLower, {"-130"}}, {kTarget, {Mode(16)}}, {kActual, {Mode(16)}}},
+       "returned to the mode it was found in"},
       {"an item taken only Out of Service, its block in Auto", {}, {sensor129 + "=129", std::string(kThreshold) + "=7"},
        {{sensor129, {Label(L"SensorType_129_label")}}, {kTarget, {Mode(8)}}, {kActual, {Mode(8)}}, {kThreshold, {"7"}}},
        "its block was taken Out of Service for it and returned to the mode it was found in"},
@@ -196,11 +264,22 @@ TEST_F(ChangeWriteTest, TheWriteLockAndTheBlockModesComeWhereTheDeviceNeedsThem)
        {std::string(kTarget) + "=128", std::string(kActual) + "=128"},
        {std::string(kTarget) + "=" + Mode(8), sensor129 + "=129"},
        {{sensor129, {Label(L"SensorType_129_label")}}, {kTarget, {Mode(8)}}, {kActual, {Mode(8)}}}, ""},
+      {"an item its block takes only Out of Service before the resource block's return to Auto", resourceOut,
+       {"rb_mode_blk_target=" + Mode(8), std::string(kLower) + "=-100"},
+       {{kLower, {"-100"}}, {"rb_mode_blk_target", {Mode(8)}}, {"rb_mode_blk_actual", {Mode(8)}}, {kTarget, {Mode(8)}},
+        {kActual, {Mode(8)}}},
+       ""},
+      {"a trim point after the calibration method that allows it", {},
+       {"tb1_cal_point_lo_1=5", "tb1_sensor_cal_method_1=104"},
+       {{"tb1_cal_point_lo_1", {"5"}}, {"tb1_sensor_cal_method_1", {Label(L"CalMethod_104_label")}},
+        {kTarget, {Mode(8)}}},
+       ""},
   };
   for (const Case& c : cases) {
     for (const bool reversed : {false, true}) {
       SCOPED_TRACE(c.name + (reversed ? ", reversed" : ""));
       NewDevice(c.device);
+      const std::map<std::string, Shown> found = Settable();
       std::vector<std::string> args = {"write", project_};
       args.insert(args.end(), c.batch.begin(), c.batch.end());
       if (reversed) std::reverse(args.begin() + 2, args.end());
@@ -211,20 +290,67 @@ TEST_F(ChangeWriteTest, TheWriteLockAndTheBlockModesComeWhereTheDeviceNeedsThem)
       for (const auto& [item, value] : c.after) items.push_back(item);
       const std::map<std::string, Shown> after = Held(items);
       for (const auto& [item, value] : c.after) EXPECT_EQ(after.at(item), value) << item << "\n" << written.out;
+      ExpectFoundBut(found, c.after, written.out);
     }
   }
-  // A block the device will not take Out of Service: the item it takes only
-  // then is not sent, saying why; the other value of the batch is written.
-  NewDevice({});
-  const CommandResult refused = RunCommand({"write", project_, "--sim-refuse", std::string(kTarget) + "=128",
-                                            sensor129 + "=129", std::string(kThreshold) + "=7"});
-  EXPECT_EQ(refused.code, 1) << refused.out << refused.err;
-  EXPECT_TRUE(Contains(refused.out, "  " + sensor129 + ": not written, ")) << refused.out;
-  EXPECT_TRUE(Contains(refused.out, "refused to take the block Out of Service")) << refused.out;
-  const std::map<std::string, Shown> kept = Held({sensor129, kTarget, kThreshold});
-  EXPECT_EQ(kept.at(sensor129), Shown{Label(L"SensorType_128_label")});
-  EXPECT_EQ(kept.at(kTarget), Shown{Mode(8)});
-  EXPECT_EQ(kept.at(kThreshold), Shown{"7"});
+}
+
+// A batch the device cannot take whole - a block that will not go Out of
+// Service, or that never gets there, an item the device refuses after
+// others were written - is put back whole, in reverse: the blocks in their
+// modes as found, the write lock as found, nothing of the batch left. The
+// command fails, saying why; a new process reads the whole device as found.
+// Where the device refuses even the return of a block, the command fails
+// and names the block left Out of Service.
+TEST_F(ChangeWriteTest, ABatchTheDeviceCannotTakeWholeLeavesItAsFound) {
+  const std::string sensor129 = "tb1_sensor_type_1";
+  const std::vector<std::string> inManual = {std::string(kPermitted) + "=152", std::string(kTarget) + "=16",
+                                             std::string(kActual) + "=16"};
+  struct Case {
+    std::string name;
+    std::vector<std::string> device;
+    std::vector<std::string> options;
+    std::vector<std::string> batch;
+    std::string says;
+    std::map<std::string, Shown> left;  // what the device is left with where not as found
+  };
+  const std::vector<Case> cases = {
+      {"the block held in Auto, the lock closing", {}, {"--sim-mode-hold", "tb1"},
+       {"rb_write_lock=2", std::string(kLower) + "=-130"}, "did not go Out of Service in time", {}},
+      {"the block held in Manual, the lock closing", inManual, {"--sim-mode-hold", "tb1"},
+       {"rb_write_lock=2", std::string(kLower) + "=-130"}, "did not go Out of Service in time", {}},
+      {"the device refuses to take the block Out of Service", {}, {"--sim-refuse", std::string(kTarget) + "=128"},
+       {sensor129 + "=129", std::string(kThreshold) + "=7"}, "refused to take the block Out of Service", {}},
+      {"the device refuses the trim point after its calibration method", {}, {"--sim-refuse", "tb1_cal_point_lo_1"},
+       {"tb1_cal_point_lo_1=5", "tb1_sensor_cal_method_1=104"},
+       "  tb1_sensor_cal_method_1: not written, status 0x8000002F, put back as the device held it", {}},
+      {"the device refuses the lock after the item", {}, {"--sim-refuse", "rb_write_lock=2"},
+       {"rb_write_lock=2", std::string(kThreshold) + "=5"},
+       "  " + std::string(kThreshold) + ": not written, status 0x8000002F, put back as the device held it", {}},
+      {"the device refuses the block's return", {}, {"--sim-refuse", std::string(kTarget) + "=8"},
+       {std::string(kLower) + "=-150"}, "  " + std::string(kTarget) + ": the block is left Out of Service",
+       {{kLower, {"-150"}}, {kTarget, {Mode(128)}}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool reversed : {false, true}) {
+      if (reversed && c.batch.size() < 2) continue;
+      SCOPED_TRACE(c.name + (reversed ? ", reversed" : ""));
+      NewDevice(c.device);
+      const std::map<std::string, Shown> found = Settable();
+      const std::map<std::string, Shown> foundActual = Held({kActual});
+      std::vector<std::string> batch = c.batch;
+      if (reversed) std::reverse(batch.begin(), batch.end());
+      std::vector<std::string> args = {"write", project_};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.insert(args.end(), batch.begin(), batch.end());
+      const CommandResult written = RunCommand(args);
+      EXPECT_EQ(written.code, 1) << written.out << written.err;
+      EXPECT_TRUE(Contains(written.out, c.says)) << written.out;
+      ExpectFoundBut(found, c.left, written.out);
+      // The block's actual mode is the one it was found in (not a setting).
+      if (c.left.empty()) EXPECT_EQ(Held({kActual}), foundActual) << written.out;
+    }
+  }
 
   // A batch that returns a block to Auto with an item it takes only Out of
   // Service, where the device does not take that item: the target is not
@@ -246,6 +372,7 @@ TEST_F(ChangeWriteTest, TheWriteLockAndTheBlockModesComeWhereTheDeviceNeedsThem)
     for (const bool reversed : {false, true}) {
       SCOPED_TRACE(c.name + (reversed ? ", reversed" : ""));
       NewDevice(c.device);
+      const std::map<std::string, Shown> found = Settable();
       std::vector<std::string> batch = {std::string(kTarget) + "=" + Mode(8), sensor129 + "=129"};
       if (reversed) std::reverse(batch.begin(), batch.end());
       std::vector<std::string> args = {"write", project_};
@@ -258,6 +385,7 @@ TEST_F(ChangeWriteTest, TheWriteLockAndTheBlockModesComeWhereTheDeviceNeedsThem)
       const std::map<std::string, Shown> after = Held({sensor129, kTarget});
       EXPECT_EQ(after.at(sensor129), Shown{Label(L"SensorType_128_label")});
       EXPECT_EQ(after.at(kTarget), Shown{Mode(128)});
+      ExpectFoundBut(found, {}, written.out);
     }
   }
 }

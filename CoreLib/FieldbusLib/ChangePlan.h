@@ -1,0 +1,165 @@
+// The plan of a change: the writes of one write request (a page's Apply,
+// `write`, a method's step, a download) in an order the device takes at every
+// write, with what each write needs of the device provided before it and
+// restored after the last write that needs it; then run with a journal of
+// every write, so that a refusal, an unmet need or a cancel puts back what
+// was written.
+//
+// What a write needs comes from the rules between items (ChangeRules), as
+// data, never from places fixed in code:
+//   - the write lock open: a write that opens it comes before every other
+//     write of the change, one that closes it after every other;
+//   - its block's actual mode among the modes the item is written in: a
+//     write of the block's target (or of the resource block's, which every
+//     other block's actual mode follows while it is Out of Service) that
+//     gives that mode comes before the item, one that takes it away after;
+//     where nothing of the change gives it, the block is taken Out of
+//     Service before the first item that needs it and returned to its mode
+//     as found after the last - before the write lock closes;
+//   - another item's value (a calibration point needs its calibration
+//     method): the write that sets it comes before, one that changes it away
+//     after;
+//   - the order a group's rule takes: of the writes that are free to go, the
+//     first whose values the rules between items take in the state the
+//     writes before leave.
+//
+// The held state the plan is built on is the device as read at the start of
+// the change: every item the change writes, the items their rules take from,
+// the modes of their blocks and the write lock, read once.
+//
+// Threads: the transaction manager's worker, inside one write request.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CoreLib/DtmLib/DeviceDtm/ChangeRules.h"
+#include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "platform/com/variant.h"
+#include "platform/win/clock.h"
+
+namespace FieldbusLib {
+
+// One write of a change as the plan sees it: the values it sends and the
+// items whose value it changes (a bit command's parameter among them).
+struct ChangeStep {
+  DtmLib::ItemValueCollection values;
+  std::vector<std::wstring> keys;
+};
+
+// The device the plan writes to.
+class ChangeDevice {
+ public:
+  // The device's values of the items, read from the device itself (never
+  // from a value cache); an item not read has none.
+  virtual std::map<std::wstring, com::Variant> Read(const std::vector<std::wstring>& names) = 0;
+  // Sends the change's step `index`; its items' results. None when the
+  // request was cancelled before it was sent.
+  virtual DtmLib::ItemResultCollection Send(std::size_t index) = 0;
+  // Sends one value outside the change's steps (a block's mode, a value put
+  // back), also after the request was cancelled.
+  virtual DtmLib::ItemResult SendOne(const std::wstring& item, const VARIANT& value) = 0;
+  virtual bool Cancelled() = 0;
+  // Waits until the clock time `until` before the device is asked again for
+  // a block's mode (the platform's deadline wait); false when the request
+  // was cancelled.
+  virtual bool PauseUntil(platform::Clock::Duration until) = 0;
+
+ protected:
+  ~ChangeDevice() = default;
+};
+
+class ChangePlan {
+ public:
+  // How long a block may take to reach the mode a write needs, and how long
+  // the device is left alone between two looks at it.
+  static constexpr std::uint32_t kModeWaitMs = 10000;
+  static constexpr std::uint32_t kModeLookMs = 50;
+
+  ChangePlan(DtmLib::ChangeRules& rules, const std::vector<ChangeStep>& steps, DtmLib::ChangeUndo undo);
+
+  // Reads the held state and orders the writes with what they need.
+  void Build(ChangeDevice& device);
+
+  // One write of the plan, for a reader of the plan (a test, the log).
+  struct Entry {
+    enum class Kind { kStep, kTakeOut, kReturn };
+    Kind kind = Kind::kStep;
+    std::size_t step = 0;     // kStep: the change's step
+    std::wstring item;        // kTakeOut, kReturn: the block's target item
+    com::Variant value;       // kTakeOut, kReturn: the mode written
+    // Blocks whose actual mode is waited for before the write: their actual
+    // mode item and the modes the write needs.
+    std::vector<std::pair<std::wstring, std::uint64_t>> awaits;
+  };
+  const std::vector<Entry>& Entries() const { return entries_; }
+
+  // What the run did: each step's results, results of items outside the
+  // steps (a block left in another mode), and whether it was cancelled.
+  struct Outcome {
+    std::vector<DtmLib::ItemResultCollection> results;  // by step
+    DtmLib::ItemResultCollection others;
+    bool cancelled = false;
+  };
+  Outcome Run(ChangeDevice& device);
+
+ private:
+  struct StepNeeds {
+    std::vector<DtmLib::ChangeRules::ModeGate> gates;  // one per block
+    std::vector<DtmLib::ChangeRules::ValueNeed> values;
+    enum class Lock { kNone, kOpens, kCloses } lock = Lock::kNone;
+    std::vector<std::wstring> targets;  // block target items it writes
+    std::size_t group = 0;
+  };
+  // A block the plan knows of: one whose mode an item of the change needs.
+  struct BlockInfo {
+    DtmLib::ChangeRules::ModeGate gate;
+    std::optional<com::Variant> foundTarget;
+    std::optional<std::uint64_t> foundActual;
+    bool takenOut = false;  // the plan takes it Out of Service
+    std::vector<std::size_t> gated;  // the steps that need its mode
+  };
+  enum class State { kPending, kWritten, kRefused, kNotSent, kPutBack, kNotPutBack };
+  struct Written {
+    std::size_t entry;  // into entries_
+    std::vector<std::pair<std::wstring, std::optional<com::Variant>>> before;
+    bool undone = false;
+  };
+
+  std::optional<com::Variant> Held(const std::wstring& item) const;
+  std::optional<std::uint64_t> BitsAfter(std::size_t step, const std::wstring& item);
+  void Order();
+  void Provide();
+  std::wstring Labels(const std::vector<std::size_t>& steps);
+  bool Unchanged(std::size_t step);
+  bool AwaitMode(ChangeDevice& device, const std::wstring& actualItem, std::uint64_t modes, bool& cancelled);
+  // A write that did not go as planned: `failed` are the steps it keeps
+  // from the device (the refused step, the steps whose need was not met);
+  // what is put back and what is not sent follows from the undo.
+  void Fail(ChangeDevice& device, const std::vector<std::size_t>& failed, const std::wstring& why, Outcome& outcome);
+  void PutBack(ChangeDevice& device, std::size_t journalIndex, const std::wstring& why, Outcome& outcome);
+  void MarkNotSent(std::size_t step, const std::wstring& why);
+
+  DtmLib::ChangeRules& rules_;
+  const std::vector<ChangeStep>& steps_;
+  DtmLib::ChangeUndo undo_;
+  std::map<std::wstring, com::Variant> held_;
+  std::vector<StepNeeds> needs_;
+  std::vector<std::vector<std::size_t>> providers_;  // by step: the steps its needs are met by
+  std::vector<std::vector<std::size_t>> before_;     // by step: the steps that go before it
+  std::map<std::wstring, BlockInfo> blocks_;          // by target item
+  std::vector<std::size_t> order_;
+  std::vector<Entry> entries_;
+  // The run's course.
+  std::vector<State> state_;
+  std::vector<DtmLib::ItemResultCollection> results_;
+  std::vector<Written> journal_;
+  std::vector<std::wstring> returned_;  // blocks taken out and returned already
+};
+
+}  // namespace FieldbusLib

@@ -1,0 +1,312 @@
+// The plan of a change against a small device that checks every write the
+// way a transmitter does: a write lock that refuses every other write while
+// closed, a block whose items it takes only Out of Service and whose actual
+// mode follows its target (and is Out of Service while the resource block
+// is), a trim point it takes only under the user's calibration method, and a
+// range whose ends it takes only in order. Each case runs the change and
+// reads the whole device back: the chosen values where the change went
+// through, the device as found where it did not - never a mix - with every
+// block in its mode as found or as chosen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CoreLib/DtmLib/ValueRules.h"
+#include "CoreLib/FieldbusLib/ChangePlan.h"
+#include "platform/com/bstr.h"
+#include "platform/log.h"
+
+namespace change_plan_test {
+namespace {
+
+using DtmLib::ChangeRules;
+using DtmLib::ChangeUndo;
+namespace Status = DtmLib::Status;
+
+constexpr long kOut = 128;
+constexpr long kAuto = 8;
+constexpr long kManual = 16;
+constexpr long kLocked = 2;
+constexpr long kUserTrim = 104;
+
+long Number(const VARIANT& value) {
+  com::Variant number;
+  if (FAILED(VariantChangeType(number.get(), &value, 0, VT_I4))) return -1;
+  return number.raw().lVal;
+}
+
+// The rules between the device's items, as the DTM states them.
+class Rules final : public ChangeRules {
+ public:
+  std::vector<std::wstring> RelatedItems(const std::wstring& item) override {
+    if (item == L"lo") return {L"hi"};
+    if (item == L"hi") return {L"lo"};
+    return {};
+  }
+  ValueOf StateAfter(const DtmLib::ItemValueCollection& change, ValueOf held) override {
+    std::map<std::wstring, com::Variant> own;
+    for (const DtmLib::ItemValue& value : change) own.insert_or_assign(value.GetName(), com::Variant(value.Value()));
+    return [own, held](const std::wstring& name) -> std::optional<com::Variant> {
+      if (auto found = own.find(name); found != own.end()) return found->second;
+      return held(name);
+    };
+  }
+  std::wstring StepRefusal(const std::wstring& item, const VARIANT& value, const ValueOf& state) override {
+    if (item != L"lo" && item != L"hi") return {};
+    const std::optional<com::Variant> other = state(item == L"lo" ? L"hi" : L"lo");
+    if (!other) return {};
+    const long mine = Number(value);
+    const long theirs = Number(other->raw());
+    return (item == L"lo" ? mine > theirs : mine < theirs) ? L"the range's ends are reversed" : L"";
+  }
+  std::optional<ModeGate> WriteModeGate(const std::wstring& item) override {
+    if (item == L"gated" || item == L"lo" || item == L"hi" || item == L"point")
+      return ModeGate{L"b", L"b_target", L"b_actual", static_cast<std::uint64_t>(kOut), static_cast<std::uint64_t>(kOut),
+                      L"r_target", L"r_actual"};
+    return std::nullopt;
+  }
+  std::vector<ValueNeed> ValueNeeds(const std::wstring& item) override {
+    if (item == L"point") return {{L"method", com::Variant::I4(kUserTrim)}};
+    return {};
+  }
+  std::wstring WriteLockItem() override { return L"lock"; }
+  bool LocksWrites(const VARIANT& value) override { return Number(value) == kLocked; }
+  bool SameValue(const std::wstring&, const VARIANT& held, const VARIANT& value) override {
+    return Number(held) == Number(value);
+  }
+  std::wstring ItemLabel(const std::wstring& item) override { return item; }
+};
+
+// The device: every write checked against what it holds at that moment.
+class Device final : public FieldbusLib::ChangeDevice {
+ public:
+  std::map<std::wstring, long> values = {{L"lock", 1},     {L"b_target", kAuto}, {L"r_target", kAuto},
+                                         {L"gated", 0},    {L"other", 0},        {L"method", 103},
+                                         {L"point", 0},    {L"lo", 0},           {L"hi", 100}};
+  std::set<std::wstring> refused;  // "item=value" or "item": the device refuses it
+  bool holdBlock = false;          // the block's actual mode never follows its target
+  bool linkLostAfterFirst = false; // nothing is answered after the first write
+  std::vector<std::wstring> log;   // the writes taken, "item=value", in their order
+  const std::vector<FieldbusLib::ChangeStep>* steps = nullptr;
+
+  long Actual(const std::wstring& block) {
+    if (block == L"b" && Out(values[L"r_target"])) return kOut;
+    if (block == L"b" && holdBlock) return heldActual;
+    return OneMode(values[block + L"_target"]);
+  }
+  long heldActual = kAuto;
+
+  std::map<std::wstring, com::Variant> Read(const std::vector<std::wstring>& names) override {
+    std::map<std::wstring, com::Variant> read;
+    for (const std::wstring& name : names) {
+      if (name == L"b_actual") {
+        read.emplace(name, com::Variant::I4(Actual(L"b")));
+      } else if (name == L"r_actual") {
+        read.emplace(name, com::Variant::I4(OneMode(values[L"r_target"])));
+      } else if (auto found = values.find(name); found != values.end()) {
+        read.emplace(name, com::Variant::I4(found->second));
+      }
+    }
+    return read;
+  }
+  DtmLib::ItemResultCollection Send(std::size_t index) override {
+    DtmLib::ItemResultCollection results;
+    for (const DtmLib::ItemValue& value : (*steps)[index].values) results.Add(SendOne(value.GetName(), value.Value()));
+    return results;
+  }
+  DtmLib::ItemResult SendOne(const std::wstring& item, const VARIANT& value) override {
+    const long number = Number(value);
+    if (linkLostAfterFirst && !log.empty()) return DtmLib::ItemResult(item, Status::kCommunicationError);
+    const std::wstring write = item + L"=" + std::to_wstring(number);
+    if (refused.count(write) != 0 || refused.count(item) != 0) return Refuse(item);
+    if (item != L"lock" && values[L"lock"] == kLocked) return Refuse(item);
+    if ((item == L"gated" || item == L"lo" || item == L"hi" || item == L"point") && !Out(Actual(L"b")))
+      return Refuse(item);
+    if (item == L"point" && values[L"method"] != kUserTrim) return Refuse(item);
+    if (item == L"lo" && number > values[L"hi"]) return Refuse(item);
+    if (item == L"hi" && number < values[L"lo"]) return Refuse(item);
+    values[item] = number;
+    log.push_back(write);
+    return DtmLib::ItemResult(item, Status::kSuccess);
+  }
+  bool Cancelled() override { return false; }
+  bool PauseUntil(platform::Clock::Duration until) override {
+    platform::Clock::Advance(until - platform::Clock::Now());
+    return true;
+  }
+
+ private:
+  static bool Out(long mode) { return (mode & kOut) != 0; }
+  static long OneMode(long target) { return Out(target) ? kOut : target; }
+  static DtmLib::ItemResult Refuse(const std::wstring& item) {
+    return DtmLib::ItemResult(item, Status::kDeviceErrorFirst, com::Bstr(L"refused").get());
+  }
+};
+
+std::vector<FieldbusLib::ChangeStep> StepsOf(const std::vector<std::pair<std::wstring, long>>& change) {
+  std::vector<FieldbusLib::ChangeStep> steps;
+  for (const auto& [item, value] : change) {
+    FieldbusLib::ChangeStep step;
+    step.values.Add(DtmLib::ItemValue(item, com::Variant::I4(value).raw()));
+    step.keys = {item};
+    steps.push_back(std::move(step));
+  }
+  return steps;
+}
+
+std::string Text(const std::map<std::wstring, long>& values) {
+  std::string text;
+  for (const auto& [item, value] : values) text += platform::Narrow(item) + "=" + std::to_string(value) + " ";
+  return text;
+}
+
+struct Case {
+  std::string name;
+  std::map<std::wstring, long> device;  // set before the change
+  std::vector<std::pair<std::wstring, long>> change;
+  std::set<std::wstring> refused;
+  bool holdBlock = false;
+  bool taken = true;  // the device ends as chosen (else as found)
+};
+
+// Runs the case in every order of its values; the device ends as chosen
+// (every other item as found) or as found, and a change that was not taken
+// says so in a result.
+void RunCase(const Case& c, ChangeUndo undo) {
+  std::vector<std::pair<std::wstring, long>> change = c.change;
+  std::sort(change.begin(), change.end());
+  do {
+    std::string order;
+    for (const auto& [item, value] : change) order += platform::Narrow(item) + " ";
+    SCOPED_TRACE(c.name + ", in the order " + order);
+    Device device;
+    for (const auto& [item, value] : c.device) device.values[item] = value;
+    device.refused = c.refused;
+    device.heldActual = device.Actual(L"b");  // where a held block stays
+    device.holdBlock = c.holdBlock;
+    const std::vector<FieldbusLib::ChangeStep> steps = StepsOf(change);
+    device.steps = &steps;
+    const std::map<std::wstring, long> found = device.values;
+    Rules rules;
+    platform::ScopedStoppedClock stopped;
+    FieldbusLib::ChangePlan plan(rules, steps, undo);
+    plan.Build(device);
+    const FieldbusLib::ChangePlan::Outcome outcome = plan.Run(device);
+
+    std::map<std::wstring, long> expected = found;
+    if (c.taken)
+      for (const auto& [item, value] : c.change) expected[item] = value;
+    std::string log;
+    for (const std::wstring& write : device.log) log += platform::Narrow(write) + " ";
+    EXPECT_EQ(device.values, expected) << "found " << Text(found) << "\nnow   " << Text(device.values)
+                                       << "\nwrites " << log;
+    bool allWritten = outcome.others.empty();
+    for (const DtmLib::ItemResultCollection& results : outcome.results) {
+      if (results.empty()) allWritten = false;
+      for (const DtmLib::ItemResult& result : results)
+        if (!DtmLib::IsWrittenStatus(result.GetStatus())) allWritten = false;
+    }
+    EXPECT_EQ(allWritten, c.taken) << log;
+  } while (std::next_permutation(change.begin(), change.end()));
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"a gated item, its block in Auto", {}, {{L"gated", 5}, {L"other", 7}}, {}, false, true},
+      {"a gated item, its block in Manual", {{L"b_target", kManual}}, {{L"gated", 5}, {L"other", 7}}, {}, false, true},
+      {"the lock closed with a gated item", {}, {{L"lock", kLocked}, {L"gated", 5}}, {}, false, true},
+      {"the lock opened for a gated item", {{L"lock", kLocked}}, {{L"lock", 1}, {L"gated", 5}}, {}, false, true},
+      {"the lock closed with a range", {}, {{L"lock", kLocked}, {L"lo", 200}, {L"hi", 300}}, {}, false, true},
+      {"the resource block's Auto with a gated item it held Out of Service", {{L"r_target", kOut}},
+       {{L"r_target", kAuto}, {L"gated", 5}}, {}, false, true},
+      {"the block's Auto with a gated item", {{L"b_target", kOut}}, {{L"b_target", kAuto}, {L"gated", 5}}, {}, false,
+       true},
+      {"the block Out of Service by the change", {}, {{L"b_target", kOut}, {L"gated", 5}}, {}, false, true},
+      {"the method with the trim point it allows", {}, {{L"point", 5}, {L"method", kUserTrim}}, {}, false, true},
+      {"the block held in Auto, the lock closing", {}, {{L"lock", kLocked}, {L"gated", 5}}, {}, true, false},
+      {"the block held in Manual, with another value", {{L"b_target", kManual}}, {{L"gated", 5}, {L"other", 7}}, {},
+       true, false},
+      {"the device refuses to take the block out", {}, {{L"gated", 5}, {L"other", 7}}, {L"b_target=128"}, false, false},
+      {"the device refuses the trim point", {}, {{L"point", 5}, {L"method", kUserTrim}}, {L"point"}, false, false},
+      {"the device refuses the lock", {}, {{L"lock", kLocked}, {L"other", 7}, {L"gated", 5}}, {L"lock"}, false,
+       false},
+      {"the device refuses one end of a range", {}, {{L"lo", 200}, {L"hi", 300}, {L"other", 7}}, {L"hi=300"}, false,
+       false},
+  };
+  return cases;
+}
+
+TEST(ChangePlanTest, AChangeEndsAsChosenOrAsFoundWhateverItsOrder) {
+  for (const Case& c : Cases()) RunCase(c, ChangeUndo::kWholeChange);
+}
+
+// A download puts back only the group the device refused and what needed
+// it: the other groups stay written and say so.
+TEST(ChangePlanTest, ADownloadPutsBackTheRefusedGroupAndWhatNeededIt) {
+  struct GroupCase {
+    std::string name;
+    std::vector<std::pair<std::wstring, long>> change;
+    std::set<std::wstring> refused;
+    std::map<std::wstring, long> after;  // the items that end as chosen; the rest as found
+  };
+  const std::vector<GroupCase> cases = {
+      {"a range refused, another value kept", {{L"lo", 200}, {L"hi", 300}, {L"other", 7}}, {L"hi=300"},
+       {{L"other", 7}}},
+      {"a method refused, the point that needs it not sent", {{L"method", kUserTrim}, {L"point", 5}, {L"other", 7}},
+       {L"method"}, {{L"other", 7}}},
+      {"the lock refused: nothing that needs it open", {{L"lock", 1}, {L"other", 7}}, {L"lock"}, {}},
+  };
+  for (const GroupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device device;
+    if (c.name.find("lock refused") != std::string::npos) device.values[L"lock"] = kLocked;
+    device.refused = c.refused;
+    const std::vector<FieldbusLib::ChangeStep> steps = StepsOf(c.change);
+    device.steps = &steps;
+    const std::map<std::wstring, long> found = device.values;
+    Rules rules;
+    platform::ScopedStoppedClock stopped;
+    FieldbusLib::ChangePlan plan(rules, steps, ChangeUndo::kGroup);
+    plan.Build(device);
+    const FieldbusLib::ChangePlan::Outcome outcome = plan.Run(device);
+    std::map<std::wstring, long> expected = found;
+    for (const auto& [item, value] : c.after) expected[item] = value;
+    EXPECT_EQ(device.values, expected) << Text(device.values);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const std::wstring& item = steps[i].values.at(0).GetName();
+      ASSERT_FALSE(outcome.results[i].empty()) << platform::Narrow(item);
+      EXPECT_EQ(DtmLib::IsWrittenStatus(outcome.results[i].at(0).GetStatus()), c.after.count(item) != 0)
+          << platform::Narrow(item);
+    }
+  }
+}
+
+// A link lost part-way: the lines say the link was lost, never that the
+// device refused, and what could not be put back is named as left changed.
+TEST(ChangePlanTest, ALostLinkIsToldAsALostLink) {
+  Device device;
+  device.linkLostAfterFirst = true;
+  const std::vector<FieldbusLib::ChangeStep> steps = StepsOf({{L"other", 7}, {L"lock", kLocked}});
+  device.steps = &steps;
+  Rules rules;
+  platform::ScopedStoppedClock stopped;
+  FieldbusLib::ChangePlan plan(rules, steps, ChangeUndo::kWholeChange);
+  plan.Build(device);
+  const FieldbusLib::ChangePlan::Outcome outcome = plan.Run(device);
+  ASSERT_EQ(outcome.results.size(), 2u);
+  const DtmLib::ItemResult& other = outcome.results[0].at(0);
+  const DtmLib::ItemResult& lock = outcome.results[1].at(0);
+  EXPECT_EQ(other.GetStatus(), Status::kNotPutBack);
+  const std::wstring said = com::BstrToWString(other.Message());
+  EXPECT_NE(said.find(L"the link to the device was lost"), std::wstring::npos) << platform::Narrow(said);
+  EXPECT_EQ(said.find(L"refused"), std::wstring::npos) << platform::Narrow(said);
+  EXPECT_EQ(lock.GetStatus(), Status::kCommunicationError);
+}
+
+}  // namespace
+}  // namespace change_plan_test
