@@ -711,6 +711,41 @@ inline Verdict Judged(const State& found, const State& chosen, const std::vector
   return Verdict::Taken;
 }
 
+// What a download leaves of a change it is given (one change planned as a
+// `write` is, put back group by group): the whole change where it is
+// taken; the state as found where a value is refused (the rule binds the
+// pair into one group) or the device stays locked; where a write's block
+// mode cannot be had (a held block), that item as found, with its block's
+// target and permitted modes as found and the write lock as found (it closes
+// only when every other write was taken), and the other writes - the
+// resource block's target among them - as chosen.
+inline State DownloadLeaves(const State& found, const State& chosen, const std::vector<Rule>& rules,
+                            const Catalogue& catalogue, const Surroundings& surroundings = {}) {
+  if (Judged(found, chosen, rules, catalogue, Judge::Download, surroundings) == Verdict::Taken) return chosen;
+  // Refused for a value, the lock or another item's value: the whole pair.
+  State unmet = chosen;
+  const State device = FoundDevice(found, surroundings.around, catalogue);
+  std::set<std::wstring> putBack;
+  for (const auto& [item, value] : chosen) {
+    if (found.contains(item) && found.at(item) == value) continue;
+    const unsigned modes = catalogue.WriteModes(item);
+    const std::wstring block = catalogue.BlockOf(item);
+    if (modes == 0 || (ActualMode(device, block, catalogue, catalogue.followers) & modes) != 0 ||
+        !surroundings.held.contains(block))
+      continue;
+    putBack.insert(item);
+    putBack.insert(catalogue.ModeItem(block, L"TARGET"));
+    putBack.insert(catalogue.ModeItem(block, L"PERMITTED"));
+  }
+  if (putBack.empty()) return found;
+  for (const Rule& rule : rules)
+    if (rule.kind == RuleKind::Lock) putBack.insert(rule.first);
+  for (auto& [item, value] : unmet)
+    if (putBack.contains(item) && found.contains(item)) value = found.at(item);
+  // What is left must itself be taken, else nothing is.
+  return Judged(found, unmet, rules, catalogue, Judge::Download, surroundings) == Verdict::Taken ? unmet : found;
+}
+
 // Whether the change is taken.
 inline bool Takes(const State& found, const State& chosen, const std::vector<Rule>& rules, const Catalogue& catalogue,
                   Judge judge = Judge::Device, const Surroundings& surroundings = {}) {

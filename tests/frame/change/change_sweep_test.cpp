@@ -27,8 +27,9 @@
 // device, refused whole otherwise. Each row starts from a device set up and
 // kept by a command of its own; after the change a new command reads the
 // pair, and every item of the device as kept then is judged: the pair as
-// chosen where the change is taken and as found where it is not, every other
-// item as found (the items the device moves itself aside: its revision
+// chosen where the change is taken and as found where it is not (a
+// download puts back the refused item's group and what needed it, and keeps
+// its other writes: DownloadLeaves), every other item as found (the items the device moves itself aside: its revision
 // counts, update events, block errors and actual modes, which follow the
 // targets judged). The command says which (exit 0 or 1), and an offline
 // path's data set holds what the Applies took, every other item as the upload
@@ -793,6 +794,9 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
         const Judge judge = row.path == Path::Download ? Judge::Download : Judge::Device;
         outcome.verdict = change_rules::Judged(move.found, move.chosen, rules_, catalogue_, judge, move.surroundings);
         outcome.acceptable = outcome.verdict == Verdict::Taken ? move.chosen : move.found;
+        if (row.path == Path::Download)
+          outcome.acceptable =
+              change_rules::DownloadLeaves(move.found, move.chosen, rules_, catalogue_, move.surroundings);
         if (row.path != Path::OnlineApply) outcome.exitCode = outcome.verdict == Verdict::Taken ? 0 : 1;
         break;
       }
@@ -810,7 +814,9 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
         outcome.verdict = stored == move.found ? Verdict::Refused
                                                : change_rules::Judged(move.found, stored, rules_, catalogue_,
                                                                       Judge::Download, move.surroundings);
-        outcome.acceptable = outcome.verdict == Verdict::Taken ? stored : move.found;
+        outcome.acceptable = outcome.verdict == Verdict::Taken
+                                 ? stored
+                                 : change_rules::DownloadLeaves(move.found, stored, rules_, catalogue_, move.surroundings);
         if (stored != move.found) outcome.exitCode = outcome.verdict == Verdict::Taken ? 0 : 1;
         break;
       }
@@ -1124,7 +1130,7 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
   }
 
   // Each row, from the device as found to what the device holds.
-  int taken = 0, refused = 0, passed = 0, neither = 0, notOffered = 0;
+  int taken = 0, refused = 0, passed = 0, neither = 0, byGroups = 0, notOffered = 0;
   std::vector<std::string> failures;
   std::vector<std::string> notOfferedRows;
   for (const Row& row : rows) {
@@ -1171,9 +1177,9 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
         for (const std::string& item : run.othersRead) moved += (moved.empty() ? "" : "; ") + item;
         faults.push_back("a new command reads items the change did not name otherwise than found: " + moved);
       }
-      if ((held != "the chosen pair" && held != "the pair as found") || !run.othersMoved.empty() ||
-          !run.othersRead.empty())
-        ++neither;
+      const bool asFoundOrChosen = held == "the chosen pair" || held == "the pair as found";
+      if ((!asFoundOrChosen && !pairAsExpected) || !run.othersMoved.empty() || !run.othersRead.empty()) ++neither;
+      if (!asFoundOrChosen && pairAsExpected) ++byGroups;
       for (const auto& [item, kept] : run.held)
         if (!Same(run.read.at(item), kept))
           faults.push_back("a new command reads " + platform::Narrow(item) + " as " + Text(run.read.at(item)) +
@@ -1221,7 +1227,8 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
   for (const Path path : kPaths) std::cout << " " << rowsPerPath[path] << " " << PathName(path) << ";";
   std::cout << " " << taken << " to be taken, " << refused << " to be refused; " << notOffered
             << " not offered by the page in the state found; " << passed << " passed, " << failures.size()
-            << " failed; " << neither << " ended neither as found nor as chosen\n";
+            << " failed; " << neither << " ended neither as found nor as chosen; " << byGroups
+            << " downloads kept one group and put back another\n";
   for (const std::string& row : notOfferedRows) std::cout << "[ change ] not offered: " << row << "\n";
   for (const std::string& failure : failures) std::cout << "[ change ] failed: " << failure << "\n";
 }
