@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -1118,6 +1119,15 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
       }
     }
   }
+  // DTM_SWEEP_SHARD=K/N keeps every Nth row from the Kth (from 0), so that a
+  // full sweep can run in several processes side by side.
+  if (const char* shard = std::getenv("DTM_SWEEP_SHARD")) {
+    unsigned k = 0, n = 1;
+    if (std::sscanf(shard, "%u/%u", &k, &n) == 2 && n > 0 && k < n) {
+      std::size_t i = 0;
+      std::erase_if(rows, [&](const Row&) { return i++ % n != k; });
+    }
+  }
   if (dtm_test::kThreadSanitizerBuild && !FullSweep()) {
     // The rows hand the same work to the same threads: one of each path.
     std::set<Path> kept;
@@ -1196,6 +1206,7 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
         faults.push_back("items of the data set the Applies did not name changed: " + moved);
       }
     }
+    if (FullSweep()) std::cout << "[ change ] row: " << what << (faults.empty() ? " | passed" : " | failed") << std::endl;
     if (faults.empty()) {
       ++passed;
       continue;
