@@ -1,29 +1,39 @@
 // A change of two items a rule binds together, swept over every rule the
-// data folder and the device table hold (ChangeRules.h) and every path that
-// sends a change: `write` of the pair in both orders, one Apply of both on
-// an online page that offers both, one offline Apply of both, two offline
-// Applies (one item each) and the download after a device replacement (an
-// upload from a device that holds the chosen pair, a download into a new one
-// that holds the pair as found). Each rule has a table of moves: for a pair
-// of ends, widen, narrow, wholly below and wholly above the old pair,
-// reversed, equal ends, both moved up and both moved down; for a block's
-// modes, each box ticked and unticked in both orders, Out of Service only
-// and back to Auto (by boxes and by the items), Manual added and taken; for
-// a choice list, another choice with an entry of its list or the old entry
-// (set again, or held as it is), and another entry of the same or another
-// choice's list; for the write lock, locked or unlocked with a change and
-// a change while locked; for an item written only out of service, the
-// change with its block taken out of service, put back in Auto, in Auto
-// throughout and out of service throughout.
+// data folder, the device table and the simulated transmitter hold
+// (ChangeRules.h) and every path that sends a change: `write` of the pair in
+// both orders, one Apply of both on an online page that offers both, one
+// offline Apply of both, two offline Applies (one item each) and the download
+// after a device replacement (an upload from a device that holds the chosen
+// pair, a download into a new one that holds the pair as found). Each rule
+// has a table of moves: for a pair of ends, widen, narrow, wholly below and
+// wholly above the old pair, reversed, equal ends, both moved up and both
+// moved down; for a block's modes, each box ticked and unticked in both
+// orders, Out of Service only and back to Auto (by boxes and by the items),
+// Manual added and taken; for a choice list, another choice with an entry of
+// its list or the old entry (set again, or held as it is), and another entry
+// of the same or another choice's list. The needs of a write are moved with
+// what they gate: the write lock locked, unlocked or kept locked with a
+// change (of an item any mode takes, and of an item of each block that takes
+// it only in some modes, that block found in Auto, Manual, Out of Service
+// and held); a block's target with an item it takes only out of service,
+// from and to each mode, and held; the resource block's target with such an
+// item of a block that follows it Out of Service; an item written only
+// where another item's value allows it, with that value set, kept or set
+// away.
 //
 // What a move must leave follows from the rules alone: a change is one
-// change, taken whole when the state it leaves keeps every rule and every
-// value is one its item takes, refused whole otherwise (where the rules
-// leave it to the DTM, either). After each row the device, read back by
-// `read` in a new command, holds the chosen pair where the change is taken
-// and the pair as found where it is not - never a mix; the command says
-// which (exit 0 or 1), and the offline paths' data set holds what the
-// Applies took.
+// change, taken whole when the state it leaves keeps every rule, every value
+// is one its item takes and every write can have what it needs of the
+// device, refused whole otherwise. Each row starts from a device set up and
+// kept by a command of its own; after the change a new command reads the
+// pair, and every item of the device as kept then is judged: the pair as
+// chosen where the change is taken and as found where it is not (a
+// download puts back the refused item's group and what needed it, and keeps
+// its other writes: DownloadLeaves), every other item as found (the items the device moves itself aside: its revision
+// counts, update events, block errors and actual modes, which follow the
+// targets judged). The command says which (exit 0 or 1), and an offline
+// path's data set holds what the Applies took, every other item as the upload
+// left it.
 //
 // CI runs a share: one move of each rule, on one path each, the paths taken
 // in turn so that every rule and every path has a row (under
@@ -33,8 +43,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -44,6 +57,7 @@
 #include <vector>
 
 #include "tests/frame/change/ChangeRules.h"
+#include "tests/frame/core/DeviceState.h"
 #include "tests/frame/offline/OfflineSurvey.h"
 #include "tests/frame/offline/StoredDataSet.h"
 #include "tests/support/SanitizerBuild.h"
@@ -92,6 +106,9 @@ struct Move {
   State chosen;
   std::vector<Setting> settings;
   bool pagesOnly = false;  // the same items as another move, boxes set in the other order
+  // The device around the pair: the modes of the blocks it needs, and the
+  // blocks held in their mode.
+  change_rules::Surroundings surroundings;
 };
 
 // The box (a bit item) of `mask` in `item`, or empty.
@@ -247,35 +264,143 @@ std::optional<double> OtherValue(const std::wstring& item, const Catalogue& cata
   return std::nullopt;
 }
 
-// The write lock moved with an item it bars, and a block's mode moved with an
-// item written only out of service.
+constexpr double kOutOfService = frame::sim::kModeOos, kAutomatic = frame::sim::kModeAuto, kManual = frame::sim::kModeMan;
+
+// A block found in each mode a change meets it in: Auto, Manual, Out of
+// Service, and held (its actual mode never changes) in Auto and in Manual.
+struct FoundMode {
+  const char* name;
+  double target;
+  bool held;
+};
+constexpr FoundMode kFoundModes[] = {{"found in Auto", kAutomatic, false},
+                                     {"found in Manual", kManual, false},
+                                     {"found Out of Service", kOutOfService, false},
+                                     {"held in Auto", kAutomatic, true},
+                                     {"held in Manual", kManual, true}};
+
+// The block's target (with Manual among its permitted modes where it is
+// found in Manual) and its hold.
+void PutBlockIn(Move& move, const std::wstring& block, const FoundMode& mode, const Catalogue& catalogue) {
+  move.surroundings.around[catalogue.ModeItem(block, L"TARGET")] = mode.target;
+  if (mode.target == kManual) move.surroundings.around[catalogue.ModeItem(block, L"PERMITTED")] = kOutOfService + kAutomatic + kManual;
+  if (mode.held) move.surroundings.held.insert(block);
+}
+
+// Each move with the block it needs in each mode it may be found in.
+std::vector<Move> WithBlockModes(const std::vector<Move>& moves, const std::wstring& block, const Catalogue& catalogue) {
+  std::vector<Move> all;
+  for (const Move& base : moves) {
+    for (const FoundMode& mode : kFoundModes) {
+      Move move = base;
+      move.name += std::string(", ") + platform::Narrow(block) + " " + mode.name;
+      PutBlockIn(move, block, mode, catalogue);
+      all.push_back(std::move(move));
+    }
+  }
+  return all;
+}
+
+// The write lock moved with an item it bars (an item of a block whose mode
+// the item needs: the block in each mode), a block's mode moved with an item
+// written only out of service, and the resource block's mode moved with
+// such an item of a block that follows it.
 std::vector<Move> WriteRuleMoves(const Rule& rule, const Catalogue& catalogue) {
   const std::optional<double> other = OtherValue(rule.second, catalogue);
   auto initial = catalogue.initial.find(rule.second);
   if (!other || initial == catalogue.initial.end()) return {};
   const double x0 = initial->second, x1 = *other;
-  auto move = [&](const char* name, double l0, double l, bool change) {
+  auto move = [&](std::string name, double l0, double l, bool change) {
     const double x = change ? x1 : x0;
-    return Move{name, {{rule.first, l0}, {rule.second, x0}}, {{rule.first, l}, {rule.second, x}},
+    return Move{std::move(name), {{rule.first, l0}, {rule.second, x0}}, {{rule.first, l}, {rule.second, x}},
                 {{rule.first, l}, {rule.second, x}}};
   };
   if (rule.kind == RuleKind::Lock) {
     auto unlocked = catalogue.initial.find(rule.first);
     if (unlocked == catalogue.initial.end()) return {};
     const double open = unlocked->second, shut = rule.locked;
-    return {
+    const std::vector<Move> moves = {
         move("locked with a change", open, shut, true),
         move("unlocked with a change", shut, open, true),
         move("a change while locked", shut, shut, true),
     };
+    return rule.block.empty() ? moves : WithBlockModes(moves, rule.block, catalogue);
   }
-  const double oos = frame::sim::kModeOos, automatic = frame::sim::kModeAuto;
-  return {
-      move("out of service with the change", automatic, oos, true),
-      move("back to Auto with the change", oos, automatic, true),
-      move("the change in Auto", automatic, automatic, true),
-      move("the change out of service", oos, oos, true),
+  if (rule.kind == RuleKind::ResourceMode) {
+    // The resource block's target moved or kept, the block of the item in
+    // each mode; a held block only where the resource block is found in
+    // Auto (found Out of Service it shows the resource block's mode).
+    std::vector<Move> moves;
+    for (const FoundMode& mode : kFoundModes) {
+      struct Resource {
+        const char* name;
+        double from, to;
+      };
+      for (const Resource& resource : {Resource{"the resource block back to Auto with the item", kOutOfService, kAutomatic},
+                                       Resource{"the resource block Out of Service with the item", kAutomatic, kOutOfService},
+                                       Resource{"the item with the resource block Out of Service", kOutOfService, kOutOfService},
+                                       Resource{"the item with the resource block in Auto", kAutomatic, kAutomatic}}) {
+        if (mode.held && resource.from == kOutOfService) continue;
+        Move m = move(std::string(resource.name) + ", " + platform::Narrow(rule.block) + " " + mode.name,
+                      resource.from, resource.to, true);
+        PutBlockIn(m, rule.block, mode, catalogue);
+        moves.push_back(std::move(m));
+      }
+    }
+    return moves;
+  }
+  // The block's own target with the item: found and chosen in each of its
+  // modes; a held block where it is found in Auto or Manual.
+  std::vector<Move> moves = {
+      move("out of service with the change", kAutomatic, kOutOfService, true),
+      move("back to Auto with the change", kOutOfService, kAutomatic, true),
+      move("the change in Auto", kAutomatic, kAutomatic, true),
+      move("the change out of service", kOutOfService, kOutOfService, true),
+      move("the change in Manual", kManual, kManual, true),
+      move("out of service with the change from Manual", kManual, kOutOfService, true),
   };
+  const std::wstring permitted = catalogue.ModeItem(rule.block, L"PERMITTED");
+  for (Move& m : moves)
+    if (m.found.at(rule.first) == kManual) m.surroundings.around[permitted] = kOutOfService + kAutomatic + kManual;
+  for (const char* name : {"the change in Auto, the block held", "out of service with the change, the block held"}) {
+    Move m = move(name, kAutomatic, name[0] == 'o' ? kOutOfService : kAutomatic, true);
+    m.surroundings.held.insert(rule.block);
+    moves.push_back(std::move(m));
+  }
+  Move manual = move("the change in Manual, the block held", kManual, kManual, true);
+  manual.surroundings.around[permitted] = kOutOfService + kAutomatic + kManual;
+  manual.surroundings.held.insert(rule.block);
+  moves.push_back(std::move(manual));
+  return moves;
+}
+
+// An item written only where another item's value allows it, moved with
+// that item: set to a value that allows it, kept at one, kept at one that
+// forbids it, and set away to one that forbids it (but does not put the
+// item back); the item's block in each mode it may be found in.
+std::vector<Move> GateMoves(const Rule& rule, const Catalogue& catalogue) {
+  const std::optional<double> other = OtherValue(rule.second, catalogue);
+  const auto gateInitial = catalogue.initial.find(rule.first), initial = catalogue.initial.find(rule.second);
+  if (!other || gateInitial == catalogue.initial.end() || initial == catalogue.initial.end() || rule.allowing.empty())
+    return {};
+  const double g0 = gateInitial->second, x0 = initial->second, x1 = *other;
+  const double allows = *rule.allowing.begin();
+  auto move = [&](std::string name, double from, double to) {
+    return Move{std::move(name), {{rule.first, from}, {rule.second, x0}}, {{rule.first, to}, {rule.second, x1}},
+                {{rule.first, to}, {rule.second, x1}}};
+  };
+  std::vector<Move> moves;
+  if (!rule.allowing.contains(g0)) {
+    moves.push_back(move("the item with a value that allows it", g0, allows));
+    moves.push_back(move("the item where the value forbids it", g0, g0));
+  }
+  moves.push_back(move("the item where the value allows it", allows, allows));
+  for (double forbids : rule.forbidding) {
+    if (rule.resetting.contains(forbids) || !catalogue.TakesValue(rule.first, forbids)) continue;
+    moves.push_back(move("the item with a value that forbids it after", allows, forbids));
+    break;
+  }
+  return rule.block.empty() ? moves : WithBlockModes(moves, rule.block, catalogue);
 }
 
 std::vector<Move> MovesFor(const Rule& rule, const Catalogue& catalogue) {
@@ -284,7 +409,9 @@ std::vector<Move> MovesFor(const Rule& rule, const Catalogue& catalogue) {
     case RuleKind::Modes: return ModeMoves(rule, catalogue);
     case RuleKind::Choice: return ChoiceMoves(rule, catalogue);
     case RuleKind::Lock:
-    case RuleKind::OutOfServiceOnly: return WriteRuleMoves(rule, catalogue);
+    case RuleKind::OutOfServiceOnly:
+    case RuleKind::ResourceMode: return WriteRuleMoves(rule, catalogue);
+    case RuleKind::ValueGate: return GateMoves(rule, catalogue);
   }
   return {};
 }
@@ -467,6 +594,115 @@ std::string Class(const State& held, const State& found, const State& chosen) {
 
 // ---- the sweep ------------------------------------------------------------------------
 
+// ---- the whole device and data set --------------------------------------------------
+
+// The items the device moves itself, which no change names: each block's
+// count of configuration changes and its update event (every write moves
+// them, a put-back too), its block error (it shows the actual mode) and its
+// actual mode (the device takes it from the targets, which are judged, and
+// the resource block's).
+bool MovedByTheDevice(const frame::sim::ItemSpec& item) {
+  const std::wstring& name = item.parameter->name;
+  if (name == L"ST_REV" || name == L"UPDATE_EVT" || name == L"BLOCK_ERR") return true;
+  return name == L"MODE_BLK" && item.member != nullptr && item.member->name == L"ACTUAL";
+}
+
+// The device as the commands keep it between them (the project's state
+// file), in a simulated transmitter of the same table; none when the file
+// does not load.
+std::unique_ptr<frame::sim::Transmitter> KeptDevice(const Catalogue& catalogue, const std::string& text) {
+  auto device = std::make_unique<frame::sim::Transmitter>(*catalogue.table);
+  std::wstring error;
+  if (text.empty() || !device->LoadState(text, &error)) return nullptr;
+  return device;
+}
+
+std::string ValueText(const frame::sim::ItemSpec& item, const frame::sim::Bytes& bytes) {
+  if (const std::optional<std::string> number = frame::sim::NumberText(item.type, bytes)) return *number;
+  return platform::Narrow(frame::sim::ToHex(bytes));
+}
+
+// A text as it reads: the same padded with blanks or with NULs (a new
+// device's description holds NULs, the one this DTM writes blanks).
+frame::sim::Bytes Unpadded(const frame::sim::ItemSpec& item, frame::sim::Bytes bytes) {
+  if (frame::sim::IsNumericType(item.type)) return bytes;
+  while (!bytes.empty() && (bytes.back() == 0 || bytes.back() == ' ')) bytes.pop_back();
+  return bytes;
+}
+
+// Every item of the device after the change that the change did not name
+// and that does not read as found ("ITEM: found X, now Y").
+std::vector<std::string> OthersMoved(frame::sim::Transmitter& found, frame::sim::Transmitter& after,
+                                     const State& named, const Catalogue& catalogue) {
+  std::vector<std::string> moved;
+  for (const frame::sim::ItemSpec& item : catalogue.table->Items()) {
+    if (named.contains(item.name) || MovedByTheDevice(item)) continue;
+    const std::optional<frame::sim::Bytes> before = found.ItemBytes(item.name), now = after.ItemBytes(item.name);
+    if (before && now && Unpadded(item, *before) != Unpadded(item, *now))
+      moved.push_back(platform::Narrow(item.name) + ": found " + ValueText(item, *before) + ", now " +
+                      ValueText(item, *now));
+  }
+  return moved;
+}
+
+// Every item of the data set after the Applies that the change did not name
+// and that does not hold what it held before them.
+std::vector<std::string> StoredOthersMoved(const std::map<std::wstring, std::wstring>& before,
+                                           const std::map<std::wstring, std::wstring>& after, const State& named) {
+  std::vector<std::string> moved;
+  for (const auto& [item, value] : after) {
+    if (named.contains(item)) continue;
+    auto was = before.find(item);
+    if (was == before.end() || was->second != value)
+      moved.push_back(platform::Narrow(item) + ": held " + (was == before.end() ? "nothing" : platform::Narrow(was->second)) +
+                      ", now " + platform::Narrow(value));
+  }
+  for (const auto& [item, value] : before)
+    if (!after.contains(item) && !named.contains(item)) moved.push_back(platform::Narrow(item) + ": gone");
+  return moved;
+}
+
+// The items this DTM reads from the same bytes of the device as `item`
+// (a record's member and its copies read with the record), by the read
+// commands of its protocol configuration; the item itself among them.
+std::set<std::wstring> SameBytes(const std::wstring& item, const Catalogue& catalogue) {
+  static const std::map<std::wstring, std::pair<std::uint32_t, std::size_t>> where = [&catalogue] {
+    std::map<std::wstring, std::pair<std::uint32_t, std::size_t>> places;
+    xml::Document protocol;
+    EXPECT_TRUE(protocol.load(platform::Widen(DTM_SOURCE_DIR "/data/FieldbusConfiguration.xml")));
+    for (const xml::Node& command : protocol.selectNodes(L"//command[@operation='read']")) {
+      std::uint32_t index = 0, subIndex = 0;
+      try {
+        index = static_cast<std::uint32_t>(std::stoul(command.getAttribute(L"index").value_or(L"")));
+        subIndex = static_cast<std::uint32_t>(std::stoul(command.getAttribute(L"subIndex").value_or(L"0")));
+      } catch (...) {
+        continue;
+      }
+      // Where the command's reply starts in the object.
+      std::optional<std::size_t> start = subIndex == 0 ? std::optional<std::size_t>(0) : std::nullopt;
+      for (const frame::sim::ItemSpec& spec : catalogue.table->Items())
+        if (spec.index == index && static_cast<std::uint32_t>(spec.subIndex) == subIndex) start = spec.position;
+      if (!start) continue;
+      for (const xml::Node& param : command.selectNodes(L"transaction/reply/param")) {
+        try {
+          places.emplace(param.getAttribute(L"name").value_or(L""),
+                         std::make_pair(index, *start + std::stoul(param.getAttribute(L"position").value_or(L""))));
+        } catch (...) {
+        }
+      }
+    }
+    return places;
+  }();
+  std::set<std::wstring> same = {item};
+  const auto place = where.find(item);
+  if (place == where.end()) return same;
+  for (const auto& [other, at] : where)
+    if (at == place->second) same.insert(other);
+  return same;
+}
+
+// ---- the sweep ------------------------------------------------------------------------
+
 struct Row {
   const Rule* rule;
   const Move* move;
@@ -488,31 +724,27 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     fs::copy_file(pristine_, project_, fs::copy_options::overwrite_existing);
   }
 
-  // The device as found: the state's items, a block whose target mode it
-  // holds in that mode, and a block it holds items of that are written only
-  // out of service (and not its mode) out of service.
-  std::vector<std::string> DeviceArgs(const State& state) const {
+  // The device as found, from a new one: the state's items, the items
+  // around them, and the blocks' modes they need (FoundDevice).
+  std::vector<std::string> DeviceArgs(const State& state, const State& around = {}) const {
     std::vector<std::string> args = {"--sim-reset"};
-    std::map<std::wstring, unsigned> actual;  // block -> the mode it is in
-    std::set<std::wstring> gated;
-    for (const auto& [item, value] : state) {
+    for (const auto& [item, value] : change_rules::FoundDevice(state, around, catalogue_))
       args.insert(args.end(), {"--sim", platform::Narrow(item) + "=" + Text(value)});
-      const frame::sim::ItemSpec* device = catalogue_.DeviceItem(item);
-      if (device != nullptr && device->member != nullptr && device->parameter->name == L"MODE_BLK" &&
-          device->member->name == L"TARGET") {
-        const auto target = static_cast<unsigned>(value);
-        actual[device->block->prefix] = (target & frame::sim::kModeOos) != 0 ? frame::sim::kModeOos : target;
-      }
-      if (const std::wstring block = catalogue_.OutOfServiceBlock(item); !block.empty()) gated.insert(block);
-    }
-    for (const std::wstring& block : gated) {
-      if (actual.contains(block)) continue;
-      actual[block] = frame::sim::kModeOos;
-      args.insert(args.end(), {"--sim", platform::Narrow(block) + "_mode_blk_target=" + Text(frame::sim::kModeOos)});
-    }
-    for (const auto& [block, mode] : actual)
-      args.insert(args.end(), {"--sim", platform::Narrow(block) + "_mode_blk_actual=" + Text(mode)});
     return args;
+  }
+
+  // The blocks held in their mode, for the command that makes the change.
+  static std::vector<std::string> HoldArgs(const Move& move) {
+    std::vector<std::string> args;
+    for (const std::wstring& block : move.surroundings.held) args.insert(args.end(), {"--sim-mode-hold", platform::Narrow(block)});
+    return args;
+  }
+
+  std::string KeptText() const {
+    std::ifstream file(project_ + ".sim", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
   }
 
   static std::vector<std::string> SetSteps(const std::vector<Setting>& settings) {
@@ -525,37 +757,34 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     args.insert(args.end(), more.begin(), more.end());
   }
 
-  // What a row must leave: the device holds one of `acceptable` (the
-  // chosen pair or the pair as found; both where the rules leave the change
-  // to the DTM), the command that changes the device ending with 0 for the
-  // chosen pair and 1 for the pair as found; an offline path's data set
-  // holds `stored`.
+  // What a row must leave: the device holds `acceptable` (the chosen pair
+  // where the change is taken, the pair as found where it is not), every
+  // other item as found; the command that changes the device ends with
+  // `exitCode` where it is known; an offline path's data set holds `stored`
+  // and every other item as the upload left it.
   struct Outcome {
-    std::vector<State> acceptable;
+    State acceptable;
     std::optional<State> stored;
-    bool checksExit = false;
+    std::optional<int> exitCode;
     change_rules::Verdict verdict = change_rules::Verdict::Taken;
   };
   struct Run {
-    State held;
+    State held;                            // the pair as the device keeps it
+    State read;                            // the pair as a new command's `read` shows it (NAN: not shown)
+    std::vector<std::string> othersMoved;  // the device's other items not as found, as it keeps them
+    std::vector<std::string> othersRead;   // the same, as a new command reads every item
     std::optional<State> stored;
+    std::vector<std::string> storedOthersMoved;
     std::string log;
     std::optional<int> exitCode;
     bool complete = true;
     bool offered = true;  // the page took every setting in the device's state
+    std::string setUpFault;  // the row could not be set up or read back
   };
-
-  static std::vector<State> Acceptable(change_rules::Verdict verdict, const State& found, const State& chosen) {
-    switch (verdict) {
-      case change_rules::Verdict::Taken: return {chosen};
-      case change_rules::Verdict::Refused: return {found};
-      case change_rules::Verdict::Either: return {chosen, found};
-    }
-    return {};
-  }
 
   Outcome Expect(const Row& row) const {
     using change_rules::Judge;
+    using change_rules::Verdict;
     const Move& move = *row.move;
     Outcome outcome;
     switch (row.path) {
@@ -564,9 +793,12 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
       case Path::OnlineApply:
       case Path::Download: {
         const Judge judge = row.path == Path::Download ? Judge::Download : Judge::Device;
-        outcome.verdict = change_rules::Judged(move.found, move.chosen, rules_, catalogue_, judge);
-        outcome.acceptable = Acceptable(outcome.verdict, move.found, move.chosen);
-        outcome.checksExit = row.path != Path::OnlineApply;
+        outcome.verdict = change_rules::Judged(move.found, move.chosen, rules_, catalogue_, judge, move.surroundings);
+        outcome.acceptable = outcome.verdict == Verdict::Taken ? move.chosen : move.found;
+        if (row.path == Path::Download)
+          outcome.acceptable =
+              change_rules::DownloadLeaves(move.found, move.chosen, rules_, catalogue_, move.surroundings);
+        if (row.path != Path::OnlineApply) outcome.exitCode = outcome.verdict == Verdict::Taken ? 0 : 1;
         break;
       }
       case Path::OfflineApply:
@@ -580,10 +812,13 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
         }
         const State stored = AfterApplies(move, parts, rules_, catalogue_);
         outcome.stored = stored;
-        outcome.verdict = stored == move.found
-                              ? change_rules::Verdict::Refused
-                              : change_rules::Judged(move.found, stored, rules_, catalogue_, Judge::Download);
-        outcome.acceptable = Acceptable(outcome.verdict, move.found, stored);
+        outcome.verdict = stored == move.found ? Verdict::Refused
+                                               : change_rules::Judged(move.found, stored, rules_, catalogue_,
+                                                                      Judge::Download, move.surroundings);
+        outcome.acceptable = outcome.verdict == Verdict::Taken
+                                 ? stored
+                                 : change_rules::DownloadLeaves(move.found, stored, rules_, catalogue_, move.surroundings);
+        if (stored != move.found) outcome.exitCode = outcome.verdict == Verdict::Taken ? 0 : 1;
         break;
       }
     }
@@ -597,23 +832,39 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     auto log = [&run](const std::string& what, const CommandResult& result) {
       run.log += "--- " + what + " (exit " + std::to_string(result.code) + ")\n" + result.out + result.err;
     };
+    const State& around = move.surroundings.around;
+    // The device as found, kept by a command that only reads it.
+    std::string foundDevice;
+    std::map<std::string, std::string> foundRead;  // every item as a new command reads it
+    auto setUp = [&](const State& state) {
+      std::vector<std::string> args = {"read", project_, platform::Narrow(rule.first), platform::Narrow(rule.second)};
+      Append(args, DeviceArgs(state, around));
+      const CommandResult read = RunCommand(args);
+      log("the device as found", read);
+      foundDevice = KeptText();
+      foundRead = frame_test::DeviceState(project_);
+      return read.code == 0;
+    };
     std::vector<std::string> settings;
     for (const Setting& s : move.settings) settings.push_back(platform::Narrow(s.item) + "=" + Text(s.value));
+    std::map<std::wstring, std::wstring> storedBefore;
     switch (row.path) {
       case Path::WriteInOrder:
       case Path::WriteReversed: {
+        if (!setUp(move.found)) return (run.setUpFault = "the device as found could not be set up"), run;
         if (row.path == Path::WriteReversed) std::reverse(settings.begin(), settings.end());
         std::vector<std::string> args = {"write", project_};
         Append(args, settings);
-        Append(args, DeviceArgs(move.found));
+        Append(args, HoldArgs(move));
         const CommandResult write = RunCommand(args);
         log("write", write);
         run.exitCode = write.code;
         break;
       }
       case Path::OnlineApply: {
+        if (!setUp(move.found)) return (run.setUpFault = "the device as found could not be set up"), run;
         std::vector<std::string> args = {"open", project_, "100"};
-        Append(args, DeviceArgs(move.found));
+        Append(args, HoldArgs(move));
         Append(args, {"--nav", platform::Narrow(row.page->page)});
         Append(args, SetSteps(row.page->settings));
         Append(args, {"--press", "Apply", "--wait", "5000", "--answer", "not applied=buttonNo"});
@@ -625,13 +876,13 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
       case Path::OfflineApply:
       case Path::TwoOfflineApplies: {
         std::vector<std::string> upload = {"upload", project_};
-        Append(upload, DeviceArgs(move.found));
+        Append(upload, DeviceArgs(move.found, around));
         const CommandResult uploaded = RunCommand(upload);
         log("upload", uploaded);
-        if (uploaded.code != 0) {
-          run.complete = false;
-          return run;
-        }
+        if (uploaded.code != 0) return (run.setUpFault = "the upload from the device as found failed"), run;
+        foundDevice = KeptText();
+        foundRead = frame_test::DeviceState(project_);
+        storedBefore = stored_data_set::StoredValues(project_);
         std::vector<std::string> args = {"open", project_, "101", "--nav", platform::Narrow(row.page->page)};
         if (row.path == Path::OfflineApply) {
           Append(args, SetSteps(row.page->settings));
@@ -657,14 +908,18 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
           }
         }
         run.stored = stored;
-        const CommandResult download = RunCommand({"download", project_});
-        log("download", download);
+        run.storedOthersMoved = StoredOthersMoved(storedBefore, values, move.found);
+        std::vector<std::string> download = {"download", project_};
+        Append(download, HoldArgs(move));
+        const CommandResult downloaded = RunCommand(download);
+        log("download", downloaded);
+        run.exitCode = downloaded.code;
         break;
       }
       case Path::Download: {
         fs::copy_file(pristine_, project_, fs::copy_options::overwrite_existing);
         std::vector<std::string> upload = {"upload", project_};
-        Append(upload, DeviceArgs(move.chosen));
+        Append(upload, DeviceArgs(move.chosen, around));
         const CommandResult uploaded = RunCommand(upload);
         log("upload from a device that holds the chosen pair", uploaded);
         if (uploaded.code != 0) {
@@ -673,26 +928,39 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
           run.complete = false;
           return run;
         }
+        if (!setUp(move.found)) return (run.setUpFault = "the device as found could not be set up"), run;
         std::vector<std::string> download = {"download", project_};
-        Append(download, DeviceArgs(move.found));
+        Append(download, HoldArgs(move));
         const CommandResult downloaded = RunCommand(download);
         log("download into a new device", downloaded);
         run.exitCode = downloaded.code;
         break;
       }
     }
+    // A new command reads the pair; the device it leaves is read back whole.
     const CommandResult read = RunCommand({"read", project_, platform::Narrow(rule.first), platform::Narrow(rule.second)});
     log("read", read);
-    for (const auto& found : move.found) {
-      const std::wstring& item = found.first;
+    const std::unique_ptr<frame::sim::Transmitter> found = KeptDevice(catalogue_, foundDevice);
+    const std::unique_ptr<frame::sim::Transmitter> after = KeptDevice(catalogue_, KeptText());
+    if (!found || !after) return (run.setUpFault = "the device's kept state does not load"), run;
+    for (const auto& [item, unused] : move.found) {
+      run.held[item] = after->ItemNumber(item).value_or(NAN);
       const std::vector<double> values = ReadBack(read.out, item, catalogue_);
-      const double expected = move.chosen.at(item);
-      const auto match = std::find_if(values.begin(), values.end(), [&](double v) { return Same(v, expected); });
-      run.held[item] = values.empty() ? NAN : (match != values.end() ? *match : values.front());
-      if (values.size() > 1 && match == values.end()) {
-        const auto asFound = std::find_if(values.begin(), values.end(), [&](double v) { return Same(v, move.found.at(item)); });
-        if (asFound != values.end()) run.held[item] = *asFound;
-      }
+      const double kept = run.held[item];
+      const auto shown = std::find_if(values.begin(), values.end(), [&](double v) { return Same(v, kept); });
+      run.read[item] = shown != values.end() ? *shown : (values.empty() ? NAN : values.front());
+    }
+    run.othersMoved = OthersMoved(*found, *after, move.found, catalogue_);
+    // Every item as a new command reads it, but those the change names (a
+    // mode box shows a bit of its item).
+    std::set<std::wstring> named;
+    for (const auto& [item, unused] : move.found) named.merge(SameBytes(item, catalogue_));
+    for (const std::string& differs : frame_test::Differences(foundRead, frame_test::DeviceState(project_))) {
+      const std::wstring item = platform::Widen(differs.substr(0, differs.find(':')));
+      const auto facts = catalogue_.folder.items.find(item);
+      if (named.contains(item) || (facts != catalogue_.folder.items.end() && named.contains(facts->second.storage)))
+        continue;
+      run.othersRead.push_back(differs);
     }
     return run;
   }
@@ -787,8 +1055,7 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
     movable.emplace_back(&rule, std::move(moves));
   }
   // Every kind of rule the device and this DTM hold is found.
-  for (const RuleKind kind :
-       {RuleKind::Ordered, RuleKind::Modes, RuleKind::Choice, RuleKind::Lock, RuleKind::OutOfServiceOnly})
+  for (const RuleKind kind : change_rules::kRuleKinds)
     EXPECT_TRUE(std::any_of(movable.begin(), movable.end(), [kind](const auto& m) { return m.first->kind == kind; }))
         << "no movable rule of kind " << change_rules::KindName(kind);
   ASSERT_FALSE(movable.empty());
@@ -803,6 +1070,11 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
         Row row{rule, &move, path, std::nullopt};
         const bool offlinePath = path == Path::OfflineApply || path == Path::TwoOfflineApplies || path == Path::Download;
         if (offlinePath && !(catalogue_.Downloaded(rule->first) && catalogue_.Downloaded(rule->second))) continue;
+        // A download leaves such an item as the device holds it unless it was
+        // changed offline: a replacement's download is no change of it.
+        if (path == Path::Download &&
+            (catalogue_.keepsDeviceValue.contains(rule->first) || catalogue_.keepsDeviceValue.contains(rule->second)))
+          continue;
         if ((path == Path::WriteInOrder || path == Path::WriteReversed) && move.pagesOnly) continue;
         if (path == Path::WriteReversed && move.settings.size() < 2) continue;
         if (path == Path::Download && move.pagesOnly) continue;
@@ -834,7 +1106,8 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
         for (const Row& row : ruleRows) {
           if (row.path != path) continue;
           onPath.push_back(&row);
-          if (change_rules::Takes(row.move->found, row.move->chosen, rules_, catalogue_) == toBeTaken)
+          if (change_rules::Takes(row.move->found, row.move->chosen, rules_, catalogue_, change_rules::Judge::Device,
+                                  row.move->surroundings) == toBeTaken)
             wanted.push_back(&row);
         }
         const std::vector<const Row*>& from = wanted.empty() ? onPath : wanted;
@@ -844,6 +1117,15 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
         rows.push_back(*picked);
         ++turn;
       }
+    }
+  }
+  // DTM_SWEEP_SHARD=K/N keeps every Nth row from the Kth (from 0), so that a
+  // full sweep can run in several processes side by side.
+  if (const char* shard = std::getenv("DTM_SWEEP_SHARD")) {
+    unsigned k = 0, n = 1;
+    if (std::sscanf(shard, "%u/%u", &k, &n) == 2 && n > 0 && k < n) {
+      std::size_t i = 0;
+      std::erase_if(rows, [&](const Row&) { return i++ % n != k; });
     }
   }
   if (dtm_test::kThreadSanitizerBuild && !FullSweep()) {
@@ -858,7 +1140,7 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
   }
 
   // Each row, from the device as found to what the device holds.
-  int taken = 0, refused = 0, either = 0, passed = 0, mixes = 0, notOffered = 0;
+  int taken = 0, refused = 0, passed = 0, neither = 0, byGroups = 0, notOffered = 0;
   std::vector<std::string> failures;
   std::vector<std::string> notOfferedRows;
   for (const Row& row : rows) {
@@ -872,55 +1154,67 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
                                (row.page ? " (page " + platform::Narrow(row.page->page) + ")" : ""));
       continue;
     }
-    switch (outcome.verdict) {
-      case change_rules::Verdict::Taken: ++taken; break;
-      case change_rules::Verdict::Refused: ++refused; break;
-      case change_rules::Verdict::Either: ++either; break;
-    }
+    const bool toBeTaken = outcome.verdict == change_rules::Verdict::Taken;
+    ++(toBeTaken ? taken : refused);
     const Move& move = *row.move;
     std::string what = row.rule->Name() + " | " + move.name + " | " + PathName(row.path);
     if (row.page) what += " (page " + platform::Narrow(row.page->page) + ")";
     auto holds = [](const State& held, const State& expected) {
       return held.size() == expected.size() && std::all_of(expected.begin(), expected.end(), [&](const auto& e) {
-               return Same(held.at(e.first), e.second);
+               return held.contains(e.first) && Same(held.at(e.first), e.second);
              });
     };
     std::vector<std::string> faults;
-    if (!run.complete) {
+    if (!run.setUpFault.empty()) {
+      faults.push_back(run.setUpFault);
+    } else if (!run.complete) {
       // The upload kept no state the device holds: only right for a state
       // the DTM does not take.
-      if (outcome.verdict != change_rules::Verdict::Refused)
-        faults.push_back("the upload from a device that holds a state it takes failed");
+      if (toBeTaken) faults.push_back("the upload from a device that holds a state it takes failed");
     } else {
       const std::string held = Class(run.held, move.found, move.chosen);
-      const auto match = std::find_if(outcome.acceptable.begin(), outcome.acceptable.end(),
-                                      [&](const State& state) { return holds(run.held, state); });
-      if (match == outcome.acceptable.end()) {
-        // (Two Applies may rightly leave a mix: the first taken, the second refused.)
-        if (held == "a mix") ++mixes;
-        std::string expected;
-        for (const State& state : outcome.acceptable)
-          expected += (expected.empty() ? "" : " or ") + Class(state, move.found, move.chosen) + " (" +
-                      StateText(state) + ")";
-        faults.push_back("the device holds " + held + " (" + StateText(run.held) + "), not " + expected);
-      } else if (outcome.checksExit && run.exitCode) {
-        const int exitCode = holds(*match, move.found) && !holds(*match, move.chosen) ? 1 : 0;
-        if (*run.exitCode != exitCode)
-          faults.push_back("the command ended with " + std::to_string(*run.exitCode) + ", not " +
-                           std::to_string(exitCode));
+      const bool pairAsExpected = holds(run.held, outcome.acceptable);
+      if (!pairAsExpected)
+        faults.push_back("the device holds " + held + " (" + StateText(run.held) + "), not " +
+                         Class(outcome.acceptable, move.found, move.chosen) + " (" + StateText(outcome.acceptable) + ")");
+      if (!run.othersMoved.empty()) {
+        std::string moved;
+        for (const std::string& item : run.othersMoved) moved += (moved.empty() ? "" : "; ") + item;
+        faults.push_back("items the change did not name do not read as found: " + moved);
       }
+      if (!run.othersRead.empty()) {
+        std::string moved;
+        for (const std::string& item : run.othersRead) moved += (moved.empty() ? "" : "; ") + item;
+        faults.push_back("a new command reads items the change did not name otherwise than found: " + moved);
+      }
+      const bool asFoundOrChosen = held == "the chosen pair" || held == "the pair as found";
+      if ((!asFoundOrChosen && !pairAsExpected) || !run.othersMoved.empty() || !run.othersRead.empty()) ++neither;
+      if (!asFoundOrChosen && pairAsExpected) ++byGroups;
+      for (const auto& [item, kept] : run.held)
+        if (!Same(run.read.at(item), kept))
+          faults.push_back("a new command reads " + platform::Narrow(item) + " as " + Text(run.read.at(item)) +
+                           " where the device holds " + Text(kept));
+      if (outcome.exitCode && run.exitCode && *run.exitCode != *outcome.exitCode)
+        faults.push_back("the command ended with " + std::to_string(*run.exitCode) + ", not " +
+                         std::to_string(*outcome.exitCode));
       if (outcome.stored && run.stored && !holds(*run.stored, *outcome.stored))
         faults.push_back("the data set holds " + Class(*run.stored, move.found, move.chosen) + " (" +
                          StateText(*run.stored) + "), not " + StateText(*outcome.stored));
+      if (!run.storedOthersMoved.empty()) {
+        std::string moved;
+        for (const std::string& item : run.storedOthersMoved) moved += (moved.empty() ? "" : "; ") + item;
+        faults.push_back("items of the data set the Applies did not name changed: " + moved);
+      }
     }
+    if (FullSweep()) std::cout << "[ change ] row: " << what << (faults.empty() ? " | passed" : " | failed") << std::endl;
     if (faults.empty()) {
       ++passed;
       continue;
     }
-    const char* verdict = outcome.verdict == change_rules::Verdict::Taken     ? " (taken)"
-                          : outcome.verdict == change_rules::Verdict::Refused ? " (refused)"
-                                                                              : " (taken or refused)";
-    std::string fault = what + " | from " + StateText(move.found) + " to " + StateText(move.chosen) + verdict;
+    std::string fault = what + " | from " + StateText(move.found) + " to " + StateText(move.chosen) +
+                        (toBeTaken ? " (taken)" : " (refused)");
+    if (!move.surroundings.around.empty()) fault += " | around: " + StateText(move.surroundings.around);
+    for (const std::wstring& block : move.surroundings.held) fault += " | held: " + platform::Narrow(block);
     for (const std::string& f : faults) fault += " | " + f;
     failures.push_back(fault);
     ADD_FAILURE() << fault << "\n" << run.log;
@@ -937,11 +1231,15 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
     for (const std::string& source : rule->sources) std::cout << (source == *rule->sources.begin() ? "" : "; ") << source;
     std::cout << "), " << moves.size() << " moves";
   }
+  for (const Rule& rule : rules_)
+    if (!rule.notMovable.empty() && rule.kind != RuleKind::Ordered && rule.kind != RuleKind::Modes)
+      std::cout << "\n[ change ] not movable: " << rule.Name() << " (" << rule.notMovable << ")";
   std::cout << "\n[ change ] " << (FullSweep() ? "full sweep" : "CI share") << ", " << rows.size() << " rows:";
   for (const Path path : kPaths) std::cout << " " << rowsPerPath[path] << " " << PathName(path) << ";";
-  std::cout << " " << taken << " to be taken, " << refused << " to be refused, " << either
-            << " left to the DTM; " << notOffered << " not offered by the page in the state found; " << passed
-            << " passed, " << failures.size() << " failed, " << mixes << " mixes found\n";
+  std::cout << " " << taken << " to be taken, " << refused << " to be refused; " << notOffered
+            << " not offered by the page in the state found; " << passed << " passed, " << failures.size()
+            << " failed; " << neither << " ended neither as found nor as chosen; " << byGroups
+            << " downloads kept one group and put back another\n";
   for (const std::string& row : notOfferedRows) std::cout << "[ change ] not offered: " << row << "\n";
   for (const std::string& failure : failures) std::cout << "[ change ] failed: " << failure << "\n";
 }
