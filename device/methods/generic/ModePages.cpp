@@ -279,8 +279,34 @@ bool TransducerModeChoicePage::LeaveInFoundMode() {
   return true;
 }
 
+bool TransducerModeChoicePage::LeaveUntouched(bool outOfService) {
+  DtmLib::DtmMethodWizard* wizard = Wizard();
+  // A block some page of the method wrote a target to is not untouched.
+  if (wizard == nullptr || wizard->Wrote(kTransducerTargetMode)) return false;
+  const com::Variant noted = GetWizardVariable(kTransducerModeFoundVariable).GetValue();
+  const std::optional<LONG> found =
+      noted.vt() == VT_EMPTY
+          ? std::nullopt
+          : std::optional<LONG>(IntVariableOf(*this, kTransducerModeFoundVariable, "TransducerModeChoicePage"));
+  // The proposal (the first choice, or Out of Service for a block found there) leaves the block as found; a
+  // mode the user chose other than the found one is written.
+  if (found ? (outOfService ? *found != kModeOutOfService : *found == kModeOutOfService) : outOfService)
+    return false;
+  const std::wstring outcome =
+      found ? (*found == kModeAuto ? PlainMethodText(*this, L"Device_stays_in_Auto_mode")
+                                   : ModeLeftText(*wizard, kTransducerTargetMode, *found, ModeReturn::kUntouched))
+            : PlainMethodText(*this, L"Block_Mode_Not_Changed_label");
+  wizard->NoteEndingText(outcome, kModeLeftTopic);
+  const std::wstring outcomePage = PrepareOutcomePage(outcome);
+  ClearAbortMethods();
+  ActivatePage(outcomePage);
+  return true;
+}
+
 void TransducerModeChoicePage::LeaveInChosenMode() {
   const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
+  // A method that never wrote the block's target leaves it as found: nothing is written.
+  if (LeaveUntouched(outOfService)) return;
   if (!outOfService && LeaveInFoundMode()) return;
   const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
   // A block found in Auto that the method never took out of it (a Cancel before it did) did not return to
