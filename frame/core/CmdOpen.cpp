@@ -61,12 +61,12 @@ std::string ApplyOnCloseRefusal(const std::vector<DialogRecord>& closing) {
       applied = true;
       continue;
     }
-    if (!applied || (record.request.kind != L"messageExclamation" && record.request.kind != L"messageError"))
+    if (!applied || (record.request.kind != L"messageExclamation" && record.request.kind != L"messageStop"))
       continue;
     std::wstring text = record.request.message;
     std::replace(text.begin(), text.end(), L'\n', L' ');
     std::replace(text.begin(), text.end(), L'\r', L' ');
-    return platform::Narrow(text);
+    return N(text);
   }
   return {};
 }

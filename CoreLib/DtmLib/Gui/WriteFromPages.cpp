@@ -506,7 +506,7 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
   // A page that closed meanwhile shows no box; the failure is in the log and
   // in the results the caller holds.
   if (lastFailure && ::IsWindow(_WndHandle)) {
-    ShowOkBox(L"messageInformation", L"Write Error",
+    ShowOkBox(L"messageStop", L"Write Error",
               L"Writing data to the device failed!!\nError: " + FailureText(*lastFailure));
   }
 }
