@@ -1,5 +1,7 @@
 #include "device/methods/generic/ModePages.h"
 
+#include <stdexcept>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -281,8 +283,7 @@ bool TransducerModeChoicePage::LeaveInFoundMode() {
 
 bool TransducerModeChoicePage::LeaveUntouched(bool outOfService) {
   DtmLib::DtmMethodWizard* wizard = Wizard();
-  // A block some page of the method wrote a target to is not untouched.
-  if (wizard == nullptr || wizard->Wrote(kTransducerTargetMode)) return false;
+  if (wizard == nullptr) return false;
   const com::Variant noted = GetWizardVariable(kTransducerModeFoundVariable).GetValue();
   const std::optional<LONG> found =
       noted.vt() == VT_EMPTY
@@ -292,6 +293,23 @@ bool TransducerModeChoicePage::LeaveUntouched(bool outOfService) {
   // mode the user chose other than the found one is written.
   if (found ? (outOfService ? *found != kModeOutOfService : *found == kModeOutOfService) : outOfService)
     return false;
+  if (found) {
+    // The block's target as the device holds it now: a target some page wrote (one the block never followed
+    // included) is not as found.
+    std::wstring item = kTransducerTargetMode;
+    DtmLib::ItemValueResult target;
+    const DtmLib::StatusCode status = ReadItem(item, target);
+    LONG now = -1;
+    try {
+      if (!DtmLib::IsFailedStatus(ItemReadStatus(status, target))) now = target.GetIntValue();
+    } catch (const std::runtime_error&) {
+      now = -1;
+    }
+    if (now != *found) return false;
+  } else if (wizard->Wrote(kTransducerTargetMode)) {
+    // Found mode not known: a block some page of the method wrote a target to is not untouched.
+    return false;
+  }
   const std::wstring outcome =
       found ? (*found == kModeAuto ? PlainMethodText(*this, L"Device_stays_in_Auto_mode")
                                    : ModeLeftText(*wizard, kTransducerTargetMode, *found, ModeReturn::kUntouched))
