@@ -290,30 +290,25 @@ bool TransducerModeChoicePage::LeaveUntouched(bool outOfService) {
           ? std::nullopt
           : std::optional<LONG>(IntVariableOf(*this, kTransducerModeFoundVariable, "TransducerModeChoicePage"));
   // The proposal (the first choice, or Out of Service for a block found there) leaves the block as found; a
-  // mode the user chose other than the found one is written.
-  if (found ? (outOfService ? *found != kModeOutOfService : *found == kModeOutOfService) : outOfService)
-    return false;
-  if (found) {
-    // The block's target as the device holds it now: a target some page wrote (one the block never followed
-    // included) is not as found.
-    std::wstring item = kTransducerTargetMode;
-    DtmLib::ItemValueResult target;
-    const DtmLib::StatusCode status = ReadItem(item, target);
-    LONG now = -1;
-    try {
-      if (!DtmLib::IsFailedStatus(ItemReadStatus(status, target))) now = target.GetIntValue();
-    } catch (const std::runtime_error&) {
-      now = -1;
-    }
-    if (now != *found) return false;
-  } else if (wizard->Wrote(kTransducerTargetMode)) {
-    // Found mode not known: a block some page of the method wrote a target to is not untouched.
-    return false;
+  // mode the user chose other than the found one is written, and so is the choice for a found mode not noted.
+  if (!found || (outOfService ? *found != kModeOutOfService : *found == kModeOutOfService)) return false;
+  // A block a page took out of its found mode goes back by the way out of old.
+  if (wizard->WroteOtherThan(kTransducerTargetMode, *found)) return false;
+  // The block's target as the device holds it now: a target a page wrote that the block never followed (which
+  // the method no longer counts as written) is not as found.
+  std::wstring item = kTransducerTargetMode;
+  DtmLib::ItemValueResult target;
+  const DtmLib::StatusCode status = ReadItem(item, target);
+  LONG now = -1;
+  try {
+    if (!DtmLib::IsFailedStatus(ItemReadStatus(status, target))) now = target.GetIntValue();
+  } catch (const std::runtime_error&) {
+    now = -1;
   }
+  if (now != *found) return false;
   const std::wstring outcome =
-      found ? (*found == kModeAuto ? PlainMethodText(*this, L"Device_stays_in_Auto_mode")
-                                   : ModeLeftText(*wizard, kTransducerTargetMode, *found, ModeReturn::kUntouched))
-            : PlainMethodText(*this, L"Block_Mode_Not_Changed_label");
+      *found == kModeAuto ? PlainMethodText(*this, L"Device_stays_in_Auto_mode")
+                          : ModeLeftText(*wizard, kTransducerTargetMode, *found, ModeReturn::kUntouched);
   wizard->NoteEndingText(outcome, kModeLeftTopic);
   const std::wstring outcomePage = PrepareOutcomePage(outcome);
   ClearAbortMethods();

@@ -43,10 +43,9 @@
 // its message page, after the abort list was emptied; the outcome is also
 // noted for the page the method ends on. The Auto choice for a block found
 // in another mode leaves it in that mode instead (LeaveInFoundMode).
-// A method that never wrote the block's target leaves it as found whichever
-// choice names that mode (or the first one where the found mode is not
-// known): nothing is written, and the outcome says that it stays
-// (LeaveUntouched).
+// A block whose target the device holds as found is left so by the choice
+// that names the found mode: nothing is written, and the outcome says that it
+// stays (LeaveUntouched).
 //
 // AbortSend: a refused write shows its status on the abort page; the page
 // waits 2500 ms, reads the actual mode up to 5 times and, when it was not
@@ -180,10 +179,10 @@ class TransducerModeChoicePage : public CVarnPDtmMethodPage {
   // or stays as found when no page took it out; the outcome is shown. False
   // for a block found otherwise.
   bool LeaveInFoundMode();
-  // The method never wrote the block's target and the choice (`outOfService`
-  // or the first one) is the mode it was found in, or its proposal where the
-  // found mode is not known: nothing is written, the outcome says the block
-  // stays as found. False otherwise.
+  // The choice (`outOfService` or the first one) is the mode the block was
+  // found in and the device holds that target still (read once): nothing is
+  // written, the outcome says the block stays as found. False otherwise, and
+  // for a found mode not noted.
   bool LeaveUntouched(bool outOfService);
   // Told the status of the write of the chosen mode.
   virtual void OnModeWritten(DtmLib::StatusCode /*status*/) {}
