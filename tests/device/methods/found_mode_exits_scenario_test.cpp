@@ -183,5 +183,37 @@ TEST_F(FoundModeExitsTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn) 
   }
 }
 
+// The sensor transducer block's mode change waits for its block a bounded
+// time: a block that never follows its target, whether the user waits or
+// cancels, leaves the device neither as found nor as confirmed, and the
+// command fails saying so; one that follows completes.
+TEST_F(FoundModeExitsTest, AModeChangeWhoseBlockNeverFollowsFailsTheCommand) {
+  struct Case {
+    const char* name;
+    Steps device;
+    Steps steps;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"held, cancelled while waiting", {"--sim-mode-hold", "tb1"},
+       {"--press", "Next", "--wait", "2100", "--press", "Cancel", "--end", "end"}, true},
+      {"held, waited for", {"--sim-mode-hold", "tb1"}, {"--press", "Next", "--wait", "60000", "--end", "end"}, true},
+      {"follows", {}, {"--press", "Next", "--wait", "2100", "--end", "end"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = Run(Scenario{c.name, 1100, Steps{"--sim-reset"} + c.device, c.steps});
+    ASSERT_FALSE(run.looks.empty()) << run.Transcript();
+    EXPECT_TRUE(run.looks.back().finish) << run.Transcript();
+    EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), std::vector<std::string>{"128"}) << run.Transcript();
+    if (c.fails) {
+      EXPECT_EQ(run.notComplete, "not every change took effect") << run.Transcript();
+      EXPECT_TRUE(Says(run, L"it was still in Auto mode")) << run.Transcript();
+    } else {
+      EXPECT_EQ(run.notComplete, "") << run.Transcript();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace found_mode_exits_scenario_test
