@@ -46,6 +46,31 @@ int RefusalsOf(Frame& frame, const std::wstring& invokeId) {
   return ui != nullptr ? ui->refusedCloses : 0;
 }
 
+// The dialogs asked as a user interface closed (`closing`, in order): after
+// a question to apply the changed values answered Yes, the first warning or
+// error the DTM showed (the Apply refused, in part or whole), in one line;
+// empty when there is none.
+std::string ApplyOnCloseRefusal(const std::vector<DialogRecord>& closing) {
+  bool applied = false;
+  for (const DialogRecord& record : closing) {
+    const std::vector<std::wstring>& buttons = record.request.buttons;
+    const bool question = std::find(buttons.begin(), buttons.end(), L"buttonYes") != buttons.end() &&
+                          std::find(buttons.begin(), buttons.end(), L"buttonNo") != buttons.end() &&
+                          std::find(buttons.begin(), buttons.end(), L"buttonCancel") != buttons.end();
+    if (question && record.answer == L"buttonYes") {
+      applied = true;
+      continue;
+    }
+    if (!applied || (record.request.kind != L"messageExclamation" && record.request.kind != L"messageStop"))
+      continue;
+    std::wstring text = record.request.message;
+    std::replace(text.begin(), text.end(), L'\n', L' ');
+    std::replace(text.begin(), text.end(), L'\r', L' ');
+    return N(text);
+  }
+  return {};
+}
+
 // Opens the function, runs the steps, closes it; kOk, or kFailed with the reason on `err`.
 int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std::vector<UserStep>& steps,
                  std::ostream& out, std::ostream& err) {
@@ -113,6 +138,16 @@ int ShowFunction(Frame& frame, DtmInstance& instance, int functionId, const std:
         << (names.empty() ? std::string("which ones, it does not show") : names)
         << "); they were discarded. To write them, --press the button that applies them; to discard them and "
            "succeed, --answer \"not applied=buttonNo\"\n";
+    code = kFailed;
+  }
+  // The user chose to apply them as the window closed: a warning or an error
+  // the DTM showed after that answer says the Apply did not write them all.
+  if (const std::string refused = ApplyOnCloseRefusal(closing); !refused.empty()) {
+    std::string names;
+    for (const std::string& value : unapplied) names += (names.empty() ? "" : ", ") + value;
+    err << "dtmframe: the values changed in the user interface of function " << functionId
+        << (names.empty() ? std::string() : " (" + names + ")")
+        << " were to be applied as it closed, but the DTM did not write them: " << refused << "\n";
     code = kFailed;
   }
   if (closed == CloseOutcome::Refused) {

@@ -538,7 +538,7 @@ void DtmUIWriteBase::ProcessWriteResult(ItemResultCollection& results) {
       if (!anyWritten)
         message += L"\nNone of the " + std::to_wstring(failures.size()) + L" values of this change was kept.";
     }
-    ShowOkBox(L"messageInformation", L"Write Error", message);
+    ShowOkBox(L"messageStop", L"Write Error", message);
   }
 }
 

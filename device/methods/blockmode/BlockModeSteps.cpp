@@ -104,7 +104,9 @@ void NoteModeOnCancel(CVarnPDtmMethodPage& page, const std::wstring& actualItem,
     return;
   page.RunGuarded("NoteModeOnCancel", [&] {
     const ModePoll poll = PollMode(page, actualItem);
-    if (!poll.failed) NoteModeAfterTarget(page, actualItem, toAuto, poll.value);
+    if (poll.failed) return;
+    NoteModeAfterTarget(page, actualItem, toAuto, poll.value);
+    if (poll.value != (toAuto ? kModeAuto : kModeOutOfService)) page.MarkMethodIncomplete();
   });
 }
 

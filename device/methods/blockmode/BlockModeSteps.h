@@ -31,6 +31,8 @@ inline constexpr wchar_t kDeviceNotAutoModePage[] = L"DeviceNotAutoMode";
 inline constexpr wchar_t kResourceBlockOosKey[] = L"ResourceBlockOutofService";
 // Clock time between two polls of a wait page.
 inline constexpr UINT kModePollIntervalMs = 5000;
+// Polls of a wait page after its first one before it stops waiting.
+inline constexpr int kModeWaitRetries = 5;
 // The template of the confirmation and wait pages and their message label.
 inline constexpr UINT kModePageTemplateId = 8251;
 inline constexpr int kModePageMessageLabel = 2028;
@@ -53,7 +55,9 @@ void NoteModeAfterTarget(CVarnPDtmMethodPage& page, const std::wstring& actualIt
 // A Cancel on a wait page (`actualItem` the block's actual mode, `toAuto`
 // the target written): the block's mode is read once more and noted as
 // above, so the end page says where the block is when the method ends. A
-// read that fails leaves the note as it was.
+// block that has not followed its target is neither as found nor as the
+// user confirmed: the method does not end as complete (and the command that
+// ran it fails). A read that fails leaves the note as it was.
 void NoteModeOnCancel(CVarnPDtmMethodPage& page, const std::wstring& actualItem, bool toAuto);
 
 // One read of a wait page's item. Failed only for a negative status (of the

@@ -14,6 +14,7 @@ PutAutoMode::PutAutoMode() : CVarnPDtmMethodPage(kModePageTemplateId) {}
 
 BOOL PutAutoMode::OnSetActive() {
   const BOOL result = CVarnPDtmMethodPage::OnSetActive();
+  _Polls = 0;
   RunGuarded("PutAutoMode::OnSetActive", [this] {
     ShowPageMessage(*this, kModePageMessageLabel);
     EnablePageButton(kOkButtonId, FALSE);
@@ -40,7 +41,15 @@ void PutAutoMode::OnTimer(UINT_PTR timerId) {
       OnBtnOk();
       return;
     }
-    StartPageTimer(timerId, kModePollIntervalMs);
+    if (_Polls < kModeWaitRetries) {
+      ++_Polls;
+      StartPageTimer(timerId, kModePollIntervalMs);
+      return;
+    }
+    // The block never followed its target: the method goes to its end, which says where the block is, and
+    // does not end as complete.
+    MarkMethodIncomplete();
+    GoToNextPage();
   });
 }
 

@@ -63,8 +63,8 @@ void RestoreFactoryCalibrationWizard::Start() {
     return;
   }
   AddAbortMethod(kAbortSendConfigSnsrPage, true);
-  LONG types[2] = {};
-  if (!WriteBackUpperValues(*this, types)) return;
+  // The block's mode is read first: every way out from here on, a stop of
+  // the write below included, proposes leaving the block as found.
   DtmLib::ItemCollection items;
   items.Add(DtmLib::Item(kTransducerTargetMode));
   DtmLib::ItemValueResultCollection results;
@@ -87,8 +87,9 @@ void RestoreFactoryCalibrationWizard::Start() {
     return;
   }
   SetWizardVariable(DtmLib::ItemValue(kModeAtStart, com::Variant::Int(target).raw()));
-  // A Cancel proposes leaving the block as found.
   SetIntVariable(*this, kTransducerModeFoundVariable, target);
+  LONG types[2] = {};
+  if (!WriteBackUpperValues(*this, types)) return;
   ActivatePage(target == kModeOutOfService ? L"SensorChoice" : L"ModeInServiceMsg");
 }
 

@@ -51,6 +51,13 @@ int EnterSensorDriftAlert::HandleOKBtnClick() {
     ActivatePage(driftalert::kInvalidThresholdPage);
     return 0;
   }
+  // What `write` would refuse for the threshold (the entry as typed: 1e-50, which the device would hold as 0)
+  // is refused on the page with why.
+  com::Variant typed;
+  GetDtmControlValue(driftalert::kThreshold, typed);
+  DtmLib::ItemValueCollection change;
+  change.Add(DtmLib::ItemValue(driftalert::kThreshold, typed.raw()));
+  if (!PassesWriteCheck(*this, change)) return 0;
   constexpr char kWhere[] = "EnterSensorDriftAlert::HandleOKBtnClick";
   if (!HoldFoundValues(*this, kWhere, {driftalert::kThreshold}, driftalert::kPutBackPage)) return 0;
   DtmLib::StatusCode status = 0;

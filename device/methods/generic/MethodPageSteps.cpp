@@ -1,5 +1,6 @@
 #include "device/methods/generic/MethodPageSteps.h"
 
+#include <list>
 #include <stdexcept>
 #include <type_traits>
 
@@ -9,6 +10,9 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "interfaces/DtmControls.h"
+#include "interfaces/GenericDtm.h"
+#include "platform/com/bstr.h"
 #include "platform/text/checked_format.h"
 
 namespace dtmvarn {
@@ -32,6 +36,70 @@ std::wstring ActualModeItemOf(const std::wstring& targetItem) {
   const std::size_t underscore = targetItem.find(L'_');
   if (underscore == std::wstring::npos || underscore == 0) return std::wstring();
   return targetItem.substr(0, underscore) + L"_mode_blk_actual";
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> WriteCheckRefusals(DtmLib::DtmMethodWizard& wizard,
+                                                                      const DtmLib::ItemValueCollection& change) {
+  std::vector<std::pair<std::wstring, std::wstring>> refused;
+  com::ComPtr<ITypeInfoProvider> provider;
+  if (change.empty() || !wizard._GenericDtm || FAILED(wizard._GenericDtm.As(&provider)) || !provider) return refused;
+  com::ComPtr<IRecordInfo> record;
+  provider->GetRecordInfo(com::Bstr(L"DataItemValue").get(), record.Out());
+  SAFEARRAY* items = record ? DtmLib::ItemValueCollection::ToSafeArray(change, record.get()) : nullptr;
+  if (items == nullptr) {
+    DTM_LOG_ERROR("WriteCheckRefusals: the change could not be packed for the DTM's check");
+    return refused;
+  }
+  SAFEARRAY* answer = nullptr;
+  VARIANT_BOOL ok = VARIANT_TRUE;
+  const HRESULT hr = wizard._GenericDtm->ValidateChange(items, &answer, &ok);
+  SafeArrayDestroy(items);
+  DtmLib::ItemResultCollection results;
+  if (answer != nullptr) {
+    DtmLib::ItemResultCollection::FromSafeArray(answer, results);
+    SafeArrayDestroy(answer);
+  }
+  if (FAILED(hr)) DTM_LOG_ERROR("WriteCheckRefusals: ValidateChange failed hr = " << hr);
+  for (const DtmLib::ItemResult& result : results)
+    refused.emplace_back(result.GetName(), result.Message() != nullptr ? com::BstrToWString(result.Message()) : L"");
+  if (ok == VARIANT_FALSE && refused.empty()) refused.emplace_back(change.at(0).GetName(), L"");
+  return refused;
+}
+
+bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (wizard == nullptr) return true;
+  const auto refused = WriteCheckRefusals(*wizard, change);
+  if (refused.empty()) return true;
+  std::wstring listed;
+  for (const auto& [item, reason] : refused) {
+    const std::wstring why = reason.empty() ? std::wstring(L"the DTM refused the value") : reason;
+    DTM_LOG_INFO("PassesWriteCheck: " << DtmLib::WStringToString(item) << " refused: " << DtmLib::WStringToString(why));
+    std::list<IDTMDataControl*> controls;
+    page.FindDataControlList(item, controls);
+    for (IDTMDataControl* control : controls)
+      if (control != nullptr) control->SetMode(static_cast<DtmStatusMode>(DtmStatusInvalidValue), com::Bstr(why).get());
+    std::wstring label = item;
+    DtmLib::DataItemDefinition* definition =
+        page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+    if (definition != nullptr && !definition->GetLabel().empty()) {
+      const std::wstring text = page.GetLocalizedString(definition->GetLabel());
+      if (!text.empty()) label = text;
+    }
+    listed += (listed.empty() ? L"" : L"\n") + label + L": " + why;
+  }
+  const std::wstring message =
+      listed + L"\n" + (change.size() == 1 ? std::wstring(L"The value was not written.")
+                                            : L"None of the " + std::to_wstring(change.size()) + L" values was written.");
+  if (page._DtmGui != nullptr) {
+    com::Bstr pressed;
+    page._DtmGui->ShowUserDialog(com::Bstr(L"messageExclamation").get(), com::Bstr(L"buttonsOk").get(),
+                                 com::Bstr(L"buttonOk").get(), com::Bstr(page.GetLocalizedString(L"Warning")).get(),
+                                 com::Bstr(message).get(), pressed.Out());
+  }
+  if (page.m_hWnd != nullptr)
+    if (HWND cancel = ::GetDlgItem(page.m_hWnd, DtmLib::DtmMethodPage::kCancelButtonId)) ::EnableWindow(cancel, TRUE);
+  return false;
 }
 
 int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, const char* where) {

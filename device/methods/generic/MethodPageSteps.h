@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Item.h"
@@ -75,6 +77,23 @@ bool ReadUntilMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mod
 // carries the mode), which logs "`where` ReadItem Failed" and ends the method
 // on the abort page with "Abort_On_Builtin_Error_Label".
 int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item, const char* where);
+
+// The value check `write` makes, of the values one step of a method writes
+// (`change`, judged as one change against the state it leaves; each value
+// as its field gives it, before any conversion, so that a text the device
+// could not hold is judged as typed): each refused value and why, in the
+// check's order; none when the change is taken, or when the DTM object
+// cannot be asked (no type information to pack the change), as the pages
+// have it.
+std::vector<std::pair<std::wstring, std::wstring>> WriteCheckRefusals(DtmLib::DtmMethodWizard& wizard,
+                                                                      const DtmLib::ItemValueCollection& change);
+
+// A step's entries checked by WriteCheckRefusals before anything is written:
+// true when the check takes them. Else each refused field of the page is
+// marked invalid with why, a warning box names each refusal ("Label:
+// reason"), Cancel is enabled and the page stays with the entries as typed:
+// nothing of the step is written.
+bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change);
 
 // The block whose target-mode item is `targetItem` never followed the mode
 // the method wrote there (a page gave up waiting for it): the method did not

@@ -1,5 +1,7 @@
 #include "device/methods/generic/ModePages.h"
 
+#include <stdexcept>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
@@ -279,8 +281,45 @@ bool TransducerModeChoicePage::LeaveInFoundMode() {
   return true;
 }
 
+bool TransducerModeChoicePage::LeaveUntouched(bool outOfService) {
+  DtmLib::DtmMethodWizard* wizard = Wizard();
+  if (wizard == nullptr) return false;
+  const com::Variant noted = GetWizardVariable(kTransducerModeFoundVariable).GetValue();
+  const std::optional<LONG> found =
+      noted.vt() == VT_EMPTY
+          ? std::nullopt
+          : std::optional<LONG>(IntVariableOf(*this, kTransducerModeFoundVariable, "TransducerModeChoicePage"));
+  // The proposal (the first choice, or Out of Service for a block found there) leaves the block as found; a
+  // mode the user chose other than the found one is written, and so is the choice for a found mode not noted.
+  if (!found || (outOfService ? *found != kModeOutOfService : *found == kModeOutOfService)) return false;
+  // A block a page took out of its found mode goes back by the way out of old.
+  if (wizard->WroteOtherThan(kTransducerTargetMode, *found)) return false;
+  // The block's target as the device holds it now: a target a page wrote that the block never followed (which
+  // the method no longer counts as written) is not as found.
+  std::wstring item = kTransducerTargetMode;
+  DtmLib::ItemValueResult target;
+  const DtmLib::StatusCode status = ReadItem(item, target);
+  LONG now = -1;
+  try {
+    if (!DtmLib::IsFailedStatus(ItemReadStatus(status, target))) now = target.GetIntValue();
+  } catch (const std::runtime_error&) {
+    now = -1;
+  }
+  if (now != *found) return false;
+  const std::wstring outcome =
+      *found == kModeAuto ? PlainMethodText(*this, L"Device_stays_in_Auto_mode")
+                          : ModeLeftText(*wizard, kTransducerTargetMode, *found, ModeReturn::kUntouched);
+  wizard->NoteEndingText(outcome, kModeLeftTopic);
+  const std::wstring outcomePage = PrepareOutcomePage(outcome);
+  ClearAbortMethods();
+  ActivatePage(outcomePage);
+  return true;
+}
+
 void TransducerModeChoicePage::LeaveInChosenMode() {
   const bool outOfService = IsDlgButtonChecked(kOutOfServiceRadio) == BST_CHECKED;
+  // A method that never wrote the block's target leaves it as found: nothing is written.
+  if (LeaveUntouched(outOfService)) return;
   if (!outOfService && LeaveInFoundMode()) return;
   const LONG mode = outOfService ? kModeOutOfService : kModeAuto;
   // A block found in Auto that the method never took out of it (a Cancel before it did) did not return to

@@ -43,6 +43,9 @@
 // its message page, after the abort list was emptied; the outcome is also
 // noted for the page the method ends on. The Auto choice for a block found
 // in another mode leaves it in that mode instead (LeaveInFoundMode).
+// A block whose target the device holds as found is left so by the choice
+// that names the found mode: nothing is written, and the outcome says that it
+// stays (LeaveUntouched).
 //
 // AbortSend: a refused write shows its status on the abort page; the page
 // waits 2500 ms, reads the actual mode up to 5 times and, when it was not
@@ -176,6 +179,11 @@ class TransducerModeChoicePage : public CVarnPDtmMethodPage {
   // or stays as found when no page took it out; the outcome is shown. False
   // for a block found otherwise.
   bool LeaveInFoundMode();
+  // The choice (`outOfService` or the first one) is the mode the block was
+  // found in and the device holds that target still (read once): nothing is
+  // written, the outcome says the block stays as found. False otherwise, and
+  // for a found mode not noted.
+  bool LeaveUntouched(bool outOfService);
   // Told the status of the write of the chosen mode.
   virtual void OnModeWritten(DtmLib::StatusCode /*status*/) {}
   // Waits for the block; true when its actual mode was read as `mode`.

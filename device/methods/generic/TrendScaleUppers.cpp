@@ -12,6 +12,7 @@
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/Utilities.h"
+#include "device/methods/generic/MethodPageSteps.h"
 #include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
@@ -72,33 +73,10 @@ bool Moves(const DtmLib::ItemValueResultCollection& found, const DtmLib::ItemVal
 std::vector<std::pair<std::wstring, std::wstring>> Refusals(DtmLib::DtmMethodWizard& wizard,
                                                             const DtmLib::ItemValueResultCollection& found,
                                                             const DtmLib::ItemValueCollection& values) {
-  std::vector<std::pair<std::wstring, std::wstring>> refused;
   DtmLib::ItemValueCollection change;
   for (const DtmLib::ItemValue& value : values)
     if (Moves(found, value)) change.Add(value);
-  com::ComPtr<ITypeInfoProvider> provider;
-  if (change.empty() || !wizard._GenericDtm || FAILED(wizard._GenericDtm.As(&provider)) || !provider) return refused;
-  com::ComPtr<IRecordInfo> record;
-  provider->GetRecordInfo(com::Bstr(L"DataItemValue").get(), record.Out());
-  SAFEARRAY* items = record ? DtmLib::ItemValueCollection::ToSafeArray(change, record.get()) : nullptr;
-  if (items == nullptr) {
-    DTM_LOG_ERROR("WriteTrendScaleUppers: the change could not be packed for the DTM's check");
-    return refused;
-  }
-  SAFEARRAY* answer = nullptr;
-  VARIANT_BOOL ok = VARIANT_TRUE;
-  const HRESULT hr = wizard._GenericDtm->ValidateChange(items, &answer, &ok);
-  SafeArrayDestroy(items);
-  DtmLib::ItemResultCollection results;
-  if (answer != nullptr) {
-    DtmLib::ItemResultCollection::FromSafeArray(answer, results);
-    SafeArrayDestroy(answer);
-  }
-  if (FAILED(hr)) DTM_LOG_ERROR("WriteTrendScaleUppers: ValidateChange failed hr = " << hr);
-  for (const DtmLib::ItemResult& result : results)
-    refused.emplace_back(result.GetName(), result.Message() != nullptr ? com::BstrToWString(result.Message()) : L"");
-  if (ok == VARIANT_FALSE && refused.empty()) refused.emplace_back(change.at(0).GetName(), L"");
-  return refused;
+  return WriteCheckRefusals(wizard, change);
 }
 
 }  // namespace trend_scale_uppers

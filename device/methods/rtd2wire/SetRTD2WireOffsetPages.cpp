@@ -114,6 +114,7 @@ int SetRTD2WireOffsetValue::HandleOKBtnClick() {
     ShowAbortMessageReturnToAuto(kAbortOnBuiltinErrorKey);
     return 0;
   }
+  const com::Variant typed = entered;
   if (FAILED(entered.ChangeType(VT_R4))) {
     ShowValidDataWarning(kEntryBox);
     return 0;
@@ -125,19 +126,37 @@ int SetRTD2WireOffsetValue::HandleOKBtnClick() {
     ActivatePage(kOutOfRangePage);
     return 0;
   }
+  // The chosen sensors' offsets are one change: judged as `write` judges it (the entry as typed), then
+  // written in one request, so that the device takes both or neither.
   const LONG choice = IntVariableOf(*this, kConfigChoiceVariable, kWizardName);
+  DtmLib::ItemValueCollection typedChange;
+  DtmLib::ItemValueCollection change;
   for (const wchar_t* item : {kSensor1OffsetItem, kSensor2OffsetItem}) {
     const bool chosen = item == kSensor1OffsetItem ? WritesSensor1(choice) : WritesSensor2(choice);
     if (!chosen) continue;
-    DtmLib::ItemResult written;
-    const DtmLib::StatusCode status = WriteItem(item, com::Variant::R4(offset).raw(), written);
-    if (!DtmLib::IsWrittenStatus(status)) {
-      DTM_LOG_ERROR("SetRTD2WireOffsetValue::HandleOKBtnClick WriteItem Failed");
+    typedChange.Add(DtmLib::ItemValue(item, typed.raw()));
+    change.Add(DtmLib::ItemValue(item, com::Variant::R4(offset).raw()));
+  }
+  if (!PassesWriteCheck(*this, typedChange)) return 0;
+  if (!change.empty()) {
+    DtmLib::ItemResultCollection written;
+    const DtmLib::StatusCode answer = WriteItems(change, written);
+    const bool answered = DtmLib::IsWrittenStatus(answer);
+    bool taken = answered;
+    bool anyTaken = false;
+    for (const DtmLib::ItemValue& value : change) {
+      const DtmLib::ItemResult* result = written.Find(value.GetName());
+      const bool good = answered && result != nullptr && DtmLib::IsWrittenStatus(result->GetStatus());
+      anyTaken = anyTaken || good;
+      taken = taken && good;
+    }
+    // An offset the device took stays whatever way the method ends: a way out from now on says so.
+    if (anyTaken) NoteEndingKey(kOffsetKeptKey);
+    if (!taken) {
+      DTM_LOG_ERROR("SetRTD2WireOffsetValue::HandleOKBtnClick WriteItems Failed");
       ShowAbortMessageReturnToAuto(kAbortOnBuiltinErrorKey);
       return 0;
     }
-    // The offset the user confirmed stays whatever way the method ends: a way out from now on says so.
-    NoteEndingKey(kOffsetKeptKey);
   }
   ClearHot(kEntryBox);
   ActivatePage(kOffsetReadPage);

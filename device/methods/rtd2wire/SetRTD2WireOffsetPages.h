@@ -11,8 +11,10 @@
 // - SetRTD2WireOffsetValue (template 9547): the entry, text box 2109 bound to
 //   the "processItem" ("local_offsetValue"). A text that is no number is
 //   refused on the page; a number outside 0..100 shows "DtmMethodMessage";
-//   otherwise the offset is written to the chosen sensors (sensor 1 first)
-//   and the read-back follows. The typed value itself is never written as an
+//   an entry `write` would refuse for the offsets (PassesWriteCheck: 1e-50,
+//   which the device would hold as 0) is refused on the page with why;
+//   otherwise the offset is written to the chosen sensors in one request
+//   (one change: both or neither) and the read-back follows. The typed value itself is never written as an
 //   edited value. An offset written stays whatever way the method ends: it is
 //   noted for the end page of a method cancelled or stopped
 //   ("RTD2_Wire_Offset_Kept_label").

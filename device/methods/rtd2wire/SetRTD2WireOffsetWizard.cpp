@@ -61,6 +61,10 @@ BOOL SetRTD2WireOffsetWizard::OnInitDialog() {
         return TRUE;
       }
     }
+    // The found mode is what every way out proposes from here on, the stops of this start included.
+    const LONG mode = results.Find(kTransducerTargetMode)->GetIntValue();
+    SetIntVariable(*this, kOriginalModeVariable, mode);
+    SetIntVariable(*this, kTransducerModeFoundVariable, mode);
     auto upperOf = [&](const wchar_t* type, const wchar_t* upper) {
       return results.Find(type)->GetIntValue() == kSensorNotUsed ? kUnusedSensorUpper : results.Find(upper)->GetFloatValue();
     };
@@ -79,10 +83,6 @@ BOOL SetRTD2WireOffsetWizard::OnInitDialog() {
       ShowAbortErrorCode(writeStatus);
       return TRUE;
     }
-    const LONG mode = results.Find(kTransducerTargetMode)->GetIntValue();
-    SetIntVariable(*this, kOriginalModeVariable, mode);
-    // A Cancel proposes to leave the block in the mode it was found in.
-    SetIntVariable(*this, kTransducerModeFoundVariable, mode);
     ActivatePage(mode == kModeOutOfService ? kOffsetChoicePage : kGoOutOfServicePage);
   } catch (const com::ComError& error) {
     DTM_LOG_ERROR("SetRTD2WireOffsetWizard::OnInitDialog COM error " << error.Error());

@@ -33,22 +33,6 @@ bool ControlValueAs(CVarnPDtmMethodPage& page, const std::wstring& item, VARTYPE
   return SUCCEEDED(value.ChangeType(type));
 }
 
-bool PassesItemCheck(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value) {
-  if (!page._GenericDtm) return true;
-  com::Bstr refusal;
-  VARIANT_BOOL valid = VARIANT_TRUE;
-  if (FAILED(page._GenericDtm->Validate(com::Bstr(item).get(), value.raw(), refusal.Out(), &valid)) ||
-      valid != VARIANT_FALSE) {
-    return true;
-  }
-  // The item's message is a language key (or already a text, which the string service returns as it is).
-  const std::wstring text = refusal.get() != nullptr ? page.GetLocalizedString(refusal.str()) : std::wstring();
-  DTM_LOG_ERROR("ConfigureSensorWizard: " << DtmLib::WStringToString(item)
-                                          << " refused before writing: " << DtmLib::WStringToString(text));
-  ShowWarning(page, text);
-  return false;
-}
-
 void ShowWarning(CVarnPDtmMethodPage& page, const std::wstring& text) {
   if (page._DtmGui != nullptr) {
     com::Bstr pressed;

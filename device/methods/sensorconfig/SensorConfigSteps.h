@@ -111,10 +111,6 @@ std::wstring ComposeText(CVarnPDtmMethodPage& page, const std::wstring& key,
 // control for the item or the value does not convert.
 bool ControlValueAs(CVarnPDtmMethodPage& page, const std::wstring& item, VARTYPE type, com::Variant& value);
 
-// `value` checked against the item's own limits (its configured validators)
-// before it is written. False when they refuse it, after the item's message
-// is shown in a warning box: the page stays with the entry as typed.
-bool PassesItemCheck(CVarnPDtmMethodPage& page, const std::wstring& item, const com::Variant& value);
 
 // `text` in a warning box (OK only); Cancel is enabled again.
 void ShowWarning(CVarnPDtmMethodPage& page, const std::wstring& text);

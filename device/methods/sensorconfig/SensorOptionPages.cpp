@@ -1,8 +1,12 @@
 #include "device/methods/sensorconfig/SensorOptionPages.h"
 
+#include <string>
+#include <vector>
+
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
+#include "CoreLib/DtmLib/Utilities.h"
 #include "device/methods/generic/AIBlockHold.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/sensorconfig/ConfigureSensorWizard.h"
@@ -198,20 +202,45 @@ void TwoWireOffsetPage::ProcessReadResponse(DtmLib::ItemValueResultCollection& r
 
 int TwoWireOffsetPage::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace("Enter2WireOffsetVal::HandleOKBtnClick");
-  com::Variant offset;
-  if (!ControlValueAs(*this, _Item, VT_R4, offset)) {
+  com::Variant typed = com::Variant::Int(0);
+  if (GetDtmControlValue(_Item, typed) == 0) {
     ShowValidDataWarning(static_cast<UINT>(_Box));
     return 0;
   }
-  // A value outside the item's range is refused here with its own message
-  // rather than sent: the device would refuse it and end the method.
-  if (!PassesItemCheck(*this, _Item, offset)) return 0;
+  com::Variant offset = typed;
+  if (FAILED(offset.ChangeType(VT_R4))) {
+    ShowValidDataWarning(static_cast<UINT>(_Box));
+    return 0;
+  }
+  // The offsets this step writes (sensor 2's too when both are configured the
+  // same) are one change: judged as `write` judges it, the entry as typed -
+  // a value outside an item's range is refused here with why rather than
+  // sent -, then written in one request, so that the device takes both or neither.
+  const bool both = _First && IntVariable(*this, kConfigBoth) == 1;
+  DtmLib::ItemValueCollection typedChange;
+  DtmLib::ItemValueCollection change;
+  for (const std::wstring& item : both ? std::vector<std::wstring>{_Item, L"tb1_user_2w_offset2"}
+                                       : std::vector<std::wstring>{_Item}) {
+    typedChange.Add(DtmLib::ItemValue(item, typed.raw()));
+    change.Add(DtmLib::ItemValue(item, offset.raw()));
+  }
+  if (!PassesWriteCheck(*this, typedChange)) return 0;
   if (_First) SetVariable(*this, _Item, offset);
-  if (!WriteOrAbort(*this, _Item, offset)) return 0;
-  Kept(*this, _Item, offset);
-  if (_First && IntVariable(*this, kConfigBoth) == 1) {
-    if (!WriteOrAbort(*this, L"tb1_user_2w_offset2", offset)) return 0;
-    Kept(*this, L"tb1_user_2w_offset2", offset);
+  DtmLib::ItemResultCollection written;
+  const DtmLib::StatusCode answer = WriteItems(change, written);
+  bool taken = DtmLib::IsWrittenStatus(answer);
+  for (const DtmLib::ItemValue& value : change) {
+    const DtmLib::ItemResult* result = written.Find(value.GetName());
+    if (DtmLib::IsWrittenStatus(answer) && result != nullptr && DtmLib::IsWrittenStatus(result->GetStatus())) {
+      Kept(*this, value.GetName(), offset);
+    } else {
+      DTM_LOG_ERROR("ConfigureSensorWizard: WriteItem Failed for " << DtmLib::WStringToString(value.GetName()));
+      taken = false;
+    }
+  }
+  if (!taken) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
   }
   ResetControlHot(_Box);
   UnitsOrReturn(*this);

@@ -22,6 +22,7 @@ int SpmEntryPage::HandleOKBtnClick() {
   DtmLib::BlockEntryLog trace(rule.name);
   com::Variant value = com::Variant::Int(0);
   GetDtmControlValue(_ProcessItem, value);
+  const com::Variant typed = value;
   if (FAILED(value.ChangeType(rule.type))) {
     ShowValidDataWarning(kEntryBox);
     return 0;
@@ -35,6 +36,11 @@ int SpmEntryPage::HandleOKBtnClick() {
     ActivatePage(invalidPage);
     return 0;
   }
+  // What `write` would refuse for the item (the entry as typed: 1e-50, which the device would hold as 0) is
+  // refused on the page with why.
+  DtmLib::ItemValueCollection change;
+  change.Add(DtmLib::ItemValue(_ProcessItem, typed.raw()));
+  if (!PassesWriteCheck(*this, change)) return 0;
   TakeValue(value);
   return 0;
 }

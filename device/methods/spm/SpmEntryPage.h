@@ -3,7 +3,9 @@
 // as the wizard variable of its processItem (or, on the high-variation pages,
 // written). An entry that is no number brings the valid-data warning and the
 // page stays; one outside its range opens the page's invalid-value page (the
-// channel's number from "dply" follows where the rule is per channel). The
+// channel's number from "dply" follows where the rule is per channel); one
+// `write` would refuse for the processItem (PassesWriteCheck) is refused on
+// the page with why. The
 // entry field is never written by the framework's write of edited values.
 //
 // Home thread: the frame's user-interface thread; the wizard owns the page.

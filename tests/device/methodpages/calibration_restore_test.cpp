@@ -139,8 +139,8 @@ TEST_F(CalibrationRestoreTest, AFailedReadOfTheTargetModeStopsTheMethodBeforeThe
   ASSERT_EQ(ActiveName(), L"AbortOnError");
   EXPECT_NE(LabelText(kRestoreMessage), Text(L"Abort_On_Builtin_Error_Label"));  // the status's own text
   Press(kNext);
-  // Only the upper values were written: the block was never taken out of service.
-  EXPECT_EQ(device_.Writes(), (Lines{L"tb1_float_Sensor1_Upper=850", L"tb1_float_Sensor2_Upper=1"}));
+  // The block's mode is read before anything is written: nothing was, the block never left its mode.
+  EXPECT_TRUE(device_.Writes().empty());
   EXPECT_NE(ActiveName(), L"ModeInServiceMsg");
   EXPECT_NE(ActiveName(), L"SensorChoice");
 }

@@ -343,9 +343,11 @@ TEST_F(GenericPagesTest, AbortSendLeavesTheBlockInTheChosenModeAndSaysHowItWent)
        L"Device_has_returned_to_Auto_mode"},
       {"back to Auto from out of service as found", dtmvarn::AbortSend::kAutoRadio, false, L"tb1_mode_blk_target=8", 1,
        L"Device_has_returned_to_Auto_mode", 128},
-      // Found in Auto and never taken out of it by the method: it did not return.
-      {"found in Auto", dtmvarn::AbortSend::kAutoRadio, false, L"tb1_mode_blk_target=8", 1,
-       L"Device_stays_in_Auto_mode", 8},
+      // Found in Auto and never taken out of it by the method: nothing is written, it did not return.
+      {"found in Auto", dtmvarn::AbortSend::kAutoRadio, false, nullptr, 0, L"Device_stays_in_Auto_mode", 8},
+      // Found Out of Service, the block's target as found: it stays, nothing written.
+      {"found out of service, left so", dtmvarn::AbortSend::kOutOfServiceRadio, false, nullptr, 0,
+       L"Block_Stays_In_Found_Mode_label", 128},
       {"left out of service", dtmvarn::AbortSend::kOutOfServiceRadio, false, L"tb1_mode_blk_target=128", 1,
        L"Device_has_returned_to_Out_of_Service_mode"},
       {"the block stays out of service", dtmvarn::AbortSend::kAutoRadio, true, L"tb1_mode_blk_target=8", 5,
@@ -370,8 +372,16 @@ TEST_F(GenericPagesTest, AbortSendLeavesTheBlockInTheChosenModeAndSaysHowItWent)
     Press(kNext);
     const std::int64_t shown = static_cast<std::int64_t>(platform::Clock::NowMs());
     EXPECT_EQ(ActiveName(), L"AbortSendMessage");
-    EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(c.key));
     EXPECT_TRUE(AbortList().empty());
+    if (c.written == nullptr) {
+      // The block's target is as found: the page says so and writes nothing, nor waits for the block.
+      EXPECT_NE(LabelText(dtmvarn::kMessagePageLabel).find(L"stays in"), std::wstring::npos)
+          << platform::Narrow(LabelText(dtmvarn::kMessagePageLabel));
+      EXPECT_TRUE(device_.Writes().empty());
+      EXPECT_EQ(device_.Reads(L"tb1_mode_blk_actual"), 0);
+      continue;
+    }
+    EXPECT_EQ(LabelText(dtmvarn::kMessagePageLabel), Text(c.key));
     ASSERT_EQ(device_.Writes(), std::vector<std::wstring>{c.written});
     ASSERT_EQ(device_.Reads(L"tb1_mode_blk_actual"), c.reads);
     // 2500 ms before the first read; the reads back to back; 2500 ms more after a mode never reached.

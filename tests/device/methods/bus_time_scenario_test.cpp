@@ -67,8 +67,9 @@ TEST_F(BusTimeScenarioTest, ABlockThatFollowsWithinASecondIsWaitedForAndOneThatN
   const Row rows[] = {
       {{"factory restore, 300 ms late", 3160, {"--sim-mode-delay", "tb1=300"}, restore}, "SensorChoice", L"", 300, 61},
       {{"factory restore, 600 ms late", 3160, {"--sim-mode-delay", "tb1=600"}, restore}, "SensorChoice", L"", 600, 61},
+      // The way out reads the block's target once more: a target the block never followed is put back.
       {{"factory restore, never", 3160, {"--sim-mode-hold", "tb1"}, restore}, "DtmMethodMessage", notOutOfService, -1,
-       61},
+       62},
       {{"min/max, 300 ms late", 4025, {"--sim-mode-delay", "tb1=300"}, minMax}, "ConfigureMinMaxTrackingValue", L"",
        300, 60},
       {{"min/max, 600 ms late", 4025, {"--sim-mode-delay", "tb1=600"}, minMax}, "ConfigureMinMaxTrackingValue", L"",

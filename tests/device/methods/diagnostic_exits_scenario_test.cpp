@@ -226,7 +226,7 @@ TEST_F(DiagnosticExitsTest, EveryWayOutOfTheHotBackupBeforeItsConfigurationIsCom
         HotBackupOn(false) + CancelPutBackAndMode()},
        kHotBackupItems,
        {},
-       {{"put back", kHotBackupPutBack}, {"end", L"The transducer block is in Out of Service mode"}}},
+       {{"put back", kHotBackupPutBack}, {"end", L"The method did not change the mode of the sensor transducer block: it stays in Out of Service mode"}}},
       // A write the device refuses ends on the abort page; what was written before goes back.
       {{"the default sensor refused", kHotBackup, kHotBackupDevice + Steps{"--sim-refuse", "tb1_default_sensor"},
         HotBackupOn() + Steps{"--press", "2208", "--press", "Next", "--look", "error", "--press", "Next", "--look",

@@ -34,6 +34,8 @@ using method_scenario::kStopped;
 constexpr wchar_t kNotTakenBack[] = L"The device did not take back the value found for:";
 using method_scenario::kReturnedToAuto;
 constexpr wchar_t kStaysInAuto[] = L"The transducer block stays in Auto mode.";
+constexpr wchar_t kStaysOutOfService[] =
+    L"The method did not change the mode of the sensor transducer block: it stays in Out of Service mode.";
 
 // One way out: the exit row (the last --look, named "end", is the method's
 // last page), texts that looks named on the way show, and texts they must
@@ -264,13 +266,13 @@ TEST_F(EndTruthTest, TheSensorConfigurationsCancelLeavesTheBlockAsFoundAndSaysSo
          {"--press", "Cancel", "--end", "end"}},
         kSensor1,
         {},
-        L"The transducer block is in Out of Service mode."}},
+        kStaysOutOfService}},
       {{{"found out of service: cancel on the connection", kConfigureSensors, foundOutOfService,
          Steps{"--press", "2207", "--press", "Next", "--set", "tb1_sensor_type_1=129", "--press", "Next",
                "--press", "Cancel", "--end", "end"}},
         kSensor1,
         {},
-        L"The transducer block is in Out of Service mode."}},
+        kStaysOutOfService}},
   });
 }
 
@@ -299,7 +301,7 @@ TEST_F(EndTruthTest, TheOffsetMethodsCancelLeavesTheBlockAsFoundAndSaysSo) {
          {"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"}, {"--press", "Cancel", "--end", "end"}},
         {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_user_2w_offset1"},
         {},
-        L"The transducer block is in Out of Service mode."}},
+        kStaysOutOfService}},
       {{{"cancel before the block is taken out of service", kRtd2WireOffset, {},
          {"--press", "Cancel", "--end", "end"}},
         {"tb1_mode_blk_target", "tb1_mode_blk_actual", "tb1_user_2w_offset1"},

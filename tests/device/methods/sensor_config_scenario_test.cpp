@@ -95,7 +95,9 @@ class SensorConfigScenarioTest : public method_scenario::MethodScenarioTest {
 constexpr wchar_t kCancelled[] = L"The method was cancelled.";
 constexpr wchar_t kStopped[] = L"The method stopped before it was complete.";
 constexpr wchar_t kBackInAuto[] = L"The transducer block has returned to Auto mode.";
-constexpr wchar_t kOutOfService[] = L"The transducer block is in Out of Service mode.";
+// A block found Out of Service that no page of the method moved.
+constexpr wchar_t kOutOfService[] =
+    L"The method did not change the mode of the sensor transducer block: it stays in Out of Service mode.";
 std::wstring Ending(const std::wstring& how, const std::vector<std::wstring>& kept,
                    const std::wstring& mode = kBackInAuto) {
   std::wstring text = how;

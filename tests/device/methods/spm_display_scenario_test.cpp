@@ -2,6 +2,7 @@
 // against the simulated transmitter (label scenario): the pages a user goes
 // through, what the device took in which order, and the device's own
 // refusals ending on the abort page.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,19 +95,22 @@ TEST_F(SpmDisplayScenarioTest, SpmThreeIsSetUpOnThePvOfAiOne) {
   EXPECT_FALSE(MethodFailed(run)) << run.Transcript();
 }
 
-TEST_F(SpmDisplayScenarioTest, ThresholdsTheDeviceRefusesEndOnTheAbortPage) {
-  // The device takes mean limits up to 100 %; the page takes any mean of 0
-  // or more. The three thresholds are written as one change, which the
-  // DTM's check refuses whole before any is sent.
-  const Scenario row{"spm 3 refused", kSpmSetup, {"--sim", "tb3_spm3_user_command=3"}, SpmThreeSteps("150")};
+TEST_F(SpmDisplayScenarioTest, AMeanLimitTheDeviceRefusesIsRefusedOnItsPageWithTheRule) {
+  // The device takes mean limits up to 100 %; the entry takes exactly what
+  // `write` takes for the item: 150 is refused on the page, with the rule,
+  // and no threshold is written.
+  std::vector<std::string> steps = SpmThreeSteps("150");
+  steps.erase(std::find(steps.begin(), steps.end(), "tb3_spm3_mean_lim=150") + 3, steps.end());
+  steps.insert(steps.end(), {"--look", "refused"});
+  const Scenario row{"spm 3 refused", kSpmSetup, {"--sim", "tb3_spm3_user_command=3"}, steps};
   const Outcome run = Run(row);
-  ASSERT_EQ(run.code, 0) << run.Transcript();
   ASSERT_FALSE(run.looks.empty());
-  EXPECT_EQ(run.looks.back().page, "AbortOnError") << run.Transcript();
-  EXPECT_NE(run.looks.back().message, L"The statistical process monitor has been set up.");
+  EXPECT_EQ(run.looks.back().page, "EnterThresholdMeanForSPM") << run.Transcript();
+  EXPECT_NE(run.out.find("Dialog \"Warning\": SPM 3 Mean Limit (%): Enter a limit within the allowed percentage range."),
+            std::string::npos)
+      << run.Transcript();
   for (const wchar_t* threshold : {L"tb3_spm3_mean_lim", L"tb3_spm3_low_dynamics_lim", L"tb3_spm3_high_variation_lim"})
     EXPECT_EQ(run.Writes(threshold), std::vector<std::string>()) << platform::Narrow(threshold);
-  EXPECT_TRUE(run.Logged("EnterThresholdHighVariationForSPM::HandleOKBtnClick WriteItems Failed"));
 }
 
 // The units type "None" is a code the transmitter takes: the entry is written

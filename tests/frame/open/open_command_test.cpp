@@ -206,6 +206,54 @@ TEST_F(OpenCommandTest, TheDevicesOwnUserInterfaceOpensAndCloses) {
   EXPECT_GE(bigEndian(20), frame::ContainerHost::kMinimumHeight);
 }
 
+// The user chose to apply the changed values as the window closed: an Apply
+// the DTM refused (a value out of range, the data set offline, a locked
+// device) fails the command with a line that names the values and quotes
+// the DTM's reason; one it took does not.
+TEST_F(OpenCommandTest, AnApplyOnClosingThatTheDtmRefusedFailsTheCommand) {
+  CommandResult registered = RunCommand({"register", "--data", DTM_SOURCE_DIR "/data", "--no-log", "--log-dir",
+                                         (folder_ / "log").string()});
+  ASSERT_EQ(registered.code, 0) << registered.out << registered.err;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    const char* said;  // in the failure's line ("" none)
+  };
+  const std::string yes = "not applied=buttonYes";
+  const Case cases[] = {
+      {"out of range, online",
+       {"240", "--sim-reset", "--tab", "Standard Parameters", "--set", "rb_strategy=70000", "--answer", yes},
+       1,
+       "(rb_strategy=70000) were to be applied as it closed, but the DTM did not write them: 70000 is outside the "
+       "range of a UInt16 item"},
+      {"out of range, offline, two values",
+       {"101", "--offline", "--nav", "RBStandard", "--set", "rb_strategy=70000", "--set", "rb_alert_key=9", "--answer",
+        yes},
+       1,
+       "(rb_strategy=70000, rb_alert_key=9) were to be applied as it closed, but the DTM did not write them"},
+      {"device write locked",
+       {"240", "--sim-reset", "--sim", "rb_write_lock=2", "--tab", "Standard Parameters", "--set", "rb_alert_key=9",
+        "--answer", yes},
+       1,
+       "but the DTM did not write them: Writing data to the device failed"},
+      {"taken", {"240", "--sim-reset", "--tab", "Standard Parameters", "--set", "rb_strategy=7", "--answer", yes}, 0,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"open", project_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandResult result = RunCommand(args);
+    EXPECT_EQ(result.code, c.code) << result.out << result.err;
+    if (*c.said != '\0') {
+      EXPECT_TRUE(Contains(result.err, c.said)) << result.err;
+    } else {
+      EXPECT_FALSE(Contains(result.err, "did not write them")) << result.err;
+    }
+  }
+}
+
 // The DTM asks the frame to open and to close a user interface; the frame
 // answers first and shows or closes it when it next serves its messages.
 class DtmRequestTest : public OpenCommandTest {};
