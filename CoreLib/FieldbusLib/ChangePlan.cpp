@@ -536,8 +536,14 @@ void ChangePlan::Fail(ChangeDevice& device, const std::vector<std::size_t>& fail
                          : std::wstring(L"its mode as found could not be read")))
             .get()));
   }
-  for (std::size_t i = 0; i < count; ++i)
-    if (hit[i] && state_[i] == State::kPending) MarkNotSent(i, why);
+  // A step kept back only because a write it needs was not taken says so.
+  std::set<std::size_t> failedGroups;
+  for (std::size_t f : failed) failedGroups.insert(needs_[f].group);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!hit[i] || state_[i] != State::kPending) continue;
+    const bool needer = undo_ == DtmLib::ChangeUndo::kGroup && failedGroups.count(needs_[i].group) == 0;
+    MarkNotSent(i, needer ? L"a write it needs was not taken: " + why : why);
+  }
   for (std::size_t f : failed)
     if (state_[f] == State::kPending) MarkNotSent(f, why);
 }
