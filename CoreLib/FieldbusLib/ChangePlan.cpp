@@ -489,8 +489,12 @@ void ChangePlan::Fail(ChangeDevice& device, const std::vector<std::size_t>& fail
       grew = false;
       for (std::size_t i = 0; i < count; ++i) {
         if (hit[i]) continue;
-        if (hitGroups.count(needs_[i].group) != 0 ||
-            std::any_of(providers_[i].begin(), providers_[i].end(), [&hit](std::size_t p) { return hit[p]; })) {
+        const bool inGroup = hitGroups.count(needs_[i].group) != 0;
+        const bool needs =
+            std::any_of(providers_[i].begin(), providers_[i].end(), [&hit](std::size_t p) { return hit[p]; });
+        // A write of the value the device holds already changes nothing it
+        // needs: it goes as planned (a block's target as found is its return).
+        if (inGroup || (needs && !Unchanged(i))) {
           hit[i] = true;
           hitGroups.insert(needs_[i].group);
           grew = true;

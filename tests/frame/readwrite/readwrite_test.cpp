@@ -797,9 +797,9 @@ TEST_F(ReadWriteTest, ASetOfBlockModesIsWrittenAsTheWholeNumberOfItsModes) {
   const Case cases[] = {
       {{"tb1_mode_blk_permitted=152"}, "", {{"tb1_mode_blk_permitted", "152"}}},
       {{"rb_mode_blk_permitted=136"}, "", {{"rb_mode_blk_permitted", Text(L"BlockMode_136_label")}}},
-      {{"tb1_mode_blk_target=16", "tb1_mode_blk_permitted=144"},
+      {{"tb1_mode_blk_target=128", "tb1_mode_blk_permitted=144"},
        "",
-       {{"tb1_mode_blk_target", Text(L"BlockMode_16_label")}, {"tb1_mode_blk_permitted", "144"}}},
+       {{"tb1_mode_blk_target", Text(L"BlockMode_128_label")}, {"tb1_mode_blk_permitted", "144"}}},
       {{"tb1_mode_blk_permitted=256"}, noneOfItsValues, {}},
       {{"tb1_mode_blk_permitted=0"}, noneOfItsValues, {}},
       {{"tb1_mode_blk_permitted=1.5"}, noneOfItsValues, {}},
@@ -836,7 +836,7 @@ TEST_F(ReadWriteTest, ASetOfBlockModesIsWrittenAsTheWholeNumberOfItsModes) {
         EXPECT_EQ(LineOf(after.out, "  " + item + " "), LineOf(before.out, "  " + item + " ")) << item;
       } else {
         EXPECT_TRUE(LineOf(after.out, "  " + item + " ").starts_with("  " + item + " (") &&
-                    Contains(LineOf(after.out, "  " + item + " "), " = " + chosen->second + " "))
+                    Contains(LineOf(after.out, "  " + item + " "), " = " + chosen->second))
             << item << "\n" << after.out;
       }
     }
