@@ -824,8 +824,11 @@ TEST_F(ReadWriteTest, ASetOfBlockModesIsWrittenAsTheWholeNumberOfItsModes) {
     args.insert(args.end(), c.assignments.begin(), c.assignments.end());
     const CommandResult result = RunCommand(args);
     EXPECT_EQ(result.code, c.refusal.empty() ? 0 : 1) << result.out << result.err;
-    if (!c.refusal.empty()) EXPECT_TRUE(Contains(result.out, c.refusal)) << result.out;
-    if (c.refusal.empty()) EXPECT_FALSE(Contains(result.out, noneOfItsValues)) << result.out;
+    if (c.refusal.empty()) {
+      EXPECT_FALSE(Contains(result.out, noneOfItsValues)) << result.out;
+    } else {
+      EXPECT_TRUE(Contains(result.out, c.refusal)) << result.out;
+    }
 
     // A new process reads the device back: the set written, every other mode as it was.
     const CommandResult after = readModes();
