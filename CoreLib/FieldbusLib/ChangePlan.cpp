@@ -193,7 +193,9 @@ void ChangePlan::Order() {
       if (needs_[i].lock == StepNeeds::Lock::kOpens && needs_[j].lock != StepNeeds::Lock::kOpens) provides(i, j);
       if (needs_[j].lock == StepNeeds::Lock::kCloses && needs_[i].lock != StepNeeds::Lock::kCloses) precede(i, j);
       // A block's mode: a target that gives a mode the item is taken in goes
-      // before it, one that takes it away after.
+      // before it, one that takes it away after. That one needs the item
+      // taken: a block whose items were not all written keeps its modes as
+      // found, never the new mode over the items as found.
       for (const ChangeRules::ModeGate& gate : needs_[j].gates) {
         for (const std::wstring& target : needs_[i].targets) {
           if (target == gate.targetItem) {
@@ -201,7 +203,7 @@ void ChangePlan::Order() {
             if (bits && (*bits & gate.modes) != 0) {
               provides(i, j);
             } else {
-              precede(j, i);
+              provides(j, i);
             }
           } else if (target == gate.resourceTargetItem) {
             const std::optional<std::uint64_t> bits = BitsAfter(i, target);
@@ -479,16 +481,22 @@ void ChangePlan::Fail(ChangeDevice& device, const std::vector<std::size_t>& fail
   std::vector<bool> hit(count, undo_ == DtmLib::ChangeUndo::kWholeChange);
   if (undo_ == DtmLib::ChangeUndo::kGroup) {
     // The groups of the failed steps, and every step that needed what one of
-    // them provides.
-    for (std::size_t f : failed)
-      for (std::size_t i = 0; i < count; ++i)
-        if (needs_[i].group == needs_[f].group) hit[i] = true;
+    // them provides, each with its whole group (a block's permitted modes go
+    // with its target).
+    std::set<std::size_t> hitGroups;
+    for (std::size_t f : failed) hitGroups.insert(needs_[f].group);
     for (bool grew = true; grew;) {
       grew = false;
       for (std::size_t i = 0; i < count; ++i) {
         if (hit[i]) continue;
-        if (std::any_of(providers_[i].begin(), providers_[i].end(), [&hit](std::size_t p) { return hit[p]; })) {
+        const bool inGroup = hitGroups.count(needs_[i].group) != 0;
+        const bool needs =
+            std::any_of(providers_[i].begin(), providers_[i].end(), [&hit](std::size_t p) { return hit[p]; });
+        // A write of the value the device holds already changes nothing it
+        // needs: it goes as planned (a block's target as found is its return).
+        if (inGroup || (needs && !Unchanged(i))) {
           hit[i] = true;
+          hitGroups.insert(needs_[i].group);
           grew = true;
         }
       }
@@ -532,8 +540,14 @@ void ChangePlan::Fail(ChangeDevice& device, const std::vector<std::size_t>& fail
                          : std::wstring(L"its mode as found could not be read")))
             .get()));
   }
-  for (std::size_t i = 0; i < count; ++i)
-    if (hit[i] && state_[i] == State::kPending) MarkNotSent(i, why);
+  // A step kept back only because a write it needs was not taken says so.
+  std::set<std::size_t> failedGroups;
+  for (std::size_t f : failed) failedGroups.insert(needs_[f].group);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!hit[i] || state_[i] != State::kPending) continue;
+    const bool needer = undo_ == DtmLib::ChangeUndo::kGroup && failedGroups.count(needs_[i].group) == 0;
+    MarkNotSent(i, needer ? L"a write it needs was not taken: " + why : why);
+  }
   for (std::size_t f : failed)
     if (state_[f] == State::kPending) MarkNotSent(f, why);
 }
@@ -675,6 +689,26 @@ ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
     state_[step] = State::kRefused;
     Fail(device, {step}, NotTaken(Labels({step}), *refused), outcome);
     if (whole) break;
+  }
+  // A block taken out whose return was the change's own write of its target,
+  // where that write was not taken, goes back to the mode it was found in.
+  for (Written& written : journal_) {
+    const Entry& entry = entries_[written.entry];
+    if (written.undone || entry.kind != Entry::Kind::kTakeOut) continue;
+    bool chosen = false;
+    for (std::size_t i = 0; i < count; ++i)
+      if (state_[i] == State::kWritten && Holds(needs_[i].targets, entry.item)) chosen = true;
+    if (chosen) continue;
+    written.undone = true;
+    const std::optional<com::Variant>& found = written.before.front().second;
+    const DtmLib::ItemResult result =
+        found ? device.SendOne(entry.item, found->raw()) : DtmLib::ItemResult(entry.item, Status::kGeneralFailure);
+    if (DtmLib::IsWrittenStatus(result.GetStatus())) continue;
+    const std::wstring reason = found ? NotTaken(L"its return to the mode it was found in", result)
+                                      : std::wstring(L"its mode as found could not be read");
+    outcome.others.Add(DtmLib::ItemResult(
+        entry.item, Status::kNotPutBack,
+        com::Bstr(L"the block is left Out of Service, not returned to the mode it was found in: " + reason).get()));
   }
   // Nothing is left unsaid: a step the run never came to was not sent.
   for (std::size_t i = 0; i < count; ++i)

@@ -28,11 +28,14 @@
 // values the DTM holds in memory only (InstanceSettings.h) are kept nowhere:
 // both commands refuse them, saying what they are.
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/ValueRules.h"
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
 #include "frame/core/FrameLog.h"
@@ -156,6 +159,22 @@ namespace {
 
 // Why `write` refuses the text for the item before the DTM's value check;
 // empty when it takes it, with `value` the value it then sends.
+// Whether `text` is a whole number of an item of block modes whose every set
+// bit is the code of one of its entries.
+bool IsSetOfEntries(const ItemInfo& info, const std::wstring& text) {
+  if (info.enumeration != L"BlockMode" || text.empty() || text.size() > 3 ||
+      !std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+    return false;
+  const std::optional<std::uint64_t> bits = DtmLib::BitsOf(com::Variant::Str(text).raw());
+  if (!bits || *bits == 0) return false;
+  std::uint64_t known = 0;
+  for (const EnumEntry& entry : info.entries) {
+    const std::optional<std::uint64_t> code = DtmLib::BitsOf(com::Variant::Str(entry.code).raw());
+    if (code && (*code & (*code - 1)) == 0) known |= *code;
+  }
+  return (*bits & ~known) == 0;
+}
+
 std::string TextRefusal(ItemTexts& texts, IGenericDtm* dtm, const std::wstring& name, const std::wstring& text,
                         com::Variant* value) {
   const ItemInfo* info = texts.Describe(name);
@@ -165,8 +184,11 @@ std::string TextRefusal(ItemTexts& texts, IGenericDtm* dtm, const std::wstring& 
   if (!info->Writable()) return "the item is read-only";
   std::wstring sent = text;
   if (!info->entries.empty()) {
-    // An enumerated item takes its code or its label, nothing else.
-    if (!texts.IsEntry(*info, text)) {
+    // An enumerated item takes its code or its label, nothing else; a set of
+    // block modes (permitted, normal) also a whole number whose every set bit
+    // is one entry's code, sent unchanged, as the download and the DTM's
+    // check take it.
+    if (!texts.IsEntry(*info, text) && !IsSetOfEntries(*info, text)) {
       std::string choices;
       for (const EnumEntry& entry : info->entries) {
         const std::string choice = N(entry.code) + " (" + N(texts.String(entry.label)) + ")";

@@ -326,7 +326,7 @@ HRESULT DecimalToDouble(const Decimal& d, double* value) {
 // Numbers to text
 
 std::wstring FormatReal(double v, int significantDigits) {
-  if (std::isnan(v)) return L"1.#QNAN";
+  if (std::isnan(v)) return L"NaN";  // as every text of a value in the tree spells it
   if (std::isinf(v)) return v > 0 ? L"1.#INF" : L"-1.#INF";
   if (v == 0) return L"0";
   char buffer[64];

@@ -782,6 +782,70 @@ TEST_F(ReadWriteTest, WriteRefusesImpossibleDatesAndValuesItsConverterRefusesBef
     EXPECT_EQ(LineOf(after.out, "  " + item + " "), LineOf(before.out, "  " + item + " ")) << after.out;
 }
 
+// A set of block modes (permitted, normal) is written as the whole number of
+// its bits where every set bit is one mode's code, sent as it is: the same
+// verdict the download and the DTM's check give. What is not such a set is
+// none of the item's values; a set the DTM's rules refuse is refused with
+// their words, and the device keeps what it held.
+TEST_F(ReadWriteTest, ASetOfBlockModesIsWrittenAsTheWholeNumberOfItsModes) {
+  struct Case {
+    std::vector<std::string> assignments;
+    std::string refusal;  // in the refused item's line; empty: written
+    std::vector<std::pair<std::string, std::string>> held;  // read back: item, value as read shows it
+  };
+  const std::string noneOfItsValues = "is none of its values";
+  const Case cases[] = {
+      {{"tb1_mode_blk_permitted=152"}, "", {{"tb1_mode_blk_permitted", "152"}}},
+      {{"rb_mode_blk_permitted=136"}, "", {{"rb_mode_blk_permitted", Text(L"BlockMode_136_label")}}},
+      {{"tb1_mode_blk_target=128", "tb1_mode_blk_permitted=144"},
+       "",
+       {{"tb1_mode_blk_target", Text(L"BlockMode_128_label")}, {"tb1_mode_blk_permitted", "144"}}},
+      {{"tb1_mode_blk_permitted=256"}, noneOfItsValues, {}},
+      {{"tb1_mode_blk_permitted=0"}, noneOfItsValues, {}},
+      {{"tb1_mode_blk_permitted=1.5"}, noneOfItsValues, {}},
+      {{"tb1_mode_blk_permitted=-8"}, noneOfItsValues, {}},
+      {{"tb1_mode_blk_permitted=0x98"}, noneOfItsValues, {}},
+      {{"tb1_mode_blk_permitted=24"}, "The permitted modes must include Out of Service.", {}},
+      {{"tb1_mode_blk_permitted=144"}, "The permitted modes must include the block's target mode.", {}},
+  };
+  const std::vector<std::string> modeItems = {"tb1_mode_blk_target", "tb1_mode_blk_permitted", "rb_mode_blk_target",
+                                              "rb_mode_blk_permitted"};
+  auto readModes = [&] {
+    std::vector<std::string> args = {"read", project_};
+    args.insert(args.end(), modeItems.begin(), modeItems.end());
+    return RunCommand(args);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Join(c.assignments));
+    ASSERT_EQ(RunCommand({"write", project_, "--sim-reset", "rb_tag_desc=RESET"}).code, 0);
+    const CommandResult before = readModes();
+    ASSERT_EQ(before.code, 0) << before.out << before.err;
+    std::vector<std::string> args = {"write", project_};
+    args.insert(args.end(), c.assignments.begin(), c.assignments.end());
+    const CommandResult result = RunCommand(args);
+    EXPECT_EQ(result.code, c.refusal.empty() ? 0 : 1) << result.out << result.err;
+    if (c.refusal.empty()) {
+      EXPECT_FALSE(Contains(result.out, noneOfItsValues)) << result.out;
+    } else {
+      EXPECT_TRUE(Contains(result.out, c.refusal)) << result.out;
+    }
+
+    // A new process reads the device back: the set written, every other mode as it was.
+    const CommandResult after = readModes();
+    ASSERT_EQ(after.code, 0) << after.out << after.err;
+    for (const std::string& item : modeItems) {
+      const auto chosen = std::find_if(c.held.begin(), c.held.end(), [&](const auto& h) { return h.first == item; });
+      if (chosen == c.held.end()) {
+        EXPECT_EQ(LineOf(after.out, "  " + item + " "), LineOf(before.out, "  " + item + " ")) << item;
+      } else {
+        EXPECT_TRUE(LineOf(after.out, "  " + item + " ").starts_with("  " + item + " (") &&
+                    Contains(LineOf(after.out, "  " + item + " "), " = " + chosen->second))
+            << item << "\n" << after.out;
+      }
+    }
+  }
+}
+
 // Items whose value is a whole number without an integer type of their own
 // (Bool, Duration, bit strings) take no fraction and no number beyond their
 // device field, as the README says: write refuses it instead of writing it

@@ -269,6 +269,8 @@ std::vector<ChangeCase> ChangeTable() {
       {Variant::R4(0.1f), VT_BSTR, OK, Variant::Str(L"0.1")},
       {Variant::R4(1.0f / 3), VT_BSTR, OK, Variant::Str(L"0.3333333")},
       {Variant::R4(16777216.0f), VT_BSTR, OK, Variant::Str(L"1.677722E+07")},
+      {Variant::R8(kNaN), VT_BSTR, OK, Variant::Str(L"NaN")},
+      {Variant::R4(std::numeric_limits<float>::quiet_NaN()), VT_BSTR, OK, Variant::Str(L"NaN")},
       {Variant::I4(-42), VT_BSTR, OK, Variant::Str(L"-42")},
       {Variant::I1(-5), VT_BSTR, OK, Variant::Str(L"-5")},
       {Variant::UI8(std::numeric_limits<ULONGLONG>::max()), VT_BSTR, OK, Variant::Str(L"18446744073709551615")},
