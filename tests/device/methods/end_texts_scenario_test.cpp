@@ -459,6 +459,29 @@ Steps ChooseAlert(const std::string& mode) {
   return {"--press", "Next", "--press", "Next", "--wait", "1000", "--set", "tb1_drift_alert=" + mode, "--press", "Next"};
 }
 
+// A block that never follows its Out of Service stops the method on a page that says so: whether the person
+// leaves that page with Next or with Cancel, the last page says that the method stopped and why, a Cancel after
+// that, and never that the method was cancelled as if nothing had stopped it.
+TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
+  const Steps held = {"--sim-mode-hold", "tb1"};
+  const Steps toStop = {"--press", "Next", "--press", "Next", "--wait", "120000", "--look", "stop"};
+  const std::wstring reason = L"The block did not go to Out of Service mode.";
+  CheckAll({
+      {{"next on the stop page", kDriftAlert, held, toStop + Steps{"--press", "Next"} + End()},
+       {"tb1_drift_alert", "tb1_drift_alert_thresh"},
+       {},
+       {L"The method stopped before it was complete. " + reason},
+       {L"The method was cancelled", L"way out was then cancelled"},
+       {{"stop", reason}}},
+      {{"cancel on the stop page", kDriftAlert, held, toStop + CancelToEnd()},
+       {"tb1_drift_alert", "tb1_drift_alert_thresh"},
+       {},
+       {L"The method stopped before it was complete. " + reason, L"Its way out was then cancelled."},
+       {L"The method was cancelled"},
+       {{"stop", reason}}},
+  });
+}
+
 TEST_F(EndTextsTest, DriftAlertLastPageNamesTheModeThatStaysAndARefusedThresholdIsToldAsItIs) {
   CheckAll({
       // Found on, switched to a mode without settings: it stays.
