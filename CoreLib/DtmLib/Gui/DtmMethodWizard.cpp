@@ -258,15 +258,18 @@ bool HasEndingNote(const std::vector<DtmMethodWizard::EndingNote>& notes, const 
                      [&topic](const DtmMethodWizard::EndingNote& note) { return note.topic == topic; });
 }
 
-// The notes as one text, `lead` first: the reason the method stopped before any other note, and a Cancel pressed
-// after the stop last; a note that says what `lead` says is not said again.
+// The notes as one text, `lead` first. After a Cancel pressed on a page that said the method stopped, the reason
+// that page gave comes before any other note and the Cancel last (a stop left with Next ends on the page that
+// said why); a note that says what `lead` says is not said again.
 std::wstring JoinedEndingNotes(const std::vector<DtmMethodWizard::EndingNote>& notes, const std::wstring& lead) {
   std::wstring text = lead;
   const auto add = [&text, &lead](const DtmMethodWizard::EndingNote& note) {
     if (note.text != lead) text += (text.empty() ? L"" : L" ") + note.text;
   };
-  for (const DtmMethodWizard::EndingNote& note : notes)
-    if (note.topic == kStopReasonTopic) add(note);
+  if (HasEndingNote(notes, kCancelledAfterStopTopic)) {
+    for (const DtmMethodWizard::EndingNote& note : notes)
+      if (note.topic == kStopReasonTopic) add(note);
+  }
   for (const DtmMethodWizard::EndingNote& note : notes)
     if (note.topic != kStopReasonTopic && note.topic != kCancelledAfterStopTopic) add(note);
   for (const DtmMethodWizard::EndingNote& note : notes)
@@ -384,7 +387,8 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   // The user's own end (an Exit) opens with the sentence of that choice.
   const bool chosen = !cancelled && !stopped && !_MethodEndedAsChosen.empty();
   const bool incomplete = !cancelled && !stopped && !chosen && EndsIncomplete();
-  if (_EndingNotes.empty()) {
+  const std::wstring notes = JoinedEndingNotes(_EndingNotes, std::wstring());
+  if (notes.empty()) {
     // After a Cancel the page's own text says it all.
     if (stopped) page.SetMessage(L"Method_Stopped_label");
     if (incomplete) page.SetMessage(_Outcome.incomplete ? L"Method_Incomplete_label" : L"Method_Not_Taken_Back_label");
@@ -393,7 +397,6 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
           platform::text::CheckedFormat(page.GetLocalizedString(L"Method_Ended_label"), {_MethodEndedAsChosen});
     return;
   }
-  const std::wstring notes = JoinedEndingNotes(_EndingNotes, std::wstring());
   if (chosen) {
     page._Message = platform::text::CheckedFormat(page.GetLocalizedString(L"Method_Ended_Notes_label"),
                                                   {_MethodEndedAsChosen, notes});

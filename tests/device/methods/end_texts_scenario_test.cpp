@@ -460,8 +460,8 @@ Steps ChooseAlert(const std::string& mode) {
 }
 
 // A block that never follows its Out of Service stops the method on a page that says so: whether the person
-// leaves that page with Next or with Cancel, the last page says that the method stopped and why, a Cancel after
-// that, and never that the method was cancelled as if nothing had stopped it.
+// leaves that page with Next or with Cancel, the last page says that the method stopped - after a Cancel there,
+// why, then the Cancel - and never that the method was cancelled as if nothing had stopped it.
 TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
   const Steps held = {"--sim-mode-hold", "tb1"};
   const Steps toStop = {"--press", "Next", "--press", "Next", "--wait", "120000", "--look", "stop"};
@@ -470,7 +470,7 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
       {{"next on the stop page", kDriftAlert, held, toStop + Steps{"--press", "Next"} + End()},
        {"tb1_drift_alert", "tb1_drift_alert_thresh"},
        {},
-       {L"The method stopped before it was complete. " + reason},
+       {L"The method stopped before it was complete."},
        {L"The method was cancelled", L"way out was then cancelled"},
        {{"stop", reason}}},
       {{"cancel on the stop page", kDriftAlert, held, toStop + CancelToEnd()},
