@@ -466,6 +466,7 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
   const Steps held = {"--sim-mode-hold", "tb1"};
   const Steps toStop = {"--press", "Next", "--press", "Next", "--wait", "120000", "--look", "stop"};
   const std::wstring reason = L"The block did not go to Out of Service mode.";
+  const std::wstring refusedMode = L"the device refused the sensor drift alert \"Alert\" (Drift alert).";
   CheckAll({
       {{"next on the stop page", kDriftAlert, held, toStop + Steps{"--press", "Next"} + End()},
        {"tb1_drift_alert", "tb1_drift_alert_thresh"},
@@ -479,6 +480,15 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
        {L"The method stopped before it was complete. " + reason, L"Its way out was then cancelled."},
        {L"The method was cancelled"},
        {{"stop", reason}}},
+      // An alert mode the device refuses: the stop page names the mode by its entry and the item.
+      {{"mode refused, cancel on the stop page", kDriftAlert, {"--sim-refuse", "tb1_drift_alert"},
+        ChooseAlert("2") + Steps{"--look", "stop"} + CancelToEnd()},
+       {"tb1_drift_alert", "tb1_drift_alert_thresh"},
+       {},
+       {L"The method stopped before it was complete. The method was stopped: " + refusedMode,
+        L"Its way out was then cancelled."},
+       {L"The method was cancelled"},
+       {{"stop", refusedMode}}},
   });
 }
 
