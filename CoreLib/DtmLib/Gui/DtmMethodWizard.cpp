@@ -247,6 +247,37 @@ void DtmMethodWizard::ShowLastingNotes(DtmMethodPage& page) {
   }
 }
 
+namespace {
+// The topic of the sentence a Cancel pressed after the method stopped adds to the notes.
+const wchar_t* const kCancelledAfterStopTopic = L"Cancelled_After_Stop";
+// The topic under which a page that stops the method notes its reason (NoteEndingText).
+const wchar_t* const kStopReasonTopic = L"Stop_Reason";
+
+bool HasEndingNote(const std::vector<DtmMethodWizard::EndingNote>& notes, const std::wstring& topic) {
+  return std::any_of(notes.begin(), notes.end(),
+                     [&topic](const DtmMethodWizard::EndingNote& note) { return note.topic == topic; });
+}
+
+// The notes as one text, `lead` first. After a Cancel pressed on a page that said the method stopped, the reason
+// that page gave comes before any other note and the Cancel last (a stop left with Next ends on the page that
+// said why); a note that says what `lead` says is not said again.
+std::wstring JoinedEndingNotes(const std::vector<DtmMethodWizard::EndingNote>& notes, const std::wstring& lead) {
+  std::wstring text = lead;
+  const auto add = [&text, &lead](const DtmMethodWizard::EndingNote& note) {
+    if (note.text != lead) text += (text.empty() ? L"" : L" ") + note.text;
+  };
+  if (HasEndingNote(notes, kCancelledAfterStopTopic)) {
+    for (const DtmMethodWizard::EndingNote& note : notes)
+      if (note.topic == kStopReasonTopic) add(note);
+  }
+  for (const DtmMethodWizard::EndingNote& note : notes)
+    if (note.topic != kStopReasonTopic && note.topic != kCancelledAfterStopTopic) add(note);
+  for (const DtmMethodWizard::EndingNote& note : notes)
+    if (note.topic == kCancelledAfterStopTopic) add(note);
+  return text;
+}
+}  // namespace
+
 void DtmMethodWizard::MarkMethodStopped() {
   if (_Outcome.stopped && _Outcome.leaving) return;
   _Outcome.stopped = true;
@@ -260,6 +291,12 @@ void DtmMethodWizard::MarkMethodIncomplete() {
 }
 
 void DtmMethodWizard::MarkMethodCancelled() {
+  // A Cancel on a page that says the method stopped does not hide the stop: the end page says the stop and its
+  // reason first, then that the way out was cancelled.
+  if (_Outcome.stopped && !_Outcome.cancelled) {
+    if (DtmMethodPage* page = GetPage(kMethodCancelPageName))
+      NoteEndingText(page->GetLocalizedString(L"Method_Cancelled_After_Stop_label"), kCancelledAfterStopTopic);
+  }
   _Outcome.cancelled = true;
   _Outcome.leaving = true;
   ReportOutcome();
@@ -343,13 +380,15 @@ bool DtmMethodWizard::WroteOtherThan(const std::wstring& item, LONG value) const
 }
 
 void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
-  // A Cancel says it all, then a stop, then a step that did not take effect.
-  const bool cancelled = _Outcome.cancelled;
+  // A Cancel says it all, then a stop, then a step that did not take effect; a Cancel pressed after the method
+  // stopped opens with the stop.
+  const bool cancelled = _Outcome.cancelled && !HasEndingNote(_EndingNotes, kCancelledAfterStopTopic);
   const bool stopped = !cancelled && _Outcome.stopped;
   // The user's own end (an Exit) opens with the sentence of that choice.
   const bool chosen = !cancelled && !stopped && !_MethodEndedAsChosen.empty();
   const bool incomplete = !cancelled && !stopped && !chosen && EndsIncomplete();
-  if (_EndingNotes.empty()) {
+  const std::wstring notes = JoinedEndingNotes(_EndingNotes, std::wstring());
+  if (notes.empty()) {
     // After a Cancel the page's own text says it all.
     if (stopped) page.SetMessage(L"Method_Stopped_label");
     if (incomplete) page.SetMessage(_Outcome.incomplete ? L"Method_Incomplete_label" : L"Method_Not_Taken_Back_label");
@@ -358,8 +397,6 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
           platform::text::CheckedFormat(page.GetLocalizedString(L"Method_Ended_label"), {_MethodEndedAsChosen});
     return;
   }
-  std::wstring notes;
-  for (const EndingNote& note : _EndingNotes) notes += (notes.empty() ? L"" : L" ") + note.text;
   if (chosen) {
     page._Message = platform::text::CheckedFormat(page.GetLocalizedString(L"Method_Ended_Notes_label"),
                                                   {_MethodEndedAsChosen, notes});
@@ -379,12 +416,11 @@ const wchar_t* DtmMethodWizard::IncompleteNotesKey() const {
 
 std::wstring DtmMethodWizard::EarlyEndText(DtmMethodPage& page, const std::wstring& lead) const {
   if (!EndsEarly()) return {};
-  std::wstring notes = lead;
-  for (const EndingNote& note : _EndingNotes)
-    if (note.text != lead) notes += (notes.empty() ? L"" : L" ") + note.text;
+  const std::wstring notes = JoinedEndingNotes(_EndingNotes, lead);
+  const bool cancelled = _Outcome.cancelled && !HasEndingNote(_EndingNotes, kCancelledAfterStopTopic);
   const wchar_t* key = L"Method_Cancelled_Notes_label";
-  if (!_Outcome.cancelled && _Outcome.stopped) key = L"Method_Stopped_Notes_label";
-  if (!_Outcome.cancelled && !_Outcome.stopped) key = IncompleteNotesKey();
+  if (!cancelled && _Outcome.stopped) key = L"Method_Stopped_Notes_label";
+  if (!cancelled && !_Outcome.stopped) key = IncompleteNotesKey();
   return platform::text::CheckedFormat(page.GetLocalizedString(key), {notes});
 }
 

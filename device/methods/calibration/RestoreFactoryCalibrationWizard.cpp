@@ -122,7 +122,11 @@ int ModeInServiceMsg::HandleOKBtnClick() {
   // The method stops here: whichever way it is left, it does not end as complete;
   // the block never left the mode it was in.
   NoteModeNotFollowed(*this, kTransducerTargetMode);
-  if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
+  if (DtmLib::DtmMethodWizard* wizard = Wizard()) {
+    wizard->MarkMethodStopped();
+    // The reason the stop page gives, for the end page after a Cancel there.
+    wizard->NoteEndingText(PlainMethodText(*this, L"Device_is_not_in_Out_of_Service_mode_label"), L"Stop_Reason");
+  }
   ActivatePage(L"DeviceOutOfServiceMsg");
   return 0;
 }

@@ -37,7 +37,11 @@ int ChooseSensorDriftAlert::HandleOKBtnClick() {
   DtmLib::StatusCode status = 0;
   if (!driftalert::WriteLogged(*this, kWhere, driftalert::kDriftAlert, mode, &status)) {
     ReleaseFoundValue(*this, driftalert::kDriftAlert, status);
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    // The stop page names the mode and the item the device refused.
+    com::Variant chosen = mode;
+    const bool known = SUCCEEDED(chosen.ChangeType(VT_I4));
+    ShowAbortMessage(known ? driftalert::RefusedModeText(*this, chosen.raw().lVal)
+                           : std::wstring(kAbortOnBuiltinErrorKey));
     return 0;
   }
   DtmLib::ItemValueResult readBack;

@@ -54,6 +54,13 @@ std::wstring ItemLabel(CVarnPDtmMethodPage& page, const std::wstring& item) {
 }
 }  // namespace
 
+std::wstring RefusedModeText(CVarnPDtmMethodPage& page, LONG mode) {
+  std::wstring modeText = page.GetEnumLabel(L"DriftAlert", std::to_wstring(mode));
+  if (modeText.empty()) modeText = std::to_wstring(mode);
+  return platform::text::CheckedFormat(page.GetLocalizedString(L"Drift_Alert_Mode_Refused_label"),
+                                       {modeText, ItemLabel(page, kDriftAlert)});
+}
+
 std::wstring RefusedThresholdNote(CVarnPDtmMethodPage& page, double threshold) {
   return platform::text::CheckedFormat(page.GetLocalizedString(L"Drift_Alert_Threshold_Refused_label"),
                                        {threshold, ItemLabel(page, kThreshold)});

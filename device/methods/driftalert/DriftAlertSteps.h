@@ -79,6 +79,9 @@ std::wstring RefusedDampingText(CVarnPDtmMethodPage& page, double damping);
 // The sentence of the device's refusal alone, for the page the method ends on.
 std::wstring RefusedThresholdNote(CVarnPDtmMethodPage& page, double threshold);
 std::wstring RefusedDampingNote(CVarnPDtmMethodPage& page, double damping);
+// The stop page's text when the device refuses the alert mode chosen: the
+// mode by its entry text and the item it was written to.
+std::wstring RefusedModeText(CVarnPDtmMethodPage& page, LONG mode);
 
 // The shared wizard variables and item values (see MethodPageSteps.h),
 // logged under this wizard's name.

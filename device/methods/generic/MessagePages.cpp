@@ -35,6 +35,13 @@ BOOL ActivateWithMessage(CVarnPDtmMethodPage& page, BOOL activated, int labelId,
   return activated;
 }
 
+// A page that stops the method gives its reason to the end page, which says it first after the stop (the
+// wizard's "Stop_Reason" notes), also when the user leaves the stop page with Cancel.
+void NoteStopReason(CVarnPDtmMethodPage& page) {
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (wizard != nullptr && !page._Message.empty()) wizard->NoteEndingText(page._Message, L"Stop_Reason");
+}
+
 }  // namespace
 
 int EndMethodThrough(CVarnPDtmMethodPage& page, const wchar_t* returnPage) {
@@ -52,7 +59,10 @@ BOOL DtmMethodMessage::OnSetActive() {
 
 BOOL AbortMessage::OnSetActive() {
   if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
-  return ActivateWithMessage(*this, CVarnPDtmMethodPage::OnSetActive(), kMessagePageLabel, "AbortMessage::OnSetActive");
+  const BOOL result =
+      ActivateWithMessage(*this, CVarnPDtmMethodPage::OnSetActive(), kMessagePageLabel, "AbortMessage::OnSetActive");
+  NoteStopReason(*this);
+  return result;
 }
 
 int AbortMessage::HandleOKBtnClick() {
@@ -105,6 +115,7 @@ BOOL AbortOnError::OnSetActive() {
     if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
   }
   RunGuarded("AbortOnError::OnSetActive", [this] { ShowPageMessage(*this, kMessagePageLabel); });
+  if (!asFound && !carriesMessage) NoteStopReason(*this);
   const BOOL result = CVarnPDtmMethodPage::OnSetActive();
   // Shown as the method's last page (a Finish page with no abort method to
   // run), it is the method's end page: it says how the method ended, as the
@@ -131,6 +142,7 @@ int AbortOnError::HandleOKBtnClick() {
 BOOL AbortOnStatusError::OnSetActive() {
   if (DtmLib::DtmMethodWizard* wizard = Wizard()) wizard->MarkMethodStopped();
   RunGuarded("AbortOnStatusError::OnSetActive", [this] { ShowPageMessage(*this, kMessagePageLabel); });
+  NoteStopReason(*this);
   return CVarnPDtmMethodPage::OnSetActive();
 }
 

@@ -175,7 +175,7 @@ BOOL ReturnToAutoMode::OnInitDialog() {
     // A transducer block found in another mode goes back to it (else to Auto), by the one rule of every way out.
     if (_ProcessItem == kTransducerTargetMode) {
       if (const std::optional<LONG> found = TransducerFoundInOtherMode(*this)) {
-        NameControl(*this, kLabel, L"Returning_Block_To_Found_Mode_label");
+        NameControl(*this, kLabel, PlainMethodText(*this, L"Returning_Block_To_Found_Mode_label"));
         if (ReturnTransducerToFoundMode(*this, "ReturnToAutoMode::OnInitDialog", *found) == ModeReturn::kNeither)
           PostMessage(kShowWriteFailureMessage);
         return;

@@ -19,7 +19,8 @@ BOOL ReturningDeviceToAutoModeHotBackup::OnSetActive() {
   RunGuarded("ReturningDeviceToAutoModeHotBackup::OnSetActive", [this] {
     ShowPageMessage(*this, kMessageLabel);
     // A block found in another mode is returned to that one.
-    if (TransducerFoundInOtherMode(*this)) NameControl(*this, kMessageLabel, L"Returning_Block_To_Found_Mode_label");
+    if (TransducerFoundInOtherMode(*this))
+      NameControl(*this, kMessageLabel, PlainMethodText(*this, L"Returning_Block_To_Found_Mode_label"));
   });
   EnablePageButton(kOkButtonId, FALSE);
   return result;

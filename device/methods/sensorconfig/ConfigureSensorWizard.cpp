@@ -565,7 +565,8 @@ BOOL ReturningDeviceToAutoMode::OnSetActive() {
   RunGuarded("ReturningDeviceToAutoMode::OnSetActive", [this] {
     ShowPageMessage(*this, kMessageLabel);
     // A block found in another mode is returned to that one.
-    if (TransducerFoundInOtherMode(*this)) NameControl(*this, kMessageLabel, L"Returning_Block_To_Found_Mode_label");
+    if (TransducerFoundInOtherMode(*this))
+      NameControl(*this, kMessageLabel, PlainMethodText(*this, L"Returning_Block_To_Found_Mode_label"));
   });
   EnablePageButton(kOkButtonId, FALSE);
   return TRUE;
@@ -608,7 +609,8 @@ BOOL ReturnDeviceToAutoMode::OnSetActive() {
   RunGuarded("ReturnDeviceToAutoMode::OnSetActive", [this] {
     ShowPageMessage(*this, kMessageLabel);
     // A block found in another mode is returned to that one.
-    if (TransducerFoundInOtherMode(*this)) NameControl(*this, kMessageLabel, L"Returning_Block_To_Found_Mode_label");
+    if (TransducerFoundInOtherMode(*this))
+      NameControl(*this, kMessageLabel, PlainMethodText(*this, L"Returning_Block_To_Found_Mode_label"));
   });
   EnablePageButton(kOkButtonId, FALSE);
   EnablePageButton(kCancelButtonId, FALSE);

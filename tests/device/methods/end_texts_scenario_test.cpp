@@ -459,6 +459,39 @@ Steps ChooseAlert(const std::string& mode) {
   return {"--press", "Next", "--press", "Next", "--wait", "1000", "--set", "tb1_drift_alert=" + mode, "--press", "Next"};
 }
 
+// A block that never follows its Out of Service stops the method on a page that says so: whether the person
+// leaves that page with Next or with Cancel, the last page says that the method stopped - after a Cancel there,
+// why, then the Cancel - and never that the method was cancelled as if nothing had stopped it.
+TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
+  const Steps held = {"--sim-mode-hold", "tb1"};
+  const Steps toStop = {"--press", "Next", "--press", "Next", "--wait", "120000", "--look", "stop"};
+  const std::wstring reason = L"The block did not go to Out of Service mode.";
+  const std::wstring refusedMode = L"the device refused the sensor drift alert \"Alert\" (Drift alert).";
+  CheckAll({
+      {{"next on the stop page", kDriftAlert, held, toStop + Steps{"--press", "Next"} + End()},
+       {"tb1_drift_alert", "tb1_drift_alert_thresh"},
+       {},
+       {L"The method stopped before it was complete."},
+       {L"The method was cancelled", L"way out was then cancelled"},
+       {{"stop", reason}}},
+      {{"cancel on the stop page", kDriftAlert, held, toStop + CancelToEnd()},
+       {"tb1_drift_alert", "tb1_drift_alert_thresh"},
+       {},
+       {L"The method stopped before it was complete. " + reason, L"Its way out was then cancelled."},
+       {L"The method was cancelled"},
+       {{"stop", reason}}},
+      // An alert mode the device refuses: the stop page names the mode by its entry and the item.
+      {{"mode refused, cancel on the stop page", kDriftAlert, {"--sim-refuse", "tb1_drift_alert"},
+        ChooseAlert("2") + Steps{"--look", "stop"} + CancelToEnd()},
+       {"tb1_drift_alert", "tb1_drift_alert_thresh"},
+       {},
+       {L"The method stopped before it was complete. The method was stopped: " + refusedMode,
+        L"Its way out was then cancelled."},
+       {L"The method was cancelled"},
+       {{"stop", refusedMode}}},
+  });
+}
+
 TEST_F(EndTextsTest, DriftAlertLastPageNamesTheModeThatStaysAndARefusedThresholdIsToldAsItIs) {
   CheckAll({
       // Found on, switched to a mode without settings: it stays.

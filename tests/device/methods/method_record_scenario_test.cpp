@@ -183,7 +183,7 @@ TEST_F(MethodRecordTest, EveryWayAMethodEndsGivesTheRecordTheExitCodeAndTheLastP
         "end"},
        {}, 1, "did not complete: it stopped: the device refused or did not answer a read or write of Restart "
               "(rb_restart)",
-       Record::kStoppedCancelled, method_scenario::kCancelled, {"rb_restart"}},
+       Record::kStoppedCancelled, method_scenario::kStopped, {"rb_restart"}},
       {"a stop: the block refused Out of Service", 4030, {"--sim-refuse", "tb1_mode_blk_target"},
        {"--press", "Next", "--press", "Next", "--press", "Next", "--end", "end"}, {}, 1,
        "did not complete: it stopped", Record::kStopped, method_scenario::kStopped, kTb1Mode},

@@ -140,7 +140,9 @@ TEST_F(ModeWizardExitsTest, TheFactoryRestoreOfABlockThatNeverFollowsEndsOnItsAb
         Steps{"--press", "Next", "--look", "abort"} + CancelChoosing(kAutoChoice)},
        kRestoreItems,
        {},
-       std::wstring(kCancelled) + L" The transducer block stays in Auto mode. Press Finish to close it."},
+       std::wstring(kStopped) +
+           L" The block did not go to Out of Service mode. The method cannot continue. The transducer block stays in "
+           L"Auto mode. Its way out was then cancelled. Press Finish to close it."},
   };
   for (const ExitRow& row : rows) {
     SCOPED_TRACE(row.scenario.name);
@@ -196,7 +198,9 @@ TEST_F(ModeWizardExitsTest, TheMinMaxTrackingOfABlockThatNeverFollowsEndsOnItsAb
       {{"cancel on the abort page", kMinMaxTracking, held, toAbort + kCancelToEnd},
        kMinMaxItems,
        {},
-       std::wstring(kCancelled) + L" Press Finish to close it."},
+       std::wstring(kStopped) +
+           L" The block did not go to Out of Service mode. The method cannot continue. Its way out was then "
+           L"cancelled. Press Finish to close it."},
   };
   for (const ExitRow& row : rows) {
     SCOPED_TRACE(row.scenario.name);
