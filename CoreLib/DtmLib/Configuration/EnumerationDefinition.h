@@ -12,6 +12,13 @@ class EnumerationDefinition : public ConfigurationElementDefinition {
   // The label of the first entry (document order) whose code equals `code`
   // exactly; empty when none does.
   std::wstring GetEnumLabel(const std::wstring& code) const;
+  // Whether the list (an "enumeration" element) binds a held value to the
+  // condition its entries are offered under: one code of it is named by
+  // different labels (a parameter index names another parameter for another
+  // block type), so a code the new condition no longer offers names nothing.
+  // A list whose every code names one thing whatever the condition (units, a
+  // connection) only filters what is offered: a held code keeps its meaning.
+  static bool CodesChangeMeaning(const XmlNode& enumeration);
 };
 
 class EnumItem : public ConfigurationElementDefinition {

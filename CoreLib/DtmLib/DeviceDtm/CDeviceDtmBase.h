@@ -478,8 +478,13 @@ class CDeviceDtmBase : public IReadWrite,
   // ValueRefusal is the change of one value. Any thread, as ValueRefusal.
   std::vector<ChangeRefusal> ChangeRefusals(const ItemValueCollection& change, ValueContext context,
                                             bool* unchecked = nullptr);
+  // `devicesOwn`: the change is what the device holds (an upload), judged
+  // as the device came to it: a choice whose list's codes keep their meaning
+  // whatever the list follows (a sensor connection) was taken when the item
+  // it follows moved, so it is refused only where its code is none of the
+  // list's entries, as a page's Apply or `write` of that item takes it.
   std::vector<ChangeRefusal> ChangeRefusals(const ItemValueCollection& change, const OtherItemValue& held,
-                                            bool* unchecked = nullptr);
+                                            bool* unchecked = nullptr, bool devicesOwn = false);
   // The items' values as the change leaves them: the change's own values,
   // a parameter composed from `held` with the change's bits of it, and
   // `held` for every other item.

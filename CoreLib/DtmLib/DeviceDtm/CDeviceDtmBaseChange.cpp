@@ -125,7 +125,7 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
 
 std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const ItemValueCollection& change,
                                                                           const OtherItemValue& held,
-                                                                          bool* unchecked) {
+                                                                          bool* unchecked, bool devicesOwn) {
   BlockEntryLog trace("CDeviceDtmBase::ChangeRefusals");
   if (unchecked != nullptr) *unchecked = false;
   // The held values are asked once each, whatever the number of rules that ask.
@@ -147,7 +147,19 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
     std::wstring refusal = OwnValueRefusal(*item, name, value.Value(), couldNotRun);
     if (couldNotRun && unchecked != nullptr) *unchecked = true;
     if (refusal.empty()) refusal = CrossParameterRefusal(*item, name, value.Value(), state);
-    if (refusal.empty()) refusal = ChoiceRefusal(*item, name, value.Value(), state);
+    if (refusal.empty()) {
+      // The device's own choice of a list that only filters what it offers
+      // is judged without the state (an entry of the list at all).
+      bool filtersOnly = false;
+      if (devicesOwn && !item->GetEnumerationName().empty()) {
+        EnumerationDefinition* list = _ConfigurationHelper.GetEnumerationDefinition(item->GetEnumerationName());
+        filtersOnly = list != nullptr && !EnumerationDefinition::CodesChangeMeaning(list->GetXmlNode());
+      }
+      static const OtherItemValue kNoState = [](const std::wstring&) -> std::optional<com::Variant> {
+        return std::nullopt;
+      };
+      refusal = ChoiceRefusal(*item, name, value.Value(), filtersOnly ? kNoState : state);
+    }
     if (!refusal.empty()) refusals.push_back({name, std::move(refusal)});
   }
   // A choice the change leaves as held, whose list follows an item the change
@@ -195,17 +207,14 @@ const std::vector<std::wstring>& CDeviceDtmBase::BoundChoicesOf(const std::wstri
     // different features; with the items their features read.
     std::map<std::wstring, std::set<std::wstring>> followed;  // enumeration -> the items it follows
     for (const XmlNode& enumeration : enumerations.selectNodes(L"enumeration")) {
-      std::map<std::wstring, std::set<std::wstring>> labels;  // by code
+      if (!EnumerationDefinition::CodesChangeMeaning(enumeration)) continue;
       std::set<std::wstring> watched;
       for (const XmlNode& entry : enumeration.selectNodes(L"enum")) {
-        const std::wstring code = TrimString(entry.getAttribute(L"code").value_or(L""));
-        labels[code].insert(entry.getAttribute(L"label").value_or(entry.getAttribute(L"name").value_or(L"")));
         const std::wstring feature = TrimString(entry.getAttribute(L"includeIf").value_or(L""));
         if (auto read = reads.find(feature); !feature.empty() && read != reads.end())
           watched.insert(read->second.begin(), read->second.end());
       }
-      const bool binds = std::any_of(labels.begin(), labels.end(), [](const auto& code) { return code.second.size() > 1; });
-      if (binds && !watched.empty()) followed[enumeration.getAttribute(L"name").value_or(L"")] = std::move(watched);
+      if (!watched.empty()) followed[enumeration.getAttribute(L"name").value_or(L"")] = std::move(watched);
     }
     for (const XmlNode& item : items.selectNodes(L"dataItem[@enumeration]")) {
       const auto list = followed.find(item.getAttribute(L"enumeration").value_or(L""));

@@ -80,6 +80,12 @@ class DeviceTransferDtm final : public TransferDtm {
   }
   // Judged against the device: what it holds of the items the change lacks.
   std::vector<TransferItemNote> ChangeRefusals(const ItemValueCollection& change) override {
+    return Refusals(change, false);
+  }
+  std::vector<TransferItemNote> HeldStateRefusals(const ItemValueCollection& held) override {
+    return Refusals(held, true);
+  }
+  std::vector<TransferItemNote> Refusals(const ItemValueCollection& change, bool devicesOwn) {
     const CDeviceDtmBase::OtherItemValue device = [this](const std::wstring& name) -> std::optional<com::Variant> {
       ItemValueResult result;
       const StatusCode status = ReadDeviceItem(Item(name), result);
@@ -89,7 +95,7 @@ class DeviceTransferDtm final : public TransferDtm {
       return result.GetValue();
     };
     std::vector<TransferItemNote> refused;
-    for (CDeviceDtmBase::ChangeRefusal& refusal : dtm_.ChangeRefusals(change, device))
+    for (CDeviceDtmBase::ChangeRefusal& refusal : dtm_.ChangeRefusals(change, device, nullptr, devicesOwn))
       refused.push_back({std::move(refusal.item), std::move(refusal.reason)});
     return refused;
   }

@@ -560,6 +560,20 @@ void DtmUIBase::SetEnumDefinition(IDTMEnumeration* control, const std::wstring& 
   if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::SetDataItemDefinition putref_EnumDataDef Failed hr = " << hr);
 }
 
+namespace {
+
+// The configuration's list of the item (its own enumeration, or one of its
+// name), or a null node.
+XmlNode ItemListNode(DtmConfigurationHelper* configuration, const std::wstring& itemName) {
+  DataItemDefinition* item = configuration != nullptr ? configuration->GetDataItemDefinition(itemName) : nullptr;
+  if (item == nullptr) return XmlNode();
+  const std::wstring enumName = item->GetEnumerationName().empty() ? itemName : item->GetEnumerationName();
+  EnumerationDefinition* enumeration = configuration->GetEnumerationDefinition(enumName);
+  return enumeration != nullptr ? enumeration->GetXmlNode() : XmlNode();
+}
+
+}  // namespace
+
 void DtmUIBase::RebuildEnumeration(IDTMDataControl* control, const std::wstring& itemName, bool followsEdit) {
   BlockEntryLog trace("DtmUIBase::RebuildEnumeration");
   com::ComPtr<IDTMEnumeration> enumeration = QueryControlInterface<IDTMEnumeration>(control);
@@ -575,7 +589,15 @@ void DtmUIBase::RebuildEnumeration(IDTMDataControl* control, const std::wstring&
   com::Variant text;
   const bool shown = SUCCEEDED(VariantChangeTypeString(value.get(), text.Out())) &&
                      !TrimString(com::BstrToWString(text.raw().bstrVal)).empty();
-  if (followsEdit && shown && !OffersChoice(itemName, value.raw())) {
+  // A held value the new list does not offer is made part of the change only
+  // where the list binds its codes to what it follows (a code names another
+  // thing there, so the held one names nothing): Apply then judges it with
+  // the choice it depends on. A list whose codes name one thing whatever it
+  // follows (a sensor connection) keeps the device's value as the device's:
+  // the field shows it as none of the list's, and the change holds only
+  // what the user set.
+  if (followsEdit && shown && !OffersChoice(itemName, value.raw()) &&
+      EnumerationDefinition::CodesChangeMeaning(ItemListNode(_ConfigurationHelper, itemName))) {
     // No longer a choice: the value is part of the change, and the user is
     // shown so (the field is edited, its value none of the list's).
     hr = control->SetUserValue(value.get());
@@ -592,11 +614,7 @@ void DtmUIBase::RebuildEnumeration(IDTMDataControl* control, const std::wstring&
 }
 
 bool DtmUIBase::OffersChoice(const std::wstring& itemName, const VARIANT& value) const {
-  DataItemDefinition* item = _ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(itemName) : nullptr;
-  if (item == nullptr) return true;
-  const std::wstring enumName = item->GetEnumerationName().empty() ? itemName : item->GetEnumerationName();
-  EnumerationDefinition* enumeration = _ConfigurationHelper->GetEnumerationDefinition(enumName);
-  const XmlNode node = enumeration != nullptr ? enumeration->GetXmlNode() : XmlNode();
+  const XmlNode node = ItemListNode(_ConfigurationHelper, itemName);
   com::Variant text;
   if (!node || FAILED(VariantChangeTypeString(&value, text.Out()))) return true;
   const std::wstring code = TrimString(com::BstrToWString(text.raw().bstrVal));
@@ -640,11 +658,7 @@ void DtmUIBase::RebuildChoicesFollowing(const std::wstring& editedItem) {
   for (const auto& [name, control] : controls) {
     if (control == nullptr || name == editedItem) continue;
     if (!QueryControlInterface<IDTMEnumeration>(control)) continue;
-    DataItemDefinition* item = _ConfigurationHelper->GetDataItemDefinition(name);
-    if (item == nullptr) continue;
-    const std::wstring enumName = item->GetEnumerationName().empty() ? name : item->GetEnumerationName();
-    EnumerationDefinition* enumeration = _ConfigurationHelper->GetEnumerationDefinition(enumName);
-    const XmlNode node = enumeration != nullptr ? enumeration->GetXmlNode() : XmlNode();
+    const XmlNode node = ItemListNode(_ConfigurationHelper, name);
     if (!node) continue;
     bool follows = false;
     const xml::NodeList entries = node.childNodes();

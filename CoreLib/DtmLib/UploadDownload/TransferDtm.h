@@ -72,6 +72,14 @@ class TransferDtm {
       if (std::wstring why = ValueRefusal(value); !why.empty()) refused.push_back({value.GetName(), std::move(why)});
     return refused;
   }
+  // The values the device holds (an upload's), judged as the state the
+  // device came to: as ChangeRefusals, but a choice of a list that only
+  // filters what it offers by the item it follows (its codes keep their
+  // meaning) is not refused for that item's value: it was taken when that
+  // item moved. Here as ChangeRefusals.
+  virtual std::vector<TransferItemNote> HeldStateRefusals(const ItemValueCollection& held) {
+    return ChangeRefusals(held);
+  }
   // The items a rule between items binds to the item (ChangeRules): a value
   // the check refuses keeps them all from the device; none here.
   virtual std::vector<std::wstring> RelatedItems(const std::wstring& /*itemName*/) { return {}; }

@@ -162,7 +162,7 @@ void UploadHandler::Run() {
     // holds as NaN): the user learns each such value now, not at a download.
     if (_Dtm && !_DaItemValues.empty()) {
       std::vector<TransferItemNote> kept;
-      for (TransferItemNote& refusal : _Dtm->ChangeRefusals(_DaItemValues)) {
+      for (TransferItemNote& refusal : _Dtm->HeldStateRefusals(_DaItemValues)) {
         const DataItemDefinition* item = _DtmConfigurationHelper != nullptr
                                              ? _DtmConfigurationHelper->GetDataItemDefinition(refusal.name)
                                              : nullptr;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/core/CommandSupport.h"
+#include "tests/frame/core/DeviceState.h"
 #include "tests/frame/core/FrameCoreFixture.h"
 #include "tests/frame/offline/OfflineSurvey.h"
 #include "tests/frame/offline/StoredDataSet.h"
@@ -486,6 +487,93 @@ TEST_F(ValuePathsTest, ADateIsCheckedByOneRuleOnEveryPath) {
   EXPECT_TRUE(Contains(read.out, "= 02/30/2024 10:00:00  (")) << read.out;
   const CommandResult equal = RunCommand({"compare", project_});
   EXPECT_TRUE(Contains(equal.out, "Compare: equal")) << equal.out << equal.err;
+}
+
+// A sensor type set alone, the device holding a 3-wire connection the new
+// type's list does not offer: a connection code names one wiring whatever the
+// type, and the device takes the type alone, so every path takes it - the
+// offline Apply (then the download), the online Apply and `write` - and
+// leaves the connection as held; the next upload names nothing as refused.
+// A monitor's parameter, whose code names another input for another block
+// type, still refuses a block type changed alone that drops it.
+TEST_F(ValuePathsTest, ASensorTypeIsTakenWithTheConnectionTheDeviceHoldsOnEveryPath) {
+  struct Type {
+    const char* code;
+    const char* shown;  // as `read` shows it
+  };
+  const Type types[] = {
+      {"108", "Type K thermocouple"}, {"103", "Millivolt input"}, {"134", "Type 134 (2-wire only)"}, {"65534", "Not used"}};
+  struct Sensor {
+    const char* page;  // where the type is set on a page
+    std::string type;
+    std::string connection;
+  };
+  const Sensor sensors[] = {{"Sensor1", "tb1_sensor_type_1", "tb1_sensor_connection_1"},
+                            {"Sensor2", "tb1_sensor_type_2", "tb1_sensor_connection_2"}};
+  enum class Path { kOfflineApply, kOnlineApply, kWrite };
+  const std::pair<Path, const char*> paths[] = {
+      {Path::kOfflineApply, "offline Apply and download"}, {Path::kOnlineApply, "online Apply"}, {Path::kWrite, "write"}};
+  for (const Sensor& sensor : sensors) {
+    for (const Type& type : types) {
+      for (const auto& [path, pathName] : paths) {
+        SCOPED_TRACE(sensor.type + "=" + type.code + " by " + pathName);
+        // A Pt 100 with 3 wires, its block Out of Service; the project as uploaded.
+        const CommandResult setUp = RunCommand(
+            {"upload", project_, "--sim-reset", "--sim", sensor.type + "=128", "--sim", sensor.connection + "=3", "--sim",
+             "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"});
+        ASSERT_EQ(setUp.code, 0) << setUp.out << setUp.err;
+        ASSERT_FALSE(Contains(setUp.out, "though the DTM refuses them")) << setUp.out;
+        const std::map<std::string, std::string> found = frame_test::DeviceState(project_);
+        ASSERT_TRUE(found.at(sensor.connection).starts_with("3-wire")) << found.at(sensor.connection);
+
+        CommandResult run;
+        if (path == Path::kWrite) {
+          run = RunCommand({"write", project_, sensor.type + "=" + type.code});
+        } else {
+          run = RunCommand({"open", project_, path == Path::kOfflineApply ? "101" : "100", "--nav", sensor.page,
+                            "--wait", "2000", "--set", sensor.type + "=" + type.code, "--press", "Apply", "--answer",
+                            "not applied=buttonNo"});
+        }
+        EXPECT_EQ(run.code, 0) << run.out << run.err;
+        EXPECT_FALSE(Contains(run.out, "is not a choice of")) << run.out;
+        if (path == Path::kOfflineApply) {
+          const auto stored = StoredValues(project_);
+          EXPECT_EQ(stored.at(platform::Widen(sensor.type)), platform::Widen(type.code));
+          EXPECT_EQ(stored.at(platform::Widen(sensor.connection)), L"3");
+          const CommandResult download = RunCommand({"download", project_});
+          EXPECT_EQ(download.code, 0) << download.out << download.err;
+          EXPECT_FALSE(Contains(download.out, "not written")) << download.out;
+        }
+        // Every item of the device, read back by a new process.
+        const std::map<std::string, std::string> after = frame_test::DeviceState(project_);
+        EXPECT_TRUE(after.at(sensor.type).starts_with(type.shown)) << after.at(sensor.type);
+        EXPECT_EQ(after.at(sensor.connection), found.at(sensor.connection));
+        // Nothing but the type moved.
+        std::vector<std::string> others = frame_test::Differences(found, after);
+        std::erase_if(others, [&sensor](const std::string& moved) { return moved.starts_with(sensor.type + ":"); });
+        EXPECT_EQ(others, std::vector<std::string>{}) << run.out;
+        const CommandResult upload = RunCommand({"upload", project_});
+        EXPECT_EQ(upload.code, 0) << upload.out << upload.err;
+        EXPECT_FALSE(Contains(upload.out, "though the DTM refuses them")) << upload.out;
+        const CommandResult compare = RunCommand({"compare", project_});
+        EXPECT_TRUE(Contains(compare.out, "Compare: equal")) << compare.out << compare.err;
+      }
+    }
+  }
+
+  // A block type set alone whose list lacks the monitor's held parameter.
+  const CommandResult setUp =
+      RunCommand({"upload", project_, "--sim-reset", "--sim", "tb3_spm2_block_type=294", "--sim", "tb3_spm2_param_index=14"});
+  ASSERT_EQ(setUp.code, 0) << setUp.out << setUp.err;
+  const auto stored = StoredValues(project_);
+  const CommandResult refused = RunCommand({"open", project_, "101", "--nav", "ConfigureMonitor2", "--set",
+                                            "tb3_spm2_block_type=257", "--press", "Apply"});
+  EXPECT_NE(refused.code, 0) << refused.out << refused.err;
+  EXPECT_TRUE(Contains(refused.out, "14 is not a choice of ")) << refused.out;
+  EXPECT_EQ(StoredValues(project_), stored);
+  const CommandResult write = RunCommand({"write", project_, "tb3_spm2_block_type=257"});
+  EXPECT_NE(write.code, 0) << write.out << write.err;
+  EXPECT_TRUE(Contains(write.out, "keeps its value: 14 is not a choice of ")) << write.out;
 }
 
 }  // namespace
