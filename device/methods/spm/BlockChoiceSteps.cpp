@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/Utilities.h"
@@ -152,8 +153,22 @@ BlockTypeWrite WriteAndVerifyBlockType(const std::wstring& itemName, CVarnPDtmMe
   BlockTypeWrite outcome;
   if (page == nullptr) return outcome;
   while (outcome.writes < kMaxBlockTypeWriteCount) {
-    DtmLib::ItemResult written;
-    const DtmLib::StatusCode writeStatus = page->WriteItem(itemName, com::Variant::Int(value).raw(), written);
+    // The block type goes to the device alone, as the device's own method
+    // writes it: the parameter the new type offers is chosen on the next page
+    // from the list the written type gives, and the wizard's put-back restores
+    // the type, parameter and tag it found on every way out. The page's check
+    // of a change would refuse the type while the parameter it holds belongs
+    // to the old type, so this one step is sent through the container itself.
+    DtmLib::ItemResult written(itemName, DtmLib::Status::kGeneralFailure);
+    DtmLib::StatusCode writeStatus = DtmLib::Status::kGeneralFailure;
+    if (page->_DtmGui != nullptr) {
+      DtmLib::ItemValueCollection values;
+      values.Add(DtmLib::ItemValue(itemName, com::Variant::Int(value).raw()));
+      DtmLib::ItemResultCollection results;
+      const long answer = page->_DtmGui->WriteItems(values, results);
+      if (const DtmLib::ItemResult* found = results.Find(itemName)) written = *found;
+      writeStatus = answer < 0 ? static_cast<DtmLib::StatusCode>(answer) : written.GetStatus();
+    }
     ++outcome.writes;
     if (!DtmLib::IsWrittenStatus(writeStatus)) {
       outcome.status = writeStatus;

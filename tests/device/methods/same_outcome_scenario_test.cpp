@@ -148,7 +148,9 @@ TEST_F(SameOutcomeScenarioTest, TheFactoryRestoreSeesABlockThatFollowsBeforeItsL
   };
   const Row rows[] = {
       {{"follows 1 ms before the last read", 3160, device(1280), steps}, 0, 61, "SensorChoice"},
-      {{"follows 1 ms after the last read", 3160, device(1282), steps}, 0, 61, "DtmMethodMessage"},
+      // The stop's way out reads the block's mode once more, right after the
+      // last poll, to know whether it has a target to put back.
+      {{"follows 1 ms after the last read", 3160, device(1282), steps}, 0, 62, "DtmMethodMessage"},
   };
   for (const Row& row : rows) Check(row);
 }

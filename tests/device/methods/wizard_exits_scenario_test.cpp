@@ -360,21 +360,17 @@ TEST_F(WizardExitsTest, EveryWayOutOfTheSpmSetUpPutsBackWhatItFoundUntilMonitori
        {{"tb3_spm_active", "= Enabled"}, {"tb3_spm1_user_command", "= Learn"}},
        L"The method was cancelled. Statistical process monitoring is on with the configuration you confirmed and "
        L"learns the process: it stays. Its thresholds are as they were found."},
-      // The device answers each threshold on its own: refusing the last one
-      // it keeps those before it, and the end page names which it took and
-      // which it refused.
+      // The three thresholds are one change: the device refusing the last one
+      // leaves none of them written, and the end page says so.
       {{"the high variation limit refused", kSpmSetup, SpmDevice(3) + Steps{"--sim-refuse", "tb3_spm1_high_variation_lim"},
         toBypass + Steps{"--press", "Next", "--look", "learn", "--press", "Next", "--look", "learning", "--press",
                          "Next", "--set", "tb3_spm1_mean_lim=5", "--press", "Next", "--set",
                          "tb3_spm1_low_dynamics_lim=-4", "--press", "Next", "--look", "high", "--set", "tb3_spm1_high_variation_lim=3",
                          "--press", "Next", "--look", "refused", "--press", "Next", "--look", "end"}},
-       {"tb3_spm1_high_variation_lim"},
-       {{"tb3_spm_active", "= Enabled"},
-        {"tb3_spm1_user_command", "= Learn"},
-        {"tb3_spm1_mean_lim", "= 5"},
-        {"tb3_spm1_low_dynamics_lim", "= -4"}},
-       L"The device holds the new Mean Limit 5.00 %, Low Dynamics Limit -4.00 %. It refused the new High Variation "
-       L"Limit 3.00 % and keeps the value it had."},
+       {"tb3_spm1_mean_lim", "tb3_spm1_low_dynamics_lim", "tb3_spm1_high_variation_lim"},
+       {{"tb3_spm_active", "= Enabled"}, {"tb3_spm1_user_command", "= Learn"}},
+       L"The device refused the thresholds entered (Mean Limit 5.00 %, Low Dynamics Limit -4.00 %, High Variation "
+       L"Limit 3.00 %): they are as they were found."},
       // Monitoring found off is switched on by the set-up, not "on again".
       {{"monitoring found off, given up on the learning page", kSpmSetup,
         SpmDevice(3) + Steps{"--sim", "tb3_spm_active=0"}, toBypass + Steps{"--press", "Next", "--look", "learn"}},
