@@ -106,7 +106,14 @@ class FakeGenericDtm : public test_support::DispatchObject<IGenericDtm> {
   HRESULT NotifyPreparedToRelease() override { return E_NOTIMPL; }
   HRESULT EvaluateExpression(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT GetProtocolErrorDescription(LONG, BSTR*) override { return E_NOTIMPL; }
-  HRESULT ValidateChange(SAFEARRAY*, SAFEARRAY**, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  // The DTM object's check of a change takes every change (a page writes a
+  // change only where the check ran and took it); a test of refusals answers
+  // with its own double.
+  HRESULT ValidateChange(SAFEARRAY*, SAFEARRAY** refused, VARIANT_BOOL* taken) override {
+    if (refused != nullptr) *refused = nullptr;
+    if (taken != nullptr) *taken = VARIANT_TRUE;
+    return S_OK;
+  }
 
  private:
   HRESULT Record(const wchar_t* level, BSTR loggerName, BSTR text) {
