@@ -69,6 +69,20 @@ class SensorCheckWizard : public DtmLib::DtmMethodWizard {
   BOOL OnInitDialog() override;
 };
 
+// The DTM object of a method's pages: its value check takes every change, as
+// the device's own object takes a value its method writes.
+class FakeMethodDtm : public page_test::FakePageDtm {
+ public:
+  using page_test::FakePageDtm::FakePageDtm;
+  HRESULT ValidateChange(SAFEARRAY*, SAFEARRAY** refusals, VARIANT_BOOL* ok) override {
+    ++checks;
+    if (refusals != nullptr) *refusals = nullptr;
+    if (ok != nullptr) *ok = VARIANT_TRUE;
+    return S_OK;
+  }
+  int checks = 0;
+};
+
 class FakeMethodGui : public page_test::FakePageGui {
  public:
   struct Box {
@@ -160,7 +174,7 @@ class MethodTest : public ::testing::Test {
   } registry_;
 
   DtmLib::DtmConfigurationPtr configuration_;
-  com::ComPtr<page_test::FakePageDtm> dtm_;
+  com::ComPtr<FakeMethodDtm> dtm_;
   std::unique_ptr<DtmLib::DtmConfigurationHelper> helper_;
   FakeMethodGui gui_;
   std::vector<std::wstring>* journal_ = nullptr;

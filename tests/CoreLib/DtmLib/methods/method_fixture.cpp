@@ -71,7 +71,7 @@ void MethodTest::LoadConfiguration(const std::string& file) {
   configuration_ = std::make_shared<DtmLib::DtmConfiguration>();
   configuration_->InitializeElementMap();
   ASSERT_EQ(configuration_->LoadConfiguration(platform::Widen(DTM_SOURCE_DIR "/tests/data/methods/" + file)), S_OK);
-  dtm_ = com::MakeObject<page_test::FakePageDtm>(configuration_);
+  dtm_ = com::MakeObject<FakeMethodDtm>(configuration_);
   dtm_->strings = test_support::LoadStringFile(platform::Widen(DTM_SOURCE_DIR "/tests/data/methods/Languages/1033/string.xml"));
   ASSERT_FALSE(dtm_->strings.empty());
   helper_ = std::make_unique<DtmLib::DtmConfigurationHelper>();

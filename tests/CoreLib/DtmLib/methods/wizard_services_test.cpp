@@ -112,6 +112,7 @@ TEST_F(MethodTest, PageWritesAreWithdrawnWhenThePageIsLeft) {
   values.Add(DtmLib::ItemValue(L"tb_mode", com::Variant::UI1(8).raw()));
   DtmLib::ItemResultCollection results;
   EXPECT_EQ(Active()->WriteItems(values, results), 0);
+  EXPECT_EQ(dtm_->checks, 1) << "the page's write is checked before it is sent";
   EXPECT_EQ(gui_.written, std::vector<std::wstring>{L"tb_mode"});
   ASSERT_EQ(results.size(), 1u);
   ASSERT_EQ(Active()->_WriteRequestIds.size(), 1u);

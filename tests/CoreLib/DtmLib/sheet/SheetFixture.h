@@ -72,6 +72,18 @@ class FakeSheetDtm : public page_test::FakePageDtm {
     *text = com::AllocBstr(buffer);
     return S_OK;
   }
+  // The DTM object's value check: it takes every change and keeps the names
+  // of each change it was asked about, so a test sees what a write checked.
+  HRESULT ValidateChange(SAFEARRAY* items, SAFEARRAY** refusals, VARIANT_BOOL* ok) override {
+    DtmLib::ItemValueCollection values;
+    DtmLib::ItemValueCollection::FromSafeArray(items, values);
+    std::vector<std::wstring> names;
+    for (const DtmLib::ItemValue& value : values) names.push_back(value.GetName());
+    checked.push_back(names);
+    if (refusals != nullptr) *refusals = nullptr;
+    if (ok != nullptr) *ok = VARIANT_TRUE;
+    return S_OK;
+  }
   HRESULT RefreshAllContainers(SAFEARRAY* items) override {
     DtmLib::ItemCollection names;
     DtmLib::ItemCollection::FromSafeArray(items, names);
@@ -100,6 +112,7 @@ class FakeSheetDtm : public page_test::FakePageDtm {
   }
 
   std::vector<std::vector<std::wstring>> refreshed;
+  std::vector<std::vector<std::wstring>> checked;
   std::map<std::wstring, com::Variant> applicationData;
   std::vector<com::ComPtr<FakeAuditDocument>> documents;
   com::ComPtr<FakeAuditSink> audit = com::MakeObject<FakeAuditSink>();
@@ -173,6 +186,7 @@ class SheetTestBase : public ::testing::Test {
     dtm_->strings = {{L"PROCESS_TITLE", L"Process"},     {L"SETUP_TITLE", L"Setup"},
                      {L"INFO_TITLE", L"Information"},    {L"DAMPING_LABEL", L"Damping"},
                      {L"RANGE_HI_LABEL", L"Upper range"}, {L"TAG_LABEL", L"Tag"},
+                     {L"MODE_LABEL", L"Block mode"},
                      {L"Empty_value_not_allowed", L"An empty value is not allowed for"},
                      {L"WARNING", L"Warning!"}};
     helper_.SetGenericDtm(com::ComPtr<IGenericDtm>(dtm_.get()));

@@ -180,6 +180,8 @@ TEST_F(PageInSheet, ApplyOnAPageWhoseWindowWentDuringTheWriteDropsTheResults) {
   DtmLib::DtmPropertyPage* page = Page(0);
   gui_.duringWrite = [&] { ::DestroyWindow(page->m_hWnd); };
   EXPECT_FALSE(page->OnApply());
+  EXPECT_EQ(gui_.writes, (std::vector<std::vector<std::wstring>>{{L"damping"}}))
+      << "the checked change reached the container, whose write took the window";
   EXPECT_TRUE(gui_.boxes.empty());
   EXPECT_TRUE(dtm_->audit->documents.empty());
   EXPECT_NE(damping.mode, 103);

@@ -235,7 +235,10 @@ TEST_F(ThreeScreenSheet, PageAndSheetBrushesColourTheirBackgroundsAndGroupBoxCap
   EXPECT_EQ(page->frame._TextColor, 0u);
 }
 
-TEST_F(ThreeScreenSheet, FailedItemsShowWriteErrorAndOneBoxNamingTheLast) {
+// Each failed value shows its failure in its field and stays edited; one stop
+// box names every failed field by its label with its failure; the value the
+// device took is still audited, and the next Apply writes the failed ones again.
+TEST_F(ThreeScreenSheet, FailedItemsShowWriteErrorAndOneStopBoxNamingEach) {
   Edit(*damping_, com::Variant::R4(3.0f));
   Edit(*mode_, com::Variant::UI1(16));
   Edit(*tag_, com::Variant::Str(L"TT-102"));
@@ -252,10 +255,14 @@ TEST_F(ThreeScreenSheet, FailedItemsShowWriteErrorAndOneBoxNamingTheLast) {
   EXPECT_EQ(tag_->hot, VARIANT_FALSE);
   ASSERT_EQ(gui_.boxes.size(), 1u);
   EXPECT_EQ(gui_.boxes[0].title, L"Write Error");
-  EXPECT_EQ(gui_.boxes[0].icon, L"messageInformation");
-  // Items are written in the page's order (by item name); the last failure is "mode".
+  EXPECT_EQ(gui_.boxes[0].icon, L"messageStop");
+  // Items are written in the page's order (by item name), and the box names
+  // them in that order; the tag was kept, so the box does not say none was.
   EXPECT_EQ(gui_.boxes[0].message,
-            L"Writing data to the device failed!!\nError: device error 80000016\nmode refused by the block");
+            L"Writing data to the device failed!!\nDamping: device error 80000002\n"
+            L"Block mode: device error 80000016\nmode refused by the block");
+  EXPECT_EQ(dtm_->checked, (std::vector<std::vector<std::wstring>>{{L"damping", L"mode", L"tag"}}))
+      << "the Apply's values are checked as one change before they are written";
   ASSERT_EQ(dtm_->audit->documents.size(), 1u) << "the successful item is still audited";
   EXPECT_EQ(dtm_->audit->documents[0], L"<audit><event>Tag: TT-101 -> TT-102</event></audit>");
 
