@@ -221,6 +221,14 @@ class ContainerDtm : public page_test::FakePageDtm, public IMessageHandler {
     *pressed = com::AllocBstr(answer);
     return S_OK;
   }
+  // The DTM object's check of a page's change: it takes every change and
+  // counts the checks, as a page writes only what the check took.
+  HRESULT ValidateChange(SAFEARRAY*, SAFEARRAY** refusals, VARIANT_BOOL* ok) override {
+    ++changeChecks;
+    if (refusals != nullptr) *refusals = nullptr;
+    if (ok != nullptr) *ok = VARIANT_TRUE;
+    return S_OK;
+  }
   HRESULT SetApplicationData(BSTR key, VARIANT value, VARIANT_BOOL* result) override {
     appData.emplace_back(com::BstrToWString(key), com::Variant(value));
     if (result != nullptr) *result = VARIANT_TRUE;
@@ -239,6 +247,7 @@ class ContainerDtm : public page_test::FakePageDtm, public IMessageHandler {
   std::vector<std::wstring> closeRequests;
   std::vector<Box> boxes;
   std::deque<std::wstring> answers;
+  int changeChecks = 0;
   std::vector<std::pair<std::wstring, com::Variant>> appData;
   std::function<void(const std::wstring&)> onDeferredClose;
   DWORD exchangeCookie = 0;

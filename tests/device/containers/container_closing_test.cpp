@@ -202,6 +202,7 @@ TEST_F(ContainerClosingTest, UnsavedEditsAreOfferedForSaving) {
     dtm_->requestQueue->requests.clear();
     dtm_->frame->saveRequests.clear();
     dtm_->boxes.clear();
+    dtm_->changeChecks = 0;
     FakePageControl& damping = OpenWithControl();
     CompleteWritesFromWorker();
     Edit(damping, com::Variant::R4(4.0f));
@@ -214,8 +215,9 @@ TEST_F(ContainerClosingTest, UnsavedEditsAreOfferedForSaving) {
     EXPECT_EQ(dtm_->boxes[0].text, L"Save the changed values?");
     EXPECT_EQ(dtm_->boxes[0].buttons, L"buttonsYesNoCancel");
     EXPECT_EQ(Writes(), c.writes);
+    EXPECT_EQ(dtm_->changeChecks, c.writes) << "a change is written only after the DTM object's check took it";
     EXPECT_EQ(dtm_->frame->saveRequests.size(), c.saveRequests);
-    if (c.saveRequests > 0) {
+    if (!dtm_->frame->saveRequests.empty()) {
       EXPECT_EQ(dtm_->frame->saveRequests[0], L"TT-101");
     }
     EXPECT_EQ(container_->_DtmWindow == nullptr, c.released == VARIANT_TRUE);

@@ -99,6 +99,14 @@ class VarnMethodDtm : public page_test::FakePageDtm {
  public:
   using FakePageDtm::FakePageDtm;
   HRESULT GetProtocolErrorDescription(LONG code, BSTR* text) override;
+  // The DTM object's check of a page's change takes every change (a page
+  // writes only what the check took): what the device model refuses is
+  // refused by its write.
+  HRESULT ValidateChange(SAFEARRAY*, SAFEARRAY** refusals, VARIANT_BOOL* ok) override {
+    if (refusals != nullptr) *refusals = nullptr;
+    if (ok != nullptr) *ok = VARIANT_TRUE;
+    return S_OK;
+  }
 };
 
 class VarnMethodTest : public ::testing::Test {
