@@ -268,37 +268,30 @@ TEST_F(SheetOnDeviceDtmTest, ApplyWritesThroughTheDtmObjectToTheTransmitter) {
   EXPECT_EQ(JournalCount(L"preWrite"), 0);
   EXPECT_EQ(frame_->Container().Events().Count(frame::FrameEventKind::AuditTrailEvent), auditBefore);
 
-  // The user types a damping: the next Apply writes the change.
+  // The user types a damping: the next Apply sends the change. The device
+  // refuses the offset (and the read-only revision), and an Apply is one
+  // change: what it wrote is put back, the tag reads as found, nothing is
+  // audited, every edit stays for the next Apply, and one box names each
+  // field that failed.
   edit(damping, com::Variant::R4(2.0f));
   platform::ui::ClickControl(::GetDlgItem(sheet_->m_hWnd, DtmLib::DtmPropertySheet::kApplyButtonId));
 
-  // The tag reached the transmitter, with its actions and related items.
   EXPECT_EQ(container_->writes, 1);
-  EXPECT_GT(transmitter_->GetCounters().writes, writesBefore);
-  EXPECT_EQ(DtmLib::TrimString(DeviceText(L"rb_tag_desc")), L"SHEET-APPLY");
-  EXPECT_EQ(tag.hot, VARIANT_FALSE);
-  EXPECT_EQ(damping.hot, VARIANT_FALSE);
-  EXPECT_EQ(JournalCount(L"preWrite"), 1);
-  EXPECT_EQ(JournalCount(L"postWrite"), 1);
-  EXPECT_NE(std::find(container_->refreshed.begin(), container_->refreshed.end(), L"rb_st_rev"),
-            container_->refreshed.end());
-  // One audit-trail document, naming the tag's old and new value.
-  const auto audits = frame_->Container().Events().Of(frame::FrameEventKind::AuditTrailEvent);
-  ASSERT_EQ(audits.size(), auditBefore + 1);
-  const std::wstring summary = frame::SummarizeAuditTrail(audits.back().text);
-  EXPECT_NE(summary.find(oldTag + L" -> SHEET-APPLY"), std::wstring::npos) << platform::Narrow(summary);
-  EXPECT_EQ(summary.find(L"99"), std::wstring::npos) << "the failed item is not audited";
-  // The read-only revision and the refused offset failed: write-error mode on
-  // both, the device's error text on the offset, one box naming the last.
-  EXPECT_EQ(revision.mode, 103);
-  EXPECT_EQ(revision.hot, VARIANT_TRUE);
+  // Put back as the device held it: a text the device held as NULs is
+  // written back as blanks, which read as the same empty tag.
+  EXPECT_EQ(DtmLib::TrimString(DeviceText(L"rb_tag_desc")), DtmLib::TrimString(oldTag));
+  for (const FakePageControl* edited : {&tag, &revision, &damping, &offset}) EXPECT_EQ(edited->hot, VARIANT_TRUE);
+  EXPECT_EQ(frame_->Container().Events().Count(frame::FrameEventKind::AuditTrailEvent), auditBefore);
   EXPECT_EQ(offset.mode, 103);
   EXPECT_FALSE(offset.modeText.empty());
-  EXPECT_EQ(offset.hot, VARIANT_TRUE);
   ASSERT_EQ(container_->boxes.size(), 2u);
   EXPECT_EQ(container_->boxes[1].first, L"Write Error");
-  EXPECT_EQ(container_->boxes[1].second, L"Writing data to the device failed!!\nError: " + offset.modeText);
-  EXPECT_EQ(sheet_->HasDirtyPage(), 1);
+  EXPECT_NE(container_->boxes[1].second.find(offset.modeText), std::wstring::npos)
+      << platform::Narrow(container_->boxes[1].second);
+  EXPECT_NE(container_->boxes[1].second.find(L"None of the"), std::wstring::npos)
+      << platform::Narrow(container_->boxes[1].second);
+  // Nothing of the change was kept: the sheet has written no data.
+  EXPECT_EQ(sheet_->HasDirtyPage(), 0);
 }
 
 }  // namespace

@@ -128,7 +128,9 @@ TEST_F(MethodGiveUpTest, TheGiveUpLeavesABlockFoundOutOfServiceAsFound) {
   EXPECT_NE(run.out.find("it was on its abort path after the Cancel of the steps, which ran on to its end"),
             std::string::npos)
       << run.Transcript();
-  EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), std::vector<std::string>{"128"}) << run.Transcript();
+  // The block never left Out of Service: the way out has no mode to put
+  // back and writes none.
+  EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), std::vector<std::string>{}) << run.Transcript();
 }
 
 // A page that lets neither Cancel nor Next be pressed: the method is closed
