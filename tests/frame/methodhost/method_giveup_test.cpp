@@ -133,23 +133,25 @@ TEST_F(MethodGiveUpTest, TheGiveUpLeavesABlockFoundOutOfServiceAsFound) {
   EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), std::vector<std::string>{}) << run.Transcript();
 }
 
-// A page that lets neither Cancel nor Next be pressed: the method is closed
-// in the middle, and the command fails saying so (the block stays where the
-// middle of the method left it).
-TEST_F(MethodGiveUpTest, AMethodClosedInTheMiddleFailsTheCommand) {
+// A wait page that lets neither Cancel nor Next be pressed, of a block that
+// never follows: the page's wait is bounded, so the method goes on to its end
+// by itself before it is closed, and the command fails saying that not every
+// change took effect (the block's target stays where the method left it).
+TEST_F(MethodGiveUpTest, AJammedWaitPageEndsAfterItsBoundedWaitAndFailsTheCommand) {
   const ExitRow row{{"the wait page of a block that never follows, jammed", kChangeStbMode,
                      {"--sim-mode-hold", "tb1"},
                      {"--press", "Next", "--look", "wait", "--jam", "wait"}},
                     {"tb1_sensor_cal_method_1"},
                     {{"tb1_mode_blk_target", "= Out of Service"}},
                     L""};
-  const Outcome run = CheckExit(row, 1);
+  // The command's only failure is the method's "did not complete" line.
+  const Outcome run = CheckExit(row, 0);
   ASSERT_EQ(run.looks.size(), 1u) << run.Transcript();
   EXPECT_EQ(run.looks[0].page, "PutOOSMode") << run.Transcript();
-  EXPECT_NE(run.out.find("The method was still open: Cancel could not be pressed; it was closed in the middle"),
-            std::string::npos)
+  EXPECT_EQ(run.exitCode, 1) << run.Transcript();
+  EXPECT_NE(run.notComplete.find("not every change took effect"), std::string::npos) << run.Transcript();
+  EXPECT_NE(run.out.find("it went on to its end by itself before it was closed"), std::string::npos)
       << run.Transcript();
-  EXPECT_NE(run.err.find("dtmframe: method 1100 was closed in the middle"), std::string::npos) << run.Transcript();
 }
 
 // ---- how a method ended, in the exit code --------------------------------------------------
