@@ -413,19 +413,6 @@ void AwaitWorkers(std::chrono::steady_clock::time_point giveUp) {
   if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) != WAIT_TIMEOUT) return;
   const auto left = std::chrono::ceil<std::chrono::microseconds>(giveUp - std::chrono::steady_clock::now());
   if (left.count() <= 0) return;
-  std::size_t busy = 0;
-  std::size_t waitingForClock = 0;
-  platform::win::ThreadsAtRest(&busy, &waitingForClock);
-  if (!platform::Clock::FollowsRealTime() && busy != 0 && busy == waitingForClock) {
-    // Every busy worker waits for the stopped clock (a transaction's time on
-    // the bus, an answer's due time): this thread rests in a wait of the
-    // platform up to the next timed event, so that the clock moves on to it
-    // at once and what it brings is served before the frame has settled.
-    if (const auto next = platform::win::NextTimedEvent(platform::Clock::Now())) {
-      platform::win::MsgWaitUntil(0, nullptr, FALSE, *next, QS_ALLINPUT);
-      return;
-    }
-  }
   platform::win::AwaitRestOrInput(platform::Clock::FollowsRealTime() ? std::min(left, std::chrono::microseconds(250))
                                                                      : left);
 }

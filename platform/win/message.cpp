@@ -482,33 +482,28 @@ bool HasInput(ThreadRecord& self) {
          (!self.queue->sent.empty() || InputAvailable(*self.queue, self.id, QS_ALLPOSTMESSAGE | QS_PAINT | QS_TIMER));
 }
 
-// Lock held: the started threads (`self` aside) that do not rest, and in
-// `waitingForClock` (optional) how many of them sleep, unwoken, in a wait
-// whose time-out is yet to come. A thread in a timed wait is not at rest: it
-// waits for the clock, and what it does at its time-out is still to come.
-std::size_t WorkingThreads(const ThreadRecord& self, std::size_t* waitingForClock = nullptr) {
+// Lock held: the started threads (`self` aside) that do not rest.
+std::size_t WorkingThreads(const ThreadRecord& self) {
   const Clock::Duration now = Clock::Now();
   std::size_t working = 0;
-  std::size_t timed = 0;
   for (const auto& [id, thread] : K().threads) {
     if (thread.get() == &self || !thread->started || !thread->alive) continue;
-    const bool asleep = thread->resting && !thread->wakeNoted;
-    if (asleep && !thread->restingUntil) continue;
-    ++working;
-    if (asleep && now < *thread->restingUntil) ++timed;
+    const bool rests =
+        thread->resting && !thread->wakeNoted && (!thread->restingUntil || now < *thread->restingUntil);
+    if (!rests) ++working;
   }
-  if (waitingForClock != nullptr) *waitingForClock = timed;
   return working;
 }
 
 }  // namespace
 
-bool ThreadsAtRest(std::size_t* busy, std::size_t* waitingForClock) {
+bool ThreadsAtRest(std::size_t* busy) {
   ThreadRecord& self = detail::CurrentThread();
   Lock lock(K().mutex);
-  const std::size_t working = WorkingThreads(self, waitingForClock);
+  if (HasInput(self)) return false;
+  const std::size_t working = WorkingThreads(self);
   if (busy != nullptr) *busy = working;
-  return working == 0 && !HasInput(self);
+  return working == 0;
 }
 
 void AwaitRestOrInput(std::chrono::microseconds realLimit) {

@@ -16,19 +16,14 @@ namespace platform::win {
 //     posted message or call, no sent message, no WM_QUIT, no window marked
 //     for painting, no timer due (clock time), and
 //   - every thread started with CreateThread (the calling thread aside)
-//     rests: it sleeps in a wait without a time-out (an object, a message, a
-//     call it made) that nothing has ended since it fell asleep.
-// A thread in a wait with a time-out (clock time) does not rest: it waits for
-// the clock (a worker waiting out a transaction's time on the bus, a thread
-// that delivers an answer at its due time), and what it does when its time
-// comes is still to come. A thread the program runs itself (not through
-// CreateThread) is not looked at. Checked in one look under the platform's
-// lock: a worker that posts a message and then rests is seen doing one or the
-// other. `busy` (optional) receives the number of started threads that do not
-// rest, `waitingForClock` (optional) how many of them sleep in a wait with a
-// time-out yet to come: when all busy threads do, only the clock moving on
-// (NextTimedEvent) or input for the caller brings anything.
-bool ThreadsAtRest(std::size_t* busy = nullptr, std::size_t* waitingForClock = nullptr);
+//     rests: it sleeps in a wait (an object, a message, a call it made, or
+//     Sleep) that nothing has ended since it fell asleep, and whose time-out
+//     (clock time) has not come.
+// A thread the program runs itself (not through CreateThread) is not looked
+// at. Checked in one look under the platform's lock: a worker that posts a
+// message and then rests is seen doing one or the other. `busy` (optional)
+// receives the number of started threads that do not rest.
+bool ThreadsAtRest(std::size_t* busy = nullptr);
 
 // Sleeps the calling thread until what ThreadsAtRest says may have changed:
 // input comes for it (a posted or sent message, a call), a started thread
