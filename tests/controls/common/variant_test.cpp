@@ -193,8 +193,11 @@ TEST(RuntimeVariantTest, GeneralNumberWritesNumbersWithoutGroupingAndLeavesOther
   }
 
   EXPECT_TRUE(DtmControls::FormatGeneralNumber(Variant::Null()).IsNull());
-  for (double special : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                         -std::numeric_limits<double>::infinity()}) {
+  // A value that is no number reads "NaN", as every text of a value spells
+  // it; an infinity keeps the runtime's own "#" text.
+  EXPECT_EQ(DtmControls::FormatGeneralNumber(Variant::Double(std::numeric_limits<double>::quiet_NaN())).ToText(),
+            L"NaN");
+  for (double special : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
     EXPECT_NE(DtmControls::FormatGeneralNumber(Variant::Double(special)).ToText().find(L'#'), std::wstring::npos)
         << special;
   }
