@@ -6,6 +6,10 @@
 // read back in a new process is as found, but for what the row says a
 // completed step keeps, and the last page says that the block's mode stays
 // where the method did not change it - never that it returned.
+//
+// Under ThreadSanitizer the first method runs, left at its start, in the
+// middle of its way and at its end: the threads are those every method run
+// of the other scenario tests makes.
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -16,6 +20,7 @@
 namespace found_mode_exits_scenario_test {
 namespace {
 
+using method_scenario::kThreadSanitizer;
 using method_scenario::Outcome;
 using method_scenario::Scenario;
 using method_scenario::WalkInput;
@@ -128,6 +133,7 @@ class FoundModeExitsTest : public method_scenario::WalkTest {
 // block's modes too, and the last page says neither that the block returned nor that the method is complete.
 TEST_F(FoundModeExitsTest, AStartThatStopsLeavesEveryItemAsFound) {
   for (const Method& method : kMethods) {
+    if (kThreadSanitizer && &method != &kMethods.front()) continue;
     for (const FoundMode& found : kFoundModes) {
       for (const Steps& stop : {kStartStops, kStartWriteRefused}) {
         const std::string name = method.name + ", " + found.name + (stop == kStartStops ? "" : ", write refused");
@@ -150,6 +156,7 @@ TEST_F(FoundModeExitsTest, AStartThatStopsLeavesEveryItemAsFound) {
 // returned anywhere.
 TEST_F(FoundModeExitsTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn) {
   for (const Method& method : kMethods) {
+    if (kThreadSanitizer && &method != &kMethods.front()) continue;
     for (const FoundMode& found : kFoundModes) {
       Steps walk = {"--look", "0"};
       for (int k = 1; k <= 30; ++k) walk = walk + Steps{"--next-page", "1", "--look", std::to_string(k)};
@@ -161,6 +168,7 @@ TEST_F(FoundModeExitsTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn) 
         ++pages;
       ASSERT_GT(pages, 0) << whole.Transcript();
       for (int k = 0; k <= pages; ++k) {
+        if (kThreadSanitizer && k != 0 && k != pages / 2 && k != pages) continue;
         const std::string name = method.name + ", " + found.name + ", left at page " + std::to_string(k);
         SCOPED_TRACE(name);
         const bool manual = found.modeName == L"Manual";
