@@ -79,6 +79,13 @@ std::optional<com::Variant> ChangePlan::Held(const std::wstring& item) const {
   return found->second;
 }
 
+std::optional<com::Variant> ChangePlan::Before(const std::wstring& item) const {
+  // A value on the way is what the item's own write changes; a put-back
+  // returns the item to it, and the way's put-back to the value as found.
+  if (auto way = onTheWay_.find(item); way != onTheWay_.end()) return way->second;
+  return Held(item);
+}
+
 std::optional<std::uint64_t> ChangePlan::BitsAfter(std::size_t step, const std::wstring& item) {
   const ChangeRules::ValueOf held = [this](const std::wstring& name) { return Held(name); };
   const std::optional<com::Variant> after = rules_.StateAfter(steps_[step].values, held)(item);
@@ -240,6 +247,7 @@ void ChangePlan::Order() {
   };
   std::vector<bool> placed(count, false);
   order_.clear();
+  ways_.clear();
   while (order_.size() < count) {
     std::vector<std::size_t> ready;
     for (std::size_t i = 0; i < count; ++i) {
@@ -258,6 +266,27 @@ void ChangePlan::Order() {
       return true;
     };
     auto pick = std::find_if(ready.begin(), ready.end(), taken);
+    // None is taken in the state the steps placed leave: a value of one of
+    // them on the way to its own, written first, that lets another go.
+    for (auto way = ready.begin(); pick == ready.end() && way != ready.end(); ++way) {
+      for (const DtmLib::ItemValue& value : steps_[*way].values) {
+        const std::wstring& name = value.GetName();
+        const std::optional<com::Variant> wayValue = rules_.WayValue(name, value.Value(), nowOf);
+        if (!wayValue) continue;
+        const std::optional<com::Variant> before = nowOf(name);
+        now.insert_or_assign(name, *wayValue);
+        pick = std::find_if(ready.begin(), ready.end(), [&](std::size_t i) { return i != *way && taken(i); });
+        if (pick != ready.end()) {
+          ways_.push_back({order_.size(), *way, name, *wayValue});
+          break;
+        }
+        if (before) {
+          now.insert_or_assign(name, *before);
+        } else {
+          now.erase(name);
+        }
+      }
+    }
     const std::size_t i = pick != ready.end() ? *pick : ready.front();
     placed[i] = true;
     order_.push_back(i);
@@ -309,7 +338,17 @@ void ChangePlan::Provide() {
 
   entries_.clear();
   std::map<std::wstring, std::size_t> lastNeed;  // by block: the entry of its last step that needs it taken out
-  for (std::size_t j : order_) {
+  for (std::size_t position = 0; position < order_.size(); ++position) {
+    for (const Way& way : ways_) {
+      if (way.position != position) continue;
+      Entry onTheWay;
+      onTheWay.kind = Entry::Kind::kWay;
+      onTheWay.step = way.step;
+      onTheWay.item = way.item;
+      onTheWay.value = way.value;
+      entries_.push_back(std::move(onTheWay));
+    }
+    const std::size_t j = order_[position];
     Entry entry;
     entry.kind = Entry::Kind::kStep;
     entry.step = j;
@@ -441,6 +480,22 @@ void ChangePlan::PutBack(ChangeDevice& device, std::size_t journalIndex, const s
     }
     return;
   }
+  if (entry.kind == Entry::Kind::kWay) {
+    const std::optional<com::Variant>& found = written.before.front().second;
+    const DtmLib::ItemResult result =
+        found ? device.SendOne(entry.item, found->raw()) : DtmLib::ItemResult(entry.item, Status::kGeneralFailure);
+    if (DtmLib::IsWrittenStatus(result.GetStatus())) {
+      onTheWay_.erase(entry.item);
+      return;
+    }
+    outcome.others.Add(DtmLib::ItemResult(
+        entry.item, Status::kNotPutBack,
+        com::Bstr(L"written on the way to the value chosen, and not put back as the device held it (" +
+                  (found ? NotTaken(L"the put-back", result) : std::wstring(L"its value as found could not be read")) +
+                  L"): the device holds the value written on the way, while " + why)
+            .get()));
+    return;
+  }
   const std::size_t step = entry.step;
   if (Unchanged(step)) return;  // the device held the chosen value: nothing to put back
   std::wstring failure;
@@ -525,7 +580,9 @@ void ChangePlan::Fail(ChangeDevice& device, const std::vector<std::size_t>& fail
     const Written& written = journal_[k];
     if (written.undone) continue;
     const Entry& entry = entries_[written.entry];
-    const bool ours = entry.kind == Entry::Kind::kStep ? hit[entry.step] : undo_ == DtmLib::ChangeUndo::kWholeChange;
+    const bool ours = entry.kind == Entry::Kind::kStep || entry.kind == Entry::Kind::kWay
+                          ? hit[entry.step]
+                          : undo_ == DtmLib::ChangeUndo::kWholeChange;
     if (ours) PutBack(device, k, why, outcome);
   }
   for (const std::wstring& target : outAgain) {
@@ -558,6 +615,7 @@ ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
   results_.assign(count, {});
   journal_.clear();
   returned_.clear();
+  onTheWay_.clear();
   Outcome outcome;
   const bool whole = undo_ == DtmLib::ChangeUndo::kWholeChange;
   auto pendingGated = [this](const std::wstring& target) {
@@ -590,7 +648,8 @@ ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
 
   for (std::size_t position = 0; position < entries_.size(); ++position) {
     const Entry& entry = entries_[position];
-    if (entry.kind == Entry::Kind::kStep && state_[entry.step] != State::kPending) continue;
+    if ((entry.kind == Entry::Kind::kStep || entry.kind == Entry::Kind::kWay) && state_[entry.step] != State::kPending)
+      continue;
     const std::wstring blockLabel = entry.item.empty() ? std::wstring() : rules_.ItemLabel(entry.item);
 
     if (entry.kind == Entry::Kind::kReturn) {
@@ -646,6 +705,19 @@ ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
       continue;
     }
 
+    if (entry.kind == Entry::Kind::kWay) {
+      const DtmLib::ItemResult result = device.SendOne(entry.item, entry.value.raw());
+      if (DtmLib::IsWrittenStatus(result.GetStatus())) {
+        journal_.push_back({position, {{entry.item, Before(entry.item)}}});
+        onTheWay_.insert_or_assign(entry.item, entry.value);
+        continue;
+      }
+      Fail(device, {entry.step}, NotTaken(rules_.ItemLabel(entry.item) + L" on the way to the value chosen", result),
+           outcome);
+      if (whole) break;
+      continue;
+    }
+
     if (entry.kind == Entry::Kind::kTakeOut) {
       if (pendingGated(entry.item).empty()) continue;  // nothing left that needs it
       const DtmLib::ItemResult result = device.SendOne(entry.item, entry.value.raw());
@@ -682,7 +754,7 @@ ChangePlan::Outcome ChangePlan::Run(ChangeDevice& device) {
       std::vector<std::wstring> items = written.keys;
       if (!written.keys.empty() && !written.values.Contains(written.keys.front())) items = {written.keys.front()};
       Written record{position, {}};
-      for (const std::wstring& item : items) record.before.emplace_back(item, Held(item));
+      for (const std::wstring& item : items) record.before.emplace_back(item, Before(item));
       journal_.push_back(std::move(record));
       continue;
     }

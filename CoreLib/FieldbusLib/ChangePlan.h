@@ -21,7 +21,9 @@
 //     after;
 //   - the order a group's rule takes: of the writes that are free to go, the
 //     first whose values the rules between items take in the state the
-//     writes before leave.
+//     writes before leave; where the rules take none of them, an item's value
+//     on the way to its own (ChangeRules::WayValue) is written first, and the
+//     item's own write follows.
 //
 // The held state the plan is built on is the device as read at the start of
 // the change: every item the change writes, the items their rules take from,
@@ -88,11 +90,11 @@ class ChangePlan {
 
   // One write of the plan, for a reader of the plan (a test, the log).
   struct Entry {
-    enum class Kind { kStep, kTakeOut, kReturn };
+    enum class Kind { kStep, kTakeOut, kReturn, kWay };
     Kind kind = Kind::kStep;
-    std::size_t step = 0;     // kStep: the change's step
-    std::wstring item;        // kTakeOut, kReturn: the block's target item
-    com::Variant value;       // kTakeOut, kReturn: the mode written
+    std::size_t step = 0;     // kStep: the change's step; kWay: the step whose item it writes
+    std::wstring item;        // kTakeOut, kReturn: the block's target item; kWay: the step's item
+    com::Variant value;       // kTakeOut, kReturn: the mode written; kWay: the value on the way
     // Blocks whose actual mode is waited for before the write: their actual
     // mode item and the modes the write needs.
     std::vector<std::pair<std::wstring, std::uint64_t>> awaits;
@@ -132,6 +134,8 @@ class ChangePlan {
   };
 
   std::optional<com::Variant> Held(const std::wstring& item) const;
+  // The value the item holds before the run's next write of it.
+  std::optional<com::Variant> Before(const std::wstring& item) const;
   std::optional<std::uint64_t> BitsAfter(std::size_t step, const std::wstring& item);
   void Order();
   void Provide();
@@ -154,12 +158,22 @@ class ChangePlan {
   std::vector<std::vector<std::size_t>> before_;     // by step: the steps that go before it
   std::map<std::wstring, BlockInfo> blocks_;          // by target item
   std::vector<std::size_t> order_;
+  // Values on the way to a step's own, each written before the step placed
+  // at `position` of order_.
+  struct Way {
+    std::size_t position;
+    std::size_t step;
+    std::wstring item;
+    com::Variant value;
+  };
+  std::vector<Way> ways_;
   std::vector<Entry> entries_;
   // The run's course.
   std::vector<State> state_;
   std::vector<DtmLib::ItemResultCollection> results_;
   std::vector<Written> journal_;
   std::vector<std::wstring> returned_;  // blocks taken out and returned already
+  std::map<std::wstring, com::Variant> onTheWay_;  // items the run holds at a value on the way
 };
 
 }  // namespace FieldbusLib

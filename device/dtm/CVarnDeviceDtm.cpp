@@ -308,6 +308,22 @@ bool CVarnDeviceDtm::LocksWrites(const VARIANT& value) {
   return SUCCEEDED(VariantChangeType(number.get(), &value, 0, VT_I4)) && number.raw().lVal == kWriteLocked;
 }
 
+std::optional<com::Variant> CVarnDeviceDtm::WayValue(const std::wstring& itemName, const VARIANT& value,
+                                                     const ValueOf& state) {
+  const std::optional<ModeItem> mode = ModeItemOf(itemName);
+  if (!mode || mode->bit || mode->member != ModeMember::kPermitted) return std::nullopt;
+  const std::optional<com::Variant> held = state(itemName);
+  const std::optional<std::uint64_t> heldBits = held ? DtmLib::BitsOf(held->raw()) : std::nullopt;
+  const std::optional<std::uint64_t> chosen = DtmLib::BitsOf(value);
+  if (!heldBits || !chosen) return std::nullopt;
+  const std::uint64_t way = *heldBits | *chosen;
+  if (way == *heldBits || way == *chosen) return std::nullopt;  // one of them takes both targets already
+  com::Variant wide = com::Variant::I4(static_cast<LONG>(way));
+  com::Variant typed;
+  if (FAILED(VariantChangeType(typed.get(), wide.get(), 0, value.vt))) return wide;
+  return typed;
+}
+
 std::optional<CVarnDeviceDtm::BlockModeItems> CVarnDeviceDtm::BlockModeItemsOf(const std::wstring& itemName) {
   const std::size_t end = itemName.find(L'_');
   if (end == std::wstring::npos || end == 0) return std::nullopt;

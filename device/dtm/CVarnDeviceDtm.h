@@ -117,6 +117,12 @@ class CVarnDeviceDtm : public FieldbusLib::FieldbusDeviceDtmBase {
   std::vector<std::wstring> RelatedItems(const std::wstring& itemName) override;
   std::wstring WriteLockItem() override;
   bool LocksWrites(const VARIANT& value) override;
+  // A block's permitted modes on the way to the change's own: those held and
+  // those chosen together, which take the target as found and as chosen, so
+  // that the target can move between permitted modes that share no mode with
+  // each other's target.
+  std::optional<com::Variant> WayValue(const std::wstring& itemName, const VARIANT& value,
+                                       const ValueOf& state) override;
 
  protected:
   std::optional<BlockModeItems> BlockModeItemsOf(const std::wstring& itemName) override;

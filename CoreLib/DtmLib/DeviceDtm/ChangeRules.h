@@ -98,6 +98,19 @@ class ChangeRules {
   };
   virtual std::vector<ValueNeed> ValueNeeds(const std::wstring& itemName) = 0;
 
+  // A value of the item the device takes on the way to the change's own
+  // `value`, where the writes of its group are taken in no order (a block's
+  // target and its permitted modes, each refused beside the other as held):
+  // written first, it lets the other writes go, and the item's own write
+  // follows them. Nothing where the item has no such value.
+  virtual std::optional<com::Variant> WayValue(const std::wstring& itemName, const VARIANT& value,
+                                               const ValueOf& state) {
+    (void)itemName;
+    (void)value;
+    (void)state;
+    return std::nullopt;
+  }
+
   // The device's write lock: the item that locks every other write, and
   // whether a value of it locks; an empty name when the device has none.
   virtual std::wstring WriteLockItem() = 0;

@@ -3,7 +3,9 @@
 // closed, a block whose items it takes only Out of Service and whose actual
 // mode follows its target (and is Out of Service while the resource block
 // is), a trim point it takes only under the user's calibration method, and a
-// range whose ends it takes only in order. Each case runs the change and
+// range whose ends it takes only in order, and a block target it takes only
+// among the block's permitted modes (which hold the target and Out of
+// Service). Each case runs the change and
 // reads the whole device back: the chosen values where the change went
 // through, the device as found where it did not - never a mix - with every
 // block in its mode as found or as chosen.
@@ -40,12 +42,17 @@ long Number(const VARIANT& value) {
   return number.raw().lVal;
 }
 
+// A block's target is one of its permitted modes, which hold Out of Service.
+bool ModesRefused(long target, long permitted) { return (target & ~permitted) != 0 || (permitted & kOut) == 0; }
+
 // The rules between the device's items, as the DTM states them.
 class Rules final : public ChangeRules {
  public:
   std::vector<std::wstring> RelatedItems(const std::wstring& item) override {
     if (item == L"lo") return {L"hi"};
     if (item == L"hi") return {L"lo"};
+    if (item == L"b_target") return {L"b_permitted"};
+    if (item == L"b_permitted") return {L"b_target"};
     return {};
   }
   ValueOf StateAfter(const DtmLib::ItemValueCollection& change, ValueOf held) override {
@@ -57,6 +64,13 @@ class Rules final : public ChangeRules {
     };
   }
   std::wstring StepRefusal(const std::wstring& item, const VARIANT& value, const ValueOf& state) override {
+    if (item == L"b_target" || item == L"b_permitted") {
+      const std::optional<com::Variant> other = state(item == L"b_target" ? L"b_permitted" : L"b_target");
+      if (!other) return {};
+      const long target = item == L"b_target" ? Number(value) : Number(other->raw());
+      const long permitted = item == L"b_target" ? Number(other->raw()) : Number(value);
+      return ModesRefused(target, permitted) ? L"the target is not a permitted mode" : L"";
+    }
     if (item != L"lo" && item != L"hi") return {};
     const std::optional<com::Variant> other = state(item == L"lo" ? L"hi" : L"lo");
     if (!other) return {};
@@ -74,6 +88,13 @@ class Rules final : public ChangeRules {
     if (item == L"point") return {{L"method", com::Variant::I4(kUserTrim)}};
     return {};
   }
+  std::optional<com::Variant> WayValue(const std::wstring& item, const VARIANT& value, const ValueOf& state) override {
+    const std::optional<com::Variant> held = state(item);
+    if (item != L"b_permitted" || !held) return std::nullopt;
+    const long way = Number(held->raw()) | Number(value);
+    if (way == Number(held->raw()) || way == Number(value)) return std::nullopt;
+    return com::Variant::I4(way);
+  }
   std::wstring WriteLockItem() override { return L"lock"; }
   bool LocksWrites(const VARIANT& value) override { return Number(value) == kLocked; }
   bool SameValue(const std::wstring&, const VARIANT& held, const VARIANT& value) override {
@@ -87,7 +108,8 @@ class Device final : public FieldbusLib::ChangeDevice {
  public:
   std::map<std::wstring, long> values = {{L"lock", 1},     {L"b_target", kAuto}, {L"r_target", kAuto},
                                          {L"gated", 0},    {L"other", 0},        {L"method", 103},
-                                         {L"point", 0},    {L"lo", 0},           {L"hi", 100}};
+                                         {L"point", 0},    {L"lo", 0},           {L"hi", 100},
+                                         {L"b_permitted", kOut | kAuto | kManual}};
   std::set<std::wstring> refused;  // "item=value" or "item": the device refuses it
   bool holdBlock = false;          // the block's actual mode never follows its target
   bool linkLostAfterFirst = false; // nothing is answered after the first write
@@ -128,6 +150,8 @@ class Device final : public FieldbusLib::ChangeDevice {
     if ((item == L"gated" || item == L"lo" || item == L"hi" || item == L"point") && !Out(Actual(L"b")))
       return Refuse(item);
     if (item == L"point" && values[L"method"] != kUserTrim) return Refuse(item);
+    if (item == L"b_target" && ModesRefused(number, values[L"b_permitted"])) return Refuse(item);
+    if (item == L"b_permitted" && ModesRefused(values[L"b_target"], number)) return Refuse(item);
     if (item == L"lo" && number > values[L"hi"]) return Refuse(item);
     if (item == L"hi" && number < values[L"lo"]) return Refuse(item);
     values[item] = number;
@@ -237,6 +261,16 @@ const std::vector<Case>& Cases() {
        false},
       {"the device refuses one end of a range", {}, {{L"lo", 200}, {L"hi", 300}, {L"other", 7}}, {L"hi=300"}, false,
        false},
+      // Neither the target nor the permitted modes is taken beside the other
+      // as held: the permitted modes go on the way through both.
+      {"the target to a mode only the new permitted modes hold", {{L"b_permitted", kOut | kAuto}},
+       {{L"b_target", kManual}, {L"b_permitted", kOut | kManual}}, {}, false, true},
+      {"the same, the device refusing the permitted modes chosen", {{L"b_permitted", kOut | kAuto}},
+       {{L"b_target", kManual}, {L"b_permitted", kOut | kManual}, {L"other", 7}},
+       {L"b_permitted=" + std::to_wstring(kOut | kManual)}, false, false},
+      {"the same, the device refusing the permitted modes on the way", {{L"b_permitted", kOut | kAuto}},
+       {{L"b_target", kManual}, {L"b_permitted", kOut | kManual}, {L"other", 7}},
+       {L"b_permitted=" + std::to_wstring(kOut | kAuto | kManual)}, false, false},
   };
   return cases;
 }
@@ -253,6 +287,7 @@ TEST(ChangePlanTest, ADownloadPutsBackTheRefusedGroupAndWhatNeededIt) {
     std::vector<std::pair<std::wstring, long>> change;
     std::set<std::wstring> refused;
     std::map<std::wstring, long> after;  // the items that end as chosen; the rest as found
+    std::map<std::wstring, long> device = {};  // set before the change
   };
   const std::vector<GroupCase> cases = {
       {"a range refused, another value kept", {{L"lo", 200}, {L"hi", 300}, {L"other", 7}}, {L"hi=300"},
@@ -260,11 +295,17 @@ TEST(ChangePlanTest, ADownloadPutsBackTheRefusedGroupAndWhatNeededIt) {
       {"a method refused, the point that needs it not sent", {{L"method", kUserTrim}, {L"point", 5}, {L"other", 7}},
        {L"method"}, {{L"other", 7}}},
       {"the lock refused: nothing that needs it open", {{L"lock", 1}, {L"other", 7}}, {L"lock"}, {}},
+      {"a block's modes refused after their way, another value kept",
+       {{L"b_target", kManual}, {L"b_permitted", kOut | kManual}, {L"other", 7}},
+       {L"b_permitted=" + std::to_wstring(kOut | kManual)},
+       {{L"other", 7}},
+       {{L"b_permitted", kOut | kAuto}}},
   };
   for (const GroupCase& c : cases) {
     SCOPED_TRACE(c.name);
     Device device;
     if (c.name.find("lock refused") != std::string::npos) device.values[L"lock"] = kLocked;
+    for (const auto& [item, value] : c.device) device.values[item] = value;
     device.refused = c.refused;
     const std::vector<FieldbusLib::ChangeStep> steps = StepsOf(c.change);
     device.steps = &steps;
