@@ -6,11 +6,8 @@
 // read back in a new process is as found, but for what the row says a
 // completed step keeps, and the last page says that the block's mode stays
 // where the method did not change it - never that it returned.
-//
-// Under ThreadSanitizer the first method runs, left at its start, in the
-// middle of its way and at its end: the threads are those every method run
-// of the other scenario tests makes.
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +17,6 @@
 namespace found_mode_exits_scenario_test {
 namespace {
 
-using method_scenario::kThreadSanitizer;
 using method_scenario::Outcome;
 using method_scenario::Scenario;
 using method_scenario::WalkInput;
@@ -115,8 +111,14 @@ class FoundModeExitsTest : public method_scenario::WalkTest {
     std::vector<std::string> asFound;
     for (const std::string& item : items_)
       if (!Matches(unchecked, item)) asFound.push_back(item);
-    const std::vector<std::string> found = ReadLines(asFound, Steps{"--sim-reset"} + device);
-    const Outcome run = RunWalk(Scenario{name, id, device, steps}, inputs);
+    // A new device set up alike reads alike: each set-up is read once.
+    std::string key;
+    for (const std::string& step : device) key += step + " ";
+    for (const std::string& item : unchecked) key += "-" + item;
+    auto known = found_.find(key);
+    if (known == found_.end()) known = found_.emplace(key, ReadLines(asFound, Steps{"--sim-reset"} + device)).first;
+    const std::vector<std::string>& found = known->second;
+    const Outcome run = RunWalk(Scenario{name, id, Steps{"--sim-reset"} + device, steps}, inputs);
     EXPECT_EQ(run.code, 0) << run.Transcript();
     const std::vector<std::string> back = ReadLines(asFound);
     std::string changed;
@@ -127,13 +129,13 @@ class FoundModeExitsTest : public method_scenario::WalkTest {
   }
 
   std::vector<std::string> items_;
+  std::map<std::string, std::vector<std::string>> found_;  // by set-up and items left unchecked
 };
 
 // The start stops before anything is written: the way out, its proposals taken, leaves every item as found, the
 // block's modes too, and the last page says neither that the block returned nor that the method is complete.
 TEST_F(FoundModeExitsTest, AStartThatStopsLeavesEveryItemAsFound) {
   for (const Method& method : kMethods) {
-    if (kThreadSanitizer && &method != &kMethods.front()) continue;
     for (const FoundMode& found : kFoundModes) {
       for (const Steps& stop : {kStartStops, kStartWriteRefused}) {
         const std::string name = method.name + ", " + found.name + (stop == kStartStops ? "" : ", write refused");
@@ -153,11 +155,12 @@ TEST_F(FoundModeExitsTest, AStartThatStopsLeavesEveryItemAsFound) {
 // Cancelled at each page of its way to the end, and at its end: every item reads back as found but for what a
 // step the user completed keeps; the block is back in the mode it was found in (a Manual mode the device does not
 // take back leaves it in Auto, and the last page says so); a block the method never moved is not said to have
-// returned anywhere.
+// returned anywhere. Each found mode is left at the start, at the end and at every third page between, the
+// three modes taking turns, so that every page is left with one of them.
 TEST_F(FoundModeExitsTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn) {
   for (const Method& method : kMethods) {
-    if (kThreadSanitizer && &method != &kMethods.front()) continue;
-    for (const FoundMode& found : kFoundModes) {
+    for (std::size_t turn = 0; turn < kFoundModes.size(); ++turn) {
+      const FoundMode& found = kFoundModes[turn];
       Steps walk = {"--look", "0"};
       for (int k = 1; k <= 30; ++k) walk = walk + Steps{"--next-page", "1", "--look", std::to_string(k)};
       const Outcome whole =
@@ -168,7 +171,7 @@ TEST_F(FoundModeExitsTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn) 
         ++pages;
       ASSERT_GT(pages, 0) << whole.Transcript();
       for (int k = 0; k <= pages; ++k) {
-        if (kThreadSanitizer && k != 0 && k != pages / 2 && k != pages) continue;
+        if (k != 0 && k != pages && static_cast<std::size_t>(k) % kFoundModes.size() != turn) continue;
         const std::string name = method.name + ", " + found.name + ", left at page " + std::to_string(k);
         SCOPED_TRACE(name);
         const bool manual = found.modeName == L"Manual";

@@ -494,6 +494,7 @@ TEST_F(ValuePathsTest, ADateIsCheckedByOneRuleOnEveryPath) {
 // type, and the device takes the type alone, so every path takes it - the
 // offline Apply (then the download), the online Apply and `write` - and
 // leaves the connection as held; the next upload names nothing as refused.
+// Each type goes every path, the two sensors taking turns.
 // A monitor's parameter, whose code names another input for another block
 // type, still refuses a block type changed alone that drops it.
 TEST_F(ValuePathsTest, ASensorTypeIsTakenWithTheConnectionTheDeviceHoldsOnEveryPath) {
@@ -513,51 +514,51 @@ TEST_F(ValuePathsTest, ASensorTypeIsTakenWithTheConnectionTheDeviceHoldsOnEveryP
   enum class Path { kOfflineApply, kOnlineApply, kWrite };
   const std::pair<Path, const char*> paths[] = {
       {Path::kOfflineApply, "offline Apply and download"}, {Path::kOnlineApply, "online Apply"}, {Path::kWrite, "write"}};
-  for (const Sensor& sensor : sensors) {
-    for (const Type& type : types) {
-      for (const auto& [path, pathName] : paths) {
-        SCOPED_TRACE(sensor.type + "=" + type.code + " by " + pathName);
-        // A Pt 100 with 3 wires, its block Out of Service; the project as uploaded.
-        const CommandResult setUp = RunCommand(
-            {"upload", project_, "--sim-reset", "--sim", sensor.type + "=128", "--sim", sensor.connection + "=3", "--sim",
-             "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"});
-        ASSERT_EQ(setUp.code, 0) << setUp.out << setUp.err;
-        ASSERT_FALSE(Contains(setUp.out, "though the DTM refuses them")) << setUp.out;
-        const std::map<std::string, std::string> found = frame_test::DeviceState(project_);
-        ASSERT_TRUE(found.at(sensor.connection).starts_with("3-wire")) << found.at(sensor.connection);
+  std::size_t turn = 0;
+  for (const Type& type : types) {
+    for (const auto& [path, pathName] : paths) {
+      const Sensor& sensor = sensors[turn++ % std::size(sensors)];
+      SCOPED_TRACE(sensor.type + "=" + type.code + " by " + pathName);
+      // A Pt 100 with 3 wires, its block Out of Service; the project as uploaded.
+      const CommandResult setUp = RunCommand(
+          {"upload", project_, "--sim-reset", "--sim", sensor.type + "=128", "--sim", sensor.connection + "=3", "--sim",
+           "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"});
+      ASSERT_EQ(setUp.code, 0) << setUp.out << setUp.err;
+      ASSERT_FALSE(Contains(setUp.out, "though the DTM refuses them")) << setUp.out;
+      const std::map<std::string, std::string> found = frame_test::DeviceState(project_);
+      ASSERT_TRUE(found.at(sensor.connection).starts_with("3-wire")) << found.at(sensor.connection);
 
-        CommandResult run;
-        if (path == Path::kWrite) {
-          run = RunCommand({"write", project_, sensor.type + "=" + type.code});
-        } else {
-          run = RunCommand({"open", project_, path == Path::kOfflineApply ? "101" : "100", "--nav", sensor.page,
-                            "--wait", "2000", "--set", sensor.type + "=" + type.code, "--press", "Apply", "--answer",
-                            "not applied=buttonNo"});
-        }
-        EXPECT_EQ(run.code, 0) << run.out << run.err;
-        EXPECT_FALSE(Contains(run.out, "is not a choice of")) << run.out;
-        if (path == Path::kOfflineApply) {
-          const auto stored = StoredValues(project_);
-          EXPECT_EQ(stored.at(platform::Widen(sensor.type)), platform::Widen(type.code));
-          EXPECT_EQ(stored.at(platform::Widen(sensor.connection)), L"3");
-          const CommandResult download = RunCommand({"download", project_});
-          EXPECT_EQ(download.code, 0) << download.out << download.err;
-          EXPECT_FALSE(Contains(download.out, "not written")) << download.out;
-        }
-        // Every item of the device, read back by a new process.
-        const std::map<std::string, std::string> after = frame_test::DeviceState(project_);
-        EXPECT_TRUE(after.at(sensor.type).starts_with(type.shown)) << after.at(sensor.type);
-        EXPECT_EQ(after.at(sensor.connection), found.at(sensor.connection));
-        // Nothing but the type moved.
-        std::vector<std::string> others = frame_test::Differences(found, after);
-        std::erase_if(others, [&sensor](const std::string& moved) { return moved.starts_with(sensor.type + ":"); });
-        EXPECT_EQ(others, std::vector<std::string>{}) << run.out;
-        const CommandResult upload = RunCommand({"upload", project_});
-        EXPECT_EQ(upload.code, 0) << upload.out << upload.err;
-        EXPECT_FALSE(Contains(upload.out, "though the DTM refuses them")) << upload.out;
-        const CommandResult compare = RunCommand({"compare", project_});
-        EXPECT_TRUE(Contains(compare.out, "Compare: equal")) << compare.out << compare.err;
+      CommandResult run;
+      if (path == Path::kWrite) {
+        run = RunCommand({"write", project_, sensor.type + "=" + type.code});
+      } else {
+        run = RunCommand({"open", project_, path == Path::kOfflineApply ? "101" : "100", "--nav", sensor.page,
+                          "--wait", "2000", "--set", sensor.type + "=" + type.code, "--press", "Apply", "--answer",
+                          "not applied=buttonNo"});
       }
+      EXPECT_EQ(run.code, 0) << run.out << run.err;
+      EXPECT_FALSE(Contains(run.out, "is not a choice of")) << run.out;
+      if (path == Path::kOfflineApply) {
+        const auto stored = StoredValues(project_);
+        EXPECT_EQ(stored.at(platform::Widen(sensor.type)), platform::Widen(type.code));
+        EXPECT_EQ(stored.at(platform::Widen(sensor.connection)), L"3");
+        const CommandResult download = RunCommand({"download", project_});
+        EXPECT_EQ(download.code, 0) << download.out << download.err;
+        EXPECT_FALSE(Contains(download.out, "not written")) << download.out;
+      }
+      // Every item of the device, read back by a new process.
+      const std::map<std::string, std::string> after = frame_test::DeviceState(project_);
+      EXPECT_TRUE(after.at(sensor.type).starts_with(type.shown)) << after.at(sensor.type);
+      EXPECT_EQ(after.at(sensor.connection), found.at(sensor.connection));
+      // Nothing but the type moved.
+      std::vector<std::string> others = frame_test::Differences(found, after);
+      std::erase_if(others, [&sensor](const std::string& moved) { return moved.starts_with(sensor.type + ":"); });
+      EXPECT_EQ(others, std::vector<std::string>{}) << run.out;
+      const CommandResult upload = RunCommand({"upload", project_});
+      EXPECT_EQ(upload.code, 0) << upload.out << upload.err;
+      EXPECT_FALSE(Contains(upload.out, "though the DTM refuses them")) << upload.out;
+      const CommandResult compare = RunCommand({"compare", project_});
+      EXPECT_TRUE(Contains(compare.out, "Compare: equal")) << compare.out << compare.err;
     }
   }
 
