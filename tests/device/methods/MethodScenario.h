@@ -615,19 +615,6 @@ inline bool FullSweep() {
   return full != nullptr && std::string(full) == "1";
 }
 
-// Whether the program runs under ThreadSanitizer, where a sweep runs a share of its rows.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-
 // ---- a method walked page by page, left at any page ----
 //
 // Steps that WalkTest adds:

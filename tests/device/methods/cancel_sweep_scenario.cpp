@@ -13,8 +13,7 @@
 // Cost: the first way (blocks on time) runs at every page; the other two at
 // the first page of each last page the first showed, and the give-up also
 // where Cancel is disabled. DTM_FULL_SWEEP=1 in the environment runs every
-// way at every page. Under ThreadSanitizer only the first way runs, once
-// per page class.
+// way at every page.
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
@@ -122,10 +121,7 @@ bool ABlockLeftAuto(const Outcome& run) {
 // Whether every variant runs at every page (DTM_FULL_SWEEP=1, FullSweep), or
 // only the first runs at every page and the others at the pages that show a
 // last page of their own (the continuous integration's share of the sweep).
-// Under ThreadSanitizer the sweep's threads are those of every method run the
-// other scenario tests make: it runs each method's Cancel once per page class.
 using method_scenario::FullSweep;
-using method_scenario::kThreadSanitizer;
 
 class CancelSweepTest : public method_scenario::WalkTest {
  protected:
@@ -218,12 +214,6 @@ class CancelSweepTest : public method_scenario::WalkTest {
     for (const Named& named : method.items) items.push_back(named.item);
     ReadLines(items, Steps{"--sim-reset"} + Lasting(method.device));
     const std::vector<Look> pages = Pages(method, method.device);
-    if (kThreadSanitizer) {
-      std::set<std::string> classes;
-      Sweep(method, Way::kCancel, pages,
-            [&classes](int, const Look& page) { return classes.insert(page.page).second; });
-      return;
-    }
     const auto every = [](int, const Look&) { return true; };
     const std::map<int, std::wstring> lastPages = Sweep(method, Way::kCancel, pages, every);
     std::set<int> distinct;

@@ -30,9 +30,9 @@
 // short) and, of the walk on the device as found, the last page of its way
 // forward (where the give-up's choice between Cancel and the proposed
 // choice changes; the walk with a write refused goes the same way up to it);
-// DTM_FULL_SWEEP=1 in the environment takes every page of every walk. Under
-// ThreadSanitizer the first method runs. The counts (methods,
-// walks, pages walked, rows, rows with exit 1) are printed at the end.
+// DTM_FULL_SWEEP=1 in the environment takes every page of every walk. The
+// counts (methods, walks, pages walked, rows, rows with exit 1) are printed
+// at the end.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -72,10 +72,7 @@ std::vector<MethodUse> ConfiguredMethods() {
   return methods;
 }
 
-// Under ThreadSanitizer the sweep's threads are those every method run
-// makes, which the other scenario tests cover: one method runs there.
 using method_scenario::FullSweep;
-using method_scenario::kThreadSanitizer;
 
 // A way-out mode choice: the page with the choice of the transducer block's
 // mode, Auto (3023) or Out of Service (3024).
@@ -402,13 +399,8 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
 
   // The configuration's methods whose place in it is `share` modulo `shares`.
   void SweepShare(int share, int shares) {
-    if (kThreadSanitizer && share != 0) GTEST_SKIP() << "one method runs under ThreadSanitizer";
     const std::vector<MethodUse> methods = ConfiguredMethods();
     ASSERT_FALSE(methods.empty());
-    if (kThreadSanitizer) {
-      SweepMethod(methods.front());
-      return;
-    }
     for (std::size_t i = static_cast<std::size_t>(share); i < methods.size(); i += static_cast<std::size_t>(shares))
       SweepMethod(methods[i]);
   }

@@ -36,8 +36,7 @@
 // left it.
 //
 // CI runs a share: one move of each rule, on one path each, the paths taken
-// in turn so that every rule and every path has a row (under
-// ThreadSanitizer one row of each path). DTM_FULL_SWEEP=1 in the
+// in turn so that every rule and every path has a row. DTM_FULL_SWEEP=1 in the
 // environment runs every move of every rule on every path.
 #include <gtest/gtest.h>
 
@@ -60,7 +59,6 @@
 #include "tests/frame/core/DeviceState.h"
 #include "tests/frame/offline/OfflineSurvey.h"
 #include "tests/frame/offline/StoredDataSet.h"
-#include "tests/support/SanitizerBuild.h"
 
 namespace {
 
@@ -1127,11 +1125,6 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
       std::size_t i = 0;
       std::erase_if(rows, [&](const Row&) { return i++ % n != k; });
     }
-  }
-  if (dtm_test::kThreadSanitizerBuild && !FullSweep()) {
-    // The rows hand the same work to the same threads: one of each path.
-    std::set<Path> kept;
-    std::erase_if(rows, [&kept](const Row& row) { return !kept.insert(row.path).second; });
   }
   std::map<Path, int> rowsPerPath;
   for (const Row& row : rows) ++rowsPerPath[row.path];
