@@ -343,6 +343,65 @@ TEST_F(ValuePathsTest, AFloatNearZeroIsKeptAsItselfOnEveryPathAndOneTheDeviceWou
   EXPECT_EQ(NotWritten(refused.out), std::set<std::wstring>{L"tb3_spm1_mean_lim"}) << refused.out;
 }
 
+// A method page's entry of a Float is one more path: it refuses what `write`
+// refuses, with write's reason after the field's label, and stays on its page
+// (the next --set finds its field there, or the command fails), so that a
+// number write takes can be entered; the device never gets the 0 the refused
+// number would have become.
+TEST_F(ValuePathsTest, AMethodEntryRefusesAFloatTheDeviceWouldHoldAsZeroWithWritesReason) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> toEntry;  // the method, its device and the steps to its entry
+    std::string entry;                 // the item the entry's field is bound to
+    std::string item;                  // the device item it is written to
+    std::string taken;                 // a number write takes
+    std::string found, given;          // the item read back as the device had it, and as given `taken`
+  };
+  std::vector<std::string> toSpmThresholds = {"10200", "--sim", "tb3_spm3_mean_lim=2"};
+  for (int second = 0; second < 23; ++second) toSpmThresholds.insert(toSpmThresholds.end(), {"--wait", "1000"});
+  toSpmThresholds.insert(toSpmThresholds.end(),
+                         {"--press", "3032", "--press", "Next", "--press", "3050", "--press", "Next", "--press", "Next",
+                          "--set", "tb3_spm_monitoring_cycle=60", "--press", "Next", "--press", "Next", "--press",
+                          "Next", "--press", "Next"});
+  const Row rows[] = {
+      {"2-wire offset",
+       {"4030", "--sim", "tb1_user_2w_offset1=5", "--press", "Next", "--press", "Next"},
+       "local_offsetValue", "tb1_user_2w_offset1", "2.5", "5.00 Ohm", "2.50 Ohm"},
+      {"drift alert threshold",
+       {"10400", "--sim", "tb1_drift_alert_thresh=3", "--press", "Next", "--press", "Next", "--wait", "1000", "--set",
+        "tb1_drift_alert=2", "--press", "Next"},
+       "tb1_drift_alert_thresh", "tb1_drift_alert_thresh", "4", "3.00", "4.00"},
+      {"SPM mean limit", toSpmThresholds, "tb3_spm3_mean_lim", "tb3_spm3_mean_lim", "1.5", "2.00 %", "1.50 %"},
+  };
+  const std::string tiny = "1e-50";
+  // write's verdict on every item at once: it refuses each, and writes nothing.
+  std::vector<std::string> write = {"write", project_};
+  for (const Row& row : rows) write.push_back(row.item + "=" + tiny);
+  const CommandResult written = RunCommand(write);
+  EXPECT_EQ(written.code, 1) << written.out << written.err;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string refusedBy = "  " + row.item + " = " + tiny + ": refused, ";
+    const std::size_t at = written.out.find(refusedBy);
+    ASSERT_NE(at, std::string::npos) << written.out;
+    const std::size_t from = at + refusedBy.size();
+    const std::string reason = written.out.substr(from, written.out.find('\n', from) - from);
+    EXPECT_TRUE(Contains(reason, "too close to 0")) << reason;
+
+    std::vector<std::string> method = {"method", project_};
+    method.insert(method.end(), row.toEntry.begin(), row.toEntry.end());
+    method.insert(method.end(), {"--set", row.entry + "=" + tiny, "--press", "Next", "--set",
+                                 row.entry + "=" + row.taken, "--press", "Next"});
+    const CommandResult run = RunCommand(method);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, ": " + reason + "\n    The value was not written.")) << run.out;
+    // The way out may put the found value back or keep the one taken; never 0.
+    const CommandResult device = RunCommand({"read", project_, row.item});
+    EXPECT_TRUE(Contains(device.out, " = " + row.found + "  (") || Contains(device.out, " = " + row.given + "  ("))
+        << device.out;
+  }
+}
+
 // A number written with a blank at either end or a "+" before it, which a
 // page's number field does not take: `write` and the download refuse it
 // with that reason, for a Float and for a whole number.
