@@ -161,7 +161,19 @@ ON_MESSAGE(ReturnToAutoMode::kShowWriteFailureMessage, OnShowWriteFailure)
 END_MESSAGE_MAP()
 
 LRESULT ReturnToAutoMode::OnShowWriteFailure(WPARAM, LPARAM) {
-  RunGuarded("ReturnToAutoMode::OnShowWriteFailure", [this] { ShowAbortMessage(L"Aborting_due_to_last_error_Label"); });
+  RunGuarded("ReturnToAutoMode::OnShowWriteFailure", [this] {
+    // On the way out (a Cancel, a stop, the user's own end) the method is
+    // already ending: the block's note says what stays, and the way out goes
+    // on at once to the page that says how the method ended - a second stop
+    // here would end a cancelled method as stopped too, and say the block's
+    // warning once more.
+    DtmLib::DtmMethodWizard* wizard = Wizard();
+    if (wizard != nullptr && wizard->IsMethodLeaving() && _ButtonMode == kNextMode) {
+      OnBtnOk();
+      return;
+    }
+    ShowAbortMessage(L"Aborting_due_to_last_error_Label");
+  });
   return 0;
 }
 
