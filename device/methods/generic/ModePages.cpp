@@ -162,13 +162,12 @@ END_MESSAGE_MAP()
 
 LRESULT ReturnToAutoMode::OnShowWriteFailure(WPARAM, LPARAM) {
   RunGuarded("ReturnToAutoMode::OnShowWriteFailure", [this] {
-    // On the way out (a Cancel, a stop, the user's own end) the method is
-    // already ending: the block's note says what stays, and the way out goes
-    // on at once to the page that says how the method ended - a second stop
-    // here would end a cancelled method as stopped too, and say the block's
-    // warning once more.
+    // On the way out of a Cancel the method is already ending as cancelled:
+    // the block's note says what stays, and the way out goes on at once to
+    // the page that says how the method ended - a stop here would end a
+    // cancelled method as stopped too.
     DtmLib::DtmMethodWizard* wizard = Wizard();
-    if (wizard != nullptr && wizard->IsMethodLeaving() && _ButtonMode == kNextMode) {
+    if (wizard != nullptr && wizard->IsMethodCancelled() && _ButtonMode == kNextMode) {
       OnBtnOk();
       return;
     }

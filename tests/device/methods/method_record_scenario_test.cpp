@@ -185,8 +185,8 @@ TEST_F(MethodRecordTest, EveryWayAMethodEndsGivesTheRecordTheExitCodeAndTheLastP
               "(rb_restart)",
        Record::kStoppedCancelled, method_scenario::kStopped, {"rb_restart"}},
       {"a stop: the block refused Out of Service", 4030, {"--sim-refuse", "tb1_mode_blk_target"},
-       {"--press", "Next", "--press", "Next", "--end", "end"}, {}, 1, "did not complete: it stopped", Record::kStopped,
-       method_scenario::kStopped, kTb1Mode},
+       {"--press", "Next", "--press", "Next", "--press", "Next", "--end", "end"}, {}, 1,
+       "did not complete: it stopped", Record::kStopped, method_scenario::kStopped, kTb1Mode},
       // The threshold page's code finds no entry box: a COM error stops the method, and its way out runs.
       {"a COM error in a page's code", 10400, {},
        {"--press", "Next", "--press", "Next", "--wait", "1000", "--set", "tb1_drift_alert=2", "--press", "Next",
