@@ -67,11 +67,6 @@ void StartBlockModeWizard(DtmLib::DtmMethodWizard& wizard, const std::wstring& b
     if (!ReadStartMode(wizard, blockActualItem, &mode)) return;
   }
   SetIntVariable(wizard, kModeAtStartVariable, mode);
-  // The target as found, before anything is written: a Cancel while the block has not followed the new target
-  // puts it back (NoteModeOnCancel).
-  LONG target = 0;
-  if (!ReadStartMode(wizard, TargetModeItemOf(blockActualItem), &target)) return;
-  SetIntVariable(wizard, kTargetAtStartVariable, target);
   wizard.ActivatePage(mode == kModeOutOfService ? kWriteTargetAutoPage : kWriteTargetOosPage);
 }
 

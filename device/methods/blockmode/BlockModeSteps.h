@@ -6,9 +6,8 @@
 // ("WriteTargetItemAuto"), a block in any other mode Out of Service
 // ("WriteTargetItemOOS"). The mode read at start is kept as the wizard
 // variable "mode_blk_actual" (VT_INT); the confirmation page writes the
-// direction it stands for. The block's target mode is read next, before
-// anything is written, and kept as "mode_blk_target_found" for a Cancel
-// that puts it back. The transducer blocks' methods first check that
+// direction it stands for, after it read the block's target mode as found
+// ("mode_blk_target_found", for a Cancel that puts it back). The transducer blocks' methods first check that
 // the resource block is in Auto and stop on the abort page with
 // "ResourceBlockOutofService" when it is not.
 //
@@ -23,7 +22,7 @@
 namespace dtmvarn {
 
 inline constexpr wchar_t kModeAtStartVariable[] = L"mode_blk_actual";
-// The block's target mode as the method found it (VT_INT), read at start after its actual mode.
+// The block's target mode as the method found it (VT_INT), read right before the method writes it.
 inline constexpr wchar_t kTargetAtStartVariable[] = L"mode_blk_target_found";
 inline constexpr wchar_t kResourceModeVariable[] = L"rb_mode_blk_actual";
 inline constexpr wchar_t kWriteTargetAutoPage[] = L"WriteTargetItemAuto";
@@ -61,7 +60,7 @@ void NoteModeAfterTarget(CVarnPDtmMethodPage& page, const std::wstring& actualIt
 // above, so the end page says where the block is when the method ends. A
 // block that has not followed its target never reached the mode the user
 // confirmed: the method does not end as complete (and the command that ran
-// it fails), and the target goes back to the one found at start by the
+// it fails), and the target goes back to the one found before its write by the
 // put-back rule of every found value, so that the Cancel leaves the device
 // as found; the end page says so ("Block_Mode_Target_Put_Back_label"), or
 // that the device did not take it back ("Block_Mode_Target_Not_Put_Back_label",
