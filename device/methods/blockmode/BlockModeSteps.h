@@ -7,9 +7,9 @@
 // ("WriteTargetItemOOS"). The mode read at start is kept as the wizard
 // variable "mode_blk_actual" (VT_INT); the confirmation page writes the
 // direction it stands for, after it read the block's target mode as found
-// ("mode_blk_target_found", for a Cancel that puts it back). The transducer blocks' methods first check that
-// the resource block is in Auto and stop on the abort page with
-// "ResourceBlockOutofService" when it is not.
+// ("mode_blk_target_found", for a Cancel that puts it back). The transducer
+// blocks' methods first check that the resource block is in Auto and stop on
+// the abort page with "ResourceBlockOutofService" when it is not.
 //
 // Home thread: the frame's user-interface thread.
 #pragma once
@@ -60,12 +60,12 @@ void NoteModeAfterTarget(CVarnPDtmMethodPage& page, const std::wstring& actualIt
 // above, so the end page says where the block is when the method ends. A
 // block that has not followed its target never reached the mode the user
 // confirmed: the method does not end as complete (and the command that ran
-// it fails), and the target goes back to the one found before its write by the
-// put-back rule of every found value, so that the Cancel leaves the device
-// as found; the end page says so ("Block_Mode_Target_Put_Back_label"), or
-// that the device did not take it back ("Block_Mode_Target_Not_Put_Back_label",
-// the target then a value not taken back). A read that fails leaves the note
-// as it was.
+// it fails), and the target goes back to the one found before its write,
+// by the put-back rule of every found value, so that the Cancel leaves the
+// device as found; the end page says so ("Block_Mode_Target_Put_Back_label"),
+// or that the device did not take it back
+// ("Block_Mode_Target_Not_Put_Back_label", the target then a value not taken
+// back). A read that fails leaves the note as it was.
 void NoteModeOnCancel(CVarnPDtmMethodPage& page, const std::wstring& actualItem, bool toAuto);
 
 // The target mode item of the block whose actual mode item is `actualItem`
