@@ -260,11 +260,12 @@ bool HasEndingNote(const std::vector<DtmMethodWizard::EndingNote>& notes, const 
 
 // The notes as one text, `lead` first. After a Cancel pressed on a page that said the method stopped, the reason
 // that page gave comes before any other note and the Cancel last (a stop left with Next ends on the page that
-// said why); a note that says what `lead` says is not said again.
+// said why); a note that `lead` already says (a page shown as the last one has its lasting notes in its own
+// text) is not said again.
 std::wstring JoinedEndingNotes(const std::vector<DtmMethodWizard::EndingNote>& notes, const std::wstring& lead) {
   std::wstring text = lead;
   const auto add = [&text, &lead](const DtmMethodWizard::EndingNote& note) {
-    if (note.text != lead) text += (text.empty() ? L"" : L" ") + note.text;
+    if (lead.find(note.text) == std::wstring::npos) text += (text.empty() ? L"" : L" ") + note.text;
   };
   if (HasEndingNote(notes, kCancelledAfterStopTopic)) {
     for (const DtmMethodWizard::EndingNote& note : notes)

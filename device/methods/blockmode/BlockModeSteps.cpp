@@ -1,10 +1,12 @@
 #include "device/methods/blockmode/BlockModeSteps.h"
 
 #include <stdexcept>
+#include <string_view>
 
 #include "CoreLib/DtmLib/Gui/DtmGui.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "platform/text/checked_format.h"
@@ -68,6 +70,14 @@ void StartBlockModeWizard(DtmLib::DtmMethodWizard& wizard, const std::wstring& b
   wizard.ActivatePage(mode == kModeOutOfService ? kWriteTargetAutoPage : kWriteTargetOosPage);
 }
 
+std::wstring TargetModeItemOf(const std::wstring& actualItem) {
+  constexpr std::wstring_view kActual = L"_actual";
+  if (actualItem.size() < kActual.size() ||
+      actualItem.compare(actualItem.size() - kActual.size(), kActual.size(), kActual) != 0)
+    return {};
+  return actualItem.substr(0, actualItem.size() - kActual.size()) + L"_target";
+}
+
 ModePoll PollMode(CVarnPDtmMethodPage& page, const std::wstring& item) {
   std::wstring name = item;
   DtmLib::ItemValueResult result;
@@ -106,7 +116,22 @@ void NoteModeOnCancel(CVarnPDtmMethodPage& page, const std::wstring& actualItem,
     const ModePoll poll = PollMode(page, actualItem);
     if (poll.failed) return;
     NoteModeAfterTarget(page, actualItem, toAuto, poll.value);
-    if (poll.value != (toAuto ? kModeAuto : kModeOutOfService)) page.MarkMethodIncomplete();
+    const LONG target = toAuto ? kModeAuto : kModeOutOfService;
+    if (poll.value == target) return;
+    // The block never reached the mode the user confirmed: the method does not complete, and the Cancel leaves
+    // the target as found rather than one the block does not follow.
+    page.MarkMethodIncomplete();
+    DtmLib::DtmMethodWizard* wizard = page.Wizard();
+    const std::wstring targetItem = TargetModeItemOf(actualItem);
+    const LONG found = IntVariableOf(page, kTargetAtStartVariable, "NoteModeOnCancel");
+    if (wizard == nullptr || targetItem.empty() || found <= 0) return;
+    const bool putBack = PutBackValueAsFound(*wizard, "NoteModeOnCancel", targetItem, com::Variant::Int(found));
+    const std::wstring format = page.GetLocalizedString(putBack ? L"Block_Mode_Target_Put_Back_label"
+                                                                : L"Block_Mode_Target_Not_Put_Back_label");
+    wizard->NoteEndingText(platform::text::CheckedFormat(format, {ModeText(page, actualItem, target),
+                                                                  ModeText(page, actualItem, poll.value),
+                                                                  ModeText(page, actualItem, found)}),
+                           L"block mode after its target");
   });
 }
 

@@ -6,9 +6,10 @@
 // ("WriteTargetItemAuto"), a block in any other mode Out of Service
 // ("WriteTargetItemOOS"). The mode read at start is kept as the wizard
 // variable "mode_blk_actual" (VT_INT); the confirmation page writes the
-// direction it stands for. The transducer blocks' methods first check that
-// the resource block is in Auto and stop on the abort page with
-// "ResourceBlockOutofService" when it is not.
+// direction it stands for, after it read the block's target mode as found
+// ("mode_blk_target_found", for a Cancel that puts it back). The transducer
+// blocks' methods first check that the resource block is in Auto and stop on
+// the abort page with "ResourceBlockOutofService" when it is not.
 //
 // Home thread: the frame's user-interface thread.
 #pragma once
@@ -21,6 +22,8 @@
 namespace dtmvarn {
 
 inline constexpr wchar_t kModeAtStartVariable[] = L"mode_blk_actual";
+// The block's target mode as the method found it (VT_INT), read right before the method writes it.
+inline constexpr wchar_t kTargetAtStartVariable[] = L"mode_blk_target_found";
 inline constexpr wchar_t kResourceModeVariable[] = L"rb_mode_blk_actual";
 inline constexpr wchar_t kWriteTargetAutoPage[] = L"WriteTargetItemAuto";
 inline constexpr wchar_t kWriteTargetOosPage[] = L"WriteTargetItemOOS";
@@ -55,10 +58,19 @@ void NoteModeAfterTarget(CVarnPDtmMethodPage& page, const std::wstring& actualIt
 // A Cancel on a wait page (`actualItem` the block's actual mode, `toAuto`
 // the target written): the block's mode is read once more and noted as
 // above, so the end page says where the block is when the method ends. A
-// block that has not followed its target is neither as found nor as the
-// user confirmed: the method does not end as complete (and the command that
-// ran it fails). A read that fails leaves the note as it was.
+// block that has not followed its target never reached the mode the user
+// confirmed: the method does not end as complete (and the command that ran
+// it fails), and the target goes back to the one found before its write,
+// by the put-back rule of every found value, so that the Cancel leaves the
+// device as found; the end page says so ("Block_Mode_Target_Put_Back_label"),
+// or that the device did not take it back
+// ("Block_Mode_Target_Not_Put_Back_label", the target then a value not taken
+// back). A read that fails leaves the note as it was.
 void NoteModeOnCancel(CVarnPDtmMethodPage& page, const std::wstring& actualItem, bool toAuto);
+
+// The target mode item of the block whose actual mode item is `actualItem`
+// ("tb1_mode_blk_actual" -> "tb1_mode_blk_target"); empty for another name.
+std::wstring TargetModeItemOf(const std::wstring& actualItem);
 
 // One read of a wait page's item. Failed only for a negative status (of the
 // request or of the item): the warning bit alone is a valid read.

@@ -22,7 +22,8 @@ class PutAutoMode : public CVarnPDtmMethodPage {
   PutAutoMode();
   BOOL OnSetActive() override;
   void OnTimer(UINT_PTR timerId) override;
-  // Reads the block's mode once more for the end page (NoteModeOnCancel), then the framework's Cancel.
+  // Reads the block's mode once more for the end page and puts the target found back when the block has not
+  // followed (NoteModeOnCancel), then the framework's Cancel.
   void OnBtnCancel() override;
   int HandleOKBtnClick() override;
 

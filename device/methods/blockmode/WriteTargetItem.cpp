@@ -28,6 +28,15 @@ int WriteTargetItem::HandleOKBtnClick() {
   // Never set: a block in some other mode (0).
   const LONG mode = IntVariableOf(*this, kModeAtStartVariable, "WriteTargetItem");
   const bool toAuto = mode == kModeOutOfService;
+  // The target as found, right before the method first changes it: a Cancel
+  // while the block has not followed the new one puts it back (NoteModeOnCancel).
+  // A read that fails stops the method with nothing written.
+  DtmLib::ItemValueResult found;
+  if (!ReadLogged(*this, "WriteTargetItem::HandleOKBtnClick", _ProcessItem, found)) {
+    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    return 0;
+  }
+  SetIntVariable(*this, kTargetAtStartVariable, IntOfLogged(found, "WriteTargetItem"));
   DtmLib::ItemResult written;
   const DtmLib::StatusCode status =
       WriteItem(_ProcessItem, com::Variant::Int(toAuto ? kModeAuto : kModeOutOfService).raw(), written);

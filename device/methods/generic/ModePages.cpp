@@ -161,7 +161,18 @@ ON_MESSAGE(ReturnToAutoMode::kShowWriteFailureMessage, OnShowWriteFailure)
 END_MESSAGE_MAP()
 
 LRESULT ReturnToAutoMode::OnShowWriteFailure(WPARAM, LPARAM) {
-  RunGuarded("ReturnToAutoMode::OnShowWriteFailure", [this] { ShowAbortMessage(L"Aborting_due_to_last_error_Label"); });
+  RunGuarded("ReturnToAutoMode::OnShowWriteFailure", [this] {
+    // On the way out of a Cancel the method is already ending as cancelled:
+    // the block's note says what stays, and the way out goes on at once to
+    // the page that says how the method ended - a stop here would end a
+    // cancelled method as stopped too.
+    DtmLib::DtmMethodWizard* wizard = Wizard();
+    if (wizard != nullptr && wizard->IsMethodCancelled() && _ButtonMode == kNextMode) {
+      OnBtnOk();
+      return;
+    }
+    ShowAbortMessage(L"Aborting_due_to_last_error_Label");
+  });
   return 0;
 }
 

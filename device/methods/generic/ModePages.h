@@ -13,8 +13,9 @@
 // disabled): an abort method and a closing step. The first time it is shown
 // it writes 8 (Auto) to its "processItem"; a failed write goes to the abort
 // page with "Aborting_due_to_last_error_Label" (right after the page was
-// shown), a good one is noted for the page a method that does not complete
-// ends on ("Ending_Returned_To_Auto_label") - unless no page of the method
+// shown; on the way out of a Cancel, the note of the block alone, and the
+// page's Next at once), a good one is noted for the page a method that does
+// not complete ends on ("Ending_Returned_To_Auto_label") - unless no page of the method
 // got the block out of Auto (DtmMethodWizard::WroteOtherThan): a block the
 // method never took out of Auto did not return to it. For the sensor
 // transducer block found in another mode ("TransducerModeFound", see

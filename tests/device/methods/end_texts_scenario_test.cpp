@@ -492,6 +492,51 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
   });
 }
 
+// The device refuses Auto for the sensor transducer block: whether the return to Auto runs on the way out of a
+// Cancel or as the method's own closing step, the last page warns once that the block was not returned, under one
+// end (a Cancel stays a Cancel and is not said to have stopped); the block reads back Out of Service and the
+// command fails naming the target the device did not take back.
+TEST_F(EndTextsTest, ARefusedReturnToAutoIsWarnedOnceUnderOneEnd) {
+  const std::wstring warning = L"Warning: the sensor transducer block could not be returned to Auto mode.";
+  struct Case {
+    const char* name;
+    Steps device;
+    Steps steps;
+    std::wstring opening;  // how the last page begins
+    std::wstring never;    // an end the last page must not also say
+  };
+  const Case cases[] = {
+      {"cancelled Out of Service",
+       {},
+       Steps{"--press", "Next", "--press", "Next", "--wait", "1000", "--press", "Cancel", "--wait", "3000"} + End(),
+       method_scenario::kCancelled,
+       L"stopped"},
+      {"closing step", {"--sim", "tb1_drift_alert=2"}, ChooseAlert("1") + Steps{"--wait", "3000"} + End(),
+       L"The method stopped before it was complete.", L"cancelled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = Run(Scenario{c.name, kDriftAlert,
+                                     Steps{"--sim-reset", "--sim-refuse", "tb1_mode_blk_target=8"} + c.device, c.steps});
+    ASSERT_EQ(run.code, 0) << run.Transcript();
+    ASSERT_FALSE(run.looks.empty()) << run.Transcript();
+    ASSERT_TRUE(run.looks.back().finish) << run.Transcript();
+    const std::wstring& last = run.looks.back().message;
+    EXPECT_EQ(last.rfind(c.opening, 0), 0u) << run.Transcript();
+    const std::size_t first = last.find(warning);
+    EXPECT_NE(first, std::wstring::npos) << run.Transcript();
+    if (first != std::wstring::npos) {
+      EXPECT_EQ(last.find(warning, first + 1), std::wstring::npos) << "warned twice\n" << run.Transcript();
+    }
+    EXPECT_EQ(last.find(c.never), std::wstring::npos) << run.Transcript();
+    EXPECT_NE(run.notComplete.find("did not take back the value found for Mode blk target"), std::string::npos)
+        << run.Transcript();
+    const std::vector<std::string> back = ReadLines({"tb1_mode_blk_target"});
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_NE(back[0].find("Out of Service"), std::string::npos) << back[0];
+  }
+}
+
 TEST_F(EndTextsTest, DriftAlertLastPageNamesTheModeThatStaysAndARefusedThresholdIsToldAsItIs) {
   CheckAll({
       // Found on, switched to a mode without settings: it stays.

@@ -196,33 +196,48 @@ TEST_F(FoundModeExitsTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn) 
 
 // The sensor transducer block's mode change waits for its block a bounded
 // time: a block that never follows its target, whether the user waits or
-// cancels, leaves the device neither as found nor as confirmed, and the
-// command fails saying so; one that follows completes.
+// cancels, never reached the mode the user confirmed, and the command fails
+// saying so; a Cancel then puts the target back as found (read back in a new
+// process), and a put-back the device refuses is named too. One that follows
+// completes.
 TEST_F(FoundModeExitsTest, AModeChangeWhoseBlockNeverFollowsFailsTheCommand) {
   struct Case {
     const char* name;
     Steps device;
     Steps steps;
-    bool fails;
+    std::vector<std::string> targetWrites;
+    const char* notComplete;
+    const wchar_t* said;       // on the last page ("" nothing checked)
+    const char* targetAfter;   // the target read back
   };
+  const Steps cancelled = {"--press", "Next", "--wait", "2100", "--press", "Cancel", "--end", "end"};
   const Case cases[] = {
-      {"held, cancelled while waiting", {"--sim-mode-hold", "tb1"},
-       {"--press", "Next", "--wait", "2100", "--press", "Cancel", "--end", "end"}, true},
-      {"held, waited for", {"--sim-mode-hold", "tb1"}, {"--press", "Next", "--wait", "60000", "--end", "end"}, true},
-      {"follows", {}, {"--press", "Next", "--wait", "2100", "--end", "end"}, false},
+      {"held, cancelled while waiting", {"--sim-mode-hold", "tb1"}, cancelled, {"128", "8"},
+       "not every change took effect", L"it was still in Auto mode. Its target mode was put back to Auto, as found.",
+       "= Auto "},
+      {"held, cancelled while waiting, the put-back refused",
+       {"--sim-mode-hold", "tb1", "--sim-refuse", "tb1_mode_blk_target=8"}, cancelled, {"128", "failed"},
+       "not every change took effect; the device did not take back the value found for Mode blk target",
+       L"it was still in Auto mode. The device did not take its target mode back to Auto, as found.",
+       "= Out of Service "},
+      {"held, waited for", {"--sim-mode-hold", "tb1"}, {"--press", "Next", "--wait", "60000", "--end", "end"}, {"128"},
+       "not every change took effect", L"it was still in Auto mode", "= Out of Service "},
+      {"follows", {}, {"--press", "Next", "--wait", "2100", "--end", "end"}, {"128"}, "", L"", "= Out of Service "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome run = Run(Scenario{c.name, 1100, Steps{"--sim-reset"} + c.device, c.steps});
     ASSERT_FALSE(run.looks.empty()) << run.Transcript();
     EXPECT_TRUE(run.looks.back().finish) << run.Transcript();
-    EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), std::vector<std::string>{"128"}) << run.Transcript();
-    if (c.fails) {
-      EXPECT_EQ(run.notComplete, "not every change took effect") << run.Transcript();
-      EXPECT_TRUE(Says(run, L"it was still in Auto mode")) << run.Transcript();
-    } else {
-      EXPECT_EQ(run.notComplete, "") << run.Transcript();
+    EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), c.targetWrites) << run.Transcript();
+    EXPECT_EQ(run.notComplete.rfind(c.notComplete, 0), 0u) << run.Transcript();
+    EXPECT_EQ(run.notComplete.empty(), *c.notComplete == '\0') << run.Transcript();
+    if (*c.said != L'\0') {
+      EXPECT_TRUE(Says(run, c.said)) << run.Transcript();
     }
+    const std::vector<std::string> back = ReadLines({"tb1_mode_blk_target"});
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_NE(back[0].find(c.targetAfter), std::string::npos) << back[0];
   }
 }
 

@@ -236,11 +236,18 @@ constexpr wchar_t kNotFollowedAuto[] =
     L"The block's target mode was set to Auto as you confirmed, but the block had not followed it when the method "
     L"last read its mode: it was still in Out of Service mode.";
 
+// The sentence that follows a "not followed" one when the Cancel put the block's target back as found.
+std::wstring PutBack(const wchar_t* mode) {
+  return std::wstring(L" Its target mode was put back to ") + mode + L", as found.";
+}
+
 // Cancel on the wait page of each method, both ways, the block following
 // at once (it is still polled for) or `delay` milliseconds late: the last
 // page says where the block is as the method reads it at the Cancel (a
-// block that follows late has not followed yet), and the device keeps the
-// target the user confirmed.
+// block that follows late has not followed yet). The device keeps the
+// target the user confirmed once the block followed it; a block that had
+// not followed gets its target back as found, and the device reads back as
+// found.
 std::vector<ExitRow> ModeRows(const char* delay) {
   std::vector<ExitRow> rows;
   for (const ModeMethod& m : kModeMethods) {
@@ -250,21 +257,32 @@ std::vector<ExitRow> ModeRows(const char* delay) {
     const std::string name = std::string(m.name) + (delay != nullptr ? " " + std::string(delay) + " ms late" : "");
     const Steps cancelOnWait = {"--look", "confirm", "--press", "Next", "--look", "wait", "--press", "Cancel",
                                 "--look", "end"};
-    rows.push_back({{name + ": out of service, cancel on the wait page", m.functionId, late,
-                     cancelOnWait},
+    if (delay == nullptr) {
+      rows.push_back({{name + ": out of service, cancel on the wait page", m.functionId, late, cancelOnWait},
+                      {},
+                      {{target, "= Out of Service"}, {actual, "= Out of Service"}},
+                      std::wstring(kCancelled) + L" " + kStaysOutOfService});
+      rows.push_back({{name + ": to Auto, cancel on the wait page", m.functionId,
+                       late + Steps{"--sim", target + "=128", "--sim", actual + "=128"}, cancelOnWait},
+                      {},
+                      {{target, "= Auto"}, {actual, "= Auto"}},
+                      std::wstring(kCancelled) + L" " + kStaysAuto});
+      continue;
+    }
+    rows.push_back({{name + ": out of service, cancel on the wait page", m.functionId, late, cancelOnWait},
                     {},
-                    {{target, "= Out of Service"}, {actual, "= Out of Service"}},
-                    std::wstring(kCancelled) + L" " + (delay != nullptr ? kNotFollowedOutOfService : kStaysOutOfService)});
+                    {{target, "= Auto"}, {actual, "= Auto"}},
+                    std::wstring(kCancelled) + L" " + kNotFollowedOutOfService + PutBack(L"Auto")});
     rows.push_back({{name + ": to Auto, cancel on the wait page", m.functionId,
                      late + Steps{"--sim", target + "=128", "--sim", actual + "=128"}, cancelOnWait},
                     {},
-                    {{target, "= Auto"}, {actual, "= Auto"}},
-                    std::wstring(kCancelled) + L" " + (delay != nullptr ? kNotFollowedAuto : kStaysAuto)});
+                    {{target, "= Out of Service"}, {actual, "= Out of Service"}},
+                    std::wstring(kCancelled) + L" " + kNotFollowedAuto + PutBack(L"Out of Service")});
   }
   return rows;
 }
 
-TEST_F(ModeWizardExitsTest, ACancelOnTheWaitPageOfAModeChangeSaysTheModeWrittenStays) {
+TEST_F(ModeWizardExitsTest, ACancelOnTheWaitPageKeepsAModeTheBlockFollowedAndPutsBackOneItDidNot) {
   std::vector<ExitRow> rows = ModeRows(nullptr);
   const std::vector<ExitRow> late = ModeRows("300");
   rows.insert(rows.end(), late.begin(), late.end());
@@ -282,8 +300,8 @@ TEST_F(ModeWizardExitsTest, ACancelOnTheWaitPageOfAModeChangeSaysTheModeWrittenS
                      {"--sim-mode-hold", m.block}, {"--press", "Next", "--wait", "3000", "--press", "Cancel", "--wait",
                                                     "6000", "--look", "end"}},
                     {},
-                    {{m.block + "_mode_blk_target", "= Out of Service"}},
-                    std::wstring(kCancelled) + L" " + kNotFollowedOutOfService});
+                    {{m.block + "_mode_blk_target", "= Auto"}},
+                    std::wstring(kCancelled) + L" " + kNotFollowedOutOfService + PutBack(L"Auto")});
   }
   CheckAll(rows);
 }
