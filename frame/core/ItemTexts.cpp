@@ -143,10 +143,13 @@ std::vector<EnumEntry> ItemTexts::Entries(const std::wstring& enumeration) {
   return entries;
 }
 
-// An unconditional entry of the code wins; otherwise the entry whose feature
-// holds in the DTM's present state (the list of a block's parameters follows
-// the block's type: code 18 is CAS_IN of a PID block and IN_3 of an
-// Arithmetic block). Where no feature holds, the code has no meaning now.
+// An unconditional entry of the code wins, and so does the one label of
+// entries that only filter what is offered (a 3-wire connection is 3-wire
+// whatever the sensor). Where entries of one code name different things (the
+// list of a block's parameters follows the block's type: code 18 is CAS_IN
+// of a PID block and IN_3 of an Arithmetic block), the entry whose feature
+// holds in the DTM's present state names it; where none holds, the code has
+// no meaning now.
 std::wstring ItemTexts::EnumerationText(const ItemInfo& info, const std::wstring& value) {
   std::vector<const EnumEntry*> offered;
   for (const EnumEntry& entry : info.entries) {
@@ -154,6 +157,10 @@ std::wstring ItemTexts::EnumerationText(const ItemInfo& info, const std::wstring
     if (!entry.conditional()) return String(entry.label);
     offered.push_back(&entry);
   }
+  if (offered.empty()) return value + L"[Undefined]";
+  const bool oneMeaning = std::all_of(offered.begin(), offered.end(),
+                                      [&](const EnumEntry* entry) { return entry->label == offered.front()->label; });
+  if (oneMeaning) return String(offered.front()->label);
   for (const EnumEntry* entry : offered)
     if (Holds(entry->condition)) return String(entry->label);
   return value + L"[Undefined]";

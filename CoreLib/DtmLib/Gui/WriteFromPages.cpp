@@ -290,10 +290,29 @@ bool DtmUIWriteBase::ValidateChangeAndShowWarning(const ItemValueCollection& cha
     if (label.empty()) label = name;
     listed += label + L": " + reason + L"\n";
   }
-  // One value: its reason as the check gave it; several: each refused field by its label.
-  const std::wstring message =
-      change.size() == 1 ? com::BstrToWString(refusals.at(0).Message()) + L"\nThe value was not written."
-                         : listed + L"None of the " + std::to_wstring(change.size()) + L" values changed was written.";
+  // One value: its reason as the check gave it; several: each refused field
+  // by its label. What was not written counts and names the user's own
+  // changes: a value the page took into the change (a held choice the list
+  // rebuilt for the user's edit no longer offers) is named by its refusal.
+  std::vector<std::wstring> own;
+  for (const ItemValue& value : change) {
+    if (_ChoicesMadeEdited.count(value.GetName()) != 0) continue;
+    std::wstring label =
+        FieldLabel(_ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(value.GetName()) : nullptr);
+    own.push_back(label.empty() ? value.GetName() : label);
+  }
+  std::wstring message;
+  if (change.size() == 1) {
+    message = com::BstrToWString(refusals.at(0).Message()) + L"\nThe value was not written.";
+  } else if (own.size() == 1) {
+    message = listed + L"The value changed (" + own.front() + L") was not written.";
+  } else {
+    std::wstring names;
+    for (const std::wstring& label : own) names += (names.empty() ? L"" : L", ") + label;
+    const std::size_t count = own.empty() ? change.size() : own.size();
+    message = listed + L"None of the " + std::to_wstring(count) + L" values changed" +
+              (names.empty() ? L"" : L" (" + names + L")") + L" was written.";
+  }
   ShowOkBox(L"messageExclamation", L"Warning", message);
   return false;
 }

@@ -367,7 +367,8 @@ TEST_F(BlockScreenTest, ResourceBlockApplyWithAnInvalidDateWritesNothingOfTheCha
   EXPECT_EQ(dialogs[0].request.message,
             L"Test date: \"13/01/23 10:00:00\" is not a date and time its page takes: month/day/year "
             L"hour:minute:second (as 12/31/23 23:59:59) with month 1 to 12, day 1 to 31, a year of two or four "
-            L"digits, hour 0 to 23, minute and second 0 to 59\nNone of the 2 values changed was written.");
+            L"digits, hour 0 to 23, minute and second 0 to 59\n"
+            L"None of the 2 values changed (Test date, Test integer8) was written.");
   EXPECT_EQ(transmitter_->ItemNumber(L"rb_test_integer8"), integerBefore) << "a value of the refused change was written";
   EXPECT_EQ(transmitter_->ItemBytes(L"rb_test_date"), dateBefore) << "the invalid date was written";
   EXPECT_TRUE(IsHot(L"rb_test_date")) << "the refused date is no longer marked: the next Apply would not check it";
@@ -618,9 +619,12 @@ TEST_F(BlockScreenTest, TwoBoundValuesInOneOfflineApplyAreTakenWholeOrRefusedWho
       } else {
         ASSERT_EQ(shown.size(), 1u) << "the refusal was not told once";
         EXPECT_EQ(shown[0].rfind(L"Warning: ", 0), 0u) << platform::Narrow(shown[0]);
-        const std::wstring nothing = row.first && row.second ? L"\nNone of the 2 values changed was written."
-                                                             : L"\nThe value was not written.";
-        EXPECT_TRUE(shown[0].ends_with(nothing)) << platform::Narrow(shown[0]);
+        if (row.first && row.second) {
+          EXPECT_NE(shown[0].find(L"\nNone of the 2 values changed ("), std::wstring::npos) << platform::Narrow(shown[0]);
+          EXPECT_TRUE(shown[0].ends_with(L") was written.")) << platform::Narrow(shown[0]);
+        } else {
+          EXPECT_TRUE(shown[0].ends_with(L"\nThe value was not written.")) << platform::Narrow(shown[0]);
+        }
         if (row.first) {
           EXPECT_TRUE(IsHot(first)) << "the refused value is no longer edited";
           EXPECT_EQ(ValueOf(first).rfind(platform::Widen(row.first), 0), 0u) << "the refused text is gone";
@@ -690,7 +694,11 @@ TEST_F(BlockScreenTest, AMonitorsParameterListFollowsTheBlockTypeChosenBeforeApp
     ASSERT_EQ(shown.size(), 1u) << "the refusal was not told once";
     EXPECT_EQ(shown[0].rfind(L"Warning: SPM 2 Parameter: ", 0), 0u) << platform::Narrow(shown[0]);
     EXPECT_NE(shown[0].find(L"Analog input block"), std::wstring::npos) << platform::Narrow(shown[0]);
-    EXPECT_TRUE(shown[0].ends_with(L"\nNone of the 2 values changed was written.")) << platform::Narrow(shown[0]);
+    // The held parameter is named as the page showed it before the block
+    // changed; what was not written is the user's one change, not the
+    // parameter the page took into it.
+    EXPECT_NE(shown[0].find(L"Sensor 2 (29) is not a choice of"), std::wstring::npos) << platform::Narrow(shown[0]);
+    EXPECT_TRUE(shown[0].ends_with(L"\nThe value changed (SPM 2 Block Type) was not written.")) << platform::Narrow(shown[0]);
     EXPECT_TRUE(IsHot(L"tb3_spm2_block_type") && IsHot(L"tb3_spm2_param_index"))
         << "the refused change is no longer edited";
     if (online) {
