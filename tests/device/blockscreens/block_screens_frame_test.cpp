@@ -501,9 +501,18 @@ TEST_F(BlockScreenTest, TwoModeBoxesOfOneApplyAreOneTargetOnEveryBlockPage) {
       for (const ModeMove& move : {to, from}) {
         SCOPED_TRACE(std::string("to ") + move.text);
         std::size_t dialogs = Dialogs().size();
+        const std::uint64_t audits = frame_->Container().Events().Mark();
         Do(ModeSteps(page, move));
         EXPECT_EQ(DialogsSince(dialogs), std::vector<std::wstring>()) << "a box of the change was refused";
         EXPECT_EQ(transmitter_->ItemNumber(target), move.mode);
+        // The audit trail names each box with the parameter it is a bit of,
+        // as every other item is named: never a mode alone.
+        const auto audited = frame_->Container().Events().Since(audits, frame::FrameEventKind::AuditTrailEvent);
+        ASSERT_EQ(audited.size(), 1u) << "the Apply sent no audit-trail event, or several";
+        for (const char* box : {"Auto", "Out of Service"}) {
+          EXPECT_NE(audited[0].text.find(platform::Widen(box) + L" (Mode blk target)"), std::wstring::npos)
+              << platform::Narrow(audited[0].text);
+        }
         Do({"--wait", "2500"});
         EXPECT_EQ(transmitter_->ItemNumber(actual), move.mode);
         EXPECT_FALSE(IsHot(target + L"_auto_bit") || IsHot(target + L"_oos_bit")) << "a written box is still edited";
