@@ -254,7 +254,9 @@ TEST_F(ValuePathsTest, ACommandIsShownReadOnlyOfflineAndNoDownloadSendsIt) {
   const CommandResult set = RunCommand({"open", project_, "250", "--offline", "--tab", "3", "--set",
                                         "tb1_tc_resistance_snsr1_trigger=Trigger now", "--press", "Apply"});
   EXPECT_EQ(set.code, 1) << set.out << set.err;
-  EXPECT_TRUE(Contains(set.err, "the control of tb1_tc_resistance_snsr1_trigger takes no input (disabled)")) << set.err;
+  EXPECT_TRUE(Contains(set.err, "the control of tb1_tc_resistance_snsr1_trigger takes no input (disabled); offline the "
+                                "data set does not keep the item for a download: it is set with the device online"))
+      << set.err;
 
   // A data set holding the commands, each marked changed as the DTM marks
   // a value set offline: the download writes everything else and none of them.
