@@ -89,16 +89,18 @@ std::string StatusText(LONG status) {
   return text;
 }
 
-// Reads `names` (with the unit items they name) through the DTM; the answers
-// by item name.
+// Reads `names` (with the unit items they name and the items their lists
+// follow) through the DTM; the answers by item name.
 bool ReadWithUnits(DeviceConnection& connection, ItemTexts& texts, const std::vector<std::wstring>& names,
                    std::map<std::wstring, ReadValue>* read, std::string* error) {
   std::vector<std::wstring> request = names;
   std::set<std::wstring> asked(names.begin(), names.end());
   for (const std::wstring& name : names) {
     const ItemInfo* info = texts.Describe(name);
-    if (info != nullptr && !info->unitItem.empty() && asked.insert(info->unitItem).second)
-      request.push_back(info->unitItem);
+    if (info == nullptr) continue;
+    if (!info->unitItem.empty() && asked.insert(info->unitItem).second) request.push_back(info->unitItem);
+    for (const std::wstring& followed : texts.ConditionItems(*info))
+      if (texts.Describe(followed) != nullptr && asked.insert(followed).second) request.push_back(followed);
   }
   std::vector<ReadValue> values;
   if (!connection.ReadItems(request, &values, error)) return false;

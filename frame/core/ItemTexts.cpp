@@ -75,6 +75,28 @@ std::optional<std::wstring> ItemTexts::CodeOfLabel(const ItemInfo& info, const s
   return std::nullopt;
 }
 
+std::vector<std::wstring> ItemTexts::ConditionItems(const ItemInfo& info) {
+  if (!featureItems_) {
+    featureItems_.emplace();
+    if (const std::optional<xml::Document> features = Section(L"featureSection")) {
+      for (const xml::Node& feature : features->documentElement().selectNodes(L"feature")) {
+        auto& items = (*featureItems_)[feature.getAttribute(L"name").value_or(L"")];
+        for (const xml::Node& related : feature.selectNodes(L"refreshRelation/refreshItem"))
+          items.push_back(related.getAttribute(L"name").value_or(L""));
+      }
+    }
+  }
+  std::vector<std::wstring> items;
+  for (const EnumEntry& entry : info.entries) {
+    if (!entry.conditional()) continue;
+    auto feature = featureItems_->find(entry.condition);
+    if (feature == featureItems_->end()) continue;
+    for (const std::wstring& name : feature->second)
+      if (!name.empty() && std::find(items.begin(), items.end(), name) == items.end()) items.push_back(name);
+  }
+  return items;
+}
+
 bool ItemTexts::IsEntry(const ItemInfo& info, const std::wstring& text) {
   return std::any_of(info.entries.begin(), info.entries.end(), [&](const EnumEntry& entry) {
     return entry.code == text || String(entry.label) == text;
@@ -116,26 +138,39 @@ std::vector<EnumEntry> ItemTexts::Entries(const std::wstring& enumeration) {
   for (const xml::Node& child : root.childNodes()) {
     if (child.nodeType() != xml::NodeType::Element) continue;
     entries.push_back({child.getAttribute(L"code").value_or(L""), child.getAttribute(L"label").value_or(L""),
-                       !child.getAttribute(L"includeIf").value_or(L"").empty()});
+                       child.getAttribute(L"includeIf").value_or(L"")});
   }
   return entries;
 }
 
-// Entries whose condition is a feature of the DTM cannot be decided here; an
-// unconditional entry of the code wins, otherwise the first conditional one
-// (the entries of one code carry the same label).
+// An unconditional entry of the code wins, and so does the one label of
+// entries that only filter what is offered (a 3-wire connection is 3-wire
+// whatever the sensor). Where entries of one code name different things (the
+// list of a block's parameters follows the block's type: code 18 is CAS_IN
+// of a PID block and IN_3 of an Arithmetic block), the entry whose feature
+// holds in the DTM's present state names it; where none holds, the code has
+// no meaning now.
 std::wstring ItemTexts::EnumerationText(const ItemInfo& info, const std::wstring& value) {
-  const EnumEntry* match = nullptr;
+  std::vector<const EnumEntry*> offered;
   for (const EnumEntry& entry : info.entries) {
     if (entry.code != value) continue;
-    if (!entry.conditional) {
-      match = &entry;
-      break;
-    }
-    if (match == nullptr) match = &entry;
+    if (!entry.conditional()) return String(entry.label);
+    offered.push_back(&entry);
   }
-  if (match == nullptr) return value + L"[Undefined]";
-  return String(match->label);
+  if (offered.empty()) return value + L"[Undefined]";
+  const bool oneMeaning = std::all_of(offered.begin(), offered.end(),
+                                      [&](const EnumEntry* entry) { return entry->label == offered.front()->label; });
+  if (oneMeaning) return String(offered.front()->label);
+  for (const EnumEntry* entry : offered)
+    if (Holds(entry->condition)) return String(entry->label);
+  return value + L"[Undefined]";
+}
+
+bool ItemTexts::Holds(const std::wstring& condition) {
+  // Asked each time: a command that writes changes what holds.
+  VARIANT_BOOL holds = VARIANT_FALSE;
+  if (!generic_ || FAILED(generic_->EvaluateExpression(com::Bstr(condition).get(), &holds))) return false;
+  return holds == VARIANT_TRUE;
 }
 
 }  // namespace frame

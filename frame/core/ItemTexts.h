@@ -21,7 +21,8 @@ namespace frame {
 struct EnumEntry {
   std::wstring code;
   std::wstring label;
-  bool conditional = false;  // shown only when a feature of the DTM is present
+  std::wstring condition;  // the feature of the DTM that offers the entry; empty: always offered
+  bool conditional() const { return !condition.empty(); }
 };
 
 // What the DTM's configuration says about an item.
@@ -47,7 +48,9 @@ class ItemTexts {
   // The item's label as the DTM shows it; empty for an unknown item.
   std::wstring Label(const std::wstring& name);
   // The value as the DTM shows it: "Bit" items as read, enumerated values by
-  // their label (a value no entry has: the value followed by "[Undefined]"),
+  // the label of the entry the DTM offers now (entries of one code can name
+  // different things under different features: the feature that holds
+  // decides; a value no entry offers: the value followed by "[Undefined]"),
   // "Float" values with the item's format ("NaN" for not-a-number).
   std::wstring ValueText(const ItemInfo& info, const std::wstring& text, const com::Variant& value);
   std::wstring ValueText(const ItemInfo& info, const ReadValue& read) { return ValueText(info, read.text, read.value); }
@@ -57,6 +60,10 @@ class ItemTexts {
   // The code of an enumerated item whose label (as the DTM shows it) is
   // `text`; nothing when `text` is a code itself or no label matches.
   std::optional<std::wstring> CodeOfLabel(const ItemInfo& info, const std::wstring& text);
+  // The items the features of an enumerated item's entries read (the block
+  // type a list of block parameters follows): read with the item, its text
+  // is decided on their values.
+  std::vector<std::wstring> ConditionItems(const ItemInfo& info);
   // Whether `text` selects an entry of an enumerated item (its code or its label).
   bool IsEntry(const ItemInfo& info, const std::wstring& text);
   // A text of the DTM's language file; the key itself when it has none.
@@ -68,9 +75,12 @@ class ItemTexts {
   std::optional<std::wstring> ChildXml(const wchar_t* section, const std::wstring& name);
   std::vector<EnumEntry> Entries(const std::wstring& enumeration);
   std::wstring EnumerationText(const ItemInfo& info, const std::wstring& value);
+  // Whether a feature of the DTM holds in its present state.
+  bool Holds(const std::wstring& condition);
 
   com::ComPtr<IGenericDtm> generic_;
   std::map<std::wstring, std::optional<ItemInfo>> items_;
+  std::optional<std::map<std::wstring, std::vector<std::wstring>>> featureItems_;  // feature -> items it reads
 };
 
 }  // namespace frame

@@ -15,6 +15,7 @@
 #include "frame/core/OneProcessor.h"
 #include "frame/core/ProcessEnd.h"
 #include "interfaces/DtmControls.h"
+#include "interfaces/GenericDtm.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/ui/control_host.h"
@@ -162,19 +163,50 @@ std::wstring ToolTipOf(IDTMDataControl& data) {
   return VariantText(text.raw());
 }
 
+// A yes/no the DTM of the frame's one instance answers for an application
+// data key (the page's own questions: connected, settable offline); nothing
+// when it cannot say or the frame holds several instances.
+std::optional<bool> DtmAnswer(const UserStepContext& context, const std::wstring& key) {
+  const auto& instances = context.frame.Instances();
+  if (instances.size() != 1 || !instances.front()) return std::nullopt;
+  const com::ComPtr<IGenericDtm> dtm = instances.front()->As<IGenericDtm>();
+  com::Variant answer;
+  VARIANT_BOOL found = VARIANT_FALSE;
+  if (!dtm || dtm->GetApplicationData(com::Bstr(key).get(), answer.Out(), &found) != S_OK || found != VARIANT_TRUE ||
+      FAILED(answer.ChangeType(VT_BOOL)))
+    return std::nullopt;
+  return answer.raw().boolVal != VARIANT_FALSE;
+}
+
 // Why a disabled data control takes no input, as far as the user can learn
 // it: the user level observer changes nothing; an item the device only
-// reports is read-only; a field its page makes read only says in its tooltip
-// when it takes input (while its block is Out of Service).
+// reports is read-only; a field its page makes read only while its block is
+// in another mode says when it takes input in its tooltip; a field of the
+// other way of working (online, offline) takes input only there; offline an
+// item the data set does not keep for a download is set online; a field
+// inside a disabled window is disabled with it; otherwise the page itself
+// shows the field read-only.
 std::string NoInputReason(const std::wstring& item, IDTMDataControl& data, const UserStepContext& context) {
   std::string why = "the control of " + platform::Narrow(item) + " takes no input (disabled)";
   if (cmd::IsObserver(context.frame.Options().user.userLevel))
     return why + "; the user level observer changes no value (--user-level operator or above does)";
   if (ItemAccess(data) == L"Read") return why + "; the item is read-only: the device reports it";
-  if (const std::wstring tip = ToolTipOf(data); !tip.empty()) why += "; the page says \"" + platform::Narrow(tip) + "\"";
-  return why;
+  if (const std::wstring tip = ToolTipOf(data); !tip.empty())
+    return why + "; its tooltip says \"" + platform::Narrow(tip) + "\"";
+  const auto control = com::ComPtr<IUnknown>(&data).As<IDtmControl>();
+  VARIANT_BOOL enabled = VARIANT_FALSE;
+  if (control && SUCCEEDED(control->get_Enable(&enabled)) && enabled != VARIANT_FALSE)
+    return why + "; the page around the field is disabled now";
+  const std::optional<bool> online = DtmAnswer(context, L"DATA_MODE");
+  DtmDataMode mode = DtmDataModeBoth;
+  if (control && SUCCEEDED(control->get_DataMode(&mode))) {
+    if (online && *online && mode == DtmDataModeOffline) return why + "; the field takes input offline only";
+    if (online && !*online && mode == DtmDataModeOnline) return why + "; the field takes input online only";
+  }
+  if (online && !*online && DtmAnswer(context, L"OFFLINE_SETTABLE::" + item) == false)
+    return why + "; offline the data set does not keep the item for a download: it is set with the device online";
+  return why + "; this page shows the item's value only (the page makes the field read-only)";
 }
-
 
 // A drop-down takes TEXT as a person gives it: the entry showing that text is
 // picked from the open list; otherwise TEXT is taken as the code of an entry,

@@ -539,8 +539,9 @@ class CDeviceDtmBase : public IReadWrite,
   // of the item's enumeration, and one offered in the state (`other`) - an
   // entry whose "includeIf" feature does not hold there is no choice. A
   // feature whose related items have no value in the state is not judged.
+  // A refusal names the value by the entry `present` (the held state) offers.
   std::wstring ChoiceRefusal(const DataItemDefinition& item, const std::wstring& itemName, const VARIANT& value,
-                             const OtherItemValue& other);
+                             const OtherItemValue& other, const OtherItemValue* present = nullptr);
   // Whether bit items of the configuration are bits of the item's value.
   bool HoldsBitItems(const std::wstring& itemName);
   // The choices whose list follows the item and binds its value to it: the

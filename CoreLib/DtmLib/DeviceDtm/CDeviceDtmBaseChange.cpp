@@ -158,7 +158,7 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
       static const OtherItemValue kNoState = [](const std::wstring&) -> std::optional<com::Variant> {
         return std::nullopt;
       };
-      refusal = ChoiceRefusal(*item, name, value.Value(), filtersOnly ? kNoState : state);
+      refusal = ChoiceRefusal(*item, name, value.Value(), filtersOnly ? kNoState : state, &once);
     }
     if (!refusal.empty()) refusals.push_back({name, std::move(refusal)});
   }
@@ -179,7 +179,7 @@ std::vector<CDeviceDtmBase::ChangeRefusal> CDeviceDtmBase::ChangeRefusals(const 
       DataItemDefinition* item = _ConfigurationHelper.GetDataItemDefinition(choice);
       const std::optional<com::Variant> held = item != nullptr ? once(choice) : std::nullopt;
       if (!held || !ChoiceRefusal(*item, choice, held->raw(), once).empty()) continue;
-      const std::wstring why = ChoiceRefusal(*item, choice, held->raw(), state);
+      const std::wstring why = ChoiceRefusal(*item, choice, held->raw(), state, &once);
       if (why.empty()) continue;
       const std::wstring label = ItemLabel(choice);
       refusals.push_back(
@@ -233,7 +233,8 @@ const std::vector<std::wstring>& CDeviceDtmBase::BoundChoicesOf(const std::wstri
 }
 
 std::wstring CDeviceDtmBase::ChoiceRefusal(const DataItemDefinition& item, const std::wstring& itemName,
-                                           const VARIANT& value, const OtherItemValue& other) {
+                                           const VARIANT& value, const OtherItemValue& other,
+                                           const OtherItemValue* present) {
   const std::wstring& enumerationName = item.GetEnumerationName();
   if (enumerationName.empty()) return {};
   // A parameter that holds a set of bits (a block's modes) names several
@@ -274,10 +275,28 @@ std::wstring CDeviceDtmBase::ChoiceRefusal(const DataItemDefinition& item, const
   wchar_t codeText[64];
   std::swprintf(codeText, std::size(codeText), L"%.15g", *code);
   if (!known) return std::wstring(codeText) + L" is none of the choices of " + label + L".";
-  // Offered by none of its entries in the state the change leaves (entries
-  // of one code name different things under different conditions: the code
-  // is named): name the item the list follows and its value there.
-  const std::wstring shown = codeText;
+  // Offered by none of its entries in the state the change leaves: the value
+  // is named as the page shows it now, by the entry the present state offers
+  // (entries of one code name different things under different conditions,
+  // so the code goes with it), and the item the list follows with its value
+  // there.
+  std::wstring shown = codeText;
+  for (const XmlNode& entry : node.childNodes()) {
+    if (present == nullptr) break;
+    if (entry.attributes().empty()) continue;
+    const std::optional<double> entryCode = CodeOf(entry.getAttribute(L"code").value_or(L""));
+    if (!entryCode || *entryCode != *code) continue;
+    FeatureDefinition* feature =
+        _ConfigurationHelper.GetFeatureDefinition(TrimString(entry.getAttribute(L"includeIf").value_or(L"")));
+    auto predicate = feature != nullptr
+                         ? reinterpret_cast<FeatureFunction>(GetCallbackFunction(_AppPath.str(), feature->GetModule()))
+                         : nullptr;
+    StateReader held(*present);
+    if (predicate == nullptr || predicate(&held, feature) == 0) continue;
+    if (const std::wstring text = TrimString(GetString(entry.getAttribute(L"label").value_or(L""))); !text.empty())
+      shown = text + L" (" + codeText + L")";
+    break;
+  }
   std::wstring because;
   if (const ConfigurationElementDefinition* relation =
           withheldBy != nullptr ? withheldBy->GetChildElement(L"refreshRelation") : nullptr) {

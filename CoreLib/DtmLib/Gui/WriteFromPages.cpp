@@ -15,6 +15,7 @@
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/ValueRules.h"
 #include "interfaces/XmlObject.h"
+#include "platform/xml/dom.h"
 #include "xmldocs/generic/AuditTrial.h"
 
 namespace DtmLib {
@@ -211,7 +212,38 @@ std::wstring DtmUIWriteBase::FieldLabel(const DataItemDefinition* definition) {
   if (definition == nullptr) return L"";
   com::Bstr label;
   if (_GenericDtm) _GenericDtm->GetString(com::Bstr(definition->GetLabel()).get(), label.Out());
-  return TrimString(label.str());
+  std::wstring text = TrimString(label.str());
+  if (definition->GetDataType() != DataItemType_Bit) return text;
+  const std::wstring parameter = ParameterOfBit(definition->GetName());
+  if (parameter.empty() || parameter == definition->GetName()) return text;
+  std::wstring parameterLabel =
+      FieldLabel(_ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(parameter) : nullptr);
+  if (parameterLabel.empty()) parameterLabel = parameter;
+  return text.empty() ? parameterLabel : text + L" (" + parameterLabel + L")";
+}
+
+std::wstring DtmUIWriteBase::ParameterOfBit(const std::wstring& itemName) {
+  if (!_BitParameters) {
+    _BitParameters.emplace();
+    // The device's commands read a bit item with the parameter that holds it
+    // (the command's process item) and place the bit in its value.
+    com::Bstr text;
+    xml::Document commands;
+    if (_GenericDtm &&
+        SUCCEEDED(_GenericDtm->GetFileContentAsBSTR(com::Bstr(L"FieldbusConfiguration.xml").get(), text.Out(),
+                                                     VARIANT_TRUE)) &&
+        !text.is_null() && commands.loadXML(text.str())) {
+      for (const xml::Node& command : commands.documentElement().selectNodes(L"//command[@processItemName]")) {
+        const std::wstring parameter = command.getAttribute(L"processItemName").value_or(L"");
+        for (const xml::Node& bit : command.selectNodes(L".//param[@source='Application']"))
+          _BitParameters->emplace(bit.getAttribute(L"name").value_or(L""), parameter);
+      }
+    } else {
+      DTM_LOG_ERROR("DtmUIBase::ParameterOfBit the device's commands could not be read");
+    }
+  }
+  const auto found = _BitParameters->find(itemName);
+  return found != _BitParameters->end() ? found->second : std::wstring();
 }
 
 ItemResultCollection DtmUIWriteBase::ChangeRefusals(const ItemValueCollection& change) {
@@ -290,10 +322,29 @@ bool DtmUIWriteBase::ValidateChangeAndShowWarning(const ItemValueCollection& cha
     if (label.empty()) label = name;
     listed += label + L": " + reason + L"\n";
   }
-  // One value: its reason as the check gave it; several: each refused field by its label.
-  const std::wstring message =
-      change.size() == 1 ? com::BstrToWString(refusals.at(0).Message()) + L"\nThe value was not written."
-                         : listed + L"None of the " + std::to_wstring(change.size()) + L" values changed was written.";
+  // One value: its reason as the check gave it; several: each refused field
+  // by its label. What was not written counts and names the user's own
+  // changes: a value the page took into the change (a held choice the list
+  // rebuilt for the user's edit no longer offers) is named by its refusal.
+  std::vector<std::wstring> own;
+  for (const ItemValue& value : change) {
+    if (_ChoicesMadeEdited.count(value.GetName()) != 0) continue;
+    std::wstring label =
+        FieldLabel(_ConfigurationHelper ? _ConfigurationHelper->GetDataItemDefinition(value.GetName()) : nullptr);
+    own.push_back(label.empty() ? value.GetName() : label);
+  }
+  std::wstring message;
+  if (change.size() == 1) {
+    message = com::BstrToWString(refusals.at(0).Message()) + L"\nThe value was not written.";
+  } else if (own.size() == 1) {
+    message = listed + L"The value changed (" + own.front() + L") was not written.";
+  } else {
+    std::wstring names;
+    for (const std::wstring& label : own) names += (names.empty() ? L"" : L", ") + label;
+    const std::size_t count = own.empty() ? change.size() : own.size();
+    message = listed + L"None of the " + std::to_wstring(count) + L" values changed" +
+              (names.empty() ? L"" : L" (" + names + L")") + L" was written.";
+  }
   ShowOkBox(L"messageExclamation", L"Warning", message);
   return false;
 }
@@ -591,9 +642,8 @@ void DtmUIWriteBase::AuditWrittenValue(IDTMDataControl* control, const std::wstr
   _DeviceValues[itemName] = written;
   if (document == nullptr || !newText || !oldText) return;
   if (definition == nullptr) return;
-  com::Bstr label;
-  if (_GenericDtm) _GenericDtm->GetString(com::Bstr(definition->GetLabel()).get(), label.Out());
-  document->VariableEvent(label.get(), com::Bstr(*oldText).get(), com::Bstr(*newText).get());
+  document->VariableEvent(com::Bstr(FieldLabel(definition)).get(), com::Bstr(*oldText).get(),
+                          com::Bstr(*newText).get());
 }
 
 }  // namespace DtmLib

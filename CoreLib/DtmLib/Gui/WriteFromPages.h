@@ -32,6 +32,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -99,14 +100,21 @@ class DtmUIWriteBase : public DtmUIBase {
   // false, with nothing collected, when an empty value refused stays edited
   // (it refuses the change it belongs to).
   bool CollectHotValues(ItemValueCollection& values);
-  // The field's name as the user reads it: the item's label in the DTM's language.
+  // The field's name as the user reads it: the item's label in the DTM's
+  // language; a bit of a parameter (a block's mode box) with the parameter's
+  // label, as the DTM names it ("Auto (Mode blk target)"), never a mode alone.
   std::wstring FieldLabel(const DataItemDefinition* definition);
+  // The parameter a bit item is a bit of, as the device's commands place it;
+  // empty for any other item.
+  std::wstring ParameterOfBit(const std::wstring& itemName);
 
   // The names of the change CollectionHotItems last judged and took: its
   // write is not judged again.
   std::set<std::wstring> _JudgedChange;
   // The device's value of each collected item before its write, by item name.
   std::map<std::wstring, com::Variant> _ChangedFrom;
+  // Bit item -> its parameter, read from the device's commands once.
+  std::optional<std::map<std::wstring, std::wstring>> _BitParameters;
 };
 
 }  // namespace DtmLib

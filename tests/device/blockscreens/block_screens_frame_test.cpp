@@ -367,7 +367,8 @@ TEST_F(BlockScreenTest, ResourceBlockApplyWithAnInvalidDateWritesNothingOfTheCha
   EXPECT_EQ(dialogs[0].request.message,
             L"Test date: \"13/01/23 10:00:00\" is not a date and time its page takes: month/day/year "
             L"hour:minute:second (as 12/31/23 23:59:59) with month 1 to 12, day 1 to 31, a year of two or four "
-            L"digits, hour 0 to 23, minute and second 0 to 59\nNone of the 2 values changed was written.");
+            L"digits, hour 0 to 23, minute and second 0 to 59\n"
+            L"None of the 2 values changed (Test date, Test integer8) was written.");
   EXPECT_EQ(transmitter_->ItemNumber(L"rb_test_integer8"), integerBefore) << "a value of the refused change was written";
   EXPECT_EQ(transmitter_->ItemBytes(L"rb_test_date"), dateBefore) << "the invalid date was written";
   EXPECT_TRUE(IsHot(L"rb_test_date")) << "the refused date is no longer marked: the next Apply would not check it";
@@ -500,9 +501,18 @@ TEST_F(BlockScreenTest, TwoModeBoxesOfOneApplyAreOneTargetOnEveryBlockPage) {
       for (const ModeMove& move : {to, from}) {
         SCOPED_TRACE(std::string("to ") + move.text);
         std::size_t dialogs = Dialogs().size();
+        const std::uint64_t audits = frame_->Container().Events().Mark();
         Do(ModeSteps(page, move));
         EXPECT_EQ(DialogsSince(dialogs), std::vector<std::wstring>()) << "a box of the change was refused";
         EXPECT_EQ(transmitter_->ItemNumber(target), move.mode);
+        // The audit trail names each box with the parameter it is a bit of,
+        // as every other item is named: never a mode alone.
+        const auto audited = frame_->Container().Events().Since(audits, frame::FrameEventKind::AuditTrailEvent);
+        ASSERT_EQ(audited.size(), 1u) << "the Apply sent no audit-trail event, or several";
+        for (const char* box : {"Auto", "Out of Service"}) {
+          EXPECT_NE(audited[0].text.find(platform::Widen(box) + L" (Mode blk target)"), std::wstring::npos)
+              << platform::Narrow(audited[0].text);
+        }
         Do({"--wait", "2500"});
         EXPECT_EQ(transmitter_->ItemNumber(actual), move.mode);
         EXPECT_FALSE(IsHot(target + L"_auto_bit") || IsHot(target + L"_oos_bit")) << "a written box is still edited";
@@ -618,9 +628,12 @@ TEST_F(BlockScreenTest, TwoBoundValuesInOneOfflineApplyAreTakenWholeOrRefusedWho
       } else {
         ASSERT_EQ(shown.size(), 1u) << "the refusal was not told once";
         EXPECT_EQ(shown[0].rfind(L"Warning: ", 0), 0u) << platform::Narrow(shown[0]);
-        const std::wstring nothing = row.first && row.second ? L"\nNone of the 2 values changed was written."
-                                                             : L"\nThe value was not written.";
-        EXPECT_TRUE(shown[0].ends_with(nothing)) << platform::Narrow(shown[0]);
+        if (row.first && row.second) {
+          EXPECT_NE(shown[0].find(L"\nNone of the 2 values changed ("), std::wstring::npos) << platform::Narrow(shown[0]);
+          EXPECT_TRUE(shown[0].ends_with(L") was written.")) << platform::Narrow(shown[0]);
+        } else {
+          EXPECT_TRUE(shown[0].ends_with(L"\nThe value was not written.")) << platform::Narrow(shown[0]);
+        }
         if (row.first) {
           EXPECT_TRUE(IsHot(first)) << "the refused value is no longer edited";
           EXPECT_EQ(ValueOf(first).rfind(platform::Widen(row.first), 0), 0u) << "the refused text is gone";
@@ -690,7 +703,11 @@ TEST_F(BlockScreenTest, AMonitorsParameterListFollowsTheBlockTypeChosenBeforeApp
     ASSERT_EQ(shown.size(), 1u) << "the refusal was not told once";
     EXPECT_EQ(shown[0].rfind(L"Warning: SPM 2 Parameter: ", 0), 0u) << platform::Narrow(shown[0]);
     EXPECT_NE(shown[0].find(L"Analog input block"), std::wstring::npos) << platform::Narrow(shown[0]);
-    EXPECT_TRUE(shown[0].ends_with(L"\nNone of the 2 values changed was written.")) << platform::Narrow(shown[0]);
+    // The held parameter is named as the page showed it before the block
+    // changed; what was not written is the user's one change, not the
+    // parameter the page took into it.
+    EXPECT_NE(shown[0].find(L"Sensor 2 (29) is not a choice of"), std::wstring::npos) << platform::Narrow(shown[0]);
+    EXPECT_TRUE(shown[0].ends_with(L"\nThe value changed (SPM 2 Block Type) was not written.")) << platform::Narrow(shown[0]);
     EXPECT_TRUE(IsHot(L"tb3_spm2_block_type") && IsHot(L"tb3_spm2_param_index"))
         << "the refused change is no longer edited";
     if (online) {

@@ -102,6 +102,9 @@ TEST_F(ChangeCheckTest, AChangeIsJudgedByTheStateItLeavesAndEachRefusalNamesItsR
   const std::wstring trendLower = Text(L"RANGE_ERROR_TREND_LOWER");
   const std::wstring trendUpper = Text(L"RANGE_ERROR_TREND_UPPER");
   const std::wstring threshold = Text(L"DRIFT_THRESHOLD_RANGE_ERROR");
+  // A refused choice is named as the page shows it before the change: code 14
+  // of the transducer block the data set holds is Sensor 1.
+  const std::wstring sensor1 = Text(L"Sensor_1_param_label");
   const std::vector<Case> cases = {
       {"a range moved wholly above its old ends", {}, {{kLower, L"900"}, {kUpper, L"1000"}}, {}, {{kLower, L"900"}}},
       {"a range moved wholly below its old ends", {}, {{kUpper, L"-300"}, {kLower, L"-500"}}, {}, {{kUpper, L"-300"}}},
@@ -127,7 +130,7 @@ TEST_F(ChangeCheckTest, AChangeIsJudgedByTheStateItLeavesAndEachRefusalNamesItsR
        {{L"tb3_spm2_block_type", L"257"}, {L"tb3_spm2_param_index", L"7"}}, {}, {{L"tb3_spm2_param_index", L"7"}}},
       {"a choice the list of the block type it follows does not offer", {},
        {{L"tb3_spm2_block_type", L"257"}, {L"tb3_spm2_param_index", L"14"}},
-       {{L"tb3_spm2_param_index", L"14 is not a choice of "}}, {}},
+       {{L"tb3_spm2_param_index", sensor1 + L" (14) is not a choice of "}}, {}},
       // A block type changed alone is judged with the parameter held: a
       // parameter index names a parameter of the block type, so one the new
       // type's list lacks names nothing of it. Units or a connection name
@@ -136,7 +139,8 @@ TEST_F(ChangeCheckTest, AChangeIsJudgedByTheStateItLeavesAndEachRefusalNamesItsR
       // choice before the change the change's doing.
       {"a block type changed alone, its parameter none of the new type's list", {{L"tb3_spm2_param_index", L"14"}},
        {{L"tb3_spm2_block_type", L"257"}},
-       {{L"tb3_spm2_block_type", L"keeps its value: 14 is not a choice of "}}, {{L"tb3_spm2_block_type", L"257"}}},
+       {{L"tb3_spm2_block_type", L"keeps its value: " + sensor1 + L" (14) is not a choice of "}},
+       {{L"tb3_spm2_block_type", L"257"}}},
       {"a block type changed alone, its parameter one of the new type's list", {{L"tb3_spm2_param_index", L"14"}},
        {{L"tb3_spm2_block_type", L"294"}}, {}, {}},
       {"a block type changed alone, its parameter no choice before either",

@@ -155,15 +155,17 @@ TEST_F(EntryTruthScenarioTest, ATextLongerThanItsItemIsRefusedAndNeverWrittenCut
 
 // A check box's change is logged from the device's state to the new one
 // (the box's own previous value follows the click). The simulated alerts
-// take input only while the device reports simulation active.
+// take input only while the device reports simulation active. A box that is
+// a bit of a parameter is named with the parameter, as the DTM names it.
 TEST_F(EntryTruthScenarioTest, TheAuditTrailLogsACheckBoxFromTheDevicesStateToTheNewOne) {
   const CommandResult run =
       RunCommand({"open", project_, "9729", "--sim", "rb_simulate_enable_disable=2", "--sim", "rb_block_err=0x1000",
                   "--set", "rb_dia_sim_check_bit=1", "--press", "Apply", "--set", "rb_dia_sim_check_bit=0", "--press",
                   "Apply"});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_EQ(AuditLines(run.out), (std::vector<std::string>{"OnAuditTrailEvent TT-101: Check Function: 0 -> 1",
-                                                           "OnAuditTrailEvent TT-101: Check Function: 1 -> 0"}))
+  EXPECT_EQ(AuditLines(run.out),
+            (std::vector<std::string>{"OnAuditTrailEvent TT-101: Check Function (Fd simulate value): 0 -> 1",
+                                      "OnAuditTrailEvent TT-101: Check Function (Fd simulate value): 1 -> 0"}))
       << run.out;
 }
 

@@ -72,8 +72,10 @@ TEST_F(ValuePathsTest, AWholeNumberItemRefusesAFractionOnEveryPathAndWritesAWhol
   offline.insert(offline.end(), {"--press", "Apply", "--answer", "not applied=buttonNo"});
   const CommandResult offlineApply = RunCommand(offline);
   EXPECT_EQ(offlineApply.code, 0) << offlineApply.out << offlineApply.err;
-  // One change: one box names each refused value by its field.
-  EXPECT_TRUE(Contains(offlineApply.out, "None of the 3 values changed was written.")) << offlineApply.out;
+  // One change: one box names each refused value by its field, and what was
+  // not written names the values the user changed.
+  const std::string noneWritten = "None of the 3 values changed (Alert key, Shed rcas, Strategy) was written.";
+  EXPECT_TRUE(Contains(offlineApply.out, noneWritten)) << offlineApply.out;
   for (const Row& row : rows) {
     EXPECT_TRUE(Contains(offlineApply.out, std::string(row.label) + ": " + refusal(row) + "\n")) << offlineApply.out;
     EXPECT_EQ(StoredValues(project_).at(platform::Widen(row.item)), before.at(platform::Widen(row.item)));
@@ -85,7 +87,7 @@ TEST_F(ValuePathsTest, AWholeNumberItemRefusesAFractionOnEveryPathAndWritesAWhol
   online.insert(online.end(), {"--press", "Apply", "--answer", "not applied=buttonNo"});
   const CommandResult onlineApply = RunCommand(online);
   EXPECT_EQ(onlineApply.code, 0) << onlineApply.out << onlineApply.err;
-  EXPECT_TRUE(Contains(onlineApply.out, "None of the 3 values changed was written.")) << onlineApply.out;
+  EXPECT_TRUE(Contains(onlineApply.out, noneWritten)) << onlineApply.out;
   for (const Row& row : rows)
     EXPECT_TRUE(Contains(onlineApply.out, std::string(row.label) + ": " + refusal(row) + "\n")) << onlineApply.out;
   EXPECT_FALSE(Contains(onlineApply.out, "OnAuditTrailEvent")) << onlineApply.out;
@@ -252,7 +254,9 @@ TEST_F(ValuePathsTest, ACommandIsShownReadOnlyOfflineAndNoDownloadSendsIt) {
   const CommandResult set = RunCommand({"open", project_, "250", "--offline", "--tab", "3", "--set",
                                         "tb1_tc_resistance_snsr1_trigger=Trigger now", "--press", "Apply"});
   EXPECT_EQ(set.code, 1) << set.out << set.err;
-  EXPECT_TRUE(Contains(set.err, "the control of tb1_tc_resistance_snsr1_trigger takes no input (disabled)")) << set.err;
+  EXPECT_TRUE(Contains(set.err, "the control of tb1_tc_resistance_snsr1_trigger takes no input (disabled); offline the "
+                                "data set does not keep the item for a download: it is set with the device online"))
+      << set.err;
 
   // A data set holding the commands, each marked changed as the DTM marks
   // a value set offline: the download writes everything else and none of them.
@@ -629,11 +633,11 @@ TEST_F(ValuePathsTest, ASensorTypeIsTakenWithTheConnectionTheDeviceHoldsOnEveryP
   const CommandResult refused = RunCommand({"open", project_, "101", "--nav", "ConfigureMonitor2", "--set",
                                             "tb3_spm2_block_type=257", "--press", "Apply"});
   EXPECT_NE(refused.code, 0) << refused.out << refused.err;
-  EXPECT_TRUE(Contains(refused.out, "14 is not a choice of ")) << refused.out;
+  EXPECT_TRUE(Contains(refused.out, "IN_4 (14) is not a choice of ")) << refused.out;
   EXPECT_EQ(StoredValues(project_), stored);
   const CommandResult write = RunCommand({"write", project_, "tb3_spm2_block_type=257"});
   EXPECT_NE(write.code, 0) << write.out << write.err;
-  EXPECT_TRUE(Contains(write.out, "keeps its value: 14 is not a choice of ")) << write.out;
+  EXPECT_TRUE(Contains(write.out, "keeps its value: IN_4 (14) is not a choice of ")) << write.out;
 }
 
 }  // namespace

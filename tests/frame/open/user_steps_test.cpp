@@ -234,7 +234,11 @@ TEST_F(UserStepRunTest, ADisabledControlOrOneInADisabledPageTakesNoInput) {
     SCOPED_TRACE(c.how);
     const std::vector<std::string> before = frame::UnappliedValues(window_);
     c.disable(true);
-    EXPECT_EQ(Run({"--set", "damping=7"}), "--set damping=7: the control of damping takes no input (disabled)");
+    // Why: the control disabled by its page, or a window it lies in disabled.
+    const std::string why = std::string(c.how) == "its page" ? "; the page around the field is disabled now"
+                                                             : "; this page shows the item's value only (the page "
+                                                               "makes the field read-only)";
+    EXPECT_EQ(Run({"--set", "damping=7"}), "--set damping=7: the control of damping takes no input (disabled)" + why);
     if (std::string(c.how) == "its page") {
       EXPECT_EQ(Run({"--press", "Apply"}), "--press Apply: the button Apply is disabled");
     }

@@ -474,6 +474,12 @@ TEST_F(ReadWriteTest, ReadPrintsEachItemAsTheDtmShowsIt) {
        Named("tb1_primary_value_range_2_eu_100_r_2") + " = inf " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
       {"tb1_primary_value_range_2_eu_0_r_2",
        Named("tb1_primary_value_range_2_eu_0_r_2") + " = NaN " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
+      // a list that follows another item (a block's parameters follow its
+      // type, not read here): code 18 is IN_3 of an Arithmetic block, CAS_IN
+      // of a PID block and nothing of a transducer block
+      {"tb3_spm4_param_index", Named("tb3_spm4_param_index") + " = " + Text(L"IN_3_param_label") + "  (status 0x00000000, good)\n"},
+      {"tb3_spm3_param_index", Named("tb3_spm3_param_index") + " = " + Text(L"CAS_IN_param_label") + "  (status 0x00000000, good)\n"},
+      {"tb3_spm2_param_index", Named("tb3_spm2_param_index") + " = 18[Undefined]  (status 0x00000000, good)\n"},
   };
   std::vector<std::string> args = {"read", project_,
                                    "--sim", "tb1_primary_value_range_1_eu_100_r_1=150.25",
@@ -484,7 +490,10 @@ TEST_F(ReadWriteTest, ReadPrintsEachItemAsTheDtmShowsIt) {
                                    "--sim", "tb1_primary_value_range_1_eu_0_r_1=-inf",
                                    "--sim", "tb1_primary_value_range_2_eu_100_r_2=inf",
                                    "--sim", "tb1_primary_value_range_2_eu_0_r_2=nan",
-                                   "--sim", "tb1_primary_value_range_2_units_index_r_2=1002"};
+                                   "--sim", "tb1_primary_value_range_2_units_index_r_2=1002",
+                                   "--sim", "tb3_spm4_block_type=295", "--sim", "tb3_spm4_param_index=18",
+                                   "--sim", "tb3_spm3_block_type=264", "--sim", "tb3_spm3_param_index=18",
+                                   "--sim", "tb3_spm2_block_type=281", "--sim", "tb3_spm2_param_index=18"};
   for (const Case& c : cases) args.push_back(c.item);
   CommandResult result = RunCommand(args);
   ASSERT_EQ(result.code, 0) << result.out << result.err;

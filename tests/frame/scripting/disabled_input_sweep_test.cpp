@@ -404,7 +404,7 @@ class DisabledInputCommandTest : public frame_test::DeviceProjectTest {};
 // user can learn it: a field its page opens while the block is Out of
 // Service says so (its tooltip), an item the device only reports is
 // read-only, the user level observer changes nothing; a field disabled for
-// good on its page gives no reason. The device, read back in a new process,
+// good on its page says the page only shows it. The device, read back in a new process,
 // and the project hold what they held. Each field the page said would take
 // input Out of Service takes the value with its block Out of Service; the
 // read-only item still takes none.
@@ -415,12 +415,13 @@ TEST_F(DisabledInputCommandTest, ASetOfADisabledControlFailsSayingWhyAndTheDevic
     std::string refusal;             // the end of the error line
     std::string kept;                // the value `read` shows afterwards
   };
-  const std::string outOfService = "; the page says \"Settings can be changed while the block is Out of Service.\"";
+  const std::string outOfService = "; its tooltip says \"Settings can be changed while the block is Out of Service.\"";
   const std::string readOnly = "; the item is read-only: the device reports it";
+  const std::string shownOnly = "; this page shows the item's value only (the page makes the field read-only)";
   const Row rows[] = {
-      {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=0", "", "= Enabled"},
-      {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=Disabled", "", "= Enabled"},
-      {{"250", "--tab", "Custom Parameters"}, "tb1_tc_resistance_snsr1_trigger=1", "", "= Off"},
+      {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=0", shownOnly, "= Enabled"},
+      {{"250", "--tab", "Custom Parameters"}, "tb1_minmax_track_enable=Disabled", shownOnly, "= Enabled"},
+      {{"250", "--tab", "Custom Parameters"}, "tb1_tc_resistance_snsr1_trigger=1", shownOnly, "= Off"},
       {{"250", "--tab", "Custom Parameters"}, "tb1_calibrator_mode=On", outOfService, "= Off"},
       {{"250", "--tab", "Standard Parameters"}, "tb1_sensor_type_1=129", outOfService, "= Pt 100 a=0.00385"},
       {{"240", "--tab", "Standard Parameters"}, "rb_fault_state=2", readOnly, "= Clear"},
@@ -493,13 +494,19 @@ TEST_F(DisabledInputCommandTest, ASetOfADisabledControlFailsSayingWhyAndTheDevic
     return bytes.str();
   };
   const std::string before = projectBytes();
-  for (const char* set : {"rb_restart=1", "rb_write_lock=2", "rb_set_fstate=2", "rb_clr_fstate=2", "rb_fault_state=2",
-                          "rb_rs_state=2"}) {
+  // Each says why: a value no download writes is set online; the device's
+  // own report is read-only.
+  const std::string setOnline =
+      "; offline the data set does not keep the item for a download: it is set with the device online";
+  const std::pair<const char*, std::string> offlineRows[] = {
+      {"rb_restart=1", setOnline},        {"rb_write_lock=2", setOnline}, {"rb_set_fstate=2", setOnline},
+      {"rb_clr_fstate=2", setOnline},     {"rb_fault_state=2", readOnly}, {"rb_rs_state=2", readOnly}};
+  for (const auto& [set, why] : offlineRows) {
     SCOPED_TRACE(set);
     const CommandResult run = RunCommand({"open", project_, "101", "--nav", "RBStandard", "--set", set, "--press",
                                           "Apply"});
     EXPECT_EQ(run.code, 1) << run.out << run.err;
-    EXPECT_TRUE(frame_test::Contains(run.err, "takes no input (disabled)")) << run.err;
+    EXPECT_TRUE(frame_test::Contains(run.err, "takes no input (disabled)" + why + "\n")) << run.err;
   }
   EXPECT_EQ(projectBytes(), before);
 }

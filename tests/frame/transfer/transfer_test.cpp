@@ -1412,7 +1412,8 @@ TEST_F(TransferTest, ADownloadWritesABlockTypeWithItsParameterOrNeither) {
       {"the PV refused by the new device", {"tb3_spm2_block_type=257", "tb3_spm2_param_index=7"},
        {"--sim-refuse", "tb3_spm2_param_index=7"}, false, "written, then put back as the device held it"},
       {"an analog input block with the new device's parameter",
-       {"tb3_spm2_block_type=257", "tb3_spm2_param_index=29"}, {}, false, "keeps its value: 29 is not a choice of "},
+       {"tb3_spm2_block_type=257", "tb3_spm2_param_index=29"}, {}, false,
+       "keeps its value: Sensor 2 (29) is not a choice of "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
