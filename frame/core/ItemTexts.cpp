@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "CoreLib/DtmLib/SetOfModes.h"
 #include "platform/com/bstr.h"
 #include "platform/text/checked_format.h"
 
@@ -134,8 +135,14 @@ std::wstring ItemTexts::EnumerationText(const ItemInfo& info, const std::wstring
     }
     if (match == nullptr) match = &entry;
   }
-  if (match == nullptr) return value + L"[Undefined]";
-  return String(match->label);
+  if (match != nullptr) return String(match->label);
+  // A set of block modes the list does not name: the names of its modes.
+  if (DtmLib::IsSetOfModesEnumeration(info.enumeration)) {
+    std::vector<DtmLib::ModeEntry> modes;
+    for (const EnumEntry& entry : info.entries) modes.push_back({entry.code, String(entry.label)});
+    if (std::optional<std::wstring> text = DtmLib::SetOfModesText(value, modes)) return *text;
+  }
+  return value + L"[Undefined]";
 }
 
 }  // namespace frame
