@@ -597,13 +597,30 @@ void ChangePlan::Fail(ChangeDevice& device, const std::vector<std::size_t>& fail
                          : std::wstring(L"its mode as found could not be read")))
             .get()));
   }
-  // A step kept back only because a write it needs was not taken says so.
+  // A step kept back only because a write it needs was not taken says so;
+  // one kept back only because its change goes whole names the writes that
+  // were not taken, the reason being theirs, not its own.
   std::set<std::size_t> failedGroups;
-  for (std::size_t f : failed) failedGroups.insert(needs_[f].group);
+  std::wstring failedLabels;
+  std::size_t failedCount = 0;
+  for (std::size_t f : failed) {
+    failedGroups.insert(needs_[f].group);
+    for (const DtmLib::ItemValue& value : steps_[f].values) {
+      failedLabels += (failedLabels.empty() ? L"" : L", ") + rules_.ItemLabel(value.GetName());
+      ++failedCount;
+    }
+  }
   for (std::size_t i = 0; i < count; ++i) {
     if (!hit[i] || state_[i] != State::kPending) continue;
-    const bool needer = undo_ == DtmLib::ChangeUndo::kGroup && failedGroups.count(needs_[i].group) == 0;
-    MarkNotSent(i, needer ? L"a write it needs was not taken: " + why : why);
+    const bool other = failedGroups.count(needs_[i].group) == 0;
+    if (!other || failedLabels.empty()) {
+      MarkNotSent(i, why);
+    } else if (undo_ == DtmLib::ChangeUndo::kGroup) {
+      MarkNotSent(i, L"a write it needs was not taken: " + why);
+    } else {
+      MarkNotSent(i, L"the change is written whole or not at all, and " + failedLabels +
+                         (failedCount == 1 ? L" was" : L" were") + L" not taken: " + why);
+    }
   }
   for (std::size_t f : failed)
     if (state_[f] == State::kPending) MarkNotSent(f, why);

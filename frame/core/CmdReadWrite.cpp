@@ -29,11 +29,14 @@
 // both commands refuse them, saying what they are.
 #include <algorithm>
 #include <cstdint>
+#include <cwctype>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/SetOfModes.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/DtmLib/ValueRules.h"
 #include "frame/core/CommandList.h"
@@ -159,24 +162,36 @@ bool PrintSetting(std::ostream& out, ItemTexts& texts, IGenericDtm* dtm, const s
 
 namespace {
 
-// Why `write` refuses the text for the item before the DTM's value check;
-// empty when it takes it, with `value` the value it then sends.
 // Whether `text` is a whole number of an item of block modes whose every set
 // bit is the code of one of its entries.
 bool IsSetOfEntries(const ItemInfo& info, const std::wstring& text) {
-  if (info.enumeration != L"BlockMode" || text.empty() || text.size() > 3 ||
-      !std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
-    return false;
-  const std::optional<std::uint64_t> bits = DtmLib::BitsOf(com::Variant::Str(text).raw());
-  if (!bits || *bits == 0) return false;
-  std::uint64_t known = 0;
-  for (const EnumEntry& entry : info.entries) {
-    const std::optional<std::uint64_t> code = DtmLib::BitsOf(com::Variant::Str(entry.code).raw());
-    if (code && (*code & (*code - 1)) == 0) known |= *code;
-  }
-  return (*bits & ~known) == 0;
+  if (!DtmLib::IsSetOfModesEnumeration(info.enumeration)) return false;
+  std::vector<DtmLib::ModeEntry> modes;
+  for (const EnumEntry& entry : info.entries) modes.push_back({entry.code, entry.label});
+  return DtmLib::ModesOfSet(text, modes).has_value();
 }
 
+// Whether `text` is the code of one of the item's entries.
+bool IsCode(const ItemInfo& info, const std::wstring& text) {
+  return std::any_of(info.entries.begin(), info.entries.end(), [&](const EnumEntry& entry) { return entry.code == text; });
+}
+
+// The text without its blanks at either end and a "+" before it (a "+"
+// before a "-" is a second sign, kept).
+std::wstring WithoutBlankOrPlus(const std::wstring& text) {
+  const auto blank = [](wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; };
+  const auto trim = [&](std::wstring t) {
+    while (!t.empty() && blank(t.front())) t.erase(t.begin());
+    while (!t.empty() && blank(t.back())) t.pop_back();
+    return t;
+  };
+  std::wstring bare = trim(text);
+  if (bare.size() > 1 && bare[0] == L'+' && bare[1] != L'-') bare = trim(bare.substr(1));
+  return bare;
+}
+
+// Why `write` refuses the text for the item before the DTM's value check;
+// empty when it takes it, with `value` the value it then sends.
 std::string TextRefusal(ItemTexts& texts, IGenericDtm* dtm, const std::wstring& name, const std::wstring& text,
                         com::Variant* value) {
   const ItemInfo* info = texts.Describe(name);
@@ -191,6 +206,15 @@ std::string TextRefusal(ItemTexts& texts, IGenericDtm* dtm, const std::wstring& 
     // is one entry's code, sent unchanged, as the download and the DTM's
     // check take it.
     if (!texts.IsEntry(*info, text) && !IsSetOfEntries(*info, text)) {
+      // A code written with a blank at either end or a "+" before it is
+      // refused for how it is written, with the reason the DTM's check gives
+      // it on every other path (a downloaded data set, a page).
+      if (const std::wstring bare = WithoutBlankOrPlus(text);
+          bare != text && (IsCode(*info, bare) || IsSetOfEntries(*info, bare))) {
+        const std::wstring why =
+            DtmLib::TypeRefusal(DtmLib::DataItemTypeFromName(info->type), com::Variant::Str(text).raw());
+        if (!why.empty()) return N(why);
+      }
       std::string choices;
       for (const EnumEntry& entry : info->entries) {
         const std::string choice = N(entry.code) + " (" + N(texts.String(entry.label)) + ")";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "CoreLib/DtmLib/SetOfModes.h"
 #include "platform/com/bstr.h"
 #include "platform/text/checked_format.h"
 
@@ -157,12 +158,20 @@ std::wstring ItemTexts::EnumerationText(const ItemInfo& info, const std::wstring
     if (!entry.conditional()) return String(entry.label);
     offered.push_back(&entry);
   }
-  if (offered.empty()) return value + L"[Undefined]";
-  const bool oneMeaning = std::all_of(offered.begin(), offered.end(),
-                                      [&](const EnumEntry* entry) { return entry->label == offered.front()->label; });
-  if (oneMeaning) return String(offered.front()->label);
-  for (const EnumEntry* entry : offered)
-    if (Holds(entry->condition)) return String(entry->label);
+  if (!offered.empty()) {
+    const bool oneMeaning = std::all_of(offered.begin(), offered.end(),
+                                        [&](const EnumEntry* entry) { return entry->label == offered.front()->label; });
+    if (oneMeaning) return String(offered.front()->label);
+    for (const EnumEntry* entry : offered)
+      if (Holds(entry->condition)) return String(entry->label);
+    return value + L"[Undefined]";
+  }
+  // A set of block modes the list does not name: the names of its modes.
+  if (DtmLib::IsSetOfModesEnumeration(info.enumeration)) {
+    std::vector<DtmLib::ModeEntry> modes;
+    for (const EnumEntry& entry : info.entries) modes.push_back({entry.code, String(entry.label)});
+    if (std::optional<std::wstring> text = DtmLib::SetOfModesText(value, modes)) return *text;
+  }
   return value + L"[Undefined]";
 }
 

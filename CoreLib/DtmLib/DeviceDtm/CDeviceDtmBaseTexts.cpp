@@ -23,6 +23,7 @@
 #include "CoreLib/DtmLib/BlockEntryLog.h"
 #include "CoreLib/DtmLib/Configuration/CallbackDefinitions.h"
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
+#include "CoreLib/DtmLib/SetOfModes.h"
 #include "CoreLib/DtmLib/Configuration/EnumerationDefinition.h"
 #include "CoreLib/DtmLib/Configuration/SharedConfigurations.h"
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
@@ -202,6 +203,7 @@ std::wstring CDeviceDtmBase::GetEnumerationString(const std::wstring& enumeratio
     DTM_LOG_ERROR(" DtmUIBase::SetEnumDefinition : enumXML is Null");
     return {};
   }
+  std::vector<ModeEntry> modes;  // the entries that apply, their labels' keys
   for (const XmlNode& entry : node.childNodes()) {
     if (entry.attributes().empty()) continue;
     const std::wstring condition = TrimString(entry.getAttribute(L"includeIf").value_or(L""));
@@ -235,6 +237,12 @@ std::wstring CDeviceDtmBase::GetEnumerationString(const std::wstring& enumeratio
       if (!present) continue;
     }
     if (value == code) return GetLocalizedString(label);
+    modes.push_back({code, label});
+  }
+  // A set of block modes the list does not name: the names of its modes.
+  if (IsSetOfModesEnumeration(enumerationName)) {
+    for (ModeEntry& mode : modes) mode.label = GetLocalizedString(mode.label);
+    if (std::optional<std::wstring> text = SetOfModesText(value, modes)) return *text;
   }
   return value + L"[Undefined]";
 }

@@ -466,7 +466,12 @@ TEST_F(ReadWriteTest, ReadPrintsEachItemAsTheDtmShowsIt) {
       {"tb1_primary_value_range_1_units_index_r_1",
        Named("tb1_primary_value_range_1_units_index_r_1") + " = " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
       // a code no enumeration entry has
-      {"rb_mode_blk_normal", Named("rb_mode_blk_normal") + " = 3[Undefined]  (status 0x00000000, good)\n"},
+      {"rb_mode_blk_normal", Named("rb_mode_blk_normal") + " = 0[Undefined]  (status 0x00000000, good)\n"},
+      // a set of block modes no entry names: its modes' names, the highest bit first
+      {"tb1_mode_blk_normal", Named("tb1_mode_blk_normal") + " = " + Text(L"BlockMode_2_label") + "/" +
+                                  Text(L"BlockMode_1_label") + "  (status 0x00000000, good)\n"},
+      {"tb1_mode_blk_permitted", Named("tb1_mode_blk_permitted") + " = " + Text(L"BlockMode_128_label") + "/" +
+                                     Text(L"BlockMode_16_label") + "  (status 0x00000000, good)\n"},
       // infinities by their sign, not as "not a number"
       {"tb1_primary_value_range_1_eu_0_r_1",
        Named("tb1_primary_value_range_1_eu_0_r_1") + " = -inf " + Text(L"Units_1002_label") + "  (status 0x00000000, good)\n"},
@@ -486,7 +491,9 @@ TEST_F(ReadWriteTest, ReadPrintsEachItemAsTheDtmShowsIt) {
                                    "--sim", "tb1_primary_value_range_1_units_index_r_1=1002",
                                    "--sim", "rb_tag_desc=Boiler feed",
                                    "--sim", "rb_mode_blk_target=8",
-                                   "--sim", "rb_mode_blk_normal=3",
+                                   "--sim", "rb_mode_blk_normal=0",
+                                   "--sim", "tb1_mode_blk_normal=3",
+                                   "--sim", "tb1_mode_blk_permitted=144",
                                    "--sim", "tb1_primary_value_range_1_eu_0_r_1=-inf",
                                    "--sim", "tb1_primary_value_range_2_eu_100_r_2=inf",
                                    "--sim", "tb1_primary_value_range_2_eu_0_r_2=nan",
@@ -804,16 +811,25 @@ TEST_F(ReadWriteTest, ASetOfBlockModesIsWrittenAsTheWholeNumberOfItsModes) {
   };
   const std::string noneOfItsValues = "is none of its values";
   const Case cases[] = {
-      {{"tb1_mode_blk_permitted=152"}, "", {{"tb1_mode_blk_permitted", "152"}}},
+      {{"tb1_mode_blk_permitted=152"},
+       "",
+       {{"tb1_mode_blk_permitted",
+         Text(L"BlockMode_128_label") + "/" + Text(L"BlockMode_16_label") + "/" + Text(L"BlockMode_8_label")}}},
       {{"rb_mode_blk_permitted=136"}, "", {{"rb_mode_blk_permitted", Text(L"BlockMode_136_label")}}},
       {{"tb1_mode_blk_target=128", "tb1_mode_blk_permitted=144"},
        "",
-       {{"tb1_mode_blk_target", Text(L"BlockMode_128_label")}, {"tb1_mode_blk_permitted", "144"}}},
+       {{"tb1_mode_blk_target", Text(L"BlockMode_128_label")},
+        {"tb1_mode_blk_permitted", Text(L"BlockMode_128_label") + "/" + Text(L"BlockMode_16_label")}}},
       {{"tb1_mode_blk_permitted=256"}, noneOfItsValues, {}},
       {{"tb1_mode_blk_permitted=0"}, noneOfItsValues, {}},
       {{"tb1_mode_blk_permitted=1.5"}, noneOfItsValues, {}},
       {{"tb1_mode_blk_permitted=-8"}, noneOfItsValues, {}},
       {{"tb1_mode_blk_permitted=0x98"}, noneOfItsValues, {}},
+      // A set written with a blank or a "+" is refused for how it is written,
+      // as the DTM's check refuses it on every other path.
+      {{"tb1_mode_blk_permitted= 152"},
+       "refused, the item takes a whole number written with no blank or \"+\" sign, not \" 152\"",
+       {}},
       {{"tb1_mode_blk_permitted=24"}, "The permitted modes must include Out of Service.", {}},
       {{"tb1_mode_blk_permitted=144"}, "The permitted modes must include the block's target mode.", {}},
   };
@@ -875,8 +891,15 @@ TEST_F(ReadWriteTest, WriteRefusesFractionsForWholeNumberItemsAndCountsWhatItWro
       {"rb_test_boolean", "0.4", "the item takes whole numbers only, not \"0.4\""},
       {"rb_test_boolean", "1e0", "the item takes whole numbers only, not \"1e0\""},
       {"rb_test_boolean", "2", "2 is outside the range of a Bool item (-1 to 1)"},
+      // An enumerated item's code with a blank or a "+": refused for how it
+      // is written (the reason a downloaded data set gets), not as none of
+      // its values.
+      {"tb1_sensor_type_1", " 104", "the item takes a whole number written with no blank or \"+\" sign, not \" 104\""},
+      {"tb1_sensor_type_2", "+104", "the item takes a whole number written with no blank or \"+\" sign, not \"+104\""},
+      {"rb_mode_blk_target", "8 ", "the item takes a whole number written with no blank or \"+\" sign, not \"8 \""},
   };
-  const std::vector<std::string> kept = {"rb_test_time_diff", "rb_test_bitstring", "rb_test_boolean"};
+  const std::vector<std::string> kept = {"rb_test_time_diff", "rb_test_bitstring", "rb_test_boolean",
+                                         "tb1_sensor_type_1", "tb1_sensor_type_2", "rb_mode_blk_target"};
   std::vector<std::string> readKept = {"read", project_};
   readKept.insert(readKept.end(), kept.begin(), kept.end());
   const CommandResult before = RunCommand(readKept);

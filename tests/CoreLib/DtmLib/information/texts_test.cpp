@@ -259,6 +259,38 @@ TEST_F(InformationTest, EnumerationEntriesWithConditionsAskEachFeatureOncePerRun
   EXPECT_TRUE(log.At("ERROR", "CDeviceDtmBase").empty());
 }
 
+// A block's modes held as one number: a set the list names by its own code
+// shows that entry's label; any other set whose every bit is one listed mode
+// shows its modes' names joined by "/", the highest bit first; anything else
+// (a bit no entry has, a mode whose condition is absent, no mode at all, a
+// number not written as digits only) stays undefined.
+TEST_F(InformationTest, SetsOfBlockModesShowTheirModesNames) {
+  InfoDtm& dtm = EnvironmentDtm();
+  DtmLib::FeatureTable features;
+  struct Case {
+    const wchar_t* value;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {L"16", L"Manual"},
+      {L"136", L"OOS and Auto"},
+      {L"144", L"Out of Service/Manual"},
+      {L"152", L"Out of Service/Manual/Auto"},
+      {L"24", L"Manual/Auto"},
+      {L"132", L"132[Undefined]"},   // Cascade's condition is absent
+      {L"130", L"130[Undefined]"},   // bit 2: no entry
+      {L"0", L"0[Undefined]"},
+      {L"0144", L"0144[Undefined]"},
+      {L" 144", L" 144[Undefined]"},
+      {L"400", L"400[Undefined]"},   // more than a block's modes hold
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dtm.GetEnumerationString(L"BlockMode", c.value, features), c.text) << Narrow(c.value);
+  }
+  // The same sets in another list of codes are no modes.
+  EXPECT_EQ(dtm.GetEnumerationString(L"Connection", L"6", features), L"6[Undefined]");
+}
+
 TEST_F(InformationTest, UnitItemNameComesFromTheItemDefinition) {
   InfoDtm& dtm = EnvironmentDtm();
   EXPECT_EQ(dtm.GetUnitItemName(L"pv"), L"pv_unit");

@@ -327,6 +327,54 @@ TEST(ChangePlanTest, ADownloadPutsBackTheRefusedGroupAndWhatNeededIt) {
   }
 }
 
+// A write kept back only because its change goes whole or not at all says
+// which write was not taken and why; it never takes that reason for its own
+// (the lock is no item its block takes only Out of Service). The write that
+// was not taken keeps its own reason.
+TEST(ChangePlanTest, AWriteKeptBackWithItsChangeNamesTheWriteNotTaken) {
+  struct KeptCase {
+    std::string name;
+    std::vector<std::pair<std::wstring, long>> change;
+    std::set<std::wstring> refused;
+    bool holdBlock;
+    std::wstring notTaken;  // the write not taken, named in the others' lines
+    std::wstring reason;    // in every line
+  };
+  const KeptCase cases[] = {
+      {"the block held, the lock closing after", {{L"gated", 5}, {L"lock", kLocked}}, {}, true, L"gated",
+       L"did not go Out of Service in time"},
+      {"the block refused Out of Service, the lock closing after", {{L"gated", 5}, {L"lock", kLocked}},
+       {L"b_target=128"}, false, L"gated", L"refused to take the block Out of Service"},
+  };
+  for (const KeptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device device;
+    device.refused = c.refused;
+    device.heldActual = device.Actual(L"b");
+    device.holdBlock = c.holdBlock;
+    const std::vector<FieldbusLib::ChangeStep> steps = StepsOf(c.change);
+    device.steps = &steps;
+    Rules rules;
+    platform::ScopedStoppedClock stopped;
+    FieldbusLib::ChangePlan plan(rules, steps, ChangeUndo::kWholeChange);
+    plan.Build(device);
+    const FieldbusLib::ChangePlan::Outcome outcome = plan.Run(device);
+    ASSERT_EQ(outcome.results.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const std::wstring& item = steps[i].values.at(0).GetName();
+      SCOPED_TRACE(platform::Narrow(item));
+      ASSERT_FALSE(outcome.results[i].empty());
+      const DtmLib::ItemResult& result = outcome.results[i].at(0);
+      EXPECT_EQ(result.GetStatus(), Status::kGroupNotSent);
+      const std::wstring said = com::BstrToWString(result.Message());
+      EXPECT_NE(said.find(c.reason), std::wstring::npos) << platform::Narrow(said);
+      const std::wstring keptBack = L"not sent: the change is written whole or not at all, and " + c.notTaken +
+                                    L" was not taken: ";
+      EXPECT_EQ(said.starts_with(keptBack), item != c.notTaken) << platform::Narrow(said);
+    }
+  }
+}
+
 // A link lost part-way: the lines say the link was lost, never that the
 // device refused, and what could not be put back is named as left changed.
 TEST(ChangePlanTest, ALostLinkIsToldAsALostLink) {
