@@ -544,13 +544,13 @@ int ChangeToOutofServiceMode::HandleOKBtnClick() {
   const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeOutOfService).raw(), written);
   if (!DtmLib::IsWrittenStatus(status)) {
     DTM_LOG_ERROR("ChangeToOutofServiceMode::HandleOKBtnClick WriteItem Failed");
-    // The stop page names the item the device refused and the device's reason.
+    // The stop page names the item not written and the device's reason (a refusal, or no answer).
     const DtmLib::StatusCode reason = DtmLib::IsFailedStatus(written.GetStatus()) ? written.GetStatus() : status;
     com::Bstr description;
     if (_GenericDtm) _GenericDtm->GetProtocolErrorDescription(reason, description.Out());
     DtmLib::DtmMethodWizard* wizard = Wizard();
     const std::wstring name = wizard != nullptr ? ValueNameForUser(*wizard, _ProcessItem) : _ProcessItem;
-    ShowAbortMessage(platform::text::CheckedFormat(GetLocalizedString(L"Out_Of_Service_Refused_label"),
+    ShowAbortMessage(platform::text::CheckedFormat(GetLocalizedString(L"Out_Of_Service_Not_Written_label"),
                                                    {name, _ProcessItem, description.str()}));
     return 0;
   }

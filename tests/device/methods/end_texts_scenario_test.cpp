@@ -469,7 +469,7 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
   const std::wstring reason = L"The block did not go to Out of Service mode.";
   const std::wstring refusedMode = L"the device refused the sensor drift alert \"Alert\" (Drift alert).";
   const std::wstring refusedOutOfService =
-      L"the device refused Out of Service mode for the target mode of the sensor transducer block "
+      L"Out of Service mode could not be written to the target mode of the sensor transducer block "
       L"(tb1_mode_blk_target). The device did not accept the value";
   CheckAll({
       {{"next on the stop page", kDriftAlert, held, toStop + Steps{"--press", "Next"} + End()},
