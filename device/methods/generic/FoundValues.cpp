@@ -56,6 +56,10 @@ bool HoldsValue(const DtmLib::ItemValueResult& now, const com::Variant& found) {
 
 }  // namespace
 
+std::wstring ValueNameForUser(DtmLib::DtmMethodWizard& wizard, const std::wstring& item) {
+  return FoundValueName(wizard, item);
+}
+
 bool PutBackFoundValue(DtmLib::DtmMethodWizard& wizard, const char* where, const std::wstring& item,
                        const com::Variant& found) {
   if (IsTargetModeItem(item)) {

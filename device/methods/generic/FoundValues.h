@@ -63,6 +63,11 @@ bool PutBackValueAsFound(DtmLib::DtmMethodWizard& wizard, const char* where, con
 // its name); empty for no items.
 std::wstring NotPutBackText(DtmLib::DtmMethodWizard& wizard, const std::vector<std::wstring>& items);
 
+// An item as the user knows it, as the put-back texts name it: its own
+// put-back name ("the target mode of the sensor transducer block"), else its
+// label, else its name.
+std::wstring ValueNameForUser(DtmLib::DtmMethodWizard& wizard, const std::wstring& item);
+
 class FoundValues {
  public:
   // Reads each item not held yet through the wizard's container and holds

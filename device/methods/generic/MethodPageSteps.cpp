@@ -66,7 +66,8 @@ std::vector<std::pair<std::wstring, std::wstring>> WriteCheckRefusals(DtmLib::Dt
   return refused;
 }
 
-bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change) {
+bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change,
+                      const std::wstring& field) {
   DtmLib::DtmMethodWizard* wizard = page.Wizard();
   if (wizard == nullptr) return true;
   const auto refused = WriteCheckRefusals(*wizard, change);
@@ -77,6 +78,9 @@ bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollecti
     DTM_LOG_INFO("PassesWriteCheck: " << DtmLib::WStringToString(item) << " refused: " << DtmLib::WStringToString(why));
     std::list<IDTMDataControl*> controls;
     page.FindDataControlList(item, controls);
+    // The field the user typed into shows the refusal when it is bound to a
+    // page item of its own (the change then names only the device's items).
+    if (!field.empty() && field != item) page.FindDataControlList(field, controls);
     for (IDTMDataControl* control : controls)
       if (control != nullptr) control->SetMode(static_cast<DtmStatusMode>(DtmStatusInvalidValue), com::Bstr(why).get());
     std::wstring label = item;

@@ -90,10 +90,13 @@ std::vector<std::pair<std::wstring, std::wstring>> WriteCheckRefusals(DtmLib::Dt
 
 // A step's entries checked by WriteCheckRefusals before anything is written:
 // true when the check takes them. Else each refused field of the page is
-// marked invalid with why, a warning box names each refusal ("Label:
-// reason"), Cancel is enabled and the page stays with the entries as typed:
-// nothing of the step is written.
-bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change);
+// marked invalid with why - the controls of each refused item, and the
+// controls of `field` (the item the user typed the entry into, when it is not
+// the item written, such as a local entry written to both sensors' offsets)
+// -, a warning box names each refusal ("Label: reason"), Cancel is enabled
+// and the page stays with the entries as typed: nothing of the step is written.
+bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change,
+                      const std::wstring& field = std::wstring());
 
 // The block whose target-mode item is `targetItem` never followed the mode
 // the method wrote there (a page gave up waiting for it): the method did not

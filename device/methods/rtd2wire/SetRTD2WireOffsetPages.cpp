@@ -137,7 +137,7 @@ int SetRTD2WireOffsetValue::HandleOKBtnClick() {
     typedChange.Add(DtmLib::ItemValue(item, typed.raw()));
     change.Add(DtmLib::ItemValue(item, com::Variant::R4(offset).raw()));
   }
-  if (!PassesWriteCheck(*this, typedChange)) return 0;
+  if (!PassesWriteCheck(*this, typedChange, kOffsetEntryItem)) return 0;
   if (!change.empty()) {
     DtmLib::ItemResultCollection written;
     const DtmLib::StatusCode answer = WriteItems(change, written);

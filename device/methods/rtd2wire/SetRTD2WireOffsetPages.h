@@ -12,7 +12,8 @@
 //   the "processItem" ("local_offsetValue"). A text that is no number is
 //   refused on the page; a number outside 0..100 shows "DtmMethodMessage";
 //   an entry `write` would refuse for the offsets (PassesWriteCheck: 1e-50,
-//   which the device would hold as 0) is refused on the page with why;
+//   which the device would hold as 0) is refused on the page with why, the
+//   text box marked invalid;
 //   otherwise the offset is written to the chosen sensors in one request
 //   (one change: both or neither) and the read-back follows. The typed value itself is never written as an
 //   edited value. An offset written stays whatever way the method ends: it is

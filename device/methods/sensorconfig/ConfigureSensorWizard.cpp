@@ -17,11 +17,14 @@
 #include "device/methods/calibration/ReturningSensorTrimToFactory.h"
 #include "device/methods/generic/AIBlockHold.h"
 #include "device/methods/generic/FoundModes.h"
+#include "device/methods/generic/FoundValues.h"
 #include "device/methods/generic/MessagePages.h"
 #include "device/methods/generic/MethodPageSteps.h"
 #include "device/methods/sensorconfig/SensorConfigSteps.h"
 #include "device/pages/PageRegistry.h"
 #include "interfaces/GenericDtm.h"
+#include "platform/com/bstr.h"
+#include "platform/text/checked_format.h"
 #include "platform/win/clock.h"
 
 namespace dtmvarn {
@@ -541,7 +544,14 @@ int ChangeToOutofServiceMode::HandleOKBtnClick() {
   const DtmLib::StatusCode status = WriteItem(_ProcessItem, com::Variant::Int(kModeOutOfService).raw(), written);
   if (!DtmLib::IsWrittenStatus(status)) {
     DTM_LOG_ERROR("ChangeToOutofServiceMode::HandleOKBtnClick WriteItem Failed");
-    ShowAbortMessage(kAbortOnBuiltinErrorKey);
+    // The stop page names the item not written and the device's reason (a refusal, or no answer).
+    const DtmLib::StatusCode reason = DtmLib::IsFailedStatus(written.GetStatus()) ? written.GetStatus() : status;
+    com::Bstr description;
+    if (_GenericDtm) _GenericDtm->GetProtocolErrorDescription(reason, description.Out());
+    DtmLib::DtmMethodWizard* wizard = Wizard();
+    const std::wstring name = wizard != nullptr ? ValueNameForUser(*wizard, _ProcessItem) : _ProcessItem;
+    ShowAbortMessage(platform::text::CheckedFormat(GetLocalizedString(L"Out_Of_Service_Not_Written_label"),
+                                                   {name, _ProcessItem, description.str()}));
     return 0;
   }
   return FollowOrWait("ChangeToOutofServiceMode::HandleOKBtnClick");

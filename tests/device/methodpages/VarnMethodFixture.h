@@ -21,6 +21,9 @@
 #include "CoreLib/DtmLib/Configuration/DtmConfigurationHelper.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodPage.h"
 #include "CoreLib/DtmLib/Gui/DtmMethodWizard.h"
+#include "CoreLib/DtmLib/ItemCollection.h"
+#include "CoreLib/DtmLib/StatusCode.h"
+#include "platform/com/bstr.h"
 #include "tests/platform/registry/registry_fixture.h"
 #include "tests/support/FakePageHost.h"
 
@@ -99,14 +102,29 @@ class VarnMethodDtm : public page_test::FakePageDtm {
  public:
   using FakePageDtm::FakePageDtm;
   HRESULT GetProtocolErrorDescription(LONG code, BSTR* text) override;
-  // The DTM object's check of a page's change takes every change (a page
-  // writes only what the check took): what the device model refuses is
-  // refused by its write.
-  HRESULT ValidateChange(SAFEARRAY*, SAFEARRAY** refusals, VARIANT_BOOL* ok) override {
+  // The DTM object's check of a page's change takes every change but one
+  // holding an item of `refusedItems` (a page writes only what the check
+  // took): those items are refused with their reason. What the device model
+  // refuses is refused by its write.
+  HRESULT ValidateChange(SAFEARRAY* change, SAFEARRAY** refusals, VARIANT_BOOL* ok) override {
     if (refusals != nullptr) *refusals = nullptr;
-    if (ok != nullptr) *ok = VARIANT_TRUE;
+    DtmLib::ItemValueCollection values;
+    if (change != nullptr) DtmLib::ItemValueCollection::FromSafeArray(change, values);
+    DtmLib::ItemResultCollection refused;
+    for (const DtmLib::ItemValue& value : values) {
+      const auto reason = refusedItems.find(value.GetName());
+      if (reason != refusedItems.end())
+        refused.Add(DtmLib::ItemResult(value.GetName(), DtmLib::Status::kValueRefused, com::Bstr(reason->second).get()));
+    }
+    if (ok != nullptr) *ok = refused.empty() ? VARIANT_TRUE : VARIANT_FALSE;
+    if (!refused.empty() && refusals != nullptr) {
+      com::ComPtr<IRecordInfo> record;
+      provider->GetRecordInfo(com::Bstr(L"DataItemResult").get(), record.Out());
+      *refusals = DtmLib::ItemResultCollection::ToSafeArray(refused, record.get());
+    }
     return S_OK;
   }
+  std::map<std::wstring, std::wstring> refusedItems;  // item -> the reason the check gives
 };
 
 class VarnMethodTest : public ::testing::Test {

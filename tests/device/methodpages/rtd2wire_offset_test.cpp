@@ -10,6 +10,7 @@
 #include "device/methods/rtd2wire/SetRTD2WireOffsetWizard.h"
 #include "platform/win/clock.h"
 #include "tests/device/methodpages/VarnMethodFixture.h"
+#include "tests/support/FakePageControls.h"
 
 namespace varn_method_test {
 namespace {
@@ -247,6 +248,53 @@ TEST_F(RTD2WireOffsetTest, CancelAfterTheBlockWentOutOfServiceReturnsItToAuto) {
     // A cancelled method does not end as complete.
     EXPECT_EQ(ActiveName(), L"MethodCancelPage");
   }
+}
+
+// An entry the DTM's value check refuses for an offset it would write (a value
+// too close to 0 for the device's float) keeps the entry page: nothing is
+// written, the warning says why, and the text box the user typed into - bound
+// to the page's own item, not to the offsets the change names - shows the
+// refusal too. Seen on a second control of the entry's item, which the page
+// marks as it marks the text box.
+TEST_F(RTD2WireOffsetTest, AnEntryTheCheckRefusesMarksTheTextBoxAndWritesNothing) {
+  struct Case {
+    const char* name;
+    int radio;
+    const wchar_t* refusedItem;
+  };
+  const Case cases[] = {
+      {"sensor 1", SetRTD2WireOffset::kSensor1Radio, L"tb1_user_2w_offset1"},
+      {"sensor 2", SetRTD2WireOffset::kSensor2Radio, L"tb1_user_2w_offset2"},
+      {"both, sensor 2 refused", SetRTD2WireOffset::kBothRadio, L"tb1_user_2w_offset2"},
+  };
+  const std::wstring why = L"1e-50 is too close to 0 for a Float item";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dtm_->refusedItems = {{c.refusedItem, why}};
+    BlockIn(128);
+    Start();
+    device_.accesses.clear();
+    device_.boxes.clear();
+    Pick(c.radio);
+    Press(kNext);
+    ASSERT_EQ(ActiveName(), L"SetRTD2WireOffsetValue");
+    Type(kEntryBox, L"1e-50");
+    auto twin = FakePageControl::Make(dtmvarn::kOffsetEntryItem, FakePageControl::kDataControl);
+    twin->value = com::Variant::Str(L"1e-50");
+    DtmLib::DtmMethodPage* entry = Active();
+    ASSERT_NE(entry, nullptr);
+    const auto bound = entry->_DataControls.emplace(dtmvarn::kOffsetEntryItem, static_cast<IDTMDataControl*>(twin.get()));
+    Press(kNext);
+    EXPECT_EQ(ActiveName(), L"SetRTD2WireOffsetValue");
+    EXPECT_TRUE(device_.Writes().empty());
+    ASSERT_EQ(device_.boxes.size(), 1u);
+    EXPECT_NE(device_.boxes[0].find(why), std::wstring::npos) << platform::Narrow(device_.boxes[0]);
+    EXPECT_EQ(twin->mode, DtmStatusInvalidValue);
+    EXPECT_EQ(twin->modeText, why);
+    entry->_DataControls.erase(bound);
+    Close();
+  }
+  dtm_->refusedItems.clear();
 }
 
 }  // namespace

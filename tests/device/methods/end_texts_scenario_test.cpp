@@ -461,12 +461,16 @@ Steps ChooseAlert(const std::string& mode) {
 
 // A block that never follows its Out of Service stops the method on a page that says so: whether the person
 // leaves that page with Next or with Cancel, the last page says that the method stopped - after a Cancel there,
-// why, then the Cancel - and never that the method was cancelled as if nothing had stopped it.
+// why, then the Cancel - and never that the method was cancelled as if nothing had stopped it. A stop after a
+// write the device refused names the item and why, on the stop page and on the last page.
 TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
   const Steps held = {"--sim-mode-hold", "tb1"};
   const Steps toStop = {"--press", "Next", "--press", "Next", "--wait", "120000", "--look", "stop"};
   const std::wstring reason = L"The block did not go to Out of Service mode.";
   const std::wstring refusedMode = L"the device refused the sensor drift alert \"Alert\" (Drift alert).";
+  const std::wstring refusedOutOfService =
+      L"Out of Service mode could not be written to the target mode of the sensor transducer block "
+      L"(tb1_mode_blk_target). The device did not accept the value";
   CheckAll({
       {{"next on the stop page", kDriftAlert, held, toStop + Steps{"--press", "Next"} + End()},
        {"tb1_drift_alert", "tb1_drift_alert_thresh"},
@@ -489,6 +493,18 @@ TEST_F(EndTextsTest, ACancelOnAStopPageStillSaysTheMethodStoppedAndWhy) {
         L"Its way out was then cancelled."},
        {L"The method was cancelled"},
        {{"stop", refusedMode}}},
+      // Out of Service refused at the sensor configuration's start: the stop page names the target by the name
+      // the put-back texts give it, the item and the device's reason.
+      {{"sensor configuration, Out of Service refused, cancel on the stop page", 5000,
+        {"--sim-refuse", "tb1_mode_blk_target"},
+        Steps{"--press", "Next", "--press", "Next", "--look", "stop"} + CancelToEnd()},
+       {"tb1_mode_blk_target", "tb1_sensor_type_1"},
+       {},
+       {L"The method stopped before it was complete. The method was stopped: " + refusedOutOfService,
+        L"Its way out was then cancelled."},
+       {L"The method was cancelled"},
+       {{"stop", refusedOutOfService}},
+       {L"could not be read from or written to the device"}},
   });
 }
 
