@@ -37,7 +37,9 @@
 //
 // CI runs a share: one move of each rule, on one path each, the paths taken
 // in turn so that every rule and every path has a row. DTM_FULL_SWEEP=1 in the
-// environment runs every move of every rule on every path.
+// environment runs every move of every rule on every path. Either way the
+// rows run as kShares tests, each every kShares-th row, so that the
+// processes of the continuous integration share them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -963,12 +965,14 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     return run;
   }
 
+  void Sweep(std::size_t share, std::size_t shares);
+
   Catalogue catalogue_;
   std::vector<Rule> rules_;
   std::string pristine_;
 };
 
-TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath) {
+void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
   catalogue_ = Catalogue::Load();
   ASSERT_TRUE(catalogue_.table.has_value());
   rules_ = change_rules::FindRules(catalogue_);
@@ -1126,11 +1130,19 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
       std::erase_if(rows, [&](const Row&) { return i++ % n != k; });
     }
   }
+  // Every path has a row (the guard of the CI share: the paths are taken in
+  // turn); this test runs every kShares-th row from its own.
   std::map<Path, int> rowsPerPath;
   for (const Row& row : rows) ++rowsPerPath[row.path];
   if (!FullSweep()) {
     for (const Path path : kPaths) EXPECT_GT(rowsPerPath[path], 0) << "the share has no row on " << PathName(path);
   }
+  {
+    std::size_t i = 0;
+    std::erase_if(rows, [&](const Row&) { return i++ % shares != share; });
+  }
+  rowsPerPath.clear();
+  for (const Row& row : rows) ++rowsPerPath[row.path];
 
   // Each row, from the device as found to what the device holds.
   int taken = 0, refused = 0, passed = 0, neither = 0, byGroups = 0, notOffered = 0;
@@ -1236,5 +1248,15 @@ TEST_F(ChangeSweepTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath)
   for (const std::string& row : notOfferedRows) std::cout << "[ change ] not offered: " << row << "\n";
   for (const std::string& failure : failures) std::cout << "[ change ] failed: " << failure << "\n";
 }
+
+constexpr int kShares = 4;
+
+class ChangeSweepShareTest : public ChangeSweepTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChangeSweepShareTest, EveryChangeOfAPairIsTakenWholeOrRefusedWholeOnEveryPath) {
+  Sweep(static_cast<std::size_t>(GetParam()), kShares);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, ChangeSweepShareTest, ::testing::Range(0, kShares));
 
 }  // namespace
