@@ -183,6 +183,16 @@ std::vector<FieldbusLib::ChangeStep> StepsOf(const std::vector<std::pair<std::ws
   return steps;
 }
 
+// The plan of `steps` built and run on the device, on a stopped clock.
+FieldbusLib::ChangePlan::Outcome RunPlan(FieldbusLib::ChangeDevice& device,
+                                         const std::vector<FieldbusLib::ChangeStep>& steps, ChangeUndo undo) {
+  Rules rules;
+  platform::ScopedStoppedClock stopped;
+  FieldbusLib::ChangePlan plan(rules, steps, undo);
+  plan.Build(device);
+  return plan.Run(device);
+}
+
 std::string Text(const std::map<std::wstring, long>& values) {
   std::string text;
   for (const auto& [item, value] : values) text += platform::Narrow(item) + "=" + std::to_string(value) + " ";
@@ -216,11 +226,7 @@ void RunCase(const Case& c, ChangeUndo undo) {
     const std::vector<FieldbusLib::ChangeStep> steps = StepsOf(change);
     device.steps = &steps;
     const std::map<std::wstring, long> found = device.values;
-    Rules rules;
-    platform::ScopedStoppedClock stopped;
-    FieldbusLib::ChangePlan plan(rules, steps, undo);
-    plan.Build(device);
-    const FieldbusLib::ChangePlan::Outcome outcome = plan.Run(device);
+    const FieldbusLib::ChangePlan::Outcome outcome = RunPlan(device, steps, undo);
 
     std::map<std::wstring, long> expected = found;
     if (c.taken)
@@ -310,11 +316,7 @@ TEST(ChangePlanTest, ADownloadPutsBackTheRefusedGroupAndWhatNeededIt) {
     const std::vector<FieldbusLib::ChangeStep> steps = StepsOf(c.change);
     device.steps = &steps;
     const std::map<std::wstring, long> found = device.values;
-    Rules rules;
-    platform::ScopedStoppedClock stopped;
-    FieldbusLib::ChangePlan plan(rules, steps, ChangeUndo::kGroup);
-    plan.Build(device);
-    const FieldbusLib::ChangePlan::Outcome outcome = plan.Run(device);
+    const FieldbusLib::ChangePlan::Outcome outcome = RunPlan(device, steps, ChangeUndo::kGroup);
     std::map<std::wstring, long> expected = found;
     for (const auto& [item, value] : c.after) expected[item] = value;
     EXPECT_EQ(device.values, expected) << Text(device.values);
@@ -354,11 +356,7 @@ TEST(ChangePlanTest, AWriteKeptBackWithItsChangeNamesTheWriteNotTaken) {
     device.holdBlock = c.holdBlock;
     const std::vector<FieldbusLib::ChangeStep> steps = StepsOf(c.change);
     device.steps = &steps;
-    Rules rules;
-    platform::ScopedStoppedClock stopped;
-    FieldbusLib::ChangePlan plan(rules, steps, ChangeUndo::kWholeChange);
-    plan.Build(device);
-    const FieldbusLib::ChangePlan::Outcome outcome = plan.Run(device);
+    const FieldbusLib::ChangePlan::Outcome outcome = RunPlan(device, steps, ChangeUndo::kWholeChange);
     ASSERT_EQ(outcome.results.size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
       const std::wstring& item = steps[i].values.at(0).GetName();
@@ -382,11 +380,7 @@ TEST(ChangePlanTest, ALostLinkIsToldAsALostLink) {
   device.linkLostAfterFirst = true;
   const std::vector<FieldbusLib::ChangeStep> steps = StepsOf({{L"other", 7}, {L"lock", kLocked}});
   device.steps = &steps;
-  Rules rules;
-  platform::ScopedStoppedClock stopped;
-  FieldbusLib::ChangePlan plan(rules, steps, ChangeUndo::kWholeChange);
-  plan.Build(device);
-  const FieldbusLib::ChangePlan::Outcome outcome = plan.Run(device);
+  const FieldbusLib::ChangePlan::Outcome outcome = RunPlan(device, steps, ChangeUndo::kWholeChange);
   ASSERT_EQ(outcome.results.size(), 2u);
   const DtmLib::ItemResult& other = outcome.results[0].at(0);
   const DtmLib::ItemResult& lock = outcome.results[1].at(0);
