@@ -156,43 +156,47 @@ TEST_F(FoundModeExitsTest, AStartThatStopsLeavesEveryItemAsFound) {
 // step the user completed keeps; the block is back in the mode it was found in (a Manual mode the device does not
 // take back leaves it in Auto, and the last page says so); a block the method never moved is not said to have
 // returned anywhere. Each found mode is left at the start, at the end and at every third page between, the
-// three modes taking turns, so that every page is left with one of them.
-TEST_F(FoundModeExitsTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn) {
-  for (const Method& method : kMethods) {
-    for (std::size_t turn = 0; turn < kFoundModes.size(); ++turn) {
-      const FoundMode& found = kFoundModes[turn];
-      Steps walk = {"--look", "0"};
-      for (int k = 1; k <= 30; ++k) walk = walk + Steps{"--next-page", "1", "--look", std::to_string(k)};
-      const Outcome whole =
-          RunWalk(Scenario{method.name + ": the way", method.id, Steps{"--sim-reset"} + found.device, walk},
-                  method.inputs);
-      int pages = 0;
-      while (pages < static_cast<int>(whole.looks.size()) && !whole.looks[static_cast<std::size_t>(pages)].finish)
-        ++pages;
-      ASSERT_GT(pages, 0) << whole.Transcript();
-      for (int k = 0; k <= pages; ++k) {
-        if (k != 0 && k != pages && static_cast<std::size_t>(k) % kFoundModes.size() != turn) continue;
-        const std::string name = method.name + ", " + found.name + ", left at page " + std::to_string(k);
-        SCOPED_TRACE(name);
-        const bool manual = found.modeName == L"Manual";
-        std::vector<std::string> unchecked = method.kept;
-        if (manual) unchecked.insert(unchecked.end(), kModeItems.begin(), kModeItems.end());
-        const Outcome run =
-            CheckAllAsFound(name, method.id, found.device,
-                            {"--next-page", std::to_string(k), "--look", "at", "--cancel-to-end", "end"},
-                            method.inputs, unchecked);
-        ASSERT_FALSE(run.looks.empty()) << run.Transcript();
-        if (run.Writes(L"tb1_mode_blk_target").empty()) {
-          EXPECT_FALSE(SaysABlockReturned(run)) << run.Transcript();
-        } else if (manual) {
-          // The device does not take Manual back: the last page, or the command's line, says so.
-          EXPECT_TRUE(Says(run, L"Manual") || run.notComplete.find("did not take back") != std::string::npos)
-              << run.Transcript();
-        }
+// three modes taking turns, so that every page is left with one of them. A test per method, so that the
+// processes of the continuous integration share them.
+class FoundModeCancelTest : public FoundModeExitsTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(FoundModeCancelTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn) {
+  const Method& method = kMethods.at(GetParam());
+  for (std::size_t turn = 0; turn < kFoundModes.size(); ++turn) {
+    const FoundMode& found = kFoundModes[turn];
+    Steps walk = {"--look", "0"};
+    for (int k = 1; k <= 30; ++k) walk = walk + Steps{"--next-page", "1", "--look", std::to_string(k)};
+    const Outcome whole =
+        RunWalk(Scenario{method.name + ": the way", method.id, Steps{"--sim-reset"} + found.device, walk},
+                method.inputs);
+    int pages = 0;
+    while (pages < static_cast<int>(whole.looks.size()) && !whole.looks[static_cast<std::size_t>(pages)].finish)
+      ++pages;
+    ASSERT_GT(pages, 0) << whole.Transcript();
+    for (int k = 0; k <= pages; ++k) {
+      if (k != 0 && k != pages && static_cast<std::size_t>(k) % kFoundModes.size() != turn) continue;
+      const std::string name = method.name + ", " + found.name + ", left at page " + std::to_string(k);
+      SCOPED_TRACE(name);
+      const bool manual = found.modeName == L"Manual";
+      std::vector<std::string> unchecked = method.kept;
+      if (manual) unchecked.insert(unchecked.end(), kModeItems.begin(), kModeItems.end());
+      const Outcome run =
+          CheckAllAsFound(name, method.id, found.device,
+                          {"--next-page", std::to_string(k), "--look", "at", "--cancel-to-end", "end"},
+                          method.inputs, unchecked);
+      ASSERT_FALSE(run.looks.empty()) << run.Transcript();
+      if (run.Writes(L"tb1_mode_blk_target").empty()) {
+        EXPECT_FALSE(SaysABlockReturned(run)) << run.Transcript();
+      } else if (manual) {
+        // The device does not take Manual back: the last page, or the command's line, says so.
+        EXPECT_TRUE(Says(run, L"Manual") || run.notComplete.find("did not take back") != std::string::npos)
+            << run.Transcript();
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, FoundModeCancelTest, ::testing::Range<std::size_t>(0, kMethods.size()));
 
 // The sensor transducer block's mode change waits for its block a bounded
 // time: a block that never follows its target, whether the user waits or
