@@ -29,7 +29,6 @@
 // both commands refuse them, saying what they are.
 #include <algorithm>
 #include <cstdint>
-#include <cwctype>
 #include <map>
 #include <optional>
 #include <set>
@@ -38,6 +37,7 @@
 #include "CoreLib/DtmLib/Configuration/DataItemDefinition.h"
 #include "CoreLib/DtmLib/SetOfModes.h"
 #include "CoreLib/DtmLib/StatusCode.h"
+#include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/ValueRules.h"
 #include "frame/core/CommandList.h"
 #include "frame/core/CommandSupport.h"
@@ -179,14 +179,8 @@ bool IsCode(const ItemInfo& info, const std::wstring& text) {
 // The text without its blanks at either end and a "+" before it (a "+"
 // before a "-" is a second sign, kept).
 std::wstring WithoutBlankOrPlus(const std::wstring& text) {
-  const auto blank = [](wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; };
-  const auto trim = [&](std::wstring t) {
-    while (!t.empty() && blank(t.front())) t.erase(t.begin());
-    while (!t.empty() && blank(t.back())) t.pop_back();
-    return t;
-  };
-  std::wstring bare = trim(text);
-  if (bare.size() > 1 && bare[0] == L'+' && bare[1] != L'-') bare = trim(bare.substr(1));
+  std::wstring bare = DtmLib::TrimString(text);
+  if (bare.size() > 1 && bare[0] == L'+' && bare[1] != L'-') bare = DtmLib::TrimString(bare.substr(1));
   return bare;
 }
 
