@@ -109,8 +109,17 @@ void NoteTransducerModeFound(DtmLib::DtmMethodWizard& wizard, LONG found) {
 
 ModeReturn ReturnTransducerToFoundMode(CVarnPDtmMethodPage& page, const char* where, LONG found) {
   DtmLib::DtmMethodWizard* wizard = page.Wizard();
-  // A block no page took out of its mode stays as found: nothing is written, nothing returned.
-  if (wizard == nullptr || !wizard->WroteOtherThan(kTransducerTargetMode, found)) return ModeReturn::kUntouched;
+  if (wizard == nullptr) return ModeReturn::kUntouched;
+  // A block no page took out of its mode stays as found: nothing is said to have returned. Its target is made
+  // sure of all the same: a target the device took but the block never followed (the method forgets it as
+  // written, the block's mode never changed) is put back, a target as found is left alone.
+  if (!wizard->WroteOtherThan(kTransducerTargetMode, found)) {
+    if (PutBackValueAsFound(*wizard, where, kTransducerTargetMode, com::Variant::Int(found)))
+      return ModeReturn::kUntouched;
+    wizard->NoteLastingText(ModeLeftText(*wizard, kTransducerTargetMode, found, ModeReturn::kNeither),
+                            ModeLeftTopic(kTransducerTargetMode));
+    return ModeReturn::kNeither;
+  }
   const ModeReturn left = ReturnBlockToFoundMode(*wizard, where, kTransducerTargetMode, found);
   if (left == ModeReturn::kFoundMode)
     wizard->NoteLastingText(ModeLeftText(*wizard, kTransducerTargetMode, found, left),

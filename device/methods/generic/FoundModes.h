@@ -89,8 +89,10 @@ std::optional<LONG> TransducerFoundInOtherMode(DtmLib::DtmMethodPage& page);
 void NoteTransducerModeFound(DtmLib::DtmMethodWizard& wizard, LONG found);
 
 // The way out of the sensor transducer block found in `found` (see
-// TransducerFoundInOtherMode): kUntouched (nothing written, nothing noted)
-// when no page of the method took it out of that mode; else
+// TransducerFoundInOtherMode): kUntouched (nothing noted) when no page of the
+// method took it out of that mode - its target, read, is written back only
+// where the device holds another one (a target the block never followed),
+// kNeither where the device does not take it back; else
 // ReturnBlockToFoundMode, and a block back in its found mode is named on the
 // method's last page as well.
 ModeReturn ReturnTransducerToFoundMode(CVarnPDtmMethodPage& page, const char* where, LONG found);
