@@ -1,11 +1,19 @@
-// The methods that take the sensor transducer block out of its mode and give
-// it back, with the block found in Auto, in Manual and Out of Service, left
-// at their start (a start that stops: a trend-scale upper the device refuses,
-// nothing written), at every page the way to their end passes (Cancel, then
-// the way out as it proposes), and at their end: every item of the device
-// read back in a new process is as found, but for what the row says a
-// completed step keeps, and the last page says that the block's mode stays
-// where the method did not change it - never that it returned.
+// The methods that take a block out of its mode and give it back, and the
+// block mode changes, with the block found in Auto, in Manual and Out of
+// Service, left at their start (a start that stops: a trend-scale upper the
+// device refuses, a target mode it refuses, a block that never follows;
+// nothing written that stays), at every page the way to their end passes
+// (Cancel, then the way out as it proposes), and at their end: every item of
+// the device read back in a new process is as found, but for what the row
+// says a completed step keeps (and the mode a mode change's user chose), and
+// the last page says that the block's mode stays where the method did not
+// change it - never that it returned.
+//
+// Methods that never write a block's mode are not here: the simulation
+// switches, the resets, the min/max resets, the thermocouple diagnostic and
+// its baseline resets, the display and the process monitoring set-ups.
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -23,24 +31,59 @@ using method_scenario::WalkInput;
 using method_scenario::operator+;
 using Steps = std::vector<std::string>;
 
+// The mode a block is found in, its items set on the simulated transmitter.
 struct FoundMode {
   std::string name;
-  Steps device;
   std::wstring modeName;  // as a page names it
+  int code = 0;
 };
 
 const std::vector<FoundMode> kFoundModes = {
-    {"found in Auto", {}, L"Auto"},
-    {"found in Manual", {"--sim", "tb1_mode_blk_target=16"}, L"Manual"},
-    {"found Out of Service", {"--sim", "tb1_mode_blk_target=128", "--sim", "tb1_mode_blk_actual=128"},
-     L"Out of Service"},
+    {"found in Auto", L"Auto", 8},
+    {"found in Manual", L"Manual", 16},
+    {"found Out of Service", L"Out of Service", 128},
 };
 
-// A start the device stops: sensor 2 not used, its trend scale's lower above the upper the start writes.
-const Steps kStartStops = {"--sim", "tb1_sensor_type_2=65534", "--sim", "tb1_float_Sensor2_Lower=5", "--sim",
-                           "tb1_float_Sensor2_Upper=100"};
-// The same start, the device refusing the write of sensor 1's upper.
-const Steps kStartWriteRefused = {"--sim-refuse", "tb1_float_Sensor1_Upper"};
+// The set-up of `block` found in `mode` (a Manual mode the block permits, as the device holds it).
+Steps FoundIn(const std::string& block, const FoundMode& mode) {
+  const std::string code = std::to_string(mode.code);
+  Steps steps = {"--sim", block + "_mode_blk_target=" + code, "--sim", block + "_mode_blk_actual=" + code};
+  if (mode.code == 16) steps = steps + Steps{"--sim", block + "_mode_blk_permitted=152"};
+  return steps;
+}
+
+// A start that stops: the options of the device that make it stop, the steps that take the method there, and
+// whether it stops a block found Out of Service too (a method that leaves such a block alone goes on).
+struct Stop {
+  std::string name;
+  Steps device;
+  Steps steps;
+  bool outOfServiceToo = false;
+};
+
+const Steps kToTheStop = {"--look", "stop", "--cancel-to-end", "end"};
+const Steps kOnToTheStop = {"--next-page", "40", "--look", "stop", "--cancel-to-end", "end"};
+
+// A start the device stops: sensor 2 not used, its trend scale's lower above the upper the start writes; and
+// the same start, the device refusing the write of sensor 1's upper.
+const std::vector<Stop> kTrendScaleStops = {
+    {"the trend scale's lower above its upper",
+     {"--sim", "tb1_sensor_type_2=65534", "--sim", "tb1_float_Sensor2_Lower=5", "--sim", "tb1_float_Sensor2_Upper=100"},
+     kToTheStop,
+     true},
+    {"the trend scale's upper refused", {"--sim-refuse", "tb1_float_Sensor1_Upper"}, kToTheStop, true},
+};
+
+// The device refuses every write of the block's target mode, or the block never follows it.
+std::vector<Stop> ModeStops(const std::string& block, bool outOfServiceToo) {
+  return {{"the target mode refused", {"--sim-refuse", block + "_mode_blk_target"}, kOnToTheStop, outOfServiceToo},
+          {"the block never follows", {"--sim-mode-hold", block}, kOnToTheStop, outOfServiceToo}};
+}
+
+std::vector<Stop> operator+(std::vector<Stop> a, const std::vector<Stop>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 struct Method {
   std::string name;
@@ -48,27 +91,141 @@ struct Method {
   std::vector<WalkInput> inputs;
   // Items a step the user completed keeps (the device holds what the user confirmed there).
   std::vector<std::string> kept;
+  // The block whose found mode the rows vary ("tb1": the sensor transducer block).
+  std::string block = "tb1";
+  // The device's set-up before the found mode.
+  Steps device;
+  std::vector<Stop> stops;
+  // Items the method's end leaves as the user chose them (every block's mode that a mode change sets, and what
+  // follows from it); a mode change keeps them from the write of the target on.
+  std::vector<std::string> chosen;
+  bool chosenOnceWritten = false;
 };
+
+// The items of a block's mode (target, actual, permitted and each view of them) and what follows from them:
+// the block's error bits, the device's mode summaries and the actual modes of the blocks a resource block
+// takes along ("*" stands for any text).
+std::vector<std::string> ModeItems(const std::string& block) {
+  std::vector<std::string> items = {block + "_mode_blk_*", block + "_block_err*", "VarnP_*STATUS*"};
+  if (block == "rb") items.insert(items.end(), {"*_mode_blk_actual*", "*_block_err*"});
+  return items;
+}
+
+// Every block Out of Service (target and actual).
+Steps AllOutOfService() {
+  Steps steps;
+  for (const char* block : {"rb", "tb1", "tb2", "tb3"})
+    steps = steps + Steps{"--sim", block + std::string("_mode_blk_target=128"), "--sim",
+                          block + std::string("_mode_blk_actual=128")};
+  return steps;
+}
+
+const std::vector<std::string> kEveryBlockMode = {"*_mode_blk_*", "*_block_err*", "VarnP_*STATUS*"};
+
+// A block mode change of `block`: its end is the mode the user confirmed.
+Method ModeChange(const std::string& name, int id, const std::string& block) {
+  // A block that never follows is left on the wait page: the user cancels there.
+  const Steps cancelWhileWaiting = {"--next-page", "1", "--look", "stop", "--cancel-to-end", "end"};
+  return {name,
+          id,
+          {},
+          {},
+          block,
+          {},
+          {{"the target mode refused", {"--sim-refuse", block + "_mode_blk_target"}, kOnToTheStop, true},
+           {"the block never follows, cancelled", {"--sim-mode-hold", block}, cancelWhileWaiting, true}},
+          ModeItems(block),
+          true};
+}
 
 const std::vector<Method> kMethods = {
     {"2-wire offset",
      4030,
-     {{"SetRTD2WireOffsetValue", -1, {"--set", "local_offsetValue=5"}}},
-     {"tb1_user_2w_offset1", "tb1_user_2w_offset2"}},
+     {{"SetRTD2WireOffsetValue", -1, {"--set", "local_offsetValue=5"}}, {"SetRTD2WireOffset", 1, {"--press", "Exit"}}},
+     {"tb1_user_2w_offset1", "tb1_user_2w_offset2"},
+     "tb1",
+     {},
+     kTrendScaleStops + ModeStops("tb1", false),
+     {}},
     {"factory calibration restore",
      3160,
+     {{"EnterCalibratationPersonFactory", -1, {"--set", "tb1_sensor_cal_who_vis_1=J. SMITH"}},
+      {"EnterCalLocFactory", -1, {"--set", "tb1_sensor_cal_loc_vis_1=LAB 2"}}},
+     {"tb1_sensor_cal_method_1", "tb1_sensor_cal_who_vis_1", "tb1_sensor_cal_loc_vis_1", "tb1_sensor_cal_date_1"},
+     "tb1",
      {},
-     {"tb1_sensor_cal_method_1", "tb1_sensor_cal_who_vis_1", "tb1_sensor_cal_loc_vis_1", "tb1_sensor_cal_date_1"}},
+     kTrendScaleStops + ModeStops("tb1", false),
+     {}},
+    {"min/max tracking",
+     4025,
+     {{"ConfigureMinMaxTrackingValue", -1, {"--set", "tb1_minmax_track_enable=0"}}},
+     {"tb1_minmax_track_enable"},
+     "tb1",
+     {"--sim", "tb1_minmax_track_enable=1"},
+     kTrendScaleStops + ModeStops("tb1", false),
+     {}},
+    {"sensor drift alert",
+     10400,
+     {{"ChooseSensorDriftAlert", -1, {"--set", "tb1_drift_alert=2"}},
+      {"EnterSensorDriftAlert", -1, {"--set", "tb1_drift_alert_thresh=5"}},
+      {"EnterDriftAlertDamping", -1, {"--set", "tb1_drift_alert_damping=2"}}},
+     {"tb1_drift_alert", "tb1_drift_alert_thresh", "tb1_drift_alert_damping"},
+     "tb1",
+     {},
+     kTrendScaleStops + ModeStops("tb1", false),
+     {}},
+    {"sensor trim",
+     10100,
+     {{"SelectSensorTrim", 0, {"--press", "Sensor 1"}},
+      {"SelectSensorTrim", 1, {"--press", "Exit"}},
+      {"SelectSensorTrimUnits", -1, {"--set", "tb1_cal_unit_1=1001"}},
+      {"SelectActiveCalibratorMode", -1, {"--press", "Active Calibrator Off"}},
+      {"SelecWhichCalibrationPerform", 0, {"--press", "Lower Trim"}},
+      {"SelecWhichCalibrationPerform", 1, {"--press", "Exit"}},
+      {"LowTrimReferenceInputValue", -1, {"--set", "tb1_cal_point_lo_1_local=20"}},
+      {"EnterCalibratationDate", -1, {"--set", "tb1_sensor_cal_date_1=12/31/09 23:59:59"}},
+      {"EnterCalibratationPerson", -1, {"--set", "tb1_sensor_cal_who_vis_1=J. SMITH"}},
+      {"EnterCalibratationLocation", -1, {"--set", "tb1_sensor_cal_loc_vis_1=LAB 2"}}},
+     {"tb1_cal_point_*_1*", "tb1_cal_min_span_1", "tb1_sensor_cal_method_1", "tb1_cal_unit_1",
+      "tb1_sensor_cal_date_1", "tb1_sensor_cal_who_vis_1", "tb1_sensor_cal_loc_vis_1", "tb1_calibrator_mode"},
+     "tb1",
+     {"--sim", "tb1_sensor_cal_method_1=104", "--sim", "tb1_cal_unit_1=1002", "--sim", "tb1_sensor_type_2=128"},
+     kTrendScaleStops + ModeStops("tb1", false),
+     {}},
+    {"sensor configuration",
+     5000,
+     {{"SelectConfigureSensor", 1, {"--press", "2210"}},
+      {"SelectSensorTypeOne", -1, {"--set", "tb1_sensor_type_1=129"}},
+      {"SelectSensorConnectionOne", -1, {"--set", "tb1_sensor_connection_1=2"}},
+      {"EnterValForSnsrDamping", -1, {"--set", "actualvalue=2"}},
+      {"SelectNewUnitsForSensorOne", -1, {"--set", "ai1_xd_scale_units_index=1002"}}},
+     {"tb1_sensor_type_1", "tb1_sensor_connection_1", "tb1_primary_value_damping1", "tb1_transient_filter",
+      "tb1_user_2w_offset1", "ai1_xd_scale_units_index"},
+     "tb1",
+     {},
+     ModeStops("tb1", false),
+     {}},
+    {"hot backup",
+     10000,
+     {{"SelectSensorHotbackup", -1, {"--press", "2208"}},
+      {"SelectNewUnitsForHotBackupTwo", -1, {"--set", "ai2_xd_scale_units_index=1002"}}},
+     {"tb1_feature_enable", "tb1_default_sensor", "ai2_xd_scale_units_index"},
+     "tb1",
+     {"--sim", "ai2_channel_enum_AI=13"},
+     ModeStops("tb1", false),
+     {}},
+    ModeChange("sensor transducer block mode", 1100, "tb1"),
+    ModeChange("LCD block mode", 47, "tb2"),
+    ModeChange("advanced diagnostics block mode", 48, "tb3"),
+    ModeChange("resource block mode", 49, "rb"),
+    // A block that does not go goes on to the next: no start that stops.
+    {"all out of service", 3100, {}, {}, "tb1", {}, {}, kEveryBlockMode},
+    {"return all to service", 3200, {}, {}, "tb1", AllOutOfService(), {}, kEveryBlockMode},
 };
 
-// The items of the block's mode (target, actual, permitted and each view of them): a name that ends in "*"
-// stands for every item it begins.
-const std::vector<std::string> kModeItems = {"tb1_mode_blk_*"};
-
 bool Matches(const std::vector<std::string>& names, const std::string& item) {
-  return std::any_of(names.begin(), names.end(), [&item](const std::string& name) {
-    return name == item || (!name.empty() && name.back() == '*' && item.rfind(name.substr(0, name.size() - 1), 0) == 0);
-  });
+  return std::any_of(names.begin(), names.end(),
+                     [&item](const std::string& name) { return fnmatch(name.c_str(), item.c_str(), 0) == 0; });
 }
 
 // Every item of the device `items` lists as one the device holds, but the counters of its writes.
@@ -89,6 +246,19 @@ std::vector<std::string> DeviceItems(const std::string& project) {
   return names;
 }
 
+// The options of a set-up that act on one command only (they do not change the device found).
+Steps Lasting(const Steps& device) {
+  Steps lasting;
+  for (std::size_t i = 0; i < device.size(); ++i) {
+    if (device[i].rfind("--sim-mode-", 0) == 0 || device[i] == "--sim-refuse") {
+      ++i;
+      continue;
+    }
+    lasting.push_back(device[i]);
+  }
+  return lasting;
+}
+
 bool Says(const Outcome& run, const std::wstring& text) {
   return !run.looks.empty() && run.looks.back().message.find(text) != std::wstring::npos;
 }
@@ -96,103 +266,164 @@ bool Says(const Outcome& run, const std::wstring& text) {
 // The last page says that a block returned to a mode.
 bool SaysABlockReturned(const Outcome& run) {
   return Says(run, L"returned to Auto mode") || Says(run, L"returned to Out of Service mode") ||
-         Says(run, L"mode, the mode it was found in");
+         Says(run, L"returned to Manual mode") || Says(run, L"mode, the mode it was found in");
+}
+
+// The writes of a block's target mode (the item alone, or the whole mode record).
+std::vector<std::string> TargetWrites(const Outcome& run, const std::string& block) {
+  std::vector<std::string> writes = run.Writes(platform::Widen(block + "_mode_blk_target"));
+  const std::vector<std::string> record = run.Writes(platform::Widen(block + "_mode_blk"));
+  writes.insert(writes.end(), record.begin(), record.end());
+  return writes;
+}
+
+// "--leave NAME": the method left where it is as its user leaves it - Cancel where the page allows it, else
+// given up as dtmframe gives up a method its steps leave open - and followed to its last page, noted as
+// "--look NAME" does; a Finish page is only noted.
+bool LeaveStep(const frame::UserStep& step, frame::UserStepContext& context, std::string* error) {
+  CPropertyPage* page = method_scenario::detail::ShownPage(context);
+  if (page == nullptr || method_scenario::detail::NextCaption(page->m_hWnd) != L"Next")
+    return method_scenario::detail::LookStep(step, context, error);
+  HWND cancel = ::GetDlgItem(page->m_hWnd, 2);
+  if (cancel != nullptr && ::IsWindowEnabled(cancel)) return method_scenario::detail::CancelToEndStep(step, context, error);
+  return method_scenario::detail::GiveUpStep(step, context, error);
 }
 
 class FoundModeExitsTest : public method_scenario::WalkTest {
  protected:
+  void SetUp() override {
+    WalkTest::SetUp();
+    frame::AddUserStepOption({"--leave", "NAME", "Cancel where allowed, else give up; then --end NAME (tests)", LeaveStep, {}});
+  }
+
   // The row run on a new device set up with `device`: every item the device
   // holds is read before in one process and after in another, and reads back
-  // as found but for `unchecked`.
+  // as found but for `unchecked`. `asFound` answers whether the items of
+  // `unchecked` read back as found too.
   Outcome CheckAllAsFound(const std::string& name, int id, const Steps& device, const Steps& steps,
-                          const std::vector<WalkInput>& inputs, const std::vector<std::string>& unchecked) {
+                          const std::vector<WalkInput>& inputs, const std::vector<std::string>& unchecked,
+                          bool* asFound = nullptr) {
     if (items_.empty()) items_ = DeviceItems(project_);
     EXPECT_GT(items_.size(), 100u);
-    std::vector<std::string> asFound;
-    for (const std::string& item : items_)
-      if (!Matches(unchecked, item)) asFound.push_back(item);
-    // A new device set up alike reads alike: each set-up is read once.
-    std::string key;
-    for (const std::string& step : device) key += step + " ";
-    for (const std::string& item : unchecked) key += "-" + item;
-    auto known = found_.find(key);
-    if (known == found_.end()) known = found_.emplace(key, ReadLines(asFound, Steps{"--sim-reset"} + device)).first;
-    const std::vector<std::string>& found = known->second;
+    const std::vector<std::string> found = FoundLines(device);
     const Outcome run = RunWalk(Scenario{name, id, Steps{"--sim-reset"} + device, steps}, inputs);
     EXPECT_EQ(run.code, 0) << run.Transcript();
-    const std::vector<std::string> back = ReadLines(asFound);
+    back_ = ReadLines(items_);
+    const std::vector<std::string>& back = back_;
+    EXPECT_EQ(back.size(), found.size());
     std::string changed;
-    for (std::size_t i = 0; i < asFound.size() && i < back.size() && i < found.size(); ++i)
-      if (back[i] != found[i]) changed += "found:" + found[i] + "\n now: " + back[i] + "\n";
+    bool all = true;
+    for (std::size_t i = 0; i < items_.size() && i < back.size() && i < found.size(); ++i) {
+      if (back[i] == found[i]) continue;
+      all = false;
+      if (!Matches(unchecked, items_[i])) changed += "found:" + found[i] + "\n now: " + back[i] + "\n";
+    }
     EXPECT_EQ(changed, "") << run.Transcript();
+    if (asFound != nullptr) *asFound = all;
     return run;
   }
 
+  // Every item of a new device set up with `device`, as found (each set-up read once).
+  const std::vector<std::string>& FoundLines(const Steps& device) {
+    if (items_.empty()) items_ = DeviceItems(project_);
+    std::string key;
+    for (const std::string& step : Lasting(device)) key += step + " ";
+    auto known = found_.find(key);
+    if (known == found_.end())
+      known = found_.emplace(key, ReadLines(items_, Steps{"--sim-reset"} + Lasting(device))).first;
+    return known->second;
+  }
+
   std::vector<std::string> items_;
-  std::map<std::string, std::vector<std::string>> found_;  // by set-up and items left unchecked
+  std::map<std::string, std::vector<std::string>> found_;  // by set-up
+  std::vector<std::string> back_;                          // the items of the last row, read back
 };
 
 // The start stops before anything is written: the way out, its proposals taken, leaves every item as found, the
 // block's modes too, and the last page says neither that the block returned nor that the method is complete.
-TEST_F(FoundModeExitsTest, AStartThatStopsLeavesEveryItemAsFound) {
-  for (const Method& method : kMethods) {
-    for (const FoundMode& found : kFoundModes) {
-      for (const Steps& stop : {kStartStops, kStartWriteRefused}) {
-        const std::string name = method.name + ", " + found.name + (stop == kStartStops ? "" : ", write refused");
-        SCOPED_TRACE(name);
-        // The stop fails the command: exit 1 with the method's "did not complete" as its only failure.
-        const Outcome run = CheckAllAsFound(name, method.id, found.device + stop,
-                                            {"--look", "stop", "--cancel-to-end", "end"}, method.inputs, {});
-        EXPECT_FALSE(run.notComplete.empty()) << run.Transcript();
-        EXPECT_TRUE(run.Writes(L"tb1_mode_blk_target").empty()) << run.Transcript();
+// A test per method, so that the processes of the continuous integration share them.
+class FoundModeStopTest : public FoundModeExitsTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(FoundModeStopTest, AStartThatStopsLeavesEveryItemAsFound) {
+  const Method& method = kMethods.at(GetParam());
+  for (const FoundMode& found : kFoundModes) {
+    for (const Stop& stop : method.stops) {
+      if (found.code == 128 && !stop.outOfServiceToo) continue;
+      const std::string name = method.name + ", " + found.name + ", " + stop.name;
+      SCOPED_TRACE(name);
+      // The stop fails the command: exit 1 with the method's "did not complete" as its only failure.
+      const Outcome run = CheckAllAsFound(name, method.id, method.device + FoundIn(method.block, found) + stop.device,
+                                          stop.steps, method.inputs, {});
+      ASSERT_FALSE(run.looks.empty()) << run.Transcript();
+      EXPECT_TRUE(run.looks.back().finish) << run.Transcript();
+      EXPECT_FALSE(run.notComplete.empty()) << run.Transcript();
+      EXPECT_FALSE(Says(run, L"The method is complete")) << run.Transcript();
+      // Nothing the device took moved the block: the last page does not say it returned.
+      const std::vector<std::string> writes = TargetWrites(run, method.block);
+      if (std::all_of(writes.begin(), writes.end(), [](const std::string& value) { return value == "failed"; })) {
         EXPECT_FALSE(SaysABlockReturned(run)) << run.Transcript();
-        EXPECT_FALSE(Says(run, L"The method is complete")) << run.Transcript();
       }
     }
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Methods, FoundModeStopTest, ::testing::Range<std::size_t>(0, kMethods.size()));
+
 // Cancelled at each page of its way to the end, and at its end: every item reads back as found but for what a
-// step the user completed keeps; the block is back in the mode it was found in (a Manual mode the device does not
-// take back leaves it in Auto, and the last page says so); a block the method never moved is not said to have
-// returned anywhere. Each found mode is left at the start, at the end and at every third page between, the
-// three modes taking turns, so that every page is left with one of them. A test per method, so that the
-// processes of the continuous integration share them.
+// step the user completed keeps (and, at the end, what the user chose there); the block is back in the mode it
+// was found in, and a Cancel that leaves the device as found does not fail the command; a block the method never
+// moved is not said to have returned anywhere, and one it moved and put back is named in its mode. Each found
+// mode is left at the start, at the end and at every third page between, the three modes taking turns, so that
+// every page is left with one of them. A test per method, so that the processes of the continuous integration
+// share them.
 class FoundModeCancelTest : public FoundModeExitsTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(FoundModeCancelTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn) {
   const Method& method = kMethods.at(GetParam());
+  constexpr int kMostPages = 40;
   for (std::size_t turn = 0; turn < kFoundModes.size(); ++turn) {
     const FoundMode& found = kFoundModes[turn];
-    Steps walk = {"--look", "0"};
-    for (int k = 1; k <= 30; ++k) walk = walk + Steps{"--next-page", "1", "--look", std::to_string(k)};
-    const Outcome whole =
-        RunWalk(Scenario{method.name + ": the way", method.id, Steps{"--sim-reset"} + found.device, walk},
-                method.inputs);
-    int pages = 0;
-    while (pages < static_cast<int>(whole.looks.size()) && !whole.looks[static_cast<std::size_t>(pages)].finish)
-      ++pages;
-    ASSERT_GT(pages, 0) << whole.Transcript();
-    for (int k = 0; k <= pages; ++k) {
-      if (k != 0 && k != pages && static_cast<std::size_t>(k) % kFoundModes.size() != turn) continue;
+    const Steps device = method.device + FoundIn(method.block, found);
+    // Pages 0, turn, turn + 3 ... until the page reached is the method's last one (a page further on it).
+    bool ended = false;
+    for (int k = 0; k <= kMostPages && !ended; k = k == 0 && turn != 0 ? static_cast<int>(turn) : k + 3) {
       const std::string name = method.name + ", " + found.name + ", left at page " + std::to_string(k);
       SCOPED_TRACE(name);
-      const bool manual = found.modeName == L"Manual";
+      const std::vector<std::string>& chosen = method.chosen;
       std::vector<std::string> unchecked = method.kept;
-      if (manual) unchecked.insert(unchecked.end(), kModeItems.begin(), kModeItems.end());
+      unchecked.insert(unchecked.end(), chosen.begin(), chosen.end());
+      bool asFound = false;
       const Outcome run =
-          CheckAllAsFound(name, method.id, found.device,
-                          {"--next-page", std::to_string(k), "--look", "at", "--cancel-to-end", "end"},
-                          method.inputs, unchecked);
-      ASSERT_FALSE(run.looks.empty()) << run.Transcript();
-      if (run.Writes(L"tb1_mode_blk_target").empty()) {
+          CheckAllAsFound(name, method.id, device, {"--next-page", std::to_string(k), "--look", "at", "--leave", "end"},
+                          method.inputs, unchecked, &asFound);
+      ASSERT_GE(run.looks.size(), 2u) << run.Transcript();
+      EXPECT_TRUE(run.looks.back().finish) << run.Transcript();
+      ended = run.looks.front().finish;
+      const std::vector<std::string> writes = TargetWrites(run, method.block);
+      // What the user chose stays only where the method got there: at its end (or a give-up that ran on to it),
+      // and for a mode change once its target was written.
+      const bool ranOn = ended || run.looks.back().name == "end (ran on)";
+      const bool written = std::any_of(writes.begin(), writes.end(), [](const std::string& v) { return v != "failed"; });
+      if (!ranOn && !(method.chosenOnceWritten && written)) {
+        const std::vector<std::string>& asFoundLines = FoundLines(device);
+        for (std::size_t i = 0; i < items_.size() && i < back_.size() && i < asFoundLines.size(); ++i) {
+          if (Matches(chosen, items_[i]) && !Matches(method.kept, items_[i])) {
+            EXPECT_EQ(back_[i], asFoundLines[i]) << run.Transcript();
+          }
+        }
+      }
+      // A Cancel that leaves the device as found does not fail the command.
+      if (asFound && !ranOn) {
+        EXPECT_EQ(run.notComplete, "") << run.Transcript();
+      }
+      if (writes.empty()) {
         EXPECT_FALSE(SaysABlockReturned(run)) << run.Transcript();
-      } else if (manual) {
-        // The device does not take Manual back: the last page, or the command's line, says so.
-        EXPECT_TRUE(Says(run, L"Manual") || run.notComplete.find("did not take back") != std::string::npos)
-            << run.Transcript();
+      } else if (!ranOn && asFound) {
+        // Moved and put back: the last page says where the block is again.
+        EXPECT_TRUE(Says(run, found.modeName) || Says(run, L"the mode it was found in")) << run.Transcript();
       }
     }
+    EXPECT_TRUE(ended) << method.name << " does not end within " << kMostPages << " pages";
   }
 }
 
