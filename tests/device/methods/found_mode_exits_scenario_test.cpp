@@ -289,6 +289,21 @@ bool LeaveStep(const frame::UserStep& step, frame::UserStepContext& context, std
   return method_scenario::detail::GiveUpStep(step, context, error);
 }
 
+// True when a read of the run found the block's actual mode other than `found`: the block left it. A whole
+// mode record reads "0xTTAAPPNN" (target, actual, permitted, normal).
+bool BlockLeft(const Outcome& run, const std::string& block, int found) {
+  const std::wstring record = platform::Widen(block + "_mode_blk");
+  const std::wstring actual = platform::Widen(block + "_mode_blk_actual");
+  for (const method_scenario::Service& service : run.services) {
+    if (service.write) continue;
+    if (service.item == record && service.value.size() == 10 &&
+        std::stoi(service.value.substr(4, 2), nullptr, 16) != found)
+      return true;
+    if (service.item == actual && service.value != std::to_string(found)) return true;
+  }
+  return false;
+}
+
 class FoundModeExitsTest : public method_scenario::WalkTest {
  protected:
   void SetUp() override {
@@ -358,9 +373,8 @@ TEST_P(FoundModeStopTest, AStartThatStopsLeavesEveryItemAsFound) {
       EXPECT_TRUE(run.looks.back().finish) << run.Transcript();
       EXPECT_FALSE(run.notComplete.empty()) << run.Transcript();
       EXPECT_FALSE(Says(run, L"The method is complete")) << run.Transcript();
-      // Nothing the device took moved the block: the last page does not say it returned.
-      const std::vector<std::string> writes = TargetWrites(run, method.block);
-      if (std::all_of(writes.begin(), writes.end(), [](const std::string& value) { return value == "failed"; })) {
+      // A block that never left its mode is not said to have returned to it.
+      if (!BlockLeft(run, method.block, found.code)) {
         EXPECT_FALSE(SaysABlockReturned(run)) << run.Transcript();
       }
     }
@@ -412,11 +426,16 @@ TEST_P(FoundModeCancelTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn)
           }
         }
       }
-      // A Cancel that leaves the device as found does not fail the command.
+      // A Cancel that leaves the device as found does not fail the command; the method gone through to its end
+      // completes.
       if (asFound && !ranOn) {
         EXPECT_EQ(run.notComplete, "") << run.Transcript();
       }
-      if (writes.empty()) {
+      if (ended) {
+        EXPECT_EQ(run.notComplete, "") << run.Transcript();
+        EXPECT_TRUE(Says(run, method_scenario::kComplete)) << run.Transcript();
+      }
+      if (writes.empty() || !BlockLeft(run, method.block, found.code)) {
         EXPECT_FALSE(SaysABlockReturned(run)) << run.Transcript();
       } else if (!ranOn && asFound) {
         // Moved and put back: the last page says where the block is again.
