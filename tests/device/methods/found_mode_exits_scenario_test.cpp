@@ -138,6 +138,34 @@ Method ModeChange(const std::string& name, int id, const std::string& block) {
           true};
 }
 
+Method SensorConfiguration(const std::string& name, const std::string& block, const std::vector<Stop>& stops) {
+  return {name,
+          5000,
+          {{"SelectConfigureSensor", 1, {"--press", "2210"}},
+           {"SelectSensorTypeOne", -1, {"--set", "tb1_sensor_type_1=129"}},
+           {"SelectSensorConnectionOne", -1, {"--set", "tb1_sensor_connection_1=2"}},
+           {"EnterValForSnsrDamping", -1, {"--set", "actualvalue=2"}},
+           {"SelectNewUnitsForSensorOne", -1, {"--set", "ai1_xd_scale_units_index=1002"}}},
+          {"tb1_sensor_type_1", "tb1_sensor_connection_1", "tb1_primary_value_damping1", "tb1_transient_filter",
+           "tb1_user_2w_offset1", "ai1_xd_scale_units_index"},
+          block,
+          {},
+          stops,
+          {}};
+}
+
+Method HotBackup(const std::string& name, const std::string& block, const std::vector<Stop>& stops) {
+  return {name,
+          10000,
+          {{"SelectSensorHotbackup", -1, {"--press", "2208"}},
+           {"SelectNewUnitsForHotBackupTwo", -1, {"--set", "ai2_xd_scale_units_index=1002"}}},
+          {"tb1_feature_enable", "tb1_default_sensor", "ai2_xd_scale_units_index"},
+          block,
+          {"--sim", "ai2_channel_enum_AI=13"},
+          stops,
+          {}};
+}
+
 const std::vector<Method> kMethods = {
     {"2-wire offset",
      4030,
@@ -192,28 +220,12 @@ const std::vector<Method> kMethods = {
      {"--sim", "tb1_sensor_cal_method_1=104", "--sim", "tb1_cal_unit_1=1002", "--sim", "tb1_sensor_type_2=128"},
      kTrendScaleStops + ModeStops("tb1", false),
      {}},
-    {"sensor configuration",
-     5000,
-     {{"SelectConfigureSensor", 1, {"--press", "2210"}},
-      {"SelectSensorTypeOne", -1, {"--set", "tb1_sensor_type_1=129"}},
-      {"SelectSensorConnectionOne", -1, {"--set", "tb1_sensor_connection_1=2"}},
-      {"EnterValForSnsrDamping", -1, {"--set", "actualvalue=2"}},
-      {"SelectNewUnitsForSensorOne", -1, {"--set", "ai1_xd_scale_units_index=1002"}}},
-     {"tb1_sensor_type_1", "tb1_sensor_connection_1", "tb1_primary_value_damping1", "tb1_transient_filter",
-      "tb1_user_2w_offset1", "ai1_xd_scale_units_index"},
-     "tb1",
-     {},
-     ModeStops("tb1", false),
-     {}},
-    {"hot backup",
-     10000,
-     {{"SelectSensorHotbackup", -1, {"--press", "2208"}},
-      {"SelectNewUnitsForHotBackupTwo", -1, {"--set", "ai2_xd_scale_units_index=1002"}}},
-     {"tb1_feature_enable", "tb1_default_sensor", "ai2_xd_scale_units_index"},
-     "tb1",
-     {"--sim", "ai2_channel_enum_AI=13"},
-     ModeStops("tb1", false),
-     {}},
+    SensorConfiguration("sensor configuration", "tb1", ModeStops("tb1", false)),
+    HotBackup("hot backup", "tb1", ModeStops("tb1", false)),
+    // The AI block each takes out of service to change its units, found in each mode: it goes that far only
+    // after the sensor transducer block's own steps (no start that stops).
+    SensorConfiguration("sensor configuration, its AI block", "ai1", {}),
+    HotBackup("hot backup, its AI block", "ai2", {}),
     ModeChange("sensor transducer block mode", 1100, "tb1"),
     ModeChange("LCD block mode", 47, "tb2"),
     ModeChange("advanced diagnostics block mode", 48, "tb3"),
@@ -435,6 +447,9 @@ TEST_P(FoundModeCancelTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn)
         EXPECT_EQ(run.notComplete, "") << run.Transcript();
         EXPECT_TRUE(Says(run, method_scenario::kComplete)) << run.Transcript();
       }
+      // (The last page's sentences of a block that returned are the sensor transducer block's and the mode
+      // changes' own: an AI block's return is told on its own pages.)
+      if (method.block.rfind("ai", 0) == 0) continue;
       if (writes.empty() || !BlockLeft(run, method.block, found.code)) {
         EXPECT_FALSE(SaysABlockReturned(run)) << run.Transcript();
       } else if (!ranOn && asFound) {
