@@ -297,7 +297,8 @@ bool LeaveStep(const frame::UserStep& step, frame::UserStepContext& context, std
   if (page == nullptr || method_scenario::detail::NextCaption(page->m_hWnd) != L"Next")
     return method_scenario::detail::LookStep(step, context, error);
   HWND cancel = ::GetDlgItem(page->m_hWnd, 2);
-  if (cancel != nullptr && ::IsWindowEnabled(cancel)) return method_scenario::detail::CancelToEndStep(step, context, error);
+  if (cancel != nullptr && ::IsWindowEnabled(cancel))
+    return method_scenario::detail::CancelToEndStep(step, context, error);
   return method_scenario::detail::GiveUpStep(step, context, error);
 }
 
@@ -320,13 +321,14 @@ class FoundModeExitsTest : public method_scenario::WalkTest {
  protected:
   void SetUp() override {
     WalkTest::SetUp();
-    frame::AddUserStepOption({"--leave", "NAME", "Cancel where allowed, else give up; then --end NAME (tests)", LeaveStep, {}});
+    frame::AddUserStepOption(
+        {"--leave", "NAME", "Cancel where allowed, else give up; then --end NAME (tests)", LeaveStep, {}});
   }
 
   // The row run on a new device set up with `device`: every item the device
   // holds is read before in one process and after in another, and reads back
-  // as found but for `unchecked`. `asFound` answers whether the items of
-  // `unchecked` read back as found too.
+  // as found but for `unchecked`. `asFound` answers whether every item,
+  // those of `unchecked` too, reads back as found.
   Outcome CheckAllAsFound(const std::string& name, int id, const Steps& device, const Steps& steps,
                           const std::vector<WalkInput>& inputs, const std::vector<std::string>& unchecked,
                           bool* asFound = nullptr) {
@@ -395,13 +397,14 @@ TEST_P(FoundModeStopTest, AStartThatStopsLeavesEveryItemAsFound) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, FoundModeStopTest, ::testing::Range<std::size_t>(0, kMethods.size()));
 
-// Cancelled at each page of its way to the end, and at its end: every item reads back as found but for what a
-// step the user completed keeps (and, at the end, what the user chose there); the block is back in the mode it
-// was found in, and a Cancel that leaves the device as found does not fail the command; a block the method never
-// moved is not said to have returned anywhere, and one it moved and put back is named in its mode. Each found
-// mode is left at the start, at the end and at every third page between, the three modes taking turns, so that
-// every page is left with one of them. A test per method, so that the processes of the continuous integration
-// share them.
+// Cancelled at each page of its way to the end (a page whose Cancel is disabled given up as dtmframe gives it
+// up), and at its end: every item reads back as found but for what a step the user completed keeps (and, at the
+// end, what the user chose there); the block is back in the mode it was found in, and a Cancel that leaves the
+// device as found does not fail the command, while the method gone through to its end completes; a block the
+// method never moved is not said to have returned anywhere, and one it moved and put back is named in its mode.
+// Each found mode is left at the start, at the end and at every third page between, the three modes taking
+// turns, so that every page is left with one of them. A test per method, so that the processes of the continuous
+// integration share them.
 class FoundModeCancelTest : public FoundModeExitsTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(FoundModeCancelTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn) {
@@ -429,7 +432,8 @@ TEST_P(FoundModeCancelTest, ACancelAtAnyPageLeavesTheBlockInTheModeItWasFoundIn)
       // What the user chose stays only where the method got there: at its end (or a give-up that ran on to it),
       // and for a mode change once its target was written.
       const bool ranOn = ended || run.looks.back().name == "end (ran on)";
-      const bool written = std::any_of(writes.begin(), writes.end(), [](const std::string& v) { return v != "failed"; });
+      const bool written =
+          std::any_of(writes.begin(), writes.end(), [](const std::string& value) { return value != "failed"; });
       if (!ranOn && !(method.chosenOnceWritten && written)) {
         const std::vector<std::string>& asFoundLines = FoundLines(device);
         for (std::size_t i = 0; i < items_.size() && i < back_.size() && i < asFoundLines.size(); ++i) {
