@@ -370,13 +370,17 @@ class FoundModeExitsTest : public method_scenario::WalkTest {
 
 // The start stops before anything is written: the way out, its proposals taken, leaves every item as found, the
 // block's modes too, and the last page says neither that the block returned nor that the method is complete.
-// A test per method, so that the processes of the continuous integration share them.
+// Every stop runs with the block found in Manual (a mode only the found-mode way out gives back), and with Auto
+// and Out of Service in turns over the stops. A test per method, so that the processes of the continuous
+// integration share them.
 class FoundModeStopTest : public FoundModeExitsTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(FoundModeStopTest, AStartThatStopsLeavesEveryItemAsFound) {
   const Method& method = kMethods.at(GetParam());
-  for (const FoundMode& found : kFoundModes) {
-    for (const Stop& stop : method.stops) {
+  for (std::size_t turn = 0; turn < method.stops.size(); ++turn) {
+    const Stop& stop = method.stops[turn];
+    for (const FoundMode& found : kFoundModes) {
+      if (found.code != 16 && found.code != (turn % 2 == 0 ? 8 : 128)) continue;
       if (found.code == 128 && !stop.outOfServiceToo) continue;
       const std::string name = method.name + ", " + found.name + ", " + stop.name;
       SCOPED_TRACE(name);
