@@ -382,7 +382,8 @@ bool HandOutcome(IGenericDtm* dtm, const std::wstring& invokeId, const std::wstr
   VARIANT_BOOL taken = VARIANT_FALSE;
   const HRESULT hr = dtm->SetApplicationData(com::Bstr(kMethodOutcomeKeyPrefix + invokeId).get(), value.raw(), &taken);
   if (FAILED(hr) || taken != VARIANT_TRUE) {
-    // The frame then finds an older record, or none, and the command fails for want of it.
+    // The frame then finds the record the DTM object took last (the next change hands this one again), or
+    // none, and then the command fails for want of it.
     DTM_LOG_ERROR("DtmMethodWizard the DTM object did not take the method's outcome hr = " << hr);
     return false;
   }
