@@ -133,8 +133,7 @@ int ConnectLowerReferenceInput::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  const std::wstring text = Compose(*this, L"Press_Next_when_temperature_is_stable_label",
-                                    {static_cast<double>(FloatOf(*value)), RangeUnitsText(*this)});
+  const std::wstring text = MeasuredValueText(*this, *value, RangeUnitsText(*this));
   ShowOnPage(*this, upper ? L"TemperatureStableUpper" : L"TemperatureStable", text);
   return 0;
 }
