@@ -347,9 +347,10 @@ TEST_F(ValuePathsTest, AFloatNearZeroIsKeptAsItselfOnEveryPathAndOneTheDeviceWou
   EXPECT_EQ(NotWritten(refused.out), std::set<std::wstring>{L"tb3_spm1_mean_lim"}) << refused.out;
 }
 
-// A method page's entry of a Float is one more path: it refuses what `write`
-// refuses, with write's reason after the field's label - the label of the
-// field the user typed into, and the item it is written to where that is
+// A method page's entry of a Float is one more path (the 2-wire offset, the
+// drift alert's threshold and damping, the SPM mean limit): it refuses what
+// `write` refuses, with write's reason after the field's label - the label of
+// the field the user typed into, and the item it is written to where that is
 // another item (the 2-wire offset entry of 4030) -, and stays on its page
 // (the next --set finds its field there, or the command fails), so that a
 // number write takes can be entered; the device never gets the 0 the refused
@@ -379,6 +380,10 @@ TEST_F(ValuePathsTest, AMethodEntryRefusesAFloatTheDeviceWouldHoldAsZeroWithWrit
        {"10400", "--sim", "tb1_drift_alert_thresh=3", "--press", "Next", "--press", "Next", "--wait", "1000", "--set",
         "tb1_drift_alert=2", "--press", "Next"},
        "tb1_drift_alert_thresh", "tb1_drift_alert_thresh", "Drift alert thresh", "4", "3.00", "4.00"},
+      {"drift alert damping",
+       {"10400", "--sim", "tb1_drift_alert_damping=5", "--press", "Next", "--press", "Next", "--wait", "1000", "--set",
+        "tb1_drift_alert=2", "--press", "Next", "--set", "tb1_drift_alert_thresh=4", "--press", "Next"},
+       "tb1_drift_alert_damping", "tb1_drift_alert_damping", "Drift alert damping", "2", "5.00 s", "2.00 s"},
       {"SPM mean limit", toSpmThresholds, "tb3_spm3_mean_lim", "tb3_spm3_mean_lim", "SPM 3 Mean Limit (%)", "1.5",
        "2.00 %", "1.50 %"},
   };
