@@ -34,6 +34,13 @@ namespace DtmLib {
 // A field whose item is not settable is not editable offline.
 inline constexpr wchar_t kOffLineSettablePrefix[] = L"OFFLINE_SETTABLE::";
 
+// Application data (get, VT_BSTR), the item's name after the prefix: the
+// parameter item a bit item is a bit of ("tb1_mode_blk_target" for
+// "tb1_mode_blk_target_auto_bit"), as the DTM's protocol layer places it;
+// not found for an item that is no bit of a parameter. A page names a bit by
+// it ("Auto (Mode blk target)").
+inline constexpr wchar_t kBitParameterPrefix[] = L"BIT_PARAMETER::";
+
 // Where the data set keeps a bit item: the bit `mask` of the value of the
 // parameter item `processItem`. The device has no bit items of its own, so
 // the set holds the parameter's value and the bit is read from and written

@@ -68,6 +68,10 @@ FieldbusDeviceDtmBase::~FieldbusDeviceDtmBase() {
   _ChannelsDictionary = nullptr;
 }
 
+std::optional<DtmLib::OffLineBitPlace> FieldbusDeviceDtmBase::BitPlaceOf(const std::wstring& item) const {
+  return OffLineBitPlaceOf(_ProtocolConfiguration.get(), item);
+}
+
 void FieldbusDeviceDtmBase::InitializeDataSource() {
   DtmLib::BlockEntryLog trace("FieldbusDeviceDtmBase::InitializeDataSource");
   auto offline = std::make_unique<DtmLib::OffLineDataSource>();
@@ -75,7 +79,7 @@ void FieldbusDeviceDtmBase::InitializeDataSource() {
   offline->SetGenericDtm(_GenericDtm.get());
   // A bit item lives in its parameter's value, as the device keeps it.
   offline->SetBitPlaceResolver(
-      [this](const std::wstring& item) { return OffLineBitPlaceOf(_ProtocolConfiguration.get(), item); });
+      [this](const std::wstring& item) { return BitPlaceOf(item); });
   std::wstring text;
   // A missing file or a text that does not load is logged by these two.
   DtmLib::ReadFileToString(_AppDataPath.str() + L"OffLineDataSourceTemplate.xml", text);

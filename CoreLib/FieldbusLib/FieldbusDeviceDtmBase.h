@@ -24,9 +24,11 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CoreLib/DtmLib/DeviceDtm/CDeviceDtmBase.h"
+#include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/StatusCode.h"
 #include "CoreLib/FieldbusLib/ChannelComponents.h"
 #include "CoreLib/FieldbusLib/FmsErrors.h"
@@ -106,6 +108,11 @@ class FieldbusDeviceDtmBase : public DtmLib::CDeviceDtmBase {
   // The item's own parameter in the command of its write (a bit of a
   // parameter, a value of the DTM's own: none).   ...Values.cpp
   const DtmLib::ParameterDefinition* WriteParameterOf(const std::wstring& itemName) const;
+  // Where a bit item lives: the bit its read command takes from its parameter;
+  // nothing for an item that is no bit of one (or before the protocol
+  // configuration is loaded). The offline data set keeps a bit there, and
+  // application data answers the parameter (kBitParameterPrefix).
+  std::optional<DtmLib::OffLineBitPlace> BitPlaceOf(const std::wstring& item) const;
 
   // --- Added by this layer --------------------------------------------------
   // Creates the online data source (a FieldbusDataSource here; the device

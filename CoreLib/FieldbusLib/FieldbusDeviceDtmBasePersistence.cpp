@@ -158,6 +158,16 @@ HRESULT FieldbusDeviceDtmBase::HandleGetApplicationData(const std::wstring& key,
     answer = com::Variant::I4(_LinkID);
   } else if (key == L"PARAM_SELECTOR") {
     answer = com::Variant::I4(_SelectorID);
+  } else if (key.starts_with(DtmLib::kBitParameterPrefix)) {
+    // The bit's place is the protocol configuration's: its read command
+    // takes the bit from the parameter it names.
+    const std::optional<DtmLib::OffLineBitPlace> place =
+        BitPlaceOf(key.substr(std::wstring_view(DtmLib::kBitParameterPrefix).size()));
+    if (!place) {
+      if (found != nullptr) *found = VARIANT_FALSE;
+      return S_OK;
+    }
+    answer = com::Variant::Str(place->processItem);
   } else {
     return DtmLib::CDeviceDtmBase::HandleGetApplicationData(key, value, found);
   }

@@ -99,11 +99,11 @@ GiveUp GiveUpOpenMethod(UserStepContext& context, bool cancelledByUser, const Ou
   const auto ended = [&context, &record] {
     if (!IsWindow(context.window)) return true;
     const std::optional<MethodOutcome> reported = record();
-    return reported.has_value() && reported->atEnd;
+    return reported.has_value() && reported->AtEnd();
   };
   const auto leaving = [&record](bool cancelled) {
     const std::optional<MethodOutcome> reported = record();
-    return reported ? reported->leaving : cancelled;
+    return reported ? reported->Leaving() : cancelled;
   };
   if (!IsWindow(context.window)) return result;
   bool cancelled = cancelledByUser;
@@ -221,15 +221,17 @@ std::string OutcomeFailure(const MethodOutcome& outcome,
   for (const std::wstring& item : outcome.failedItems)
     if (std::find(outcome.notTakenBack.begin(), outcome.notTakenBack.end(), item) == outcome.notTakenBack.end())
       failed.push_back(item);
+  const bool stopped = outcome.Stopped();
   if (!failed.empty()) {
-    parts.push_back((outcome.stopped ? "it stopped: the device refused or did not answer " : "the device refused or did not answer ") +
+    parts.push_back((stopped ? "it stopped: the device refused or did not answer " : "the device refused or did not answer ") +
                     std::string("a read or write of ") + ItemNames(failed, label));
-  } else if (outcome.stopped && outcome.faults.empty()) {
+  } else if (stopped && outcome.faults.empty()) {
     parts.push_back("it stopped before it was complete");
   }
   for (const std::wstring& fault : outcome.faults)
     parts.push_back((failed.empty() && fault == outcome.faults.front() ? "it stopped: " : "") + platform::Narrow(fault));
-  if (outcome.incomplete) parts.push_back("not every change took effect");
+  if (outcome.end == MethodEnd::kIncomplete || outcome.end == MethodEnd::kCancelledIncomplete)
+    parts.push_back("not every change took effect");
   if (!outcome.notTakenBack.empty())
     parts.push_back("the device did not take back the value found for " + ItemNames(outcome.notTakenBack, label));
   std::string text;

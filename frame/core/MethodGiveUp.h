@@ -4,10 +4,10 @@
 //
 // The frame learns how a method goes from its DTM, as data: the outcome
 // record the method reports under the invoke id of its user interface, which
-// the method host holds (interfaces/MethodOutcome.h): whether it is on its
-// way out, whether it met a failure, whether a change did not take effect,
-// which found values the device did not take back, whether it has reached
-// its end. No caption or page text decides any of it.
+// the method host holds (interfaces/MethodOutcome.h): one value that says
+// whether it is on its way forward, on its way out or at its end, and how it
+// ended, with the items that failed and the found values the device did not
+// take back. No caption or page text decides any of it.
 //
 // MethodEnds watches the methods while the user's steps run (a Cancel the
 // steps pressed on a method's page). When the steps have run, each method

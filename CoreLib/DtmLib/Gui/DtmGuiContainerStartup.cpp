@@ -17,7 +17,6 @@
 #include "CoreLib/DtmLib/Logging.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
 #include "CoreLib/DtmLib/Utilities.h"
-#include "interfaces/MethodOutcome.h"
 #include "interfaces/XmlObject.h"
 #include "platform/com/variant.h"
 #include "platform/log.h"
@@ -568,17 +567,11 @@ int DtmGuiContainerBase::CreateRuntimeContainer() {
   _DtmWindow->Initialize();
   // A method's wizard reports how it goes to the frame of the method host
   // (interfaces/MethodOutcome.h); any other user interface the host shows has
-  // no steps to go through: it is at its end whenever it is shown.
-  if (_IsOwnMethodHost && dynamic_cast<DtmMethodWizard*>(_DtmWindow) == nullptr) {
-    MethodOutcome shown;
-    shown.atEnd = true;
-    const com::Variant text = com::Variant::Str(MethodOutcomeText(shown));
-    VARIANT_BOOL taken = VARIANT_FALSE;
-    if (FAILED(_GenericDtmPtr->SetApplicationData(com::Bstr(kMethodOutcomeKeyPrefix + _InvokeId.str()).get(),
-                                                  text.raw(), &taken)) ||
-        taken != VARIANT_TRUE)
-      DTM_LOG_ERROR("IDtmActiveXControl::CreateRuntimeContainer the DTM object did not take the outcome record");
-  }
+  // no steps to go through: the wizard's record of such a one says it is at
+  // its end whenever it is shown.
+  if (_IsOwnMethodHost && dynamic_cast<DtmMethodWizard*>(_DtmWindow) == nullptr &&
+      !DtmMethodWizard::ReportSteplessOutcome(_GenericDtmPtr.get(), _InvokeId.str()))
+    DTM_LOG_ERROR("IDtmActiveXControl::CreateRuntimeContainer the DTM object did not take the outcome record");
   const int created = _DtmWindow->Create(_ContainerWnd);
   if (created == 1) ResizeRuntimeContainer();
   _CurrentModule = _UseCaseDefinition->GetName();

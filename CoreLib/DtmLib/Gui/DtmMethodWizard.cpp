@@ -280,31 +280,36 @@ std::wstring JoinedEndingNotes(const std::vector<DtmMethodWizard::EndingNote>& n
 }  // namespace
 
 void DtmMethodWizard::MarkMethodStopped() {
-  if (_Outcome.stopped && _Outcome.leaving) return;
-  _Outcome.stopped = true;
-  _Outcome.leaving = true;
+  if (_Course.stopped && _Course.leaving) return;
+  _Course.stopped = true;
+  _Course.leaving = true;
   ReportOutcome();
 }
 
 void DtmMethodWizard::MarkMethodIncomplete() {
-  _Outcome.incomplete = true;
+  _Course.incomplete = true;
+  ReportOutcome();
+}
+
+void DtmMethodWizard::EndMethodAsChosen(const std::wstring& text) {
+  _MethodEndedAsChosen = text;
   ReportOutcome();
 }
 
 void DtmMethodWizard::MarkMethodCancelled() {
   // A Cancel on a page that says the method stopped does not hide the stop: the end page says the stop and its
   // reason first, then that the way out was cancelled.
-  if (_Outcome.stopped && !_Outcome.cancelled) {
+  if (_Course.stopped && !_Course.cancelled) {
     if (DtmMethodPage* page = GetPage(kMethodCancelPageName))
       NoteEndingText(page->GetLocalizedString(L"Method_Cancelled_After_Stop_label"), kCancelledAfterStopTopic);
   }
-  _Outcome.cancelled = true;
-  _Outcome.leaving = true;
+  _Course.cancelled = true;
+  _Course.leaving = true;
   ReportOutcome();
 }
 
 void DtmMethodWizard::MarkMethodLeaving() {
-  _Outcome.leaving = true;
+  _Course.leaving = true;
   ReportOutcome();
 }
 
@@ -330,14 +335,39 @@ void DtmMethodWizard::NoteNotTakenBack(const std::wstring& item) {
 void DtmMethodWizard::NoteFault(const std::wstring& what) {
   DTM_LOG_ERROR("DtmMethodWizard::NoteFault the method stopped: " << WStringToString(what));
   AddOnce(_Outcome.faults, what);
-  _Outcome.stopped = true;
-  _Outcome.leaving = true;
+  _Course.stopped = true;
+  _Course.leaving = true;
   ReportOutcome();
 }
 
 void DtmMethodWizard::SetAtEnd(bool atEnd) {
-  _Outcome.atEnd = atEnd;
+  _Course.atEnd = atEnd;
   ReportOutcome();
+}
+
+MethodEnd DtmMethodWizard::CurrentEnd() const {
+  if (!_Course.atEnd) {
+    if (_Course.stopped) return MethodEnd::kStopping;
+    if (_Course.cancelled) return MethodEnd::kCancelling;
+    return _Course.leaving ? MethodEnd::kLeaving : MethodEnd::kRunning;
+  }
+  // A stop says it all, whatever came after it (a Cancel on the page that said it).
+  if (_Course.stopped) return MethodEnd::kStopped;
+  // A value not taken back whose put-back write failed counts as not taken back only.
+  const bool accessFailed = std::any_of(_Outcome.failedItems.begin(), _Outcome.failedItems.end(),
+                                        [this](const std::wstring& item) {
+                                          return std::find(_Outcome.notTakenBack.begin(), _Outcome.notTakenBack.end(),
+                                                           item) == _Outcome.notTakenBack.end();
+                                        });
+  if (_Course.cancelled) {
+    if (_Course.incomplete) return MethodEnd::kCancelledIncomplete;
+    return accessFailed || !_Outcome.notTakenBack.empty() ? MethodEnd::kCancelledNotAsFound
+                                                          : MethodEnd::kCancelledAsFound;
+  }
+  if (_Course.incomplete) return MethodEnd::kIncomplete;
+  if (accessFailed) return MethodEnd::kAccessFailed;
+  if (!_Outcome.notTakenBack.empty()) return MethodEnd::kNotTakenBack;
+  return _MethodEndedAsChosen.empty() ? MethodEnd::kComplete : MethodEnd::kEndedAsChosen;
 }
 
 void DtmMethodWizard::Close() {
@@ -345,7 +375,31 @@ void DtmMethodWizard::Close() {
   CDtmWindow::Close();
 }
 
+namespace {
+// Hands `text` to the DTM object under the method record's key of `invokeId`; false when it did not take it.
+bool HandOutcome(IGenericDtm* dtm, const std::wstring& invokeId, const std::wstring& text) {
+  const com::Variant value = com::Variant::Str(text);
+  VARIANT_BOOL taken = VARIANT_FALSE;
+  const HRESULT hr = dtm->SetApplicationData(com::Bstr(kMethodOutcomeKeyPrefix + invokeId).get(), value.raw(), &taken);
+  if (FAILED(hr) || taken != VARIANT_TRUE) {
+    // The frame then finds the record the DTM object took last (the next change hands this one again), or
+    // none, and then the command fails for want of it.
+    DTM_LOG_ERROR("DtmMethodWizard the DTM object did not take the method's outcome hr = " << hr);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool DtmMethodWizard::ReportSteplessOutcome(IGenericDtm* dtm, const std::wstring& invokeId) {
+  if (dtm == nullptr || invokeId.empty()) return false;
+  MethodOutcome shown;
+  shown.end = MethodEnd::kComplete;
+  return HandOutcome(dtm, invokeId, MethodOutcomeText(shown));
+}
+
 void DtmMethodWizard::ReportOutcome() {
+  _Outcome.end = CurrentEnd();
   if (!_GenericDtm || !_DtmContainer) return;
   const std::wstring text = MethodOutcomeText(_Outcome);
   if (text == _ReportedOutcome) return;
@@ -355,16 +409,7 @@ void DtmMethodWizard::ReportOutcome() {
                   "method goes");
     return;
   }
-  const com::Variant value = com::Variant::Str(text);
-  VARIANT_BOOL taken = VARIANT_FALSE;
-  const HRESULT hr = _GenericDtm->SetApplicationData(com::Bstr(kMethodOutcomeKeyPrefix + invokeId.str()).get(),
-                                                     value.raw(), &taken);
-  if (FAILED(hr) || taken != VARIANT_TRUE) {
-    // The frame then finds an older record, or none, and the command fails for want of it.
-    DTM_LOG_ERROR("DtmMethodWizard::ReportOutcome the DTM object did not take the method's outcome hr = " << hr);
-    return;
-  }
-  _ReportedOutcome = text;
+  if (HandOutcome(_GenericDtm.get(), invokeId.str(), text)) _ReportedOutcome = text;
 }
 
 void DtmMethodWizard::NoteWritten(const std::wstring& item, const VARIANT& value) {
@@ -383,8 +428,8 @@ bool DtmMethodWizard::WroteOtherThan(const std::wstring& item, LONG value) const
 void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   // A Cancel says it all, then a stop, then a step that did not take effect; a Cancel pressed after the method
   // stopped opens with the stop.
-  const bool cancelled = _Outcome.cancelled && !HasEndingNote(_EndingNotes, kCancelledAfterStopTopic);
-  const bool stopped = !cancelled && _Outcome.stopped;
+  const bool cancelled = _Course.cancelled && !HasEndingNote(_EndingNotes, kCancelledAfterStopTopic);
+  const bool stopped = !cancelled && _Course.stopped;
   // The user's own end (an Exit) opens with the sentence of that choice.
   const bool chosen = !cancelled && !stopped && !_MethodEndedAsChosen.empty();
   const bool incomplete = !cancelled && !stopped && !chosen && EndsIncomplete();
@@ -392,7 +437,7 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
   if (notes.empty()) {
     // After a Cancel the page's own text says it all.
     if (stopped) page.SetMessage(L"Method_Stopped_label");
-    if (incomplete) page.SetMessage(_Outcome.incomplete ? L"Method_Incomplete_label" : L"Method_Not_Taken_Back_label");
+    if (incomplete) page.SetMessage(_Course.incomplete ? L"Method_Incomplete_label" : L"Method_Not_Taken_Back_label");
     if (chosen)
       page._Message =
           platform::text::CheckedFormat(page.GetLocalizedString(L"Method_Ended_label"), {_MethodEndedAsChosen});
@@ -411,17 +456,17 @@ void DtmMethodWizard::ComposeEndMessage(DtmMethodPage& page) {
 
 const wchar_t* DtmMethodWizard::IncompleteNotesKey() const {
   // Every step took effect, but a value found was not taken back: the page says that, not that a change failed.
-  return _Outcome.incomplete || _Outcome.notTakenBack.empty() ? L"Method_Incomplete_Notes_label"
+  return _Course.incomplete || _Outcome.notTakenBack.empty() ? L"Method_Incomplete_Notes_label"
                                                                : L"Method_Not_Taken_Back_Notes_label";
 }
 
 std::wstring DtmMethodWizard::EarlyEndText(DtmMethodPage& page, const std::wstring& lead) const {
   if (!EndsEarly()) return {};
   const std::wstring notes = JoinedEndingNotes(_EndingNotes, lead);
-  const bool cancelled = _Outcome.cancelled && !HasEndingNote(_EndingNotes, kCancelledAfterStopTopic);
+  const bool cancelled = _Course.cancelled && !HasEndingNote(_EndingNotes, kCancelledAfterStopTopic);
   const wchar_t* key = L"Method_Cancelled_Notes_label";
-  if (!cancelled && _Outcome.stopped) key = L"Method_Stopped_Notes_label";
-  if (!cancelled && !_Outcome.stopped) key = IncompleteNotesKey();
+  if (!cancelled && _Course.stopped) key = L"Method_Stopped_Notes_label";
+  if (!cancelled && !_Course.stopped) key = IncompleteNotesKey();
   return platform::text::CheckedFormat(page.GetLocalizedString(key), {notes});
 }
 

@@ -171,7 +171,7 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // out runs as after a Cancel: `text` (the page's sentence of that choice)
   // opens the page it ends on, with every note ("Method_Ended_Notes_label"),
   // unless it was cancelled or stopped on the way out.
-  void EndMethodAsChosen(const std::wstring& text) { _MethodEndedAsChosen = text; }
+  void EndMethodAsChosen(const std::wstring& text);
   // The text of a page of the method's own on which a method that ends
   // early (see EndsEarly) ends: as the cancel page would say it, with `lead`
   // (the page's own text, which must not say how to close the method) before
@@ -180,14 +180,14 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   std::wstring EarlyEndText(DtmMethodPage& page, const std::wstring& lead) const;
   // Cancelled by the user, stopped, or a step did not take effect: it does not end as complete.
   bool EndsEarly() const {
-    return _Outcome.cancelled || _Outcome.stopped || EndsIncomplete() || !_MethodEndedAsChosen.empty();
+    return _Course.cancelled || _Course.stopped || EndsIncomplete() || !_MethodEndedAsChosen.empty();
   }
   // A step did not take effect (MarkMethodIncomplete), or the device did not
   // take back a value the method found (NoteNotTakenBack: a block put in Auto
   // because its found mode is refused, a setting put back in vain): the
   // device is left neither as found nor as the steps set it, so a method
   // that went through its steps does not say it is complete.
-  bool EndsIncomplete() const { return _Outcome.incomplete || !_Outcome.notTakenBack.empty(); }
+  bool EndsIncomplete() const { return _Course.incomplete || !_Outcome.notTakenBack.empty(); }
   // Asked before a page acts on OK, Cancel or Back: true goes on; false when
   // the device is gone and the user chose to stop the method.
   bool AllowOrTerminateMethodExecution();
@@ -201,11 +201,16 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // to the DTM object under the invoke id of the method's container when it
   // changed (IGenericDtm application data kMethodOutcomeKeyPrefix). The
   // wizard reports it from its start, so a frame that finds no record knows
-  // that something went wrong with the method itself.
+  // that something went wrong with the method itself. The record's end is
+  // drawn from how the method went (the marks below) each time one changes.
   const MethodOutcome& Outcome() const { return _Outcome; }
-  bool IsMethodCancelled() const { return _Outcome.cancelled; }
-  bool IsMethodStopped() const { return _Outcome.stopped; }
-  bool IsMethodLeaving() const { return _Outcome.leaving; }
+  bool IsMethodCancelled() const { return _Course.cancelled; }
+  bool IsMethodStopped() const { return _Course.stopped; }
+  bool IsMethodLeaving() const { return _Course.leaving; }
+  // The record of a user interface without steps shown in the method host
+  // (a screen, not a wizard): it is at its end, complete, whenever it is
+  // shown. `invokeId` is the host's. False when the DTM object did not take it.
+  static bool ReportSteplessOutcome(IGenericDtm* dtm, const std::wstring& invokeId);
   // The user pressed Cancel on a page of the method: it is on its way out.
   void MarkMethodCancelled();
   // The method stopped on an abort page (a step failed); unless the user
@@ -295,9 +300,21 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // Ends the method at once: the container closes it.
   void CloseMethod();
   void DeletePages();
-  // Hands the record to the DTM object when it changed since the last time it took it.
+  // Draws the record's end from the marks and hands the record to the DTM
+  // object when it changed since the last time it took it.
   void ReportOutcome();
+  // Where the method stands, from the marks below and the record's lists.
+  MethodEnd CurrentEnd() const;
 
+  // How the method went: the marks the setters above set.
+  struct Course {
+    bool leaving = false;     // on its way out: cancelled, stopped, or running its abort steps
+    bool cancelled = false;   // the user pressed Cancel
+    bool stopped = false;     // it ended a step on its abort page, or a fault stopped it
+    bool incomplete = false;  // it went on, but a change did not take effect
+    bool atEnd = false;       // it shows the page that ends it, or closed itself
+  };
+  Course _Course;
   MethodOutcome _Outcome;
   std::wstring _ReportedOutcome;  // the text the DTM object took last
   std::vector<EndingNote> _EndingNotes;

@@ -12,10 +12,10 @@
 #include "CoreLib/DtmLib/Gui/PageControls.h"
 #include "CoreLib/DtmLib/Log.h"
 #include "CoreLib/DtmLib/ModuleContext.h"
+#include "CoreLib/DtmLib/OffLineDataSource.h"
 #include "CoreLib/DtmLib/Utilities.h"
 #include "CoreLib/DtmLib/ValueRules.h"
 #include "interfaces/XmlObject.h"
-#include "platform/xml/dom.h"
 #include "xmldocs/generic/AuditTrial.h"
 
 namespace DtmLib {
@@ -223,27 +223,15 @@ std::wstring DtmUIWriteBase::FieldLabel(const DataItemDefinition* definition) {
 }
 
 std::wstring DtmUIWriteBase::ParameterOfBit(const std::wstring& itemName) {
-  if (!_BitParameters) {
-    _BitParameters.emplace();
-    // The device's commands read a bit item with the parameter that holds it
-    // (the command's process item) and place the bit in its value.
-    com::Bstr text;
-    xml::Document commands;
-    if (_GenericDtm &&
-        SUCCEEDED(_GenericDtm->GetFileContentAsBSTR(com::Bstr(L"FieldbusConfiguration.xml").get(), text.Out(),
-                                                     VARIANT_TRUE)) &&
-        !text.is_null() && commands.loadXML(text.str())) {
-      for (const xml::Node& command : commands.documentElement().selectNodes(L"//command[@processItemName]")) {
-        const std::wstring parameter = command.getAttribute(L"processItemName").value_or(L"");
-        for (const xml::Node& bit : command.selectNodes(L".//param[@source='Application']"))
-          _BitParameters->emplace(bit.getAttribute(L"name").value_or(L""), parameter);
-      }
-    } else {
-      DTM_LOG_ERROR("DtmUIBase::ParameterOfBit the device's commands could not be read");
-    }
-  }
-  const auto found = _BitParameters->find(itemName);
-  return found != _BitParameters->end() ? found->second : std::wstring();
+  // The DTM object knows where the device keeps a bit; the page only asks.
+  com::Variant parameter;
+  VARIANT_BOOL found = VARIANT_FALSE;
+  const HRESULT hr = _GenericDtm ? _GenericDtm->GetApplicationData(com::Bstr(kBitParameterPrefix + itemName).get(),
+                                                                   parameter.Out(), &found)
+                                 : E_POINTER;
+  if (FAILED(hr)) DTM_LOG_ERROR("DtmUIBase::ParameterOfBit GetApplicationData failed hr = " << hr);
+  if (hr != S_OK || found != VARIANT_TRUE || parameter.vt() != VT_BSTR) return std::wstring();
+  return com::BstrToWString(parameter.raw().bstrVal);
 }
 
 ItemResultCollection DtmUIWriteBase::ChangeRefusals(const ItemValueCollection& change) {

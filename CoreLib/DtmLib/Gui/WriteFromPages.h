@@ -32,7 +32,6 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -104,8 +103,8 @@ class DtmUIWriteBase : public DtmUIBase {
   // language; a bit of a parameter (a block's mode box) with the parameter's
   // label, as the DTM names it ("Auto (Mode blk target)"), never a mode alone.
   std::wstring FieldLabel(const DataItemDefinition* definition);
-  // The parameter a bit item is a bit of, as the device's commands place it;
-  // empty for any other item.
+  // The parameter a bit item is a bit of, as the DTM object answers it
+  // (application data kBitParameterPrefix); empty for any other item.
   std::wstring ParameterOfBit(const std::wstring& itemName);
 
   // The names of the change CollectionHotItems last judged and took: its
@@ -113,8 +112,6 @@ class DtmUIWriteBase : public DtmUIBase {
   std::set<std::wstring> _JudgedChange;
   // The device's value of each collected item before its write, by item name.
   std::map<std::wstring, com::Variant> _ChangedFrom;
-  // Bit item -> its parameter, read from the device's commands once.
-  std::optional<std::map<std::wstring, std::wstring>> _BitParameters;
 };
 
 }  // namespace DtmLib

@@ -1,5 +1,6 @@
 #include "device/methods/calibration/CalibrationSteps.h"
 
+#include <cmath>
 #include <cwctype>
 #include <stdexcept>
 
@@ -70,6 +71,14 @@ std::wstring RangeUnitsText(CVarnPDtmMethodPage& page) {
 std::wstring Compose(CVarnPDtmMethodPage& page, const std::wstring& key,
                      std::initializer_list<platform::text::FormatArg> args) {
   return platform::text::CheckedFormat(page.GetLocalizedString(key), args);
+}
+
+std::wstring MeasuredValueText(CVarnPDtmMethodPage& page, const DtmLib::ItemValue& value, const std::wstring& units) {
+  com::Variant number = value.GetValue();
+  if (FAILED(number.ChangeType(VT_R4)) || std::isnan(number.raw().fltVal))
+    return Compose(page, L"Press_Next_when_temperature_is_stable_nan_label", {units});
+  return Compose(page, L"Press_Next_when_temperature_is_stable_label",
+                 {static_cast<double>(number.raw().fltVal), units});
 }
 
 std::wstring EntryPrompt(CVarnPDtmMethodPage& page, bool upper) {

@@ -110,6 +110,12 @@ std::wstring RangeUnitsText(CVarnPDtmMethodPage& page);
 std::wstring Compose(CVarnPDtmMethodPage& page, const std::wstring& key,
                      std::initializer_list<platform::text::FormatArg> args);
 
+// The measured value of a stable-temperature page, "Measured value: 21.50
+// degC", and the same page's text for a value that is no number ("not a
+// number (degC)"), whichever page shows it first or refreshes it: one text
+// for one value. A tiny value is a number (0.00), never "not a number".
+std::wstring MeasuredValueText(CVarnPDtmMethodPage& page, const DtmLib::ItemValue& value, const std::wstring& units);
+
 // The prompt of the reference entry of the lower (`upper` false) or upper
 // trim: the limits, the range units and the units of the calibration points
 // (read from the device).

@@ -68,8 +68,6 @@ void TemperatureStable::TakeSensorAndUnits() {
 BOOL TemperatureStable::OnInitDialog() {
   DtmLib::DtmPropertyPage::OnInitDialog();
   RunGuarded("TemperatureStable::OnInitDialog", [this] {
-    _stableLabel = GetLocalizedString(L"Press_Next_when_temperature_is_stable_label");
-    if (!IsUpper()) _nanLabel = GetLocalizedString(L"Press_Next_when_temperature_is_stable_nan_label");
     TakeSensorAndUnits();
   });
   return TRUE;
@@ -95,12 +93,7 @@ void TemperatureStable::setLable() {
     _haveValue = true;
   }
   if (!_haveValue) return;
-  const std::wstring valueText = TextOf(_lastRead.GetValue());
-  if (!IsUpper() && ContainsNonNumericChar(valueText)) {
-    _labelText = platform::text::CheckedFormat(_nanLabel, {_unitsText});
-  } else {
-    _labelText = platform::text::CheckedFormat(_stableLabel, {static_cast<double>(FloatOf(_lastRead)), _unitsText});
-  }
+  _labelText = MeasuredValueText(*this, _lastRead, _unitsText);
   NameControl(*this, kMessageLabel, _labelText);
 }
 

@@ -64,8 +64,6 @@ class TemperatureStable : public CVarnPDtmMethodPage {
   DtmLib::ItemValueResult _lastRead;
   std::wstring _itemName;
   std::wstring _labelText;
-  std::wstring _stableLabel;
-  std::wstring _nanLabel;
   std::wstring _unitsCode;
   DtmLib::EnumerationDefinition* _unitsEnumeration = nullptr;
   std::wstring _unitsKey;
@@ -73,7 +71,7 @@ class TemperatureStable : public CVarnPDtmMethodPage {
   int _sensorNumber = 1;
 
  protected:
-  // The upper page: no not-a-number text, the upper entry page.
+  // The upper page: the upper entry page follows.
   virtual bool IsUpper() const { return false; }
   void TakeSensorAndUnits();
   bool _haveValue = false;

@@ -133,8 +133,7 @@ int ConnectLowerReferenceInput::HandleOKBtnClick() {
     ShowAbortMessage(kAbortOnBuiltinErrorKey);
     return 0;
   }
-  const std::wstring text = Compose(*this, L"Press_Next_when_temperature_is_stable_label",
-                                    {static_cast<double>(FloatOf(*value)), RangeUnitsText(*this)});
+  const std::wstring text = MeasuredValueText(*this, *value, RangeUnitsText(*this));
   ShowOnPage(*this, upper ? L"TemperatureStableUpper" : L"TemperatureStable", text);
   return 0;
 }
@@ -176,8 +175,10 @@ int LowTrimReferenceInputValue::HandleOKBtnClick() {
   const bool upper = IsUpper();
   const float lower = FloatVariable(*this, kLowerLimit);
   const float upperLimit = FloatVariable(*this, kUpperLimit);
+  const std::wstring entryItem = SensorItem(L"tb1_cal_point_lo_", _sensorNumber, L"_local");
   com::Variant value;
-  if (GetDtmControlValue(SensorItem(L"tb1_cal_point_lo_", _sensorNumber, L"_local"), value) == 0) return 0;
+  if (GetDtmControlValue(entryItem, value) == 0) return 0;
+  const com::Variant typed = value;
   if (value.vt() == VT_EMPTY || FAILED(value.ChangeType(VT_R4))) {
     ShowValidDataWarning(kEntryBox);
     return 0;
@@ -195,6 +196,11 @@ int LowTrimReferenceInputValue::HandleOKBtnClick() {
     ActivatePage(kExceedCalLimitPage);
     return 0;
   }
+  // What `write` would refuse for the calibration point (the entry as typed: 1e-50, which the device would hold
+  // as 0) is refused on the page with why, naming the entry and the point it is written to.
+  DtmLib::ItemValueCollection change;
+  change.Add(DtmLib::ItemValue(CalibrationPoint(_sensorNumber, upper), typed.raw()));
+  if (!PassesWriteCheck(*this, change, entryItem)) return 0;
   if (!DtmLib::IsWrittenStatus(WriteOne(*this, CalibrationPoint(_sensorNumber, upper), com::Variant::R4(reference)))) {
     ActivatePage(upper ? L"ExceedsLowerCalibrationLimitsUpper" : L"ExceedsLowerCalibrationLimits");
     return 0;

@@ -36,6 +36,13 @@ int EnterDriftAlertDamping::HandleOKBtnClick() {
     ActivatePage(driftalert::kInvalidDampingPage);
     return 0;
   }
+  // What `write` would refuse for the damping (the entry as typed: 1e-50, which the device would hold as 0)
+  // is refused on the page with why, as the threshold is.
+  com::Variant typed;
+  GetDtmControlValue(driftalert::kDamping, typed);
+  DtmLib::ItemValueCollection change;
+  change.Add(DtmLib::ItemValue(driftalert::kDamping, typed.raw()));
+  if (!PassesWriteCheck(*this, change)) return 0;
   constexpr char kWhere[] = "EnterDriftAlertDamping::HandleOKBtnClick";
   if (!HoldFoundValues(*this, kWhere, {driftalert::kDamping}, driftalert::kPutBackPage)) return 0;
   DtmLib::StatusCode status = 0;

@@ -72,6 +72,16 @@ bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollecti
   if (wizard == nullptr) return true;
   const auto refused = WriteCheckRefusals(*wizard, change);
   if (refused.empty()) return true;
+  // An item's name as the user reads it: its label in the DTM's language.
+  auto labelOf = [&page](const std::wstring& item) {
+    DtmLib::DataItemDefinition* definition =
+        page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
+    if (definition != nullptr && !definition->GetLabel().empty()) {
+      const std::wstring text = page.GetLocalizedString(definition->GetLabel());
+      if (!text.empty()) return text;
+    }
+    return item;
+  };
   std::wstring listed;
   for (const auto& [item, reason] : refused) {
     const std::wstring why = reason.empty() ? std::wstring(L"the DTM refused the value") : reason;
@@ -83,18 +93,18 @@ bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollecti
     if (!field.empty() && field != item) page.FindDataControlList(field, controls);
     for (IDTMDataControl* control : controls)
       if (control != nullptr) control->SetMode(static_cast<DtmStatusMode>(DtmStatusInvalidValue), com::Bstr(why).get());
-    std::wstring label = item;
-    DtmLib::DataItemDefinition* definition =
-        page._ConfigurationHelper != nullptr ? page._ConfigurationHelper->GetDataItemDefinition(item) : nullptr;
-    if (definition != nullptr && !definition->GetLabel().empty()) {
-      const std::wstring text = page.GetLocalizedString(definition->GetLabel());
-      if (!text.empty()) label = text;
-    }
+    // The box names the field as the page labels it; where its entry is
+    // written to another item, that item follows.
+    const std::wstring label = field.empty() || field == item
+                                   ? labelOf(item)
+                                   : labelOf(field) + L" (written to " + labelOf(item) + L")";
     listed += (listed.empty() ? L"" : L"\n") + label + L": " + why;
   }
+  // One entry typed is one value, whatever number of items it is written to.
   const std::wstring message =
-      listed + L"\n" + (change.size() == 1 ? std::wstring(L"The value was not written.")
-                                            : L"None of the " + std::to_wstring(change.size()) + L" values was written.");
+      listed + L"\n" + (change.size() == 1 || !field.empty()
+                             ? std::wstring(L"The value was not written.")
+                             : L"None of the " + std::to_wstring(change.size()) + L" values was written.");
   if (page._DtmGui != nullptr) {
     com::Bstr pressed;
     page._DtmGui->ShowUserDialog(com::Bstr(L"messageExclamation").get(), com::Bstr(L"buttonsOk").get(),

@@ -93,8 +93,11 @@ std::vector<std::pair<std::wstring, std::wstring>> WriteCheckRefusals(DtmLib::Dt
 // marked invalid with why - the controls of each refused item, and the
 // controls of `field` (the item the user typed the entry into, when it is not
 // the item written, such as a local entry written to both sensors' offsets)
-// -, a warning box names each refusal ("Label: reason"), Cancel is enabled
-// and the page stays with the entries as typed: nothing of the step is written.
+// -, a warning box names each refusal ("Label: reason"; with `field`, the
+// field's label and the item it is written to: "2-wire offset (written to
+// User 2w offset1): reason", and the entry counts as one value), Cancel is
+// enabled and the page stays with the entries as typed: nothing of the step
+// is written.
 bool PassesWriteCheck(CVarnPDtmMethodPage& page, const DtmLib::ItemValueCollection& change,
                       const std::wstring& field = std::wstring());
 

@@ -224,7 +224,7 @@ int TwoWireOffsetPage::HandleOKBtnClick() {
     typedChange.Add(DtmLib::ItemValue(item, typed.raw()));
     change.Add(DtmLib::ItemValue(item, offset.raw()));
   }
-  if (!PassesWriteCheck(*this, typedChange)) return 0;
+  if (!PassesWriteCheck(*this, typedChange, _Item)) return 0;
   if (_First) SetVariable(*this, _Item, offset);
   DtmLib::ItemResultCollection written;
   const DtmLib::StatusCode answer = WriteItems(change, written);

@@ -81,7 +81,7 @@ TEST_F(MethodHostContainerTest, TheMethodMutexLivesUntilTheFinalClose) {
   ASSERT_EQ(record.vt(), VT_BSTR);
   const std::optional<MethodOutcome> outcome = MethodOutcomeFromText(com::BstrToWString(record.raw().bstrVal));
   ASSERT_TRUE(outcome.has_value());
-  EXPECT_TRUE(outcome->atEnd && !outcome->FailsCommand());
+  EXPECT_TRUE(outcome->end == MethodEnd::kComplete && !outcome->FailsCommand());
   dtm_->appData.clear();
   ASSERT_NE(container_->_MethodMutex, nullptr);
   HANDLE probe = OpenMutexW(SYNCHRONIZE, FALSE, L"TT-101::METHOD");

@@ -174,5 +174,38 @@ TEST_F(ChangeCheckTest, AChangeIsJudgedByTheStateItLeavesAndEachRefusalNamesItsR
   }
 }
 
+// The DTM object answers which parameter a bit item is a bit of, as its
+// protocol layer places the bit (a page names a box "Auto (Mode blk
+// target)" by it): a mode box of each mode parameter, a bit of a diagnostic
+// parameter; an item that is no bit of a parameter, and an unknown one, are
+// not found and leave the caller's value empty.
+TEST_F(ChangeCheckTest, TheParameterOfABitItemIsTheOneItsDeviceCommandsPlaceItIn) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {kAutoBox, L"tb1_mode_blk_target"},
+      {kOutOfServiceBox, L"tb1_mode_blk_target"},
+      {L"rb_mode_blk_permitted_auto_bit", L"rb_mode_blk_permitted"},
+      {L"tb2_mode_blk_actual_oos_bit", L"tb2_mode_blk_actual"},
+      {L"rb_dia_sim_check_bit", L"rb_fd_simulate_value"},
+      {L"tb1_mode_blk_target", nullptr},
+      {L"rb_strategy", nullptr},
+      {L"no_such_item_bit", nullptr},
+  };
+  for (const auto& [item, parameter] : cases) {
+    SCOPED_TRACE(platform::Narrow(item));
+    com::Variant answer;
+    VARIANT_BOOL found = parameter == nullptr ? VARIANT_TRUE : VARIANT_FALSE;
+    ASSERT_EQ(dtm_->GetApplicationData(com::Bstr(std::wstring(L"BIT_PARAMETER::") + item).get(), answer.Out(), &found),
+              S_OK);
+    if (parameter == nullptr) {
+      EXPECT_EQ(found, VARIANT_FALSE);
+      EXPECT_EQ(answer.vt(), VT_EMPTY);
+      continue;
+    }
+    EXPECT_EQ(found, VARIANT_TRUE);
+    ASSERT_EQ(answer.vt(), VT_BSTR);
+    EXPECT_EQ(com::BstrToWString(answer.raw().bstrVal), parameter);
+  }
+}
+
 }  // namespace
 }  // namespace change_check_test

@@ -158,7 +158,7 @@ TEST_F(DriftAlertTest, TheStartStopsOnTheWriteLockOrAFailedReadOrWrite) {
       // status's description from the DTM object, and the command fails.
       EXPECT_EQ(LabelText(kLabel),
                 platform::text::CheckedFormat(Text(L"Method_Stopped_Notes_label"), {L"Device error 0x80000000"}));
-      EXPECT_TRUE(outcome.stopped);
+      EXPECT_TRUE(outcome.Stopped());
       EXPECT_TRUE(outcome.FailsCommand());
     } else {
       // The write lock is a message: nothing failed.

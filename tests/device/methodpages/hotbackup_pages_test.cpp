@@ -195,7 +195,7 @@ TEST_F(HotBackupTest, TheStartsChecksEndTheMethodBeforeAnythingIsWritten) {
     }
     // The device is as found and no step failed: the command that ran the method does not fail.
     const MethodOutcome outcome = wizard_->Outcome();
-    EXPECT_FALSE(outcome.stopped);
+    EXPECT_FALSE(outcome.Stopped());
     EXPECT_FALSE(outcome.FailsCommand()) << platform::Narrow(MethodOutcomeText(outcome));
     EXPECT_TRUE(device_.Writes().empty());
     EXPECT_EQ(device_.Reads(L"tb1_mode_blk_target"), 0);

@@ -256,7 +256,7 @@ TEST_F(MethodPageBaseTest, ACOMErrorInAHandlerStopsTheMethodAndItsRecordSaysSo) 
     EXPECT_EQ(log.At("ERROR", std::string("CVarnPDtmMethodPage::OnBtnOk failed: ") + c.logged).size(), 1u);
     EXPECT_TRUE(gui_.boxes.empty());
     const MethodOutcome& record = wizard_->Outcome();
-    EXPECT_TRUE(record.stopped && record.leaving && record.FailsCommand());
+    EXPECT_TRUE(record.end == MethodEnd::kStopping && record.FailsCommand());
     ASSERT_EQ(record.faults.size(), 1u);
     EXPECT_NE(record.faults[0].find(L"EnterMode"), std::wstring::npos) << platform::Narrow(record.faults[0]);
     EXPECT_NE(record.faults[0].find(c.fault), std::wstring::npos) << platform::Narrow(record.faults[0]);

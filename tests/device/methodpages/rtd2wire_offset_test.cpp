@@ -252,20 +252,26 @@ TEST_F(RTD2WireOffsetTest, CancelAfterTheBlockWentOutOfServiceReturnsItToAuto) {
 
 // An entry the DTM's value check refuses for an offset it would write (a value
 // too close to 0 for the device's float) keeps the entry page: nothing is
-// written, the warning says why, and the text box the user typed into - bound
-// to the page's own item, not to the offsets the change names - shows the
-// refusal too. Seen on a second control of the entry's item, which the page
+// written, the warning says why - naming the field the user typed into by
+// its label, with the offset it is written to, and counting the one entry as
+// one value also where it goes to both sensors -, and the text box the user
+// typed into - bound to the page's own item, not to the offsets the change
+// names - shows the refusal too. Seen on a second control of the entry's item, which the page
 // marks as it marks the text box.
 TEST_F(RTD2WireOffsetTest, AnEntryTheCheckRefusesMarksTheTextBoxAndWritesNothing) {
   struct Case {
     const char* name;
     int radio;
     const wchar_t* refusedItem;
+    const wchar_t* named;  // the refusal's name of the field
   };
   const Case cases[] = {
-      {"sensor 1", SetRTD2WireOffset::kSensor1Radio, L"tb1_user_2w_offset1"},
-      {"sensor 2", SetRTD2WireOffset::kSensor2Radio, L"tb1_user_2w_offset2"},
-      {"both, sensor 2 refused", SetRTD2WireOffset::kBothRadio, L"tb1_user_2w_offset2"},
+      {"sensor 1", SetRTD2WireOffset::kSensor1Radio, L"tb1_user_2w_offset1",
+       L"2-wire offset (written to User 2w offset1)"},
+      {"sensor 2", SetRTD2WireOffset::kSensor2Radio, L"tb1_user_2w_offset2",
+       L"2-wire offset (written to User 2w offset2)"},
+      {"both, sensor 2 refused", SetRTD2WireOffset::kBothRadio, L"tb1_user_2w_offset2",
+       L"2-wire offset (written to User 2w offset2)"},
   };
   const std::wstring why = L"1e-50 is too close to 0 for a Float item";
   for (const Case& c : cases) {
@@ -288,7 +294,9 @@ TEST_F(RTD2WireOffsetTest, AnEntryTheCheckRefusesMarksTheTextBoxAndWritesNothing
     EXPECT_EQ(ActiveName(), L"SetRTD2WireOffsetValue");
     EXPECT_TRUE(device_.Writes().empty());
     ASSERT_EQ(device_.boxes.size(), 1u);
-    EXPECT_NE(device_.boxes[0].find(why), std::wstring::npos) << platform::Narrow(device_.boxes[0]);
+    EXPECT_NE(device_.boxes[0].find(std::wstring(c.named) + L": " + why + L"\nThe value was not written."),
+              std::wstring::npos)
+        << platform::Narrow(device_.boxes[0]);
     EXPECT_EQ(twin->mode, DtmStatusInvalidValue);
     EXPECT_EQ(twin->modeText, why);
     entry->_DataControls.erase(bound);

@@ -6,6 +6,7 @@
 // calculation that never ends, failed reads and writes, and a wizard
 // without the calculation page.
 #include <chrono>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,13 @@ TEST_F(TcBaselineTest, TheResetSwitchesOffAndOnThenPollsUntilTheNewBaselineComes
     EXPECT_EQ(LabelText(kLabel), Format(L"calculating_baseline_label", {15.25}));
     EXPECT_FALSE(ButtonEnabled(kNext));
     EXPECT_EQ(device_.Reads(TcItem(sensor, L"baseline_value")), 0);
+    // A resistance that is no number reads "NaN", as every other message spells it.
+    device_.Set(TcItem(sensor, L"tc_resistance"), com::Variant::R4(std::numeric_limits<float>::quiet_NaN()));
+    LetTimePass(milliseconds(1000));
+    EXPECT_EQ(StatusReads(sensor), before + 3);
+    const std::wstring noNumber = LabelText(kLabel);
+    EXPECT_NE(noNumber.find(L"Loop resistance: NaN ohms."), std::wstring::npos) << platform::Narrow(noNumber);
+    EXPECT_EQ(noNumber.find(L"nan"), std::wstring::npos) << platform::Narrow(noNumber);
 
     // The device clears bit 0x08: the new baseline on the one result page.
     device_.Set(TcItem(sensor, L"tc_status"), com::Variant::UI1(0x20));

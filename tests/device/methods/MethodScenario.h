@@ -733,7 +733,7 @@ inline bool GiveUpStep(const frame::UserStep& step, frame::UserStepContext& cont
   // own choices led it (the pages of a way out the user chose): the look says so.
   const std::optional<MethodOutcome> outcome = RecordOf(context);
   frame::UserStep noted = step;
-  if (!giveUp.PressedCancel() && !(outcome && (outcome->cancelled || outcome->Failed()))) noted.value += " (ran on)";
+  if (!giveUp.PressedCancel() && !(outcome && (outcome->Cancelled() || outcome->Failed()))) noted.value += " (ran on)";
   return LookStep(noted, context, error);
 }
 

@@ -105,6 +105,76 @@ TEST_F(CalibrationMethodTest, ALowerAndUpperTrimOfSensor1IsWrittenRecordedAndThe
   EXPECT_FALSE(run.Logged("TemperatureStable")) << run.Transcript();
 }
 
+// The measured value on the stable-temperature page reads the same when the
+// page is shown and when it refreshes: a value that is no number is "not a
+// number" on both, on the lower and on the upper trim, and a tiny value is a
+// number (0.00), never "not a number".
+TEST_F(CalibrationMethodTest, TheMeasuredValueIsOneTextWhenThePageIsShownAndWhenItRefreshes) {
+  struct Row {
+    const char* trim;
+    const char* measured;  // sensor 1's value in the device
+    const wchar_t* text;   // the page's measured value
+  };
+  const Row rows[] = {
+      {"Lower Trim", "nan", L"Measured value: not a number (degC)\n"},
+      {"Upper Trim", "nan", L"Measured value: not a number (degC)\n"},
+      {"Lower Trim", "0.00001", L"Measured value: 0.00 degC\n"},
+      {"Upper Trim", "21.5", L"Measured value: 21.50 degC\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.trim) + " " + row.measured);
+    const Scenario scenario{
+        "measured value",
+        10100,
+        {"--sim", std::string("tb1_primary_value_1_value=") + row.measured},
+        Steps{"--press", "Next", "--press", "Sensor 1", "--press", "Next", "--press", "Next", "--press",
+              "Active Calibrator Off", "--press", "Next", "--press", row.trim, "--press", "Next", "--wait", "2100",
+              "--look", "connect", "--press", "Next", "--look", "shown", "--wait", "5000", "--look", "refreshed"}};
+    const Outcome run = Run(scenario);
+    ASSERT_EQ(run.looks.size(), 3u) << run.Transcript();
+    EXPECT_EQ(run.looks[0].page, std::string(row.trim) == "Upper Trim" ? "ConnectUpperReferenceInput"
+                                                                       : "ConnectLowerReferenceInput");
+    for (std::size_t look = 1; look < 3; ++look) {
+      EXPECT_EQ(run.looks[look].message.rfind(row.text, 0), 0u) << platform::Narrow(run.looks[look].message);
+    }
+  }
+}
+
+// A reference the device would hold as 0 (1e-50), which `write` refuses for
+// the calibration point, is refused on the entry page with write's reason,
+// naming the entry and the point it is written to; nothing is written for it,
+// and the number typed next is the one the device gets.
+TEST_F(CalibrationMethodTest, AReferenceWriteRefusesIsRefusedOnItsEntryPageAndNeverWritten) {
+  struct Row {
+    const char* trim;
+    const wchar_t* point;  // the calibration point the reference is written to
+    const char* named;     // how the refusal names the entry
+  };
+  const Row rows[] = {
+      {"Lower Trim", L"tb1_cal_point_lo_1", "Reference value, sensor 1 (written to Cal point lo 1)"},
+      {"Upper Trim", L"tb1_cal_point_hi_1", "Reference value, sensor 1 (written to Cal point hi 1)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.trim);
+    const Scenario scenario{
+        "tiny reference",
+        10100,
+        {"--sim", "tb1_primary_value_1_value=21.5"},
+        Steps{"--press", "Next", "--press", "Sensor 1", "--press", "Next", "--press", "Next", "--press",
+              "Active Calibrator Off", "--press", "Next", "--press", row.trim, "--press", "Next", "--wait", "2100",
+              "--press", "Next", "--wait", "5000", "--press", "Next", "--set", "tb1_cal_point_lo_1_local=1e-50",
+              "--press", "Next", "--look", "refused", "--set", "tb1_cal_point_lo_1_local=2", "--press", "Next"}};
+    const Outcome run = Run(scenario);
+    ASSERT_EQ(run.looks.size(), 1u) << run.Transcript();
+    EXPECT_EQ(run.looks[0].page,
+              std::string(row.trim) == "Upper Trim" ? "HighTrimReferenceInputValue" : "LowTrimReferenceInputValue");
+    EXPECT_TRUE(Contains(run.out, std::string("Dialog \"Warning\": ") + row.named +
+                                      ": 1e-50 is too close to 0 for a Float item"))
+        << run.Transcript();
+    EXPECT_EQ(run.Writes(row.point), std::vector<std::string>{"2"}) << run.Transcript();
+  }
+}
+
 TEST_F(CalibrationMethodTest, CancelInTheMiddleOfATrimUndoesItAndReturnsTheBlockToAuto) {
   const Scenario row{"cancel mid-trim", 10100, {},
                      ToLowerEntry("Lower Trim") +

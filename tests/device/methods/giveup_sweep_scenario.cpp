@@ -113,7 +113,7 @@ bool WayOut(const frame::UserStep& step, frame::UserStepContext& context, std::s
     const bool nextOn = next != nullptr && ::IsWindowEnabled(next);
     const bool cancelOn = cancel != nullptr && ::IsWindowEnabled(cancel);
     const std::optional<MethodOutcome> outcome = method_scenario::detail::RecordOf(context);
-    const bool leaving = outcome && outcome->leaving;
+    const bool leaving = outcome && outcome->Leaving();
     HWND press = nullptr;
     if (!leaving && cancelOn) {
       press = cancel;
@@ -265,7 +265,7 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
       }
       const auto leaving = [&walk](int page) {
         return walk.pages[static_cast<std::size_t>(page)].outcome &&
-               walk.pages[static_cast<std::size_t>(page)].outcome->leaving;
+               walk.pages[static_cast<std::size_t>(page)].outcome->Leaving();
       };
       // Every page of the way out, and the last page of the way forward.
       if (leaving(k) || (forward && (k + 1 == count || leaving(k + 1)))) stops.insert(k);
@@ -325,7 +325,7 @@ class GiveUpSweepTest : public method_scenario::WalkTest {
   static void ExpectExitFollowsRecord(const Outcome& run) {
     const std::optional<MethodOutcome>& reported = run.looks.back().outcome;
     ASSERT_TRUE(reported.has_value()) << "the method reported no outcome\n" << run.Transcript();
-    EXPECT_TRUE(reported->atEnd) << platform::Narrow(MethodOutcomeText(*reported)) << run.Transcript();
+    EXPECT_TRUE(reported->AtEnd()) << platform::Narrow(MethodOutcomeText(*reported)) << run.Transcript();
     EXPECT_EQ(run.exitCode, reported->FailsCommand() ? 1 : 0)
         << platform::Narrow(MethodOutcomeText(*reported)) << run.Transcript();
   }

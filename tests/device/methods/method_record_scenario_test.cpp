@@ -77,6 +77,7 @@ bool ChoiceCaptionStep(const frame::UserStep& step, frame::UserStepContext& cont
 // How the row's record reads at the last page a look saw.
 enum class Record {
   kComplete,   // at its end, nothing cancelled, stopped or failed
+  kEndedAsChosen,  // at its end after the user's own Exit, nothing failed
   kCancelled,  // at its end, cancelled by the user, no failure
   kStoppedCancelled,  // at its end, stopped by a failed step, then cancelled on its abort page
   kStopped,    // at its end, stopped by a failed step
@@ -127,11 +128,14 @@ class MethodRecordTest : public method_scenario::WalkTest {
       ASSERT_TRUE(last.outcome.has_value()) << "no record at the last page\n" << run.Transcript();
       const MethodOutcome& record = *last.outcome;
       const std::string text = platform::Narrow(MethodOutcomeText(record));
-      EXPECT_TRUE(record.atEnd) << text;
-      EXPECT_EQ(record.cancelled, row.record == Record::kCancelled || row.record == Record::kStoppedCancelled) << text;
-      EXPECT_EQ(record.stopped, row.record == Record::kStopped || row.record == Record::kFault ||
-                                    row.record == Record::kStoppedCancelled)
-          << text;
+      // A stop says how the method ended, also after a Cancel on the page that said it.
+      const bool stopped = row.record == Record::kStopped || row.record == Record::kFault ||
+                           row.record == Record::kStoppedCancelled;
+      const MethodEnd end = stopped                                 ? MethodEnd::kStopped
+                            : row.record == Record::kCancelled      ? MethodEnd::kCancelledAsFound
+                            : row.record == Record::kEndedAsChosen ? MethodEnd::kEndedAsChosen
+                                                                    : MethodEnd::kComplete;
+      EXPECT_EQ(MethodEndName(record.end), MethodEndName(end)) << text;
       EXPECT_EQ(!record.faults.empty(), row.record == Record::kFault) << text;
       EXPECT_EQ(record.FailsCommand(), row.record == Record::kStopped || row.record == Record::kFault ||
                                            row.record == Record::kStoppedCancelled)
@@ -165,7 +169,7 @@ TEST_F(MethodRecordTest, EveryWayAMethodEndsGivesTheRecordTheExitCodeAndTheLastP
       {"the user's own Exit", 10200, kSpmRunning,
        {"--wait", "23000", "--press", "3044", "--press", "Next", "--press", "3050", "--press", "Next", "--press",
         "Exit", "--press", "Next", "--look", "end"},
-       {}, 0, "", Record::kComplete, L"Exiting without changing the configuration", {"tb3_spm_active",
+       {}, 0, "", Record::kEndedAsChosen, L"Exiting without changing the configuration", {"tb3_spm_active",
        "tb3_spm1_block_type", "tb3_spm1_param_index"}},
       {"Cancel on a page of the way forward", 5000, {}, {"--press", "Cancel", "--end", "end"}, {}, 0, "",
        Record::kCancelled, method_scenario::kCancelled, {"tb1_mode_blk_target", "tb1_sensor_type_1"}},
@@ -215,7 +219,7 @@ TEST_F(MethodRecordTest, TheAbortPageSaysThatAnErrorInThePagesCodeStoppedTheMeth
             L"The method was stopped: an error in the method's own program code stopped it.")
       << run.Transcript();
   EXPECT_TRUE(run.looks[0].nextEnabled) << "its Next leads on along the way out\n" << run.Transcript();
-  EXPECT_TRUE(run.looks[0].outcome && run.looks[0].outcome->stopped && run.looks[0].outcome->leaving)
+  EXPECT_TRUE(run.looks[0].outcome && run.looks[0].outcome->end == MethodEnd::kStopping)
       << run.Transcript();
   EXPECT_TRUE(run.Logged("EnterSensorDriftAlert::OnBtnOk failed: COM error")) << run.Transcript();
 }

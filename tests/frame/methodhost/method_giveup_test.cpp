@@ -106,7 +106,7 @@ TEST_F(MethodGiveUpTest, OnAnAbortPageWithCancelDisabledTheGiveUpPressesNext) {
                          "times, each page's proposed choice taken)"),
             std::string::npos)
       << run.Transcript();
-  EXPECT_TRUE(run.looks[1].outcome && run.looks[1].outcome->leaving && run.looks[1].outcome->stopped)
+  EXPECT_TRUE(run.looks[1].outcome && run.looks[1].outcome->end == MethodEnd::kStopping)
       << run.Transcript();
   EXPECT_EQ(run.out.find("closed in the middle"), std::string::npos) << run.Transcript();
   EXPECT_EQ(run.Writes(L"tb1_mode_blk_target"), (std::vector<std::string>{"128", "8"})) << run.Transcript();
@@ -346,7 +346,7 @@ TEST_F(MethodEndTest, OnThePagesOfAWayOutTheGiveUpTakesTheProposedChoice) {
     Check(row);
     const auto& looks = method_scenario::detail::Looks();
     ASSERT_FALSE(looks.empty());
-    EXPECT_TRUE(looks.back().outcome && looks.back().outcome->leaving) << row.name;
+    EXPECT_TRUE(looks.back().outcome && looks.back().outcome->Leaving()) << row.name;
   }
 }
 
@@ -417,27 +417,35 @@ TEST(MethodOutcomeLine, EveryRecordGivesTheLineTheReadmeStates) {
     MethodOutcome record;
     std::vector<std::string> says;  // what the line holds; empty: no line, the command does not fail
   };
-  MethodOutcome complete;
-  complete.atEnd = true;
-  MethodOutcome cancelled = complete;
-  cancelled.cancelled = cancelled.leaving = true;
-  MethodOutcome stopped = complete;
-  stopped.stopped = stopped.leaving = true;
+  const auto record = [](MethodEnd end) {
+    MethodOutcome made;
+    made.end = end;
+    return made;
+  };
+  const MethodOutcome complete = record(MethodEnd::kComplete);
+  const MethodOutcome cancelled = record(MethodEnd::kCancelledAsFound);
+  const MethodOutcome stopped = record(MethodEnd::kStopped);
   MethodOutcome refused = stopped;
   refused.failedItems = {L"tb1_mode_blk_target", L"rb_restart"};
   MethodOutcome fault = stopped;
   fault.faults = {L"its method function M.Run could not be found"};
   MethodOutcome faultAndRefused = refused;
   faultAndRefused.faults = {L"an error in the code of its page P"};
-  MethodOutcome refusedOnCancel = cancelled;
+  MethodOutcome refusedOnCancel = record(MethodEnd::kCancelledNotAsFound);
   refusedOnCancel.failedItems = {L"rb_restart"};
-  MethodOutcome incomplete = complete;
-  incomplete.incomplete = true;
-  MethodOutcome notTakenBack = complete;
+  const MethodOutcome incomplete = record(MethodEnd::kIncomplete);
+  MethodOutcome notTakenBack = record(MethodEnd::kNotTakenBack);
   notTakenBack.notTakenBack = {L"tb1_mode_blk_target"};
   // A value not taken back whose put-back write failed is named once, as not taken back.
   MethodOutcome notTakenBackFailed = notTakenBack;
   notTakenBackFailed.failedItems = {L"tb1_mode_blk_target"};
+  MethodOutcome accessFailed = record(MethodEnd::kAccessFailed);
+  accessFailed.failedItems = {L"rb_restart"};
+  MethodOutcome cancelledNotTakenBack = record(MethodEnd::kCancelledNotAsFound);
+  cancelledNotTakenBack.notTakenBack = {L"tb1_mode_blk_target"};
+  // Closed in the middle (the give-up says so): a record on its way says only what failed on the way.
+  MethodOutcome runningRefused = record(MethodEnd::kRunning);
+  runningRefused.failedItems = {L"rb_restart"};
   const Case cases[] = {
       {"Finish", complete, {}},
       {"Cancel, the device as found", cancelled, {}},
@@ -458,6 +466,16 @@ TEST(MethodOutcomeLine, EveryRecordGivesTheLineTheReadmeStates) {
       {"not taken back after a failed put-back",
        notTakenBackFailed,
        {"the device did not take back the value found for Mode blk target (tb1_mode_blk_target)"}},
+      {"the user's own end", record(MethodEnd::kEndedAsChosen), {}},
+      {"a refused read, every step through", accessFailed, {"the device refused or did not answer a read or write of rb_restart"}},
+      {"Cancel after a change without effect", record(MethodEnd::kCancelledIncomplete), {"not every change took effect"}},
+      {"Cancel with a found value not taken back",
+       cancelledNotTakenBack,
+       {"the device did not take back the value found for Mode blk target (tb1_mode_blk_target)"}},
+      {"on its way forward", record(MethodEnd::kRunning), {}},
+      {"on its way out after a Cancel", record(MethodEnd::kCancelling), {}},
+      {"on its way out after a stop", record(MethodEnd::kStopping), {"it stopped before it was complete"}},
+      {"on its way forward after a refused write", runningRefused, {"the device refused or did not answer a read or write of rb_restart"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -347,8 +347,11 @@ TEST_F(ValuePathsTest, AFloatNearZeroIsKeptAsItselfOnEveryPathAndOneTheDeviceWou
   EXPECT_EQ(NotWritten(refused.out), std::set<std::wstring>{L"tb3_spm1_mean_lim"}) << refused.out;
 }
 
-// A method page's entry of a Float is one more path: it refuses what `write`
-// refuses, with write's reason after the field's label, and stays on its page
+// A method page's entry of a Float is one more path (the 2-wire offset, the
+// drift alert's threshold and damping, the SPM mean limit): it refuses what
+// `write` refuses, with write's reason after the field's label - the label of
+// the field the user typed into, and the item it is written to where that is
+// another item (the 2-wire offset entry of 4030) -, and stays on its page
 // (the next --set finds its field there, or the command fails), so that a
 // number write takes can be entered; the device never gets the 0 the refused
 // number would have become.
@@ -358,6 +361,7 @@ TEST_F(ValuePathsTest, AMethodEntryRefusesAFloatTheDeviceWouldHoldAsZeroWithWrit
     std::vector<std::string> toEntry;  // the method, its device and the steps to its entry
     std::string entry;                 // the item the entry's field is bound to
     std::string item;                  // the device item it is written to
+    std::string named;                 // how the refusal names the field
     std::string taken;                 // a number write takes
     std::string found, given;          // the item read back as the device had it, and as given `taken`
   };
@@ -370,12 +374,18 @@ TEST_F(ValuePathsTest, AMethodEntryRefusesAFloatTheDeviceWouldHoldAsZeroWithWrit
   const Row rows[] = {
       {"2-wire offset",
        {"4030", "--sim", "tb1_user_2w_offset1=5", "--press", "Next", "--press", "Next"},
-       "local_offsetValue", "tb1_user_2w_offset1", "2.5", "5.00 Ohm", "2.50 Ohm"},
+       "local_offsetValue", "tb1_user_2w_offset1", "2-wire offset (written to User 2w offset1)", "2.5", "5.00 Ohm",
+       "2.50 Ohm"},
       {"drift alert threshold",
        {"10400", "--sim", "tb1_drift_alert_thresh=3", "--press", "Next", "--press", "Next", "--wait", "1000", "--set",
         "tb1_drift_alert=2", "--press", "Next"},
-       "tb1_drift_alert_thresh", "tb1_drift_alert_thresh", "4", "3.00", "4.00"},
-      {"SPM mean limit", toSpmThresholds, "tb3_spm3_mean_lim", "tb3_spm3_mean_lim", "1.5", "2.00 %", "1.50 %"},
+       "tb1_drift_alert_thresh", "tb1_drift_alert_thresh", "Drift alert thresh", "4", "3.00", "4.00"},
+      {"drift alert damping",
+       {"10400", "--sim", "tb1_drift_alert_damping=5", "--press", "Next", "--press", "Next", "--wait", "1000", "--set",
+        "tb1_drift_alert=2", "--press", "Next", "--set", "tb1_drift_alert_thresh=4", "--press", "Next"},
+       "tb1_drift_alert_damping", "tb1_drift_alert_damping", "Drift alert damping", "2", "5.00 s", "2.00 s"},
+      {"SPM mean limit", toSpmThresholds, "tb3_spm3_mean_lim", "tb3_spm3_mean_lim", "SPM 3 Mean Limit (%)", "1.5",
+       "2.00 %", "1.50 %"},
   };
   const std::string tiny = "1e-50";
   // write's verdict on every item at once: it refuses each, and writes nothing.
@@ -398,7 +408,9 @@ TEST_F(ValuePathsTest, AMethodEntryRefusesAFloatTheDeviceWouldHoldAsZeroWithWrit
                                  row.entry + "=" + row.taken, "--press", "Next"});
     const CommandResult run = RunCommand(method);
     EXPECT_EQ(run.code, 0) << run.out << run.err;
-    EXPECT_TRUE(Contains(run.out, ": " + reason + "\n    The value was not written.")) << run.out;
+    EXPECT_TRUE(
+        Contains(run.out, "Dialog \"Warning\": " + row.named + ": " + reason + "\n    The value was not written. -> "))
+        << run.out;
     // The way out may put the found value back or keep the one taken; never 0.
     const CommandResult device = RunCommand({"read", project_, row.item});
     EXPECT_TRUE(Contains(device.out, " = " + row.found + "  (") || Contains(device.out, " = " + row.given + "  ("))

@@ -217,12 +217,10 @@ TEST_F(ApplicationDataTest, MethodOutcomesAreKeptByInvokeId) {
     return MethodOutcomeFromText(com::BstrToWString(value.raw().bstrVal));
   };
   MethodOutcome stopped;
-  stopped.leaving = true;
-  stopped.stopped = true;
+  stopped.end = MethodEnd::kStopping;
   stopped.failedItems = {L"tb1_sensor_connection_1"};
   MethodOutcome cancelled;
-  cancelled.leaving = true;
-  cancelled.cancelled = true;
+  cancelled.end = MethodEnd::kCancelling;
   cancelled.notTakenBack = {L"tb1_drift_alert_thresh", L"tb1_mode_blk_target"};
 
   EXPECT_FALSE(get(key(L"{A}")).has_value());

@@ -50,14 +50,14 @@ TEST_F(MethodTest, SensorCheckRunsThroughItsPagesAndEndsAtTheCompletePage) {
   EXPECT_EQ(ButtonText(1), L"Finish");
   EXPECT_FALSE(ButtonEnabled(2));
   EXPECT_FALSE(wizard_->IsMethodCancelled());
-  EXPECT_TRUE(wizard_->Outcome().atEnd);
+  EXPECT_EQ(wizard_->Outcome().end, MethodEnd::kComplete);
   EXPECT_EQ(gui_.closes, 0);
 
   // Finish closes the method through the container; it was not cancelled.
   Press(1);
   EXPECT_EQ(gui_.closes, 1);
   EXPECT_FALSE(wizard_->IsMethodCancelled());
-  EXPECT_TRUE(wizard_->Outcome().atEnd);
+  EXPECT_EQ(wizard_->Outcome().end, MethodEnd::kComplete);
   EXPECT_EQ(JournalCount(L"RestoreMode"), 1);
 }
 
@@ -209,13 +209,14 @@ TEST_F(MethodTest, MethodFunctionRunsInsteadOfPagesAndItsFailureIsAFaultOfTheRec
       EXPECT_EQ(JournalCount(c.journal), 1);
     }
     const MethodOutcome& record = wizard_->Outcome();
-    EXPECT_TRUE(record.atEnd);
-    EXPECT_FALSE(record.cancelled);
+    EXPECT_TRUE(record.AtEnd());
+    EXPECT_FALSE(record.Cancelled());
     if (c.fault.empty()) {
+      EXPECT_EQ(record.end, MethodEnd::kComplete);
       EXPECT_FALSE(record.FailsCommand()) << platform::Narrow(MethodOutcomeText(record));
       EXPECT_TRUE(log.At("ERROR", "DtmMethodWizard::NoteFault").empty());
     } else {
-      EXPECT_TRUE(record.stopped && record.leaving && record.FailsCommand())
+      EXPECT_TRUE(record.end == MethodEnd::kStopped && record.FailsCommand())
           << platform::Narrow(MethodOutcomeText(record));
       EXPECT_EQ(record.faults, std::vector<std::wstring>{c.fault});
       EXPECT_EQ(log.At("ERROR", "DtmMethodWizard::NoteFault the method stopped").size(), 1u);
@@ -226,7 +227,7 @@ TEST_F(MethodTest, MethodFunctionRunsInsteadOfPagesAndItsFailureIsAFaultOfTheRec
   Build(L"HalfMethod");
   EXPECT_TRUE(journal_->empty());
   EXPECT_EQ(wizard_->GetPageCount(), 1);
-  EXPECT_FALSE(wizard_->Outcome().atEnd);
+  EXPECT_EQ(wizard_->Outcome().end, MethodEnd::kRunning);
 }
 
 TEST_F(MethodTest, PagesThatCannotBeMadeAreLeftOut) {

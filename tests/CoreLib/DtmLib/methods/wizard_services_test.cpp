@@ -43,6 +43,70 @@ TEST(MethodWizardLists, WizardVariablesAreCopiesByName) {
   EXPECT_EQ(wizard._WizardVariables.size(), 2u);
 }
 
+// The record's one value says where the method stands, from what happened
+// to it in the order it happened: a stop outweighs a Cancel pressed after it,
+// a Cancel with nothing amiss ends as found, a found value whose put-back
+// write failed counts once, as not taken back, and a method is not at its
+// end until it shows its last page.
+TEST(MethodWizardRecord, TheEndFollowsWhatHappenedToTheMethod) {
+  enum Mark { kCancel, kStop, kIncomplete, kFailed, kNotTakenBack, kFailedPutBack, kFault, kLeave, kChosen };
+  struct Case {
+    const char* name;
+    std::vector<Mark> marks;
+    MethodEnd before;  // before its last page
+    MethodEnd end;     // at its last page
+  };
+  const Case cases[] = {
+      {"nothing happened", {}, MethodEnd::kRunning, MethodEnd::kComplete},
+      {"the user's Exit", {kChosen}, MethodEnd::kRunning, MethodEnd::kEndedAsChosen},
+      {"its abort steps", {kLeave}, MethodEnd::kLeaving, MethodEnd::kComplete},
+      {"a Cancel", {kCancel}, MethodEnd::kCancelling, MethodEnd::kCancelledAsFound},
+      {"a Cancel, then a refused put-back", {kCancel, kNotTakenBack}, MethodEnd::kCancelling,
+       MethodEnd::kCancelledNotAsFound},
+      {"a Cancel after a change without effect", {kIncomplete, kCancel}, MethodEnd::kCancelling,
+       MethodEnd::kCancelledIncomplete},
+      {"a Cancel after a refused read", {kFailed, kCancel}, MethodEnd::kCancelling, MethodEnd::kCancelledNotAsFound},
+      {"a stop", {kStop}, MethodEnd::kStopping, MethodEnd::kStopped},
+      {"a stop, then a Cancel on its page", {kStop, kCancel}, MethodEnd::kStopping, MethodEnd::kStopped},
+      {"a Cancel, then a stop on the way out", {kCancel, kStop}, MethodEnd::kStopping, MethodEnd::kStopped},
+      {"a fault", {kFault}, MethodEnd::kStopping, MethodEnd::kStopped},
+      {"a change without effect", {kIncomplete}, MethodEnd::kRunning, MethodEnd::kIncomplete},
+      {"a change without effect and a value not taken back", {kIncomplete, kNotTakenBack}, MethodEnd::kRunning,
+       MethodEnd::kIncomplete},
+      {"a refused read", {kFailed}, MethodEnd::kRunning, MethodEnd::kAccessFailed},
+      {"a value not taken back", {kNotTakenBack}, MethodEnd::kRunning, MethodEnd::kNotTakenBack},
+      {"a value not taken back, its put-back refused", {kFailedPutBack, kNotTakenBack}, MethodEnd::kRunning,
+       MethodEnd::kNotTakenBack},
+      {"the user's Exit, a value not taken back", {kChosen, kNotTakenBack}, MethodEnd::kRunning,
+       MethodEnd::kNotTakenBack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DtmMethodWizard wizard;
+    for (const Mark mark : c.marks) {
+      switch (mark) {
+        case kCancel: wizard.MarkMethodCancelled(); break;
+        case kStop: wizard.MarkMethodStopped(); break;
+        case kIncomplete: wizard.MarkMethodIncomplete(); break;
+        case kFailed: wizard.NoteFailedAccess(L"rb_restart"); break;
+        case kNotTakenBack: wizard.NoteNotTakenBack(L"tb1_mode_blk_target"); break;
+        case kFailedPutBack: wizard.NoteFailedAccess(L"tb1_mode_blk_target"); break;
+        case kFault: wizard.NoteFault(L"an error in the code of its page P"); break;
+        case kLeave: wizard.MarkMethodLeaving(); break;
+        case kChosen: wizard.EndMethodAsChosen(L"Exit chosen."); break;
+      }
+    }
+    EXPECT_EQ(MethodEndName(wizard.Outcome().end), MethodEndName(c.before));
+    wizard.SetAtEnd(true);
+    EXPECT_EQ(MethodEndName(wizard.Outcome().end), MethodEndName(c.end));
+    // The record reads back as the frame gets it.
+    EXPECT_EQ(MethodOutcomeFromText(MethodOutcomeText(wizard.Outcome())), std::optional<MethodOutcome>(wizard.Outcome()));
+    // A page of Next mode after a Finish page: it is on its way again.
+    wizard.SetAtEnd(false);
+    EXPECT_EQ(MethodEndName(wizard.Outcome().end), MethodEndName(c.before));
+  }
+}
+
 TEST(MethodWizardLists, ResultChecksStopAtTheFirstFailure) {
   const StatusCode failure = DtmLib::Status::kGeneralFailure;
   const StatusCode warning = static_cast<StatusCode>(DtmLib::kStatusWarningBit | 5);
