@@ -19,7 +19,13 @@
 // from and to each mode, and held; the resource block's target with such an
 // item of a block that follows it Out of Service; an item written only
 // where another item's value allows it, with that value set, kept or set
-// away.
+// away. A method step that writes several values (both sensors' diagnostics
+// or triggers, a monitoring channel's thresholds, both sensors' type and
+// connection) is a path of its own: the step run by `dtmframe method`, its
+// block found in each mode, with nothing refused, with one of its values
+// refused and with the block's Out of Service refused where the step needs
+// it; a refusal puts the whole step back, ends the method with exit 1 and
+// its line names the item refused.
 //
 // What a move must leave follows from the rules alone: a change is one
 // change, taken whole when the state it leaves keeps every rule, every value
@@ -36,7 +42,8 @@
 // left it.
 //
 // CI runs a share: one move of each rule, on one path each, the paths taken
-// in turn so that every rule and every path has a row. DTM_FULL_SWEEP=1 in the
+// in turn so that every rule and every path has a row, and two moves of each
+// method step (one to be taken, one to be refused). DTM_FULL_SWEEP=1 in the
 // environment runs every move of every rule on every path. Either way the
 // rows run as kShares tests, each every kShares-th row, so that the
 // processes of the continuous integration share them.
@@ -915,6 +922,7 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     std::optional<State> stored;
     std::optional<int> exitCode;
     change_rules::Verdict verdict = change_rules::Verdict::Taken;
+    std::string named;  // the item the command names as the one refused (empty: none asked)
   };
   struct Run {
     State held;                            // the pair as the device keeps it
@@ -925,6 +933,7 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     std::vector<std::string> storedOthersMoved;
     std::string log;
     std::optional<int> exitCode;
+    std::string said;  // what the command that made the change printed
     bool complete = true;
     bool offered = true;  // the page took every setting in the device's state
     std::string setUpFault;  // the row could not be set up or read back
@@ -957,6 +966,8 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
                                                                    Judge::Device, move.surroundings);
         outcome.acceptable = outcome.verdict == Verdict::Taken ? move.chosen : move.found;
         outcome.exitCode = outcome.verdict == Verdict::Taken ? 0 : 1;
+        // The device's refusal ends the method: its line names the item refused.
+        if (move.refusalMeets) outcome.named = move.refusal.back().substr(0, move.refusal.back().find('='));
         break;
       }
       case Path::OfflineApply:
@@ -1127,6 +1138,7 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
         const CommandResult method = RunCommand(args);
         log("method", method);
         run.exitCode = method.code;
+        run.said = method.out + method.err;
         break;
       }
     }
@@ -1432,6 +1444,8 @@ void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
         if (!Same(run.read.at(item), kept))
           faults.push_back("a new command reads " + platform::Narrow(item) + " as " + Text(run.read.at(item)) +
                            " where the device holds " + Text(kept));
+      if (!outcome.named.empty() && !frame_test::Contains(run.said, "(" + outcome.named + ")"))
+        faults.push_back("the command does not name " + outcome.named + ", whose write the device refused");
       if (outcome.exitCode && run.exitCode && *run.exitCode != *outcome.exitCode)
         faults.push_back("the command ended with " + std::to_string(*run.exitCode) + ", not " +
                          std::to_string(*outcome.exitCode));
