@@ -961,13 +961,15 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
       case Path::MethodStep: {
         // One change, judged as a `write` of its values is; refused whole
         // where the device refuses one of its writes.
-        outcome.verdict = move.refusalMeets ? Verdict::Refused
-                                            : change_rules::Judged(move.found, move.chosen, rules_, catalogue_,
-                                                                   Judge::Device, move.surroundings);
+        const Verdict judged =
+            change_rules::Judged(move.found, move.chosen, rules_, catalogue_, Judge::Device, move.surroundings);
+        outcome.verdict = move.refusalMeets ? Verdict::Refused : judged;
         outcome.acceptable = outcome.verdict == Verdict::Taken ? move.chosen : move.found;
         outcome.exitCode = outcome.verdict == Verdict::Taken ? 0 : 1;
-        // The device's refusal ends the method: its line names the item refused.
-        if (move.refusalMeets) outcome.named = move.refusal.back().substr(0, move.refusal.back().find('='));
+        // Where the device's refusal is what ends the method (a change it
+        // would take otherwise), its line names the item refused.
+        if (move.refusalMeets && judged == Verdict::Taken)
+          outcome.named = move.refusal.back().substr(0, move.refusal.back().find('='));
         break;
       }
       case Path::OfflineApply:
