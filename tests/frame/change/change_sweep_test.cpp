@@ -1460,7 +1460,9 @@ void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
         faults.push_back("items of the data set the Applies did not name changed: " + moved);
       }
     }
-    if (FullSweep()) std::cout << "[ change ] row: " << what << (faults.empty() ? " | passed" : " | failed") << std::endl;
+    if (FullSweep())
+      std::cout << "[ change ] row: " << what << (toBeTaken ? " | to be taken" : " | to be refused")
+                << (faults.empty() ? " | passed" : " | failed") << std::endl;
     if (faults.empty()) {
       ++passed;
       continue;
