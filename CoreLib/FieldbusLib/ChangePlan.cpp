@@ -556,6 +556,21 @@ void ChangePlan::Fail(ChangeDevice& device, const std::vector<std::size_t>& fail
         }
       }
     }
+    // A block whose items that need its mode were not all taken keeps the
+    // target and permitted modes it was found with: the change's write that
+    // moves its own target goes back, with its group (a write of the target
+    // as found changes nothing and goes as planned). What was written in the
+    // mode that write gave stays as taken (it needs the mode no longer).
+    std::set<std::size_t> modeGroups;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!hit[i]) continue;
+      for (const ChangeRules::ModeGate& gate : needs_[i].gates)
+        for (std::size_t j = 0; j < count; ++j)
+          if (!hit[j] && Holds(needs_[j].targets, gate.targetItem) && !Unchanged(j))
+            modeGroups.insert(needs_[j].group);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      if (modeGroups.count(needs_[i].group) != 0) hit[i] = true;
   }
   // A block returned to its mode already is taken Out of Service again for
   // the put-back of the items it takes only then, and returned after.

@@ -921,8 +921,15 @@ void Transmitter::NoteActiveWriteLocked(std::uint32_t index, const Bytes& before
       statusObject->value[status->position] |= kDiagnosticEnabledBit;
     else
       statusObject->value[status->position] &= static_cast<std::uint8_t>(~kDiagnosticEnabledBit);
-    if (before[active->position] != 1 || after[active->position] != 2) continue;
     BaselineCalculation& calculation = baselines_[sensor - 1];
+    // A diagnostic switched off stops its calculation: the baseline stays
+    // as it was and the status no longer shows a calculation.
+    if (after[active->position] == 1) {
+      calculation.running = false;
+      statusObject->value[status->position] &= static_cast<std::uint8_t>(~kBaselineCalculatingBit);
+      continue;
+    }
+    if (before[active->position] != 1 || after[active->position] != 2) continue;
     calculation.running = true;
     calculation.due = platform::Clock::Now() + baselineTime_;
     Object* object = FindLocked(status->index);

@@ -130,6 +130,8 @@ class Transmitter {
   // sensor's TC_STATUS stays set for the calculation time of clock time, then
   // clears and BASELINE_VALUE takes the loop resistance TC_RESISTANCE holds
   // at that moment. A calculation started again runs its full time anew.
+  // Writing the member to 1 (off) stops a calculation that runs: bit 0x08
+  // clears at once and BASELINE_VALUE keeps what it held.
   static constexpr std::uint8_t kBaselineCalculatingBit = 0x08;
   // Bit 0x01 of the sensor's TC_STATUS (Enabled) follows the on/off member:
   // set by a write of 2 (on), cleared by a write of another value.

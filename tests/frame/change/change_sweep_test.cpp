@@ -19,7 +19,13 @@
 // from and to each mode, and held; the resource block's target with such an
 // item of a block that follows it Out of Service; an item written only
 // where another item's value allows it, with that value set, kept or set
-// away.
+// away. A method step that writes several values (both sensors' diagnostics
+// or triggers, a monitoring channel's thresholds, both sensors' type and
+// connection) is a path of its own: the step run by `dtmframe method`, its
+// block found in each mode, with nothing refused, with one of its values
+// refused and with the block's Out of Service refused where the step needs
+// it; a refusal puts the whole step back, ends the method with exit 1 and
+// its line names the item refused.
 //
 // What a move must leave follows from the rules alone: a change is one
 // change, taken whole when the state it leaves keeps every rule, every value
@@ -36,7 +42,8 @@
 // left it.
 //
 // CI runs a share: one move of each rule, on one path each, the paths taken
-// in turn so that every rule and every path has a row. DTM_FULL_SWEEP=1 in the
+// in turn so that every rule and every path has a row, and two moves of each
+// method step (one to be taken, one to be refused). DTM_FULL_SWEEP=1 in the
 // environment runs every move of every rule on every path. Either way the
 // rows run as kShares tests, each every kShares-th row, so that the
 // processes of the continuous integration share them.
@@ -100,6 +107,8 @@ struct Setting {
   double value = 0;
 };
 
+struct MethodStep;
+
 struct Move {
   std::string name;
   State found;
@@ -109,6 +118,12 @@ struct Move {
   // The device around the pair: the modes of the blocks it needs, and the
   // blocks held in their mode.
   change_rules::Surroundings surroundings;
+  // A method step's move: the step, and what the device refuses during the
+  // command that runs it (none: nothing) and whether that refusal meets a
+  // write the step needs.
+  const MethodStep* method = nullptr;
+  std::vector<std::string> refusal;
+  bool refusalMeets = false;
 };
 
 // The box (a bit item) of `mask` in `item`, or empty.
@@ -416,11 +431,141 @@ std::vector<Move> MovesFor(const Rule& rule, const Catalogue& catalogue) {
   return {};
 }
 
+// ---- method steps ------------------------------------------------------------------
+
+// A step of a method that writes several values as one change: the method,
+// the device it runs on beyond the step's items (a thermocouple as each
+// sensor, a monitoring channel set up), the user's steps through to the
+// step's Next (others where the block is found Out of Service and the
+// method has no mode to change), the step's items as found and as the step
+// chooses them (an item an earlier step writes as it stands is among them,
+// found and chosen alike), the block whose mode the step is found in, the
+// item whose write the device refuses in the rows where it refuses one of
+// the step's values, and the items the method's earlier steps write with
+// the value they leave whether the step is taken or not.
+struct MethodStep {
+  std::string name;
+  int functionId = 0;
+  std::vector<std::string> device;
+  std::vector<std::string> steps;
+  State found, chosen;
+  std::wstring block;
+  std::wstring refused;
+  State earlier = {};
+  std::optional<std::vector<std::string>> stepsOutOfService = std::nullopt;
+};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<MethodStep> MethodSteps() {
+  using Steps = std::vector<std::string>;
+  // Both sensors thermocouples, each diagnostic with its status as the
+  // device shows it (Enabled where it is on).
+  auto thermocouples = [](bool on) {
+    const std::string active = on ? "2" : "1", status = on ? "33" : "32";
+    return Steps{"--sim", "tb1_sensor_type_1=134", "--sim", "tb1_sensor_type_2=134",
+                 "--sim", "tb1_tc_resistance_snsr1_tc_status=" + status, "--sim",
+                 "tb1_tc_resistance_snsr2_tc_status=" + status, "--sim", "tb1_tc_resistance_snsr1_active=" + active,
+                 "--sim", "tb1_tc_resistance_snsr2_active=" + active};
+  };
+  const Steps bothOn = {"--press", "Next", "--press", "Configure both the same", "--press", "Next",
+                        "--set",   "tb1_tc_resistance_snsr1_active=2", "--press", "Next"};
+  Steps spmSteps;
+  for (int second = 0; second < 23; ++second) spmSteps = spmSteps + Steps{"--wait", "1000"};
+  // Channel 1 on the sensor transducer block's sensor 1 (as a new device
+  // has it), the cycle and bypass as found, learning started.
+  spmSteps = spmSteps + Steps{"--press", "3044", "--press", "Next", "--press", "Next", "--press", "Next", "--press",
+                              "Next", "--press", "Next", "--press", "Next", "--press", "Next", "--set", "tb3_spm1_mean_lim=5",
+                              "--press", "Next", "--set", "tb3_spm1_low_dynamics_lim=-4", "--press", "Next",
+                              "--set", "tb3_spm1_high_variation_lim=3", "--press", "Next"};
+  return {
+      {"both sensors' thermocouple diagnostics switched on together",
+       4000,
+       thermocouples(false),
+       bothOn,
+       {{L"tb1_tc_resistance_snsr1_active", 1}, {L"tb1_tc_resistance_snsr2_active", 1}},
+       {{L"tb1_tc_resistance_snsr1_active", 2}, {L"tb1_tc_resistance_snsr2_active", 2}},
+       L"tb1",
+       L"tb1_tc_resistance_snsr2_active"},
+      {"both sensors' thermocouple triggers from Off to Trigger now together",
+       4000,
+       thermocouples(true),
+       bothOn + Steps{"--set", "tb1_tc_resistance_snsr1_trigger=1", "--press", "Next"},
+       {{L"tb1_tc_resistance_snsr1_active", 2}, {L"tb1_tc_resistance_snsr2_active", 2},
+        {L"tb1_tc_resistance_snsr1_trigger", 0}, {L"tb1_tc_resistance_snsr2_trigger", 0}},
+       {{L"tb1_tc_resistance_snsr1_active", 2}, {L"tb1_tc_resistance_snsr2_active", 2},
+        {L"tb1_tc_resistance_snsr1_trigger", 1}, {L"tb1_tc_resistance_snsr2_trigger", 1}},
+       L"tb1",
+       L"tb1_tc_resistance_snsr2_trigger"},
+      {"the three thresholds of a monitoring channel, on their last page",
+       10200,
+       {"--sim", "tb3_spm_active=255", "--sim", "tb3_spm1_user_command=3"},
+       spmSteps,
+       {{L"tb3_spm1_mean_lim", 2}, {L"tb3_spm1_low_dynamics_lim", -10}, {L"tb3_spm1_high_variation_lim", 10}},
+       {{L"tb3_spm1_mean_lim", 5}, {L"tb3_spm1_low_dynamics_lim", -4}, {L"tb3_spm1_high_variation_lim", 3}},
+       L"tb3",
+       L"tb3_spm1_high_variation_lim",
+       {{L"tb3_spm1_user_command", 2}}},
+      {"both sensors configured the same: their type and connection",
+       5000,
+       {},
+       {"--press", "Configure both the same", "--press", "Next", "--press", "Next", "--wait", "1000", "--set",
+        "tb1_sensor_type_1=129", "--press", "Next", "--set", "tb1_sensor_connection_1=2", "--press", "Next"},
+       {{L"tb1_sensor_type_1", 128}, {L"tb1_sensor_type_2", 128},
+        {L"tb1_sensor_connection_1", 3}, {L"tb1_sensor_connection_2", 3}},
+       {{L"tb1_sensor_type_1", 129}, {L"tb1_sensor_type_2", 129},
+        {L"tb1_sensor_connection_1", 2}, {L"tb1_sensor_connection_2", 2}},
+       L"tb1",
+       L"tb1_sensor_type_2",
+       {},
+       Steps{"--press", "Configure both the same", "--press", "Next", "--set", "tb1_sensor_type_1=129", "--press",
+             "Next", "--set", "tb1_sensor_connection_1=2", "--press", "Next"}},
+  };
+}
+
+// The moves of a method step: its block found in each mode, with nothing
+// refused, with one of the step's values refused and, where the step's
+// items need a mode the block is not found in, with the write of that mode
+// refused.
+std::vector<Move> MethodStepMoves(const MethodStep& step, const Catalogue& catalogue) {
+  std::vector<Move> moves;
+  for (const FoundMode& mode : kFoundModes) {
+    Move base{step.name + ", " + platform::Narrow(step.block) + " " + mode.name, step.found, step.chosen, {}};
+    base.method = &step;
+    PutBlockIn(base, step.block, mode, catalogue);
+    const State device = change_rules::FoundDevice(step.found, base.surroundings.around, catalogue);
+    const unsigned actual = change_rules::ActualMode(device, step.block, catalogue, catalogue.followers);
+    bool needsMode = false;
+    for (const auto& [item, value] : step.chosen) {
+      const unsigned modes = catalogue.WriteModes(item);
+      if (step.found.at(item) != value && modes != 0 && (actual & modes) == 0) needsMode = true;
+    }
+    moves.push_back(base);
+    Move value = base;
+    value.name += ", " + platform::Narrow(step.refused) + " refused";
+    value.refusal = {"--sim-refuse", platform::Narrow(step.refused)};
+    value.refusalMeets = step.found.at(step.refused) != step.chosen.at(step.refused);
+    moves.push_back(std::move(value));
+    if (needsMode) {
+      Move modeRefused = base;
+      const std::wstring target = catalogue.ModeItem(step.block, L"TARGET");
+      modeRefused.name += ", its Out of Service refused";
+      modeRefused.refusal = {"--sim-refuse", platform::Narrow(target) + "=" + Text(kOutOfService)};
+      modeRefused.refusalMeets = true;
+      moves.push_back(std::move(modeRefused));
+    }
+  }
+  return moves;
+}
+
 // ---- the paths --------------------------------------------------------------------
 
-enum class Path { WriteInOrder, WriteReversed, OnlineApply, OfflineApply, TwoOfflineApplies, Download };
-constexpr Path kPaths[] = {Path::WriteInOrder,      Path::WriteReversed,    Path::OnlineApply, Path::OfflineApply,
-                           Path::TwoOfflineApplies, Path::Download};
+enum class Path { WriteInOrder, WriteReversed, OnlineApply, OfflineApply, TwoOfflineApplies, Download, MethodStep };
+constexpr Path kPaths[] = {Path::WriteInOrder,      Path::WriteReversed, Path::OnlineApply, Path::OfflineApply,
+                           Path::TwoOfflineApplies, Path::Download,      Path::MethodStep};
 
 const char* PathName(Path path) {
   switch (path) {
@@ -430,6 +575,7 @@ const char* PathName(Path path) {
     case Path::OfflineApply: return "offline Apply";
     case Path::TwoOfflineApplies: return "two offline Applies";
     case Path::Download: return "download after a replacement";
+    case Path::MethodStep: return "a method step";
   }
   return "?";
 }
@@ -704,10 +850,17 @@ std::set<std::wstring> SameBytes(const std::wstring& item, const Catalogue& cata
 // ---- the sweep ------------------------------------------------------------------------
 
 struct Row {
-  const Rule* rule;
+  const Rule* rule;  // none for a method step's row
   const Move* move;
   Path path;
   std::optional<PageChoice> page;
+
+  std::string Name() const {
+    std::string name = (rule != nullptr ? rule->Name() : "method " + std::to_string(move->method->functionId)) + " | " +
+                       move->name + " | " + PathName(path);
+    if (page) name += " (page " + platform::Narrow(page->page) + ")";
+    return name;
+  }
 };
 
 class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
@@ -726,8 +879,10 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
 
   // The device as found, from a new one: the state's items, the items
   // around them, and the blocks' modes they need (FoundDevice).
-  std::vector<std::string> DeviceArgs(const State& state, const State& around = {}) const {
+  std::vector<std::string> DeviceArgs(const State& state, const State& around = {},
+                                      const std::vector<std::string>& more = {}) const {
     std::vector<std::string> args = {"--sim-reset"};
+    args.insert(args.end(), more.begin(), more.end());
     for (const auto& [item, value] : change_rules::FoundDevice(state, around, catalogue_))
       args.insert(args.end(), {"--sim", platform::Narrow(item) + "=" + Text(value)});
     return args;
@@ -767,6 +922,7 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     std::optional<State> stored;
     std::optional<int> exitCode;
     change_rules::Verdict verdict = change_rules::Verdict::Taken;
+    std::string named;  // the item the command names as the one refused (empty: none asked)
   };
   struct Run {
     State held;                            // the pair as the device keeps it
@@ -777,6 +933,7 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     std::vector<std::string> storedOthersMoved;
     std::string log;
     std::optional<int> exitCode;
+    std::string said;  // what the command that made the change printed
     bool complete = true;
     bool offered = true;  // the page took every setting in the device's state
     std::string setUpFault;  // the row could not be set up or read back
@@ -799,6 +956,20 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
           outcome.acceptable =
               change_rules::DownloadLeaves(move.found, move.chosen, rules_, catalogue_, move.surroundings);
         if (row.path != Path::OnlineApply) outcome.exitCode = outcome.verdict == Verdict::Taken ? 0 : 1;
+        break;
+      }
+      case Path::MethodStep: {
+        // One change, judged as a `write` of its values is; refused whole
+        // where the device refuses one of its writes.
+        const Verdict judged =
+            change_rules::Judged(move.found, move.chosen, rules_, catalogue_, Judge::Device, move.surroundings);
+        outcome.verdict = move.refusalMeets ? Verdict::Refused : judged;
+        outcome.acceptable = outcome.verdict == Verdict::Taken ? move.chosen : move.found;
+        outcome.exitCode = outcome.verdict == Verdict::Taken ? 0 : 1;
+        // Where the device's refusal is what ends the method (a change it
+        // would take otherwise), its line names the item refused.
+        if (move.refusalMeets && judged == Verdict::Taken)
+          outcome.named = move.refusal.back().substr(0, move.refusal.back().find('='));
         break;
       }
       case Path::OfflineApply:
@@ -825,8 +996,28 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     return outcome;
   }
 
+  // `read` of the items the change names.
+  std::vector<std::string> ReadArgs(const Move& move) const {
+    std::vector<std::string> args = {"read", project_};
+    for (const auto& [item, unused] : move.found) args.push_back(platform::Narrow(item));
+    return args;
+  }
+
+  // The items the device moves itself once a change is taken: the read-only
+  // members of a record whose value the change moves (a diagnostic's status
+  // and its baseline follow its on/off member).
+  std::set<std::wstring> FollowingTakenChange(const Move& move) const {
+    std::set<std::wstring> following;
+    for (const auto& [item, value] : move.chosen) {
+      const frame::sim::ItemSpec* spec = catalogue_.DeviceItem(item);
+      if (spec == nullptr || spec->member == nullptr || Same(move.found.at(item), value)) continue;
+      for (const frame::sim::MemberSpec& member : spec->parameter->members)
+        if (member.access == frame::sim::Access::Read) following.insert(spec->parameter->ItemName(member.subIndex));
+    }
+    return following;
+  }
+
   Run RunRow(const Row& row) {
-    const Rule& rule = *row.rule;
     const Move& move = *row.move;
     Run run;
     auto log = [&run](const std::string& what, const CommandResult& result) {
@@ -837,8 +1028,8 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
     std::string foundDevice;
     std::map<std::string, std::string> foundRead;  // every item as a new command reads it
     auto setUp = [&](const State& state) {
-      std::vector<std::string> args = {"read", project_, platform::Narrow(rule.first), platform::Narrow(rule.second)};
-      Append(args, DeviceArgs(state, around));
+      std::vector<std::string> args = ReadArgs(move);
+      Append(args, DeviceArgs(state, around, move.method != nullptr ? move.method->device : std::vector<std::string>{}));
       const CommandResult read = RunCommand(args);
       log("the device as found", read);
       foundDevice = KeptText();
@@ -936,9 +1127,25 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
         run.exitCode = downloaded.code;
         break;
       }
+      case Path::MethodStep: {
+        if (!setUp(move.found)) return (run.setUpFault = "the device as found could not be set up"), run;
+        std::vector<std::string> args = {"method", project_, std::to_string(move.method->functionId)};
+        const State device = change_rules::FoundDevice(move.found, around, catalogue_);
+        const bool outOfService = change_rules::ActualMode(device, move.method->block, catalogue_,
+                                                           catalogue_.followers) == frame::sim::kModeOos;
+        Append(args, outOfService && move.method->stepsOutOfService ? *move.method->stepsOutOfService
+                                                                     : move.method->steps);
+        Append(args, HoldArgs(move));
+        Append(args, move.refusal);
+        const CommandResult method = RunCommand(args);
+        log("method", method);
+        run.exitCode = method.code;
+        run.said = method.out + method.err;
+        break;
+      }
     }
     // A new command reads the pair; the device it leaves is read back whole.
-    const CommandResult read = RunCommand({"read", project_, platform::Narrow(rule.first), platform::Narrow(rule.second)});
+    const CommandResult read = RunCommand(ReadArgs(move));
     log("read", read);
     const std::unique_ptr<frame::sim::Transmitter> found = KeptDevice(catalogue_, foundDevice);
     const std::unique_ptr<frame::sim::Transmitter> after = KeptDevice(catalogue_, KeptText());
@@ -950,10 +1157,29 @@ class ChangeSweepTest : public offline_survey::OfflineSurveyTest {
       const auto shown = std::find_if(values.begin(), values.end(), [&](double v) { return Same(v, kept); });
       run.read[item] = shown != values.end() ? *shown : (values.empty() ? NAN : values.front());
     }
-    run.othersMoved = OthersMoved(*found, *after, move.found, catalogue_);
+    // The items the change names, and those the device moves itself where
+    // it is taken.
+    State moved = move.found;
+    std::set<std::wstring> named;
+    if (Expect(row).verdict == change_rules::Verdict::Taken) {
+      for (const std::wstring& item : FollowingTakenChange(move)) {
+        moved[item] = 0;
+        named.insert(item);
+      }
+    }
+    if (move.method != nullptr) {
+      for (const auto& [item, value] : move.method->earlier) {
+        moved[item] = value;
+        named.insert(item);
+        const std::optional<double> left = after->ItemNumber(item);
+        if (!left || !Same(*left, value))
+          run.othersMoved.push_back(platform::Narrow(item) + ": the method's earlier step leaves " + Text(value) +
+                                    ", now " + (left ? Text(*left) : std::string("nothing")));
+      }
+    }
+    for (std::string& other : OthersMoved(*found, *after, moved, catalogue_)) run.othersMoved.push_back(std::move(other));
     // Every item as a new command reads it, but those the change names (a
     // mode box shows a bit of its item).
-    std::set<std::wstring> named;
     for (const auto& [item, unused] : move.found) named.merge(SameBytes(item, catalogue_));
     for (const std::string& differs : frame_test::Differences(foundRead, frame_test::DeviceState(project_))) {
       const std::wstring item = platform::Widen(differs.substr(0, differs.find(':')));
@@ -1077,6 +1303,7 @@ void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
         if (path == Path::Download &&
             (catalogue_.keepsDeviceValue.contains(rule->first) || catalogue_.keepsDeviceValue.contains(rule->second)))
           continue;
+        if (path == Path::MethodStep) continue;  // a method step's rows are its own, below
         if ((path == Path::WriteInOrder || path == Path::WriteReversed) && move.pagesOnly) continue;
         if (path == Path::WriteReversed && move.settings.size() < 2) continue;
         if (path == Path::Download && move.pagesOnly) continue;
@@ -1121,6 +1348,28 @@ void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
       }
     }
   }
+  // A method step's rows: each of its moves, on its own path. CI's share
+  // holds two of each step: one to be taken and one to be refused, the
+  // block's found mode and the refusal taken in turn from step to step.
+  const std::vector<MethodStep> methodSteps = MethodSteps();
+  std::vector<std::vector<Move>> methodMoves;
+  for (const MethodStep& step : methodSteps) methodMoves.push_back(MethodStepMoves(step, catalogue_));
+  for (std::size_t k = 0; k < methodMoves.size(); ++k) {
+    std::vector<Row> stepRows, toBeTaken, toBeRefused;
+    for (const Move& move : methodMoves[k]) {
+      const Row row{nullptr, &move, Path::MethodStep, std::nullopt};
+      stepRows.push_back(row);
+      (Expect(row).verdict == change_rules::Verdict::Taken ? toBeTaken : toBeRefused).push_back(row);
+    }
+    EXPECT_FALSE(toBeTaken.empty()) << methodSteps[k].name << ": no move to be taken";
+    EXPECT_FALSE(toBeRefused.empty()) << methodSteps[k].name << ": no move to be refused";
+    if (FullSweep()) {
+      rows.insert(rows.end(), stepRows.begin(), stepRows.end());
+    } else {
+      if (!toBeTaken.empty()) rows.push_back(toBeTaken[k % toBeTaken.size()]);
+      if (!toBeRefused.empty()) rows.push_back(toBeRefused[k % toBeRefused.size()]);
+    }
+  }
   // DTM_SWEEP_SHARD=K/N keeps every Nth row from the Kth (from 0), so that a
   // full sweep can run in several processes side by side.
   if (const char* shard = std::getenv("DTM_SWEEP_SHARD")) {
@@ -1155,15 +1404,13 @@ void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
       // The page shows a field of the move disabled in the state the device
       // was found in (a locked device): the move is not the page's.
       ++notOffered;
-      notOfferedRows.push_back(row.rule->Name() + " | " + row.move->name + " | " + PathName(row.path) +
-                               (row.page ? " (page " + platform::Narrow(row.page->page) + ")" : ""));
+      notOfferedRows.push_back(row.Name());
       continue;
     }
     const bool toBeTaken = outcome.verdict == change_rules::Verdict::Taken;
     ++(toBeTaken ? taken : refused);
     const Move& move = *row.move;
-    std::string what = row.rule->Name() + " | " + move.name + " | " + PathName(row.path);
-    if (row.page) what += " (page " + platform::Narrow(row.page->page) + ")";
+    const std::string what = row.Name();
     auto holds = [](const State& held, const State& expected) {
       return held.size() == expected.size() && std::all_of(expected.begin(), expected.end(), [&](const auto& e) {
                return held.contains(e.first) && Same(held.at(e.first), e.second);
@@ -1199,6 +1446,8 @@ void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
         if (!Same(run.read.at(item), kept))
           faults.push_back("a new command reads " + platform::Narrow(item) + " as " + Text(run.read.at(item)) +
                            " where the device holds " + Text(kept));
+      if (!outcome.named.empty() && !frame_test::Contains(run.said, "(" + outcome.named + ")"))
+        faults.push_back("the command does not name " + outcome.named + ", whose write the device refused");
       if (outcome.exitCode && run.exitCode && *run.exitCode != *outcome.exitCode)
         faults.push_back("the command ended with " + std::to_string(*run.exitCode) + ", not " +
                          std::to_string(*outcome.exitCode));
@@ -1211,7 +1460,9 @@ void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
         faults.push_back("items of the data set the Applies did not name changed: " + moved);
       }
     }
-    if (FullSweep()) std::cout << "[ change ] row: " << what << (faults.empty() ? " | passed" : " | failed") << std::endl;
+    if (FullSweep())
+      std::cout << "[ change ] row: " << what << (toBeTaken ? " | to be taken" : " | to be refused")
+                << (faults.empty() ? " | passed" : " | failed") << std::endl;
     if (faults.empty()) {
       ++passed;
       continue;

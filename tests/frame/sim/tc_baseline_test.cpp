@@ -1,7 +1,8 @@
 // The simulated transmitter's thermocouple baseline calculation: switching a
 // sensor's diagnostic from 1 to 2 sets bit 0x08 of its status for the
 // calculation time, after which the baseline takes the loop resistance of
-// that moment; other writes start nothing; a held calculation never ends.
+// that moment; other writes start nothing; switching off stops it; a held
+// calculation never ends.
 // Bit 0x01 of the status (Enabled) shows whether the diagnostic is on.
 #include <gtest/gtest.h>
 
@@ -81,6 +82,33 @@ TEST_F(TcBaselineSimTest, OnlyAChangeFromOneToTwoStartsACalculation) {
     EXPECT_EQ((Status(1) & 0x08) != 0, c.starts);
     // Enabled shows the diagnostic on, whatever it was before.
     EXPECT_EQ((Status(1) & 0x01) != 0, c.taken && c.written[0] == L'2');
+  }
+}
+
+// A diagnostic switched on and off again (a change put back) leaves the
+// sensor's record as it was before: no calculation runs on, none ends later
+// with a new baseline, and a later switch-on runs its full time.
+TEST_F(TcBaselineSimTest, SwitchedOffDuringItsCalculationTheSensorIsAsBeforeTheSwitchOn) {
+  for (int sensor : {1, 2}) {
+    SCOPED_TRACE(sensor);
+    device.Reset();
+    ASSERT_TRUE(device.SetItem(Item(sensor, L"tc_status"), L"32"));
+    SetResistance(sensor, L"12.5");
+    ASSERT_TRUE(WriteActive(sensor, L"2"));
+    platform::Clock::Advance(5s);
+    ASSERT_EQ(Status(sensor) & 0x08, 0x08);
+    ASSERT_TRUE(WriteActive(sensor, L"1"));
+    EXPECT_EQ(Status(sensor), 32);
+    EXPECT_FALSE(device.BaselineCalculating(sensor));
+    platform::Clock::Advance(30s);
+    EXPECT_EQ(Status(sensor), 32);
+    EXPECT_DOUBLE_EQ(Baseline(sensor), 0.25);
+    ASSERT_TRUE(WriteActive(sensor, L"2"));
+    platform::Clock::Advance(19s);
+    EXPECT_EQ(Status(sensor), 32 | 0x08 | 0x01) << "started anew: its full time";
+    platform::Clock::Advance(2s);
+    EXPECT_EQ(Status(sensor), 32 | 0x01);
+    EXPECT_DOUBLE_EQ(Baseline(sensor), 12.5);
   }
 }
 

@@ -294,6 +294,7 @@ TEST(ChangePlanTest, ADownloadPutsBackTheRefusedGroupAndWhatNeededIt) {
     std::set<std::wstring> refused;
     std::map<std::wstring, long> after;  // the items that end as chosen; the rest as found
     std::map<std::wstring, long> device = {};  // set before the change
+    bool holdBlock = false;
   };
   const std::vector<GroupCase> cases = {
       {"a range refused, another value kept", {{L"lo", 200}, {L"hi", 300}, {L"other", 7}}, {L"hi=300"},
@@ -306,6 +307,18 @@ TEST(ChangePlanTest, ADownloadPutsBackTheRefusedGroupAndWhatNeededIt) {
        {L"b_permitted=" + std::to_wstring(kOut | kManual)},
        {{L"other", 7}},
        {{L"b_permitted", kOut | kAuto}}},
+      // A block's target the change takes Out of Service goes back to the
+      // mode it was found in where an item that needs that mode is not taken.
+      {"the block Out of Service by the change, held: its target as found, another value kept",
+       {{L"b_target", kOut}, {L"gated", 5}, {L"other", 7}},
+       {},
+       {{L"other", 7}},
+       {},
+       true},
+      {"the block Out of Service by the change, its item refused: its target as found, another value kept",
+       {{L"b_target", kOut}, {L"gated", 5}, {L"other", 7}},
+       {L"gated"},
+       {{L"other", 7}}},
   };
   for (const GroupCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,6 +326,8 @@ TEST(ChangePlanTest, ADownloadPutsBackTheRefusedGroupAndWhatNeededIt) {
     if (c.name.find("lock refused") != std::string::npos) device.values[L"lock"] = kLocked;
     for (const auto& [item, value] : c.device) device.values[item] = value;
     device.refused = c.refused;
+    device.heldActual = device.Actual(L"b");
+    device.holdBlock = c.holdBlock;
     const std::vector<FieldbusLib::ChangeStep> steps = StepsOf(c.change);
     device.steps = &steps;
     const std::map<std::wstring, long> found = device.values;
