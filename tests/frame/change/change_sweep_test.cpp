@@ -1386,6 +1386,11 @@ void ChangeSweepTest::Sweep(std::size_t share, std::size_t shares) {
   if (!FullSweep()) {
     for (const Path path : kPaths) EXPECT_GT(rowsPerPath[path], 0) << "the share has no row on " << PathName(path);
   }
+  // DTM_SWEEP_PATH=<path's name> keeps the rows of one path (a full sweep
+  // re-run where one path changed).
+  if (const char* only = std::getenv("DTM_SWEEP_PATH")) {
+    std::erase_if(rows, [only](const Row& row) { return PathName(row.path) != std::string(only); });
+  }
   {
     std::size_t i = 0;
     std::erase_if(rows, [&](const Row&) { return i++ % shares != share; });
