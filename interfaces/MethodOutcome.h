@@ -4,7 +4,8 @@
 // or says how it ended: a Cancel there would cut that short), or at its end
 // and how it ended - and the lists of what went wrong on the way: the items
 // the device refused or did not answer, the items whose found value the
-// device did not take back, and the faults that stopped it and name no item.
+// device did not take back, the blocks that never reached the mode the
+// method wrote, and the faults that stopped it and name no item.
 //
 // The method's wizard alone keeps the record, from its start, and hands it
 // to its DTM object each time it changes: IGenericDtm::SetApplicationData
@@ -81,6 +82,9 @@ struct MethodOutcome {
   std::vector<std::wstring> notTakenBack;
   // Faults that stopped it and name no item, in words for the user, in the order met.
   std::vector<std::wstring> faults;
+  // The target mode items of blocks that never reached the mode the method
+  // wrote there, in the order met.
+  std::vector<std::wstring> notReached;
 
   // It shows the page that ends it, or closed itself.
   bool AtEnd() const { return end >= MethodEnd::kComplete; }
@@ -108,7 +112,7 @@ struct MethodOutcome {
       case MethodEnd::kComplete:
       case MethodEnd::kEndedAsChosen:
       case MethodEnd::kCancelledAsFound:
-        return Failed() || !notTakenBack.empty();
+        return Failed() || !notTakenBack.empty() || !notReached.empty();
       case MethodEnd::kStopping:
       case MethodEnd::kCancelledIncomplete:
       case MethodEnd::kCancelledNotAsFound:
@@ -127,6 +131,7 @@ inline std::wstring MethodOutcomeText(const MethodOutcome& outcome) {
   std::wstring text = L"end=" + std::wstring(MethodEndName(outcome.end)) + L"\n";
   for (const std::wstring& item : outcome.failedItems) text += L"failed=" + item + L"\n";
   for (const std::wstring& item : outcome.notTakenBack) text += L"notTakenBack=" + item + L"\n";
+  for (const std::wstring& item : outcome.notReached) text += L"notReached=" + item + L"\n";
   // A fault's words stay on their line.
   for (std::wstring fault : outcome.faults) {
     std::replace(fault.begin(), fault.end(), L'\n', L' ');
@@ -155,6 +160,7 @@ inline std::optional<MethodOutcome> MethodOutcomeFromText(const std::wstring& te
     if (name == L"fault" && !value.empty()) outcome.faults.push_back(value);
     if (name == L"failed" && !value.empty()) outcome.failedItems.push_back(value);
     if (name == L"notTakenBack" && !value.empty()) outcome.notTakenBack.push_back(value);
+    if (name == L"notReached" && !value.empty()) outcome.notReached.push_back(value);
   }
   if (!any) return std::nullopt;
   return outcome;

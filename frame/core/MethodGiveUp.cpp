@@ -234,6 +234,8 @@ std::string OutcomeFailure(const MethodOutcome& outcome,
     parts.push_back("not every change took effect");
   if (!outcome.notTakenBack.empty())
     parts.push_back("the device did not take back the value found for " + ItemNames(outcome.notTakenBack, label));
+  if (!outcome.notReached.empty())
+    parts.push_back("a block never reached the mode written to " + ItemNames(outcome.notReached, label));
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
   return text;

@@ -332,6 +332,11 @@ void DtmMethodWizard::NoteNotTakenBack(const std::wstring& item) {
   ReportOutcome();
 }
 
+void DtmMethodWizard::NoteModeNotReached(const std::wstring& targetItem) {
+  AddOnce(_Outcome.notReached, targetItem);
+  ReportOutcome();
+}
+
 void DtmMethodWizard::NoteFault(const std::wstring& what) {
   DTM_LOG_ERROR("DtmMethodWizard::NoteFault the method stopped: " << WStringToString(what));
   AddOnce(_Outcome.faults, what);
@@ -359,12 +364,14 @@ MethodEnd DtmMethodWizard::CurrentEnd() const {
                                           return std::find(_Outcome.notTakenBack.begin(), _Outcome.notTakenBack.end(),
                                                            item) == _Outcome.notTakenBack.end();
                                         });
+  // A block that never reached the mode written is a change that did not take effect.
+  const bool incomplete = _Course.incomplete || !_Outcome.notReached.empty();
   if (_Course.cancelled) {
-    if (_Course.incomplete) return MethodEnd::kCancelledIncomplete;
+    if (incomplete) return MethodEnd::kCancelledIncomplete;
     return accessFailed || !_Outcome.notTakenBack.empty() ? MethodEnd::kCancelledNotAsFound
                                                           : MethodEnd::kCancelledAsFound;
   }
-  if (_Course.incomplete) return MethodEnd::kIncomplete;
+  if (incomplete) return MethodEnd::kIncomplete;
   if (accessFailed) return MethodEnd::kAccessFailed;
   if (!_Outcome.notTakenBack.empty()) return MethodEnd::kNotTakenBack;
   return _MethodEndedAsChosen.empty() ? MethodEnd::kComplete : MethodEnd::kEndedAsChosen;

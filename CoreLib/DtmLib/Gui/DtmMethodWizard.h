@@ -187,7 +187,9 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // because its found mode is refused, a setting put back in vain): the
   // device is left neither as found nor as the steps set it, so a method
   // that went through its steps does not say it is complete.
-  bool EndsIncomplete() const { return _Course.incomplete || !_Outcome.notTakenBack.empty(); }
+  bool EndsIncomplete() const {
+    return _Course.incomplete || !_Outcome.notTakenBack.empty() || !_Outcome.notReached.empty();
+  }
   // Asked before a page acts on OK, Cancel or Back: true goes on; false when
   // the device is gone and the user chose to stop the method.
   bool AllowOrTerminateMethodExecution();
@@ -235,6 +237,9 @@ class DtmMethodWizard : public CPropertySheet, public CDtmWindow {
   // The device did not take back the value the method found for `item`: the
   // method does not end as complete (EndsIncomplete).
   void NoteNotTakenBack(const std::wstring& item);
+  // The block whose target mode is `targetItem` never reached the mode the
+  // method wrote there: a change did not take effect (EndsIncomplete).
+  void NoteModeNotReached(const std::wstring& targetItem);
   // A fault that names no item stopped the method (`what`, in words for the
   // user: a method function missing or raising, an error in a page's code):
   // the method has stopped and is on its way out.

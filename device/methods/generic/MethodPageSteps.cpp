@@ -133,7 +133,10 @@ int ReadOutOfServiceOrAbort(CVarnPDtmMethodPage& page, const std::wstring& item,
 }
 
 void NoteModeNotFollowed(DtmLib::DtmMethodPage& page, const std::wstring& targetItem) {
-  if (DtmLib::DtmMethodWizard* wizard = page.Wizard()) wizard->ForgetWritten(targetItem);
+  DtmLib::DtmMethodWizard* wizard = page.Wizard();
+  if (wizard == nullptr) return;
+  wizard->ForgetWritten(targetItem);
+  wizard->NoteModeNotReached(targetItem);
 }
 
 bool ReadUntilMode(CVarnPDtmMethodPage& page, const std::wstring& item, LONG mode, int tries,

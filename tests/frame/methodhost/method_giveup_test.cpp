@@ -444,6 +444,8 @@ TEST(MethodOutcomeLine, EveryRecordGivesTheLineTheReadmeStates) {
   MethodOutcome cancelledNotTakenBack = record(MethodEnd::kCancelledNotAsFound);
   cancelledNotTakenBack.notTakenBack = {L"tb1_mode_blk_target"};
   // Closed in the middle (the give-up says so): a record on its way says only what failed on the way.
+  MethodOutcome stoppedNotReached = stopped;
+  stoppedNotReached.notReached = {L"tb1_mode_blk_target"};
   MethodOutcome runningRefused = record(MethodEnd::kRunning);
   runningRefused.failedItems = {L"rb_restart"};
   const Case cases[] = {
@@ -475,6 +477,10 @@ TEST(MethodOutcomeLine, EveryRecordGivesTheLineTheReadmeStates) {
       {"on its way forward", record(MethodEnd::kRunning), {}},
       {"on its way out after a Cancel", record(MethodEnd::kCancelling), {}},
       {"on its way out after a stop", record(MethodEnd::kStopping), {"it stopped before it was complete"}},
+      {"a stop where a block never reached its mode",
+       stoppedNotReached,
+       {"it stopped before it was complete; a block never reached the mode written to Mode blk target "
+        "(tb1_mode_blk_target)"}},
       {"on its way forward after a refused write", runningRefused, {"the device refused or did not answer a read or write of rb_restart"}},
   };
   for (const Case& c : cases) {

@@ -49,7 +49,7 @@ TEST(MethodWizardLists, WizardVariablesAreCopiesByName) {
 // write failed counts once, as not taken back, and a method is not at its
 // end until it shows its last page.
 TEST(MethodWizardRecord, TheEndFollowsWhatHappenedToTheMethod) {
-  enum Mark { kCancel, kStop, kIncomplete, kFailed, kNotTakenBack, kFailedPutBack, kFault, kLeave, kChosen };
+  enum Mark { kCancel, kStop, kIncomplete, kFailed, kNotTakenBack, kFailedPutBack, kFault, kLeave, kChosen, kNotReached };
   struct Case {
     const char* name;
     std::vector<Mark> marks;
@@ -74,6 +74,10 @@ TEST(MethodWizardRecord, TheEndFollowsWhatHappenedToTheMethod) {
       {"a change without effect and a value not taken back", {kIncomplete, kNotTakenBack}, MethodEnd::kRunning,
        MethodEnd::kIncomplete},
       {"a refused read", {kFailed}, MethodEnd::kRunning, MethodEnd::kAccessFailed},
+      {"a block that never reached its mode", {kNotReached}, MethodEnd::kRunning, MethodEnd::kIncomplete},
+      {"a Cancel after a block never reached its mode", {kNotReached, kCancel}, MethodEnd::kCancelling,
+       MethodEnd::kCancelledIncomplete},
+      {"a stop after a block never reached its mode", {kNotReached, kStop}, MethodEnd::kStopping, MethodEnd::kStopped},
       {"a value not taken back", {kNotTakenBack}, MethodEnd::kRunning, MethodEnd::kNotTakenBack},
       {"a value not taken back, its put-back refused", {kFailedPutBack, kNotTakenBack}, MethodEnd::kRunning,
        MethodEnd::kNotTakenBack},
@@ -94,6 +98,7 @@ TEST(MethodWizardRecord, TheEndFollowsWhatHappenedToTheMethod) {
         case kFault: wizard.NoteFault(L"an error in the code of its page P"); break;
         case kLeave: wizard.MarkMethodLeaving(); break;
         case kChosen: wizard.EndMethodAsChosen(L"Exit chosen."); break;
+        case kNotReached: wizard.NoteModeNotReached(L"tb1_mode_blk_target"); break;
       }
     }
     EXPECT_EQ(MethodEndName(wizard.Outcome().end), MethodEndName(c.before));
