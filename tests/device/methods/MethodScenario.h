@@ -643,6 +643,28 @@ struct WalkInput {
   std::vector<std::string> steps;
 };
 
+// The sensor trim's way to its end: sensor 1, units, the calibrator off, its
+// lower trim at a reference of 20 and the trim's record.
+inline const std::vector<WalkInput> kLowerTrimWalk = {{"SelectSensorTrim", 0, {"--press", "Sensor 1"}},
+    {"SelectSensorTrim", 1, {"--press", "Exit"}},
+    {"SelectSensorTrimUnits", -1, {"--set", "tb1_cal_unit_1=1001"}},
+    {"SelectActiveCalibratorMode", -1, {"--press", "Active Calibrator Off"}},
+    {"SelecWhichCalibrationPerform", 0, {"--press", "Lower Trim"}},
+    {"SelecWhichCalibrationPerform", 1, {"--press", "Exit"}},
+    {"LowTrimReferenceInputValue", -1, {"--set", "tb1_cal_point_lo_1_local=20"}},
+    {"EnterCalibratationDate", -1, {"--set", "tb1_sensor_cal_date_1=12/31/09 23:59:59"}},
+    {"EnterCalibratationPerson", -1, {"--set", "tb1_sensor_cal_who_vis_1=J. SMITH"}},
+    {"EnterCalibratationLocation", -1, {"--set", "tb1_sensor_cal_loc_vis_1=LAB 2"}}};
+
+// Every block Out of Service (target and actual), as the simulated transmitter is set up.
+inline std::vector<std::string> AllOutOfService() {
+  std::vector<std::string> steps;
+  for (const char* block : {"rb", "tb1", "tb2", "tb3"})
+    steps = steps + std::vector<std::string>{"--sim", block + std::string("_mode_blk_target=128"), "--sim",
+                                             block + std::string("_mode_blk_actual=128")};
+  return steps;
+}
+
 namespace detail {
 
 struct Walk {

@@ -103,13 +103,7 @@ Steps ThroughBlocks(int blocks, const std::string& look = "result") {
 const Steps kAllBlocksToEnd = ThroughBlocks(4, "last block") + Steps{"--press", "Next", "--end", "end"};
 const Steps kCancelToEnd = {"--press", "Cancel", "--look", "cancel", "--end", "end"};
 
-Steps AllOutOfService() {
-  Steps steps;
-  for (const char* block : {"rb", "tb1", "tb2", "tb3"})
-    steps = steps + Steps{"--sim", block + std::string("_mode_blk_target=128"), "--sim",
-                          block + std::string("_mode_blk_actual=128")};
-  return steps;
-}
+using method_scenario::AllOutOfService;
 
 TEST_F(EndTruthTest, ABlockServiceMethodSaysWhichBlockDidNotGoAndWhatItKeeps) {
   const std::wstring refused = L"The device refused the new mode: the block's target mode stays";

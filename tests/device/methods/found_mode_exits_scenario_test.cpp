@@ -111,14 +111,7 @@ std::vector<std::string> ModeItems(const std::string& block) {
   return items;
 }
 
-// Every block Out of Service (target and actual).
-Steps AllOutOfService() {
-  Steps steps;
-  for (const char* block : {"rb", "tb1", "tb2", "tb3"})
-    steps = steps + Steps{"--sim", block + std::string("_mode_blk_target=128"), "--sim",
-                          block + std::string("_mode_blk_actual=128")};
-  return steps;
-}
+using method_scenario::AllOutOfService;
 
 const std::vector<std::string> kEveryBlockMode = {"*_mode_blk_*", "*_block_err*", "VarnP_*STATUS*"};
 
@@ -204,16 +197,7 @@ const std::vector<Method> kMethods = {
      {}},
     {"sensor trim",
      10100,
-     {{"SelectSensorTrim", 0, {"--press", "Sensor 1"}},
-      {"SelectSensorTrim", 1, {"--press", "Exit"}},
-      {"SelectSensorTrimUnits", -1, {"--set", "tb1_cal_unit_1=1001"}},
-      {"SelectActiveCalibratorMode", -1, {"--press", "Active Calibrator Off"}},
-      {"SelecWhichCalibrationPerform", 0, {"--press", "Lower Trim"}},
-      {"SelecWhichCalibrationPerform", 1, {"--press", "Exit"}},
-      {"LowTrimReferenceInputValue", -1, {"--set", "tb1_cal_point_lo_1_local=20"}},
-      {"EnterCalibratationDate", -1, {"--set", "tb1_sensor_cal_date_1=12/31/09 23:59:59"}},
-      {"EnterCalibratationPerson", -1, {"--set", "tb1_sensor_cal_who_vis_1=J. SMITH"}},
-      {"EnterCalibratationLocation", -1, {"--set", "tb1_sensor_cal_loc_vis_1=LAB 2"}}},
+     method_scenario::kLowerTrimWalk,
      {"tb1_cal_point_*_1*", "tb1_cal_min_span_1", "tb1_sensor_cal_method_1", "tb1_cal_unit_1",
       "tb1_sensor_cal_date_1", "tb1_sensor_cal_who_vis_1", "tb1_sensor_cal_loc_vis_1", "tb1_calibrator_mode"},
      "tb1",

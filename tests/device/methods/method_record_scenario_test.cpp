@@ -230,16 +230,7 @@ const std::vector<WalkInput> kOffset = {{"SetRTD2WireOffsetValue", -1, {"--set",
 const std::vector<WalkInput> kRestore = {
     {"EnterCalibratationPersonFactory", -1, {"--set", "tb1_sensor_cal_who_vis_1=J. SMITH"}},
     {"EnterCalLocFactory", -1, {"--set", "tb1_sensor_cal_loc_vis_1=LAB 2"}}};
-const std::vector<WalkInput> kTrim = {{"SelectSensorTrim", 0, {"--press", "Sensor 1"}},
-                                      {"SelectSensorTrim", 1, {"--press", "Exit"}},
-                                      {"SelectSensorTrimUnits", -1, {"--set", "tb1_cal_unit_1=1001"}},
-                                      {"SelectActiveCalibratorMode", -1, {"--press", "Active Calibrator Off"}},
-                                      {"SelecWhichCalibrationPerform", 0, {"--press", "Lower Trim"}},
-                                      {"SelecWhichCalibrationPerform", 1, {"--press", "Exit"}},
-                                      {"LowTrimReferenceInputValue", -1, {"--set", "tb1_cal_point_lo_1_local=20"}},
-                                      {"EnterCalibratationDate", -1, {"--set", "tb1_sensor_cal_date_1=12/31/09 23:59:59"}},
-                                      {"EnterCalibratationPerson", -1, {"--set", "tb1_sensor_cal_who_vis_1=J. SMITH"}},
-                                      {"EnterCalibratationLocation", -1, {"--set", "tb1_sensor_cal_loc_vis_1=LAB 2"}}};
+const std::vector<WalkInput>& kTrim = method_scenario::kLowerTrimWalk;
 const std::vector<WalkInput> kDriftAlert = {{"ChooseSensorDriftAlert", -1, {"--set", "tb1_drift_alert=2"}},
                                             {"EnterSensorDriftAlert", -1, {"--set", "tb1_drift_alert_thresh=5"}},
                                             {"EnterDriftAlertDamping", -1, {"--set", "tb1_drift_alert_damping=2"}}};
